@@ -4,6 +4,12 @@
 // recording placeholders in the owner's pending.cpp.
 #include <cstdint>
 
+#include "core/game.h"
+#include "core/main.h"
+#include "frontend/savegame.h"
+#include "host/win32.h"
+#include "pc/pcrend.h"
+
 struct LEVEL_OBJECT;
 struct MISSION_ROOT;
 
@@ -20,21 +26,15 @@ extern float gMouseSensitivity;         // [Mouse] Sensitivity as value x 0.01
 void pc_joystick_type_from_name(const char* productName);
 
 // Window and message pump.
-extern void* gMainWindow;
-extern void* gMainInstance;
+extern HWND gMainWindow;
+extern HINSTANCE gMainInstance;
 uint32_t pc_get_mouse_buttons();
 void pc_get_mouse_pos(uint32_t* x, uint32_t* y);
 uint32_t pc_get_mouse_move_frame();
 void pc_screenshot_key(const uint8_t* keyState);
 
-// Timers.
-uint32_t GetTickCount();
-
-// Main loop, game flow, debug inspector.
-extern float gFrameTime;
+// Game flow, debug inspector.
 extern float gWorldTime;
-extern uint32_t gLoopPassCount;
-extern uint32_t gGameFlags;
 extern uint32_t gInspectorOpen;
 
 // World space.
@@ -55,10 +55,3 @@ void lightningStopElectrocution(LEVEL_OBJECT* object);
 // Menus.
 void FE_MAIN_ResetAttractTimer();
 extern uint8_t gMenuClickEnabled;
-extern int32_t gVibrationOption;
-extern int32_t gStickDirectionOption;
-
-// Renderer.
-extern uint32_t gPresentCount;
-extern uint32_t gScreenWidthPixels;
-extern uint32_t gScreenHeightPixels;

@@ -1,7 +1,13 @@
-// Placeholders of subsystem 1 that others call before it is built (none yet), and the
-// recorder every subsystem's placeholders share.
+// Placeholders of subsystem 1 modules that are not built yet, and the recorder every
+// subsystem's placeholders share.
+#include "core/game.h"
+#include "core/inspector.h"
 #include "core/pending.h"
-
+#include "core/platform/asyncfile.h"
+#include "core/platform/vyx/pcfile.h"
+#include "core/platform/vyx/settings.h"
+#include "core/inputneeds.h"
+#include "core/main.h"
 #include <mutex>
 
 namespace pending {
@@ -29,8 +35,54 @@ void clear() {
 }
 }  // namespace pending
 
-// ---- placeholders the device layer and the pads need (core/inputneeds.h) ----
-#include <cstdint>
+// placeholder until settings lands
+int32_t gMusicVolume = 100;
+int32_t gMovieVolume = 100;
+void pc_startup_config() { PENDING_CALL(); }
+
+// placeholder until the file layer lands
+void pcfile_open_archives() { PENDING_CALL(); }
+void pcfile_close_archives() { PENDING_CALL(); }
+int32_t pc_get_registry_language() {
+  PENDING_CALL();
+  return 0;
+}
+
+// placeholder until the asynchronous reader lands
+void async_startup() { PENDING_CALL(); }
+void async_shutdown() { PENDING_CALL(); }
+void async_set_running(uint32_t) { PENDING_CALL(); }
+
+// placeholder until game flow lands
+MAIN_HANDLER gGameHandler = {2, nullptr, nullptr, nullptr, nullptr, nullptr};
+uint32_t gLevelRunning = 0;
+uint32_t gGameFlags = 0;
+uint32_t gMission = 0;
+int32_t gStartPoint = 0;
+int32_t gScore = 0;
+int32_t gScoreShown = 0;
+int32_t gScoreExtra = 0;
+int32_t gPlayerInvulnerable = 0;
+int32_t gUnlockAllDoors = 0;
+void gameBeginFrame() { PENDING_CALL(); }
+void gameResetCheats() { PENDING_CALL(); }
+
+// placeholder until the inspector lands
+uint32_t gShowNearestLight = 0;
+uint32_t gShowProfileGraphs = 0;
+uint32_t gShowLastFightCameraPath = 0;
+uint32_t gShowLastAnimationPath = 0;
+void inspectorBuildDebugMenus() { PENDING_CALL(); }
+void inspectorFreeAll() { PENDING_CALL(); }
+void inspectorUpdate() { PENDING_CALL(); }
+void inspectorDraw() { PENDING_CALL(); }
+void inspectorDebugPass() { PENDING_CALL(); }
+void debugShowNearestLight() { PENDING_CALL(); }
+void profileGraphsDraw() { PENDING_CALL(); }
+void debugShowLastFightCameraPath() { PENDING_CALL(); }
+void debugShowLastAnimationPath() { PENDING_CALL(); }
+
+// ---- what the device layer and the pads need (core/inputneeds.h) ----
 
 // placeholder until the settings file lands: the controls at their default values.
 int32_t gControllerType = 0;
@@ -44,8 +96,8 @@ float gMouseSensitivity = 0.3f;
 void pc_joystick_type_from_name(const char*) { PENDING_CALL(); }
 
 // placeholder until the window and message pump land.
-void* gMainWindow = nullptr;
-void* gMainInstance = nullptr;
+HWND gMainWindow = nullptr;
+HINSTANCE gMainInstance = nullptr;
 uint32_t pc_get_mouse_buttons() {
   PENDING_CALL();
   return 0;
@@ -61,15 +113,10 @@ uint32_t pc_get_mouse_move_frame() {
 }
 void pc_screenshot_key(const uint8_t*) { PENDING_CALL(); }
 
-// placeholder until the timers land.
-uint32_t GetTickCount() {
-  PENDING_CALL();
-  return 0;
-}
-
-// placeholder until the main loop, the game flow and the debug inspector land.
+// placeholder until the main loop lands.
 float gFrameTime = 0.0f;
-float gWorldTime = 0.0f;
 uint32_t gLoopPassCount = 0;
-uint32_t gGameFlags = 0;
+
+// placeholder until the game flow and the debug inspector land.
+float gWorldTime = 0.0f;
 uint32_t gInspectorOpen = 0;

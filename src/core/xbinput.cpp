@@ -636,7 +636,10 @@ void UpdateMouseCentre() {
 }
 
 void ReportDIError(int32_t result, const char* file, int32_t line) {
-  plat_debug_printf("DI Error: [%s], line %d: %s (%08x)\r\n", file, line, DIResultText(result), uint32_t(result));
+  char text[640];
+  std::snprintf(text, sizeof text, "DI Error: [%s], line %d: %s (%08x)\r\n", file, line, DIResultText(result),
+                uint32_t(result));
+  OutputDebugString(text);
 }
 
 void InputEmptyHook(float) {}

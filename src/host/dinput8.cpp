@@ -3,6 +3,8 @@
 
 #include <SDL2/SDL.h>
 
+#include "host/win32.h"
+
 #include <algorithm>
 #include <cstring>
 #include <string>
@@ -254,6 +256,8 @@ HRESULT DirectInput8Create(void*, uint32_t version, IDirectInput8** out, void* o
   if (!host().started) {
     if (SDL_InitSubSystem(SDL_INIT_EVENTS | SDL_INIT_GAMECONTROLLER) != 0) return DIERR_GENERIC;
     host().started = true;
+    // The window's pump hands every SDL event it takes to the keyboard table and the mouse.
+    host_set_event_watcher([](const SDL_Event& e, void*) { dinput_feed_event(e); }, nullptr);
   }
   static IDirectInput8 object;
   *out = &object;
@@ -262,6 +266,7 @@ HRESULT DirectInput8Create(void*, uint32_t version, IDirectInput8** out, void* o
 
 uint32_t IDirectInput8::Release() {
   if (host().started) {
+    host_set_event_watcher(nullptr, nullptr);
     SDL_QuitSubSystem(SDL_INIT_EVENTS | SDL_INIT_GAMECONTROLLER);
     host().started = false;
   }
@@ -521,11 +526,6 @@ void dinput_feed_event(const SDL_Event& e) {
     default:
       break;
   }
-}
-
-void dinput_drain_sdl_events() {
-  SDL_Event e;
-  while (SDL_PollEvent(&e)) dinput_feed_event(e);
 }
 
 uint32_t dinput_device_change_count() { return host().changeCount; }

@@ -5,7 +5,8 @@
 //
 // Promises and differences from the interface it replaces:
 // - The keyboard is a 256-byte table in DirectInput key codes kept by dinput_feed_event, which
-//   the window's event pump calls for every SDL event (so synthetic SDL events work in tests).
+//   the window's event pump (PeekMessage) calls for every SDL event it takes, through the
+//   event watcher that DirectInput8Create installs; synthetic SDL events therefore work.
 //   Cooperative levels are recorded but change nothing; acquiring always succeeds. When the
 //   window loses the focus every key and button reads as released.
 // - The mouse reports the relative motion summed since the previous state read, the wheel in
@@ -259,9 +260,6 @@ HRESULT DirectInput8Create(void* instance, uint32_t version, IDirectInput8** out
 // Folds one SDL event into the keyboard table, the mouse and the controller list. The window's
 // pump calls it for every event it takes off SDL's queue.
 void dinput_feed_event(const SDL_Event& event);
-// Takes every waiting SDL event off the queue and feeds it (for tests and tools that run
-// without the window's pump).
-void dinput_drain_sdl_events();
 // Raised whenever SDL reports a controller added or removed.
 uint32_t dinput_device_change_count();
 // The DirectInput key code of an SDL scancode (0 for keys without one).

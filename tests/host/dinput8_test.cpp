@@ -1,6 +1,7 @@
 // The DirectInput stand-in driven through SDL: synthetic key and mouse events, virtual
 // controllers.
 #include "host/dinput8.h"
+#include "host/win32.h"
 
 #include <gtest/gtest.h>
 
@@ -9,6 +10,12 @@
 #include <vector>
 
 namespace {
+// Runs the window's message pump until SDL's queue is empty.
+void pump() {
+  MSG m;
+  while (PeekMessage(&m, nullptr, 0, 0, PM_REMOVE)) {
+  }
+}
 constexpr uint32_t kAxisBit(int a) { return 1u << a; }
 constexpr uint32_t kSticksOnly = kAxisBit(0) | kAxisBit(1) | kAxisBit(2) | kAxisBit(3);
 
@@ -24,12 +31,12 @@ class DInputHost : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_EQ(DirectInput8Create(nullptr, DIRECTINPUT_VERSION, &di, nullptr), DI_OK);
-    dinput_drain_sdl_events();
+    pump();
   }
   void TearDown() override {
     for (IDirectInputDevice8* d : devices) d->Release();
     for (int h : pads) dinput_test_detach_controller(h);
-    dinput_drain_sdl_events();
+    pump();
     dinput_clear_failure();
     di->Release();
   }
@@ -46,7 +53,7 @@ class DInputHost : public ::testing::Test {
     int h = dinput_test_attach_controller(name, axes, 0, rumble);
     EXPECT_GE(h, 0);
     pads.push_back(h);
-    dinput_drain_sdl_events();
+    pump();
     return h;
   }
   IDirectInputDevice8* openController(const char* name) {
@@ -92,18 +99,18 @@ TEST_F(DInputHost, KeyEventsKeepTheTableAndFocusLossReleasesEverything) {
   uint8_t keys[256];
   dinput_test_push_key(kSdlScancodeW, true);
   dinput_test_push_key(kSdlScancodeKp5, true);
-  dinput_drain_sdl_events();
+  pump();
   ASSERT_EQ(kb->GetDeviceState(256, keys), DI_OK);
   EXPECT_EQ(keys[0x11], 0x80);
   EXPECT_EQ(keys[0x4C], 0x80);
   EXPECT_EQ(keys[0x1E], 0);
   dinput_test_push_key(kSdlScancodeW, false);
-  dinput_drain_sdl_events();
+  pump();
   kb->GetDeviceState(256, keys);
   EXPECT_EQ(keys[0x11], 0);
   EXPECT_EQ(keys[0x4C], 0x80);
   dinput_test_push_focus_lost();
-  dinput_drain_sdl_events();
+  pump();
   kb->GetDeviceState(256, keys);
   EXPECT_EQ(keys[0x4C], 0);
   // A wrong size or an unacquired device reads nothing.
@@ -118,7 +125,7 @@ TEST_F(DInputHost, MouseReportsMotionSinceTheLastReadAndItsButtons) {
   dinput_test_push_mouse_motion(10, 10, 7, -3);
   dinput_test_push_mouse_motion(20, 5, 5, -2);
   dinput_test_push_mouse_button(3, true);  // right
-  dinput_drain_sdl_events();
+  pump();
   DIMOUSESTATE m;
   ASSERT_EQ(mouse->GetDeviceState(sizeof m, &m), DI_OK);
   EXPECT_EQ(m.lX, 12);
@@ -235,7 +242,7 @@ TEST_F(DInputHost, UnpluggedControllerReadsAsLostAndRaisesTheChangeCount) {
   uint32_t changes = dinput_device_change_count();
   dinput_test_detach_controller(h);
   pads.clear();
-  dinput_drain_sdl_events();
+  pump();
   EXPECT_GT(dinput_device_change_count(), changes);
   DIJOYSTATE js;
   EXPECT_EQ(pad->Poll(), DIERR_INPUTLOST);
