@@ -120,3 +120,49 @@ uint32_t gLoopPassCount = 0;
 // placeholder until the game flow and the debug inspector land.
 float gWorldTime = 0.0f;
 uint32_t gInspectorOpen = 0;
+
+// --- called by the Direct3D back end before their modules land ---
+#include "pc/pcneeds.h"
+
+// placeholder until the settings file lands: the [Render] defaults.
+int32_t gAdapterSetting = 0;
+int32_t gScreenWidthSetting = 640;
+int32_t gScreenHeightSetting = 480;
+int32_t gScreenDepthSetting = 32;
+double gGamma = 0.8;
+uint8_t gUseEffectsBuffers = 1;
+int32_t gShadowDetail = 2;
+int32_t gMipBias = 0;
+int32_t gMipFilter = 2;
+int32_t gMagFilter = 2;
+int32_t gMinFilter = 2;
+REND_PIPELINE_FN rend_pipeline_table[15] = {};
+int32_t gPipelineKind = 0;
+// placeholder until the settings file lands
+void ini_write_int(const char*, const char*, int32_t) { PENDING_CALL(); }
+// placeholder until the settings file lands
+void rend_read_render_settings() { PENDING_CALL(); }
+// placeholder until the settings file lands: the choice the settings code makes.
+int32_t rend_choose_pipeline(const RendAdapterCaps& caps) {
+  PENDING_CALL();
+  return caps.vertexShaderVersion >= 0x100 && caps.pixelShaderVersion >= 0x101 ? 2 : 1;
+}
+// placeholder until the settings file lands
+void rend_install_pipeline() { PENDING_CALL(); }
+
+// placeholder until the window and message pump land
+void pc_pump_messages() { PENDING_CALL(); }
+// placeholder until the window and message pump land
+bool MoveWindow(HostWindow*, int, int, int, int, bool) {
+  PENDING_CALL();
+  return true;
+}
+// placeholder until the image-file textures land
+void pc_load_texture_file(const char*, IDirect3DTexture8** slot) {
+  PENDING_CALL();
+  if (slot) *slot = nullptr;
+}
+// placeholder until the window and message pump land
+void pc_load_cursor_texture() { PENDING_CALL(); }
+// placeholder until the window and message pump land
+void pc_release_cursor_texture() { PENDING_CALL(); }

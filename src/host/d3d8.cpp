@@ -503,7 +503,47 @@ HRESULT Device::Present(const RECT* source, const RECT* dest, void* window, cons
   if (loss().active) return D3DERR_DEVICELOST;
   if (HRESULT f = fault("Present")) return f;
   if (inScene) return D3DERR_INVALIDCALL;
-  gl_present();
+  if (is_gl()) {
+    gl_present();
+  } else if (backBuffer) {
+    // Keep what the window would show, in the front buffer's layout.
+    Surface* b = backBuffer;
+    if (b->mem.size() < b->desc.Size) b->mem.assign(b->desc.Size, 0);
+    front.assign(size_t(b->desc.Width) * b->desc.Height * 4, 0);
+    for (uint32_t y = 0; y < b->desc.Height; ++y)
+      for (uint32_t x = 0; x < b->desc.Width; ++x) {
+        uint8_t* d = front.data() + (size_t(y) * b->desc.Width + x) * 4;
+        const uint8_t* s = b->mem.data() + size_t(y) * b->pitch + size_t(x) * format_bytes(b->desc.Format);
+        if (format_bytes(b->desc.Format) == 4) {
+          std::memcpy(d, s, 4);
+        } else {
+          uint16_t w;
+          std::memcpy(&w, s, 2);
+          d[0] = uint8_t((w & 31) * 255 / 31), d[1] = uint8_t(((w >> 5) & 63) * 255 / 63), d[2] = uint8_t((w >> 11) * 255 / 31);
+        }
+        d[3] = 0xFF;
+      }
+  }
+  return D3D_OK;
+}
+
+HRESULT Device::GetFrontBuffer(IDirect3DSurface8* dest) {
+  record("GetFrontBuffer", {pbits(dest)});
+  if (HRESULT f = fault("GetFrontBuffer")) return f;
+  auto* d = static_cast<Surface*>(dest);
+  if (!d || !backBuffer || d->desc.Format != D3DFMT_A8R8G8B8 || d->desc.Width < backBuffer->desc.Width ||
+      d->desc.Height < backBuffer->desc.Height)
+    return D3DERR_INVALIDCALL;
+  std::vector<uint8_t> picture;
+  if (is_gl()) gl_read_front(picture);
+  else picture = front;
+  uint32_t w = backBuffer->desc.Width, h = backBuffer->desc.Height;
+  if (picture.size() < size_t(w) * h * 4) picture.assign(size_t(w) * h * 4, 0);  // nothing presented yet: black
+  if (d->mem.size() < d->desc.Size) d->mem.assign(d->desc.Size, 0);
+  for (uint32_t y = 0; y < h; ++y) std::memcpy(d->mem.data() + size_t(y) * d->pitch, picture.data() + size_t(y) * w * 4, size_t(w) * 4);
+  for (uint32_t y = 0; y < h; ++y)
+    for (uint32_t x = 0; x < w; ++x) d->mem[size_t(y) * d->pitch + x * 4 + 3] = 0xFF;
+  d->memNewer = true;
   return D3D_OK;
 }
 

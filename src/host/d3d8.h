@@ -259,9 +259,13 @@ struct D3DGAMMARAMP {
   WORD red[256], green[256], blue[256];
 };
 
+// Shared with the D3DX matrix helpers, which define the same record under the same guard.
+#ifndef RAVVIK_D3DMATRIX_DEFINED
+#define RAVVIK_D3DMATRIX_DEFINED
 struct D3DMATRIX {
   float m[4][4];
 };
+#endif
 
 struct D3DCOLORVALUE {
   float r, g, b, a;
@@ -377,6 +381,8 @@ class IDirect3DDevice8 : public D3D8Object {
   virtual HRESULT Reset(D3DPRESENT_PARAMETERS* params) = 0;
   virtual HRESULT Present(const RECT* source, const RECT* dest, void* window, const void* dirty) = 0;
   virtual HRESULT GetBackBuffer(UINT index, D3DBACKBUFFER_TYPE type, IDirect3DSurface8** surface) = 0;
+  // Copies the picture last presented into an A8R8G8B8 surface of the back buffer's size or more.
+  virtual HRESULT GetFrontBuffer(IDirect3DSurface8* dest) = 0;
   virtual void SetGammaRamp(DWORD flags, const D3DGAMMARAMP* ramp) = 0;
   virtual void GetGammaRamp(D3DGAMMARAMP* ramp) = 0;
   virtual HRESULT CreateTexture(UINT width, UINT height, UINT levels, DWORD usage, D3DFORMAT format,

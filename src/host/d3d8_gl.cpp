@@ -300,6 +300,7 @@ class GlDevice final : public Device {
   void gl_forget_surface(Surface* s) override;
   void gl_forget_buffer(uint32_t& b) override;
   void gl_copy(Surface* src, const RECT& r, Surface* dst, POINT at) override;
+  void gl_read_front(std::vector<uint8_t>& out) override;
 
  private:
   void current();
@@ -315,6 +316,8 @@ class GlDevice final : public Device {
   SDL_Window* window = nullptr;
   bool ownWindow = false;
   SDL_GLContext context = nullptr;
+  GLuint frontTexture = 0, frontFbo = 0;
+  uint32_t frontWidth = 0, frontHeight = 0;
   GLuint vao = 0, streamVb = 0, streamIb = 0, drawProgram = 0, presentProgram = 0, rampTexture = 0;
   GLint presentImage = -1, presentRamp = -1;
   Uniforms u{};
@@ -417,6 +420,8 @@ GlDevice::~GlDevice() {
   GL(DeleteProgram)(drawProgram);
   GL(DeleteProgram)(presentProgram);
   GL(DeleteTextures)(1, &rampTexture);
+  if (frontFbo) GL(DeleteFramebuffers)(1, &frontFbo);
+  if (frontTexture) GL(DeleteTextures)(1, &frontTexture);
   SDL_GL_MakeCurrent(window, nullptr);
   SDL_GL_DeleteContext(context);
   if (ownWindow) SDL_DestroyWindow(window);
@@ -841,6 +846,14 @@ void GlDevice::gl_forget_surface(Surface* s) {
   }
 }
 
+void GlDevice::gl_read_front(std::vector<uint8_t>& out) {
+  if (!frontFbo) return;
+  current();
+  out.assign(size_t(frontWidth) * frontHeight * 4, 0);
+  bind_fbo(frontFbo);
+  GL(ReadPixels)(0, 0, GLsizei(frontWidth), GLsizei(frontHeight), GL_BGRA, GL_UNSIGNED_BYTE, out.data());
+}
+
 void GlDevice::gl_forget_texture(Texture* t) {
   if (!context || !t->glTexture) return;
   current();
@@ -874,8 +887,25 @@ void GlDevice::gl_present() {
     uploadedRamp = gamma;
     rampUploaded = true;
   }
-  bind_fbo(0);
+  // Keep the picture as presented for GetFrontBuffer.
+  uint32_t bw = backBuffer->desc.Width, bh = backBuffer->desc.Height;
+  if (!frontTexture || frontWidth != bw || frontHeight != bh) {
+    if (!frontTexture) GL(GenTextures)(1, &frontTexture);
+    GL(BindTexture)(GL_TEXTURE_2D, frontTexture);
+    GL(TexImage2D)(GL_TEXTURE_2D, 0, GL_RGBA8, GLsizei(bw), GLsizei(bh), 0, GL_BGRA, GL_UNSIGNED_BYTE, nullptr);
+    if (!frontFbo) GL(GenFramebuffers)(1, &frontFbo);
+    GL(BindFramebuffer)(GL_FRAMEBUFFER, frontFbo);
+    GL(FramebufferTexture2D)(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, frontTexture, 0);
+    frontWidth = bw;
+    frontHeight = bh;
+    sh.fbo = ~0u;
+  }
   GL(Disable)(GL_SCISSOR_TEST);
+  GL(BindFramebuffer)(GL_READ_FRAMEBUFFER, framebuffer(backBuffer, nullptr));
+  GL(BindFramebuffer)(GL_DRAW_FRAMEBUFFER, frontFbo);
+  GL(BlitFramebuffer)(0, 0, GLint(bw), GLint(bh), 0, 0, GLint(bw), GLint(bh), GL_COLOR_BUFFER_BIT, GL_NEAREST);
+  sh.fbo = ~0u;
+  bind_fbo(0);
   GL(Disable)(GL_BLEND);
   GL(Disable)(GL_DEPTH_TEST);
   GL(Disable)(GL_CULL_FACE);

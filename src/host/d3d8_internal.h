@@ -139,6 +139,7 @@ class Device : public IDirect3DDevice8 {
   HRESULT Reset(D3DPRESENT_PARAMETERS* params) override;
   HRESULT Present(const RECT* source, const RECT* dest, void* window, const void* dirty) override;
   HRESULT GetBackBuffer(UINT index, D3DBACKBUFFER_TYPE type, IDirect3DSurface8** surface) override;
+  HRESULT GetFrontBuffer(IDirect3DSurface8* dest) override;
   void SetGammaRamp(DWORD flags, const D3DGAMMARAMP* ramp) override;
   void GetGammaRamp(D3DGAMMARAMP* ramp) override;
   HRESULT CreateTexture(UINT width, UINT height, UINT levels, DWORD usage, D3DFORMAT format, D3DPOOL pool,
@@ -208,6 +209,7 @@ class Device : public IDirect3DDevice8 {
   virtual void gl_forget_surface(Surface*) {}
   virtual void gl_forget_buffer(uint32_t&) {}
   virtual void gl_copy(Surface*, const RECT&, Surface*, POINT) {}
+  virtual void gl_read_front(std::vector<uint8_t>&) {}  // the presented picture as B, G, R, A rows
   virtual bool is_gl() const { return false; }
 
   Direct3D* d3d;
@@ -238,6 +240,7 @@ class Device : public IDirect3DDevice8 {
   DWORD vertexShader = 0;
   DWORD pixelShader = 0;
   std::vector<float> vsConstants, psConstants;
+  std::vector<uint8_t> front;  // the trace device's presented picture (B, G, R, A rows)
 
  protected:
   void reset_value_store();

@@ -62,3 +62,45 @@ uint32_t gPrevMatrixBuffer = 1;
 
 // placeholder until the loading screens lands
 void xbox_show_quickie_image(const char*) { PENDING_CALL(); }
+
+// --- called by the Direct3D back end before their modules land ---
+#include "pc/pcneeds.h"
+
+// placeholder until the text tables lands
+int32_t textGetLanguage() {
+  PENDING_CALL();
+  return 0;
+}
+// placeholder until the primitive pools lands
+void setup_dynamic_VB(VERTEX_BUFFER*, uint32_t, uint32_t) { PENDING_CALL(); }
+// placeholder until the primitive pools lands
+void release_VB(VERTEX_BUFFER*) { PENDING_CALL(); }
+// placeholder until the primitive pools lands
+VERTEX_BUFFER* rend_prim_vb(int32_t, int32_t) {
+  PENDING_CALL();
+  return nullptr;
+}
+// placeholder until the render lists lands
+void xbprim_create_dynamic_VBs() { PENDING_CALL(); }
+// placeholder until the render lists lands
+void xbprim_release_dynamic_VBs() { PENDING_CALL(); }
+// placeholder until the render lists lands
+void xbprim_reset_recorder_colours() { PENDING_CALL(); }
+// placeholder until the shadow code lands
+void xbox_shadow_create_resources() { PENDING_CALL(); }
+// placeholder until the shadow code lands
+void xbox_shadow_release_resources() { PENDING_CALL(); }
+// placeholder until the shadow code lands
+void xbox_shadow_restore_resources() { PENDING_CALL(); }
+// placeholder until the loading screens lands
+void xbox_draw_loading_progress(float, float) { PENDING_CALL(); }
+// placeholder until the level streaming lands
+uint8_t gLevelStreamingBusy = 0;
+// placeholder until the resource manager lands
+void xbresource_release_device_objects() { PENDING_CALL(); }
+// placeholder until the resource manager lands
+void xbresource_restore_device_objects() { PENDING_CALL(); }
+// placeholder until the texture palettes lands
+void rend_load_texture_palette(int32_t, const char*, const char*) { PENDING_CALL(); }
+// placeholder until the texture palettes lands
+void rend_release_texture_palette(int32_t) { PENDING_CALL(); }

@@ -1,0 +1,89 @@
+#pragma once
+// What the Direct3D back end reads or calls of modules that are not built yet. Each name moves
+// to its owner's header when that module lands; until then the definitions are recording
+// placeholders in the owner's pending.cpp.
+#include <cstdint>
+
+// --- settings file ([Render] values and the pipeline choice) ---
+extern int32_t gAdapterSetting;
+extern int32_t gScreenWidthSetting;
+extern int32_t gScreenHeightSetting;
+extern int32_t gScreenDepthSetting;
+extern double gGamma;  // GammaLevel x 0.01; -1.0 asks the ramp to keep the gamma it last used
+extern uint8_t gUseEffectsBuffers;
+extern int32_t gShadowDetail;
+extern int32_t gMipBias;
+extern int32_t gMipFilter;
+extern int32_t gMagFilter;
+extern int32_t gMinFilter;
+void ini_write_int(const char* section, const char* key, int32_t value);
+void rend_read_render_settings();
+// What the settings code needs of an adapter's capabilities.
+struct RendAdapterCaps {
+  bool mipLodBias = false;
+  bool mipPoint = false, mipLinear = false;
+  bool magPoint = false, magLinear = false, magAnisotropic = false, magFlatCubic = false,
+       magGaussianCubic = false;
+  bool minPoint = false, minLinear = false, minAnisotropic = false;
+  uint32_t vertexShaderVersion = 0;  // (major << 8) | minor
+  uint32_t pixelShaderVersion = 0;
+};
+int32_t rend_choose_pipeline(const RendAdapterCaps& adapter);
+// The pipeline table: slots create, release, set default states, set pixel shader, set shader,
+// set world, view, projection, world-view-projection, view-projection, bone matrix, lights,
+// three reserved; each slot is cast to its own type by its caller.
+using REND_PIPELINE_FN = void (*)();
+extern REND_PIPELINE_FN rend_pipeline_table[15];
+extern int32_t gPipelineKind;  // 0 none, 1 fixed-function T&L, 2 vertex-shader pipeline
+void rend_install_pipeline();
+
+// --- window and platform ---
+struct HostWindow;
+extern HostWindow* gMainWindow;
+void pc_pump_messages();
+// Loads an image file into a texture; the slot stays null on failure.
+struct IDirect3DTexture8;
+void pc_load_texture_file(const char* fileName, IDirect3DTexture8** slot);
+void pc_load_cursor_texture();
+void pc_release_cursor_texture();
+
+// --- render lists, primitives, shadows, resources, text (subsystem 2) ---
+int32_t textGetLanguage();  // 0 English, 1 French, 2 Spanish, 3 German, 4 Italian
+struct VERTEX_BUFFER;
+void setup_dynamic_VB(VERTEX_BUFFER* buffer, uint32_t vertexCount, uint32_t formatWord);
+void release_VB(VERTEX_BUFFER* buffer);
+void xbprim_create_dynamic_VBs();   // "RenderList T1 VB" 57344 and "RenderList T2 VB" 1024 vertices a frame buffer
+void xbprim_release_dynamic_VBs();
+void xbox_shadow_create_resources();
+void xbox_shadow_release_resources();
+void xbox_shadow_restore_resources();
+void xbox_draw_loading_progress(float x, float y);
+extern uint8_t gLevelStreamingBusy;
+void xbresource_release_device_objects();   // device objects of every packed resource in use
+void xbresource_restore_device_objects();
+// The renderer's two system texture packs.
+void rend_load_texture_palette(int32_t palette, const char* resourceName, const char* fileName);
+void rend_release_texture_palette(int32_t palette);
+void xbprim_reset_recorder_colours();  // the recorder's last material-colour and light-colour pointers
+// The immediate-primitive records of the primitive code, by kind (0 "Text VB", 1 "Prim Quad
+// VB", 2 "Line 3D VB", 3 "LShadow VB") and frame buffer 0 or 1.
+VERTEX_BUFFER* rend_prim_vb(int32_t kind, int32_t frameBuffer);
+bool MoveWindow(HostWindow* window, int x, int y, int width, int height, bool repaint);
+
+// --- later parts of this back end (drawing, shaders, movies, screen effects, skinning) ---
+void rend_clear_draw_stats();
+void shaders_init_state();
+void shaders_forget_state();
+void shaders_set_lshadow_texture(IDirect3DTexture8* texture);  // the "Default LShadow Primitive" material
+void ffp_reset_transforms();
+void pcscreenfx_init();
+void pcscreenfx_create_buffers();
+void pcscreenfx_release_buffers();
+void rend_movie_clear_frame_textures();
+bool rend_movie_frame_exists();
+void rend_release_movie_surface();
+void rend_create_movie_surface();  // with the size it remembers
+void pcresource_release_output_vbs();
+void pcresource_release_skin_meshes();
+void pcresource_refixup_models();
+void pcresource_recreate_output_vbs();
