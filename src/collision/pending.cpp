@@ -1,3 +1,11 @@
 // Placeholders for calls into this subsystem made before it is built. Each records its name
 // (core/pending.h) and does nothing else; the work that builds a call's module removes it here.
 #include "core/pending.h"
+
+#include "sound/sndneeds.h"
+
+// placeholder until the player's position lands
+const float* snd_player_position() {
+  PENDING_CALL();
+  return nullptr;
+}

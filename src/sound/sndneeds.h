@@ -1,0 +1,41 @@
+#pragma once
+// What the sound code uses of the other subsystems, declared under their own names. Each lives
+// with its owner; those not built yet are recording placeholders in the owner's pending.cpp.
+#include <cstdint>
+
+#include "host/dsound8.h"
+
+// Settings and time (core).
+extern int32_t gSfxVolume;  // [Settings] SFXVolume, 0..100
+extern uint8_t gSound3D;    // [Settings] Sound3D: positional 3-D sound on
+extern void* gMainWindow;   // the game window
+extern uint32_t gFrameCount;
+extern float gTimeScale;
+void ranrot_seed(uint32_t seed);
+void inspectorPrint(const char* text, float x, float y);
+
+// File layer (core): whole-file handles over the archives.
+struct PCFILE;
+PCFILE* pcfile_open(const char* path);
+uint32_t pcfile_size(PCFILE* file);
+void pcfile_read(void* dest, uint32_t n, PCFILE* file);
+void pcfile_close(PCFILE* file);
+// The WAV reader (core): the PCM data of a WAV file of the archives, from the C heap, or null.
+uint8_t* pc_read_wav_file(const char* path, WAVEFORMATEX* format, uint32_t* size);
+
+// Texts (render): 1 is French.
+int32_t textGetLanguage();
+// The current camera's view matrix of the previous frame (16 floats, row vectors, translation
+// in the last row), or null when there is no current camera (render).
+const float* snd_camera_prev_matrix();
+// The player's position (3 floats), refreshed every frame (collision).
+const float* snd_player_position();
+// The senses view's strength 0..1 (psys).
+extern float gSensesVision;
+// The mission's start point (level).
+extern int8_t gStartPoint;
+// The graphics log, which also goes to the debugger output (pc).
+void d3d_log_printf(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
+// The music track asked for last (sound: music tracks); -1 none.
+extern int32_t gMusicTrack;
