@@ -1,7 +1,14 @@
-// Placeholders of subsystem 1 that others call before it is built (none yet), and the
-// recorder every subsystem's placeholders share.
+// Placeholders of subsystem 1 modules that are not built yet, and the recorder every
+// subsystem's placeholders share.
+#include "core/game.h"
+#include "core/inputxb.h"
+#include "core/inspector.h"
 #include "core/pending.h"
-
+#include "core/platform/asyncfile.h"
+#include "core/platform/vyx/pcfile.h"
+#include "core/platform/vyx/settings.h"
+#include "core/xbinput.h"
+#include "core/main.h"
 #include <mutex>
 
 namespace pending {
@@ -29,6 +36,62 @@ void clear() {
 }
 }  // namespace pending
 
+// placeholder until settings lands
+int32_t gMusicVolume = 100;
+int32_t gMovieVolume = 100;
+void pc_startup_config() { PENDING_CALL(); }
+
+// placeholder until the file layer lands
+void pcfile_open_archives() { PENDING_CALL(); }
+void pcfile_close_archives() { PENDING_CALL(); }
+int32_t pc_get_registry_language() {
+  PENDING_CALL();
+  return 0;
+}
+
+// placeholder until the asynchronous reader lands
+void async_startup() { PENDING_CALL(); }
+void async_shutdown() { PENDING_CALL(); }
+void async_set_running(uint32_t) { PENDING_CALL(); }
+
+// placeholder until the pads lands
+int32_t gActivePadPort = 0;
+void inputOpenPad(int32_t, int32_t) { PENDING_CALL(); }
+void inputCopyMasterPad() { PENDING_CALL(); }
+void inputUpdatePad() { PENDING_CALL(); }
+
+// placeholder until the DirectInput device layer lands
+void inputReleaseDevices() { PENDING_CALL(); }
+
+// placeholder until game flow lands
+MAIN_HANDLER gGameHandler = {2, nullptr, nullptr, nullptr, nullptr, nullptr};
+uint32_t gLevelRunning = 0;
+uint32_t gGameFlags = 0;
+uint32_t gMission = 0;
+int32_t gStartPoint = 0;
+int32_t gScore = 0;
+int32_t gScoreShown = 0;
+int32_t gScoreExtra = 0;
+int32_t gPlayerInvulnerable = 0;
+int32_t gUnlockAllDoors = 0;
+void gameBeginFrame() { PENDING_CALL(); }
+void gameResetCheats() { PENDING_CALL(); }
+
+// placeholder until the inspector lands
+uint32_t gShowNearestLight = 0;
+uint32_t gShowProfileGraphs = 0;
+uint32_t gShowLastFightCameraPath = 0;
+uint32_t gShowLastAnimationPath = 0;
+void inspectorBuildDebugMenus() { PENDING_CALL(); }
+void inspectorFreeAll() { PENDING_CALL(); }
+void inspectorUpdate() { PENDING_CALL(); }
+void inspectorDraw() { PENDING_CALL(); }
+void inspectorDebugPass() { PENDING_CALL(); }
+void debugShowNearestLight() { PENDING_CALL(); }
+void profileGraphsDraw() { PENDING_CALL(); }
+void debugShowLastFightCameraPath() { PENDING_CALL(); }
+void debugShowLastAnimationPath() { PENDING_CALL(); }
+
 // ---- What the sound code reads of settings, time, random numbers, the inspector and files.
 #include "sound/sndneeds.h"
 
@@ -38,12 +101,10 @@ int32_t gSfxVolume = 100;
 uint8_t gSound3D = 1;
 // placeholder until the window lands
 void* gMainWindow = nullptr;
-// placeholder until the main loop lands
+// placeholder until the main loop lands (declared in core/main.h)
 uint32_t gFrameCount = 0;
-// placeholder until the main loop lands
+// placeholder until the main loop lands (declared in core/main.h)
 float gTimeScale = 1.0f;
-// placeholder until random numbers land
-void ranrot_seed(uint32_t) { PENDING_CALL(); }
 // placeholder until the debug inspector lands
 void inspectorPrint(const char*, float, float) { PENDING_CALL(); }
 // placeholder until the file layer lands

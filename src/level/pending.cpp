@@ -1,8 +1,8 @@
 // Placeholders for calls into this subsystem made before it is built. Each records its name
 // (core/pending.h) and does nothing else; the work that builds a call's module removes it here.
 #include "core/pending.h"
+#include "level/mission.h"
 
-#include "sound/sndneeds.h"
+// placeholder until missions lands
+int32_t gPlayerInvisible = 0;
 
-// placeholder until mission start lands
-int8_t gStartPoint = 0;

@@ -79,6 +79,7 @@ void snddrv_shutdown() {
 }
 
 IDirectSound8* snddrv_get_directsound() { return SoundAPI_GetDirectSound(); }
+void* snddrv_get_direct_sound() { return SoundAPI_GetDirectSound(); }
 
 void snddrv_build_volume_table() {
   gSndVolumeTable[0] = -10000;

@@ -20,6 +20,8 @@ extern int32_t gSndMaxSfxVolume;  // "MAX SFX volume tweak", 80
 int32_t snddrv_init();
 void snddrv_shutdown();
 IDirectSound8* snddrv_get_directsound();
+// The same object as the movie player takes it.
+void* snddrv_get_direct_sound();
 void snddrv_build_volume_table();
 int32_t snddrv_volume_to_db(float percentage);
 int32_t snddrv_play(SNDSYS_CHANNEL* channel);

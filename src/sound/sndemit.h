@@ -5,6 +5,10 @@
 struct SNDEMITTER {
   float radius;  // hearing range
 };
+void sndemit_init();
+void sndemit_update_all();
+void sndemit_shutdown();
+
 // The emitter a handle names, or null when the handle is stale.
 SNDEMITTER* sndemit_from_handle(uint32_t handle);
 // Emitters in use (the statistics page).

@@ -3,15 +3,17 @@
 // with its owner; those not built yet are recording placeholders in the owner's pending.cpp.
 #include <cstdint>
 
+#include "core/game.h"
+#include "core/main.h"
+#include "core/ranrot.h"
 #include "host/dsound8.h"
+#include "pc/pcrend.h"
 
-// Settings and time (core).
+// Settings, the window and the inspector (core); time, random numbers and the start point come
+// from core/main.h, core/ranrot.h and core/game.h, the graphics log from pc/pcrend.h.
 extern int32_t gSfxVolume;  // [Settings] SFXVolume, 0..100
 extern uint8_t gSound3D;    // [Settings] Sound3D: positional 3-D sound on
 extern void* gMainWindow;   // the game window
-extern uint32_t gFrameCount;
-extern float gTimeScale;
-void ranrot_seed(uint32_t seed);
 void inspectorPrint(const char* text, float x, float y);
 
 // File layer (core): whole-file handles over the archives.
@@ -32,10 +34,6 @@ const float* snd_camera_prev_matrix();
 const float* snd_player_position();
 // The senses view's strength 0..1 (psys).
 extern float gSensesVision;
-// The mission's start point (level).
-extern int8_t gStartPoint;
-// The graphics log, which also goes to the debugger output (pc).
-void d3d_log_printf(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
 // The music track asked for last (sound: music tracks); -1 none.
 extern int32_t gMusicTrack;

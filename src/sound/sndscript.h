@@ -35,6 +35,10 @@ struct SNDSCRIPT_TABLE {
   const char* name;
 };
 
+void sndscript_init();
+void sndscript_update_all();
+void sndscript_shutdown();
+
 // The master table the bank fix-up patches (the compiled scripts).
 extern SNDSCRIPT_TABLE* gSoundScriptGroups;
 

@@ -1,0 +1,9 @@
+#pragma once
+// Bundles: the bins they load into and the disc-error check.
+#include <cstdint>
+
+// Empties every bundle bin.
+void allInitBins();
+void allUnloadBin(int32_t bin);
+// Shows the disc-error screen (no return) once the asynchronous reader has failed.
+void allCheckDiscError();
