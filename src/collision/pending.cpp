@@ -2,6 +2,13 @@
 // (core/pending.h) and does nothing else; the work that builds a call's module removes it here.
 #include "core/pending.h"
 
+// placeholder until rooms land: the world flags, the pause word and the loaded mission data.
+#include <cstdint>
+struct MISSION_ROOT;
+uint32_t gWorldFlags = 0;
+int16_t gGamePaused = 0;
+MISSION_ROOT* gRoomLevelData = nullptr;
+
 #include "sound/sndneeds.h"
 
 // placeholder until the player's position lands

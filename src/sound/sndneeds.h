@@ -6,6 +6,7 @@
 #include "core/game.h"
 #include "core/main.h"
 #include "core/ranrot.h"
+#include "host/win32.h"
 #include "host/dsound8.h"
 #include "pc/pcrend.h"
 
@@ -13,7 +14,7 @@
 // from core/main.h, core/ranrot.h and core/game.h, the graphics log from pc/pcrend.h.
 extern int32_t gSfxVolume;  // [Settings] SFXVolume, 0..100
 extern uint8_t gSound3D;    // [Settings] Sound3D: positional 3-D sound on
-extern void* gMainWindow;   // the game window
+extern HWND gMainWindow;    // the game window
 void inspectorPrint(const char* text, float x, float y);
 
 // File layer (core): whole-file handles over the archives.
