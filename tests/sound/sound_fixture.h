@@ -13,6 +13,8 @@
 #include "host/dsound8.h"
 #include "sndbank_writer.h"
 #include "sound/sndbank.h"
+#include "sound/sndemit.h"
+#include "sound/sndscript.h"
 #include "sound/snddrv.h"
 #include "sound/sndfile.h"
 #include "sound/sndneeds.h"
