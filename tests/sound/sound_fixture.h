@@ -20,6 +20,7 @@
 #include "sound/sndneeds.h"
 #include "sound/sndsys.h"
 #include "sound/soundapi.h"
+#include "core/pending.h"
 #include "support/fatal.h"
 
 namespace sound_test {
