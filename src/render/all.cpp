@@ -134,7 +134,7 @@ void* handleLod(Chunk& c) {
   LOD* lod;
   if (c.reference) {
     LOD* of = static_cast<LOD*>(c.native);
-    for (LOD* l = model->lods; l; l = l->next)
+    for (LOD* l = gCurrentModel ? gCurrentModel->lods : nullptr; l; l = l->next)
       if (l == of) return of;
     uint8_t* copy = static_cast<uint8_t*>(std::malloc(LOD_RECORD_SIZE));
     std::memcpy(copy, of->record, LOD_RECORD_SIZE);
@@ -340,8 +340,9 @@ void allParseBuffer(uint8_t* buffer, uint32_t size) {
 
 void allAddToBin(uint32_t bin, void* memory) {
   ASSERT(bin < ALL_BIN_COUNT, "Bad bin number %u", bin);
-  if (!ASSERT(gAllBins[bin].count < ALL_BIN_ENTRIES, "Too many all files loaded into this bin!")) {
-    std::free(memory);
+  if (gAllBins[bin].count >= ALL_BIN_ENTRIES) {
+    std::free(memory);  // the bin cannot own it, and nothing else will
+    ASSERT(false, "Too many all files loaded into this bin!");
     return;
   }
   gAllBins[bin].entries[gAllBins[bin].count++] = memory;
