@@ -1,6 +1,8 @@
 // Writers of chunk streams and the bodies the bundle loader reads.
 #include "chunkwriter.h"
 
+#include <cstring>
+
 #include "render/appresource.h"
 #include "render/chunkfile.h"
 #include "render/model.h"
@@ -24,8 +26,8 @@ void ChunkBody::setSlot(uint32_t at, uint32_t target) {
 }
 uint32_t ChunkBody::text(const std::string& s) {
   uint32_t at = size();
-  w.raw(s.data(), s.size());
-  w.u8(0);
+  w.bytes.resize(at + s.size() + 1);  // grown in one step, zero-terminated
+  if (!s.empty()) std::memcpy(w.bytes.data() + at, s.data(), s.size());
   return at;
 }
 

@@ -26,7 +26,7 @@ class ChunkBody {
   void setSlot(uint32_t at, uint32_t target);
   // Appends a zero-terminated text and returns its offset.
   uint32_t text(const std::string& s);
-  void zeros(size_t n) { w.bytes.insert(w.bytes.end(), n, 0); }
+  void zeros(size_t n) { w.bytes.resize(w.bytes.size() + n); }
   void padTo(uint32_t size) { if (w.size() < size) zeros(size - w.size()); }
   void put32(uint32_t at, uint32_t v) { le::put32(w.bytes.data() + at, v); }
   void put16(uint32_t at, uint16_t v) { le::put16(w.bytes.data() + at, v); }
