@@ -6,3 +6,6 @@
 
 // placeholder until cutscene lands
 void cutsceneRegister(CUTSCENE_HEADER*) { PENDING_CALL(); }
+// placeholder until the director cameras land.
+#include <cstdint>
+uint8_t gDirectorCamActive = 0;

@@ -1,7 +1,13 @@
-// Placeholders of subsystem 1 that others call before it is built (none yet), and the
-// recorder every subsystem's placeholders share.
+// Placeholders of subsystem 1 modules that are not built yet, and the recorder every
+// subsystem's placeholders share.
+#include "core/game.h"
+#include "core/inspector.h"
 #include "core/pending.h"
-
+#include "core/platform/asyncfile.h"
+#include "core/platform/vyx/pcfile.h"
+#include "core/platform/vyx/settings.h"
+#include "core/inputneeds.h"
+#include "core/main.h"
 #include <mutex>
 
 namespace pending {
@@ -66,3 +72,88 @@ void mainUpdateFrameTimer() { PENDING_CALL(); }
 uint32_t gTickCount60 = 0;
 // placeholder until the small services land
 int32_t pc_load_texture_file(const char*, IDirect3DTexture8**) { PENDING_CALL(); return -1; }
+// placeholder until settings lands
+int32_t gMusicVolume = 100;
+int32_t gMovieVolume = 100;
+void pc_startup_config() { PENDING_CALL(); }
+
+// placeholder until the file layer lands
+void pcfile_open_archives() { PENDING_CALL(); }
+void pcfile_close_archives() { PENDING_CALL(); }
+int32_t pc_get_registry_language() {
+  PENDING_CALL();
+  return 0;
+}
+
+// placeholder until the asynchronous reader lands
+void async_startup() { PENDING_CALL(); }
+void async_shutdown() { PENDING_CALL(); }
+void async_set_running(uint32_t) { PENDING_CALL(); }
+
+// placeholder until game flow lands
+MAIN_HANDLER gGameHandler = {2, nullptr, nullptr, nullptr, nullptr, nullptr};
+uint32_t gLevelRunning = 0;
+uint32_t gGameFlags = 0;
+uint32_t gMission = 0;
+int32_t gStartPoint = 0;
+int32_t gScore = 0;
+int32_t gScoreShown = 0;
+int32_t gScoreExtra = 0;
+int32_t gPlayerInvulnerable = 0;
+int32_t gUnlockAllDoors = 0;
+void gameBeginFrame() { PENDING_CALL(); }
+void gameResetCheats() { PENDING_CALL(); }
+
+// placeholder until the inspector lands
+uint32_t gShowNearestLight = 0;
+uint32_t gShowProfileGraphs = 0;
+uint32_t gShowLastFightCameraPath = 0;
+uint32_t gShowLastAnimationPath = 0;
+void inspectorBuildDebugMenus() { PENDING_CALL(); }
+void inspectorFreeAll() { PENDING_CALL(); }
+void inspectorUpdate() { PENDING_CALL(); }
+void inspectorDraw() { PENDING_CALL(); }
+void inspectorDebugPass() { PENDING_CALL(); }
+void debugShowNearestLight() { PENDING_CALL(); }
+void profileGraphsDraw() { PENDING_CALL(); }
+void debugShowLastFightCameraPath() { PENDING_CALL(); }
+void debugShowLastAnimationPath() { PENDING_CALL(); }
+
+// ---- what the device layer and the pads need (core/inputneeds.h) ----
+
+// placeholder until the settings file lands: the controls at their default values.
+int32_t gControllerType = 0;
+int32_t gControllerButton[9] = {0, 3, 1, 2, 4, 6, 5, 7, 9};
+int32_t gControllerCamLR = 1;
+int32_t gControllerCamUD = 2;
+int32_t gControllerFlags = 0;
+int32_t gKeyboardBinding[17] = {0x11, 0x1F, 0x1E, 0x20, 0xC8, 0xD0, 0xCB, 0xCD, 0x4B,
+                                0x48, 0x39, 0x4D, 0x47, 0x52, 0x2A, 0x9C, 0x4C};
+float gMouseSensitivity = 0.3f;
+void pc_joystick_type_from_name(const char*) { PENDING_CALL(); }
+
+// placeholder until the window and message pump land.
+HWND gMainWindow = nullptr;
+HINSTANCE gMainInstance = nullptr;
+uint32_t pc_get_mouse_buttons() {
+  PENDING_CALL();
+  return 0;
+}
+void pc_get_mouse_pos(uint32_t* x, uint32_t* y) {
+  PENDING_CALL();
+  if (x) *x = 0;
+  if (y) *y = 0;
+}
+uint32_t pc_get_mouse_move_frame() {
+  PENDING_CALL();
+  return 0;
+}
+void pc_screenshot_key(const uint8_t*) { PENDING_CALL(); }
+
+// placeholder until the main loop lands.
+float gFrameTime = 0.0f;
+uint32_t gLoopPassCount = 0;
+
+// placeholder until the game flow and the debug inspector land.
+float gWorldTime = 0.0f;
+uint32_t gInspectorOpen = 0;

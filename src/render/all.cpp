@@ -7,6 +7,7 @@
 #include <thread>
 #include <vector>
 
+#include "core/main.h"
 #include "core/platform/vyx/plat.h"
 #include "render/appresource.h"
 #include "render/model.h"

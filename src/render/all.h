@@ -63,3 +63,6 @@ const char* allStreamError();
 // The animation shares of the loaded bundles.
 extern ANIM_SHARE* gAnimShares[ALL_MAX_SHARES];
 extern uint32_t gAnimShareCount;
+
+// The start-up's name for allResetBins.
+inline void allInitBins() { allResetBins(); }

@@ -31,9 +31,6 @@ void async_set_error();
 uint32_t async_get_error();
 uint32_t async_is_running();  // the reader's running flag: frames are being drawn
 
-// Frame timer (core/main).
-void mainUpdateFrameTimer();
-extern uint32_t gTickCount60;  // whole 60 Hz ticks since the renderer started
 
 // Loading indicator (render/renderxbox) and the model fix-up after a load (render/xball).
 void xbox_show_loading_progress(float x, float y);

@@ -143,3 +143,7 @@ struct XprIo {
 };
 // Installs io (null restores the default).
 void xpr_set_io(const XprIo* io);
+
+// The graphics start-up's name for emptying the resource table (resman_clear_all).
+void resman_clear_all();
+inline void xbresource_reset_table() { resman_clear_all(); }

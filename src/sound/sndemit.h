@@ -1,0 +1,7 @@
+#pragma once
+// Sound emitters.
+#include <cstdint>
+
+void sndemit_init();
+void sndemit_update_all();
+void sndemit_shutdown();
