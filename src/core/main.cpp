@@ -101,6 +101,7 @@ char gLanguagePath[128];
 // ---- loop ----
 bool gPreviousPassDrawn = true;
 uint32_t gFrameLimit = 0;
+uint32_t gFrameLimitBase = 0;  // gTotalFrameCount when the frame loop began
 BinkMovie* gMoviePlayer = nullptr;
 
 bool freezes(const MAIN_HANDLER* h) { return h && (h->flags & MAIN_HANDLER_FREEZE_WORLD); }
@@ -447,6 +448,7 @@ void mainStartup() {
   gFramesBehind = 0;
   gWorldRecordedFlags = 0;
   gPreviousPassDrawn = true;
+  gFrameLimitBase = gTotalFrameCount;
 }
 
 void mainRunPass() {
@@ -522,7 +524,8 @@ void mainRunPass() {
     rend_end_scene();
     allCheckDiscError();
   }
-  if (gFrameLimit && gTotalFrameCount >= gFrameLimit && gMainWindow) PostMessage(gMainWindow, WM_CLOSE, 0, 0);
+  // A run limited to a number of frames closes its window after the last one, as a player would.
+  if (gFrameLimit && gTotalFrameCount - gFrameLimitBase >= gFrameLimit && gMainWindow) DestroyWindow(gMainWindow);
   if (!gMainWindow)
     while (gCurrent) mainPopHandler();
 }
