@@ -1,13 +1,12 @@
 // Placeholders of subsystem 1 modules that are not built yet, and the recorder every
 // subsystem's placeholders share.
 #include "core/game.h"
-#include "core/inputxb.h"
 #include "core/inspector.h"
 #include "core/pending.h"
 #include "core/platform/asyncfile.h"
 #include "core/platform/vyx/pcfile.h"
 #include "core/platform/vyx/settings.h"
-#include "core/xbinput.h"
+#include "core/inputneeds.h"
 #include "core/main.h"
 #include <mutex>
 
@@ -54,15 +53,6 @@ void async_startup() { PENDING_CALL(); }
 void async_shutdown() { PENDING_CALL(); }
 void async_set_running(uint32_t) { PENDING_CALL(); }
 
-// placeholder until the pads lands
-int32_t gActivePadPort = 0;
-void inputOpenPad(int32_t, int32_t) { PENDING_CALL(); }
-void inputCopyMasterPad() { PENDING_CALL(); }
-void inputUpdatePad() { PENDING_CALL(); }
-
-// placeholder until the DirectInput device layer lands
-void inputReleaseDevices() { PENDING_CALL(); }
-
 // placeholder until game flow lands
 MAIN_HANDLER gGameHandler = {2, nullptr, nullptr, nullptr, nullptr, nullptr};
 uint32_t gLevelRunning = 0;
@@ -91,3 +81,42 @@ void debugShowNearestLight() { PENDING_CALL(); }
 void profileGraphsDraw() { PENDING_CALL(); }
 void debugShowLastFightCameraPath() { PENDING_CALL(); }
 void debugShowLastAnimationPath() { PENDING_CALL(); }
+
+// ---- what the device layer and the pads need (core/inputneeds.h) ----
+
+// placeholder until the settings file lands: the controls at their default values.
+int32_t gControllerType = 0;
+int32_t gControllerButton[9] = {0, 3, 1, 2, 4, 6, 5, 7, 9};
+int32_t gControllerCamLR = 1;
+int32_t gControllerCamUD = 2;
+int32_t gControllerFlags = 0;
+int32_t gKeyboardBinding[17] = {0x11, 0x1F, 0x1E, 0x20, 0xC8, 0xD0, 0xCB, 0xCD, 0x4B,
+                                0x48, 0x39, 0x4D, 0x47, 0x52, 0x2A, 0x9C, 0x4C};
+float gMouseSensitivity = 0.3f;
+void pc_joystick_type_from_name(const char*) { PENDING_CALL(); }
+
+// placeholder until the window and message pump land.
+HWND gMainWindow = nullptr;
+HINSTANCE gMainInstance = nullptr;
+uint32_t pc_get_mouse_buttons() {
+  PENDING_CALL();
+  return 0;
+}
+void pc_get_mouse_pos(uint32_t* x, uint32_t* y) {
+  PENDING_CALL();
+  if (x) *x = 0;
+  if (y) *y = 0;
+}
+uint32_t pc_get_mouse_move_frame() {
+  PENDING_CALL();
+  return 0;
+}
+void pc_screenshot_key(const uint8_t*) { PENDING_CALL(); }
+
+// placeholder until the main loop lands.
+float gFrameTime = 0.0f;
+uint32_t gLoopPassCount = 0;
+
+// placeholder until the game flow and the debug inspector land.
+float gWorldTime = 0.0f;
+uint32_t gInspectorOpen = 0;

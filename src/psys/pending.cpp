@@ -29,3 +29,7 @@ void hemisphere_update_all() { PENDING_CALL(); }
 void torus_update_all() { PENDING_CALL(); }
 void fxlight_update_all() { PENDING_CALL(); }
 void shockwaveUpdateAll() { PENDING_CALL(); }
+
+// placeholder until the lightning effects land.
+struct LEVEL_OBJECT;
+void lightningStopElectrocution(LEVEL_OBJECT*) { PENDING_CALL(); }
