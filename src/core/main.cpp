@@ -395,8 +395,7 @@ void mainStartup() {
   mainClearScore();
   pc_graphics_startup();
   worldInit();
-  inputOpenPad(0, 0);
-  inputCopyMasterPad();
+  inputOpenMasterPad();  // port 0, slot 0, copied into the pad copies
   uint32_t legalStart = GetTickCount();
   mainShowLegalScreen();
   snddrv_init();
@@ -468,7 +467,7 @@ void mainRunPass() {
     return;
   }
   if (GetFocus() != gMainWindow) SetFocus(gMainWindow);
-  inputUpdatePad();
+  inputUpdatePad(&gPad);
   bool frozen = freezes(gCurrent);
   if (!frozen) {
     gMatrixBuffer ^= 1;
@@ -540,7 +539,7 @@ void mainShutdown() {
   gLevelRunning = 0;
   vramFreeSpriteTextures();
   inspectorFreeAll();
-  inputReleaseDevices();
+  ReleaseInputDevices();
   binkMovieDelete(gMoviePlayer);
   gMoviePlayer = nullptr;
   snddrv_shutdown();

@@ -95,28 +95,6 @@ int32_t gKeyboardBinding[17] = {0x11, 0x1F, 0x1E, 0x20, 0xC8, 0xD0, 0xCB, 0xCD, 
 float gMouseSensitivity = 0.3f;
 void pc_joystick_type_from_name(const char*) { PENDING_CALL(); }
 
-// placeholder until the window and message pump land.
-HWND gMainWindow = nullptr;
-HINSTANCE gMainInstance = nullptr;
-uint32_t pc_get_mouse_buttons() {
-  PENDING_CALL();
-  return 0;
-}
-void pc_get_mouse_pos(uint32_t* x, uint32_t* y) {
-  PENDING_CALL();
-  if (x) *x = 0;
-  if (y) *y = 0;
-}
-uint32_t pc_get_mouse_move_frame() {
-  PENDING_CALL();
-  return 0;
-}
-void pc_screenshot_key(const uint8_t*) { PENDING_CALL(); }
-
-// placeholder until the main loop lands.
-float gFrameTime = 0.0f;
-uint32_t gLoopPassCount = 0;
-
 // placeholder until the game flow and the debug inspector land.
 float gWorldTime = 0.0f;
 uint32_t gInspectorOpen = 0;

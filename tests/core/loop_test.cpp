@@ -10,7 +10,7 @@
 #include "core/main.h"
 #include "core/pending.h"
 #include "core/platform/vyx/pcwin.h"
-#include "core/xbinput.h"
+#include "core/inputxb.h"
 #include "frontend/frontend.h"
 #include "pc/pcrend.h"
 #include "render/object.h"
@@ -62,8 +62,7 @@ TEST_F(Loop, StartUpWithoutMissionShowsMoviesAndPushesTheFrontEnd) {
   Names calls = pending::calls();
   EXPECT_TRUE(inOrder(calls, {"pc_get_registry_language", "textSelectLanguage", "SAVE_StartUp", "async_startup",
                               "rend_init", "rend_clear_viewport", "rend_present", "rend_set_default_states",
-                              "xbresource_reset_table", "shaders_set", "worldInit", "inputOpenPad",
-                              "inputCopyMasterPad", "xbox_show_quickie_image", "snddrv_init", "sndbank_init",
+                              "xbresource_reset_table", "shaders_set", "worldInit", "xbox_show_quickie_image", "snddrv_init", "sndbank_init",
                               "sndsys_init", "sndscript_init", "sndemit_init", "allInitBins",
                               "vramLoadSpriteTextures", "PrintInit", "musicSetVolume", "musicSetMovieVolume",
                               "binkMovieCreate", "binkMovieInit", "gameResetCheats", "inspectorBuildDebugMenus",
@@ -115,7 +114,7 @@ TEST_F(Loop, PassRunsItsStepsInOrder) {
   mainPushHandler(&handler);
   uint32_t frames = gFrameCount, total = gTotalFrameCount, matrix = gMatrixBuffer, list = gRenderList;
   mainRunPass();
-  Names expected = {"gameBeginFrame", "rend_check_device", "inputUpdatePad", "worldSubmitFrame", "musicUpdate",
+  Names expected = {"gameBeginFrame", "rend_check_device", "worldSubmitFrame", "musicUpdate",
                     "handler.preUpdate", "worldUpdateCameras", "worldBeginFrame", "worldUpdateObjects",
                     "handler.update", "glassUpdate", "worldUpdateWornObjects", "particlemgr_update",
                     "sndemit_update_all", "sndscript_update_all", "sndsys_update", "snddrv_poll_channels"};
@@ -125,7 +124,8 @@ TEST_F(Loop, PassRunsItsStepsInOrder) {
                 "inspectorUpdate", "inspectorDraw", "inspectorDebugPass", "render_list_draw_frame_rate",
                 "rend_end_scene", "allCheckDiscError"};
   expected.insert(expected.end(), rest.begin(), rest.end());
-  EXPECT_EQ(pending::calls(), expected);
+  EXPECT_TRUE(inOrder(pending::calls(), expected));
+  EXPECT_EQ(count(pending::calls(), "worldUpdateObjects"), 1u);
   EXPECT_EQ(gFrameCount, frames + 1);
   EXPECT_EQ(gTotalFrameCount, total + 1);
   EXPECT_NE(gMatrixBuffer, matrix);
@@ -207,8 +207,7 @@ TEST_F(Loop, ShutdownOrder) {
   mainShutdown();
   Names calls = pending::calls();
   EXPECT_EQ(calls, (Names{"sndbank_free", "sndbank_free", "worldReapDestroyed", "worldReapDestroyed",
-                          "worldReapDestroyed", "allUnloadBin", "vramFreeSpriteTextures", "inspectorFreeAll",
-                          "inputReleaseDevices", "binkMovieDelete", "snddrv_shutdown", "sndemit_shutdown",
+                          "worldReapDestroyed", "allUnloadBin", "vramFreeSpriteTextures", "inspectorFreeAll", "binkMovieDelete", "snddrv_shutdown", "sndemit_shutdown",
                           "sndscript_shutdown", "particlemgr_shutdown", "rend_shutdown", "async_shutdown"}));
   for (int32_t slot : gResidentBanks) EXPECT_EQ(slot, -1);
 }

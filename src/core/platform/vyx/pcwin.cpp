@@ -14,7 +14,7 @@
 #include "pc/pcshaders.h"
 #include "render/xbresource.h"
 
-HINSTANCE gInstance = nullptr;
+HINSTANCE gMainInstance = nullptr;
 HWND gMainWindow = nullptr;
 HANDLE gMainThread = nullptr;
 uint8_t gAppActive = 1;
@@ -152,7 +152,7 @@ void pc_graphics_startup() {
 
 int WinMain(HINSTANCE instance, HINSTANCE previous, char*, int) {
   if (previous) return 0;
-  gInstance = instance;
+  gMainInstance = instance;
   pc_create_window(instance);
   pc_startup_config();
   int result = 1;

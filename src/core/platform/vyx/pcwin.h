@@ -6,7 +6,7 @@
 
 #include "host/win32.h"
 
-extern HINSTANCE gInstance;
+extern HINSTANCE gMainInstance;
 extern HWND gMainWindow;        // 0 before creation and after destruction
 extern HANDLE gMainThread;      // for the movie player, which raises its priority
 extern uint8_t gAppActive;      // 1 at start; follows WM_ACTIVATEAPP
