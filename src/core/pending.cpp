@@ -98,3 +98,37 @@ void pc_joystick_type_from_name(const char*) { PENDING_CALL(); }
 // placeholder until the game flow and the debug inspector land.
 float gWorldTime = 0.0f;
 uint32_t gInspectorOpen = 0;
+
+// ---- What the sound code reads of settings, time, the inspector and files (sound/sndneeds.h).
+#include "sound/sndneeds.h"
+
+// placeholder until settings land
+int32_t gSfxVolume = 100;
+// placeholder until settings land
+uint8_t gSound3D = 1;
+// placeholder until the main loop lands (declared in core/main.h)
+uint32_t gFrameCount = 0;
+// placeholder until the main loop lands (declared in core/main.h)
+float gTimeScale = 1.0f;
+// placeholder until the debug inspector lands
+void inspectorPrint(const char*, float, float) { PENDING_CALL(); }
+// placeholder until the file layer lands
+PCFILE* pcfile_open(const char*) {
+  PENDING_CALL();
+  return nullptr;
+}
+// placeholder until the file layer lands
+uint32_t pcfile_size(PCFILE*) {
+  PENDING_CALL();
+  return 0;
+}
+// placeholder until the file layer lands
+void pcfile_read(void*, uint32_t, PCFILE*) { PENDING_CALL(); }
+// placeholder until the file layer lands
+void pcfile_close(PCFILE*) { PENDING_CALL(); }
+// placeholder until the small services land
+uint8_t* pc_read_wav_file(const char*, WAVEFORMATEX*, uint32_t* size) {
+  PENDING_CALL();
+  if (size) *size = 0;
+  return nullptr;
+}

@@ -33,3 +33,9 @@ void shockwaveUpdateAll() { PENDING_CALL(); }
 // placeholder until the lightning effects land.
 struct LEVEL_OBJECT;
 void lightningStopElectrocution(LEVEL_OBJECT*) { PENDING_CALL(); }
+
+
+#include "sound/sndneeds.h"
+
+// placeholder until the senses view lands
+float gSensesVision = 0.0f;

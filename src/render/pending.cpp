@@ -62,3 +62,17 @@ uint32_t gPrevMatrixBuffer = 1;
 
 // placeholder until the loading screens lands
 void xbox_show_quickie_image(const char*) { PENDING_CALL(); }
+
+
+#include "sound/sndneeds.h"
+
+// placeholder until the text tables land
+int32_t textGetLanguage() {
+  PENDING_CALL();
+  return 0;
+}
+// placeholder until render cameras land
+const float* snd_camera_prev_matrix() {
+  PENDING_CALL();
+  return nullptr;
+}
