@@ -106,10 +106,6 @@ uint32_t gInspectorOpen = 0;
 int32_t gSfxVolume = 100;
 // placeholder until settings land
 uint8_t gSound3D = 1;
-// placeholder until the main loop lands (declared in core/main.h)
-uint32_t gFrameCount = 0;
-// placeholder until the main loop lands (declared in core/main.h)
-float gTimeScale = 1.0f;
 // placeholder until the debug inspector lands
 void inspectorPrint(const char*, float, float) { PENDING_CALL(); }
 // placeholder until the file layer lands
