@@ -35,6 +35,43 @@ void clear() {
 }
 }  // namespace pending
 
+// Calls of the bundle and packed-resource loaders into modules of this subsystem.
+#include "render/neighbours.h"
+
+// placeholder until asyncfile lands
+PCFILE* plat_file_open(const char*, uint32_t) { PENDING_CALL(); return nullptr; }
+// placeholder until asyncfile lands
+void plat_file_close(PCFILE*) { PENDING_CALL(); }
+// placeholder until asyncfile lands
+uint32_t plat_file_read(void*, uint32_t, PCFILE*) { PENDING_CALL(); return 0; }
+// placeholder until asyncfile lands
+uint32_t plat_file_size(const char*) { PENDING_CALL(); return 0; }
+// placeholder until asyncfile lands
+void plat_disc_error() { PENDING_CALL(); }
+// placeholder until asyncfile lands
+void async_open_and_read(const char*, void*, bool) { PENDING_CALL(); }
+// placeholder until asyncfile lands
+void async_open(const char*) { PENDING_CALL(); }
+// placeholder until asyncfile lands
+void async_queue_read(void*, uint32_t) { PENDING_CALL(); }
+// placeholder until asyncfile lands
+void async_close() { PENDING_CALL(); }
+// placeholder until asyncfile lands
+bool async_is_file_closed() { PENDING_CALL(); return false; }
+// placeholder until asyncfile lands
+bool async_is_read_complete() { PENDING_CALL(); return false; }
+// placeholder until asyncfile lands
+void async_set_error() { PENDING_CALL(); }
+// placeholder until asyncfile lands
+uint32_t async_get_error() { return 0; }
+// placeholder until asyncfile lands
+uint32_t async_is_running() { PENDING_CALL(); return 0; }
+// placeholder until main lands
+void mainUpdateFrameTimer() { PENDING_CALL(); }
+// placeholder until main lands
+uint32_t gTickCount60 = 0;
+// placeholder until the small services land
+int32_t pc_load_texture_file(const char*, IDirect3DTexture8**) { PENDING_CALL(); return -1; }
 // placeholder until settings lands
 int32_t gMusicVolume = 100;
 int32_t gMovieVolume = 100;
