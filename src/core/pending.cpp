@@ -66,10 +66,6 @@ void async_set_error() { PENDING_CALL(); }
 uint32_t async_get_error() { return 0; }
 // placeholder until asyncfile lands
 uint32_t async_is_running() { PENDING_CALL(); return 0; }
-// placeholder until main lands
-void mainUpdateFrameTimer() { PENDING_CALL(); }
-// placeholder until main lands
-uint32_t gTickCount60 = 0;
 // placeholder until the small services land
 int32_t pc_load_texture_file(const char*, IDirect3DTexture8**) { PENDING_CALL(); return -1; }
 // placeholder until settings lands

@@ -15,29 +15,14 @@
 #include "pc/pcrend.h"
 #include "render/object.h"
 #include "render/xbrendlist.h"
+#include "support/calls.h"
 #include "support/clock.h"
 
-using Names = std::vector<std::string>;
+using test_support::count;
+using test_support::inOrder;
+using test_support::Names;
 
 namespace {
-// The calls of `names` that were recorded, in this order. A name that is no longer recorded
-// (its module has landed and records nothing) is skipped; one that is recorded must appear
-// in its place, each after the one before it.
-::testing::AssertionResult inOrder(const Names& calls, const Names& names) {
-  size_t at = 0;
-  size_t matched = 0;
-  for (const std::string& n : names) {
-    if (std::find(calls.begin(), calls.end(), n) == calls.end()) continue;
-    auto it = std::find(calls.begin() + long(at), calls.end(), n);
-    if (it == calls.end()) return ::testing::AssertionFailure() << n << " out of order";
-    at = size_t(it - calls.begin()) + 1;
-    ++matched;
-  }
-  if (matched == 0) return ::testing::AssertionFailure() << "none of the calls was recorded";
-  return ::testing::AssertionSuccess();
-}
-size_t count(const Names& calls, const std::string& n) { return size_t(std::count(calls.begin(), calls.end(), n)); }
-
 void handlerPre() { pending::record("handler.preUpdate"); }
 void handlerUpdate() { pending::record("handler.update"); }
 void handlerDraw() { pending::record("handler.draw"); }

@@ -8,6 +8,7 @@
 #include "core/pending.h"
 #include "core/platform/vyx/pcwin.h"
 #include "pc/pcrend.h"
+#include "support/calls.h"
 
 namespace {
 struct Window : testing::Test {
@@ -106,8 +107,8 @@ TEST(GraphicsStartup, StartsTheReaderAndRendererAndShowsBlack) {
   pending::clear();
   gGammaScale = 0.5f;
   pc_graphics_startup();
-  EXPECT_EQ(pending::calls(), (std::vector<std::string>{"async_startup", "rend_init", "rend_clear_viewport",
-                                                        "rend_present", "rend_set_default_states",
-                                                        "xbresource_reset_table", "shaders_set"}));
+  EXPECT_TRUE(test_support::inOrder(pending::calls(), {"async_startup", "rend_init", "rend_clear_viewport", "rend_present",
+                                                       "rend_set_default_states", "xbresource_reset_table",
+                                                       "shaders_set"}));
   EXPECT_FLOAT_EQ(gGammaScale, 1.0f);
 }

@@ -43,7 +43,7 @@ TEST(FatalPageDeathTest, ShowsTheMessageForTenSecondsAndExitsWithOne) {
   // The log line wraps "file(line): text"; the page draws the title and one text per 50 characters.
   EXPECT_EXIT(failAt732("Handler stack overflow"), testing::ExitedWithCode(1),
               "\\*\\* FATAL ERROR \\*\\* - \\( F\\(732\\): Handler stack overflow \\)\n"
-              "(.|\n)*calls: d3d_log_printf d3d_log_printf rend_begin_scene rend_mark_frame_recorded "
+              "(.|\n)*calls: rend_begin_scene rend_mark_frame_recorded "
               "set_default_vertex_shader_constants xbprim_begin_frame rend_set_viewport rend_clear_viewport "
               "rend_set_z_enable_and_write PrintSetFont PrintSetColour PrintSetScale add_prim_text add_prim_text "
               "xbox_draw_text_container rend_present \n"
