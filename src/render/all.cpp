@@ -39,6 +39,9 @@ const char* gStreamError = nullptr;
 bool gStreamInitialised = false;
 bool gDiscErrorSeen = false;
 
+const AllStreamIo kDefaultStreamIo = {plat_file_size, async_open_and_read, async_get_error, async_is_running};
+const AllStreamIo* gStreamIo = &kDefaultStreamIo;
+
 // Native records made by the loader, owned by the bin of the load that made them.
 struct BinNatives {
   std::vector<std::unique_ptr<MODEL>> models;
@@ -314,6 +317,11 @@ const char* parseStream() {
 
 const char* allStreamError() { return gStreamError; }
 
+void allSetStreamIo(const AllStreamIo* io) {
+  gStreamIo = io ? io : &kDefaultStreamIo;
+  gDiscErrorSeen = false;
+}
+
 void allStreamInit() {
   gAllReady.store(1, std::memory_order_release);
   gStreamInitialised = true;
@@ -350,7 +358,7 @@ void allAddToBin(uint32_t bin, void* memory) {
 }
 
 void allCheckDiscError() {
-  if (gDiscErrorSeen || async_get_error()) {
+  if (gDiscErrorSeen || gStreamIo->error()) {
     gDiscErrorSeen = true;
     plat_disc_error();
   }
@@ -360,7 +368,7 @@ int32_t allStreamOpen(const char* name, void** buffer) {
   if (!gStreamInitialised) allStreamInit();
   if (gAllReady.load(std::memory_order_acquire) == 0) return -1;
   gAllReady.store(0, std::memory_order_relaxed);
-  uint32_t size = plat_file_size(name);
+  uint32_t size = gStreamIo->size(name);
   // A missing file has size 0; the reader then sets its error flag and the check below shows it.
   uint8_t* buf = static_cast<uint8_t*>(std::malloc(size ? size : 1));
   gStreamBuffer = buf;
@@ -369,7 +377,7 @@ int32_t allStreamOpen(const char* name, void** buffer) {
   gChunkFirst = 0;
   gChunkLast = -1;
   *buffer = buf;
-  async_open_and_read(name, buf, true);
+  gStreamIo->openAndRead(name, buf, true);
   allCheckDiscError();
   return int32_t(size);
 }
@@ -394,7 +402,7 @@ MODEL* allLoad(const char* name, uint32_t flags, uint32_t bin) {
         return nullptr;
       }
       mainUpdateFrameTimer();
-      if (gTickCount60 != lastTick && async_is_running()) {
+      if (gStreamIo->running() && gTickCount60 != lastTick) {
         lastTick = gTickCount60;
         xbox_show_loading_progress(350.0f, 350.0f);
       }

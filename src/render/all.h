@@ -60,6 +60,17 @@ void allAddToBin(uint32_t bin, void* memory);
 // Why the last parse refused its stream, or null.
 const char* allStreamError();
 
+// How a named load reaches the asynchronous reader. The default is the reader itself; tests
+// install their own (a worker thread over memory, say). Installing one also forgets a disc
+// error seen before, as a fresh reader would.
+struct AllStreamIo {
+  uint32_t (*size)(const char* name);
+  void (*openAndRead)(const char* name, void* destination, bool parseChunks);
+  uint32_t (*error)();
+  uint32_t (*running)();
+};
+void allSetStreamIo(const AllStreamIo* io);  // null restores the default
+
 // The animation shares of the loaded bundles.
 extern ANIM_SHARE* gAnimShares[ALL_MAX_SHARES];
 extern uint32_t gAnimShareCount;

@@ -342,8 +342,12 @@ void CXBPackedResource::reactivate_resource() {
   ASSERT(textures != nullptr, "reactivate_resource(): NULL texture surface array!");
   ASSERT(textureCount == h.textureCount, "reactivate_resource(): texture count mismatch!");
   uint32_t pos = h.textureCount * XPR_TEXTURE_DESC;
+  ASSERT(mesh ? mesh->vertexBuffers.size() == h.vertexBufferCount : h.vertexBufferCount == 0,
+         "CreateEnhancedResource - Vertex Buffer count mis-match");
   ASSERT(vertexBuffers != nullptr, "reactivate_resource(): NULL vertex buffer array!");
   ASSERT(vertexBufferCount == h.vertexBufferCount, "reactivate_resource(): vertex buffer count mismatch!");
+  ASSERT(mesh ? mesh->indexBuffers.size() == h.indexBufferCount : h.indexBufferCount == 0,
+         "CreateEnhancedResource - Index Buffer count mis-match");
   ASSERT(indexBuffers != nullptr, "reactivate_resource(): NULL index buffer array!");
   ASSERT(indexBufferCount == h.indexBufferCount, "reactivate_resource(): index buffer count mismatch!");
   createBuffers(pos);

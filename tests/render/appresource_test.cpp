@@ -188,3 +188,14 @@ TEST(SectionDraw, SetupsFromTheWrittenVertices) {
     EXPECT_EQ(part.drawFlags, c.flags);
   }
 }
+
+TEST(DeviceBuffers, SizesBeyondThirtyTwoBitsAreRefused) {
+  VERTEX_BUFFER vb;
+  vb.vertexCount = 0x10000000;
+  vb.vertexSize = 72;
+  EXPECT_FATAL(create_VB(&vb), "create_VB() failed");
+  EXPECT_FATAL(create_dynamic_VB(&vb), "create_dynamic_VB() failed");
+  INDEX_BUFFER ib;
+  ib.indexCount = 0x80000000u;
+  EXPECT_FATAL(create_IB(&ib), "create_IB() failed");
+}

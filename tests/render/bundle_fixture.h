@@ -19,6 +19,7 @@ class BundleTest : public testing::Test {
   static void resetAll() {
     for (uint32_t b = 0; b < ALL_BIN_COUNT; ++b) allUnloadBin(b);
     resman_clear_all();
+    allStreamInit();  // a stream left unfinished by a failed check is forgotten
     pending::clear();
   }
   // Parses and dispatches the stream into bin; the stream buffer becomes the bin's.

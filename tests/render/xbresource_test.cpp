@@ -267,3 +267,40 @@ TEST_F(XprTest, DeviceResetRebuildsBuffersAndKeepsTextures) {
   r.deactivate_resource();
   EXPECT_FATAL(r.reactivate_resource(), "reactivate_resource(): texture count mismatch!");
 }
+
+TEST_F(XprTest, ReactivationChecksWhatItKept) {
+  xprmem::files()["hero.xpr"] = writeXpr(smallSpec());
+  struct Case {
+    const char* what;
+    void (*spoil)(CXBPackedResource&, ResourceDescriptor&);
+    const char* message;
+  } cases[] = {
+      {"system part gone", [](CXBPackedResource& r, ResourceDescriptor&) { std::free(r.systemBuffer); r.systemBuffer = nullptr; },
+       "reactivate_resource(hero.xpr): system memory data is NULL!"},
+      {"texture array gone", [](CXBPackedResource& r, ResourceDescriptor&) { delete[] r.textures; r.textures = nullptr; },
+       "reactivate_resource(): NULL texture surface array!"},
+      {"vertex records changed", [](CXBPackedResource&, ResourceDescriptor& d) { d.vertexBuffers.push_back({}); },
+       "CreateEnhancedResource - Vertex Buffer count mis-match"},
+      {"vertex array gone", [](CXBPackedResource& r, ResourceDescriptor&) { delete[] r.vertexBuffers; r.vertexBuffers = nullptr; },
+       "reactivate_resource(): NULL vertex buffer array!"},
+      {"vertex count changed", [](CXBPackedResource& r, ResourceDescriptor&) { r.vertexBufferCount = 2; },
+       "reactivate_resource(): vertex buffer count mismatch!"},
+      {"index records changed", [](CXBPackedResource&, ResourceDescriptor& d) { d.indexBuffers.clear(); },
+       "CreateEnhancedResource - Index Buffer count mis-match"},
+      {"index array gone", [](CXBPackedResource& r, ResourceDescriptor&) { delete[] r.indexBuffers; r.indexBuffers = nullptr; },
+       "reactivate_resource(): NULL index buffer array!"},
+      {"index count changed", [](CXBPackedResource& r, ResourceDescriptor&) { r.indexBufferCount = 0; },
+       "reactivate_resource(): index buffer count mismatch!"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ResourceDescriptor d = meshDescriptor("a", "hero.xpr");
+    CXBPackedResource r;
+    r.register_resource(&d);
+    r.resman_activate_resource();
+    r.deactivate_resource();
+    c.spoil(r, d);
+    EXPECT_FATAL(r.reactivate_resource(), c.message);
+    xprmem::openFiles().clear();
+  }
+}
