@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "core/platform/vyx/pcwin.h"
 #include "input_fixture.h"
 
 namespace {
@@ -70,10 +71,18 @@ TEST_F(DeviceLayer, KeysByInputMode) {
     key(c.sdl, false);
     expectRecord(poll(), {});
   }
-  // Every successful keyboard read is shown to the screenshot key.
-  pending::clear();
+  // Every successful keyboard read is shown to the screenshot key: a new Print Screen press
+  // between two reads saves the next screenshot.
+  pc_reset_window_state();
   poll();
-  EXPECT_EQ(countCalls("pc_screenshot_key"), 1);
+  key(70, true);  // SDL's Print Screen scancode
+  testing::internal::CaptureStderr();
+  poll();
+  std::string said = testing::internal::GetCapturedStderr();
+  key(70, false);
+  poll();
+  EXPECT_EQ(gScreenshotNumber, 1u);
+  EXPECT_NE(said.find("Saved Screenshot: Screen001.bmp"), std::string::npos);
 }
 
 TEST_F(DeviceLayer, RebindingAKeyMovesItsAction) {

@@ -166,12 +166,11 @@ TEST_F(Banks, SlotLimits) {
   add_bank("b", {"a"});
   for (int i = 0; i < MAX_SNDBANKS; ++i) ASSERT_EQ(sndbank_load("b"), i);
   EXPECT_FATAL(sndbank_load("b"), "MAX_SNDBANKS exceeded");
-  pending::clear();
+  testing::internal::CaptureStderr();
   sndbank_free(16);
   sndbank_free(-1);
-  int logged = 0;
-  for (const std::string& c : pending::calls()) logged += c == "d3d_log_printf";
-  EXPECT_EQ(logged, 2);
+  std::string said = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(said, "sndbank_free failed\nsndbank_free failed\n");  // the graphics log echoes to the debug output
   sndbank_free(4);
   EXPECT_EQ(sndbank_load("b"), 4);
 }
