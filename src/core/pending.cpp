@@ -35,6 +35,39 @@ void clear() {
 }
 }  // namespace pending
 
+// Calls of the bundle and packed-resource loaders into modules of this subsystem.
+#include "render/neighbours.h"
+
+// placeholder until asyncfile lands
+PCFILE* plat_file_open(const char*, uint32_t) { PENDING_CALL(); return nullptr; }
+// placeholder until asyncfile lands
+void plat_file_close(PCFILE*) { PENDING_CALL(); }
+// placeholder until asyncfile lands
+uint32_t plat_file_read(void*, uint32_t, PCFILE*) { PENDING_CALL(); return 0; }
+// placeholder until asyncfile lands
+uint32_t plat_file_size(const char*) { PENDING_CALL(); return 0; }
+// placeholder until asyncfile lands
+void plat_disc_error() { PENDING_CALL(); }
+// placeholder until asyncfile lands
+void async_open_and_read(const char*, void*, bool) { PENDING_CALL(); }
+// placeholder until asyncfile lands
+void async_open(const char*) { PENDING_CALL(); }
+// placeholder until asyncfile lands
+void async_queue_read(void*, uint32_t) { PENDING_CALL(); }
+// placeholder until asyncfile lands
+void async_close() { PENDING_CALL(); }
+// placeholder until asyncfile lands
+bool async_is_file_closed() { PENDING_CALL(); return false; }
+// placeholder until asyncfile lands
+bool async_is_read_complete() { PENDING_CALL(); return false; }
+// placeholder until asyncfile lands
+void async_set_error() { PENDING_CALL(); }
+// placeholder until asyncfile lands
+uint32_t async_get_error() { return 0; }
+// placeholder until asyncfile lands
+uint32_t async_is_running() { PENDING_CALL(); return 0; }
+// placeholder until the small services land
+int32_t pc_load_texture_file(const char*, IDirect3DTexture8**) { PENDING_CALL(); return -1; }
 // placeholder until settings lands
 int32_t gMusicVolume = 100;
 int32_t gMovieVolume = 100;
@@ -95,28 +128,6 @@ int32_t gKeyboardBinding[17] = {0x11, 0x1F, 0x1E, 0x20, 0xC8, 0xD0, 0xCB, 0xCD, 
 float gMouseSensitivity = 0.3f;
 void pc_joystick_type_from_name(const char*) { PENDING_CALL(); }
 
-// placeholder until the window and message pump land.
-HWND gMainWindow = nullptr;
-HINSTANCE gMainInstance = nullptr;
-uint32_t pc_get_mouse_buttons() {
-  PENDING_CALL();
-  return 0;
-}
-void pc_get_mouse_pos(uint32_t* x, uint32_t* y) {
-  PENDING_CALL();
-  if (x) *x = 0;
-  if (y) *y = 0;
-}
-uint32_t pc_get_mouse_move_frame() {
-  PENDING_CALL();
-  return 0;
-}
-void pc_screenshot_key(const uint8_t*) { PENDING_CALL(); }
-
-// placeholder until the main loop lands.
-float gFrameTime = 0.0f;
-uint32_t gLoopPassCount = 0;
-
 // placeholder until the game flow and the debug inspector land.
 float gWorldTime = 0.0f;
 uint32_t gInspectorOpen = 0;
@@ -151,18 +162,40 @@ int32_t rend_choose_pipeline(const RendAdapterCaps& caps) {
 void rend_install_pipeline() { PENDING_CALL(); }
 
 // placeholder until the window and message pump land
-void pc_pump_messages() { PENDING_CALL(); }
-// placeholder until the window and message pump land
 bool MoveWindow(HostWindow*, int, int, int, int, bool) {
   PENDING_CALL();
   return true;
-}
-// placeholder until the image-file textures land
-void pc_load_texture_file(const char*, IDirect3DTexture8** slot) {
-  PENDING_CALL();
-  if (slot) *slot = nullptr;
 }
 // placeholder until the window and message pump land
 void pc_load_cursor_texture() { PENDING_CALL(); }
 // placeholder until the window and message pump land
 void pc_release_cursor_texture() { PENDING_CALL(); }
+// ---- What the sound code reads of settings, time, the inspector and files (sound/sndneeds.h).
+#include "sound/sndneeds.h"
+
+// placeholder until settings land
+int32_t gSfxVolume = 100;
+// placeholder until settings land
+uint8_t gSound3D = 1;
+// placeholder until the debug inspector lands
+void inspectorPrint(const char*, float, float) { PENDING_CALL(); }
+// placeholder until the file layer lands
+PCFILE* pcfile_open(const char*) {
+  PENDING_CALL();
+  return nullptr;
+}
+// placeholder until the file layer lands
+uint32_t pcfile_size(PCFILE*) {
+  PENDING_CALL();
+  return 0;
+}
+// placeholder until the file layer lands
+void pcfile_read(void*, uint32_t, PCFILE*) { PENDING_CALL(); }
+// placeholder until the file layer lands
+void pcfile_close(PCFILE*) { PENDING_CALL(); }
+// placeholder until the small services land
+uint8_t* pc_read_wav_file(const char*, WAVEFORMATEX*, uint32_t* size) {
+  PENDING_CALL();
+  if (size) *size = 0;
+  return nullptr;
+}

@@ -270,9 +270,6 @@ struct D3DMATRIX {
 struct D3DCOLORVALUE {
   float r, g, b, a;
 };
-struct D3DVECTOR {
-  float x, y, z;
-};
 struct D3DMATERIAL8 {
   D3DCOLORVALUE Diffuse, Ambient, Specular, Emissive;
   float Power;
@@ -280,7 +277,9 @@ struct D3DMATERIAL8 {
 struct D3DLIGHT8 {
   DWORD Type;
   D3DCOLORVALUE Diffuse, Specular, Ambient;
-  D3DVECTOR Position, Direction;
+  struct Vector {  // three floats, laid out as D3DVECTOR (which the sound stand-in defines)
+    float x, y, z;
+  } Position, Direction;
   float Range, Falloff, Attenuation0, Attenuation1, Attenuation2, Theta, Phi;
 };
 

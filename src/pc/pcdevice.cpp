@@ -9,12 +9,14 @@
 #include "core/platform/vyx/plat.h"
 #include "host/d3d8_xtex.h"
 #include "host/win32.h"
+#include "core/platform/vyx/pcwin.h"
 #include "pc/pcneeds.h"
 #include "pc/pcrend.h"
 #include "pc/pcrendlog.h"
 #include "pc/pcrendstate.h"
 #include "pc/pcrendtarget.h"
 #include "pc/pcrendutil.h"
+#include "render/appresource.h"
 
 int32_t gFailedResetCount = 0;
 uint8_t gMovieRecreate = 0;
@@ -50,7 +52,7 @@ void rend_set_exit_hook(RendExitHook hook) { gExitHook = hook; }
 
 uint8_t rend_check_device() {
   IDirect3DDevice8* dev = device();
-  if (!dev) return 0;
+  if (!dev) return 1;  // no device yet: nothing is lost
   HRESULT level = dev->TestCooperativeLevel();
   if (level == D3DERR_DEVICELOST) {
     if (gDeviceReady) rend_release_device_resources();
@@ -96,9 +98,7 @@ void rend_release_device_resources() {
   pcresource_release_output_vbs();
   pcresource_release_skin_meshes();
   rend_pipeline_call(PIPE_RELEASE);
-  rend_release_texture_palette(0);
-  int32_t language = textGetLanguage();
-  if (language != 2 && language != 4) rend_release_texture_palette(1);
+  rend_release_system_textures();
   gDeviceReady = 0;
   gInScene = 0;
 }

@@ -37,21 +37,18 @@ extern REND_PIPELINE_FN rend_pipeline_table[15];
 extern int32_t gPipelineKind;  // 0 none, 1 fixed-function T&L, 2 vertex-shader pipeline
 void rend_install_pipeline();
 
-// --- window and platform ---
+// --- window and platform (the window itself: core/platform/vyx/pcwin.h) ---
 struct HostWindow;
-extern HostWindow* gMainWindow;
-void pc_pump_messages();
 // Loads an image file into a texture; the slot stays null on failure.
-struct IDirect3DTexture8;
-void pc_load_texture_file(const char* fileName, IDirect3DTexture8** slot);
+class IDirect3DTexture8;
+int32_t pc_load_texture_file(const char* fileName, IDirect3DTexture8** slot);
 void pc_load_cursor_texture();
 void pc_release_cursor_texture();
 
 // --- render lists, primitives, shadows, resources, text (subsystem 2) ---
 int32_t textGetLanguage();  // 0 English, 1 French, 2 Spanish, 3 German, 4 Italian
 struct VERTEX_BUFFER;
-void setup_dynamic_VB(VERTEX_BUFFER* buffer, uint32_t vertexCount, uint32_t formatWord);
-void release_VB(VERTEX_BUFFER* buffer);
+extern VERTEX_BUFFER gLShadowVB[2];  // made by the shadow code, released with the renderer's own
 void xbprim_create_dynamic_VBs();   // "RenderList T1 VB" 57344 and "RenderList T2 VB" 1024 vertices a frame buffer
 void xbprim_release_dynamic_VBs();
 void xbox_shadow_create_resources();
@@ -61,13 +58,12 @@ void xbox_draw_loading_progress(float x, float y);
 extern uint8_t gLevelStreamingBusy;
 void xbresource_release_device_objects();   // device objects of every packed resource in use
 void xbresource_restore_device_objects();
-// The renderer's two system texture packs.
-void rend_load_texture_palette(int32_t palette, const char* resourceName, const char* fileName);
-void rend_release_texture_palette(int32_t palette);
+// The renderer's two system texture packs (pcrender.cpp).
+class Texture_Palette;
+extern Texture_Palette gSystemTextures[2];
+extern uint8_t gSystemTexturesLoaded[2];
+void rend_release_system_textures();  // the second pack is loaded unless the language is 2 or 4
 void xbprim_reset_recorder_colours();  // the recorder's last material-colour and light-colour pointers
-// The immediate-primitive records of the primitive code, by kind (0 "Text VB", 1 "Prim Quad
-// VB", 2 "Line 3D VB", 3 "LShadow VB") and frame buffer 0 or 1.
-VERTEX_BUFFER* rend_prim_vb(int32_t kind, int32_t frameBuffer);
 bool MoveWindow(HostWindow* window, int x, int y, int width, int height, bool repaint);
 
 // --- later parts of this back end (drawing, shaders, movies, screen effects, skinning) ---

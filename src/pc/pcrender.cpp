@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "core/main.h"
 #include "core/platform/vyx/plat.h"
 #include "core/xmath.h"
 #include "host/d3d8_xtex.h"
@@ -14,6 +15,8 @@
 #include "pc/pcrendstate.h"
 #include "pc/pcrendtarget.h"
 #include "pc/pcrendutil.h"
+#include "render/appresource.h"
+#include "render/neighbours.h"
 
 uint32_t gScreenWidthPixels = 640, gScreenHeightPixels = 480, gScreenDepth = 32;
 uint32_t gScreenWidthCopy = 640, gScreenHeightCopy = 480;
@@ -24,7 +27,6 @@ uint32_t gPresentEnable = 0;
 uint8_t gInScene = 0;
 uint32_t gPresentCount = 0;
 uint32_t gDeviceReady = 0;
-uint32_t gTickCount60 = 0;
 uint8_t gSkipRender = 0;
 uint32_t gFramesBehind = 0;
 IDirect3DVertexBuffer8* gPlotTriVB = nullptr;
@@ -297,25 +299,56 @@ void rend_update_gamma_ramp() {
 }
 
 void rend_load_system_textures() {
-  rend_load_texture_palette(0, "render_system", "data\\rend_system_textures.xpr");
+  // A pack whose file is missing is left out with a line in the log, so that a run without the
+  // game's data still starts; the textures it would hold are simply absent.
+  auto load = [](int i, const char* resource, const char* file) {
+    if (plat_file_size(file) == 0) {
+      d3d_log_printf("  System texture pack \"%s\" not found.\r\n", file);
+      return;
+    }
+    gSystemTextures[i].load_resource(resource, file);
+    gSystemTexturesLoaded[i] = 1;
+  };
+  load(0, "render_system", "data\\rend_system_textures.xpr");
   int32_t language = textGetLanguage();
   if (language == 2 || language == 4) return;
   char name[32];
   std::snprintf(name, sizeof name, "data\\loading_%s.xpr", language == 1 ? "F" : language == 3 ? "G" : "E");
-  rend_load_texture_palette(1, "render_sys2", name);
+  load(1, "render_sys2", name);
 }
+
+// The renderer's two system texture packs.
+Texture_Palette gSystemTextures[2];
+uint8_t gSystemTexturesLoaded[2] = {0, 0};
+
+void rend_release_system_textures() {
+  // Only what is loaded: after a device loss the packs are already gone when the renderer
+  // shuts down, and releasing a pack twice fails the resource manager's check.
+  for (int i = 0; i < 2; ++i)
+    if (gSystemTexturesLoaded[i]) {
+      gSystemTextures[i].release_resource();
+      gSystemTexturesLoaded[i] = 0;
+    }
+}
+
+// The immediate-primitive buffers, one record per frame buffer.
+VERTEX_BUFFER gTextVB[2], gPrimQuadVB[2], gLine3DVB[2];
 
 void rend_create_prim_vbs() {
   for (int i = 0; i < 2; ++i) {
-    setup_dynamic_VB(rend_prim_vb(0, i), 1024, 0x143);  // "Text VB"
-    setup_dynamic_VB(rend_prim_vb(1, i), 3000, 0x143);  // "Prim Quad VB"
-    setup_dynamic_VB(rend_prim_vb(2, i), 800, 0x143);   // "Line 3D VB"
+    setup_dynamic_VB(&gTextVB[i], 1024, 0x143);
+    setup_dynamic_VB(&gPrimQuadVB[i], 3000, 0x143);
+    setup_dynamic_VB(&gLine3DVB[i], 800, 0x143);
   }
 }
 
 void rend_release_prim_vbs() {
-  for (int kind = 0; kind < 4; ++kind)  // the three above and "LShadow VB"
-    for (int i = 0; i < 2; ++i) release_VB(rend_prim_vb(kind, i));
+  for (int i = 0; i < 2; ++i) {
+    release_VB(&gTextVB[i]);
+    release_VB(&gPrimQuadVB[i]);
+    release_VB(&gLine3DVB[i]);
+    release_VB(&gLShadowVB[i]);
+  }
 }
 
 int32_t rend_stub_true() { return 1; }
@@ -352,9 +385,7 @@ void rend_shutdown() {
     gLShadowTexture = nullptr;
   }
   rend_pipeline_call(PIPE_RELEASE);
-  rend_release_texture_palette(0);
-  int32_t language = textGetLanguage();
-  if (language != 2 && language != 4) rend_release_texture_palette(1);
+  rend_release_system_textures();
   rend_release_prim_vbs();
   xbprim_release_dynamic_VBs();
   xbox_shadow_release_resources();

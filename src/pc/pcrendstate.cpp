@@ -58,7 +58,8 @@ uint32_t as_bits(float f) {
 template <typename... Args>
 void set_state(D3DRENDERSTATETYPE state, uint32_t value, const char* failure, Args... args) {
   IDirect3DDevice8* dev = device();
-  gD3DResult = dev ? dev->SetRenderState(state, value) : D3DERR_INVALIDCALL;
+  if (!dev) return;  // before start-up only the cache takes the value
+  gD3DResult = dev->SetRenderState(state, value);
   if (d3d_check_result(gD3DResult)) d3d_log_printf(failure, args...);
 }
 
@@ -317,7 +318,8 @@ void set_fog_overide(uint32_t colour) {
   gFogOverride = colour;
   uint32_t shown = colour == FOG_OVERRIDE_NONE ? gRenderStateCache->fogColour : colour;
   IDirect3DDevice8* dev = device();
-  gD3DResult = dev ? dev->SetRenderState(D3DRS_FOGCOLOR, shown) : D3DERR_INVALIDCALL;
+  if (!dev) return;
+  gD3DResult = dev->SetRenderState(D3DRS_FOGCOLOR, shown);
   ASSERT(gD3DResult == 0, "set_fog_overide() fails!");
 }
 
@@ -533,4 +535,8 @@ void rend_invalidate_texture_surface(IDirect3DBaseTexture8* texture) {
     gRenderStateCache->texture[s] = nullptr;
     gRenderStateCache->stage[s] = {D3DTADDRESS_WRAP, D3DTADDRESS_WRAP};
   }
+}
+
+void rend_invalidate_texture_surface(IDirect3DTexture8* texture) {
+  rend_invalidate_texture_surface(static_cast<IDirect3DBaseTexture8*>(texture));
 }

@@ -113,6 +113,7 @@ void rend_load_view_proj(const xmathMatrix* m);
 
 // Unbinds a texture from every stage that holds it and puts those stages back to wrap addressing.
 void rend_invalidate_texture_surface(IDirect3DBaseTexture8* texture);
+void rend_invalidate_texture_surface(IDirect3DTexture8* texture);
 
 // The trace hook: receives each renderer operation's text when set (pointers as %p).
 using RendTraceHook = void (*)(const char* text);

@@ -3,6 +3,7 @@
 #include "pc/pcrendutil.h"
 
 #include "core/platform/vyx/plat.h"
+#include "core/platform/vyx/pcwin.h"
 #include "pc/pcneeds.h"
 #include "pc/pcrend.h"
 #include "pc/pcrendlog.h"

@@ -1,11 +1,31 @@
 // Placeholders for calls into this subsystem made before it is built. Each records its name
 // (core/pending.h) and does nothing else; the work that builds a call's module removes it here.
 #include "core/pending.h"
+
+#include "render/neighbours.h"
+
+// placeholder until pcresource lands
+void pcresource_create_texture(const uint32_t*, uint8_t*, IDirect3DTexture8**) { PENDING_CALL(); }
+// placeholder until pcresource lands
+void pcresource_create_vertex_buffer(const uint32_t*, uint8_t*, IDirect3DVertexBuffer8**, MeshVertexBuffer*) {
+  PENDING_CALL();
+}
+// placeholder until pcresource lands
+void pcresource_create_index_buffer(const uint32_t*, uint8_t*, IDirect3DIndexBuffer8**, MeshIndexBuffer*) {
+  PENDING_CALL();
+}
+// placeholder until pcresource lands
+void pcresource_release_vertex_buffer(MeshVertexBuffer*) { PENDING_CALL(); }
+// placeholder until pcresource lands
+void pcresource_release_index_buffer(MeshIndexBuffer*) { PENDING_CALL(); }
+// placeholder until pcresource lands
+void pcresource_release_texture(IDirect3DTexture8*) { PENDING_CALL(); }
+// placeholder until the renderer lands
+void rend_invalidate_index_buffer() { PENDING_CALL(); }
 #include "pc/binkmovie.h"
 #include "pc/pcneeds.h"
 #include "pc/pcscreenfx.h"
 #include "pc/pcshaders.h"
-
 // placeholder until the shaders lands
 void shaders_set(int32_t, void*) { PENDING_CALL(); }
 

@@ -1,6 +1,13 @@
 // Placeholders for calls into this subsystem made before it is built. Each records its name
 // (core/pending.h) and does nothing else; the work that builds a call's module removes it here.
 #include "core/pending.h"
+
+#include "render/neighbours.h"
+
+// placeholder until renderxbox lands
+void xbox_show_loading_progress(float, float) { PENDING_CALL(); }
+// placeholder until xball lands
+void activate_and_fixup_resources() { PENDING_CALL(); }
 #include "render/Print.h"
 #include "render/all.h"
 #include "render/object.h"
@@ -23,14 +30,6 @@ void worldBeginFrame() { PENDING_CALL(); }
 void worldSubmitFrame(int32_t) { PENDING_CALL(); }
 void worldDraw() { PENDING_CALL(); }
 void worldReapDestroyed() { PENDING_CALL(); }
-
-// placeholder until the bundle loader lands
-void allInitBins() { PENDING_CALL(); }
-void allUnloadBin(int32_t) { PENDING_CALL(); }
-void allCheckDiscError() { PENDING_CALL(); }
-
-// placeholder until the resource manager lands
-void xbresource_reset_table() { PENDING_CALL(); }
 
 // placeholder until the text tables lands
 void textSelectLanguage(int32_t) { PENDING_CALL(); }
@@ -67,19 +66,17 @@ void xbox_show_quickie_image(const char*) { PENDING_CALL(); }
 #include "pc/pcneeds.h"
 
 // placeholder until the text tables lands
+
+#include "sound/sndneeds.h"
+
+// placeholder until the text tables land
 int32_t textGetLanguage() {
   PENDING_CALL();
   return 0;
 }
-// placeholder until the primitive pools lands
-void setup_dynamic_VB(VERTEX_BUFFER*, uint32_t, uint32_t) { PENDING_CALL(); }
-// placeholder until the primitive pools lands
-void release_VB(VERTEX_BUFFER*) { PENDING_CALL(); }
-// placeholder until the primitive pools lands
-VERTEX_BUFFER* rend_prim_vb(int32_t, int32_t) {
-  PENDING_CALL();
-  return nullptr;
-}
+// placeholder until the shadow code lands: its two "LShadow VB" records.
+#include "render/appresource.h"
+VERTEX_BUFFER gLShadowVB[2] = {};
 // placeholder until the render lists lands
 void xbprim_create_dynamic_VBs() { PENDING_CALL(); }
 // placeholder until the render lists lands
@@ -100,7 +97,8 @@ uint8_t gLevelStreamingBusy = 0;
 void xbresource_release_device_objects() { PENDING_CALL(); }
 // placeholder until the resource manager lands
 void xbresource_restore_device_objects() { PENDING_CALL(); }
-// placeholder until the texture palettes lands
-void rend_load_texture_palette(int32_t, const char*, const char*) { PENDING_CALL(); }
-// placeholder until the texture palettes lands
-void rend_release_texture_palette(int32_t) { PENDING_CALL(); }
+// placeholder until render cameras land
+const float* snd_camera_prev_matrix() {
+  PENDING_CALL();
+  return nullptr;
+}

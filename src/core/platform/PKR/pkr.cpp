@@ -301,12 +301,14 @@ bool readContent(PKR_HANDLE* h, const PKR_FILENODE* f, const char* prefix, void*
   }
   void* stored = nullptr;
   if (!readStored(h, f, prefix, &stored)) return false;
-  void* out = pkrDecompressFile(&info, stored, true);
+  uint32_t crc = 0;
+  void* out = decodeWithCrc(&info, stored, &crc);
   if (!out) {
     setError("%sFile %s\\%s could not be decoded", prefix, f->dir->info.name, info.name);
     return false;
   }
-  if (!fileCRCCheck(out, info.size, info.crc32)) {
+  if (crc != info.crc32) {
+    setError("fileCRCCheck: Bad CRC. %08X bad. %08X correct. File is Damaged.", crc, info.crc32);
     std::free(out);
     return false;
   }

@@ -35,6 +35,10 @@ void releaseHandle(PKR_HANDLE* h);
 // The footer and every record, serialised; first file indices recomputed as running sums.
 std::vector<uint8_t> recordBytes(PKR_HANDLE* h);
 
+// Decodes stored bytes (always released) and computes the CRC-32 of the result, on a second
+// thread during the decode for large zlib entries. Null on failure.
+void* decodeWithCrc(const PKR_FILEINFO* info, void* stored, uint32_t* crc);
+
 bool nameFits(const char* name);
 void copyName(char* field, const char* name, size_t size);
 

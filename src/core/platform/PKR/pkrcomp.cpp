@@ -4,14 +4,17 @@
 #include <wavpack.h>
 #include <zlib.h>
 
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "core/le.h"
-#include "core/platform/PKR/pkr.h"
+#include "core/platform/PKR/pkr_internal.h"
 
 uint32_t bufferCRC32(const void* data, uint32_t size) {
   uLong crc = crc32(0L, Z_NULL, 0);
@@ -74,6 +77,113 @@ void* decompressZLIB(const void* stored, uint32_t storedSize, uint32_t size) {
   std::free(out);
   return nullptr;
 }
+
+namespace {
+
+// Computes the CRC-32 of a buffer on a second thread while another thread is still filling
+// it front to back, so a large entry's check costs almost nothing beyond its decode.
+class CrcFollower {
+ public:
+  explicit CrcFollower(const uint8_t* base) : base_(base), thread_([this] { run(); }) {}
+  void advance(size_t ready) {
+    {
+      std::lock_guard<std::mutex> hold(lock_);
+      ready_ = ready;
+    }
+    wake_.notify_one();
+  }
+  uint32_t finish(size_t total) {
+    {
+      std::lock_guard<std::mutex> hold(lock_);
+      ready_ = total;
+      done_ = true;
+    }
+    wake_.notify_one();
+    thread_.join();
+    return crc_;
+  }
+
+ private:
+  void run() {
+    size_t at = 0;
+    uLong crc = crc32(0L, Z_NULL, 0);
+    for (;;) {
+      size_t ready;
+      bool done;
+      {
+        std::unique_lock<std::mutex> hold(lock_);
+        wake_.wait(hold, [&] { return ready_ > at || done_; });
+        ready = ready_;
+        done = done_;
+      }
+      if (ready > at) {
+        crc = crc32_z(crc, base_ + at, ready - at);
+        at = ready;
+      }
+      if (done && at >= ready) break;
+    }
+    crc_ = uint32_t(crc);
+  }
+  const uint8_t* base_;
+  std::mutex lock_;
+  std::condition_variable wake_;
+  size_t ready_ = 0;
+  bool done_ = false;
+  uint32_t crc_ = 0;
+  std::thread thread_;  // last: starts once everything above is in place
+};
+
+constexpr uint32_t kFollowFrom = 4u << 20;   // entries this large get the second thread
+constexpr uint32_t kInflateChunk = 1u << 20;
+
+// Inflates into exactly size bytes in steps, handing each finished step to the CRC thread.
+void* inflateFollowed(const void* stored, uint32_t storedSize, uint32_t size, uint32_t* crc) {
+  auto* out = static_cast<uint8_t*>(std::malloc(size));
+  if (!out) {
+    std::printf("decompressZLIB(): Out of memory in ZLIB uncompress() routine!\n");
+    return nullptr;
+  }
+  z_stream zs;
+  std::memset(&zs, 0, sizeof zs);
+  if (inflateInit(&zs) != Z_OK) {
+    std::free(out);
+    std::printf("decompressZLIB(): Out of memory in ZLIB uncompress() routine!\n");
+    return nullptr;
+  }
+  zs.next_in = static_cast<Bytef*>(const_cast<void*>(stored));
+  zs.avail_in = storedSize;
+  zs.next_out = out;
+  CrcFollower follower(out);
+  int rc = Z_OK;
+  while (rc == Z_OK && zs.total_out < size) {
+    uLong left = size - zs.total_out;
+    zs.avail_out = uInt(left < kInflateChunk ? left : kInflateChunk);
+    rc = inflate(&zs, Z_NO_FLUSH);
+    follower.advance(zs.total_out);
+  }
+  if (rc == Z_OK) {
+    // The buffer is full; the stream must end here and hold nothing more.
+    uint8_t probe;
+    zs.next_out = &probe;
+    zs.avail_out = 1;
+    rc = inflate(&zs, Z_FINISH);
+    if (rc != Z_STREAM_END) rc = Z_BUF_ERROR;
+  }
+  uLong total = zs.total_out;
+  inflateEnd(&zs);
+  *crc = follower.finish(total < size ? total : size);
+  if (rc == Z_STREAM_END && total == size) return out;
+  if (rc == Z_BUF_ERROR && total >= size)
+    std::printf("decompressZLIB(): Decompressed data buffer is too small!\n");
+  else if (rc == Z_MEM_ERROR)
+    std::printf("decompressZLIB(): Out of memory in ZLIB uncompress() routine!\n");
+  else
+    std::printf("decompressZLIB(): ZLIB uncompress() routine says data is invalid!\n");
+  std::free(out);
+  return nullptr;
+}
+
+}  // namespace
 
 // ---------------------------------------------------------------- bzip2
 
@@ -458,5 +568,16 @@ void* pkrDecompressFile(const PKR_FILEINFO* info, void* stored, bool releaseInpu
     default: break;
   }
   if (releaseInput) std::free(stored);
+  return out;
+}
+
+void* pkr::decodeWithCrc(const PKR_FILEINFO* info, void* stored, uint32_t* crc) {
+  if (info->compression == PKR_ZLIB && info->size >= kFollowFrom) {
+    void* out = inflateFollowed(stored, info->storedSize, info->size, crc);
+    std::free(stored);
+    return out;
+  }
+  void* out = pkrDecompressFile(info, stored, true);
+  if (out) *crc = bufferCRC32(out, info->size);
   return out;
 }
