@@ -19,6 +19,7 @@ namespace d3d8impl {
 bool gRecording = false;
 bool gPacing = true;
 uint64_t gGlCalls = 0;
+uint64_t gDeviceCalls = 0;
 d3d8host::WindowLookup gWindowLookup = nullptr;
 bool gGammaAtPresent = false;
 
@@ -426,6 +427,7 @@ void Device::reset_value_store() {
 }
 
 void Device::record(const char* method, std::initializer_list<uint64_t> args) {
+  ++gDeviceCalls;
   if (!gRecording && is_gl()) return;
   if (gTrace.size() >= 2000000) gTrace.erase(gTrace.begin(), gTrace.begin() + 1000000);
   gTrace.push_back({method, std::vector<uint64_t>(args)});
@@ -1212,6 +1214,8 @@ std::vector<Call> calls_of(const std::string& method) {
 
 uint64_t gl_calls() { return gGlCalls; }
 void reset_gl_calls() { gGlCalls = 0; }
+uint64_t device_calls() { return gDeviceCalls; }
+void reset_device_calls() { gDeviceCalls = 0; }
 void set_window_lookup(WindowLookup lookup) { gWindowLookup = lookup; }
 void set_present_pacing(bool on) { gPacing = on; }
 bool gamma_applied_at_present() { return gGammaAtPresent; }

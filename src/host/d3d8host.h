@@ -69,6 +69,9 @@ std::vector<Call> calls_of(const std::string& method);
 // GL calls issued by the GL device since the last reset_gl_calls().
 uint64_t gl_calls();
 void reset_gl_calls();
+// Calls of the device's methods (either device) since the last reset_device_calls().
+uint64_t device_calls();
+void reset_device_calls();
 
 // The window lookup: turns the presented window handle into an SDL window. Without one (or when
 // it answers null) the GL device makes its own hidden window.
