@@ -119,14 +119,18 @@ void debugShowLastAnimationPath() { PENDING_CALL(); }
 
 // placeholder until the settings file lands: the controls at their default values.
 int32_t gControllerType = 0;
-int32_t gControllerButton[9] = {0, 3, 1, 2, 4, 6, 5, 7, 9};
-int32_t gControllerCamLR = 1;
-int32_t gControllerCamUD = 2;
-int32_t gControllerFlags = 0;
-int32_t gKeyboardBinding[17] = {0x11, 0x1F, 0x1E, 0x20, 0xC8, 0xD0, 0xCB, 0xCD, 0x4B,
+int32_t gPadBindings[9] = {0, 3, 1, 2, 4, 6, 5, 7, 9};
+int32_t gCameraAxisLR = 1;
+int32_t gCameraAxisUD = 2;
+int32_t gControlFlags = 0;
+int32_t gKeyBindings[17] = {0x11, 0x1F, 0x1E, 0x20, 0xC8, 0xD0, 0xCB, 0xCD, 0x4B,
                                 0x48, 0x39, 0x4D, 0x47, 0x52, 0x2A, 0x9C, 0x4C};
 float gMouseSensitivity = 0.3f;
-void pc_joystick_type_from_name(const char*) { PENDING_CALL(); }
+int32_t gMouseButtonAction[4] = {-1, 0, 7, 8};
+int32_t pc_joystick_type_from_name(const char*) {
+  PENDING_CALL();
+  return -1;
+}
 
 // placeholder until the game flow and the debug inspector land.
 float gWorldTime = 0.0f;

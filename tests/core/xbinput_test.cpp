@@ -87,11 +87,11 @@ TEST_F(DeviceLayer, KeysByInputMode) {
 
 TEST_F(DeviceLayer, RebindingAKeyMovesItsAction) {
   open();
-  gKeyboardBinding[10] = 0x1C;  // Jump on Return
+  gKeyBindings[10] = 0x1C;  // Jump on Return
   key(kSdlScancodeReturn, true);
   expectRecord(poll(), {0, kSlotJump});
   key(kSdlScancodeReturn, false);
-  gKeyboardBinding[10] = 300;  // a code outside the table binds nothing
+  gKeyBindings[10] = 300;  // a code outside the table binds nothing
   key(kSdlScancodeSpace, true);
   expectRecord(poll(), {});
 }
@@ -149,7 +149,7 @@ TEST_F(DeviceLayer, ControllerTypeByAction) {
   open();
   for (const Row& r : rows) {
     gControllerType = r.type;
-    if (r.type == 5) std::memcpy(gControllerButton, r.button, sizeof r.button);
+    if (r.type == 5) std::memcpy(gPadBindings, r.button, sizeof r.button);
     for (int action = 0; action < 9; ++action) {
       SCOPED_TRACE(testing::Message() << "type " << r.type << " action " << action);
       setDiButton(pad, r.button[action], true);
@@ -165,7 +165,7 @@ TEST_F(DeviceLayer, ControllerTypeByAction) {
   }
   // A generic binding outside the 32 buttons binds nothing.
   gControllerType = 5;
-  gControllerButton[2] = 40;
+  gPadBindings[2] = 40;
   setDiButton(pad, 0, true);
   expectRecord(poll(), {});
 }
@@ -245,7 +245,7 @@ TEST_F(DeviceLayer, CameraAxesByTypeWithInversion) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << "flags " << c.flags << " rz " << c.rz << " z " << c.z);
-    gControllerFlags = c.flags;
+    gControlFlags = c.flags;
     gLastCameraInputFrame = 0;
     dinput_test_set_axis(pad, kAxRightY, c.rz);
     dinput_test_set_axis(pad, kAxRightX, c.z);
@@ -308,11 +308,11 @@ TEST_F(DeviceLayer, GenericCameraSettingsSkipAbsentAxes) {
     SCOPED_TRACE(c.label);
     int pad = attach("Generic Pad", c.axes);
     gControllerType = 5;
-    gControllerCamLR = c.lr;
-    gControllerCamUD = c.ud;
+    gCameraAxisLR = c.lr;
+    gCameraAxisUD = c.ud;
     open();
-    EXPECT_EQ(gControllerCamLR, c.wantLr);
-    EXPECT_EQ(gControllerCamUD, c.wantUd);
+    EXPECT_EQ(gCameraAxisLR, c.wantLr);
+    EXPECT_EQ(gCameraAxisUD, c.wantUd);
     EXPECT_EQ(xbinputState().axis[2].offset, c.offH);
     EXPECT_EQ(xbinputState().axis[3].offset, c.offV);
     EXPECT_TRUE(xbinputState().axis[2].present && xbinputState().axis[3].present);
@@ -364,7 +364,7 @@ TEST_F(DeviceLayer, MouseMovementScalesAgainstTheSensitivity) {
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.dx << "," << c.dy << " flags " << c.flags);
     gMouseSensitivity = c.sensitivity;
-    gControllerFlags = c.flags;
+    gControlFlags = c.flags;
     dinput_test_push_mouse_motion(10, 10, c.dx, c.dy);
     INPUT_DEVICE_STATE s = poll();
     EXPECT_EQ(s.rightX, c.x);
@@ -460,7 +460,7 @@ TEST_F(DeviceLayer, RumbleStartsAtMostOncePer400ms) {
   for (const Step& s : steps) {
     SCOPED_TRACE(s.atMs);
     now = 5'000'000'000ull + s.atMs * 1'000'000ull;
-    gControllerFlags = s.flags;
+    gControlFlags = s.flags;
     SetRumbleEffect(s.strength);
     EXPECT_EQ(dinput_test_rumble_starts(pad) - base, s.starts);
   }
@@ -469,7 +469,7 @@ TEST_F(DeviceLayer, RumbleStartsAtMostOncePer400ms) {
 TEST_F(DeviceLayer, WithoutAControllerKeysStillWorkAndRumbleDoesNothing) {
   open();
   EXPECT_FALSE(xbinputState().hasController);
-  gControllerFlags = 0x80;
+  gControlFlags = 0x80;
   SetRumbleEffect(1.0f);
   key(kSdlScancodeSpace, true);
   expectRecord(poll(), {0, kSlotJump});
