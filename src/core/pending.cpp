@@ -28,3 +28,19 @@ void clear() {
   log().clear();
 }
 }  // namespace pending
+
+// --- called by the settings file before their modules land ---
+#include <string>
+
+// placeholder until the host path mapping lands: turns backslashes into slashes only.
+std::string host_disk_path(const char* windowsPath) {
+  PENDING_CALL();
+  std::string path = windowsPath ? windowsPath : "";
+  for (char& c : path)
+    if (c == '\\') c = '/';
+  return path;
+}
+// placeholder until the file layer lands
+void pcfile_open_archives() { PENDING_CALL(); }
+// placeholder until the file layer lands
+void pcfile_close_archives() { PENDING_CALL(); }
