@@ -6,6 +6,7 @@ top=$(cd "$(dirname "$0")/.." && pwd)
 build=${1:-$top/build}
 case "$build" in /*) ;; *) build=$top/$build ;; esac
 export SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy ALSOFT_DRIVERS=null
+export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$top/tests/support/lsan.supp}
 demo=$build/demo
 bash "$top/scripts/demo-data.sh" "$build" "$demo"
 export XDG_CONFIG_HOME=$demo/config

@@ -8,6 +8,7 @@ jobs=$(nproc)
 export SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy ALSOFT_DRIVERS=null
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
+export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$top/tests/support/lsan.supp}
 
 cmake -S . -B build/test -DCMAKE_BUILD_TYPE=RelWithDebInfo -DRAVVIK_SANITIZE=ON >/dev/null
 cmake --build build/test -j"$jobs"

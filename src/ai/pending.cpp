@@ -1,3 +1,7 @@
 // Placeholders for calls into this subsystem made before it is built. Each records its name
 // (core/pending.h) and does nothing else; the work that builds a call's module removes it here.
+#include "ai/ai.h"
 #include "core/pending.h"
+
+// placeholder until the AI lands
+void aiClearMessages() { PENDING_CALL(); }

@@ -1,7 +1,13 @@
-// Placeholders of subsystem 1 that others call before it is built (none yet), and the
-// recorder every subsystem's placeholders share.
+// Placeholders of subsystem 1 modules that are not built yet, and the recorder every
+// subsystem's placeholders share.
+#include "core/game.h"
+#include "core/inspector.h"
 #include "core/pending.h"
-
+#include "core/platform/asyncfile.h"
+#include "core/platform/vyx/pcfile.h"
+#include "core/platform/vyx/settings.h"
+#include "core/inputneeds.h"
+#include "core/main.h"
 #include <mutex>
 
 namespace pending {
@@ -29,18 +35,111 @@ void clear() {
 }
 }  // namespace pending
 
-// --- called by the settings file before their modules land ---
-#include <string>
+// Calls of the bundle and packed-resource loaders into modules of this subsystem.
+#include "render/neighbours.h"
 
-// placeholder until the host path mapping lands: turns backslashes into slashes only.
-std::string host_disk_path(const char* windowsPath) {
-  PENDING_CALL();
-  std::string path = windowsPath ? windowsPath : "";
-  for (char& c : path)
-    if (c == '\\') c = '/';
-  return path;
-}
+// placeholder until asyncfile lands
+PCFILE* plat_file_open(const char*, uint32_t) { PENDING_CALL(); return nullptr; }
+// placeholder until asyncfile lands
+void plat_file_close(PCFILE*) { PENDING_CALL(); }
+// placeholder until asyncfile lands
+uint32_t plat_file_read(void*, uint32_t, PCFILE*) { PENDING_CALL(); return 0; }
+// placeholder until asyncfile lands
+uint32_t plat_file_size(const char*) { PENDING_CALL(); return 0; }
+// placeholder until asyncfile lands
+void plat_disc_error() { PENDING_CALL(); }
+// placeholder until asyncfile lands
+void async_open_and_read(const char*, void*, bool) { PENDING_CALL(); }
+// placeholder until asyncfile lands
+void async_open(const char*) { PENDING_CALL(); }
+// placeholder until asyncfile lands
+void async_queue_read(void*, uint32_t) { PENDING_CALL(); }
+// placeholder until asyncfile lands
+void async_close() { PENDING_CALL(); }
+// placeholder until asyncfile lands
+bool async_is_file_closed() { PENDING_CALL(); return false; }
+// placeholder until asyncfile lands
+bool async_is_read_complete() { PENDING_CALL(); return false; }
+// placeholder until asyncfile lands
+void async_set_error() { PENDING_CALL(); }
+// placeholder until asyncfile lands
+uint32_t async_get_error() { return 0; }
+// placeholder until asyncfile lands
+uint32_t async_is_running() { PENDING_CALL(); return 0; }
+// placeholder until the small services land
+int32_t pc_load_texture_file(const char*, IDirect3DTexture8**) { PENDING_CALL(); return -1; }
+
 // placeholder until the file layer lands
 void pcfile_open_archives() { PENDING_CALL(); }
-// placeholder until the file layer lands
 void pcfile_close_archives() { PENDING_CALL(); }
+int32_t pc_get_registry_language() {
+  PENDING_CALL();
+  return 0;
+}
+
+// placeholder until the asynchronous reader lands
+void async_startup() { PENDING_CALL(); }
+void async_shutdown() { PENDING_CALL(); }
+void async_set_running(uint32_t) { PENDING_CALL(); }
+
+// placeholder until game flow lands
+MAIN_HANDLER gGameHandler = {2, nullptr, nullptr, nullptr, nullptr, nullptr};
+uint32_t gLevelRunning = 0;
+uint32_t gGameFlags = 0;
+uint32_t gMission = 0;
+int32_t gStartPoint = 0;
+int32_t gScore = 0;
+int32_t gScoreShown = 0;
+int32_t gScoreExtra = 0;
+int32_t gPlayerInvulnerable = 0;
+int32_t gUnlockAllDoors = 0;
+void gameBeginFrame() { PENDING_CALL(); }
+void gameResetCheats() { PENDING_CALL(); }
+
+// placeholder until the inspector lands
+uint32_t gShowNearestLight = 0;
+uint32_t gShowProfileGraphs = 0;
+uint32_t gShowLastFightCameraPath = 0;
+uint32_t gShowLastAnimationPath = 0;
+void inspectorBuildDebugMenus() { PENDING_CALL(); }
+void inspectorFreeAll() { PENDING_CALL(); }
+void inspectorUpdate() { PENDING_CALL(); }
+void inspectorDraw() { PENDING_CALL(); }
+void inspectorDebugPass() { PENDING_CALL(); }
+void debugShowNearestLight() { PENDING_CALL(); }
+void profileGraphsDraw() { PENDING_CALL(); }
+void debugShowLastFightCameraPath() { PENDING_CALL(); }
+void debugShowLastAnimationPath() { PENDING_CALL(); }
+
+// ---- what the device layer and the pads need (core/inputneeds.h) ----
+
+
+// placeholder until the game flow and the debug inspector land.
+float gWorldTime = 0.0f;
+uint32_t gInspectorOpen = 0;
+
+// ---- What the sound code reads of settings, time, the inspector and files (sound/sndneeds.h).
+#include "sound/sndneeds.h"
+
+// placeholder until the debug inspector lands
+void inspectorPrint(const char*, float, float) { PENDING_CALL(); }
+// placeholder until the file layer lands
+PCFILE* pcfile_open(const char*) {
+  PENDING_CALL();
+  return nullptr;
+}
+// placeholder until the file layer lands
+uint32_t pcfile_size(PCFILE*) {
+  PENDING_CALL();
+  return 0;
+}
+// placeholder until the file layer lands
+void pcfile_read(void*, uint32_t, PCFILE*) { PENDING_CALL(); }
+// placeholder until the file layer lands
+void pcfile_close(PCFILE*) { PENDING_CALL(); }
+// placeholder until the small services land
+uint8_t* pc_read_wav_file(const char*, WAVEFORMATEX*, uint32_t* size) {
+  PENDING_CALL();
+  if (size) *size = 0;
+  return nullptr;
+}

@@ -1,3 +1,46 @@
 // Placeholders for calls into this subsystem made before it is built. Each records its name
 // (core/pending.h) and does nothing else; the work that builds a call's module removes it here.
 #include "core/pending.h"
+
+#include "render/neighbours.h"
+
+// placeholder until the particle manager lands
+void register_particle_system_def(PSYSDEF*) { PENDING_CALL(); }
+#include "psys/ParticleManager.h"
+#include "psys/effects.h"
+#include "psys/fxprims.h"
+#include "psys/glass.h"
+#include "psys/weather.h"
+
+// placeholder until the particle manager lands
+void particlemgr_init() { PENDING_CALL(); }
+void particlemgr_update() { PENDING_CALL(); }
+void particlemgr_shutdown() { PENDING_CALL(); }
+void load_particle_set(int32_t) { PENDING_CALL(); }
+
+// placeholder until glass lands
+void glassInit() { PENDING_CALL(); }
+void glassUpdate(float) { PENDING_CALL(); }
+
+// placeholder until the weather lands
+void weather_set(int32_t, SCENE*) { PENDING_CALL(); }
+
+// placeholder until the game effects lands
+uint32_t gEffectsSwitch = 1;
+void effectsUpdateTimedDestroy(float) { PENDING_CALL(); }
+
+// placeholder until the effect primitives lands
+void hemisphere_update_all() { PENDING_CALL(); }
+void torus_update_all() { PENDING_CALL(); }
+void fxlight_update_all() { PENDING_CALL(); }
+void shockwaveUpdateAll() { PENDING_CALL(); }
+
+// placeholder until the lightning effects land.
+struct LEVEL_OBJECT;
+void lightningStopElectrocution(LEVEL_OBJECT*) { PENDING_CALL(); }
+
+
+#include "sound/sndneeds.h"
+
+// placeholder until the senses view lands
+float gSensesVision = 0.0f;

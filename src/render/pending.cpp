@@ -2,6 +2,76 @@
 // (core/pending.h) and does nothing else; the work that builds a call's module removes it here.
 #include "core/pending.h"
 
-#include <cstdint>
-// placeholder until the text module lands: the current text language (0 English).
-int16_t gLanguage = 0;
+#include "render/neighbours.h"
+
+// placeholder until renderxbox lands
+void xbox_show_loading_progress(float, float) { PENDING_CALL(); }
+// placeholder until xball lands
+void activate_and_fixup_resources() { PENDING_CALL(); }
+#include "render/Print.h"
+#include "render/all.h"
+#include "render/object.h"
+#include "render/renderxbox.h"
+#include "render/text.h"
+#include "render/vramtex.h"
+#include "render/world.h"
+#include "render/xbprim.h"
+#include "render/xbrendlist.h"
+#include "render/xbresource.h"
+
+// placeholder until the world lands
+uint32_t gWorldRecordedFlags = 0;
+void worldInit() { PENDING_CALL(); }
+void worldLoadSharedBundles() { PENDING_CALL(); }
+void worldUpdateObjects(float) { PENDING_CALL(); }
+void worldUpdateWornObjects() { PENDING_CALL(); }
+void worldUpdateCameras(float) { PENDING_CALL(); }
+void worldBeginFrame() { PENDING_CALL(); }
+void worldSubmitFrame(int32_t) { PENDING_CALL(); }
+void worldDraw() { PENDING_CALL(); }
+void worldReapDestroyed() { PENDING_CALL(); }
+
+// placeholder until the text tables lands
+void textSelectLanguage(int32_t) { PENDING_CALL(); }
+
+// placeholder until the sprite textures lands
+void vramLoadSpriteTextures(const char*) { PENDING_CALL(); }
+void vramFreeSpriteTextures() { PENDING_CALL(); }
+
+// placeholder until the printer lands
+void PrintInit(int32_t) { PENDING_CALL(); }
+void PrintSetFont(int32_t) { PENDING_CALL(); }
+void PrintSetColour(int32_t, int32_t, int32_t, int32_t) { PENDING_CALL(); }
+void PrintSetScale(float, float) { PENDING_CALL(); }
+
+// placeholder until the primitive pools lands
+void xbprim_begin_frame(int32_t) { PENDING_CALL(); }
+void add_prim_text(int32_t, int32_t, const char*, uint8_t, uint8_t, uint8_t, uint8_t) { PENDING_CALL(); }
+void xbox_draw_text_container() { PENDING_CALL(); }
+
+// placeholder until the render lists lands
+uint32_t gRenderList = 0;
+uint32_t gOtherRenderList = 1;
+void set_default_vertex_shader_constants() { PENDING_CALL(); }
+void render_list_draw_frame_rate() { PENDING_CALL(); }
+
+// placeholder until scene objects lands
+uint32_t gMatrixBuffer = 0;
+uint32_t gPrevMatrixBuffer = 1;
+
+// placeholder until the loading screens lands
+void xbox_show_quickie_image(const char*) { PENDING_CALL(); }
+
+
+#include "sound/sndneeds.h"
+
+// placeholder until the text tables land
+int32_t textGetLanguage() {
+  PENDING_CALL();
+  return 0;
+}
+// placeholder until render cameras land
+const float* snd_camera_prev_matrix() {
+  PENDING_CALL();
+  return nullptr;
+}

@@ -13,8 +13,11 @@
 #include "core/pending.h"
 #include "core/platform/vyx/inifile.h"
 #include "core/platform/vyx/settings.h"
+#include "render/text.h"
 
-extern int16_t gLanguage;
+int32_t textGetLanguage();
+
+#include "core/xbinput.h"
 
 namespace fs = std::filesystem;
 
@@ -440,7 +443,7 @@ TEST(JoystickModel, ProductNamesGiveTheirModel) {
   };
   for (const auto& c : cases) {
     gControllerType = c.type;
-    EXPECT_EQ(pc_joystick_type_from_name(c.name), c.model) << c.name;
+    pc_joystick_type_from_name(c.name);
     EXPECT_EQ(gJoystickModel, c.model) << c.name;
     EXPECT_EQ(gControllerType, c.typeAfter) << c.name;
   }
@@ -462,10 +465,10 @@ TEST(KeyNames, TablesByLanguage) {
   for (const auto& c : cases)
     EXPECT_STREQ(pc_get_key_name_in(c.language, c.code), c.name) << c.language << " " << std::hex << c.code;
   for (int code = -1; code <= 256; ++code) ASSERT_NE(pc_get_key_name_in(0, code), nullptr);
-  gLanguage = 1;
-  EXPECT_STREQ(pc_get_key_name(0xC8), "HAUT");
-  gLanguage = 0;
-  EXPECT_STREQ(pc_get_key_name(0xC8), "UP");
+  // The current language comes from the text module.
+  pending::clear();
+  EXPECT_STREQ(pc_get_key_name(0xC8), pc_get_key_name_in(textGetLanguage(), 0xC8));
+  EXPECT_EQ(pending::calls().front(), "textGetLanguage");
 }
 
 }  // namespace

@@ -5,7 +5,9 @@
 
 #include "core/platform/vyx/settings.h"
 
-extern int16_t gLanguage;  // the current text language, kept by the text module
+#include "render/text.h"
+
+int32_t textGetLanguage();  // the current text language, kept by the text module
 
 namespace {
 
@@ -117,4 +119,4 @@ const char* pc_get_key_name_in(int32_t language, int32_t scanCode) {
   return tables().names[language][scanCode];
 }
 
-const char* pc_get_key_name(int32_t scanCode) { return pc_get_key_name_in(gLanguage, scanCode); }
+const char* pc_get_key_name(int32_t scanCode) { return pc_get_key_name_in(textGetLanguage(), scanCode); }

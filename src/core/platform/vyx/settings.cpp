@@ -2,20 +2,18 @@
 // adapter and the rendering pipeline.
 #include "core/platform/vyx/settings.h"
 
-#include <unistd.h>
-
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <string>
 
 #include "core/platform/vyx/inifile.h"
+#include "core/xbinput.h"
+#include "core/platform/vyx/pcfile.h"
 #include "core/platform/vyx/plat.h"
+#include "host/win32.h"
 
 // --- from neighbours that are not built yet (recording placeholders in their pending.cpp) ---
-std::string host_disk_path(const char* windowsPath);            // host path mapping
-void pcfile_open_archives();                                    // file layer
-void pcfile_close_archives();                                   // file layer
 RendAdapterCaps rend_get_adapter_caps(int32_t adapter);         // Direct3D back end
 int32_t rend_current_adapter_kind();                            // Direct3D back end
 const REND_PIPELINE_SET* rend_pipeline_set(int32_t kind);       // Direct3D back end
@@ -25,15 +23,19 @@ char gBaseDir[256];
 char gSettingsPath[280];
 
 int32_t gControllerType = 0;
-int32_t gPadBindings[9] = {0, 3, 1, 2, 4, 6, 5, 7, 9};
-int32_t gCameraAxisLR = 1;
-int32_t gCameraAxisUD = 2;
-int32_t gControlFlags = 0;
-int32_t gKeyBindings[17] = {0x11, 0x1F, 0x1E, 0x20, 0xC8, 0xD0, 0xCB, 0xCD, 0x4B,
-                            0x48, 0x39, 0x4D, 0x47, 0x52, 0x2A, 0x9C, 0x4C};
+int32_t gControllerButton[9] = {0, 3, 1, 2, 4, 6, 5, 7, 9};
+int32_t gControllerCamLR = 1;
+int32_t gControllerCamUD = 2;
+int32_t gControllerFlags = 0;
+int32_t gKeyboardBinding[17] = {0x11, 0x1F, 0x1E, 0x20, 0xC8, 0xD0, 0xCB, 0xCD, 0x4B,
+                                0x48, 0x39, 0x4D, 0x47, 0x52, 0x2A, 0x9C, 0x4C};
 int32_t gMouseBindings[9] = {1, 0, 0, 0, 0, 0, 0, 2, 3};
 float gMouseSensitivity = 0.3f;
-int32_t gMouseButtonAction[4] = {-1, 0, 7, 8};
+int32_t (&gPadBindings)[9] = gControllerButton;
+int32_t (&gKeyBindings)[17] = gKeyboardBinding;
+int32_t& gCameraAxisLR = gControllerCamLR;
+int32_t& gCameraAxisUD = gControllerCamUD;
+int32_t& gControlFlags = gControllerFlags;
 
 int32_t gSfxVolume = 100;
 int32_t gMusicVolume = 100;
@@ -96,7 +98,7 @@ bool gNoMusic = false;
 int32_t gMusicVolumeKept = 100;
 
 void set_base_dir() {
-  if (!::getcwd(gBaseDir, sizeof gBaseDir)) std::snprintf(gBaseDir, sizeof gBaseDir, ".");
+  GetCurrentDirectory(sizeof gBaseDir, gBaseDir);
   std::snprintf(gSettingsPath, sizeof gSettingsPath, "%s\\Ravvik.INI", gBaseDir);
 }
 
@@ -104,7 +106,7 @@ void ensure_loaded() {
   if (gMemoryOnly) return;
   if (!gSettingsPath[0]) set_base_dir();
   if (gLoaded && gLoadedFrom == gSettingsPath) return;
-  std::string path = host_disk_path(gSettingsPath);
+  std::string path = host_map_path(gSettingsPath);
   std::string text;
   if (ini_load_file(path, &text)) gDoc.parse(text);
   else gDoc.clear();
@@ -226,9 +228,7 @@ void ini_read_control_settings() {
   if (sensitivity > 85 || sensitivity < 15) sensitivity = 30;
   gMouseSensitivity = float(sensitivity) * 0.01f;
 
-  for (int b = 0; b < 4; ++b) gMouseButtonAction[b] = -1;
-  for (int i = 0; i < 9; ++i)
-    if (gMouseBindings[i] >= 1 && gMouseBindings[i] <= 3) gMouseButtonAction[gMouseBindings[i]] = i;
+  inputBuildMouseButtonActions(gMouseBindings);
 
   ini_write_control_settings();
 }
@@ -368,7 +368,7 @@ void rend_install_pipeline_kind(int32_t kind) {
   if (set) shaders_install_pipeline_setups(set->shaderSetups);
 }
 
-int32_t pc_joystick_type_from_name(const char* productName) {
+void pc_joystick_type_from_name(const char* productName) {
   std::string name = productName ? productName : "";
   for (char& ch : name)
     if (ch >= 'A' && ch <= 'Z') ch = char(ch - 'A' + 'a');
@@ -380,5 +380,4 @@ int32_t pc_joystick_type_from_name(const char* productName) {
   else if (name == "gravis eliminator aftershock") model = 4;
   gJoystickModel = model;
   if (gControllerType != 5) gControllerType = model < 0 ? 5 : model;
-  return model;
 }

@@ -16,19 +16,25 @@ extern char gBaseDir[256];      // the working directory at start-up, no trailin
 extern char gSettingsPath[280];  // gBaseDir + "\Ravvik.INI"
 
 // --- [Controller] ---
-extern int32_t gControllerType;  // 0..5, 5 generic (chosen by the player)
-extern int32_t gPadBindings[9];  // joystick buttons 0..31 (or -1 for none), Punch .. Camera
-extern int32_t gCameraAxisLR;    // CAMLR: 1 Z, 2 Rz, 3 slider 0, 4 slider 1
-extern int32_t gCameraAxisUD;    // CAMUD, kept different from CAMLR
-extern int32_t gControlFlags;    // bit 0/1 invert camera x/y, bit 2/3 invert mouse x/y, bit 7 rumble
+extern int32_t gControllerType;       // 0..5, 5 generic (chosen by the player)
+extern int32_t gControllerButton[9];  // joystick buttons 0..31 (or -1 for none), Punch .. Camera
+extern int32_t gControllerCamLR;      // CAMLR: 1 Z, 2 Rz, 3 slider 0, 4 slider 1
+extern int32_t gControllerCamUD;      // CAMUD, kept different from CAMLR
+extern int32_t gControllerFlags;      // bit 0/1 invert camera x/y, bit 2/3 invert mouse x/y, bit 7 rumble
 // --- [Keyboard] ---
-extern int32_t gKeyBindings[17];  // scan codes 0..255: UP DOWN LEFT RIGHT CAMUP CAMDOWN CAMLEFT CAMRIGHT, Punch .. Camera
+// Scan codes 0..255: UP DOWN LEFT RIGHT CAMUP CAMDOWN CAMLEFT CAMRIGHT, then Punch .. Camera.
+extern int32_t gKeyboardBinding[17];
 // --- [Mouse] ---
 extern int32_t gMouseBindings[9];  // 0 none, 1 left, 2 right, 3 middle; Punch .. Camera
 extern float gMouseSensitivity;    // Sensitivity x 0.01 (0.15 .. 0.85)
-// For mouse buttons 1..3 (entry 0 unused) the action index 0..8 bound to it, or -1 when no
-// action is bound to that button.
-extern int32_t gMouseButtonAction[4];
+// The reader rebuilds the input layer's mouse-button map (gMouseButtonAction) from these.
+
+// The same control values under the names the option screens use.
+extern int32_t (&gPadBindings)[9];
+extern int32_t (&gKeyBindings)[17];
+extern int32_t& gCameraAxisLR;
+extern int32_t& gCameraAxisUD;
+extern int32_t& gControlFlags;
 
 // --- [Settings] ---
 extern int32_t gSfxVolume;    // 0..100
@@ -146,4 +152,4 @@ const char* pc_get_key_name(int32_t scanCode);  // current text language; never 
 const char* pc_get_key_name_in(int32_t language, int32_t scanCode);
 // Recognises the joystick model from its product name into gJoystickModel and, unless the
 // player chose the generic type 5, sets gControllerType to it (5 for an unknown model).
-int32_t pc_joystick_type_from_name(const char* productName);
+void pc_joystick_type_from_name(const char* productName);

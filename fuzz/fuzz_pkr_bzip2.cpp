@@ -1,0 +1,7 @@
+// The bzip2 decoder of the archives on hostile stored bytes.
+#include "pkr_decoder_fuzz.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  fuzzOneDecoder(PKR_BZIP2, data, size);
+  return 0;
+}

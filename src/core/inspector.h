@@ -1,0 +1,18 @@
+#pragma once
+// The debug inspector and the debug displays the main loop draws.
+#include <cstdint>
+
+void inspectorBuildDebugMenus();
+void inspectorFreeAll();
+void inspectorUpdate();
+void inspectorDraw();
+void inspectorDebugPass();
+// Inspector switches of the debug overlays, 0 at start.
+extern uint32_t gShowNearestLight;
+extern uint32_t gShowProfileGraphs;
+extern uint32_t gShowLastFightCameraPath;
+extern uint32_t gShowLastAnimationPath;
+void debugShowNearestLight();
+void profileGraphsDraw();
+void debugShowLastFightCameraPath();
+void debugShowLastAnimationPath();

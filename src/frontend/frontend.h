@@ -1,0 +1,13 @@
+#pragma once
+// The front end: the menu handler, mission loading and the loading screen.
+#include <cstdint>
+
+struct MAIN_HANDLER;
+extern MAIN_HANDLER gFrontEndHandler;   // flags 0
+extern uint32_t gFeLoadingScreenOn;
+extern uint32_t gFeLoadingScreenPrepared;
+extern uint32_t gFeStartupWord;
+// Names the mission file of the index, sets gMission and the default gStartPoint; returns the mission number.
+uint32_t FE_LoadMission(int32_t index, int32_t continuing);
+void FE_PrepareLoadingScreen();
+void FE_DrawLoadingScreen();

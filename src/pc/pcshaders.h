@@ -1,0 +1,5 @@
+#pragma once
+// Shader selection.
+#include <cstdint>
+
+void shaders_set(int32_t type, void* pixelShader);

@@ -1,0 +1,6 @@
+#pragma once
+// Breakable glass.
+#include <cstdint>
+
+void glassInit();
+void glassUpdate(float frameTime);

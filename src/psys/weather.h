@@ -1,0 +1,6 @@
+#pragma once
+// Weather.
+#include <cstdint>
+
+struct SCENE;
+void weather_set(int32_t kind, SCENE* scene);

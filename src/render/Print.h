@@ -1,0 +1,8 @@
+#pragma once
+// Text and sprite printing.
+#include <cstdint>
+
+void PrintInit(int32_t font);
+void PrintSetFont(int32_t font);
+void PrintSetColour(int32_t red, int32_t green, int32_t blue, int32_t alpha);
+void PrintSetScale(float x, float y);

@@ -1,0 +1,6 @@
+#pragma once
+// Localised text tables.
+#include <cstdint>
+
+// Selects the text tables of a language (0 English, 1 French, 2 Spanish, 3 German, 4 Italian).
+void textSelectLanguage(int32_t language);

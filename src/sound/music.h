@@ -1,0 +1,9 @@
+#pragma once
+// Music and movies.
+#include <cstdint>
+
+void musicSetVolume(float volume);
+void musicSetMovieVolume(float volume);
+void musicUpdate();
+// Plays a full-screen movie by id and returns when it has ended.
+void moviePlay(int32_t id);
