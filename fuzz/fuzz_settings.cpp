@@ -8,6 +8,7 @@
 #include "core/pending.h"
 #include "core/platform/vyx/inifile.h"
 #include "core/platform/vyx/settings.h"
+#include "core/xbinput.h"
 
 namespace {
 void read_all() {
