@@ -224,3 +224,40 @@ TEST_F(Channels, StatisticsPage) {
 
 }  // namespace
 }  // namespace sound_test
+
+namespace sound_test {
+namespace {
+
+TEST(Listener, InverseOfTheCameraAndTheSensesPull) {
+  // A camera at (10, 2, 5) turned a quarter round the y axis (rows: x, y, z axes, translation).
+  const float camera[16] = {0, 0, -1, 0, 0, 1, 0, 0, 1, 0, 0, 0, 10, 2, 5, 1};
+  const float player[3] = {4, 0, 8};
+  float m[16];
+  auto apply = [&](const float* p, float* out) {
+    for (int c = 0; c < 3; ++c) out[c] = p[0] * m[c] + p[1] * m[4 + c] + p[2] * m[8 + c] + m[12 + c];
+  };
+  sndsys_listener_from(camera, 0.0f, player, m);
+  float at[3];
+  const float cam_pos[3] = {10, 2, 5};
+  apply(cam_pos, at);
+  for (float v : at) EXPECT_NEAR(v, 0.0f, 1e-5);
+  const float ahead[3] = {11, 2, 5};  // one unit along the camera's z axis
+  apply(ahead, at);
+  EXPECT_NEAR(at[2], 1.0f, 1e-5);
+  // At full strength the ears sit at the player's position raised by 1.5.
+  sndsys_listener_from(camera, 1.0f, player, m);
+  const float head[3] = {4, 1.5f, 8};
+  apply(head, at);
+  for (float v : at) EXPECT_NEAR(v, 0.0f, 1e-5);
+  // Half way.
+  sndsys_listener_from(camera, 0.5f, player, m);
+  const float mid[3] = {7, 1.0f + 1.5f, 6.5f};
+  apply(mid, at);
+  for (float v : at) EXPECT_NEAR(v, 0.0f, 1e-5);
+  // No camera: the identity.
+  sndsys_listener_from(nullptr, 1.0f, player, m);
+  for (int i = 0; i < 16; ++i) EXPECT_EQ(m[i], i % 5 == 0 ? 1.0f : 0.0f);
+}
+
+}  // namespace
+}  // namespace sound_test
