@@ -7,26 +7,13 @@
 #include "core/game.h"
 #include "core/main.h"
 #include "core/platform/vyx/pcwin.h"
+#include "core/platform/vyx/settings.h"
 #include "frontend/savegame.h"
 #include "host/win32.h"
 #include "pc/pcrend.h"
 
 struct LEVEL_OBJECT;
 struct MISSION_ROOT;
-
-// Settings file: the controls as read from the [Controller], [Keyboard] and [Mouse] sections.
-extern int32_t gControllerType;  // [Controller] Type, 0..5
-extern int32_t gPadBindings[9];  // [Controller] Punch, Kick, Jump, Action, Claws, Crouch, Stealth, Senses, Camera
-extern int32_t gCameraAxisLR;    // [Controller] CAMLR, 1..4
-extern int32_t gCameraAxisUD;    // [Controller] CAMUD, 1..4
-extern int32_t gControlFlags;    // [Controller] Flags
-// [Keyboard] UP, DOWN, LEFT, RIGHT, CAMUP, CAMDOWN, CAMLEFT, CAMRIGHT, Punch, Kick, Jump, Action,
-// Claws, Crouch, Stealth, Senses, Camera (key codes).
-extern int32_t gKeyBindings[17];
-extern float gMouseSensitivity;  // [Mouse] Sensitivity as value x 0.01
-// For mouse buttons 1..3 (entry 0 unused) the action index 0..8 bound to it, or -1.
-extern int32_t gMouseButtonAction[4];
-int32_t pc_joystick_type_from_name(const char* productName);
 
 // Game flow, debug inspector.
 extern float gWorldTime;

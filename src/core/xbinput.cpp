@@ -11,6 +11,7 @@
 #include "core/platform/vyx/plat.h"
 #include "host/dinput8.h"
 
+int32_t gMouseButtonAction[4] = {-1, kActionPunch, kActionSenses, kActionCamera};
 uint32_t gLastCameraInputFrame = 0;
 uint8_t gInputCaptureActive = 0;
 uint8_t gInputCaptureDevice = 0;

@@ -70,9 +70,11 @@ struct XBINPUT_STATE {
 };
 const XBINPUT_STATE& xbinputState();
 
-// Rebuilds the settings' gMouseButtonAction (the action index 0..8 of mouse buttons 1 left,
-// 2 right, 3 middle; -1 unbound) from the nine [Mouse] bindings (0 none, else button 1..3),
-// later actions overwriting earlier ones.
+// Action index (0..8) of each mouse button, indexed by the button number 1 left, 2 right,
+// 3 middle; entry 0 is unused and -1 means the button is unbound.
+extern int32_t gMouseButtonAction[4];
+// Rebuilds gMouseButtonAction from the nine [Mouse] bindings (0 none, else button 1..3), later
+// actions overwriting earlier ones.
 void inputBuildMouseButtonActions(const int32_t bindings[9]);
 
 extern uint32_t gLastCameraInputFrame;

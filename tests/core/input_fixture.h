@@ -100,6 +100,12 @@ class InputTest : public ::testing::Test {
     inputDefaultButtonMap(&gPad);
     device = gDeviceRecord();
   }
+  // Picks a controller type after the controller is open, as the option screens do: the
+  // product name has set the type by then.
+  static void useType(int type) {
+    gControllerType = type;
+    ConfigureJoystickAxes();
+  }
   static INPUT_DEVICE_STATE* gDeviceRecord() { return inputxbState().deviceState; }
   // Polls the devices into a fresh record.
   INPUT_DEVICE_STATE poll() {

@@ -196,8 +196,8 @@ TEST_F(DeviceLayer, LeftStickCalibrationDeadZoneAndLimits) {
 TEST_F(DeviceLayer, SmallBandOnTheLeftStickOnlyWithASmallDeadZone) {
   int pad = attach("Plain Pad", 0);
   dinput_test_set_dead_zone(pad, 100);
-  gControllerType = 3;  // camera on Rz and Z
   open();
+  useType(3);  // camera on Rz and Z
   EXPECT_EQ(xbinputState().axis[0].deadZone, 100);
   // Raw 33792 maps to 132 - 129 = 3: inside the band on the left stick, kept on the camera.
   dinput_test_set_axis(pad, kAxLeftX, 33792 - 32768);
@@ -230,10 +230,31 @@ TEST_F(DeviceLayer, SecondStickNeedsTwoCandidateAxes) {
   }
 }
 
+// The controller's product name goes to model recognition when it is opened: a name no model
+// matches makes the type generic, with its camera axes from the CAMLR and CAMUD settings.
+TEST_F(DeviceLayer, ProductNameGoesToModelRecognition) {
+  struct Case {
+    int typeBefore;
+    int typeAfter;
+  } cases[] = {{0, 5}, {3, 5}, {5, 5}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typeBefore);
+    int pad = attach("Plain Pad");
+    gControllerType = c.typeBefore;
+    open();
+    EXPECT_EQ(gControllerType, c.typeAfter);
+    EXPECT_EQ(gJoystickModel, -1);
+    EXPECT_EQ(xbinputState().axis[2].offset, DIJOFS_Z);  // CAMLR 1
+    EXPECT_EQ(xbinputState().axis[3].offset, DIJOFS_RZ);  // CAMUD 2
+    ReleaseInputDevices();
+    detach(pad);
+  }
+}
+
 TEST_F(DeviceLayer, CameraAxesByTypeWithInversion) {
   int pad = attach("Plain Pad");
-  gControllerType = 3;  // horizontal Rz, vertical Z
   open();
+  useType(3);  // horizontal Rz, vertical Z
   struct Case {
     int flags;
     int16_t rz, z;
@@ -264,15 +285,15 @@ TEST_F(DeviceLayer, MissingCameraAxesLeaveTheRightStickAtRest) {
     int type;
     bool horizontalWorks;
   } cases[] = {
-      {"Left And Z", 0x7, 1, false},     // mask 0: nothing calibrated
+      {"Left And Z", 0x7, 1, false},  // mask 0: nothing calibrated
       {"Left And Z", 0x7, 4, false},
       {"Sticks Only", kSticksOnly, 1, true},  // Rz there, slider 0 missing
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.name << " type " << c.type);
     int pad = attach(c.name, c.axes);
-    gControllerType = c.type;
     open();
+    useType(c.type);
     INPUT_DEVICE_STATE s = poll();
     EXPECT_EQ(s.rightX, 0);
     EXPECT_EQ(s.rightY, 0);
@@ -324,6 +345,7 @@ TEST_F(DeviceLayer, GenericCameraSettingsSkipAbsentAxes) {
 TEST_F(DeviceLayer, LookModeTypeZeroStickAimsAndFaceButtonsSteer) {
   int pad = attach("Plain Pad");
   open();
+  useType(0);
   gWorldFlags = 4u << 16;
   dinput_test_set_axis(pad, kAxLeftX, 32767);
   INPUT_DEVICE_STATE s = poll();
@@ -481,12 +503,13 @@ TEST_F(DeviceLayer, ControllerPluggedInLaterIsPickedUp) {
   int pad = attach("Late Pad");
   poll();
   EXPECT_TRUE(xbinputState().hasController);
-  setDiButton(pad, 0, true);
+  EXPECT_EQ(gControllerType, 5);  // an unknown model: the generic bindings
+  setDiButton(pad, 1, true);
   expectRecord(poll(), {0, kSlotJump});
   detach(pad);
   expectRecord(poll(), {});
   int again = attach("Late Pad");
-  setDiButton(again, 1, true);
+  setDiButton(again, 2, true);
   poll();
   expectRecord(poll(), {0, kSlotAction});
 }
