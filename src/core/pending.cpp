@@ -66,10 +66,6 @@ void async_set_error() { PENDING_CALL(); }
 uint32_t async_get_error() { return 0; }
 // placeholder until asyncfile lands
 uint32_t async_is_running() { PENDING_CALL(); return 0; }
-// placeholder until main lands
-void mainUpdateFrameTimer() { PENDING_CALL(); }
-// placeholder until main lands
-uint32_t gTickCount60 = 0;
 // placeholder until the small services land
 int32_t pc_load_texture_file(const char*, IDirect3DTexture8**) { PENDING_CALL(); return -1; }
 // placeholder until settings lands
@@ -132,28 +128,6 @@ int32_t gKeyboardBinding[17] = {0x11, 0x1F, 0x1E, 0x20, 0xC8, 0xD0, 0xCB, 0xCD, 
 float gMouseSensitivity = 0.3f;
 void pc_joystick_type_from_name(const char*) { PENDING_CALL(); }
 
-// placeholder until the window and message pump land.
-HWND gMainWindow = nullptr;
-HINSTANCE gMainInstance = nullptr;
-uint32_t pc_get_mouse_buttons() {
-  PENDING_CALL();
-  return 0;
-}
-void pc_get_mouse_pos(uint32_t* x, uint32_t* y) {
-  PENDING_CALL();
-  if (x) *x = 0;
-  if (y) *y = 0;
-}
-uint32_t pc_get_mouse_move_frame() {
-  PENDING_CALL();
-  return 0;
-}
-void pc_screenshot_key(const uint8_t*) { PENDING_CALL(); }
-
-// placeholder until the main loop lands.
-float gFrameTime = 0.0f;
-uint32_t gLoopPassCount = 0;
-
 // placeholder until the game flow and the debug inspector land.
 float gWorldTime = 0.0f;
 uint32_t gInspectorOpen = 0;
@@ -165,10 +139,6 @@ uint32_t gInspectorOpen = 0;
 int32_t gSfxVolume = 100;
 // placeholder until settings land
 uint8_t gSound3D = 1;
-// placeholder until the main loop lands (declared in core/main.h)
-uint32_t gFrameCount = 0;
-// placeholder until the main loop lands (declared in core/main.h)
-float gTimeScale = 1.0f;
 // placeholder until the debug inspector lands
 void inspectorPrint(const char*, float, float) { PENDING_CALL(); }
 // placeholder until the file layer lands

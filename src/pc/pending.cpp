@@ -88,14 +88,15 @@ void* rend_get_device() {
   PENDING_CALL();
   return nullptr;
 }
-// Until the graphics log lands its text still reaches the debugger output.
+// Until the graphics log lands its text still reaches "d3d.log" and the debugger output. It
+// records nothing, so that code which logs does not change what tests see of its calls.
 void d3d_log_printf(const char* format, ...) {
-  PENDING_CALL();
   char text[512];
   va_list args;
   va_start(args, format);
   std::vsnprintf(text, sizeof text, format, args);
   va_end(args);
+  host_log_append(text);
   OutputDebugString(text);
 }
 

@@ -13,11 +13,14 @@
 #include "host/dsound8.h"
 #include "sndbank_writer.h"
 #include "sound/sndbank.h"
+#include "sound/sndemit.h"
+#include "sound/sndscript.h"
 #include "sound/snddrv.h"
 #include "sound/sndfile.h"
 #include "sound/sndneeds.h"
 #include "sound/sndsys.h"
 #include "sound/soundapi.h"
+#include "core/pending.h"
 #include "support/fatal.h"
 
 namespace sound_test {
