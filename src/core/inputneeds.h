@@ -6,32 +6,14 @@
 
 #include "core/game.h"
 #include "core/main.h"
+#include "core/platform/vyx/pcwin.h"
+#include "core/platform/vyx/settings.h"
 #include "frontend/savegame.h"
 #include "host/win32.h"
 #include "pc/pcrend.h"
 
 struct LEVEL_OBJECT;
 struct MISSION_ROOT;
-
-// Settings file: the controls as read from the [Controller], [Keyboard] and [Mouse] sections.
-extern int32_t gControllerType;         // [Controller] Type, 0..5
-extern int32_t gControllerButton[9];    // [Controller] Punch, Kick, Jump, Action, Claws, Crouch, Stealth, Senses, Camera
-extern int32_t gControllerCamLR;        // [Controller] CAMLR, 1..4
-extern int32_t gControllerCamUD;        // [Controller] CAMUD, 1..4
-extern int32_t gControllerFlags;        // [Controller] Flags
-// [Keyboard] UP, DOWN, LEFT, RIGHT, CAMUP, CAMDOWN, CAMLEFT, CAMRIGHT, Punch, Kick, Jump, Action,
-// Claws, Crouch, Stealth, Senses, Camera (key codes).
-extern int32_t gKeyboardBinding[17];
-extern float gMouseSensitivity;         // [Mouse] Sensitivity as value x 0.01
-void pc_joystick_type_from_name(const char* productName);
-
-// Window and message pump.
-extern HWND gMainWindow;
-extern HINSTANCE gMainInstance;
-uint32_t pc_get_mouse_buttons();
-void pc_get_mouse_pos(uint32_t* x, uint32_t* y);
-uint32_t pc_get_mouse_move_frame();
-void pc_screenshot_key(const uint8_t* keyState);
 
 // Game flow, debug inspector.
 extern float gWorldTime;

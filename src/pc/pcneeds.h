@@ -4,38 +4,8 @@
 // placeholders in the owner's pending.cpp.
 #include <cstdint>
 
-// --- settings file ([Render] values and the pipeline choice) ---
-extern int32_t gAdapterSetting;
-extern int32_t gScreenWidthSetting;
-extern int32_t gScreenHeightSetting;
-extern int32_t gScreenDepthSetting;
-extern double gGamma;  // GammaLevel x 0.01; -1.0 asks the ramp to keep the gamma it last used
-extern uint8_t gUseEffectsBuffers;
-extern int32_t gShadowDetail;
-extern int32_t gMipBias;
-extern int32_t gMipFilter;
-extern int32_t gMagFilter;
-extern int32_t gMinFilter;
-void ini_write_int(const char* section, const char* key, int32_t value);
-void rend_read_render_settings();
-// What the settings code needs of an adapter's capabilities.
-struct RendAdapterCaps {
-  bool mipLodBias = false;
-  bool mipPoint = false, mipLinear = false;
-  bool magPoint = false, magLinear = false, magAnisotropic = false, magFlatCubic = false,
-       magGaussianCubic = false;
-  bool minPoint = false, minLinear = false, minAnisotropic = false;
-  uint32_t vertexShaderVersion = 0;  // (major << 8) | minor
-  uint32_t pixelShaderVersion = 0;
-};
-int32_t rend_choose_pipeline(const RendAdapterCaps& adapter);
-// The pipeline table: slots create, release, set default states, set pixel shader, set shader,
-// set world, view, projection, world-view-projection, view-projection, bone matrix, lights,
-// three reserved; each slot is cast to its own type by its caller.
-using REND_PIPELINE_FN = void (*)();
-extern REND_PIPELINE_FN rend_pipeline_table[15];
-extern int32_t gPipelineKind;  // 0 none, 1 fixed-function T&L, 2 vertex-shader pipeline
-void rend_install_pipeline();
+// --- settings file: core/platform/vyx/settings.h ---
+#include "core/platform/vyx/settings.h"
 
 // --- window and platform (the window itself: core/platform/vyx/pcwin.h) ---
 struct HostWindow;

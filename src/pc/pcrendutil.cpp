@@ -3,6 +3,7 @@
 #include "pc/pcrendutil.h"
 
 #include "core/platform/vyx/plat.h"
+#include "host/d3d8host.h"
 #include "core/platform/vyx/pcwin.h"
 #include "pc/pcneeds.h"
 #include "pc/pcrend.h"
@@ -500,3 +501,14 @@ uint32_t EnumerateAdapters(AdapterInfo** listHead) {
   d3d_log_printf("\r\n----------------------------------\r\n");
   return count;
 }
+
+RendAdapterCaps rend_get_adapter_caps(int32_t adapter) {
+  AdapterInfo* a = gAdapterList;
+  for (int32_t i = 0; a && i < adapter; ++i) a = a->next;
+  // The settings are read before the adapter number is checked: a number past the list takes
+  // the first adapter's limits, and before any adapter is known the GL device's own.
+  if (!a || adapter < 0) a = gAdapterList;
+  return rend_caps_of(a ? a->caps : d3d8host::gl_adapter().caps);
+}
+
+int32_t rend_current_adapter_kind() { return gCurrentAdapter ? int32_t(gCurrentAdapter->pipelineKind) : 0; }

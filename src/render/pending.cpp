@@ -93,10 +93,6 @@ void xbox_shadow_restore_resources() { PENDING_CALL(); }
 void xbox_draw_loading_progress(float, float) { PENDING_CALL(); }
 // placeholder until the level streaming lands
 uint8_t gLevelStreamingBusy = 0;
-// placeholder until the resource manager lands
-void xbresource_release_device_objects() { PENDING_CALL(); }
-// placeholder until the resource manager lands
-void xbresource_restore_device_objects() { PENDING_CALL(); }
 // placeholder until render cameras land
 const float* snd_camera_prev_matrix() {
   PENDING_CALL();

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <csignal>
 #include <string>
 #include <vector>
 
@@ -223,4 +224,25 @@ TEST_F(Loop, TheProgramRunsUntilItsWindowClosesAndExitsZero) {
   if (count(calls, "pcfile_close_archives")) {
     EXPECT_EQ(calls.back(), "pcfile_close_archives");  // the very last
   }
+}
+
+TEST_F(Loop, ATerminationSignalEndsTheProgramLikeClosingTheWindow) {
+  DestroyWindow(gMainWindow);  // WinMain makes its own
+  UnregisterClass("RavvikVendrok", nullptr);
+  host_set_command_line_text("ravvik");
+  static uint32_t updates;
+  updates = 0;
+  MAIN_HANDLER saved = gFrontEndHandler;
+  // The front end's third update stands in for a player pressing Ctrl+C or the system stopping us.
+  gFrontEndHandler.update = [] {
+    if (++updates == 3) std::raise(SIGINT);
+  };
+  uint32_t total = gTotalFrameCount;
+  int result = WinMain(nullptr, nullptr, nullptr, SW_SHOWDEFAULT);
+  gFrontEndHandler = saved;
+  EXPECT_EQ(result, 0);
+  EXPECT_EQ(gMainWindow, nullptr);
+  EXPECT_EQ(mainCurrentHandler(), nullptr);
+  EXPECT_EQ(gTotalFrameCount - total, 4u);  // the pass after the signal closes the window and ends
+  EXPECT_FALSE(host_quit_signal_pending());
 }

@@ -15,8 +15,9 @@ TEST_F(Startup, GoodSettingsStartTheDeviceAndLogTheRun) {
   EXPECT_NE(text.find("  Loaded Settings: Adapter[0]: 640x480x32\r\n"), std::string::npos);
   EXPECT_NE(text.find("  Setting FullScreen Mode: 640x480xD3DFMT_X8R8G8B8xD3DFMT_D24S8\r\n"), std::string::npos);
   EXPECT_EQ(gClearMask, 7u);  // D24S8: depth and stencil
-  EXPECT_EQ(pending_count("ini_write_int"), 0u);
-  EXPECT_EQ(pending_count("rend_install_pipeline"), 1u);
+  EXPECT_NE(settings_text().find("[Render]\r\nAdapter=0\r\nScreenWidth=640\r\nScreenHeight=480\r\nScreenDepth=32\r\n"),
+            std::string::npos);
+  EXPECT_EQ(gPipelineKind, 2);  // vertex shaders 1.1 and pixel shaders 1.1
   EXPECT_FLOAT_EQ(gFovScale, 1.2f);
   EXPECT_EQ(gDeviceReady, 1u);
   EXPECT_TRUE(gInScene);
@@ -41,9 +42,7 @@ TEST_F(Startup, GoodSettingsStartTheDeviceAndLogTheRun) {
 }
 
 TEST_F(Startup, BadSettingsFallBackAndAreWrittenBack) {
-  gAdapterSetting = 3;
-  gScreenWidthSetting = 1280;
-  gScreenHeightSetting = 1024;
+  settings("[Render]\r\nAdapter=3\r\nScreenWidth=1280\r\nScreenHeight=1024\r\nScreenDepth=32\r\n");
   start();
   std::string text = log();
   EXPECT_NE(text.find("  Loaded Settings: Adapter[3]: 1280x1024x32\r\n"
@@ -53,7 +52,8 @@ TEST_F(Startup, BadSettingsFallBackAndAreWrittenBack) {
   EXPECT_EQ(gAdapterSetting, 0);
   EXPECT_EQ(gScreenWidthSetting, 640);
   EXPECT_EQ(gScreenHeightSetting, 480);
-  EXPECT_EQ(pending_count("ini_write_int"), 4u);  // Adapter, then the three screen keys
+  EXPECT_NE(settings_text().find("[Render]\r\nAdapter=0\r\nScreenWidth=640\r\nScreenHeight=480\r\nScreenDepth=32\r\n"),
+            std::string::npos);
   EXPECT_EQ(gScreenWidthPixels, 640u);
   EXPECT_EQ(gCurrentAdapter, gAdapterList);
 }
@@ -72,7 +72,7 @@ TEST_F(Startup, EachFailureHasItsCodeAndLine) {
          auto s = d3d8host::gl_adapter();
          s.modes = {{800, 600, 60, D3DFMT_X8R8G8B8}};
          d3d8host::set_adapters({s});
-         gScreenWidthSetting = 1024;
+         settings("[Render]\r\nScreenWidth=1024\r\nScreenHeight=768\r\n");
        },
        3, "  Default mode not supported!  Aborting game.\r\n"},
       {"no device", [] { d3d8host::fail_call("CreateDevice", D3DERR_NOTAVAILABLE); }, 4,
@@ -82,7 +82,7 @@ TEST_F(Startup, EachFailureHasItsCodeAndLine) {
     SCOPED_TRACE(c.what);
     d3d8host::clear_faults();
     d3d8host::set_adapters({d3d8host::gl_adapter()});
-    gScreenWidthSetting = 640;
+    settings("");
     d3d_log_restart();
     c.arrange();
     EXPECT_EQ(rend_init(), c.code);

@@ -65,6 +65,7 @@ class RendTest : public ::testing::Test {
     d3d8host::set_present_pacing(false);
     d3d8host::set_adapters({d3d8host::gl_adapter()});
     d3d_log_restart();
+    settings("");
     gAdapterSetting = 0;
     gScreenWidthSetting = 640;
     gScreenHeightSetting = 480;
@@ -85,9 +86,17 @@ class RendTest : public ::testing::Test {
   void TearDown() override {
     if (gD3D) rend_shutdown();
     rend_set_exit_hook(nullptr);
+    ini_forget();
     d3d8host::clear_faults();
     std::filesystem::current_path(old_);
   }
+  // The settings file's text, kept in memory (the start-up reads [Render] from it and writes
+  // its corrections back into it).
+  static void settings(const std::string& text) {
+    ini_forget();
+    ini_open_memory(text.data(), text.size());
+  }
+  static std::string settings_text() { return ini_text(); }
   // Start-up as the graphics start-up drives it.
   void start() {
     ASSERT_EQ(rend_init(), 0);

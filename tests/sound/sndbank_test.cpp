@@ -206,3 +206,24 @@ TEST_F(Banks, DamagedFixupsAreReportedAndSkipped) {
 
 }  // namespace
 }  // namespace sound_test
+
+namespace sound_test {
+namespace {
+
+TEST(BankNames, FrenchUsesItsOwnStemAndSampleFolder) {
+  struct Case {
+    const char* bank;
+    int32_t language;
+    const char* stem;
+    const char* sample;
+  } cases[] = {{"global", 1, "fr_global", "sfx\\wavs_fr\\bang.wav"},
+               {"global", 0, "global", "sfx\\wavs\\bang.wav"},
+               {"m3sbk", 3, "m3sbk", "sfx\\wavs\\bang.wav"}};  // 3 is German: not French
+  for (const Case& c : cases) {
+    EXPECT_EQ(sndbank_file_stem(c.bank, c.language), c.stem);
+    EXPECT_EQ(sndbank_sample_path("bang", c.language), c.sample);
+  }
+}
+
+}  // namespace
+}  // namespace sound_test
