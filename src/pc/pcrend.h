@@ -6,7 +6,6 @@
 #include "host/d3d8.h"
 
 struct xmathMatrix;
-struct IDirect3DVertexBuffer8;
 
 // --- start-up, shutdown ---
 // 0 ok, 1 no Direct3D, 2 no adapter, 3 no usable mode, 4 device creation failed.
