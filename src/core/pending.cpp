@@ -68,10 +68,6 @@ uint32_t async_get_error() { return 0; }
 uint32_t async_is_running() { PENDING_CALL(); return 0; }
 // placeholder until the small services land
 int32_t pc_load_texture_file(const char*, IDirect3DTexture8**) { PENDING_CALL(); return -1; }
-// placeholder until settings lands
-int32_t gMusicVolume = 100;
-int32_t gMovieVolume = 100;
-void pc_startup_config() { PENDING_CALL(); }
 
 // placeholder until the file layer lands
 void pcfile_open_archives() { PENDING_CALL(); }
@@ -117,16 +113,6 @@ void debugShowLastAnimationPath() { PENDING_CALL(); }
 
 // ---- what the device layer and the pads need (core/inputneeds.h) ----
 
-// placeholder until the settings file lands: the controls at their default values.
-int32_t gControllerType = 0;
-int32_t gControllerButton[9] = {0, 3, 1, 2, 4, 6, 5, 7, 9};
-int32_t gControllerCamLR = 1;
-int32_t gControllerCamUD = 2;
-int32_t gControllerFlags = 0;
-int32_t gKeyboardBinding[17] = {0x11, 0x1F, 0x1E, 0x20, 0xC8, 0xD0, 0xCB, 0xCD, 0x4B,
-                                0x48, 0x39, 0x4D, 0x47, 0x52, 0x2A, 0x9C, 0x4C};
-float gMouseSensitivity = 0.3f;
-void pc_joystick_type_from_name(const char*) { PENDING_CALL(); }
 
 // placeholder until the game flow and the debug inspector land.
 float gWorldTime = 0.0f;
@@ -135,10 +121,6 @@ uint32_t gInspectorOpen = 0;
 // ---- What the sound code reads of settings, time, the inspector and files (sound/sndneeds.h).
 #include "sound/sndneeds.h"
 
-// placeholder until settings land
-int32_t gSfxVolume = 100;
-// placeholder until settings land
-uint8_t gSound3D = 1;
 // placeholder until the debug inspector lands
 void inspectorPrint(const char*, float, float) { PENDING_CALL(); }
 // placeholder until the file layer lands
