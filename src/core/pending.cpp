@@ -40,18 +40,8 @@ int32_t gMusicVolume = 100;
 int32_t gMovieVolume = 100;
 void pc_startup_config() { PENDING_CALL(); }
 
-// placeholder until the file layer lands
-void pcfile_open_archives() { PENDING_CALL(); }
-void pcfile_close_archives() { PENDING_CALL(); }
-int32_t pc_get_registry_language() {
-  PENDING_CALL();
-  return 0;
-}
-
-// placeholder until the asynchronous reader lands
-void async_startup() { PENDING_CALL(); }
-void async_shutdown() { PENDING_CALL(); }
-void async_set_running(uint32_t) { PENDING_CALL(); }
+// placeholder until the game main lands (the timing defaults)
+int32_t gRegionUS = 0;
 
 // placeholder until game flow lands
 MAIN_HANDLER gGameHandler = {2, nullptr, nullptr, nullptr, nullptr, nullptr};

@@ -28,12 +28,16 @@ void worldReapDestroyed() { PENDING_CALL(); }
 void allInitBins() { PENDING_CALL(); }
 void allUnloadBin(int32_t) { PENDING_CALL(); }
 void allCheckDiscError() { PENDING_CALL(); }
+// placeholder until the bundle loader lands
+void allParseChunks() { PENDING_CALL(); }
 
 // placeholder until the resource manager lands
 void xbresource_reset_table() { PENDING_CALL(); }
 
 // placeholder until the text tables lands
 void textSelectLanguage(int32_t) { PENDING_CALL(); }
+// placeholder until the text tables lands
+const char* const* gTextTable = nullptr;
 
 // placeholder until the sprite textures lands
 void vramLoadSpriteTextures(const char*) { PENDING_CALL(); }
