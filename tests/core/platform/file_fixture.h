@@ -55,7 +55,9 @@ class GameFiles : public pkrtest::Scratch {
     pcfile_close_archives();
     plat_set_disc_error_hook(nullptr);
     async_clear_error();
-    if (!oldCwd.empty()) EXPECT_EQ(::chdir(oldCwd.c_str()), 0);
+    if (!oldCwd.empty()) {
+      EXPECT_EQ(::chdir(oldCwd.c_str()), 0);
+    }
     Scratch::TearDown();
   }
   // Flips the recorded CRC of an entry, so it opens but never reads.
