@@ -2,6 +2,10 @@
 // (core/pending.h) and does nothing else; the work that builds a call's module removes it here.
 #include "core/pending.h"
 
+#include "render/neighbours.h"
+
+// placeholder until cutscene lands
+void cutsceneRegister(CUTSCENE_HEADER*) { PENDING_CALL(); }
 // placeholder until the director cameras land.
 #include <cstdint>
 uint8_t gDirectorCamActive = 0;

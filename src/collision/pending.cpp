@@ -8,3 +8,11 @@ struct MISSION_ROOT;
 uint32_t gWorldFlags = 0;
 int16_t gGamePaused = 0;
 MISSION_ROOT* gRoomLevelData = nullptr;
+
+#include "sound/sndneeds.h"
+
+// placeholder until the player's position lands
+const float* snd_player_position() {
+  PENDING_CALL();
+  return nullptr;
+}

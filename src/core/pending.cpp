@@ -35,6 +35,15 @@ void clear() {
 }
 }  // namespace pending
 
+// Calls of the bundle and packed-resource loaders into modules of this subsystem.
+#include "render/neighbours.h"
+
+// placeholder until main lands
+void mainUpdateFrameTimer() { PENDING_CALL(); }
+// placeholder until main lands
+uint32_t gTickCount60 = 0;
+// placeholder until the small services land
+int32_t pc_load_texture_file(const char*, IDirect3DTexture8**) { PENDING_CALL(); return -1; }
 // placeholder until settings lands
 int32_t gMusicVolume = 100;
 int32_t gMovieVolume = 100;
@@ -110,3 +119,23 @@ uint32_t gLoopPassCount = 0;
 // placeholder until the game flow and the debug inspector land.
 float gWorldTime = 0.0f;
 uint32_t gInspectorOpen = 0;
+
+// ---- What the sound code reads of settings, time, the inspector and files (sound/sndneeds.h).
+#include "sound/sndneeds.h"
+
+// placeholder until settings land
+int32_t gSfxVolume = 100;
+// placeholder until settings land
+uint8_t gSound3D = 1;
+// placeholder until the main loop lands (declared in core/main.h)
+uint32_t gFrameCount = 0;
+// placeholder until the main loop lands (declared in core/main.h)
+float gTimeScale = 1.0f;
+// placeholder until the debug inspector lands
+void inspectorPrint(const char*, float, float) { PENDING_CALL(); }
+// placeholder until the small services land
+uint8_t* pc_read_wav_file(const char*, WAVEFORMATEX*, uint32_t* size) {
+  PENDING_CALL();
+  if (size) *size = 0;
+  return nullptr;
+}

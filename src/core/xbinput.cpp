@@ -238,6 +238,7 @@ void releaseController() {
   gDev.controller = nullptr;
   gState.hasController = gState.hasEffect = gState.forceFeedback = 0;
   gState.secondStickAxes = 0;
+  gState.effectExpiry = 0;
   for (AXIS_CALIBRATION& a : gState.axis) a = AXIS_CALIBRATION{};
 }
 
@@ -627,6 +628,7 @@ void ReleaseInputDevices() {
   gDev.created = false;
   gState.hasController = gState.hasEffect = gState.forceFeedback = 0;
   gState.secondStickAxes = 0;
+  gState.effectExpiry = 0;
   for (AXIS_CALIBRATION& a : gState.axis) a = AXIS_CALIBRATION{};
 }
 

@@ -76,9 +76,10 @@ float xmathSplitVectorAlongAxis(const xmathVector* v, const xmathVector* axis, x
 void xmathSetAngleBetweenVectors(const xmathVector* a, xmathVector* b, float angle);
 // Turns a's direction towards b's by t of the angle between them and blends the lengths.
 void xmathSlerpVector(const xmathVector* a, const xmathVector* b, float t, xmathVector* out);
-// Real roots of a x^2 + b x + c: returns 1 with the positive one first when the first root
-// is positive, or 0 with both set to the largest float when there is none. With a = 0 the
-// one root of the linear equation goes to both outputs.
+// Real roots of a x^2 + b x + c: returns 1 with first = (-b - sqrt(d)) / 2a when that is
+// positive (else the other root first), or 0 with both set to the largest float when there
+// is none. With a = 0 the one root of the linear equation goes to both outputs (0 and the
+// largest float when b is 0 too).
 int32_t xmathSolveQuadratic(float a, float b, float c, float* first, float* second);
 // out = b and 0 when the angle between the unit vectors is below maxAngle; else a turned
 // towards b by maxAngle, and 1.
@@ -193,7 +194,8 @@ void xmathMatrixToEuler(const xmathMatrix* m, xmathVector* out);
 
 // Spherical interpolation from a (t = 0) to b (t = 1) with the quick series; not renormalised.
 void xmathSlerpQuaternion(const xmathQuaternion* a, const xmathQuaternion* b, float t, xmathQuaternion* out);
-// Scales the rotation angle of the unit quaternion q in place by f; the result is of unit length.
+// Scales the rotation angle of the unit quaternion q in place by f: the vector part keeps its
+// direction with the sine of the new half angle as its length, w the cosine.
 void xmathScaleQuaternionAngle(xmathQuaternion* q, float f);
 // One frame of turning at a limited angular speed: step is the rotation applied last frame
 // (updated to this frame's), speed the scalar angular speed, remaining the rotation still to

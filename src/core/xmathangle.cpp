@@ -191,6 +191,9 @@ float xmathMoveTowardsAccelDecel(float* speed, float distance, float maxSpeed, f
         p2 = 2.0f * a * R + v * v;  // accelerate all the way and stop at once
       else
         p2 = (2.0f * a * b * R + b * v * v) / (a + b);
+      // Rates near the largest float overflow the products; the same peak divided through
+      // by a * b stays finite.
+      if (!std::isfinite(p2)) p2 = (2.0f * R + v * v / a) / (1.0f / a + 1.0f / b);
       P = p2 == 0.0f ? 0.0f : std::sqrt(p2);
       tA = phaseTime(P - v, a);
       dA = (v + P) * tA / 2.0f;

@@ -35,6 +35,7 @@ struct HostInput {
   uint32_t changeCount = 0;
   Fault fault;
   std::vector<DIDeviceData*> devices;
+  std::vector<std::pair<uint32_t, uint32_t>> deadZones;  // controller instance, dead zone set by a test
 };
 HostInput& host() {
   static HostInput state;
@@ -265,6 +266,8 @@ HRESULT DirectInput8Create(void*, uint32_t version, IDirectInput8** out, void* o
 }
 
 uint32_t IDirectInput8::Release() {
+  clearKeysAndButtons();
+  host().mouseDx = host().mouseDy = host().mouseDz = 0;
   if (host().started) {
     host_set_event_watcher(nullptr, nullptr);
     SDL_QuitSubSystem(SDL_INIT_EVENTS | SDL_INIT_GAMECONTROLLER);
@@ -415,7 +418,10 @@ HRESULT IDirectInputDevice8::GetProperty(DIPROPID property, DIPROPHEADER* header
   }
   if (property == DIPROP_DEADZONE) {
     if (header->dwSize < sizeof(DIPROPDWORD)) return DIERR_INVALIDPARAM;
-    reinterpret_cast<DIPROPDWORD*>(header)->dwData = 0;
+    uint32_t zone = 0;
+    for (const auto& [instance, value] : host().deadZones)
+      if (instance == data_->instance) zone = value;
+    reinterpret_cast<DIPROPDWORD*>(header)->dwData = zone;
     return DI_OK;
   }
   return DIERR_UNSUPPORTED;
@@ -466,6 +472,9 @@ HRESULT IDirectInputEffect::Start(uint32_t iterations, uint32_t) {
   DI_INJECT("Start");
   if (!device_ || device_->unplugged || !device_->controller) return DIERR_INPUTLOST;
   uint32_t ms = durationMs_ * std::max<uint32_t>(iterations, 1);
+  // Starting restarts: SDL keeps a rumble of the same strength running without telling the
+  // device, so the running one is stopped first.
+  SDL_GameControllerRumble(device_->controller, 0, 0, 0);
   if (SDL_GameControllerRumble(device_->controller, strength_, strength_, ms) != 0) return DIERR_GENERIC;
   return DI_OK;
 }
@@ -629,6 +638,11 @@ void dinput_test_set_button(int handle, int button, bool down) {
   VirtualPad* pad = padOf(handle);
   int raw = pad ? rawIndex(pad->buttonMask, button) : -1;
   if (raw >= 0) SDL_JoystickSetVirtualButton(pad->joystick, raw, down ? SDL_PRESSED : SDL_RELEASED);
+}
+
+void dinput_test_set_dead_zone(int handle, uint32_t value) {
+  VirtualPad* pad = padOf(handle);
+  if (pad) host().deadZones.emplace_back(uint32_t(SDL_JoystickInstanceID(pad->joystick)), value);
 }
 
 int dinput_test_rumble_starts(int handle) {

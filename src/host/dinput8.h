@@ -18,7 +18,7 @@
 //   1 south face, 2 east face, 3 north face, 4 left shoulder, 5 right shoulder, 6 and 7 the
 //   triggers pulled past half, 8 back, 9 start, 10 left stick, 11 right stick, 12 guide,
 //   13..16 the d-pad (up, down, left, right), 17 the extra button; the d-pad is also the first
-//   point-of-view hat. The dead-zone property reads 0 (no dead zone set).
+//   point-of-view hat. The dead-zone property reads 0 (no dead zone set) unless a test sets one.
 // - A controller that is unplugged reads as lost (Poll and GetDeviceState fail, Acquire answers
 //   DIERR_UNPLUGGED); plugging any controller in raises dinput_device_change_count so the
 //   caller can enumerate again.
@@ -286,7 +286,9 @@ int dinput_test_attach_controller(const char* name, uint32_t axisMask, uint32_t 
 void dinput_test_detach_controller(int handle);
 void dinput_test_set_axis(int handle, int axis, int16_t value);
 void dinput_test_set_button(int handle, int button, bool down);
-int dinput_test_rumble_starts(int handle);  // rumble calls with a non-zero strength
+int dinput_test_rumble_starts(int handle);
+// The dead-zone property the controller answers from now on (raw units; 0 at attach).
+void dinput_test_set_dead_zone(int handle, uint32_t value);  // rumble calls with a non-zero strength
 // Pushes SDL events onto SDL's queue, as the system would.
 void dinput_test_push_key(int sdlScancode, bool down);
 void dinput_test_push_mouse_motion(int x, int y, int dx, int dy);

@@ -1,6 +1,16 @@
 // Placeholders for calls into this subsystem made before it is built. Each records its name
 // (core/pending.h) and does nothing else; the work that builds a call's module removes it here.
 #include "core/pending.h"
+
+#include "render/model.h"
+#include "render/neighbours.h"
+
+// placeholder until renderxbox lands
+void xbox_show_loading_progress(float, float) { PENDING_CALL(); }
+// placeholder until xball lands
+void activate_and_fixup_resources() { PENDING_CALL(); }
+// placeholder until the model registry lands
+void modelDiscard(MODEL*) { PENDING_CALL(); }
 #include "render/Print.h"
 #include "render/all.h"
 #include "render/object.h"
@@ -23,16 +33,6 @@ void worldBeginFrame() { PENDING_CALL(); }
 void worldSubmitFrame(int32_t) { PENDING_CALL(); }
 void worldDraw() { PENDING_CALL(); }
 void worldReapDestroyed() { PENDING_CALL(); }
-
-// placeholder until the bundle loader lands
-void allInitBins() { PENDING_CALL(); }
-void allUnloadBin(int32_t) { PENDING_CALL(); }
-void allCheckDiscError() { PENDING_CALL(); }
-// placeholder until the bundle loader lands
-void allParseChunks() { PENDING_CALL(); }
-
-// placeholder until the resource manager lands
-void xbresource_reset_table() { PENDING_CALL(); }
 
 // placeholder until the text tables lands
 void textSelectLanguage(int32_t) { PENDING_CALL(); }
@@ -66,3 +66,17 @@ uint32_t gPrevMatrixBuffer = 1;
 
 // placeholder until the loading screens lands
 void xbox_show_quickie_image(const char*) { PENDING_CALL(); }
+
+
+#include "sound/sndneeds.h"
+
+// placeholder until the text tables land
+int32_t textGetLanguage() {
+  PENDING_CALL();
+  return 0;
+}
+// placeholder until render cameras land
+const float* snd_camera_prev_matrix() {
+  PENDING_CALL();
+  return nullptr;
+}

@@ -8,30 +8,6 @@
 #include "sound/sndscript.h"
 #include "sound/sndsys.h"
 
-// placeholder until the sound driver lands
-int32_t snddrv_init() {
-  PENDING_CALL();
-  return 1;
-}
-void snddrv_poll_channels() { PENDING_CALL(); }
-void snddrv_shutdown() { PENDING_CALL(); }
-void* snddrv_get_direct_sound() {
-  PENDING_CALL();
-  return nullptr;
-}
-
-// placeholder until the sound banks lands
-void sndbank_init() { PENDING_CALL(); }
-int32_t sndbank_load(const char*, int32_t) {
-  PENDING_CALL();
-  return -1;
-}
-void sndbank_free(int32_t) { PENDING_CALL(); }
-
-// placeholder until the sound system lands
-void sndsys_init() { PENDING_CALL(); }
-void sndsys_update() { PENDING_CALL(); }
-
 // placeholder until the sound scripts lands
 void sndscript_init() { PENDING_CALL(); }
 void sndscript_update_all() { PENDING_CALL(); }
@@ -47,3 +23,47 @@ void musicSetVolume(float) { PENDING_CALL(); }
 void musicSetMovieVolume(float) { PENDING_CALL(); }
 void musicUpdate() { PENDING_CALL(); }
 void moviePlay(int32_t) { PENDING_CALL(); }
+
+
+#include <map>
+
+#include "sound/sndemit.h"
+#include "sound/sndneeds.h"
+#include "sound/sndscript.h"
+
+namespace {
+SNDSCRIPT_TABLE gNoGroups[] = {{nullptr, "NULL"}};
+std::map<uint32_t, SNDSCRIPT>& scripts() {
+  static std::map<uint32_t, SNDSCRIPT> m;
+  return m;
+}
+std::map<uint32_t, SNDEMITTER>& emitters() {
+  static std::map<uint32_t, SNDEMITTER> m;
+  return m;
+}
+}  // namespace
+
+// placeholder until sound scripts land: the compiled master table, empty
+SNDSCRIPT_TABLE* gSoundScriptGroups = gNoGroups;
+// placeholder until sound scripts land: every non-zero handle names a record made on first use
+SNDSCRIPT* sndscript_from_handle(uint32_t handle) {
+  PENDING_CALL();
+  return handle ? &scripts()[handle] : nullptr;
+}
+// placeholder until sound scripts land
+int32_t sndscript_instances_in_use() {
+  PENDING_CALL();
+  return int32_t(scripts().size());
+}
+// placeholder until sound emitters land: every non-zero handle names a record made on first use
+SNDEMITTER* sndemit_from_handle(uint32_t handle) {
+  PENDING_CALL();
+  return handle ? &emitters()[handle] : nullptr;
+}
+// placeholder until sound emitters land
+int32_t sndemit_in_use() {
+  PENDING_CALL();
+  return int32_t(emitters().size());
+}
+// placeholder until music tracks land
+int32_t gMusicTrack = -1;

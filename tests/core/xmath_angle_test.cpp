@@ -221,6 +221,20 @@ TEST(XmathMotion, ZeroRates) {
   EXPECT_FLOAT_EQ(speed, 1.0f);
 }
 
+TEST(XmathMotion, HugeRatesStayFinite) {
+  // One rate at the largest float (an "instant" tuning) where the maximum is out of reach.
+  struct Case { float a, b; };
+  const Case cases[] = {{XMATH_FLOAT_MAX, 1.0f}, {1.0f, XMATH_FLOAT_MAX}, {XMATH_FLOAT_MAX, XMATH_FLOAT_MAX}};
+  for (const Case& c : cases) {
+    float speed = 0.0f, braking = -1, cruise = -1;
+    const float moved = xmathMoveTowardsAccelDecel(&speed, 2.0f, 100.0f, c.a, c.b, 100.0f, &braking, &cruise);
+    EXPECT_NEAR(moved, 2.0f, 1e-5f) << c.a << " " << c.b;
+    EXPECT_EQ(speed, 0.0f);
+    EXPECT_TRUE(std::isfinite(braking));
+    EXPECT_TRUE(std::isfinite(cruise));
+  }
+}
+
 TEST(XmathMotion, AccelerateToSpeed) {
   struct Case { float speed, target, a, b, dt; float covered, endSpeed, stopping; };
   const Case cases[] = {

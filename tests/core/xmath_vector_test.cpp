@@ -52,6 +52,11 @@ TEST(XmathVector, SmallOperations) {
   // xmathVector4 works where a vector is asked for.
   const xmathVector4 v4 = {{3, 4, 0}, 99};
   EXPECT_EQ(xmathVectorLength(&v4), 5.0f);
+  // The 2-D normalise writes x and y only.
+  const xmathVector flat = {3, 4, 7};
+  xmathVector n2 = {9, 9, 9};
+  EXPECT_EQ(xmathNormalizeVector2D(&flat, &n2), 5.0f);
+  EXPECT_TRUE(VecNear(n2, {0.6f, 0.8f, 9}, 1e-7f));
   const xmathVector p = {1, 0, 0}, q = {0, 0, 0}, r = {0, 1, 0};
   EXPECT_EQ(xmathOrientation2D(&p, &q, &r), 1.0f);
 }

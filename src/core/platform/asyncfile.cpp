@@ -200,6 +200,7 @@ void async_shutdown() {
 
 void async_set_running(uint32_t running) { gAsyncRunning.store(running, std::memory_order_release); }
 uint32_t async_get_running() { return gAsyncRunning.load(std::memory_order_acquire); }
+uint32_t async_is_running() { return async_get_running(); }
 
 void async_open_and_read(const char* name, void* destination, bool parseChunks) {
   if (!gAsync) return fail();
@@ -288,16 +289,21 @@ uint32_t async_raw_read(void*, uint32_t, uint32_t) {
 // ---------------------------------------------------------------- synchronous functions
 
 namespace {
-[[noreturn]] void discErrorFor(const char* name) {
+void discErrorScreen();
+// Shows the screen for a named file. Returns only to a test whose hook returned.
+void discErrorFor(const char* name) {
   plat_note_failed_file(name);
-  plat_disc_error();
+  discErrorScreen();
 }
 }  // namespace
 
 PCFILE* plat_file_open(const char* name, uint32_t mode) {
   const char* path = translate(gPlatName, name);
   if (mode == PLAT_FILE_WRITE) return nullptr;
-  if (mode != PLAT_FILE_READ) discErrorFor(path);
+  if (mode != PLAT_FILE_READ) {
+    discErrorFor(path);
+    return nullptr;
+  }
   PCFILE* file = pcfile_open(path);
   if (!file) discErrorFor(path);
   return file;
@@ -313,10 +319,16 @@ uint32_t plat_file_exists(const char* name) {
 }
 
 uint32_t plat_file_read(void* buffer, uint32_t length, PCFILE* file) {
-  if (!file) discErrorFor("");
-  if (file->size == 0 || file->size == 0xFFFFFFFF || length == 0) discErrorFor(file->path);
+  if (!file) {
+    discErrorFor("");
+    return 0;
+  }
   // A read past the end of the content cannot deliver what the caller needs.
-  if (file->position > file->size || length > file->size - file->position) discErrorFor(file->path);
+  if (file->size == 0 || file->size == 0xFFFFFFFF || length == 0 || file->position > file->size ||
+      length > file->size - file->position) {
+    discErrorFor(file->path);
+    return 0;
+  }
   pcfile_read(buffer, length, file);
   return length;
 }
@@ -334,11 +346,13 @@ void* plat_file_load(const char* name) {
   if (!file || file->size == 0) {
     pcfile_close(file);
     discErrorFor(gPlatName);
+    return nullptr;
   }
   void* buffer = std::malloc(file->size);
   if (!buffer) {
     pcfile_close(file);
     discErrorFor(gPlatName);
+    return nullptr;
   }
   pcfile_read(buffer, file->size, file);
   pcfile_close(file);
@@ -347,16 +361,23 @@ void* plat_file_load(const char* name) {
 
 uint32_t plat_file_load_into(const char* name, void* buffer, uint32_t maximum) {
   PCFILE* file = pcfile_open(translate(gPlatName, name));
-  if (!file) discErrorFor(gPlatName);
+  if (!file) {
+    discErrorFor(gPlatName);
+    return 0;
+  }
   uint32_t size = file->size;
   if (size == 0 || size == 0xFFFFFFFF || (maximum != 0 && size > maximum)) {
     pcfile_close(file);
     discErrorFor(gPlatName);
+    return 0;
   }
   pcfile_read(buffer, size, file);
   bool whole = file->position == size;
   pcfile_close(file);
-  if (!whole) discErrorFor(gPlatName);
+  if (!whole) {
+    discErrorFor(gPlatName);
+    return 0;
+  }
   return size;
 }
 
@@ -372,7 +393,10 @@ void plat_note_failed_file(const char* name) {
 
 void plat_set_disc_error_hook(PlatDiscErrorHook hook) { gDiscErrorHook = hook; }
 
-void plat_disc_error() {
+void plat_disc_error() { discErrorScreen(); }
+
+namespace {
+void discErrorScreen() {
   gDiscError.store(1, std::memory_order_release);
   SetThreadPriority(GetCurrentThread(), THREAD_PRIORITY_HIGHEST);
   EnterCriticalSection(&gPlatformLock);
@@ -400,13 +424,18 @@ void plat_disc_error() {
   add_prim_text(30, 100, second, 207, 207, 207, 207);
   xbox_draw_text_container();
   rend_present();
-  if (gDiscErrorHook) gDiscErrorHook();
+  if (gDiscErrorHook) {
+    // Tests: a hook that throws leaves here; one that returns lets the caller go on.
+    gDiscErrorHook();
+    return;
+  }
   // The game stays stopped; only a quit request from outside ends the process.
   for (;;) {
     Sleep(100);
     if (host_quit_signal_pending()) gameHalt();
   }
 }
+}  // namespace
 
 void plat_async_destroyed() {}
 void plat_noop() {}

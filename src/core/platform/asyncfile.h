@@ -51,6 +51,7 @@ void async_shutdown();
 // The reader's running word; the start-up sets it to 1 before the first frame.
 void async_set_running(uint32_t running);
 uint32_t async_get_running();
+uint32_t async_is_running();  // the same word: frames are being drawn
 
 void async_open_and_read(const char* name, void* destination, bool parseChunks);
 void async_open(const char* name);
@@ -83,11 +84,13 @@ void* plat_file_load(const char* name);
 uint32_t plat_file_load_into(const char* name, void* buffer, uint32_t maximum);
 
 // The disc-error screen: names the file that failed in the graphics log, draws the message
-// and stops the game for good (a quit signal still ends the process).
-[[noreturn]] void plat_disc_error();
+// and stops the game for good (a quit signal still ends the process). Never returns; the
+// attribute stays off the declaration so modules that declared it earlier still agree.
+void plat_disc_error();
 extern std::atomic<uint32_t> gDiscError;  // set once the disc-error screen starts
-// The last file that could not be read (""), and a test hook run after the screen is drawn
-// (a hook that throws gets the test out of the endless wait).
+// The last file that could not be read (""), and a test hook run after the screen is drawn:
+// with a hook installed the endless wait is skipped, so a test sees the screen and goes on
+// (or throws to leave the caller at once). The game installs none.
 const char* plat_disc_error_file();
 void plat_note_failed_file(const char* name);
 using PlatDiscErrorHook = void (*)();

@@ -3,6 +3,8 @@
 #include <thread>
 
 #include "core/platform/file_fixture.h"
+#include "chunkwriter.h"
+#include "render/all.h"
 #include "support/fatal.h"
 
 using filetest::DiscErrorShown;
@@ -41,13 +43,6 @@ TEST_F(AsyncReader, StreamsALargeCompressedFileWhileTheMainThreadPolls) {
   EXPECT_EQ(async_get_done(), big.size());
   EXPECT_TRUE(async_is_file_closed());
   EXPECT_EQ(async_get_error(), 0u);
-  EXPECT_EQ(countCalls("allParseChunks"), 0u);
-
-  // Command 2 runs the chunk parser before the done bit shows.
-  async_open_and_read("data\\a.txt", out.data(), true);
-  ASSERT_TRUE(waitComplete());
-  EXPECT_EQ(countCalls("allParseChunks"), 1u);
-  EXPECT_TRUE(async_is_file_closed());
 }
 
 TEST_F(AsyncReader, QueuedReadsKeepTheFileOpen) {
@@ -138,7 +133,6 @@ TEST_F(AsyncReader, AFailedReadFailsOnceAndReachesTheDiscErrorScreen) {
   ASSERT_EQ(async_get_error(), 1u);
   settle();  // many more worker passes
   EXPECT_EQ(countCalls("d3d_log_printf"), 1u);  // one failure, one line, no retries
-  EXPECT_EQ(countCalls("allParseChunks"), 0u);
   EXPECT_FALSE(async_is_read_complete());
   EXPECT_TRUE(async_is_file_closed());
   EXPECT_STREQ(plat_disc_error_file(), "data\\dmg.bin");
@@ -227,4 +221,33 @@ TEST_F(AsyncReader, ShutdownStopsAndJoinsTheWorker) {
   EXPECT_EQ(async_get_running(), 1u);
   async_shutdown();
   EXPECT_EQ(async_get_running(), 0u);
+}
+
+TEST_F(AsyncReader, BundlesAreParsedOnTheWorker) {
+  toollib::ChunkStream stream;
+  toollib::ChunkBody one, two;
+  one.w.u32(0x11111111);
+  two.w.u32(0x22222222);
+  two.w.u32(0x33333333);
+  stream.chunk("ABCD", one);
+  stream.chunk("EFGH", two);
+  stream.term();
+  async_shutdown();
+  pcfile_close_archives();
+  std::string error;
+  ASSERT_TRUE(toollib::writePkr(path("data.pkr"), {{"data", "b.all", stream.out.bytes, PKR_ZLIB}}, &error)) << error;
+  pcfile_open_archives();
+  async_startup();
+
+  void* buffer = nullptr;
+  ASSERT_EQ(allStreamOpen("data\\b.all", &buffer), int32_t(stream.out.size()));
+  ASSERT_TRUE(waitComplete());
+  EXPECT_EQ(gAllReady.load(std::memory_order_acquire), 1u);  // set by the parser before the done bit
+  EXPECT_EQ(allStreamError(), nullptr) << allStreamError();
+  ASSERT_GE(gChunkLast, 1);
+  EXPECT_EQ(gChunkTable[0].id, toollib::fourcc("ABCD"));
+  EXPECT_EQ(gChunkTable[1].id, toollib::fourcc("EFGH"));
+  EXPECT_EQ(gChunkTable[1].size, 8u);
+  EXPECT_TRUE(async_is_file_closed());
+  std::free(buffer);
 }

@@ -1,0 +1,139 @@
+// Mixing 64 playing channels (half 2-D, half 3-D, all looped) for one second of output on the
+// loopback device, beside a plain mixer that sums the same 64 samples with a gain and a pan.
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "host/dsound8.h"
+#include "sndbank_writer.h"
+#include "sound/sndbank.h"
+#include "sound/snddrv.h"
+#include "sound/sndemit.h"
+#include "sound/sndfile.h"
+#include "sound/sndsys.h"
+#include "sound/soundapi.h"
+
+namespace {
+
+constexpr int kRate = 44100;
+constexpr int kChannels = 64;
+
+std::vector<std::vector<uint8_t>> gSamples;  // one mono 16-bit loop per channel
+
+uint8_t* read_wav(const char* path, WAVEFORMATEX* format, uint32_t* size) {
+  const int i = std::atoi(path + std::strlen("sfx\\wavs\\s"));
+  *format = WAVEFORMATEX{WAVE_FORMAT_PCM, 1, kRate, kRate * 2, 2, 16, 0};
+  *size = uint32_t(gSamples[size_t(i)].size());
+  auto* p = static_cast<uint8_t*>(std::malloc(*size));
+  std::memcpy(p, gSamples[size_t(i)].data(), *size);
+  return p;
+}
+bool read_file(const char*, std::vector<uint8_t>&) { return false; }
+const SNDFILE_SOURCE kSource{read_file, read_wav};
+
+void make_samples() {
+  if (!gSamples.empty()) return;
+  for (int i = 0; i < kChannels; ++i)
+    gSamples.push_back(sndbank_writer::square_pcm16(kRate / 3 + uint32_t(i) * 97, int16_t(400 + i * 5), 40 + uint32_t(i)));
+}
+
+void SoundSystemMix(benchmark::State& state) {
+  make_samples();
+  sndfile_set_source(&kSource);
+  dsound8_host::use_loopback(kRate);
+  snd_startup();
+  sndbank_init();
+  sndsys_init();
+  SNDBANK& bank = gSndBanks[0];
+  bank.in_use = 1;
+  bank.sample_count = kChannels;
+  for (int i = 0; i < kChannels; ++i) {
+    std::string name = "sfx\\wavs\\s" + std::to_string(i) + ".wav";
+    bank.sample_handles.push_back(
+        SoundAPI_LoadWav(name.c_str(), i % 2 ? SOUNDAPI_TYPE_3D : SOUNDAPI_TYPE_2D, SOUNDAPI_LOAD_SINGLE, 1));
+  }
+  sndemit_from_handle(1)->radius = 100;
+  for (int i = 0; i < kChannels; ++i) {
+    const float pos[3] = {float(i % 8) - 3.5f, 1.0f, float(i / 8) + 1.5f};
+    sndsys_play_sound(0, uint16_t(i), 0, 100, 1.0f, pos, (i % 2 ? 0x14 : 2) | SNDSYS_LOOPED, 0, 1);
+  }
+  sndsys_update();
+  std::vector<float> out(size_t(kRate) * 2);
+  for (auto _ : state) {
+    // One second of sound as the game makes it: 60 frames of updates and output.
+    for (int f = 0; f < 60; ++f) {
+      sndsys_update();
+      dsound8_host::render(out.data() + size_t(f) * (kRate / 60) * 2, kRate / 60);
+      snddrv_poll_channels();
+    }
+    benchmark::DoNotOptimize(out.data());
+  }
+  if (sndsys_active_channels() != kChannels) state.SkipWithError("channels stopped");
+  sndsys_stop_all();
+  sndbank_release_files(0);
+  snddrv_shutdown();
+  dsound8_host::use_default_device();
+  sndfile_set_source(nullptr);
+}
+
+// The peer: the same samples summed into stereo float with a per-channel gain and pan.
+void PlainMix(benchmark::State& state) {
+  make_samples();
+  std::vector<float> out(size_t(kRate) * 2);
+  std::vector<size_t> cursor(kChannels, 0);
+  std::vector<float> left(kChannels), right(kChannels);
+  for (int i = 0; i < kChannels; ++i) {
+    float pan = float(i % 8) / 7.0f;
+    left[size_t(i)] = 0.8f * std::cos(pan * 1.5707963f);
+    right[size_t(i)] = 0.8f * std::sin(pan * 1.5707963f);
+  }
+  for (auto _ : state) {
+    std::fill(out.begin(), out.end(), 0.0f);
+    for (int c = 0; c < kChannels; ++c) {
+      const std::vector<uint8_t>& s = gSamples[size_t(c)];
+      const size_t frames = s.size() / 2;
+      size_t pos = cursor[size_t(c)];
+      for (int i = 0; i < kRate; ++i) {
+        float v = float(int16_t(uint16_t(s[2 * pos] | (s[2 * pos + 1] << 8)))) / 32768.0f;
+        out[2 * size_t(i)] += v * left[size_t(c)];
+        out[2 * size_t(i) + 1] += v * right[size_t(c)];
+        if (++pos == frames) pos = 0;
+      }
+      cursor[size_t(c)] = pos;
+    }
+    benchmark::DoNotOptimize(out.data());
+  }
+}
+
+BENCHMARK(SoundSystemMix)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(PlainMix)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+
+class Collect : public benchmark::ConsoleReporter {
+ public:
+  std::map<std::string, double> perIteration;
+  void ReportRuns(const std::vector<Run>& runs) override {
+    for (const Run& r : runs) perIteration[r.benchmark_name()] = r.GetAdjustedRealTime();
+    ConsoleReporter::ReportRuns(runs);
+  }
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  Collect reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  const double ours = reporter.perIteration["SoundSystemMix/min_time:1.000"];
+  const double peer = reporter.perIteration["PlainMix/min_time:1.000"];
+  // Milliseconds of work per second of sound, and the plain mixer's speed over ours.
+  std::printf("ratio: sound_mix64_ms_per_second %.3f\n", ours);
+  std::printf("ratio: sound_mix64_vs_plain_mix %.3f\n", ours > 0 ? peer / ours : 0.0);
+  benchmark::Shutdown();
+  return 0;
+}

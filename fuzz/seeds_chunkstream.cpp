@@ -1,0 +1,40 @@
+// Writes bundle streams made by our writers as seeds for fuzz_chunkstream.
+#include <cstdio>
+#include <string>
+
+#include "chunkwriter.h"
+
+using namespace toollib;
+
+static void save(const std::string& dir, const char* name, const std::vector<uint8_t>& b) {
+  std::FILE* f = std::fopen((dir + "/" + name).c_str(), "wb");
+  if (!f) return;
+  std::fwrite(b.data(), 1, b.size(), f);
+  std::fclose(f);
+}
+
+int main(int argc, char** argv) {
+  if (argc < 2) return 1;
+  std::string dir = argv[1];
+  ChunkStream term;
+  term.term();
+  save(dir, "term", term.bytes());
+  ChunkStream model;
+  model.chunk("CUTS", bytesBody({3, 0, 0, 0}), 1);
+  model.chunk("MODE", modelBody("hero", 0, "biped"));
+  model.chunk("LODY", lodBody(20.0f, {0, 0x20}, {0x10}));
+  model.chunk("LODY", lodBody(5.0f));
+  model.chunk("SHAD", shadowBody());
+  model.chunk("ANIM", animBody("walk"));
+  model.chunk("ANIM", animBody("run", "biped"));
+  model.chunk("MODE", modelBody("hat", 0x8));
+  model.reference("LODY", 3);
+  model.chunk("MATL", textureSetBody("hero_tex", "hero_tex.xpr", 1, {"skin"}));
+  model.chunk("GEOM", meshBody("hero_mesh", "hero_mesh.xpr", {{3, 0x143}}, {6}));
+  model.chunk("TX32", bytesBody({1, 2, 3, 4}));
+  model.chunk("PSYS", bytesBody({0, 0, 0, 0}));
+  model.chunk("DSMW", bytesBody({1, 2, 3, 4}), 106);
+  model.term();
+  save(dir, "model", model.bytes());
+  return 0;
+}

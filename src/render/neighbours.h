@@ -1,0 +1,67 @@
+#pragma once
+// What the bundle, packed-resource and resource-manager modules call of modules that are not in
+// the tree yet: the asynchronous reader and synchronous file functions, the frame timer, the
+// loading screen, the model fix-up, the cutscene and particle registries, and the device objects
+// of the Direct3D back end. Each is declared here with just the signature used; the recording
+// placeholders stand in each owner's pending.cpp until the owner's own header replaces this one.
+#include <cstdint>
+
+struct PCFILE;
+struct IDirect3DTexture8;
+struct IDirect3DVertexBuffer8;
+struct IDirect3DIndexBuffer8;
+struct CUTSCENE_HEADER;
+struct PSYSDEF;
+struct MeshVertexBuffer;
+struct MeshIndexBuffer;
+
+// Synchronous file functions and the asynchronous reader (core/platform/asyncfile).
+PCFILE* plat_file_open(const char* name, uint32_t mode);
+void plat_file_close(PCFILE* file);
+uint32_t plat_file_read(void* buffer, uint32_t length, PCFILE* file);
+uint32_t plat_file_size(const char* name);
+void plat_disc_error();
+void async_open_and_read(const char* name, void* destination, bool parseChunks);
+void async_open(const char* name);
+void async_queue_read(void* destination, uint32_t length);
+void async_close();
+bool async_is_file_closed();
+bool async_is_read_complete();
+void async_set_error();
+uint32_t async_get_error();
+uint32_t async_is_running();  // the reader's running flag: frames are being drawn
+
+
+// Loading indicator (render/renderxbox) and the model fix-up after a load (render/xball).
+void xbox_show_loading_progress(float x, float y);
+void activate_and_fixup_resources();
+
+// Cutscenes (camera) and particle definitions (psys).
+void cutsceneRegister(CUTSCENE_HEADER* descriptor);
+void register_particle_system_def(PSYSDEF* definition);
+
+// Device objects of the Direct3D back end (pc) and image textures of the small services.
+void pcresource_create_texture(const uint32_t descriptor[5], uint8_t* videoPart, IDirect3DTexture8** slot);
+void pcresource_create_vertex_buffer(const uint32_t descriptor[3], uint8_t* videoPart,
+                                     IDirect3DVertexBuffer8** slot, MeshVertexBuffer* record);
+void pcresource_create_index_buffer(const uint32_t descriptor[3], uint8_t* videoPart,
+                                    IDirect3DIndexBuffer8** slot, MeshIndexBuffer* record);
+void pcresource_release_vertex_buffer(MeshVertexBuffer* record);
+void pcresource_release_index_buffer(MeshIndexBuffer* record);
+void pcresource_release_texture(IDirect3DTexture8* texture);
+void rend_invalidate_texture_surface(IDirect3DTexture8* texture);
+void rend_invalidate_index_buffer();
+int32_t pc_load_texture_file(const char* path, IDirect3DTexture8** out);
+
+// Vertex and index buffers of the device (host/d3d8): create, lock, unlock, release.
+int32_t d3d_create_vertex_buffer(uint32_t length, uint32_t usage, uint32_t fvf, uint32_t pool,
+                                 IDirect3DVertexBuffer8** out);
+int32_t d3d_vertex_buffer_lock(IDirect3DVertexBuffer8* vb, uint32_t offset, uint32_t size, uint8_t** out,
+                               uint32_t flags);
+int32_t d3d_vertex_buffer_unlock(IDirect3DVertexBuffer8* vb);
+void d3d_vertex_buffer_release(IDirect3DVertexBuffer8* vb);
+int32_t d3d_create_index_buffer(uint32_t length, uint32_t usage, uint32_t format, uint32_t pool,
+                                IDirect3DIndexBuffer8** out);
+int32_t d3d_index_buffer_lock(IDirect3DIndexBuffer8* ib, uint32_t offset, uint32_t size, uint8_t** out,
+                              uint32_t flags);
+int32_t d3d_index_buffer_unlock(IDirect3DIndexBuffer8* ib);
