@@ -6,6 +6,7 @@
 
 #include "core/game.h"
 #include "core/main.h"
+#include "core/platform/vyx/pcwin.h"
 #include "frontend/savegame.h"
 #include "host/win32.h"
 #include "pc/pcrend.h"
@@ -24,14 +25,6 @@ extern int32_t gControllerFlags;        // [Controller] Flags
 extern int32_t gKeyboardBinding[17];
 extern float gMouseSensitivity;         // [Mouse] Sensitivity as value x 0.01
 void pc_joystick_type_from_name(const char* productName);
-
-// Window and message pump.
-extern HWND gMainWindow;
-extern HINSTANCE gMainInstance;
-uint32_t pc_get_mouse_buttons();
-void pc_get_mouse_pos(uint32_t* x, uint32_t* y);
-uint32_t pc_get_mouse_move_frame();
-void pc_screenshot_key(const uint8_t* keyState);
 
 // Game flow, debug inspector.
 extern float gWorldTime;

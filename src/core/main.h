@@ -70,6 +70,9 @@ char* mainLanguageFilePath(const char* name);
 void mainShowLegalScreen();
 void mainShowIntroAndTitle();
 void mainClearScore();
+// The text language for a registry language code (0 English, 2 German, 4 Spanish, 5 Italian,
+// anything else French).
+int32_t mainTextLanguageForRegistry(int32_t code);
 // Resets the option globals to their start values (tests).
 void mainResetOptions();
 

@@ -38,19 +38,9 @@ void clear() {
 // Calls of the bundle and packed-resource loaders into modules of this subsystem.
 #include "render/neighbours.h"
 
-// placeholder until main lands
-void mainUpdateFrameTimer() { PENDING_CALL(); }
-// placeholder until main lands
-uint32_t gTickCount60 = 0;
 // placeholder until the small services land
 int32_t pc_load_texture_file(const char*, IDirect3DTexture8**) { PENDING_CALL(); return -1; }
-// placeholder until settings lands
-int32_t gMusicVolume = 100;
-int32_t gMovieVolume = 100;
-void pc_startup_config() { PENDING_CALL(); }
 
-// placeholder until the game main lands (the timing defaults)
-int32_t gRegionUS = 0;
 
 // placeholder until game flow lands
 MAIN_HANDLER gGameHandler = {2, nullptr, nullptr, nullptr, nullptr, nullptr};
@@ -83,38 +73,6 @@ void debugShowLastAnimationPath() { PENDING_CALL(); }
 
 // ---- what the device layer and the pads need (core/inputneeds.h) ----
 
-// placeholder until the settings file lands: the controls at their default values.
-int32_t gControllerType = 0;
-int32_t gControllerButton[9] = {0, 3, 1, 2, 4, 6, 5, 7, 9};
-int32_t gControllerCamLR = 1;
-int32_t gControllerCamUD = 2;
-int32_t gControllerFlags = 0;
-int32_t gKeyboardBinding[17] = {0x11, 0x1F, 0x1E, 0x20, 0xC8, 0xD0, 0xCB, 0xCD, 0x4B,
-                                0x48, 0x39, 0x4D, 0x47, 0x52, 0x2A, 0x9C, 0x4C};
-float gMouseSensitivity = 0.3f;
-void pc_joystick_type_from_name(const char*) { PENDING_CALL(); }
-
-// placeholder until the window and message pump land.
-HWND gMainWindow = nullptr;
-HINSTANCE gMainInstance = nullptr;
-uint32_t pc_get_mouse_buttons() {
-  PENDING_CALL();
-  return 0;
-}
-void pc_get_mouse_pos(uint32_t* x, uint32_t* y) {
-  PENDING_CALL();
-  if (x) *x = 0;
-  if (y) *y = 0;
-}
-uint32_t pc_get_mouse_move_frame() {
-  PENDING_CALL();
-  return 0;
-}
-void pc_screenshot_key(const uint8_t*) { PENDING_CALL(); }
-
-// placeholder until the main loop lands.
-float gFrameTime = 0.0f;
-uint32_t gLoopPassCount = 0;
 
 // placeholder until the game flow and the debug inspector land.
 float gWorldTime = 0.0f;
@@ -123,14 +81,6 @@ uint32_t gInspectorOpen = 0;
 // ---- What the sound code reads of settings, time, the inspector and files (sound/sndneeds.h).
 #include "sound/sndneeds.h"
 
-// placeholder until settings land
-int32_t gSfxVolume = 100;
-// placeholder until settings land
-uint8_t gSound3D = 1;
-// placeholder until the main loop lands (declared in core/main.h)
-uint32_t gFrameCount = 0;
-// placeholder until the main loop lands (declared in core/main.h)
-float gTimeScale = 1.0f;
 // placeholder until the debug inspector lands
 void inspectorPrint(const char*, float, float) { PENDING_CALL(); }
 // placeholder until the small services land

@@ -7,6 +7,8 @@
 #include <fstream>
 #include <map>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "host/win32.h"
 
@@ -26,6 +28,25 @@ std::string lower(std::string s) {
 
 const HKEY HKEY_LOCAL_MACHINE = &gRoot;
 
+std::vector<std::pair<std::string, std::string>> host_registry_parse(const char* data, size_t size) {
+  std::vector<std::pair<std::string, std::string>> values;
+  if (!data) return values;
+  size_t at = 0;
+  while (at < size) {
+    size_t end = at;
+    while (end < size && data[end] != '\n') ++end;
+    std::string line(data + at, end - at);
+    at = end + 1;
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    size_t eq = line.find('=');
+    // Comments, lines without a name and values holding a NUL are not values.
+    if (line.empty() || line[0] == '#' || eq == std::string::npos || eq == 0) continue;
+    if (line.find('\0') != std::string::npos) continue;
+    values.emplace_back(line.substr(0, eq), line.substr(eq + 1));
+  }
+  return values;
+}
+
 std::string host_registry_path() {
   if (const char* p = std::getenv("RAVVIK_REGISTRY"); p && *p) return p;
   if (const char* x = std::getenv("XDG_CONFIG_HOME"); x && *x) return std::string(x) + "/ravvik/registry";
@@ -37,16 +58,11 @@ int32_t RegOpenKeyEx(HKEY parent, const char* subKey, uint32_t, uint32_t, HKEY* 
   if (!result) return ERROR_FILE_NOT_FOUND;
   *result = nullptr;
   if (!parent || !subKey) return ERROR_FILE_NOT_FOUND;
-  std::ifstream in(host_registry_path());
+  std::ifstream in(host_registry_path(), std::ios::binary);
   if (!in) return ERROR_FILE_NOT_FOUND;
+  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   auto* key = new HostRegKey;
-  std::string line;
-  while (std::getline(in, line)) {
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    size_t eq = line.find('=');
-    if (eq == std::string::npos || line[0] == '#') continue;
-    key->values[lower(line.substr(0, eq))] = line.substr(eq + 1);
-  }
+  for (auto& [name, value] : host_registry_parse(text.data(), text.size())) key->values[lower(name)] = value;
   *result = key;
   return ERROR_SUCCESS;
 }

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <mutex>
 #include <string>
+#include <utility>
+#include <vector>
 
 struct SDL_Window;
 union SDL_Event;
@@ -200,3 +202,7 @@ int32_t RegQueryValueEx(HKEY key, const char* name, uint32_t* reserved, uint32_t
 int32_t RegCloseKey(HKEY key);
 // The file the registry reads.
 std::string host_registry_path();
+// The "Name=value" lines of a registry file, in file order: a line ends at a line feed (a
+// carriage return before it is dropped); lines starting with '#', without '=', with an empty
+// name or holding a NUL are skipped. The name runs to the first '='.
+std::vector<std::pair<std::string, std::string>> host_registry_parse(const char* data, size_t size);

@@ -90,14 +90,15 @@ void* rend_get_device() {
   PENDING_CALL();
   return nullptr;
 }
-// Until the graphics log lands its text still reaches the debugger output.
+// Until the graphics log lands its text still reaches "d3d.log" and the debugger output. It
+// records nothing, so that code which logs does not change what tests see of its calls.
 void d3d_log_printf(const char* format, ...) {
-  PENDING_CALL();
   char text[512];
   va_list args;
   va_start(args, format);
   std::vsnprintf(text, sizeof text, format, args);
   va_end(args);
+  host_log_append(text);
   OutputDebugString(text);
 }
 
@@ -115,3 +116,40 @@ BinkMovie* binkMovieCreate() {
 void binkMovieInit(BinkMovie*, void*, void*) { PENDING_CALL(); }
 void binkMovieUpdate(BinkMovie*) { PENDING_CALL(); }
 void binkMovieDelete(BinkMovie*) { PENDING_CALL(); }
+
+// --- called by the settings file before the Direct3D back end lands ---
+#include "core/platform/vyx/settings.h"
+
+// placeholder until the Direct3D back end lands: an adapter with what a GL 3.3 device offers.
+RendAdapterCaps rend_get_adapter_caps(int32_t) {
+  PENDING_CALL();
+  RendAdapterCaps caps;
+  caps.mipLodBias = true;
+  caps.mipPoint = caps.mipLinear = true;
+  caps.magPoint = caps.magLinear = caps.magAnisotropic = true;
+  caps.minPoint = caps.minLinear = caps.minAnisotropic = true;
+  caps.vertexShaderVersion = 0x101;
+  caps.pixelShaderVersion = 0x104;
+  return caps;
+}
+// placeholder until the Direct3D back end lands
+int32_t rend_current_adapter_kind() {
+  PENDING_CALL();
+  return 1;
+}
+namespace {
+void rend_fixed_function_slot() { PENDING_CALL(); }
+void rend_shader_pipeline_slot() { PENDING_CALL(); }
+}  // namespace
+// placeholder until the Direct3D back end lands: every slot of a set is one recording function.
+const REND_PIPELINE_SET* rend_pipeline_set(int32_t kind) {
+  PENDING_CALL();
+  static REND_PIPELINE_SET sets[2];
+  REND_PIPELINE_SET& set = sets[kind == 2 ? 1 : 0];
+  REND_PIPELINE_FN fn = kind == 2 ? rend_shader_pipeline_slot : rend_fixed_function_slot;
+  for (REND_PIPELINE_FN& slot : set.slots) slot = fn;
+  for (REND_PIPELINE_FN& slot : set.shaderSetups) slot = fn;
+  return &set;
+}
+// placeholder until the Direct3D back end lands
+void shaders_install_pipeline_setups(const REND_PIPELINE_FN[4]) { PENDING_CALL(); }

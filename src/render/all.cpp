@@ -79,8 +79,9 @@ void* handleModel(Chunk& c) {
     return c.native;
   }
   ASSERT(c.size >= MODEL_BODY_MIN, "%s", kBadChunk);
-  auto owned = std::make_unique<MODEL>();
-  MODEL* m = owned.get();
+  auto& owner = gNatives[gLoadBin].models;  // owned by the bin from the start, whatever fails next
+  owner.push_back(std::make_unique<MODEL>());
+  MODEL* m = owner.back().get();
   m->body = c.body;
   m->size = c.size;
   const char* name = nullptr;
@@ -92,6 +93,9 @@ void* handleModel(Chunk& c) {
   if (le::u32(c.body + MODEL_OFF_SHARE_NAME) != 0)
     ASSERT(chunkSlotText(c.body, c.size, MODEL_OFF_SHARE_NAME, share), "%s", kBadChunk);
   m->shareName = share;
+  m->bin = uint8_t(gLoadBin);
+  m->effectData = 0;
+  ASSERT(modelBoundingRadius(m, m->boundingRadius), "%s", kBadChunk);
   if (!(m->flags & MODEL_FLAG_LINKED)) {
     gCurrentModel = m;
     gResult = m;
@@ -111,10 +115,6 @@ void* handleModel(Chunk& c) {
   }
   gPreviousModel = m;
   m->drawOrder = uint16_t((gDrawOrderCount++ & 0x7FFF) | ((m->flags & 0x5000) ? 0x8000 : 0));
-  m->bin = uint8_t(gLoadBin);
-  m->effectData = 0;
-  m->boundingRadius = le::f32(c.body + 0x4C);
-  gNatives[gLoadBin].models.push_back(std::move(owned));
   return m;
 }
 
@@ -147,6 +147,7 @@ void* handleLod(Chunk& c) {
     owned->record = copy;
     owned->next = nullptr;
     lod = owned.get();
+    lod->bin = uint8_t(gLoadBin);
     gNatives[gLoadBin].lods.push_back(std::move(owned));
   } else {
     ASSERT(c.size >= LOD_RECORD_SIZE, "%s", kBadChunk);
@@ -156,6 +157,7 @@ void* handleLod(Chunk& c) {
     owned->record = c.body;
     owned->switchDistance = le::f32(c.body);
     lod = owned.get();
+    lod->bin = uint8_t(gLoadBin);
     gNatives[gLoadBin].lods.push_back(std::move(owned));
   }
   markSections(lod, LOD_OFF_OPAQUE_COUNT, LOD_OFF_OPAQUE);
@@ -180,6 +182,7 @@ void* handleShadow(Chunk& c) {
     owned->record = c.body;
     owned->switchDistance = le::f32(c.body);
     lod = owned.get();
+    lod->bin = uint8_t(gLoadBin);
     gNatives[gLoadBin].lods.push_back(std::move(owned));
   }
   gCurrentModel->shadow = lod;
@@ -193,8 +196,10 @@ void* handleAnimation(Chunk& c) {
     return c.native;
   }
   ASSERT(c.size >= ANIM_BODY_MIN, "%s", kBadChunk);
-  auto owned = std::make_unique<ANIMATION>();
-  ANIMATION* a = owned.get();
+  auto& owner = gNatives[gLoadBin].anims;
+  owner.push_back(std::make_unique<ANIMATION>());
+  ANIMATION* a = owner.back().get();
+  a->bin = uint8_t(gLoadBin);
   a->body = c.body;
   a->size = c.size;
   const char* name = nullptr;
@@ -229,7 +234,6 @@ void* handleAnimation(Chunk& c) {
   if (*head) (*head)->prev = a;
   *head = a;
   a->flags |= ANIM_FLAG_BUNDLE;
-  gNatives[gLoadBin].anims.push_back(std::move(owned));
   return a;
 }
 
@@ -440,16 +444,29 @@ MODEL* allLoad(const char* name, uint32_t flags, uint32_t bin) {
   return gResult;
 }
 
+namespace {
+// A load with flag 0x2 may hang records of its bin on models of other bins; those links go
+// with the bin so that nothing keeps pointing into its memory.
+void forgetBinRecords(MODEL* m, uint32_t bin) {
+  for (; m; m = m->linked) {
+    for (LOD** l = &m->lods; *l;) {
+      if ((*l)->bin == bin) *l = (*l)->next;
+      else l = &(*l)->next;
+    }
+    if (m->shadow && m->shadow->bin == bin) m->shadow = nullptr;
+    for (ANIMATION* a = m->anims; a;) {
+      ANIMATION* next = a->next;
+      if (a->bin == bin) modelDiscardAnimation(m, a);
+      a = next;
+    }
+    if (m->linked && m->linked->bin == bin) m->linked = nullptr;
+  }
+}
+}  // namespace
+
 void allUnloadBin(uint32_t bin) {
   ASSERT(bin < ALL_BIN_COUNT, "Bad bin number %u", bin);
-  for (MODEL* m = gModelHead; m;) {
-    MODEL* next = m->next;
-    if (m->bin == bin) {
-      modelDiscard(m);
-      modelRegistryRemove(m);
-    }
-    m = next;
-  }
+  for (MODEL* m = gModelHead; m;) m = m->bin == bin ? modelDiscard(m) : m->next;
   for (uint32_t i = 0; i < gAnimShareCount;) {
     ANIM_SHARE* s = gAnimShares[i];
     if (s->bin != bin) {
@@ -465,6 +482,7 @@ void allUnloadBin(uint32_t bin) {
     gAnimShares[i] = gAnimShares[--gAnimShareCount];
     gAnimShares[gAnimShareCount] = nullptr;
   }
+  for (MODEL* m = gModelHead; m; m = m->next) forgetBinRecords(m, bin);
   if (gMissionData && gMissionDataBin == bin) {
     gMissionData = nullptr;
     gMissionDataSize = 0;

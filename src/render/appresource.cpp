@@ -82,6 +82,9 @@ void resman_reactivate_all() {
     if (r.registered) r.reactivate_resource();
 }
 
+void xbresource_release_device_objects() { resman_deactivate_all(); }
+void xbresource_restore_device_objects() { resman_reactivate_all(); }
+
 void resman_abandon_all() {
   for (auto& r : gResources)
     if (r.registered) r.abandon();

@@ -21,6 +21,10 @@ CXBPackedResource* resman_find_pending();
 void resman_deactivate_all();
 void resman_reactivate_all();
 void resman_abandon_all();
+// The back end's names for the device-reset pair: deactivate_resource and reactivate_resource on
+// every registered entry.
+void xbresource_release_device_objects();
+void xbresource_restore_device_objects();
 
 class Texture_Palette {
  public:

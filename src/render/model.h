@@ -8,6 +8,7 @@
 struct LOD;
 struct ANIMATION;
 struct ANIM_SHARE;
+class CXBPackedResource;
 
 // Offsets inside a model body that the loader reads.
 constexpr uint32_t MODEL_BODY_MIN = 0xAC;
@@ -35,6 +36,8 @@ struct MODEL {
   MODEL* prev = nullptr;
   const char* shareName = nullptr;  // inside the body; null when none or once the share is gone
   ANIM_SHARE* share = nullptr;      // the bound share, null when none
+  uint16_t userCount = 0;           // scene objects using the model
+  CXBPackedResource* resource = nullptr;  // its texture-set resource once fixed up
 };
 
 // Offsets inside a level-of-detail body.
@@ -52,6 +55,8 @@ struct LOD {
   uint8_t* record = nullptr;   // the 1912-byte record: base itself, or the bin's copy
   float switchDistance = 0.0f;
   LOD* next = nullptr;
+  CXBPackedResource* resource = nullptr;  // its mesh resource once fixed up
+  uint8_t bin = 0;                        // the bin that owns this record
 };
 
 constexpr uint32_t ANIM_BODY_MIN = 0x50;
@@ -67,6 +72,8 @@ struct ANIMATION {
   const char* name = "";
   const char* shareName = nullptr;
   uint16_t flags = 0;
+  uint8_t userCount = 0;  // objects playing it
+  uint8_t bin = 0;        // the bin that owns this record
   ANIMATION* next = nullptr;
   ANIMATION* prev = nullptr;
 };
@@ -77,9 +84,21 @@ struct ANIM_SHARE {
   ANIMATION* head = nullptr;
 };
 
-// The registry of loaded models (registration order).
+// Offsets used for the bounding radius.
+constexpr uint32_t MODEL_OFF_BONE_COUNT = 0x0C;
+constexpr uint32_t MODEL_OFF_COLLISION = 0x28;
+constexpr uint32_t COLLISION_OFF_BOXES = 0x24;
+
+// The registry of loaded models, newest first.
 extern MODEL* gModelHead;
 void modelRegistryAdd(MODEL* model);
 void modelRegistryRemove(MODEL* model);
-// Releases what a model holds beyond its bin (resources, scene-object links) before its bin goes.
-void modelDiscard(MODEL* model);
+// 0.5 without per-bone boxes, else the longest of the bones' farthest box corners from the
+// origin. False when the collision data does not lie inside the model's body.
+bool modelBoundingRadius(const MODEL* model, float& radius);
+// Discards a model: its linked model first, the resources of its levels of detail, shadow and
+// texture set, then (unless it is itself a linked model) its own animations and its registry
+// place. Returns the next model of the registry.
+MODEL* modelDiscard(MODEL* model);
+// Unlinks an animation from the model's own list; returns the next one.
+ANIMATION* modelDiscardAnimation(MODEL* model, ANIMATION* animation);

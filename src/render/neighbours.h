@@ -7,9 +7,9 @@
 #include <cstdint>
 
 struct PCFILE;
-struct IDirect3DTexture8;
-struct IDirect3DVertexBuffer8;
-struct IDirect3DIndexBuffer8;
+class IDirect3DTexture8;
+class IDirect3DVertexBuffer8;
+class IDirect3DIndexBuffer8;
 struct CUTSCENE_HEADER;
 struct PSYSDEF;
 struct MeshVertexBuffer;

@@ -9,9 +9,9 @@
 #include <vector>
 
 struct PCFILE;
-struct IDirect3DTexture8;
-struct IDirect3DVertexBuffer8;
-struct IDirect3DIndexBuffer8;
+class IDirect3DTexture8;
+class IDirect3DVertexBuffer8;
+class IDirect3DIndexBuffer8;
 
 constexpr uint32_t XPR_MAGIC = 0x30525059u;  // "YPR0"
 constexpr uint32_t XPR_HEADER_FIXED = 28;     // magic, two sizes, four counts

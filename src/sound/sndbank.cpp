@@ -80,6 +80,14 @@ int32_t sndbank_instance_count(const char* name) {
   return 1;
 }
 
+std::string sndbank_file_stem(const char* name, int32_t language) {
+  return language == kFrench ? std::string("fr_") + name : std::string(name);
+}
+
+std::string sndbank_sample_path(const std::string& name, int32_t language) {
+  return std::string(language == kFrench ? "sfx\\wavs_fr\\" : "sfx\\wavs\\") + name + ".wav";
+}
+
 int32_t sndbank_load(const char* name, int32_t) {
   ASSERT(gSndBanksLoaded < MAX_SNDBANKS, "MAX_SNDBANKS exceeded");
   int32_t slot = 0;
@@ -89,7 +97,7 @@ int32_t sndbank_load(const char* name, int32_t) {
     SoundAPI_DebugPrintf("NULL filename for soundbank");
     return -1;
   }
-  std::string stem = textGetLanguage() == kFrench ? std::string("fr_") + name : std::string(name);
+  std::string stem = sndbank_file_stem(name, textGetLanguage());
   ++gSndBanksLoaded;
   if (!sndbank_read_files(slot, stem.c_str())) return -1;
   sndbank_fixup_sndscripts(slot);
@@ -130,11 +138,11 @@ int32_t sndbank_read_files(int32_t slot, const char* stem) {
   std::snprintf(path, sizeof path, "sfx\\%s.txt", stem);
   std::vector<uint8_t> list;
   if (!sndfile_read(path, list)) return 0;
-  const bool french = textGetLanguage() == kFrench;
+  const int32_t language = textGetLanguage();
   std::vector<std::string> names = sndbank_sample_names(list, bank.sample_count);
   for (uint32_t i = 0; i < bank.sample_count; ++i) {
     const std::string& name = names[i];
-    std::string wav = std::string(french ? "sfx\\wavs_fr\\" : "sfx\\wavs\\") + name + ".wav";
+    std::string wav = sndbank_sample_path(name, language);
     uint32_t type = SOUNDAPI_TYPE_3D;
     if (!gSound3D || (!name.empty() && name.back() == 'L') || name == "grenadehitfloor") type = SOUNDAPI_TYPE_2D;
     int32_t n = sndbank_instance_count(name.c_str());

@@ -31,6 +31,10 @@ void sndbank_fixup_sndscripts(int32_t slot);
 void sndbank_release_files(int32_t slot);
 int32_t sndbank_instance_count(const char* name);
 
+// The file stem of a bank and the path of a sample for a text language (1 is French).
+std::string sndbank_file_stem(const char* name, int32_t language);
+std::string sndbank_sample_path(const std::string& name, int32_t language);
+
 // Applies a ".fix" image to the master table for a slot; false when the image is damaged (what
 // came before the damage is applied). The fuzz target drives this directly.
 bool sndbank_apply_fixups(int32_t slot, const std::vector<uint8_t>& image);

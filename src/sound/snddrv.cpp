@@ -65,6 +65,10 @@ int32_t snddrv_init() {
   gSndWaveStreams[0] = new CWaveFileStream(true);
   gSndWaveStreams[1] = new CWaveFileStream(false);
   gSndSoundtracks = new SNDDRV_SOUNDTRACKS{0, 0, 0};
+  // The sound start-up builds these again; doing it here as well keeps a caller that starts
+  // the driver alone from playing through an empty volume table.
+  snddrv_build_volume_table();
+  for (SNDDRV_VOICE& v : gSndVoices) v.handle = 0;
   return 1;
 }
 

@@ -115,23 +115,7 @@ int32_t pitch_cents_of(float factor) {
 }
 
 void update_listener() {
-  const float* camera = snd_camera_prev_matrix();
-  if (!camera) {
-    identity(gListener);
-    return;
-  }
-  float m[16];
-  std::memcpy(m, camera, sizeof m);
-  const float f = gSensesVision;
-  if (f > 0.0f) {
-    const float* player = snd_player_position();
-    if (player) {
-      m[12] = m[12] * (1.0f - f) + player[0] * f;
-      m[14] = m[14] * (1.0f - f) + player[2] * f;
-      m[13] = m[13] * (1.0f - f) + player[1] * f + 1.5f;
-    }
-  }
-  rigid_inverse(m, gListener);
+  sndsys_listener_from(snd_camera_prev_matrix(), gSensesVision, snd_player_position(), gListener);
 }
 
 void start_channel(SNDSYS_CHANNEL* ch, uint32_t request) {
@@ -420,6 +404,22 @@ void sndsys_stub_set_level(int32_t) {}
 void sndsys_stub_set_levels(int32_t, int32_t) {}
 
 const float* sndsys_listener_matrix() { return gListener; }
+
+void sndsys_listener_from(const float* camera, float senses, const float* player, float* out) {
+  if (!camera) {
+    identity(out);
+    return;
+  }
+  float m[16];
+  std::memcpy(m, camera, sizeof m);
+  if (senses > 0.0f && player) {
+    // The senses view pulls the ears toward the player, raised to head height.
+    m[12] = m[12] * (1.0f - senses) + player[0] * senses;
+    m[14] = m[14] * (1.0f - senses) + player[2] * senses;
+    m[13] = m[13] * (1.0f - senses) + player[1] * senses + 1.5f;
+  }
+  rigid_inverse(m, out);
+}
 int32_t sndsys_global_pitch() { return gGlobalPitch; }
 int32_t sndsys_active_channels() { return gActive; }
 float sndsys_effects_scale() { return gEffectsScale; }

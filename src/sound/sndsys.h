@@ -85,6 +85,9 @@ void sndsysDrawStats();
 
 // Read-outs of the channel system's state.
 const float* sndsys_listener_matrix();  // 16 floats
+// The listener matrix from the camera's matrix (null: no camera, the identity), the senses
+// view's strength and the player's position.
+void sndsys_listener_from(const float* camera, float senses, const float* player, float* out);
 int32_t sndsys_global_pitch();
 int32_t sndsys_active_channels();
 float sndsys_effects_scale();

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "core/platform/vyx/plat.h"
+#include "host/win32.h"
 #include "sound/sndfile.h"
 
 namespace {
@@ -74,7 +75,7 @@ void SoundAPI_DebugPrintf(const char* format, ...) {
   if (gSink)
     gSink(text);
   else
-    std::fputs(text, stderr);
+    OutputDebugString(text);
 }
 
 const char* SoundAPI_ResultText(HRESULT result) {

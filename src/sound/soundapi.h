@@ -59,7 +59,7 @@ SOUNDAPI_SOUND* SoundAPI_DecodeHandle(SOUNDAPI_HANDLE handle, uint32_t* index, u
 // The text of a result code ("Unknown" for codes it does not know).
 const char* SoundAPI_ResultText(HRESULT result);
 
-// Where debugger output goes (standard error unless a sink is set; tests capture it), and what
+// Where debugger output goes (the host's debugger output unless a sink is set; tests capture it), and what
 // a failed call does instead of ending the program (tests throw).
 using SoundApiSink = void (*)(const char* text);
 void SoundAPI_SetDebugSink(SoundApiSink sink);

@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "core/platform/vyx/pcwin.h"
 #include "input_fixture.h"
 
 namespace {
@@ -70,10 +71,18 @@ TEST_F(DeviceLayer, KeysByInputMode) {
     key(c.sdl, false);
     expectRecord(poll(), {});
   }
-  // Every successful keyboard read is shown to the screenshot key.
-  pending::clear();
+  // Every successful keyboard read is shown to the screenshot key: a new Print Screen press
+  // between two reads saves the next screenshot.
+  pc_reset_window_state();
   poll();
-  EXPECT_EQ(countCalls("pc_screenshot_key"), 1);
+  key(70, true);  // SDL's Print Screen scancode
+  testing::internal::CaptureStderr();
+  poll();
+  std::string said = testing::internal::GetCapturedStderr();
+  key(70, false);
+  poll();
+  EXPECT_EQ(gScreenshotNumber, 1u);
+  EXPECT_NE(said.find("Saved Screenshot: Screen001.bmp"), std::string::npos);
 }
 
 TEST_F(DeviceLayer, RebindingAKeyMovesItsAction) {
@@ -185,9 +194,10 @@ TEST_F(DeviceLayer, LeftStickCalibrationDeadZoneAndLimits) {
 }
 
 TEST_F(DeviceLayer, SmallBandOnTheLeftStickOnlyWithASmallDeadZone) {
-  int pad = attach("Plain Pad", 0);
+  // The product name makes the model 3 pad: camera on Rz and Z.
+  int pad = attach("4 Axis 13 Button Gamepad With Hat Switch", 0);
   dinput_test_set_dead_zone(pad, 100);
-  gControllerType = 3;  // camera on Rz and Z
+  gControllerType = 3;
   open();
   EXPECT_EQ(xbinputState().axis[0].deadZone, 100);
   // Raw 33792 maps to 132 - 129 = 3: inside the band on the left stick, kept on the camera.
@@ -222,7 +232,7 @@ TEST_F(DeviceLayer, SecondStickNeedsTwoCandidateAxes) {
 }
 
 TEST_F(DeviceLayer, CameraAxesByTypeWithInversion) {
-  int pad = attach("Plain Pad");
+  int pad = attach("4 Axis 13 Button Gamepad With Hat Switch");  // model 3
   gControllerType = 3;  // horizontal Rz, vertical Z
   open();
   struct Case {
@@ -255,9 +265,10 @@ TEST_F(DeviceLayer, MissingCameraAxesLeaveTheRightStickAtRest) {
     int type;
     bool horizontalWorks;
   } cases[] = {
-      {"Left And Z", 0x7, 1, false},     // mask 0: nothing calibrated
-      {"Left And Z", 0x7, 4, false},
-      {"Sticks Only", kSticksOnly, 1, true},  // Rz there, slider 0 missing
+      // The product names give the models of the types.
+      {"FireStorm(TM) Dual Power Left And Z", 0x7, 1, false},  // mask 0: nothing calibrated
+      {"Gravis Eliminator AfterShock", 0x7, 4, false},
+      {"FireStorm(TM) Dual Power Sticks Only", kSticksOnly, 1, true},  // Rz there, slider 0 missing
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.name << " type " << c.type);
@@ -313,7 +324,7 @@ TEST_F(DeviceLayer, GenericCameraSettingsSkipAbsentAxes) {
 }
 
 TEST_F(DeviceLayer, LookModeTypeZeroStickAimsAndFaceButtonsSteer) {
-  int pad = attach("Plain Pad");
+  int pad = attach("Plain SideWinder Pad");  // model 0
   open();
   gWorldFlags = 4u << 16;
   dinput_test_set_axis(pad, kAxLeftX, 32767);
@@ -469,14 +480,14 @@ TEST_F(DeviceLayer, WithoutAControllerKeysStillWorkAndRumbleDoesNothing) {
 TEST_F(DeviceLayer, ControllerPluggedInLaterIsPickedUp) {
   open();
   EXPECT_FALSE(xbinputState().hasController);
-  int pad = attach("Late Pad");
+  int pad = attach("Late SideWinder Pad");
   poll();
   EXPECT_TRUE(xbinputState().hasController);
   setDiButton(pad, 0, true);
   expectRecord(poll(), {0, kSlotJump});
   detach(pad);
   expectRecord(poll(), {});
-  int again = attach("Late Pad");
+  int again = attach("Late SideWinder Pad");
   setDiButton(again, 1, true);
   poll();
   expectRecord(poll(), {0, kSlotAction});

@@ -1,7 +1,9 @@
 // The sound-output stand-in, rendered through the loopback device.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
+#include <thread>
 #include <cstring>
 #include <vector>
 
@@ -232,6 +234,36 @@ TEST(DSound8, RefusesWhatThePlatformRefuses) {
   caps.dwSize = sizeof caps;
   EXPECT_EQ(dev.ds->GetCaps(&caps), DS_OK);
   EXPECT_GT(caps.dwMaxBuffers, 64u);
+}
+
+}  // namespace
+
+namespace {
+
+// The default device is OpenAL's own output (the null output in headless runs): buffers play
+// and finish in real time.
+TEST(DSound8, DefaultDevicePlaysInRealTime) {
+  dsound8_host::use_default_device();
+  IDirectSound8* ds = nullptr;
+  ASSERT_EQ(DirectSoundCreate8(nullptr, &ds, nullptr), DS_OK);
+  ASSERT_EQ(ds->SetCooperativeLevel(nullptr, DSSCL_NORMAL), DS_OK);
+  EXPECT_FALSE(dsound8_host::render(nullptr, 0));  // no loopback device to render from
+  WAVEFORMATEX f = mono16();
+  std::vector<uint8_t> pcm = square_wave(kRate / 20, 1000);  // 50 ms
+  DSBUFFERDESC d{sizeof(DSBUFFERDESC), k2D, DWORD(pcm.size()), 0, &f, DS3DALG_DEFAULT};
+  IDirectSoundBuffer8* b = nullptr;
+  ASSERT_EQ(ds->CreateSoundBuffer(&d, &b, nullptr), DS_OK);
+  ASSERT_EQ(b->Play(0, 0, 0), DS_OK);
+  DWORD s = 0;
+  b->GetStatus(&s);
+  EXPECT_EQ(s, DSBSTATUS_PLAYING);
+  for (int i = 0; i < 200 && s; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    b->GetStatus(&s);
+  }
+  EXPECT_EQ(s, 0u);
+  b->Release();
+  ds->Release();
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "host/win32.h"
+#include "registry_writer.h"
 
 namespace fs = std::filesystem;
 
@@ -66,7 +67,7 @@ TEST(HostRegistry, ReadsValuesFromItsFileAndReportsWhatIsMissing) {
   EXPECT_NE(RegOpenKeyEx(HKEY_LOCAL_MACHINE, "Software\\Game", 0, KEY_ALL_ACCESS, &key), ERROR_SUCCESS);
   EXPECT_EQ(key, nullptr);
 
-  std::ofstream(file) << "# the player's choices\nLanguage=FR\r\nLong=abcdefghijklmnopqrstuvwxyz\n";
+  ASSERT_TRUE(toollib::writeRegistryFile(file.string(), {{"Language", "FR"}, {"Long", "abcdefghijklmnopqrstuvwxyz"}}));
   ASSERT_EQ(RegOpenKeyEx(HKEY_LOCAL_MACHINE, "Software\\Game", 0, KEY_ALL_ACCESS, &key), ERROR_SUCCESS);
   uint8_t buffer[16];
   uint32_t size = sizeof buffer, type = 0;
@@ -243,4 +244,19 @@ TEST(HostWindow, PumpDeliversMessagesAndCloseDestroysTheWindow) {
   EXPECT_EQ(gSeen[0], uint32_t(WM_CLOSE));
   EXPECT_EQ(gSeen[1], uint32_t(WM_DESTROY));
   EXPECT_TRUE(UnregisterClass("HostTest", nullptr));
+}
+
+TEST(HostRegistry, ParsesNameValueLines) {
+  using V = std::vector<std::pair<std::string, std::string>>;
+  struct Case {
+    std::string text;
+    V values;
+  } cases[] = {
+      {"", V{}},
+      {"Language=US", V{{"Language", "US"}}},
+      {"Language=UK\r\n", V{{"Language", "UK"}}},
+      {"# note\n=x\nnoequals\nA=b=c\nB=\n", V{{"A", "b=c"}, {"B", ""}}},
+      {std::string("N=a\0b\nM=c", 9), V{{"M", "c"}}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(host_registry_parse(c.text.data(), c.text.size()), c.values) << c.text;
 }

@@ -76,13 +76,15 @@ TEST_F(StreamTest, NamedLoadWaitsForTheWorkerThenDispatchesAndFixesUp) {
   s.chunk("LODY", lodBody(3.0f));
   s.term();
   gFiles["data\\hero.all"] = s.bytes();
+  gFrameStart = 0;
+  uint32_t ticksBefore = gTickCount60;
   MODEL* m = allLoad("data\\hero.all", 0x1, 8);
   ASSERT_NE(m, nullptr);
   EXPECT_STREQ(m->name, "hero");
   EXPECT_EQ(gAllBins[8].count, 1u);  // the stream buffer now belongs to the bin
   EXPECT_EQ(gAllReady.load(), 1u);
   auto calls = pending::calls();
-  EXPECT_GE(count("mainUpdateFrameTimer"), 1u);
+  EXPECT_GE(gTickCount60 - ticksBefore, 2u);  // the frame timer ran while the load waited: its first frame is 1/30 s
   EXPECT_GE(count("xbox_show_loading_progress"), 1u);
   EXPECT_EQ(count("plat_disc_error"), 0u);
   ASSERT_FALSE(calls.empty());

@@ -101,9 +101,11 @@ TEST_F(BundleTest, ReferencesReuseEarlierChunksOfTheSameLoad) {
   s.chunk("ANIM", animBody("idle"));                 // 7: goes to a
   s.term();
   load(s.bytes());
-  MODEL* a = gModelHead;
-  MODEL* b = a->next;
+  MODEL* b = gModelHead;  // newest first
   ASSERT_NE(b, nullptr);
+  MODEL* a = b->next;
+  ASSERT_NE(a, nullptr);
+  EXPECT_STREQ(a->name, "a");
   ASSERT_NE(b->lods, nullptr);
   EXPECT_EQ(b->lods->base, a->lods->base);      // resolves into the first body
   EXPECT_NE(b->lods->record, a->lods->record);  // but owns a copy of the record
@@ -300,9 +302,9 @@ TEST_F(BundleTest, UnloadingABinReleasesItsModelsSharesAndMemory) {
   EXPECT_EQ(gAllBins[2].count, 0u);
   EXPECT_EQ(gModelHead, hero);
 
+  EXPECT_EQ(hero->next, nullptr);  // the linked model hangs on hero, not on the registry
   allUnloadBin(7);
   EXPECT_EQ(gModelHead, nullptr);
-  EXPECT_EQ(count("modelDiscard"), 1u);  // the linked model hangs on hero, not on the registry
   EXPECT_EQ(gAllBins[7].count, 0u);
 }
 
@@ -340,4 +342,67 @@ TEST_F(BundleTest, ResourceDescriptorsAreRegisteredByName) {
   ASSERT_EQ(gResources[1].mesh->vertexBuffers.size(), 2u);
   EXPECT_EQ(gResources[1].mesh->vertexBuffers[1].vertexSize, 28u);
   EXPECT_FALSE(gResources[0].active);
+}
+
+TEST_F(BundleTest, RegistrationSetsDrawOrderAndBoundingRadius) {
+  // Two bones with boxes; the second reaches farthest: (3, 4, 12) has length 13.
+  ChunkBody boxed = modelBody("boxed", 0x1000);
+  boxed.w.bytes[MODEL_OFF_BONE_COUNT] = 2;
+  uint32_t collision = boxed.size();
+  boxed.zeros(COLLISION_OFF_BOXES + 4);
+  uint32_t boxes = boxed.size();
+  for (float f : {-1.f, -1.f, -1.f, 1.f, 1.f, 1.f, -3.f, 0.f, -2.f, 1.f, 4.f, 12.f}) boxed.w.f32(f);
+  boxed.setSlot(MODEL_OFF_COLLISION, collision);
+  boxed.setSlot(collision + COLLISION_OFF_BOXES, boxes);
+  ChunkStream s;
+  s.chunk("MODE", modelBody("plain"));
+  s.chunk("MODE", boxed);
+  s.term();
+  load(s.bytes());
+  MODEL* b = gModelHead;
+  MODEL* p = b->next;
+  EXPECT_FLOAT_EQ(p->boundingRadius, 0.5f);
+  EXPECT_FLOAT_EQ(b->boundingRadius, 13.0f);
+  EXPECT_EQ(b->drawOrder & 0x7FFF, (p->drawOrder & 0x7FFF) + 1);
+  EXPECT_EQ(b->drawOrder & 0x8000, 0x8000);
+  EXPECT_EQ(p->drawOrder & 0x8000, 0);
+
+  // Boxes that run past the body are refused.
+  resetAll();
+  ChunkBody bad = modelBody("bad");
+  bad.w.bytes[MODEL_OFF_BONE_COUNT] = 200;
+  uint32_t c2 = bad.size();
+  bad.zeros(COLLISION_OFF_BOXES + 4);
+  bad.setSlot(MODEL_OFF_COLLISION, c2);
+  bad.setSlot(c2 + COLLISION_OFF_BOXES, c2);
+  ChunkStream t;
+  t.chunk("MODE", bad);
+  t.term();
+  EXPECT_FATAL(load(t.bytes()), "Bad chunk file");
+}
+
+TEST_F(BundleTest, RecordsHungOnModelsOfOtherBinsGoWithTheirBin) {
+  ChunkStream first;
+  first.chunk("MODE", modelBody("hero"));
+  first.chunk("LODY", lodBody(1));
+  first.term();
+  MODEL* hero = load(first.bytes(), 1);
+  // A later stream dispatched with flag 0x2 keeps hero as its current and previous model.
+  ChunkStream more;
+  more.chunk("LODY", lodBody(9));
+  more.chunk("SHAD", shadowBody());
+  more.chunk("ANIM", animBody("wave"));
+  more.chunk("MODE", modelBody("hat", MODEL_FLAG_LINKED));
+  more.term();
+  load(more.bytes(), 2);
+  ASSERT_EQ(distances(hero), (std::vector<float>{1, 9}));
+  ASSERT_NE(hero->shadow, nullptr);
+  ASSERT_NE(hero->anims, nullptr);
+  ASSERT_NE(hero->linked, nullptr);
+  allUnloadBin(2);
+  EXPECT_EQ(distances(hero), std::vector<float>{1});
+  EXPECT_EQ(hero->shadow, nullptr);
+  EXPECT_EQ(hero->anims, nullptr);
+  EXPECT_EQ(hero->linked, nullptr);
+  EXPECT_EQ(gModelHead, hero);
 }

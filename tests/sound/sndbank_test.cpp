@@ -166,12 +166,11 @@ TEST_F(Banks, SlotLimits) {
   add_bank("b", {"a"});
   for (int i = 0; i < MAX_SNDBANKS; ++i) ASSERT_EQ(sndbank_load("b"), i);
   EXPECT_FATAL(sndbank_load("b"), "MAX_SNDBANKS exceeded");
-  pending::clear();
+  testing::internal::CaptureStderr();
   sndbank_free(16);
   sndbank_free(-1);
-  int logged = 0;
-  for (const std::string& c : pending::calls()) logged += c == "d3d_log_printf";
-  EXPECT_EQ(logged, 2);
+  std::string said = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(said, "sndbank_free failed\nsndbank_free failed\n");  // the graphics log echoes to the debug output
   sndbank_free(4);
   EXPECT_EQ(sndbank_load("b"), 4);
 }
@@ -202,6 +201,27 @@ TEST_F(Banks, DamagedFixupsAreReportedAndSkipped) {
       EXPECT_TRUE(printed(c.message)) << c.what;
     }
     EXPECT_EQ(id(scripts.a[2]), 0u) << c.what;  // the END! is never written
+  }
+}
+
+}  // namespace
+}  // namespace sound_test
+
+namespace sound_test {
+namespace {
+
+TEST(BankNames, FrenchUsesItsOwnStemAndSampleFolder) {
+  struct Case {
+    const char* bank;
+    int32_t language;
+    const char* stem;
+    const char* sample;
+  } cases[] = {{"global", 1, "fr_global", "sfx\\wavs_fr\\bang.wav"},
+               {"global", 0, "global", "sfx\\wavs\\bang.wav"},
+               {"m3sbk", 3, "m3sbk", "sfx\\wavs\\bang.wav"}};  // 3 is German: not French
+  for (const Case& c : cases) {
+    EXPECT_EQ(sndbank_file_stem(c.bank, c.language), c.stem);
+    EXPECT_EQ(sndbank_sample_path("bang", c.language), c.sample);
   }
 }
 

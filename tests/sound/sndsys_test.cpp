@@ -49,6 +49,21 @@ TEST_F(Channels, RequestFillsTheChannel) {
   EXPECT_FATAL(sndsys_play_sound(0, 0, 0, 100, 1, nullptr, 2, 0, kEmitter), "sndsys_play_sound: null pos");
 }
 
+TEST_F(Channels, StreamRequestsPlayTheirSampleAs2D) {
+  int32_t h = sndsys_play_stream(0, 1, 77, 0, 100, 1.0f, kPos, 0x14, 0x321, kEmitter);
+  ASSERT_GE(h, 0);
+  const SNDSYS_CHANNEL& ch = gSndChannels[h & 0xFF];
+  EXPECT_EQ(ch.flags & SNDSYS_TYPE_MASK, 2u);
+  EXPECT_EQ(ch.flags & SNDSYS_REQUESTS, CHANNEL_CTRL_PLAY_STREAM);
+  ++sndscript_from_handle(0x321)->sounding;
+  run(1);
+  EXPECT_EQ(SoundAPI_GetStatus(gSndBanks[0].sample_handles[1]), SOUNDAPI_STATUS_PLAYING);
+  EXPECT_EQ(ch.flags & SNDSYS_REQUESTS, 0u);
+  // A stream request needs its script.
+  sndsys_play_stream(0, 0, 0, 0, 100, 1.0f, kPos, 2, 0, kEmitter);
+  EXPECT_FATAL(run(1), "No script in CHANNEL_CTRL_PLAY_STREAM");
+}
+
 TEST_F(Channels, The65thRequestIsRefused) {
   for (int i = 0; i < 64; ++i) ASSERT_EQ(play(0, 2) & 0xFF, i);
   SNDSYS_CHANNEL before[64];
@@ -220,6 +235,43 @@ TEST_F(Channels, StatisticsPage) {
   int prints = 0;
   for (const std::string& c : pending::calls()) prints += c == "inspectorPrint";
   EXPECT_EQ(prints, 5 + 32);
+}
+
+}  // namespace
+}  // namespace sound_test
+
+namespace sound_test {
+namespace {
+
+TEST(Listener, InverseOfTheCameraAndTheSensesPull) {
+  // A camera at (10, 2, 5) turned a quarter round the y axis (rows: x, y, z axes, translation).
+  const float camera[16] = {0, 0, -1, 0, 0, 1, 0, 0, 1, 0, 0, 0, 10, 2, 5, 1};
+  const float player[3] = {4, 0, 8};
+  float m[16];
+  auto apply = [&](const float* p, float* out) {
+    for (int c = 0; c < 3; ++c) out[c] = p[0] * m[c] + p[1] * m[4 + c] + p[2] * m[8 + c] + m[12 + c];
+  };
+  sndsys_listener_from(camera, 0.0f, player, m);
+  float at[3];
+  const float cam_pos[3] = {10, 2, 5};
+  apply(cam_pos, at);
+  for (float v : at) EXPECT_NEAR(v, 0.0f, 1e-5);
+  const float ahead[3] = {11, 2, 5};  // one unit along the camera's z axis
+  apply(ahead, at);
+  EXPECT_NEAR(at[2], 1.0f, 1e-5);
+  // At full strength the ears sit at the player's position raised by 1.5.
+  sndsys_listener_from(camera, 1.0f, player, m);
+  const float head[3] = {4, 1.5f, 8};
+  apply(head, at);
+  for (float v : at) EXPECT_NEAR(v, 0.0f, 1e-5);
+  // Half way.
+  sndsys_listener_from(camera, 0.5f, player, m);
+  const float mid[3] = {7, 1.0f + 1.5f, 6.5f};
+  apply(mid, at);
+  for (float v : at) EXPECT_NEAR(v, 0.0f, 1e-5);
+  // No camera: the identity.
+  sndsys_listener_from(nullptr, 1.0f, player, m);
+  for (int i = 0; i < 16; ++i) EXPECT_EQ(m[i], i % 5 == 0 ? 1.0f : 0.0f);
 }
 
 }  // namespace

@@ -1,9 +1,25 @@
-// Test entry: failed checks become exceptions, so a test can expect one by its message.
+// Test entry: failed checks become exceptions, so a test can expect one by its message. Every
+// test runs headless, whoever starts it: the drivers default to SDL's offscreen video and dummy
+// audio and OpenAL's null output, and scratch files go under the working directory's tmp.
 #include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
 
 #include "support/fatal.h"
 
+// Memory the system's GL driver keeps for the life of the process (see tests/support/lsan.supp).
+extern "C" const char* __lsan_default_suppressions() {
+  return "leak:libEGL_mesa.so\nleak:libGLX_mesa.so\nleak:swrast_dri.so\nleak:libgallium\n";
+}
+
 int main(int argc, char** argv) {
+  setenv("SDL_VIDEODRIVER", "offscreen", 0);
+  setenv("SDL_AUDIODRIVER", "dummy", 0);
+  setenv("ALSOFT_DRIVERS", "null", 0);
+  std::error_code ec;
+  std::filesystem::path tmp = std::filesystem::current_path(ec) / "tmp";
+  setenv("RAVVIK_TEST_TMP", tmp.c_str(), 0);
   testing::InitGoogleTest(&argc, argv);
   plat_set_fatal_hook(test_support::throw_fatal);
   return RUN_ALL_TESTS();

@@ -17,7 +17,6 @@
 #include "render/xbrendlist.h"
 
 std::atomic<uint32_t> gDiscError{0};
-CRITICAL_SECTION gPlatformLock;
 
 namespace {
 

@@ -96,8 +96,6 @@ void plat_note_failed_file(const char* name);
 using PlatDiscErrorHook = void (*)();
 void plat_set_disc_error_hook(PlatDiscErrorHook hook);
 
-// The platform lock: plat_init initialises it; only the disc-error screen enters it.
-extern CRITICAL_SECTION gPlatformLock;
 
 // Empty platform hooks.
 void plat_async_destroyed();

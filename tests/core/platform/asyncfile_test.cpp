@@ -132,7 +132,7 @@ TEST_F(AsyncReader, AFailedReadFailsOnceAndReachesTheDiscErrorScreen) {
   for (int i = 0; i < 400 && !async_get_error(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
   ASSERT_EQ(async_get_error(), 1u);
   settle();  // many more worker passes
-  EXPECT_EQ(countCalls("d3d_log_printf"), 1u);  // one failure, one line, no retries
+  EXPECT_EQ(countInLog("async: cannot read data\\dmg.bin"), 1u);  // one failure, one line, no retries
   EXPECT_FALSE(async_is_read_complete());
   EXPECT_TRUE(async_is_file_closed());
   EXPECT_STREQ(plat_disc_error_file(), "data\\dmg.bin");
@@ -148,11 +148,12 @@ TEST_F(AsyncReader, AFailedReadFailsOnceAndReachesTheDiscErrorScreen) {
   EXPECT_EQ(GetThreadPriority(GetCurrentThread()), THREAD_PRIORITY_HIGHEST);
   SetThreadPriority(GetCurrentThread(), THREAD_PRIORITY_NORMAL);
   EXPECT_EQ(pending::calls(),
-            (std::vector<std::string>{"d3d_log_printf", "rend_begin_scene", "rend_set_scene_flag",
+            (std::vector<std::string>{"rend_begin_scene", "rend_set_scene_flag",
                                       "set_default_vertex_shader_constants", "xbprim_begin_frame", "rend_set_viewport",
                                       "rend_clear_viewport", "rend_set_z_enable_and_write", "PrintSetFont",
                                       "PrintSetColour", "PrintSetScale", "add_prim_text", "add_prim_text",
                                       "xbox_draw_text_container", "rend_present"}));
+  EXPECT_EQ(countInLog("Disc error: cannot read data\\dmg.bin"), 1u);
   // The reader still serves a good request after the failed one.
   async_clear_error();
   async_open_and_read("data\\text.txt", out.data(), false);

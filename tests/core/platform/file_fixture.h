@@ -75,6 +75,17 @@ class GameFiles : public pkrtest::Scratch {
     PKR_Close(h);
     ASSERT_TRUE(toollib::writeFile(path(archive), bytes));
   }
+  // The graphics log of the working directory, and how often a text stands in it.
+  std::string logText() {
+    std::vector<uint8_t> bytes = toollib::readFile(path("d3d.log"));
+    return std::string(bytes.begin(), bytes.end());
+  }
+  size_t countInLog(const std::string& text) {
+    std::string log = logText();
+    size_t n = 0;
+    for (size_t at = log.find(text); at != std::string::npos; at = log.find(text, at + 1)) ++n;
+    return n;
+  }
   size_t countCalls(const std::string& name) {
     size_t n = 0;
     for (const std::string& c : pending::calls()) n += c == name;

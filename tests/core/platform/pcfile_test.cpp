@@ -178,7 +178,10 @@ TEST_F(FileLayer, RegistryLanguage) {
     pending::clear();
     EXPECT_EQ(pc_get_registry_language(), c.language);
     EXPECT_EQ(gRegionUS, c.us);
-    EXPECT_GE(countCalls("d3d_log_printf"), 1u);
+    std::string expected = c.log ? c.log : std::string("Language Value: ") + (c.contents + 9);
+    if (!c.log) expected.pop_back();  // the line feed of the registry line
+    EXPECT_EQ(countInLog(expected), 1u) << logText();
+    std::filesystem::remove(path("d3d.log"));
   }
   ::unsetenv("RAVVIK_REGISTRY");
 }

@@ -1,18 +1,32 @@
-// Failure reporting. The full page with its ten-second wait comes with the program spine;
-// this holds the check, the hook and the text path that every module needs from the start.
+// Failure reporting and the platform timers.
 #include "core/platform/vyx/plat.h"
 
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <limits>
+
+#include "core/main.h"
+#include "pc/pcrend.h"
+#include "render/Print.h"
+#include "render/xbprim.h"
+#include "render/xbrendlist.h"
 
 const char* gAssertFile = nullptr;
 int32_t gAssertLine = 0;
 char gAssertMessage[2048];
+char gDebugText[512];
+uint64_t gSaveSpaceNeeded = 1048576;
+float gMeasuredFrameRate = 0;
+CRITICAL_SECTION gPlatformLock;
+uint32_t gCycleCounterLow = 0, gCycleCounterHigh = 0, gCycleCounterPrevLow = 0;
 
 namespace {
 PlatFatalHook gFatalHook = nullptr;
-}
+double gFrameRateLastMeasure = 0;  // seconds
+uint32_t gFrameRateFrames = 0;
+}  // namespace
 
 void plat_set_fatal_hook(PlatFatalHook hook) { gFatalHook = hook; }
 
@@ -29,13 +43,53 @@ uint8_t assertCheck(uint8_t condition, const char* format, ...) {
   plat_fatal_error(gAssertMessage, nullptr, 0);
 }
 
+std::vector<std::string> plat_fatal_page_lines(const char* message) {
+  std::vector<std::string> lines;
+  if (!message) return lines;
+  size_t length = std::strlen(message);
+  for (size_t at = 0; at < length; at += PLAT_FATAL_LINE_LENGTH)
+    lines.emplace_back(message + at, std::min<size_t>(PLAT_FATAL_LINE_LENGTH, length - at));
+  return lines;
+}
+
 void plat_fatal_error(const char* message, const char* file, int32_t line) {
   if (gFatalHook) gFatalHook(message);
-  if (file)
-    std::fprintf(stderr, "** FATAL ERROR ** - ( %s )\n in file %s, line %d\n", message, file, line);
-  else
-    std::fprintf(stderr, "** FATAL ERROR ** - ( %s )\n", message);
-  std::exit(1);
+  if (!message) message = "";
+  char text[2304];
+  std::snprintf(text, sizeof text, "** FATAL ERROR ** - ( %s )\n", message);
+  char where[512] = "";
+  if (file) std::snprintf(where, sizeof where, " in file %s, line %d\n", file, int(line));
+  plat_debug_printf("%s", text);
+  plat_debug_printf("%s", where);
+
+  rend_begin_scene();
+  rend_mark_frame_recorded();
+  set_default_vertex_shader_constants();
+  xbprim_begin_frame(0);
+  float depth[2] = {0.0f, 1.0f};
+  uint32_t viewport[6] = {0, 0, 640, 480, 0, 0};
+  std::memcpy(&viewport[4], &depth[0], 4);
+  std::memcpy(&viewport[5], &depth[1], 4);
+  rend_set_viewport(viewport);
+  rend_clear_viewport(7, 0xFF000030u);
+  rend_set_z_enable_and_write(false, false);
+  PrintSetFont(253);
+  PrintSetColour(0, 255, 0, 255);
+  PrintSetScale(0.75f, 0.75f);
+  add_prim_text(30, 40, "RUNTIME ASSERTION ERROR", 255, 255, 255, 255);
+  int32_t y = 60;
+  for (const std::string& piece : plat_fatal_page_lines(message)) {
+    add_prim_text(30, y, piece.c_str(), 207, 207, 207, 207);
+    y += 15;
+  }
+  xbox_draw_text_container();
+  rend_present();
+
+  uint32_t start = GetTickCount();
+  while (GetTickCount() - start < uint32_t(PLAT_FATAL_WAIT_MS)) {
+  }
+  std::fflush(nullptr);
+  std::_Exit(1);
 }
 
 void gameHalt() {
@@ -44,10 +98,68 @@ void gameHalt() {
 }
 
 void plat_debug_printf(const char* format, ...) {
-  char text[512];
   va_list args;
   va_start(args, format);
-  std::vsnprintf(text, sizeof text, format, args);
+  std::vsnprintf(gDebugText, sizeof gDebugText, format, args);
   va_end(args);
-  std::fputs(text, stderr);
+  d3d_log_printf("%s", gDebugText);
+}
+
+void plat_not_implemented(const char*) {}
+
+bool plat_save_space_short_for(uint64_t freeBytes) { return freeBytes < gSaveSpaceNeeded; }
+
+int32_t plat_missing_disk_blocks_for(uint64_t freeBytes) {
+  // The whole 64-bit figure: a drive with several gigabytes free must not look nearly empty.
+  int64_t have = freeBytes > uint64_t(std::numeric_limits<int64_t>::max() / 2) ? std::numeric_limits<int64_t>::max() / 2
+                                                                                 : int64_t(freeBytes);
+  int64_t blocks = (int64_t(gSaveSpaceNeeded) - have) / 16384;
+  if (blocks < std::numeric_limits<int32_t>::min()) blocks = std::numeric_limits<int32_t>::min();
+  return int32_t(blocks);
+}
+
+bool plat_save_space_short() {
+  uint64_t freeBytes = 0;
+  // A file system that cannot be asked is not reported short; the save itself reports failure.
+  if (!GetDiskFreeSpaceEx(".", &freeBytes, nullptr, nullptr)) return false;
+  return plat_save_space_short_for(freeBytes);
+}
+
+int32_t plat_missing_disk_blocks() {
+  uint64_t freeBytes = 0;
+  if (!GetDiskFreeSpaceEx("u:\\", &freeBytes, nullptr, nullptr)) return 0;
+  return plat_missing_disk_blocks_for(freeBytes);
+}
+
+void plat_reset_frame_rate() {
+  gFrameRateLastMeasure = 0;
+  gFrameRateFrames = 0;
+  gMeasuredFrameRate = 0;
+}
+
+void plat_update_frame_rate() {
+  int64_t frequency = 1, counter = 0;
+  QueryPerformanceFrequency(&frequency);
+  QueryPerformanceCounter(&counter);
+  double now = double(counter) / double(frequency ? frequency : 1);
+  ++gFrameRateFrames;
+  double passed = now - gFrameRateLastMeasure;
+  if (passed > 1.0) {
+    gMeasuredFrameRate = float(double(gFrameRateFrames) / passed);
+    gFrameRateFrames = 0;
+    gFrameRateLastMeasure = now;
+  }
+}
+
+uint32_t plat_read_cycle_counter() {
+  uint64_t t = host_read_tsc();
+  gCycleCounterPrevLow = gCycleCounterLow;
+  gCycleCounterLow = uint32_t(t);
+  gCycleCounterHigh = uint32_t(t >> 32);
+  return gCycleCounterLow;
+}
+
+void plat_init() {
+  InitializeCriticalSection(&gPlatformLock);
+  gameSetDefaultOptions();
 }

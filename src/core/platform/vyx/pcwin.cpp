@@ -1,0 +1,181 @@
+// The entry point, the game window and its message pump, mouse state, screenshots, the graphics
+// start-up and the timing defaults.
+#include "core/platform/vyx/pcwin.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "core/main.h"
+#include "core/platform/asyncfile.h"
+#include "core/platform/vyx/pcfile.h"
+#include "core/platform/vyx/settings.h"
+#include "core/platform/vyx/plat.h"
+#include "pc/pcrend.h"
+#include "pc/pcshaders.h"
+#include "render/xbresource.h"
+
+HINSTANCE gMainInstance = nullptr;
+HWND gMainWindow = nullptr;
+HANDLE gMainThread = nullptr;
+uint8_t gAppActive = 1;
+uint32_t gScreenshotNumber = 0;
+
+float gFieldsPerSecond = 0;
+int32_t gFramesPerSecond = 0;
+int32_t gRegionUS = 0;
+
+namespace {
+const char kClassName[] = "RavvikVendrok";
+const char kWindowTitle[] = "Ravvikorn's Vendrok";
+constexpr int kPrintScreenKey = 0xB7;  // the keyboard state's code for Print Screen
+
+uint32_t gMouseX = 0;
+uint32_t gMouseY = 0;
+uint32_t gMouseMoveFrame = 0;
+uint32_t gMouseButtons = 0;
+uint8_t gPrevKeys[256];
+bool gPrevKeysTaken = false;
+}  // namespace
+
+void pc_reset_window_state() {
+  gMouseX = gMouseY = gMouseMoveFrame = gMouseButtons = 0;
+  gPrevKeysTaken = false;
+  gScreenshotNumber = 0;
+  gAppActive = 1;
+}
+
+void pc_set_timing_defaults() {
+  gFieldsPerSecond = 59.82f;
+  gFramesPerSecond = 60;
+  gRealFrameTime = 1.0f / 59.82f;
+  gRegionUS = 1;
+}
+
+int32_t plat_noop_begin_set(int32_t) { return 0; }
+void plat_noop_end_set(int32_t) {}
+
+LRESULT pc_window_proc(HWND window, uint32_t message, WPARAM wParam, LPARAM lParam) {
+  switch (message) {
+    case WM_DESTROY:
+      gMainWindow = nullptr;
+      return DefWindowProc(window, message, wParam, lParam);
+    case WM_SIZE:
+      return 0;
+    case WM_ACTIVATEAPP:
+      if (wParam && !gAppActive) {
+        SetActiveWindow(gMainWindow);
+        gAppActive = 1;
+      } else if (!wParam && gAppActive) {
+        gAppActive = 0;
+      }
+      return 0;
+    case WM_MOUSEMOVE:
+      gMouseMoveFrame = gPresentCount;
+      gMouseX = uint32_t(lParam) & 0xFFFF;
+      gMouseY = (uint32_t(lParam) >> 16) & 0xFFFF;
+      return 0;
+    case WM_LBUTTONDOWN: gMouseButtons |= 1; return 0;
+    case WM_LBUTTONUP: gMouseButtons &= ~1u; return 0;
+    case WM_RBUTTONDOWN: gMouseButtons |= 2; return 0;
+    case WM_RBUTTONUP: gMouseButtons &= ~2u; return 0;
+    case WM_MBUTTONDOWN: gMouseButtons |= 4; return 0;
+    case WM_MBUTTONUP: gMouseButtons &= ~4u; return 0;
+    default:
+      return DefWindowProc(window, message, wParam, lParam);
+  }
+}
+
+HWND pc_create_window(HINSTANCE instance) {
+  WNDCLASS cls;
+  cls.style = 0;
+  cls.proc = pc_window_proc;
+  cls.instance = instance;
+  cls.className = kClassName;
+  RegisterClass(&cls);
+  gMainWindow = CreateWindowEx(0, kClassName, kWindowTitle, WS_POPUP | WS_VISIBLE, 0, 0, GetSystemMetrics(SM_CXSCREEN),
+                               GetSystemMetrics(SM_CYSCREEN), nullptr, nullptr, instance, nullptr);
+  return gMainWindow;
+}
+
+void pc_pump_messages() {
+  MSG msg;
+  // Only the game window's messages, as the loop expects; once it is gone, whatever is left.
+  while (PeekMessage(&msg, gMainWindow, 0, 0, PM_REMOVE)) {
+    TranslateMessage(&msg);
+    DispatchMessage(&msg);
+  }
+}
+
+uint32_t pc_get_mouse_buttons() { return gMouseButtons; }
+
+void pc_get_mouse_pos(uint32_t* x, uint32_t* y) {
+  if (x) *x = gMouseX;
+  if (y) *y = gMouseY;
+}
+
+uint32_t pc_get_mouse_move_frame() { return gMouseMoveFrame; }
+
+void pc_screenshot_key(const uint8_t* keyState) {
+  if (!keyState) return;
+  if (gPrevKeysTaken && (keyState[kPrintScreenKey] & 0x80) && !(gPrevKeys[kPrintScreenKey] & 0x80))
+    pc_save_screenshot();
+  std::memcpy(gPrevKeys, keyState, sizeof gPrevKeys);
+  gPrevKeysTaken = true;
+}
+
+void pc_save_screenshot() {
+  char name[32];
+  ++gScreenshotNumber;
+  std::snprintf(name, sizeof name, "Screen%03i.bmp", int(gScreenshotNumber));
+  rend_save_front_buffer(name);
+  OutputDebugString("Saved Screenshot: ");
+  OutputDebugString(name);
+  OutputDebugString("\n");
+}
+
+void pc_graphics_startup() {
+  async_startup();
+  if (rend_init() != 0) {
+    MessageBox(gMainWindow,
+               "No 3D Hardware was found on your system. This game requires a 3D graphics accelerator to run.",
+               "Ravvikorn's Vendrok: No Hardware Found", MB_ICONHAND);
+    std::fflush(nullptr);
+    std::_Exit(-1);
+  }
+  gGammaScale = 1.0f;
+  rend_clear_viewport(7, 0xFF000000u);
+  rend_present();
+  rend_set_default_states();
+  xbresource_reset_table();
+  shaders_set(0, nullptr);
+}
+
+int WinMain(HINSTANCE instance, HINSTANCE previous, char*, int) {
+  if (previous) return 0;
+  gMainInstance = instance;
+  pc_create_window(instance);
+  pc_startup_config();
+  int result = 1;
+  if (gMainWindow) {
+    ShowWindow(gMainWindow, SW_SHOWDEFAULT);
+    UpdateWindow(gMainWindow);
+    SetFocus(gMainWindow);
+    ShowCursor(false);
+    SetCursor(nullptr);
+    SetForegroundWindow(gMainWindow);
+    pc_pump_messages();
+    SetActiveWindow(gMainWindow);
+    pc_pump_messages();
+    gMainThread = GetCurrentThread();
+    char empty[1] = {0};
+    char* argv[1] = {empty};
+    result = mainGameEntry(0, argv);
+    if (gMainWindow) {
+      DestroyWindow(gMainWindow);
+      gMainWindow = nullptr;
+    }
+    UnregisterClass(kClassName, instance);
+  }
+  pcfile_close_archives();
+  return result;
+}

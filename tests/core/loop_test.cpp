@@ -1,0 +1,248 @@
+// The start-up sequence, the frame loop's steps and the shutdown, checked through the calls
+// they make into the other subsystems.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <csignal>
+#include <string>
+#include <vector>
+
+#include "core/game.h"
+#include "core/main.h"
+#include "core/pending.h"
+#include "core/platform/vyx/pcwin.h"
+#include "core/inputxb.h"
+#include "frontend/frontend.h"
+#include "pc/pcrend.h"
+#include "render/object.h"
+#include "render/xbrendlist.h"
+#include "support/calls.h"
+#include "support/clock.h"
+
+using test_support::count;
+using test_support::inOrder;
+using test_support::Names;
+
+namespace {
+void handlerPre() { pending::record("handler.preUpdate"); }
+void handlerUpdate() { pending::record("handler.update"); }
+void handlerDraw() { pending::record("handler.draw"); }
+
+struct Loop : testing::Test {
+  test_support::TestClock clock{1000, 10'000'000};  // 10 ms per reading: waits pass quickly
+  void SetUp() override {
+    mainResetHandlers();
+    mainResetOptions();
+    pc_reset_window_state();
+    gFrameStart = 0;
+    ASSERT_NE(pc_create_window(nullptr), nullptr);
+    pending::clear();
+  }
+  void TearDown() override {
+    mainResetHandlers();
+    mainResetOptions();
+    if (gMainWindow) DestroyWindow(gMainWindow);
+    gMainWindow = nullptr;
+    UnregisterClass("RavvikVendrok", nullptr);
+  }
+};
+}  // namespace
+
+TEST_F(Loop, StartUpWithoutMissionShowsMoviesAndPushesTheFrontEnd) {
+  uint64_t start = test_support::TestClock::ms();
+  mainStartup();
+  Names calls = pending::calls();
+  EXPECT_TRUE(inOrder(calls, {"pc_get_registry_language", "textSelectLanguage", "SAVE_StartUp", "async_startup",
+                              "rend_init", "rend_clear_viewport", "rend_present", "rend_set_default_states",
+                              "xbresource_reset_table", "shaders_set", "worldInit", "xbox_show_quickie_image", "snddrv_init", "sndbank_init",
+                              "sndsys_init", "sndscript_init", "sndemit_init", "allInitBins",
+                              "vramLoadSpriteTextures", "PrintInit", "musicSetVolume", "musicSetMovieVolume",
+                              "binkMovieCreate", "binkMovieInit", "gameResetCheats", "inspectorBuildDebugMenus",
+                              "worldInit", "aiClearMessages", "moviePlay", "xbox_show_quickie_image",
+                              "worldLoadSharedBundles", "glassInit", "sndbank_load", "sndbank_load", "sndbank_load",
+                              "particlemgr_init", "load_particle_set", "weather_set", "async_set_running",
+                              "worldUpdateObjects", "worldUpdateWornObjects"}));
+  EXPECT_EQ(count(calls, "moviePlay"), 6u);
+  EXPECT_EQ(count(calls, "load_particle_set"), 1u);
+  EXPECT_EQ(count(calls, "FE_LoadMission"), 0u);
+  EXPECT_EQ(mainCurrentHandler(), &gFrontEndHandler);
+  EXPECT_EQ(gActivePadPort, 4);
+  // The legal screen stays up at least five seconds.
+  EXPECT_GE(test_support::TestClock::ms() - start, 5000u);
+  mainShutdown();
+}
+
+TEST_F(Loop, StartUpWithAMissionSkipsTheMoviesAndPushesTheGame) {
+  struct Case {
+    const char* line;
+    int32_t startPoint;
+  } cases[] = {
+      {"ravvik MISSION 3 STARTPOINT 2", 12},  // the mission's default (10 here) plus 2
+      {"ravvik ACT 4.2 STARTPOINT 2", 17},    // the act's start point wins
+      {"ravvik MISSION 2 LOAD_ALL_PARTICLES", 10},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    mainResetHandlers();
+    mainResetOptions();
+    host_set_command_line_text(c.line);
+    int32_t argc;
+    char** argv;
+    mainSplitCommandLine(&argc, &argv);
+    mainParseOptions(argc, argv);
+    gStartPoint = 10;
+    pending::clear();
+    mainStartup();
+    Names calls = pending::calls();
+    EXPECT_EQ(count(calls, "moviePlay"), 0u);
+    EXPECT_TRUE(inOrder(calls, {"particlemgr_init", "load_particle_set", "FE_LoadMission", "worldUpdateObjects"}));
+    EXPECT_EQ(count(calls, "load_particle_set"), gLoadAllParticles ? 10u : 1u);
+    EXPECT_EQ(mainCurrentHandler(), &gGameHandler);
+    EXPECT_EQ(gStartPoint, c.startPoint);
+    mainShutdown();
+  }
+}
+
+TEST_F(Loop, PassRunsItsStepsInOrder) {
+  MAIN_HANDLER handler{MAIN_HANDLER_TIMED_DESTROY, nullptr, handlerPre, handlerUpdate, handlerDraw, nullptr};
+  mainPushHandler(&handler);
+  uint32_t frames = gFrameCount, total = gTotalFrameCount, matrix = gMatrixBuffer, list = gRenderList;
+  mainRunPass();
+  Names expected = {"gameBeginFrame", "rend_check_device", "worldSubmitFrame", "musicUpdate",
+                    "handler.preUpdate", "worldUpdateCameras", "worldBeginFrame", "worldUpdateObjects",
+                    "handler.update", "glassUpdate", "worldUpdateWornObjects", "particlemgr_update",
+                    "sndemit_update_all", "sndscript_update_all", "sndsys_update", "snddrv_poll_channels"};
+  if (total & 1) expected.push_back("binkMovieUpdate");
+  Names rest = {"hemisphere_update_all", "torus_update_all", "fxlight_update_all", "shockwaveUpdateAll", "worldDraw",
+                "effectsUpdateTimedDestroy", "handler.draw", "pcscreenfx_flush_to_backbuffer", "worldReapDestroyed",
+                "inspectorUpdate", "inspectorDraw", "inspectorDebugPass", "render_list_draw_frame_rate",
+                "rend_end_scene", "allCheckDiscError"};
+  expected.insert(expected.end(), rest.begin(), rest.end());
+  EXPECT_TRUE(inOrder(pending::calls(), expected));
+  EXPECT_EQ(count(pending::calls(), "worldUpdateObjects"), 1u);
+  EXPECT_EQ(gFrameCount, frames + 1);
+  EXPECT_EQ(gTotalFrameCount, total + 1);
+  EXPECT_NE(gMatrixBuffer, matrix);
+  EXPECT_NE(gRenderList, list);
+
+  // The next pass runs the movie player's update when the previous one did not, and back.
+  pending::clear();
+  mainRunPass();
+  EXPECT_EQ(count(pending::calls(), "binkMovieUpdate"), (total & 1) ? 0u : 1u);
+}
+
+TEST_F(Loop, FrozenHandlerKeepsTheWorldStillButDrawsEveryPass) {
+  MAIN_HANDLER frozen{MAIN_HANDLER_FREEZE_WORLD, nullptr, handlerPre, handlerUpdate, handlerDraw, nullptr};
+  mainPushHandler(&frozen);
+  mainRunPass();  // one pass to settle the frame timer
+  uint32_t frames = gFrameCount, total = gTotalFrameCount, matrix = gMatrixBuffer, list = gRenderList;
+  pending::clear();
+  mainRunPass();
+  Names calls = pending::calls();
+  EXPECT_EQ(gFrameTime, 0.0f);
+  EXPECT_GT(gScaledFrameTime, 0.0f);
+  EXPECT_EQ(count(calls, "worldUpdateObjects"), 0u);
+  EXPECT_EQ(count(calls, "worldUpdateWornObjects"), 0u);
+  EXPECT_EQ(count(calls, "effectsUpdateTimedDestroy"), 0u);  // flag bit 1 is not set
+  EXPECT_TRUE(inOrder(calls, {"handler.preUpdate", "handler.update", "glassUpdate", "worldDraw", "handler.draw",
+                              "rend_end_scene"}));
+  EXPECT_EQ(gFrameCount, frames);
+  EXPECT_EQ(gTotalFrameCount, total + 1);
+  EXPECT_EQ(gMatrixBuffer, matrix);
+  EXPECT_NE(gRenderList, list);
+}
+
+TEST_F(Loop, SkippedRenderEndsThePassBeforeTheDraw) {
+  // The renderer sets gSkipRender during a pass; the handler's update stands in for it here.
+  MAIN_HANDLER skipper{0, nullptr, nullptr, [] { gSkipRender = 1; }, handlerDraw, nullptr};
+  mainPushHandler(&skipper);
+  uint32_t total = gTotalFrameCount;
+  mainRunPass();
+  Names calls = pending::calls();
+  EXPECT_EQ(count(calls, "worldDraw"), 0u);
+  EXPECT_EQ(count(calls, "handler.draw"), 0u);
+  EXPECT_EQ(count(calls, "rend_end_scene"), 0u);
+  EXPECT_EQ(gTotalFrameCount, total);
+}
+
+TEST_F(Loop, LoadingScreenIsDrawnAtTheTopOfThePass) {
+  MAIN_HANDLER handler{0, nullptr, nullptr, nullptr, nullptr, nullptr};
+  mainPushHandler(&handler);
+  gFeLoadingScreenOn = 1;
+  gFeLoadingScreenPrepared = 0;
+  mainRunPass();
+  gFeLoadingScreenOn = 0;
+  Names calls = pending::calls();
+  EXPECT_TRUE(inOrder(calls, {"FE_PrepareLoadingScreen", "FE_DrawLoadingScreen", "pcscreenfx_flush_to_backbuffer",
+                              "gameBeginFrame"}));
+  EXPECT_EQ(count(calls, "pcscreenfx_flush_to_backbuffer"), 1u);  // not again after the draw
+}
+
+TEST_F(Loop, ClosingTheWindowPopsEveryHandlerAtTheEndOfThePass) {
+  std::vector<std::string> left;
+  static std::vector<std::string>* sink;
+  sink = &left;
+  MAIN_HANDLER a{0, nullptr, nullptr, nullptr, nullptr, [](int32_t c) { sink->push_back("a" + std::to_string(c)); }};
+  MAIN_HANDLER b{0, nullptr, nullptr, nullptr, nullptr, [](int32_t c) { sink->push_back("b" + std::to_string(c)); }};
+  mainPushHandler(&a);
+  mainPushHandler(&b);
+  left.clear();
+  PostMessage(gMainWindow, WM_CLOSE, 0, 0);
+  mainRunPass();
+  EXPECT_EQ(gMainWindow, nullptr);
+  EXPECT_EQ(mainCurrentHandler(), nullptr);
+  EXPECT_EQ(left, (std::vector<std::string>{"b0", "a0"}));
+}
+
+TEST_F(Loop, ShutdownOrder) {
+  gResidentBanks[0] = 3;
+  gResidentBanks[1] = -1;
+  gResidentBanks[2] = 5;
+  mainShutdown();
+  Names calls = pending::calls();
+  EXPECT_TRUE(inOrder(calls, {"sndbank_free", "sndbank_free", "worldReapDestroyed", "worldReapDestroyed",
+                          "worldReapDestroyed", "allUnloadBin", "vramFreeSpriteTextures", "inspectorFreeAll", "binkMovieDelete", "snddrv_shutdown", "sndemit_shutdown",
+                          "sndscript_shutdown", "particlemgr_shutdown", "rend_shutdown", "async_shutdown"}));
+  EXPECT_EQ(count(calls, "worldReapDestroyed"), 3u);
+  for (int32_t slot : gResidentBanks) EXPECT_EQ(slot, -1);
+}
+
+TEST_F(Loop, TheProgramRunsUntilItsWindowClosesAndExitsZero) {
+  DestroyWindow(gMainWindow);  // WinMain makes its own
+  UnregisterClass("RavvikVendrok", nullptr);
+  host_set_command_line_text("ravvik");
+  mainSetFrameLimit(3);
+  uint32_t total = gTotalFrameCount;
+  EXPECT_EQ(WinMain(nullptr, nullptr, nullptr, SW_SHOWDEFAULT), 0);
+  mainSetFrameLimit(0);
+  EXPECT_EQ(gMainWindow, nullptr);
+  EXPECT_EQ(mainCurrentHandler(), nullptr);
+  EXPECT_EQ(gTotalFrameCount - total, 3u);
+  Names calls = pending::calls();
+  EXPECT_TRUE(inOrder(calls, {"pc_startup_config", "pc_get_registry_language", "worldDraw", "rend_end_scene",
+                              "async_shutdown", "pcfile_close_archives"}));
+  if (count(calls, "pcfile_close_archives")) {
+    EXPECT_EQ(calls.back(), "pcfile_close_archives");  // the very last
+  }
+}
+
+TEST_F(Loop, ATerminationSignalEndsTheProgramLikeClosingTheWindow) {
+  DestroyWindow(gMainWindow);  // WinMain makes its own
+  UnregisterClass("RavvikVendrok", nullptr);
+  host_set_command_line_text("ravvik");
+  static uint32_t updates;
+  updates = 0;
+  MAIN_HANDLER saved = gFrontEndHandler;
+  // The front end's third update stands in for a player pressing Ctrl+C or the system stopping us.
+  gFrontEndHandler.update = [] {
+    if (++updates == 3) std::raise(SIGINT);
+  };
+  uint32_t total = gTotalFrameCount;
+  int result = WinMain(nullptr, nullptr, nullptr, SW_SHOWDEFAULT);
+  gFrontEndHandler = saved;
+  EXPECT_EQ(result, 0);
+  EXPECT_EQ(gMainWindow, nullptr);
+  EXPECT_EQ(mainCurrentHandler(), nullptr);
+  EXPECT_EQ(gTotalFrameCount - total, 4u);  // the pass after the signal closes the window and ends
+  EXPECT_FALSE(host_quit_signal_pending());
+}

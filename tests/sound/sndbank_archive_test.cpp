@@ -1,0 +1,122 @@
+// A bank whose files lie in the game's two archives, built by our archive writer: the bank
+// files in data.pkr under "sfx", the samples in wavs.pkr under "sfx\wavs" (WavPack-packed).
+#include "core/le.h"
+#include "core/platform/PKR/pkr.h"
+#include "core/platform/pkr_fixture.h"
+#include "sound_fixture.h"
+
+namespace sound_test {
+namespace {
+
+PKR_HANDLE* gData = nullptr;
+PKR_HANDLE* gWavs = nullptr;
+
+// The archive and the directory/name split that the file layer uses for a path.
+bool archive_read(const char* path, std::vector<uint8_t>& out) {
+  std::string p = path;
+  PKR_HANDLE* h = p.compare(0, 8, "sfx\\wavs") == 0 ? gWavs : gData;
+  size_t slash = p.rfind('\\');
+  std::string dir = slash == std::string::npos ? "" : p.substr(0, slash);
+  std::string name = slash == std::string::npos ? p : p.substr(slash + 1);
+  void* data = nullptr;
+  uint32_t size = 0;
+  if (!h || !PKR_ReadFile(h, dir.c_str(), name.c_str(), &data, &size)) return false;
+  out.assign(static_cast<uint8_t*>(data), static_cast<uint8_t*>(data) + size);
+  std::free(data);
+  return true;
+}
+
+// The PCM data of a RIFF WAVE image: the "fmt " block and the "data" chunk.
+uint8_t* archive_read_wav(const char* path, WAVEFORMATEX* format, uint32_t* size) {
+  *size = 0;
+  std::vector<uint8_t> image;
+  if (!archive_read(path, image)) return nullptr;
+  le::View v(image);
+  if (v.u32(0) != 0x46464952u || v.u32(8) != 0x45564157u) return nullptr;  // "RIFF", "WAVE"
+  size_t at = 12;
+  bool have_format = false;
+  while (v.fits(at, 8)) {
+    uint32_t id = v.u32(at), length = v.u32(at + 4);
+    if (!v.fits(at + 8, length)) return nullptr;
+    if (id == 0x20746D66u && length >= 16) {  // "fmt "
+      *format = WAVEFORMATEX{v.u16(at + 8), v.u16(at + 10), v.u32(at + 12), v.u32(at + 16), v.u16(at + 20),
+                             v.u16(at + 22), 0};
+      have_format = true;
+    } else if (id == 0x61746164u && have_format && length > 0) {  // "data"
+      auto* p = static_cast<uint8_t*>(std::malloc(length));
+      std::memcpy(p, image.data() + at + 8, length);
+      *size = length;
+      return p;
+    }
+    at += 8 + length + (length & 1);
+  }
+  return nullptr;
+}
+
+const SNDFILE_SOURCE kArchives{archive_read, archive_read_wav};
+
+class BankArchives : public SoundTest {
+ protected:
+  void SetUp() override {
+    SoundTest::SetUp();
+    dir_ = pkrtest::scratchDir();
+    sndfile_set_source(&kArchives);
+  }
+  void TearDown() override {
+    if (gData) PKR_Close(gData);
+    if (gWavs) PKR_Close(gWavs);
+    gData = gWavs = nullptr;
+    SoundTest::TearDown();
+    std::filesystem::remove_all(dir_);
+  }
+  std::string dir_;
+};
+
+TEST_F(BankArchives, LoadsFromTheArchivesAndPatchesTheScripts) {
+  using sndbank_writer::FixRef;
+  SNDSCRIPT_INSTRUCTION first[3]{}, second[2]{};
+  first[2].opcode = second[1].opcode = SNDSCRIPT_OP_END;
+  SNDSCRIPT_ENTRY list[] = {{first, "first"}, {second, "second"}, {nullptr, nullptr}};
+  SNDSCRIPT_TABLE master[] = {{list, "global_sndscripts"}, {nullptr, "NULL"}};
+  SNDSCRIPT_TABLE* saved = gSoundScriptGroups;
+  gSoundScriptGroups = master;
+
+  const std::vector<std::string> names = {"boomL", "hum"};
+  std::string error;
+  ASSERT_TRUE(toollib::writePkr(
+      dir_ + "/data.pkr",
+      {{"sfx", "global.hdr", sndbank_writer::header_file(2), PKR_STORED},
+       {"sfx", "global.txt", sndbank_writer::list_file(names), PKR_ZLIB},
+       {"sfx", "global.fix", sndbank_writer::fix_file({{{0, 0, 1}}, {{0, 1, 0}, {0, 0, 0}}}), PKR_STORED}},
+      &error))
+      << error;
+  ASSERT_TRUE(toollib::writePkr(dir_ + "/wavs.pkr",
+                                {{"sfx\\wavs", "boomL.wav", toollib::wavImage(1, 16, 4000), PKR_WAVPACK},
+                                 {"sfx\\wavs", "hum.wav", toollib::wavImage(1, 16, 3000, 22050, 2, true), PKR_WAVPACK}},
+                                &error))
+      << error;
+  ASSERT_TRUE(PKR_Open(&gData, (dir_ + "/data.pkr").c_str(), true));
+  ASSERT_TRUE(PKR_Open(&gWavs, (dir_ + "/wavs.pkr").c_str(), true));
+
+  ASSERT_EQ(sndbank_load("global"), 0);
+  const SNDBANK& b = gSndBanks[0];
+  ASSERT_EQ(b.sample_count, 2u);
+  EXPECT_EQ((b.sample_handles[0] >> 16) & 0xFF, SOUNDAPI_TYPE_2D);  // ends in L
+  EXPECT_EQ((b.sample_handles[1] >> 16) & 0xFF, SOUNDAPI_TYPE_3D);
+  EXPECT_EQ(uint32_t(first[1].bank) << 16 | first[1].sample, 0u << 16 | 0u);
+  EXPECT_EQ(uint32_t(second[0].bank) << 16 | second[0].sample, 0u << 16 | 1u);
+  EXPECT_EQ(first[0].sample, 1);
+  EXPECT_FALSE(printed("DSERROR"));
+  // The unpacked samples fill their buffers: a one-shot of "hum" plays 3000 frames, then ends.
+  SoundAPI_Set(b.sample_handles[1], SOUNDAPI_VOLUME, 0);
+  SOUNDAPI_HANDLE h = SoundAPI_Play(b.sample_handles[1], 0);
+  std::vector<float> out = dsound8_host::render(2500);
+  EXPECT_GT(level(out, 0, 100) + level(out, 1, 100), 0.01);
+  EXPECT_EQ(SoundAPI_GetStatus(h), SOUNDAPI_STATUS_PLAYING);
+  dsound8_host::render(1000);
+  EXPECT_EQ(SoundAPI_GetStatus(h), SOUNDAPI_STATUS_STOPPED);
+  gSoundScriptGroups = saved;
+}
+
+}  // namespace
+}  // namespace sound_test
