@@ -20,8 +20,6 @@ MenuKeyHook gMenuKeyHook = nullptr;
 uint8_t gMenuKeyHookActive = 0;
 uint8_t gMenuMouseClicked = 0;
 
-int EnumJoysticksCallback(const DIDEVICEINSTANCE* instance, void* context);
-
 namespace {
 // Key codes the layer names itself.
 constexpr int kKeyEscape = 0x01, kKeyReturn = 0x1C, kKeyGrave = 0x29, kKeyLShift = 0x2A;

@@ -16,6 +16,8 @@ void rend_shutdown();
 
 // --- the frame ---
 void rend_begin_scene();
+// Marks the renderer as inside its scene (1) or outside it (0).
+void rend_set_scene_flag(int32_t flag);
 void rend_end_scene();
 void rend_reset_draw_state();
 void rend_set_viewport(const D3DVIEWPORT8* viewport);
