@@ -66,8 +66,6 @@ void async_set_error() { PENDING_CALL(); }
 uint32_t async_get_error() { return 0; }
 // placeholder until asyncfile lands
 uint32_t async_is_running() { PENDING_CALL(); return 0; }
-// placeholder until the small services land
-int32_t pc_load_texture_file(const char*, IDirect3DTexture8**) { PENDING_CALL(); return -1; }
 
 // placeholder until the file layer lands
 void pcfile_open_archives() { PENDING_CALL(); }
@@ -137,9 +135,3 @@ uint32_t pcfile_size(PCFILE*) {
 void pcfile_read(void*, uint32_t, PCFILE*) { PENDING_CALL(); }
 // placeholder until the file layer lands
 void pcfile_close(PCFILE*) { PENDING_CALL(); }
-// placeholder until the small services land
-uint8_t* pc_read_wav_file(const char*, WAVEFORMATEX*, uint32_t* size) {
-  PENDING_CALL();
-  if (size) *size = 0;
-  return nullptr;
-}
