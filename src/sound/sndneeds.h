@@ -5,15 +5,15 @@
 
 #include "core/game.h"
 #include "core/main.h"
+#include "core/platform/vyx/settings.h"
 #include "core/ranrot.h"
 #include "host/win32.h"
 #include "host/dsound8.h"
 #include "pc/pcrend.h"
 
-// Settings, the window and the inspector (core); time, random numbers and the start point come
-// from core/main.h, core/ranrot.h and core/game.h, the graphics log from pc/pcrend.h.
-extern int32_t gSfxVolume;  // [Settings] SFXVolume, 0..100
-extern uint8_t gSound3D;    // [Settings] Sound3D: positional 3-D sound on
+// The window and the inspector (core). The effects volume and the 3-D sound switch come from
+// the settings, time, random numbers and the start point from core/main.h, core/ranrot.h and
+// core/game.h, the graphics log from pc/pcrend.h.
 extern HWND gMainWindow;    // the game window
 void inspectorPrint(const char* text, float x, float y);
 

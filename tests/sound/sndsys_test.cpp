@@ -49,6 +49,21 @@ TEST_F(Channels, RequestFillsTheChannel) {
   EXPECT_FATAL(sndsys_play_sound(0, 0, 0, 100, 1, nullptr, 2, 0, kEmitter), "sndsys_play_sound: null pos");
 }
 
+TEST_F(Channels, StreamRequestsPlayTheirSampleAs2D) {
+  int32_t h = sndsys_play_stream(0, 1, 77, 0, 100, 1.0f, kPos, 0x14, 0x321, kEmitter);
+  ASSERT_GE(h, 0);
+  const SNDSYS_CHANNEL& ch = gSndChannels[h & 0xFF];
+  EXPECT_EQ(ch.flags & SNDSYS_TYPE_MASK, 2u);
+  EXPECT_EQ(ch.flags & SNDSYS_REQUESTS, CHANNEL_CTRL_PLAY_STREAM);
+  ++sndscript_from_handle(0x321)->sounding;
+  run(1);
+  EXPECT_EQ(SoundAPI_GetStatus(gSndBanks[0].sample_handles[1]), SOUNDAPI_STATUS_PLAYING);
+  EXPECT_EQ(ch.flags & SNDSYS_REQUESTS, 0u);
+  // A stream request needs its script.
+  sndsys_play_stream(0, 0, 0, 0, 100, 1.0f, kPos, 2, 0, kEmitter);
+  EXPECT_FATAL(run(1), "No script in CHANNEL_CTRL_PLAY_STREAM");
+}
+
 TEST_F(Channels, The65thRequestIsRefused) {
   for (int i = 0; i < 64; ++i) ASSERT_EQ(play(0, 2) & 0xFF, i);
   SNDSYS_CHANNEL before[64];

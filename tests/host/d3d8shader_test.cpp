@@ -1,0 +1,150 @@
+// The shader translator on token streams written by our assembler.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "host/d3d8shader.h"
+#include "shaderasm.h"
+
+namespace {
+
+using namespace d3d8shader;
+
+Result translateText(const std::string& text, Options o = {}) {
+  toollib::ShaderAsmResult a = toollib::assembleShader(text);
+  EXPECT_TRUE(a.ok) << a.error;
+  return translate(a.tokens.data(), a.tokens.size(), o);
+}
+
+TEST(ShaderTranslate, VertexInstructionsBecomeTheirGlsl) {
+  struct { const char* line; const char* glsl; } cases[] = {
+      {"mov oPos, v0", "vec4 _t0 = v0;\n  oPos = _t0;"},
+      {"dp4 oPos.x, v0, c2", "vec4(dot(v0, vc[2]))"},
+      {"dp3 r1.w, v1, c11", "vec4(dot((v1).xyz, (vc[11]).xyz))"},
+      {"mad oD0, v11, c38, c39", "v11 * vc[38] + vc[39]"},
+      {"mul r0.xy, -v4.yx, c28.x", "(-v4.yxxx) * vc[28].xxxx"},
+      {"rcp r2, c0.z", "vec4(1.0 / (vc[0].zzzz).w)"},
+      {"rsq r2, r1.w", "inversesqrt(abs((r1.wwww).w))"},
+      {"min r3, r1, c0", "min(r1, vc[0])"},
+      {"max r3, r1, c0.x", "max(r1, vc[0].xxxx)"},
+      {"slt r3, r1, r2", "vec4(lessThan(r1, r2))"},
+      {"sge r3, r1, r2", "vec4(greaterThanEqual(r1, r2))"},
+      {"frc r4, r1", "fract(r1)"},
+      {"exp r4, r1.x", "exp2((r1.xxxx).w)"},
+      {"lit r4, r1", "rv_lit(r1)"},
+      {"dst r4, r1, r2", "vec4(1.0, (r1).y * (r2).y, (r1).z, (r2).w)"},
+      {"m4x4 oPos, v0, c2", "vec4(dot(v0, vc[2]), dot(v0, vc[3]), dot(v0, vc[4]), dot(v0, vc[5]))"},
+      {"m3x3 r1.xyz, v1, c6", "vec4(dot((v1).xyz, (vc[6]).xyz), dot((v1).xyz, (vc[7]).xyz), dot((v1).xyz, (vc[8]).xyz), 0.0)"},
+      {"mov oT0.xy, v4", "oT0.xy = _t0.xy;"},
+      {"mov oFog.x, r0.z", "oFog.x = _t0.x;"},
+  };
+  for (auto c : cases) {
+    Result r = translateText(std::string("vs.1.1\n") + c.line);
+    ASSERT_TRUE(r.ok) << c.line << ": " << r.error;
+    EXPECT_FALSE(r.pixel);
+    EXPECT_NE(r.glsl.find(c.glsl), std::string::npos) << c.line << "\n" << r.glsl;
+  }
+}
+
+TEST(ShaderTranslate, RelativeConstantsAndTheAddressRegister) {
+  Result r = translateText("vs.1.1\nmov a0.x, v2.x\nm4x3 r0.xyz, v0, c[a0.x + 24]\nmov oPos, r0");
+  ASSERT_TRUE(r.ok) << r.error;
+  EXPECT_NE(r.glsl.find("a0.x = ivec4(floor(_t0)).x;"), std::string::npos) << r.glsl;
+  EXPECT_NE(r.glsl.find("dot(v0, vc[clamp(a0.x + 24, 0, 95)])"), std::string::npos) << r.glsl;
+  EXPECT_NE(r.glsl.find("dot(v0, vc[clamp(a0.x + 26, 0, 95)]), 0.0)"), std::string::npos) << r.glsl;
+  EXPECT_EQ(r.inputMask, 0x5u);
+}
+
+TEST(ShaderTranslate, VertexProgramFrame) {
+  Result plain = translateText("vs.1.1\nmov oPos, v0\nmov oD0, v11");
+  ASSERT_TRUE(plain.ok);
+  EXPECT_EQ(plain.inputMask, (1u << 0) | (1u << 11));
+  EXPECT_NE(plain.glsl.find("#version 330 core"), std::string::npos);
+  EXPECT_NE(plain.glsl.find("layout(location = 11) in vec4 v11;"), std::string::npos);
+  EXPECT_EQ(plain.glsl.find("in vec4 v1;"), std::string::npos);
+  EXPECT_NE(plain.glsl.find("gl_Position = oPos;"), std::string::npos);
+  Options flip;
+  flip.flipY = true;
+  Result flipped = translateText("vs.1.1\nmov oPos, v0", flip);
+  EXPECT_NE(flipped.glsl.find("gl_Position = vec4(oPos.x, -oPos.y, oPos.zw);"), std::string::npos);
+}
+
+TEST(ShaderTranslate, PixelInstructionsModifiersAndCoissue) {
+  struct { const char* body; const char* glsl; uint32_t samplers; } cases[] = {
+      {"tex t0\nmul r0, t0, v0", "vec4 _t0 = texture(s0, vsT0.xy);", 1},
+      {"tex t1\nmov r0, t1", "uniform sampler2D s1;", 2},
+      {"texcoord t2\nmov r0, t2", "vec4(clamp(vsT2.xyz, 0.0, 1.0), 1.0)", 0},
+      {"texkill t0\nmov r0, v0", "if (any(lessThan(vsT0.xyz, vec3(0.0)))) discard;", 0},
+      {"mul_x2 r0, v0, v1", "(vsD0 * vsD1) * 2.0", 0},
+      {"add_sat r0, v0, c1", "clamp(vsD0 + c[1], 0.0, 1.0)", 0},
+      {"mul_d2 r0, v0, v0", "* 0.5", 0},
+      {"mad r0, t0_bx2, v0_bias, 1-v1", "(2.0 * t0 - 1.0) * (vsD0 - 0.5) + (1.0 - vsD1)", 0},
+      {"lrp r0, c0, v0, v1", "mix(vsD1, vsD0, c[0])", 0},
+      {"cnd r0, r0.a, v0, v1", "mix(vsD1, vsD0, vec4(greaterThan(r0.wwww, vec4(0.5))))", 0},
+      {"dp3 r0, t0_bx2, v0_bx2", "vec4(dot(((2.0 * t0 - 1.0)).xyz, ((2.0 * vsD0 - 1.0)).xyz))", 0},
+      {"def c2, 1.0, 0.5, 0.0, 1.0\nmov r0, c2", "c[2] = vec4(1.0, 0.5, 0.0, 1.0);", 0},
+  };
+  for (auto c : cases) {
+    Result r = translateText(std::string("ps.1.1\n") + c.body);
+    ASSERT_TRUE(r.ok) << c.body << ": " << r.error;
+    EXPECT_TRUE(r.pixel);
+    EXPECT_NE(r.glsl.find(c.glsl), std::string::npos) << c.body << "\n" << r.glsl;
+    EXPECT_EQ(r.samplerMask, c.samplers) << c.body;
+    EXPECT_NE(r.glsl.find("fragColour = r0;"), std::string::npos);
+  }
+  // A co-issued pair computes both results before either store: the alpha line reads r0 as it
+  // was before the colour line wrote it.
+  Result pair = translateText("ps.1.1\nmov r0, v0\nmul r0.rgb, v0, v1\n+add r0.a, r0, v1");
+  ASSERT_TRUE(pair.ok) << pair.error;
+  size_t second = pair.glsl.find("vec4 _t2 = r0 + vsD1;"), firstStore = pair.glsl.find("r0.xyz = _t1.xyz;");
+  ASSERT_NE(second, std::string::npos) << pair.glsl;
+  ASSERT_NE(firstStore, std::string::npos) << pair.glsl;
+  EXPECT_LT(second, firstStore);
+}
+
+TEST(ShaderTranslate, RefusesWhatItDoesNotTranslate) {
+  auto tokens = [](const std::string& text) { return toollib::assembleShader(text).tokens; };
+  struct { std::vector<uint32_t> t; const char* error; } cases[] = {
+      {tokens("ps.1.1\ntex t0\ntexbem t1, t0\nmov r0, t1"), "unsupported instruction texbem"},
+      {tokens("ps.1.1\ntex t0\ntexm3x3pad t1, t0\nmov r0, t1"), "unsupported instruction texm3x3pad"},
+      {tokens("vs.1.1\nlrp r0, v0, v1, v2"), "unsupported instruction lrp"},
+      {tokens("ps.1.1\nrcp r0, v0"), "unsupported instruction rcp"},
+      {{0xFFFF0104u, END_TOKEN}, "unsupported pixel shader version 1.4"},
+      {{0xFFFE0200u, END_TOKEN}, "unsupported vertex shader version 2.0"},
+      {{0x12345678u}, "not a shader version token"},
+      {{}, "empty token stream"},
+      {{0xFFFE0101u, OP_MOV, param(REG_RASTOUT, 0) | 0xF0000}, "runs past the end"},
+      {{0xFFFE0101u, OP_MOV, param(REG_RASTOUT, 0) | 0xF0000, param(REG_INPUT, 0) | 0xE40000}, "no end token"},
+      {{0xFFFE0101u, 0x00FF, END_TOKEN}, "unknown instruction 255"},
+      {{0xFFFE0101u, OP_COMMENT | 5u << 16, 1, END_TOKEN}, "comment runs past the end"},
+      {tokens("vs.1.1\nmov r12, v0"), "temporary register out of range"},
+      {tokens("vs.1.1\nmov oPos, c96"), "constant register out of range"},
+      {tokens("vs.1.1\nmov oPos, v16"), "input register out of range"},
+      {tokens("ps.1.1\nmov r2, v0"), "temporary register out of range"},
+      {tokens("ps.1.1\nmov r0, c8"), "constant register out of range"},
+      {tokens("ps.1.1\n+mov r0, v0"), "co-issue without a partner"},
+      {tokens("vs.1.1\nmov oT8, v0"), "output register out of range"},
+  };
+  for (const auto& c : cases) {
+    Result r = translate(c.t.data(), c.t.size());
+    EXPECT_FALSE(r.ok) << c.error;
+    EXPECT_NE(r.error.find(c.error), std::string::npos) << "wanted \"" << c.error << "\", got \"" << r.error << "\"";
+    EXPECT_TRUE(r.glsl.empty());
+  }
+}
+
+TEST(ShaderTranslate, CommentsAreSkippedAndBytesAreLittleEndian) {
+  std::vector<uint32_t> t = {0xFFFE0101u, OP_COMMENT | 2u << 16, 0xDEADBEEF, 0x1234, OP_MOV,
+                             param(REG_RASTOUT, 0) | 0xF0000, param(REG_INPUT, 0) | 0xE40000, END_TOKEN, 0x999};
+  Result r = translate(t.data(), t.size());
+  ASSERT_TRUE(r.ok) << r.error;
+  EXPECT_EQ(r.tokens, 8u);  // stops at the end token
+  std::vector<uint8_t> bytes = toollib::shaderBytes(t);
+  bytes.push_back(0xAB);  // a trailing partial token is ignored
+  Result b = translate_bytes(bytes.data(), bytes.size());
+  ASSERT_TRUE(b.ok) << b.error;
+  EXPECT_EQ(b.glsl, r.glsl);
+}
+
+}  // namespace
