@@ -181,19 +181,6 @@ TEST(RiffWalker, ChunksAndTheirCutSizes) {
   EXPECT_FALSE(riff::find_form(v, riff::fourcc("AVI "), &form));
 }
 
-TEST(SmallServices, LoadersGoThroughTheFileLayer) {
-  pending::clear();
-  WAVEFORMATEX f{};
-  uint32_t size = 77;
-  EXPECT_EQ(pc_read_wav_file("sfx\\wavs\\none.wav", &f, &size), nullptr);
-  EXPECT_EQ(size, 0u);
-  IDirect3DTexture8* slot = reinterpret_cast<IDirect3DTexture8*>(&size);
-  EXPECT_LT(pc_load_texture_file("missing.tga", &slot), 0);
-  EXPECT_EQ(slot, reinterpret_cast<IDirect3DTexture8*>(&size)) << "a failed load leaves the slot alone";
-  std::vector<std::string> calls = pending::calls();
-  EXPECT_EQ(std::count(calls.begin(), calls.end(), "pcfile_open"), 2);
-}
-
 TEST(SmallServices, CursorTextureIsReleasedOnce) {
   int fake = 0;
   gCursorTexture = reinterpret_cast<IDirect3DTexture8*>(&fake);

@@ -5,16 +5,12 @@
 #include <cstring>
 #include <vector>
 
+#include "core/platform/vyx/pcfile.h"
 #include "core/platform/vyx/riff.h"
 #include "host/d3dx8tex.h"
 #include "pc/pcrend.h"
 
-// --- from neighbours that are not built yet (recording placeholders in their pending.cpp) ---
-struct PCFILE;
-PCFILE* pcfile_open(const char* path);                    // file layer
-uint32_t pcfile_size(PCFILE* file);                       // file layer
-void pcfile_read(void* dest, uint32_t n, PCFILE* file);   // file layer
-void pcfile_close(PCFILE* file);                          // file layer
+// --- from the Direct3D 8 stand-in, not built yet (a recording placeholder in src/pc) ---
 void rend_release_texture(IDirect3DTexture8* texture);    // Direct3D 8 stand-in: its Release
 
 IDirect3DTexture8* gCursorTexture = nullptr;
