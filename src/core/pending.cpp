@@ -84,10 +84,6 @@ bool MoveWindow(HostWindow*, int, int, int, int, bool) {
   PENDING_CALL();
   return true;
 }
-// placeholder until the window and message pump land
-void pc_load_cursor_texture() { PENDING_CALL(); }
-// placeholder until the window and message pump land
-void pc_release_cursor_texture() { PENDING_CALL(); }
 // ---- What the sound code reads of settings, time, the inspector and files (sound/sndneeds.h).
 #include "sound/sndneeds.h"
 

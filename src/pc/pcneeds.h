@@ -9,11 +9,8 @@
 
 // --- window and platform (the window itself: core/platform/vyx/pcwin.h) ---
 struct HostWindow;
-// Loads an image file into a texture; the slot stays null on failure.
-class IDirect3DTexture8;
-int32_t pc_load_texture_file(const char* fileName, IDirect3DTexture8** slot);
-void pc_load_cursor_texture();
-void pc_release_cursor_texture();
+// Image-file textures and the mouse cursor texture.
+#include "core/platform/vyx/pcservices.h"
 
 // --- render lists, primitives, shadows, resources, text (subsystem 2) ---
 int32_t textGetLanguage();  // 0 English, 1 French, 2 Spanish, 3 German, 4 Italian
