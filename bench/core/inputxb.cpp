@@ -25,10 +25,11 @@ int gPadHandle = -1;
 void setUp() {
   if (gPadHandle >= 0) return;
   gPadHandle = dinput_test_attach_controller("Bench Pad", 0, 0, true);
-  gControllerType = 3;  // camera axes read as well
   gInputMode = 1;
   pump();
   inputOpenMasterPad();
+  gControllerType = 3;  // camera axes read as well
+  ConfigureJoystickAxes();
   dinput_test_push_key(kSdlScancodeW, true);
   dinput_test_push_key(kSdlScancodeSpace, true);
 }

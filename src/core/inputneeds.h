@@ -7,24 +7,13 @@
 #include "core/game.h"
 #include "core/main.h"
 #include "core/platform/vyx/pcwin.h"
+#include "core/platform/vyx/settings.h"
 #include "frontend/savegame.h"
 #include "host/win32.h"
 #include "pc/pcrend.h"
 
 struct LEVEL_OBJECT;
 struct MISSION_ROOT;
-
-// Settings file: the controls as read from the [Controller], [Keyboard] and [Mouse] sections.
-extern int32_t gControllerType;         // [Controller] Type, 0..5
-extern int32_t gControllerButton[9];    // [Controller] Punch, Kick, Jump, Action, Claws, Crouch, Stealth, Senses, Camera
-extern int32_t gControllerCamLR;        // [Controller] CAMLR, 1..4
-extern int32_t gControllerCamUD;        // [Controller] CAMUD, 1..4
-extern int32_t gControllerFlags;        // [Controller] Flags
-// [Keyboard] UP, DOWN, LEFT, RIGHT, CAMUP, CAMDOWN, CAMLEFT, CAMRIGHT, Punch, Kick, Jump, Action,
-// Claws, Crouch, Stealth, Senses, Camera (key codes).
-extern int32_t gKeyboardBinding[17];
-extern float gMouseSensitivity;         // [Mouse] Sensitivity as value x 0.01
-void pc_joystick_type_from_name(const char* productName);
 
 // Game flow, debug inspector.
 extern float gWorldTime;

@@ -38,49 +38,9 @@ void clear() {
 // Calls of the bundle and packed-resource loaders into modules of this subsystem.
 #include "render/neighbours.h"
 
-// placeholder until asyncfile lands
-PCFILE* plat_file_open(const char*, uint32_t) { PENDING_CALL(); return nullptr; }
-// placeholder until asyncfile lands
-void plat_file_close(PCFILE*) { PENDING_CALL(); }
-// placeholder until asyncfile lands
-uint32_t plat_file_read(void*, uint32_t, PCFILE*) { PENDING_CALL(); return 0; }
-// placeholder until asyncfile lands
-uint32_t plat_file_size(const char*) { PENDING_CALL(); return 0; }
-// placeholder until asyncfile lands
-void plat_disc_error() { PENDING_CALL(); }
-// placeholder until asyncfile lands
-void async_open_and_read(const char*, void*, bool) { PENDING_CALL(); }
-// placeholder until asyncfile lands
-void async_open(const char*) { PENDING_CALL(); }
-// placeholder until asyncfile lands
-void async_queue_read(void*, uint32_t) { PENDING_CALL(); }
-// placeholder until asyncfile lands
-void async_close() { PENDING_CALL(); }
-// placeholder until asyncfile lands
-bool async_is_file_closed() { PENDING_CALL(); return false; }
-// placeholder until asyncfile lands
-bool async_is_read_complete() { PENDING_CALL(); return false; }
-// placeholder until asyncfile lands
-void async_set_error() { PENDING_CALL(); }
-// placeholder until asyncfile lands
-uint32_t async_get_error() { return 0; }
-// placeholder until asyncfile lands
-uint32_t async_is_running() { PENDING_CALL(); return 0; }
 // placeholder until the small services land
 int32_t pc_load_texture_file(const char*, IDirect3DTexture8**) { PENDING_CALL(); return -1; }
 
-// placeholder until the file layer lands
-void pcfile_open_archives() { PENDING_CALL(); }
-void pcfile_close_archives() { PENDING_CALL(); }
-int32_t pc_get_registry_language() {
-  PENDING_CALL();
-  return 0;
-}
-
-// placeholder until the asynchronous reader lands
-void async_startup() { PENDING_CALL(); }
-void async_shutdown() { PENDING_CALL(); }
-void async_set_running(uint32_t) { PENDING_CALL(); }
 
 // placeholder until game flow lands
 MAIN_HANDLER gGameHandler = {2, nullptr, nullptr, nullptr, nullptr, nullptr};
@@ -123,20 +83,6 @@ uint32_t gInspectorOpen = 0;
 
 // placeholder until the debug inspector lands
 void inspectorPrint(const char*, float, float) { PENDING_CALL(); }
-// placeholder until the file layer lands
-PCFILE* pcfile_open(const char*) {
-  PENDING_CALL();
-  return nullptr;
-}
-// placeholder until the file layer lands
-uint32_t pcfile_size(PCFILE*) {
-  PENDING_CALL();
-  return 0;
-}
-// placeholder until the file layer lands
-void pcfile_read(void*, uint32_t, PCFILE*) { PENDING_CALL(); }
-// placeholder until the file layer lands
-void pcfile_close(PCFILE*) { PENDING_CALL(); }
 // placeholder until the small services land
 uint8_t* pc_read_wav_file(const char*, WAVEFORMATEX*, uint32_t* size) {
   PENDING_CALL();

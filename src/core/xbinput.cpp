@@ -20,8 +20,6 @@ MenuKeyHook gMenuKeyHook = nullptr;
 uint8_t gMenuKeyHookActive = 0;
 uint8_t gMenuMouseClicked = 0;
 
-int EnumJoysticksCallback(const DIDEVICEINSTANCE* instance, void* context);
-
 namespace {
 // Key codes the layer names itself.
 constexpr int kKeyEscape = 0x01, kKeyReturn = 0x1C, kKeyGrave = 0x29, kKeyLShift = 0x2A;
@@ -298,8 +296,8 @@ void readMouse(INPUT_DEVICE_STATE* s) {
         return toStick(int(std::trunc(127.0f * float(v) / limit)));
       };
       int8_t x = scale(m.lX), y = scale(m.lY);
-      s->rightX = (gControllerFlags & 4) ? int8_t(-x) : x;
-      s->rightY = (gControllerFlags & 8) ? int8_t(-y) : y;
+      s->rightX = (gControlFlags & 4) ? int8_t(-x) : x;
+      s->rightY = (gControlFlags & 8) ? int8_t(-y) : y;
     }
   }
   for (int button = 1; button <= 3; ++button)
@@ -320,10 +318,10 @@ void readKeyboard(INPUT_DEVICE_STATE* s) {
     if (keyDown(kKeyDown)) s->buttons |= kDevDown;
     if (keyDown(kKeyLeft)) s->buttons |= kDevLeft;
     if (keyDown(kKeyRight)) s->buttons |= kDevRight;
-    if (keyDown(gKeyboardBinding[kBindCamUp])) s->rightY = 110;
-    if (keyDown(gKeyboardBinding[kBindCamDown])) s->rightY = -110;
-    if (keyDown(gKeyboardBinding[kBindCamLeft])) s->rightX = -110;
-    if (keyDown(gKeyboardBinding[kBindCamRight])) s->rightX = 110;
+    if (keyDown(gKeyBindings[kBindCamUp])) s->rightY = 110;
+    if (keyDown(gKeyBindings[kBindCamDown])) s->rightY = -110;
+    if (keyDown(gKeyBindings[kBindCamLeft])) s->rightX = -110;
+    if (keyDown(gKeyBindings[kBindCamRight])) s->rightX = 110;
     if (keyDown(kKeyPad4)) s->analog[kSlotPunch] = 255;
     if (keyDown(kKeyPad8)) s->analog[kSlotKick] = 255;
     if (keyDown(kKeyReturn)) s->analog[kSlotJump] = 255;
@@ -335,18 +333,18 @@ void readKeyboard(INPUT_DEVICE_STATE* s) {
     if (keyDown(kKeyPad5)) s->buttons |= kDevCamera;
     if (gMenuKeyHookActive && gMenuKeyHook) gMenuKeyHook(gState.keyState);
   } else {
-    if (keyDown(gKeyboardBinding[kBindUp])) s->buttons |= kDevUp;
-    if (keyDown(gKeyboardBinding[kBindDown])) s->buttons |= kDevDown;
-    if (keyDown(gKeyboardBinding[kBindLeft])) s->buttons |= kDevLeft;
-    if (keyDown(gKeyboardBinding[kBindRight])) s->buttons |= kDevRight;
+    if (keyDown(gKeyBindings[kBindUp])) s->buttons |= kDevUp;
+    if (keyDown(gKeyBindings[kBindDown])) s->buttons |= kDevDown;
+    if (keyDown(gKeyBindings[kBindLeft])) s->buttons |= kDevLeft;
+    if (keyDown(gKeyBindings[kBindRight])) s->buttons |= kDevRight;
     bool camera = false;
-    if (keyDown(gKeyboardBinding[kBindCamUp])) s->rightY = 110, camera = true;
-    if (keyDown(gKeyboardBinding[kBindCamDown])) s->rightY = -110, camera = true;
-    if (keyDown(gKeyboardBinding[kBindCamLeft])) s->rightX = -110, camera = true;
-    if (keyDown(gKeyboardBinding[kBindCamRight])) s->rightX = 110, camera = true;
+    if (keyDown(gKeyBindings[kBindCamUp])) s->rightY = 110, camera = true;
+    if (keyDown(gKeyBindings[kBindCamDown])) s->rightY = -110, camera = true;
+    if (keyDown(gKeyBindings[kBindCamLeft])) s->rightX = -110, camera = true;
+    if (keyDown(gKeyBindings[kBindCamRight])) s->rightX = 110, camera = true;
     if (camera) stampCameraInput();
     for (int action = 0; action < kActionCount; ++action)
-      if (keyDown(gKeyboardBinding[kBindActions + action])) setAction(s, action);
+      if (keyDown(gKeyBindings[kBindActions + action])) setAction(s, action);
     if (keyDown(kKeyEscape)) s->buttons |= kDevStart;
     if (keyDown(kKeyGrave)) s->buttons |= kDevBack;
   }
@@ -363,7 +361,7 @@ void readController(INPUT_DEVICE_STATE* s) {
   s->leftY = int8_t(-leftStickValue(gState.axis[kAxisLeftY], js.lY));
 
   int type = gControllerType >= 0 && gControllerType <= 5 ? gControllerType : 0;
-  const int* buttons = type == 5 ? gControllerButton : kTypes[type].button;
+  const int* buttons = type == 5 ? gPadBindings : kTypes[type].button;
   int start = type == 5 ? -1 : kTypes[type].start;
 
   if (type == 0 && lookMode() && gInputMode == 1) {
@@ -404,11 +402,11 @@ void readController(INPUT_DEVICE_STATE* s) {
   };
   int value;
   if (cameraValue(h, &value)) {
-    s->rightX = int8_t((gControllerFlags & 1) ? -value : value);
+    s->rightX = int8_t((gControlFlags & 1) ? -value : value);
     if (value != 0) stampCameraInput();
   }
   if (cameraValue(v, &value)) {
-    s->rightY = int8_t((gControllerFlags & 2) ? value : -value);
+    s->rightY = int8_t((gControlFlags & 2) ? value : -value);
     if (value != 0) stampCameraInput();
   }
 }
@@ -560,8 +558,8 @@ void ConfigureJoystickAxes() {
   // A generic controller moves each setting on past axes it lacks; four steps visit them all.
   for (int attempt = 0; attempt < 8; ++attempt) {
     if (gControllerType == 5) {
-      if (uint32_t o = offsetOfCamSetting(gControllerCamLR); o != kNoAxis) offH = o;
-      if (uint32_t o = offsetOfCamSetting(gControllerCamUD); o != kNoAxis) offV = o;
+      if (uint32_t o = offsetOfCamSetting(gCameraAxisLR); o != kNoAxis) offH = o;
+      if (uint32_t o = offsetOfCamSetting(gCameraAxisUD); o != kNoAxis) offV = o;
     } else {
       typeCameraAxes(&offH, &offV);
     }
@@ -570,12 +568,12 @@ void ConfigureJoystickAxes() {
     nv.offset = offV;
     HRESULT rh = readRange(offH, &nh.minimum, &nh.maximum);
     if (rh == DIERR_OBJECTNOTFOUND && gControllerType == 5 && attempt < 7) {
-      gControllerCamLR = nextCamSetting(gControllerCamLR, gControllerCamUD);
+      gCameraAxisLR = nextCamSetting(gCameraAxisLR, gCameraAxisUD);
       continue;
     }
     HRESULT rv = readRange(offV, &nv.minimum, &nv.maximum);
     if (rv == DIERR_OBJECTNOTFOUND && gControllerType == 5 && attempt < 7) {
-      gControllerCamUD = nextCamSetting(gControllerCamUD, gControllerCamLR);
+      gCameraAxisUD = nextCamSetting(gCameraAxisUD, gCameraAxisLR);
       continue;
     }
     // An axis the device lacks stays uncalibrated and is never read.
@@ -588,7 +586,7 @@ void ConfigureJoystickAxes() {
 }
 
 void SetRumbleEffect(float strength) {
-  if (!gState.forceFeedback || !gDev.effect || !(gControllerFlags & 0x80) || strength == 0.0f) return;
+  if (!gState.forceFeedback || !gDev.effect || !(gControlFlags & 0x80) || strength == 0.0f) return;
   uint32_t now = GetTickCount();
   if (int32_t(now - gState.effectExpiry) > 0) {
     gDev.effect->Start(1, 0);

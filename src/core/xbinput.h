@@ -89,7 +89,12 @@ extern uint8_t gMenuMouseClicked;
 // The process exit code when a DirectInput call fails at set-up or shutdown.
 inline constexpr int kDirectInputFailureExit = 2;
 
+struct DIDEVICEINSTANCE;
+
 int32_t CreateGamepads(INPUT_DEVICE_STATE** out);
+// The controller enumeration's callback: opens the first controller it is given (while none is
+// open), hands its product name to model recognition, probes the camera axes; always stops.
+int EnumJoysticksCallback(const DIDEVICEINSTANCE* instance, void* context);
 void CreateInputDevices(void* instance);
 void CreateSystemMouse();
 void ReleaseSystemMouse();

@@ -10,6 +10,8 @@ void rend_set_default_states();
 uint8_t rend_check_device();
 void rend_clear_viewport(uint32_t flags, uint32_t colour);
 void rend_begin_scene();
+// Marks the renderer as inside its scene (1) or outside it (0).
+void rend_set_scene_flag(int32_t flag);
 void rend_end_scene();
 void rend_set_viewport(const uint32_t viewport[6]);
 void rend_set_z_enable_and_write(bool enable, bool write);

@@ -80,6 +80,8 @@ uint8_t rend_check_device() {
 }
 void rend_clear_viewport(uint32_t, uint32_t) { PENDING_CALL(); }
 void rend_begin_scene() { PENDING_CALL(); }
+// placeholder until the Direct3D back end lands
+void rend_set_scene_flag(int32_t) { PENDING_CALL(); }
 void rend_end_scene() { PENDING_CALL(); }
 void rend_set_viewport(const uint32_t*) { PENDING_CALL(); }
 void rend_set_z_enable_and_write(bool, bool) { PENDING_CALL(); }

@@ -373,8 +373,9 @@ int32_t allStreamOpen(const char* name, void** buffer) {
   if (gAllReady.load(std::memory_order_acquire) == 0) return -1;
   gAllReady.store(0, std::memory_order_relaxed);
   uint32_t size = gStreamIo->size(name);
-  // A missing file has size 0; the reader then sets its error flag and the check below shows it.
-  uint8_t* buf = static_cast<uint8_t*>(std::malloc(size ? size : 1));
+  // A missing or empty file has size 0: there is nothing to allocate, the reader sets its error
+  // flag and the check below shows the disc-error screen.
+  uint8_t* buf = size ? static_cast<uint8_t*>(std::malloc(size)) : nullptr;
   gStreamBuffer = buf;
   gStreamSize = size;
   gStreamError = nullptr;

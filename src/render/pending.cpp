@@ -33,6 +33,8 @@ void worldReapDestroyed() { PENDING_CALL(); }
 
 // placeholder until the text tables lands
 void textSelectLanguage(int32_t) { PENDING_CALL(); }
+// placeholder until the text tables lands
+const char* const* gTextTable = nullptr;
 
 // placeholder until the sprite textures lands
 void vramLoadSpriteTextures(const char*) { PENDING_CALL(); }

@@ -4,3 +4,5 @@
 
 // Selects the text tables of a language (0 English, 1 French, 2 Spanish, 3 German, 4 Italian).
 void textSelectLanguage(int32_t language);
+// The UI texts of the current language, indexed by text id (null before a language is chosen).
+extern const char* const* gTextTable;

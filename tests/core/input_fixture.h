@@ -41,13 +41,13 @@ class InputTest : public ::testing::Test {
     gInputMode = 1;
     gControllerType = 0;
     const int32_t buttons[9] = {0, 3, 1, 2, 4, 6, 5, 7, 9};
-    std::memcpy(gControllerButton, buttons, sizeof buttons);
-    gControllerCamLR = 1;
-    gControllerCamUD = 2;
-    gControllerFlags = 0;
+    std::memcpy(gPadBindings, buttons, sizeof buttons);
+    gCameraAxisLR = 1;
+    gCameraAxisUD = 2;
+    gControlFlags = 0;
     const int32_t keys[17] = {0x11, 0x1F, 0x1E, 0x20, 0xC8, 0xD0, 0xCB, 0xCD, 0x4B,
                               0x48, 0x39, 0x4D, 0x47, 0x52, 0x2A, 0x9C, 0x4C};
-    std::memcpy(gKeyboardBinding, keys, sizeof keys);
+    std::memcpy(gKeyBindings, keys, sizeof keys);
     gMouseSensitivity = 0.3f;
     const int32_t mouse[9] = {1, 0, 0, 0, 0, 0, 0, 2, 3};
     inputBuildMouseButtonActions(mouse);
@@ -99,6 +99,12 @@ class InputTest : public ::testing::Test {
     PadInit(&gPad, 0, 0);
     inputDefaultButtonMap(&gPad);
     device = gDeviceRecord();
+  }
+  // Picks a controller type after the controller is open, as the option screens do: the
+  // product name has set the type by then.
+  static void useType(int type) {
+    gControllerType = type;
+    ConfigureJoystickAxes();
   }
   static INPUT_DEVICE_STATE* gDeviceRecord() { return inputxbState().deviceState; }
   // Polls the devices into a fresh record.

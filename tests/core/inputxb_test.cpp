@@ -402,7 +402,7 @@ TEST_F(Pads, RumbleRequestsAndStrength) {
   host_set_clock([] { return now; });
   int pad = attach("Shaker Pad", 0, true);
   open();
-  gControllerFlags = 0x80;
+  gControlFlags = 0x80;
   inputClearRumble();
   inputRequestRumble(&gPad, 300, 20);
   EXPECT_EQ(gPad.rumbleBig, 255);

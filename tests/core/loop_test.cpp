@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <csignal>
+#include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -163,6 +165,11 @@ TEST_F(Loop, SkippedRenderEndsThePassBeforeTheDraw) {
   EXPECT_EQ(count(calls, "handler.draw"), 0u);
   EXPECT_EQ(count(calls, "rend_end_scene"), 0u);
   EXPECT_EQ(gTotalFrameCount, total);
+  EXPECT_FALSE(mainPreviousPassDrawn());  // the next pass submits the old list without running it
+  skipper.update = nullptr;
+  mainRunPass();
+  EXPECT_TRUE(mainPreviousPassDrawn());
+  EXPECT_EQ(gTotalFrameCount, total + 1);
 }
 
 TEST_F(Loop, LoadingScreenIsDrawnAtTheTopOfThePass) {
@@ -245,4 +252,21 @@ TEST_F(Loop, ATerminationSignalEndsTheProgramLikeClosingTheWindow) {
   EXPECT_EQ(mainCurrentHandler(), nullptr);
   EXPECT_EQ(gTotalFrameCount - total, 4u);  // the pass after the signal closes the window and ends
   EXPECT_FALSE(host_quit_signal_pending());
+}
+
+TEST(WinMainDeathTest, WithoutAWindowTheGameDoesNotRunAndTheResultIsOne) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  // A fresh process whose video driver does not exist cannot make the window.
+  EXPECT_EXIT(
+      {
+        setenv("SDL_VIDEODRIVER", "no_such_driver", 1);
+        pending::clear();
+        int result = WinMain(nullptr, nullptr, nullptr, SW_SHOWDEFAULT);
+        Names calls = pending::calls();
+        std::fprintf(stderr, "passes=%u archives closed=%zu\n", unsigned(gLoopPassCount),
+                     count(calls, "pcfile_close_archives"));
+        std::fflush(stderr);
+        std::_Exit(result);
+      },
+      testing::ExitedWithCode(1), "passes=0 archives closed=(1|0)\n");
 }

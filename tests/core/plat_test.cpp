@@ -9,18 +9,25 @@
 
 #include "core/pending.h"
 #include "core/platform/vyx/plat.h"
+#include "support/calls.h"
 #include "support/clock.h"
 
 namespace {
-// A clock for the page's wait: on its first reading (when the page has been drawn) it writes
-// the calls made so far to standard error; once ten seconds have passed it says so.
+// A clock for the page's wait: on its first reading (when the page has been drawn) it reports
+// whether the page's calls were made in order and how many texts were queued (0 once the text
+// queue has landed and records nothing); once ten seconds have passed it says so.
 std::atomic<uint64_t> gPageNow{0};
 std::atomic<int> gPageReads{0};
 uint64_t pageClock() {
   if (gPageReads.fetch_add(1) == 0) {
-    std::string calls;
-    for (const std::string& c : pending::calls()) calls += c + " ";
-    std::fprintf(stderr, "calls: %s\n", calls.c_str());
+    test_support::Names calls = pending::calls();
+    bool ordered = test_support::inOrder(calls, {"rend_begin_scene", "rend_mark_frame_recorded",
+                                                 "set_default_vertex_shader_constants", "xbprim_begin_frame",
+                                                 "rend_set_viewport", "rend_clear_viewport",
+                                                 "rend_set_z_enable_and_write", "PrintSetFont", "PrintSetColour",
+                                                 "PrintSetScale", "add_prim_text", "xbox_draw_text_container",
+                                                 "rend_present"});
+    std::fprintf(stderr, "page: ordered=%d texts=%zu\n", ordered ? 1 : 0, test_support::count(calls, "add_prim_text"));
   }
   uint64_t t = gPageNow.fetch_add(5'000'000);  // 5 ms a reading
   if (t == 10'000'000'000ull) std::fprintf(stderr, "ten seconds passed\n");
@@ -43,16 +50,11 @@ TEST(FatalPageDeathTest, ShowsTheMessageForTenSecondsAndExitsWithOne) {
   // The log line wraps "file(line): text"; the page draws the title and one text per 50 characters.
   EXPECT_EXIT(failAt732("Handler stack overflow"), testing::ExitedWithCode(1),
               "\\*\\* FATAL ERROR \\*\\* - \\( F\\(732\\): Handler stack overflow \\)\n"
-              "(.|\n)*calls: rend_begin_scene rend_mark_frame_recorded "
-              "set_default_vertex_shader_constants xbprim_begin_frame rend_set_viewport rend_clear_viewport "
-              "rend_set_z_enable_and_write PrintSetFont PrintSetColour PrintSetScale add_prim_text add_prim_text "
-              "xbox_draw_text_container rend_present \n"
+              "(.|\n)*page: ordered=1 texts=(2|0)\n"
               "(.|\n)*ten seconds passed");
   // "F(732): " and the text make 128 characters: three message lines, and the page still ends.
   std::string text(120, 'x');
-  EXPECT_EXIT(failAt732(text.c_str()), testing::ExitedWithCode(1),
-              "calls: (.|\n)*PrintSetScale add_prim_text add_prim_text add_prim_text add_prim_text "
-              "xbox_draw_text_container");
+  EXPECT_EXIT(failAt732(text.c_str()), testing::ExitedWithCode(1), "page: ordered=1 texts=(4|0)\n");
 }
 
 TEST(FatalPageDeathTest, HaltStopsWithoutAPage) {

@@ -87,11 +87,11 @@ TEST_F(DeviceLayer, KeysByInputMode) {
 
 TEST_F(DeviceLayer, RebindingAKeyMovesItsAction) {
   open();
-  gKeyboardBinding[10] = 0x1C;  // Jump on Return
+  gKeyBindings[10] = 0x1C;  // Jump on Return
   key(kSdlScancodeReturn, true);
   expectRecord(poll(), {0, kSlotJump});
   key(kSdlScancodeReturn, false);
-  gKeyboardBinding[10] = 300;  // a code outside the table binds nothing
+  gKeyBindings[10] = 300;  // a code outside the table binds nothing
   key(kSdlScancodeSpace, true);
   expectRecord(poll(), {});
 }
@@ -149,7 +149,7 @@ TEST_F(DeviceLayer, ControllerTypeByAction) {
   open();
   for (const Row& r : rows) {
     gControllerType = r.type;
-    if (r.type == 5) std::memcpy(gControllerButton, r.button, sizeof r.button);
+    if (r.type == 5) std::memcpy(gPadBindings, r.button, sizeof r.button);
     for (int action = 0; action < 9; ++action) {
       SCOPED_TRACE(testing::Message() << "type " << r.type << " action " << action);
       setDiButton(pad, r.button[action], true);
@@ -165,7 +165,7 @@ TEST_F(DeviceLayer, ControllerTypeByAction) {
   }
   // A generic binding outside the 32 buttons binds nothing.
   gControllerType = 5;
-  gControllerButton[2] = 40;
+  gPadBindings[2] = 40;
   setDiButton(pad, 0, true);
   expectRecord(poll(), {});
 }
@@ -194,11 +194,10 @@ TEST_F(DeviceLayer, LeftStickCalibrationDeadZoneAndLimits) {
 }
 
 TEST_F(DeviceLayer, SmallBandOnTheLeftStickOnlyWithASmallDeadZone) {
-  // The product name makes the model 3 pad: camera on Rz and Z.
-  int pad = attach("4 Axis 13 Button Gamepad With Hat Switch", 0);
+  int pad = attach("Plain Pad", 0);
   dinput_test_set_dead_zone(pad, 100);
-  gControllerType = 3;
   open();
+  useType(3);  // camera on Rz and Z
   EXPECT_EQ(xbinputState().axis[0].deadZone, 100);
   // Raw 33792 maps to 132 - 129 = 3: inside the band on the left stick, kept on the camera.
   dinput_test_set_axis(pad, kAxLeftX, 33792 - 32768);
@@ -231,10 +230,31 @@ TEST_F(DeviceLayer, SecondStickNeedsTwoCandidateAxes) {
   }
 }
 
+// The controller's product name goes to model recognition when it is opened: a name no model
+// matches makes the type generic, with its camera axes from the CAMLR and CAMUD settings.
+TEST_F(DeviceLayer, ProductNameGoesToModelRecognition) {
+  struct Case {
+    int typeBefore;
+    int typeAfter;
+  } cases[] = {{0, 5}, {3, 5}, {5, 5}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typeBefore);
+    int pad = attach("Plain Pad");
+    gControllerType = c.typeBefore;
+    open();
+    EXPECT_EQ(gControllerType, c.typeAfter);
+    EXPECT_EQ(gJoystickModel, -1);
+    EXPECT_EQ(xbinputState().axis[2].offset, DIJOFS_Z);  // CAMLR 1
+    EXPECT_EQ(xbinputState().axis[3].offset, DIJOFS_RZ);  // CAMUD 2
+    ReleaseInputDevices();
+    detach(pad);
+  }
+}
+
 TEST_F(DeviceLayer, CameraAxesByTypeWithInversion) {
-  int pad = attach("4 Axis 13 Button Gamepad With Hat Switch");  // model 3
-  gControllerType = 3;  // horizontal Rz, vertical Z
+  int pad = attach("Plain Pad");
   open();
+  useType(3);  // horizontal Rz, vertical Z
   struct Case {
     int flags;
     int16_t rz, z;
@@ -246,7 +266,7 @@ TEST_F(DeviceLayer, CameraAxesByTypeWithInversion) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << "flags " << c.flags << " rz " << c.rz << " z " << c.z);
-    gControllerFlags = c.flags;
+    gControlFlags = c.flags;
     gLastCameraInputFrame = 0;
     dinput_test_set_axis(pad, kAxRightY, c.rz);
     dinput_test_set_axis(pad, kAxRightX, c.z);
@@ -265,16 +285,15 @@ TEST_F(DeviceLayer, MissingCameraAxesLeaveTheRightStickAtRest) {
     int type;
     bool horizontalWorks;
   } cases[] = {
-      // The product names give the models of the types.
-      {"FireStorm(TM) Dual Power Left And Z", 0x7, 1, false},  // mask 0: nothing calibrated
-      {"Gravis Eliminator AfterShock", 0x7, 4, false},
-      {"FireStorm(TM) Dual Power Sticks Only", kSticksOnly, 1, true},  // Rz there, slider 0 missing
+      {"Left And Z", 0x7, 1, false},  // mask 0: nothing calibrated
+      {"Left And Z", 0x7, 4, false},
+      {"Sticks Only", kSticksOnly, 1, true},  // Rz there, slider 0 missing
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.name << " type " << c.type);
     int pad = attach(c.name, c.axes);
-    gControllerType = c.type;
     open();
+    useType(c.type);
     INPUT_DEVICE_STATE s = poll();
     EXPECT_EQ(s.rightX, 0);
     EXPECT_EQ(s.rightY, 0);
@@ -310,11 +329,11 @@ TEST_F(DeviceLayer, GenericCameraSettingsSkipAbsentAxes) {
     SCOPED_TRACE(c.label);
     int pad = attach("Generic Pad", c.axes);
     gControllerType = 5;
-    gControllerCamLR = c.lr;
-    gControllerCamUD = c.ud;
+    gCameraAxisLR = c.lr;
+    gCameraAxisUD = c.ud;
     open();
-    EXPECT_EQ(gControllerCamLR, c.wantLr);
-    EXPECT_EQ(gControllerCamUD, c.wantUd);
+    EXPECT_EQ(gCameraAxisLR, c.wantLr);
+    EXPECT_EQ(gCameraAxisUD, c.wantUd);
     EXPECT_EQ(xbinputState().axis[2].offset, c.offH);
     EXPECT_EQ(xbinputState().axis[3].offset, c.offV);
     EXPECT_TRUE(xbinputState().axis[2].present && xbinputState().axis[3].present);
@@ -324,8 +343,9 @@ TEST_F(DeviceLayer, GenericCameraSettingsSkipAbsentAxes) {
 }
 
 TEST_F(DeviceLayer, LookModeTypeZeroStickAimsAndFaceButtonsSteer) {
-  int pad = attach("Plain SideWinder Pad");  // model 0
+  int pad = attach("Plain Pad");
   open();
+  useType(0);
   gWorldFlags = 4u << 16;
   dinput_test_set_axis(pad, kAxLeftX, 32767);
   INPUT_DEVICE_STATE s = poll();
@@ -366,7 +386,7 @@ TEST_F(DeviceLayer, MouseMovementScalesAgainstTheSensitivity) {
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.dx << "," << c.dy << " flags " << c.flags);
     gMouseSensitivity = c.sensitivity;
-    gControllerFlags = c.flags;
+    gControlFlags = c.flags;
     dinput_test_push_mouse_motion(10, 10, c.dx, c.dy);
     INPUT_DEVICE_STATE s = poll();
     EXPECT_EQ(s.rightX, c.x);
@@ -462,7 +482,7 @@ TEST_F(DeviceLayer, RumbleStartsAtMostOncePer400ms) {
   for (const Step& s : steps) {
     SCOPED_TRACE(s.atMs);
     now = 5'000'000'000ull + s.atMs * 1'000'000ull;
-    gControllerFlags = s.flags;
+    gControlFlags = s.flags;
     SetRumbleEffect(s.strength);
     EXPECT_EQ(dinput_test_rumble_starts(pad) - base, s.starts);
   }
@@ -471,7 +491,7 @@ TEST_F(DeviceLayer, RumbleStartsAtMostOncePer400ms) {
 TEST_F(DeviceLayer, WithoutAControllerKeysStillWorkAndRumbleDoesNothing) {
   open();
   EXPECT_FALSE(xbinputState().hasController);
-  gControllerFlags = 0x80;
+  gControlFlags = 0x80;
   SetRumbleEffect(1.0f);
   key(kSdlScancodeSpace, true);
   expectRecord(poll(), {0, kSlotJump});
@@ -480,15 +500,16 @@ TEST_F(DeviceLayer, WithoutAControllerKeysStillWorkAndRumbleDoesNothing) {
 TEST_F(DeviceLayer, ControllerPluggedInLaterIsPickedUp) {
   open();
   EXPECT_FALSE(xbinputState().hasController);
-  int pad = attach("Late SideWinder Pad");
+  int pad = attach("Late Pad");
   poll();
   EXPECT_TRUE(xbinputState().hasController);
-  setDiButton(pad, 0, true);
+  EXPECT_EQ(gControllerType, 5);  // an unknown model: the generic bindings
+  setDiButton(pad, 1, true);
   expectRecord(poll(), {0, kSlotJump});
   detach(pad);
   expectRecord(poll(), {});
-  int again = attach("Late SideWinder Pad");
-  setDiButton(again, 1, true);
+  int again = attach("Late Pad");
+  setDiButton(again, 2, true);
   poll();
   expectRecord(poll(), {0, kSlotAction});
 }

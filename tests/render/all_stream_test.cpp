@@ -1,4 +1,5 @@
 // Named loads through a reader whose worker is a real thread over in-memory files.
+#include "core/platform/asyncfile.h"
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -51,6 +52,8 @@ class StreamTest : public BundleTest {
  protected:
   void SetUp() override {
     BundleTest::SetUp();
+    // The disc-error screen records itself and returns instead of stopping the test.
+    plat_set_disc_error_hook([] { pending::record("plat_disc_error"); });
     gFiles.clear();
     gError = 0;
     gOpens = 0;
@@ -59,6 +62,7 @@ class StreamTest : public BundleTest {
     allSetStreamIo(&kIo);
   }
   void TearDown() override {
+    plat_set_disc_error_hook(nullptr);
     if (gWorker.joinable()) gWorker.join();
     allSetStreamIo(nullptr);
     BundleTest::TearDown();

@@ -12,16 +12,19 @@
 #include "render/appresource.h"
 #include "render/model.h"
 
+// Empties every bin and the resource table, and forgets a stream left unfinished.
+inline void bundleReset() {
+  for (uint32_t b = 0; b < ALL_BIN_COUNT; ++b) allUnloadBin(b);
+  resman_clear_all();
+  allStreamInit();
+  pending::clear();
+}
+
 class BundleTest : public testing::Test {
  protected:
   void SetUp() override { resetAll(); }
   void TearDown() override { resetAll(); }
-  static void resetAll() {
-    for (uint32_t b = 0; b < ALL_BIN_COUNT; ++b) allUnloadBin(b);
-    resman_clear_all();
-    allStreamInit();  // a stream left unfinished by a failed check is forgotten
-    pending::clear();
-  }
+  static void resetAll() { bundleReset(); }
   // Parses and dispatches the stream into bin; the stream buffer becomes the bin's.
   static MODEL* load(const std::vector<uint8_t>& bytes, uint32_t bin = 3, uint32_t flags = 0) {
     uint8_t* buf = static_cast<uint8_t*>(std::malloc(bytes.size() ? bytes.size() : 1));

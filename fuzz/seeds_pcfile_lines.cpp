@@ -1,0 +1,22 @@
+// Seeds for fuzz_pcfile_lines: text files of the kind the sound banks and scripts hold.
+#include <string>
+#include <vector>
+
+#include "pkrbuild.h"
+
+int main(int argc, char** argv) {
+  if (argc < 2) return 2;
+  std::string out = argv[1];
+  struct Seed {
+    uint8_t n;
+    std::vector<uint8_t> text;
+  } seeds[] = {{255, toollib::textBytes(2000, 1)}, {16, toollib::textBytes(500, 2)}, {1, {'a', '\n', 'b', 'c'}},
+               {0, {'\n', '\n'}},                   {64, toollib::noiseBytes(300, 3)}};
+  int i = 0;
+  for (const Seed& s : seeds) {
+    std::vector<uint8_t> bytes{s.n};
+    bytes.insert(bytes.end(), s.text.begin(), s.text.end());
+    if (!toollib::writeFile(out + "/lines" + std::to_string(i++) + ".txt", bytes)) return 1;
+  }
+  return 0;
+}
