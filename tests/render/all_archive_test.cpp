@@ -2,7 +2,9 @@
 // file layer, the synchronous file functions and the asynchronous reader.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstring>
+#include <thread>
 
 #include "bundle_fixture.h"
 #include "core/platform/file_fixture.h"
@@ -71,8 +73,9 @@ TEST_F(ArchiveLoad, BundleStreamsThroughTheReaderAndRegistersItsResources) {
   CXBPackedResource staged;
   staged.register_resource(&again);
   staged.async_activate_resource();
-  int frames = 0;
-  while (!staged.async_update_CreateEnhancedResource() && frames < 100000) ++frames;
+  // One step a frame, as the level-group streamer drives it; at most about ten seconds.
+  for (int frame = 0; frame < 20000 && !staged.async_update_CreateEnhancedResource(); ++frame)
+    std::this_thread::sleep_for(std::chrono::microseconds(500));
   EXPECT_TRUE(staged.active);
   EXPECT_EQ(staged.systemSize, gResources[0].systemSize);
   EXPECT_EQ(staged.videoSize, gResources[0].videoSize);
