@@ -65,7 +65,6 @@ extern IDirect3DVertexBuffer8* gPlotTriVB;
 extern IDirect3DTexture8* gLShadowTexture;
 extern IDirect3DSurface8* gCurrentColourSurface;
 extern IDirect3DSurface8* gCurrentDepthSurface;
-extern void* gPreDrawFunc;
 
 // --- tweakables and lighting values ---
 extern float gScreenXScale, gScreenYScale;
@@ -91,8 +90,6 @@ struct RendDrawState {
 };
 extern RendDrawState gDrawState;
 extern int32_t gShadowRole;
-extern uint32_t gCurrentShaderType;
-extern uint32_t gAdaptedPixelShader;
 
 // Where the ramp's inputs were when it was last built (-1 before the first build).
 struct GammaMemory {

@@ -15,6 +15,7 @@
 #include "pc/pcrendstate.h"
 #include "pc/pcrendtarget.h"
 #include "pc/pcrendutil.h"
+#include "pc/pcshaders.h"
 #include "render/appresource.h"
 #include "render/neighbours.h"
 
@@ -33,7 +34,6 @@ IDirect3DVertexBuffer8* gPlotTriVB = nullptr;
 IDirect3DTexture8* gLShadowTexture = nullptr;
 IDirect3DSurface8* gCurrentColourSurface = nullptr;
 IDirect3DSurface8* gCurrentDepthSurface = nullptr;
-void* gPreDrawFunc = nullptr;
 
 float gScreenXScale = 1.0f, gScreenYScale = 1.0f;
 uint32_t gDisplayStats = 0, gWireframe = 0, gFoggingPermitted = 1, gCorrectTexAddressing = 1, gToggleTexAddressing = 0;
@@ -49,8 +49,6 @@ xmathMatrix gHiddenBoneMatrix{};
 
 RendDrawState gDrawState;
 int32_t gShadowRole = 1;
-uint32_t gCurrentShaderType = 0x7FFFFFFF;
-uint32_t gAdaptedPixelShader = 0;
 GammaMemory gGammaMemory;
 
 namespace {
@@ -206,7 +204,7 @@ void rend_begin_scene() {
   gPointLightCount = 1;
   gSceneFlag = 1;
   gCurrentShaderType = 0x7FFFFFFF;
-  gAdaptedPixelShader = 0;
+  gPsAdapted = 0;
   gD3DResult = 0;
   gWorldMatrix = nullptr;
   gDirLightCount = 0;

@@ -18,6 +18,8 @@ void pcresource_create_index_buffer(const uint32_t*, uint8_t*, IDirect3DIndexBuf
 void pcresource_release_vertex_buffer(MeshVertexBuffer*) { PENDING_CALL(); }
 // placeholder until pcresource lands
 void pcresource_release_index_buffer(MeshIndexBuffer*) { PENDING_CALL(); }
+// placeholder until d3d8 lands
+void d3d_index_buffer_release(IDirect3DIndexBuffer8*) { PENDING_CALL(); }
 // placeholder until pcresource lands
 void pcresource_release_texture(IDirect3DTexture8*) { PENDING_CALL(); }
 // placeholder until the renderer lands
@@ -26,8 +28,6 @@ void rend_invalidate_index_buffer() { PENDING_CALL(); }
 #include "pc/pcneeds.h"
 #include "pc/pcscreenfx.h"
 #include "pc/pcshaders.h"
-// placeholder until the shaders lands
-void shaders_set(int32_t, void*) { PENDING_CALL(); }
 
 // placeholder until the screen effects lands
 void pcscreenfx_flush_to_backbuffer() { PENDING_CALL(); }
@@ -45,8 +45,6 @@ void binkMovieDelete(BinkMovie*) { PENDING_CALL(); }
 void rend_clear_draw_stats() { PENDING_CALL(); }
 // placeholder until the shader library lands
 void shaders_init_state() { PENDING_CALL(); }
-// placeholder until the shader library lands
-void shaders_forget_state() { PENDING_CALL(); }
 // placeholder until the shader library lands
 void shaders_set_lshadow_texture(IDirect3DTexture8*) { PENDING_CALL(); }
 // placeholder until the fixed-function pipeline lands
