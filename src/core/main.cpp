@@ -371,6 +371,7 @@ int32_t mainGameEntry(int32_t, char**) {
 // ---------------------------------------------------------------- the loop
 
 void mainSetFrameLimit(uint32_t frames) { gFrameLimit = frames; }
+bool mainPreviousPassDrawn() { return gPreviousPassDrawn; }
 
 int32_t mainTextLanguageForRegistry(int32_t code) {
   switch (code) {

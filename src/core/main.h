@@ -83,5 +83,7 @@ int32_t mainLoop();
 void mainStartup();
 void mainRunPass();
 void mainShutdown();
+// Whether the last pass was drawn: what the next pass hands to worldSubmitFrame.
+bool mainPreviousPassDrawn();
 // Closes the window after that many drawn passes (0: never); the game reads RAVVIK_FRAMES.
 void mainSetFrameLimit(uint32_t frames);

@@ -165,6 +165,11 @@ TEST_F(Loop, SkippedRenderEndsThePassBeforeTheDraw) {
   EXPECT_EQ(count(calls, "handler.draw"), 0u);
   EXPECT_EQ(count(calls, "rend_end_scene"), 0u);
   EXPECT_EQ(gTotalFrameCount, total);
+  EXPECT_FALSE(mainPreviousPassDrawn());  // the next pass submits the old list without running it
+  skipper.update = nullptr;
+  mainRunPass();
+  EXPECT_TRUE(mainPreviousPassDrawn());
+  EXPECT_EQ(gTotalFrameCount, total + 1);
 }
 
 TEST_F(Loop, LoadingScreenIsDrawnAtTheTopOfThePass) {
