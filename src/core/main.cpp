@@ -281,7 +281,7 @@ void mainParseOptions(int32_t argc, char** argv) {
          gPlayerInvisible = 1;
          gGodMode = 1;
        }},
-      {"NOMUSIC", nullptr, [] { gMusicVolume = 0; }},
+      {"NOMUSIC", nullptr, [] { pc_settings_set_no_music(); }},  // music volume 0, file kept
       {"SHOW_PARTICLE_STATS", nullptr, [] { gShowParticleStats = 1; }},
   };
   if (!argv) return;

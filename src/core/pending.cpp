@@ -38,8 +38,6 @@ void clear() {
 // Calls of the bundle and packed-resource loaders into modules of this subsystem.
 #include "render/neighbours.h"
 
-// placeholder until the small services land
-int32_t pc_load_texture_file(const char*, IDirect3DTexture8**) { PENDING_CALL(); return -1; }
 
 
 // placeholder until game flow lands
@@ -83,9 +81,3 @@ uint32_t gInspectorOpen = 0;
 
 // placeholder until the debug inspector lands
 void inspectorPrint(const char*, float, float) { PENDING_CALL(); }
-// placeholder until the small services land
-uint8_t* pc_read_wav_file(const char*, WAVEFORMATEX*, uint32_t* size) {
-  PENDING_CALL();
-  if (size) *size = 0;
-  return nullptr;
-}

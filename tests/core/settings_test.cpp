@@ -218,6 +218,10 @@ TEST_F(SettingsFile, GammaAndSensitivityAreWrittenBackAsRead) {
   gGamma = (200 - 67 * 0.01 * 180) * 0.01;
   ini_write_render_settings();
   EXPECT_EQ(value("Render", "GammaLevel"), "79");
+  // While the renderer marks the gamma as "keep the last one" (-1) the file keeps its value.
+  gGamma = -1.0;
+  ini_write_render_settings();
+  EXPECT_EQ(value("Render", "GammaLevel"), "79");
 }
 
 TEST_F(SettingsFile, UnknownLinesOrderAndLineEndingsAreKept) {

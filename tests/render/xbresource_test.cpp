@@ -216,7 +216,7 @@ TEST_F(XprTest, SingleImagesNeedATgaOrBmpName) {
     r.register_resource(&d);
     pending::clear();
     EXPECT_FATAL(r.resman_activate_resource(), std::string(bad).find('.') == std::string::npos ? "File must have an extension!" : "Unknown file type!");
-    EXPECT_EQ(count("pc_load_texture_file"), 0u) << bad;
+    EXPECT_EQ(count("pcfile_open"), 0u) << bad;  // the image file is never opened
   }
   ResourceDescriptor d;
   d.type = RESOURCE_OTHER;
@@ -225,8 +225,8 @@ TEST_F(XprTest, SingleImagesNeedATgaOrBmpName) {
   CXBPackedResource r;
   r.register_resource(&d);
   EXPECT_TRUE(r.resman_activate_resource());
-  EXPECT_EQ(count("pc_load_texture_file"), 1u);
-  // The image loader could not read it: the resource is active with no texture.
+  // The image loader could not read it (there is no such file): the resource is active with
+  // no texture.
   EXPECT_TRUE(r.active);
   EXPECT_EQ(r.textureCount, 0u);
   EXPECT_EQ(r.textures, nullptr);

@@ -123,7 +123,10 @@ int32_t read_in_range(const char* section, const char* key, int32_t def, int32_t
 
 // GammaLevel as the integer the player chose: the hundredths of gGamma, truncated as the
 // options screen does, without losing a whole value to the rounding of the product.
+int32_t gGammaLevelKept = 80;  // the GammaLevel last read or written
+
 int32_t gamma_level_of(double gamma) {
+  if (gamma < 0) return gGammaLevelKept;  // the renderer's "keep the last gamma" marker
   double x = gamma * 100.0;
   double r = std::round(x);
   return int32_t(std::fabs(x - r) < 1e-4 ? r : std::floor(x));
@@ -295,6 +298,7 @@ void rend_read_render_settings() {
 
   if (gamma > 200 || gamma < 20) gamma = 80;
   gGamma = gamma * 0.01;
+  gGammaLevelKept = gamma;
   if (gFeralLayers < 0) gFeralLayers = 0;
   if (gFeralLayers > 8) gFeralLayers = 8;
   gMipBias = gMipBiasSetting;
@@ -309,7 +313,8 @@ void ini_write_render_settings() {
   ini_write_int(r, "ScreenWidth", gScreenWidthSetting);
   ini_write_int(r, "ScreenHeight", gScreenHeightSetting);
   ini_write_int(r, "ScreenDepth", gScreenDepthSetting);
-  ini_write_int(r, "GammaLevel", gamma_level_of(gGamma));
+  gGammaLevelKept = gamma_level_of(gGamma);
+  ini_write_int(r, "GammaLevel", gGammaLevelKept);
   ini_write_int(r, "UseEffectsBuffers", gUseEffectsBuffers ? 1 : 0);
   ini_write_int(r, "FeralLayers", gFeralLayers);
   ini_write_int(r, "ShadowDetail", gShadowDetail);

@@ -1,0 +1,96 @@
+// Textures from image files in memory: stb_image decodes, we build the mip chain.
+#include "host/d3dx8tex.h"
+
+#include <cstring>
+#include <new>
+
+#define STB_IMAGE_STATIC
+#define STB_IMAGE_IMPLEMENTATION
+#define STBI_ONLY_TGA
+#define STBI_ONLY_BMP
+#define STBI_ONLY_PNG
+#define STBI_ONLY_JPEG
+#define STBI_NO_STDIO
+#define STBI_MAX_DIMENSIONS 4096
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wunused-function"
+#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
+#pragma GCC diagnostic ignored "-Wsign-compare"
+#pragma GCC diagnostic ignored "-Wunused-but-set-variable"
+#include <stb_image.h>
+#pragma GCC diagnostic pop
+
+namespace {
+
+uint32_t argb(const uint8_t* p) {
+  return (uint32_t(p[3]) << 24) | (uint32_t(p[0]) << 16) | (uint32_t(p[1]) << 8) | uint32_t(p[2]);
+}
+
+// The next level down: each pixel the mean of the up to four pixels it covers, per channel.
+std::vector<uint32_t> half(const std::vector<uint32_t>& src, uint32_t w, uint32_t h, uint32_t nw, uint32_t nh) {
+  std::vector<uint32_t> out(size_t(nw) * nh);
+  for (uint32_t y = 0; y < nh; ++y)
+    for (uint32_t x = 0; x < nw; ++x) {
+      uint32_t sum[4] = {0, 0, 0, 0}, n = 0;
+      for (uint32_t dy = 0; dy < 2; ++dy)
+        for (uint32_t dx = 0; dx < 2; ++dx) {
+          uint32_t sx = 2 * x + dx, sy = 2 * y + dy;
+          if (sx >= w || sy >= h) continue;
+          uint32_t p = src[size_t(sy) * w + sx];
+          for (int c = 0; c < 4; ++c) sum[c] += (p >> (8 * c)) & 0xFF;
+          ++n;
+        }
+      uint32_t p = 0;
+      for (int c = 0; c < 4; ++c) p |= ((sum[c] + n / 2) / n) << (8 * c);
+      out[size_t(y) * nw + x] = p;
+    }
+  return out;
+}
+
+}  // namespace
+
+int32_t d3dx_decode_image(const void* data, uint32_t size, D3DXImage* image) {
+  if (!data || size == 0 || size > uint32_t(INT32_MAX)) return kD3DXErrInvalidData;
+  const auto* bytes = static_cast<const stbi_uc*>(data);
+  int w = 0, h = 0, comp = 0;
+  if (!stbi_info_from_memory(bytes, int(size), &w, &h, &comp) || w <= 0 || h <= 0) return kD3DXErrInvalidData;
+  stbi_uc* pixels = stbi_load_from_memory(bytes, int(size), &w, &h, &comp, 4);
+  if (!pixels) return kD3DXErrInvalidData;
+  D3DXImage out;
+  out.width = uint32_t(w);
+  out.height = uint32_t(h);
+  out.alpha = comp == 2 || comp == 4;
+  try {
+    std::vector<uint32_t> top(size_t(w) * size_t(h));
+    for (size_t i = 0; i < top.size(); ++i) {
+      top[i] = argb(pixels + 4 * i);
+      if (!out.alpha) top[i] |= 0xFF000000u;
+    }
+    stbi_image_free(pixels);
+    pixels = nullptr;
+    out.levels.push_back(std::move(top));
+    uint32_t lw = out.width, lh = out.height;
+    while (lw > 1 || lh > 1) {
+      uint32_t nw = lw > 1 ? lw / 2 : 1, nh = lh > 1 ? lh / 2 : 1;
+      out.levels.push_back(half(out.levels.back(), lw, lh, nw, nh));
+      lw = nw;
+      lh = nh;
+    }
+  } catch (const std::bad_alloc&) {
+    stbi_image_free(pixels);
+    return kD3DXErrOutOfMemory;
+  }
+  *image = std::move(out);
+  return kD3DXOk;
+}
+
+int32_t D3DXCreateTextureFromFileInMemory(IDirect3DDevice8* device, const void* data, uint32_t size,
+                                          IDirect3DTexture8** out) {
+  D3DXImage image;
+  int32_t r = d3dx_decode_image(data, size, &image);
+  if (r < 0) return r;
+  IDirect3DTexture8* texture = nullptr;
+  r = d3dx_create_texture(device, image, &texture);
+  if (r >= 0 && out) *out = texture;
+  return r;
+}

@@ -1,0 +1,36 @@
+#pragma once
+// D3DX 8's texture from an image file in memory, over stb_image. Promises: TGA, BMP, PNG and
+// JPEG files decode to a texture of the file's own size with a full chain of box-filtered mip
+// levels, A8R8G8B8 when the file has alpha and X8R8G8B8 (alpha 255) when it has none, in the
+// managed pool. Differs: sizes are not rounded up to powers of two, other file kinds (DDS,
+// PPM) are refused, and an image wider or taller than 4096 pixels is refused.
+#include <cstdint>
+#include <vector>
+
+class IDirect3DDevice8;
+class IDirect3DTexture8;
+
+// Result codes of this stand-in (negative on failure; the values are our own).
+inline constexpr int32_t kD3DXOk = 0;
+inline constexpr int32_t kD3DXErrInvalidData = int32_t(0x8000D001u);  // not an image this reads
+inline constexpr int32_t kD3DXErrNotFound = int32_t(0x8000D002u);     // no such file
+inline constexpr int32_t kD3DXErrOutOfMemory = int32_t(0x8000D003u);
+
+// A decoded image and its mip chain: level n is max(1, width >> n) by max(1, height >> n);
+// pixels are 0xAARRGGBB words, rows top to bottom.
+struct D3DXImage {
+  uint32_t width = 0, height = 0;
+  bool alpha = false;
+  std::vector<std::vector<uint32_t>> levels;
+};
+
+// Decodes an image file; kD3DXOk or a failure code, image untouched on failure.
+int32_t d3dx_decode_image(const void* data, uint32_t size, D3DXImage* image);
+
+// Decodes the file and creates the texture on the device. out is set only on success.
+int32_t D3DXCreateTextureFromFileInMemory(IDirect3DDevice8* device, const void* data, uint32_t size,
+                                          IDirect3DTexture8** out);
+
+// The device side: a texture with the image's levels. Until the Direct3D 8 stand-in lands this
+// is a recording placeholder in src/pc/pending.cpp.
+int32_t d3dx_create_texture(IDirect3DDevice8* device, const D3DXImage& image, IDirect3DTexture8** out);
