@@ -8,7 +8,6 @@
 #include <set>
 #include <string>
 
-#include "core/le.h"
 #include "core/pending.h"
 #include "core/platform/asyncfile.h"
 #include "core/platform/pkr_fixture.h"
@@ -108,26 +107,27 @@ TEST_F(DemoSet, ResidentBanksLoadInStartUpOrderWithTheirSamples) {
     ASSERT_EQ(b.sample_count, names.size());
     std::vector<uint8_t> list = readThroughFileLayer(std::string("sfx\\") + startUp[i] + ".txt");
     EXPECT_EQ(sndbank_sample_names(list, b.sample_count), names);
-    // Each sample the bank names is a mono 16-bit PCM wave in the sound archive.
-    for (const std::string& n : names) {
-      SCOPED_TRACE(n);
-      std::vector<uint8_t> wav = readThroughFileLayer(sndbank_sample_path(n, 0));
-      le::View v(wav);
-      EXPECT_EQ(v.u32(0), 0x46464952u);   // "RIFF"
-      EXPECT_EQ(v.u32(8), 0x45564157u);   // "WAVE"
-      EXPECT_EQ(v.u32(12), 0x20746D66u);  // "fmt "
-      EXPECT_EQ(v.u16(20), 1u);           // PCM
-      EXPECT_EQ(v.u16(22), 1u);
-      EXPECT_EQ(v.u16(34), 16u);
-      EXPECT_EQ(v.u32(36), 0x61746164u);  // "data"
-      EXPECT_GT(v.u32(40), 0u);
-      EXPECT_EQ(size_t(v.u32(40)) + 44, wav.size());
-      EXPECT_TRUE(v.ok());
+    // Every sample loads through the WAV reader into a buffer of the type its name asks for.
+    for (uint32_t k = 0; k < b.sample_count; ++k) {
+      SCOPED_TRACE(names[k]);
+      ASSERT_NE(b.sample_handles[k], SOUNDAPI_BAD_HANDLE);
+      const uint32_t type = names[k].back() == 'L' ? SOUNDAPI_TYPE_2D : SOUNDAPI_TYPE_3D;
+      EXPECT_EQ((b.sample_handles[k] >> 16) & 0xFF, type);
     }
   }
+  // A loaded sample is heard: the menu sound plays its fifth of a second and stops.
+  SOUNDAPI_HANDLE menu = gSndBanks[0].sample_handles[0];
+  SoundAPI_Set(menu, SOUNDAPI_VOLUME, 0);
+  SOUNDAPI_HANDLE voice = SoundAPI_Play(menu, 0);
+  std::vector<float> out = dsound8_host::render(sound_test::kRate / 10);
+  EXPECT_GT(sound_test::level(out, 0, 100) + sound_test::level(out, 1, 100), 0.01);
+  EXPECT_EQ(SoundAPI_GetStatus(voice), SOUNDAPI_STATUS_PLAYING);
+  dsound8_host::render(sound_test::kRate / 5);
+  EXPECT_EQ(SoundAPI_GetStatus(voice), SOUNDAPI_STATUS_STOPPED);
   EXPECT_EQ(gSndBanksLoaded, 3);
   EXPECT_FALSE(sound_test::printed("Problem loading soundbank"));
   EXPECT_FALSE(sound_test::printed("names no script"));
+  EXPECT_FALSE(sound_test::printed("DSERROR"));
 }
 
 TEST_F(DemoSet, StartUpBundlesStreamThroughTheAsynchronousReader) {
