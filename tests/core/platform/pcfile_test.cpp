@@ -131,6 +131,19 @@ TEST_F(FileLayer, ReadyFlagAndMissingArchives) {
   PCFILE_LAZY* f = pcfile_open_lazy("data\\a.txt");
   ASSERT_NE(f, nullptr);
   pcfile_lazy_close(f);
+  EXPECT_EQ(countInLog("ERR: PKR_Open: PKR file is not found at wavs.pkr"), 1u) << logText();
+
+  // A damaged archive: the log names it, and a read from it reaches the disc-error screen,
+  // which names the file that was wanted.
+  pcfile_close_archives();
+  std::vector<uint8_t> bytes = toollib::readFile(path("data.pkr"));
+  bytes[3] = 'X';
+  ASSERT_TRUE(toollib::writeFile(path("data.pkr"), bytes));
+  pcfile_open_archives();
+  EXPECT_EQ(pcfile_data_archive(), nullptr);
+  EXPECT_EQ(countInLog("ERR: PKR_Open: data.pkr is not a valid PKR. Magic code"), 1u) << logText();
+  EXPECT_THROW(plat_file_open("data\\a.txt", PLAT_FILE_READ), filetest::DiscErrorShown);
+  EXPECT_EQ(countInLog("Disc error: cannot read data\\a.txt"), 1u) << logText();
 }
 
 TEST_F(FileLayer, LooseFilesOnDiskBesideTheArchives) {

@@ -135,6 +135,22 @@ TEST_F(PkrReader, ChoiceOfTheSmallestAndItsTies) {
   EXPECT_EQ(pkrCompressWithKind(text.data(), 7, -3), -1);
 }
 
+TEST_F(PkrReader, ATieBetweenZlibAndBzip2KeepsZlib) {
+  // Find, deterministically, a content that both compress to the same size.
+  std::vector<uint8_t> tie;
+  for (uint32_t seed = 1; seed < 400 && tie.empty(); ++seed)
+    for (size_t n = 40; n < 600 && tie.empty(); n += 3) {
+      std::vector<uint8_t> t = toollib::textBytes(n, seed);
+      int32_t z = pkrCompressWithKind(t.data(), uint32_t(n), PKR_ZLIB);
+      int32_t b = pkrCompressWithKind(t.data(), uint32_t(n), PKR_BZIP2);
+      if (z == b && z < int32_t(n)) tie = t;
+    }
+  ASSERT_FALSE(tie.empty());
+  uint32_t best = 0;
+  EXPECT_EQ(pkrChooseBestCompression(tie.data(), uint32_t(tie.size()), &best), PKR_ZLIB);
+  EXPECT_EQ(int32_t(best), pkrCompressWithKind(tie.data(), uint32_t(tie.size()), PKR_BZIP2));
+}
+
 TEST_F(PkrReader, RecordOrderAndCaseRules) {
   std::vector<uint8_t> one = {1}, two = {2, 2}, three = {3, 3, 3};
   std::vector<PkrEntry> entries = {

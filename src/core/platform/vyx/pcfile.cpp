@@ -5,6 +5,7 @@
 #include <strings.h>
 #include <sys/stat.h>
 
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -18,7 +19,8 @@ namespace {
 
 PKR_HANDLE* gDataPkr = nullptr;
 PKR_HANDLE* gWavsPkr = nullptr;
-uint8_t gPcfileReady = 0;
+// Written at start-up and shutdown, read by the reader's worker as well.
+std::atomic<uint8_t> gPcfileReady{0};
 
 struct MappedPath {
   PKR_HANDLE* archive = nullptr;
