@@ -1,28 +1,22 @@
 // A bank whose files lie in the game's two archives, built by our archive writer: the bank
-// files in data.pkr under "sfx", the samples in wavs.pkr under "sfx\wavs" (WavPack-packed).
+// files in data.pkr under "sfx", the samples in wavs.pkr under "sfx\wavs" (WavPack-packed),
+// read through the file layer.
 #include "core/le.h"
 #include "core/platform/PKR/pkr.h"
 #include "core/platform/pkr_fixture.h"
+#include "core/platform/vyx/pcfile.h"
 #include "sound_fixture.h"
 
 namespace sound_test {
 namespace {
 
-PKR_HANDLE* gData = nullptr;
-PKR_HANDLE* gWavs = nullptr;
-
-// The archive and the directory/name split that the file layer uses for a path.
+// The whole file through the file layer.
 bool archive_read(const char* path, std::vector<uint8_t>& out) {
-  std::string p = path;
-  PKR_HANDLE* h = p.compare(0, 8, "sfx\\wavs") == 0 ? gWavs : gData;
-  size_t slash = p.rfind('\\');
-  std::string dir = slash == std::string::npos ? "" : p.substr(0, slash);
-  std::string name = slash == std::string::npos ? p : p.substr(slash + 1);
-  void* data = nullptr;
-  uint32_t size = 0;
-  if (!h || !PKR_ReadFile(h, dir.c_str(), name.c_str(), &data, &size)) return false;
-  out.assign(static_cast<uint8_t*>(data), static_cast<uint8_t*>(data) + size);
-  std::free(data);
+  PCFILE* f = pcfile_open(path);
+  if (!f) return false;
+  out.resize(pcfile_size(f));
+  if (!out.empty()) pcfile_read(out.data(), uint32_t(out.size()), f);
+  pcfile_close(f);
   return true;
 }
 
@@ -53,7 +47,8 @@ uint8_t* archive_read_wav(const char* path, WAVEFORMATEX* format, uint32_t* size
   return nullptr;
 }
 
-const SNDFILE_SOURCE kArchives{archive_read, archive_read_wav};
+// Bank files through the file layer itself; WAV images parsed here from what it reads.
+const SNDFILE_SOURCE kArchives{nullptr, archive_read_wav};
 
 class BankArchives : public SoundTest {
  protected:
@@ -61,15 +56,20 @@ class BankArchives : public SoundTest {
     SoundTest::SetUp();
     dir_ = pkrtest::scratchDir();
     sndfile_set_source(&kArchives);
+    char cwd[4096];
+    ASSERT_NE(::getcwd(cwd, sizeof cwd), nullptr);
+    old_cwd_ = cwd;
+    ASSERT_EQ(::chdir(dir_.c_str()), 0);
   }
   void TearDown() override {
-    if (gData) PKR_Close(gData);
-    if (gWavs) PKR_Close(gWavs);
-    gData = gWavs = nullptr;
+    pcfile_close_archives();
     SoundTest::TearDown();
+    if (!old_cwd_.empty()) {
+      EXPECT_EQ(::chdir(old_cwd_.c_str()), 0);
+    }
     std::filesystem::remove_all(dir_);
   }
-  std::string dir_;
+  std::string dir_, old_cwd_;
 };
 
 TEST_F(BankArchives, LoadsFromTheArchivesAndPatchesTheScripts) {
@@ -95,8 +95,9 @@ TEST_F(BankArchives, LoadsFromTheArchivesAndPatchesTheScripts) {
                                  {"sfx\\wavs", "hum.wav", toollib::wavImage(1, 16, 3000, 22050, 2, true), PKR_WAVPACK}},
                                 &error))
       << error;
-  ASSERT_TRUE(PKR_Open(&gData, (dir_ + "/data.pkr").c_str(), true));
-  ASSERT_TRUE(PKR_Open(&gWavs, (dir_ + "/wavs.pkr").c_str(), true));
+  pcfile_open_archives();
+  ASSERT_NE(pcfile_data_archive(), nullptr);
+  ASSERT_NE(pcfile_wavs_archive(), nullptr);
 
   ASSERT_EQ(sndbank_load("global"), 0);
   const SNDBANK& b = gSndBanks[0];
