@@ -84,7 +84,7 @@ bool MoveWindow(HostWindow*, int, int, int, int, bool) {
   PENDING_CALL();
   return true;
 }
-// ---- What the sound code reads of settings, time, the inspector and files (sound/sndneeds.h).
+// ---- What the sound code reads of the inspector (sound/sndneeds.h).
 #include "sound/sndneeds.h"
 
 // placeholder until the debug inspector lands
