@@ -60,3 +60,47 @@ bool pcskin_due(uint32_t& last, uint32_t present, uint32_t smoothness) {
   last = present;
   return true;
 }
+
+// --- the pre-draw routines ---
+
+#include "core/platform/vyx/settings.h"
+#include "pc/pcrend.h"
+#include "pc/pcresourcevb.h"
+#include "pc/pcshadertables.h"
+#include "render/neighbours.h"
+
+SKIN_OUTPUT* gSkinOutput = nullptr;
+const SkinDraw* gSkinDraw = nullptr;
+xmathMatrix gBonePalette[BONE_PALETTE_SIZE];
+int32_t gBonePaletteCount = 0;
+
+namespace {
+
+// Skins the current section of vb into its output buffer when the buffer is due.
+void preDraw(MeshVertexBuffer* vb, uint32_t bones, bool normals, uint32_t stride) {
+  const SkinBuffer* sb = pcresource_skin_buffer(vb);
+  if (!sb || !gSkinOutput || !gSkinDraw) return;
+  uint32_t i = gSkinDraw->outputIndex;
+  if (i >= gSkinOutput->buffers.size() || !gSkinOutput->buffers[i]) return;
+  uint32_t first = gSkinDraw->firstVertex, count = gSkinDraw->vertexCount;
+  // Never read past the skinned vertices nor write past the output buffer.
+  if (uint64_t(first) + count > sb->vertices.size() || count > gSkinOutput->vertexCounts[i]) return;
+  if (!pcskin_due(gSkinOutput->lastSkinned[i], gPresentCount, uint32_t(gAnimSmoothness))) return;
+  uint8_t* to = nullptr;
+  if (d3d_vertex_buffer_lock(gSkinOutput->buffers[i], 0, 0, &to, 0) < 0 || !to) return;
+  pcskin_transform(sb->vertices.data() + first, count, gBonePalette, bones, normals, to, stride);
+  d3d_vertex_buffer_unlock(gSkinOutput->buffers[i]);
+}
+
+}  // namespace
+
+void shaders_skin_1bone(MeshVertexBuffer* vb) { preDraw(vb, 1, true, 44); }
+void shaders_skin_1bone_pos(MeshVertexBuffer* vb) { preDraw(vb, 1, false, 44); }
+void shaders_skin_1bone_pos32(MeshVertexBuffer* vb) { preDraw(vb, 1, false, 32); }
+void shaders_skin_1bone_pos40(MeshVertexBuffer* vb) { preDraw(vb, 1, false, 40); }
+void shaders_skin_2bone(MeshVertexBuffer* vb) { preDraw(vb, 2, true, 44); }
+void shaders_skin_2bone_pos(MeshVertexBuffer* vb) { preDraw(vb, 2, false, 44); }
+void shaders_skin_3bone(MeshVertexBuffer* vb) { preDraw(vb, 3, true, 44); }
+void shaders_skin_3bone_pos(MeshVertexBuffer* vb) { preDraw(vb, 3, false, 44); }
+void shaders_skin_4bone(MeshVertexBuffer* vb) { preDraw(vb, 4, true, 44); }
+void shaders_skin_4bone_pos(MeshVertexBuffer* vb) { preDraw(vb, 4, false, 44); }

@@ -21,3 +21,16 @@ void shaders_skin_add_normal(float acc[3], const float normal[3], const xmathMat
 // due, that is when it was never skinned (last 0) or present - last (unsigned) is not below
 // smoothness.
 bool pcskin_due(uint32_t& last, uint32_t present, uint32_t smoothness);
+
+// --- the pre-draw routines' inputs, set by the draw code before a skinned buffer is bound ---
+struct SKIN_OUTPUT;
+struct SkinDraw {
+  uint32_t firstVertex;
+  uint32_t vertexCount;
+  uint32_t outputIndex;  // the section's buffer in gSkinOutput
+};
+extern SKIN_OUTPUT* gSkinOutput;
+extern const SkinDraw* gSkinDraw;
+constexpr uint32_t BONE_PALETTE_SIZE = 256;
+extern xmathMatrix gBonePalette[BONE_PALETTE_SIZE];
+extern int32_t gBonePaletteCount;

@@ -21,6 +21,8 @@ void pcresource_create_index_buffer(const uint32_t*, uint8_t*, IDirect3DIndexBuf
 void pcresource_release_vertex_buffer(MeshVertexBuffer*) { PENDING_CALL(); }
 // placeholder until pcresource lands
 void pcresource_release_index_buffer(MeshIndexBuffer*) { PENDING_CALL(); }
+// placeholder until d3d8 lands
+void d3d_index_buffer_release(IDirect3DIndexBuffer8*) { PENDING_CALL(); }
 // placeholder until pcresource lands
 void pcresource_release_texture(IDirect3DTexture8*) { PENDING_CALL(); }
 // placeholder until the renderer lands
@@ -102,8 +104,6 @@ void d3d_log_printf(const char* format, ...) {
   OutputDebugString(text);
 }
 
-// placeholder until the shaders lands
-void shaders_set(int32_t, void*) { PENDING_CALL(); }
 
 // placeholder until the screen effects lands
 void pcscreenfx_flush_to_backbuffer() { PENDING_CALL(); }

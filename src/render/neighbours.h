@@ -1,12 +1,13 @@
 #pragma once
 // What the bundle, packed-resource and resource-manager modules call of modules that are not in
-// the tree yet: the asynchronous reader and synchronous file functions, the frame timer, the
-// loading screen, the model fix-up, the cutscene and particle registries, and the device objects
-// of the Direct3D back end. Each is declared here with just the signature used; the recording
+// the tree yet: the loading screen, the model fix-up, the cutscene and particle registries, and
+// the device objects of the Direct3D back end. Each is declared here with just the signature used; the recording
 // placeholders stand in each owner's pending.cpp until the owner's own header replaces this one.
 #include <cstdint>
 
-struct PCFILE;
+#include "core/platform/asyncfile.h"     // the reader and the synchronous file functions
+#include "core/platform/vyx/pcservices.h"  // textures from image files
+
 class IDirect3DTexture8;
 class IDirect3DVertexBuffer8;
 class IDirect3DIndexBuffer8;
@@ -14,23 +15,6 @@ struct CUTSCENE_HEADER;
 struct PSYSDEF;
 struct MeshVertexBuffer;
 struct MeshIndexBuffer;
-
-// Synchronous file functions and the asynchronous reader (core/platform/asyncfile).
-PCFILE* plat_file_open(const char* name, uint32_t mode);
-void plat_file_close(PCFILE* file);
-uint32_t plat_file_read(void* buffer, uint32_t length, PCFILE* file);
-uint32_t plat_file_size(const char* name);
-void plat_disc_error();
-void async_open_and_read(const char* name, void* destination, bool parseChunks);
-void async_open(const char* name);
-void async_queue_read(void* destination, uint32_t length);
-void async_close();
-bool async_is_file_closed();
-bool async_is_read_complete();
-void async_set_error();
-uint32_t async_get_error();
-uint32_t async_is_running();  // the reader's running flag: frames are being drawn
-
 
 // Loading indicator (render/renderxbox) and the model fix-up after a load (render/xball).
 void xbox_show_loading_progress(float x, float y);
@@ -40,7 +24,7 @@ void activate_and_fixup_resources();
 void cutsceneRegister(CUTSCENE_HEADER* descriptor);
 void register_particle_system_def(PSYSDEF* definition);
 
-// Device objects of the Direct3D back end (pc) and image textures of the small services.
+// Device objects of the Direct3D back end (pc).
 void pcresource_create_texture(const uint32_t descriptor[5], uint8_t* videoPart, IDirect3DTexture8** slot);
 void pcresource_create_vertex_buffer(const uint32_t descriptor[3], uint8_t* videoPart,
                                      IDirect3DVertexBuffer8** slot, MeshVertexBuffer* record);
@@ -51,7 +35,6 @@ void pcresource_release_index_buffer(MeshIndexBuffer* record);
 void pcresource_release_texture(IDirect3DTexture8* texture);
 void rend_invalidate_texture_surface(IDirect3DTexture8* texture);
 void rend_invalidate_index_buffer();
-int32_t pc_load_texture_file(const char* path, IDirect3DTexture8** out);
 
 // Vertex and index buffers of the device (host/d3d8): create, lock, unlock, release.
 int32_t d3d_create_vertex_buffer(uint32_t length, uint32_t usage, uint32_t fvf, uint32_t pool,

@@ -10,7 +10,7 @@ const SNDFILE_SOURCE* gSource = nullptr;
 void sndfile_set_source(const SNDFILE_SOURCE* source) { gSource = source; }
 
 bool sndfile_read(const char* path, std::vector<uint8_t>& out) {
-  if (gSource) return gSource->read(path, out);
+  if (gSource && gSource->read) return gSource->read(path, out);
   PCFILE* f = pcfile_open(path);
   if (!f) return false;
   out.resize(pcfile_size(f));
@@ -20,6 +20,6 @@ bool sndfile_read(const char* path, std::vector<uint8_t>& out) {
 }
 
 uint8_t* sndfile_read_wav(const char* path, WAVEFORMATEX* format, uint32_t* size) {
-  if (gSource) return gSource->read_wav(path, format, size);
+  if (gSource && gSource->read_wav) return gSource->read_wav(path, format, size);
   return pc_read_wav_file(path, format, size);
 }

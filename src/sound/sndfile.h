@@ -13,7 +13,7 @@ struct SNDFILE_SOURCE {
   uint8_t* (*read_wav)(const char* path, WAVEFORMATEX* format, uint32_t* size);
 };
 
-// Null puts back the file layer.
+// Null puts back the file layer; so does a null member, for that kind of file.
 void sndfile_set_source(const SNDFILE_SOURCE* source);
 bool sndfile_read(const char* path, std::vector<uint8_t>& out);
 uint8_t* sndfile_read_wav(const char* path, WAVEFORMATEX* format, uint32_t* size);

@@ -5,26 +5,20 @@
 
 #include "core/game.h"
 #include "core/main.h"
+#include "core/platform/vyx/pcfile.h"
+#include "core/platform/vyx/pcservices.h"
 #include "core/platform/vyx/settings.h"
 #include "core/ranrot.h"
 #include "host/win32.h"
 #include "host/dsound8.h"
 #include "pc/pcrend.h"
 
-// The window and the inspector (core). The effects volume and the 3-D sound switch come from
-// the settings, time, random numbers and the start point from core/main.h, core/ranrot.h and
-// core/game.h, the graphics log from pc/pcrend.h.
+// The window and the inspector (core). The file layer, the WAV reader, the effects volume and
+// the 3-D sound switch, time, random numbers, the start point and the graphics log come from
+// their owners' headers above.
 extern HWND gMainWindow;    // the game window
 void inspectorPrint(const char* text, float x, float y);
 
-// File layer (core): whole-file handles over the archives.
-struct PCFILE;
-PCFILE* pcfile_open(const char* path);
-uint32_t pcfile_size(PCFILE* file);
-void pcfile_read(void* dest, uint32_t n, PCFILE* file);
-void pcfile_close(PCFILE* file);
-// The WAV reader (core): the PCM data of a WAV file of the archives, from the C heap, or null.
-uint8_t* pc_read_wav_file(const char* path, WAVEFORMATEX* format, uint32_t* size);
 
 // Texts (render): 1 is French.
 int32_t textGetLanguage();

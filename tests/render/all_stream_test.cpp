@@ -1,5 +1,4 @@
 // Named loads through a reader whose worker is a real thread over in-memory files.
-#include "core/platform/asyncfile.h"
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -9,6 +8,7 @@
 #include <thread>
 
 #include "bundle_fixture.h"
+#include "core/platform/asyncfile.h"
 #include "core/main.h"
 #include "support/fatal.h"
 

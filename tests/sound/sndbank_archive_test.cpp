@@ -1,75 +1,34 @@
 // A bank whose files lie in the game's two archives, built by our archive writer: the bank
-// files in data.pkr under "sfx", the samples in wavs.pkr under "sfx\wavs" (WavPack-packed).
-#include "core/le.h"
+// files in data.pkr under "sfx", the samples in wavs.pkr under "sfx\wavs" (WavPack-packed),
+// read through the file layer and its WAV reader.
 #include "core/platform/PKR/pkr.h"
 #include "core/platform/pkr_fixture.h"
+#include "core/platform/vyx/pcfile.h"
 #include "sound_fixture.h"
 
 namespace sound_test {
 namespace {
-
-PKR_HANDLE* gData = nullptr;
-PKR_HANDLE* gWavs = nullptr;
-
-// The archive and the directory/name split that the file layer uses for a path.
-bool archive_read(const char* path, std::vector<uint8_t>& out) {
-  std::string p = path;
-  PKR_HANDLE* h = p.compare(0, 8, "sfx\\wavs") == 0 ? gWavs : gData;
-  size_t slash = p.rfind('\\');
-  std::string dir = slash == std::string::npos ? "" : p.substr(0, slash);
-  std::string name = slash == std::string::npos ? p : p.substr(slash + 1);
-  void* data = nullptr;
-  uint32_t size = 0;
-  if (!h || !PKR_ReadFile(h, dir.c_str(), name.c_str(), &data, &size)) return false;
-  out.assign(static_cast<uint8_t*>(data), static_cast<uint8_t*>(data) + size);
-  std::free(data);
-  return true;
-}
-
-// The PCM data of a RIFF WAVE image: the "fmt " block and the "data" chunk.
-uint8_t* archive_read_wav(const char* path, WAVEFORMATEX* format, uint32_t* size) {
-  *size = 0;
-  std::vector<uint8_t> image;
-  if (!archive_read(path, image)) return nullptr;
-  le::View v(image);
-  if (v.u32(0) != 0x46464952u || v.u32(8) != 0x45564157u) return nullptr;  // "RIFF", "WAVE"
-  size_t at = 12;
-  bool have_format = false;
-  while (v.fits(at, 8)) {
-    uint32_t id = v.u32(at), length = v.u32(at + 4);
-    if (!v.fits(at + 8, length)) return nullptr;
-    if (id == 0x20746D66u && length >= 16) {  // "fmt "
-      *format = WAVEFORMATEX{v.u16(at + 8), v.u16(at + 10), v.u32(at + 12), v.u32(at + 16), v.u16(at + 20),
-                             v.u16(at + 22), 0};
-      have_format = true;
-    } else if (id == 0x61746164u && have_format && length > 0) {  // "data"
-      auto* p = static_cast<uint8_t*>(std::malloc(length));
-      std::memcpy(p, image.data() + at + 8, length);
-      *size = length;
-      return p;
-    }
-    at += 8 + length + (length & 1);
-  }
-  return nullptr;
-}
-
-const SNDFILE_SOURCE kArchives{archive_read, archive_read_wav};
 
 class BankArchives : public SoundTest {
  protected:
   void SetUp() override {
     SoundTest::SetUp();
     dir_ = pkrtest::scratchDir();
-    sndfile_set_source(&kArchives);
+    sndfile_set_source(nullptr);  // the file layer and its WAV reader
+    char cwd[4096];
+    ASSERT_NE(::getcwd(cwd, sizeof cwd), nullptr);
+    old_cwd_ = cwd;
+    ASSERT_EQ(::chdir(dir_.c_str()), 0);
   }
   void TearDown() override {
-    if (gData) PKR_Close(gData);
-    if (gWavs) PKR_Close(gWavs);
-    gData = gWavs = nullptr;
+    pcfile_close_archives();
     SoundTest::TearDown();
+    if (!old_cwd_.empty()) {
+      EXPECT_EQ(::chdir(old_cwd_.c_str()), 0);
+    }
     std::filesystem::remove_all(dir_);
   }
-  std::string dir_;
+  std::string dir_, old_cwd_;
 };
 
 TEST_F(BankArchives, LoadsFromTheArchivesAndPatchesTheScripts) {
@@ -95,8 +54,9 @@ TEST_F(BankArchives, LoadsFromTheArchivesAndPatchesTheScripts) {
                                  {"sfx\\wavs", "hum.wav", toollib::wavImage(1, 16, 3000, 22050, 2, true), PKR_WAVPACK}},
                                 &error))
       << error;
-  ASSERT_TRUE(PKR_Open(&gData, (dir_ + "/data.pkr").c_str(), true));
-  ASSERT_TRUE(PKR_Open(&gWavs, (dir_ + "/wavs.pkr").c_str(), true));
+  pcfile_open_archives();
+  ASSERT_NE(pcfile_data_archive(), nullptr);
+  ASSERT_NE(pcfile_wavs_archive(), nullptr);
 
   ASSERT_EQ(sndbank_load("global"), 0);
   const SNDBANK& b = gSndBanks[0];
