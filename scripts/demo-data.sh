@@ -1,8 +1,13 @@
 #!/usr/bin/env bash
 # Builds the small demo data set with our own tools: demo-data.sh BUILD_DIR OUT_DIR.
+# OUT_DIR gets data.pkr, wavs.pkr and config/ravvik/registry; the same bytes every time.
 set -euo pipefail
 build=$1
 out=$2
 mkdir -p "$out"
-# The set grows as the game's readers land; each tool writes its part into $out.
-if [ -x "$build/tools/demodata" ]; then "$build/tools/demodata" "$out"; fi
+if [ -x "$build/tools/demodata" ]; then
+  # The archive writer lists every file it adds on standard output; errors go to standard error.
+  "$build/tools/demodata" "$out" >/dev/null
+else
+  echo "demo-data: $build/tools/demodata is not built; the demo set is left as it is" >&2
+fi

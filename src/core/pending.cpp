@@ -76,7 +76,7 @@ void debugShowLastAnimationPath() { PENDING_CALL(); }
 float gWorldTime = 0.0f;
 uint32_t gInspectorOpen = 0;
 
-// ---- What the sound code reads of settings, time, the inspector and files (sound/sndneeds.h).
+// ---- What the sound code reads of the inspector (sound/sndneeds.h).
 #include "sound/sndneeds.h"
 
 // placeholder until the debug inspector lands

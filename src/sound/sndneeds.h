@@ -6,20 +6,19 @@
 #include "core/game.h"
 #include "core/main.h"
 #include "core/platform/vyx/pcfile.h"
+#include "core/platform/vyx/pcservices.h"
 #include "core/platform/vyx/settings.h"
 #include "core/ranrot.h"
 #include "host/win32.h"
 #include "host/dsound8.h"
 #include "pc/pcrend.h"
 
-// The window, the inspector and the WAV reader (core). The file layer, the effects volume and
+// The window and the inspector (core). The file layer, the WAV reader, the effects volume and
 // the 3-D sound switch, time, random numbers, the start point and the graphics log come from
 // their owners' headers above.
 extern HWND gMainWindow;    // the game window
 void inspectorPrint(const char* text, float x, float y);
 
-// The WAV reader (core): the PCM data of a WAV file of the archives, from the C heap, or null.
-uint8_t* pc_read_wav_file(const char* path, WAVEFORMATEX* format, uint32_t* size);
 
 // Texts (render): 1 is French.
 int32_t textGetLanguage();

@@ -1,7 +1,6 @@
 // A bank whose files lie in the game's two archives, built by our archive writer: the bank
 // files in data.pkr under "sfx", the samples in wavs.pkr under "sfx\wavs" (WavPack-packed),
-// read through the file layer.
-#include "core/le.h"
+// read through the file layer and its WAV reader.
 #include "core/platform/PKR/pkr.h"
 #include "core/platform/pkr_fixture.h"
 #include "core/platform/vyx/pcfile.h"
@@ -10,52 +9,12 @@
 namespace sound_test {
 namespace {
 
-// The whole file through the file layer.
-bool archive_read(const char* path, std::vector<uint8_t>& out) {
-  PCFILE* f = pcfile_open(path);
-  if (!f) return false;
-  out.resize(pcfile_size(f));
-  if (!out.empty()) pcfile_read(out.data(), uint32_t(out.size()), f);
-  pcfile_close(f);
-  return true;
-}
-
-// The PCM data of a RIFF WAVE image: the "fmt " block and the "data" chunk.
-uint8_t* archive_read_wav(const char* path, WAVEFORMATEX* format, uint32_t* size) {
-  *size = 0;
-  std::vector<uint8_t> image;
-  if (!archive_read(path, image)) return nullptr;
-  le::View v(image);
-  if (v.u32(0) != 0x46464952u || v.u32(8) != 0x45564157u) return nullptr;  // "RIFF", "WAVE"
-  size_t at = 12;
-  bool have_format = false;
-  while (v.fits(at, 8)) {
-    uint32_t id = v.u32(at), length = v.u32(at + 4);
-    if (!v.fits(at + 8, length)) return nullptr;
-    if (id == 0x20746D66u && length >= 16) {  // "fmt "
-      *format = WAVEFORMATEX{v.u16(at + 8), v.u16(at + 10), v.u32(at + 12), v.u32(at + 16), v.u16(at + 20),
-                             v.u16(at + 22), 0};
-      have_format = true;
-    } else if (id == 0x61746164u && have_format && length > 0) {  // "data"
-      auto* p = static_cast<uint8_t*>(std::malloc(length));
-      std::memcpy(p, image.data() + at + 8, length);
-      *size = length;
-      return p;
-    }
-    at += 8 + length + (length & 1);
-  }
-  return nullptr;
-}
-
-// Bank files through the file layer itself; WAV images parsed here from what it reads.
-const SNDFILE_SOURCE kArchives{nullptr, archive_read_wav};
-
 class BankArchives : public SoundTest {
  protected:
   void SetUp() override {
     SoundTest::SetUp();
     dir_ = pkrtest::scratchDir();
-    sndfile_set_source(&kArchives);
+    sndfile_set_source(nullptr);  // the file layer and its WAV reader
     char cwd[4096];
     ASSERT_NE(::getcwd(cwd, sizeof cwd), nullptr);
     old_cwd_ = cwd;

@@ -1,0 +1,182 @@
+// The demo data set read back through the game's own readers: the archives through the file
+// layer, the registry language, the resident sound banks and the start-up bundles.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <set>
+#include <string>
+
+#include "core/pending.h"
+#include "core/platform/asyncfile.h"
+#include "core/platform/pkr_fixture.h"
+#include "core/platform/vyx/pcfile.h"
+#include "demoset.h"
+#include "render/all.h"
+#include "render/model.h"
+#include "sound/sound_fixture.h"
+
+namespace {
+
+struct DiscError {};
+
+std::string gamePath(const toollib::DemoFile& f) { return f.dir.empty() ? f.name : f.dir + "\\" + f.name; }
+
+std::vector<uint8_t> readThroughFileLayer(const std::string& path) {
+  std::vector<uint8_t> out;
+  PCFILE* f = pcfile_open(path.c_str());
+  if (!f) return out;
+  out.resize(pcfile_size(f));
+  if (!out.empty()) pcfile_read(out.data(), uint32_t(out.size()), f);
+  pcfile_close(f);
+  return out;
+}
+
+// The demo set written into a scratch folder that becomes the working directory, with the file
+// layer open over its archives and the registry file it holds.
+class DemoSet : public sound_test::SoundTest {
+ protected:
+  void SetUp() override {
+    SoundTest::SetUp();
+    sndfile_set_source(nullptr);  // the bank files come through the file layer
+    dir_ = pkrtest::scratchDir();
+    std::string error;
+    ASSERT_TRUE(toollib::writeDemoSet(dir_, &error)) << error;
+    char cwd[4096];
+    ASSERT_NE(::getcwd(cwd, sizeof cwd), nullptr);
+    oldCwd_ = cwd;
+    ASSERT_EQ(::chdir(dir_.c_str()), 0);
+    ::setenv("RAVVIK_REGISTRY", (dir_ + "/" + toollib::kDemoRegistryPath).c_str(), 1);
+    pcfile_open_archives();
+    plat_set_disc_error_hook([] { throw DiscError{}; });
+    async_clear_error();
+    gDiscError.store(0);
+    pending::clear();
+  }
+  void TearDown() override {
+    for (uint32_t b = 0; b < ALL_BIN_COUNT; ++b) allUnloadBin(b);
+    allStreamInit();
+    async_shutdown();
+    pcfile_close_archives();
+    plat_set_disc_error_hook(nullptr);
+    async_clear_error();
+    ::unsetenv("RAVVIK_REGISTRY");
+    if (!oldCwd_.empty()) {
+      EXPECT_EQ(::chdir(oldCwd_.c_str()), 0);
+    }
+    SoundTest::TearDown();
+    std::filesystem::remove_all(dir_);
+  }
+  std::string dir_, oldCwd_;
+};
+
+TEST_F(DemoSet, EveryFileIsFoundInItsArchiveWithItsContent) {
+  ASSERT_NE(pcfile_data_archive(), nullptr);
+  ASSERT_NE(pcfile_wavs_archive(), nullptr);
+  for (const toollib::DemoFile& f : toollib::demoFiles()) {
+    SCOPED_TRACE(gamePath(f));
+    // The file layer picks the archive from the path; the entry must sit in that one.
+    PKR_HANDLE* expected = f.archive == "wavs.pkr" ? pcfile_wavs_archive() : pcfile_data_archive();
+    PKR_FILEINFO info;
+    EXPECT_TRUE(PKR_GetFileInfo(expected, f.dir.c_str(), f.name.c_str(), &info));
+    EXPECT_EQ(readThroughFileLayer(gamePath(f)), f.content);
+  }
+  // Nothing but the set lies loose beside the archives, so every read above came from them.
+  std::set<std::string> loose;
+  for (const auto& e : std::filesystem::directory_iterator(dir_)) loose.insert(e.path().filename().string());
+  EXPECT_EQ(loose, (std::set<std::string>{"config", "data.pkr", "wavs.pkr"}));
+}
+
+TEST_F(DemoSet, RegistryGivesBritishEnglish) {
+  gRegionUS = 1;
+  EXPECT_EQ(pc_get_registry_language(), 0);
+  EXPECT_EQ(gRegionUS, 0);
+}
+
+TEST_F(DemoSet, ResidentBanksLoadInStartUpOrderWithTheirSamples) {
+  const auto& banks = toollib::demoBanks();
+  ASSERT_EQ(banks.size(), 3u);
+  const char* const startUp[3] = {"frontend", "ravvik", "global"};
+  for (int32_t i = 0; i < 3; ++i) {
+    SCOPED_TRACE(startUp[i]);
+    ASSERT_EQ(banks[size_t(i)].name, startUp[i]);
+    ASSERT_EQ(sndbank_load(startUp[i]), i);
+    const SNDBANK& b = gSndBanks[i];
+    const std::vector<std::string>& names = banks[size_t(i)].samples;
+    ASSERT_EQ(b.sample_count, names.size());
+    std::vector<uint8_t> list = readThroughFileLayer(std::string("sfx\\") + startUp[i] + ".txt");
+    EXPECT_EQ(sndbank_sample_names(list, b.sample_count), names);
+    // Every sample loads through the WAV reader into a buffer of the type its name asks for.
+    for (uint32_t k = 0; k < b.sample_count; ++k) {
+      SCOPED_TRACE(names[k]);
+      ASSERT_NE(b.sample_handles[k], SOUNDAPI_BAD_HANDLE);
+      const uint32_t type = names[k].back() == 'L' ? SOUNDAPI_TYPE_2D : SOUNDAPI_TYPE_3D;
+      EXPECT_EQ((b.sample_handles[k] >> 16) & 0xFF, type);
+    }
+  }
+  // A loaded sample is heard: the menu sound plays its fifth of a second and stops.
+  SOUNDAPI_HANDLE menu = gSndBanks[0].sample_handles[0];
+  SoundAPI_Set(menu, SOUNDAPI_VOLUME, 0);
+  SOUNDAPI_HANDLE voice = SoundAPI_Play(menu, 0);
+  std::vector<float> out = dsound8_host::render(sound_test::kRate / 10);
+  EXPECT_GT(sound_test::level(out, 0, 100) + sound_test::level(out, 1, 100), 0.01);
+  EXPECT_EQ(SoundAPI_GetStatus(voice), SOUNDAPI_STATUS_PLAYING);
+  dsound8_host::render(sound_test::kRate / 5);
+  EXPECT_EQ(SoundAPI_GetStatus(voice), SOUNDAPI_STATUS_STOPPED);
+  EXPECT_EQ(gSndBanksLoaded, 3);
+  EXPECT_FALSE(sound_test::printed("Problem loading soundbank"));
+  EXPECT_FALSE(sound_test::printed("names no script"));
+  EXPECT_FALSE(sound_test::printed("DSERROR"));
+}
+
+TEST_F(DemoSet, StartUpBundlesStreamThroughTheAsynchronousReader) {
+  async_startup();
+  const std::vector<toollib::DemoBundle> bundles = toollib::demoBundles();
+  ASSERT_EQ(bundles.size(), 3u);
+  EXPECT_EQ(bundles[0].path, "data\\harek_hud.all");
+  EXPECT_EQ(bundles[1].path, "data\\harshare.all");
+  EXPECT_EQ(bundles[2].path, "data\\soldanims.all");
+  MODEL* hud = allLoad(bundles[0].path.c_str(), 0, 0);
+  ASSERT_NE(hud, nullptr);
+  EXPECT_STREQ(hud->name, "harek_hud");
+  EXPECT_EQ(allLoad(bundles[1].path.c_str(), 0, 0), nullptr);
+  EXPECT_EQ(allLoad(bundles[2].path.c_str(), 0, 0), nullptr);
+  EXPECT_EQ(gDiscError.load(), 0u);
+  EXPECT_EQ(allStreamError(), nullptr);
+  ASSERT_EQ(gAnimShareCount, 2u);
+  auto animNames = [](const ANIM_SHARE* s) {
+    std::set<std::string> n;
+    for (const ANIMATION* a = s->head; a; a = a->next) n.insert(a->name);
+    return n;
+  };
+  EXPECT_EQ(gAnimShares[0]->name, "harek");
+  EXPECT_EQ(animNames(gAnimShares[0]), (std::set<std::string>{"idle", "walk", "run"}));
+  EXPECT_EQ(gAnimShares[1]->name, "soldier");
+  EXPECT_EQ(animNames(gAnimShares[1]), (std::set<std::string>{"idle", "patrol"}));
+}
+
+// The same call writes the same bytes, so a rebuilt set never looks changed.
+TEST(DemoSetBytes, TwoWritesAreIdentical) {
+  std::string root = pkrtest::scratchDir();
+  std::string error;
+  ASSERT_TRUE(toollib::writeDemoSet(root + "/a", &error)) << error;
+  ASSERT_TRUE(toollib::writeDemoSet(root + "/b", &error)) << error;
+  for (const char* f : {"data.pkr", "wavs.pkr", toollib::kDemoRegistryPath}) {
+    SCOPED_TRACE(f);
+    std::vector<uint8_t> a = toollib::readFile(root + "/a/" + f);
+    EXPECT_FALSE(a.empty());
+    EXPECT_EQ(a, toollib::readFile(root + "/b/" + f));
+  }
+  // Writing over an existing set leaves no temporary file behind.
+  ASSERT_TRUE(toollib::writeDemoSet(root + "/a", &error)) << error;
+  size_t entries = 0;
+  for (const auto& e : std::filesystem::directory_iterator(root + "/a")) {
+    EXPECT_EQ(e.path().extension(), e.is_directory() ? "" : ".pkr") << e.path();
+    ++entries;
+  }
+  EXPECT_EQ(entries, 3u);
+  std::filesystem::remove_all(root);
+}
+
+}  // namespace

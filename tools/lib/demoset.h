@@ -1,0 +1,44 @@
+#pragma once
+// The demo data set: the two archives and the registry language file that let the game start
+// and run without anyone's game data. Everything in it is generated here, through our writers,
+// and the same call always writes the same bytes.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace toollib {
+
+// A resident sound bank of the set: its name and its samples' names in bank order.
+struct DemoBank {
+  std::string name;
+  std::vector<std::string> samples;
+};
+// The banks the start-up loads, in the order it loads them.
+const std::vector<DemoBank>& demoBanks();
+
+// The bundles the start-up loads ("data\\NAME.all" paths), in order, and their images.
+struct DemoBundle {
+  std::string path;
+  std::vector<uint8_t> bytes;
+};
+std::vector<DemoBundle> demoBundles();
+
+// One file of an archive of the set.
+struct DemoFile {
+  std::string archive;  // "data.pkr" or "wavs.pkr"
+  std::string dir;
+  std::string name;
+  std::vector<uint8_t> content;
+  int32_t compression;
+};
+std::vector<DemoFile> demoFiles();
+
+// Where the registry language file goes inside the output folder, and its language.
+inline const char* kDemoRegistryPath = "config/ravvik/registry";
+inline const char* kDemoLanguage = "UK";
+
+// Writes data.pkr, wavs.pkr and the registry file into outDir (made when missing). Each file is
+// written beside its final name and renamed over it. False with the reason in error.
+bool writeDemoSet(const std::string& outDir, std::string* error = nullptr);
+
+}  // namespace toollib
