@@ -5,7 +5,8 @@
 // placeholders stand in each owner's pending.cpp until the owner's own header replaces this one.
 #include <cstdint>
 
-#include "core/platform/asyncfile.h"  // the reader and the synchronous file functions
+#include "core/platform/asyncfile.h"     // the reader and the synchronous file functions
+#include "core/platform/vyx/pcservices.h"  // textures from image files
 
 class IDirect3DTexture8;
 class IDirect3DVertexBuffer8;
@@ -23,7 +24,7 @@ void activate_and_fixup_resources();
 void cutsceneRegister(CUTSCENE_HEADER* descriptor);
 void register_particle_system_def(PSYSDEF* definition);
 
-// Device objects of the Direct3D back end (pc) and image textures of the small services.
+// Device objects of the Direct3D back end (pc).
 void pcresource_create_texture(const uint32_t descriptor[5], uint8_t* videoPart, IDirect3DTexture8** slot);
 void pcresource_create_vertex_buffer(const uint32_t descriptor[3], uint8_t* videoPart,
                                      IDirect3DVertexBuffer8** slot, MeshVertexBuffer* record);
@@ -34,7 +35,6 @@ void pcresource_release_index_buffer(MeshIndexBuffer* record);
 void pcresource_release_texture(IDirect3DTexture8* texture);
 void rend_invalidate_texture_surface(IDirect3DTexture8* texture);
 void rend_invalidate_index_buffer();
-int32_t pc_load_texture_file(const char* path, IDirect3DTexture8** out);
 
 // Vertex and index buffers of the device (host/d3d8): create, lock, unlock, release.
 int32_t d3d_create_vertex_buffer(uint32_t length, uint32_t usage, uint32_t fvf, uint32_t pool,

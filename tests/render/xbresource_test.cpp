@@ -216,7 +216,8 @@ TEST_F(XprTest, SingleImagesNeedATgaOrBmpName) {
     r.register_resource(&d);
     pending::clear();
     EXPECT_FATAL(r.resman_activate_resource(), std::string(bad).find('.') == std::string::npos ? "File must have an extension!" : "Unknown file type!");
-    EXPECT_EQ(count("pcfile_open"), 0u) << bad;  // the image file is never opened
+    EXPECT_FALSE(r.active) << bad;  // nothing was loaded
+    EXPECT_EQ(r.textures, nullptr) << bad;
   }
   ResourceDescriptor d;
   d.type = RESOURCE_OTHER;
