@@ -1,6 +1,7 @@
 #pragma once
 // Seed files for the archive fuzz targets, all made by our own archive writer.
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -52,10 +53,10 @@ inline int writeDecoderSeeds(int argc, char** argv, int32_t code) {
   int n = 0;
   for (PKR_FILENODE* f = h->files; f; f = f->next) {
     if (f->info.compression != code || f->info.storedSize == 0) continue;
-    le::Writer w;
-    w.u32(f->info.size);
-    w.raw(image.data() + f->info.offset, f->info.storedSize);
-    if (!writeSeed(out + "/entry" + std::to_string(n++) + ".bin", w.bytes)) return 1;
+    std::vector<uint8_t> seed(4 + size_t(f->info.storedSize));
+    le::put32(seed.data(), f->info.size);
+    std::memcpy(seed.data() + 4, image.data() + f->info.offset, f->info.storedSize);
+    if (!writeSeed(out + "/entry" + std::to_string(n++) + ".bin", seed)) return 1;
   }
   PKR_Close(h);
   std::remove(path.c_str());

@@ -1,4 +1,5 @@
 // Seeds for fuzz_pcfile_lines: text files of the kind the sound banks and scripts hold.
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -14,8 +15,9 @@ int main(int argc, char** argv) {
                {0, {'\n', '\n'}},                   {64, toollib::noiseBytes(300, 3)}};
   int i = 0;
   for (const Seed& s : seeds) {
-    std::vector<uint8_t> bytes{s.n};
-    bytes.insert(bytes.end(), s.text.begin(), s.text.end());
+    std::vector<uint8_t> bytes(1 + s.text.size());
+    bytes[0] = s.n;
+    std::copy(s.text.begin(), s.text.end(), bytes.begin() + 1);
     if (!toollib::writeFile(out + "/lines" + std::to_string(i++) + ".txt", bytes)) return 1;
   }
   return 0;
