@@ -10,6 +10,7 @@
 #include "core/platform/file_fixture.h"
 #include "render/xbresource.h"
 #include "support/fatal.h"
+#include "xpr_fixture.h"
 #include "xprwriter.h"
 
 using namespace toollib;
@@ -20,6 +21,7 @@ class ArchiveLoad : public filetest::GameFiles {
   void SetUp() override {
     GameFiles::SetUp();
     bundleReset();
+    xpr_set_device(&xprmem::kDevice);
     ChunkStream s;
     s.chunk("MODE", modelBody("hero"));
     s.chunk("LODY", lodBody(4.0f, {0}));
@@ -52,6 +54,7 @@ class ArchiveLoad : public filetest::GameFiles {
   }
   void TearDown() override {
     bundleReset();
+    xpr_set_device(nullptr);
     GameFiles::TearDown();
   }
   std::vector<uint8_t> bundle, reloc, xpr;
@@ -69,6 +72,7 @@ TEST_F(ArchiveLoad, BundleStreamsThroughTheReaderAndRegistersItsResources) {
   // The resource loads synchronously, then again in stages, from the archive.
   ASSERT_TRUE(gResources[0].resman_activate_resource());
   EXPECT_EQ(gResources[0].objectCount, 2u);
+  EXPECT_NE(gResources[0].mesh->vertexBuffers[0].buffer, nullptr);
   ResourceDescriptor again = *gResources[0].mesh;
   CXBPackedResource staged;
   staged.register_resource(&again);

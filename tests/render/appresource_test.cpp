@@ -14,6 +14,9 @@ class ResmanTest : public BundleTest {
   void SetUp() override {
     BundleTest::SetUp();
     xpr_set_io(&xprmem::kIo);
+    xpr_set_device(&xprmem::kDevice);
+    xprmem::device().log.clear();
+    xprmem::device().live.clear();
     XprSpec one;
     one.vertexBuffers.push_back({std::vector<uint8_t>(44, 0)});
     xprmem::files()["m.xpr"] = writeXpr(one);
@@ -21,6 +24,7 @@ class ResmanTest : public BundleTest {
   }
   void TearDown() override {
     xpr_set_io(nullptr);
+    xpr_set_device(nullptr);
     xprmem::openFiles().clear();
     BundleTest::TearDown();
   }
@@ -71,16 +75,21 @@ TEST_F(ResmanTest, RegisteringANameAgainReusesItsEntryWithoutLosingObjects) {
   CXBPackedResource* e = resman_register_resource(&first);
   resman_activate_all();
   e->refCount = 2;
-  pending::clear();
+  IDirect3DVertexBuffer8* firstBuffer = first.vertexBuffers[0].buffer;
+  ASSERT_NE(firstBuffer, nullptr);
+  xprmem::device().log.clear();
   EXPECT_EQ(resman_register_resource(&second), e);
   EXPECT_EQ(e->descriptor, &second);
   EXPECT_FALSE(e->active);
   EXPECT_EQ(e->refCount, 2);
-  EXPECT_EQ(count("pcresource_release_vertex_buffer"), 1u);  // the first activation's buffer
+  EXPECT_EQ(xprmem::logged("pcresource_release_vertex_buffer"), 1u);  // the first activation's buffer
+  EXPECT_TRUE(xprmem::device().live.empty());
   EXPECT_EQ(resman_find_free(RESOURCE_MESH), 1);
   resman_activate_all();
   EXPECT_TRUE(e->active);
-  EXPECT_EQ(count("pcresource_create_vertex_buffer"), 1u);
+  EXPECT_EQ(xprmem::logged("pcresource_create_vertex_buffer"), 1u);
+  EXPECT_NE(second.vertexBuffers[0].buffer, nullptr);
+  EXPECT_NE(second.vertexBuffers[0].buffer, firstBuffer);
 }
 
 TEST_F(ResmanTest, TypesAndCapacity) {

@@ -34,20 +34,19 @@ class XprTest : public BundleTest {
   void SetUp() override {
     BundleTest::SetUp();
     xpr_set_io(&xprmem::kIo);
+    xpr_set_device(&xprmem::kDevice);
+    xprmem::device().log.clear();
+    xprmem::device().live.clear();
     xprmem::files().clear();
   }
   void TearDown() override {
     xpr_set_io(nullptr);
+    xpr_set_device(nullptr);
     xprmem::asyncClose();
     xprmem::openFiles().clear();
     BundleTest::TearDown();
   }
-  static std::vector<std::string> deviceCalls() {
-    std::vector<std::string> out;
-    for (auto& c : pending::calls())
-      if (c.rfind("pcresource_", 0) == 0 || c.rfind("rend_", 0) == 0) out.push_back(c);
-    return out;
-  }
+  static std::vector<std::string> deviceCalls() { return xprmem::device().log; }
 };
 }  // namespace
 
@@ -83,7 +82,7 @@ TEST_F(XprTest, SynchronousAndStagedLoadsBuildTheSameTables) {
   sync.register_resource(&a);
   ASSERT_TRUE(sync.resman_activate_resource());
   std::vector<std::string> syncCalls = deviceCalls();
-  pending::clear();
+  xprmem::device().log.clear();
   staged.register_resource(&b);
   ASSERT_TRUE(staged.async_activate_resource());
   int steps = 1;
@@ -193,13 +192,19 @@ TEST_F(XprTest, LastReleaseDestroysTheObjectsAndClears) {
   r.register_resource(&d);
   r.resman_activate_resource();
   r.refCount = 2;
-  pending::clear();
+  xprmem::device().log.clear();
+  size_t live = xprmem::device().live.size();
   EXPECT_FALSE(r.release());
+  EXPECT_EQ(xprmem::device().live.size(), live);
   EXPECT_TRUE(deviceCalls().empty());
   EXPECT_TRUE(r.active);
   EXPECT_TRUE(r.release());
-  EXPECT_EQ(deviceCalls(), (std::vector<std::string>{"rend_invalidate_index_buffer", "pcresource_release_vertex_buffer",
-                                                     "pcresource_release_index_buffer"}));
+  EXPECT_EQ(deviceCalls(),
+            (std::vector<std::string>{"pcresource_release_texture", "rend_invalidate_texture_surface",
+                                      "pcresource_release_texture", "rend_invalidate_texture_surface",
+                                      "rend_invalidate_index_buffer", "pcresource_release_vertex_buffer",
+                                      "pcresource_release_index_buffer"}));
+  EXPECT_TRUE(xprmem::device().live.empty());
   EXPECT_FALSE(r.registered);
   EXPECT_FALSE(r.active);
   EXPECT_EQ(r.systemBuffer, nullptr);
@@ -240,16 +245,26 @@ TEST_F(XprTest, DeviceResetRebuildsBuffersAndKeepsTextures) {
   r.register_resource(&d);
   r.resman_activate_resource();
   IDirect3DTexture8** textures = r.textures;
+  std::vector<IDirect3DTexture8*> before(textures, textures + r.textureCount);
+  IDirect3DVertexBuffer8* oldVb = d.vertexBuffers[0].buffer;
+  IDirect3DIndexBuffer8* oldIb = d.indexBuffers[0].buffer;
+  ASSERT_NE(oldVb, nullptr);
   d.vertexBuffers[0].savedFormat = 0x80000015;  // the back end converted it from 0x15
   d.vertexBuffers[0].format = 0x143;
-  pending::clear();
+  xprmem::device().log.clear();
   r.deactivate_resource();
   EXPECT_FALSE(r.active);
   EXPECT_EQ(d.vertexBuffers[0].format, 0x15u);
   EXPECT_EQ(d.vertexBuffers[0].vertexSize, 28u);
+  EXPECT_EQ(d.vertexBuffers[0].buffer, nullptr);
   r.reactivate_resource();
   EXPECT_TRUE(r.active);
   EXPECT_EQ(r.textures, textures);
+  EXPECT_EQ(std::vector<IDirect3DTexture8*>(r.textures, r.textures + r.textureCount), before);
+  EXPECT_NE(d.vertexBuffers[0].buffer, nullptr);
+  EXPECT_NE(d.vertexBuffers[0].buffer, oldVb);
+  EXPECT_NE(d.indexBuffers[0].buffer, oldIb);
+  EXPECT_EQ(r.vertexBuffers[0], d.vertexBuffers[0].buffer);
   EXPECT_EQ(deviceCalls(), (std::vector<std::string>{"rend_invalidate_index_buffer", "pcresource_release_vertex_buffer",
                                                      "pcresource_release_index_buffer", "pcresource_create_vertex_buffer",
                                                      "pcresource_create_index_buffer"}));

@@ -11,8 +11,10 @@
 #include "core/pending.h"
 #include "core/platform/asyncfile.h"
 #include "core/platform/pkr_fixture.h"
+#include "core/main.h"
 #include "core/platform/vyx/pcfile.h"
 #include "demoset.h"
+#include "host/d3dx8tex.h"
 #include "render/all.h"
 #include "render/model.h"
 #include "sound/sound_fixture.h"
@@ -154,6 +156,49 @@ TEST_F(DemoSet, StartUpBundlesStreamThroughTheAsynchronousReader) {
   EXPECT_EQ(animNames(gAnimShares[0]), (std::set<std::string>{"idle", "walk", "run"}));
   EXPECT_EQ(gAnimShares[1]->name, "soldier");
   EXPECT_EQ(animNames(gAnimShares[1]), (std::set<std::string>{"idle", "patrol"}));
+}
+
+TEST_F(DemoSet, PicturesDecodeThroughTheImageReader) {
+  gTextLanguage = 0;
+  gRegionUS = 0;
+  struct {
+    std::string path;
+    uint32_t width, height;
+    bool alpha;
+  } cases[] = {
+      {"cursor.tga", 32, 32, true},
+      {"lshadow.tga", 64, 64, true},
+      {mainLanguageFilePath("Legal_screen_XBOX.tga"), 256, 256, false},
+      {mainLanguageFilePath("TITLESCREEN.tga"), 256, 256, false},
+  };
+  ASSERT_EQ(toollib::demoImages().size(), std::size(cases));
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path);
+    std::vector<uint8_t> file = readThroughFileLayer(c.path);
+    D3DXImage image;
+    ASSERT_EQ(d3dx_decode_image(file.data(), uint32_t(file.size()), &image), kD3DXOk);
+    EXPECT_EQ(image.width, c.width);
+    EXPECT_EQ(image.height, c.height);
+    EXPECT_EQ(image.alpha, c.alpha);
+    ASSERT_FALSE(image.levels.empty());
+    // Not a blank picture: at least two colours.
+    std::set<uint32_t> colours(image.levels[0].begin(), image.levels[0].end());
+    EXPECT_GE(colours.size(), 2u);
+  }
+  // The shadow covers at its centre and is clear at its corners.
+  D3DXImage shadow;
+  std::vector<uint8_t> file = readThroughFileLayer("lshadow.tga");
+  ASSERT_EQ(d3dx_decode_image(file.data(), uint32_t(file.size()), &shadow), kD3DXOk);
+  EXPECT_GT(shadow.levels[0][32 * 64 + 32] >> 24, 240u);
+  EXPECT_EQ(shadow.levels[0][0] >> 24, 0u);
+  // The pointer's tip is the top-left pixel; it widens downwards.
+  D3DXImage cursor;
+  file = readThroughFileLayer("cursor.tga");
+  ASSERT_EQ(d3dx_decode_image(file.data(), uint32_t(file.size()), &cursor), kD3DXOk);
+  EXPECT_EQ(cursor.levels[0][0] >> 24, 255u);
+  EXPECT_EQ(cursor.levels[0][20] >> 24, 0u);
+  EXPECT_EQ(cursor.levels[0][22 * 32 + 10] >> 24, 255u);
+  EXPECT_EQ(cursor.levels[0][31 * 32] >> 24, 0u);
 }
 
 // The same call writes the same bytes, so a rebuilt set never looks changed.

@@ -5,6 +5,7 @@
 
 #include "chunkwriter.h"
 #include "core/platform/PKR/pkr.h"
+#include "imagewriter.h"
 #include "pkrbuild.h"
 #include "registry_writer.h"
 #include "sndbank_writer.h"
@@ -23,7 +24,67 @@ bool fail(std::string* error, const std::string& why) {
   return false;
 }
 
+// Pixels are 0xAARRGGBB, rows top to bottom.
+uint32_t argb(uint32_t a, uint32_t r, uint32_t g, uint32_t b) { return a << 24 | r << 16 | g << 8 | b; }
+
+// The mouse pointer: a white arrow with a dark rim on a clear ground.
+std::vector<uint8_t> cursorImage() {
+  const uint32_t n = 32;
+  std::vector<uint32_t> px(n * n, 0);
+  auto inside = [](int x, int y) { return y < 24 && x >= 0 && 3 * x <= 2 * y; };
+  for (int y = 0; y < int(n); ++y)
+    for (int x = 0; x < int(n); ++x)
+      if (inside(x, y)) {
+        bool rim = !inside(x - 1, y) || !inside(x + 1, y) || !inside(x, y + 1);
+        px[size_t(y) * n + size_t(x)] = rim ? argb(255, 16, 16, 16) : argb(255, 240, 240, 240);
+      }
+  return tgaImage(n, n, px, true);
+}
+
+// A soft round shadow: black, fully covering at the centre and fading to clear at the rim.
+std::vector<uint8_t> shadowImage() {
+  const uint32_t n = 64;
+  std::vector<uint32_t> px(n * n);
+  for (uint32_t y = 0; y < n; ++y)
+    for (uint32_t x = 0; x < n; ++x) {
+      double dx = (double(x) + 0.5 - n / 2.0) / (n / 2.0), dy = (double(y) + 0.5 - n / 2.0) / (n / 2.0);
+      double r = dx * dx + dy * dy;
+      px[y * n + x] = argb(r >= 1.0 ? 0 : uint32_t(255.0 * (1.0 - r)), 0, 0, 0);
+    }
+  return tgaImage(n, n, px, true);
+}
+
+// A full-screen picture: a vertical gradient between two colours crossed by three slanted
+// bands, so the start-up screens are told apart at a glance.
+std::vector<uint8_t> screenImage(uint32_t top, uint32_t bottom, uint32_t band) {
+  const uint32_t w = 256, h = 256;
+  std::vector<uint32_t> px(w * h);
+  auto mix = [](uint32_t a, uint32_t b, uint32_t shift, uint32_t t, uint32_t span) {
+    uint32_t ca = (a >> shift) & 0xFF, cb = (b >> shift) & 0xFF;
+    return (ca * (span - t) + cb * t) / span;
+  };
+  for (uint32_t y = 0; y < h; ++y)
+    for (uint32_t x = 0; x < w; ++x) {
+      uint32_t c = argb(255, mix(top, bottom, 16, y, h - 1), mix(top, bottom, 8, y, h - 1), mix(top, bottom, 0, y, h - 1));
+      uint32_t d = (x + 2 * (h - y)) % 96;
+      if (x > 64 && x < 192 && y > 48 && y < 208 && d < 12) c = band;
+      px[y * w + x] = c;
+    }
+  return tgaImage(w, h, px, false);
+}
+
 }  // namespace
+
+std::vector<DemoImage> demoImages() {
+  return {
+      {"cursor.tga", cursorImage()},
+      {"lshadow.tga", shadowImage()},
+      {"data\\lang\\English_PAL\\UK_Legal_screen_XBOX.tga",
+       screenImage(argb(255, 8, 12, 40), argb(255, 0, 0, 0), argb(255, 60, 70, 120))},
+      {"data\\lang\\English_PAL\\UK_TITLESCREEN.tga",
+       screenImage(argb(255, 90, 20, 10), argb(255, 10, 4, 2), argb(255, 230, 200, 150))},
+  };
+}
 
 const std::vector<DemoBank>& demoBanks() {
   // Menu sounds end in L so they load as 2-D buffers; the hero's and the shared sounds are 3-D
@@ -76,10 +137,13 @@ std::vector<DemoFile> demoFiles() {
     for (const std::string& sample : bank.samples)
       files.push_back({"wavs.pkr", "sfx\\wavs", sample + ".wav", sampleWav(seed++), PKR_WAVPACK});
   }
-  for (const DemoBundle& b : demoBundles()) {
-    size_t slash = b.path.rfind('\\');
-    files.push_back({"data.pkr", b.path.substr(0, slash), b.path.substr(slash + 1), b.bytes, PKR_ZLIB});
-  }
+  auto add = [&](const std::string& path, const std::vector<uint8_t>& bytes) {
+    size_t slash = path.rfind('\\');
+    std::string dir = slash == std::string::npos ? "" : path.substr(0, slash);
+    files.push_back({"data.pkr", dir, path.substr(slash == std::string::npos ? 0 : slash + 1), bytes, PKR_ZLIB});
+  };
+  for (const DemoBundle& b : demoBundles()) add(b.path, b.bytes);
+  for (const DemoImage& i : demoImages()) add(i.path, i.bytes);
   return files;
 }
 

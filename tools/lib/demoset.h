@@ -23,6 +23,14 @@ struct DemoBundle {
 };
 std::vector<DemoBundle> demoBundles();
 
+// The pictures the start-up and the renderer's start load by path: the mouse pointer, the
+// round shadow, and the legal and title screens of British English.
+struct DemoImage {
+  std::string path;
+  std::vector<uint8_t> bytes;  // a TGA file
+};
+std::vector<DemoImage> demoImages();
+
 // One file of an archive of the set.
 struct DemoFile {
   std::string archive;  // "data.pkr" or "wavs.pkr"
