@@ -6,6 +6,9 @@
 #include "chunkwriter.h"
 #include "core/platform/PKR/pkr.h"
 #include "imagewriter.h"
+#include "pc/pcshadertables.h"
+#include "shaderasm.h"
+#include "shaderlib_writer.h"
 #include "pkrbuild.h"
 #include "registry_writer.h"
 #include "sndbank_writer.h"
@@ -73,7 +76,37 @@ std::vector<uint8_t> screenImage(uint32_t top, uint32_t bottom, uint32_t band) {
   return tgaImage(w, h, px, false);
 }
 
+std::vector<uint32_t> assembled(const std::string& text) {
+  ShaderAsmResult r = assembleShader(text);
+  return r.ok ? r.tokens : std::vector<uint32_t>{};
+}
+
+bool hasTexture(VsDecl d) {
+  return d == VSDECL_STANDARD || d == VSDECL_BUMP || d == VSDECL_ANIM_TEX || d == VSDECL_ANIM_TEX_SKIN;
+}
+
 }  // namespace
+
+std::vector<DemoShaderFile> demoShaderFiles() {
+  // Every vertex shader transforms the position by the world-view-projection (c2-c5) and
+  // passes the diffuse colour on, and the first texture coordinates where its declaration
+  // has them. Every pixel shader modulates its first texture by the colour, or passes the
+  // colour alone where its material uses no texture stage.
+  std::vector<LibraryShader> library;
+  for (uint32_t id = 0; id < VS_DESCRIPTOR_COUNT; ++id) {
+    std::string text = "vs.1.1\nm4x4 oPos, v0, c2\nmov oD0, v11\n";
+    if (hasTexture(gVsDescriptors[id].decl)) text += "mov oT0.xy, v4\n";
+    library.push_back({id, assembled(text)});
+  }
+  std::vector<DemoShaderFile> files = {{"shaders\\shaders.bin", shaderLibraryFile(library)}};
+  for (uint32_t id = 1; id < PIXEL_SHADER_COUNT; ++id) {
+    const PS_ENTRY& ps = gPixelShaderTable[id];
+    if (!ps.file) continue;
+    const char* text = ps.stages ? "ps.1.1\ntex t0\nmul r0, t0, v0\n" : "ps.1.1\nmov r0, v0\n";
+    files.push_back({std::string("shaders\\") + ps.file, shaderBytes(assembled(text))});
+  }
+  return files;
+}
 
 std::vector<DemoImage> demoImages() {
   return {
@@ -169,6 +202,24 @@ bool writeDemoSet(const std::string& outDir, std::string* error) {
     if (ec) {
       fs::remove(temp, ec);
       return fail(error, "cannot rename " + temp + " over " + target);
+    }
+  }
+  // The renderer reads its shaders as loose files beside the archives.
+  for (const DemoShaderFile& f : demoShaderFiles()) {
+    std::string rel = f.path;
+    for (char& c : rel)
+      if (c == '\\') c = '/';
+    const fs::path target = fs::path(outDir) / rel;
+    fs::create_directories(target.parent_path(), ec);
+    const std::string temp = target.string() + ".tmp";
+    if (!writeFile(temp, f.bytes)) {
+      fs::remove(temp, ec);
+      return fail(error, "cannot write " + temp);
+    }
+    fs::rename(temp, target, ec);
+    if (ec) {
+      fs::remove(temp, ec);
+      return fail(error, "cannot rename " + temp + " over " + target.string());
     }
   }
   const std::string registry = outDir + "/" + kDemoRegistryPath;
