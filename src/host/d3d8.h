@@ -104,7 +104,8 @@ constexpr DWORD D3DPTFILTERCAPS_MINFPOINT = 0x100, D3DPTFILTERCAPS_MINFLINEAR = 
 constexpr DWORD d3d_vs_version(int major, int minor) { return 0xFFFE0000u | DWORD(major) << 8 | DWORD(minor); }
 constexpr DWORD d3d_ps_version(int major, int minor) { return 0xFFFF0000u | DWORD(major) << 8 | DWORD(minor); }
 
-// Fixed-function vertex format bits of SetVertexShader handles below 0x10000.
+// Fixed-function vertex format bits of SetVertexShader handles (always even: the handles of
+// created vertex shaders are odd).
 constexpr DWORD D3DFVF_XYZ = 0x002, D3DFVF_XYZRHW = 0x004, D3DFVF_XYZB1 = 0x006, D3DFVF_XYZB2 = 0x008,
                 D3DFVF_XYZB3 = 0x00A, D3DFVF_XYZB4 = 0x00C, D3DFVF_POSITION_MASK = 0x00E,
                 D3DFVF_NORMAL = 0x010, D3DFVF_PSIZE = 0x020, D3DFVF_DIFFUSE = 0x040,

@@ -895,9 +895,10 @@ void GlDevice::gl_draw(const DrawCall& call) {
   bind_fbo(framebuffer(colourTarget, depthTarget));
   apply_viewport();
   apply_states();
-  // Which halves run: a handle of 0x10000 and up names a created vertex shader, anything below
-  // is a fixed-function vertex format; a pixel shader handle of 0 is the texture stages.
-  const bool vsShader = vertexShader >= 0x10000;
+  // Which halves run: an odd handle names a created vertex shader, an even one is a
+  // fixed-function vertex format (whose coordinate-size bits reach past 16 bits); a pixel shader
+  // handle of 0 is the texture stages.
+  const bool vsShader = (vertexShader & 1) != 0;
   const ShaderObject* vso = nullptr;
   const ShaderObject* pso = nullptr;
   if (vsShader) {

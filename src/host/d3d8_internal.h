@@ -270,7 +270,7 @@ class Device : public IDirect3DDevice8 {
   DWORD pixelShader = 0;
   std::vector<float> vsConstants, psConstants;
   std::map<DWORD, ShaderObject> vertexShaders, pixelShaders;
-  DWORD nextVertexShader = 0x10001, nextPixelShader = 1;
+  DWORD nextVertexShader = 0x10001, nextPixelShader = 1;  // vertex shader handles stay odd
   std::vector<uint8_t> front;  // the trace device's presented picture (B, G, R, A rows)
 
  protected:
