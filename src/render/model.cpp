@@ -339,6 +339,7 @@ std::vector<uint8_t> readWholeFile(const char* path, bool& opened) {
 }  // namespace
 
 ANIMATION* modelReadAnimations(MODEL* model, const uint8_t* data, uint32_t size, int32_t id, const char* path) {
+  if (!ASSERT(model != nullptr, "No model to read the animations of %s into", path)) return nullptr;
   ChunkReader r{data, size};
   CHUNK_HEADER h = r.header();
   if (h.id == ID_ERRO) return nullptr;
