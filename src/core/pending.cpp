@@ -76,6 +76,14 @@ void debugShowLastAnimationPath() { PENDING_CALL(); }
 float gWorldTime = 0.0f;
 uint32_t gInspectorOpen = 0;
 
+// --- called by the Direct3D back end before their modules land ---
+#include "pc/pcneeds.h"
+
+// placeholder until the window and message pump land
+bool MoveWindow(HostWindow*, int, int, int, int, bool) {
+  PENDING_CALL();
+  return true;
+}
 // ---- What the sound code reads of the inspector (sound/sndneeds.h).
 #include "sound/sndneeds.h"
 

@@ -1,33 +1,98 @@
 #pragma once
-// The Direct3D back end: device start-up, the frame, and the graphics log.
+// The Direct3D back end's device core: start-up and shutdown, the frame, viewports and clears,
+// the gamma ramp, the screen globals, and the graphics log writer.
 #include <cstdint>
 
-// 0 on success, 1 to 4 when no usable device could be made.
+#include "host/d3d8.h"
+
+struct xmathMatrix;
+
+// --- start-up, shutdown ---
+// 0 ok, 1 no Direct3D, 2 no adapter, 3 no usable mode, 4 device creation failed.
 int32_t rend_init();
+void rend_init_resources();
+inline void rend_set_default_states() { rend_init_resources(); }
 void rend_shutdown();
-void rend_set_default_states();
-// 1 when the device can draw this pass.
-uint8_t rend_check_device();
-void rend_clear_viewport(uint32_t flags, uint32_t colour);
+
+// --- the frame ---
 void rend_begin_scene();
 // Marks the renderer as inside its scene (1) or outside it (0).
 void rend_set_scene_flag(int32_t flag);
 void rend_end_scene();
+void rend_reset_draw_state();
+void rend_set_viewport(const D3DVIEWPORT8* viewport);
+// The same with the six words of a recorded viewport (x, y, width, height, min z, max z bits).
 void rend_set_viewport(const uint32_t viewport[6]);
-void rend_set_z_enable_and_write(bool enable, bool write);
-// Presents the back buffer of the device with no rectangles.
+void rend_clear_viewport(uint32_t flags, uint32_t colour);
+void rend_update_gamma_ramp();
+void rend_load_system_textures();
+void rend_create_prim_vbs();
+void rend_release_prim_vbs();
+void rend_set_screen_size(uint32_t width, uint32_t height, uint32_t bitsPerPixel);
+struct AdapterInfo;
+AdapterInfo* rend_get_adapter(int32_t index);
+int32_t rend_stub_true();
+int32_t rend_present_stub();
+// Presents the device once with no rectangles (start-up and still-image screens).
 void rend_present();
 // Marks that a frame has been recorded, so the next end of scene presents it.
 void rend_mark_frame_recorded();
-// Copies the front buffer into an image surface and saves it as a BMP file.
+// Copies the front buffer into an A8R8G8B8 image surface and saves it as a BMP file.
 void rend_save_front_buffer(const char* fileName);
-// The Direct3D device the movie player draws with.
-void* rend_get_device();
-// Appends a formatted line to the graphics log "d3d.log" and the debugger output.
+// The Direct3D device (null before start-up).
+IDirect3DDevice8* rend_get_device();
+// Device 1 when the device can draw this pass (see pc/pcdevice.h).
+uint8_t rend_check_device();
+void rend_set_z_enable_and_write(uint32_t zEnable, uint32_t zWrite);
+
+// Formats one piece of text and appends it to "d3d.log" and the debugger output.
 void d3d_log_printf(const char* format, ...) __attribute__((format(printf, 1, 2)));
-extern uint8_t gSkipRender;
+
+// --- screen and device state ---
+extern uint32_t gScreenWidthPixels, gScreenHeightPixels, gScreenDepth;
+extern uint32_t gScreenWidthCopy, gScreenHeightCopy;
+extern D3DVIEWPORT8 gScreenViewport;
+extern float gScreenAspect, gAspectCorrection, gFovScale;
+extern uint32_t gClearMask;
+extern uint32_t gPresentEnable;
+extern uint8_t gInScene;
 extern uint32_t gPresentCount;
-extern uint32_t gScreenWidthPixels;
-extern uint32_t gScreenHeightPixels;
+extern uint32_t gDeviceReady;
+extern uint32_t gTickCount60;
+extern uint8_t gSkipRender;
 extern uint32_t gFramesBehind;
-extern float gGammaScale;  // the gamma ramp's scale factor
+extern IDirect3DVertexBuffer8* gPlotTriVB;
+extern IDirect3DTexture8* gLShadowTexture;
+extern IDirect3DSurface8* gCurrentColourSurface;
+extern IDirect3DSurface8* gCurrentDepthSurface;
+
+// --- tweakables and lighting values ---
+extern float gScreenXScale, gScreenYScale;
+extern uint32_t gDisplayStats, gWireframe, gFoggingPermitted, gCorrectTexAddressing, gToggleTexAddressing;
+extern float gMasterLightScale, gAmbientLightScale, gGammaPower, gGammaScale;
+extern float gAmbientColour[4];
+extern float gLightColourScale[4];
+
+// --- constants ---
+extern const float gZeroVector[4];
+extern const float gOneVector[4];
+extern float gColourConstants[4][4];
+extern xmathMatrix gIdentityMatrix;
+extern xmathMatrix gHiddenBoneMatrix;
+
+// --- per-frame draw state (the drawing code reads it) ---
+struct RendDrawState {
+  void* sceneObject = nullptr;
+  void* model = nullptr;
+  void* lod = nullptr;
+  void* section = nullptr;
+  void* skinOutput = nullptr;
+};
+extern RendDrawState gDrawState;
+extern int32_t gShadowRole;
+
+// Where the ramp's inputs were when it was last built (-1 before the first build).
+struct GammaMemory {
+  double power = -1.0, scale = -1.0, gamma = -1.0;
+};
+extern GammaMemory gGammaMemory;

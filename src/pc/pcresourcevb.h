@@ -9,8 +9,8 @@
 #include "pc/pcresource.h"
 #include "render/xbresource.h"
 
-struct IDirect3DVertexBuffer8;
-struct IDirect3DIndexBuffer8;
+class IDirect3DVertexBuffer8;
+class IDirect3DIndexBuffer8;
 
 // The system-memory side of a skinned vertex buffer.
 struct SkinBuffer {

@@ -1,8 +1,5 @@
 // Placeholders for calls into this subsystem made before it is built. Each records its name
 // (core/pending.h) and does nothing else; the work that builds a call's module removes it here.
-#include <cstdarg>
-#include <cstdio>
-
 #include "core/pending.h"
 
 #include "render/neighbours.h"
@@ -26,84 +23,11 @@ void d3d_index_buffer_release(IDirect3DIndexBuffer8*) { PENDING_CALL(); }
 // placeholder until pcresource lands
 void pcresource_release_texture(IDirect3DTexture8*) { PENDING_CALL(); }
 // placeholder until the renderer lands
-void rend_invalidate_texture_surface(IDirect3DTexture8*) { PENDING_CALL(); }
-// placeholder until the renderer lands
 void rend_invalidate_index_buffer() { PENDING_CALL(); }
-// placeholder until d3d8 lands
-int32_t d3d_create_vertex_buffer(uint32_t, uint32_t, uint32_t, uint32_t, IDirect3DVertexBuffer8**) {
-  PENDING_CALL();
-  return 0;
-}
-// placeholder until d3d8 lands
-int32_t d3d_vertex_buffer_lock(IDirect3DVertexBuffer8*, uint32_t, uint32_t, uint8_t**, uint32_t) {
-  PENDING_CALL();
-  return 0;
-}
-// placeholder until d3d8 lands
-int32_t d3d_vertex_buffer_unlock(IDirect3DVertexBuffer8*) { PENDING_CALL(); return 0; }
-// placeholder until d3d8 lands
-void d3d_vertex_buffer_release(IDirect3DVertexBuffer8*) { PENDING_CALL(); }
-// placeholder until d3d8 lands
-int32_t d3d_create_index_buffer(uint32_t, uint32_t, uint32_t, uint32_t, IDirect3DIndexBuffer8**) {
-  PENDING_CALL();
-  return 0;
-}
-// placeholder until d3d8 lands
-int32_t d3d_index_buffer_lock(IDirect3DIndexBuffer8*, uint32_t, uint32_t, uint8_t**, uint32_t) {
-  PENDING_CALL();
-  return 0;
-}
-// placeholder until d3d8 lands
-int32_t d3d_index_buffer_unlock(IDirect3DIndexBuffer8*) { PENDING_CALL(); return 0; }
 #include "pc/binkmovie.h"
-#include "pc/pcrend.h"
+#include "pc/pcneeds.h"
 #include "pc/pcscreenfx.h"
 #include "pc/pcshaders.h"
-#include "host/win32.h"
-
-// placeholder until the Direct3D back end lands
-uint8_t gSkipRender = 0;
-uint32_t gPresentCount = 0;
-uint32_t gScreenWidthPixels = 640;
-uint32_t gScreenHeightPixels = 480;
-uint32_t gFramesBehind = 0;
-float gGammaScale = 1.0f;
-int32_t rend_init() {
-  PENDING_CALL();
-  return 0;
-}
-void rend_shutdown() { PENDING_CALL(); }
-void rend_set_default_states() { PENDING_CALL(); }
-uint8_t rend_check_device() {
-  PENDING_CALL();
-  return 1;
-}
-void rend_clear_viewport(uint32_t, uint32_t) { PENDING_CALL(); }
-void rend_begin_scene() { PENDING_CALL(); }
-// placeholder until the Direct3D back end lands
-void rend_set_scene_flag(int32_t) { PENDING_CALL(); }
-void rend_end_scene() { PENDING_CALL(); }
-void rend_set_viewport(const uint32_t*) { PENDING_CALL(); }
-void rend_set_z_enable_and_write(bool, bool) { PENDING_CALL(); }
-void rend_present() { PENDING_CALL(); }
-void rend_mark_frame_recorded() { PENDING_CALL(); }
-void rend_save_front_buffer(const char*) { PENDING_CALL(); }
-void* rend_get_device() {
-  PENDING_CALL();
-  return nullptr;
-}
-// Until the graphics log lands its text still reaches "d3d.log" and the debugger output. It
-// records nothing, so that code which logs does not change what tests see of its calls.
-void d3d_log_printf(const char* format, ...) {
-  char text[512];
-  va_list args;
-  va_start(args, format);
-  std::vsnprintf(text, sizeof text, format, args);
-  va_end(args);
-  host_log_append(text);
-  OutputDebugString(text);
-}
-
 
 // placeholder until the screen effects lands
 void pcscreenfx_flush_to_backbuffer() { PENDING_CALL(); }
@@ -117,31 +41,47 @@ void binkMovieInit(BinkMovie*, void*, void*) { PENDING_CALL(); }
 void binkMovieUpdate(BinkMovie*) { PENDING_CALL(); }
 void binkMovieDelete(BinkMovie*) { PENDING_CALL(); }
 
+// placeholder until the model drawing lands
+void rend_clear_draw_stats() { PENDING_CALL(); }
+// placeholder until the shader library lands
+void shaders_init_state() { PENDING_CALL(); }
+// placeholder until the shader library lands
+void shaders_set_lshadow_texture(IDirect3DTexture8*) { PENDING_CALL(); }
+// placeholder until the fixed-function pipeline lands
+void ffp_reset_transforms() { PENDING_CALL(); }
+// placeholder until the screen effects lands
+void pcscreenfx_init() { PENDING_CALL(); }
+// placeholder until the screen effects lands
+void pcscreenfx_create_buffers() { PENDING_CALL(); }
+// placeholder until the screen effects lands
+void pcscreenfx_release_buffers() { PENDING_CALL(); }
+// placeholder until the movie player lands
+void rend_movie_clear_frame_textures() { PENDING_CALL(); }
+// placeholder until the movie player lands
+bool rend_movie_frame_exists() {
+  PENDING_CALL();
+  return false;
+}
+// placeholder until the movie player lands
+void rend_release_movie_surface() { PENDING_CALL(); }
+// placeholder until the movie player lands
+void rend_create_movie_surface() { PENDING_CALL(); }
+// placeholder until the packed vertex buffers lands
+void pcresource_release_output_vbs() { PENDING_CALL(); }
+// placeholder until the packed vertex buffers lands
+void pcresource_release_skin_meshes() { PENDING_CALL(); }
+// placeholder until the packed vertex buffers lands
+void pcresource_refixup_models() { PENDING_CALL(); }
+// placeholder until the packed vertex buffers lands
+void pcresource_recreate_output_vbs() { PENDING_CALL(); }
 // --- called by the settings file before the Direct3D back end lands ---
 #include "core/platform/vyx/settings.h"
 
-// placeholder until the Direct3D back end lands: an adapter with what a GL 3.3 device offers.
-RendAdapterCaps rend_get_adapter_caps(int32_t) {
-  PENDING_CALL();
-  RendAdapterCaps caps;
-  caps.mipLodBias = true;
-  caps.mipPoint = caps.mipLinear = true;
-  caps.magPoint = caps.magLinear = caps.magAnisotropic = true;
-  caps.minPoint = caps.minLinear = caps.minAnisotropic = true;
-  caps.vertexShaderVersion = 0x101;
-  caps.pixelShaderVersion = 0x104;
-  return caps;
-}
-// placeholder until the Direct3D back end lands
-int32_t rend_current_adapter_kind() {
-  PENDING_CALL();
-  return 1;
-}
 namespace {
 void rend_fixed_function_slot() { PENDING_CALL(); }
 void rend_shader_pipeline_slot() { PENDING_CALL(); }
 }  // namespace
-// placeholder until the Direct3D back end lands: every slot of a set is one recording function.
+// placeholder until the pipelines land: every slot of a set is one recording function.
 const REND_PIPELINE_SET* rend_pipeline_set(int32_t kind) {
   PENDING_CALL();
   static REND_PIPELINE_SET sets[2];
@@ -151,7 +91,7 @@ const REND_PIPELINE_SET* rend_pipeline_set(int32_t kind) {
   for (REND_PIPELINE_FN& slot : set.shaderSetups) slot = fn;
   return &set;
 }
-// placeholder until the Direct3D back end lands
+// placeholder until the shader library lands
 void shaders_install_pipeline_setups(const REND_PIPELINE_FN[4]) { PENDING_CALL(); }
 
 // --- called by the image-file textures before the Direct3D 8 stand-in lands ---

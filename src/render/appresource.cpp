@@ -8,6 +8,17 @@
 
 CXBPackedResource gResources[RESMAN_ENTRIES];
 
+namespace {
+const BufferDevice kDefaultBufferDevice = {d3d_create_vertex_buffer, d3d_vertex_buffer_lock, d3d_vertex_buffer_unlock,
+                                           d3d_vertex_buffer_release, d3d_create_index_buffer, d3d_index_buffer_lock,
+                                           d3d_index_buffer_unlock};
+const BufferDevice* gVbDev = &kDefaultBufferDevice;
+}  // namespace
+
+void resource_set_buffer_device(const BufferDevice* device) {
+  gVbDev = device ? device : &kDefaultBufferDevice;
+}
+
 void resman_clear_all() {
   for (auto& r : gResources) r.clear();
 }
@@ -139,7 +150,7 @@ constexpr uint32_t FMT_INDEX16 = 101;
 void createVertexBuffer(VERTEX_BUFFER* vb, const char* failure) {
   uint64_t bytes = uint64_t(vb->vertexSize) * vb->vertexCount;
   int32_t hr = bytes > 0xFFFFFFFFu ? -1
-                                   : d3d_create_vertex_buffer(uint32_t(bytes), USAGE_WRITEONLY, 0, POOL_DEFAULT,
+                                   : gVbDev->createVertexBuffer(uint32_t(bytes), USAGE_WRITEONLY, 0, POOL_DEFAULT,
                                                               &vb->buffer);
   ASSERT(hr >= 0, "%s", failure);
 }
@@ -150,20 +161,20 @@ void create_VB(VERTEX_BUFFER* vb) { createVertexBuffer(vb, "create_VB() failed")
 
 void create_IB(INDEX_BUFFER* ib) {
   uint64_t bytes = uint64_t(ib->indexCount) * 2;
-  int32_t hr = bytes > 0xFFFFFFFFu ? -1 : d3d_create_index_buffer(uint32_t(bytes), 0, FMT_INDEX16, POOL_DEFAULT, &ib->buffer);
+  int32_t hr = bytes > 0xFFFFFFFFu ? -1 : gVbDev->createIndexBuffer(uint32_t(bytes), 0, FMT_INDEX16, POOL_DEFAULT, &ib->buffer);
   ASSERT(hr >= 0, "create_IB() failed");
 }
 
 void release_VB(VERTEX_BUFFER* vb) {
   if (!vb->buffer) return;
-  if (vb->locked) d3d_vertex_buffer_unlock(vb->buffer);
-  d3d_vertex_buffer_release(vb->buffer);
+  if (vb->locked) gVbDev->unlockVertexBuffer(vb->buffer);
+  gVbDev->releaseVertexBuffer(vb->buffer);
   *vb = VERTEX_BUFFER{};
 }
 
 uint8_t* lock_VB(VERTEX_BUFFER* vb) {
   if (!vb->locked) {
-    d3d_vertex_buffer_lock(vb->buffer, 0, 0, &vb->lockPtr, 0);
+    gVbDev->lockVertexBuffer(vb->buffer, 0, 0, &vb->lockPtr, 0);
     vb->locked = 1;
   }
   vb->writePtr = vb->lockPtr;
@@ -173,7 +184,7 @@ uint8_t* lock_VB(VERTEX_BUFFER* vb) {
 
 void unlock_VB(VERTEX_BUFFER* vb) {
   if (!vb->locked) return;
-  d3d_vertex_buffer_unlock(vb->buffer);
+  gVbDev->unlockVertexBuffer(vb->buffer);
   vb->lockPtr = nullptr;
   vb->locked = 0;
 }
@@ -181,19 +192,19 @@ void unlock_VB(VERTEX_BUFFER* vb) {
 void fill_VB(VERTEX_BUFFER* vb, const void* source) {
   uint32_t bytes = vb->vertexCount * vb->vertexSize;
   uint8_t* to = nullptr;
-  int32_t hr = d3d_vertex_buffer_lock(vb->buffer, 0, bytes, &to, 0);
+  int32_t hr = gVbDev->lockVertexBuffer(vb->buffer, 0, bytes, &to, 0);
   if (!ASSERT(hr >= 0, "fill_VB() - failed to lock buffer")) return;
   if (to) std::memcpy(to, source, bytes);
-  d3d_vertex_buffer_unlock(vb->buffer);
+  gVbDev->unlockVertexBuffer(vb->buffer);
 }
 
 void fill_IB(INDEX_BUFFER* ib, const void* source) {
   uint32_t bytes = ib->indexCount * 2;
   uint8_t* to = nullptr;
-  int32_t hr = d3d_index_buffer_lock(ib->buffer, 0, bytes, &to, 0);
+  int32_t hr = gVbDev->lockIndexBuffer(ib->buffer, 0, bytes, &to, 0);
   if (!ASSERT(hr >= 0, "fill_IB() - failed to lock buffer")) return;
   if (to) std::memcpy(to, source, bytes);
-  d3d_index_buffer_unlock(ib->buffer);
+  gVbDev->unlockIndexBuffer(ib->buffer);
 }
 
 namespace {

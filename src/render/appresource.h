@@ -71,6 +71,23 @@ void create_IB(INDEX_BUFFER* ib);
 void fill_VB(VERTEX_BUFFER* vb, const void* source);
 void fill_IB(INDEX_BUFFER* ib, const void* source);
 
+// The device calls behind the buffer records. The default is the Direct3D device; tests install
+// their own. Results are HRESULT-like: negative on failure.
+struct BufferDevice {
+  int32_t (*createVertexBuffer)(uint32_t length, uint32_t usage, uint32_t fvf, uint32_t pool,
+                                IDirect3DVertexBuffer8** out);
+  int32_t (*lockVertexBuffer)(IDirect3DVertexBuffer8* vb, uint32_t offset, uint32_t size, uint8_t** out,
+                              uint32_t flags);
+  int32_t (*unlockVertexBuffer)(IDirect3DVertexBuffer8* vb);
+  void (*releaseVertexBuffer)(IDirect3DVertexBuffer8* vb);
+  int32_t (*createIndexBuffer)(uint32_t length, uint32_t usage, uint32_t format, uint32_t pool,
+                               IDirect3DIndexBuffer8** out);
+  int32_t (*lockIndexBuffer)(IDirect3DIndexBuffer8* ib, uint32_t offset, uint32_t size, uint8_t** out,
+                             uint32_t flags);
+  int32_t (*unlockIndexBuffer)(IDirect3DIndexBuffer8* ib);
+};
+void resource_set_buffer_device(const BufferDevice* device);  // null restores the default
+
 // The draw part of a section (the 56 bytes from its vertex stream on), as the renderer draws it.
 struct SECTION_DRAW {
   const VERTEX_BUFFER* vertexStream = nullptr;

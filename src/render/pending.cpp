@@ -64,6 +64,10 @@ uint32_t gPrevMatrixBuffer = 1;
 // placeholder until the loading screens lands
 void xbox_show_quickie_image(const char*) { PENDING_CALL(); }
 
+// --- called by the Direct3D back end before their modules land ---
+#include "pc/pcneeds.h"
+
+// placeholder until the text tables lands
 
 #include "sound/sndneeds.h"
 
@@ -72,6 +76,25 @@ int32_t textGetLanguage() {
   PENDING_CALL();
   return 0;
 }
+// placeholder until the shadow code lands: its two "LShadow VB" records.
+#include "render/appresource.h"
+VERTEX_BUFFER gLShadowVB[2] = {};
+// placeholder until the render lists lands
+void xbprim_create_dynamic_VBs() { PENDING_CALL(); }
+// placeholder until the render lists lands
+void xbprim_release_dynamic_VBs() { PENDING_CALL(); }
+// placeholder until the render lists lands
+void xbprim_reset_recorder_colours() { PENDING_CALL(); }
+// placeholder until the shadow code lands
+void xbox_shadow_create_resources() { PENDING_CALL(); }
+// placeholder until the shadow code lands
+void xbox_shadow_release_resources() { PENDING_CALL(); }
+// placeholder until the shadow code lands
+void xbox_shadow_restore_resources() { PENDING_CALL(); }
+// placeholder until the loading screens lands
+void xbox_draw_loading_progress(float, float) { PENDING_CALL(); }
+// placeholder until the level streaming lands
+uint8_t gLevelStreamingBusy = 0;
 // placeholder until render cameras land
 const float* snd_camera_prev_matrix() {
   PENDING_CALL();

@@ -21,6 +21,11 @@ const XprIo kDefaultIo = {plat_file_open,   plat_file_read, plat_file_close,    
                           async_open,       async_queue_read, async_close,        async_is_file_closed,
                           async_is_read_complete};
 const XprIo* gIo = &kDefaultIo;
+const XprDevice kDefaultDevice = {pcresource_create_texture,       pcresource_create_vertex_buffer,
+                                  pcresource_create_index_buffer,  pcresource_release_texture,
+                                  pcresource_release_vertex_buffer, pcresource_release_index_buffer,
+                                  rend_invalidate_texture_surface, rend_invalidate_index_buffer};
+const XprDevice* gDev = &kDefaultDevice;
 
 bool isPacked(const char* fileName) {
   const char* dot = std::strrchr(fileName, '.');
@@ -33,6 +38,7 @@ void readDescriptor(const uint8_t* at, uint32_t* out, uint32_t words) {
 }  // namespace
 
 void xpr_set_io(const XprIo* io) { gIo = io ? io : &kDefaultIo; }
+void xpr_set_device(const XprDevice* device) { gDev = device ? device : &kDefaultDevice; }
 
 XprHeader xprDecodeHeader(const uint8_t* b) {
   XprHeader h;
@@ -190,7 +196,7 @@ void CXBPackedResource::createTextures(uint32_t& pos) {
     uint32_t d[5];
     readDescriptor(systemBuffer + pos, d, 5);
     if (!ASSERT(d[1] <= videoSize, "%s", kXprObjectPastEnd)) return;
-    pcresource_create_texture(d, videoBuffer, &textures[i]);
+    gDev->createTexture(d, videoBuffer, &textures[i]);
   }
 }
 
@@ -207,7 +213,7 @@ void CXBPackedResource::createBuffers(uint32_t& pos) {
     r.skinWord = 0;
     uint64_t bytes = uint64_t(r.vertexCount) * vertex_size_from_format(r.format & 0x7FFFFFFF);
     if (!ASSERT(uint64_t(d[1]) + bytes <= videoSize, "%s", kXprObjectPastEnd)) return;
-    pcresource_create_vertex_buffer(d, videoBuffer, &vertexBuffers[i], &r);
+    gDev->createVertexBuffer(d, videoBuffer, &vertexBuffers[i], &r);
   }
   ASSERT(mesh ? mesh->indexBuffers.size() == ibs : ibs == 0, "CreateEnhancedResource - Index Buffer count mis-match");
   if (!indexBuffers) indexBuffers = new IDirect3DIndexBuffer8*[ibs ? ibs : 1]();
@@ -217,7 +223,7 @@ void CXBPackedResource::createBuffers(uint32_t& pos) {
     readDescriptor(systemBuffer + pos, d, 3);
     MeshIndexBuffer& r = mesh->indexBuffers[i];
     if (!ASSERT(uint64_t(d[1]) + uint64_t(r.indexCount) * 2 <= videoSize, "%s", kXprObjectPastEnd)) return;
-    pcresource_create_index_buffer(d, videoBuffer, &indexBuffers[i], &r);
+    gDev->createIndexBuffer(d, videoBuffer, &indexBuffers[i], &r);
   }
 }
 
@@ -264,17 +270,17 @@ void CXBPackedResource::load_and_reference(ResourceDescriptor* d) {
 void CXBPackedResource::release_device_objects() {
   for (uint32_t i = 0; textures && i < textureCount; ++i) {
     if (!textures[i]) continue;
-    pcresource_release_texture(textures[i]);
-    rend_invalidate_texture_surface(textures[i]);
+    gDev->releaseTexture(textures[i]);
+    gDev->invalidateTexture(textures[i]);
   }
-  rend_invalidate_index_buffer();
+  gDev->invalidateIndexBuffer();
   delete[] textures;
   textures = nullptr;
   if (mesh) {
     for (uint32_t i = 0; i < vertexBufferCount && i < mesh->vertexBuffers.size(); ++i)
-      pcresource_release_vertex_buffer(&mesh->vertexBuffers[i]);
+      gDev->releaseVertexBuffer(&mesh->vertexBuffers[i]);
     for (uint32_t i = 0; i < indexBufferCount && i < mesh->indexBuffers.size(); ++i)
-      pcresource_release_index_buffer(&mesh->indexBuffers[i]);
+      gDev->releaseIndexBuffer(&mesh->indexBuffers[i]);
   }
   delete[] vertexBuffers;
   delete[] indexBuffers;
@@ -295,18 +301,18 @@ bool CXBPackedResource::release() {
 void CXBPackedResource::deactivate_resource() {
   // Only device objects that exist are released; a single image has nothing but its texture.
   if (!active || !descriptor || !isPacked(descriptor->fileName.c_str())) return;
-  rend_invalidate_index_buffer();
+  gDev->invalidateIndexBuffer();
   if (mesh) {
     for (uint32_t i = 0; i < vertexBufferCount && i < mesh->vertexBuffers.size(); ++i) {
       MeshVertexBuffer& r = mesh->vertexBuffers[i];
-      pcresource_release_vertex_buffer(&r);
+      gDev->releaseVertexBuffer(&r);
       if (r.savedFormat & 0x80000000u) {
         r.format = r.savedFormat & 0x7FFFFFFFu;
         r.vertexSize = vertex_size_from_format(r.format);
       }
     }
     for (uint32_t i = 0; i < indexBufferCount && i < mesh->indexBuffers.size(); ++i)
-      pcresource_release_index_buffer(&mesh->indexBuffers[i]);
+      gDev->releaseIndexBuffer(&mesh->indexBuffers[i]);
   }
   active = 0;
   deactivated_ = true;

@@ -147,6 +147,22 @@ struct XprIo {
 // Installs io (null restores the default).
 void xpr_set_io(const XprIo* io);
 
+// The back end's side: device objects made from descriptors and the video part, released, and
+// unbound from the renderer. The default is the Direct3D back end; tests install their own.
+struct XprDevice {
+  void (*createTexture)(const uint32_t descriptor[5], uint8_t* videoPart, IDirect3DTexture8** slot);
+  void (*createVertexBuffer)(const uint32_t descriptor[3], uint8_t* videoPart, IDirect3DVertexBuffer8** slot,
+                             MeshVertexBuffer* record);
+  void (*createIndexBuffer)(const uint32_t descriptor[3], uint8_t* videoPart, IDirect3DIndexBuffer8** slot,
+                            MeshIndexBuffer* record);
+  void (*releaseTexture)(IDirect3DTexture8* texture);
+  void (*releaseVertexBuffer)(MeshVertexBuffer* record);
+  void (*releaseIndexBuffer)(MeshIndexBuffer* record);
+  void (*invalidateTexture)(IDirect3DTexture8* texture);
+  void (*invalidateIndexBuffer)();
+};
+void xpr_set_device(const XprDevice* device);  // null restores the default
+
 // The graphics start-up's name for emptying the resource table (resman_clear_all).
 void resman_clear_all();
 inline void xbresource_reset_table() { resman_clear_all(); }

@@ -148,3 +148,53 @@ TEST(ShaderTranslate, CommentsAreSkippedAndBytesAreLittleEndian) {
 }
 
 }  // namespace
+
+#include "host/d3d8shader_gl.h"
+
+namespace {
+
+using namespace d3d8shader;
+
+// Each pair is assembled, translated and drawn; the centre texel must hold what the
+// instructions compute (in 0-255 units, within one step of rounding).
+TEST(ShaderTranslateOnGl, PairsComputeWhatTheirInstructionsSay) {
+  GlInputs in;
+  auto set = [](float* r, float x, float y, float z, float w) { r[0] = x, r[1] = y, r[2] = z, r[3] = w; };
+  for (int i = 0; i < 4; ++i) set(in.vsConst[2 + i], i == 0, i == 1, i == 2, i == 3);  // identity in c2-c5
+  set(in.vsConst[10], 1.0f, 0.5f, 0.0f, 1.0f);
+  set(in.vsConst[11], 0.0f, 0.0f, 1.0f, 1.0f);  // light direction
+  set(in.vsConst[12], 0.5f, 0.25f, 1.0f, 1.0f);
+  set(in.vsConst[24], 0.25f, 0.0f, 0.0f, 0.0f);
+  set(in.vsConst[25], 0.0f, 0.75f, 0.0f, 0.0f);
+  set(in.attributes[1], 0.0f, 0.0f, 1.0f, 0.0f);   // normal
+  set(in.attributes[11], 0.2f, 0.4f, 0.6f, 0.8f);  // diffuse
+  set(in.attributes[4], 0.5f, 0.5f, 0.0f, 0.0f);   // texture coordinates
+  set(in.attributes[2], 1.0f, 0.0f, 0.0f, 0.0f);   // index 1 for a0
+  set(in.psConst[1], 0.5f, 0.5f, 0.5f, 0.5f);
+  set(in.psConst[2], 0.0f, 1.0f, 0.0f, 0.25f);
+  uint8_t texel[4] = {255, 0, 128, 255};
+  for (int i = 0; i < 4; ++i) in.textures[0][i] = texel[i];
+  struct { const char* vs; const char* ps; uint8_t rgba[4]; } cases[] = {
+      {"mov oPos, v0\nmov oD0, c10", "mov r0, v0", {255, 128, 0, 255}},
+      {"m4x4 oPos, v0, c2\nmov oD0, v11", "mov r0, v0", {51, 102, 153, 204}},
+      {"mov oPos, v0\ndp3 r0, v1, c11\nmul oD0, r0.x, c12", "mov r0, v0", {128, 64, 255, 255}},
+      {"mov oPos, v0\nmov a0.x, v2.x\nmov oD0, c[a0.x + 23]", "mov r0, v0", {64, 0, 0, 0}},
+      {"mov oPos, v0\nmov oD0, v11", "mul_x2 r0, v0, c1", {51, 102, 153, 204}},
+      {"mov oPos, v0\nmov oD0, v11", "lrp r0, c1, v0, c2", {26, 179, 77, 134}},
+      {"mov oPos, v0\nmov oD0, v11", "mov r0, c2\ncnd r0, r0.a, v0, c1", {128, 128, 128, 128}},
+      {"mov oPos, v0\nmov oD0, v11", "add_sat r0, v0, c1_bx2", {51, 102, 153, 204}},
+      {"mov oPos, v0\nmov oD0, v11", "def c3, 1, 0, 0, 1\nmov r0.rgb, c3\n+mov r0.a, 1-v0", {255, 0, 0, 51}},
+      {"mov oPos, v0\nmov oT0, v4\nmov oD0, c10", "tex t0\nmul r0, t0, v0", {255, 0, 0, 255}},
+  };
+  for (const auto& c : cases) {
+    Result vs = translateText(std::string("vs.1.1\n") + c.vs);
+    Result ps = translateText(std::string("ps.1.1\n") + c.ps);
+    GlRun run = run_pair_on_gl(vs, ps, in);
+    if (!run.ok && run.error.rfind("no ", 0) == 0) GTEST_SKIP() << run.error;
+    ASSERT_TRUE(run.ok) << c.vs << " / " << c.ps << ": " << run.error << "\n" << vs.glsl << ps.glsl;
+    for (int k = 0; k < 4; ++k)
+      EXPECT_NEAR(int(run.rgba[k]), int(c.rgba[k]), 1) << c.vs << " / " << c.ps << " channel " << k;
+  }
+}
+
+}  // namespace

@@ -11,6 +11,7 @@
 #include "render/xbresource.h"
 #include "support/fatal.h"
 #include "modelwriter.h"
+#include "xpr_fixture.h"
 #include "xprwriter.h"
 
 using namespace toollib;
@@ -21,6 +22,7 @@ class ArchiveLoad : public filetest::GameFiles {
   void SetUp() override {
     GameFiles::SetUp();
     bundleReset();
+    xpr_set_device(&xprmem::kDevice);
     ChunkStream s;
     s.chunk("MODE", modelBody("hero"));
     LodSpec lod;
@@ -38,7 +40,7 @@ class ArchiveLoad : public filetest::GameFiles {
     r.relocChunk("DSMW", b, 106, 1);
     r.term();
     reloc = r.bytes();
-    XprSpec x;
+    XprContents x;
     x.vertexBuffers.push_back({std::vector<uint8_t>(3 * 44, 1)});
     x.indexBuffers.push_back({std::vector<uint8_t>(12, 2)});
     xpr = writeXpr(x);
@@ -56,6 +58,7 @@ class ArchiveLoad : public filetest::GameFiles {
   }
   void TearDown() override {
     bundleReset();
+    xpr_set_device(nullptr);
     GameFiles::TearDown();
   }
   std::vector<uint8_t> bundle, reloc, xpr;
@@ -75,6 +78,7 @@ TEST_F(ArchiveLoad, BundleStreamsThroughTheReaderAndRegistersItsResources) {
   ASSERT_TRUE(gResources[0].active);
   EXPECT_EQ(gResources[0].refCount, 1);
   EXPECT_EQ(gResources[0].objectCount, 2u);
+  EXPECT_NE(gResources[0].mesh->vertexBuffers[0].buffer, nullptr);
   ResourceDescriptor again = *gResources[0].mesh;
   CXBPackedResource staged;
   staged.register_resource(&again);

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <memory>
+
 #include "bundle_fixture.h"
 #include "render/appresource.h"
 #include "support/fatal.h"
@@ -14,13 +17,17 @@ class ResmanTest : public BundleTest {
   void SetUp() override {
     BundleTest::SetUp();
     xpr_set_io(&xprmem::kIo);
-    XprSpec one;
+    xpr_set_device(&xprmem::kDevice);
+    xprmem::device().log.clear();
+    xprmem::device().live.clear();
+    XprContents one;
     one.vertexBuffers.push_back({std::vector<uint8_t>(44, 0)});
     xprmem::files()["m.xpr"] = writeXpr(one);
-    xprmem::files()["t.xpr"] = writeXpr(XprSpec{});
+    xprmem::files()["t.xpr"] = writeXpr(XprContents{});
   }
   void TearDown() override {
     xpr_set_io(nullptr);
+    xpr_set_device(nullptr);
     xprmem::openFiles().clear();
     BundleTest::TearDown();
   }
@@ -71,16 +78,21 @@ TEST_F(ResmanTest, RegisteringANameAgainReusesItsEntryWithoutLosingObjects) {
   CXBPackedResource* e = resman_register_resource(&first);
   resman_activate_all();
   e->refCount = 2;
-  pending::clear();
+  IDirect3DVertexBuffer8* firstBuffer = first.vertexBuffers[0].buffer;
+  ASSERT_NE(firstBuffer, nullptr);
+  xprmem::device().log.clear();
   EXPECT_EQ(resman_register_resource(&second), e);
   EXPECT_EQ(e->descriptor, &second);
   EXPECT_FALSE(e->active);
   EXPECT_EQ(e->refCount, 2);
-  EXPECT_EQ(count("pcresource_release_vertex_buffer"), 1u);  // the first activation's buffer
+  EXPECT_EQ(xprmem::logged("pcresource_release_vertex_buffer"), 1u);  // the first activation's buffer
+  EXPECT_TRUE(xprmem::device().live.empty());
   EXPECT_EQ(resman_find_free(RESOURCE_MESH), 1);
   resman_activate_all();
   EXPECT_TRUE(e->active);
-  EXPECT_EQ(count("pcresource_create_vertex_buffer"), 1u);
+  EXPECT_EQ(xprmem::logged("pcresource_create_vertex_buffer"), 1u);
+  EXPECT_NE(second.vertexBuffers[0].buffer, nullptr);
+  EXPECT_NE(second.vertexBuffers[0].buffer, firstBuffer);
 }
 
 TEST_F(ResmanTest, TypesAndCapacity) {
@@ -133,8 +145,67 @@ TEST(VertexFormat, SizesFollowTheFlagBits) {
   for (const Case& c : cases) EXPECT_EQ(vertex_size_from_format(c.format), c.size) << std::hex << c.format;
 }
 
-TEST(DynamicVertexBuffer, SetupLockAndRelease) {
-  pending::clear();
+namespace {
+// Device buffers in plain memory, with failures on demand.
+struct FakeBuffers {
+  struct Buf {
+    std::vector<uint8_t> bytes;
+    int locks = 0, unlocks = 0;
+  };
+  std::vector<std::unique_ptr<Buf>> live;
+  bool failCreate = false, failLock = false;
+  int released = 0;
+  Buf* find(const void* p) {
+    for (auto& b : live)
+      if (b.get() == p) return b.get();
+    return nullptr;
+  }
+};
+FakeBuffers gFake;
+template <class T>
+int32_t fakeCreate(uint32_t length, uint32_t, uint32_t, uint32_t, T** out) {
+  if (gFake.failCreate) return -1;
+  gFake.live.push_back(std::make_unique<FakeBuffers::Buf>());
+  gFake.live.back()->bytes.resize(length);
+  *out = reinterpret_cast<T*>(gFake.live.back().get());
+  return 0;
+}
+template <class T>
+int32_t fakeLock(T* b, uint32_t offset, uint32_t, uint8_t** out, uint32_t) {
+  FakeBuffers::Buf* f = gFake.find(b);
+  if (gFake.failLock || !f) return -1;
+  ++f->locks;
+  *out = f->bytes.data() + offset;
+  return 0;
+}
+template <class T>
+int32_t fakeUnlock(T* b) {
+  if (FakeBuffers::Buf* f = gFake.find(b)) ++f->unlocks;
+  return 0;
+}
+const BufferDevice kFakeBuffers = {
+    fakeCreate<IDirect3DVertexBuffer8>, fakeLock<IDirect3DVertexBuffer8>, fakeUnlock<IDirect3DVertexBuffer8>,
+    [](IDirect3DVertexBuffer8* b) {
+      ++gFake.released;
+      for (size_t i = 0; i < gFake.live.size(); ++i)
+        if (gFake.live[i].get() == reinterpret_cast<FakeBuffers::Buf*>(b)) gFake.live.erase(gFake.live.begin() + i);
+    },
+    fakeCreate<IDirect3DIndexBuffer8>, fakeLock<IDirect3DIndexBuffer8>, fakeUnlock<IDirect3DIndexBuffer8>};
+
+class BufferTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    gFake = FakeBuffers{};
+    resource_set_buffer_device(&kFakeBuffers);
+  }
+  void TearDown() override {
+    resource_set_buffer_device(nullptr);
+    gFake = FakeBuffers{};
+  }
+};
+}  // namespace
+
+TEST_F(BufferTest, DynamicBufferIsLockedOncePerFrameAndReleasedWhole) {
   VERTEX_BUFFER vb;
   vb.writeCount = 99;
   setup_dynamic_VB(&vb, 300, FORMAT_IMMEDIATE);
@@ -143,17 +214,75 @@ TEST(DynamicVertexBuffer, SetupLockAndRelease) {
   EXPECT_EQ(vb.vertexSize, 44u);
   EXPECT_EQ(vb.writeCount, 0u);
   EXPECT_FALSE(vb.locked);
+  ASSERT_EQ(gFake.live.size(), 1u);
+  EXPECT_EQ(gFake.live[0]->bytes.size(), 300u * 44);
   uint8_t* p = lock_VB(&vb);
+  ASSERT_NE(p, nullptr);
   vb.writeCount = 6;
+  vb.writePtr = p + 6 * 44;
   EXPECT_EQ(lock_VB(&vb), p);  // a locked buffer is not locked again
   EXPECT_EQ(vb.writeCount, 0u);
-  EXPECT_EQ(vb.writePtr, vb.lockPtr);
+  EXPECT_EQ(vb.writePtr, p);
+  EXPECT_EQ(gFake.live[0]->locks, 1);
   unlock_VB(&vb);
   unlock_VB(&vb);
   EXPECT_FALSE(vb.locked);
-  EXPECT_EQ(pending::calls(), (std::vector<std::string>{"d3d_create_vertex_buffer", "d3d_vertex_buffer_lock",
-                                                        "d3d_vertex_buffer_unlock"}));
-  release_VB(&vb);  // no device buffer: nothing to release
+  EXPECT_EQ(vb.lockPtr, nullptr);
+  EXPECT_EQ(gFake.live[0]->unlocks, 1);
+  lock_VB(&vb);
+  release_VB(&vb);  // unlocks, releases and zeroes the record
+  EXPECT_EQ(gFake.released, 1);
+  EXPECT_EQ(vb.buffer, nullptr);
+  EXPECT_EQ(vb.vertexCount, 0u);
+  EXPECT_FALSE(vb.locked);
+  release_VB(&vb);  // nothing left to release
+  EXPECT_EQ(gFake.released, 1);
+}
+
+TEST_F(BufferTest, FillCopiesTheWholeBuffer) {
+  VERTEX_BUFFER vb;
+  vb.vertexCount = 3;
+  vb.vertexSize = 12;
+  create_VB(&vb);
+  std::vector<uint8_t> src(36);
+  for (size_t i = 0; i < src.size(); ++i) src[i] = uint8_t(i * 7);
+  fill_VB(&vb, src.data());
+  EXPECT_EQ(gFake.find(vb.buffer)->bytes, src);
+  INDEX_BUFFER ib;
+  ib.indexCount = 4;
+  create_IB(&ib);
+  const uint16_t idx[4] = {0, 1, 2, 0x1234};
+  fill_IB(&ib, idx);
+  ASSERT_EQ(gFake.find(ib.buffer)->bytes.size(), 8u);
+  EXPECT_EQ(std::memcmp(gFake.find(ib.buffer)->bytes.data(), idx, 8), 0);
+}
+
+TEST_F(BufferTest, DeviceFailuresAreFailedChecks) {
+  VERTEX_BUFFER vb;
+  vb.vertexCount = 3;
+  vb.vertexSize = 12;
+  INDEX_BUFFER ib;
+  ib.indexCount = 3;
+  gFake.failCreate = true;
+  EXPECT_FATAL(create_dynamic_VB(&vb), "create_dynamic_VB() failed");
+  EXPECT_FATAL(create_VB(&vb), "create_VB() failed");
+  EXPECT_FATAL(create_IB(&ib), "create_IB() failed");
+  gFake.failCreate = false;
+  create_VB(&vb);
+  create_IB(&ib);
+  gFake.failLock = true;
+  uint8_t src[36] = {};
+  EXPECT_FATAL(fill_VB(&vb, src), "fill_VB() - failed to lock buffer");
+  EXPECT_FATAL(fill_IB(&ib, src), "fill_IB() - failed to lock buffer");
+  // Sizes past 32 bits never reach the device.
+  gFake.failLock = false;
+  VERTEX_BUFFER huge;
+  huge.vertexCount = 0x10000000;
+  huge.vertexSize = 72;
+  EXPECT_FATAL(create_VB(&huge), "create_VB() failed");
+  INDEX_BUFFER many;
+  many.indexCount = 0x80000000u;
+  EXPECT_FATAL(create_IB(&many), "create_IB() failed");
 }
 
 TEST(SectionDraw, SetupsFromTheWrittenVertices) {
@@ -187,15 +316,4 @@ TEST(SectionDraw, SetupsFromTheWrittenVertices) {
     EXPECT_STREQ(part.material, c.material);
     EXPECT_EQ(part.drawFlags, c.flags);
   }
-}
-
-TEST(DeviceBuffers, SizesBeyondThirtyTwoBitsAreRefused) {
-  VERTEX_BUFFER vb;
-  vb.vertexCount = 0x10000000;
-  vb.vertexSize = 72;
-  EXPECT_FATAL(create_VB(&vb), "create_VB() failed");
-  EXPECT_FATAL(create_dynamic_VB(&vb), "create_dynamic_VB() failed");
-  INDEX_BUFFER ib;
-  ib.indexCount = 0x80000000u;
-  EXPECT_FATAL(create_IB(&ib), "create_IB() failed");
 }

@@ -9,8 +9,8 @@
 using namespace toollib;
 
 namespace {
-XprSpec smallSpec() {
-  XprSpec s;
+XprContents smallFile() {
+  XprContents s;
   s.textures.push_back({0x12, 1, 3, 3, std::vector<uint8_t>(256, 7)});
   s.textures.push_back({0x12, 4, 2, 2, std::vector<uint8_t>(64, 9)});
   s.vertexBuffers.push_back({std::vector<uint8_t>(3 * 44, 1)});
@@ -34,25 +34,24 @@ class XprTest : public BundleTest {
   void SetUp() override {
     BundleTest::SetUp();
     xpr_set_io(&xprmem::kIo);
+    xpr_set_device(&xprmem::kDevice);
+    xprmem::device().log.clear();
+    xprmem::device().live.clear();
     xprmem::files().clear();
   }
   void TearDown() override {
     xpr_set_io(nullptr);
+    xpr_set_device(nullptr);
     xprmem::asyncClose();
     xprmem::openFiles().clear();
     BundleTest::TearDown();
   }
-  static std::vector<std::string> deviceCalls() {
-    std::vector<std::string> out;
-    for (auto& c : pending::calls())
-      if (c.rfind("pcresource_", 0) == 0 || c.rfind("rend_", 0) == 0) out.push_back(c);
-    return out;
-  }
+  static std::vector<std::string> deviceCalls() { return xprmem::device().log; }
 };
 }  // namespace
 
 TEST_F(XprTest, HeaderChecksComeBeforeAnySubtractionOrAllocation) {
-  std::vector<uint8_t> good = writeXpr(smallSpec());
+  std::vector<uint8_t> good = writeXpr(smallFile());
   XprHeader h = xprDecodeHeader(good.data());
   EXPECT_EQ(xprCheckHeader(h, good.size()), nullptr);
   EXPECT_EQ(h.headerSize, 28u + 2 * 20 + 2 * 12 + 8);
@@ -77,13 +76,13 @@ TEST_F(XprTest, HeaderChecksComeBeforeAnySubtractionOrAllocation) {
 }
 
 TEST_F(XprTest, SynchronousAndStagedLoadsBuildTheSameTables) {
-  xprmem::files()["hero.xpr"] = writeXpr(smallSpec());
+  xprmem::files()["hero.xpr"] = writeXpr(smallFile());
   ResourceDescriptor a = meshDescriptor("a", "hero.xpr"), b = meshDescriptor("b", "hero.xpr");
   CXBPackedResource sync, staged;
   sync.register_resource(&a);
   ASSERT_TRUE(sync.resman_activate_resource());
   std::vector<std::string> syncCalls = deviceCalls();
-  pending::clear();
+  xprmem::device().log.clear();
   staged.register_resource(&b);
   ASSERT_TRUE(staged.async_activate_resource());
   int steps = 1;
@@ -111,7 +110,7 @@ TEST_F(XprTest, SynchronousAndStagedLoadsBuildTheSameTables) {
 }
 
 TEST_F(XprTest, EmptyFileHasNoObjects) {
-  xprmem::files()["empty.xpr"] = writeXpr(XprSpec{});
+  xprmem::files()["empty.xpr"] = writeXpr(XprContents{});
   ResourceDescriptor d = meshDescriptor("e", "empty.xpr", 0, 0);
   CXBPackedResource r;
   r.register_resource(&d);
@@ -123,8 +122,8 @@ TEST_F(XprTest, EmptyFileHasNoObjects) {
 }
 
 TEST_F(XprTest, FailedChecksOfLoading) {
-  auto withMagic = [](uint32_t m) { auto f = writeXpr(smallSpec()); le::put32(f.data(), m); return f; };
-  auto truncated = [] { auto f = writeXpr(smallSpec()); f.resize(f.size() - 1); return f; };
+  auto withMagic = [](uint32_t m) { auto f = writeXpr(smallFile()); le::put32(f.data(), m); return f; };
+  auto truncated = [] { auto f = writeXpr(smallFile()); f.resize(f.size() - 1); return f; };
   struct Case {
     const char* what;
     std::vector<uint8_t> file;
@@ -133,17 +132,17 @@ TEST_F(XprTest, FailedChecksOfLoading) {
   } cases[] = {
       {"magic XPR0", withMagic(0x30525058), meshDescriptor("x", "f.xpr"), "Invalid Enhanced Xbox Packed Resource (.xpr) file"},
       {"file shorter than its total", truncated(), meshDescriptor("x", "f.xpr"), "header sizes"},
-      {"texture-set count", writeXpr(smallSpec()), [] { ResourceDescriptor d; d.type = 0; d.name = "t"; d.fileName = "f.xpr";
+      {"texture-set count", writeXpr(smallFile()), [] { ResourceDescriptor d; d.type = 0; d.name = "t"; d.fileName = "f.xpr";
                                                         d.textureCount = 3; return d; }(),
        "CreateEnhancedResource - Texture count mis-match"},
-      {"vertex-buffer count", writeXpr(smallSpec()), meshDescriptor("x", "f.xpr", 2, 1),
+      {"vertex-buffer count", writeXpr(smallFile()), meshDescriptor("x", "f.xpr", 2, 1),
        "CreateEnhancedResource - Vertex Buffer count mis-match"},
-      {"index-buffer count", writeXpr(smallSpec()), meshDescriptor("x", "f.xpr", 1, 3),
+      {"index-buffer count", writeXpr(smallFile()), meshDescriptor("x", "f.xpr", 1, 3),
        "CreateEnhancedResource - Index Buffer count mis-match"},
-      {"vertex data past the end", writeXpr(smallSpec()), [] { auto d = meshDescriptor("x", "f.xpr"); d.vertexBuffers[0].vertexCount = 1000;
+      {"vertex data past the end", writeXpr(smallFile()), [] { auto d = meshDescriptor("x", "f.xpr"); d.vertexBuffers[0].vertexCount = 1000;
                                                                return d; }(),
        "object data lies past the end"},
-      {"index data past the end", writeXpr(smallSpec()), [] { auto d = meshDescriptor("x", "f.xpr"); d.indexBuffers[0].indexCount = 1000;
+      {"index data past the end", writeXpr(smallFile()), [] { auto d = meshDescriptor("x", "f.xpr"); d.indexBuffers[0].indexCount = 1000;
                                                               return d; }(),
        "object data lies past the end"},
   };
@@ -177,7 +176,7 @@ TEST_F(XprTest, MisuseIsAFailedCheck) {
   ResourceDescriptor odd = meshDescriptor("o", "o.xpr");
   odd.type = 5;
   EXPECT_FATAL(r.register_resource(&odd), "CXBPackedResource::register_resource() - Unknown resource type");
-  xprmem::files()["f.xpr"] = writeXpr(XprSpec{});
+  xprmem::files()["f.xpr"] = writeXpr(XprContents{});
   ResourceDescriptor d = meshDescriptor("x", "f.xpr", 0, 0);
   r.register_resource(&d);
   r.resman_activate_resource();
@@ -187,19 +186,25 @@ TEST_F(XprTest, MisuseIsAFailedCheck) {
 }
 
 TEST_F(XprTest, LastReleaseDestroysTheObjectsAndClears) {
-  xprmem::files()["hero.xpr"] = writeXpr(smallSpec());
+  xprmem::files()["hero.xpr"] = writeXpr(smallFile());
   ResourceDescriptor d = meshDescriptor("a", "hero.xpr");
   CXBPackedResource r;
   r.register_resource(&d);
   r.resman_activate_resource();
   r.refCount = 2;
-  pending::clear();
+  xprmem::device().log.clear();
+  size_t live = xprmem::device().live.size();
   EXPECT_FALSE(r.release());
+  EXPECT_EQ(xprmem::device().live.size(), live);
   EXPECT_TRUE(deviceCalls().empty());
   EXPECT_TRUE(r.active);
   EXPECT_TRUE(r.release());
-  EXPECT_EQ(deviceCalls(), (std::vector<std::string>{"rend_invalidate_index_buffer", "pcresource_release_vertex_buffer",
-                                                     "pcresource_release_index_buffer"}));
+  EXPECT_EQ(deviceCalls(),
+            (std::vector<std::string>{"pcresource_release_texture", "rend_invalidate_texture_surface",
+                                      "pcresource_release_texture", "rend_invalidate_texture_surface",
+                                      "rend_invalidate_index_buffer", "pcresource_release_vertex_buffer",
+                                      "pcresource_release_index_buffer"}));
+  EXPECT_TRUE(xprmem::device().live.empty());
   EXPECT_FALSE(r.registered);
   EXPECT_FALSE(r.active);
   EXPECT_EQ(r.systemBuffer, nullptr);
@@ -234,32 +239,42 @@ TEST_F(XprTest, SingleImagesNeedATgaOrBmpName) {
 }
 
 TEST_F(XprTest, DeviceResetRebuildsBuffersAndKeepsTextures) {
-  xprmem::files()["hero.xpr"] = writeXpr(smallSpec());
+  xprmem::files()["hero.xpr"] = writeXpr(smallFile());
   ResourceDescriptor d = meshDescriptor("a", "hero.xpr");
   CXBPackedResource r;
   r.register_resource(&d);
   r.resman_activate_resource();
   IDirect3DTexture8** textures = r.textures;
+  std::vector<IDirect3DTexture8*> before(textures, textures + r.textureCount);
+  IDirect3DVertexBuffer8* oldVb = d.vertexBuffers[0].buffer;
+  IDirect3DIndexBuffer8* oldIb = d.indexBuffers[0].buffer;
+  ASSERT_NE(oldVb, nullptr);
   d.vertexBuffers[0].savedFormat = 0x80000015;  // the back end converted it from 0x15
   d.vertexBuffers[0].format = 0x143;
-  pending::clear();
+  xprmem::device().log.clear();
   r.deactivate_resource();
   EXPECT_FALSE(r.active);
   EXPECT_EQ(d.vertexBuffers[0].format, 0x15u);
   EXPECT_EQ(d.vertexBuffers[0].vertexSize, 28u);
+  EXPECT_EQ(d.vertexBuffers[0].buffer, nullptr);
   r.reactivate_resource();
   EXPECT_TRUE(r.active);
   EXPECT_EQ(r.textures, textures);
+  EXPECT_EQ(std::vector<IDirect3DTexture8*>(r.textures, r.textures + r.textureCount), before);
+  EXPECT_NE(d.vertexBuffers[0].buffer, nullptr);
+  EXPECT_NE(d.vertexBuffers[0].buffer, oldVb);
+  EXPECT_NE(d.indexBuffers[0].buffer, oldIb);
+  EXPECT_EQ(r.vertexBuffers[0], d.vertexBuffers[0].buffer);
   EXPECT_EQ(deviceCalls(), (std::vector<std::string>{"rend_invalidate_index_buffer", "pcresource_release_vertex_buffer",
                                                      "pcresource_release_index_buffer", "pcresource_create_vertex_buffer",
                                                      "pcresource_create_index_buffer"}));
   // A file that changed under the resource is refused.
-  XprSpec bigger = smallSpec();
+  XprContents bigger = smallFile();
   bigger.extraSystemBytes = 12;
   xprmem::files()["hero.xpr"] = writeXpr(bigger);
   r.deactivate_resource();
   EXPECT_FATAL(r.reactivate_resource(), "reactivate_resource(hero.xpr): system memory size mismatch!");
-  XprSpec fewer = smallSpec();
+  XprContents fewer = smallFile();
   fewer.textures.pop_back();
   fewer.extraSystemBytes += 20;
   xprmem::files()["hero.xpr"] = writeXpr(fewer);
@@ -270,7 +285,7 @@ TEST_F(XprTest, DeviceResetRebuildsBuffersAndKeepsTextures) {
 }
 
 TEST_F(XprTest, ReactivationChecksWhatItKept) {
-  xprmem::files()["hero.xpr"] = writeXpr(smallSpec());
+  xprmem::files()["hero.xpr"] = writeXpr(smallFile());
   struct Case {
     const char* what;
     void (*spoil)(CXBPackedResource&, ResourceDescriptor&);

@@ -62,4 +62,65 @@ inline bool asyncReadComplete() { return true; }
 inline const XprIo kIo = {open, read, close, size, asyncOpen, asyncQueueRead, asyncClose, asyncFileClosed,
                           asyncReadComplete};
 
+// A device that makes a distinct dummy object for every creation (never dereferenced) and logs
+// each call by the back end's name, so tests can follow which objects live and die.
+struct FakeDevice {
+  std::vector<std::string> log;
+  std::vector<std::unique_ptr<uint8_t>> live;
+  std::vector<std::unique_ptr<uint8_t>> released;  // kept, so no later object shares an address
+  template <class T>
+  T* make() {
+    live.push_back(std::make_unique<uint8_t>());
+    return reinterpret_cast<T*>(live.back().get());
+  }
+  void drop(const void* p) {
+    for (size_t i = 0; i < live.size(); ++i)
+      if (live[i].get() == p) {
+        released.push_back(std::move(live[i]));
+        live.erase(live.begin() + i);
+        return;
+      }
+  }
+};
+inline FakeDevice& device() {
+  static FakeDevice d;
+  return d;
+}
+inline size_t logged(const char* name) {
+  size_t n = 0;
+  for (const auto& c : device().log) n += c == name;
+  return n;
+}
+inline const XprDevice kDevice = {
+    [](const uint32_t*, uint8_t*, IDirect3DTexture8** slot) {
+      device().log.push_back("pcresource_create_texture");
+      *slot = device().make<IDirect3DTexture8>();
+    },
+    [](const uint32_t*, uint8_t*, IDirect3DVertexBuffer8** slot, MeshVertexBuffer* r) {
+      device().log.push_back("pcresource_create_vertex_buffer");
+      *slot = r->buffer = device().make<IDirect3DVertexBuffer8>();
+      r->savedFormat = r->format | 0x80000000u;
+    },
+    [](const uint32_t*, uint8_t*, IDirect3DIndexBuffer8** slot, MeshIndexBuffer* r) {
+      device().log.push_back("pcresource_create_index_buffer");
+      *slot = r->buffer = device().make<IDirect3DIndexBuffer8>();
+    },
+    [](IDirect3DTexture8* t) {
+      device().log.push_back("pcresource_release_texture");
+      device().drop(t);
+    },
+    [](MeshVertexBuffer* r) {
+      device().log.push_back("pcresource_release_vertex_buffer");
+      device().drop(r->buffer);
+      r->buffer = nullptr;
+    },
+    [](MeshIndexBuffer* r) {
+      device().log.push_back("pcresource_release_index_buffer");
+      device().drop(r->buffer);
+      r->buffer = nullptr;
+    },
+    [](IDirect3DTexture8*) { device().log.push_back("rend_invalidate_texture_surface"); },
+    [] { device().log.push_back("rend_invalidate_index_buffer"); },
+};
+
 }  // namespace xprmem

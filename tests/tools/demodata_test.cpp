@@ -11,8 +11,12 @@
 #include "core/pending.h"
 #include "core/platform/asyncfile.h"
 #include "core/platform/pkr_fixture.h"
+#include "core/main.h"
 #include "core/platform/vyx/pcfile.h"
 #include "demoset.h"
+#include "host/d3d8shader.h"
+#include "host/d3dx8tex.h"
+#include "pc/pcshaders.h"
 #include "render/all.h"
 #include "render/model.h"
 #include "sound/sound_fixture.h"
@@ -85,7 +89,7 @@ TEST_F(DemoSet, EveryFileIsFoundInItsArchiveWithItsContent) {
   // Nothing but the set lies loose beside the archives, so every read above came from them.
   std::set<std::string> loose;
   for (const auto& e : std::filesystem::directory_iterator(dir_)) loose.insert(e.path().filename().string());
-  EXPECT_EQ(loose, (std::set<std::string>{"config", "data.pkr", "wavs.pkr"}));
+  EXPECT_EQ(loose, (std::set<std::string>{"config", "data.pkr", "shaders", "wavs.pkr"}));
 }
 
 TEST_F(DemoSet, RegistryGivesBritishEnglish) {
@@ -156,13 +160,90 @@ TEST_F(DemoSet, StartUpBundlesStreamThroughTheAsynchronousReader) {
   EXPECT_EQ(animNames(gAnimShares[1]), (std::set<std::string>{"idle", "patrol"}));
 }
 
+TEST_F(DemoSet, PicturesDecodeThroughTheImageReader) {
+  gTextLanguage = 0;
+  gRegionUS = 0;
+  struct {
+    std::string path;
+    uint32_t width, height;
+    bool alpha;
+  } cases[] = {
+      {"cursor.tga", 32, 32, true},
+      {"lshadow.tga", 64, 64, true},
+      {mainLanguageFilePath("Legal_screen_XBOX.tga"), 256, 256, false},
+      {mainLanguageFilePath("TITLESCREEN.tga"), 256, 256, false},
+  };
+  ASSERT_EQ(toollib::demoImages().size(), std::size(cases));
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path);
+    std::vector<uint8_t> file = readThroughFileLayer(c.path);
+    D3DXImage image;
+    ASSERT_EQ(d3dx_decode_image(file.data(), uint32_t(file.size()), &image), kD3DXOk);
+    EXPECT_EQ(image.width, c.width);
+    EXPECT_EQ(image.height, c.height);
+    EXPECT_EQ(image.alpha, c.alpha);
+    ASSERT_FALSE(image.levels.empty());
+    // Not a blank picture: at least two colours.
+    std::set<uint32_t> colours(image.levels[0].begin(), image.levels[0].end());
+    EXPECT_GE(colours.size(), 2u);
+  }
+  // The shadow covers at its centre and is clear at its corners.
+  D3DXImage shadow;
+  std::vector<uint8_t> file = readThroughFileLayer("lshadow.tga");
+  ASSERT_EQ(d3dx_decode_image(file.data(), uint32_t(file.size()), &shadow), kD3DXOk);
+  EXPECT_GT(shadow.levels[0][32 * 64 + 32] >> 24, 240u);
+  EXPECT_EQ(shadow.levels[0][0] >> 24, 0u);
+  // The pointer's tip is the top-left pixel; it widens downwards.
+  D3DXImage cursor;
+  file = readThroughFileLayer("cursor.tga");
+  ASSERT_EQ(d3dx_decode_image(file.data(), uint32_t(file.size()), &cursor), kD3DXOk);
+  EXPECT_EQ(cursor.levels[0][0] >> 24, 255u);
+  EXPECT_EQ(cursor.levels[0][20] >> 24, 0u);
+  EXPECT_EQ(cursor.levels[0][22 * 32 + 10] >> 24, 255u);
+  EXPECT_EQ(cursor.levels[0][31 * 32] >> 24, 0u);
+}
+
+TEST_F(DemoSet, ShaderFilesParseAndTranslateForTheirDeclarations) {
+  std::vector<uint8_t> bytes;
+  ASSERT_TRUE(shaders_read_file("shaders\\shaders.bin", bytes));
+  std::vector<uint32_t> tokens;
+  std::vector<ShaderLibraryEntry> entries;
+  ASSERT_EQ(shaders_parse_library(bytes, tokens, entries), "");
+  std::set<uint32_t> ids;
+  for (const ShaderLibraryEntry& e : entries) {
+    SCOPED_TRACE("vertex shader " + std::to_string(e.id));
+    ids.insert(e.id);
+    d3d8shader::Result r = d3d8shader::translate(tokens.data() + e.offset, tokens.size() - e.offset);
+    ASSERT_TRUE(r.ok) << r.error;
+    EXPECT_FALSE(r.pixel);
+    // It reads only inputs that its declaration feeds.
+    uint32_t fed = 0;
+    const VsDeclaration& decl = shaders_declaration(gVsDescriptors[e.id].decl);
+    for (uint32_t i = 0; i < decl.count; ++i) fed |= 1u << decl.inputs[i].reg;
+    EXPECT_EQ(r.inputMask & ~fed, 0u);
+    EXPECT_NE(r.inputMask & 1u, 0u);  // the position
+  }
+  EXPECT_EQ(ids.size(), size_t(VS_DESCRIPTOR_COUNT));
+  EXPECT_EQ(*ids.rbegin(), VS_DESCRIPTOR_COUNT - 1);
+  for (uint32_t id = 1; id < PIXEL_SHADER_COUNT; ++id) {
+    const PS_ENTRY& ps = gPixelShaderTable[id];
+    if (!ps.file) continue;
+    SCOPED_TRACE(ps.file);
+    ASSERT_TRUE(shaders_read_file((std::string("shaders\\") + ps.file).c_str(), bytes));
+    d3d8shader::Result r = d3d8shader::translate_bytes(bytes.data(), bytes.size());
+    ASSERT_TRUE(r.ok) << r.error;
+    EXPECT_TRUE(r.pixel);
+    EXPECT_EQ(r.samplerMask, ps.stages ? 1u : 0u);
+  }
+}
+
 // The same call writes the same bytes, so a rebuilt set never looks changed.
 TEST(DemoSetBytes, TwoWritesAreIdentical) {
   std::string root = pkrtest::scratchDir();
   std::string error;
   ASSERT_TRUE(toollib::writeDemoSet(root + "/a", &error)) << error;
   ASSERT_TRUE(toollib::writeDemoSet(root + "/b", &error)) << error;
-  for (const char* f : {"data.pkr", "wavs.pkr", toollib::kDemoRegistryPath}) {
+  for (const char* f : {"data.pkr", "wavs.pkr", toollib::kDemoRegistryPath, "shaders/shaders.bin", "shaders/tex1.pso"}) {
     SCOPED_TRACE(f);
     std::vector<uint8_t> a = toollib::readFile(root + "/a/" + f);
     EXPECT_FALSE(a.empty());
@@ -170,12 +251,8 @@ TEST(DemoSetBytes, TwoWritesAreIdentical) {
   }
   // Writing over an existing set leaves no temporary file behind.
   ASSERT_TRUE(toollib::writeDemoSet(root + "/a", &error)) << error;
-  size_t entries = 0;
-  for (const auto& e : std::filesystem::directory_iterator(root + "/a")) {
-    EXPECT_EQ(e.path().extension(), e.is_directory() ? "" : ".pkr") << e.path();
-    ++entries;
-  }
-  EXPECT_EQ(entries, 3u);
+  for (const auto& e : std::filesystem::recursive_directory_iterator(root + "/a"))
+    EXPECT_NE(e.path().extension(), ".tmp") << e.path();
   std::filesystem::remove_all(root);
 }
 

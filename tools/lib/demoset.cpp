@@ -5,6 +5,10 @@
 
 #include "chunkwriter.h"
 #include "core/platform/PKR/pkr.h"
+#include "imagewriter.h"
+#include "pc/pcshadertables.h"
+#include "shaderasm.h"
+#include "shaderlib_writer.h"
 #include "pkrbuild.h"
 #include "registry_writer.h"
 #include "sndbank_writer.h"
@@ -23,7 +27,97 @@ bool fail(std::string* error, const std::string& why) {
   return false;
 }
 
+// Pixels are 0xAARRGGBB, rows top to bottom.
+uint32_t argb(uint32_t a, uint32_t r, uint32_t g, uint32_t b) { return a << 24 | r << 16 | g << 8 | b; }
+
+// The mouse pointer: a white arrow with a dark rim on a clear ground.
+std::vector<uint8_t> cursorImage() {
+  const uint32_t n = 32;
+  std::vector<uint32_t> px(n * n, 0);
+  auto inside = [](int x, int y) { return y < 24 && x >= 0 && 3 * x <= 2 * y; };
+  for (int y = 0; y < int(n); ++y)
+    for (int x = 0; x < int(n); ++x)
+      if (inside(x, y)) {
+        bool rim = !inside(x - 1, y) || !inside(x + 1, y) || !inside(x, y + 1);
+        px[size_t(y) * n + size_t(x)] = rim ? argb(255, 16, 16, 16) : argb(255, 240, 240, 240);
+      }
+  return tgaImage(n, n, px, true);
+}
+
+// A soft round shadow: black, fully covering at the centre and fading to clear at the rim.
+std::vector<uint8_t> shadowImage() {
+  const uint32_t n = 64;
+  std::vector<uint32_t> px(n * n);
+  for (uint32_t y = 0; y < n; ++y)
+    for (uint32_t x = 0; x < n; ++x) {
+      double dx = (double(x) + 0.5 - n / 2.0) / (n / 2.0), dy = (double(y) + 0.5 - n / 2.0) / (n / 2.0);
+      double r = dx * dx + dy * dy;
+      px[y * n + x] = argb(r >= 1.0 ? 0 : uint32_t(255.0 * (1.0 - r)), 0, 0, 0);
+    }
+  return tgaImage(n, n, px, true);
+}
+
+// A full-screen picture: a vertical gradient between two colours crossed by three slanted
+// bands, so the start-up screens are told apart at a glance.
+std::vector<uint8_t> screenImage(uint32_t top, uint32_t bottom, uint32_t band) {
+  const uint32_t w = 256, h = 256;
+  std::vector<uint32_t> px(w * h);
+  auto mix = [](uint32_t a, uint32_t b, uint32_t shift, uint32_t t, uint32_t span) {
+    uint32_t ca = (a >> shift) & 0xFF, cb = (b >> shift) & 0xFF;
+    return (ca * (span - t) + cb * t) / span;
+  };
+  for (uint32_t y = 0; y < h; ++y)
+    for (uint32_t x = 0; x < w; ++x) {
+      uint32_t c = argb(255, mix(top, bottom, 16, y, h - 1), mix(top, bottom, 8, y, h - 1), mix(top, bottom, 0, y, h - 1));
+      uint32_t d = (x + 2 * (h - y)) % 96;
+      if (x > 64 && x < 192 && y > 48 && y < 208 && d < 12) c = band;
+      px[y * w + x] = c;
+    }
+  return tgaImage(w, h, px, false);
+}
+
+std::vector<uint32_t> assembled(const std::string& text) {
+  ShaderAsmResult r = assembleShader(text);
+  return r.ok ? r.tokens : std::vector<uint32_t>{};
+}
+
+bool hasTexture(VsDecl d) {
+  return d == VSDECL_STANDARD || d == VSDECL_BUMP || d == VSDECL_ANIM_TEX || d == VSDECL_ANIM_TEX_SKIN;
+}
+
 }  // namespace
+
+std::vector<DemoShaderFile> demoShaderFiles() {
+  // Every vertex shader transforms the position by the world-view-projection (c2-c5) and
+  // passes the diffuse colour on, and the first texture coordinates where its declaration
+  // has them. Every pixel shader modulates its first texture by the colour, or passes the
+  // colour alone where its material uses no texture stage.
+  std::vector<LibraryShader> library;
+  for (uint32_t id = 0; id < VS_DESCRIPTOR_COUNT; ++id) {
+    std::string text = "vs.1.1\nm4x4 oPos, v0, c2\nmov oD0, v11\n";
+    if (hasTexture(gVsDescriptors[id].decl)) text += "mov oT0.xy, v4\n";
+    library.push_back({id, assembled(text)});
+  }
+  std::vector<DemoShaderFile> files = {{"shaders\\shaders.bin", shaderLibraryFile(library)}};
+  for (uint32_t id = 1; id < PIXEL_SHADER_COUNT; ++id) {
+    const PS_ENTRY& ps = gPixelShaderTable[id];
+    if (!ps.file) continue;
+    const char* text = ps.stages ? "ps.1.1\ntex t0\nmul r0, t0, v0\n" : "ps.1.1\nmov r0, v0\n";
+    files.push_back({std::string("shaders\\") + ps.file, shaderBytes(assembled(text))});
+  }
+  return files;
+}
+
+std::vector<DemoImage> demoImages() {
+  return {
+      {"cursor.tga", cursorImage()},
+      {"lshadow.tga", shadowImage()},
+      {"data\\lang\\English_PAL\\UK_Legal_screen_XBOX.tga",
+       screenImage(argb(255, 8, 12, 40), argb(255, 0, 0, 0), argb(255, 60, 70, 120))},
+      {"data\\lang\\English_PAL\\UK_TITLESCREEN.tga",
+       screenImage(argb(255, 90, 20, 10), argb(255, 10, 4, 2), argb(255, 230, 200, 150))},
+  };
+}
 
 const std::vector<DemoBank>& demoBanks() {
   // Menu sounds end in L so they load as 2-D buffers; the hero's and the shared sounds are 3-D
@@ -76,10 +170,13 @@ std::vector<DemoFile> demoFiles() {
     for (const std::string& sample : bank.samples)
       files.push_back({"wavs.pkr", "sfx\\wavs", sample + ".wav", sampleWav(seed++), PKR_WAVPACK});
   }
-  for (const DemoBundle& b : demoBundles()) {
-    size_t slash = b.path.rfind('\\');
-    files.push_back({"data.pkr", b.path.substr(0, slash), b.path.substr(slash + 1), b.bytes, PKR_ZLIB});
-  }
+  auto add = [&](const std::string& path, const std::vector<uint8_t>& bytes) {
+    size_t slash = path.rfind('\\');
+    std::string dir = slash == std::string::npos ? "" : path.substr(0, slash);
+    files.push_back({"data.pkr", dir, path.substr(slash == std::string::npos ? 0 : slash + 1), bytes, PKR_ZLIB});
+  };
+  for (const DemoBundle& b : demoBundles()) add(b.path, b.bytes);
+  for (const DemoImage& i : demoImages()) add(i.path, i.bytes);
   return files;
 }
 
@@ -105,6 +202,24 @@ bool writeDemoSet(const std::string& outDir, std::string* error) {
     if (ec) {
       fs::remove(temp, ec);
       return fail(error, "cannot rename " + temp + " over " + target);
+    }
+  }
+  // The renderer reads its shaders as loose files beside the archives.
+  for (const DemoShaderFile& f : demoShaderFiles()) {
+    std::string rel = f.path;
+    for (char& c : rel)
+      if (c == '\\') c = '/';
+    const fs::path target = fs::path(outDir) / rel;
+    fs::create_directories(target.parent_path(), ec);
+    const std::string temp = target.string() + ".tmp";
+    if (!writeFile(temp, f.bytes)) {
+      fs::remove(temp, ec);
+      return fail(error, "cannot write " + temp);
+    }
+    fs::rename(temp, target, ec);
+    if (ec) {
+      fs::remove(temp, ec);
+      return fail(error, "cannot rename " + temp + " over " + target.string());
     }
   }
   const std::string registry = outDir + "/" + kDemoRegistryPath;

@@ -23,6 +23,23 @@ struct DemoBundle {
 };
 std::vector<DemoBundle> demoBundles();
 
+// The pictures the start-up and the renderer's start load by path: the mouse pointer, the
+// round shadow, and the legal and title screens of British English.
+struct DemoImage {
+  std::string path;
+  std::vector<uint8_t> bytes;  // a TGA file
+};
+std::vector<DemoImage> demoImages();
+
+// The renderer's shader files, loose on disk in the folder "shaders": the vertex-shader library
+// "shaders\shaders.bin" with a shader for every vertex-shader id, and each pixel-shader file
+// the materials name.
+struct DemoShaderFile {
+  std::string path;  // with backslashes, relative to the output folder
+  std::vector<uint8_t> bytes;
+};
+std::vector<DemoShaderFile> demoShaderFiles();
+
 // One file of an archive of the set.
 struct DemoFile {
   std::string archive;  // "data.pkr" or "wavs.pkr"
@@ -37,7 +54,7 @@ std::vector<DemoFile> demoFiles();
 inline const char* kDemoRegistryPath = "config/ravvik/registry";
 inline const char* kDemoLanguage = "UK";
 
-// Writes data.pkr, wavs.pkr and the registry file into outDir (made when missing). Each file is
+// Writes data.pkr, wavs.pkr, the shader files and the registry file into outDir (made when missing). Each file is
 // written beside its final name and renamed over it. False with the reason in error.
 bool writeDemoSet(const std::string& outDir, std::string* error = nullptr);
 

@@ -1,0 +1,52 @@
+#pragma once
+// What the Direct3D back end reads or calls of modules that are not built yet. Each name moves
+// to its owner's header when that module lands; until then the definitions are recording
+// placeholders in the owner's pending.cpp.
+#include <cstdint>
+
+// --- settings file: core/platform/vyx/settings.h ---
+#include "core/platform/vyx/settings.h"
+
+// --- window and platform (the window itself: core/platform/vyx/pcwin.h) ---
+struct HostWindow;
+// Image-file textures and the mouse cursor texture.
+#include "core/platform/vyx/pcservices.h"
+
+// --- render lists, primitives, shadows, resources, text (subsystem 2) ---
+int32_t textGetLanguage();  // 0 English, 1 French, 2 Spanish, 3 German, 4 Italian
+struct VERTEX_BUFFER;
+extern VERTEX_BUFFER gLShadowVB[2];  // made by the shadow code, released with the renderer's own
+void xbprim_create_dynamic_VBs();   // "RenderList T1 VB" 57344 and "RenderList T2 VB" 1024 vertices a frame buffer
+void xbprim_release_dynamic_VBs();
+void xbox_shadow_create_resources();
+void xbox_shadow_release_resources();
+void xbox_shadow_restore_resources();
+void xbox_draw_loading_progress(float x, float y);
+extern uint8_t gLevelStreamingBusy;
+void xbresource_release_device_objects();   // device objects of every packed resource in use
+void xbresource_restore_device_objects();
+// The renderer's two system texture packs (pcrender.cpp).
+class Texture_Palette;
+extern Texture_Palette gSystemTextures[2];
+extern uint8_t gSystemTexturesLoaded[2];
+void rend_release_system_textures();  // the second pack is loaded unless the language is 2 or 4
+void xbprim_reset_recorder_colours();  // the recorder's last material-colour and light-colour pointers
+bool MoveWindow(HostWindow* window, int x, int y, int width, int height, bool repaint);
+
+// --- later parts of this back end (drawing, shaders, movies, screen effects, skinning) ---
+void rend_clear_draw_stats();
+void shaders_init_state();
+void shaders_forget_state();
+void shaders_set_lshadow_texture(IDirect3DTexture8* texture);  // the "Default LShadow Primitive" material
+void ffp_reset_transforms();
+void pcscreenfx_init();
+void pcscreenfx_create_buffers();
+void pcscreenfx_release_buffers();
+void rend_movie_clear_frame_textures();
+bool rend_movie_frame_exists();
+void rend_release_movie_surface();
+void rend_create_movie_surface();  // with the size it remembers
+void pcresource_release_output_vbs();
+void pcresource_release_skin_meshes();
+void pcresource_refixup_models();
+void pcresource_recreate_output_vbs();

@@ -1,0 +1,67 @@
+// Skinned packed vertex buffers: kept in system memory beside their record.
+#include <gtest/gtest.h>
+
+#include "core/le.h"
+#include "pc/pcresourcevb.h"
+
+namespace {
+
+std::vector<uint8_t> packedOneBone(uint32_t count) {
+  // 0x127: position, normal, one bone, one pair, colour: 40 bytes each.
+  le::Writer w;
+  for (uint32_t i = 0; i < count; ++i) {
+    w.f32(float(i)), w.f32(0), w.f32(0);
+    w.f32(0), w.f32(0), w.f32(1);
+    w.u32(4 * (i + 1));
+    w.f32(0.5f), w.f32(0.25f);
+    w.u32(0xFF000000u | i);
+  }
+  return w.bytes;
+}
+
+TEST(PackedVertexBuffers, SkinnedBuffersKeepTheirFirstVertices) {
+  std::vector<uint8_t> data(16, 0);
+  std::vector<uint8_t> v = packedOneBone(3);
+  data.insert(data.end(), v.begin(), v.end());
+  MeshVertexBuffer record{3, 0, 0x127, 0x127, 40, nullptr};
+  uint32_t desc[3] = {0u << 16 | 1, 16, 0};
+  IDirect3DVertexBuffer8* out = reinterpret_cast<IDirect3DVertexBuffer8*>(1);
+  pcresource_vb_create(desc, data.data(), &out, &record);
+  EXPECT_EQ(out, nullptr);
+  const SkinBuffer* sb = pcresource_skin_buffer(&record);
+  ASSERT_NE(sb, nullptr);
+  ASSERT_EQ(sb->vertices.size(), 3u);
+  EXPECT_EQ(sb->vertices[2].pos[0], 2.0f);
+  EXPECT_EQ(sb->vertices[2].bones[0], 3);
+  EXPECT_EQ(sb->vertices[1].normal[2], -1.0f);
+  EXPECT_EQ(sb->vertices[0].tex[0][1], 0.25f);
+  EXPECT_EQ(sb->vertices[2].colour, 0xFF000002u);
+  EXPECT_EQ(sb->desc.format, 0x123u);
+  EXPECT_EQ(sb->desc.stride, 36u);
+  // A second activation without a release (the caller cleared the record's word) keeps them.
+  record.skinWord = 0;
+  std::fill(data.begin() + 16, data.end(), 0);
+  pcresource_vb_create(desc, data.data(), &out, &record);
+  EXPECT_EQ(pcresource_skin_buffer(&record), sb);
+  EXPECT_EQ(sb->vertices[2].pos[0], 2.0f);
+  EXPECT_EQ(record.skinWord, 1u);
+  pcresource_vb_release(&record);
+  EXPECT_EQ(pcresource_skin_buffer(&record), nullptr);
+  EXPECT_EQ(record.skinWord, 0u);
+}
+
+TEST(PackedVertexBuffers, WrongDescriptorKindsMakeNothing) {
+  std::vector<uint8_t> data = packedOneBone(1);
+  MeshVertexBuffer record{1, 0, 0x127, 0x127, 40, nullptr};
+  uint32_t indexDesc[3] = {1u << 16 | 1, 0, 0};
+  pcresource_vb_create(indexDesc, data.data(), nullptr, &record);
+  EXPECT_EQ(pcresource_skin_buffer(&record), nullptr);
+  MeshIndexBuffer ib{3, nullptr};
+  uint32_t vertexDesc[3] = {0u << 16 | 1, 0, 0};
+  pcresource_ib_create(vertexDesc, data.data(), nullptr, &ib);
+  EXPECT_EQ(ib.buffer, nullptr);
+  // No section: no output record.
+  EXPECT_EQ(pcresource_create_output_buffers({}), nullptr);
+}
+
+}  // namespace
