@@ -21,7 +21,7 @@ struct MemFile {
 };
 const std::vector<uint8_t>& meshFile() {
   static const std::vector<uint8_t> bytes = [] {
-    toollib::XprSpec s;
+    toollib::XprContents s;
     for (int i = 0; i < 2; ++i) {
       s.vertexBuffers.push_back({std::vector<uint8_t>(3 * 44, 1)});
       s.indexBuffers.push_back({std::vector<uint8_t>(12, 2)});
@@ -56,11 +56,28 @@ const XprIo kIo = {
     [] { return !gAsyncOpen; },
     [] { return true; },
 };
+// Device objects are stand-ins that are never touched.
+uint8_t gObject;
+const XprDevice kDevice = {
+    [](const uint32_t*, uint8_t*, IDirect3DTexture8** slot) { *slot = reinterpret_cast<IDirect3DTexture8*>(&gObject); },
+    [](const uint32_t*, uint8_t*, IDirect3DVertexBuffer8** slot, MeshVertexBuffer* r) {
+      *slot = r->buffer = reinterpret_cast<IDirect3DVertexBuffer8*>(&gObject);
+    },
+    [](const uint32_t*, uint8_t*, IDirect3DIndexBuffer8** slot, MeshIndexBuffer* r) {
+      *slot = r->buffer = reinterpret_cast<IDirect3DIndexBuffer8*>(&gObject);
+    },
+    [](IDirect3DTexture8*) {},
+    [](MeshVertexBuffer* r) { r->buffer = nullptr; },
+    [](MeshIndexBuffer* r) { r->buffer = nullptr; },
+    [](IDirect3DTexture8*) {},
+    [] {},
+};
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz_support::install();
   xpr_set_io(&kIo);
+  xpr_set_device(&kDevice);
   if (size < 4 || size > (1u << 22)) return 0;
   uint32_t n = le::u32(data);
   if (n > size - 4) n = uint32_t(size - 4);

@@ -32,9 +32,10 @@ class FixupTest : public BundleTest {
   void SetUp() override {
     BundleTest::SetUp();
     xpr_set_io(&xprmem::kIo);
+    xpr_set_device(&xprmem::kDevice);
     xprmem::files().clear();
     xprmem::files()["set.xpr"] = writeXpr({});
-    XprSpec mesh;
+    XprContents mesh;
     for (int i = 0; i < 2; ++i) {
       mesh.vertexBuffers.push_back({std::vector<uint8_t>(3 * 44, uint8_t(i))});
       mesh.indexBuffers.push_back({std::vector<uint8_t>(12, uint8_t(i))});
@@ -43,6 +44,7 @@ class FixupTest : public BundleTest {
   }
   void TearDown() override {
     xpr_set_io(nullptr);
+    xpr_set_device(nullptr);
     xprmem::asyncClose();
     xprmem::openFiles().clear();
     BundleTest::TearDown();
