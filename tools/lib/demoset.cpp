@@ -90,9 +90,9 @@ bool hasTexture(VsDecl d) {
 
 // A square 32-bit texture of the packed-resource format: its texels in the swizzled order the
 // renderer reads, one level.
-XprTextureSpec packedTexture(uint32_t log2Side, const std::vector<uint32_t>& argbRows) {
+XprTexture packedTexture(uint32_t log2Side, const std::vector<uint32_t>& argbRows) {
   const uint32_t side = 1u << log2Side;
-  XprTextureSpec t;
+  XprTexture t;
   t.format = 0x06;  // A8R8G8B8
   t.levels = 1;
   t.log2Width = t.log2Height = log2Side;
@@ -105,10 +105,10 @@ XprTextureSpec packedTexture(uint32_t log2Side, const std::vector<uint32_t>& arg
   return t;
 }
 
-XprTextureSpec whiteTexture() { return packedTexture(2, std::vector<uint32_t>(16, 0xFFFFFFFFu)); }
+XprTexture whiteTexture() { return packedTexture(2, std::vector<uint32_t>(16, 0xFFFFFFFFu)); }
 
 // Frame f of the loading icon: a ring of eight dots, the lit one moving a step each frame.
-XprTextureSpec loadingIconFrame(uint32_t f) {
+XprTexture loadingIconFrame(uint32_t f) {
   const uint32_t side = 32;
   std::vector<uint32_t> px(side * side, 0);
   for (uint32_t k = 0; k < 8; ++k) {
@@ -124,7 +124,7 @@ XprTextureSpec loadingIconFrame(uint32_t f) {
 }
 
 // The loading word: a row of letter-like blocks on a clear ground.
-XprTextureSpec loadingWord() {
+XprTexture loadingWord() {
   const uint32_t side = 64;
   std::vector<uint32_t> px(side * side, 0);
   for (uint32_t y = 26; y < 38; ++y)
@@ -136,13 +136,13 @@ XprTextureSpec loadingWord() {
 }  // namespace
 
 std::vector<DemoBundle> demoTexturePacks() {
-  XprSpec system;
+  XprContents system;
   // Texture 1 is the white texture, 2 to 5 the loading icon's frames, 6 the English loading
   // word; texture 0 is white as well.
   system.textures = {whiteTexture(), whiteTexture()};
   for (uint32_t f = 0; f < 4; ++f) system.textures.push_back(loadingIconFrame(f));
   system.textures.push_back(loadingWord());
-  XprSpec english;
+  XprContents english;
   english.textures = {loadingWord()};
   return {{"data\\rend_system_textures.xpr", writeXpr(system)}, {"data\\loading_E.xpr", writeXpr(english)}};
 }
