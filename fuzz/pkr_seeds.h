@@ -8,6 +8,7 @@
 #include "core/le.h"
 #include "core/platform/PKR/pkr.h"
 #include "pkrbuild.h"
+#include "support/seeds.h"
 
 inline std::vector<toollib::PkrEntry> seedEntries(int32_t code) {
   using toollib::PkrEntry;
@@ -23,28 +24,24 @@ inline std::vector<toollib::PkrEntry> seedEntries(int32_t code) {
   return e;
 }
 
-inline bool writeSeed(const std::string& path, const std::vector<uint8_t>& bytes) {
-  return toollib::writeFile(path, bytes);
-}
-
 // Whole archives, one per compression choice.
 inline int writeArchiveSeeds(int argc, char** argv) {
-  if (argc < 2) return 2;
-  std::string out = argv[1];
+  std::string out;
+  if (!fuzz_seeds::folder(argc, argv, &out)) return 2;
   int n = 0;
   for (int32_t code : {PKR_STORED, PKR_OPTIMAL, PKR_ZLIB, PKR_BZIP2, PKR_WAVPACK}) {
     std::vector<uint8_t> image = toollib::pkrImage(seedEntries(code), out);
-    if (image.empty() || !writeSeed(out + "/archive" + std::to_string(n++) + ".pkr", image)) return 1;
+    if (image.empty() || !fuzz_seeds::write(out, "archive" + std::to_string(n++) + ".pkr", image)) return 1;
   }
   std::vector<uint8_t> empty = toollib::pkrImage({}, out);
-  if (empty.empty() || !writeSeed(out + "/empty.pkr", empty)) return 1;
+  if (empty.empty() || !fuzz_seeds::write(out, "empty.pkr", empty)) return 1;
   return 0;
 }
 
 // The stored bytes of every entry written with code, each behind its u32 content size.
 inline int writeDecoderSeeds(int argc, char** argv, int32_t code) {
-  if (argc < 2) return 2;
-  std::string out = argv[1];
+  std::string out;
+  if (!fuzz_seeds::folder(argc, argv, &out)) return 2;
   std::string path = out + "/decoder-source.pkr";
   if (!toollib::writePkr(path, seedEntries(code))) return 1;
   PKR_HANDLE* h = nullptr;
@@ -56,7 +53,7 @@ inline int writeDecoderSeeds(int argc, char** argv, int32_t code) {
     std::vector<uint8_t> seed(4 + size_t(f->info.storedSize));
     le::put32(seed.data(), f->info.size);
     std::memcpy(seed.data() + 4, image.data() + f->info.offset, f->info.storedSize);
-    if (!writeSeed(out + "/entry" + std::to_string(n++) + ".bin", seed)) return 1;
+    if (!fuzz_seeds::write(out, "entry" + std::to_string(n++) + ".bin", seed)) return 1;
   }
   PKR_Close(h);
   std::remove(path.c_str());

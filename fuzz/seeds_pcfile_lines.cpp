@@ -4,10 +4,11 @@
 #include <vector>
 
 #include "pkrbuild.h"
+#include "support/seeds.h"
 
 int main(int argc, char** argv) {
-  if (argc < 2) return 2;
-  std::string out = argv[1];
+  std::string out;
+  if (!fuzz_seeds::folder(argc, argv, &out)) return 2;
   struct Seed {
     uint8_t n;
     std::vector<uint8_t> text;
@@ -18,7 +19,7 @@ int main(int argc, char** argv) {
     std::vector<uint8_t> bytes(1 + s.text.size());
     bytes[0] = s.n;
     std::copy(s.text.begin(), s.text.end(), bytes.begin() + 1);
-    if (!toollib::writeFile(out + "/lines" + std::to_string(i++) + ".txt", bytes)) return 1;
+    if (!fuzz_seeds::write(out, "lines" + std::to_string(i++) + ".txt", bytes)) return 1;
   }
   return 0;
 }

@@ -16,8 +16,8 @@ static void save(const std::string& dir, const char* name, const std::vector<uin
 int main(int argc, char** argv) {
   if (argc < 2) return 1;
   std::string dir = argv[1];
-  save(dir, "empty", writeXpr(XprSpec{}));
-  XprSpec s;
+  save(dir, "empty", writeXpr(XprContents{}));
+  XprContents s;
   s.textures.push_back({0x12, 1, 3, 3, std::vector<uint8_t>(256, 7)});
   s.vertexBuffers.push_back({std::vector<uint8_t>(3 * 44, 1)});
   s.vertexBuffers.push_back({std::vector<uint8_t>(7 * 44, 1)});

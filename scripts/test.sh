@@ -23,7 +23,8 @@ for target in build/fuzz/fuzz/fuzz_*; do
   rm -rf "$corpus" && mkdir -p "$corpus"
   if [ -x "build/test/fuzz/seeds_$name" ]; then "build/test/fuzz/seeds_$name" "$corpus"; fi
   echo "fuzz: $name ($(ls "$corpus" | wc -l) seeds, $runs runs)"
-  "$target" -runs="$runs" -max_len=1048576 -rss_limit_mb=4096 "$corpus" >"build/fuzz/$name.log" 2>&1 \
+  # Run inside the build tree: anything a target writes beside itself (logs) stays out of the sources.
+  (cd build/fuzz && "$top/$target" -runs="$runs" -max_len=1048576 -rss_limit_mb=4096 "$top/$corpus" >"$name.log" 2>&1) \
     || { tail -n 60 "build/fuzz/$name.log"; echo "fuzz: $name FAILED"; exit 1; }
 done
 

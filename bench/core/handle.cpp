@@ -6,7 +6,7 @@
 #include <unordered_map>
 
 #include "core/handle.h"
-#include "ratio_reporter.h"
+#include "../support/ratio.h"
 
 namespace {
 constexpr uint32_t kCapacity = 256;

@@ -11,7 +11,7 @@
 #include "core/inputxb.h"
 #include "host/dinput8.h"
 #include "host/win32.h"
-#include "ratio_reporter.h"
+#include "../support/ratio.h"
 
 namespace {
 void pump() {
@@ -101,7 +101,7 @@ BENCHMARK(BM_PadFrame_RawReads);
 
 void printBudget(const RatioReporter& r) {
   double ns = r.time("BM_PadFrame_Ours");
-  if (ns > 0) std::printf("ratio: pad_frame_vs_50us %.4f\n", ns / 50000.0);
+  if (ns > 0) RatioReporter::printValue("pad_frame_vs_50us", ns / 50000.0, 4);
 }
 }  // namespace
 

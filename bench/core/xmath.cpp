@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "core/xmath.h"
-#include "ratio_reporter.h"
+#include "../support/ratio.h"
 
 namespace {
 constexpr int kBones = 6000;

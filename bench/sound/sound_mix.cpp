@@ -6,10 +6,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <map>
 #include <string>
 #include <vector>
 
+#include "../support/ratio.h"
 #include "host/dsound8.h"
 #include "sndbank_writer.h"
 #include "sound/sndbank.h"
@@ -114,26 +114,8 @@ void PlainMix(benchmark::State& state) {
 BENCHMARK(SoundSystemMix)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(PlainMix)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 
-class Collect : public benchmark::ConsoleReporter {
- public:
-  std::map<std::string, double> perIteration;
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& r : runs) perIteration[r.benchmark_name()] = r.GetAdjustedRealTime();
-    ConsoleReporter::ReportRuns(runs);
-  }
-};
-
 }  // namespace
 
-int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  Collect reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  const double ours = reporter.perIteration["SoundSystemMix/min_time:1.000"];
-  const double peer = reporter.perIteration["PlainMix/min_time:1.000"];
-  // Milliseconds of work per second of sound, and the plain mixer's speed over ours.
-  std::printf("ratio: sound_mix64_ms_per_second %.3f\n", ours);
-  std::printf("ratio: sound_mix64_vs_plain_mix %.3f\n", ours > 0 ? peer / ours : 0.0);
-  benchmark::Shutdown();
-  return 0;
-}
+// Milliseconds of work per second of sound, and the plain mixer's speed over ours.
+RATIO_BENCH_MAIN(RatioReporter::printValue("sound_mix64_ms_per_second", reporter.time("SoundSystemMix"));
+                 reporter.printThroughputRatio("sound_mix64_vs_plain_mix", "SoundSystemMix", "PlainMix"))

@@ -226,6 +226,14 @@ void openController() {
   ConfigureJoystickAxes();
 }
 
+// Clears what the device layer knows of the controller once its device is gone.
+void forgetController() {
+  gState.hasController = gState.hasEffect = gState.forceFeedback = 0;
+  gState.secondStickAxes = 0;
+  gState.effectExpiry = 0;
+  for (AXIS_CALIBRATION& a : gState.axis) a = AXIS_CALIBRATION{};
+}
+
 void releaseController() {
   if (gDev.effect) gDev.effect->Release();
   gDev.effect = nullptr;
@@ -234,10 +242,7 @@ void releaseController() {
     gDev.controller->Release();
   }
   gDev.controller = nullptr;
-  gState.hasController = gState.hasEffect = gState.forceFeedback = 0;
-  gState.secondStickAxes = 0;
-  gState.effectExpiry = 0;
-  for (AXIS_CALIBRATION& a : gState.axis) a = AXIS_CALIBRATION{};
+  forgetController();
 }
 
 // A controller plugged in while none is usable is opened at the next poll.
@@ -624,10 +629,7 @@ void ReleaseInputDevices() {
   if (gDev.di) DI_CHECK(HRESULT(gDev.di->Release()));
   gDev.di = nullptr;
   gDev.created = false;
-  gState.hasController = gState.hasEffect = gState.forceFeedback = 0;
-  gState.secondStickAxes = 0;
-  gState.effectExpiry = 0;
-  for (AXIS_CALIBRATION& a : gState.axis) a = AXIS_CALIBRATION{};
+  forgetController();
 }
 
 void UpdateMouseCentre() {

@@ -7,6 +7,7 @@
 #include "core/platform/vyx/plat.h"
 #include "core/xmath.h"
 #include "host/d3d8_xtex.h"
+#include "host/d3d8host.h"
 #include "host/win32.h"
 #include "pc/pcdevice.h"
 #include "pc/pcneeds.h"
@@ -67,6 +68,8 @@ int32_t rend_init() {
   gTickCount60 = 0;
   gFovScale = 1.2f;
 
+  // The GL device draws into the game window's SDL window (its own hidden one without it).
+  d3d8host::set_window_lookup([](void* window) { return host_sdl_window(static_cast<HWND>(window)); });
   gD3D = Direct3DCreate8(D3D_SDK_VERSION);
   if (!gD3D) {
     d3d_log_printf("  Direct3DCreate8() fails!  Try rebooting your machine.\r\n");

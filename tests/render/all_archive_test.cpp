@@ -36,7 +36,7 @@ class ArchiveLoad : public filetest::GameFiles {
     r.relocChunk("DSMW", b, 106, 1);
     r.term();
     reloc = r.bytes();
-    XprSpec x;
+    XprContents x;
     x.vertexBuffers.push_back({std::vector<uint8_t>(3 * 44, 1)});
     x.indexBuffers.push_back({std::vector<uint8_t>(12, 2)});
     xpr = writeXpr(x);

@@ -20,10 +20,10 @@ class ResmanTest : public BundleTest {
     xpr_set_device(&xprmem::kDevice);
     xprmem::device().log.clear();
     xprmem::device().live.clear();
-    XprSpec one;
+    XprContents one;
     one.vertexBuffers.push_back({std::vector<uint8_t>(44, 0)});
     xprmem::files()["m.xpr"] = writeXpr(one);
-    xprmem::files()["t.xpr"] = writeXpr(XprSpec{});
+    xprmem::files()["t.xpr"] = writeXpr(XprContents{});
   }
   void TearDown() override {
     xpr_set_io(nullptr);

@@ -9,8 +9,8 @@
 using namespace toollib;
 
 namespace {
-XprSpec smallSpec() {
-  XprSpec s;
+XprContents smallFile() {
+  XprContents s;
   s.textures.push_back({0x12, 1, 3, 3, std::vector<uint8_t>(256, 7)});
   s.textures.push_back({0x12, 4, 2, 2, std::vector<uint8_t>(64, 9)});
   s.vertexBuffers.push_back({std::vector<uint8_t>(3 * 44, 1)});
@@ -51,7 +51,7 @@ class XprTest : public BundleTest {
 }  // namespace
 
 TEST_F(XprTest, HeaderChecksComeBeforeAnySubtractionOrAllocation) {
-  std::vector<uint8_t> good = writeXpr(smallSpec());
+  std::vector<uint8_t> good = writeXpr(smallFile());
   XprHeader h = xprDecodeHeader(good.data());
   EXPECT_EQ(xprCheckHeader(h, good.size()), nullptr);
   EXPECT_EQ(h.headerSize, 28u + 2 * 20 + 2 * 12 + 8);
@@ -76,7 +76,7 @@ TEST_F(XprTest, HeaderChecksComeBeforeAnySubtractionOrAllocation) {
 }
 
 TEST_F(XprTest, SynchronousAndStagedLoadsBuildTheSameTables) {
-  xprmem::files()["hero.xpr"] = writeXpr(smallSpec());
+  xprmem::files()["hero.xpr"] = writeXpr(smallFile());
   ResourceDescriptor a = meshDescriptor("a", "hero.xpr"), b = meshDescriptor("b", "hero.xpr");
   CXBPackedResource sync, staged;
   sync.register_resource(&a);
@@ -110,7 +110,7 @@ TEST_F(XprTest, SynchronousAndStagedLoadsBuildTheSameTables) {
 }
 
 TEST_F(XprTest, EmptyFileHasNoObjects) {
-  xprmem::files()["empty.xpr"] = writeXpr(XprSpec{});
+  xprmem::files()["empty.xpr"] = writeXpr(XprContents{});
   ResourceDescriptor d = meshDescriptor("e", "empty.xpr", 0, 0);
   CXBPackedResource r;
   r.register_resource(&d);
@@ -122,8 +122,8 @@ TEST_F(XprTest, EmptyFileHasNoObjects) {
 }
 
 TEST_F(XprTest, FailedChecksOfLoading) {
-  auto withMagic = [](uint32_t m) { auto f = writeXpr(smallSpec()); le::put32(f.data(), m); return f; };
-  auto truncated = [] { auto f = writeXpr(smallSpec()); f.resize(f.size() - 1); return f; };
+  auto withMagic = [](uint32_t m) { auto f = writeXpr(smallFile()); le::put32(f.data(), m); return f; };
+  auto truncated = [] { auto f = writeXpr(smallFile()); f.resize(f.size() - 1); return f; };
   struct Case {
     const char* what;
     std::vector<uint8_t> file;
@@ -132,17 +132,17 @@ TEST_F(XprTest, FailedChecksOfLoading) {
   } cases[] = {
       {"magic XPR0", withMagic(0x30525058), meshDescriptor("x", "f.xpr"), "Invalid Enhanced Xbox Packed Resource (.xpr) file"},
       {"file shorter than its total", truncated(), meshDescriptor("x", "f.xpr"), "header sizes"},
-      {"texture-set count", writeXpr(smallSpec()), [] { ResourceDescriptor d; d.type = 0; d.name = "t"; d.fileName = "f.xpr";
+      {"texture-set count", writeXpr(smallFile()), [] { ResourceDescriptor d; d.type = 0; d.name = "t"; d.fileName = "f.xpr";
                                                         d.textureCount = 3; return d; }(),
        "CreateEnhancedResource - Texture count mis-match"},
-      {"vertex-buffer count", writeXpr(smallSpec()), meshDescriptor("x", "f.xpr", 2, 1),
+      {"vertex-buffer count", writeXpr(smallFile()), meshDescriptor("x", "f.xpr", 2, 1),
        "CreateEnhancedResource - Vertex Buffer count mis-match"},
-      {"index-buffer count", writeXpr(smallSpec()), meshDescriptor("x", "f.xpr", 1, 3),
+      {"index-buffer count", writeXpr(smallFile()), meshDescriptor("x", "f.xpr", 1, 3),
        "CreateEnhancedResource - Index Buffer count mis-match"},
-      {"vertex data past the end", writeXpr(smallSpec()), [] { auto d = meshDescriptor("x", "f.xpr"); d.vertexBuffers[0].vertexCount = 1000;
+      {"vertex data past the end", writeXpr(smallFile()), [] { auto d = meshDescriptor("x", "f.xpr"); d.vertexBuffers[0].vertexCount = 1000;
                                                                return d; }(),
        "object data lies past the end"},
-      {"index data past the end", writeXpr(smallSpec()), [] { auto d = meshDescriptor("x", "f.xpr"); d.indexBuffers[0].indexCount = 1000;
+      {"index data past the end", writeXpr(smallFile()), [] { auto d = meshDescriptor("x", "f.xpr"); d.indexBuffers[0].indexCount = 1000;
                                                               return d; }(),
        "object data lies past the end"},
   };
@@ -176,7 +176,7 @@ TEST_F(XprTest, MisuseIsAFailedCheck) {
   ResourceDescriptor odd = meshDescriptor("o", "o.xpr");
   odd.type = 5;
   EXPECT_FATAL(r.register_resource(&odd), "CXBPackedResource::register_resource() - Unknown resource type");
-  xprmem::files()["f.xpr"] = writeXpr(XprSpec{});
+  xprmem::files()["f.xpr"] = writeXpr(XprContents{});
   ResourceDescriptor d = meshDescriptor("x", "f.xpr", 0, 0);
   r.register_resource(&d);
   r.resman_activate_resource();
@@ -186,7 +186,7 @@ TEST_F(XprTest, MisuseIsAFailedCheck) {
 }
 
 TEST_F(XprTest, LastReleaseDestroysTheObjectsAndClears) {
-  xprmem::files()["hero.xpr"] = writeXpr(smallSpec());
+  xprmem::files()["hero.xpr"] = writeXpr(smallFile());
   ResourceDescriptor d = meshDescriptor("a", "hero.xpr");
   CXBPackedResource r;
   r.register_resource(&d);
@@ -239,7 +239,7 @@ TEST_F(XprTest, SingleImagesNeedATgaOrBmpName) {
 }
 
 TEST_F(XprTest, DeviceResetRebuildsBuffersAndKeepsTextures) {
-  xprmem::files()["hero.xpr"] = writeXpr(smallSpec());
+  xprmem::files()["hero.xpr"] = writeXpr(smallFile());
   ResourceDescriptor d = meshDescriptor("a", "hero.xpr");
   CXBPackedResource r;
   r.register_resource(&d);
@@ -269,12 +269,12 @@ TEST_F(XprTest, DeviceResetRebuildsBuffersAndKeepsTextures) {
                                                      "pcresource_release_index_buffer", "pcresource_create_vertex_buffer",
                                                      "pcresource_create_index_buffer"}));
   // A file that changed under the resource is refused.
-  XprSpec bigger = smallSpec();
+  XprContents bigger = smallFile();
   bigger.extraSystemBytes = 12;
   xprmem::files()["hero.xpr"] = writeXpr(bigger);
   r.deactivate_resource();
   EXPECT_FATAL(r.reactivate_resource(), "reactivate_resource(hero.xpr): system memory size mismatch!");
-  XprSpec fewer = smallSpec();
+  XprContents fewer = smallFile();
   fewer.textures.pop_back();
   fewer.extraSystemBytes += 20;
   xprmem::files()["hero.xpr"] = writeXpr(fewer);
@@ -285,7 +285,7 @@ TEST_F(XprTest, DeviceResetRebuildsBuffersAndKeepsTextures) {
 }
 
 TEST_F(XprTest, ReactivationChecksWhatItKept) {
-  xprmem::files()["hero.xpr"] = writeXpr(smallSpec());
+  xprmem::files()["hero.xpr"] = writeXpr(smallFile());
   struct Case {
     const char* what;
     void (*spoil)(CXBPackedResource&, ResourceDescriptor&);

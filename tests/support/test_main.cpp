@@ -17,7 +17,12 @@ int main(int argc, char** argv) {
   setenv("SDL_VIDEODRIVER", "offscreen", 0);
   setenv("SDL_AUDIODRIVER", "dummy", 0);
   setenv("ALSOFT_DRIVERS", "null", 0);
+  // Tests run in the folder that holds them (ctest's working folder, build/.../tests) even
+  // when started from elsewhere, so the logs and scratch files they write never land in the
+  // source tree.
   std::error_code ec;
+  std::filesystem::path home = std::filesystem::read_symlink("/proc/self/exe", ec).parent_path();
+  if (!ec && !home.empty()) std::filesystem::current_path(home, ec);
   std::filesystem::path tmp = std::filesystem::current_path(ec) / "tmp";
   setenv("RAVVIK_TEST_TMP", tmp.c_str(), 0);
   testing::InitGoogleTest(&argc, argv);

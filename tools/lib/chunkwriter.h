@@ -56,9 +56,6 @@ class ChunkStream {
 
 // Bodies the bundle loader reads.
 ChunkBody modelBody(const std::string& name, uint32_t flags = 0, const std::string& shareName = "");
-struct SectionSpec {
-  uint16_t flags = 0;
-};
 ChunkBody lodBody(float switchDistance, const std::vector<uint16_t>& opaqueFlags = {},
                   const std::vector<uint16_t>& transparentFlags = {});
 ChunkBody shadowBody();

@@ -9,11 +9,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <map>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "../../support/ratio.h"
 #include "core/platform/asyncfile.h"
 #include "pkrbuild.h"
 
@@ -87,31 +87,12 @@ void SyncRead(benchmark::State& state) {
 BENCHMARK(AsyncStream)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
 BENCHMARK(SyncRead)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
 
-class Collect : public benchmark::ConsoleReporter {
- public:
-  std::map<std::string, double> perIteration;
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& r : runs) perIteration[r.benchmark_name()] = r.GetAdjustedRealTime();
-    ConsoleReporter::ReportRuns(runs);
-  }
-};
-
 }  // namespace
 
-int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  Collect reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  double async = 0, sync = 0;
-  for (auto& [name, t] : reporter.perIteration) {
-    if (name.rfind("AsyncStream", 0) == 0) async = t;
-    if (name.rfind("SyncRead", 0) == 0) sync = t;
-  }
+RATIO_BENCH_MAIN({
   std::printf("longest main-thread stall per frame: %.3f ms\n", gLongestStallMs);
   // Throughput of the streamed read over the plain read (1.0: streaming costs nothing).
-  std::printf("ratio: async_stream_vs_sync_read %.3f\n", async > 0 ? sync / async : 0.0);
+  reporter.printThroughputRatio("async_stream_vs_sync_read", "AsyncStream", "SyncRead");
   // The longest stall as a share of a 60 Hz frame.
-  std::printf("ratio: async_longest_stall_vs_frame %.5f\n", gLongestStallMs / (1000.0 / 60.0));
-  benchmark::Shutdown();
-  return 0;
-}
+  RatioReporter::printValue("async_longest_stall_vs_frame", gLongestStallMs / (1000.0 / 60.0), 5);
+})

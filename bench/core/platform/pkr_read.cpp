@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "../../support/ratio.h"
 #include "core/platform/PKR/pkr.h"
 #include "pkrbuild.h"
 
@@ -102,30 +103,8 @@ BENCHMARK(RawUncompress)->Unit(benchmark::kMillisecond)->MinTime(0.5);
 BENCHMARK(ReadBzip2Entry)->Unit(benchmark::kMillisecond)->MinTime(0.5);
 BENCHMARK(RawBzip2Decompress)->Unit(benchmark::kMillisecond)->MinTime(0.5);
 
-// Keeps each run's time per iteration so the ratios can be printed at the end.
-class Collect : public benchmark::ConsoleReporter {
- public:
-  std::map<std::string, double> perIteration;
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& r : runs) perIteration[r.benchmark_name()] = r.GetAdjustedRealTime();
-    ConsoleReporter::ReportRuns(runs);
-  }
-};
-
 }  // namespace
 
-int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  Collect reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  auto ratio = [&](const char* ours, const char* peer) {
-    double a = reporter.perIteration[ours], b = reporter.perIteration[peer];
-    return a > 0 ? b / a : 0.0;
-  };
-  // Throughput of the archive read over the raw codec's: 1.0 is as fast as the bare call.
-  std::printf("ratio: pkr_read_zlib_vs_uncompress %.3f\n", ratio("ReadZlibEntry/min_time:0.500", "RawUncompress/min_time:0.500"));
-  std::printf("ratio: pkr_read_bzip2_vs_bzbufftobuff %.3f\n",
-              ratio("ReadBzip2Entry/min_time:0.500", "RawBzip2Decompress/min_time:0.500"));
-  benchmark::Shutdown();
-  return 0;
-}
+// Throughput of the archive read over the raw codec's: 1.0 is as fast as the bare call.
+RATIO_BENCH_MAIN(reporter.printThroughputRatio("pkr_read_zlib_vs_uncompress", "ReadZlibEntry", "RawUncompress");
+                 reporter.printThroughputRatio("pkr_read_bzip2_vs_bzbufftobuff", "ReadBzip2Entry", "RawBzip2Decompress"))

@@ -25,34 +25,31 @@ uint32_t gMaxFileSize = 512u << 20;
 int gFailAt = 0;     // the write step that fails; 0 for none
 int gStepsRun = 0;
 
+// Repeats a positioned transfer (pread or pwrite) until all count bytes have moved, through
+// interruptions and partial transfers; false on an error or at the end of the file.
+template <class Byte, class Transfer>
+bool transferAll(int fd, uint64_t offset, Byte* p, size_t count, Transfer transfer) {
+  while (count) {
+    ssize_t n = transfer(fd, p, count, off_t(offset));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    p += n;
+    offset += uint64_t(n);
+    count -= size_t(n);
+  }
+  return true;
+}
+
 class DiskStream final : public Stream {
  public:
   explicit DiskStream(int fd) : fd_(fd) {}
   ~DiskStream() override { close(); }
   bool readAt(uint64_t offset, void* buffer, size_t count) override {
-    auto* p = static_cast<uint8_t*>(buffer);
-    while (count) {
-      ssize_t n = ::pread(fd_, p, count, off_t(offset));
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) return false;
-      p += n;
-      offset += uint64_t(n);
-      count -= size_t(n);
-    }
-    return true;
+    return transferAll(fd_, offset, static_cast<uint8_t*>(buffer), count, ::pread);
   }
   bool writeAt(uint64_t offset, const void* buffer, size_t count) override {
     if (!writeStep()) return false;
-    auto* p = static_cast<const uint8_t*>(buffer);
-    while (count) {
-      ssize_t n = ::pwrite(fd_, p, count, off_t(offset));
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) return false;
-      p += n;
-      offset += uint64_t(n);
-      count -= size_t(n);
-    }
-    return true;
+    return transferAll(fd_, offset, static_cast<const uint8_t*>(buffer), count, ::pwrite);
   }
   uint64_t length() override {
     struct stat st;
