@@ -158,6 +158,27 @@ TEST_F(PkrWriter, RemovalRebuildsAndKeepsEverySurvivor) {
   EXPECT_EQ(files, 1u);
 }
 
+// The rebuild's temporary file is never the archive itself, whatever the archive is called:
+// names whose extension a derived temporary name could map back onto (".ptr", ".pkr", none).
+TEST_F(PkrWriter, RebuildOfAnyArchiveNameKeepsTheSurvivors) {
+  const std::vector<PkrEntry> entries = sample();
+  for (const char* name : {"x.ptr", "x.pkr", "x"}) {
+    SCOPED_TRACE(name);
+    std::string error;
+    ASSERT_TRUE(toollib::writePkr(path(name), entries, &error)) << error;
+    PKR_HANDLE* h = nullptr;
+    ASSERT_TRUE(PKR_Open(&h, path(name).c_str(), false));
+    ASSERT_TRUE(PKR_RemoveFile(h, "c.bin", "data"));
+    ASSERT_TRUE(flushPKR(&h)) << lastError();
+    ASSERT_TRUE(PKR_Close(h));
+    EXPECT_EQ(contents(path(name)), expected({entries[0], entries[1], entries[3]}));
+    size_t beside = 0;
+    for (auto& e : std::filesystem::directory_iterator(dir)) beside += e.path().filename().string().rfind("x", 0) == 0;
+    EXPECT_EQ(beside, 1u) << "a temporary file was left beside the archive";
+    std::filesystem::remove(path(name));
+  }
+}
+
 TEST_F(PkrWriter, RebuildRefusesADamagedSurvivorAndKeepsTheArchive) {
   std::string error;
   ASSERT_TRUE(toollib::writePkr(path("d.pkr"), sample(), &error)) << error;
