@@ -22,6 +22,7 @@ uint64_t gGlCalls = 0;
 uint64_t gDeviceCalls = 0;
 d3d8host::WindowLookup gWindowLookup = nullptr;
 bool gGammaAtPresent = false;
+SDL_Window* gGlDeviceWindow = nullptr;
 
 namespace {
 std::vector<d3d8host::AdapterSpec>& adapter_store() {
@@ -1219,5 +1220,6 @@ void reset_device_calls() { gDeviceCalls = 0; }
 void set_window_lookup(WindowLookup lookup) { gWindowLookup = lookup; }
 void set_present_pacing(bool on) { gPacing = on; }
 bool gamma_applied_at_present() { return gGammaAtPresent; }
+SDL_Window* gl_device_window() { return gGlDeviceWindow; }
 
 }  // namespace d3d8host

@@ -371,6 +371,7 @@ HRESULT GlDevice::gl_start() {
     return D3DERR_NOTAVAILABLE;
   }
   current();
+  gGlDeviceWindow = window;
   vsync = SDL_GL_SetSwapInterval(1) == 0 && std::strcmp(SDL_GetCurrentVideoDriver(), "offscreen") != 0;
   GL(ClipControl)(GL_UPPER_LEFT, GL_ZERO_TO_ONE);
   GL(PixelStorei)(GL_PACK_ALIGNMENT, 1);
@@ -424,6 +425,7 @@ GlDevice::~GlDevice() {
   if (frontTexture) GL(DeleteTextures)(1, &frontTexture);
   SDL_GL_MakeCurrent(window, nullptr);
   SDL_GL_DeleteContext(context);
+  if (gGlDeviceWindow == window) gGlDeviceWindow = nullptr;
   if (ownWindow) SDL_DestroyWindow(window);
 }
 

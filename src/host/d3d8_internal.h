@@ -283,6 +283,7 @@ extern uint64_t gGlCalls;
 extern uint64_t gDeviceCalls;
 extern d3d8host::WindowLookup gWindowLookup;
 extern bool gGammaAtPresent;
+extern SDL_Window* gGlDeviceWindow;
 
 // Device-loss script state, read by TestCooperativeLevel, Present and Reset.
 struct LossScript {

@@ -77,6 +77,8 @@ void reset_device_calls();
 // it answers null) the GL device makes its own hidden window.
 using WindowLookup = SDL_Window* (*)(void* hwnd);
 void set_window_lookup(WindowLookup lookup);
+// The window the newest GL device draws into (null when none exists).
+SDL_Window* gl_device_window();
 
 // Presents are paced to 60 per second when the display gives no vsync; tests switch it off.
 void set_present_pacing(bool on);

@@ -2,6 +2,7 @@
 // gamma ramp, and (on the GL device) a cleared frame read back and saved as a screenshot.
 #include <cmath>
 
+#include "core/platform/vyx/pcwin.h"
 #include "rend_fixture.h"
 
 namespace {
@@ -197,6 +198,18 @@ TEST_F(Startup, GlFrameClearsToTheAskedColourAndTheScreenshotShowsIt) {
   EXPECT_EQ(uint8_t(bmp[56]), 0x33);
   EXPECT_EQ(uint8_t(bmp[57]), 0xFF);
   EXPECT_EQ(uint8_t(bmp[bmp.size() - 2]), 0x33);  // top-right red
+}
+
+TEST_F(Startup, GlDeviceDrawsIntoTheGameWindow) {
+  d3d8host::set_device_kind(d3d8host::DeviceKind::Gl);
+  ASSERT_NE(pc_create_window(nullptr), nullptr);
+  start();
+  ASSERT_NE(host_sdl_window(gMainWindow), nullptr);
+  EXPECT_EQ(d3d8host::gl_device_window(), host_sdl_window(gMainWindow));
+  rend_shutdown();
+  EXPECT_EQ(d3d8host::gl_device_window(), nullptr);
+  DestroyWindow(gMainWindow);
+  gMainWindow = nullptr;
 }
 
 }  // namespace
