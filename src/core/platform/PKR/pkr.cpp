@@ -210,6 +210,16 @@ void releaseHandle(PKR_HANDLE* h) {
   delete h;
 }
 
+PKR_HANDLE* newHandle(const char* path) {
+  auto* h = new (std::nothrow) PKR_HANDLE{};
+  if (!h) {
+    setError("PKR_Open: Cannot allocate handle");
+    return nullptr;
+  }
+  copyName(h->path, path, PKR_PATH_SIZE);
+  return h;
+}
+
 PKR_DIRNODE* findDir(PKR_HANDLE* h, const char* dir) {
   uint32_t n = 0;
   for (PKR_DIRNODE* d = h->dirs; d && n < h->footer.dirCount; d = d->next, ++n)
@@ -445,13 +455,9 @@ bool loadRecords(PKR_HANDLE* h, PKR_HANDLE** out) {
 
 bool PKR_Open(PKR_HANDLE** out, const char* path, bool readOnly) {
   *out = nullptr;
-  auto* h = new (std::nothrow) PKR_HANDLE{};
-  if (!h) {
-    setError("PKR_Open: Cannot allocate handle");
-    return false;
-  }
+  PKR_HANDLE* h = newHandle(path);
+  if (!h) return false;
   if (readOnly) h->flags |= PKR_READONLY;
-  copyName(h->path, path, PKR_PATH_SIZE);
   h->file = openDiskStream(path, "r");
   if (!h->file) {
     setError("PKR_Open: PKR file is not found at %s", path);
@@ -477,13 +483,9 @@ bool PKR_Open(PKR_HANDLE** out, const char* path, bool readOnly) {
 
 bool PKR_OpenMemory(PKR_HANDLE** out, const void* data, size_t size, const char* name) {
   *out = nullptr;
-  auto* h = new (std::nothrow) PKR_HANDLE{};
-  if (!h) {
-    setError("PKR_Open: Cannot allocate handle");
-    return false;
-  }
+  PKR_HANDLE* h = newHandle(name);
+  if (!h) return false;
   h->flags = PKR_READONLY;
-  copyName(h->path, name, PKR_PATH_SIZE);
   h->file = new MemoryStream(data, size);
   if (!loadRecords(h, out)) {
     releaseHandle(h);

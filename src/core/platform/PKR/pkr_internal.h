@@ -31,6 +31,9 @@ PKR_DIRNODE* appendDir(PKR_HANDLE* h, const PKR_DIRINFO& info);
 PKR_FILENODE* appendFile(PKR_HANDLE* h, const PKR_FILEINFO& info, PKR_DIRNODE* dir);
 void freeNodes(PKR_HANDLE* h);
 void releaseHandle(PKR_HANDLE* h);
+// A new, empty handle named path (its name field cut to size); null, with the allocation
+// message set, when there is no memory for it.
+PKR_HANDLE* newHandle(const char* path);
 
 // The footer and every record, serialised; first file indices recomputed as running sums.
 std::vector<uint8_t> recordBytes(PKR_HANDLE* h);

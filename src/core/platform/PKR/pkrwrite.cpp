@@ -329,12 +329,8 @@ bool flushPKR(PKR_HANDLE** hp) {
 
 bool PKR_Create(PKR_HANDLE** out, const char* path) {
   *out = nullptr;
-  auto* h = new (std::nothrow) PKR_HANDLE{};
-  if (!h) {
-    setError("PKR_Open: Cannot allocate handle");
-    return false;
-  }
-  copyName(h->path, path, PKR_PATH_SIZE);
+  PKR_HANDLE* h = newHandle(path);
+  if (!h) return false;
   h->file = openDiskStream(path, "w+");
   if (!h->file) {
     setError("PKR_Create: Could not create the pkr file %s", path);
