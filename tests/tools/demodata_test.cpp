@@ -11,12 +11,15 @@
 #include "core/pending.h"
 #include "core/platform/asyncfile.h"
 #include "core/platform/pkr_fixture.h"
+#include "core/le.h"
 #include "core/main.h"
 #include "core/platform/vyx/pcfile.h"
 #include "demoset.h"
 #include "host/d3d8shader.h"
 #include "host/d3dx8tex.h"
+#include "pc/pcresource.h"
 #include "pc/pcshaders.h"
+#include "render/xbresource.h"
 #include "render/all.h"
 #include "render/model.h"
 #include "sound/sound_fixture.h"
@@ -235,6 +238,42 @@ TEST_F(DemoSet, ShaderFilesParseAndTranslateForTheirDeclarations) {
     EXPECT_TRUE(r.pixel);
     EXPECT_EQ(r.samplerMask, ps.stages ? 1u : 0u);
   }
+}
+
+TEST_F(DemoSet, SystemTexturePacksConvertForTheDevice) {
+  struct {
+    const char* path;
+    std::vector<uint32_t> sides;
+  } packs[] = {{"data\\rend_system_textures.xpr", {4, 4, 32, 32, 32, 32, 64}}, {"data\\loading_E.xpr", {64}}};
+  for (const auto& p : packs) {
+    SCOPED_TRACE(p.path);
+    std::vector<uint8_t> file = readThroughFileLayer(p.path);
+    ASSERT_GE(file.size(), XPR_HEADER_FIXED);
+    XprHeader h = xprDecodeHeader(file.data());
+    ASSERT_EQ(xprCheckHeader(h, file.size()), nullptr);
+    ASSERT_EQ(h.textureCount, p.sides.size());
+    const uint8_t* video = file.data() + h.headerSize;
+    for (uint32_t i = 0; i < h.textureCount; ++i) {
+      SCOPED_TRACE(i);
+      uint32_t words[5];
+      for (uint32_t k = 0; k < 5; ++k) words[k] = le::u32(file.data() + XPR_HEADER_FIXED + i * XPR_TEXTURE_DESC + 4 * k);
+      ConvertedTexture t;
+      TexConvertResult r = pcresource_convert_texture(words, video, file.size() - h.headerSize, t);
+      ASSERT_EQ(r.status, TexConvert::Ok) << r.log;
+      EXPECT_EQ(r.log, "");
+      EXPECT_EQ(t.width, p.sides[i]);
+      EXPECT_EQ(t.height, p.sides[i]);
+    }
+  }
+  // The white texture is white in every texel once unswizzled.
+  std::vector<uint8_t> file = readThroughFileLayer("data\\rend_system_textures.xpr");
+  XprHeader h = xprDecodeHeader(file.data());
+  uint32_t words[5];
+  for (uint32_t k = 0; k < 5; ++k) words[k] = le::u32(file.data() + XPR_HEADER_FIXED + XPR_TEXTURE_DESC + 4 * k);
+  ConvertedTexture white;
+  ASSERT_EQ(pcresource_convert_texture(words, file.data() + h.headerSize, file.size() - h.headerSize, white).status,
+            TexConvert::Ok);
+  EXPECT_EQ(white.levels[0], std::vector<uint8_t>(16 * 4, 0xFF));
 }
 
 // The same call writes the same bytes, so a rebuilt set never looks changed.

@@ -1,17 +1,20 @@
 #include "demoset.h"
 
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 
 #include "chunkwriter.h"
 #include "core/platform/PKR/pkr.h"
 #include "imagewriter.h"
+#include "pc/pcresource.h"
 #include "pc/pcshadertables.h"
 #include "shaderasm.h"
 #include "shaderlib_writer.h"
 #include "pkrbuild.h"
 #include "registry_writer.h"
 #include "sndbank_writer.h"
+#include "xprwriter.h"
 
 namespace toollib {
 
@@ -85,7 +88,64 @@ bool hasTexture(VsDecl d) {
   return d == VSDECL_STANDARD || d == VSDECL_BUMP || d == VSDECL_ANIM_TEX || d == VSDECL_ANIM_TEX_SKIN;
 }
 
+// A square 32-bit texture of the packed-resource format: its texels in the swizzled order the
+// renderer reads, one level.
+XprTexture packedTexture(uint32_t log2Side, const std::vector<uint32_t>& argbRows) {
+  const uint32_t side = 1u << log2Side;
+  XprTexture t;
+  t.format = 0x06;  // A8R8G8B8
+  t.levels = 1;
+  t.log2Width = t.log2Height = log2Side;
+  t.data.resize(size_t(side) * side * 4);
+  for (uint32_t y = 0; y < side; ++y)
+    for (uint32_t x = 0; x < side; ++x) {
+      uint32_t at = pcresource_swizzle_index(x, y, side, side) * 4, v = argbRows[size_t(y) * side + x];
+      for (int b = 0; b < 4; ++b) t.data[at + uint32_t(b)] = uint8_t(v >> (8 * b));
+    }
+  return t;
+}
+
+XprTexture whiteTexture() { return packedTexture(2, std::vector<uint32_t>(16, 0xFFFFFFFFu)); }
+
+// Frame f of the loading icon: a ring of eight dots, the lit one moving a step each frame.
+XprTexture loadingIconFrame(uint32_t f) {
+  const uint32_t side = 32;
+  std::vector<uint32_t> px(side * side, 0);
+  for (uint32_t k = 0; k < 8; ++k) {
+    double a = 6.283185307179586 * double(k) / 8.0;
+    double cx = 16 + 10 * std::cos(a), cy = 16 + 10 * std::sin(a);
+    uint32_t level = (k == f * 2 || k == f * 2 + 1) ? 255 : 96;
+    for (uint32_t y = 0; y < side; ++y)
+      for (uint32_t x = 0; x < side; ++x)
+        if ((x + 0.5 - cx) * (x + 0.5 - cx) + (y + 0.5 - cy) * (y + 0.5 - cy) < 9.0)
+          px[y * side + x] = argb(level, 255, 255, 255);
+  }
+  return packedTexture(5, px);
+}
+
+// The loading word: a row of letter-like blocks on a clear ground.
+XprTexture loadingWord() {
+  const uint32_t side = 64;
+  std::vector<uint32_t> px(side * side, 0);
+  for (uint32_t y = 26; y < 38; ++y)
+    for (uint32_t x = 4; x < 60; ++x)
+      if ((x - 4) % 8 < 6 && !((x - 4) / 8 % 2 == 1 && y > 31 && y < 34)) px[y * side + x] = argb(255, 230, 230, 230);
+  return packedTexture(6, px);
+}
+
 }  // namespace
+
+std::vector<DemoBundle> demoTexturePacks() {
+  XprContents system;
+  // Texture 1 is the white texture, 2 to 5 the loading icon's frames, 6 the English loading
+  // word; texture 0 is white as well.
+  system.textures = {whiteTexture(), whiteTexture()};
+  for (uint32_t f = 0; f < 4; ++f) system.textures.push_back(loadingIconFrame(f));
+  system.textures.push_back(loadingWord());
+  XprContents english;
+  english.textures = {loadingWord()};
+  return {{"data\\rend_system_textures.xpr", writeXpr(system)}, {"data\\loading_E.xpr", writeXpr(english)}};
+}
 
 std::vector<DemoShaderFile> demoShaderFiles() {
   // Every vertex shader transforms the position by the world-view-projection (c2-c5) and
@@ -177,6 +237,7 @@ std::vector<DemoFile> demoFiles() {
   };
   for (const DemoBundle& b : demoBundles()) add(b.path, b.bytes);
   for (const DemoImage& i : demoImages()) add(i.path, i.bytes);
+  for (const DemoBundle& p : demoTexturePacks()) add(p.path, p.bytes);
   return files;
 }
 

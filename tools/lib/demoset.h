@@ -31,6 +31,10 @@ struct DemoImage {
 };
 std::vector<DemoImage> demoImages();
 
+// The renderer's system texture packs (packed resources in the folder "data"): the white
+// texture, the loading icon's four frames and the loading word, and the English loading word.
+std::vector<DemoBundle> demoTexturePacks();
+
 // The renderer's shader files, loose on disk in the folder "shaders": the vertex-shader library
 // "shaders\shaders.bin" with a shader for every vertex-shader id, and each pixel-shader file
 // the materials name.
