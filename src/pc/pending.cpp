@@ -41,8 +41,6 @@ void binkMovieInit(BinkMovie*, void*, void*) { PENDING_CALL(); }
 void binkMovieUpdate(BinkMovie*) { PENDING_CALL(); }
 void binkMovieDelete(BinkMovie*) { PENDING_CALL(); }
 
-// placeholder until the model drawing lands
-void rend_clear_draw_stats() { PENDING_CALL(); }
 // placeholder until the shader library lands
 void shaders_init_state() { PENDING_CALL(); }
 // placeholder until the shader library lands
