@@ -15,6 +15,7 @@
 #include "core/platform/vyx/pcwin.h"
 #include "core/inputxb.h"
 #include "frontend/frontend.h"
+#include "host/d3d8host.h"
 #include "pc/pcrend.h"
 #include "render/object.h"
 #include "render/xbrendlist.h"
@@ -269,4 +270,49 @@ TEST(WinMainDeathTest, WithoutAWindowTheGameDoesNotRunAndTheResultIsOne) {
         std::_Exit(result);
       },
       testing::ExitedWithCode(1), "passes=0 archives closed=(1|0)\n");
+}
+
+TEST_F(Loop, LostDeviceSleepsAndSkipsPassesUntilItIsBack) {
+  mainStartup();  // makes the device
+  MAIN_HANDLER running{0, nullptr, handlerPre, handlerUpdate, handlerDraw, nullptr};
+  mainPushHandler(&running);
+  mainRunPass();
+  d3d8host::script_device_loss(2, 0);  // lost for two checks, then a reset that works
+  uint32_t total = gTotalFrameCount, passes = gLoopPassCount;
+  pending::clear();
+  // Passes while the device is lost or being reset draw nothing and leave the drawn flag off,
+  // so the first drawn pass after them submits the old list without running it.
+  int undrawn = 0;
+  while (gTotalFrameCount == total && undrawn < 8) {
+    EXPECT_TRUE(undrawn == 0 || !mainPreviousPassDrawn());
+    mainRunPass();
+    if (gTotalFrameCount == total) ++undrawn;
+  }
+  EXPECT_GE(undrawn, 2);
+  EXPECT_LT(undrawn, 8);  // the device came back
+  EXPECT_EQ(gTotalFrameCount, total + 1);
+  EXPECT_EQ(gLoopPassCount, passes + uint32_t(undrawn) + 1);
+  EXPECT_TRUE(mainPreviousPassDrawn());
+  Names calls = pending::calls();
+  // Lost passes end before the handler; a pass the renderer skips after the reset runs it but
+  // does not draw; only the drawn pass draws.
+  EXPECT_LE(count(calls, "handler.preUpdate"), size_t(undrawn + 1) - 2);
+  EXPECT_GE(count(calls, "handler.preUpdate"), 1u);
+  EXPECT_EQ(count(calls, "handler.draw"), 1u);
+  d3d8host::clear_faults();
+  mainResetHandlers();
+  mainShutdown();
+}
+
+TEST(GraphicsStartupDeathTest, NoDeviceShowsTheMessageBoxAndExitsMinusOne) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        pc_create_window(nullptr);
+        d3d8host::fail_create(true);
+        pc_graphics_startup();
+      },
+      testing::ExitedWithCode(255),  // -1 as a process exit status
+      "Ravvikorn's Vendrok: No Hardware Found: No 3D Hardware was found on your system\\. This game requires a 3D "
+      "graphics accelerator to run\\.");
 }
