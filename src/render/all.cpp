@@ -79,6 +79,7 @@ void* handleModel(Chunk& c) {
     return c.native;
   }
   ASSERT(c.size >= MODEL_BODY_MIN, "%s", kBadChunk);
+  if (const char* why = modelValidateBody(c.body, c.size)) ASSERT(false, "%s: %s", kBadChunk, why);
   auto& owner = gNatives[gLoadBin].models;  // owned by the bin from the start, whatever fails next
   owner.push_back(std::make_unique<MODEL>());
   MODEL* m = owner.back().get();
@@ -146,11 +147,13 @@ void* handleLod(Chunk& c) {
     auto owned = std::make_unique<LOD>(*of);
     owned->record = copy;
     owned->next = nullptr;
+    owned->resource = nullptr;  // the copy takes its own reference at its fix-up
     lod = owned.get();
     lod->bin = uint8_t(gLoadBin);
     gNatives[gLoadBin].lods.push_back(std::move(owned));
   } else {
     ASSERT(c.size >= LOD_RECORD_SIZE, "%s", kBadChunk);
+    if (const char* why = lodValidateBody(c.body, c.size)) ASSERT(false, "%s: %s", kBadChunk, why);
     auto owned = std::make_unique<LOD>();
     owned->base = c.body;
     owned->size = c.size;
@@ -176,6 +179,7 @@ void* handleShadow(Chunk& c) {
   LOD* lod = static_cast<LOD*>(c.native);
   if (!c.reference) {
     ASSERT(c.size >= 0x28, "%s", kBadChunk);
+    if (const char* why = lodValidateBody(c.body, c.size, LOD_SHADOW_MIN)) ASSERT(false, "%s: %s", kBadChunk, why);
     auto owned = std::make_unique<LOD>();
     owned->base = c.body;
     owned->size = c.size;
@@ -196,6 +200,7 @@ void* handleAnimation(Chunk& c) {
     return c.native;
   }
   ASSERT(c.size >= ANIM_BODY_MIN, "%s", kBadChunk);
+  if (const char* why = animValidateBody(c.body, c.size)) ASSERT(false, "%s: %s", kBadChunk, why);
   auto& owner = gNatives[gLoadBin].anims;
   owner.push_back(std::make_unique<ANIMATION>());
   ANIMATION* a = owner.back().get();

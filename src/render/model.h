@@ -1,23 +1,61 @@
 #pragma once
-// The run-time records that stand beside model, level-of-detail and animation bodies of a
-// bundle. The bodies stay as the file lays them out (32-bit slots holding offsets within the
-// body); the links the loader and the registry make at run time live here instead.
+// Models, their levels of detail, shadows and animations. The bodies stay as the file lays them
+// out (32-bit slots holding offsets within the body, validated once when the body arrives); the
+// links the loader, the registry and the fix-up make at run time live in the native records here.
 #include <cstdint>
+#include <memory>
 #include <string>
+#include <vector>
+
+#include "core/xmath.h"
 
 struct LOD;
 struct ANIMATION;
 struct ANIM_SHARE;
+struct MeshVertexBuffer;
+struct MeshIndexBuffer;
 class CXBPackedResource;
 
-// Offsets inside a model body that the loader reads.
+// Offsets inside a model body.
 constexpr uint32_t MODEL_BODY_MIN = 0xAC;
 constexpr uint32_t MODEL_OFF_NAME = 0x00;
 constexpr uint32_t MODEL_OFF_FLAGS = 0x04;
+constexpr uint32_t MODEL_OFF_BONE_COUNT = 0x0C;
+constexpr uint32_t MODEL_OFF_TEXTURES_NEEDED = 0x0F;
+constexpr uint32_t MODEL_OFF_LIGHT_COUNT = 0x12;
+constexpr uint32_t MODEL_OFF_BODY_BONES = 0x13;
+constexpr uint32_t MODEL_OFF_SKIN = 0x14;
+constexpr uint32_t MODEL_OFF_REST_LOCAL = 0x18;
+constexpr uint32_t MODEL_OFF_PARENTS = 0x1C;
+constexpr uint32_t MODEL_OFF_REST_POSE = 0x20;
+constexpr uint32_t MODEL_OFF_COLLISION = 0x28;
+constexpr uint32_t MODEL_OFF_MOUNT_COUNT = 0x3C;
+constexpr uint32_t MODEL_OFF_GLASS_COUNT = 0x3F;
+constexpr uint32_t MODEL_OFF_LIGHTS = 0x54;
+constexpr uint32_t MODEL_OFF_FRAMES = 0x58;
+constexpr uint32_t MODEL_OFF_BONE_IDS = 0x5C;
+constexpr uint32_t MODEL_OFF_EVENT_WORDS = 0x60;
+constexpr uint32_t MODEL_OFF_MIRRORS = 0x64;
+constexpr uint32_t MODEL_OFF_MOUNTS = 0x68;
+constexpr uint32_t MODEL_OFF_RESOURCE_NAME = 0x80;
+constexpr uint32_t MODEL_OFF_GLASS = 0x8C;
 constexpr uint32_t MODEL_OFF_SHARE_NAME = 0x90;
+constexpr uint32_t MODEL_OFF_HALO_COUNT = 0x9C;
+constexpr uint32_t MODEL_OFF_HALOS = 0xA0;
+constexpr uint32_t COLLISION_OFF_BOXES = 0x24;
+constexpr uint32_t BONE_POSE_SIZE = 48;
+constexpr uint32_t BONE_FRAME_SIZE = 64;
+constexpr uint32_t MOUNT_POINT_SIZE = 48;
+constexpr uint32_t MODEL_LIGHT_SIZE = 72;
+constexpr uint32_t GLASS_PANE_SIZE = 288;
+constexpr uint32_t HALO_SIZE = 48;
+
+constexpr uint32_t MODEL_FLAG_SKINNED = 0x1;
 constexpr uint32_t MODEL_FLAG_LINKED = 0x8;
 constexpr uint32_t MODEL_FLAG_SHARED_ANIMS = 0x800;
 
+// Model whose name is given here, with the bin it was loaded into. Loose shadows read from shadow
+// files are owned by the model (the bundle's are owned by its bin).
 struct MODEL {
   uint8_t* body = nullptr;   // the MODE chunk's body, in its bin's bundle buffer
   uint32_t size = 0;
@@ -26,6 +64,7 @@ struct MODEL {
   uint16_t cutsceneSlot = 0xFFFF;  // slot of the last cutscene header before it in its bundle
   uint16_t drawOrder = 0;
   uint8_t bin = 0;
+  uint8_t usageMark = 0;     // the mark of the last find or load that matched it
   float boundingRadius = 0.0f;
   uint32_t effectData = 0;   // owned by the renderer, cleared at registration
   LOD* lods = nullptr;       // ascending switch distance
@@ -38,16 +77,46 @@ struct MODEL {
   ANIM_SHARE* share = nullptr;      // the bound share, null when none
   uint16_t userCount = 0;           // scene objects using the model
   CXBPackedResource* resource = nullptr;  // its texture-set resource once fixed up
+  std::unique_ptr<LOD> fileShadow;        // the shadow read from a shadow file, if any
+
+  uint32_t boneCount() const { return body ? body[MODEL_OFF_BONE_COUNT] : 0; }
 };
 
 // Offsets inside a level-of-detail body.
 constexpr uint32_t LOD_RECORD_SIZE = 1912;
+constexpr uint32_t LOD_SHADOW_MIN = 0x28;  // what a shadow body must hold
 constexpr uint32_t LOD_OFF_OPAQUE_COUNT = 0x04;
 constexpr uint32_t LOD_OFF_TRANSPARENT_COUNT = 0x06;
 constexpr uint32_t LOD_OFF_OPAQUE = 0x08;
 constexpr uint32_t LOD_OFF_TRANSPARENT = 0x0C;
+constexpr uint32_t LOD_OFF_MATERIAL_COUNT = 0x18;
+constexpr uint32_t LOD_OFF_MATERIAL_NAMES = 0x1C;
+constexpr uint32_t LOD_OFF_RESOURCE_NAME = 0x20;
+constexpr uint32_t LOD_MAX_MATERIALS = 1400;
 constexpr uint32_t PRIM_SECTION_SIZE = 104;
 constexpr uint32_t PRIM_SECTION_OFF_FLAGS = 0x20;
+constexpr uint32_t PRIM_SECTION_OFF_VERTEX_STREAM = 0x30;
+constexpr uint32_t PRIM_SECTION_OFF_INDEX_BUFFER = 0x34;
+constexpr uint32_t PRIM_SECTION_OFF_MATERIAL = 0x38;
+constexpr uint32_t PRIM_SECTION_OFF_SHADER_ID = 0x3C;
+constexpr uint32_t PRIM_SECTION_OFF_SHADER_DESC = 0x40;
+constexpr uint32_t PRIM_SECTION_OFF_DRAW_FLAGS = 0x64;
+constexpr uint32_t MATERIAL_OFF_FLAGS = 0x48;
+
+// What the fix-up links a drawable section to.
+struct SECTION_LINK {
+  const uint8_t* material = nullptr;  // the MATERIAL record in the model's texture set
+  MeshVertexBuffer* vertexStream = nullptr;
+  MeshIndexBuffer* indexBuffer = nullptr;
+  int32_t shaderId = -1;
+};
+// The links of the sections of one body. A copy of a level of detail shares its original's
+// sections, so it shares this record too and the sections are fixed up once.
+struct LOD_SECTIONS {
+  bool fixed = false;
+  std::vector<SECTION_LINK> opaque;
+  std::vector<SECTION_LINK> transparent;
+};
 
 struct LOD {
   uint8_t* base = nullptr;     // the LODY (or SHAD) body its offsets are relative to
@@ -57,14 +126,41 @@ struct LOD {
   LOD* next = nullptr;
   CXBPackedResource* resource = nullptr;  // its mesh resource once fixed up
   uint8_t bin = 0;                        // the bin that owns this record
+  std::shared_ptr<LOD_SECTIONS> sections = std::make_shared<LOD_SECTIONS>();
+  std::vector<uint8_t> fileBody;          // the body of a shadow read from a shadow file
 };
 
+// Offsets inside an animation body.
 constexpr uint32_t ANIM_BODY_MIN = 0x50;
 constexpr uint32_t ANIM_OFF_NAME = 0x00;
 constexpr uint32_t ANIM_OFF_SHARE_NAME = 0x04;
 constexpr uint32_t ANIM_OFF_FLAGS = 0x08;
+constexpr uint32_t ANIM_OFF_USERS = 0x0A;
+constexpr uint32_t ANIM_OFF_PATH_COUNT = 0x0B;
+constexpr uint32_t ANIM_OFF_TRACK_COUNT = 0x0C;
+constexpr uint32_t ANIM_OFF_CHANNEL_COUNT = 0x0E;
+constexpr uint32_t ANIM_OFF_ID = 0x10;
+constexpr uint32_t ANIM_OFF_GROUND_COUNT = 0x12;
+constexpr uint32_t ANIM_OFF_TRACKS = 0x14;
+constexpr uint32_t ANIM_OFF_CHANNELS = 0x18;
+constexpr uint32_t ANIM_OFF_GROUND = 0x1C;
+constexpr uint32_t ANIM_OFF_DURATION = 0x20;
+constexpr uint32_t ANIM_OFF_FRAME_TIME = 0x24;
+constexpr uint32_t ANIM_OFF_RANGES = 0x40;
+constexpr uint32_t ANIM_OFF_PATH = 0x48;
+constexpr uint32_t ANIM_TRACK_SIZE = 16;
+constexpr uint32_t ANIM_TRACK_OFF_KEYS = 12;
+constexpr uint32_t ANIM_EVENT_KEY_SIZE = 8;
+constexpr uint32_t ANIM_EVENT_LAST = 0x40000000u;
+constexpr uint32_t GROUND_KEY_SIZE = 20;
+constexpr uint32_t ANIM_RANGE_SIZE = 24;
+constexpr uint32_t ROOT_PATH_POINT_SIZE = 16;
 constexpr uint16_t ANIM_FLAG_BUNDLE = 0x2;
+constexpr uint16_t ANIM_FLAG_RANGES = 0x8;
 constexpr uint16_t ANIM_FLAG_SHARED = 0x40;
+constexpr uint16_t CHANNEL_ROTATION = 0x1;
+constexpr uint16_t CHANNEL_SCALE = 0x2;
+constexpr uint16_t CHANNEL_TRANSLATION = 0x4;
 
 struct ANIMATION {
   uint8_t* body = nullptr;
@@ -76,6 +172,9 @@ struct ANIMATION {
   uint8_t bin = 0;        // the bin that owns this record
   ANIMATION* next = nullptr;
   ANIMATION* prev = nullptr;
+  std::vector<uint8_t> fileBody;  // the body of an animation read from an animation file
+
+  uint16_t id() const { return uint16_t(body[ANIM_OFF_ID] | (body[ANIM_OFF_ID + 1] << 8)); }
 };
 
 struct ANIM_SHARE {
@@ -84,21 +183,63 @@ struct ANIM_SHARE {
   ANIMATION* head = nullptr;
 };
 
-// Offsets used for the bounding radius.
-constexpr uint32_t MODEL_OFF_BONE_COUNT = 0x0C;
-constexpr uint32_t MODEL_OFF_COLLISION = 0x28;
-constexpr uint32_t COLLISION_OFF_BOXES = 0x24;
+// Where the parts of a key lie, from the key's start, for a track's channel flags: 0 for a part
+// the key does not hold. The translation starts on the next multiple of 4 from the key's start.
+struct ANIM_KEY_LAYOUT {
+  uint32_t rotation = 0;
+  uint32_t scale = 0;
+  uint32_t translation = 0;
+  uint32_t size = 4;  // the bytes the key needs; a track's stride is at least this
+};
+ANIM_KEY_LAYOUT animKeyLayout(uint16_t channelFlags);
+
+// The 2048 (cos, sin) pairs of the half angles pi/2 - i*pi/2048.
+extern const float (&gAnimHalfAngles)[2048][2];
+// A packed rotation (11, 11 and 10 bits) as a unit quaternion.
+xmathQuaternion animUnpackRotation(uint32_t packed);
+
+// Validation of bodies as they arrive. Each returns null when every count, index, offset and
+// text of the body lies inside it and is consistent, else why the body was refused.
+const char* modelValidateBody(const uint8_t* body, uint32_t size);
+const char* lodValidateBody(const uint8_t* body, uint32_t size, uint32_t minimum = LOD_RECORD_SIZE);
+const char* animValidateBody(const uint8_t* body, uint32_t size);
 
 // The registry of loaded models, newest first.
 extern MODEL* gModelHead;
+extern bool gPreviewMode;          // the model previewer reads its files without the "data\" prefix
+extern uint64_t gModelMemory;      // bytes of shadows read from shadow files
+extern uint64_t gAnimationMemory;  // bytes of animations read from animation files
+
 void modelRegistryAdd(MODEL* model);
 void modelRegistryRemove(MODEL* model);
 // 0.5 without per-bone boxes, else the longest of the bones' farthest box corners from the
 // origin. False when the collision data does not lie inside the model's body.
 bool modelBoundingRadius(const MODEL* model, float& radius);
-// Discards a model: its linked model first, the resources of its levels of detail, shadow and
-// texture set, then (unless it is itself a linked model) its own animations and its registry
-// place. Returns the next model of the registry.
+
+int32_t modelCompareNames(const char* a, const char* b);
+MODEL* modelFind(const char* name, uint8_t usageMark, bool restricted, uint32_t bin);
+MODEL* modelFindInBin(const char* name, uint8_t usageMark, uint32_t bin, bool mustExist);
+MODEL* modelLoad(const char* name, uint8_t usageMark, uint32_t bin);
+
+// Reads an animation file into the model's own list; the last animation read, or null when the
+// file cannot be opened or holds none. An id other than -1 replaces every animation's id.
+ANIMATION* modelLoadAnimationFile(MODEL* model, const char* path, int32_t id);
+// Reads a shadow file "data\<name>" into the model's shadow level of detail.
+void modelLoadShadowFile(MODEL* model, const char* name);
+// The same two over a relocatable file held in memory (what the file holds, byte for byte).
+ANIMATION* modelReadAnimations(MODEL* model, const uint8_t* data, uint32_t size, int32_t id, const char* path);
+void modelReadShadows(MODEL* model, const uint8_t* data, uint32_t size, const char* path);
+
+// Discards a model: refused while scene objects still use it; its linked model first, the
+// resources of its levels of detail, shadow and texture set, then (unless it is itself a linked
+// model) its own animations and its registry place. Returns the next model of the registry.
 MODEL* modelDiscard(MODEL* model);
-// Unlinks an animation from the model's own list; returns the next one.
+void modelDiscardUnused();
+// Unlinks an animation from the model's own list, frees one read from a file; returns the next.
 ANIMATION* modelDiscardAnimation(MODEL* model, ANIMATION* animation);
+
+int32_t modelFindBoneIndex(const MODEL* model, uint32_t boneId);
+uint32_t modelGetBoneId(const MODEL* model, int32_t index);
+// Widens the range records of an animation flagged for them with every rotation key's swing and
+// twist in the frame of its bone.
+void animComputeJointRanges(const MODEL* model, ANIMATION* animation);

@@ -18,7 +18,7 @@ struct MeshIndexBuffer;
 
 // Loading indicator (render/renderxbox) and the model fix-up after a load (render/xball).
 void xbox_show_loading_progress(float x, float y);
-void activate_and_fixup_resources();
+#include "render/xball.h"  // the model fix-up after a load
 
 // Cutscenes (camera) and particle definitions (psys).
 void cutsceneRegister(CUTSCENE_HEADER* descriptor);

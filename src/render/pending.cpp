@@ -6,8 +6,6 @@
 
 // placeholder until renderxbox lands
 void xbox_show_loading_progress(float, float) { PENDING_CALL(); }
-// placeholder until xball lands
-void activate_and_fixup_resources() { PENDING_CALL(); }
 #include "render/Print.h"
 #include "render/all.h"
 #include "render/object.h"
@@ -58,6 +56,8 @@ void set_default_vertex_shader_constants() { PENDING_CALL(); }
 void render_list_draw_frame_rate() { PENDING_CALL(); }
 
 // placeholder until scene objects lands
+struct MODEL;
+const MODEL* gPlayerSceneObjectModel = nullptr;
 uint32_t gMatrixBuffer = 0;
 uint32_t gPrevMatrixBuffer = 1;
 

@@ -65,6 +65,8 @@ const char* resourceDescriptorFromBody(const uint8_t* body, uint32_t size, Resou
   static const char* const kBad = "Bad resource descriptor";
   if (size < 28) return kBad;
   out.type = le::u32(body);
+  out.body = body;
+  out.bodySize = size;
   const char* name;
   const char* file;
   if (!chunkSlotText(body, size, 4, name) || !chunkSlotText(body, size, 8, file)) return kBad;

@@ -44,6 +44,9 @@ struct ResourceDescriptor {
   uint32_t textureCount = 0;
   uint32_t materialCount = 0;
   const uint8_t* materials = nullptr;  // materialCount records of MATERIAL_SIZE bytes
+  // The body the descriptor was read from: the material names' offsets count from its start.
+  const uint8_t* body = nullptr;
+  uint32_t bodySize = 0;
   // mesh
   std::vector<MeshVertexBuffer> vertexBuffers;
   std::vector<MeshIndexBuffer> indexBuffers;

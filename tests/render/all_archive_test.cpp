@@ -10,6 +10,7 @@
 #include "core/platform/file_fixture.h"
 #include "render/xbresource.h"
 #include "support/fatal.h"
+#include "modelwriter.h"
 #include "xpr_fixture.h"
 #include "xprwriter.h"
 
@@ -24,7 +25,10 @@ class ArchiveLoad : public filetest::GameFiles {
     xpr_set_device(&xprmem::kDevice);
     ChunkStream s;
     s.chunk("MODE", modelBody("hero"));
-    s.chunk("LODY", lodBody(4.0f, {0}));
+    LodSpec lod;
+    lod.distance = 4.0f;
+    lod.mesh = "hero_mesh";  // keeps the mesh referenced past the fix-up
+    s.chunk("LODY", lodBodyFrom(lod));
     s.chunk("GEOM", meshBody("hero_mesh", "data\\hero.xpr", {{3, 0x143}}, {6}));
     s.term();
     bundle = s.bytes();
@@ -69,8 +73,10 @@ TEST_F(ArchiveLoad, BundleStreamsThroughTheReaderAndRegistersItsResources) {
   EXPECT_EQ(gAllBins[8].count, 1u);
   ASSERT_TRUE(gResources[0].registered);
   EXPECT_EQ(gResources[0].descriptor->fileName, "data\\hero.xpr");
-  // The resource loads synchronously, then again in stages, from the archive.
-  ASSERT_TRUE(gResources[0].resman_activate_resource());
+  // The load activated the resource synchronously and the fix-up took its reference; it loads
+  // again in stages from the archive.
+  ASSERT_TRUE(gResources[0].active);
+  EXPECT_EQ(gResources[0].refCount, 1);
   EXPECT_EQ(gResources[0].objectCount, 2u);
   EXPECT_NE(gResources[0].mesh->vertexBuffers[0].buffer, nullptr);
   ResourceDescriptor again = *gResources[0].mesh;

@@ -1,0 +1,187 @@
+// Writers of model, level-of-detail, shadow and animation bodies and files.
+#include "modelwriter.h"
+
+#include <cmath>
+
+#include "render/model.h"
+
+namespace toollib {
+
+ChunkBody modelBodyFrom(const ModelSpec& spec) {
+  ChunkBody b = modelBody(spec.name, spec.flags, spec.shareName);
+  const uint32_t n = uint32_t(spec.bones.size());
+  b.w.bytes[MODEL_OFF_BONE_COUNT] = uint8_t(n);
+  b.w.bytes[MODEL_OFF_BODY_BONES] = uint8_t(n);
+  b.w.bytes[MODEL_OFF_TEXTURES_NEEDED] = spec.texturesNeeded;
+  b.w.bytes[MODEL_OFF_MOUNT_COUNT] = uint8_t(spec.mounts.size());
+  if (!spec.textureSet.empty()) b.setSlot(MODEL_OFF_RESOURCE_NAME, b.text(spec.textureSet));
+  auto align = [&] { b.padTo((b.size() + 3) & ~3u); };
+  if (n) {
+    align();
+    b.setSlot(MODEL_OFF_PARENTS, b.size());
+    for (const BoneSpec& s : spec.bones) b.w.u16(uint16_t(s.parent));
+    align();
+    b.setSlot(MODEL_OFF_BONE_IDS, b.size());
+    for (const BoneSpec& s : spec.bones) b.w.u32(s.id);
+    b.setSlot(MODEL_OFF_MIRRORS, b.size());
+    for (uint32_t i = 0; i < n; ++i) b.w.u16(uint16_t(spec.bones[i].mirror < 0 ? i : spec.bones[i].mirror));
+    align();
+    b.setSlot(MODEL_OFF_REST_POSE, b.size());
+    for (uint32_t i = 0; i < n; ++i) {
+      for (float f : {0.0f, 0.0f, 0.0f, 1.0f, 1.0f, 1.0f, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f}) b.w.f32(f);
+    }
+    b.setSlot(MODEL_OFF_FRAMES, b.size());
+    for (const BoneSpec& s : spec.bones) {
+      for (const auto* q : {&s.f1, &s.f1, &s.f2, &s.f2})  // F0 and F3 as F1 and F2
+        for (float f : *q) b.w.f32(f);
+    }
+    b.setSlot(MODEL_OFF_EVENT_WORDS, b.size());
+    for (uint32_t i = 0; i < n; ++i) b.w.u32(0);
+  }
+  if (spec.boxes) {
+    uint32_t collision = b.size();
+    b.zeros(COLLISION_OFF_BOXES + 4);
+    b.setSlot(MODEL_OFF_COLLISION, collision);
+    b.setSlot(collision + COLLISION_OFF_BOXES, b.size());
+    for (const BoneSpec& s : spec.bones) {
+      for (float f : s.boxMin) b.w.f32(f);
+      for (float f : s.boxMax) b.w.f32(f);
+    }
+  }
+  if (!spec.mounts.empty()) {
+    uint32_t at = b.size();
+    b.zeros(spec.mounts.size() * MOUNT_POINT_SIZE);
+    b.setSlot(MODEL_OFF_MOUNTS, at);
+    for (size_t i = 0; i < spec.mounts.size(); ++i) {
+      uint32_t m = at + uint32_t(i) * MOUNT_POINT_SIZE;
+      b.putf(m + 24, 1.0f);  // rotation w
+      b.put16(m + 0x20, uint16_t(spec.mounts[i].bone));
+      if (!spec.mounts[i].name.empty()) b.setSlot(m + 12, b.text(spec.mounts[i].name));
+    }
+  }
+  return b;
+}
+
+ChunkBody lodBodyFrom(const LodSpec& spec) {
+  ChunkBody b;
+  b.zeros(LOD_RECORD_SIZE);
+  b.putf(0, spec.distance);
+  b.put16(LOD_OFF_OPAQUE_COUNT, uint16_t(spec.opaque.size()));
+  b.put16(LOD_OFF_TRANSPARENT_COUNT, uint16_t(spec.transparent.size()));
+  auto sections = [&](uint32_t slotAt, const std::vector<PrimSpec>& prims) {
+    if (prims.empty()) return;
+    uint32_t at = b.size();
+    b.zeros(prims.size() * PRIM_SECTION_SIZE);
+    for (size_t i = 0; i < prims.size(); ++i) {
+      uint32_t s = at + uint32_t(i) * PRIM_SECTION_SIZE;
+      const PrimSpec& p = prims[i];
+      b.put16(s + PRIM_SECTION_OFF_FLAGS, p.flags);
+      b.put32(s + PRIM_SECTION_OFF_VERTEX_STREAM, p.vertexBuffer);
+      b.put32(s + PRIM_SECTION_OFF_INDEX_BUFFER, p.indexBuffer);
+      b.put32(s + PRIM_SECTION_OFF_MATERIAL, p.material);
+      b.put32(s + PRIM_SECTION_OFF_SHADER_ID, uint32_t(p.shaderId));
+      b.put32(s + PRIM_SECTION_OFF_SHADER_DESC, p.shaderDescriptor[0]);
+      b.put32(s + PRIM_SECTION_OFF_SHADER_DESC + 4, p.shaderDescriptor[1]);
+    }
+    b.setSlot(slotAt, at);
+  };
+  sections(LOD_OFF_OPAQUE, spec.opaque);
+  sections(LOD_OFF_TRANSPARENT, spec.transparent);
+  b.put32(LOD_OFF_MATERIAL_COUNT,
+          spec.materialCountOverride ? spec.materialCountOverride : uint32_t(spec.materials.size()));
+  if (!spec.materials.empty()) {
+    uint32_t at = b.size();
+    b.zeros(spec.materials.size() * 4);
+    b.setSlot(LOD_OFF_MATERIAL_NAMES, at);
+    for (size_t i = 0; i < spec.materials.size(); ++i) b.setSlot(at + uint32_t(i) * 4, b.text(spec.materials[i]));
+  }
+  if (!spec.mesh.empty()) b.setSlot(LOD_OFF_RESOURCE_NAME, b.text(spec.mesh));
+  return b;
+}
+
+ChunkBody animBodyFrom(const AnimSpec& spec) {
+  ChunkBody b = animBody(spec.name, spec.shareName, spec.flags);
+  b.put16(ANIM_OFF_ID, spec.id);
+  b.put16(ANIM_OFF_TRACK_COUNT, uint16_t(spec.tracks.size()));
+  b.put16(ANIM_OFF_CHANNEL_COUNT, uint16_t(spec.channels.size()));
+  b.put16(ANIM_OFF_GROUND_COUNT, uint16_t(spec.groundKeys.size()));
+  b.putf(ANIM_OFF_DURATION, spec.duration);
+  b.putf(ANIM_OFF_FRAME_TIME, spec.frameTime);
+  auto align = [&] { b.padTo((b.size() + 3) & ~3u); };
+  align();
+  if (!spec.tracks.empty()) {
+    uint32_t tracks = b.size();
+    b.zeros(spec.tracks.size() * ANIM_TRACK_SIZE);
+    b.setSlot(ANIM_OFF_TRACKS, tracks);
+    for (size_t t = 0; t < spec.tracks.size(); ++t) {
+      const TrackSpec& tr = spec.tracks[t];
+      const ANIM_KEY_LAYOUT layout = animKeyLayout(tr.channels);
+      const uint32_t stride = tr.stride ? tr.stride : layout.size;
+      const uint32_t at = tracks + uint32_t(t) * ANIM_TRACK_SIZE;
+      b.put16(at, tr.bone);
+      b.put16(at + 2, tr.channels);
+      b.put16(at + 4, uint16_t(tr.keys.size()));
+      b.put16(at + 6, uint16_t(stride));
+      // Keys start two bytes past a multiple of 4, so that nothing depends on their address.
+      b.padTo(((b.size() + 3) & ~3u) + 2);
+      const uint32_t keys = b.size();
+      b.zeros(tr.keys.size() * stride);
+      b.setSlot(at + ANIM_TRACK_OFF_KEYS, keys);
+      for (size_t k = 0; k < tr.keys.size(); ++k) {
+        const KeySpec& key = tr.keys[k];
+        const uint32_t p = keys + uint32_t(k) * stride;
+        b.put16(p, key.frame);
+        b.w.bytes[p + 2] = key.curveMode;
+        b.w.bytes[p + 3] = key.linearity;
+        if (layout.rotation) b.put32(p + layout.rotation, key.rotation);
+        if (layout.scale)
+          for (int c = 0; c < 3; ++c) b.put16(p + layout.scale + 2 * c, uint16_t(key.scale[c]));
+        if (layout.translation)
+          for (int c = 0; c < 3; ++c) b.putf(p + layout.translation + 4 * c, key.translation[c]);
+      }
+    }
+  }
+  align();
+  if (!spec.channels.empty()) {
+    const uint32_t list = b.size();
+    b.zeros(spec.channels.size() * 4);
+    b.setSlot(ANIM_OFF_CHANNELS, list);
+    for (size_t c = 0; c < spec.channels.size(); ++c) {
+      b.setSlot(list + uint32_t(c) * 4, b.size());
+      const auto& run = spec.channels[c];
+      for (size_t k = 0; k < run.size(); ++k) {
+        b.w.u16(run[k].bone);
+        b.w.u16(run[k].frame);
+        b.w.u32(run[k].word | (k + 1 == run.size() ? ANIM_EVENT_LAST : 0));
+      }
+    }
+  }
+  if (!spec.groundKeys.empty()) {
+    b.setSlot(ANIM_OFF_GROUND, b.size());
+    for (const auto& g : spec.groundKeys)
+      for (float f : g) b.w.f32(f);
+  }
+  if (spec.ranges && !spec.tracks.empty()) {
+    b.setSlot(ANIM_OFF_RANGES, b.size());
+    for (size_t i = 0; i < spec.tracks.size() * 6; ++i) b.w.f32(std::nanf(""));
+  }
+  return b;
+}
+
+std::vector<uint8_t> animationFile(const std::vector<AnimSpec>& anims, uint16_t version) {
+  ChunkStream s;
+  int32_t n = 0;
+  for (const AnimSpec& a : anims) s.relocChunk("ANIM", animBodyFrom(a), version, ++n);
+  s.term();
+  return s.bytes();
+}
+
+std::vector<uint8_t> shadowFile(const std::vector<LodSpec>& shadows, uint16_t version) {
+  ChunkStream s;
+  int32_t n = 0;
+  for (const LodSpec& l : shadows) s.relocChunk("SHAD", lodBodyFrom(l), version, ++n);
+  s.term();
+  return s.bytes();
+}
+
+}  // namespace toollib

@@ -1,0 +1,101 @@
+#pragma once
+// Writers of model, level-of-detail, shadow and animation bodies with their bones, sections,
+// tracks, keys and events, and of the animation and shadow files that hold them. Every pointer
+// slot holds an offset within its body and is listed for fix-up.
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "chunkwriter.h"
+
+namespace toollib {
+
+struct BoneSpec {
+  int16_t parent = -1;
+  uint32_t id = 0;
+  int32_t mirror = -1;  // -1: the bone mirrors itself
+  std::array<float, 3> boxMin{-0.5f, -0.5f, -0.5f};
+  std::array<float, 3> boxMax{0.5f, 0.5f, 0.5f};
+  // Rotation frames F1 and F2 (x, y, z, w); identity unless given.
+  std::array<float, 4> f1{0, 0, 0, 1};
+  std::array<float, 4> f2{0, 0, 0, 1};
+};
+struct MountSpec {
+  std::string name;
+  int16_t bone = 0;
+};
+struct ModelSpec {
+  std::string name;
+  uint32_t flags = 0;
+  std::string shareName;
+  std::string textureSet;  // the texture-set resource; empty for none
+  uint8_t texturesNeeded = 0;
+  std::vector<BoneSpec> bones;
+  bool boxes = false;  // writes a collision record with per-bone boxes
+  std::vector<MountSpec> mounts;
+};
+ChunkBody modelBodyFrom(const ModelSpec& spec);
+
+struct PrimSpec {
+  uint16_t flags = 0;
+  uint32_t material = 0;
+  uint32_t vertexBuffer = 0;
+  uint32_t indexBuffer = 0;
+  int32_t shaderId = 0;
+  uint32_t shaderDescriptor[2] = {0, 0};
+};
+struct LodSpec {
+  float distance = 0.0f;
+  std::string mesh;                    // the mesh resource; empty for none
+  std::vector<std::string> materials;  // the LOD's material names; empty to index the model's
+  std::vector<PrimSpec> opaque;
+  std::vector<PrimSpec> transparent;
+  uint32_t materialCountOverride = 0;  // when not 0, the count written in place of the names'
+};
+// A level of detail; a shadow is the same record.
+ChunkBody lodBodyFrom(const LodSpec& spec);
+
+struct KeySpec {
+  uint16_t frame = 0;
+  uint8_t curveMode = 0;
+  uint8_t linearity = 0;
+  uint32_t rotation = 0;  // packed
+  std::array<int16_t, 3> scale{1024, 1024, 1024};
+  std::array<float, 3> translation{0, 0, 0};
+};
+struct TrackSpec {
+  uint16_t bone = 0;
+  uint16_t channels = 0;  // 0x1 rotation, 0x2 scale, 0x4 translation
+  uint16_t stride = 0;    // 0: the size the channels need
+  std::vector<KeySpec> keys;
+};
+struct EventSpec {
+  uint16_t bone = 0;
+  uint16_t frame = 0;
+  uint32_t word = 0;  // the last key of each channel gets its end bit
+};
+struct AnimSpec {
+  std::string name;
+  std::string shareName;
+  uint16_t flags = 0;
+  uint16_t id = 0;
+  float duration = 1.0f;
+  float frameTime = 1.0f / 30.0f;
+  std::vector<TrackSpec> tracks;
+  std::vector<std::vector<EventSpec>> channels;
+  std::vector<std::array<float, 5>> groundKeys;  // end time, velocity x, y, z, turn rate
+  bool ranges = false;                           // writes range records (NaN) for the tracks
+};
+ChunkBody animBodyFrom(const AnimSpec& spec);
+
+// The packed rotation of indices a (11 bits), b (11 bits) and c (10 bits).
+constexpr uint32_t packRotation(uint32_t a, uint32_t b, uint32_t c) {
+  return ((a & 0x7FF) << 21) | ((b & 0x7FF) << 10) | (c & 0x3FF);
+}
+
+// Relocatable files: every chunk with its fix-ups and body, then "TERM".
+std::vector<uint8_t> animationFile(const std::vector<AnimSpec>& anims, uint16_t version = 62);
+std::vector<uint8_t> shadowFile(const std::vector<LodSpec>& shadows, uint16_t version = 62);
+
+}  // namespace toollib
