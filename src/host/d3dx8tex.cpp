@@ -1,6 +1,9 @@
 // Textures from image files in memory: stb_image decodes, we build the mip chain.
 #include "host/d3dx8tex.h"
 
+#include "core/le.h"
+#include "host/d3d8.h"
+
 #include <cstring>
 #include <new>
 
@@ -82,6 +85,33 @@ int32_t d3dx_decode_image(const void* data, uint32_t size, D3DXImage* image) {
   }
   *image = std::move(out);
   return kD3DXOk;
+}
+
+int32_t d3dx_create_texture(IDirect3DDevice8* device, const D3DXImage& image, IDirect3DTexture8** out) {
+  if (!device || image.levels.empty()) return D3DERR_INVALIDCALL;
+  IDirect3DTexture8* texture = nullptr;
+  HRESULT r = device->CreateTexture(image.width, image.height, UINT(image.levels.size()), 0,
+                                    image.alpha ? D3DFMT_A8R8G8B8 : D3DFMT_X8R8G8B8, D3DPOOL_MANAGED, &texture);
+  if (r < 0 || !texture) return r < 0 ? r : D3DERR_INVALIDCALL;
+  uint32_t w = image.width, h = image.height;
+  for (UINT level = 0; level < image.levels.size(); ++level) {
+    D3DLOCKED_RECT locked{};
+    r = texture->LockRect(level, &locked, nullptr, 0);
+    if (r < 0 || !locked.pBits) {
+      texture->Release();
+      return r < 0 ? r : D3DERR_INVALIDCALL;
+    }
+    const std::vector<uint32_t>& px = image.levels[level];
+    for (uint32_t y = 0; y < h; ++y) {
+      auto* row = static_cast<uint8_t*>(locked.pBits) + size_t(y) * size_t(locked.Pitch);
+      for (uint32_t x = 0; x < w; ++x) le::put32(row + 4 * x, px[size_t(y) * w + x]);  // B, G, R, A in memory
+    }
+    texture->UnlockRect(level);
+    w = w > 1 ? w / 2 : 1;
+    h = h > 1 ? h / 2 : 1;
+  }
+  *out = texture;
+  return D3D_OK;
 }
 
 int32_t D3DXCreateTextureFromFileInMemory(IDirect3DDevice8* device, const void* data, uint32_t size,

@@ -31,6 +31,6 @@ int32_t d3dx_decode_image(const void* data, uint32_t size, D3DXImage* image);
 int32_t D3DXCreateTextureFromFileInMemory(IDirect3DDevice8* device, const void* data, uint32_t size,
                                           IDirect3DTexture8** out);
 
-// The device side: a texture with the image's levels. Until the Direct3D 8 stand-in lands this
-// is a recording placeholder in src/pc/pending.cpp.
+// The device side: a managed texture with the image's levels filled in (D3D_OK or the failure of
+// the device call; a failed level releases the texture).
 int32_t d3dx_create_texture(IDirect3DDevice8* device, const D3DXImage& image, IDirect3DTexture8** out);

@@ -92,13 +92,3 @@ const REND_PIPELINE_SET* rend_pipeline_set(int32_t kind) {
 // placeholder until the shader library lands
 void shaders_install_pipeline_setups(const REND_PIPELINE_FN[4]) { PENDING_CALL(); }
 
-// --- called by the image-file textures before the Direct3D 8 stand-in lands ---
-#include "host/d3dx8tex.h"
-
-// placeholder until the Direct3D 8 stand-in lands: no device makes no texture.
-int32_t d3dx_create_texture(IDirect3DDevice8*, const D3DXImage&, IDirect3DTexture8**) {
-  PENDING_CALL();
-  return kD3DXErrInvalidData;
-}
-// placeholder until the Direct3D 8 stand-in lands: the texture's Release.
-void rend_release_texture(IDirect3DTexture8*) { PENDING_CALL(); }

@@ -10,6 +10,8 @@
 #include "core/pending.h"
 #include "core/platform/vyx/pcservices.h"
 #include "core/platform/vyx/riff.h"
+#include "host/d3d8.h"
+#include "host/d3d8host.h"
 #include "riffwriter.h"
 
 using toollib::pcmWav;
@@ -182,14 +184,28 @@ TEST(RiffWalker, ChunksAndTheirCutSizes) {
 }
 
 TEST(SmallServices, CursorTextureIsReleasedOnce) {
-  int fake = 0;
-  gCursorTexture = reinterpret_cast<IDirect3DTexture8*>(&fake);
-  pending::clear();
+  d3d8host::set_device_kind(d3d8host::DeviceKind::Trace);
+  IDirect3D8* d3d = Direct3DCreate8(D3D_SDK_VERSION);
+  ASSERT_NE(d3d, nullptr);
+  D3DPRESENT_PARAMETERS p{};
+  p.BackBufferWidth = 64;
+  p.BackBufferHeight = 48;
+  p.BackBufferFormat = D3DFMT_X8R8G8B8;
+  p.BackBufferCount = 1;
+  p.SwapEffect = D3DSWAPEFFECT_COPY_VSYNC;
+  IDirect3DDevice8* dev = nullptr;
+  ASSERT_EQ(d3d->CreateDevice(0, D3DDEVTYPE_HAL, nullptr, D3DCREATE_HARDWARE_VERTEXPROCESSING, &p, &dev), D3D_OK);
+  IDirect3DTexture8* t = nullptr;
+  ASSERT_EQ(dev->CreateTexture(4, 4, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &t), D3D_OK);
+  t->AddRef();  // the test's own reference
+  gCursorTexture = t;
   pc_release_cursor_texture();
   pc_release_cursor_texture();
   EXPECT_EQ(gCursorTexture, nullptr);
-  std::vector<std::string> calls = pending::calls();
-  EXPECT_EQ(std::count(calls.begin(), calls.end(), "rend_release_texture"), 1);
+  EXPECT_EQ(t->ref_count(), 1u) << "released once";
+  t->Release();
+  dev->Release();
+  d3d->Release();
 }
 
 }  // namespace

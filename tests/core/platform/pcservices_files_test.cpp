@@ -11,6 +11,8 @@
 #include "core/platform/pkr_fixture.h"
 #include "core/platform/vyx/pcfile.h"
 #include "core/platform/vyx/pcservices.h"
+#include "host/d3d8.h"
+#include "host/d3dx8tex.h"
 #include "imagewriter.h"
 #include "pkrbuild.h"
 #include "riffwriter.h"
@@ -77,18 +79,14 @@ TEST_F(LoadersOverArchives, WavFilesFromTheSoundArchive) {
 TEST_F(LoadersOverArchives, TexturesFromImageFiles) {
   int marker = 0;
   IDirect3DTexture8* slot = reinterpret_cast<IDirect3DTexture8*>(&marker);
-  // Missing and undecodable files fail before the device is asked.
-  pending::clear();
-  EXPECT_LT(pc_load_texture_file("missing.tga", &slot), 0);
-  EXPECT_LT(pc_load_texture_file("data\\junk.tga", &slot), 0);
+  // Each failure says how far the load came: no file, no image, then no device to make it on
+  // (the renderer has not started).
+  EXPECT_EQ(pc_load_texture_file("missing.tga", &slot), kD3DXErrNotFound);
+  EXPECT_EQ(pc_load_texture_file("data\\junk.tga", &slot), kD3DXErrInvalidData);
+  EXPECT_EQ(pc_load_texture_file("cursor.tga", &slot), D3DERR_INVALIDCALL);
   EXPECT_EQ(slot, reinterpret_cast<IDirect3DTexture8*>(&marker)) << "a failed load leaves the slot alone";
-  std::vector<std::string> calls = pending::calls();
-  EXPECT_EQ(std::count(calls.begin(), calls.end(), "d3dx_create_texture"), 0);
-  // A good image goes to the device.
-  pending::clear();
-  pc_load_cursor_texture();
-  calls = pending::calls();
-  EXPECT_EQ(std::count(calls.begin(), calls.end(), "d3dx_create_texture"), 1);
+  EXPECT_LT(pc_load_cursor_texture(), 0);
+  EXPECT_EQ(gCursorTexture, nullptr);
 }
 
 }  // namespace

@@ -7,11 +7,10 @@
 
 #include "core/platform/vyx/pcfile.h"
 #include "core/platform/vyx/riff.h"
+#include "host/d3d8.h"
 #include "host/d3dx8tex.h"
 #include "pc/pcrend.h"
 
-// --- from the Direct3D 8 stand-in, not built yet (a recording placeholder in src/pc) ---
-void rend_release_texture(IDirect3DTexture8* texture);    // Direct3D 8 stand-in: its Release
 
 IDirect3DTexture8* gCursorTexture = nullptr;
 
@@ -40,7 +39,7 @@ int32_t pc_load_cursor_texture() { return pc_load_texture_file("cursor.tga", &gC
 
 void pc_release_cursor_texture() {
   if (!gCursorTexture) return;
-  rend_release_texture(gCursorTexture);
+  gCursorTexture->Release();
   gCursorTexture = nullptr;
 }
 
