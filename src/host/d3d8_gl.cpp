@@ -136,6 +136,8 @@ layout(location = 6) in vec4 a_tex2;
 layout(location = 7) in vec4 a_tex3;
 uniform mat4 u_wvp;
 uniform mat4 u_world;
+uniform mat4 u_wv;
+uniform vec3 u_fog;  // on, start, end: linear fog by depth from the eye
 uniform int u_rhw;
 uniform vec4 u_vp;
 uniform int u_lighting;
@@ -200,6 +202,11 @@ void main() {
   }
   vsD0 = diffuse;
   vsD1 = a_specular;
+  // Fog rides in the specular alpha, as vertex fog does: 1 clear, 0 all fog.
+  if (u_fog.x != 0.0 && u_rhw == 0) {
+    float z = (u_wv * vec4(a_pos.xyz, 1.0)).z;
+    vsD1.a = u_fog.z != u_fog.y ? clamp((u_fog.z - z) / (u_fog.z - u_fog.y), 0.0, 1.0) : (z < u_fog.z ? 1.0 : 0.0);
+  }
   vsT0 = coords(u_tci[0]);
   vsT1 = coords(u_tci[1]);
   vsT2 = coords(u_tci[2]);
@@ -231,6 +238,8 @@ uniform int u_aarg1[4];
 uniform int u_aarg2[4];
 uniform vec4 u_tfactor;
 uniform int u_specular;
+uniform int u_fog_on;
+uniform vec4 u_fog_colour;
 uniform int u_afunc;
 uniform float u_aref;
 out vec4 o;
@@ -272,6 +281,7 @@ void main() {
   if (u_stages > 2) c = stage(2, c, u_tex_on[2] != 0 ? texture(s2, vsT2.xy) : vec4(1.0));
   if (u_stages > 3) c = stage(3, c, u_tex_on[3] != 0 ? texture(s3, vsT3.xy) : vec4(1.0));
   if (u_specular != 0) c.rgb = min(c.rgb + vsD1.rgb, 1.0);
+  if (u_fog_on != 0) c.rgb = mix(u_fog_colour.rgb, c.rgb, vsD1.a);
   float a = floor(c.a * 255.0 + 0.5);
   bool pass = u_afunc == 8 || (u_afunc == 2 && a < u_aref) || (u_afunc == 3 && a == u_aref) ||
               (u_afunc == 4 && a <= u_aref) || (u_afunc == 5 && a > u_aref) || (u_afunc == 6 && a != u_aref) ||
@@ -404,10 +414,10 @@ struct Shadow {
 
 // Uniform values of one draw; a program skips the upload when they equal its last ones.
 struct DrawUniforms {
-  float wvp[16], world[16], vp[4], ambient[4], matDiffuse[4], matAmbient[4], matEmissive[4], tfactor[4];
+  float wvp[16], world[16], wv[16], fog[3], fogColour[4], vp[4], ambient[4], matDiffuse[4], matAmbient[4], matEmissive[4], tfactor[4];
   float lightPos[12], lightDir[12], lightDiffuse[16], lightAmbient[16], lightAtten[16];
   GLint rhw, lighting, diffuseVertex, lightCount, lightType[4], tci[4];
-  GLint stages, texOn[4], cop[4], carg1[4], carg2[4], aop[4], aarg1[4], aarg2[4], specular, afunc;
+  GLint stages, texOn[4], cop[4], carg1[4], carg2[4], aop[4], aarg1[4], aarg2[4], specular, fogOn, afunc;
   float aref;
 };
 
@@ -416,7 +426,7 @@ struct Program {
   bool ok = false;
   GLint wvp, world, rhw, vp, lighting, diffuseVertex, ambient, matDiffuse, matAmbient, matEmissive, lightCount, lightType,
       lightPos, lightDir, lightDiffuse, lightAmbient, lightAtten, tci, stages, texOn, cop, carg1, carg2, aop, aarg1, aarg2,
-      tfactor, specular, afunc, aref, vc, pc;
+      tfactor, specular, afunc, aref, vc, pc, wv, fog, fogOn, fogColour;
   DrawUniforms last{};
   bool uploaded = false;
   std::vector<float> lastVc, lastPc;
@@ -853,6 +863,7 @@ Program* GlDevice::program_for(DWORD vs, DWORD ps) {
   p.cop = loc("u_cop"), p.carg1 = loc("u_carg1"), p.carg2 = loc("u_carg2"), p.aop = loc("u_aop");
   p.aarg1 = loc("u_aarg1"), p.aarg2 = loc("u_aarg2"), p.tfactor = loc("u_tfactor"), p.specular = loc("u_specular");
   p.afunc = loc("u_afunc"), p.aref = loc("u_aref"), p.vc = loc("vc"), p.pc = loc("pc");
+  p.wv = loc("u_wv"), p.fog = loc("u_fog"), p.fogOn = loc("u_fog_on"), p.fogColour = loc("u_fog_colour");
   GL(UseProgram)(p.id);
   sh.program = p.id;
   for (int i = 0; i < 4; ++i) {
@@ -1041,6 +1052,17 @@ void GlDevice::gl_draw(const DrawCall& call) {
         for (int k = 0; k < 4; ++k) wvp.m[r][c] += wv.m[r][k] * projection.m[k][c];
     std::memcpy(u.wvp, &wvp.m[0][0], sizeof u.wvp);
     std::memcpy(u.world, &world.m[0][0], sizeof u.world);
+    std::memcpy(u.wv, &wv.m[0][0], sizeof u.wv);
+    // Linear fog by depth, in either the vertex or the table mode; fixed-function vertices only.
+    bool fog = rs[D3DRS_FOGENABLE] != 0 && !rhw && (rs[D3DRS_FOGVERTEXMODE] == 3 || rs[D3DRS_FOGTABLEMODE] == 3);
+    float start, end;
+    std::memcpy(&start, &rs[D3DRS_FOGSTART], 4);
+    std::memcpy(&end, &rs[D3DRS_FOGEND], 4);
+    u.fog[0] = fog ? 1.0f : 0.0f, u.fog[1] = start, u.fog[2] = end;
+    if (!pso) {
+      u.fogOn = fog;
+      colour_value(rs[D3DRS_FOGCOLOR], u.fogColour);
+    }
     // Lighting needs normals: formats without them keep their vertex colours.
     u.lighting = !rhw && hasNormal && rs[D3DRS_LIGHTING] != 0;
     u.diffuseVertex = hasDiffuse && rs[D3DRS_COLORVERTEX] != 0 && rs[D3DRS_DIFFUSEMATERIALSOURCE] == D3DMCS_COLOR1;
@@ -1070,6 +1092,9 @@ void GlDevice::gl_draw(const DrawCall& call) {
     auto f4 = [&](GLint l, const float* v, int n) { if (l >= 0) GL(Uniform4fv)(l, n, v); };
     if (prog->wvp >= 0) GL(UniformMatrix4fv)(prog->wvp, 1, GL_FALSE, u.wvp);
     if (prog->world >= 0) GL(UniformMatrix4fv)(prog->world, 1, GL_FALSE, u.world);
+    if (prog->wv >= 0) GL(UniformMatrix4fv)(prog->wv, 1, GL_FALSE, u.wv);
+    if (prog->fog >= 0) GL(Uniform3fv)(prog->fog, 1, u.fog);
+    f4(prog->fogColour, u.fogColour, 1), i1(prog->fogOn, u.fogOn);
     f4(prog->vp, u.vp, 1), f4(prog->ambient, u.ambient, 1), f4(prog->matDiffuse, u.matDiffuse, 1);
     f4(prog->matAmbient, u.matAmbient, 1), f4(prog->matEmissive, u.matEmissive, 1), f4(prog->tfactor, u.tfactor, 1);
     if (prog->lightPos >= 0) GL(Uniform3fv)(prog->lightPos, 4, u.lightPos);

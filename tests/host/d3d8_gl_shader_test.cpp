@@ -358,6 +358,32 @@ TEST(GlFixedFunction, EveryVertexFormatAndTheStagesShadeAsSet) {
          d->SetTextureStageState(0, D3DTSS_COLORARG2, D3DTA_DIFFUSE);
        },
        0xFF123456},
+      {"linear fog a quarter of the way in", D3DFVF_XYZ | D3DFVF_DIFFUSE, {bitsOf(0xFF000000)},
+       [](IDirect3DDevice8* d) {
+         float start = 0.25f, end = 1.25f;  // the quad at depth 0.5
+         DWORD s, e;
+         std::memcpy(&s, &start, 4), std::memcpy(&e, &end, 4);
+         d->SetRenderState(D3DRS_LIGHTING, 0);
+         d->SetRenderState(D3DRS_FOGENABLE, 1);
+         d->SetRenderState(D3DRS_FOGVERTEXMODE, 3);
+         d->SetRenderState(D3DRS_FOGSTART, s);
+         d->SetRenderState(D3DRS_FOGEND, e);
+         d->SetRenderState(D3DRS_FOGCOLOR, 0xFFFFFFFF);
+       },
+       0xFF404040},  // a quarter fog colour over black
+      {"fog with start equal to end", D3DFVF_XYZ | D3DFVF_DIFFUSE, {bitsOf(0xFF000000)},
+       [](IDirect3DDevice8* d) {
+         float at = 0.25f;  // the quad lies past it: all fog
+         DWORD v;
+         std::memcpy(&v, &at, 4);
+         d->SetRenderState(D3DRS_LIGHTING, 0);
+         d->SetRenderState(D3DRS_FOGENABLE, 1);
+         d->SetRenderState(D3DRS_FOGTABLEMODE, 3);
+         d->SetRenderState(D3DRS_FOGSTART, v);
+         d->SetRenderState(D3DRS_FOGEND, v);
+         d->SetRenderState(D3DRS_FOGCOLOR, 0xFF00FF00);
+       },
+       0xFF00FF00},
       {"blend weights skipped before the colour", D3DFVF_XYZB2 | D3DFVF_DIFFUSE, {0.5f, 0.5f, bitsOf(0xFF336699)},
        [](IDirect3DDevice8* d) { d->SetRenderState(D3DRS_LIGHTING, 0); }, 0xFF336699},
   };
