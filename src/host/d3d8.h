@@ -104,12 +104,26 @@ constexpr DWORD D3DPTFILTERCAPS_MINFPOINT = 0x100, D3DPTFILTERCAPS_MINFLINEAR = 
 constexpr DWORD d3d_vs_version(int major, int minor) { return 0xFFFE0000u | DWORD(major) << 8 | DWORD(minor); }
 constexpr DWORD d3d_ps_version(int major, int minor) { return 0xFFFF0000u | DWORD(major) << 8 | DWORD(minor); }
 
-// Fixed-function vertex format bits of SetVertexShader handles below 0x10000.
+// Fixed-function vertex format bits of SetVertexShader handles (always even: the handles of
+// created vertex shaders are odd).
 constexpr DWORD D3DFVF_XYZ = 0x002, D3DFVF_XYZRHW = 0x004, D3DFVF_XYZB1 = 0x006, D3DFVF_XYZB2 = 0x008,
                 D3DFVF_XYZB3 = 0x00A, D3DFVF_XYZB4 = 0x00C, D3DFVF_POSITION_MASK = 0x00E,
                 D3DFVF_NORMAL = 0x010, D3DFVF_PSIZE = 0x020, D3DFVF_DIFFUSE = 0x040,
                 D3DFVF_SPECULAR = 0x080, D3DFVF_TEXCOUNT_MASK = 0xF00, D3DFVF_TEXCOUNT_SHIFT = 8,
-                D3DFVF_TEX1 = 0x100, D3DFVF_TEX2 = 0x200;
+                D3DFVF_TEX1 = 0x100, D3DFVF_TEX2 = 0x200, D3DFVF_TEX3 = 0x300, D3DFVF_TEX4 = 0x400;
+// Size of texture coordinate set i in a vertex format (two floats when none is given).
+constexpr DWORD D3DFVF_TEXCOORDSIZE1(int i) { return 3u << (16 + 2 * i); }
+constexpr DWORD D3DFVF_TEXCOORDSIZE3(int i) { return 1u << (16 + 2 * i); }
+constexpr DWORD D3DFVF_TEXCOORDSIZE4(int i) { return 2u << (16 + 2 * i); }
+
+// Vertex declarations of CreateVertexShader: a stream token, then per input a register token (the
+// v register it feeds and its data type) or a skip over some DWORDs, more streams, the end token.
+constexpr DWORD D3DVSDT_FLOAT1 = 0, D3DVSDT_FLOAT2 = 1, D3DVSDT_FLOAT3 = 2, D3DVSDT_FLOAT4 = 3,
+                D3DVSDT_D3DCOLOR = 4, D3DVSDT_UBYTE4 = 5, D3DVSDT_SHORT2 = 6, D3DVSDT_SHORT4 = 7;
+constexpr DWORD D3DVSD_STREAM(DWORD stream) { return 0x20000000u | stream; }
+constexpr DWORD D3DVSD_REG(DWORD reg, DWORD type) { return 0x40000000u | type << 16 | reg; }
+constexpr DWORD D3DVSD_SKIP(DWORD dwords) { return 0x50000000u | dwords << 16; }
+constexpr DWORD D3DVSD_END() { return 0xFFFFFFFFu; }
 
 // Render states, numbered as the device numbers them.
 enum D3DRENDERSTATETYPE : uint32_t {
@@ -427,6 +441,13 @@ class IDirect3DDevice8 : public D3D8Object {
                                          const void* data, UINT stride) = 0;
   virtual HRESULT SetStreamSource(UINT stream, IDirect3DVertexBuffer8* buffer, UINT stride) = 0;
   virtual HRESULT SetIndices(IDirect3DIndexBuffer8* buffer, UINT baseVertex) = 0;
+  // Shaders: token streams ending in their end token. The stand-in translates them to GLSL on
+  // creation and refuses (D3DERR_INVALIDCALL, with a log line) what it cannot translate.
+  virtual HRESULT CreateVertexShader(const DWORD* declaration, const DWORD* function, DWORD* handle,
+                                     DWORD usage) = 0;
+  virtual HRESULT DeleteVertexShader(DWORD handle) = 0;
+  virtual HRESULT CreatePixelShader(const DWORD* function, DWORD* handle) = 0;
+  virtual HRESULT DeletePixelShader(DWORD handle) = 0;
   virtual HRESULT SetVertexShader(DWORD handle) = 0;
   virtual HRESULT GetVertexShader(DWORD* handle) = 0;
   virtual HRESULT SetPixelShader(DWORD handle) = 0;

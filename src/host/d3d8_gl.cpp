@@ -2,11 +2,13 @@
 // hidden window of its own, which SDL's offscreen driver gives headless). The back buffer and
 // every render target are textures drawn through framebuffer objects with an upper-left origin
 // and 0..1 depth (glClipControl), so row 0 of every picture is its top row, as locks expect.
-// Present runs the gamma ramp as a lookup pass onto the window. Draws use one small program that
-// covers the fixed-function vertex formats; GL state is shadowed so only changes reach GL.
+// Present runs the gamma ramp as a lookup pass onto the window. Draws link a vertex half (the
+// fixed-function one, or a created vertex shader's translation) with a pixel half (the texture
+// stages, or a pixel shader's translation); GL state is shadowed so only changes reach GL.
 #include <SDL2/SDL.h>
 #include <GL/glcorearb.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -52,7 +54,9 @@ namespace {
   X(PFNGLUNIFORMMATRIX4FVPROC, UniformMatrix4fv) X(PFNGLDELETEPROGRAMPROC, DeleteProgram)                    \
   X(PFNGLDELETESHADERPROC, DeleteShader) X(PFNGLDRAWARRAYSPROC, DrawArrays)                                  \
   X(PFNGLDRAWELEMENTSBASEVERTEXPROC, DrawElementsBaseVertex) X(PFNGLCLIPCONTROLPROC, ClipControl)            \
-  X(PFNGLBINDATTRIBLOCATIONPROC, BindAttribLocation) X(PFNGLFINISHPROC, Finish)
+  X(PFNGLBINDATTRIBLOCATIONPROC, BindAttribLocation) X(PFNGLFINISHPROC, Finish)                             \
+  X(PFNGLUNIFORM4FVPROC, Uniform4fv) X(PFNGLUNIFORM1IVPROC, Uniform1iv) X(PFNGLUNIFORM3FVPROC, Uniform3fv)   \
+  X(PFNGLGETPROGRAMINFOLOGPROC, GetProgramInfoLog)
 
 struct GlFuncs {
 #define DECLARE(type, name) type name = nullptr;
@@ -117,54 +121,167 @@ GlFormat gl_format(D3DFORMAT f) {
 
 bool has_stencil(D3DFORMAT f) { return f == D3DFMT_D24S8 || f == D3DFMT_D15S1 || f == D3DFMT_D24X4S4; }
 
+// The fixed-function pipeline as one program pair. Both halves speak the interstage names of the
+// translated shaders (vsD0, vsD1 colours, vsT0..vsT3 texture coordinates), so either half links
+// with a translated other half. Inputs: 0 position, 1 diffuse, 2 specular, 3 normal, 4-7 the
+// texture coordinate sets.
 const char* kDrawVs = R"(#version 330 core
 layout(location = 0) in vec4 a_pos;
-layout(location = 1) in vec4 a_col;
-layout(location = 2) in vec2 a_uv;
+layout(location = 1) in vec4 a_diffuse;
+layout(location = 2) in vec4 a_specular;
+layout(location = 3) in vec3 a_normal;
+layout(location = 4) in vec4 a_tex0;
+layout(location = 5) in vec4 a_tex1;
+layout(location = 6) in vec4 a_tex2;
+layout(location = 7) in vec4 a_tex3;
 uniform mat4 u_wvp;
+uniform mat4 u_world;
+uniform mat4 u_wv;
+uniform vec3 u_fog;  // on, start, end: linear fog by depth from the eye
 uniform int u_rhw;
 uniform vec4 u_vp;
-out vec4 v_col;
-out vec2 v_uv;
+uniform int u_lighting;
+uniform int u_diffuse_vertex;
+uniform vec4 u_ambient;
+uniform vec4 u_mat_diffuse;
+uniform vec4 u_mat_ambient;
+uniform vec4 u_mat_emissive;
+uniform int u_light_count;
+uniform int u_light_type[4];
+uniform vec3 u_light_pos[4];
+uniform vec3 u_light_dir[4];
+uniform vec4 u_light_diffuse[4];
+uniform vec4 u_light_ambient[4];
+uniform vec4 u_light_atten[4];
+uniform int u_tci[4];
+out vec4 vsD0;
+out vec4 vsD1;
+out vec4 vsT0;
+out vec4 vsT1;
+out vec4 vsT2;
+out vec4 vsT3;
+vec4 coords(int i) {
+  if (i == 1) return a_tex1;
+  if (i == 2) return a_tex2;
+  if (i == 3) return a_tex3;
+  return a_tex0;
+}
 void main() {
+  vec4 diffuse = a_diffuse;
   if (u_rhw != 0) {
     float w = a_pos.w != 0.0 ? 1.0 / a_pos.w : 1.0;
     vec2 ndc = vec2((a_pos.x + 0.5 - u_vp.x) / u_vp.z * 2.0 - 1.0, 1.0 - (a_pos.y + 0.5 - u_vp.y) / u_vp.w * 2.0);
     gl_Position = vec4(ndc * w, a_pos.z * w, w);
   } else {
     gl_Position = u_wvp * vec4(a_pos.xyz, 1.0);
+    if (u_lighting != 0) {
+      vec4 src = u_diffuse_vertex != 0 ? a_diffuse : u_mat_diffuse;
+      vec3 p = (u_world * vec4(a_pos.xyz, 1.0)).xyz;
+      vec3 n = normalize((u_world * vec4(a_normal, 0.0)).xyz);
+      vec3 c = u_mat_emissive.rgb + u_ambient.rgb * u_mat_ambient.rgb;
+      for (int i = 0; i < u_light_count; ++i) {
+        vec3 l;
+        float att = 1.0;
+        if (u_light_type[i] == 3) {
+          l = -normalize(u_light_dir[i]);
+        } else {
+          vec3 d = u_light_pos[i] - p;
+          float dist = length(d);
+          l = dist > 0.0 ? d / dist : vec3(0.0);
+          if (dist > u_light_atten[i].w) {
+            att = 0.0;
+          } else {
+            float k = u_light_atten[i].x + u_light_atten[i].y * dist + u_light_atten[i].z * dist * dist;
+            att = k > 0.0 ? 1.0 / k : 1.0;
+          }
+        }
+        c += att * (u_light_ambient[i].rgb * u_mat_ambient.rgb + max(dot(n, l), 0.0) * u_light_diffuse[i].rgb * src.rgb);
+      }
+      diffuse = vec4(clamp(c, 0.0, 1.0), src.a);
+    }
   }
-  v_col = a_col;
-  v_uv = a_uv;
+  vsD0 = diffuse;
+  vsD1 = a_specular;
+  // Fog rides in the specular alpha, as vertex fog does: 1 clear, 0 all fog.
+  if (u_fog.x != 0.0 && u_rhw == 0) {
+    float z = (u_wv * vec4(a_pos.xyz, 1.0)).z;
+    vsD1.a = u_fog.z != u_fog.y ? clamp((u_fog.z - z) / (u_fog.z - u_fog.y), 0.0, 1.0) : (z < u_fog.z ? 1.0 : 0.0);
+  }
+  vsT0 = coords(u_tci[0]);
+  vsT1 = coords(u_tci[1]);
+  vsT2 = coords(u_tci[2]);
+  vsT3 = coords(u_tci[3]);
 }
 )";
 
+// Texture stages: operation and arguments per stage as the stage states give them; processing
+// ends at the first stage whose colour operation is disable. A stage without a texture reads its
+// texture argument as opaque white.
 const char* kDrawFs = R"(#version 330 core
-in vec4 v_col;
-in vec2 v_uv;
-uniform sampler2D u_tex;
-uniform int u_tex_on;
-uniform int u_cop;
-uniform int u_aop;
+in vec4 vsD0;
+in vec4 vsD1;
+in vec4 vsT0;
+in vec4 vsT1;
+in vec4 vsT2;
+in vec4 vsT3;
+uniform sampler2D s0;
+uniform sampler2D s1;
+uniform sampler2D s2;
+uniform sampler2D s3;
+uniform int u_stages;
+uniform int u_tex_on[4];
+uniform int u_cop[4];
+uniform int u_carg1[4];
+uniform int u_carg2[4];
+uniform int u_aop[4];
+uniform int u_aarg1[4];
+uniform int u_aarg2[4];
+uniform vec4 u_tfactor;
+uniform int u_specular;
+uniform int u_fog_on;
+uniform vec4 u_fog_colour;
 uniform int u_afunc;
 uniform float u_aref;
 out vec4 o;
-vec4 combine(int op, vec4 t, vec4 d) {
-  if (op == 2) return t;
-  if (op == 3) return d;
-  if (op == 5) return min(t * d * 2.0, 1.0);
-  if (op == 7) return min(t + d, 1.0);
-  if (op == 10) return max(t - d, 0.0);
-  return t * d;
+vec4 arg(int a, vec4 cur, vec4 t) {
+  int which = a & 15;
+  vec4 v = which == 0 ? vsD0 : which == 2 ? t : which == 3 ? u_tfactor : which == 4 ? vsD1 : cur;
+  if ((a & 16) != 0) v = 1.0 - v;
+  if ((a & 32) != 0) v = v.aaaa;
+  return v;
+}
+vec4 combine(int op, vec4 a, vec4 b, vec4 cur, vec4 t) {
+  if (op == 2) return a;
+  if (op == 3) return b;
+  if (op == 4) return a * b;
+  if (op == 5) return min(a * b * 2.0, 1.0);
+  if (op == 6) return min(a * b * 4.0, 1.0);
+  if (op == 7) return min(a + b, 1.0);
+  if (op == 8) return clamp(a + b - 0.5, 0.0, 1.0);
+  if (op == 9) return clamp((a + b - 0.5) * 2.0, 0.0, 1.0);
+  if (op == 10) return max(a - b, 0.0);
+  if (op == 11) return min(a + b - a * b, 1.0);
+  if (op == 12) return mix(b, a, vsD0.a);
+  if (op == 13) return mix(b, a, t.a);
+  if (op == 14) return mix(b, a, u_tfactor.a);
+  if (op == 15) return min(a + b * (1.0 - t.a), 1.0);
+  if (op == 16) return mix(b, a, cur.a);
+  if (op == 24) return vec4(clamp(dot(a.rgb - 0.5, b.rgb - 0.5) * 4.0, 0.0, 1.0));
+  return a * b;
+}
+vec4 stage(int i, vec4 cur, vec4 t) {
+  vec4 rgb = combine(u_cop[i], arg(u_carg1[i], cur, t), arg(u_carg2[i], cur, t), cur, t);
+  vec4 a = u_aop[i] == 1 ? cur : combine(u_aop[i], arg(u_aarg1[i], cur, t), arg(u_aarg2[i], cur, t), cur, t);
+  return vec4(rgb.rgb, a.a);
 }
 void main() {
-  vec4 c = v_col;
-  if (u_tex_on != 0) {
-    vec4 t = texture(u_tex, v_uv);
-    vec4 rgb = u_cop == 1 ? c : combine(u_cop, t, c);
-    vec4 a = u_aop == 1 ? c : combine(u_aop, t, c);
-    c = vec4(rgb.rgb, a.a);
-  }
+  vec4 c = vsD0;
+  if (u_stages > 0) c = stage(0, c, u_tex_on[0] != 0 ? texture(s0, vsT0.xy) : vec4(1.0));
+  if (u_stages > 1) c = stage(1, c, u_tex_on[1] != 0 ? texture(s1, vsT1.xy) : vec4(1.0));
+  if (u_stages > 2) c = stage(2, c, u_tex_on[2] != 0 ? texture(s2, vsT2.xy) : vec4(1.0));
+  if (u_stages > 3) c = stage(3, c, u_tex_on[3] != 0 ? texture(s3, vsT3.xy) : vec4(1.0));
+  if (u_specular != 0) c.rgb = min(c.rgb + vsD1.rgb, 1.0);
+  if (u_fog_on != 0) c.rgb = mix(u_fog_colour.rgb, c.rgb, vsD1.a);
   float a = floor(c.a * 255.0 + 0.5);
   bool pass = u_afunc == 8 || (u_afunc == 2 && a < u_aref) || (u_afunc == 3 && a == u_aref) ||
               (u_afunc == 4 && a <= u_aref) || (u_afunc == 5 && a > u_aref) || (u_afunc == 6 && a != u_aref) ||
@@ -208,6 +325,21 @@ GLuint compile(GLenum kind, const char* text) {
     std::fprintf(stderr, "d3d8 stand-in: shader does not compile: %s\n", log);
   }
   return s;
+}
+
+// Compiles one stage; 0 (with the GL log printed) when it does not compile.
+GLuint compile_checked(GLenum kind, const char* text, const char* what) {
+  GLuint s = GL(CreateShader)(kind);
+  GL(ShaderSource)(s, 1, &text, nullptr);
+  GL(CompileShader)(s);
+  GLint ok = 0;
+  GL(GetShaderiv)(s, GL_COMPILE_STATUS, &ok);
+  if (ok) return s;
+  char log[1024] = {};
+  GL(GetShaderInfoLog)(s, sizeof log, nullptr, log);
+  std::fprintf(stderr, "d3d8 stand-in: %s does not compile: %s\n", what, log);
+  GL(DeleteShader)(s);
+  return 0;
 }
 
 GLuint link(const char* vs, const char* fs) {
@@ -280,9 +412,38 @@ struct Shadow {
   D3DVIEWPORT8 viewport{~0u, ~0u, ~0u, ~0u, -1, -1};
 };
 
-struct Uniforms {
-  GLint wvp, rhw, vp, texOn, cop, aop, afunc, aref, tex;
+// Uniform values of one draw; a program skips the upload when they equal its last ones.
+struct DrawUniforms {
+  float wvp[16], world[16], wv[16], fog[3], fogColour[4], vp[4], ambient[4], matDiffuse[4], matAmbient[4], matEmissive[4], tfactor[4];
+  float lightPos[12], lightDir[12], lightDiffuse[16], lightAmbient[16], lightAtten[16];
+  GLint rhw, lighting, diffuseVertex, lightCount, lightType[4], tci[4];
+  GLint stages, texOn[4], cop[4], carg1[4], carg2[4], aop[4], aarg1[4], aarg2[4], specular, fogOn, afunc;
+  float aref;
 };
+
+struct Program {
+  GLuint id = 0;
+  bool ok = false;
+  GLint wvp, world, rhw, vp, lighting, diffuseVertex, ambient, matDiffuse, matAmbient, matEmissive, lightCount, lightType,
+      lightPos, lightDir, lightDiffuse, lightAmbient, lightAtten, tci, stages, texOn, cop, carg1, carg2, aop, aarg1, aarg2,
+      tfactor, specular, afunc, aref, vc, pc, wv, fog, fogOn, fogColour;
+  DrawUniforms last{};
+  bool uploaded = false;
+  std::vector<float> lastVc, lastPc;
+};
+
+void colour_value(DWORD argb, float out[4]) {
+  out[0] = float((argb >> 16) & 255) / 255.0f;
+  out[1] = float((argb >> 8) & 255) / 255.0f;
+  out[2] = float(argb & 255) / 255.0f;
+  out[3] = float(argb >> 24) / 255.0f;
+}
+void colour_value(const D3DCOLORVALUE& c, float out[4]) {
+  out[0] = c.r;
+  out[1] = c.g;
+  out[2] = c.b;
+  out[3] = c.a;
+}
 
 class GlDevice final : public Device {
  public:
@@ -312,6 +473,11 @@ class GlDevice final : public Device {
   void apply_viewport();
   void apply_states();
   void set_mask(DWORD colourMask, bool depth);
+  bool gl_create_shader(DWORD handle, ShaderObject& s) override;
+  void gl_delete_shader(DWORD handle, bool pixel) override;
+  Program* program_for(DWORD vs, DWORD ps);
+  void bind_stage_texture(int stage, Texture* tex);
+  void set_attrib_enabled(GLuint index, bool on);
 
   SDL_Window* window = nullptr;
   bool ownWindow = false;
@@ -320,18 +486,16 @@ class GlDevice final : public Device {
   uint32_t frontWidth = 0, frontHeight = 0;
   GLuint vao = 0, streamVb = 0, streamIb = 0, drawProgram = 0, presentProgram = 0, rampTexture = 0;
   GLint presentImage = -1, presentRamp = -1;
-  Uniforms u{};
+  GLuint ffVs = 0, ffFs = 0;
+  std::map<DWORD, GLuint> vsObjects, psObjects;  // compiled translations by handle
+  std::map<std::pair<DWORD, DWORD>, Program> programs;  // (vertex shader or 0, pixel shader or 0)
+  uint32_t enabledAttribs = 0;
   Shadow sh;
   std::map<std::pair<Surface*, Surface*>, GLuint> fbos;
   std::chrono::steady_clock::time_point lastPresent{};
   bool vsync = false;
   D3DGAMMARAMP uploadedRamp{};
   bool rampUploaded = false;
-  // Last uniform values, to skip repeats.
-  D3DMATRIX lastWvp{};
-  int lastRhw = -1, lastTexOn = -1, lastCop = -1, lastAop = -1, lastAfunc = -1;
-  float lastAref = -1.0f;
-  float lastVp[4] = {-1, -1, -1, -1};
 };
 
 void GlDevice::current() {
@@ -380,12 +544,11 @@ HRESULT GlDevice::gl_start() {
   GL(BindVertexArray)(vao);
   GL(GenBuffers)(1, &streamVb);
   GL(GenBuffers)(1, &streamIb);
-  drawProgram = link(kDrawVs, kDrawFs);
-  u = {GL(GetUniformLocation)(drawProgram, "u_wvp"), GL(GetUniformLocation)(drawProgram, "u_rhw"),
-       GL(GetUniformLocation)(drawProgram, "u_vp"), GL(GetUniformLocation)(drawProgram, "u_tex_on"),
-       GL(GetUniformLocation)(drawProgram, "u_cop"), GL(GetUniformLocation)(drawProgram, "u_aop"),
-       GL(GetUniformLocation)(drawProgram, "u_afunc"), GL(GetUniformLocation)(drawProgram, "u_aref"),
-       GL(GetUniformLocation)(drawProgram, "u_tex")};
+  ffVs = compile_checked(GL_VERTEX_SHADER, kDrawVs, "the fixed-function vertex program");
+  ffFs = compile_checked(GL_FRAGMENT_SHADER, kDrawFs, "the fixed-function pixel program");
+  Program* ff = program_for(0, 0);
+  if (!ff) return D3DERR_NOTAVAILABLE;
+  drawProgram = ff->id;
   presentProgram = link(kPresentVs, kPresentFs);
   presentImage = GL(GetUniformLocation)(presentProgram, "u_image");
   presentRamp = GL(GetUniformLocation)(presentProgram, "u_ramp");
@@ -397,7 +560,6 @@ HRESULT GlDevice::gl_start() {
   GL(TexImage2D)(GL_TEXTURE_2D, 0, GL_RGB16, 256, 1, 0, GL_RGB, GL_UNSIGNED_SHORT, nullptr);
   GL(UseProgram)(drawProgram);
   sh.program = drawProgram;
-  GL(Uniform1i)(u.tex, 0);
   GL(Enable)(GL_SCISSOR_TEST);
   sh.scissor = 1;
   sh.texture0 = 0;
@@ -418,7 +580,13 @@ GlDevice::~GlDevice() {
   GL(DeleteBuffers)(1, &streamVb);
   GL(DeleteBuffers)(1, &streamIb);
   GL(DeleteVertexArrays)(1, &vao);
-  GL(DeleteProgram)(drawProgram);
+  for (auto& [key, prog] : programs)
+    if (prog.id) GL(DeleteProgram)(prog.id);
+  programs.clear();
+  for (auto& [h, obj] : vsObjects) GL(DeleteShader)(obj);
+  for (auto& [h, obj] : psObjects) GL(DeleteShader)(obj);
+  if (ffVs) GL(DeleteShader)(ffVs);
+  if (ffFs) GL(DeleteShader)(ffFs);
   GL(DeleteProgram)(presentProgram);
   GL(DeleteTextures)(1, &rampTexture);
   if (frontFbo) GL(DeleteFramebuffers)(1, &frontFbo);
@@ -635,41 +803,246 @@ void GlDevice::apply_states() {
   }
 }
 
+bool GlDevice::gl_create_shader(DWORD handle, ShaderObject& s) {
+  current();
+  GLuint obj = compile_checked(s.pixel ? GL_FRAGMENT_SHADER : GL_VERTEX_SHADER, s.translated.glsl.c_str(),
+                               s.pixel ? "a translated pixel shader" : "a translated vertex shader");
+  if (!obj) return false;
+  (s.pixel ? psObjects : vsObjects)[handle] = obj;
+  return true;
+}
+
+void GlDevice::gl_delete_shader(DWORD handle, bool pixel) {
+  if (!context) return;
+  current();
+  auto& objects = pixel ? psObjects : vsObjects;
+  auto it = objects.find(handle);
+  if (it == objects.end()) return;
+  for (auto p = programs.begin(); p != programs.end();) {
+    if ((pixel ? p->first.second : p->first.first) == handle) {
+      if (p->second.id) GL(DeleteProgram)(p->second.id);
+      if (sh.program == p->second.id) sh.program = ~0u;
+      p = programs.erase(p);
+    } else {
+      ++p;
+    }
+  }
+  GL(DeleteShader)(it->second);
+  objects.erase(it);
+}
+
+// The program of a vertex half (a translated shader, or 0 for fixed function) and a pixel half,
+// linked on first use; null when it does not link.
+Program* GlDevice::program_for(DWORD vs, DWORD ps) {
+  auto key = std::make_pair(vs, ps);
+  auto it = programs.find(key);
+  if (it != programs.end()) return it->second.ok ? &it->second : nullptr;
+  Program& p = programs[key];
+  GLuint a = vs ? vsObjects[vs] : ffVs, b = ps ? psObjects[ps] : ffFs;
+  if (!a || !b) return nullptr;
+  p.id = GL(CreateProgram)();
+  GL(AttachShader)(p.id, a);
+  GL(AttachShader)(p.id, b);
+  GL(LinkProgram)(p.id);
+  GLint ok = 0;
+  GL(GetProgramiv)(p.id, GL_LINK_STATUS, &ok);
+  if (!ok) {
+    char log[1024] = {};
+    GL(GetProgramInfoLog)(p.id, sizeof log, nullptr, log);
+    std::fprintf(stderr, "d3d8 stand-in: shaders %08x and %08x do not link: %s\n", unsigned(vs), unsigned(ps), log);
+    return nullptr;
+  }
+  p.ok = true;
+  auto loc = [&](const char* name) { return GL(GetUniformLocation)(p.id, name); };
+  p.wvp = loc("u_wvp"), p.world = loc("u_world"), p.rhw = loc("u_rhw"), p.vp = loc("u_vp");
+  p.lighting = loc("u_lighting"), p.diffuseVertex = loc("u_diffuse_vertex"), p.ambient = loc("u_ambient");
+  p.matDiffuse = loc("u_mat_diffuse"), p.matAmbient = loc("u_mat_ambient"), p.matEmissive = loc("u_mat_emissive");
+  p.lightCount = loc("u_light_count"), p.lightType = loc("u_light_type"), p.lightPos = loc("u_light_pos");
+  p.lightDir = loc("u_light_dir"), p.lightDiffuse = loc("u_light_diffuse"), p.lightAmbient = loc("u_light_ambient");
+  p.lightAtten = loc("u_light_atten"), p.tci = loc("u_tci"), p.stages = loc("u_stages"), p.texOn = loc("u_tex_on");
+  p.cop = loc("u_cop"), p.carg1 = loc("u_carg1"), p.carg2 = loc("u_carg2"), p.aop = loc("u_aop");
+  p.aarg1 = loc("u_aarg1"), p.aarg2 = loc("u_aarg2"), p.tfactor = loc("u_tfactor"), p.specular = loc("u_specular");
+  p.afunc = loc("u_afunc"), p.aref = loc("u_aref"), p.vc = loc("vc"), p.pc = loc("pc");
+  p.wv = loc("u_wv"), p.fog = loc("u_fog"), p.fogOn = loc("u_fog_on"), p.fogColour = loc("u_fog_colour");
+  GL(UseProgram)(p.id);
+  sh.program = p.id;
+  for (int i = 0; i < 4; ++i) {
+    char name[4] = {'s', char('0' + i), 0, 0};
+    GLint l = loc(name);
+    if (l >= 0) GL(Uniform1i)(l, i);
+  }
+  return &p;
+}
+
+void GlDevice::set_attrib_enabled(GLuint index, bool on) {
+  uint32_t bit = 1u << index;
+  if (bool(enabledAttribs & bit) == on) return;
+  on ? GL(EnableVertexAttribArray)(index) : GL(DisableVertexAttribArray)(index);
+  enabledAttribs ^= bit;
+}
+
+void GlDevice::bind_stage_texture(int stage, Texture* tex) {
+  ensure_texture(tex);
+  if (stage != 0) GL(ActiveTexture)(GLenum(GL_TEXTURE0 + stage));
+  if (stage != 0 || sh.texture0 != tex->glTexture) {
+    GL(BindTexture)(GL_TEXTURE_2D, tex->glTexture);
+    if (stage == 0) sh.texture0 = tex->glTexture;
+  }
+  const auto& st = stageStates[size_t(stage)];
+  GLint mag = st[D3DTSS_MAGFILTER] >= D3DTEXF_LINEAR ? GL_LINEAR : GL_NEAREST;
+  GLint min = st[D3DTSS_MINFILTER] >= D3DTEXF_LINEAR ? GL_LINEAR : GL_NEAREST;
+  if (tex->levels.size() > 1 && st[D3DTSS_MIPFILTER] != D3DTEXF_NONE)
+    min = st[D3DTSS_MIPFILTER] == D3DTEXF_POINT ? (min == GL_LINEAR ? GL_LINEAR_MIPMAP_NEAREST : GL_NEAREST_MIPMAP_NEAREST)
+                                                : (min == GL_LINEAR ? GL_LINEAR_MIPMAP_LINEAR : GL_NEAREST_MIPMAP_LINEAR);
+  GL(TexParameteri)(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, mag);
+  GL(TexParameteri)(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, min);
+  GL(TexParameteri)(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, gl_address(st[D3DTSS_ADDRESSU]));
+  GL(TexParameteri)(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, gl_address(st[D3DTSS_ADDRESSV]));
+  if (stage != 0) GL(ActiveTexture)(GL_TEXTURE0);
+}
+
 void GlDevice::gl_draw(const DrawCall& call) {
   current();
   bind_fbo(framebuffer(colourTarget, depthTarget));
   apply_viewport();
   apply_states();
-  if (sh.program != drawProgram) {
-    GL(UseProgram)(drawProgram);
-    sh.program = drawProgram;
+  // Which halves run: an odd handle names a created vertex shader, an even one is a
+  // fixed-function vertex format (whose coordinate-size bits reach past 16 bits); a pixel shader
+  // handle of 0 is the texture stages.
+  const bool vsShader = (vertexShader & 1) != 0;
+  const ShaderObject* vso = nullptr;
+  const ShaderObject* pso = nullptr;
+  if (vsShader) {
+    auto it = vertexShaders.find(vertexShader);
+    if (it == vertexShaders.end()) return;  // a deleted or unknown shader draws nothing
+    vso = &it->second;
   }
-  DWORD fvf = vertexShader < 0x10000 ? vertexShader : (D3DFVF_XYZ | D3DFVF_DIFFUSE | D3DFVF_TEX1);
-  bool rhw = (fvf & D3DFVF_POSITION_MASK) == D3DFVF_XYZRHW;
-  uint32_t offset = (fvf & D3DFVF_POSITION_MASK) == D3DFVF_XYZRHW ? 16 : 12;
-  if ((fvf & D3DFVF_POSITION_MASK) > D3DFVF_XYZRHW) offset += 4 * (((fvf & D3DFVF_POSITION_MASK) - D3DFVF_XYZRHW) / 2);
-  if (fvf & D3DFVF_NORMAL) offset += 12;
-  if (fvf & D3DFVF_PSIZE) offset += 4;
-  int diffuseAt = -1, uvAt = -1;
-  if (fvf & D3DFVF_DIFFUSE) {
-    diffuseAt = int(offset);
-    offset += 4;
+  if (pixelShader) {
+    auto it = pixelShaders.find(pixelShader);
+    if (it == pixelShaders.end()) return;
+    pso = &it->second;
   }
-  if (fvf & D3DFVF_SPECULAR) offset += 4;
-  if ((fvf & D3DFVF_TEXCOUNT_MASK) >> D3DFVF_TEXCOUNT_SHIFT) uvAt = int(offset);
+  Program* prog = program_for(vso ? vertexShader : 0, pso ? pixelShader : 0);
+  if (!prog) return;
+  if (sh.program != prog->id) {
+    GL(UseProgram)(prog->id);
+    sh.program = prog->id;
+  }
 
-  // Uniforms, skipped when unchanged.
-  if (int(rhw) != lastRhw) {
-    GL(Uniform1i)(u.rhw, rhw);
-    lastRhw = rhw;
-  }
-  if (rhw) {
-    float vp[4] = {float(viewport.X), float(viewport.Y), float(viewport.Width), float(viewport.Height)};
-    if (std::memcmp(vp, lastVp, sizeof vp) != 0) {
-      GL(Uniform4f)(u.vp, vp[0], vp[1], vp[2], vp[3]);
-      std::memcpy(lastVp, vp, sizeof vp);
+  // The vertex layout: inputs as (location, stream, offset, components, type, normalised).
+  struct Attrib {
+    GLuint location;
+    uint32_t stream, offset;
+    GLint size;
+    GLenum type;
+    GLboolean norm;
+  };
+  std::vector<Attrib> attribs;
+  DWORD fvf = vsShader ? 0 : vertexShader;
+  bool rhw = !vsShader && (fvf & D3DFVF_POSITION_MASK) == D3DFVF_XYZRHW;
+  bool hasNormal = false, hasDiffuse = false, hasSpecular = false;
+  if (vso) {
+    for (const DeclInput& in : vso->inputs) {
+      static const GLint sizes[] = {1, 2, 3, 4, GL_BGRA, 4, 2, 4};
+      static const GLenum types[] = {GL_FLOAT, GL_FLOAT, GL_FLOAT, GL_FLOAT, GL_UNSIGNED_BYTE, GL_UNSIGNED_BYTE, GL_SHORT, GL_SHORT};
+      attribs.push_back({in.reg, in.stream, in.offset, sizes[in.type], types[in.type], in.type == D3DVSDT_D3DCOLOR});
     }
+    hasSpecular = true;
   } else {
+    uint32_t pos = fvf & D3DFVF_POSITION_MASK;
+    attribs.push_back({0, 0, 0, rhw ? 4 : 3, GL_FLOAT, GL_FALSE});
+    uint32_t offset = rhw ? 16 : 12;
+    if (pos > D3DFVF_XYZRHW) offset += 4 * ((pos - D3DFVF_XYZRHW) / 2);  // blend weights
+    if (fvf & D3DFVF_NORMAL) {
+      attribs.push_back({3, 0, offset, 3, GL_FLOAT, GL_FALSE});
+      offset += 12;
+      hasNormal = true;
+    }
+    if (fvf & D3DFVF_PSIZE) offset += 4;
+    if (fvf & D3DFVF_DIFFUSE) {
+      attribs.push_back({1, 0, offset, GL_BGRA, GL_UNSIGNED_BYTE, GL_TRUE});
+      offset += 4;
+      hasDiffuse = true;
+    }
+    if (fvf & D3DFVF_SPECULAR) {
+      attribs.push_back({2, 0, offset, GL_BGRA, GL_UNSIGNED_BYTE, GL_TRUE});
+      offset += 4;
+      hasSpecular = true;
+    }
+    uint32_t sets = std::min<uint32_t>((fvf & D3DFVF_TEXCOUNT_MASK) >> D3DFVF_TEXCOUNT_SHIFT, 8);
+    for (uint32_t i = 0; i < sets; ++i) {
+      static const GLint sizes[] = {2, 3, 4, 1};
+      GLint n = sizes[(fvf >> (16 + 2 * i)) & 3];
+      if (i < 4) attribs.push_back({4 + i, 0, offset, n, GL_FLOAT, GL_FALSE});
+      offset += 4 * uint32_t(n);
+    }
+  }
+
+  // Vertex data: the bound buffers, or the caller's memory streamed into a scratch buffer.
+  uint32_t fed = 0;
+  if (call.vertices) {
+    GL(BindBuffer)(GL_ARRAY_BUFFER, streamVb);
+    GL(BufferData)(GL_ARRAY_BUFFER, GLsizeiptr(size_t(call.vertexCount) * call.stride), call.vertices, GL_STREAM_DRAW);
+  }
+  for (const Attrib& a : attribs) {
+    size_t base;
+    GLsizei stride;
+    if (call.vertices) {
+      if (a.stream != 0) continue;
+      stride = GLsizei(call.stride);
+      base = 0;
+    } else {
+      VertexBuffer* vb = a.stream < streams.size() ? streams[a.stream] : nullptr;
+      if (!vb || strides[a.stream] == 0) continue;
+      if (!vb->glBuffer) GL(GenBuffers)(1, &vb->glBuffer);
+      GL(BindBuffer)(GL_ARRAY_BUFFER, vb->glBuffer);
+      if (vb->dirty) {
+        GL(BufferData)(GL_ARRAY_BUFFER, GLsizeiptr(vb->mem.size()), vb->mem.data(), GL_STATIC_DRAW);
+        vb->dirty = false;
+      }
+      stride = GLsizei(strides[a.stream]);
+      base = size_t(call.firstVertex) * strides[a.stream];
+    }
+    set_attrib_enabled(a.location, true);
+    GL(VertexAttribPointer)(a.location, a.size, a.type, a.norm, stride, reinterpret_cast<const void*>(base + a.offset));
+    fed |= 1u << a.location;
+  }
+  // Inputs no stream feeds read constants: white diffuse, no specular, (0, 0, 0, 1) otherwise.
+  for (GLuint i = 0; i < 16; ++i) {
+    if (fed & (1u << i)) continue;
+    set_attrib_enabled(i, false);
+    if (!vso && i == 1) GL(VertexAttrib4f)(i, 1, 1, 1, 1);
+    else if (!vso && (i == 2 || i == 3)) GL(VertexAttrib4f)(i, 0, 0, 0, 0);
+    else if (vso ? bool(vso->translated.inputMask & (1u << i)) : i < 8) GL(VertexAttrib4f)(i, 0, 0, 0, 1);
+  }
+
+  // Textures of the stages the pixel half reads.
+  DrawUniforms u{};
+  const auto& rs = renderStates;
+  for (int i = 0; i < 4; ++i) {
+    auto* tex = static_cast<Texture*>(textures[size_t(i)]);
+    bool wanted = pso ? bool(pso->translated.samplerMask & (1u << i)) : true;
+    if (tex && wanted) {
+      bind_stage_texture(i, tex);
+      u.texOn[i] = 1;
+    }
+  }
+  if (!pso) {
+    u.stages = 0;
+    while (u.stages < 4 && stageStates[size_t(u.stages)][D3DTSS_COLOROP] != D3DTOP_DISABLE) ++u.stages;
+    for (int i = 0; i < 4; ++i) {
+      const auto& st = stageStates[size_t(i)];
+      u.cop[i] = GLint(st[D3DTSS_COLOROP]), u.carg1[i] = GLint(st[D3DTSS_COLORARG1]), u.carg2[i] = GLint(st[D3DTSS_COLORARG2]);
+      u.aop[i] = GLint(st[D3DTSS_ALPHAOP]), u.aarg1[i] = GLint(st[D3DTSS_ALPHAARG1]), u.aarg2[i] = GLint(st[D3DTSS_ALPHAARG2]);
+    }
+    colour_value(rs[D3DRS_TEXTUREFACTOR], u.tfactor);
+    u.specular = rs[D3DRS_SPECULARENABLE] != 0 && hasSpecular;
+  }
+  u.afunc = rs[D3DRS_ALPHATESTENABLE] ? GLint(rs[D3DRS_ALPHAFUNC]) : 8;
+  u.aref = float(rs[D3DRS_ALPHAREF] & 255);
+  if (!vso) {
+    u.rhw = rhw;
+    u.vp[0] = float(viewport.X), u.vp[1] = float(viewport.Y), u.vp[2] = float(viewport.Width), u.vp[3] = float(viewport.Height);
     D3DMATRIX wv{}, wvp{};
     for (int r = 0; r < 4; ++r)
       for (int c = 0; c < 4; ++c)
@@ -677,87 +1050,72 @@ void GlDevice::gl_draw(const DrawCall& call) {
     for (int r = 0; r < 4; ++r)
       for (int c = 0; c < 4; ++c)
         for (int k = 0; k < 4; ++k) wvp.m[r][c] += wv.m[r][k] * projection.m[k][c];
-    if (std::memcmp(&wvp, &lastWvp, sizeof wvp) != 0) {
-      GL(UniformMatrix4fv)(u.wvp, 1, GL_FALSE, &wvp.m[0][0]);
-      lastWvp = wvp;
+    std::memcpy(u.wvp, &wvp.m[0][0], sizeof u.wvp);
+    std::memcpy(u.world, &world.m[0][0], sizeof u.world);
+    std::memcpy(u.wv, &wv.m[0][0], sizeof u.wv);
+    // Linear fog by depth, in either the vertex or the table mode; fixed-function vertices only.
+    bool fog = rs[D3DRS_FOGENABLE] != 0 && !rhw && (rs[D3DRS_FOGVERTEXMODE] == 3 || rs[D3DRS_FOGTABLEMODE] == 3);
+    float start, end;
+    std::memcpy(&start, &rs[D3DRS_FOGSTART], 4);
+    std::memcpy(&end, &rs[D3DRS_FOGEND], 4);
+    u.fog[0] = fog ? 1.0f : 0.0f, u.fog[1] = start, u.fog[2] = end;
+    if (!pso) {
+      u.fogOn = fog;
+      colour_value(rs[D3DRS_FOGCOLOR], u.fogColour);
     }
-  }
-  auto* tex = static_cast<Texture*>(textures[0]);
-  int texOn = tex && stageStates[0][D3DTSS_COLOROP] != D3DTOP_DISABLE && uvAt >= 0;
-  if (texOn) {
-    ensure_texture(tex);
-    if (sh.texture0 != tex->glTexture) {
-      GL(BindTexture)(GL_TEXTURE_2D, tex->glTexture);
-      sh.texture0 = tex->glTexture;
+    // Lighting needs normals: formats without them keep their vertex colours.
+    u.lighting = !rhw && hasNormal && rs[D3DRS_LIGHTING] != 0;
+    u.diffuseVertex = hasDiffuse && rs[D3DRS_COLORVERTEX] != 0 && rs[D3DRS_DIFFUSEMATERIALSOURCE] == D3DMCS_COLOR1;
+    colour_value(rs[D3DRS_AMBIENT], u.ambient);
+    colour_value(material.Diffuse, u.matDiffuse);
+    colour_value(material.Ambient, u.matAmbient);
+    colour_value(material.Emissive, u.matEmissive);
+    for (size_t i = 0; i < lights.size() && u.lightCount < 4; ++i) {
+      if (!lightEnabled[i]) continue;
+      const D3DLIGHT8& l = lights[i];
+      int n = u.lightCount++;
+      u.lightType[n] = GLint(l.Type);
+      float* pos = u.lightPos + 3 * n;
+      float* dir = u.lightDir + 3 * n;
+      pos[0] = l.Position.x, pos[1] = l.Position.y, pos[2] = l.Position.z;
+      dir[0] = l.Direction.x, dir[1] = l.Direction.y, dir[2] = l.Direction.z;
+      colour_value(l.Diffuse, u.lightDiffuse + 4 * n);
+      colour_value(l.Ambient, u.lightAmbient + 4 * n);
+      float* at = u.lightAtten + 4 * n;
+      at[0] = l.Attenuation0, at[1] = l.Attenuation1, at[2] = l.Attenuation2, at[3] = l.Range;
     }
-    const auto& st = stageStates[0];
-    GLint mag = st[D3DTSS_MAGFILTER] >= D3DTEXF_LINEAR ? GL_LINEAR : GL_NEAREST;
-    GLint min = st[D3DTSS_MINFILTER] >= D3DTEXF_LINEAR ? GL_LINEAR : GL_NEAREST;
-    if (tex->levels.size() > 1 && st[D3DTSS_MIPFILTER] != D3DTEXF_NONE)
-      min = st[D3DTSS_MIPFILTER] == D3DTEXF_POINT ? (min == GL_LINEAR ? GL_LINEAR_MIPMAP_NEAREST : GL_NEAREST_MIPMAP_NEAREST)
-                                                  : (min == GL_LINEAR ? GL_LINEAR_MIPMAP_LINEAR : GL_NEAREST_MIPMAP_LINEAR);
-    GL(TexParameteri)(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, mag);
-    GL(TexParameteri)(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, min);
-    GL(TexParameteri)(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, gl_address(st[D3DTSS_ADDRESSU]));
-    GL(TexParameteri)(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, gl_address(st[D3DTSS_ADDRESSV]));
+    for (int i = 0; i < 4; ++i) u.tci[i] = GLint(std::min<DWORD>(stageStates[size_t(i)][D3DTSS_TEXCOORDINDEX] & 0xFFFF, 3));
   }
-  if (texOn != lastTexOn) {
-    GL(Uniform1i)(u.texOn, texOn);
-    lastTexOn = texOn;
+  if (!prog->uploaded || std::memcmp(&u, &prog->last, sizeof u) != 0) {
+    auto i1 = [&](GLint l, GLint v) { if (l >= 0) GL(Uniform1i)(l, v); };
+    auto iv = [&](GLint l, const GLint* v) { if (l >= 0) GL(Uniform1iv)(l, 4, v); };
+    auto f4 = [&](GLint l, const float* v, int n) { if (l >= 0) GL(Uniform4fv)(l, n, v); };
+    if (prog->wvp >= 0) GL(UniformMatrix4fv)(prog->wvp, 1, GL_FALSE, u.wvp);
+    if (prog->world >= 0) GL(UniformMatrix4fv)(prog->world, 1, GL_FALSE, u.world);
+    if (prog->wv >= 0) GL(UniformMatrix4fv)(prog->wv, 1, GL_FALSE, u.wv);
+    if (prog->fog >= 0) GL(Uniform3fv)(prog->fog, 1, u.fog);
+    f4(prog->fogColour, u.fogColour, 1), i1(prog->fogOn, u.fogOn);
+    f4(prog->vp, u.vp, 1), f4(prog->ambient, u.ambient, 1), f4(prog->matDiffuse, u.matDiffuse, 1);
+    f4(prog->matAmbient, u.matAmbient, 1), f4(prog->matEmissive, u.matEmissive, 1), f4(prog->tfactor, u.tfactor, 1);
+    if (prog->lightPos >= 0) GL(Uniform3fv)(prog->lightPos, 4, u.lightPos);
+    if (prog->lightDir >= 0) GL(Uniform3fv)(prog->lightDir, 4, u.lightDir);
+    f4(prog->lightDiffuse, u.lightDiffuse, 4), f4(prog->lightAmbient, u.lightAmbient, 4), f4(prog->lightAtten, u.lightAtten, 4);
+    i1(prog->rhw, u.rhw), i1(prog->lighting, u.lighting), i1(prog->diffuseVertex, u.diffuseVertex);
+    i1(prog->lightCount, u.lightCount), iv(prog->lightType, u.lightType), iv(prog->tci, u.tci);
+    i1(prog->stages, u.stages), iv(prog->texOn, u.texOn), iv(prog->cop, u.cop), iv(prog->carg1, u.carg1);
+    iv(prog->carg2, u.carg2), iv(prog->aop, u.aop), iv(prog->aarg1, u.aarg1), iv(prog->aarg2, u.aarg2);
+    i1(prog->specular, u.specular), i1(prog->afunc, u.afunc);
+    if (prog->aref >= 0) GL(Uniform1f)(prog->aref, u.aref);
+    prog->last = u;
+    prog->uploaded = true;
   }
-  int cop = int(stageStates[0][D3DTSS_COLOROP]), aop = int(stageStates[0][D3DTSS_ALPHAOP]);
-  if (cop != lastCop) {
-    GL(Uniform1i)(u.cop, cop);
-    lastCop = cop;
+  if (prog->vc >= 0 && prog->lastVc != vsConstants) {
+    GL(Uniform4fv)(prog->vc, GLsizei(vsConstants.size() / 4), vsConstants.data());
+    prog->lastVc = vsConstants;
   }
-  if (aop != lastAop) {
-    GL(Uniform1i)(u.aop, aop);
-    lastAop = aop;
-  }
-  int afunc = renderStates[D3DRS_ALPHATESTENABLE] ? int(renderStates[D3DRS_ALPHAFUNC]) : 8;
-  float aref = float(renderStates[D3DRS_ALPHAREF] & 255);
-  if (afunc != lastAfunc) {
-    GL(Uniform1i)(u.afunc, afunc);
-    lastAfunc = afunc;
-  }
-  if (aref != lastAref) {
-    GL(Uniform1f)(u.aref, aref);
-    lastAref = aref;
-  }
-
-  // Vertex data: the bound buffer, or the caller's memory streamed into a scratch buffer.
-  GLuint buffer;
-  size_t base;
-  if (call.vertices) {
-    buffer = streamVb;
-    GL(BindBuffer)(GL_ARRAY_BUFFER, buffer);
-    GL(BufferData)(GL_ARRAY_BUFFER, GLsizeiptr(size_t(call.vertexCount) * call.stride), call.vertices, GL_STREAM_DRAW);
-    base = 0;
-  } else {
-    VertexBuffer* vb = streams[0];
-    if (!vb->glBuffer) GL(GenBuffers)(1, &vb->glBuffer);
-    GL(BindBuffer)(GL_ARRAY_BUFFER, vb->glBuffer);
-    if (vb->dirty) {
-      GL(BufferData)(GL_ARRAY_BUFFER, GLsizeiptr(vb->mem.size()), vb->mem.data(), GL_STATIC_DRAW);
-      vb->dirty = false;
-    }
-    base = size_t(call.firstVertex) * call.stride;
-  }
-  auto at = [&](size_t off) { return reinterpret_cast<const void*>(base + off); };
-  GL(EnableVertexAttribArray)(0);
-  GL(VertexAttribPointer)(0, rhw ? 4 : 3, GL_FLOAT, GL_FALSE, GLsizei(call.stride), at(0));
-  if (diffuseAt >= 0) {
-    GL(EnableVertexAttribArray)(1);
-    GL(VertexAttribPointer)(1, GL_BGRA, GL_UNSIGNED_BYTE, GL_TRUE, GLsizei(call.stride), at(size_t(diffuseAt)));
-  } else {
-    GL(DisableVertexAttribArray)(1);
-    GL(VertexAttrib4f)(1, 1, 1, 1, 1);
-  }
-  if (uvAt >= 0) {
-    GL(EnableVertexAttribArray)(2);
-    GL(VertexAttribPointer)(2, 2, GL_FLOAT, GL_FALSE, GLsizei(call.stride), at(size_t(uvAt)));
-  } else {
-    GL(DisableVertexAttribArray)(2);
+  if (prog->pc >= 0 && prog->lastPc != psConstants) {
+    GL(Uniform4fv)(prog->pc, GLsizei(psConstants.size() / 4), psConstants.data());
+    prog->lastPc = psConstants;
   }
 
   uint32_t count = 0;

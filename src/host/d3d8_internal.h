@@ -4,10 +4,13 @@
 #include <array>
 #include <cstdint>
 #include <initializer_list>
+#include <map>
+#include <string>
 #include <vector>
 
 #include "host/d3d8.h"
 #include "host/d3d8host.h"
+#include "host/d3d8shader.h"
 
 namespace d3d8impl {
 
@@ -110,6 +113,25 @@ class IndexBuffer : public IDirect3DIndexBuffer8 {
 
 class Direct3D;
 
+// One input of a vertex declaration: where it is read and the v register it feeds.
+struct DeclInput {
+  uint32_t stream, offset, reg, type;
+};
+// A created shader: its tokens, its translation and (vertex shaders) its declaration.
+struct ShaderObject {
+  bool pixel = false;
+  std::vector<DWORD> function;
+  std::vector<DeclInput> inputs;
+  d3d8shader::Result translated;
+};
+// Token counts of a declaration and of a shader function up to and including their end tokens;
+// 0 when no end is found within the limits (or an instruction is unknown).
+size_t declaration_length(const DWORD* tokens);
+size_t function_length(const DWORD* tokens);
+// Reads a declaration into inputs; false with why when it names a bad register, type or stream.
+bool parse_declaration(const DWORD* tokens, size_t count, std::vector<DeclInput>& inputs, std::string& why);
+uint32_t decl_type_bytes(uint32_t type);
+
 // Everything a draw needs, gathered by the core for the GL device.
 struct DrawCall {
   D3DPRIMITIVETYPE type;
@@ -183,6 +205,10 @@ class Device : public IDirect3DDevice8 {
                                  const void* indices, D3DFORMAT indexFormat, const void* data, UINT stride) override;
   HRESULT SetStreamSource(UINT stream, IDirect3DVertexBuffer8* buffer, UINT stride) override;
   HRESULT SetIndices(IDirect3DIndexBuffer8* buffer, UINT baseVertex) override;
+  HRESULT CreateVertexShader(const DWORD* declaration, const DWORD* function, DWORD* handle, DWORD usage) override;
+  HRESULT DeleteVertexShader(DWORD handle) override;
+  HRESULT CreatePixelShader(const DWORD* function, DWORD* handle) override;
+  HRESULT DeletePixelShader(DWORD handle) override;
   HRESULT SetVertexShader(DWORD handle) override;
   HRESULT GetVertexShader(DWORD* handle) override;
   HRESULT SetPixelShader(DWORD handle) override;
@@ -211,6 +237,9 @@ class Device : public IDirect3DDevice8 {
   virtual void gl_copy(Surface*, const RECT&, Surface*, POINT) {}
   virtual void gl_read_front(std::vector<uint8_t>&) {}  // the presented picture as B, G, R, A rows
   virtual bool is_gl() const { return false; }
+  // A translated shader is compiled on the GL device; a failure refuses the creation.
+  virtual bool gl_create_shader(DWORD, ShaderObject&) { return true; }
+  virtual void gl_delete_shader(DWORD, bool) {}
 
   Direct3D* d3d;
   UINT adapter;
@@ -240,6 +269,8 @@ class Device : public IDirect3DDevice8 {
   DWORD vertexShader = 0;
   DWORD pixelShader = 0;
   std::vector<float> vsConstants, psConstants;
+  std::map<DWORD, ShaderObject> vertexShaders, pixelShaders;
+  DWORD nextVertexShader = 0x10001, nextPixelShader = 1;  // vertex shader handles stay odd
   std::vector<uint8_t> front;  // the trace device's presented picture (B, G, R, A rows)
 
  protected:

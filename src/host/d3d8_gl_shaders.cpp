@@ -1,0 +1,172 @@
+// Shader objects of the Direct3D 8 stand-in: creation reads the declaration and the token stream,
+// translates the tokens to GLSL and lets the GL device compile them; creation fails with a log
+// line naming the reason when any of that does not work. Both devices refuse the same streams.
+#include <cstdio>
+#include <cstring>
+
+#include "host/d3d8_internal.h"
+
+namespace d3d8impl {
+
+namespace {
+constexpr size_t kMaxDeclaration = 1024, kMaxFunction = 1u << 16;
+uint64_t bits(const void* p) { return uint64_t(reinterpret_cast<uintptr_t>(p)); }
+}  // namespace
+
+uint32_t decl_type_bytes(uint32_t type) {
+  static const uint32_t bytes[] = {4, 8, 12, 16, 4, 4, 4, 8};
+  return type < 8 ? bytes[type] : 0;
+}
+
+size_t declaration_length(const DWORD* tokens) {
+  for (size_t i = 0; i < kMaxDeclaration; ++i)
+    if (tokens[i] == D3DVSD_END()) return i + 1;
+  return 0;
+}
+
+size_t function_length(const DWORD* tokens) {
+  // The version token, then instructions: an opcode token and its parameter tokens (a def carries
+  // four literal values after its destination), comments with their length in the opcode token.
+  size_t i = 1;
+  while (i < kMaxFunction) {
+    DWORD t = tokens[i];
+    if (t == d3d8shader::END_TOKEN) return i + 1;
+    uint32_t op = t & 0xFFFF;
+    if (op == d3d8shader::OP_COMMENT) {
+      i += 1 + ((t >> 16) & 0x7FFF);
+      continue;
+    }
+    d3d8shader::OpInfo info{};
+    if (op == d3d8shader::OP_DEF) {
+      i += 6;
+    } else if (op == d3d8shader::OP_PHASE) {
+      i += 1;
+    } else if (d3d8shader::op_info(op, info)) {
+      i += 1 + info.dst + info.srcs;
+    } else {
+      return 0;
+    }
+  }
+  return 0;
+}
+
+bool parse_declaration(const DWORD* tokens, size_t count, std::vector<DeclInput>& inputs, std::string& why) {
+  inputs.clear();
+  uint32_t stream = 0, offset = 0;
+  char b[96];
+  for (size_t i = 0; i < count; ++i) {
+    DWORD t = tokens[i];
+    if (t == D3DVSD_END()) return true;
+    switch (t >> 29) {
+      case 0: break;  // a no-op token
+      case 1:         // a stream selector
+        stream = t & 0xF;
+        offset = 0;
+        break;
+      case 2:
+        if (t & 0x10000000u) {  // a skip
+          offset += 4 * ((t >> 16) & 0xF);
+        } else {
+          uint32_t reg = t & 0x1F, type = (t >> 16) & 0xF;
+          if (reg >= 16 || decl_type_bytes(type) == 0) {
+            std::snprintf(b, sizeof b, "declaration token %zu names register %u of type %u", i, reg, type);
+            why = b;
+            return false;
+          }
+          inputs.push_back({stream, offset, reg, type});
+          offset += decl_type_bytes(type);
+        }
+        break;
+      default:
+        std::snprintf(b, sizeof b, "declaration token %zu (%08x) is not a stream input", i, unsigned(t));
+        why = b;
+        return false;
+    }
+  }
+  why = "declaration has no end token";
+  return false;
+}
+
+HRESULT Device::CreateVertexShader(const DWORD* declaration, const DWORD* function, DWORD* handle, DWORD usage) {
+  record("CreateVertexShader", {bits(declaration), bits(function), bits(handle), usage});
+  if (HRESULT f = fault("CreateVertexShader")) return f;
+  if (!declaration || !function || !handle) return D3DERR_INVALIDCALL;
+  ShaderObject s;
+  std::string why;
+  size_t dcount = declaration_length(declaration);
+  size_t fcount = function_length(function);
+  if (dcount == 0) {
+    why = "declaration has no end token";
+  } else if (parse_declaration(declaration, dcount, s.inputs, why)) {
+    if (fcount == 0) {
+      why = "token stream has no end token or an unknown instruction";
+    } else {
+      s.function.assign(function, function + fcount);
+      s.translated = d3d8shader::translate(s.function.data(), s.function.size());
+      if (!s.translated.ok) why = s.translated.error;
+      else if (s.translated.pixel) why = "a pixel shader given as a vertex shader";
+    }
+  }
+  DWORD h = nextVertexShader;
+  if (why.empty() && !gl_create_shader(h, s)) why = "GL does not compile the translation";
+  if (!why.empty()) {
+    std::fprintf(stderr, "d3d8 stand-in: CreateVertexShader failed: %s\n", why.c_str());
+    return D3DERR_INVALIDCALL;
+  }
+  nextVertexShader += 2;
+  vertexShaders[h] = std::move(s);
+  *handle = h;
+  return D3D_OK;
+}
+
+HRESULT Device::CreatePixelShader(const DWORD* function, DWORD* handle) {
+  record("CreatePixelShader", {bits(function), bits(handle)});
+  if (HRESULT f = fault("CreatePixelShader")) return f;
+  if (!function || !handle) return D3DERR_INVALIDCALL;
+  ShaderObject s;
+  s.pixel = true;
+  std::string why;
+  size_t fcount = function_length(function);
+  if (fcount == 0) {
+    why = "token stream has no end token or an unknown instruction";
+  } else {
+    s.function.assign(function, function + fcount);
+    s.translated = d3d8shader::translate(s.function.data(), s.function.size());
+    if (!s.translated.ok) why = s.translated.error;
+    else if (!s.translated.pixel) why = "a vertex shader given as a pixel shader";
+  }
+  DWORD h = nextPixelShader;
+  if (why.empty() && !gl_create_shader(h, s)) why = "GL does not compile the translation";
+  if (!why.empty()) {
+    std::fprintf(stderr, "d3d8 stand-in: CreatePixelShader failed: %s\n", why.c_str());
+    return D3DERR_INVALIDCALL;
+  }
+  ++nextPixelShader;
+  pixelShaders[h] = std::move(s);
+  *handle = h;
+  return D3D_OK;
+}
+
+HRESULT Device::DeleteVertexShader(DWORD handle) {
+  record("DeleteVertexShader", {handle});
+  if (HRESULT f = fault("DeleteVertexShader")) return f;
+  auto it = vertexShaders.find(handle);
+  if (it == vertexShaders.end()) return D3DERR_INVALIDCALL;
+  gl_delete_shader(handle, false);
+  vertexShaders.erase(it);
+  if (vertexShader == handle) vertexShader = 0;
+  return D3D_OK;
+}
+
+HRESULT Device::DeletePixelShader(DWORD handle) {
+  record("DeletePixelShader", {handle});
+  if (HRESULT f = fault("DeletePixelShader")) return f;
+  auto it = pixelShaders.find(handle);
+  if (it == pixelShaders.end()) return D3DERR_INVALIDCALL;
+  gl_delete_shader(handle, true);
+  pixelShaders.erase(it);
+  if (pixelShader == handle) pixelShader = 0;
+  return D3D_OK;
+}
+
+}  // namespace d3d8impl

@@ -1,0 +1,422 @@
+// The GL device running created shaders and the fixed-function vertex formats: triangles drawn
+// through assembled shaders land on the same pixels, in the same colours, as the fixed-function
+// path with the same transform; creation refuses what does not translate, with a log line.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "host/d3d8.h"
+#include "host/d3d8host.h"
+#include "shaderasm.h"
+
+namespace {
+
+struct GlDevice {
+  IDirect3D8* d3d = nullptr;
+  IDirect3DDevice8* dev = nullptr;
+  static constexpr UINT W = 64, H = 48;
+  GlDevice() {
+    d3d8host::clear_faults();
+    d3d8host::set_adapters({d3d8host::gl_adapter()});
+    d3d8host::set_device_kind(d3d8host::DeviceKind::Gl);
+    d3d8host::set_present_pacing(false);
+    d3d = Direct3DCreate8(D3D_SDK_VERSION);
+    D3DPRESENT_PARAMETERS p{};
+    p.BackBufferWidth = W;
+    p.BackBufferHeight = H;
+    p.BackBufferFormat = D3DFMT_X8R8G8B8;
+    p.BackBufferCount = 1;
+    p.SwapEffect = D3DSWAPEFFECT_COPY_VSYNC;
+    p.EnableAutoDepthStencil = 1;
+    p.AutoDepthStencilFormat = D3DFMT_D24S8;
+    if (d3d) d3d->CreateDevice(0, D3DDEVTYPE_HAL, nullptr, D3DCREATE_HARDWARE_VERTEXPROCESSING, &p, &dev);
+    if (dev) {
+      dev->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+      dev->SetRenderState(D3DRS_ZENABLE, 0);
+    }
+  }
+  ~GlDevice() {
+    if (dev) dev->Release();
+    if (d3d) d3d->Release();
+    d3d8host::set_device_kind(d3d8host::DeviceKind::Trace);
+  }
+  // The whole back buffer as the lock gives it (B, G, R, A bytes as little-endian words).
+  std::vector<uint32_t> picture() {
+    std::vector<uint32_t> out(W * H);
+    IDirect3DSurface8* bb = nullptr;
+    EXPECT_EQ(dev->GetBackBuffer(0, D3DBACKBUFFER_TYPE_MONO, &bb), D3D_OK);
+    D3DLOCKED_RECT lr{};
+    EXPECT_EQ(bb->LockRect(&lr, nullptr, D3DLOCK_READONLY), D3D_OK);
+    for (UINT y = 0; y < H; ++y) std::memcpy(&out[y * W], static_cast<uint8_t*>(lr.pBits) + size_t(y) * lr.Pitch, W * 4);
+    bb->UnlockRect();
+    bb->Release();
+    return out;
+  }
+  uint32_t pixel(UINT x, UINT y) { return picture()[y * W + x]; }
+};
+
+std::vector<DWORD> assemble(const std::string& text) {
+  toollib::ShaderAsmResult a = toollib::assembleShader(text);
+  EXPECT_TRUE(a.ok) << a.error;
+  return a.tokens;
+}
+
+D3DMATRIX identity() {
+  D3DMATRIX m{};
+  for (int i = 0; i < 4; ++i) m.m[i][i] = 1;
+  return m;
+}
+
+// A row-vector transform: scale, a turn about z, then a move.
+D3DMATRIX transform(float scale, float angle, float dx, float dy) {
+  D3DMATRIX m = identity();
+  float c = std::cos(angle) * scale, s = std::sin(angle) * scale;
+  m.m[0][0] = c, m.m[0][1] = s, m.m[1][0] = -s, m.m[1][1] = c;
+  m.m[3][0] = dx, m.m[3][1] = dy;
+  return m;
+}
+
+// The matrix as the four constants a vertex shader's m4x4 reads (its columns).
+std::vector<float> columns(const D3DMATRIX& m) {
+  std::vector<float> c(16);
+  for (int r = 0; r < 4; ++r)
+    for (int k = 0; k < 4; ++k) c[size_t(r * 4 + k)] = m.m[k][r];
+  return c;
+}
+
+struct Vertex {
+  float x, y, z;
+  uint32_t colour;
+  float u, v;
+};
+const Vertex kTriangle[3] = {{-0.6f, -0.5f, 0.5f, 0, 0, 1}, {0.7f, -0.4f, 0.5f, 0, 1, 1}, {-0.1f, 0.8f, 0.5f, 0, 0.5f, 0}};
+
+const DWORD kDeclaration[] = {D3DVSD_STREAM(0), D3DVSD_REG(0, D3DVSDT_FLOAT3), D3DVSD_REG(1, D3DVSDT_D3DCOLOR),
+                              D3DVSD_REG(2, D3DVSDT_FLOAT2), D3DVSD_END()};
+const char* kTransformVs = "vs.1.1\nm4x4 oPos, v0, c0\nmov oD0, v1\nmov oT0, v2\n";
+
+// A 2x2 texture: red, green over blue, white.
+IDirect3DTexture8* checker(IDirect3DDevice8* dev) {
+  IDirect3DTexture8* t = nullptr;
+  EXPECT_EQ(dev->CreateTexture(2, 2, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &t), D3D_OK);
+  D3DLOCKED_RECT lr{};
+  EXPECT_EQ(t->LockRect(0, &lr, nullptr, 0), D3D_OK);
+  const uint32_t texels[4] = {0xFFFF0000, 0xFF00FF00, 0xFF0000FF, 0xFFFFFFFF};
+  auto* p = static_cast<uint8_t*>(lr.pBits);
+  std::memcpy(p, texels, 8);
+  std::memcpy(p + lr.Pitch, texels + 2, 8);
+  t->UnlockRect(0);
+  return t;
+}
+
+TEST(GlShaders, AssembledShadersLandTheFixedFunctionPixels) {
+  struct Case {
+    const char* name;
+    D3DMATRIX m;
+    uint32_t colour;
+    bool shaderVs;       // the vertex half: the assembled transform, or fixed function
+    const char* ps;      // the pixel half: assembly, or null for the texture stages
+    bool textured;
+  } cases[] = {
+      {"plain", identity(), 0xFF20A0E0, true, nullptr, false},
+      {"turned and moved", transform(0.8f, 0.7f, 0.2f, -0.1f), 0xFFFFFF00, true, nullptr, false},
+      {"pixel shader on fixed vertices", transform(1.1f, -0.3f, 0, 0.1f), 0xFF804020, false, "ps.1.1\nmov r0, v0\n", false},
+      {"both shaders", transform(0.9f, 2.0f, -0.1f, 0), 0xFF40C080, true, "ps.1.1\nmov r0, v0\n", false},
+      {"textured both shaders", transform(0.9f, 0.2f, 0, 0), 0xFFFFFFFF, true, "ps.1.1\ntex t0\nmul r0, t0, v0\n", true},
+      {"textured vertex shader", transform(1.0f, -0.5f, 0, 0), 0xFF8080FF, true, nullptr, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    GlDevice g;
+    ASSERT_NE(g.dev, nullptr);
+    IDirect3DTexture8* tex = c.textured ? checker(g.dev) : nullptr;
+    g.dev->SetTexture(0, tex);
+    Vertex tri[3];
+    std::memcpy(tri, kTriangle, sizeof tri);
+    for (Vertex& v : tri) v.colour = c.colour;
+
+    // The fixed-function reference: world transform, identity view and projection.
+    D3DMATRIX id = identity();
+    g.dev->SetTransform(D3DTS_WORLD, &c.m);
+    g.dev->SetTransform(D3DTS_VIEW, &id);
+    g.dev->SetTransform(D3DTS_PROJECTION, &id);
+    g.dev->SetRenderState(D3DRS_LIGHTING, 0);
+    g.dev->SetVertexShader(D3DFVF_XYZ | D3DFVF_DIFFUSE | D3DFVF_TEX1);
+    g.dev->SetPixelShader(0);
+    g.dev->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000, 1.0f, 0);
+    ASSERT_EQ(g.dev->DrawPrimitiveUP(D3DPT_TRIANGLELIST, 1, tri, sizeof(Vertex)), D3D_OK);
+    std::vector<uint32_t> reference = g.picture();
+    size_t covered = 0;
+    for (uint32_t p : reference) covered += p != 0xFF000000u;
+    EXPECT_GT(covered, GlDevice::W * GlDevice::H / 8);  // the triangle is really there
+
+    DWORD vs = 0, ps = 0;
+    if (c.shaderVs) {
+      std::vector<DWORD> tokens = assemble(kTransformVs);
+      ASSERT_EQ(g.dev->CreateVertexShader(kDeclaration, tokens.data(), &vs, 0), D3D_OK);
+      EXPECT_EQ(vs & 1, 1u);  // odd: never taken for a vertex format
+      std::vector<float> k = columns(c.m);
+      ASSERT_EQ(g.dev->SetVertexShaderConstant(0, k.data(), 4), D3D_OK);
+      // Ruin the fixed-function transform so only the shader's constants can place the triangle.
+      D3DMATRIX away = transform(0.1f, 0, 5, 5);
+      g.dev->SetTransform(D3DTS_WORLD, &away);
+    }
+    if (c.ps) {
+      std::vector<DWORD> tokens = assemble(c.ps);
+      ASSERT_EQ(g.dev->CreatePixelShader(tokens.data(), &ps), D3D_OK);
+      g.dev->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_ADD);  // the stages must not matter
+    }
+    g.dev->SetVertexShader(c.shaderVs ? vs : D3DFVF_XYZ | D3DFVF_DIFFUSE | D3DFVF_TEX1);
+    g.dev->SetPixelShader(ps);
+    g.dev->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000, 1.0f, 0);
+    ASSERT_EQ(g.dev->DrawPrimitiveUP(D3DPT_TRIANGLELIST, 1, tri, sizeof(Vertex)), D3D_OK);
+    std::vector<uint32_t> shaded = g.picture();
+    size_t differ = 0;
+    for (size_t i = 0; i < shaded.size(); ++i) differ += shaded[i] != reference[i];
+    EXPECT_EQ(differ, 0u);
+    g.dev->SetVertexShader(D3DFVF_XYZ);
+    if (vs) {
+      EXPECT_EQ(g.dev->DeleteVertexShader(vs), D3D_OK);
+    }
+    if (ps) {
+      EXPECT_EQ(g.dev->DeletePixelShader(ps), D3D_OK);
+    }
+    if (tex) tex->Release();
+  }
+}
+
+TEST(GlShaders, ConstantsAndSecondStreamReachTheShader) {
+  GlDevice g;
+  ASSERT_NE(g.dev, nullptr);
+  // Positions from stream 0, colours from stream 1, a tint from a constant.
+  const DWORD decl[] = {D3DVSD_STREAM(0), D3DVSD_SKIP(1), D3DVSD_REG(0, D3DVSDT_FLOAT3), D3DVSD_STREAM(1),
+                        D3DVSD_REG(3, D3DVSDT_D3DCOLOR), D3DVSD_END()};
+  std::vector<DWORD> tokens = assemble("vs.1.1\nmov oPos, v0\nmul oD0, v3, c5\n");
+  DWORD vs = 0;
+  ASSERT_EQ(g.dev->CreateVertexShader(decl, tokens.data(), &vs, 0), D3D_OK);
+  struct P {
+    float pad, x, y, z;
+  } pos[4] = {{9, -1, -1, 0.5f}, {9, 1, -1, 0.5f}, {9, -1, 1, 0.5f}, {9, 1, 1, 0.5f}};
+  uint32_t colours[4] = {0xFF00FFFF, 0xFF00FFFF, 0xFF00FFFF, 0xFF00FFFF};
+  IDirect3DVertexBuffer8* vb[2] = {};
+  ASSERT_EQ(g.dev->CreateVertexBuffer(sizeof pos, 0, 0, D3DPOOL_MANAGED, &vb[0]), D3D_OK);
+  ASSERT_EQ(g.dev->CreateVertexBuffer(sizeof colours, 0, 0, D3DPOOL_MANAGED, &vb[1]), D3D_OK);
+  BYTE* p = nullptr;
+  vb[0]->Lock(0, 0, &p, 0), std::memcpy(p, pos, sizeof pos), vb[0]->Unlock();
+  vb[1]->Lock(0, 0, &p, 0), std::memcpy(p, colours, sizeof colours), vb[1]->Unlock();
+  g.dev->SetStreamSource(0, vb[0], sizeof(P));
+  g.dev->SetStreamSource(1, vb[1], 4);
+  g.dev->SetVertexShader(vs);
+  struct Step {
+    float tint[4];
+    uint32_t expect;
+  } steps[] = {{{1, 1, 1, 1}, 0xFF00FFFF}, {{0, 0.5f, 1, 1}, 0xFF0080FF}, {{1, 0, 0, 1}, 0xFF000000}};
+  for (const Step& s : steps) {
+    g.dev->SetVertexShaderConstant(5, s.tint, 1);
+    g.dev->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF102030, 1.0f, 0);
+    ASSERT_EQ(g.dev->DrawPrimitive(D3DPT_TRIANGLESTRIP, 0, 2), D3D_OK);
+    uint32_t got = g.pixel(20, 20);
+    // 0.5 * 255 rounds either way on the way to 8 bits.
+    EXPECT_TRUE(got == s.expect || got == s.expect - 0x100) << std::hex << got << " for " << s.expect;
+  }
+  // A deleted shader draws nothing and its handle is refused afterwards.
+  g.dev->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF102030, 1.0f, 0);
+  ASSERT_EQ(g.dev->DeleteVertexShader(vs), D3D_OK);
+  EXPECT_EQ(g.dev->DeleteVertexShader(vs), D3DERR_INVALIDCALL);
+  g.dev->SetVertexShader(vs);
+  g.dev->DrawPrimitive(D3DPT_TRIANGLESTRIP, 0, 2);
+  EXPECT_EQ(g.pixel(20, 20), 0xFF102030u);
+  g.dev->SetStreamSource(0, nullptr, 0);
+  g.dev->SetStreamSource(1, nullptr, 0);
+  vb[0]->Release();
+  vb[1]->Release();
+}
+
+TEST(GlShaders, CreationRefusesWhatDoesNotTranslateWithALogLine) {
+  const DWORD goodDecl[] = {D3DVSD_STREAM(0), D3DVSD_REG(0, D3DVSDT_FLOAT3), D3DVSD_END()};
+  const DWORD badRegister[] = {D3DVSD_STREAM(0), D3DVSD_REG(16, D3DVSDT_FLOAT3), D3DVSD_END()};
+  const DWORD badType[] = {D3DVSD_STREAM(0), D3DVSD_REG(0, 9), D3DVSD_END()};
+  struct Case {
+    const char* name;
+    bool pixel;
+    const DWORD* decl;
+    std::string text;
+    const char* log;
+  } cases[] = {
+      {"unsupported pixel instruction", true, nullptr, "ps.1.1\ntex t0\ntexbem t1, t0\nmov r0, t1\n",
+       "CreatePixelShader failed: unsupported instruction texbem"},
+      {"vertex tokens as a pixel shader", true, nullptr, "vs.1.1\nmov oPos, v0\n", "CreatePixelShader failed: a vertex"},
+      {"pixel tokens as a vertex shader", false, goodDecl, "ps.1.1\nmov r0, v0\n", "CreateVertexShader failed: a pixel"},
+      {"register past the inputs", false, badRegister, "vs.1.1\nmov oPos, v0\n", "CreateVertexShader failed: declaration"},
+      {"unknown input type", false, badType, "vs.1.1\nmov oPos, v0\n", "CreateVertexShader failed: declaration"},
+  };
+  GlDevice g;
+  ASSERT_NE(g.dev, nullptr);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<DWORD> tokens = assemble(c.text);
+    DWORD handle = 0xDEAD;
+    testing::internal::CaptureStderr();
+    HRESULT hr = c.pixel ? g.dev->CreatePixelShader(tokens.data(), &handle)
+                         : g.dev->CreateVertexShader(c.decl, tokens.data(), &handle, 0);
+    std::string log = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(hr, D3DERR_INVALIDCALL);
+    EXPECT_EQ(handle, 0xDEADu);
+    EXPECT_NE(log.find(c.log), std::string::npos) << log;
+  }
+  // A token stream with an instruction number nobody knows ends the walk instead of reading on.
+  const DWORD unknown[] = {0xFFFE0101u, 0x00001234u, 0x0000FFFFu};
+  DWORD handle = 0;
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(g.dev->CreateVertexShader(goodDecl, unknown, &handle, 0), D3DERR_INVALIDCALL);
+  EXPECT_NE(testing::internal::GetCapturedStderr().find("CreateVertexShader failed"), std::string::npos);
+}
+
+TEST(GlFixedFunction, EveryVertexFormatAndTheStagesShadeAsSet) {
+  // A full-screen quad in each format; the centre pixel holds what the states compute.
+  struct Case {
+    const char* name;
+    DWORD fvf;
+    std::vector<float> vertex;  // one vertex's data after the position (colours as raw bits)
+    void (*setup)(IDirect3DDevice8*);
+    uint32_t expect;
+  };
+  auto bitsOf = [](uint32_t c) {
+    float f;
+    std::memcpy(&f, &c, 4);
+    return f;
+  };
+  Case cases[] = {
+      {"lit by a directional light", D3DFVF_XYZ | D3DFVF_NORMAL, {0, 0, -1},
+       [](IDirect3DDevice8* d) {
+         D3DMATERIAL8 m{};
+         m.Diffuse = {1, 0.5f, 0.25f, 1};
+         m.Ambient = {1, 1, 1, 1};
+         d->SetMaterial(&m);
+         D3DLIGHT8 l{};
+         l.Type = 3;
+         l.Diffuse = {0.5f, 1, 1, 1};
+         l.Direction = {0, 0, 1};  // shining along +z onto normals facing -z
+         d->SetLight(0, &l);
+         d->LightEnable(0, 1);
+         d->SetRenderState(D3DRS_AMBIENT, 0xFF000020);  // blue 0.125 from the ambient
+         d->SetRenderState(D3DRS_LIGHTING, 1);
+       },
+       0xFF808060},  // (0.5, 0.5, 0.25) lit plus the ambient's 0.125 blue
+      {"light at an angle of 60 degrees", D3DFVF_XYZ | D3DFVF_NORMAL, {0, 0, -1},
+       [](IDirect3DDevice8* d) {
+         D3DMATERIAL8 m{};
+         m.Diffuse = {1, 1, 1, 1};
+         d->SetMaterial(&m);
+         D3DLIGHT8 l{};
+         l.Type = 3;
+         l.Diffuse = {1, 1, 1, 1};
+         l.Direction = {0.8660254f, 0, 0.5f};
+         d->SetLight(1, &l);
+         d->LightEnable(1, 1);
+         d->SetRenderState(D3DRS_LIGHTING, 1);
+       },
+       0xFF808080},
+      {"specular added when enabled", D3DFVF_XYZ | D3DFVF_DIFFUSE | D3DFVF_SPECULAR,
+       {bitsOf(0xFF400000), bitsOf(0xFF002000)},
+       [](IDirect3DDevice8* d) {
+         d->SetRenderState(D3DRS_LIGHTING, 0);
+         d->SetRenderState(D3DRS_SPECULARENABLE, 1);
+       },
+       0xFF402000},
+      {"specular ignored when disabled", D3DFVF_XYZ | D3DFVF_DIFFUSE | D3DFVF_SPECULAR,
+       {bitsOf(0xFF400000), bitsOf(0xFF002000)}, [](IDirect3DDevice8* d) { d->SetRenderState(D3DRS_LIGHTING, 0); },
+       0xFF400000},
+      {"second coordinate set picked by the stage", D3DFVF_XYZ | D3DFVF_DIFFUSE | D3DFVF_TEX2,
+       {bitsOf(0xFFFFFFFF), 0.25f, 0.25f, 0.75f, 0.75f},
+       [](IDirect3DDevice8* d) {
+         d->SetRenderState(D3DRS_LIGHTING, 0);
+         d->SetTextureStageState(0, D3DTSS_TEXCOORDINDEX, 1);
+       },
+       0xFFFFFFFF},  // (0.75, 0.75) is the white texel; set 0 would give red
+      {"first coordinate set by default", D3DFVF_XYZ | D3DFVF_DIFFUSE | D3DFVF_TEX2,
+       {bitsOf(0xFFFFFFFF), 0.25f, 0.25f, 0.75f, 0.75f}, [](IDirect3DDevice8* d) { d->SetRenderState(D3DRS_LIGHTING, 0); },
+       0xFFFF0000},
+      {"three-float coordinates and a texture-factor stage", D3DFVF_XYZ | D3DFVF_DIFFUSE | D3DFVF_TEX1 | D3DFVF_TEXCOORDSIZE3(0),
+       {bitsOf(0xFFFFFFFF), 0.75f, 0.25f, 9.0f},
+       [](IDirect3DDevice8* d) {
+         d->SetRenderState(D3DRS_LIGHTING, 0);
+         d->SetRenderState(D3DRS_TEXTUREFACTOR, 0xFF808080);
+         d->SetTextureStageState(1, D3DTSS_COLOROP, D3DTOP_MODULATE);
+         d->SetTextureStageState(1, D3DTSS_COLORARG1, D3DTA_TFACTOR);
+         d->SetTextureStageState(1, D3DTSS_COLORARG2, D3DTA_CURRENT);
+       },
+       0xFF008000},  // green texel times half
+      {"select the diffuse colour over the texture", D3DFVF_XYZ | D3DFVF_DIFFUSE | D3DFVF_TEX1,
+       {bitsOf(0xFF123456), 0.25f, 0.25f},
+       [](IDirect3DDevice8* d) {
+         d->SetRenderState(D3DRS_LIGHTING, 0);
+         d->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG2);
+         d->SetTextureStageState(0, D3DTSS_COLORARG2, D3DTA_DIFFUSE);
+       },
+       0xFF123456},
+      {"linear fog a quarter of the way in", D3DFVF_XYZ | D3DFVF_DIFFUSE, {bitsOf(0xFF000000)},
+       [](IDirect3DDevice8* d) {
+         float start = 0.25f, end = 1.25f;  // the quad at depth 0.5
+         DWORD s, e;
+         std::memcpy(&s, &start, 4), std::memcpy(&e, &end, 4);
+         d->SetRenderState(D3DRS_LIGHTING, 0);
+         d->SetRenderState(D3DRS_FOGENABLE, 1);
+         d->SetRenderState(D3DRS_FOGVERTEXMODE, 3);
+         d->SetRenderState(D3DRS_FOGSTART, s);
+         d->SetRenderState(D3DRS_FOGEND, e);
+         d->SetRenderState(D3DRS_FOGCOLOR, 0xFFFFFFFF);
+       },
+       0xFF404040},  // a quarter fog colour over black
+      {"fog with start equal to end", D3DFVF_XYZ | D3DFVF_DIFFUSE, {bitsOf(0xFF000000)},
+       [](IDirect3DDevice8* d) {
+         float at = 0.25f;  // the quad lies past it: all fog
+         DWORD v;
+         std::memcpy(&v, &at, 4);
+         d->SetRenderState(D3DRS_LIGHTING, 0);
+         d->SetRenderState(D3DRS_FOGENABLE, 1);
+         d->SetRenderState(D3DRS_FOGTABLEMODE, 3);
+         d->SetRenderState(D3DRS_FOGSTART, v);
+         d->SetRenderState(D3DRS_FOGEND, v);
+         d->SetRenderState(D3DRS_FOGCOLOR, 0xFF00FF00);
+       },
+       0xFF00FF00},
+      {"blend weights skipped before the colour", D3DFVF_XYZB2 | D3DFVF_DIFFUSE, {0.5f, 0.5f, bitsOf(0xFF336699)},
+       [](IDirect3DDevice8* d) { d->SetRenderState(D3DRS_LIGHTING, 0); }, 0xFF336699},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    GlDevice g;
+    ASSERT_NE(g.dev, nullptr);
+    // The checker only where the format carries coordinates to read it with.
+    IDirect3DTexture8* tex = (c.fvf & D3DFVF_TEXCOUNT_MASK) ? checker(g.dev) : nullptr;
+    g.dev->SetTexture(0, tex);
+    D3DMATRIX id = identity();
+    g.dev->SetTransform(D3DTS_WORLD, &id);
+    g.dev->SetTransform(D3DTS_VIEW, &id);
+    g.dev->SetTransform(D3DTS_PROJECTION, &id);
+    c.setup(g.dev);
+    g.dev->SetVertexShader(c.fvf);
+    const float corners[4][2] = {{-1, -1}, {1, -1}, {-1, 1}, {1, 1}};
+    std::vector<float> data;
+    for (const auto& corner : corners) {
+      data.insert(data.end(), {corner[0], corner[1], 0.5f});
+      data.insert(data.end(), c.vertex.begin(), c.vertex.end());
+    }
+    g.dev->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000, 1.0f, 0);
+    UINT stride = UINT((3 + c.vertex.size()) * 4);
+    ASSERT_EQ(g.dev->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, data.data(), stride), D3D_OK);
+    uint32_t got = g.pixel(GlDevice::W / 2, GlDevice::H / 2);
+    // Each channel within one step of eight bits of the expected value.
+    for (int ch = 0; ch < 32; ch += 8) {
+      int a = int((got >> ch) & 255), b = int((c.expect >> ch) & 255);
+      EXPECT_LE(std::abs(a - b), 1) << std::hex << got << " expected " << c.expect;
+    }
+    if (tex) tex->Release();
+  }
+}
+
+}  // namespace
