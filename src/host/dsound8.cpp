@@ -327,7 +327,7 @@ void IDirectSoundBuffer8::Impl::upload() {
     float right = pan < 0 ? attenuation_to_gain(pan) : 1.0f;
     std::vector<float> out(frames * 2);
     for (size_t i = 0; i < frames; ++i) {
-      float s[2];
+      float s[2] = {0.0f, 0.0f};
       for (int c = 0; c < format.nChannels; ++c) {
         const uint8_t* p = data.data() + i * format.nBlockAlign + c * (bits16 ? 2 : 1);
         s[c] = bits16 ? float(int16_t(uint16_t(p[0] | (p[1] << 8)))) / 32768.0f : (float(p[0]) - 128.0f) / 128.0f;
