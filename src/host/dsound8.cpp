@@ -6,8 +6,12 @@
 #include <AL/alext.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
+#include <thread>
 
 namespace {
 
@@ -35,6 +39,8 @@ struct LoopbackFns {
 LoopbackFns gLoopback;
 int gLoopbackRate = 0;  // 0: the default device
 bool gNewBuffersLost = false;
+bool gDefaultDeviceMissing = false;  // fault injection: the default output cannot be opened
+constexpr int kSilentRate = 44100;
 int gRestoreCount = 0;
 IDirectSound8* gLive = nullptr;  // the one live sound object (OpenAL's context is global)
 
@@ -46,6 +52,10 @@ struct IDirectSound8::Impl {
   ALCdevice* device = nullptr;
   ALCcontext* context = nullptr;
   bool loopback = false;
+  // Without an output device the mix runs on a loopback device that this thread renders in
+  // real time and throws away, so sounds still play, advance and finish, silently.
+  std::thread silent;
+  std::atomic<bool> stop_silent{false};
   DWORD level = 0;
   std::vector<ALuint> free_sources;
   int made_sources = 0;
@@ -138,13 +148,34 @@ HRESULT DirectSoundCreate8(const DSGUID* device, IDirectSound8** out, void* oute
       impl->context = alcCreateContext(impl->device, attrs);
     }
   } else {
-    impl->device = alcOpenDevice(nullptr);
+    impl->device = gDefaultDeviceMissing ? nullptr : alcOpenDevice(nullptr);
     if (impl->device) {
       ALCint attrs[] = {ALC_HRTF_SOFT, ALC_FALSE, 0};
       impl->context = alcCreateContext(impl->device, attrs);
+    } else if ((gLoopback.open || gLoopback.load()) && (impl->device = gLoopback.open(nullptr))) {
+      std::fprintf(stderr, "dsound8: no sound output device; sounds play silently\n");
+      ALCint attrs[] = {ALC_FORMAT_CHANNELS_SOFT, ALC_STEREO_SOFT, ALC_FORMAT_TYPE_SOFT, ALC_FLOAT_SOFT,
+                        ALC_FREQUENCY, kSilentRate, ALC_HRTF_SOFT, ALC_FALSE, 0};
+      impl->context = alcCreateContext(impl->device, attrs);
+      if (impl->context) {
+        impl->silent = std::thread([impl] {
+          constexpr int kFrames = kSilentRate / 100;  // 10 ms a pass
+          std::vector<float> scratch(kFrames * 2);
+          auto next = std::chrono::steady_clock::now();
+          while (!impl->stop_silent.load(std::memory_order_acquire)) {
+            gLoopback.render(impl->device, scratch.data(), kFrames);
+            next += std::chrono::milliseconds(10);
+            std::this_thread::sleep_until(next);
+          }
+        });
+      }
     }
   }
   if (!impl->device || !impl->context || !alcMakeContextCurrent(impl->context)) {
+    if (impl->silent.joinable()) {
+      impl->stop_silent.store(true, std::memory_order_release);
+      impl->silent.join();
+    }
     if (impl->context) alcDestroyContext(impl->context);
     if (impl->device) alcCloseDevice(impl->device);
     delete impl;
@@ -166,6 +197,10 @@ IDirectSound8::~IDirectSound8() {
     b->impl()->ds = nullptr;
   }
   for (ALuint s : impl_->free_sources) alDeleteSources(1, &s);
+  if (impl_->silent.joinable()) {
+    impl_->stop_silent.store(true, std::memory_order_release);
+    impl_->silent.join();
+  }
   alcMakeContextCurrent(nullptr);
   alcDestroyContext(impl_->context);
   alcCloseDevice(impl_->device);
@@ -327,7 +362,7 @@ void IDirectSoundBuffer8::Impl::upload() {
     float right = pan < 0 ? attenuation_to_gain(pan) : 1.0f;
     std::vector<float> out(frames * 2);
     for (size_t i = 0; i < frames; ++i) {
-      float s[2];
+      float s[2] = {0.0f, 0.0f};
       for (int c = 0; c < format.nChannels; ++c) {
         const uint8_t* p = data.data() + i * format.nBlockAlign + c * (bits16 ? 2 : 1);
         s[c] = bits16 ? float(int16_t(uint16_t(p[0] | (p[1] << 8)))) / 32768.0f : (float(p[0]) - 128.0f) / 128.0f;
@@ -704,6 +739,7 @@ bool use_loopback(int rate) {
   return true;
 }
 void use_default_device() { gLoopbackRate = 0; }
+void set_default_device_missing(bool missing) { gDefaultDeviceMissing = missing; }
 
 bool render(float* out, int frames) {
   if (!gLive || !gLive->impl()->loopback || frames < 0) return false;

@@ -251,8 +251,11 @@ namespace dsound8_host {
 // From the next DirectSoundCreate8 on, open OpenAL's loopback device (stereo float at rate)
 // instead of the default output; false when the loopback extension is missing.
 bool use_loopback(int rate);
-// Back to the default output device for the next DirectSoundCreate8.
+// Back to the default output device for the next DirectSoundCreate8. When no output device
+// can be opened, the sound object plays silently in real time instead of failing.
 void use_default_device();
+// Fault injection: the default output device cannot be opened while set.
+void set_default_device_missing(bool missing);
 // Renders frames of interleaved stereo float from the loopback device of the live object;
 // false when there is none.
 bool render(float* out, int frames);

@@ -242,8 +242,16 @@ namespace {
 
 // The default device is OpenAL's own output (the null output in headless runs): buffers play
 // and finish in real time.
-TEST(DSound8, DefaultDevicePlaysInRealTime) {
+class DefaultDevice : public testing::TestWithParam<bool> {
+ protected:
+  void TearDown() override { dsound8_host::set_default_device_missing(false); }
+};
+
+// With an output device, and with none (sounds then play silently), a one-shot plays for
+// its length in real time and finishes.
+TEST_P(DefaultDevice, PlaysInRealTime) {
   dsound8_host::use_default_device();
+  dsound8_host::set_default_device_missing(GetParam());
   IDirectSound8* ds = nullptr;
   ASSERT_EQ(DirectSoundCreate8(nullptr, &ds, nullptr), DS_OK);
   ASSERT_EQ(ds->SetCooperativeLevel(nullptr, DSSCL_NORMAL), DS_OK);
@@ -265,5 +273,8 @@ TEST(DSound8, DefaultDevicePlaysInRealTime) {
   b->Release();
   ds->Release();
 }
+
+INSTANTIATE_TEST_SUITE_P(DSound8, DefaultDevice, testing::Values(false, true),
+                         [](const testing::TestParamInfo<bool>& i) { return i.param ? "Missing" : "Present"; });
 
 }  // namespace

@@ -17,6 +17,9 @@ int main(int argc, char** argv) {
   setenv("SDL_VIDEODRIVER", "offscreen", 0);
   setenv("SDL_AUDIODRIVER", "dummy", 0);
   setenv("ALSOFT_DRIVERS", "null", 0);
+  // The software GL driver rasterises on the calling thread: no driver threads come and go
+  // while the leak checker stops the process at exit, and parallel test runs share the cores.
+  setenv("LP_NUM_THREADS", "0", 0);
   // Tests run in the folder that holds them (ctest's working folder, build/.../tests) even
   // when started from elsewhere, so the logs and scratch files they write never land in the
   // source tree.
