@@ -59,7 +59,7 @@ const XprIo kIo = {
 // Device objects are stand-ins that are never touched.
 uint8_t gObject;
 const XprDevice kDevice = {
-    [](const uint32_t*, uint8_t*, IDirect3DTexture8** slot) { *slot = reinterpret_cast<IDirect3DTexture8*>(&gObject); },
+    [](const uint32_t*, uint8_t*, uint32_t, IDirect3DTexture8** slot) { *slot = reinterpret_cast<IDirect3DTexture8*>(&gObject); },
     [](const uint32_t*, uint8_t*, IDirect3DVertexBuffer8** slot, MeshVertexBuffer* r) {
       *slot = r->buffer = reinterpret_cast<IDirect3DVertexBuffer8*>(&gObject);
     },

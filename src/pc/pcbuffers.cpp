@@ -45,3 +45,7 @@ int32_t d3d_index_buffer_lock(IDirect3DIndexBuffer8* ib, uint32_t offset, uint32
 }
 
 int32_t d3d_index_buffer_unlock(IDirect3DIndexBuffer8* ib) { return ib ? ib->Unlock() : D3DERR_INVALIDCALL; }
+
+void d3d_index_buffer_release(IDirect3DIndexBuffer8* ib) {
+  if (ib) ib->Release();
+}

@@ -11,6 +11,7 @@
 #include "host/win32.h"
 #include "pc/pcdevice.h"
 #include "pc/pcneeds.h"
+#include "pc/pcpipes.h"
 #include "pc/pcrend.h"
 #include "pc/pcrendlog.h"
 #include "pc/pcrendstate.h"
@@ -135,6 +136,8 @@ AdapterInfo* rend_get_adapter(int32_t index) {
 }
 
 void rend_init_resources() {
+  // Both pipelines and the shader library send their device calls to the current device.
+  pcpipes_bind_device(device());
   gRenderStateCache = &gRenderStateCacheRecord;
   for (auto& t : gRenderStateCache->texture) t = nullptr;
   rend_reset_render_states(&gDefaultRenderStates);
@@ -386,6 +389,7 @@ void rend_shutdown() {
     gLShadowTexture = nullptr;
   }
   rend_pipeline_call(PIPE_RELEASE);
+  pcpipes_bind_device(nullptr);
   rend_release_system_textures();
   rend_release_prim_vbs();
   xbprim_release_dynamic_VBs();

@@ -5,22 +5,6 @@
 #include "render/neighbours.h"
 
 // placeholder until pcresource lands
-void pcresource_create_texture(const uint32_t*, uint8_t*, IDirect3DTexture8**) { PENDING_CALL(); }
-// placeholder until pcresource lands
-void pcresource_create_vertex_buffer(const uint32_t*, uint8_t*, IDirect3DVertexBuffer8**, MeshVertexBuffer*) {
-  PENDING_CALL();
-}
-// placeholder until pcresource lands
-void pcresource_create_index_buffer(const uint32_t*, uint8_t*, IDirect3DIndexBuffer8**, MeshIndexBuffer*) {
-  PENDING_CALL();
-}
-// placeholder until pcresource lands
-void pcresource_release_vertex_buffer(MeshVertexBuffer*) { PENDING_CALL(); }
-// placeholder until pcresource lands
-void pcresource_release_index_buffer(MeshIndexBuffer*) { PENDING_CALL(); }
-// placeholder until d3d8 lands
-void d3d_index_buffer_release(IDirect3DIndexBuffer8*) { PENDING_CALL(); }
-// placeholder until pcresource lands
 void pcresource_release_texture(IDirect3DTexture8*) { PENDING_CALL(); }
 // placeholder until the renderer lands
 void rend_invalidate_index_buffer() { PENDING_CALL(); }
@@ -72,23 +56,3 @@ void pcresource_release_skin_meshes() { PENDING_CALL(); }
 void pcresource_refixup_models() { PENDING_CALL(); }
 // placeholder until the packed vertex buffers lands
 void pcresource_recreate_output_vbs() { PENDING_CALL(); }
-// --- called by the settings file before the Direct3D back end lands ---
-#include "core/platform/vyx/settings.h"
-
-namespace {
-void rend_fixed_function_slot() { PENDING_CALL(); }
-void rend_shader_pipeline_slot() { PENDING_CALL(); }
-}  // namespace
-// placeholder until the pipelines land: every slot of a set is one recording function.
-const REND_PIPELINE_SET* rend_pipeline_set(int32_t kind) {
-  PENDING_CALL();
-  static REND_PIPELINE_SET sets[2];
-  REND_PIPELINE_SET& set = sets[kind == 2 ? 1 : 0];
-  REND_PIPELINE_FN fn = kind == 2 ? rend_shader_pipeline_slot : rend_fixed_function_slot;
-  for (REND_PIPELINE_FN& slot : set.slots) slot = fn;
-  for (REND_PIPELINE_FN& slot : set.shaderSetups) slot = fn;
-  return &set;
-}
-// placeholder until the shader library lands
-void shaders_install_pipeline_setups(const REND_PIPELINE_FN[4]) { PENDING_CALL(); }
-

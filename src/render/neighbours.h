@@ -25,7 +25,8 @@ void cutsceneRegister(CUTSCENE_HEADER* descriptor);
 void register_particle_system_def(PSYSDEF* definition);
 
 // Device objects of the Direct3D back end (pc).
-void pcresource_create_texture(const uint32_t descriptor[5], uint8_t* videoPart, IDirect3DTexture8** slot);
+void pcresource_create_texture(const uint32_t descriptor[5], uint8_t* videoPart, uint32_t videoBytes,
+                               IDirect3DTexture8** slot);
 void pcresource_create_vertex_buffer(const uint32_t descriptor[3], uint8_t* videoPart,
                                      IDirect3DVertexBuffer8** slot, MeshVertexBuffer* record);
 void pcresource_create_index_buffer(const uint32_t descriptor[3], uint8_t* videoPart,

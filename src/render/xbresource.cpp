@@ -196,7 +196,7 @@ void CXBPackedResource::createTextures(uint32_t& pos) {
     uint32_t d[5];
     readDescriptor(systemBuffer + pos, d, 5);
     if (!ASSERT(d[1] <= videoSize, "%s", kXprObjectPastEnd)) return;
-    gDev->createTexture(d, videoBuffer, &textures[i]);
+    gDev->createTexture(d, videoBuffer, videoSize, &textures[i]);
   }
 }
 

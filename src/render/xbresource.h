@@ -150,7 +150,7 @@ void xpr_set_io(const XprIo* io);
 // The back end's side: device objects made from descriptors and the video part, released, and
 // unbound from the renderer. The default is the Direct3D back end; tests install their own.
 struct XprDevice {
-  void (*createTexture)(const uint32_t descriptor[5], uint8_t* videoPart, IDirect3DTexture8** slot);
+  void (*createTexture)(const uint32_t descriptor[5], uint8_t* videoPart, uint32_t videoBytes, IDirect3DTexture8** slot);
   void (*createVertexBuffer)(const uint32_t descriptor[3], uint8_t* videoPart, IDirect3DVertexBuffer8** slot,
                              MeshVertexBuffer* record);
   void (*createIndexBuffer)(const uint32_t descriptor[3], uint8_t* videoPart, IDirect3DIndexBuffer8** slot,

@@ -407,21 +407,26 @@ void marker() {}
 
 TEST(Pipeline, InstallFillsEverySlotFromTheKindsSet) {
   for (int32_t kind : {1, 2}) {
-    pending::clear();
+    const REND_PIPELINE_SET* set = rend_pipeline_set(kind);
+    ASSERT_NE(set, nullptr);
     rend_install_pipeline_kind(kind);
     EXPECT_EQ(gPipelineKind, kind);
-    std::vector<std::string> calls = pending::calls();
-    ASSERT_EQ(calls.size(), 2u);
-    EXPECT_EQ(calls[0], "rend_pipeline_set");
-    EXPECT_EQ(calls[1], "shaders_install_pipeline_setups");
-    // Every slot is callable; the twelve come from the set, the three reserved do nothing.
+    // The three reserved slots share one do-nothing function; every slot the set leaves empty
+    // gets it too, and every other slot is the set's own function.
+    REND_PIPELINE_FN reserved = rend_pipeline_table[12];
+    ASSERT_NE(reserved, nullptr);
+    EXPECT_EQ(rend_pipeline_table[13], reserved);
+    EXPECT_EQ(rend_pipeline_table[14], reserved);
     pending::clear();
-    for (REND_PIPELINE_FN fn : rend_pipeline_table) {
-      ASSERT_NE(fn, nullptr);
-      fn();
-    }
-    EXPECT_EQ(pending::calls().size(), 12u);
+    reserved();
+    EXPECT_TRUE(pending::calls().empty());
+    for (int i = 0; i < 12; ++i)
+      EXPECT_EQ(rend_pipeline_table[i], set->slots[i] ? set->slots[i] : reserved) << "kind " << kind << " slot " << i;
   }
+  // The two kinds install different create slots.
+  EXPECT_NE(rend_pipeline_set(1)->slots[kPipeCreate], rend_pipeline_set(2)->slots[kPipeCreate]);
+  EXPECT_EQ(rend_pipeline_set(0), nullptr);
+  EXPECT_EQ(rend_pipeline_set(3), nullptr);
   // An unknown kind leaves the table as it was and the kind at 0.
   rend_pipeline_table[0] = marker;
   rend_install_pipeline_kind(3);

@@ -44,10 +44,10 @@ class FixupTest : public BundleTest {
   }
   void TearDown() override {
     xpr_set_io(nullptr);
-    xpr_set_device(nullptr);
     xprmem::asyncClose();
     xprmem::openFiles().clear();
-    BundleTest::TearDown();
+    BundleTest::TearDown();  // unloads the bins: their objects go back to the device that made them
+    xpr_set_device(nullptr);
   }
   // A stream of a texture set with three materials, two meshes (one nobody names) and a model.
   static ChunkStream resources() {

@@ -92,7 +92,7 @@ inline size_t logged(const char* name) {
   return n;
 }
 inline const XprDevice kDevice = {
-    [](const uint32_t*, uint8_t*, IDirect3DTexture8** slot) {
+    [](const uint32_t*, uint8_t*, uint32_t, IDirect3DTexture8** slot) {
       device().log.push_back("pcresource_create_texture");
       *slot = device().make<IDirect3DTexture8>();
     },

@@ -16,8 +16,6 @@
 // --- from neighbours that are not built yet (recording placeholders in their pending.cpp) ---
 RendAdapterCaps rend_get_adapter_caps(int32_t adapter);         // Direct3D back end
 int32_t rend_current_adapter_kind();                            // Direct3D back end
-const REND_PIPELINE_SET* rend_pipeline_set(int32_t kind);       // Direct3D back end
-void shaders_install_pipeline_setups(const REND_PIPELINE_FN setups[4]);  // Direct3D back end
 
 char gBaseDir[256];
 char gSettingsPath[280];

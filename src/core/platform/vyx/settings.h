@@ -143,6 +143,11 @@ struct REND_PIPELINE_SET {
   REND_PIPELINE_FN shaderSetups[4];  // pre-draw set-ups of the pipeline-dependent shader types
 };
 extern REND_PIPELINE_FN rend_pipeline_table[kPipeSlotCount];
+// The back end's set for a pipeline kind (1 fixed-function, 2 vertex shaders), null for any
+// other; a null slot in a set is one that pipeline does nothing in.
+const REND_PIPELINE_SET* rend_pipeline_set(int32_t kind);
+// Hands a set's pre-draw routines to the shader library (the pipeline-dependent shader types).
+void shaders_install_pipeline_setups(const REND_PIPELINE_FN setups[4]);
 extern int32_t gPipelineKind;  // 0 none, 1 fixed-function T&L, 2 vertex-shader pipeline
 void rend_install_pipeline();              // for the current adapter's kind
 void rend_install_pipeline_kind(int32_t kind);
