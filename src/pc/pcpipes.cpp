@@ -2,9 +2,11 @@
 #include "pc/pcpipes.h"
 
 #include <cstring>
+#include <vector>
 
 #include "core/xmath.h"
 #include "host/d3d8.h"
+#include "host/d3d8shader.h"
 #include "pc/pcrend.h"
 #include "pc/pcrendstate.h"
 #include "pc/pcshaders.h"
@@ -43,13 +45,70 @@ class DeviceTnl : public TnlDevice {
   }
 };
 
+// Length of a shader token stream up to and including its end token, walked within `count`
+// tokens; 0 when no end token lies inside (the device walks the stream the same way, so one
+// found here keeps its reads inside the caller's tokens).
+size_t shaderLength(const uint32_t* t, size_t count) {
+  size_t i = 1;
+  while (t && i < count) {
+    uint32_t tok = t[i], op = tok & 0xFFFF;
+    if (tok == d3d8shader::END_TOKEN) return i + 1;
+    d3d8shader::OpInfo info{};
+    if (op == d3d8shader::OP_COMMENT) i += 1 + ((tok >> 16) & 0x7FFF);
+    else if (op == d3d8shader::OP_DEF) i += 6;
+    else if (op == d3d8shader::OP_PHASE) i += 1;
+    else if (d3d8shader::op_info(op, info)) i += 1 + info.dst + info.srcs;
+    else return 0;
+  }
+  return 0;
+}
+
+}  // namespace
+
+std::vector<uint32_t> pcpipes_declaration_tokens(VsDecl decl) {
+  std::vector<uint32_t> out;
+  if (decl >= VSDECL_COUNT) return out;
+  const VsDeclaration& d = shaders_declaration(decl);
+  out.push_back(D3DVSD_STREAM(0));
+  for (uint32_t i = 0; i < d.count; ++i) {
+    const VsDeclInput& in = d.inputs[i];
+    DWORD type = in.type == DECL_FLOAT2 ? D3DVSDT_FLOAT2 : in.type == DECL_FLOAT3 ? D3DVSDT_FLOAT3 : D3DVSDT_D3DCOLOR;
+    out.push_back(D3DVSD_REG(in.reg, type));
+  }
+  out.push_back(D3DVSD_END());
+  return out;
+}
+
+namespace {
+
 class DeviceShaders : public ShaderDevice {
  public:
   IDirect3DDevice8* dev = nullptr;
-  int32_t createVertexShader(VsDecl, const uint32_t*, size_t, uint32_t*) override { return D3DERR_NOTAVAILABLE; }
-  int32_t createPixelShader(const uint32_t*, size_t, uint32_t*) override { return D3DERR_NOTAVAILABLE; }
-  int32_t deleteVertexShader(uint32_t) override { return D3D_OK; }
-  int32_t deletePixelShader(uint32_t) override { return D3D_OK; }
+  int32_t createVertexShader(VsDecl decl, const uint32_t* tokens, size_t count, uint32_t* handle) override {
+    std::vector<uint32_t> declaration = pcpipes_declaration_tokens(decl);
+    if (!dev || !handle || declaration.empty()) return D3DERR_INVALIDCALL;
+    if (!shaderLength(tokens, count)) {
+      d3d_log_printf("Vertex shader has no end token inside its %u tokens\r\n", unsigned(count));
+      return D3DERR_INVALIDCALL;
+    }
+    DWORD h = 0;
+    HRESULT hr = dev->CreateVertexShader(declaration.data(), tokens, &h, 0);
+    if (hr >= 0) *handle = h;
+    return hr;
+  }
+  int32_t createPixelShader(const uint32_t* tokens, size_t count, uint32_t* handle) override {
+    if (!dev || !handle) return D3DERR_INVALIDCALL;
+    if (!shaderLength(tokens, count)) {
+      d3d_log_printf("Pixel shader has no end token inside its %u tokens\r\n", unsigned(count));
+      return D3DERR_INVALIDCALL;
+    }
+    DWORD h = 0;
+    HRESULT hr = dev->CreatePixelShader(tokens, &h);
+    if (hr >= 0) *handle = h;
+    return hr;
+  }
+  int32_t deleteVertexShader(uint32_t h) override { return dev ? dev->DeleteVertexShader(h) : D3DERR_INVALIDCALL; }
+  int32_t deletePixelShader(uint32_t h) override { return dev ? dev->DeletePixelShader(h) : D3DERR_INVALIDCALL; }
   int32_t setVertexShader(uint32_t h) override { return dev->SetVertexShader(h); }
   int32_t setPixelShader(uint32_t h) override { return dev->SetPixelShader(h); }
   int32_t setVertexShaderConstant(uint32_t reg, const float* d, uint32_t n) override {

@@ -4,12 +4,18 @@
 // inputs are read from the renderer's state before each slot that uses them.
 #include <cstddef>
 #include <cstdint>
+#include <vector>
+
+#include "pc/pcshadertables.h"
 
 class IDirect3DDevice8;
 
 // Null unbinds. The device's shader creation answers "not available" where the device offers
 // none, so the library's shaders stay unmade and their draws are skipped.
 void pcpipes_bind_device(IDirect3DDevice8* device);
+// The device declaration a vertex layout of the library is created with: stream 0, then each
+// input's register and data type in layout order, then the end token (empty for an unknown layout).
+std::vector<uint32_t> pcpipes_declaration_tokens(VsDecl decl);
 // Copies the renderer's light and colour state into the fixed-function pipeline's inputs.
 void pcpipes_sync_inputs();
 

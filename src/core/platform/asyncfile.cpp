@@ -8,6 +8,7 @@
 #include <cstring>
 #include <mutex>
 
+#include "core/platform/vyx/pcwin.h"
 #include "core/platform/vyx/plat.h"
 #include "pc/pcrend.h"
 #include "render/Print.h"
@@ -428,10 +429,15 @@ void discErrorScreen() {
     gDiscErrorHook();
     return;
   }
-  // The game stays stopped; only a quit request from outside ends the process.
+  // The game stays stopped. A quit request from outside ends the process, and on the main
+  // thread the window's messages still flow, so closing the window ends it too.
   for (;;) {
     Sleep(100);
     if (host_quit_signal_pending()) gameHalt();
+    if (gMainThread && GetCurrentThread() == gMainThread) {
+      pc_pump_messages();
+      if (!gMainWindow) gameHalt();
+    }
   }
 }
 }  // namespace

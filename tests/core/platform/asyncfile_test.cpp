@@ -3,6 +3,7 @@
 #include <thread>
 
 #include "core/platform/file_fixture.h"
+#include "core/platform/vyx/pcwin.h"
 #include "chunkwriter.h"
 #include "render/all.h"
 #include "support/calls.h"
@@ -254,3 +255,23 @@ TEST_F(AsyncReader, BundlesAreParsedOnTheWorker) {
   EXPECT_TRUE(async_is_file_closed());
   std::free(buffer);
 }
+
+namespace {
+
+// Stopped on the disc-error screen, the game still hears its window: closing it ends the
+// process, and the log names the file that failed.
+TEST(DiscErrorDeathTest, ClosingTheWindowEndsTheStoppedGame) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        plat_set_disc_error_hook(nullptr);
+        gMainThread = GetCurrentThread();
+        ASSERT_NE(pc_create_window(nullptr), nullptr);
+        PostMessage(gMainWindow, WM_CLOSE, 0, 0);
+        plat_file_open("data\\missing.bin", PLAT_FILE_READ);
+        std::_Exit(0);  // not reached: the screen never returns
+      },
+      testing::ExitedWithCode(1), "Disc error: cannot read .*missing\\.bin");
+}
+
+}  // namespace
