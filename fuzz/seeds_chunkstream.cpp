@@ -1,24 +1,18 @@
 // Writes bundle streams made by our writers as seeds for fuzz_chunkstream.
-#include <cstdio>
 #include <string>
 
 #include "chunkwriter.h"
+#include "support/seeds.h"
 
 using namespace toollib;
 
-static void save(const std::string& dir, const char* name, const std::vector<uint8_t>& b) {
-  std::FILE* f = std::fopen((dir + "/" + name).c_str(), "wb");
-  if (!f) return;
-  std::fwrite(b.data(), 1, b.size(), f);
-  std::fclose(f);
-}
-
 int main(int argc, char** argv) {
-  if (argc < 2) return 1;
-  std::string dir = argv[1];
+  std::string dir;
+  if (!fuzz_seeds::folder(argc, argv, &dir)) return 2;
+  bool ok = true;
   ChunkStream term;
   term.term();
-  save(dir, "term", term.bytes());
+  ok = fuzz_seeds::write(dir, "term", term.bytes()) && ok;
   ChunkStream model;
   model.chunk("CUTS", bytesBody({3, 0, 0, 0}), 1);
   model.chunk("MODE", modelBody("hero", 0, "biped"));
@@ -35,6 +29,6 @@ int main(int argc, char** argv) {
   model.chunk("PSYS", bytesBody({0, 0, 0, 0}));
   model.chunk("DSMW", bytesBody({1, 2, 3, 4}), 106);
   model.term();
-  save(dir, "model", model.bytes());
-  return 0;
+  ok = fuzz_seeds::write(dir, "model", model.bytes()) && ok;
+  return ok ? 0 : 1;
 }

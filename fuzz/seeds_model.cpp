@@ -1,29 +1,29 @@
 // Writes seeds for fuzz_model: bundles of models with bones, levels of detail, a shadow,
 // animations and their resources, each followed by an animation file.
-#include <cstdio>
 #include <string>
 
 #include "chunkwriter.h"
 #include "modelwriter.h"
 #include "render/model.h"
+#include "support/seeds.h"
 
 using namespace toollib;
 
-static void save(const std::string& dir, const char* name, const std::vector<uint8_t>& bundle,
+// A seed is the bundle's length, the bundle, then the animation file.
+static bool save(const std::string& dir, const char* name, const std::vector<uint8_t>& bundle,
                  const std::vector<uint8_t>& file) {
-  std::FILE* f = std::fopen((dir + "/" + name).c_str(), "wb");
-  if (!f) return;
   le::Writer w;
   w.u32(uint32_t(bundle.size()));
-  std::fwrite(w.bytes.data(), 1, w.bytes.size(), f);
-  std::fwrite(bundle.data(), 1, bundle.size(), f);
-  std::fwrite(file.data(), 1, file.size(), f);
-  std::fclose(f);
+  std::vector<uint8_t> bytes = w.bytes;
+  bytes.insert(bytes.end(), bundle.begin(), bundle.end());
+  bytes.insert(bytes.end(), file.begin(), file.end());
+  return fuzz_seeds::write(dir, name, bytes);
 }
 
 int main(int argc, char** argv) {
-  if (argc < 2) return 1;
-  std::string dir = argv[1];
+  std::string dir;
+  if (!fuzz_seeds::folder(argc, argv, &dir)) return 2;
+  bool ok = true;
   ModelSpec hero;
   hero.name = "hero";
   hero.textureSet = "hero_set";
@@ -65,12 +65,12 @@ int main(int argc, char** argv) {
   s.chunk("MODE", modelBodyFrom(twin));
   s.reference("LODY", first);
   s.term();
-  save(dir, "model", s.bytes(), animationFile({walk, shared}));
-  save(dir, "shadow", s.bytes(), shadowFile({lod, plain}));
+  ok = save(dir, "model", s.bytes(), animationFile({walk, shared})) && ok;
+  ok = save(dir, "shadow", s.bytes(), shadowFile({lod, plain})) && ok;
   ChunkStream bare;
   bare.chunk("MODE", modelBody("bare"));
   bare.chunk("ANIM", animBody("idle"));
   bare.term();
-  save(dir, "bare", bare.bytes(), animationFile({walk}));
-  return 0;
+  ok = save(dir, "bare", bare.bytes(), animationFile({walk})) && ok;
+  return ok ? 0 : 1;
 }

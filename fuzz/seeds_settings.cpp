@@ -1,18 +1,15 @@
 // Writes seed settings files for fuzz_settings into the folder argv[1]: a fresh file, its LF
 // form, one with every value out of range, and one with comments and unknown lines.
-#include <cstdio>
 #include <string>
+#include <vector>
 
 #include "core/platform/vyx/inifile.h"
 #include "core/platform/vyx/settings.h"
+#include "support/seeds.h"
 
 namespace {
-bool put(const std::string& dir, const char* name, const std::string& bytes) {
-  std::string path = dir + "/" + name;
-  std::FILE* f = std::fopen(path.c_str(), "wb");
-  if (!f) return false;
-  bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-  return std::fclose(f) == 0 && ok;
+bool put(const std::string& dir, const char* name, const std::string& text) {
+  return fuzz_seeds::write(dir, name, std::vector<uint8_t>(text.begin(), text.end()));
 }
 
 std::string fresh() {
@@ -28,11 +25,8 @@ std::string fresh() {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc < 2) {
-    std::fprintf(stderr, "usage: %s FOLDER\n", argv[0]);
-    return 2;
-  }
-  std::string dir = argv[1];
+  std::string dir;
+  if (!fuzz_seeds::folder(argc, argv, &dir)) return 2;
   std::string crlf = fresh();
 
   std::string lf;

@@ -6,11 +6,11 @@
 #include <atomic>
 #include <cstdlib>
 
-#include "ratio_reporter.h"
 #include "core/main.h"
 #include "core/pending.h"
 #include "core/platform/vyx/pcwin.h"
 #include "host/win32.h"
+#include "../support/ratio.h"
 
 namespace {
 // A clock that moves 10 ms at every reading, so the frame timer's 8 ms minimum never waits.
@@ -61,5 +61,5 @@ BENCHMARK(BM_HandlerCallsOnly);
 RATIO_BENCH_MAIN({
   reporter.printRatio("main_loop_pass_vs_direct_calls", "BM_MainLoopPass", "BM_HandlerCallsOnly");
   double pass = reporter.time("BM_MainLoopPass");
-  if (pass > 0) std::printf("ratio: main_loop_pass_share_of_60hz_frame %.6f\n", pass / (1e9 / 60.0));
+  if (pass > 0) reporter.printValue("main_loop_pass_share_of_60hz_frame", pass / (1e9 / 60.0), 6);
 })

@@ -5,7 +5,7 @@
 
 #include <vector>
 
-#include "../core/ratio_reporter.h"
+#include "../support/ratio.h"
 #include "core/le.h"
 #include "pc/pcresource.h"
 

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <vector>
 
-#include "../core/ratio_reporter.h"
+#include "../support/ratio.h"
 #include "pc/pcskin.h"
 
 namespace {

@@ -14,6 +14,7 @@
 #include "pc/pcrend.h"
 #include "pc/pcrendstate.h"
 #include "pc/pcrendutil.h"
+#include "../support/ratio.h"
 
 namespace {
 
@@ -160,16 +161,12 @@ BENCHMARK(BM_FrameStatesStraightToDevice)->Unit(benchmark::kMillisecond)->Iterat
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  std::printf("ratio: frame_ms_state_cache %.3f\n", gCached.frameMs);
-  std::printf("ratio: frame_ms_straight_to_device %.3f\n", gRaw.frameMs);
-  std::printf("ratio: gl_calls_per_stand_in_call_state_cache %.3f\n", gCached.glPerCall);
-  std::printf("ratio: gl_calls_per_stand_in_call_straight_to_device %.3f\n", gRaw.glPerCall);
-  std::printf("ratio: stand_in_calls_per_frame_state_cache %.0f\n", gCached.standInPerFrame);
-  std::printf("ratio: stand_in_calls_per_frame_straight_to_device %.0f\n", gRaw.standInPerFrame);
-  std::printf("ratio: state_cache_vs_straight_frame_time %.3f\n", gRaw.frameMs > 0 ? gCached.frameMs / gRaw.frameMs : 0.0);
-  return 0;
-}
+RATIO_BENCH_MAIN({
+  reporter.printValue("frame_ms_state_cache", gCached.frameMs);
+  reporter.printValue("frame_ms_straight_to_device", gRaw.frameMs);
+  reporter.printValue("gl_calls_per_stand_in_call_state_cache", gCached.glPerCall);
+  reporter.printValue("gl_calls_per_stand_in_call_straight_to_device", gRaw.glPerCall);
+  reporter.printValue("stand_in_calls_per_frame_state_cache", gCached.standInPerFrame, 0);
+  reporter.printValue("stand_in_calls_per_frame_straight_to_device", gRaw.standInPerFrame, 0);
+  reporter.printValue("state_cache_vs_straight_frame_time", gRaw.frameMs > 0 ? gCached.frameMs / gRaw.frameMs : 0.0);
+})

@@ -5,13 +5,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <map>
 #include <string>
 
 #include "chunkwriter.h"
 #include "core/pending.h"
 #include "render/all.h"
 #include "render/appresource.h"
+#include "../support/ratio.h"
 
 using namespace toollib;
 
@@ -72,24 +72,9 @@ void BM_Memcpy(benchmark::State& state) {
 BENCHMARK(BM_AllLoad)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Memcpy)->Unit(benchmark::kMillisecond);
 
-class Capture : public benchmark::ConsoleReporter {
- public:
-  std::map<std::string, double> seconds;
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& r : runs)
-      if (r.run_type == Run::RT_Iteration) seconds[r.benchmark_name()] = r.GetAdjustedRealTime();
-    ConsoleReporter::ReportRuns(runs);
-  }
-};
 }  // namespace
 
-int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  Capture reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  benchmark::Shutdown();
-  double load = reporter.seconds["BM_AllLoad"], copy = reporter.seconds["BM_Memcpy"];
+RATIO_BENCH_MAIN({
   std::printf("bundle: %zu bytes\n", bundle().size());
-  if (copy > 0) std::printf("ratio: all_load_vs_memcpy %.3f\n", load / copy);
-  return 0;
-}
+  reporter.printRatio("all_load_vs_memcpy", "BM_AllLoad", "BM_Memcpy");
+})

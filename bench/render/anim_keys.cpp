@@ -6,12 +6,11 @@
 
 #include <cmath>
 #include <cstdio>
-#include <map>
-#include <string>
 
 #include "core/le.h"
 #include "modelwriter.h"
 #include "render/model.h"
+#include "../support/ratio.h"
 
 using namespace toollib;
 
@@ -95,26 +94,11 @@ void BM_SinCosKeys(benchmark::State& state) {
 BENCHMARK(BM_TableKeys)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_SinCosKeys)->Unit(benchmark::kMicrosecond);
 
-class Capture : public benchmark::ConsoleReporter {
- public:
-  std::map<std::string, double> seconds;
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& r : runs)
-      if (r.run_type == Run::RT_Iteration) seconds[r.benchmark_name()] = r.GetAdjustedRealTime();
-    ConsoleReporter::ReportRuns(runs);
-  }
-};
 }  // namespace
 
-int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  Capture reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  benchmark::Shutdown();
-  const double table = reporter.seconds["BM_TableKeys"], peer = reporter.seconds["BM_SinCosKeys"];
+RATIO_BENCH_MAIN({
   // Both read the same keys; the sums must agree closely or the comparison means nothing.
   const float a = sampleAll(body().data(), animUnpackRotation), b = sampleAll(body().data(), sinCos);
   std::printf("keys: %u, sums %.3f and %.3f\n", kKeys, double(a), double(b));
-  if (peer > 0) std::printf("ratio: anim_keys_vs_sincos %.3f\n", table / peer);
-  return 0;
-}
+  reporter.printRatio("anim_keys_vs_sincos", "BM_TableKeys", "BM_SinCosKeys");
+})

@@ -45,6 +45,33 @@ uint64_t fbits(float f) {
   return b;
 }
 uint64_t pbits(const void* p) { return uint64_t(reinterpret_cast<uintptr_t>(p)); }
+
+// Every resource's GetDevice: the owning device, with a reference for the caller.
+HRESULT give_device(Device* device, IDirect3DDevice8** out) {
+  if (!out) return D3DERR_INVALIDCALL;
+  device->AddRef();
+  *out = device;
+  return D3D_OK;
+}
+
+// A vertex or index buffer's Lock after the call is traced: hands out the memory from offset
+// (size 0 means to the end), once at a time.
+HRESULT lock_bytes(Device* device, std::vector<uint8_t>& mem, bool& locked, UINT offset, UINT size,
+                   BYTE** data) {
+  if (HRESULT f = device->fault("Lock")) return f;
+  if (!data || locked || offset > mem.size() || (size && size > mem.size() - offset)) return D3DERR_INVALIDCALL;
+  *data = mem.data() + offset;
+  locked = true;
+  return D3D_OK;
+}
+
+// A buffer's Unlock: the memory is newer than the GL copy from here on.
+HRESULT unlock_bytes(bool& locked, bool& dirty) {
+  if (!locked) return D3DERR_INVALIDCALL;
+  locked = false;
+  dirty = true;
+  return D3D_OK;
+}
 DWORD fdw(float f) { return DWORD(fbits(f)); }
 }  // namespace
 
@@ -155,12 +182,7 @@ HRESULT Surface::UnlockRect() {
   }
   return D3D_OK;
 }
-HRESULT Surface::GetDevice(IDirect3DDevice8** out) {
-  if (!out) return D3DERR_INVALIDCALL;
-  device->AddRef();
-  *out = device;
-  return D3D_OK;
-}
+HRESULT Surface::GetDevice(IDirect3DDevice8** out) { return give_device(device, out); }
 
 // --- textures -------------------------------------------------------------------------------
 
@@ -190,12 +212,7 @@ Texture::~Texture() {
   device->resource_died(pool);
   device->Release();
 }
-HRESULT Texture::GetDevice(IDirect3DDevice8** out) {
-  if (!out) return D3DERR_INVALIDCALL;
-  device->AddRef();
-  *out = device;
-  return D3D_OK;
-}
+HRESULT Texture::GetDevice(IDirect3DDevice8** out) { return give_device(device, out); }
 HRESULT Texture::GetLevelDesc(UINT level, D3DSURFACE_DESC* out) {
   if (level >= levels.size()) return D3DERR_INVALIDCALL;
   return levels[level]->GetDesc(out);
@@ -231,26 +248,14 @@ VertexBuffer::~VertexBuffer() {
   device->resource_died(pool);
   device->Release();
 }
-HRESULT VertexBuffer::GetDevice(IDirect3DDevice8** out) {
-  if (!out) return D3DERR_INVALIDCALL;
-  device->AddRef();
-  *out = device;
-  return D3D_OK;
-}
+HRESULT VertexBuffer::GetDevice(IDirect3DDevice8** out) { return give_device(device, out); }
 HRESULT VertexBuffer::Lock(UINT offset, UINT size, BYTE** data, DWORD flags) {
   device->record("VertexBuffer::Lock", {pbits(this), offset, size, flags});
-  if (HRESULT f = device->fault("Lock")) return f;
-  if (!data || locked || offset > mem.size() || (size && size > mem.size() - offset)) return D3DERR_INVALIDCALL;
-  *data = mem.data() + offset;
-  locked = true;
-  return D3D_OK;
+  return lock_bytes(device, mem, locked, offset, size, data);
 }
 HRESULT VertexBuffer::Unlock() {
   device->record("VertexBuffer::Unlock", {pbits(this)});
-  if (!locked) return D3DERR_INVALIDCALL;
-  locked = false;
-  dirty = true;
-  return D3D_OK;
+  return unlock_bytes(locked, dirty);
 }
 HRESULT VertexBuffer::GetDesc(D3DVERTEXBUFFER_DESC* out) {
   if (!out) return D3DERR_INVALIDCALL;
@@ -269,26 +274,14 @@ IndexBuffer::~IndexBuffer() {
   device->resource_died(pool);
   device->Release();
 }
-HRESULT IndexBuffer::GetDevice(IDirect3DDevice8** out) {
-  if (!out) return D3DERR_INVALIDCALL;
-  device->AddRef();
-  *out = device;
-  return D3D_OK;
-}
+HRESULT IndexBuffer::GetDevice(IDirect3DDevice8** out) { return give_device(device, out); }
 HRESULT IndexBuffer::Lock(UINT offset, UINT size, BYTE** data, DWORD flags) {
   device->record("IndexBuffer::Lock", {pbits(this), offset, size, flags});
-  if (HRESULT f = device->fault("Lock")) return f;
-  if (!data || locked || offset > mem.size() || (size && size > mem.size() - offset)) return D3DERR_INVALIDCALL;
-  *data = mem.data() + offset;
-  locked = true;
-  return D3D_OK;
+  return lock_bytes(device, mem, locked, offset, size, data);
 }
 HRESULT IndexBuffer::Unlock() {
   device->record("IndexBuffer::Unlock", {pbits(this)});
-  if (!locked) return D3DERR_INVALIDCALL;
-  locked = false;
-  dirty = true;
-  return D3D_OK;
+  return unlock_bytes(locked, dirty);
 }
 HRESULT IndexBuffer::GetDesc(D3DINDEXBUFFER_DESC* out) {
   if (!out) return D3DERR_INVALIDCALL;

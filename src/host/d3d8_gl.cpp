@@ -121,6 +121,17 @@ GlFormat gl_format(D3DFORMAT f) {
 
 bool has_stencil(D3DFORMAT f) { return f == D3DFMT_D24S8 || f == D3DFMT_D15S1 || f == D3DFMT_D24X4S4; }
 
+// Sends a level's memory to the texture bound at GL_TEXTURE_2D; the GL copy is current after.
+void upload_level(const GlFormat& f, Surface* s) {
+  if (f.compressed)
+    GL(CompressedTexImage2D)(GL_TEXTURE_2D, GLint(s->level), GLenum(f.internal), GLsizei(s->desc.Width),
+                             GLsizei(s->desc.Height), 0, GLsizei(s->desc.Size), s->mem.data());
+  else
+    GL(TexSubImage2D)(GL_TEXTURE_2D, GLint(s->level), 0, 0, GLsizei(s->desc.Width), GLsizei(s->desc.Height), f.format,
+                      f.type, s->mem.data());
+  s->memNewer = false;
+}
+
 // The fixed-function pipeline as one program pair. Both halves speak the interstage names of the
 // translated shaders (vsD0, vsD1 colours, vsT0..vsT3 texture coordinates), so either half links
 // with a translated other half. Inputs: 0 position, 1 diffuse, 2 specular, 3 normal, 4-7 the
@@ -646,13 +657,7 @@ void GlDevice::ensure_texture(Texture* t) {
   sh.texture0 = ~0u;
   for (Surface* s : t->levels) {
     if (!s->memNewer || s->mem.size() < s->desc.Size) continue;
-    if (f.compressed)
-      GL(CompressedTexImage2D)(GL_TEXTURE_2D, GLint(s->level), GLenum(f.internal), GLsizei(s->desc.Width),
-                               GLsizei(s->desc.Height), 0, GLsizei(s->desc.Size), s->mem.data());
-    else
-      GL(TexSubImage2D)(GL_TEXTURE_2D, GLint(s->level), 0, 0, GLsizei(s->desc.Width), GLsizei(s->desc.Height), f.format,
-                        f.type, s->mem.data());
-    s->memNewer = false;
+    upload_level(f, s);
   }
   t->dirty = false;
 }
@@ -1166,13 +1171,7 @@ void GlDevice::gl_write_surface(Surface* s) {
   GlFormat f = gl_format(s->desc.Format);
   GL(BindTexture)(GL_TEXTURE_2D, texture_of(s));
   sh.texture0 = ~0u;
-  if (f.compressed)
-    GL(CompressedTexImage2D)(GL_TEXTURE_2D, GLint(s->level), GLenum(f.internal), GLsizei(s->desc.Width),
-                             GLsizei(s->desc.Height), 0, GLsizei(s->desc.Size), s->mem.data());
-  else
-    GL(TexSubImage2D)(GL_TEXTURE_2D, GLint(s->level), 0, 0, GLsizei(s->desc.Width), GLsizei(s->desc.Height), f.format,
-                      f.type, s->mem.data());
-  s->memNewer = false;
+  upload_level(f, s);
 }
 
 void GlDevice::gl_copy(Surface* src, const RECT& r, Surface* dst, POINT at) {

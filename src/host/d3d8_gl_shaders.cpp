@@ -11,6 +11,28 @@ namespace d3d8impl {
 namespace {
 constexpr size_t kMaxDeclaration = 1024, kMaxFunction = 1u << 16;
 uint64_t bits(const void* p) { return uint64_t(reinterpret_cast<uintptr_t>(p)); }
+
+// Keeps fcount tokens of a shader function and their translation; why names the fault when the
+// stream is cut short, does not translate, or is not of the object's kind.
+void translate_function(ShaderObject& s, const DWORD* function, size_t fcount, std::string& why) {
+  if (fcount == 0) {
+    why = "token stream has no end token or an unknown instruction";
+    return;
+  }
+  s.function.assign(function, function + fcount);
+  s.translated = d3d8shader::translate(s.function.data(), s.function.size());
+  if (!s.translated.ok) why = s.translated.error;
+  else if (s.translated.pixel != s.pixel)
+    why = s.pixel ? "a vertex shader given as a pixel shader" : "a pixel shader given as a vertex shader";
+}
+
+// The GL device compiles a shader that translated; any failure is logged with its reason.
+bool compiled(Device& dev, const char* call, DWORD handle, ShaderObject& s, std::string& why) {
+  if (why.empty() && !dev.gl_create_shader(handle, s)) why = "GL does not compile the translation";
+  if (why.empty()) return true;
+  std::fprintf(stderr, "d3d8 stand-in: %s failed: %s\n", call, why.c_str());
+  return false;
+}
 }  // namespace
 
 uint32_t decl_type_bytes(uint32_t type) {
@@ -98,21 +120,10 @@ HRESULT Device::CreateVertexShader(const DWORD* declaration, const DWORD* functi
   if (dcount == 0) {
     why = "declaration has no end token";
   } else if (parse_declaration(declaration, dcount, s.inputs, why)) {
-    if (fcount == 0) {
-      why = "token stream has no end token or an unknown instruction";
-    } else {
-      s.function.assign(function, function + fcount);
-      s.translated = d3d8shader::translate(s.function.data(), s.function.size());
-      if (!s.translated.ok) why = s.translated.error;
-      else if (s.translated.pixel) why = "a pixel shader given as a vertex shader";
-    }
+    translate_function(s, function, fcount, why);
   }
   DWORD h = nextVertexShader;
-  if (why.empty() && !gl_create_shader(h, s)) why = "GL does not compile the translation";
-  if (!why.empty()) {
-    std::fprintf(stderr, "d3d8 stand-in: CreateVertexShader failed: %s\n", why.c_str());
-    return D3DERR_INVALIDCALL;
-  }
+  if (!compiled(*this, "CreateVertexShader", h, s, why)) return D3DERR_INVALIDCALL;
   nextVertexShader += 2;
   vertexShaders[h] = std::move(s);
   *handle = h;
@@ -127,46 +138,37 @@ HRESULT Device::CreatePixelShader(const DWORD* function, DWORD* handle) {
   s.pixel = true;
   std::string why;
   size_t fcount = function_length(function);
-  if (fcount == 0) {
-    why = "token stream has no end token or an unknown instruction";
-  } else {
-    s.function.assign(function, function + fcount);
-    s.translated = d3d8shader::translate(s.function.data(), s.function.size());
-    if (!s.translated.ok) why = s.translated.error;
-    else if (!s.translated.pixel) why = "a vertex shader given as a pixel shader";
-  }
+  translate_function(s, function, fcount, why);
   DWORD h = nextPixelShader;
-  if (why.empty() && !gl_create_shader(h, s)) why = "GL does not compile the translation";
-  if (!why.empty()) {
-    std::fprintf(stderr, "d3d8 stand-in: CreatePixelShader failed: %s\n", why.c_str());
-    return D3DERR_INVALIDCALL;
-  }
+  if (!compiled(*this, "CreatePixelShader", h, s, why)) return D3DERR_INVALIDCALL;
   ++nextPixelShader;
   pixelShaders[h] = std::move(s);
   *handle = h;
   return D3D_OK;
 }
 
-HRESULT Device::DeleteVertexShader(DWORD handle) {
-  record("DeleteVertexShader", {handle});
-  if (HRESULT f = fault("DeleteVertexShader")) return f;
-  auto it = vertexShaders.find(handle);
-  if (it == vertexShaders.end()) return D3DERR_INVALIDCALL;
-  gl_delete_shader(handle, false);
-  vertexShaders.erase(it);
-  if (vertexShader == handle) vertexShader = 0;
+namespace {
+// Both Delete*Shader calls: trace, scripted failure, then drop the handle from its table and from
+// the device's current shader when it is the one set.
+HRESULT delete_shader(Device& dev, const char* call, std::map<DWORD, ShaderObject>& table, DWORD& current,
+                      DWORD handle, bool pixel) {
+  dev.record(call, {handle});
+  if (HRESULT f = dev.fault(call)) return f;
+  auto it = table.find(handle);
+  if (it == table.end()) return D3DERR_INVALIDCALL;
+  dev.gl_delete_shader(handle, pixel);
+  table.erase(it);
+  if (current == handle) current = 0;
   return D3D_OK;
+}
+}  // namespace
+
+HRESULT Device::DeleteVertexShader(DWORD handle) {
+  return delete_shader(*this, "DeleteVertexShader", vertexShaders, vertexShader, handle, false);
 }
 
 HRESULT Device::DeletePixelShader(DWORD handle) {
-  record("DeletePixelShader", {handle});
-  if (HRESULT f = fault("DeletePixelShader")) return f;
-  auto it = pixelShaders.find(handle);
-  if (it == pixelShaders.end()) return D3DERR_INVALIDCALL;
-  gl_delete_shader(handle, true);
-  pixelShaders.erase(it);
-  if (pixelShader == handle) pixelShader = 0;
-  return D3D_OK;
+  return delete_shader(*this, "DeletePixelShader", pixelShaders, pixelShader, handle, true);
 }
 
 }  // namespace d3d8impl

@@ -119,6 +119,24 @@ void* handleModel(Chunk& c) {
   return m;
 }
 
+// The load bin owns every LOD made while it loads.
+LOD* keepLod(std::unique_ptr<LOD> owned) {
+  LOD* lod = owned.get();
+  lod->bin = uint8_t(gLoadBin);
+  gNatives[gLoadBin].lods.push_back(std::move(owned));
+  return lod;
+}
+
+// A LOD whose record is the chunk's own (checked) body.
+LOD* lodOnBody(const Chunk& c) {
+  auto owned = std::make_unique<LOD>();
+  owned->base = c.body;
+  owned->size = c.size;
+  owned->record = c.body;
+  owned->switchDistance = le::f32(c.body);
+  return keepLod(std::move(owned));
+}
+
 // Marks every section without flag 0x20 with 0x40.
 void markSections(LOD* lod, uint32_t countOff, uint32_t arrayOff) {
   uint32_t count = le::u16(lod->record + countOff);
@@ -148,20 +166,11 @@ void* handleLod(Chunk& c) {
     owned->record = copy;
     owned->next = nullptr;
     owned->resource = nullptr;  // the copy takes its own reference at its fix-up
-    lod = owned.get();
-    lod->bin = uint8_t(gLoadBin);
-    gNatives[gLoadBin].lods.push_back(std::move(owned));
+    lod = keepLod(std::move(owned));
   } else {
     ASSERT(c.size >= LOD_RECORD_SIZE, "%s", kBadChunk);
     if (const char* why = lodValidateBody(c.body, c.size)) ASSERT(false, "%s: %s", kBadChunk, why);
-    auto owned = std::make_unique<LOD>();
-    owned->base = c.body;
-    owned->size = c.size;
-    owned->record = c.body;
-    owned->switchDistance = le::f32(c.body);
-    lod = owned.get();
-    lod->bin = uint8_t(gLoadBin);
-    gNatives[gLoadBin].lods.push_back(std::move(owned));
+    lod = lodOnBody(c);
   }
   markSections(lod, LOD_OFF_OPAQUE_COUNT, LOD_OFF_OPAQUE);
   markSections(lod, LOD_OFF_TRANSPARENT_COUNT, LOD_OFF_TRANSPARENT);
@@ -180,14 +189,7 @@ void* handleShadow(Chunk& c) {
   if (!c.reference) {
     ASSERT(c.size >= 0x28, "%s", kBadChunk);
     if (const char* why = lodValidateBody(c.body, c.size, LOD_SHADOW_MIN)) ASSERT(false, "%s: %s", kBadChunk, why);
-    auto owned = std::make_unique<LOD>();
-    owned->base = c.body;
-    owned->size = c.size;
-    owned->record = c.body;
-    owned->switchDistance = le::f32(c.body);
-    lod = owned.get();
-    lod->bin = uint8_t(gLoadBin);
-    gNatives[gLoadBin].lods.push_back(std::move(owned));
+    lod = lodOnBody(c);
   }
   gCurrentModel->shadow = lod;
   return lod;
