@@ -3,7 +3,32 @@
 #include "core/platform/vyx/settings.h"
 #include "pc/pcshaders.h"
 #include "pc/pcshadertables.h"
+#include "pc/pcrend.h"
+#include "pc/pcrendstate.h"
 #include "pc/tnlrend.h"
+
+void vsrend_set_lights(uint32_t flag, uint32_t) {
+  if (!gShaderDevice) return;
+  static const float kZero[8] = {};
+  static const float kOnes[4] = {1, 1, 1, 1};
+  gShaderDevice->setVertexShaderConstant(10, gMaterialColour ? gMaterialColour : kZero, 1);
+  if (flag) gShaderDevice->setVertexShaderConstant(37, gLightColourOverride ? gLightColourOverride : kZero, 1);
+  int32_t n = gDirLightCount < 0 ? 0 : gDirLightCount > 4 ? 4 : gDirLightCount;
+  if (n == 0) return;
+  gShaderDevice->setVertexShaderConstant(19, kOnes, 1);
+  const float* dir = static_cast<const float*>(gDirLightDirections);
+  const float* col = static_cast<const float*>(gDirLightColours);
+  for (int32_t i = 0; i < n; ++i) {
+    float pair[8] = {0, 0, 0, 1, 0, 0, 0, 1};
+    for (int k = 0; k < 3; ++k) {
+      if (dir) pair[k] = dir[4 * k + i];  // four x values, then four y, then four z
+      float c = col ? col[4 * i + k] * gLightColourScale[k] : 0.0f;
+      pair[4 + k] = c < 4.0f ? c : 4.0f;
+    }
+    gShaderDevice->setVertexShaderConstant(uint32_t(11 + 2 * i), pair, 2);
+  }
+  if (n & 1) gShaderDevice->setVertexShaderConstant(uint32_t(11 + 2 * n), kZero, 2);
+}
 
 namespace {
 template <typename F>
@@ -19,12 +44,11 @@ const REND_PIPELINE_SET kFixedFunction = {
     // one bone into the 44-byte layout: position only (124-125), position and normal (126-127)
     {slot(shaders_skin_1bone_pos), slot(shaders_skin_1bone_pos), slot(shaders_skin_1bone), slot(shaders_skin_1bone)}};
 
-// Vertex-shader pipeline: the view and projection reach the shaders only combined, and the
-// light constants are written by the shader types' own constant routines.
+// Vertex-shader pipeline: the view and projection reach the shaders only combined.
 const REND_PIPELINE_SET kShaderPipeline = {
     {slot(vsrend_create), slot(vsrend_release), nullptr, slot(vsrend_set_pixel_shader), slot(vsrend_set_shader),
      slot(vsrend_set_world), nullptr, nullptr, slot(vsrend_set_world_view_proj), slot(vsrend_set_view_proj),
-     slot(vsrend_set_bone_matrix), nullptr},
+     slot(vsrend_set_bone_matrix), slot(vsrend_set_lights)},
     // one bone, position only, into the 32-byte (124-125) and 40-byte (126-127) layouts
     {slot(shaders_skin_1bone_pos32), slot(shaders_skin_1bone_pos32), slot(shaders_skin_1bone_pos40),
      slot(shaders_skin_1bone_pos40)}};

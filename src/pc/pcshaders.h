@@ -97,6 +97,10 @@ void vsrend_set_world(const float* m);
 void vsrend_set_world_view_proj(const float* m);
 void vsrend_set_view_proj(const float* m);
 void vsrend_set_bone_matrix(const float* m, uint32_t index);
+// Loads the object colour (c10), the light-colour override when flag is set (c37), and each
+// directional light's direction and clamped, scaled colour as a register pair from c11 (a zero
+// pair closes an odd count; c19 is set to ones when any light is on).
+void vsrend_set_lights(uint32_t flag, uint32_t secondFlag);
 
 // --- materials ---
 struct MATERIAL_STAGE {
