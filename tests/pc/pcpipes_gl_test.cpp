@@ -18,18 +18,6 @@ namespace {
 
 class FixedFunctionOnGl : public rend_test::RendTest {};
 
-uint32_t centre(IDirect3DDevice8* dev) {
-  IDirect3DSurface8* back = nullptr;
-  EXPECT_EQ(dev->GetBackBuffer(0, D3DBACKBUFFER_TYPE_MONO, &back), D3D_OK);
-  D3DLOCKED_RECT lr{};
-  EXPECT_EQ(back->LockRect(&lr, nullptr, D3DLOCK_READONLY), D3D_OK);
-  uint32_t v;
-  std::memcpy(&v, static_cast<uint8_t*>(lr.pBits) + 240 * lr.Pitch + 320 * 4, 4);
-  back->UnlockRect();
-  back->Release();
-  return v;
-}
-
 TEST_F(FixedFunctionOnGl, PackedTriangleAndSwizzledTextureThroughTheStages) {
   d3d8host::set_device_kind(d3d8host::DeviceKind::Gl);
   start();
@@ -74,7 +62,7 @@ TEST_F(FixedFunctionOnGl, PackedTriangleAndSwizzledTextureThroughTheStages) {
     ASSERT_EQ(tnlrend_set_pixel_shader(c.ps), 1);
     dev()->Clear(0, nullptr, 7, 0xFF000000, 1.0f, 0);
     ASSERT_EQ(dev()->DrawPrimitive(D3DPT_TRIANGLELIST, 0, 1), D3D_OK);
-    uint32_t got = centre(dev());
+    uint32_t got = rend_test::centre_pixel(dev());
     for (int s : {0, 8, 16, 24}) EXPECT_NEAR(int((got >> s) & 0xFF), int((c.expect >> s) & 0xFF), 2) << c.ps << " shift " << s;
   }
   dev()->SetTexture(0, nullptr);

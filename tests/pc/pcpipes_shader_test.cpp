@@ -233,18 +233,6 @@ TEST_P(AdapterOnDevice, LibraryLoadsBindsReleasesAndReloadsAcrossALoss) {
 INSTANTIATE_TEST_SUITE_P(Devices, AdapterOnDevice, ::testing::Values(DeviceKind::Gl, DeviceKind::Trace),
                          [](const auto& info) { return info.param == DeviceKind::Gl ? "Gl" : "Trace"; });
 
-uint32_t centre(IDirect3DDevice8* dev) {
-  IDirect3DSurface8* back = nullptr;
-  EXPECT_EQ(dev->GetBackBuffer(0, D3DBACKBUFFER_TYPE_MONO, &back), D3D_OK);
-  D3DLOCKED_RECT lr{};
-  EXPECT_EQ(back->LockRect(&lr, nullptr, D3DLOCK_READONLY), D3D_OK);
-  uint32_t v;
-  std::memcpy(&v, static_cast<uint8_t*>(lr.pBits) + 240 * lr.Pitch + 320 * 4, 4);
-  back->UnlockRect();
-  back->Release();
-  return v;
-}
-
 // The packed triangle and swizzled texture of the fixed-function check, drawn through both
 // pipelines with the same pixel-shader ids: the centre pixels agree with each other and with the
 // colour maths of those ids.
@@ -308,7 +296,7 @@ TEST_F(ShaderPipelineOnDevice, PackedTriangleGivesTheSamePixelsThroughBothPipeli
       ASSERT_EQ(gShaderSetOk, 1) << pipeline << " ps " << c.ps;
       dev()->Clear(0, nullptr, 7, 0xFF000000, 1.0f, 0);
       ASSERT_EQ(dev()->DrawPrimitive(D3DPT_TRIANGLELIST, 0, 1), D3D_OK);
-      uint32_t got = centre(dev());
+      uint32_t got = rend_test::centre_pixel(dev());
       for (int s : {0, 8, 16, 24})
         EXPECT_NEAR(int((got >> s) & 0xFF), int((c.expect >> s) & 0xFF), 2) << pipeline << " ps " << c.ps << " shift " << s;
       if (pipeline == 1) fixed[c.ps] = got;

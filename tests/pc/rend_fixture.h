@@ -108,4 +108,17 @@ class RendTest : public ::testing::Test {
   std::filesystem::path dir_, old_;
 };
 
+// The back buffer's pixel at (320, 240), the centre of a 640x480 frame, as stored.
+inline uint32_t centre_pixel(IDirect3DDevice8* dev) {
+  IDirect3DSurface8* back = nullptr;
+  EXPECT_EQ(dev->GetBackBuffer(0, D3DBACKBUFFER_TYPE_MONO, &back), D3D_OK);
+  D3DLOCKED_RECT lr{};
+  EXPECT_EQ(back->LockRect(&lr, nullptr, D3DLOCK_READONLY), D3D_OK);
+  uint32_t v;
+  std::memcpy(&v, static_cast<uint8_t*>(lr.pBits) + 240 * lr.Pitch + 320 * 4, 4);
+  back->UnlockRect();
+  back->Release();
+  return v;
+}
+
 }  // namespace rend_test
