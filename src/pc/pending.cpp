@@ -4,8 +4,6 @@
 
 #include "render/neighbours.h"
 
-// placeholder until pcresource lands
-void pcresource_release_texture(IDirect3DTexture8*) { PENDING_CALL(); }
 // placeholder until the renderer lands
 void rend_invalidate_index_buffer() { PENDING_CALL(); }
 #include "pc/binkmovie.h"

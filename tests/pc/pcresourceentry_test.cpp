@@ -37,7 +37,10 @@ TEST_F(PackedEntry, TexturesBecomeDeviceTexturesAndShortOnesAreRefused) {
       ASSERT_EQ(r.textures[0]->GetLevelDesc(0, &desc), D3D_OK);
       EXPECT_EQ(desc.Width, 4u);
       EXPECT_EQ(desc.Format, D3DFMT_A8R8G8B8);
-      r.textures[0]->Release();
+      // The release entry gives up exactly the resource's own reference.
+      EXPECT_EQ(r.textures[0]->AddRef(), 2u);
+      pcresource_release_texture(r.textures[0]);
+      EXPECT_EQ(r.textures[0]->Release(), 0u);
       r.textures[0] = nullptr;
     }
   }
