@@ -19,6 +19,7 @@ void xbox_show_loading_progress(float, float) { PENDING_CALL(); }
 
 // placeholder until the world lands
 uint32_t gWorldRecordedFlags = 0;
+SCENE* gSceneList = nullptr;
 void worldInit() { PENDING_CALL(); }
 void worldLoadSharedBundles() { PENDING_CALL(); }
 void worldUpdateObjects(float) { PENDING_CALL(); }

@@ -2,6 +2,34 @@
 // The world: scenes, the per-frame passes and the reaping of destroyed things.
 #include <cstdint>
 
+struct SCENE_OBJECT;
+struct CAMERA;
+struct LIGHT;
+struct SHADOW;
+
+struct SCENE {
+  float lightAmbient[3] = {0, 0, 0};
+  uint32_t flags = 1;
+  SCENE_OBJECT* objects = nullptr;  // head of the scene's object list (next / prev links)
+  int32_t objectCount = 0;
+  CAMERA* cameras = nullptr;
+  LIGHT* lights = nullptr;
+  LIGHT* lights2 = nullptr;
+  SHADOW* shadows = nullptr;
+  float flash = 0;
+  uint32_t flashParameters[3] = {};
+  float flashDuration = 0;
+  float flashRemaining = 0;
+  uint16_t flashArgument = 0;
+  SCENE* next = nullptr;  // links of the scene list
+  SCENE* prev = nullptr;
+  int32_t (*callback)(SCENE* scene, uint32_t event, uint32_t argument) = nullptr;
+  void* userData = nullptr;
+  float worldAmbient[3] = {1, 1, 1};
+};
+// The scene list, most recently moved to the front first.
+extern SCENE* gSceneList;
+
 void worldInit();
 void worldLoadSharedBundles();
 void worldUpdateObjects(float frameTime);
