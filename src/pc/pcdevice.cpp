@@ -16,6 +16,7 @@
 #include "pc/pcrendstate.h"
 #include "pc/pcrendtarget.h"
 #include "pc/pcrendutil.h"
+#include "pc/pcshaders.h"
 #include "render/appresource.h"
 
 int32_t gFailedResetCount = 0;

@@ -35,10 +35,7 @@ bool MoveWindow(HostWindow* window, int x, int y, int width, int height, bool re
 
 // --- later parts of this back end (drawing, shaders, movies, screen effects, skinning) ---
 void rend_clear_draw_stats();
-void shaders_init_state();
 void shaders_forget_state();
-void shaders_set_lshadow_texture(IDirect3DTexture8* texture);  // the "Default LShadow Primitive" material
-void ffp_reset_transforms();
 void pcscreenfx_init();
 void pcscreenfx_create_buffers();
 void pcscreenfx_release_buffers();

@@ -18,6 +18,7 @@
 #include "pc/pcrendtarget.h"
 #include "pc/pcrendutil.h"
 #include "pc/pcshaders.h"
+#include "pc/tnlrend.h"
 #include "render/appresource.h"
 #include "render/neighbours.h"
 
@@ -157,7 +158,7 @@ void rend_init_resources() {
   for (float& c : gLightColourScale) c = 2.0f / 255.0f;
   rend_update_gamma_ramp();
 
-  shaders_init_state();
+  shaders_init();
   gDeviceReady = 1;
   rend_create_prim_vbs();
   rend_create_main_target(&gMainTarget);
@@ -236,7 +237,7 @@ void rend_end_scene() {
   IDirect3DDevice8* dev = device();
   if (gInScene && dev) {
     if (gLevelStreamingBusy) {
-      ffp_reset_transforms();
+      tnlrend_load_identity_transforms();
       xbox_draw_loading_progress(350.0f, 350.0f);
     }
     if (d3d_check_result(gD3DResult = dev->EndScene())) d3d_log_printf("  EndScene() fails!\r\n");

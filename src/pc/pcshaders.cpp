@@ -386,3 +386,5 @@ void shaders_init_default_materials() {
   gDefaultLShadowMaterial.blend = 3;
   gDefaultLShadowMaterial.flags |= 0x20;
 }
+
+void shaders_set_lshadow_texture(IDirect3DTexture8* texture) { gDefaultLShadowStage[0].texture = texture; }

@@ -119,4 +119,7 @@ struct MATERIAL {
 };
 void material_reset(MATERIAL* m, const char* name, int32_t stageCount, MATERIAL_STAGE* stages);
 void shaders_init_default_materials();
+// Puts the light-shadow texture into the stage of "Default LShadow Primitive".
+class IDirect3DTexture8;
+void shaders_set_lshadow_texture(IDirect3DTexture8* texture);
 extern MATERIAL gTextureDisplayMaterial, gDefaultQuadMaterial, gDefaultLine3DMaterial, gDefaultLShadowMaterial;

@@ -23,12 +23,6 @@ void binkMovieInit(BinkMovie*, void*, void*) { PENDING_CALL(); }
 void binkMovieUpdate(BinkMovie*) { PENDING_CALL(); }
 void binkMovieDelete(BinkMovie*) { PENDING_CALL(); }
 
-// placeholder until the shader library lands
-void shaders_init_state() { PENDING_CALL(); }
-// placeholder until the shader library lands
-void shaders_set_lshadow_texture(IDirect3DTexture8*) { PENDING_CALL(); }
-// placeholder until the fixed-function pipeline lands
-void ffp_reset_transforms() { PENDING_CALL(); }
 // placeholder until the screen effects lands
 void pcscreenfx_init() { PENDING_CALL(); }
 // placeholder until the screen effects lands

@@ -3,7 +3,9 @@
 #include <cmath>
 
 #include "core/platform/vyx/pcwin.h"
+#include "pc/pcshaders.h"
 #include "rend_fixture.h"
+#include "imagewriter.h"
 
 namespace {
 using namespace rend_test;
@@ -40,6 +42,20 @@ TEST_F(Startup, GoodSettingsStartTheDeviceAndLogTheRun) {
   EXPECT_NE(text.find("Graphic System Shutdown Complete.\r\n"), std::string::npos);
   EXPECT_EQ(gD3D, nullptr);
   EXPECT_EQ(gAdapterList, nullptr);
+}
+
+// The start-up makes the default materials and hands the light-shadow image to the light-shadow
+// material's stage.
+TEST_F(Startup, LightShadowTextureGoesIntoItsDefaultMaterial) {
+  std::vector<uint8_t> tga = toollib::tgaImage(2, 2, {0xFF000000u, 0xFF000000u, 0xFF000000u, 0xFF000000u}, true);
+  std::ofstream("lshadow.tga", std::ios::binary).write(reinterpret_cast<const char*>(tga.data()), std::streamsize(tga.size()));
+  start();
+  ASSERT_NE(gLShadowTexture, nullptr);
+  EXPECT_STREQ(gDefaultLShadowMaterial.name, "Default LShadow Primitive");
+  ASSERT_EQ(gDefaultLShadowMaterial.stageCount, 1);
+  EXPECT_EQ(gDefaultLShadowMaterial.stages[0].texture, static_cast<void*>(gLShadowTexture));
+  EXPECT_EQ(gDefaultLShadowMaterial.blend, 3u);
+  EXPECT_EQ(gTextureDisplayMaterial.stages[0].texture, nullptr);
 }
 
 TEST_F(Startup, BadSettingsFallBackAndAreWrittenBack) {
