@@ -101,6 +101,19 @@ constexpr uint32_t PRIM_SECTION_OFF_MATERIAL = 0x38;
 constexpr uint32_t PRIM_SECTION_OFF_SHADER_ID = 0x3C;
 constexpr uint32_t PRIM_SECTION_OFF_SHADER_DESC = 0x40;
 constexpr uint32_t PRIM_SECTION_OFF_DRAW_FLAGS = 0x64;
+// The rest of a section's draw part (the 56 bytes from its vertex stream on).
+constexpr uint32_t PRIM_SECTION_OFF_START_VERTEX = 0x48;
+constexpr uint32_t PRIM_SECTION_OFF_VERTEX_COUNT = 0x4C;
+constexpr uint32_t PRIM_SECTION_OFF_START_INDEX = 0x50;
+constexpr uint32_t PRIM_SECTION_OFF_BONE_PALETTE = 0x54;
+constexpr uint32_t PRIM_SECTION_OFF_PRIM_TYPE = 0x58;
+constexpr uint32_t PRIM_SECTION_OFF_OUTPUT_INDEX = 0x5C;
+constexpr uint32_t PRIM_SECTION_OFF_PRIM_COUNT = 0x60;
+// Twelve bone palettes of a level of detail: a u32 bone count each, then 38 u32 bone indices each.
+constexpr uint32_t LOD_PALETTES = 12;
+constexpr uint32_t LOD_PALETTE_BONES = 38;
+constexpr uint32_t LOD_OFF_PALETTE_COUNTS = 0x28;
+constexpr uint32_t LOD_OFF_PALETTE_LISTS = 0x58;
 constexpr uint32_t MATERIAL_OFF_FLAGS = 0x48;
 
 // What the fix-up links a drawable section to.
@@ -109,6 +122,7 @@ struct SECTION_LINK {
   MeshVertexBuffer* vertexStream = nullptr;
   MeshIndexBuffer* indexBuffer = nullptr;
   int32_t shaderId = -1;
+  uint32_t outputIndex = 0;  // the section's buffer in a skinned object's SKIN_OUTPUT
 };
 // The links of the sections of one body. A copy of a level of detail shares its original's
 // sections, so it shares this record too and the sections are fixed up once.
