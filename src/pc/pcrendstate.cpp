@@ -9,6 +9,7 @@
 #include "core/platform/vyx/plat.h"
 #include "core/xmath.h"
 #include "host/d3dx8math.h"
+#include "pc/pcdraw.h"
 #include "pc/pcneeds.h"
 #include "pc/pcrend.h"
 #include "pc/pcrendlog.h"
@@ -367,7 +368,8 @@ void rend_set_final_blend_override(int32_t kind) {
 
 // --- lighting and colour inputs -------------------------------------------------------------
 
-void rend_set_material_colour(const float* colour) { gMaterialColour = colour; }
+// Without a colour the light set-ups read the default one, never nothing.
+void rend_set_material_colour(const float* colour) { gMaterialColour = colour ? colour : gDefaultMaterialColour; }
 void rend_set_light_colour_override(const float* colour) { gLightColourOverride = colour; }
 void rend_set_light_data(const void* directions, const void* colours) {
   gDirLightDirections = directions;
