@@ -5,8 +5,7 @@
 // Present runs the gamma ramp as a lookup pass onto the window. Draws link a vertex half (the
 // fixed-function one, or a created vertex shader's translation) with a pixel half (the texture
 // stages, or a pixel shader's translation); GL state is shadowed so only changes reach GL.
-#include <SDL2/SDL.h>
-#include <GL/glcorearb.h>
+#include "host/gl_funcs.h"
 
 #include <algorithm>
 #include <chrono>
@@ -20,63 +19,9 @@
 namespace d3d8impl {
 namespace {
 
-#define GL_FUNCS(X)                                                                                          \
-  X(PFNGLGETSTRINGPROC, GetString) X(PFNGLVIEWPORTPROC, Viewport) X(PFNGLSCISSORPROC, Scissor)               \
-  X(PFNGLENABLEPROC, Enable) X(PFNGLDISABLEPROC, Disable) X(PFNGLCLEARCOLORPROC, ClearColor)                 \
-  X(PFNGLCLEARDEPTHPROC, ClearDepth) X(PFNGLCLEARSTENCILPROC, ClearStencil) X(PFNGLCLEARPROC, Clear)         \
-  X(PFNGLCOLORMASKPROC, ColorMask) X(PFNGLDEPTHMASKPROC, DepthMask) X(PFNGLDEPTHFUNCPROC, DepthFunc)         \
-  X(PFNGLDEPTHRANGEPROC, DepthRange) X(PFNGLSTENCILMASKPROC, StencilMask)                                    \
-  X(PFNGLBLENDFUNCPROC, BlendFunc) X(PFNGLBLENDEQUATIONPROC, BlendEquation) X(PFNGLCULLFACEPROC, CullFace)   \
-  X(PFNGLFRONTFACEPROC, FrontFace) X(PFNGLPOLYGONMODEPROC, PolygonMode)                                      \
-  X(PFNGLPOLYGONOFFSETPROC, PolygonOffset) X(PFNGLGENTEXTURESPROC, GenTextures)                              \
-  X(PFNGLDELETETEXTURESPROC, DeleteTextures) X(PFNGLBINDTEXTUREPROC, BindTexture)                            \
-  X(PFNGLTEXIMAGE2DPROC, TexImage2D) X(PFNGLTEXSUBIMAGE2DPROC, TexSubImage2D)                                \
-  X(PFNGLCOMPRESSEDTEXIMAGE2DPROC, CompressedTexImage2D) X(PFNGLTEXPARAMETERIPROC, TexParameteri)            \
-  X(PFNGLTEXPARAMETERIVPROC, TexParameteriv) X(PFNGLACTIVETEXTUREPROC, ActiveTexture)                        \
-  X(PFNGLPIXELSTOREIPROC, PixelStorei) X(PFNGLREADPIXELSPROC, ReadPixels)                                    \
-  X(PFNGLGENFRAMEBUFFERSPROC, GenFramebuffers) X(PFNGLDELETEFRAMEBUFFERSPROC, DeleteFramebuffers)            \
-  X(PFNGLBINDFRAMEBUFFERPROC, BindFramebuffer) X(PFNGLFRAMEBUFFERTEXTURE2DPROC, FramebufferTexture2D)        \
-  X(PFNGLCHECKFRAMEBUFFERSTATUSPROC, CheckFramebufferStatus) X(PFNGLBLITFRAMEBUFFERPROC, BlitFramebuffer)    \
-  X(PFNGLDRAWBUFFERSPROC, DrawBuffers) X(PFNGLREADBUFFERPROC, ReadBuffer) X(PFNGLGENBUFFERSPROC, GenBuffers) \
-  X(PFNGLDELETEBUFFERSPROC, DeleteBuffers) X(PFNGLBINDBUFFERPROC, BindBuffer)                                \
-  X(PFNGLBUFFERDATAPROC, BufferData) X(PFNGLGENVERTEXARRAYSPROC, GenVertexArrays)                            \
-  X(PFNGLBINDVERTEXARRAYPROC, BindVertexArray) X(PFNGLDELETEVERTEXARRAYSPROC, DeleteVertexArrays)            \
-  X(PFNGLENABLEVERTEXATTRIBARRAYPROC, EnableVertexAttribArray)                                               \
-  X(PFNGLDISABLEVERTEXATTRIBARRAYPROC, DisableVertexAttribArray)                                             \
-  X(PFNGLVERTEXATTRIBPOINTERPROC, VertexAttribPointer) X(PFNGLVERTEXATTRIB4FPROC, VertexAttrib4f)            \
-  X(PFNGLCREATESHADERPROC, CreateShader) X(PFNGLSHADERSOURCEPROC, ShaderSource)                              \
-  X(PFNGLCOMPILESHADERPROC, CompileShader) X(PFNGLGETSHADERIVPROC, GetShaderiv)                              \
-  X(PFNGLGETSHADERINFOLOGPROC, GetShaderInfoLog) X(PFNGLCREATEPROGRAMPROC, CreateProgram)                    \
-  X(PFNGLATTACHSHADERPROC, AttachShader) X(PFNGLLINKPROGRAMPROC, LinkProgram)                                \
-  X(PFNGLGETPROGRAMIVPROC, GetProgramiv) X(PFNGLUSEPROGRAMPROC, UseProgram)                                  \
-  X(PFNGLGETUNIFORMLOCATIONPROC, GetUniformLocation) X(PFNGLUNIFORM1IPROC, Uniform1i)                        \
-  X(PFNGLUNIFORM1FPROC, Uniform1f) X(PFNGLUNIFORM4FPROC, Uniform4f)                                          \
-  X(PFNGLUNIFORMMATRIX4FVPROC, UniformMatrix4fv) X(PFNGLDELETEPROGRAMPROC, DeleteProgram)                    \
-  X(PFNGLDELETESHADERPROC, DeleteShader) X(PFNGLDRAWARRAYSPROC, DrawArrays)                                  \
-  X(PFNGLDRAWELEMENTSBASEVERTEXPROC, DrawElementsBaseVertex) X(PFNGLCLIPCONTROLPROC, ClipControl)            \
-  X(PFNGLBINDATTRIBLOCATIONPROC, BindAttribLocation) X(PFNGLFINISHPROC, Finish)                             \
-  X(PFNGLUNIFORM4FVPROC, Uniform4fv) X(PFNGLUNIFORM1IVPROC, Uniform1iv) X(PFNGLUNIFORM3FVPROC, Uniform3fv)   \
-  X(PFNGLGETPROGRAMINFOLOGPROC, GetProgramInfoLog)
+glfuncs::GlFuncs gl;
 
-struct GlFuncs {
-#define DECLARE(type, name) type name = nullptr;
-  GL_FUNCS(DECLARE)
-#undef DECLARE
-  bool loaded = false;
-};
-GlFuncs gl;
-
-bool load_gl() {
-  if (gl.loaded) return true;
-  bool ok = true;
-#define LOAD(type, name)                                                  \
-  gl.name = reinterpret_cast<type>(SDL_GL_GetProcAddress("gl" #name));   \
-  if (!gl.name) ok = false;
-  GL_FUNCS(LOAD)
-#undef LOAD
-  gl.loaded = ok;
-  return ok;
-}
+bool load_gl() { return gl.load(); }
 
 // Every GL call goes through this, so the device can report how many it issued.
 #define GL(name) (++gGlCalls, gl.name)

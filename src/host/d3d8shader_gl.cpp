@@ -1,46 +1,13 @@
 // One draw of a translated shader pair on GL, through SDL's GL context.
 #include "host/d3d8shader_gl.h"
 
-#include <SDL2/SDL.h>
-#include <GL/glcorearb.h>
+#include "host/gl_funcs.h"
 
 namespace d3d8shader {
 
 namespace {
 
-#define RV_GL_FUNCS(X)                                                                                         \
-  X(PFNGLCREATESHADERPROC, CreateShader) X(PFNGLSHADERSOURCEPROC, ShaderSource)                              \
-  X(PFNGLCOMPILESHADERPROC, CompileShader) X(PFNGLGETSHADERIVPROC, GetShaderiv)                              \
-  X(PFNGLGETSHADERINFOLOGPROC, GetShaderInfoLog) X(PFNGLCREATEPROGRAMPROC, CreateProgram)                    \
-  X(PFNGLATTACHSHADERPROC, AttachShader) X(PFNGLLINKPROGRAMPROC, LinkProgram)                                \
-  X(PFNGLGETPROGRAMIVPROC, GetProgramiv) X(PFNGLGETPROGRAMINFOLOGPROC, GetProgramInfoLog)                    \
-  X(PFNGLDELETESHADERPROC, DeleteShader) X(PFNGLDELETEPROGRAMPROC, DeleteProgram)                            \
-  X(PFNGLUSEPROGRAMPROC, UseProgram) X(PFNGLGETUNIFORMLOCATIONPROC, GetUniformLocation)                      \
-  X(PFNGLUNIFORM4FVPROC, Uniform4fv) X(PFNGLUNIFORM1IPROC, Uniform1i)                                        \
-  X(PFNGLGENVERTEXARRAYSPROC, GenVertexArrays) X(PFNGLBINDVERTEXARRAYPROC, BindVertexArray)                  \
-  X(PFNGLDELETEVERTEXARRAYSPROC, DeleteVertexArrays) X(PFNGLGENBUFFERSPROC, GenBuffers)                      \
-  X(PFNGLBINDBUFFERPROC, BindBuffer) X(PFNGLBUFFERDATAPROC, BufferData) X(PFNGLDELETEBUFFERSPROC, DeleteBuffers) \
-  X(PFNGLVERTEXATTRIBPOINTERPROC, VertexAttribPointer) X(PFNGLENABLEVERTEXATTRIBARRAYPROC, EnableVertexAttribArray) \
-  X(PFNGLVERTEXATTRIB4FVPROC, VertexAttrib4fv) X(PFNGLGENFRAMEBUFFERSPROC, GenFramebuffers)                  \
-  X(PFNGLBINDFRAMEBUFFERPROC, BindFramebuffer) X(PFNGLFRAMEBUFFERTEXTURE2DPROC, FramebufferTexture2D)        \
-  X(PFNGLDELETEFRAMEBUFFERSPROC, DeleteFramebuffers) X(PFNGLGENTEXTURESPROC, GenTextures)                    \
-  X(PFNGLBINDTEXTUREPROC, BindTexture) X(PFNGLTEXIMAGE2DPROC, TexImage2D) X(PFNGLTEXPARAMETERIPROC, TexParameteri) \
-  X(PFNGLDELETETEXTURESPROC, DeleteTextures) X(PFNGLACTIVETEXTUREPROC, ActiveTexture)                        \
-  X(PFNGLVIEWPORTPROC, Viewport) X(PFNGLDRAWARRAYSPROC, DrawArrays) X(PFNGLREADPIXELSPROC, ReadPixels)        \
-  X(PFNGLCLEARCOLORPROC, ClearColor) X(PFNGLCLEARPROC, Clear) X(PFNGLDISABLEPROC, Disable)
-
-struct Gl {
-#define RV_DECLARE(type, name) type name = nullptr;
-  RV_GL_FUNCS(RV_DECLARE)
-#undef RV_DECLARE
-  bool load() {
-    bool ok = true;
-#define RV_LOAD(type, name) ok &= (name = reinterpret_cast<type>(SDL_GL_GetProcAddress("gl" #name))) != nullptr;
-    RV_GL_FUNCS(RV_LOAD)
-#undef RV_LOAD
-    return ok;
-  }
-};
+using Gl = glfuncs::GlFuncs;
 
 GLuint compile(Gl& gl, GLenum kind, const std::string& text, std::string& error) {
   GLuint s = gl.CreateShader(kind);

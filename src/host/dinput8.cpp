@@ -579,6 +579,9 @@ VirtualPad* padOf(int handle) {
 }  // namespace
 
 int dinput_test_attach_controller(const char* name, uint32_t axisMask, uint32_t buttonMask, bool rumble) {
+  // Test pads report whether or not a window has focus: tests leave hidden windows without focus
+  // behind, and SDL drops a background program's controller events otherwise.
+  SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
   if (SDL_InitSubSystem(SDL_INIT_EVENTS | SDL_INIT_GAMECONTROLLER) != 0) return -1;
   if (axisMask == 0) axisMask = (1u << SDL_CONTROLLER_AXIS_MAX) - 1;
   if (buttonMask == 0) buttonMask = (1u << 16) - 1;

@@ -16,6 +16,7 @@
 #include "pc/pcrendstate.h"
 #include "pc/pcrendtarget.h"
 #include "pc/pcrendutil.h"
+#include "pc/pcresourcevb.h"
 #include "pc/pcshaders.h"
 #include "render/appresource.h"
 
@@ -97,7 +98,6 @@ void rend_release_device_resources() {
   }
   xbresource_release_device_objects();
   pcresource_release_output_vbs();
-  pcresource_release_skin_meshes();
   rend_pipeline_call(PIPE_RELEASE);
   rend_release_system_textures();
   gDeviceReady = 0;

@@ -49,7 +49,3 @@ void rend_movie_clear_frame_textures();
 bool rend_movie_frame_exists();
 void rend_release_movie_surface();
 void rend_create_movie_surface();  // with the size it remembers
-void pcresource_release_output_vbs();
-void pcresource_release_skin_meshes();
-void pcresource_refixup_models();
-void pcresource_recreate_output_vbs();

@@ -5,10 +5,15 @@
 #include <memory>
 #include <unordered_map>
 
+#include "core/le.h"
 #include "core/platform/vyx/plat.h"
 #include "core/platform/vyx/settings.h"
 #include "pc/pcrend.h"
+#include "render/model.h"
 #include "render/neighbours.h"
+#include "render/object.h"
+#include "render/world.h"
+#include "render/xball.h"
 
 namespace {
 
@@ -183,4 +188,82 @@ void pcresource_free_output_vb(SKIN_OUTPUT* out) {
   for (IDirect3DVertexBuffer8* b : out->buffers)
     if (b) d3d_vertex_buffer_release(b);
   delete out;
+}
+
+// --- the output buffers of scene objects ---
+
+namespace {
+
+// Calls f(link, section body) for every section that has an output buffer, in index order.
+template <class F>
+void forEachSkinnedSection(MODEL* model, F&& f) {
+  for (MODEL* m = model; m; m = m->linked) {
+    if (m->boneCount() <= 1) continue;
+    for (LOD* list : {m->lods, m->shadow}) {
+      for (LOD* lod = list; lod; lod = lod->next) {
+        if (!lod->record || !lod->sections) continue;
+        for (uint32_t k = 0; k < 2; ++k) {
+          const uint32_t count = le::u16(lod->record + LOD_OFF_OPAQUE_COUNT + 2 * k);
+          if (count == 0) continue;
+          std::vector<SECTION_LINK>& links = k == 0 ? lod->sections->opaque : lod->sections->transparent;
+          const uint32_t at = le::u32(lod->record + LOD_OFF_OPAQUE + 4 * k);
+          // Sections are linked by the fix-up; an unlinked one has no skinned buffer to draw from.
+          if (!ASSERT(links.size() == count, "Skinned model %s has sections that are not fixed up!", m->name)) return;
+          if (!ASSERT(uint64_t(at) + uint64_t(count) * PRIM_SECTION_SIZE <= lod->size,
+                      "Level-of-detail sections not inside its body"))
+            return;
+          for (uint32_t i = 0; i < count; ++i) f(links[i], lod->base + at + size_t(i) * PRIM_SECTION_SIZE);
+        }
+      }
+    }
+  }
+}
+
+}  // namespace
+
+SKIN_OUTPUT* pcresource_create_output_vb(SCENE_OBJECT*, MODEL* model) {
+  std::vector<SkinSection> sections;
+  std::vector<SECTION_LINK*> links;
+  forEachSkinnedSection(model, [&](SECTION_LINK& link, const uint8_t* body) {
+    sections.push_back({link.vertexStream, le::u32(body + PRIM_SECTION_OFF_START_VERTEX),
+                        le::u32(body + PRIM_SECTION_OFF_VERTEX_COUNT)});
+    links.push_back(&link);
+  });
+  SKIN_OUTPUT* out = pcresource_create_output_buffers(sections);
+  if (!out) return nullptr;
+  if (!ASSERT(out->buffers.size() == sections.size(), "# of VBs created doesn't match the # we counted!")) {
+    pcresource_free_output_vb(out);
+    return nullptr;
+  }
+  for (size_t i = 0; i < links.size(); ++i) links[i]->outputIndex = uint32_t(i);
+  return out;
+}
+
+void pcresource_release_output_vbs() {
+  for (SCENE* scene = gSceneList; scene; scene = scene->next) {
+    for (SCENE_OBJECT* o = scene->objects; o; o = o->next) {
+      pcresource_free_output_vb(o->skinOutput);
+      pcresource_free_output_vb(o->secondSkinOutput);
+      o->skinOutput = nullptr;
+      o->secondSkinOutput = nullptr;
+    }
+  }
+}
+
+void pcresource_refixup_models() {
+  for (MODEL* m = gModelHead; m; m = m->next) model_fixup(m);
+}
+
+void pcresource_recreate_output_vbs() {
+  for (SCENE* scene = gSceneList; scene; scene = scene->next) {
+    for (SCENE_OBJECT* o = scene->objects; o; o = o->next) {
+      if (!o->model) continue;
+      // Outputs still held (no release came first) are freed rather than lost.
+      pcresource_free_output_vb(o->skinOutput);
+      pcresource_free_output_vb(o->secondSkinOutput);
+      o->skinOutput = o->model->boneCount() > 1 ? pcresource_create_output_vb(o, o->model) : nullptr;
+      o->secondSkinOutput =
+          o->secondModel && o->secondModel->boneCount() > 1 ? pcresource_create_output_vb(o, o->secondModel) : nullptr;
+    }
+  }
 }

@@ -47,5 +47,20 @@ struct SkinSection {
 SKIN_OUTPUT* pcresource_create_output_buffers(const std::vector<SkinSection>& sections);
 void pcresource_free_output_vb(SKIN_OUTPUT* out);
 
+struct SCENE_OBJECT;
+struct MODEL;
+// The output buffers of an object for a model: the model and the models linked after it, those
+// of more than one bone only, every opaque then every transparent section of every level of
+// detail of its level list, then of its shadow list. Each section's link takes the index of its
+// buffer. Null when no section counts or nothing could be made.
+SKIN_OUTPUT* pcresource_create_output_vb(SCENE_OBJECT* object, MODEL* model);
+
+// Around a device reset. Before it: every object of every scene frees both outputs (pointers
+// cleared). After it: every registered model is fixed up again, then every object with a model
+// gets its outputs made again (a model of one bone or none gets none).
+void pcresource_release_output_vbs();
+void pcresource_refixup_models();
+void pcresource_recreate_output_vbs();
+
 // The index buffer helper of the device that the resource code releases with.
 void d3d_index_buffer_release(IDirect3DIndexBuffer8* ib);

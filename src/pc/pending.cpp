@@ -41,11 +41,3 @@ bool rend_movie_frame_exists() {
 void rend_release_movie_surface() { PENDING_CALL(); }
 // placeholder until the movie player lands
 void rend_create_movie_surface() { PENDING_CALL(); }
-// placeholder until the packed vertex buffers lands
-void pcresource_release_output_vbs() { PENDING_CALL(); }
-// placeholder until the packed vertex buffers lands
-void pcresource_release_skin_meshes() { PENDING_CALL(); }
-// placeholder until the packed vertex buffers lands
-void pcresource_refixup_models() { PENDING_CALL(); }
-// placeholder until the packed vertex buffers lands
-void pcresource_recreate_output_vbs() { PENDING_CALL(); }

@@ -37,7 +37,6 @@ TEST_F(Loss, LostDeviceReleasesOnceResetsAndRecreates) {
   EXPECT_EQ(gCurrentColourSurface, gMainTarget.colourSurface);
   EXPECT_EQ(pending_count("xbprim_create_dynamic_VBs"), 1u);
   EXPECT_EQ(pending_count("pcscreenfx_create_buffers"), 1u);
-  EXPECT_EQ(pending_count("pcresource_recreate_output_vbs"), 1u);
   EXPECT_EQ(d3d8host::calls_of("Reset").size(), 1u);
   EXPECT_EQ(rend_check_device(), 1);  // the device is fine again
 }

@@ -145,6 +145,13 @@ TEST_F(ShaderLights, PairsPerLightWithAZeroPairClosingAnOddCount) {
   EXPECT_EQ(dev_.vsConst[14], (Regs{1.0f, 1.0f, 1.0f, 1.0f}));
 }
 
+TEST_F(ShaderLights, NoObjectColourLoadsTheFramesStartingValue) {
+  gMaterialColour = nullptr;
+  gDirLightCount = 0;
+  vsrend_set_lights(0, 0);
+  EXPECT_EQ(dev_.vsConst[10], (Regs{0, 0, 0, 1}));
+}
+
 TEST_F(ShaderLights, TheOverrideIsLoadedOnlyWhenItsFlagIsSet) {
   gDirLightCount = 0;
   vsrend_set_lights(0, 0);

@@ -82,9 +82,23 @@ ChunkBody lodBodyFrom(const LodSpec& spec) {
       b.put32(s + PRIM_SECTION_OFF_SHADER_ID, uint32_t(p.shaderId));
       b.put32(s + PRIM_SECTION_OFF_SHADER_DESC, p.shaderDescriptor[0]);
       b.put32(s + PRIM_SECTION_OFF_SHADER_DESC + 4, p.shaderDescriptor[1]);
+      b.put32(s + PRIM_SECTION_OFF_START_VERTEX, p.startVertex);
+      b.put32(s + PRIM_SECTION_OFF_VERTEX_COUNT, p.vertexCount);
+      b.put32(s + PRIM_SECTION_OFF_START_INDEX, p.startIndex);
+      b.put32(s + PRIM_SECTION_OFF_BONE_PALETTE, p.bonePalette);
+      b.put32(s + PRIM_SECTION_OFF_PRIM_TYPE, p.primType);
+      b.put32(s + PRIM_SECTION_OFF_PRIM_COUNT, p.primCount);
+      b.put32(s + PRIM_SECTION_OFF_DRAW_FLAGS, p.drawFlags);
     }
     b.setSlot(slotAt, at);
   };
+  for (size_t p = 0; p < spec.palettes.size() && p < LOD_PALETTES; ++p) {
+    const auto& bones = spec.palettes[p];
+    const size_t n = bones.size() < LOD_PALETTE_BONES ? bones.size() : LOD_PALETTE_BONES;
+    b.put32(LOD_OFF_PALETTE_COUNTS + 4 * uint32_t(p), uint32_t(n));
+    for (size_t i = 0; i < n; ++i)
+      b.put32(LOD_OFF_PALETTE_LISTS + (uint32_t(p) * LOD_PALETTE_BONES + uint32_t(i)) * 4, bones[i]);
+  }
   sections(LOD_OFF_OPAQUE, spec.opaque);
   sections(LOD_OFF_TRANSPARENT, spec.transparent);
   b.put32(LOD_OFF_MATERIAL_COUNT,

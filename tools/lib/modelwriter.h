@@ -44,6 +44,14 @@ struct PrimSpec {
   uint32_t indexBuffer = 0;
   int32_t shaderId = 0;
   uint32_t shaderDescriptor[2] = {0, 0};
+  // The rest of the draw part.
+  uint32_t startVertex = 0;
+  uint32_t vertexCount = 0;
+  uint32_t startIndex = 0;
+  uint32_t bonePalette = 0;
+  uint32_t primType = 0;  // 1-6 drawn from the stream, 7-12 indexed
+  uint32_t primCount = 0;
+  uint32_t drawFlags = 0;  // bit 0 two-sided, bit 3 z-bias
 };
 struct LodSpec {
   float distance = 0.0f;
@@ -52,6 +60,9 @@ struct LodSpec {
   std::vector<PrimSpec> opaque;
   std::vector<PrimSpec> transparent;
   uint32_t materialCountOverride = 0;  // when not 0, the count written in place of the names'
+  // Bone palettes (at most 12 of at most 38 bone indices each): the model's bones a section of
+  // that palette index sees as its palette rows 0, 1, ...
+  std::vector<std::vector<uint32_t>> palettes;
 };
 // A level of detail; a shadow is the same record.
 ChunkBody lodBodyFrom(const LodSpec& spec);

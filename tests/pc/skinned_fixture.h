@@ -1,0 +1,160 @@
+#pragma once
+// Skinned models loaded the way the game loads them: a bundle of a texture set, a mesh whose
+// vertex buffers hold packed two-bone vertices, models and their levels of detail, written by our
+// writers, served from memory and fixed up; the packed buffers are made on the device of the
+// render fixture. Scenes and objects made here are the scene list's for the test.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "core/le.h"
+#include "modelwriter.h"
+#include "pc/pcresource.h"
+#include "pc/pcresourcevb.h"
+#include "render/bundle_fixture.h"
+#include "render/object.h"
+#include "render/world.h"
+#include "render/xball.h"
+#include "render/xpr_fixture.h"
+#include "rend_fixture.h"
+#include "xprwriter.h"
+
+namespace skinned_test {
+
+// Packed two-bone vertices: position, normal, four bone bytes, two weights, one pair, colour.
+constexpr uint32_t kTwoBoneFormat = VIS_XYZ | VIS_NORMAL | VIS_BONES | 0x8 | 0x20 | VIS_DIFFUSE;
+constexpr uint32_t kTwoBoneStride = 48;
+
+struct PackedVertex {
+  float pos[3];
+  float normal[3];
+  uint8_t bones[2];  // palette rows
+  float weights[2];
+  float uv[2];
+  uint32_t colour;
+};
+inline std::vector<uint8_t> packTwoBone(const std::vector<PackedVertex>& vs) {
+  le::Writer w;
+  for (const PackedVertex& v : vs) {
+    for (float f : v.pos) w.f32(f);
+    for (float f : v.normal) w.f32(f);
+    w.u32(uint32_t(v.bones[0]) * 4 | uint32_t(v.bones[1]) * 4 << 8);  // a byte holds 4 x the row
+    w.f32(v.weights[0]), w.f32(v.weights[1]);
+    w.f32(v.uv[0]), w.f32(v.uv[1]);
+    w.u32(v.colour);
+  }
+  return w.bytes;
+}
+// count vertices whose x is their number, bones 0 and 1 at half weight each.
+inline std::vector<PackedVertex> numbered(uint32_t count) {
+  std::vector<PackedVertex> vs;
+  for (uint32_t i = 0; i < count; ++i) vs.push_back({{float(i), 1, 2}, {0, 0, 1}, {0, 1}, {0.5f, 0.5f}, {0, 0}, 0xFF000000u | i});
+  return vs;
+}
+
+// A two-bone model (or one of `bones` bones) with its texture set and mesh.
+inline toollib::ModelSpec model(const char* name, uint32_t bones, uint32_t flags = 0) {
+  toollib::ModelSpec m;
+  m.name = name;
+  m.flags = flags;
+  m.textureSet = "skin_set";
+  for (uint32_t b = 0; b < bones; ++b) m.bones.push_back({int16_t(b == 0 ? -1 : 0), 100 + b});
+  return m;
+}
+// A section of the mesh's vertex buffer vb drawing count vertices from first.
+inline toollib::PrimSpec section(uint32_t vb, uint32_t first, uint32_t count, uint16_t flags = 1) {
+  toollib::PrimSpec p;
+  p.flags = flags;
+  p.vertexBuffer = vb;
+  p.shaderId = 48;
+  p.startVertex = first;
+  p.vertexCount = count;
+  return p;
+}
+
+class SkinnedModelTest : public rend_test::RendTest {
+ protected:
+  void SetUp() override {
+    rend_test::RendTest::SetUp();
+    bundleReset();
+    xpr_set_io(&xprmem::kIo);
+    xprmem::files().clear();
+    gSceneList = nullptr;
+  }
+  void TearDown() override {
+    for (SCENE* s = gSceneList; s; s = s->next)
+      for (SCENE_OBJECT* o = s->objects; o; o = o->next) {
+        pcresource_free_output_vb(o->skinOutput);
+        pcresource_free_output_vb(o->secondSkinOutput);
+      }
+    gSceneList = nullptr;
+    scenes_.clear();
+    objects_.clear();
+    bundleReset();  // the bins give their device objects back while the device lives
+    xpr_set_io(nullptr);
+    xprmem::asyncClose();
+    xprmem::openFiles().clear();
+    rend_test::RendTest::TearDown();
+  }
+  // The mesh file: one vertex buffer per entry, and one index buffer of the given indices.
+  static void meshFile(const std::vector<std::vector<PackedVertex>>& vbs, const std::vector<uint16_t>& indices = {0, 1, 2}) {
+    toollib::XprContents mesh;
+    for (const auto& v : vbs) mesh.vertexBuffers.push_back({packTwoBone(v)});
+    le::Writer ib;
+    for (uint16_t i : indices) ib.u16(i);
+    mesh.indexBuffers.push_back({ib.bytes});
+    xprmem::files()["skin_mesh.xpr"] = toollib::writeXpr(mesh);
+  }
+  // The texture set and the mesh chunks (mesh buffers as meshFile wrote them) at the head of a
+  // stream.
+  static toollib::ChunkStream resources(const std::vector<uint32_t>& vertexCounts, uint32_t indexCount = 3,
+                                        uint32_t textures = 0) {
+    if (!xprmem::files().count("skin_set.xpr")) xprmem::files()["skin_set.xpr"] = toollib::writeXpr({});
+    toollib::ChunkStream s;
+    s.chunk("MATL", toollib::textureSetBody("skin_set", "skin_set.xpr", textures, {"skin"}));
+    std::vector<toollib::MeshVb> vbs;
+    for (uint32_t n : vertexCounts) vbs.push_back({n, kTwoBoneFormat});
+    s.chunk("GEOM", toollib::meshBody("skin_mesh", "skin_mesh.xpr", vbs, {indexCount}));
+    return s;
+  }
+  // Loads the stream into bin 3 and activates and fixes up as a bundle load does.
+  static MODEL* loadStream(toollib::ChunkStream& s) {
+    s.term();
+    uint8_t* buf = static_cast<uint8_t*>(std::malloc(s.bytes().size()));
+    std::memcpy(buf, s.bytes().data(), s.bytes().size());
+    allAddToBin(3, buf);  // the bin owns the buffer from here
+    allParseBuffer(buf, uint32_t(s.bytes().size()));
+    MODEL* m = allLoad(nullptr, ALL_FLAG_NO_FILE, 3);
+    activate_and_fixup_resources();
+    return m;
+  }
+  // A scene at the front of the scene list.
+  SCENE* scene() {
+    scenes_.push_back(std::make_unique<SCENE>());
+    SCENE* s = scenes_.back().get();
+    s->next = gSceneList;
+    gSceneList = s;
+    return s;
+  }
+  // An object of the scene with its models, made as scene-object creation makes it.
+  SCENE_OBJECT* object(SCENE* s, MODEL* model, MODEL* second = nullptr) {
+    objects_.push_back(std::make_unique<SCENE_OBJECT>());
+    SCENE_OBJECT* o = objects_.back().get();
+    o->model = model;
+    o->secondModel = second;
+    o->scene = s;
+    o->next = s->objects;
+    s->objects = o;
+    if (model && model->boneCount() > 1) o->skinOutput = pcresource_create_output_vb(o, model);
+    if (second && second->boneCount() > 1) o->secondSkinOutput = pcresource_create_output_vb(o, second);
+    return o;
+  }
+
+  std::vector<std::unique_ptr<SCENE>> scenes_;
+  std::vector<std::unique_ptr<SCENE_OBJECT>> objects_;
+};
+
+}  // namespace skinned_test
