@@ -32,7 +32,6 @@ int32_t gAdaptedPixelShader = 0;
 uint32_t gDrawPrimitives[PRIM_TYPE_CODES];
 uint32_t gDrawCalls[PRIM_TYPE_CODES];
 uint32_t gSkippedSections = 0;
-const float gDefaultMaterialColour[4] = {1, 1, 1, 1};
 
 namespace {
 IDirect3DDevice8* device() { return gCurrentAdapter ? gCurrentAdapter->device : nullptr; }

@@ -96,8 +96,6 @@ extern int32_t gAdaptedPixelShader;
 extern uint32_t gDrawPrimitives[PRIM_TYPE_CODES];
 extern uint32_t gDrawCalls[PRIM_TYPE_CODES];
 extern uint32_t gSkippedSections;  // opaque sections left out by the layer mask
-// The colour the light set-ups read while no material colour is set.
-extern const float gDefaultMaterialColour[4];
 
 void rend_forget_draw_state();
 void rend_clear_draw_stats();

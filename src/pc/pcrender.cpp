@@ -222,9 +222,7 @@ void rend_begin_scene() {
   gDirLightDirections = nullptr;
   gDirLightColours = nullptr;
   gLightColourOverride = nullptr;
-  // The light set-ups of both pipelines read the material colour: until a draw sets one it is
-  // the default colour rather than nothing.
-  gMaterialColour = gDefaultMaterialColour;
+  gMaterialColour = nullptr;
   rend_reset_render_states(gRenderStateCache);
   rend_apply_render_states(gRenderStateCache);
   rend_clear_draw_stats();

@@ -9,7 +9,6 @@
 #include "core/platform/vyx/plat.h"
 #include "core/xmath.h"
 #include "host/d3dx8math.h"
-#include "pc/pcdraw.h"
 #include "pc/pcneeds.h"
 #include "pc/pcrend.h"
 #include "pc/pcrendlog.h"
@@ -368,8 +367,7 @@ void rend_set_final_blend_override(int32_t kind) {
 
 // --- lighting and colour inputs -------------------------------------------------------------
 
-// Without a colour the light set-ups read the default one, never nothing.
-void rend_set_material_colour(const float* colour) { gMaterialColour = colour ? colour : gDefaultMaterialColour; }
+void rend_set_material_colour(const float* colour) { gMaterialColour = colour; }
 void rend_set_light_colour_override(const float* colour) { gLightColourOverride = colour; }
 void rend_set_light_data(const void* directions, const void* colours) {
   gDirLightDirections = directions;

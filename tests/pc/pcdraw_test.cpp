@@ -87,7 +87,7 @@ TEST_F(Sections, AlphaTestReferenceFollowsTheMaterialColour) {
   m_.build(dev());
   const float half[4] = {1, 1, 1, 0.5f}, big[4] = {1, 1, 1, 3.0f}, huge[4] = {1, 1, 1, 1e30f};
   struct Case {
-    const float* colour;  // null: as the scene began
+    const float* colour;  // null: none set, as when the scene began
     uint32_t ref;
   } cases[] = {{nullptr, 112}, {half, 56}, {big, 336 & 0xFF}, {huge, 0}};
   for (const Case& c : cases) {
@@ -114,16 +114,6 @@ TEST_F(Sections, AlphaTestReferenceFollowsTheMaterialColour) {
   d = part();
   rend_set_section_material(&d);
   EXPECT_EQ(gRenderStateCache->alphaTestEnable, 0u);
-}
-
-TEST_F(Sections, MaterialColourIsNeverMissingOnceASceneBegan) {
-  EXPECT_EQ(gMaterialColour, gDefaultMaterialColour);
-  const float c[4] = {0.5f, 0.5f, 0.5f, 1};
-  rend_set_material_colour(c);
-  EXPECT_EQ(gMaterialColour, c);
-  rend_set_material_colour(nullptr);
-  EXPECT_EQ(gMaterialColour, gDefaultMaterialColour);
-  EXPECT_EQ(gDefaultMaterialColour[3], 1.0f);
 }
 
 TEST_F(Sections, CullModeBlendAndZBias) {
