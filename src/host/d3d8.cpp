@@ -925,7 +925,7 @@ HRESULT Device::DrawIndexedPrimitive(D3DPRIMITIVETYPE type, UINT minIndex, UINT 
     }
     if (uint64_t(ix) + baseVertex >= vcount) return D3DERR_INVALIDCALL;
   }
-  return draw_common({type, count, numVertices, nullptr, strides[0], 0, nullptr, indices->format, startIndex, baseVertex});
+  return draw_common({type, count, numVertices, nullptr, strides[0], 0, nullptr, indices->format, startIndex, baseVertex, true});
 }
 
 HRESULT Device::DrawPrimitiveUP(D3DPRIMITIVETYPE type, UINT count, const void* data, UINT stride) {

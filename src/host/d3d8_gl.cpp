@@ -1082,7 +1082,8 @@ void GlDevice::gl_draw(const DrawCall& call) {
     GL(BindBuffer)(GL_ELEMENT_ARRAY_BUFFER, streamIb);
     GL(BufferData)(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(count * isize), call.indices, GL_STREAM_DRAW);
     GL(DrawElementsBaseVertex)(prim, GLsizei(count), isize == 4 ? GL_UNSIGNED_INT : GL_UNSIGNED_SHORT, nullptr, 0);
-  } else if (!call.vertices && indices) {
+  } else if (call.indexed && indices) {
+    // Only an indexed draw reads the bound index buffer; DrawPrimitive draws the stream in order.
     if (!indices->glBuffer) GL(GenBuffers)(1, &indices->glBuffer);
     GL(BindBuffer)(GL_ELEMENT_ARRAY_BUFFER, indices->glBuffer);
     if (indices->dirty) {

@@ -144,6 +144,7 @@ struct DrawCall {
   D3DFORMAT indexFormat;
   uint32_t firstIndex;      // into the index buffer
   uint32_t baseVertex;
+  bool indexed = false;     // draws through the bound index buffer (DrawIndexedPrimitive)
 };
 
 class Device : public IDirect3DDevice8 {

@@ -64,26 +64,6 @@ const char* modelName() { return gDrawModel && gDrawModel->name ? gDrawModel->na
 
 bool skinnedModel() { return gDrawModel && (gDrawModel->flags & MODEL_FLAG_SKINNED); }
 
-// What the material set-up reads of a material: a model record only when it lies inside its body.
-struct MaterialWords {
-  uint32_t blend = 0, flags = 0;
-};
-MaterialWords materialWords(const DRAW_MATERIAL& m) {
-  MaterialWords w;
-  if (m.native) {
-    w.blend = m.native->blend;
-    w.flags = m.native->flags;
-  } else if (m.record && m.body && m.record >= m.body) {
-    le::View v(m.body, m.bodySize);
-    size_t at = size_t(m.record - m.body);
-    if (v.fits(at, MATERIAL_SIZE)) {
-      w.blend = v.u32(at + MATERIAL_OFF_BLEND);
-      w.flags = v.u32(at + MATERIAL_OFF_FLAGS);
-    }
-  }
-  return w;
-}
-
 // The alpha reference scaled by the material colour's alpha, truncated to 8 bits; a value the
 // integer conversion cannot hold gives 0.
 uint32_t alphaReference() {
@@ -155,6 +135,22 @@ bool drawPrim(uint32_t type, uint32_t start, uint32_t n, const void* record, IDi
 }  // namespace
 
 // --- draw parts ---
+
+MATERIAL_WORDS rend_material_words(const DRAW_MATERIAL& m) {
+  MATERIAL_WORDS w;
+  if (m.native) {
+    w.blend = m.native->blend;
+    w.flags = m.native->flags;
+  } else if (m.record && m.body && m.record >= m.body) {
+    le::View v(m.body, m.bodySize);
+    const size_t at = size_t(m.record - m.body);
+    if (v.fits(at, MATERIAL_SIZE)) {
+      w.blend = v.u32(at + MATERIAL_OFF_BLEND);
+      w.flags = v.u32(at + MATERIAL_OFF_FLAGS);
+    }
+  }
+  return w;
+}
 
 const MATERIAL* rend_find_default_material(const char* name) {
   if (!name) return nullptr;
@@ -229,7 +225,7 @@ int32_t rend_shader_adaption(int32_t t) { return rend_shader_adaption(t, skinned
 
 void rend_set_section_material(const DRAW_PART* d) {
   if (!d) return;
-  const MaterialWords words = materialWords(d->material);
+  const MATERIAL_WORDS words = rend_material_words(d->material);
   gCurrentShader = rend_shader_adaption(d->shaderType);
   shaders_set(gCurrentShader, uint32_t(gAdaptedPixelShader));
   rend_set_material_textures(d->material);

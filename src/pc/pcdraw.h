@@ -74,6 +74,12 @@ struct DRAW_PART {
   const void* source = nullptr;  // the bytes or record it was made from (trace texts)
 };
 
+// The blend kind and flags of a material; 0 for a model record that does not lie inside its body.
+struct MATERIAL_WORDS {
+  uint32_t blend = 0, flags = 0;
+};
+MATERIAL_WORDS rend_material_words(const DRAW_MATERIAL& material);
+
 // The view of section `index` of a level of detail's opaque (transparent false) or transparent
 // array: false when the section or its draw part does not lie inside the body or has no links.
 // The model gives the texture set the material lies in.

@@ -42,14 +42,6 @@ uint32_t stageCount(const DRAW_MATERIAL& m) {
   return n > MATERIAL_STAGES ? MATERIAL_STAGES : uint32_t(n);
 }
 
-uint32_t materialFlags(const DRAW_MATERIAL& m) {
-  if (m.native) return m.native->flags;
-  if (!m.record || !m.body || m.record < m.body) return 0;
-  le::View v(m.body, m.bodySize);
-  const size_t at = size_t(m.record - m.body);
-  return v.fits(at, MATERIAL_SIZE) ? v.u32(at + MATERIAL_OFF_FLAGS) : 0;
-}
-
 Stage stageOf(const DRAW_MATERIAL& m, uint32_t i) {
   Stage s;
   if (m.native) {
@@ -120,7 +112,7 @@ void rend_set_linear_texture_surface(uint32_t stage, IDirect3DBaseTexture8* tex)
 
 void rend_set_material_stage(uint32_t i, const DRAW_MATERIAL& m) {
   if (i >= MATERIAL_STAGES) return;
-  if (materialFlags(m) & MATERIAL_EFFECTS_BUFFER) {
+  if (rend_material_words(m).flags & MATERIAL_EFFECTS_BUFFER) {
     if (gCaptureSwitches[CAPTURE_SWITCH_OFFSCREEN]) {
       rend_save_texture(&gEffectsBuffer2, "OffscreenTex");
       gCaptureSwitches[CAPTURE_SWITCH_OFFSCREEN] = 0;

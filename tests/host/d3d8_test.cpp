@@ -252,6 +252,42 @@ TEST_F(StandIn, GlDrawsTopLeftOriginCullsByDeviceWindingAndBlends) {
   EXPECT_EQ(h.pixel(2, 2), 0xFFFFFFFFu);
 }
 
+// A stream draw reads its vertices in order from its start even while an index buffer is bound
+// (a model's indices stay bound after it); only the indexed draw goes through the indices.
+TEST_F(StandIn, GlStreamDrawIgnoresTheBoundIndexBuffer) {
+  DeviceHolder h(d3d8host::DeviceKind::Gl);
+  ASSERT_NE(h.dev, nullptr);
+  h.dev->SetVertexShader(D3DFVF_XYZRHW | D3DFVF_DIFFUSE);
+  h.dev->SetRenderState(D3DRS_LIGHTING, 0);
+  h.dev->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+  // Vertex 0 is a spare; 1-3 cover the upper-left 32x24.
+  TlVertex v[4] = {{60, 40, 0.5f, 1, 0xFFFF0000}, {0, 0, 0.5f, 1, 0xFF00FF00}, {32, 0, 0.5f, 1, 0xFF00FF00},
+                   {0, 24, 0.5f, 1, 0xFF00FF00}};
+  IDirect3DVertexBuffer8* vb = nullptr;
+  ASSERT_EQ(h.dev->CreateVertexBuffer(sizeof v, 0, 0, D3DPOOL_MANAGED, &vb), D3D_OK);
+  BYTE* to = nullptr;
+  ASSERT_EQ(vb->Lock(0, 0, &to, 0), D3D_OK);
+  std::memcpy(to, v, sizeof v);
+  vb->Unlock();
+  IDirect3DIndexBuffer8* ib = nullptr;
+  ASSERT_EQ(h.dev->CreateIndexBuffer(6, 0, D3DFMT_INDEX16, D3DPOOL_MANAGED, &ib), D3D_OK);
+  ASSERT_EQ(ib->Lock(0, 0, &to, 0), D3D_OK);
+  std::memset(to, 0, 6);  // three times the spare vertex: nothing to see when drawn indexed
+  ib->Unlock();
+  h.dev->SetStreamSource(0, vb, sizeof(TlVertex));
+  h.dev->SetIndices(ib, 0);
+  h.dev->Clear(0, nullptr, 7, 0xFF000000, 1.0f, 0);
+  ASSERT_EQ(h.dev->DrawPrimitive(D3DPT_TRIANGLELIST, 1, 1), D3D_OK);
+  EXPECT_EQ(h.pixel(2, 2), 0xFF00FF00u);
+  h.dev->Clear(0, nullptr, 7, 0xFF000000, 1.0f, 0);
+  ASSERT_EQ(h.dev->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, 4, 0, 1), D3D_OK);
+  EXPECT_EQ(h.pixel(2, 2), 0xFF000000u);
+  h.dev->SetStreamSource(0, nullptr, 0);
+  h.dev->SetIndices(nullptr, 0);
+  ib->Release();
+  vb->Release();
+}
+
 TEST_F(StandIn, GlRenderTargetTextureTakesItsOwnClearAndKeepsTheBackBuffer) {
   DeviceHolder h(d3d8host::DeviceKind::Gl);
   ASSERT_NE(h.dev, nullptr);

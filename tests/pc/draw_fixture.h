@@ -255,6 +255,7 @@ class DrawTest : public rend_test::RendTest {
  protected:
   void SetUp() override {
     RendTest::SetUp();
+    d3d8host::set_device_kind(kind_);
     start();
     rend_begin_scene();
     gSlotCalls.clear();
@@ -284,6 +285,7 @@ class DrawTest : public rend_test::RendTest {
     RendTest::TearDown();
   }
   TestModel m_;
+  d3d8host::DeviceKind kind_ = d3d8host::DeviceKind::Trace;
 };
 
 // The arguments of each recorded call of a method, in order.
