@@ -16,6 +16,12 @@ struct HostWindow;
 int32_t textGetLanguage();  // 0 English, 1 French, 2 Spanish, 3 German, 4 Italian
 struct VERTEX_BUFFER;
 extern VERTEX_BUFFER gLShadowVB[2];  // made by the shadow code, released with the renderer's own
+extern VERTEX_BUFFER gRenderListT1VB[2], gRenderListT2VB[2];  // the render lists' dynamic buffers
+struct xmathMatrix;
+struct SHADOW_BUFFER;
+extern xmathMatrix gShadowProjectionMatrix;  // the shadow code's projection of the shadow being cast
+extern SHADOW_BUFFER gShadowBuffer;          // the shadow code's shadow-buffer record
+void xbox_trace_step(const char* format, ...);  // trace hook for render steps; writes nothing
 void xbprim_create_dynamic_VBs();   // "RenderList T1 VB" 57344 and "RenderList T2 VB" 1024 vertices a frame buffer
 void xbprim_release_dynamic_VBs();
 void xbox_shadow_create_resources();

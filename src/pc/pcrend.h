@@ -80,16 +80,12 @@ extern float gColourConstants[4][4];
 extern xmathMatrix gIdentityMatrix;
 extern xmathMatrix gHiddenBoneMatrix;
 
-// --- per-frame draw state (the drawing code reads it) ---
-struct RendDrawState {
-  void* sceneObject = nullptr;
-  void* model = nullptr;
-  void* lod = nullptr;
-  void* section = nullptr;
-  void* skinOutput = nullptr;
-};
-extern RendDrawState gDrawState;
+// --- shadow role of the current shader type (the draw state itself: pc/pcdraw.h) ---
 extern int32_t gShadowRole;
+
+// The immediate-primitive buffers, one record per frame buffer.
+struct VERTEX_BUFFER;
+extern VERTEX_BUFFER gTextVB[2], gPrimQuadVB[2], gLine3DVB[2];
 
 // Where the ramp's inputs were when it was last built (-1 before the first build).
 struct GammaMemory {

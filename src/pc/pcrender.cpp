@@ -10,6 +10,7 @@
 #include "host/d3d8host.h"
 #include "host/win32.h"
 #include "pc/pcdevice.h"
+#include "pc/pcdraw.h"
 #include "pc/pcneeds.h"
 #include "pc/pcpipes.h"
 #include "pc/pcrend.h"
@@ -50,7 +51,6 @@ float gColourConstants[4][4];
 xmathMatrix gIdentityMatrix{};
 xmathMatrix gHiddenBoneMatrix{};
 
-RendDrawState gDrawState;
 int32_t gShadowRole = 1;
 GammaMemory gGammaMemory;
 
@@ -201,7 +201,7 @@ void rend_init_resources() {
 // --- the frame ------------------------------------------------------------------------------
 
 void rend_reset_draw_state() {
-  gDrawState = RendDrawState{};
+  rend_forget_draw_state();
   xbprim_reset_recorder_colours();
 }
 
@@ -212,6 +212,8 @@ void rend_begin_scene() {
   gSceneFlag = 1;
   gCurrentShaderType = 0x7FFFFFFF;
   gPsAdapted = 0;
+  gCurrentShader = SHADER_NONE;
+  gAdaptedPixelShader = 0;
   gD3DResult = 0;
   gWorldMatrix = nullptr;
   gDirLightCount = 0;

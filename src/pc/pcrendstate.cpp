@@ -528,7 +528,7 @@ void rend_invalidate_texture_surface(IDirect3DBaseTexture8* texture) {
   for (DWORD s = 0; s < 4; ++s) {
     if (gRenderStateCache->texture[s] != texture) continue;
     if (dev) {
-      dev->SetTexture(s, nullptr);
+      if (dev->SetTexture(s, nullptr) < 0) d3d_log_printf("SetTexture() fails when invalidating texture surface!\r\n");
       dev->SetTextureStageState(s, D3DTSS_ADDRESSU, D3DTADDRESS_WRAP);
       dev->SetTextureStageState(s, D3DTSS_ADDRESSV, D3DTADDRESS_WRAP);
     }

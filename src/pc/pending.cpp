@@ -4,8 +4,6 @@
 
 #include "render/neighbours.h"
 
-// placeholder until the renderer lands
-void rend_invalidate_index_buffer() { PENDING_CALL(); }
 #include "pc/binkmovie.h"
 #include "pc/pcneeds.h"
 #include "pc/pcscreenfx.h"
@@ -13,6 +11,9 @@ void rend_invalidate_index_buffer() { PENDING_CALL(); }
 
 // placeholder until the screen effects lands
 void pcscreenfx_flush_to_backbuffer() { PENDING_CALL(); }
+// placeholder until the screen effects lands: its second effects buffer
+#include "pc/pcrendtarget.h"
+RENDER_TARGET gEffectsBuffer2;
 
 // placeholder until the movie player lands
 BinkMovie* binkMovieCreate() {

@@ -101,3 +101,13 @@ const float* snd_camera_prev_matrix() {
   PENDING_CALL();
   return nullptr;
 }
+// placeholder until the render lists lands: their dynamic buffer records
+VERTEX_BUFFER gRenderListT1VB[2] = {};
+VERTEX_BUFFER gRenderListT2VB[2] = {};
+// placeholder until the shadow code lands: its projection and its shadow-buffer record
+#include "core/xmath.h"
+#include "pc/pcrendtarget.h"
+xmathMatrix gShadowProjectionMatrix{};
+SHADOW_BUFFER gShadowBuffer;
+// placeholder until the render lists lands
+void xbox_trace_step(const char*, ...) { PENDING_CALL(); }
