@@ -167,9 +167,8 @@ bool rend_model_draw_part(const MODEL* model, const LOD* lod, bool transparent, 
   d.startIndex = body.u32(s + PRIM_SECTION_OFF_START_INDEX);
   d.bonePalette = body.i32(s + PRIM_SECTION_OFF_BONE_PALETTE);
   d.primitiveCount = body.u32(s + PRIM_SECTION_OFF_PRIM_COUNT);
-  const uint32_t flags = body.u32(s + PRIM_SECTION_OFF_DRAW_FLAGS);
-  d.drawFlags = flags & 0xFFFFFF;
-  d.typeCode = flags >> 24;
+  d.drawFlags = body.u32(s + PRIM_SECTION_OFF_DRAW_FLAGS) & 0xFFFFFF;
+  d.typeCode = body.u8(s + PRIM_SECTION_OFF_TYPE_CODE);
   d.outputIndex = link.outputIndex;
   d.source = lod->base + s;
   return true;

@@ -109,6 +109,9 @@ constexpr uint32_t PRIM_SECTION_OFF_BONE_PALETTE = 0x54;
 constexpr uint32_t PRIM_SECTION_OFF_PRIM_TYPE = 0x58;
 constexpr uint32_t PRIM_SECTION_OFF_OUTPUT_INDEX = 0x5C;
 constexpr uint32_t PRIM_SECTION_OFF_PRIM_COUNT = 0x60;
+// The draw flags word (two-sided, z bias) whose top byte is the type code the renderer draws
+// with (1-6 from the stream, 7-12 indexed); the fix-up sets it to 10 for every model section.
+constexpr uint32_t PRIM_SECTION_OFF_TYPE_CODE = 0x67;
 // Twelve bone palettes of a level of detail: a u32 bone count each, then 38 u32 bone indices each.
 constexpr uint32_t LOD_PALETTES = 12;
 constexpr uint32_t LOD_PALETTE_BONES = 38;
