@@ -172,7 +172,8 @@ TEST_F(Outputs, UnlinkedSectionsOfASkinnedModelAreAFailedCheck) {
 
 // A scripted loss: every object's outputs are freed before the reset (the reset itself refuses
 // while a default-pool buffer lives), the models are fixed up again and the outputs made again
-// afterwards, filled as new, with the sections' indices the same.
+// afterwards, filled as new, with the sections' indices the same. A model that arrived after the
+// last fix-up is fixed up by the reset before its object's outputs are made.
 TEST_F(Outputs, DeviceLossFreesEveryOutputAndTheResetMakesThemAgain) {
   start();
   meshFile({numbered(16)});
@@ -194,6 +195,14 @@ TEST_F(Outputs, DeviceLossFreesEveryOutputAndTheResetMakesThemAgain) {
   SCENE* second = scene();
   SCENE_OBJECT* c = object(second, sword);
   SCENE_OBJECT* empty = object(second, nullptr);
+  toollib::ChunkStream more;
+  more.chunk("MODE", toollib::modelBodyFrom(model("late", 2)));
+  more.chunk("LODY", toollib::lodBodyFrom(fourSections(2)));
+  MODEL* late = loadStream(more, 4, false);
+  ASSERT_NE(late, nullptr);
+  ASSERT_FALSE(late->lods->sections->fixed);
+  SCENE_OBJECT* d = object(second, nullptr);
+  d->model = late;  // its outputs wait for the fix-up
   ASSERT_TRUE(a->skinOutput && a->secondSkinOutput && c->skinOutput);
   EXPECT_EQ(b->skinOutput, nullptr);
   const LOD* heroLod = hero->lods;
@@ -228,6 +237,9 @@ TEST_F(Outputs, DeviceLossFreesEveryOutputAndTheResetMakesThemAgain) {
   EXPECT_EQ(outputVertex(a->skinOutput, 1, 1).colour, 0xFF000002u);
   EXPECT_EQ(outputVertex(a->secondSkinOutput, 3, 3).colour, 0xFF00000Eu);
   EXPECT_EQ(outputVertex(c->skinOutput, 0, 0).colour, 0xFF000008u);
+  ASSERT_TRUE(late->lods->sections->fixed);
+  ASSERT_NE(d->skinOutput, nullptr);
+  EXPECT_EQ(outputVertex(d->skinOutput, 3, 0).colour, 0xFF000005u);
   // A second loss frees them all again, so the next reset is allowed.
   d3d8host::script_device_loss(0, 0);
   EXPECT_EQ(rend_check_device(), 1);

@@ -93,7 +93,10 @@ class SkinnedModelTest : public rend_test::RendTest {
     gSceneList = nullptr;
     scenes_.clear();
     objects_.clear();
-    bundleReset();  // the bins give their device objects back while the device lives
+    // The bins give their device objects back while the device lives, the later bins (whose
+    // models may use an earlier bin's resources) first.
+    for (uint32_t b = ALL_BIN_COUNT; b-- > 0;) allUnloadBin(b);
+    bundleReset();
     xpr_set_io(nullptr);
     xprmem::asyncClose();
     xprmem::openFiles().clear();
@@ -120,15 +123,17 @@ class SkinnedModelTest : public rend_test::RendTest {
     s.chunk("GEOM", toollib::meshBody("skin_mesh", "skin_mesh.xpr", vbs, {indexCount}));
     return s;
   }
-  // Loads the stream into bin 3 and activates and fixes up as a bundle load does.
-  static MODEL* loadStream(toollib::ChunkStream& s) {
+  // Loads the stream into a bin and activates and fixes up as a bundle load does (or only
+  // activates, leaving the models as they arrived).
+  static MODEL* loadStream(toollib::ChunkStream& s, uint32_t bin = 3, bool fixup = true) {
     s.term();
     uint8_t* buf = static_cast<uint8_t*>(std::malloc(s.bytes().size()));
     std::memcpy(buf, s.bytes().data(), s.bytes().size());
-    allAddToBin(3, buf);  // the bin owns the buffer from here
+    allAddToBin(bin, buf);  // the bin owns the buffer from here
     allParseBuffer(buf, uint32_t(s.bytes().size()));
-    MODEL* m = allLoad(nullptr, ALL_FLAG_NO_FILE, 3);
-    activate_and_fixup_resources();
+    MODEL* m = allLoad(nullptr, ALL_FLAG_NO_FILE, bin);
+    if (fixup) activate_and_fixup_resources();
+    else resman_activate_all();
     return m;
   }
   // A scene at the front of the scene list.

@@ -4,8 +4,14 @@
 #include <cmath>
 
 #include "render/model.h"
+#include "render/xbresource.h"
 
 namespace toollib {
+
+namespace {
+// A material record's stage count, stage array slot and final-blend kind.
+constexpr uint32_t kMaterialStageCount = 0x3C, kMaterialStages = 0x40, kMaterialBlend = 0x44;
+}  // namespace
 
 ChunkBody modelBodyFrom(const ModelSpec& spec) {
   ChunkBody b = modelBody(spec.name, spec.flags, spec.shareName);
@@ -58,6 +64,27 @@ ChunkBody modelBodyFrom(const ModelSpec& spec) {
       b.put16(m + 0x20, uint16_t(spec.mounts[i].bone));
       if (!spec.mounts[i].name.empty()) b.setSlot(m + 12, b.text(spec.mounts[i].name));
     }
+  }
+  return b;
+}
+
+ChunkBody textureSetBodyFrom(const std::string& name, const std::string& file, uint32_t textureCount,
+                             const std::vector<MaterialSpec>& materials) {
+  std::vector<std::string> names;
+  for (const MaterialSpec& m : materials) names.push_back(m.name);
+  ChunkBody b = textureSetBody(name, file, textureCount, names);
+  if (materials.empty()) return b;
+  const uint32_t first = le::u32(b.w.bytes.data() + 24);  // the slot of the material array
+  for (size_t i = 0; i < materials.size(); ++i) {
+    const MaterialSpec& m = materials[i];
+    const uint32_t at = first + uint32_t(i) * MATERIAL_SIZE;
+    b.put32(at + kMaterialStageCount, uint32_t(m.stages.size()));
+    b.put32(at + kMaterialBlend, m.blend);
+    b.put32(at + MATERIAL_OFF_FLAGS, m.flags);
+    if (m.stages.empty()) continue;
+    b.padTo((b.size() + 3) & ~3u);
+    b.setSlot(at + kMaterialStages, b.size());
+    for (const MaterialSpec::Stage& st : m.stages) b.w.u32(st.texture), b.w.u32(st.addressU), b.w.u32(st.addressV);
   }
   return b;
 }

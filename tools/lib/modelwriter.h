@@ -37,6 +37,24 @@ struct ModelSpec {
 };
 ChunkBody modelBodyFrom(const ModelSpec& spec);
 
+// A material of a texture set: its texture stages (a texture by its number in the set's packed
+// resource, with its U and V addressing), its final-blend kind and its flags.
+struct MaterialSpec {
+  struct Stage {
+    uint32_t texture = 0;
+    uint32_t addressU = 1;  // wrap
+    uint32_t addressV = 1;
+  };
+  std::string name;
+  std::vector<Stage> stages;
+  uint32_t blend = 0;
+  uint32_t flags = 0;
+};
+// A texture set ("MATL" body) whose materials carry their stages; the stage array of each
+// material is a pointer slot into the body.
+ChunkBody textureSetBodyFrom(const std::string& name, const std::string& file, uint32_t textureCount,
+                             const std::vector<MaterialSpec>& materials);
+
 struct PrimSpec {
   uint16_t flags = 0;
   uint32_t material = 0;
