@@ -52,6 +52,8 @@ Prefix* prefix_row(PrefixTable& table, const char* prefix, const char* tooMany) 
 
 void rend_set_exit_hook(RendExitHook hook) { gExitHook = hook; }
 
+void rend_forget_capture_prefixes() { gTexturePrefixes.count = gAlphaPrefixes.count = 0; }
+
 uint8_t rend_check_device() {
   IDirect3DDevice8* dev = device();
   if (!dev) return 1;  // no device yet: nothing is lost

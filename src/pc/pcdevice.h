@@ -18,5 +18,7 @@ void rend_release_device_resources();
 void rend_reset_device_resources();
 void rend_save_texture(RENDER_TARGET* rt, const char* prefix);
 void rend_save_alpha_buffer(RENDER_TARGET* rt, const char* prefix);
+// Forgets every capture prefix and its counter, as at program start.
+void rend_forget_capture_prefixes();
 void rend_dump_render_states();
 void rend_capture_back_buffer();

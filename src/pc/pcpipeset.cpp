@@ -11,9 +11,7 @@ void vsrend_set_lights(uint32_t flag, uint32_t) {
   if (!gShaderDevice) return;
   static const float kZero[8] = {};
   static const float kOnes[4] = {1, 1, 1, 1};
-  // Without an object colour c10 keeps the value every frame starts with.
-  static const float kNoObjectColour[4] = {0, 0, 0, 1};
-  gShaderDevice->setVertexShaderConstant(10, gMaterialColour ? gMaterialColour : kNoObjectColour, 1);
+  gShaderDevice->setVertexShaderConstant(10, gMaterialColour ? gMaterialColour : gDefaultMaterialColour, 1);
   if (flag) gShaderDevice->setVertexShaderConstant(37, gLightColourOverride ? gLightColourOverride : kZero, 1);
   int32_t n = gDirLightCount < 0 ? 0 : gDirLightCount > 4 ? 4 : gDirLightCount;
   if (n == 0) return;

@@ -222,7 +222,7 @@ void rend_begin_scene() {
   gDirLightDirections = nullptr;
   gDirLightColours = nullptr;
   gLightColourOverride = nullptr;
-  gMaterialColour = nullptr;
+  gMaterialColour = gDefaultMaterialColour;
   rend_reset_render_states(gRenderStateCache);
   rend_apply_render_states(gRenderStateCache);
   rend_clear_draw_stats();

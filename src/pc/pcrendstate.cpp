@@ -32,7 +32,8 @@ int32_t gPointLightCount = 0;
 const void* gDirLightDirections = nullptr;
 const void* gDirLightColours = nullptr;
 const float* gLightColourOverride = nullptr;
-const float* gMaterialColour = nullptr;
+const float gDefaultMaterialColour[4] = {1, 1, 1, 1};
+const float* gMaterialColour = gDefaultMaterialColour;
 int32_t gShadowRenderMode = 0;
 uint32_t gShadowFlags = 0;
 int32_t gSceneFlag = 0;
@@ -367,7 +368,8 @@ void rend_set_final_blend_override(int32_t kind) {
 
 // --- lighting and colour inputs -------------------------------------------------------------
 
-void rend_set_material_colour(const float* colour) { gMaterialColour = colour; }
+// The light set-ups of both pipelines read the colour, so it never becomes null.
+void rend_set_material_colour(const float* colour) { gMaterialColour = colour ? colour : gDefaultMaterialColour; }
 void rend_set_light_colour_override(const float* colour) { gLightColourOverride = colour; }
 void rend_set_light_data(const void* directions, const void* colours) {
   gDirLightDirections = directions;

@@ -59,6 +59,8 @@ extern const void* gDirLightDirections;
 extern const void* gDirLightColours;
 extern const float* gLightColourOverride;
 extern const float* gMaterialColour;
+// The colour gMaterialColour holds when none is set: white, full alpha. A scene starts with it.
+extern const float gDefaultMaterialColour[4];
 extern int32_t gShadowRenderMode;
 extern uint32_t gShadowFlags;
 extern int32_t gSceneFlag;

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "core/platform/vyx/plat.h"
+#include "pc/pcrendstate.h"
 #include "pc/pcresource.h"
 #include "pc/pcshaders.h"
 
@@ -25,7 +26,6 @@ uint32_t gBitfield = 0;
 bool gHaveAmbient = false, gHaveEmissive = false;
 float gAmbientCopy[4] = {}, gEmissiveCopy[4] = {};
 
-const float kDefaultColour[4] = {1, 1, 1, 1};
 const float kIdentity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
 
 void sendMaterial() {
@@ -52,7 +52,7 @@ void materialSourceUpdate() {
   }
   rs(RS_AMBIENTMATERIALSOURCE, MCS_MATERIAL);
   bool copiedAmbient = false;
-  const float* colour = gTnlInputs.materialColour ? gTnlInputs.materialColour : kDefaultColour;
+  const float* colour = gTnlInputs.materialColour ? gTnlInputs.materialColour : gDefaultMaterialColour;
   if (!gHaveAmbient || std::memcmp(colour, gAmbientCopy, sizeof gAmbientCopy) != 0) {
     gHaveAmbient = true;
     std::memcpy(gAmbientCopy, colour, sizeof gAmbientCopy);

@@ -145,11 +145,14 @@ TEST_F(ShaderLights, PairsPerLightWithAZeroPairClosingAnOddCount) {
   EXPECT_EQ(dev_.vsConst[14], (Regs{1.0f, 1.0f, 1.0f, 1.0f}));
 }
 
-TEST_F(ShaderLights, NoObjectColourLoadsTheFramesStartingValue) {
-  gMaterialColour = nullptr;
+// A scene starts with the default colour and clearing the colour gives it back, so the light
+// set-up never reads through a null colour.
+TEST_F(ShaderLights, NoObjectColourLoadsTheDefaultColour) {
   gDirLightCount = 0;
+  rend_set_material_colour(nullptr);
+  ASSERT_EQ(gMaterialColour, gDefaultMaterialColour);
   vsrend_set_lights(0, 0);
-  EXPECT_EQ(dev_.vsConst[10], (Regs{0, 0, 0, 1}));
+  EXPECT_EQ(dev_.vsConst[10], (Regs{1, 1, 1, 1}));
 }
 
 TEST_F(ShaderLights, TheOverrideIsLoadedOnlyWhenItsFlagIsSet) {

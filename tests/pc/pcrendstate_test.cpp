@@ -49,7 +49,10 @@ class States : public RendTest {
 };
 
 TEST_F(States, BeginSceneLoadsTheDefaultsAndSettersSendOnlyChanges) {
+  const float red[4] = {1, 0, 0, 0.5f};
+  rend_set_material_colour(red);
   rend_begin_scene();
+  EXPECT_EQ(gMaterialColour, gDefaultMaterialColour);  // never null once a scene begins
   EXPECT_EQ(device_state(D3DRS_CULLMODE), DWORD(D3DCULL_CW));
   EXPECT_EQ(device_state(D3DRS_ALPHAREF), 0x70u);
   EXPECT_EQ(device_state(D3DRS_ALPHAFUNC), DWORD(D3DCMP_GREATEREQUAL));

@@ -81,6 +81,7 @@ class RendTest : public ::testing::Test {
     gFogOverride = FOG_OVERRIDE_NONE;
     gViewMatrix = gProjMatrix = nullptr;
     for (auto& slot : rend_pipeline_table) slot = nullptr;
+    rend_forget_capture_prefixes();
     pending::clear();
   }
   void TearDown() override {
