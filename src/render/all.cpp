@@ -470,6 +470,40 @@ void forgetBinRecords(MODEL* m, uint32_t bin) {
     if (m->linked && m->linked->bin == bin) m->linked = nullptr;
   }
 }
+// A level of detail whose links lead into resource entry r (its mesh, or with materials set its
+// model's texture set) loses them and gives its mesh back, so a later fix-up links it afresh.
+void unlinkLod(LOD* l, const CXBPackedResource* r, bool materials) {
+  if (!l) return;
+  if (l->resource == r) {
+    l->resource = nullptr;
+  } else if (materials) {
+    if (l->resource) l->resource->release();
+    l->resource = nullptr;
+  } else {
+    return;
+  }
+  *l->sections = LOD_SECTIONS{};
+}
+
+// Resource entries registered with this bin's descriptors go with the bin, even while models of
+// other bins hold references to them: those models lose their links to the entries (their
+// sections draw nothing until a fix-up finds the resources again), so nothing keeps pointing
+// into the descriptors and bodies the unload frees.
+void forgetBinResources(uint32_t bin) {
+  for (const auto& d : gNatives[bin].descriptors) {
+    for (CXBPackedResource& r : gResources) {
+      if (!r.registered || (r.descriptor != d.get() && r.textureSet != d.get() && r.mesh != d.get())) continue;
+      for (MODEL* top = gModelHead; top; top = top->next)
+        for (MODEL* m = top; m; m = m->linked) {
+          const bool materials = m->resource == &r;
+          if (materials) m->resource = nullptr;
+          for (LOD* l = m->lods; l; l = l->next) unlinkLod(l, &r, materials);
+          unlinkLod(m->shadow, &r, materials);
+        }
+      r.forget();
+    }
+  }
+}
 }  // namespace
 
 void allUnloadBin(uint32_t bin) {
@@ -497,6 +531,7 @@ void allUnloadBin(uint32_t bin) {
   }
   for (auto* p : {&gCurrentModel, &gPreviousModel, &gResult})
     if (*p && (*p)->bin == bin) *p = nullptr;
+  forgetBinResources(bin);
   gNatives[bin] = BinNatives{};
   for (uint32_t i = 0; i < gAllBins[bin].count; ++i) std::free(gAllBins[bin].entries[i]);
   gAllBins[bin].count = 0;

@@ -288,6 +288,13 @@ void CXBPackedResource::release_device_objects() {
   indexBuffers = nullptr;
 }
 
+void CXBPackedResource::forget() {
+  if (!registered) return;
+  if (active) release_device_objects();
+  free_buffers();
+  clear();
+}
+
 bool CXBPackedResource::release() {
   if (!ASSERT(registered && active, "Attempting to free a resource that is in-active")) return false;
   if (!ASSERT(refCount > 0, "Resource reference count is zero on release")) return false;

@@ -89,6 +89,9 @@ class CXBPackedResource {
   void deactivate_resource();
   void reactivate_resource();
   bool abandon();
+  // Drops the entry whatever its state and references: its device objects, its buffers and its
+  // registration (the unload of the bin that holds its descriptor).
+  void forget();
 
   // Loads a packed-resource file held in memory (the body of LoadEnhancedResource).
   void LoadEnhancedResourceFromMemory(const uint8_t* data, size_t size, const char* fileName);

@@ -216,6 +216,55 @@ TEST_F(FixupTest, FailedChecksOfTheFixup) {
   }
 }
 
+// A bin's resources go with it even while a model of a later bin still holds them: that model
+// loses its links instead of keeping pointers into the freed descriptors, and unloading its own
+// bin afterwards touches nothing freed.
+TEST_F(FixupTest, UnloadingTheBinOfAResourceStillInUseUnlinksItsUsers) {
+  ChunkStream first = resources();
+  first.chunk("MODE", modelBodyFrom(hero()));
+  first.chunk("LODY", lodBodyFrom(namedLod()));
+  ASSERT_NE(loadStream(first, 1), nullptr);
+  ChunkStream second;
+  ModelSpec twin = hero();
+  twin.name = "twin";
+  second.chunk("MODE", modelBodyFrom(twin));
+  second.chunk("LODY", lodBodyFrom(namedLod()));
+  second.chunk("SHAD", lodBodyFrom(namedLod()));
+  MODEL* m = loadStream(second, 2);
+  ASSERT_NE(m, nullptr);
+  ASSERT_STREQ(m->name, "twin");
+  ASSERT_EQ(entry("hero_set")->refCount, 2);
+  ASSERT_EQ(entry("hero_mesh")->refCount, 3);
+  ASSERT_TRUE(m->lods->sections->fixed);
+
+  allUnloadBin(1);
+  EXPECT_EQ(entry("hero_set"), nullptr);
+  EXPECT_EQ(entry("hero_mesh"), nullptr);
+  for (const CXBPackedResource& r : gResources) EXPECT_FALSE(r.registered);
+  EXPECT_EQ(gModelHead, m);
+  EXPECT_EQ(m->resource, nullptr);
+  for (LOD* l : {m->lods, m->shadow}) {
+    ASSERT_NE(l, nullptr);
+    EXPECT_EQ(l->resource, nullptr);
+    EXPECT_FALSE(l->sections->fixed);
+    EXPECT_TRUE(l->sections->opaque.empty());
+  }
+  allUnloadBin(2);
+  EXPECT_EQ(gModelHead, nullptr);
+}
+
+// A resource registered but never activated (a level group still waiting to stream) goes with
+// its bin too, so the streamer never finds it pending afterwards.
+TEST_F(FixupTest, APendingResourceGoesWithItsBin) {
+  ChunkStream s = resources();
+  s.term();
+  load(s.bytes(), 4);
+  ASSERT_NE(resman_find_pending(), nullptr);
+  allUnloadBin(4);
+  EXPECT_EQ(resman_find_pending(), nullptr);
+  EXPECT_EQ(entry("hero_set"), nullptr);
+}
+
 TEST_F(FixupTest, ResourceNotYetActiveCannotBeFixedUpAgainst) {
   ChunkStream s = resources();
   s.chunk("MODE", modelBodyFrom(hero()));
