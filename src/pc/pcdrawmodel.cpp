@@ -4,7 +4,6 @@
 
 #include "core/le.h"
 #include "core/platform/vyx/plat.h"
-#include "host/d3dx8math.h"
 #include "pc/pcdraw.h"
 #include "pc/pcneeds.h"
 #include "pc/pcrend.h"
@@ -33,13 +32,6 @@ const xmathMatrix* boneMatrix(const SCENE_OBJECT* o, const MODEL* m, uint32_t b,
   return set ? &set[b] : &o->placement[gMatrixBuffer & 1];
 }
 
-void multiply(xmathMatrix* out, const xmathMatrix* a, const xmathMatrix* b) {
-  D3DXMATRIX x, y, r;
-  std::memcpy(&x, a, sizeof x);
-  std::memcpy(&y, b, sizeof y);
-  D3DXMatrixMultiply(&r, &x, &y);
-  std::memcpy(out, &r, sizeof r);
-}
 
 // The bone-matrix slot of the pipeline takes a matrix and the register index it starts at.
 void pipelineBoneMatrix(const xmathMatrix* m, uint32_t index) {
@@ -88,7 +80,7 @@ void set_extra_object_render_matrices(SCENE_OBJECT* o, MODEL* m, LOD* lod) {
       if (gProjMatrix) rend_set_proj_matrix(gProjMatrix);
     } else {
       xmathMatrix wvp;
-      multiply(&wvp, bone, &gViewProjMatrix);
+      rend_multiply_matrix(&wvp, bone, &gViewProjMatrix);
       rend_set_world_view_proj_transform(&wvp);
     }
     return;
@@ -128,7 +120,7 @@ void rend_set_bone_palette(SCENE_OBJECT* o, MODEL* m, LOD* lod, int32_t p) {
 void rend_set_shadow_buffer_matrix(const xmathMatrix* world) {
   if (rigid(gDrawModel) && world) {
     xmathMatrix m;
-    multiply(&m, world, &gShadowProjectionMatrix);
+    rend_multiply_matrix(&m, world, &gShadowProjectionMatrix);
     pipelineBoneMatrix(&m, 0);
   } else {
     pipelineBoneMatrix(&gShadowProjectionMatrix, 0);

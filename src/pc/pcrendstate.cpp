@@ -64,13 +64,6 @@ void set_state(D3DRENDERSTATETYPE state, uint32_t value, const char* failure, Ar
   if (d3d_check_result(gD3DResult)) d3d_log_printf(failure, args...);
 }
 
-void multiply(xmathMatrix* out, const xmathMatrix* a, const xmathMatrix* b) {
-  D3DXMATRIX x, y, r;
-  std::memcpy(&x, a, sizeof x);
-  std::memcpy(&y, b, sizeof y);
-  D3DXMatrixMultiply(&r, &x, &y);
-  std::memcpy(out, &r, sizeof r);
-}
 
 using MatrixSlot = void (*)(const xmathMatrix*);
 using LightsSlot = void (*)(uint32_t, uint32_t);
@@ -434,7 +427,7 @@ void rend_calc_and_set_world_view_proj_transform(const xmathMatrix* m) {
     return;
   }
   xmathMatrix wvp;
-  multiply(&wvp, m, &gViewProjMatrix);
+  rend_multiply_matrix(&wvp, m, &gViewProjMatrix);
   rend_set_world_view_proj_transform(&wvp);
 }
 
@@ -446,14 +439,14 @@ void rend_set_world_view_proj_transform(const xmathMatrix* m) {
 void rend_set_view_matrix(const xmathMatrix* m) {
   rend_trace("rend_set_view_matrix(): %p\r\n", static_cast<const void*>(m));
   gViewMatrix = m;
-  if (gProjMatrix && m) multiply(&gViewProjMatrix, m, gProjMatrix);
+  if (gProjMatrix && m) rend_multiply_matrix(&gViewProjMatrix, m, gProjMatrix);
   rend_pipeline_matrix(PIPE_VIEW, m);
 }
 
 void rend_set_proj_matrix(const xmathMatrix* m) {
   rend_trace("rend_set_proj_matrix(): %p\r\n", static_cast<const void*>(m));
   gProjMatrix = m;
-  if (gViewMatrix && m) multiply(&gViewProjMatrix, gViewMatrix, m);
+  if (gViewMatrix && m) rend_multiply_matrix(&gViewProjMatrix, gViewMatrix, m);
   rend_pipeline_matrix(PIPE_PROJECTION, m);
 }
 
@@ -465,7 +458,7 @@ void rend_calc_and_set_view_proj_transform() {
     rend_pipeline_matrix(PIPE_WORLD, &gIdentityMatrix);
     return;
   }
-  if (gViewMatrix && gProjMatrix) multiply(&gViewProjMatrix, gViewMatrix, gProjMatrix);
+  if (gViewMatrix && gProjMatrix) rend_multiply_matrix(&gViewProjMatrix, gViewMatrix, gProjMatrix);
   rend_pipeline_matrix(PIPE_VIEW_PROJ, &gViewProjMatrix);
 }
 
@@ -488,7 +481,7 @@ void rend_calc_and_set_temp_view_proj_transform(const xmathMatrix* m) {
     return;
   }
   xmathMatrix vp;
-  if (gProjMatrix) multiply(&vp, m, gProjMatrix);
+  if (gProjMatrix) rend_multiply_matrix(&vp, m, gProjMatrix);
   else vp = *m;
   rend_load_view_proj(&vp);
 }
@@ -541,4 +534,12 @@ void rend_invalidate_texture_surface(IDirect3DBaseTexture8* texture) {
 
 void rend_invalidate_texture_surface(IDirect3DTexture8* texture) {
   rend_invalidate_texture_surface(static_cast<IDirect3DBaseTexture8*>(texture));
+}
+
+void rend_multiply_matrix(xmathMatrix* out, const xmathMatrix* a, const xmathMatrix* b) {
+  D3DXMATRIX x, y, r;
+  std::memcpy(&x, a, sizeof x);
+  std::memcpy(&y, b, sizeof y);
+  D3DXMatrixMultiply(&r, &x, &y);
+  std::memcpy(out, &r, sizeof r);
 }

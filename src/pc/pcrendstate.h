@@ -112,6 +112,8 @@ void rend_calc_and_set_temp_view_proj_transform(const xmathMatrix* m);
 void rend_set_temp_view_proj_transform(const xmathMatrix* m);
 void rend_set_curr_proj_transform();
 void rend_load_view_proj(const xmathMatrix* m);
+// out = a x b (row vectors: a is applied first); out may be either input.
+void rend_multiply_matrix(xmathMatrix* out, const xmathMatrix* a, const xmathMatrix* b);
 
 // Unbinds a texture from every stage that holds it and puts those stages back to wrap addressing.
 void rend_invalidate_texture_surface(IDirect3DBaseTexture8* texture);

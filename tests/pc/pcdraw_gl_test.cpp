@@ -13,24 +13,14 @@
 #include "pc/pcresourcevb.h"
 #include "pc/pcshaders.h"
 #include "pc/pcshadertables.h"
+#include "shader_files.h"
 #include "shaderasm.h"
 
 namespace {
 using namespace draw_test;
 
-std::map<std::string, std::vector<uint8_t>> gFiles;
-bool readFromMap(const char* name, std::vector<uint8_t>& out) {
-  auto it = gFiles.find(name);
-  if (it == gFiles.end()) return false;
-  out = it->second;
-  return true;
-}
-
-std::vector<uint8_t> shaderFile(const std::string& text) {
-  auto r = toollib::assembleShader(text);
-  EXPECT_TRUE(r.ok) << r.error << "\n" << text;
-  return toollib::shaderBytes(r.tokens);
-}
+auto& gFiles = shader_files::files();
+const auto shaderFile = shader_files::bytesOf;
 
 // Every vertex shader transforms the position by c2-c5 as four rows (row vectors) and passes
 // the diffuse colour on; every pixel shader shows the diffuse colour.
@@ -63,7 +53,7 @@ class DrawOnGl : public DrawTest {
     kind_ = d3d8host::DeviceKind::Gl;
     DrawTest::SetUp();
     gFiles.clear();
-    gShaderFileReader = readFromMap;
+    gShaderFileReader = shader_files::read;
     shaderFiles();
   }
   void TearDown() override {

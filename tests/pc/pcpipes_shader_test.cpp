@@ -18,26 +18,16 @@
 #include "pc/pcshaders.h"
 #include "pc/tnlrend.h"
 #include "rend_fixture.h"
+#include "shader_files.h"
 #include "shaderasm.h"
 
 namespace {
 
 using d3d8host::DeviceKind;
 
-std::map<std::string, std::vector<uint8_t>> gFiles;
-bool readFromMap(const char* name, std::vector<uint8_t>& out) {
-  auto it = gFiles.find(name);
-  if (it == gFiles.end()) return false;
-  out = it->second;
-  return true;
-}
-
-std::vector<uint32_t> tokensOf(const std::string& text) {
-  auto r = toollib::assembleShader(text);
-  EXPECT_TRUE(r.ok) << r.error << "\n" << text;
-  return r.tokens;
-}
-std::vector<uint8_t> bytesOf(const std::string& text) { return toollib::shaderBytes(tokensOf(text)); }
+using shader_files::bytesOf;
+using shader_files::tokensOf;
+auto& gFiles = shader_files::files();
 
 // A vertex shader reading only what every layout carries (position and diffuse), plus the first
 // texture pair for the layouts that have one.
@@ -76,7 +66,7 @@ class ShaderPipelineOnDevice : public rend_test::RendTest {
   void SetUp() override {
     rend_test::RendTest::SetUp();
     gFiles.clear();
-    gShaderFileReader = readFromMap;
+    gShaderFileReader = shader_files::read;
   }
   void TearDown() override {
     vsrend_release();

@@ -9,6 +9,7 @@
 #include "core/platform/vyx/settings.h"
 #include "host/d3d8shader.h"
 #include "pc/pcshaders.h"
+#include "shader_files.h"
 #include "shaderasm.h"
 #include "support/fatal.h"
 
@@ -127,21 +128,9 @@ class RecordingDevice : public ShaderDevice {
   }
 };
 
-std::map<std::string, std::vector<uint8_t>> gFiles;
-int gReads = 0;
-bool readFromMap(const char* name, std::vector<uint8_t>& out) {
-  ++gReads;
-  auto it = gFiles.find(name);
-  if (it == gFiles.end()) return false;
-  out = it->second;
-  return true;
-}
-
-std::vector<uint8_t> assembled(const char* text) {
-  auto r = toollib::assembleShader(text);
-  EXPECT_TRUE(r.ok) << r.error;
-  return toollib::shaderBytes(r.tokens);
-}
+auto& gFiles = shader_files::files();
+int& gReads = shader_files::reads();
+const auto assembled = shader_files::bytesOf;
 
 // shaders.bin with the given vertex-shader ids, each a small transform shader.
 std::vector<uint8_t> library(const std::vector<uint32_t>& ids) {
@@ -160,7 +149,7 @@ class ShaderLibrary : public ::testing::Test {
   int32_t savedKind = 0;
   void SetUp() override {
     gShaderDevice = &device;
-    gShaderFileReader = readFromMap;
+    gShaderFileReader = shader_files::read;
     gFiles.clear();
     gReads = 0;
     std::vector<uint32_t> ids;

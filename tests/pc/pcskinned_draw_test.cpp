@@ -18,6 +18,7 @@
 #include "pc/pcskin.h"
 #include "shaderasm.h"
 #include "shaderlib_writer.h"
+#include "shader_files.h"
 #include "skinned_fixture.h"
 
 namespace {
@@ -25,18 +26,8 @@ namespace {
 using namespace skinned_test;
 using d3d8host::DeviceKind;
 
-std::map<std::string, std::vector<uint8_t>> gShaderFiles;
-bool readShaderFile(const char* name, std::vector<uint8_t>& out) {
-  auto it = gShaderFiles.find(name);
-  if (it == gShaderFiles.end()) return false;
-  out = it->second;
-  return true;
-}
-std::vector<uint32_t> tokensOf(const std::string& text) {
-  auto r = toollib::assembleShader(text);
-  EXPECT_TRUE(r.ok) << r.error << "\n" << text;
-  return r.tokens;
-}
+using shader_files::tokensOf;
+auto& gShaderFiles = shader_files::files();
 // The shader library: every vertex shader places the position by the view-projection in c2 and
 // passes the diffuse colour and, where its layout has one, the first texture pair; every pixel
 // shader multiplies the first stage's texel by the diffuse colour, or passes the colour when it
@@ -105,7 +96,7 @@ class SkinnedDraw : public SkinnedModelTest {
   void SetUp() override {
     SkinnedModelTest::SetUp();
     gShaderFiles.clear();
-    gShaderFileReader = readShaderFile;
+    gShaderFileReader = shader_files::read;
   }
   void TearDown() override {
     if (dev()) dev()->SetStreamSource(0, nullptr, 0);
