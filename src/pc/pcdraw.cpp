@@ -259,8 +259,7 @@ void rend_draw_section(const DRAW_PART* d) {
   const uint32_t mask = gRenderStateCache->colourWriteMask;
   gDrawSection = d;
   const SkinDraw skin{d->startVertex, d->vertexCount, d->outputIndex};
-  if (gDrawObject && gDrawModel && gDrawLod && gDrawLod->record &&
-      le::u32(gDrawLod->record + LOD_OFF_PALETTE_COUNTS) != 0)
+  if (gDrawObject && gDrawModel && rend_lod_has_palettes(gDrawLod))
     rend_set_bone_palette(gDrawObject, gDrawModel, gDrawLod, d->bonePalette);
   rend_set_section_material(d);
   // The pre-draw routine of a skinned buffer reads which section it skins.

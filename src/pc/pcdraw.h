@@ -109,6 +109,9 @@ void rend_clear_draw_stats();
 // --- object matrices ---
 void rend_set_object_matrices(SCENE_OBJECT* object, MODEL* model, LOD* lod, int32_t instance);
 void set_extra_object_render_matrices(SCENE_OBJECT* object, MODEL* model, LOD* lod);
+// True when the level of detail has bone palettes (palette 0 has bones); a body too short to
+// hold them has none.
+bool rend_lod_has_palettes(const LOD* lod);
 // Loads palette p of the level of detail into gBonePalette (-1 forgets the loaded one).
 void rend_set_bone_palette(SCENE_OBJECT* object, MODEL* model, LOD* lod, int32_t p);
 void rend_set_shadow_buffer_matrix(const xmathMatrix* world);

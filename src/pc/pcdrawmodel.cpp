@@ -39,9 +39,17 @@ void pipelineBoneMatrix(const xmathMatrix* m, uint32_t index) {
   if (REND_PIPELINE_FN fn = rend_pipeline_table[PIPE_BONE]) reinterpret_cast<BoneSlot>(fn)(m, index);
 }
 
-uint32_t paletteCount(const LOD* lod, uint32_t p) { return le::u32(lod->record + LOD_OFF_PALETTE_COUNTS + 4 * p); }
-bool hasPalettes(const LOD* lod) { return lod && lod->record && paletteCount(lod, 0) != 0; }
+// A record that is its body holds the palettes only when the body is a whole record (a shadow
+// body may be shorter); a copied record always is one.
+bool holdsPalettes(const LOD* lod) {
+  return lod && lod->record && (lod->record != lod->base || lod->size >= LOD_RECORD_SIZE);
+}
+uint32_t paletteCount(const LOD* lod, uint32_t p) {
+  return holdsPalettes(lod) ? le::u32(lod->record + LOD_OFF_PALETTE_COUNTS + 4 * p) : 0;
+}
 }  // namespace
+
+bool rend_lod_has_palettes(const LOD* lod) { return paletteCount(lod, 0) != 0; }
 
 // --- object matrices ---
 
@@ -85,7 +93,7 @@ void set_extra_object_render_matrices(SCENE_OBJECT* o, MODEL* m, LOD* lod) {
     }
     return;
   }
-  if (hasPalettes(lod)) {
+  if (rend_lod_has_palettes(lod)) {
     rend_set_bone_palette(o, m, lod, -1);
   } else {
     const uint32_t n = m->boneCount() < BONE_PALETTE_SIZE ? m->boneCount() : BONE_PALETTE_SIZE;

@@ -83,8 +83,8 @@ void preDraw(MeshVertexBuffer* vb, uint32_t bones, bool normals, uint32_t stride
   uint32_t i = gSkinDraw->outputIndex;
   if (i >= gSkinOutput->buffers.size() || !gSkinOutput->buffers[i]) return;
   uint32_t first = gSkinDraw->firstVertex, count = gSkinDraw->vertexCount;
-  // Never read past the skinned vertices nor write past the output buffer.
-  if (uint64_t(first) + count > sb->vertices.size() || count > gSkinOutput->vertexCounts[i]) return;
+  // Never read past the skinned vertices nor write past the output buffer, nor in a layout not its own.
+  if (uint64_t(first) + count > sb->vertices.size() || count > gSkinOutput->vertexCounts[i] || stride != sb->desc.stride) return;
   if (!pcskin_due(gSkinOutput->lastSkinned[i], gPresentCount, uint32_t(gAnimSmoothness))) return;
   uint8_t* to = nullptr;
   if (d3d_vertex_buffer_lock(gSkinOutput->buffers[i], 0, 0, &to, 0) < 0 || !to) return;

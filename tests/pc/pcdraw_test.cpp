@@ -7,6 +7,7 @@
 #include "host/d3d8host.h"
 #include "pc/pcneeds.h"
 #include "pc/pcresourcevb.h"
+#include "pc/pcshadertables.h"
 #include "render/appresource.h"
 #include "support/fatal.h"
 
@@ -301,6 +302,71 @@ TEST_F(Sections, SkinnedSectionDrawsItsOutputBufferThroughThePreDrawRoutine) {
   rend_forget_draw_state();
   pcresource_free_output_vb(out);
   pcresource_vb_release(&vb);
+}
+
+// An animated-light section skinned in the shader pipeline has a 32-byte output layout. Its own
+// routine (type 124) writes the positions at that stride; a type whose routine writes the 44-byte
+// layout would run past the buffer and over the colours, so it leaves the buffer as made.
+TEST_F(Sections, PreDrawRoutineWritesOnlyAnOutputOfItsOwnLayout) {
+  gPipelineKind = 2;
+  PreDrawFn saved[4];
+  for (uint32_t i = 0; i < 4; ++i) saved[i] = gShaderTypes[124 + i].preDraw;
+  shaders_install_pre_draw(false);
+  struct Case {
+    int32_t shader;
+    bool skinned;
+  } cases[] = {{124, true}, {30, false}};
+  for (const Case& c : cases) {
+    m_.release();
+    m_.bones = 2;
+    m_.flags = MODEL_FLAG_SKINNED;
+    m_.opaque = {SectionSpec{}};
+    m_.opaque[0].vertexCount = 4;
+    m_.opaque[0].shader = c.shader;
+    m_.build(dev());
+    // 0x305: position, one bone, colour, four animated-light words: 36 bytes each.
+    le::Writer w;
+    for (uint32_t i = 0; i < 4; ++i) {
+      w.f32(float(i)), w.f32(0), w.f32(0);
+      w.u32(0);
+      w.u32(0xFF000000u | i);
+      for (uint32_t k = 0; k < 4; ++k) w.u32(0x11111111u * k);
+    }
+    MeshVertexBuffer& vb = m_.vertexRecord();
+    vb = MeshVertexBuffer{4, 0, 0x305, 0x305, 36, nullptr};
+    uint32_t desc[3] = {0, 0, 0};
+    pcresource_vb_create(desc, w.bytes.data(), nullptr, &vb);
+    SKIN_OUTPUT* out = pcresource_create_output_buffers({{&vb, 0, 4}});
+    ASSERT_NE(out, nullptr);
+    ASSERT_EQ(pcresource_skin_buffer(&vb)->desc.stride, 32u);
+    auto bytes = [&] {
+      uint8_t* p = nullptr;
+      EXPECT_GE(out->buffers[0]->Lock(0, 0, &p, D3DLOCK_READONLY), 0);
+      std::vector<uint8_t> b(p, p + 4 * 32);
+      out->buffers[0]->Unlock();
+      return b;
+    };
+    const std::vector<uint8_t> made = bytes();
+    m_.object.skinOutput = out;
+    drawObject();
+    rend_draw_opaque_lod(&m_.lod, 0xFFFF);
+    EXPECT_EQ(gDrawCalls[10], 1u) << c.shader;
+    const std::vector<uint8_t> now = bytes();
+    for (uint32_t j = 0; j < 4; ++j) {
+      // Bone 0 of the second set is tagged 200 along x.
+      EXPECT_EQ(le::f32(now.data() + 32 * j), c.skinned ? 200.0f + float(j) : float(j)) << c.shader << " " << j;
+      EXPECT_EQ(le::u32(now.data() + 32 * j + 12), 0xFF000000u | j) << c.shader << " " << j;
+    }
+    if (!c.skinned) {
+      EXPECT_EQ(now, made);
+    }
+    m_.object.skinOutput = nullptr;
+    rend_forget_draw_state();
+    rend_clear_draw_stats();
+    pcresource_free_output_vb(out);
+    pcresource_vb_release(&vb);
+  }
+  for (uint32_t i = 0; i < 4; ++i) gShaderTypes[124 + i].preDraw = saved[i];
 }
 
 TEST_F(Sections, ImmediatePartsUseTheRenderersOwnMaterialsAndBuffers) {

@@ -221,6 +221,44 @@ TEST_F(BonePalettes, CountsAndIndicesOutsideThePalettesAreRefused) {
   EXPECT_FATAL(rend_set_bone_palette(&m_.object, &m_.model, nullptr, 0), "Null lod???");
 }
 
+
+// A shadow body may be shorter than a level-of-detail record and then holds no bone palettes:
+// the model draws with its whole palette, and nothing is read past the body (the bytes where a
+// record keeps its palette counts here say palettes 0 and 1 have a bone, and the section asks
+// for palette 1).
+TEST_F(BonePalettes, ShortShadowBodyHoldsNoPalettes) {
+  m_.build(dev());
+  for (bool withSection : {false, true}) {
+    std::vector<uint8_t> body(LOD_SHADOW_MIN + (withSection ? PRIM_SECTION_SIZE : 0), 0);
+    if (withSection) {
+      le::put16(&body[LOD_OFF_OPAQUE_COUNT], 1);
+      le::put32(&body[LOD_OFF_OPAQUE], LOD_SHADOW_MIN);
+      uint8_t* s = &body[LOD_SHADOW_MIN];
+      le::put32(s, 1);
+      le::put32(s + 4, 1);
+      le::put16(s + PRIM_SECTION_OFF_FLAGS, 0x40);
+      le::put32(s + PRIM_SECTION_OFF_VERTEX_COUNT, 3);
+      le::put32(s + PRIM_SECTION_OFF_BONE_PALETTE, 1);
+      le::put32(s + PRIM_SECTION_OFF_PRIM_COUNT, 1);
+      le::put32(s + PRIM_SECTION_OFF_DRAW_FLAGS, 10u << 24);
+    }
+    LOD shadow;
+    shadow.base = shadow.record = body.data();
+    shadow.size = uint32_t(body.size());
+    shadow.resource = m_.lod.resource;
+    if (withSection) shadow.sections->opaque = {m_.lod.sections->opaque[0]};
+    d3d8host::clear_trace();
+    rend_set_object_matrices(&m_.object, &m_.model, &shadow, 0);
+    ASSERT_EQ(gBonePaletteCount, 4) << withSection;
+    EXPECT_EQ(translation(gBonePalette[3]), 203.0f);
+    rend_draw_opaque_lod(&shadow, 0xFFFF);
+    EXPECT_EQ(d3d8host::calls_of("DrawIndexedPrimitive").size(), withSection ? 1u : 0u);
+    EXPECT_EQ(gCurrentBonePalette, -1);
+    EXPECT_EQ(gBonePaletteCount, 4);
+    rend_forget_draw_state();
+  }
+}
+
 class OpaqueLod : public DrawTest {};
 
 TEST_F(OpaqueLod, LayerMaskChoosesTheSectionsAndCountsTheRest) {
