@@ -3,8 +3,8 @@
 // transparent sections, and the material records and texture stages they point at. No device
 // is made, so nothing is drawn; every read of the two bodies is checked.
 // Input: byte 0 bone count, byte 1 model flags (bit 0 skinned, bit 7 hidden bones possible),
-// bytes 2-3 layer mask, u32 n at 4, n bytes of the level of detail (padded to its record's size),
-// then the texture set's body.
+// bytes 2-3 layer mask, u32 n at 4, n bytes of the level of detail (padded to the least a shadow
+// body holds, so bodies shorter than a whole record are drawn too), then the texture set's body.
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -53,7 +53,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   uint32_t n = le::u32(data + 4);
   if (n > size - 8) n = uint32_t(size - 8);
   std::vector<uint8_t> lodBody(data + 8, data + 8 + n);
-  if (lodBody.size() < LOD_RECORD_SIZE) lodBody.resize(LOD_RECORD_SIZE, 0);
+  if (lodBody.size() < LOD_SHADOW_MIN) lodBody.resize(LOD_SHADOW_MIN, 0);
   std::vector<uint8_t> set(data + 8 + n, data + size);
 
   std::vector<uint8_t> modelBody(MODEL_BODY_MIN, 0);

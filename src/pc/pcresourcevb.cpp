@@ -9,6 +9,7 @@
 #include "core/platform/vyx/plat.h"
 #include "core/platform/vyx/settings.h"
 #include "pc/pcrend.h"
+#include "pc/pcrendlog.h"
 #include "render/model.h"
 #include "render/neighbours.h"
 #include "render/object.h"
@@ -81,15 +82,20 @@ void pcresource_vb_create(const uint32_t desc[3], uint8_t* data, IDirect3DVertex
   vb->format = devFormat;
   vb->vertexSize = devStride;
   if (hr < 0 || !buffer) {
-    d3d_log_printf("CreateVertexBuffer() failed: %08x\r\n  packed vertex buffer of %u vertices\r\n", uint32_t(hr),
-                   vb->vertexCount);
+    d3d_check_result(hr < 0 ? hr : D3DERR_INVALIDCALL);
+    d3d_log_printf("  CreateVertexBuffer() fails for a packed vertex buffer of %u vertices!\r\n", vb->vertexCount);
     vb->buffer = nullptr;
     return;
   }
   vb->buffer = buffer;
   if (out) *out = buffer;
   uint8_t* to = nullptr;
-  if (d3d_vertex_buffer_lock(buffer, 0, 0, &to, 0) < 0 || !to) return;
+  hr = d3d_vertex_buffer_lock(buffer, 0, 0, &to, 0);
+  if (hr < 0 || !to) {
+    d3d_check_result(hr < 0 ? hr : D3DERR_INVALIDCALL);
+    d3d_log_printf("  Lock() fails on a packed vertex buffer!\r\n");
+    return;
+  }
   float sign = fixedFunction() ? -1.0f : 1.0f;
   bool threePairs = false;
   for (uint32_t i = 0; i < vb->vertexCount; ++i) {
@@ -112,15 +118,19 @@ void pcresource_ib_create(const uint32_t desc[3], uint8_t* data, IDirect3DIndexB
   uint32_t bytes = ib->indexCount * 2;
   int32_t hr = d3d_create_index_buffer(bytes, USAGE_WRITEONLY, FMT_INDEX16, POOL_DEFAULT, &buffer);
   if (hr < 0 || !buffer) {
-    d3d_log_printf("CreateIndexBuffer() failed: %08x\r\n  packed index buffer of %u indices\r\n", uint32_t(hr),
-                   ib->indexCount);
+    d3d_check_result(hr < 0 ? hr : D3DERR_INVALIDCALL);
+    d3d_log_printf("  CreateIndexBuffer() fails for a packed index buffer of %u indices!\r\n", ib->indexCount);
     ib->buffer = nullptr;
     return;
   }
   uint8_t* to = nullptr;
-  if (d3d_index_buffer_lock(buffer, 0, bytes, &to, 0) >= 0 && to) {
+  hr = d3d_index_buffer_lock(buffer, 0, bytes, &to, 0);
+  if (hr >= 0 && to) {
     std::memcpy(to, data + desc[1], bytes);
     d3d_index_buffer_unlock(buffer);
+  } else {
+    d3d_check_result(hr < 0 ? hr : D3DERR_INVALIDCALL);
+    d3d_log_printf("  Lock() fails on a packed index buffer!\r\n");
   }
   ib->buffer = buffer;
   if (out) *out = buffer;

@@ -2,6 +2,7 @@
 // order, what each holds when made, and their release and remaking around a device reset.
 #include <gtest/gtest.h>
 
+#include "pc/pcrendlog.h"
 #include "skinned_fixture.h"
 #include "support/fatal.h"
 
@@ -168,6 +169,38 @@ TEST_F(Outputs, UnlinkedSectionsOfASkinnedModelAreAFailedCheck) {
   MODEL* m = loadStream(s);
   ASSERT_NE(m, nullptr);
   EXPECT_FATAL(pcresource_create_output_vb(nullptr, m), "Skinned model ghost has sections that are not fixed up!");
+}
+
+// Packed buffers the device refuses: the log holds the device's result text, then a line of the
+// call's own; a refused creation leaves the record without a buffer, a refused lock keeps the
+// buffer unfilled.
+TEST_F(Outputs, RefusedPackedBuffersLogTheDeviceResult) {
+  start();
+  const std::vector<uint8_t> data(2 * 44, 0);
+  struct Case {
+    const char* call;
+    HRESULT result;
+    bool vertex;
+    const char* line;
+  } cases[] = {
+      {"CreateVertexBuffer", D3DERR_OUTOFVIDEOMEMORY, true, "  CreateVertexBuffer() fails for a packed vertex buffer of 2 vertices!\r\n"},
+      {"CreateIndexBuffer", E_OUTOFMEMORY, false, "  CreateIndexBuffer() fails for a packed index buffer of 4 indices!\r\n"},
+      {"Lock", D3DERR_INVALIDCALL, true, "  Lock() fails on a packed vertex buffer!\r\n"},
+      {"Lock", D3DERR_OUTOFVIDEOMEMORY, false, "  Lock() fails on a packed index buffer!\r\n"},
+  };
+  for (const Case& c : cases) {
+    MeshVertexBuffer vb{2, 0, VIS_STANDARD, VIS_STANDARD, 44, nullptr};
+    MeshIndexBuffer ib{4, nullptr};
+    const uint32_t desc[3] = {c.vertex ? 0u : 1u << 16, 0, 0};
+    d3d8host::fail_call(c.call, c.result);
+    if (c.vertex) pcresource_vb_create(desc, const_cast<uint8_t*>(data.data()), nullptr, &vb);
+    else pcresource_ib_create(desc, const_cast<uint8_t*>(data.data()), nullptr, &ib);
+    const bool made = std::string(c.call) == "Lock";
+    EXPECT_EQ((c.vertex ? static_cast<void*>(vb.buffer) : static_cast<void*>(ib.buffer)) != nullptr, made) << c.line;
+    EXPECT_NE(log().find(std::string(d3d_result_text(c.result)) + "\r\n" + c.line), std::string::npos) << c.line;
+    pcresource_vb_release(&vb);
+    pcresource_ib_release(&ib);
+  }
 }
 
 // A scripted loss: every object's outputs are freed before the reset (the reset itself refuses
