@@ -18,10 +18,6 @@
 #include "render/xbresource.h"
 
 namespace {
-// Stand-in device objects: never touched without a device.
-uint8_t gObjects[4];
-IDirect3DTexture8* texture(int i) { return reinterpret_cast<IDirect3DTexture8*>(&gObjects[i]); }
-
 // Links as the fix-up makes them, with the material taken from the section's material slot as
 // an offset into the texture set's body (anywhere in it, so records may run past its end).
 void link(LOD& lod, bool transparent, std::vector<SECTION_LINK>& links, const std::vector<uint8_t>& set,
@@ -69,7 +65,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   setDesc.bodySize = uint32_t(set.size());
   CXBPackedResource textures;
   textures.textureSet = &setDesc;
-  textures.textures = new IDirect3DTexture8*[3]{texture(0), texture(1), texture(2)};
+  // No device, so no textures: the list's rows are empty and only the reads that find them run.
+  textures.textures = new IDirect3DTexture8*[3]{};
   textures.textureCount = 3;
   model.resource = &textures;
   CXBPackedResource mesh;
