@@ -548,6 +548,17 @@ bool ExpandVertex(const uint8_t* src, uint8_t* dst, uint32_t S, float normalSign
   return pairs < 3;
 }
 
+uint32_t pcresource_vertex_bytes(uint32_t f) {
+  uint32_t n = 0;
+  if (f & VIS_XYZ) n += 12;
+  if (f & VIS_NORMAL) n += 12;
+  if (f & VIS_BONES) n += 4 + (vis_bone_count(f) > 1 ? 4 * vis_bone_count(f) : 0);
+  n += 8 * vis_tex_count(f);
+  if (f & VIS_DIFFUSE) n += 4;
+  if (f & VIS_EXTRA) n += 16;
+  return n;
+}
+
 void PackVertex(uint32_t flags, const SKIN_VERTEX& v, uint8_t* dst) {
   Out out{dst};
   if (flags & VIS_XYZ)
@@ -556,6 +567,7 @@ void PackVertex(uint32_t flags, const SKIN_VERTEX& v, uint8_t* dst) {
     for (float f : v.normal) out.f(f);
   if (flags & VIS_DIFFUSE) out.u(v.colour);
   for (uint32_t i = 0; i < vis_tex_count(flags) && i < 2; ++i) out.f(v.tex[i][0]), out.f(v.tex[i][1]);
+  if (vis_tex_count(flags) == 3) out.u(v.extra[0]), out.u(v.extra[1]);
   if (flags & VIS_EXTRA)
     for (uint32_t w : v.extra) out.u(w);
 }

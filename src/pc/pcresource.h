@@ -121,7 +121,12 @@ void ConvertVertex(const uint8_t* src, uint8_t* dst, uint32_t S, uint32_t D, SKI
 // One console vertex to the 44-byte primitive vertex. Returns false (third pair skipped) when the
 // source has three texture pairs, which callers log.
 bool ExpandVertex(const uint8_t* src, uint8_t* dst, uint32_t S, float normalSign);
-// Writes the components the flags name, in device order, from an expanded vertex.
+// Bytes of the components a console vertex of format f holds in its stream (position, normal,
+// bone data, texture pairs, colour, the four further words): the least stride the vertex
+// routines can read it at.
+uint32_t pcresource_vertex_bytes(uint32_t f);
+// Writes the components the flags name, in device order, from an expanded vertex. A third texture
+// pair comes from the first two further words, where unpacking keeps it.
 void PackVertex(uint32_t flags, const SKIN_VERTEX& v, uint8_t* dst);
 // Unpacks one skinned console vertex (normal negated). gap as in pcresource_bone_index. A
 // vertex with the four further words and more than two texture pairs is a failed check.

@@ -46,6 +46,13 @@ void pcresource_vb_create(const uint32_t desc[3], uint8_t* data, IDirect3DVertex
   }
   uint32_t format = vb->format & 0x7FFFFFFF;
   const uint8_t* src = data + desc[1];
+  // A stride shorter than the vertex's own components would make every routine below read past
+  // each vertex (and past the last) and write past the buffer made for it: nothing is made.
+  if (vb->vertexSize < pcresource_vertex_bytes(format)) {
+    d3d_log_printf("  Packed vertex buffer of format %08x has a stride of %u, shorter than its %u bytes of vertex data!\r\n",
+                   format, vb->vertexSize, pcresource_vertex_bytes(format));
+    return;
+  }
   if (format & VIS_BONES) {
     // Made already (a second activation without a release): keep the first vertices.
     if (pcresource_skin_buffer(vb)) {

@@ -396,6 +396,18 @@ TEST(Vertices, UnpackSkinnedAndPackAgain) {
   EXPECT_EQ(s.weights[0], 1.0f);
   EXPECT_EQ(s.tex[0][1], 0.75f);
   EXPECT_EQ(s.colour, 0xFFFFFFFFu);
+  // Three pairs (0x165): the third is kept beside the others and packed again after them.
+  VertexBytes three;
+  three.f({1, 2, 3}).u(4).f({0.5f, 0.25f, 0.125f, 2.0f, 4.0f, 8.0f}).u(0xAABBCCDD);
+  pcresource_unpack_skin_vertex(three.data(), 0x165, s);
+  ASSERT_EQ(pcresource_vertex_bytes(0x165), 44u);
+  uint8_t packed[40];
+  std::memset(packed, 0x5A, sizeof packed);
+  PackVertex(0x161, s, packed);
+  le::View p3(packed, sizeof packed);
+  EXPECT_EQ(p3.u32(12), 0xAABBCCDDu);
+  const float pairs[6] = {0.5f, 0.25f, 0.125f, 2.0f, 4.0f, 8.0f};
+  for (int k = 0; k < 6; ++k) EXPECT_EQ(p3.f32(16 + 4 * k), pairs[k]) << "pair value " << k;
   VertexBytes bad;
   bad.f({0, 0, 0}).u(0).f({0, 0, 0, 0, 0, 0}).u(0).u(0).u(0).u(0);
   EXPECT_FATAL(pcresource_unpack_skin_vertex(bad.data(), 0x265, s), "Animated light vertex with over 2 texture!");

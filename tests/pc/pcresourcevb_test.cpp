@@ -3,6 +3,7 @@
 
 #include "core/le.h"
 #include "pc/pcresourcevb.h"
+#include "rend_fixture.h"
 
 namespace {
 
@@ -62,6 +63,38 @@ TEST(PackedVertexBuffers, WrongDescriptorKindsMakeNothing) {
   EXPECT_EQ(ib.buffer, nullptr);
   // No section: no output record.
   EXPECT_EQ(pcresource_create_output_buffers({}), nullptr);
+}
+
+// A record whose stride is shorter than its format's components (the four further words of an
+// animated-light vertex not counted) would be read past each vertex and written past the buffer
+// made for it: it makes nothing and says so. The same vertices at their whole stride are made.
+using PackedBuffersOnDevice = rend_test::RendTest;
+
+TEST_F(PackedBuffersOnDevice, StridesShorterThanTheVertexMakeNothing) {
+  start();
+  gPipelineKind = 2;  // animated-light buffers keep their own layout in the shader pipeline
+  struct Case {
+    uint32_t format, whole;
+    bool skinned;
+  } const cases[] = {
+      {0x301, 32, false},  // position, colour, four further words
+      {0x325, 44, true},   // position, one bone, one pair, colour, four further words
+  };
+  for (const Case& c : cases) {
+    for (uint32_t stride : {c.whole - 16, c.whole}) {
+      std::vector<uint8_t> data(size_t(stride) * 3, 0);  // exactly the record's vertices
+      MeshVertexBuffer record{3, 0, c.format, c.format, stride, nullptr};
+      uint32_t desc[3] = {0, 0, 0};
+      IDirect3DVertexBuffer8* out = nullptr;
+      pcresource_vb_create(desc, data.data(), &out, &record);
+      bool made = c.skinned ? pcresource_skin_buffer(&record) != nullptr : record.buffer != nullptr;
+      EXPECT_EQ(made, stride == c.whole) << std::hex << c.format << " stride " << std::dec << stride;
+      if (stride != c.whole) {
+        EXPECT_NE(log().find("shorter than its"), std::string::npos) << std::hex << c.format;
+      }
+      pcresource_vb_release(&record);
+    }
+  }
 }
 
 }  // namespace
