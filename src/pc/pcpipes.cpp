@@ -168,8 +168,15 @@ IDirect3DTexture8* pcpipes_make_texture(IDirect3DDevice8* dev, const ConvertedTe
 void CreateTexture(const uint32_t header[5], const uint8_t* video, size_t videoBytes, IDirect3DTexture8** out) {
   ConvertedTexture image;
   TexConvertResult r = pcresource_convert_texture(header, video, videoBytes, image);
-  if (!r.log.empty()) d3d_log_printf("%s", r.log.c_str());
-  if (r.status != TexConvert::Ok) return;
+  // A converted texture's only line (the non-square one) follows the making, so a texture the
+  // device will not make leaves no line at all.
+  if (r.status != TexConvert::Ok) {
+    if (!r.log.empty()) d3d_log_printf("%s", r.log.c_str());
+    return;
+  }
   IDirect3DDevice8* dev = gCurrentAdapter ? gCurrentAdapter->device : nullptr;
-  if (IDirect3DTexture8* t = pcpipes_make_texture(dev, image)) *out = t;
+  IDirect3DTexture8* t = pcpipes_make_texture(dev, image);
+  if (!t) return;
+  if (!r.log.empty()) d3d_log_printf("%s", r.log.c_str());
+  *out = t;
 }

@@ -1,11 +1,16 @@
 // Texture and vertex conversion of console resources, on fixtures built here.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <vector>
 
 #include "core/le.h"
+#include "host/d3d8host.h"
+#include "pc/pcpipes.h"
 #include "pc/pcresource.h"
+#include "rend_fixture.h"
 #include "support/fatal.h"
 
 namespace {
@@ -263,6 +268,54 @@ TEST(ConvertTexture, RefusalsAreReportedNotOverrun) {
   r = pcresource_convert_texture(huge.header, huge.video.data(), huge.video.size(), out);
   EXPECT_EQ(r.status, TexConvert::TooLarge);
   EXPECT_NE(r.log.find("2048x2048"), std::string::npos);
+}
+
+// The device side of a console texture: one level for a mip count of 1, else the whole chain,
+// every level filled; a texture the device will not make leaves the slot as it was and logs
+// nothing (not even the non-square line, which follows the making).
+using DeviceTextures = rend_test::RendTest;
+TEST_F(DeviceTextures, MadeWithTheirLevelsOrLeftUntouched) {
+  start();
+  struct Case {
+    uint32_t code, mips, lw, lh;
+    bool fail;
+    UINT levels;
+    const char* line;
+  } const cases[] = {
+      {0x06, 1, 2, 2, false, 1, nullptr},
+      {0x06, 4, 2, 2, false, 3, nullptr},  // 4x4, 2x2, 1x1
+      {0x05, 0, 3, 2, false, 4, "!!! NON-SQUARE SWIZZLED TEXTURE !!!"},
+      {0x05, 0, 3, 2, true, 0, "!!! NON-SQUARE SWIZZLED TEXTURE !!!"},
+  };
+  for (const Case& c : cases) {
+    d3d_log_restart();
+    std::remove("d3d.log");
+    uint32_t w = 1u << c.lw, h = 1u << c.lh;
+    auto t = packed(c.code, c.mips, c.lw, c.lh, size_t(w) * h * 4);
+    if (c.fail) d3d8host::fail_call("CreateTexture", D3DERR_OUTOFVIDEOMEMORY);
+    IDirect3DTexture8* sentinel = reinterpret_cast<IDirect3DTexture8*>(uintptr_t(0x40));
+    IDirect3DTexture8* texture = sentinel;
+    CreateTexture(t.header, t.video.data(), t.video.size(), &texture);
+    bool logged = log().find("NON-SQUARE") != std::string::npos;
+    EXPECT_EQ(logged, c.line && !c.fail) << c.code << " " << c.mips;
+    if (c.fail) {
+      EXPECT_EQ(texture, sentinel);
+      continue;
+    }
+    ASSERT_NE(texture, sentinel);
+    ASSERT_NE(texture, nullptr);
+    EXPECT_EQ(texture->GetLevelCount(), c.levels) << c.code << " " << c.mips;
+    D3DSURFACE_DESC desc{};
+    ASSERT_EQ(texture->GetLevelDesc(c.levels - 1, &desc), D3D_OK);
+    EXPECT_EQ(desc.Width, std::max(1u, w >> (c.levels - 1)));
+    // Level 0 holds the unswizzled texels: texel (1, 0) is stored second-but-one.
+    D3DLOCKED_RECT lr{};
+    ASSERT_EQ(texture->LockRect(0, &lr, nullptr, D3DLOCK_READONLY), D3D_OK);
+    uint32_t bytes = c.code == 0x06 ? 4 : 2;
+    EXPECT_EQ(0, std::memcmp(static_cast<uint8_t*>(lr.pBits) + bytes, &t.video[16 + 2 * bytes], bytes));
+    texture->UnlockRect(0);
+    texture->Release();
+  }
 }
 
 // --- vertices ---

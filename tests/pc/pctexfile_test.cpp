@@ -1,6 +1,7 @@
 // Texture files and the texture-file table, on files written by our writer.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <string>
 #include <vector>
@@ -96,12 +97,18 @@ TEST_F(TexFileTable, OverflowIsRefused) {
 }
 
 TEST_F(TexFileTable, RowsArePlacedAtTheFormatPitchAndBlocksCopiedWhole) {
-  // A 2x2 A8R8G8B8 texture stored with 8-byte rows, and a 8x8 DXT1 of 32 bytes.
-  gFiles["c.tex"] = writeTexFile({{0, 21, 2, 2, bytes(16, 5)}, {0, fourcc('D', 'X', 'T', '1'), 8, 8, bytes(32, 6)}});
+  // A 2x2 A8R8G8B8 texture stored with 8-byte rows, one stored with 6-byte rows (each placed at
+  // the 8-byte pitch, the rest zero), and a 8x8 DXT1 of 32 bytes.
+  gFiles["c.tex"] = writeTexFile({{0, 21, 2, 2, bytes(16, 5)}, {0, 21, 2, 2, bytes(12, 7)},
+                                  {0, fourcc('D', 'X', 'T', '1'), 8, 8, bytes(32, 6)}});
   ASSERT_EQ(createD3DTextures("c.tex"), 0);
-  ASSERT_EQ(gMade.size(), 2u);
+  ASSERT_EQ(gMade.size(), 3u);
   EXPECT_EQ(gMade[0].levels[0], bytes(16, 5));
-  EXPECT_EQ(gMade[1].levels[0], bytes(32, 6));
+  std::vector<uint8_t> shortRows = bytes(12, 7), placed(16, 0);
+  std::copy(shortRows.begin(), shortRows.begin() + 6, placed.begin());
+  std::copy(shortRows.begin() + 6, shortRows.end(), placed.begin() + 8);
+  EXPECT_EQ(gMade[1].levels[0], placed);
+  EXPECT_EQ(gMade[2].levels[0], bytes(32, 6));
 }
 
 TEST(TexFileParse, BadFilesAreRefusedWithAReason) {
