@@ -8,10 +8,24 @@
 #include "core/platform/vyx/plat.h"
 #include "pc/pcrend.h"
 #include "host/win32.h"
+#include "host/d3d8.h"
+#include "pc/pcpipes.h"
+#include "pc/pcrendutil.h"
 #include "pc/pcshaders.h"
 
-TextureMaker gTextureMaker = nullptr;
-TextureReleaser gTextureReleaser = nullptr;
+namespace {
+// The table's textures are made on the current device, in the managed pool, so a device reset
+// keeps them.
+IDirect3DTexture8* makeOnDevice(const ConvertedTexture& image) {
+  return pcpipes_make_texture(gCurrentAdapter ? gCurrentAdapter->device : nullptr, image);
+}
+void releaseOnDevice(IDirect3DTexture8* texture) {
+  if (texture) texture->Release();
+}
+}  // namespace
+
+TextureMaker gTextureMaker = makeOnDevice;
+TextureReleaser gTextureReleaser = releaseOnDevice;
 TexFileReader gTexFileReader = shaders_read_file;
 TexFileEntry gTexFileTable[TEX_FILE_ROWS];
 

@@ -2,12 +2,15 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <map>
 #include <string>
 #include <vector>
 
 #include "core/le.h"
+#include "host/d3d8.h"
 #include "pc/pctexfile.h"
+#include "rend_fixture.h"
 #include "texfilewriter.h"
 
 namespace {
@@ -37,6 +40,7 @@ class TexFileTable : public ::testing::Test {
     gFiles.clear();
     gMade.clear();
     gReleased.clear();
+    reader_ = gTexFileReader, maker_ = gTextureMaker, releaser_ = gTextureReleaser;
     gTexFileReader = readFile;
     gTextureMaker = make;
     gTextureReleaser = release;
@@ -44,10 +48,11 @@ class TexFileTable : public ::testing::Test {
   }
   void TearDown() override {
     releaseAllTexFiles();
-    gTexFileReader = nullptr;
-    gTextureMaker = nullptr;
-    gTextureReleaser = nullptr;
+    gTexFileReader = reader_, gTextureMaker = maker_, gTextureReleaser = releaser_;
   }
+  TexFileReader reader_;
+  TextureMaker maker_;
+  TextureReleaser releaser_;
 };
 
 std::vector<uint8_t> bytes(size_t n, uint8_t seed) {
@@ -109,6 +114,38 @@ TEST_F(TexFileTable, RowsArePlacedAtTheFormatPitchAndBlocksCopiedWhole) {
   std::copy(shortRows.begin() + 6, shortRows.end(), placed.begin() + 8);
   EXPECT_EQ(gMade[1].levels[0], placed);
   EXPECT_EQ(gMade[2].levels[0], bytes(32, 6));
+}
+
+// Without stand-ins the table makes its textures on the device, with their levels, and its last
+// release gives them up.
+using TexFilesOnDevice = rend_test::RendTest;
+TEST_F(TexFilesOnDevice, TexturesAreMadeOnTheDeviceAndReleasedWithTheRow) {
+  start();
+  TexFileReader reader = gTexFileReader;
+  gTexFileReader = readFile;
+  clearTexFileTable();
+  gFiles["d.tex"] = writeTexFile({{0, 21, 2, 2, bytes(16, 3)}, {1, 23, 8, 4, bytes(64, 4)}});
+  int32_t row = createD3DTextures("d.tex");
+  ASSERT_GE(row, 0);
+  ASSERT_EQ(getTexFileTextureCount(row), 2);
+  IDirect3DTexture8** t = getTexFileTextures(row);
+  ASSERT_NE(t, nullptr);
+  ASSERT_NE(t[0], nullptr);
+  ASSERT_NE(t[1], nullptr);
+  EXPECT_EQ(t[0]->GetLevelCount(), 1u);
+  EXPECT_EQ(t[1]->GetLevelCount(), 4u);  // 8x4, 4x2, 2x1, 1x1
+  D3DLOCKED_RECT lr{};
+  ASSERT_EQ(t[0]->LockRect(0, &lr, nullptr, D3DLOCK_READONLY), D3D_OK);
+  std::vector<uint8_t> top = bytes(16, 3);
+  EXPECT_EQ(0, std::memcmp(lr.pBits, top.data(), 8));
+  EXPECT_EQ(0, std::memcmp(static_cast<uint8_t*>(lr.pBits) + lr.Pitch, top.data() + 8, 8));
+  t[0]->UnlockRect(0);
+  IDirect3DTexture8* kept = t[1];
+  kept->AddRef();
+  releaseTexFile(row);
+  EXPECT_EQ(getTexFileTextures(row), nullptr);
+  EXPECT_EQ(kept->Release(), 0u);  // the row's own reference went with it
+  gTexFileReader = reader;
 }
 
 TEST(TexFileParse, BadFilesAreRefusedWithAReason) {
