@@ -167,6 +167,12 @@ void shaders_load_vs_resource() {
     gShaderLibrary = &gLibraryImage;
     for (const ShaderLibraryEntry& e : entries) {
       SHADER_SLOT& slot = gVsSlots[e.id];
+      if (slot.handle) {
+        // A later entry for the same id takes the slot; the shader made for the earlier one is
+        // deleted now, as the slot's release would never see it.
+        if (gShaderDevice) gShaderDevice->deleteVertexShader(slot.handle);
+        slot.handle = 0;
+      }
       slot.code = gLibraryImage.data() + e.offset;
       slot.tokens = gLibraryImage.size() - e.offset;
       gShaderResult = gShaderDevice ? gShaderDevice->createVertexShader(gVsDescriptors[e.id].decl, slot.code,

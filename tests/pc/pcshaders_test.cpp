@@ -247,6 +247,19 @@ TEST_F(ShaderLibrary, ReleaseAndRecreateAcrossADeviceLoss) {
   EXPECT_EQ(gShaderSetOk, 1);
 }
 
+TEST_F(ShaderLibrary, ALibraryNamingAShaderTwiceLeavesNoShaderBehindOnRelease) {
+  gFiles["shaders\\shaders.bin"] = library({5, 0, 5});
+  vsrend_create();
+  ASSERT_EQ(device.count("createVS"), 3u);
+  uint32_t kept = gVsSlots[5].handle;
+  EXPECT_NE(kept, 0u);
+  shaders_set(5, 0u);
+  EXPECT_EQ(gShaderSetOk, 1);
+  vsrend_release();
+  EXPECT_EQ(device.count("deleteVS"), 3u);  // every shader made on the device is deleted once
+  EXPECT_EQ(device.count("deleteVS " + std::to_string(kept)), 1u);
+}
+
 TEST_F(ShaderLibrary, AdaptiveAndConstantShaders) {
   vsrend_create();
   shaders_set(0, 0u);  // binds tex1.pso (id 3)
