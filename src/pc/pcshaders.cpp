@@ -346,6 +346,9 @@ uint8_t vsrend_set_pixel_shader(uint32_t id) {
     gShaderResult = gShaderDevice ? gShaderDevice->setPixelShader(slot.handle) : -1;
     gCurrentPixelShader = reinterpret_cast<uintptr_t>(&slot);
   }
+  // The shader bound here is the one asked for, not an additive variant: a later material may
+  // adapt it only when it is tex1.pso.
+  gPsAdapted = 0;
   // The constants of the current type's default pixel shader, also when another was asked for.
   if (gCurrentShaderType >= 0 && uint32_t(gCurrentShaderType) < SHADER_TYPE_CAPACITY) {
     const PS_ENTRY* def = gShaderInstances[gCurrentShaderType].ps;

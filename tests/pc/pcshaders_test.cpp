@@ -290,6 +290,23 @@ TEST_F(ShaderLibrary, AdaptiveAndConstantShaders) {
   EXPECT_EQ(device.vsConst[28][0], 0.0f);                              // bone matrix 1 starts at c28
 }
 
+TEST_F(ShaderLibrary, AnAdaptedShaderLastsOnlyUntilATypeBindsItsOwn) {
+  vsrend_create();
+  shaders_set(0, 0u);  // tex1.pso
+  shaders_set_adapt_ps(5);
+  shaders_set_adapt_ps(7);  // from one variant to another while an adapted shader is bound
+  EXPECT_EQ(gCurrentPixelShader, reinterpret_cast<uintptr_t>(&gPsSlots[7]));
+  shaders_set(3, 0u);  // shadow1_tex1.pso (id 10) replaces the adapted shader
+  ASSERT_EQ(gCurrentPixelShader, reinterpret_cast<uintptr_t>(&gPsSlots[10]));
+  device.calls.clear();
+  shaders_set_adapt_ps(5);  // not tex1 and no adapted shader bound: the type keeps its own
+  EXPECT_EQ(gCurrentPixelShader, reinterpret_cast<uintptr_t>(&gPsSlots[10]));
+  EXPECT_EQ(device.count("setPS"), 0u);
+  shaders_set(0, 0u);
+  shaders_set_adapt_ps(5);  // tex1 again: adapted
+  EXPECT_EQ(gCurrentPixelShader, reinterpret_cast<uintptr_t>(&gPsSlots[5]));
+}
+
 TEST_F(ShaderLibrary, LibraryFilesAreCheckedBeforeUse) {
   std::vector<uint32_t> tokens;
   std::vector<ShaderLibraryEntry> entries;
