@@ -1,6 +1,7 @@
 // The two pipelines' function sets, as the pipeline installer fills the renderer's slot table
 // from them, and the installer's hand-off of the pipeline-dependent pre-draw routines.
 #include "core/platform/vyx/settings.h"
+#include "pc/pcpipes.h"
 #include "pc/pcshaders.h"
 #include "pc/pcshadertables.h"
 #include "pc/pcrend.h"
@@ -36,11 +37,34 @@ REND_PIPELINE_FN slot(F fn) {
   return reinterpret_cast<REND_PIPELINE_FN>(fn);
 }
 
+// The fixed-function slots that read the renderer's lights, colours or identity matrix take
+// them fresh on every call, so a light or colour set since the last slot is the one drawn with.
+uint8_t tnlSetPixelShader(uint32_t id) {
+  pcpipes_sync_inputs();
+  return tnlrend_set_pixel_shader(id);
+}
+uint8_t tnlSetShader(uint32_t type) {
+  pcpipes_sync_inputs();
+  return tnlrend_set_shader(type);
+}
+void tnlSetWorldViewProj(const float* m) {
+  pcpipes_sync_inputs();
+  tnlrend_set_world_view_proj(m);
+}
+void tnlSetViewProj(const float* m) {
+  pcpipes_sync_inputs();
+  tnlrend_set_view_proj(m);
+}
+void tnlSetLights(uint32_t flag, uint32_t second) {
+  pcpipes_sync_inputs();
+  tnlrend_set_lights(flag, second);
+}
+
 // Fixed-function T&L: no bone matrices (skinning is done in software), no release work.
 const REND_PIPELINE_SET kFixedFunction = {
-    {slot(tnlrend_create), nullptr, slot(tnlrend_set_default_states), slot(tnlrend_set_pixel_shader),
-     slot(tnlrend_set_shader), slot(tnlrend_set_world), slot(tnlrend_set_view), slot(tnlrend_set_proj),
-     slot(tnlrend_set_world_view_proj), slot(tnlrend_set_view_proj), nullptr, slot(tnlrend_set_lights)},
+    {slot(tnlrend_create), nullptr, slot(tnlrend_set_default_states), slot(tnlSetPixelShader), slot(tnlSetShader),
+     slot(tnlrend_set_world), slot(tnlrend_set_view), slot(tnlrend_set_proj), slot(tnlSetWorldViewProj),
+     slot(tnlSetViewProj), nullptr, slot(tnlSetLights)},
     // one bone into the 44-byte layout: position only (124-125), position and normal (126-127)
     {slot(shaders_skin_1bone_pos), slot(shaders_skin_1bone_pos), slot(shaders_skin_1bone), slot(shaders_skin_1bone)}};
 

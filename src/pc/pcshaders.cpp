@@ -167,6 +167,12 @@ void shaders_load_vs_resource() {
     gShaderLibrary = &gLibraryImage;
     for (const ShaderLibraryEntry& e : entries) {
       SHADER_SLOT& slot = gVsSlots[e.id];
+      if (slot.handle) {
+        // A later entry for the same id takes the slot; the shader made for the earlier one is
+        // deleted now, as the slot's release would never see it.
+        if (gShaderDevice) gShaderDevice->deleteVertexShader(slot.handle);
+        slot.handle = 0;
+      }
       slot.code = gLibraryImage.data() + e.offset;
       slot.tokens = gLibraryImage.size() - e.offset;
       gShaderResult = gShaderDevice ? gShaderDevice->createVertexShader(gVsDescriptors[e.id].decl, slot.code,
@@ -340,6 +346,9 @@ uint8_t vsrend_set_pixel_shader(uint32_t id) {
     gShaderResult = gShaderDevice ? gShaderDevice->setPixelShader(slot.handle) : -1;
     gCurrentPixelShader = reinterpret_cast<uintptr_t>(&slot);
   }
+  // The shader bound here is the one asked for, not an additive variant: a later material may
+  // adapt it only when it is tex1.pso.
+  gPsAdapted = 0;
   // The constants of the current type's default pixel shader, also when another was asked for.
   if (gCurrentShaderType >= 0 && uint32_t(gCurrentShaderType) < SHADER_TYPE_CAPACITY) {
     const PS_ENTRY* def = gShaderInstances[gCurrentShaderType].ps;

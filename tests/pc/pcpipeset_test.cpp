@@ -1,5 +1,8 @@
 // The pipeline installer's sets and the device binding of the renderer's start-up and shutdown.
+#include <algorithm>
 #include <map>
+#include <string>
+#include <vector>
 
 #include "pc/pcpipes.h"
 #include "pc/pcshaders.h"
@@ -15,23 +18,28 @@ REND_PIPELINE_FN fn(F f) {
   return reinterpret_cast<REND_PIPELINE_FN>(f);
 }
 
+void readsRendererState() {}  // marks the slots compared only for presence
+
 TEST(PipelineSets, EachKindNamesItsOwnFunctions) {
   const REND_PIPELINE_SET* ffp = rend_pipeline_set(1);
   const REND_PIPELINE_SET* vs = rend_pipeline_set(2);
   ASSERT_NE(ffp, nullptr);
   ASSERT_NE(vs, nullptr);
+  // Slots 3, 4, 8, 9 and 11 of the fixed-function set first take the renderer's state (their
+  // behaviour is checked below), so only their presence is compared here.
+  const REND_PIPELINE_FN kReads = fn(readsRendererState);
   const REND_PIPELINE_FN ffpSlots[12] = {fn(tnlrend_create),
                                         nullptr,
                                         fn(tnlrend_set_default_states),
-                                        fn(tnlrend_set_pixel_shader),
-                                        fn(tnlrend_set_shader),
+                                        kReads,
+                                        kReads,
                                         fn(tnlrend_set_world),
                                         fn(tnlrend_set_view),
                                         fn(tnlrend_set_proj),
-                                        fn(tnlrend_set_world_view_proj),
-                                        fn(tnlrend_set_view_proj),
+                                        kReads,
+                                        kReads,
                                         nullptr,
-                                        fn(tnlrend_set_lights)};
+                                        kReads};
   const REND_PIPELINE_FN vsSlots[12] = {fn(vsrend_create),
                                        fn(vsrend_release),
                                        nullptr,
@@ -45,7 +53,8 @@ TEST(PipelineSets, EachKindNamesItsOwnFunctions) {
                                        fn(vsrend_set_bone_matrix),
                                        fn(vsrend_set_lights)};
   for (int i = 0; i < 12; ++i) {
-    EXPECT_EQ(ffp->slots[i], ffpSlots[i]) << "fixed-function slot " << i;
+    if (ffpSlots[i] == kReads) EXPECT_NE(ffp->slots[i], nullptr) << "fixed-function slot " << i;
+    else EXPECT_EQ(ffp->slots[i], ffpSlots[i]) << "fixed-function slot " << i;
     EXPECT_EQ(vs->slots[i], vsSlots[i]) << "shader slot " << i;
   }
 }
@@ -168,6 +177,60 @@ TEST_F(ShaderLights, TheOverrideIsLoadedOnlyWhenItsFlagIsSet) {
   gLightColourOverride = nullptr;
   vsrend_set_lights(0, 0);  // left as it was
   EXPECT_EQ(dev_.vsConst[37], (Regs{0.1f, 0.2f, 0.3f, 0.4f}));
+}
+
+// Records what the fixed-function slots send.
+class TnlRecorder : public TnlDevice {
+ public:
+  std::vector<std::string> calls;
+  std::vector<std::vector<float>> lights, ambients;
+  void setRenderState(uint32_t s, uint32_t v) override { calls.push_back("rs " + std::to_string(s) + " " + std::to_string(v)); }
+  void setTextureStageState(uint32_t st, uint32_t t, uint32_t v) override {
+    calls.push_back("tss " + std::to_string(st) + " " + std::to_string(t) + " " + std::to_string(v));
+  }
+  void setMaterial(const float*, const float a[4], const float*, const float*, float) override {
+    ambients.push_back({a[0], a[1], a[2], a[3]});
+  }
+  void setLight(uint32_t, const float d[4], const float dir[3]) override {
+    lights.push_back({d[0], d[1], d[2], d[3], dir[0], dir[1], dir[2]});
+  }
+  void lightEnable(uint32_t i, bool on) override { calls.push_back("enable " + std::to_string(i) + (on ? " on" : " off")); }
+  void setTransform(uint32_t, const float*) override {}
+};
+
+// Through the installed table the fixed-function slots see the lights, colours and modulate
+// colour the renderer's setters keep, as they are at the time of the call.
+TEST_F(ShaderLights, FixedFunctionSlotsReadTheRenderersState) {
+  TnlRecorder rec;
+  TnlDevice* savedTnl = gTnlDevice;
+  gTnlDevice = &rec;
+  uint32_t savedModulate = gModulateColour;
+  const REND_PIPELINE_SET* ffp = rend_pipeline_set(1);
+  ASSERT_NE(ffp, nullptr);
+  auto lights = reinterpret_cast<void (*)(uint32_t, uint32_t)>(ffp->slots[kPipeSetLights]);
+  auto pixel = reinterpret_cast<uint8_t (*)(uint32_t)>(ffp->slots[kPipeSetPixelShader]);
+  auto shader = reinterpret_cast<uint8_t (*)(uint32_t)>(ffp->slots[kPipeSetShader]);
+  shaders_forget_state();
+  tnlrend_create();
+  rec.calls.clear();
+  gDirLightCount = 2;
+  lights(0, 0);
+  ASSERT_EQ(rec.lights.size(), 2u);
+  EXPECT_EQ(rec.lights[0], (Regs{4.0f, 2.0f, 0.0f, 1.0f, 1, 10, 100}));
+  EXPECT_EQ(rec.lights[1], (Regs{1.0f, 1.0f, 1.0f, 1.0f, 2, 20, 200}));
+  EXPECT_EQ(std::count(rec.calls.begin(), rec.calls.end(), "enable 1 on"), 1);
+  EXPECT_EQ(std::count(rec.calls.begin(), rec.calls.end(), "enable 2 off"), 1);
+  rec.calls.clear();
+  gModulateColour = 0x80FF0000u;
+  EXPECT_EQ(pixel(3), 1);
+  EXPECT_EQ(std::count(rec.calls.begin(), rec.calls.end(), "rs 60 " + std::to_string(0x80FF0000u)), 1);
+  rec.ambients.clear();
+  EXPECT_EQ(shader(108), 1);  // bits 3-4 of e10 are 0x10: the ambient is the object colour
+  ASSERT_FALSE(rec.ambients.empty());
+  EXPECT_EQ(rec.ambients.back(), (Regs{0.25f, 0.5f, 0.75f, 1.0f}));
+  gModulateColour = savedModulate;
+  gTnlDevice = savedTnl;
+  gTnlInputs = TnlInputs{};
 }
 
 using PipelineBinding = RendTest;

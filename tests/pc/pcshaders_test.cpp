@@ -247,6 +247,19 @@ TEST_F(ShaderLibrary, ReleaseAndRecreateAcrossADeviceLoss) {
   EXPECT_EQ(gShaderSetOk, 1);
 }
 
+TEST_F(ShaderLibrary, ALibraryNamingAShaderTwiceLeavesNoShaderBehindOnRelease) {
+  gFiles["shaders\\shaders.bin"] = library({5, 0, 5});
+  vsrend_create();
+  ASSERT_EQ(device.count("createVS"), 3u);
+  uint32_t kept = gVsSlots[5].handle;
+  EXPECT_NE(kept, 0u);
+  shaders_set(5, 0u);
+  EXPECT_EQ(gShaderSetOk, 1);
+  vsrend_release();
+  EXPECT_EQ(device.count("deleteVS"), 3u);  // every shader made on the device is deleted once
+  EXPECT_EQ(device.count("deleteVS " + std::to_string(kept)), 1u);
+}
+
 TEST_F(ShaderLibrary, AdaptiveAndConstantShaders) {
   vsrend_create();
   shaders_set(0, 0u);  // binds tex1.pso (id 3)
@@ -275,6 +288,23 @@ TEST_F(ShaderLibrary, AdaptiveAndConstantShaders) {
   vsrend_set_bone_matrix(m, 1);
   EXPECT_EQ(device.vsConst[5], (std::vector<float>{12, 13, 14, 15}));  // rows as stored, not transposed
   EXPECT_EQ(device.vsConst[28][0], 0.0f);                              // bone matrix 1 starts at c28
+}
+
+TEST_F(ShaderLibrary, AnAdaptedShaderLastsOnlyUntilATypeBindsItsOwn) {
+  vsrend_create();
+  shaders_set(0, 0u);  // tex1.pso
+  shaders_set_adapt_ps(5);
+  shaders_set_adapt_ps(7);  // from one variant to another while an adapted shader is bound
+  EXPECT_EQ(gCurrentPixelShader, reinterpret_cast<uintptr_t>(&gPsSlots[7]));
+  shaders_set(3, 0u);  // shadow1_tex1.pso (id 10) replaces the adapted shader
+  ASSERT_EQ(gCurrentPixelShader, reinterpret_cast<uintptr_t>(&gPsSlots[10]));
+  device.calls.clear();
+  shaders_set_adapt_ps(5);  // not tex1 and no adapted shader bound: the type keeps its own
+  EXPECT_EQ(gCurrentPixelShader, reinterpret_cast<uintptr_t>(&gPsSlots[10]));
+  EXPECT_EQ(device.count("setPS"), 0u);
+  shaders_set(0, 0u);
+  shaders_set_adapt_ps(5);  // tex1 again: adapted
+  EXPECT_EQ(gCurrentPixelShader, reinterpret_cast<uintptr_t>(&gPsSlots[5]));
 }
 
 TEST_F(ShaderLibrary, LibraryFilesAreCheckedBeforeUse) {
