@@ -76,6 +76,7 @@ void pcresource_vb_create(const uint32_t desc[3], uint8_t* data, IDirect3DVertex
   vb->skinWord = 0;
   uint32_t packedStride = vb->vertexSize;
   vb->savedFormat = format | 0x80000000u;
+  vb->savedStride = packedStride;
   if (format & VIS_BUMP) d3d_log_printf("BumpMap Vertices Are Used!\r\n");
   bool keepOwn = !fixedFunction() && (format & VIS_EXTRA);
   uint32_t devFormat = keepOwn ? format : VIS_STANDARD;

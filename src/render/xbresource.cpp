@@ -315,7 +315,9 @@ void CXBPackedResource::deactivate_resource() {
       gDev->releaseVertexBuffer(&r);
       if (r.savedFormat & 0x80000000u) {
         r.format = r.savedFormat & 0x7FFFFFFFu;
-        r.vertexSize = vertex_size_from_format(r.format);
+        // The stride as loaded: the format's table size counts none of the animated-light
+        // words, so an animated-light buffer would come back 16 bytes short per vertex.
+        r.vertexSize = r.savedStride ? r.savedStride : vertex_size_from_format(r.format);
       }
     }
     for (uint32_t i = 0; i < indexBufferCount && i < mesh->indexBuffers.size(); ++i)

@@ -26,6 +26,7 @@ struct MeshVertexBuffer {
   uint32_t savedFormat = 0;   // the format as loaded; bit 31 once the back end converted it
   uint32_t vertexSize = 0;
   IDirect3DVertexBuffer8* buffer = nullptr;
+  uint32_t savedStride = 0;   // the stride as loaded, kept by the back end when it converts
 };
 struct MeshIndexBuffer {
   uint32_t indexCount = 0;

@@ -238,6 +238,34 @@ TEST_F(XprTest, SingleImagesNeedATgaOrBmpName) {
   EXPECT_EQ(r.textures, nullptr);
 }
 
+// A converted buffer gets its loaded format and stride back before it is made again; the stride
+// the back end kept wins over the format's table size, which counts no animated-light words.
+TEST_F(XprTest, ReleaseRestoresTheLoadedFormatAndStride) {
+  struct Case {
+    uint32_t savedFormat, savedStride, format, stride;
+  } const cases[] = {
+      {0x80000015, 0, 0x15, 28},    // nothing kept: the table's size
+      {0x80000201, 28, 0x201, 28},  // position and four animated-light words
+      {0x80000015, 28, 0x15, 28},
+  };
+  for (const Case& c : cases) {
+    xprmem::files()["hero.xpr"] = writeXpr(smallFile());
+    ResourceDescriptor d = meshDescriptor("a", "hero.xpr");
+    CXBPackedResource r;
+    r.register_resource(&d);
+    r.resman_activate_resource();
+    d.vertexBuffers[0].savedFormat = c.savedFormat;
+    d.vertexBuffers[0].savedStride = c.savedStride;
+    d.vertexBuffers[0].format = 0x143;
+    d.vertexBuffers[0].vertexSize = 44;
+    r.deactivate_resource();
+    EXPECT_EQ(d.vertexBuffers[0].format, c.format) << std::hex << c.savedFormat;
+    EXPECT_EQ(d.vertexBuffers[0].vertexSize, c.stride) << std::hex << c.savedFormat;
+    r.reactivate_resource();
+    r.forget();
+  }
+}
+
 TEST_F(XprTest, DeviceResetRebuildsBuffersAndKeepsTextures) {
   xprmem::files()["hero.xpr"] = writeXpr(smallFile());
   ResourceDescriptor d = meshDescriptor("a", "hero.xpr");
