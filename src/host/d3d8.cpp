@@ -888,6 +888,33 @@ uint32_t vertices_for(D3DPRIMITIVETYPE type, uint32_t count) {
 }
 }  // namespace
 
+bool Device::inputs_fit(uint64_t first, uint64_t last, uint32_t upStride) const {
+  std::vector<DeclInput> fixed;
+  const std::vector<DeclInput>* inputs = &fixed;
+  if (vertexShader & 1) {
+    auto it = vertexShaders.find(vertexShader);
+    if (it == vertexShaders.end()) return true;  // nothing is drawn
+    inputs = &it->second.inputs;
+  } else {
+    fixed = fvf_inputs(vertexShader);
+  }
+  for (const DeclInput& in : *inputs) {
+    uint64_t stride, size;
+    if (upStride) {
+      if (in.stream != 0) continue;  // no buffer behind it: the input reads a constant
+      stride = upStride;
+      size = (last + 1) * upStride;
+    } else {
+      const VertexBuffer* vb = streams[in.stream];
+      if (!vb || strides[in.stream] == 0) continue;
+      stride = strides[in.stream];
+      size = vb->mem.size();
+    }
+    if ((first + last) * stride + in.offset + decl_type_bytes(in.type) > size) return false;
+  }
+  return true;
+}
+
 HRESULT Device::draw_common(const DrawCall& call) {
   if (call.primitiveCount == 0 || vertices_for(call.type, call.primitiveCount) == 0) return D3DERR_INVALIDCALL;
   gl_draw(call);
@@ -900,6 +927,8 @@ HRESULT Device::DrawPrimitive(D3DPRIMITIVETYPE type, UINT start, UINT count) {
   uint32_t n = vertices_for(type, count);
   VertexBuffer* vb = streams[0];
   if (!vb || strides[0] == 0 || n == 0 || (uint64_t(start) + n) * strides[0] > vb->mem.size()) return D3DERR_INVALIDCALL;
+  // The last vertex must hold every input, in every stream the shader reads.
+  if (!inputs_fit(start, n - 1, 0)) return D3DERR_INVALIDCALL;
   return draw_common({type, count, n, nullptr, strides[0], start, nullptr, D3DFMT_INDEX16, 0, 0});
 }
 
@@ -914,6 +943,7 @@ HRESULT Device::DrawIndexedPrimitive(D3DPRIMITIVETYPE type, UINT minIndex, UINT 
   if ((uint64_t(startIndex) + n) * isize > indices->mem.size()) return D3DERR_INVALIDCALL;
   // Every index must name a vertex inside the bound buffer.
   uint64_t vcount = vb->mem.size() / strides[0];
+  uint32_t highest = 0;
   for (uint32_t i = 0; i < n; ++i) {
     uint32_t ix;
     if (isize == 2) {
@@ -924,7 +954,9 @@ HRESULT Device::DrawIndexedPrimitive(D3DPRIMITIVETYPE type, UINT minIndex, UINT 
       std::memcpy(&ix, indices->mem.data() + (size_t(startIndex) + i) * 4, 4);
     }
     if (uint64_t(ix) + baseVertex >= vcount) return D3DERR_INVALIDCALL;
+    highest = std::max(highest, ix);
   }
+  if (!inputs_fit(0, uint64_t(highest) + baseVertex, 0)) return D3DERR_INVALIDCALL;
   return draw_common({type, count, numVertices, nullptr, strides[0], 0, nullptr, indices->format, startIndex, baseVertex, true});
 }
 
@@ -932,7 +964,7 @@ HRESULT Device::DrawPrimitiveUP(D3DPRIMITIVETYPE type, UINT count, const void* d
   record("DrawPrimitiveUP", {type, count, pbits(data), stride});
   if (HRESULT f = fault("DrawPrimitiveUP")) return f;
   uint32_t n = vertices_for(type, count);
-  if (!data || stride == 0 || n == 0) return D3DERR_INVALIDCALL;
+  if (!data || stride == 0 || n == 0 || !inputs_fit(0, n - 1, stride)) return D3DERR_INVALIDCALL;
   // As on the device, a user-pointer draw unbinds stream 0 and the indices.
   streams[0] = nullptr;
   strides[0] = 0;
@@ -951,6 +983,7 @@ HRESULT Device::DrawIndexedPrimitiveUP(D3DPRIMITIVETYPE type, UINT minIndex, UIN
     uint32_t v = indexFormat == D3DFMT_INDEX16 ? static_cast<const uint16_t*>(ix)[i] : static_cast<const uint32_t*>(ix)[i];
     if (v >= minIndex + numVertices) return D3DERR_INVALIDCALL;
   }
+  if (!inputs_fit(0, uint64_t(minIndex) + numVertices - 1, stride)) return D3DERR_INVALIDCALL;
   streams[0] = nullptr;
   strides[0] = 0;
   indices = nullptr;

@@ -116,6 +116,7 @@ out vec4 vsT0;
 out vec4 vsT1;
 out vec4 vsT2;
 out vec4 vsT3;
+out float vsFog;
 vec4 coords(int i) {
   if (i == 1) return a_tex1;
   if (i == 2) return a_tex2;
@@ -158,10 +159,11 @@ void main() {
   }
   vsD0 = diffuse;
   vsD1 = a_specular;
-  // Fog rides in the specular alpha, as vertex fog does: 1 clear, 0 all fog.
+  // The fog factor, as a vertex shader's fog output gives it: 1 clear, 0 all fog.
+  vsFog = 1.0;
   if (u_fog.x != 0.0 && u_rhw == 0) {
     float z = (u_wv * vec4(a_pos.xyz, 1.0)).z;
-    vsD1.a = u_fog.z != u_fog.y ? clamp((u_fog.z - z) / (u_fog.z - u_fog.y), 0.0, 1.0) : (z < u_fog.z ? 1.0 : 0.0);
+    vsFog = u_fog.z != u_fog.y ? clamp((u_fog.z - z) / (u_fog.z - u_fog.y), 0.0, 1.0) : (z < u_fog.z ? 1.0 : 0.0);
   }
   vsT0 = coords(u_tci[0]);
   vsT1 = coords(u_tci[1]);
@@ -180,6 +182,7 @@ in vec4 vsT0;
 in vec4 vsT1;
 in vec4 vsT2;
 in vec4 vsT3;
+in float vsFog;
 uniform sampler2D s0;
 uniform sampler2D s1;
 uniform sampler2D s2;
@@ -237,7 +240,7 @@ void main() {
   if (u_stages > 2) c = stage(2, c, u_tex_on[2] != 0 ? texture(s2, vsT2.xy) : vec4(1.0));
   if (u_stages > 3) c = stage(3, c, u_tex_on[3] != 0 ? texture(s3, vsT3.xy) : vec4(1.0));
   if (u_specular != 0) c.rgb = min(c.rgb + vsD1.rgb, 1.0);
-  if (u_fog_on != 0) c.rgb = mix(u_fog_colour.rgb, c.rgb, vsD1.a);
+  if (u_fog_on != 0) c.rgb = mix(u_fog_colour.rgb, c.rgb, clamp(vsFog, 0.0, 1.0));
   float a = floor(c.a * 255.0 + 0.5);
   bool pass = u_afunc == 8 || (u_afunc == 2 && a < u_aref) || (u_afunc == 3 && a == u_aref) ||
               (u_afunc == 4 && a <= u_aref) || (u_afunc == 5 && a > u_aref) || (u_afunc == 6 && a != u_aref) ||
@@ -890,42 +893,15 @@ void GlDevice::gl_draw(const DrawCall& call) {
   std::vector<Attrib> attribs;
   DWORD fvf = vsShader ? 0 : vertexShader;
   bool rhw = !vsShader && (fvf & D3DFVF_POSITION_MASK) == D3DFVF_XYZRHW;
-  bool hasNormal = false, hasDiffuse = false, hasSpecular = false;
-  if (vso) {
-    for (const DeclInput& in : vso->inputs) {
-      static const GLint sizes[] = {1, 2, 3, 4, GL_BGRA, 4, 2, 4};
-      static const GLenum types[] = {GL_FLOAT, GL_FLOAT, GL_FLOAT, GL_FLOAT, GL_UNSIGNED_BYTE, GL_UNSIGNED_BYTE, GL_SHORT, GL_SHORT};
-      attribs.push_back({in.reg, in.stream, in.offset, sizes[in.type], types[in.type], in.type == D3DVSDT_D3DCOLOR});
-    }
-    hasSpecular = true;
-  } else {
-    uint32_t pos = fvf & D3DFVF_POSITION_MASK;
-    attribs.push_back({0, 0, 0, rhw ? 4 : 3, GL_FLOAT, GL_FALSE});
-    uint32_t offset = rhw ? 16 : 12;
-    if (pos > D3DFVF_XYZRHW) offset += 4 * ((pos - D3DFVF_XYZRHW) / 2);  // blend weights
-    if (fvf & D3DFVF_NORMAL) {
-      attribs.push_back({3, 0, offset, 3, GL_FLOAT, GL_FALSE});
-      offset += 12;
-      hasNormal = true;
-    }
-    if (fvf & D3DFVF_PSIZE) offset += 4;
-    if (fvf & D3DFVF_DIFFUSE) {
-      attribs.push_back({1, 0, offset, GL_BGRA, GL_UNSIGNED_BYTE, GL_TRUE});
-      offset += 4;
-      hasDiffuse = true;
-    }
-    if (fvf & D3DFVF_SPECULAR) {
-      attribs.push_back({2, 0, offset, GL_BGRA, GL_UNSIGNED_BYTE, GL_TRUE});
-      offset += 4;
-      hasSpecular = true;
-    }
-    uint32_t sets = std::min<uint32_t>((fvf & D3DFVF_TEXCOUNT_MASK) >> D3DFVF_TEXCOUNT_SHIFT, 8);
-    for (uint32_t i = 0; i < sets; ++i) {
-      static const GLint sizes[] = {2, 3, 4, 1};
-      GLint n = sizes[(fvf >> (16 + 2 * i)) & 3];
-      if (i < 4) attribs.push_back({4 + i, 0, offset, n, GL_FLOAT, GL_FALSE});
-      offset += 4 * uint32_t(n);
-    }
+  bool hasNormal = false, hasDiffuse = false, hasSpecular = vso != nullptr;
+  for (const DeclInput& in : vso ? vso->inputs : fvf_inputs(fvf)) {
+    static const GLint sizes[] = {1, 2, 3, 4, GL_BGRA, 4, 2, 4};
+    static const GLenum types[] = {GL_FLOAT, GL_FLOAT, GL_FLOAT, GL_FLOAT, GL_UNSIGNED_BYTE, GL_UNSIGNED_BYTE, GL_SHORT, GL_SHORT};
+    attribs.push_back({in.reg, in.stream, in.offset, sizes[in.type], types[in.type], in.type == D3DVSDT_D3DCOLOR});
+    if (vso) continue;
+    hasNormal = hasNormal || in.reg == 3;
+    hasDiffuse = hasDiffuse || in.reg == 1;
+    hasSpecular = hasSpecular || in.reg == 2;
   }
 
   // Vertex data: the bound buffers, or the caller's memory streamed into a scratch buffer.
@@ -988,6 +964,11 @@ void GlDevice::gl_draw(const DrawCall& call) {
     colour_value(rs[D3DRS_TEXTUREFACTOR], u.tfactor);
     u.specular = rs[D3DRS_SPECULARENABLE] != 0 && hasSpecular;
   }
+  // Fog and the alpha test follow either pixel half. A vertex shader gives its fog output as the
+  // factor; fixed-function vertices are fogged by depth in the linear modes.
+  u.fogOn = rs[D3DRS_FOGENABLE] != 0 &&
+            (vso || (!rhw && (rs[D3DRS_FOGVERTEXMODE] == D3DFOG_LINEAR || rs[D3DRS_FOGTABLEMODE] == D3DFOG_LINEAR)));
+  colour_value(rs[D3DRS_FOGCOLOR], u.fogColour);
   u.afunc = rs[D3DRS_ALPHATESTENABLE] ? GLint(rs[D3DRS_ALPHAFUNC]) : 8;
   u.aref = float(rs[D3DRS_ALPHAREF] & 255);
   if (!vso) {
@@ -1003,16 +984,11 @@ void GlDevice::gl_draw(const DrawCall& call) {
     std::memcpy(u.wvp, &wvp.m[0][0], sizeof u.wvp);
     std::memcpy(u.world, &world.m[0][0], sizeof u.world);
     std::memcpy(u.wv, &wv.m[0][0], sizeof u.wv);
-    // Linear fog by depth, in either the vertex or the table mode; fixed-function vertices only.
-    bool fog = rs[D3DRS_FOGENABLE] != 0 && !rhw && (rs[D3DRS_FOGVERTEXMODE] == 3 || rs[D3DRS_FOGTABLEMODE] == 3);
+    // Linear fog by depth, in either the vertex or the table mode; not for transformed vertices.
     float start, end;
     std::memcpy(&start, &rs[D3DRS_FOGSTART], 4);
     std::memcpy(&end, &rs[D3DRS_FOGEND], 4);
-    u.fog[0] = fog ? 1.0f : 0.0f, u.fog[1] = start, u.fog[2] = end;
-    if (!pso) {
-      u.fogOn = fog;
-      colour_value(rs[D3DRS_FOGCOLOR], u.fogColour);
-    }
+    u.fog[0] = u.fogOn ? 1.0f : 0.0f, u.fog[1] = start, u.fog[2] = end;
     // Lighting needs normals: formats without them keep their vertex colours.
     u.lighting = !rhw && hasNormal && rs[D3DRS_LIGHTING] != 0;
     u.diffuseVertex = hasDiffuse && rs[D3DRS_COLORVERTEX] != 0 && rs[D3DRS_DIFFUSEMATERIALSOURCE] == D3DMCS_COLOR1;

@@ -1,6 +1,7 @@
 // Shader objects of the Direct3D 8 stand-in: creation reads the declaration and the token stream,
 // translates the tokens to GLSL and lets the GL device compile them; creation fails with a log
 // line naming the reason when any of that does not work. Both devices refuse the same streams.
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -38,6 +39,36 @@ bool compiled(Device& dev, const char* call, DWORD handle, ShaderObject& s, std:
 uint32_t decl_type_bytes(uint32_t type) {
   static const uint32_t bytes[] = {4, 8, 12, 16, 4, 4, 4, 8};
   return type < 8 ? bytes[type] : 0;
+}
+
+std::vector<DeclInput> fvf_inputs(DWORD fvf) {
+  std::vector<DeclInput> in;
+  uint32_t pos = fvf & D3DFVF_POSITION_MASK;
+  bool rhw = pos == D3DFVF_XYZRHW;
+  in.push_back({0, 0, 0, rhw ? D3DVSDT_FLOAT4 : D3DVSDT_FLOAT3});
+  uint32_t offset = rhw ? 16 : 12;
+  if (pos > D3DFVF_XYZRHW) offset += 4 * ((pos - D3DFVF_XYZRHW) / 2);  // blend weights
+  if (fvf & D3DFVF_NORMAL) {
+    in.push_back({0, offset, 3, D3DVSDT_FLOAT3});
+    offset += 12;
+  }
+  if (fvf & D3DFVF_PSIZE) offset += 4;
+  if (fvf & D3DFVF_DIFFUSE) {
+    in.push_back({0, offset, 1, D3DVSDT_D3DCOLOR});
+    offset += 4;
+  }
+  if (fvf & D3DFVF_SPECULAR) {
+    in.push_back({0, offset, 2, D3DVSDT_D3DCOLOR});
+    offset += 4;
+  }
+  uint32_t sets = std::min<uint32_t>((fvf & D3DFVF_TEXCOUNT_MASK) >> D3DFVF_TEXCOUNT_SHIFT, 8);
+  for (uint32_t i = 0; i < sets; ++i) {
+    static const uint32_t types[] = {D3DVSDT_FLOAT2, D3DVSDT_FLOAT3, D3DVSDT_FLOAT4, D3DVSDT_FLOAT1};
+    uint32_t type = types[(fvf >> (16 + 2 * i)) & 3];
+    if (i < 4) in.push_back({0, offset, 4 + i, type});
+    offset += decl_type_bytes(type);
+  }
+  return in;
 }
 
 size_t declaration_length(const DWORD* tokens) {

@@ -131,6 +131,9 @@ size_t function_length(const DWORD* tokens);
 // Reads a declaration into inputs; false with why when it names a bad register, type or stream.
 bool parse_declaration(const DWORD* tokens, size_t count, std::vector<DeclInput>& inputs, std::string& why);
 uint32_t decl_type_bytes(uint32_t type);
+// The inputs a draw reads for a fixed-function vertex format, as declaration inputs of stream 0
+// (reg: 0 position, 1 diffuse, 2 specular, 3 normal, 4-7 the first four coordinate sets).
+std::vector<DeclInput> fvf_inputs(DWORD fvf);
 
 // Everything a draw needs, gathered by the core for the GL device.
 struct DrawCall {
@@ -280,6 +283,10 @@ class Device : public IDirect3DDevice8 {
   void drop_back_buffers();
   void soft_clear(Surface* s, DWORD colour);
   HRESULT draw_common(const DrawCall& call);
+  // True when every input the current vertex shader or format reads lies inside its stream for
+  // vertices 0..last (from the draw's first vertex); a user-pointer draw (upStride non-zero) has
+  // only stream 0, last + 1 vertices of upStride bytes.
+  bool inputs_fit(uint64_t first, uint64_t last, uint32_t upStride) const;
 };
 
 // The Direct3D object: adapters and their answers from d3d8host::adapters().

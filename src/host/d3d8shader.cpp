@@ -331,16 +331,24 @@ class Translator {
            "  return vec4(1.0, max(s.x, 0.0), s.x > 0.0 ? pow(max(s.y, 0.0), p) : 0.0, 1.0);\n}\n";
     if (pixel_) {
       g += "uniform vec4 pc[8];\n";
+      // The device's alpha test and fog after the shader (a function of 0 passes everything).
+      g += "uniform int u_afunc;\nuniform float u_aref;\nuniform int u_fog_on;\nuniform vec4 u_fog_colour;\n";
       for (int i = 0; i < 4; ++i)
         if (samplers & (1u << i)) g += "uniform sampler2D s" + std::to_string(i) + ";\n";
       g += "in vec4 vsD0;\nin vec4 vsD1;\n";
       for (int i = 0; i < 4; ++i) g += "in vec4 vsT" + std::to_string(i) + ";\n";
-      g += "out vec4 fragColour;\nvoid main() {\n";
+      g += "in float vsFog;\nout vec4 fragColour;\nvoid main() {\n";
       g += "  vec4 c[8];\n  for (int i = 0; i < 8; ++i) c[i] = pc[i];\n";
       g += "  vec4 r0 = vec4(0.0), r1 = vec4(0.0);\n";
       g += "  vec4 t0 = vec4(0.0), t1 = vec4(0.0), t2 = vec4(0.0), t3 = vec4(0.0);\n";
       g += body;
-      g += "  fragColour = r0;\n}\n";
+      g += "  fragColour = r0;\n";
+      g += "  float rv_a = floor(clamp(r0.a, 0.0, 1.0) * 255.0 + 0.5);\n"
+           "  bool rv_pass = u_afunc == 0 || u_afunc == 8 || (u_afunc == 2 && rv_a < u_aref) ||\n"
+           "      (u_afunc == 3 && rv_a == u_aref) || (u_afunc == 4 && rv_a <= u_aref) || (u_afunc == 5 && rv_a > u_aref) ||\n"
+           "      (u_afunc == 6 && rv_a != u_aref) || (u_afunc == 7 && rv_a >= u_aref);\n"
+           "  if (!rv_pass) discard;\n"
+           "  if (u_fog_on != 0) fragColour.rgb = mix(u_fog_colour.rgb, fragColour.rgb, clamp(vsFog, 0.0, 1.0));\n}\n";
     } else {
       g += "uniform vec4 vc[96];\n";
       for (int i = 0; i < 16; ++i)
