@@ -38,6 +38,36 @@ SkinBuffer* findSkin(const MeshVertexBuffer* vb) {
 
 const SkinBuffer* pcresource_skin_buffer(const MeshVertexBuffer* vb) { return findSkin(vb); }
 
+namespace {
+// The output layout of a skinned record and room for its unpacked vertices, held beside it.
+SkinBuffer* pcresource_create_skin_desc(const MeshVertexBuffer* vb) {
+  auto sb = std::make_unique<SkinBuffer>();
+  sb->desc = pcresource_skin_output_layout(vb->format & 0x7FFFFFFF, vb->vertexSize, fixedFunction());
+  sb->vertices.resize(vb->vertexCount);
+  SkinBuffer* made = sb.get();
+  skinTable()[vb] = std::move(sb);
+  return made;
+}
+
+void pcresource_fill_skin_vertices(SkinBuffer& sb, const MeshVertexBuffer* vb, const uint8_t* packed) {
+  uint32_t format = vb->format & 0x7FFFFFFF;
+  for (uint32_t i = 0; i < vb->vertexCount; ++i) {
+    bool gap = false;
+    pcresource_unpack_skin_vertex(packed + size_t(i) * vb->vertexSize, format, sb.vertices[i], &gap);
+    if (gap) plat_debug_printf("Am I Wrong About The Gap?!?\r\n");
+  }
+}
+
+// Frees a skinned record's vertices and layout; false for an unskinned record.
+bool pcresource_release_skin_vb(MeshVertexBuffer* vb) {
+  auto it = skinTable().find(vb);
+  if (it == skinTable().end()) return false;
+  skinTable().erase(it);
+  vb->skinWord = 0;
+  return true;
+}
+}  // namespace
+
 void pcresource_vb_create(const uint32_t desc[3], uint8_t* data, IDirect3DVertexBuffer8** out,
                                      MeshVertexBuffer* vb) {
   if (((desc[0] >> 16) & 7) != 0) {
@@ -60,15 +90,7 @@ void pcresource_vb_create(const uint32_t desc[3], uint8_t* data, IDirect3DVertex
       if (out) *out = nullptr;
       return;
     }
-    auto sb = std::make_unique<SkinBuffer>();
-    sb->desc = pcresource_skin_output_layout(format, vb->vertexSize, fixedFunction());
-    sb->vertices.resize(vb->vertexCount);
-    for (uint32_t i = 0; i < vb->vertexCount; ++i) {
-      bool gap = false;
-      pcresource_unpack_skin_vertex(src + size_t(i) * vb->vertexSize, format, sb->vertices[i], &gap);
-      if (gap) plat_debug_printf("Am I Wrong About The Gap?!?\r\n");
-    }
-    skinTable()[vb] = std::move(sb);
+    pcresource_fill_skin_vertices(*pcresource_create_skin_desc(vb), vb, src);
     vb->skinWord = 1;
     if (out) *out = nullptr;
     return;
@@ -145,13 +167,7 @@ void pcresource_ib_create(const uint32_t desc[3], uint8_t* data, IDirect3DIndexB
 }
 
 void pcresource_vb_release(MeshVertexBuffer* vb) {
-  if (!vb) return;
-  auto it = skinTable().find(vb);
-  if (it != skinTable().end()) {
-    skinTable().erase(it);
-    vb->skinWord = 0;
-    return;
-  }
+  if (!vb || pcresource_release_skin_vb(vb)) return;
   if (vb->buffer) d3d_vertex_buffer_release(vb->buffer);
   vb->buffer = nullptr;
 }

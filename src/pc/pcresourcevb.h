@@ -20,8 +20,8 @@ struct SkinBuffer {
 // The skinned data of a record, or null for an unskinned (or not yet made) one.
 const SkinBuffer* pcresource_skin_buffer(const MeshVertexBuffer* vb);
 
-// The resource code's entry points (pcresource_create_vertex_buffer and the rest) reach these
-// once the packed-resource tests observe device buffers rather than recorded calls.
+// The builders behind the resource code's entry points (pcresource_create_vertex_buffer and the
+// rest, which the resource activation and release call).
 void pcresource_vb_create(const uint32_t desc[3], uint8_t* data, IDirect3DVertexBuffer8** out,
                                      MeshVertexBuffer* vb);
 void pcresource_ib_create(const uint32_t desc[3], uint8_t* data, IDirect3DIndexBuffer8** out,

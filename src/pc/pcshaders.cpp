@@ -32,6 +32,9 @@ float gEffectsUScale = 1.0f, gEffectsVScale = 1.0f;
 namespace {
 
 std::vector<uint32_t> gLibraryImage;
+// Set when shaders.bin could not be read or was refused: one pass that creates the shaders reads
+// it (and logs its failure) once, not once for every shader type.
+bool gLibraryRefused = false;
 
 bool failed(int32_t hr) { return hr < 0; }
 
@@ -125,6 +128,7 @@ void shaders_forget_state() {
 
 void shaders_init() {
   gShaderLibrary = nullptr;
+  gLibraryRefused = false;
   shaders_init_tables();
 }
 
@@ -155,6 +159,7 @@ void shaders_load_vs_resource() {
     std::vector<uint8_t> bytes;
     if (!gShaderFileReader || !gShaderFileReader("shaders\\shaders.bin", bytes)) {
       d3d_log_printf("Shader library is missing or unreadable: shaders\\shaders.bin\r\n");
+      gLibraryRefused = true;
       return;
     }
     std::vector<ShaderLibraryEntry> entries;
@@ -162,6 +167,7 @@ void shaders_load_vs_resource() {
     if (!why.empty()) {
       d3d_log_printf("%s\r\n", why.c_str());
       gLibraryImage.clear();
+      gLibraryRefused = true;
       return;
     }
     gShaderLibrary = &gLibraryImage;
@@ -198,12 +204,13 @@ void load_and_create_shader(SHADER_INSTANCE& in) {
 
 void shaders_create(uint32_t type) {
   if (!ASSERT(type < SHADER_TYPE_CAPACITY, "shaders_create() - shader type is out of range")) return;
-  if (!gShaderLibrary) shaders_load_vs_resource();
+  if (!gShaderLibrary && !gLibraryRefused) shaders_load_vs_resource();
   load_and_create_shader(gShaderInstances[type]);
 }
 
 void shaders_create_all() {
   if (gPipelineKind == 1) return;
+  gLibraryRefused = false;
   for (uint32_t t = 0; t < SHADER_TYPE_COUNT; ++t) shaders_create(t);
   for (uint32_t id = 0; id < PIXEL_SHADER_COUNT; ++id) {
     SHADER_SLOT& slot = gPsSlots[id];
@@ -246,6 +253,7 @@ void shaders_release() {
   gLibraryImage.clear();
   gLibraryImage.shrink_to_fit();
   gShaderLibrary = nullptr;
+  gLibraryRefused = false;
 }
 
 void shaders_set(int32_t type, uint32_t ps) {

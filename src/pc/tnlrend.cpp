@@ -18,7 +18,7 @@ struct Material {
   float diffuse[4], ambient[4], specular[4], emissive[4];
   float power;
 };
-Material gMaterial{};
+Material gTnlMaterial{};
 
 uint32_t gBitfield = 0;
 // The material sources last copied, by value: a source whose address is reused for other
@@ -29,8 +29,8 @@ float gAmbientCopy[4] = {}, gEmissiveCopy[4] = {};
 const float kIdentity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
 
 void sendMaterial() {
-  if (gTnlDevice) gTnlDevice->setMaterial(gMaterial.diffuse, gMaterial.ambient, gMaterial.specular, gMaterial.emissive,
-                                          gMaterial.power);
+  if (gTnlDevice) gTnlDevice->setMaterial(gTnlMaterial.diffuse, gTnlMaterial.ambient, gTnlMaterial.specular, gTnlMaterial.emissive,
+                                          gTnlMaterial.power);
 }
 void rs(uint32_t s, uint32_t v) {
   if (gTnlDevice) gTnlDevice->setRenderState(s, v);
@@ -45,7 +45,7 @@ void materialSourceUpdate() {
     rs(RS_AMBIENTMATERIALSOURCE, MCS_COLOR1);
     if (gHaveEmissive) {
       gHaveEmissive = false;
-      std::memset(gMaterial.emissive, 0, sizeof gMaterial.emissive);
+      std::memset(gTnlMaterial.emissive, 0, sizeof gTnlMaterial.emissive);
       sendMaterial();
     }
     return;
@@ -56,7 +56,7 @@ void materialSourceUpdate() {
   if (!gHaveAmbient || std::memcmp(colour, gAmbientCopy, sizeof gAmbientCopy) != 0) {
     gHaveAmbient = true;
     std::memcpy(gAmbientCopy, colour, sizeof gAmbientCopy);
-    std::memcpy(gMaterial.ambient, colour, sizeof gMaterial.ambient);
+    std::memcpy(gTnlMaterial.ambient, colour, sizeof gTnlMaterial.ambient);
     copiedAmbient = true;
   }
   bool sent = false;
@@ -66,13 +66,13 @@ void materialSourceUpdate() {
     if (!gHaveEmissive || std::memcmp(e, gEmissiveCopy, sizeof e) != 0) {
       gHaveEmissive = true;
       std::memcpy(gEmissiveCopy, e, sizeof e);
-      std::memcpy(gMaterial.emissive, e, sizeof e);
+      std::memcpy(gTnlMaterial.emissive, e, sizeof e);
       sendMaterial();
       sent = true;
     }
   } else if (gHaveEmissive) {
     gHaveEmissive = false;
-    std::memset(gMaterial.emissive, 0, sizeof gMaterial.emissive);
+    std::memset(gTnlMaterial.emissive, 0, sizeof gTnlMaterial.emissive);
     sendMaterial();
     sent = true;
   }
@@ -105,7 +105,7 @@ void tnlrend_load_identity_transforms() {
 }
 
 void tnlrend_create() {
-  gMaterial = Material{};
+  gTnlMaterial = Material{};
   sendMaterial();
   for (uint32_t i = 0; i < 4; ++i)
     if (gTnlDevice) gTnlDevice->lightEnable(i, false);

@@ -224,6 +224,35 @@ TEST_F(ShaderLibrary, MissingShadersRefuseTheDrawAndKeepTheType) {
   EXPECT_EQ(vsrend_set_pixel_shader(3), 1);
 }
 
+TEST_F(ShaderLibrary, AMissingOrRefusedLibraryIsTriedOncePerCreation) {
+  const std::vector<uint8_t> refused = {1, 0, 0, 0, 64, 0, 0, 0, 0, 0, 0, 0, 1, 2, 3, 4};
+  for (bool missing : {true, false}) {
+    SCOPED_TRACE(missing ? "missing" : "refused");
+    if (missing) gFiles.erase("shaders\\shaders.bin");
+    else gFiles["shaders\\shaders.bin"] = refused;
+    gReads = 0;
+    vsrend_create();
+    EXPECT_EQ(gReads, 1 + 23);  // the library once, then every pixel-shader file
+    EXPECT_EQ(device.count("createVS"), 0u);
+    shaders_set(0, 0u);
+    EXPECT_EQ(gShaderSetOk, 0);
+    // A second creation reads it again; so does the creation after a device reset.
+    gReads = 0;
+    vsrend_create();
+    EXPECT_EQ(gReads, 1 + 23);
+    vsrend_release();
+    gFiles["shaders\\shaders.bin"] = library({0});
+    gReads = 0;
+    vsrend_create();
+    EXPECT_EQ(gReads, 1 + 23);
+    EXPECT_EQ(device.count("createVS"), 1u);
+    shaders_set(0, 0u);
+    EXPECT_EQ(gShaderSetOk, 1);
+    vsrend_release();
+    device.calls.clear();
+  }
+}
+
 TEST_F(ShaderLibrary, ReleaseAndRecreateAcrossADeviceLoss) {
   vsrend_create();
   std::vector<uint32_t> handles;
