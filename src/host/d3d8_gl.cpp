@@ -97,7 +97,7 @@ uniform vec3 u_fog;  // on, start, end: linear fog by depth from the eye
 uniform int u_rhw;
 uniform vec4 u_vp;
 uniform int u_lighting;
-uniform int u_diffuse_vertex;
+uniform int u_sources[3];  // diffuse, ambient, emissive: 0 the material, 1 the diffuse colour, 2 the specular
 uniform vec4 u_ambient;
 uniform vec4 u_mat_diffuse;
 uniform vec4 u_mat_ambient;
@@ -117,6 +117,9 @@ out vec4 vsT1;
 out vec4 vsT2;
 out vec4 vsT3;
 out float vsFog;
+vec4 source(int s, vec4 material) {
+  return s == 1 ? a_diffuse : s == 2 ? a_specular : material;
+}
 vec4 coords(int i) {
   if (i == 1) return a_tex1;
   if (i == 2) return a_tex2;
@@ -132,10 +135,11 @@ void main() {
   } else {
     gl_Position = u_wvp * vec4(a_pos.xyz, 1.0);
     if (u_lighting != 0) {
-      vec4 src = u_diffuse_vertex != 0 ? a_diffuse : u_mat_diffuse;
+      vec4 src = source(u_sources[0], u_mat_diffuse);
+      vec3 ambient = source(u_sources[1], u_mat_ambient).rgb;
       vec3 p = (u_world * vec4(a_pos.xyz, 1.0)).xyz;
       vec3 n = normalize((u_world * vec4(a_normal, 0.0)).xyz);
-      vec3 c = u_mat_emissive.rgb + u_ambient.rgb * u_mat_ambient.rgb;
+      vec3 c = source(u_sources[2], u_mat_emissive).rgb + u_ambient.rgb * ambient;
       for (int i = 0; i < u_light_count; ++i) {
         vec3 l;
         float att = 1.0;
@@ -152,7 +156,7 @@ void main() {
             att = k > 0.0 ? 1.0 / k : 1.0;
           }
         }
-        c += att * (u_light_ambient[i].rgb * u_mat_ambient.rgb + max(dot(n, l), 0.0) * u_light_diffuse[i].rgb * src.rgb);
+        c += att * (u_light_ambient[i].rgb * ambient + max(dot(n, l), 0.0) * u_light_diffuse[i].rgb * src.rgb);
       }
       diffuse = vec4(clamp(c, 0.0, 1.0), src.a);
     }
@@ -375,7 +379,7 @@ struct Shadow {
 struct DrawUniforms {
   float wvp[16], world[16], wv[16], fog[3], fogColour[4], vp[4], ambient[4], matDiffuse[4], matAmbient[4], matEmissive[4], tfactor[4];
   float lightPos[12], lightDir[12], lightDiffuse[16], lightAmbient[16], lightAtten[16];
-  GLint rhw, lighting, diffuseVertex, lightCount, lightType[4], tci[4];
+  GLint rhw, lighting, sources[3], lightCount, lightType[4], tci[4];
   GLint stages, texOn[4], cop[4], carg1[4], carg2[4], aop[4], aarg1[4], aarg2[4], specular, fogOn, afunc;
   float aref;
 };
@@ -383,7 +387,7 @@ struct DrawUniforms {
 struct Program {
   GLuint id = 0;
   bool ok = false;
-  GLint wvp, world, rhw, vp, lighting, diffuseVertex, ambient, matDiffuse, matAmbient, matEmissive, lightCount, lightType,
+  GLint wvp, world, rhw, vp, lighting, sources, ambient, matDiffuse, matAmbient, matEmissive, lightCount, lightType,
       lightPos, lightDir, lightDiffuse, lightAmbient, lightAtten, tci, stages, texOn, cop, carg1, carg2, aop, aarg1, aarg2,
       tfactor, specular, afunc, aref, vc, pc, wv, fog, fogOn, fogColour;
   DrawUniforms last{};
@@ -808,7 +812,7 @@ Program* GlDevice::program_for(DWORD vs, DWORD ps) {
   p.ok = true;
   auto loc = [&](const char* name) { return GL(GetUniformLocation)(p.id, name); };
   p.wvp = loc("u_wvp"), p.world = loc("u_world"), p.rhw = loc("u_rhw"), p.vp = loc("u_vp");
-  p.lighting = loc("u_lighting"), p.diffuseVertex = loc("u_diffuse_vertex"), p.ambient = loc("u_ambient");
+  p.lighting = loc("u_lighting"), p.sources = loc("u_sources"), p.ambient = loc("u_ambient");
   p.matDiffuse = loc("u_mat_diffuse"), p.matAmbient = loc("u_mat_ambient"), p.matEmissive = loc("u_mat_emissive");
   p.lightCount = loc("u_light_count"), p.lightType = loc("u_light_type"), p.lightPos = loc("u_light_pos");
   p.lightDir = loc("u_light_dir"), p.lightDiffuse = loc("u_light_diffuse"), p.lightAmbient = loc("u_light_ambient");
@@ -991,7 +995,13 @@ void GlDevice::gl_draw(const DrawCall& call) {
     u.fog[0] = u.fogOn ? 1.0f : 0.0f, u.fog[1] = start, u.fog[2] = end;
     // Lighting needs normals: formats without them keep their vertex colours.
     u.lighting = !rhw && hasNormal && rs[D3DRS_LIGHTING] != 0;
-    u.diffuseVertex = hasDiffuse && rs[D3DRS_COLORVERTEX] != 0 && rs[D3DRS_DIFFUSEMATERIALSOURCE] == D3DMCS_COLOR1;
+    // Material colours from the vertex colours the sources name, when the format carries them.
+    const D3DRENDERSTATETYPE sources[3] = {D3DRS_DIFFUSEMATERIALSOURCE, D3DRS_AMBIENTMATERIALSOURCE,
+                                           D3DRS_EMISSIVEMATERIALSOURCE};
+    for (int i = 0; i < 3; ++i) {
+      DWORD from = rs[D3DRS_COLORVERTEX] != 0 ? rs[sources[i]] : D3DMCS_MATERIAL;
+      u.sources[i] = (from == D3DMCS_COLOR1 && hasDiffuse) ? 1 : (from == D3DMCS_COLOR2 && hasSpecular) ? 2 : 0;
+    }
     colour_value(rs[D3DRS_AMBIENT], u.ambient);
     colour_value(material.Diffuse, u.matDiffuse);
     colour_value(material.Ambient, u.matAmbient);
@@ -1026,7 +1036,8 @@ void GlDevice::gl_draw(const DrawCall& call) {
     if (prog->lightPos >= 0) GL(Uniform3fv)(prog->lightPos, 4, u.lightPos);
     if (prog->lightDir >= 0) GL(Uniform3fv)(prog->lightDir, 4, u.lightDir);
     f4(prog->lightDiffuse, u.lightDiffuse, 4), f4(prog->lightAmbient, u.lightAmbient, 4), f4(prog->lightAtten, u.lightAtten, 4);
-    i1(prog->rhw, u.rhw), i1(prog->lighting, u.lighting), i1(prog->diffuseVertex, u.diffuseVertex);
+    i1(prog->rhw, u.rhw), i1(prog->lighting, u.lighting);
+    if (prog->sources >= 0) GL(Uniform1iv)(prog->sources, 3, u.sources);
     i1(prog->lightCount, u.lightCount), iv(prog->lightType, u.lightType), iv(prog->tci, u.tci);
     i1(prog->stages, u.stages), iv(prog->texOn, u.texOn), iv(prog->cop, u.cop), iv(prog->carg1, u.carg1);
     iv(prog->carg2, u.carg2), iv(prog->aop, u.aop), iv(prog->aarg1, u.aarg1), iv(prog->aarg2, u.aarg2);

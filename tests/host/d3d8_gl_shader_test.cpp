@@ -275,6 +275,19 @@ TEST(GlShaders, CreationRefusesWhatDoesNotTranslateWithALogLine) {
   EXPECT_NE(testing::internal::GetCapturedStderr().find("CreateVertexShader failed"), std::string::npos);
 }
 
+// Lighting on with no light: a black diffuse and red ambient material, the ambient state given,
+// and one material source switched to the value given.
+void litByMaterial(IDirect3DDevice8* d, D3DRENDERSTATETYPE source, DWORD value, DWORD ambient) {
+  D3DMATERIAL8 m{};
+  m.Diffuse = {0, 0, 0, 1};
+  m.Ambient = {1, 0, 0, 1};
+  d->SetMaterial(&m);
+  d->SetRenderState(D3DRS_LIGHTING, 1);
+  d->SetRenderState(D3DRS_DIFFUSEMATERIALSOURCE, D3DMCS_MATERIAL);
+  d->SetRenderState(D3DRS_AMBIENT, ambient);
+  d->SetRenderState(source, value);
+}
+
 TEST(GlFixedFunction, EveryVertexFormatAndTheStagesShadeAsSet) {
   // A full-screen quad in each format; the centre pixel holds what the states compute.
   struct Case {
@@ -384,6 +397,18 @@ TEST(GlFixedFunction, EveryVertexFormatAndTheStagesShadeAsSet) {
          d->SetRenderState(D3DRS_FOGCOLOR, 0xFF00FF00);
        },
        0xFF00FF00},
+      // No lights: what shows is the emissive colour plus the ambient state times the ambient
+      // colour, each from the source the states name.
+      {"ambient from the vertex colour", D3DFVF_XYZ | D3DFVF_NORMAL | D3DFVF_DIFFUSE, {0, 0, -1, bitsOf(0xFF336699)},
+       [](IDirect3DDevice8* d) { litByMaterial(d, D3DRS_AMBIENTMATERIALSOURCE, D3DMCS_COLOR1, 0xFFFFFFFF); }, 0xFF336699},
+      {"ambient from the material", D3DFVF_XYZ | D3DFVF_NORMAL | D3DFVF_DIFFUSE, {0, 0, -1, bitsOf(0xFF336699)},
+       [](IDirect3DDevice8* d) { litByMaterial(d, D3DRS_AMBIENTMATERIALSOURCE, D3DMCS_MATERIAL, 0xFFFFFFFF); }, 0xFFFF0000},
+      {"ambient from a specular colour the format lacks", D3DFVF_XYZ | D3DFVF_NORMAL | D3DFVF_DIFFUSE,
+       {0, 0, -1, bitsOf(0xFF336699)},
+       [](IDirect3DDevice8* d) { litByMaterial(d, D3DRS_AMBIENTMATERIALSOURCE, D3DMCS_COLOR2, 0xFFFFFFFF); }, 0xFFFF0000},
+      {"emissive from the specular colour", D3DFVF_XYZ | D3DFVF_NORMAL | D3DFVF_DIFFUSE | D3DFVF_SPECULAR,
+       {0, 0, -1, bitsOf(0xFF336699), bitsOf(0xFF204060)},
+       [](IDirect3DDevice8* d) { litByMaterial(d, D3DRS_EMISSIVEMATERIALSOURCE, D3DMCS_COLOR2, 0xFF000000); }, 0xFF204060},
       {"blend weights skipped before the colour", D3DFVF_XYZB2 | D3DFVF_DIFFUSE, {0.5f, 0.5f, bitsOf(0xFF336699)},
        [](IDirect3DDevice8* d) { d->SetRenderState(D3DRS_LIGHTING, 0); }, 0xFF336699},
   };
