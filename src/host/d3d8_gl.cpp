@@ -855,6 +855,14 @@ void GlDevice::bind_stage_texture(int stage, Texture* tex) {
   GL(TexParameteri)(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, min);
   GL(TexParameteri)(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, gl_address(st[D3DTSS_ADDRESSU]));
   GL(TexParameteri)(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, gl_address(st[D3DTSS_ADDRESSV]));
+  if (st[D3DTSS_ADDRESSU] == D3DTADDRESS_BORDER || st[D3DTSS_ADDRESSV] == D3DTADDRESS_BORDER) {
+    // The stage's border colour, as integers GL maps 0..2^31-1 onto 0..1.
+    float c[4];
+    colour_value(st[D3DTSS_BORDERCOLOR], c);
+    GLint border[4];
+    for (int i = 0; i < 4; ++i) border[i] = GLint(double(c[i]) * 2147483647.0);
+    GL(TexParameteriv)(GL_TEXTURE_2D, GL_TEXTURE_BORDER_COLOR, border);
+  }
   if (stage != 0) GL(ActiveTexture)(GL_TEXTURE0);
 }
 

@@ -363,6 +363,15 @@ TEST(GlFixedFunction, EveryVertexFormatAndTheStagesShadeAsSet) {
          d->SetTextureStageState(1, D3DTSS_COLORARG2, D3DTA_CURRENT);
        },
        0xFF008000},  // green texel times half
+      {"coordinates past the edge show the border colour", D3DFVF_XYZ | D3DFVF_DIFFUSE | D3DFVF_TEX1,
+       {bitsOf(0xFFFFFFFF), 3.0f, 3.0f},
+       [](IDirect3DDevice8* d) {
+         d->SetRenderState(D3DRS_LIGHTING, 0);
+         d->SetTextureStageState(0, D3DTSS_ADDRESSU, D3DTADDRESS_BORDER);
+         d->SetTextureStageState(0, D3DTSS_ADDRESSV, D3DTADDRESS_BORDER);
+         d->SetTextureStageState(0, D3DTSS_BORDERCOLOR, 0xFF20C040);
+       },
+       0xFF20C040},
       {"select the diffuse colour over the texture", D3DFVF_XYZ | D3DFVF_DIFFUSE | D3DFVF_TEX1,
        {bitsOf(0xFF123456), 0.25f, 0.25f},
        [](IDirect3DDevice8* d) {
