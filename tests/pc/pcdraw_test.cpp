@@ -466,7 +466,7 @@ TEST_F(Primitives, ColourConstantsOnTheShaderPipelineOnly) {
   gModulateColour = 0;
 }
 
-TEST_F(Primitives, PlaceholderCommandsAndTheSubListTrace) {
+TEST_F(Primitives, EmptyCommandsDoNothingAndTheSubListTraceIsPassedOn) {
   d3d8host::clear_trace();
   rend_cmd_nop();
   rend_cmd_nop2();

@@ -202,7 +202,7 @@ struct PackedTexture {
 };
 PackedTexture packed(uint32_t code, uint32_t mips, uint32_t lw, uint32_t lh, size_t bytes, uint32_t at = 16) {
   PackedTexture t{{4u << 16 | 1, at, 0, header3(code, mips, lw, lh), 0}, std::vector<uint8_t>(at + bytes)};
-  for (size_t i = 0; i < bytes; ++i) t.video[at + i] = uint8_t(i * 7 + 3);
+  for (size_t i = at; i < t.video.size(); ++i) t.video[i] = uint8_t((i - at) * 7 + 3);
   return t;
 }
 
