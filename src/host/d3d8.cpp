@@ -651,8 +651,8 @@ HRESULT Device::CopyRects(IDirect3DSurface8* source, const RECT* rects, UINT cou
     RECT r = rects ? rects[i] : whole;
     POINT at = points ? points[i] : POINT{r.left, r.top};
     if (r.left < 0 || r.top < 0 || r.right > whole.right || r.bottom > whole.bottom || r.left > r.right || r.top > r.bottom ||
-        at.x < 0 || at.y < 0 || uint32_t(at.x + (r.right - r.left)) > dst->desc.Width ||
-        uint32_t(at.y + (r.bottom - r.top)) > dst->desc.Height)
+        at.x < 0 || at.y < 0 || int64_t(at.x) + (r.right - r.left) > int64_t(dst->desc.Width) ||
+        int64_t(at.y) + (r.bottom - r.top) > int64_t(dst->desc.Height))
       return D3DERR_INVALIDCALL;
     if (src->isRenderable() && dst->isRenderable() && is_gl()) {
       gl_copy(src, r, dst, at);
