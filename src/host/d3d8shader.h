@@ -57,7 +57,9 @@ inline uint32_t param(uint32_t type, uint32_t number) { return PARAM_BIT | (type
 
 struct Options {
   // GLSL names the device links by: vertex inputs "v<n>" at location n, vertex constants in
-  // "vc", pixel constants in "pc", samplers "s<n>", interstage colours and texture coordinates.
+  // "vc", pixel constants in "pc", samplers "s<n>", interstage colours, texture coordinates and
+  // the fog factor; pixel programs end in the device's alpha test and fog, driven by uniforms
+  // that pass everything and fog nothing while they are 0.
   bool flipY = false;  // negate oPos.y on the way out (for a bottom-up framebuffer)
 };
 
