@@ -839,8 +839,10 @@ void GlDevice::set_attrib_enabled(GLuint index, bool on) {
 }
 
 void GlDevice::bind_stage_texture(int stage, Texture* tex) {
-  ensure_texture(tex);
+  // The stage's unit first: creating or uploading the texture binds it, and on unit 0 that would
+  // displace the first stage's texture for this draw.
   if (stage != 0) GL(ActiveTexture)(GLenum(GL_TEXTURE0 + stage));
+  ensure_texture(tex);
   if (stage != 0 || sh.texture0 != tex->glTexture) {
     GL(BindTexture)(GL_TEXTURE_2D, tex->glTexture);
     if (stage == 0) sh.texture0 = tex->glTexture;

@@ -98,18 +98,50 @@ const DWORD kDeclaration[] = {D3DVSD_STREAM(0), D3DVSD_REG(0, D3DVSDT_FLOAT3), D
                               D3DVSD_REG(2, D3DVSDT_FLOAT2), D3DVSD_END()};
 const char* kTransformVs = "vs.1.1\nm4x4 oPos, v0, c0\nmov oD0, v1\nmov oT0, v2\n";
 
-// A 2x2 texture: red, green over blue, white.
-IDirect3DTexture8* checker(IDirect3DDevice8* dev) {
+// A w x h A8R8G8B8 texture whose texel (x, y) is texel(x, y).
+template <typename Texel>
+IDirect3DTexture8* filled(IDirect3DDevice8* dev, UINT w, UINT h, Texel texel) {
   IDirect3DTexture8* t = nullptr;
-  EXPECT_EQ(dev->CreateTexture(2, 2, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &t), D3D_OK);
+  EXPECT_EQ(dev->CreateTexture(w, h, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &t), D3D_OK);
+  if (!t) return nullptr;
   D3DLOCKED_RECT lr{};
   EXPECT_EQ(t->LockRect(0, &lr, nullptr, 0), D3D_OK);
-  const uint32_t texels[4] = {0xFFFF0000, 0xFF00FF00, 0xFF0000FF, 0xFFFFFFFF};
-  auto* p = static_cast<uint8_t*>(lr.pBits);
-  std::memcpy(p, texels, 8);
-  std::memcpy(p + lr.Pitch, texels + 2, 8);
+  for (UINT y = 0; y < h; ++y)
+    for (UINT x = 0; x < w; ++x) {
+      uint32_t c = texel(int(x), int(y));
+      std::memcpy(static_cast<uint8_t*>(lr.pBits) + size_t(y) * lr.Pitch + 4 * x, &c, 4);
+    }
   t->UnlockRect(0);
   return t;
+}
+
+// A 2x2 texture: red, green over blue, white.
+IDirect3DTexture8* checker(IDirect3DDevice8* dev) {
+  return filled(dev, 2, 2, [](int x, int y) {
+    const uint32_t texels[4] = {0xFFFF0000, 0xFF00FF00, 0xFF0000FF, 0xFFFFFFFF};
+    return texels[2 * y + x];
+  });
+}
+
+// A full-screen quad at depth 0.5 in the vertex format, each corner's data after the position
+// being vertex (colours as raw bits).
+HRESULT drawFullScreen(IDirect3DDevice8* dev, DWORD fvf, const std::vector<float>& vertex) {
+  const float corners[4][2] = {{-1, -1}, {1, -1}, {-1, 1}, {1, 1}};
+  std::vector<float> data;
+  for (const auto& corner : corners) {
+    data.insert(data.end(), {corner[0], corner[1], 0.5f});
+    data.insert(data.end(), vertex.begin(), vertex.end());
+  }
+  dev->SetVertexShader(fvf);
+  return dev->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, data.data(), UINT((3 + vertex.size()) * 4));
+}
+
+// Each channel within one step of eight bits of the expected value.
+void expectNear(uint32_t got, uint32_t expect) {
+  for (int ch = 0; ch < 32; ch += 8) {
+    int a = int((got >> ch) & 255), b = int((expect >> ch) & 255);
+    EXPECT_LE(std::abs(a - b), 1) << std::hex << got << " expected " << expect;
+  }
 }
 
 TEST(GlShaders, AssembledShadersLandTheFixedFunctionPixels) {
@@ -433,24 +465,55 @@ TEST(GlFixedFunction, EveryVertexFormatAndTheStagesShadeAsSet) {
     g.dev->SetTransform(D3DTS_VIEW, &id);
     g.dev->SetTransform(D3DTS_PROJECTION, &id);
     c.setup(g.dev);
-    g.dev->SetVertexShader(c.fvf);
-    const float corners[4][2] = {{-1, -1}, {1, -1}, {-1, 1}, {1, 1}};
-    std::vector<float> data;
-    for (const auto& corner : corners) {
-      data.insert(data.end(), {corner[0], corner[1], 0.5f});
-      data.insert(data.end(), c.vertex.begin(), c.vertex.end());
-    }
     g.dev->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000, 1.0f, 0);
-    UINT stride = UINT((3 + c.vertex.size()) * 4);
-    ASSERT_EQ(g.dev->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, data.data(), stride), D3D_OK);
-    uint32_t got = g.pixel(GlDevice::W / 2, GlDevice::H / 2);
-    // Each channel within one step of eight bits of the expected value.
-    for (int ch = 0; ch < 32; ch += 8) {
-      int a = int((got >> ch) & 255), b = int((c.expect >> ch) & 255);
-      EXPECT_LE(std::abs(a - b), 1) << std::hex << got << " expected " << c.expect;
-    }
+    ASSERT_EQ(drawFullScreen(g.dev, c.fvf, c.vertex), D3D_OK);
+    expectNear(g.pixel(GlDevice::W / 2, GlDevice::H / 2), c.expect);
     if (tex) tex->Release();
   }
+}
+
+// A texture new to a draw (or newly written) on a later stage goes to that stage's unit: stage 0
+// keeps showing its own texture, on the draw that uploads the other and on the one after a lock.
+TEST(GlFixedFunction, ALaterStagesUploadLeavesTheFirstStagesTexture) {
+  GlDevice g;
+  ASSERT_NE(g.dev, nullptr);
+  D3DMATRIX id = identity();
+  g.dev->SetTransform(D3DTS_WORLD, &id);
+  g.dev->SetTransform(D3DTS_VIEW, &id);
+  g.dev->SetTransform(D3DTS_PROJECTION, &id);
+  g.dev->SetRenderState(D3DRS_LIGHTING, 0);
+  IDirect3DTexture8* first = checker(g.dev);
+  IDirect3DTexture8* second = filled(g.dev, 1, 1, [](int, int) { return 0xFF808080u; });
+  ASSERT_TRUE(first && second);
+  g.dev->SetTexture(0, first);
+  g.dev->SetTexture(1, second);
+  g.dev->SetTextureStageState(1, D3DTSS_COLOROP, D3DTOP_MODULATE);
+  g.dev->SetTextureStageState(1, D3DTSS_COLORARG1, D3DTA_TEXTURE);
+  g.dev->SetTextureStageState(1, D3DTSS_COLORARG2, D3DTA_CURRENT);
+  struct Step {
+    const char* name;
+    uint32_t secondTexel;  // written by a lock before the draw (0: left as it is)
+    uint32_t expect;       // the checker's red at (0.25, 0.25) times the second texel
+  } steps[] = {{"first draw", 0, 0xFF800000}, {"after a lock", 0xFFFFFFFF, 0xFFFF0000}, {"again", 0, 0xFFFF0000}};
+  const uint32_t white = 0xFFFFFFFF;
+  for (const Step& st : steps) {
+    SCOPED_TRACE(st.name);
+    if (st.secondTexel) {
+      D3DLOCKED_RECT lr{};
+      ASSERT_EQ(second->LockRect(0, &lr, nullptr, 0), D3D_OK);
+      std::memcpy(lr.pBits, &st.secondTexel, 4);
+      second->UnlockRect(0);
+    }
+    float bits;
+    std::memcpy(&bits, &white, 4);
+    g.dev->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000, 1.0f, 0);
+    ASSERT_EQ(drawFullScreen(g.dev, D3DFVF_XYZ | D3DFVF_DIFFUSE | D3DFVF_TEX1, {bits, 0.25f, 0.25f}), D3D_OK);
+    expectNear(g.pixel(GlDevice::W / 2, GlDevice::H / 2), st.expect);
+  }
+  g.dev->SetTexture(0, nullptr);
+  g.dev->SetTexture(1, nullptr);
+  first->Release();
+  second->Release();
 }
 
 }  // namespace
