@@ -23,5 +23,12 @@ int main(int argc, char** argv) {
   ok = save(dir, "ps_shadow", "ps.1.1\ndef c1, 0.5, 0.5, 0.5, 1\ntex t0\ntex t1\nmul r0.rgb, t0, v0\n+mov r0.a, v0\n"
                               "mad_sat r1, t1_bx2, c4, 1-c1\nlrp r0, r1, r0, v1\ncnd r0, r0.a, r0, v0") && ok;
   ok = save(dir, "ps_texkill", "ps.1.1\ntexcoord t0\ntexkill t1\nadd_x2 r0, t0, v0_bias") && ok;
+  ok = save(dir, "ps_bump", "ps.1.1\ntex t0\ntexbem t1, t0\ntexbeml t2, t1\ntexreg2ar t3, t2\nmul r0, t3, v0") && ok;
+  ok = save(dir, "ps_matrix2", "ps.1.3\ntex t0\ntexm3x2pad t1, t0_bx2\ntexm3x2tex t2, t0_bx2\ntexreg2gb t3, t2\n"
+                               "mov r0, t3") && ok;
+  ok = save(dir, "ps_matrix3", "ps.1.2\ntex t0\ntexm3x3pad t1, t0_bx2\ntexm3x3pad t2, t0_bx2\ntexm3x3 t3, t0_bx2\n"
+                               "mov r0, t3") && ok;
+  ok = save(dir, "ps_dot", "ps.1.3\ntex t0\ntexdp3 t1, t0\ntexdp3tex t2, t0\ntexreg2rgb t3, t1\nmul r0, t2, t3") && ok;
+  ok = save(dir, "ps_depth", "ps.1.3\ntex t0\ntexm3x2pad t1, t0\ntexm3x2depth t2, t0\nmov r0, v0") && ok;
   return ok ? 0 : 1;
 }

@@ -381,6 +381,7 @@ struct DrawUniforms {
   float lightPos[12], lightDir[12], lightDiffuse[16], lightAmbient[16], lightAtten[16];
   GLint rhw, lighting, sources[3], lightCount, lightType[4], tci[4];
   GLint stages, texOn[4], cop[4], carg1[4], carg2[4], aop[4], aarg1[4], aarg2[4], specular, fogOn, afunc;
+  float bumpEnv[16], bumpLum[16];  // per stage: the bump matrix; the luminance scale and offset
   float aref;
 };
 
@@ -389,7 +390,7 @@ struct Program {
   bool ok = false;
   GLint wvp, world, rhw, vp, lighting, sources, ambient, matDiffuse, matAmbient, matEmissive, lightCount, lightType,
       lightPos, lightDir, lightDiffuse, lightAmbient, lightAtten, tci, stages, texOn, cop, carg1, carg2, aop, aarg1, aarg2,
-      tfactor, specular, afunc, aref, vc, pc, wv, fog, fogOn, fogColour;
+      tfactor, specular, afunc, aref, vc, pc, wv, fog, fogOn, fogColour, bumpEnv[4], bumpLum[4];
   DrawUniforms last{};
   bool uploaded = false;
   std::vector<float> lastVc, lastPc;
@@ -821,6 +822,10 @@ Program* GlDevice::program_for(DWORD vs, DWORD ps) {
   p.aarg1 = loc("u_aarg1"), p.aarg2 = loc("u_aarg2"), p.tfactor = loc("u_tfactor"), p.specular = loc("u_specular");
   p.afunc = loc("u_afunc"), p.aref = loc("u_aref"), p.vc = loc("vc"), p.pc = loc("pc");
   p.wv = loc("u_wv"), p.fog = loc("u_fog"), p.fogOn = loc("u_fog_on"), p.fogColour = loc("u_fog_colour");
+  for (int i = 0; i < 4; ++i) {
+    std::string n = std::to_string(i);
+    p.bumpEnv[i] = loc(("u_bumpenv" + n).c_str()), p.bumpLum[i] = loc(("u_bumplum" + n).c_str());
+  }
   GL(UseProgram)(p.id);
   sh.program = p.id;
   for (int i = 0; i < 4; ++i) {
@@ -977,6 +982,21 @@ void GlDevice::gl_draw(const DrawCall& call) {
     }
     colour_value(rs[D3DRS_TEXTUREFACTOR], u.tfactor);
     u.specular = rs[D3DRS_SPECULARENABLE] != 0 && hasSpecular;
+  } else {
+    // The bump-mapping states of the stages the shader's texbem / texbeml read (floats as bits).
+    auto state = [&](int i, D3DTEXTURESTAGESTATETYPE t) {
+      float f;
+      std::memcpy(&f, &stageStates[size_t(i)][t], 4);
+      return f;
+    };
+    for (int i = 0; i < 4; ++i) {
+      if (pso->translated.bumpMask & (1u << i))
+        for (int k = 0; k < 4; ++k) u.bumpEnv[4 * i + k] = state(i, D3DTEXTURESTAGESTATETYPE(D3DTSS_BUMPENVMAT00 + k));
+      if (pso->translated.luminanceMask & (1u << i)) {
+        u.bumpLum[4 * i] = state(i, D3DTSS_BUMPENVLSCALE);
+        u.bumpLum[4 * i + 1] = state(i, D3DTSS_BUMPENVLOFFSET);
+      }
+    }
   }
   // Fog and the alpha test follow either pixel half. A vertex shader gives its fog output as the
   // factor; fixed-function vertices are fogged by depth in the linear modes.
@@ -1053,6 +1073,7 @@ void GlDevice::gl_draw(const DrawCall& call) {
     iv(prog->carg2, u.carg2), iv(prog->aop, u.aop), iv(prog->aarg1, u.aarg1), iv(prog->aarg2, u.aarg2);
     i1(prog->specular, u.specular), i1(prog->afunc, u.afunc);
     if (prog->aref >= 0) GL(Uniform1f)(prog->aref, u.aref);
+    for (int i = 0; i < 4; ++i) f4(prog->bumpEnv[i], u.bumpEnv + 4 * i, 1), f4(prog->bumpLum[i], u.bumpLum + 4 * i, 1);
     prog->last = u;
     prog->uploaded = true;
   }

@@ -41,14 +41,34 @@ const HighOp kHighOps[] = {
     {OP_CMP, {"cmp", 1, 3, false, true}},             {OP_BEM, {"bem", 1, 2, false, true}},
 };
 
+// The matrix reads that end in a cube or volume lookup have no sampler here (the stand-in has
+// only 2D textures); texdepth and bem belong to a later pixel-shader version.
 bool translated(uint32_t op) {
   switch (op) {
-    case OP_TEXBEM: case OP_TEXBEML: case OP_TEXREG2AR: case OP_TEXREG2GB: case OP_TEXM3x2PAD:
-    case OP_TEXM3x2TEX: case OP_TEXM3x3PAD: case OP_TEXM3x3TEX: case OP_TEXM3x3DIFF: case OP_TEXM3x3SPEC:
-    case OP_TEXM3x3VSPEC: case OP_TEXREG2RGB: case OP_TEXDP3TEX: case OP_TEXM3x2DEPTH: case OP_TEXDP3:
-    case OP_TEXM3x3: case OP_TEXDEPTH: case OP_BEM:
+    case OP_TEXM3x3TEX: case OP_TEXM3x3DIFF: case OP_TEXM3x3SPEC: case OP_TEXM3x3VSPEC: case OP_TEXDEPTH:
+    case OP_BEM:
       return false;
     default: return true;
+  }
+}
+
+// The instructions that write a t register from its stage's coordinates or texture.
+bool texture_addressing(uint32_t op) {
+  switch (op) {
+    case OP_TEXCOORD: case OP_TEXKILL: case OP_TEX: case OP_TEXBEM: case OP_TEXBEML: case OP_TEXREG2AR:
+    case OP_TEXREG2GB: case OP_TEXREG2RGB: case OP_TEXM3x2PAD: case OP_TEXM3x2TEX: case OP_TEXM3x2DEPTH:
+    case OP_TEXM3x3PAD: case OP_TEXM3x3: case OP_TEXDP3: case OP_TEXDP3TEX:
+      return true;
+    default: return false;
+  }
+}
+
+// The first pixel-shader minor version with the instruction (0: every version).
+uint32_t first_ps_minor(uint32_t op) {
+  switch (op) {
+    case OP_TEXREG2RGB: case OP_TEXDP3TEX: case OP_TEXDP3: case OP_TEXM3x3: return 2;
+    case OP_TEXM3x2DEPTH: return 3;
+    default: return 0;
   }
 }
 
@@ -284,21 +304,11 @@ class Translator {
         continue;
       }
       std::string e;
-      if (in.op == OP_TEX || in.op == OP_TEXCOORD || in.op == OP_TEXKILL) {
-        if (((in.dst >> 28) & 7) != REG_TEXTURE) return fail("texture instruction on a register that is not t#");
-        uint32_t n = in.dst & 0x7FF;
-        std::string coord = "vsT" + std::to_string(n);
-        usedCoords_ |= 1u << n;
-        if (in.op == OP_TEXKILL) {
-          body += "  if (any(lessThan(" + coord + ".xyz, vec3(0.0)))) discard;\n";
-          continue;
-        }
-        if (in.op == OP_TEX) {
-          samplers |= 1u << n;
-          e = "texture(s" + std::to_string(n) + ", " + coord + ".xy)";
-        } else {
-          e = "vec4(clamp(" + coord + ".xyz, 0.0, 1.0), 1.0)";
-        }
+      if (!matrixContinues(in)) return false;
+      if (texture_addressing(in.op)) {
+        bool stored = true;
+        if (!textureOp(in, body, e, stored)) return false;
+        if (!stored) continue;
       } else if (!expression(in, e)) {
         return false;
       }
@@ -321,8 +331,110 @@ class Translator {
       pending += store;
     }
     body += pending;
+    if (!matrix_.empty()) return fail(std::string(matrixName()) + " without the rest of its matrix");
     return true;
   }
+
+  const char* matrixName() const { return matrixOp_ == OP_TEXM3x2PAD ? "texm3x2pad" : "texm3x3pad"; }
+
+  // An open matrix takes only its next row; a row that ends a matrix needs its pads before it.
+  bool matrixContinues(const Instr& in) {
+    uint32_t n = in.dst & 0x7FF;
+    bool row2 = in.op == OP_TEXM3x2TEX || in.op == OP_TEXM3x2DEPTH;
+    bool row3 = in.op == OP_TEXM3x3PAD && !matrix_.empty();
+    bool end3 = in.op == OP_TEXM3x3;
+    if (matrix_.empty()) {
+      if (!row2 && !end3) return true;
+      OpInfo info{};
+      op_info(in.op, info);
+      return fail(std::string(info.name) + " without the " + (row2 ? "texm3x2pad" : "texm3x3pad") + " rows before it");
+    }
+    bool fits = matrixOp_ == OP_TEXM3x2PAD ? row2 : (matrix_.size() == 1 ? row3 : end3);
+    if (!fits) return fail(std::string(matrixName()) + " without the rest of its matrix");
+    if (((in.dst >> 28) & 7) != REG_TEXTURE || n != matrixNext_)
+      return fail(std::string(matrixName()) + " rows on registers that do not follow each other");
+    return true;
+  }
+
+  // The texture-addressing instructions: e gets the register's new value, or stored is false
+  // when the instruction leaves its register alone (texkill, the pad rows, the depth row).
+  // Dependent reads take an earlier stage's colour as it is in its register, source modifiers
+  // applied; textures are sampled as 2D at the coordinates the instruction computes.
+  bool textureOp(const Instr& in, std::string& body, std::string& e, bool& stored) {
+    if (((in.dst >> 28) & 7) != REG_TEXTURE) return fail("texture instruction on a register that is not t#");
+    uint32_t n = in.dst & 0x7FF;
+    std::string stage = std::to_string(n);
+    std::string coord = "vsT" + stage, sampler = "s" + stage;
+    usedCoords_ |= 1u << n;
+    if (in.op == OP_TEXKILL) {
+      body += "  if (any(lessThan(" + coord + ".xyz, vec3(0.0)))) discard;\n";
+      stored = false;
+      return true;
+    }
+    if (in.op == OP_TEX) {
+      samplers |= 1u << n;
+      e = "texture(" + sampler + ", " + coord + ".xy)";
+      return true;
+    }
+    if (in.op == OP_TEXCOORD) {
+      e = "vec4(clamp(" + coord + ".xyz, 0.0, 1.0), 1.0)";
+      return true;
+    }
+    OpInfo info{};
+    op_info(in.op, info);
+    uint32_t from = in.src[0];
+    if (!(from & PARAM_BIT) || ((from >> 28) & 7) != REG_TEXTURE || (from & 0x7FF) >= n)
+      return fail(std::string(info.name) + " reads a register that is not an earlier t#");
+    std::string s;
+    if (!source(from, 0, s)) return false;
+    std::string dot = "dot(" + coord + ".xyz, (" + s + ").xyz)";
+    auto sample = [&](const std::string& at) {
+      samplers |= 1u << n;
+      return "texture(" + sampler + ", " + at + ")";
+    };
+    switch (in.op) {
+      case OP_TEXREG2AR: e = sample("(" + s + ").wx"); break;
+      case OP_TEXREG2GB: e = sample("(" + s + ").yz"); break;
+      case OP_TEXREG2RGB: e = sample("(" + s + ").xy"); break;
+      case OP_TEXDP3: e = "vec4(" + dot + ")"; break;
+      case OP_TEXDP3TEX: e = sample("vec2(" + dot + ", 0.0)"); break;
+      case OP_TEXBEM: case OP_TEXBEML: {
+        // The stage's bump matrix turns the source's (r, g) into an offset of the coordinates.
+        bumpMask |= 1u << n;
+        std::string m = "u_bumpenv" + stage;
+        e = sample(coord + ".xy + mat2(" + m + ".x, " + m + ".y, " + m + ".z, " + m + ".w) * (" + s + ").xy");
+        if (in.op == OP_TEXBEML) {
+          luminanceMask |= 1u << n;
+          std::string l = "u_bumplum" + stage;
+          e = "(" + e + ") * clamp((" + s + ").z * " + l + ".x + " + l + ".y, 0.0, 1.0)";
+        }
+        break;
+      }
+      case OP_TEXM3x2PAD: case OP_TEXM3x3PAD: {
+        std::string name = "_m" + std::to_string(rows_++);
+        body += "  float " + name + " = " + dot + ";\n";
+        if (matrix_.empty()) matrixOp_ = in.op;
+        matrix_.push_back(name);
+        matrixNext_ = n + 1;
+        stored = false;
+        return true;
+      }
+      case OP_TEXM3x2TEX: e = sample("vec2(" + matrix_[0] + ", " + dot + ")"); break;
+      case OP_TEXM3x2DEPTH: {
+        // Depth is the first row over the second, 1 where the second is 0.
+        std::string name = "_m" + std::to_string(rows_++);
+        body += "  float " + name + " = " + dot + ";\n";
+        body += "  gl_FragDepth = " + name + " == 0.0 ? 1.0 : clamp(" + matrix_[0] + " / " + name + ", 0.0, 1.0);\n";
+        stored = false;
+        break;
+      }
+      case OP_TEXM3x3: e = "vec4(" + matrix_[0] + ", " + matrix_[1] + ", " + dot + ", 1.0)"; break;
+      default: return fail(std::string("unsupported instruction ") + info.name);
+    }
+    matrix_.clear();
+    return true;
+  }
+  uint32_t bumpMask = 0, luminanceMask = 0;
 
   std::string program(const std::string& body) {
     std::string g = "#version 330 core\n";
@@ -335,6 +447,11 @@ class Translator {
       g += "uniform int u_afunc;\nuniform float u_aref;\nuniform int u_fog_on;\nuniform vec4 u_fog_colour;\n";
       for (int i = 0; i < 4; ++i)
         if (samplers & (1u << i)) g += "uniform sampler2D s" + std::to_string(i) + ";\n";
+      // Bump stages: the matrix (00, 01, 10, 11) and the luminance scale and offset in x, y.
+      for (int i = 0; i < 4; ++i) {
+        if (bumpMask & (1u << i)) g += "uniform vec4 u_bumpenv" + std::to_string(i) + ";\n";
+        if (luminanceMask & (1u << i)) g += "uniform vec4 u_bumplum" + std::to_string(i) + ";\n";
+      }
       g += "in vec4 vsD0;\nin vec4 vsD1;\n";
       for (int i = 0; i < 4; ++i) g += "in vec4 vsT" + std::to_string(i) + ";\n";
       g += "in float vsFog;\nout vec4 fragColour;\nvoid main() {\n";
@@ -382,6 +499,11 @@ class Translator {
   std::string error_;
   bool needLit_ = false;
   uint32_t usedCoords_ = 0;
+  // The pad rows of an open texm3x2 / texm3x3 matrix: the dot products so far (named _m<k>, k
+  // counting rows_), the pad's opcode and the t register the next row must write.
+  std::vector<std::string> matrix_;
+  uint32_t matrixOp_ = 0, matrixNext_ = 0;
+  int rows_ = 0;
 };
 
 }  // namespace
@@ -455,6 +577,10 @@ Result translate(const uint32_t* tokens, size_t count, const Options& options) {
       r.error = std::string("unsupported instruction ") + info.name;
       return r;
     }
+    if (r.pixel && minor < first_ps_minor(op)) {
+      r.error = std::string(info.name) + " needs ps.1." + std::to_string(first_ps_minor(op)) + " or later";
+      return r;
+    }
     Instr in;
     in.op = op;
     in.coissue = (t & COISSUE_BIT) != 0;
@@ -484,6 +610,8 @@ Result translate(const uint32_t* tokens, size_t count, const Options& options) {
   r.glsl = tr.program(body);
   r.inputMask = tr.inputs;
   r.samplerMask = tr.samplers;
+  r.bumpMask = tr.bumpMask;
+  r.luminanceMask = tr.luminanceMask;
   r.ok = true;
   return r;
 }

@@ -3,8 +3,9 @@
 // version 1.0 to 1.3 become GLSL 3.30 core text. Promises: a pure function of the tokens (and a
 // few naming options), every read bounds-checked, a named failure for anything it does not
 // translate. Differs from the device compiler it replaces: no validation of register-port or
-// instruction-count limits, and the texture-addressing instructions beyond tex, texcoord and
-// texkill (texbem, the texm3x* family, texreg2*) are refused rather than translated.
+// instruction-count limits, textures are 2D only (so texm3x3tex, texm3x3spec, texm3x3vspec and
+// texm3x3diff are refused rather than translated), and no format is signed: a dependent read takes
+// its source register's colour as stored, with the source modifiers the tokens give.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -59,7 +60,9 @@ struct Options {
   // GLSL names the device links by: vertex inputs "v<n>" at location n, vertex constants in
   // "vc", pixel constants in "pc", samplers "s<n>", interstage colours, texture coordinates and
   // the fog factor; pixel programs end in the device's alpha test and fog, driven by uniforms
-  // that pass everything and fog nothing while they are 0.
+  // that pass everything and fog nothing while they are 0. A texbem or texbeml on stage n reads
+  // "u_bumpenv<n>" (the bump matrix 00, 01, 10, 11) and texbeml also "u_bumplum<n>" (luminance
+  // scale, offset in x, y); texm3x2depth writes the fragment depth.
   bool flipY = false;  // negate oPos.y on the way out (for a bottom-up framebuffer)
 };
 
@@ -71,12 +74,16 @@ struct Result {
   std::string error;         // why it failed otherwise
   uint32_t inputMask = 0;    // vertex inputs read (bit n: v<n>)
   uint32_t samplerMask = 0;  // texture stages sampled (pixel shaders)
+  uint32_t bumpMask = 0;       // stages whose bump matrix is read (u_bumpenv<n>)
+  uint32_t luminanceMask = 0;  // stages whose luminance scale and offset are read (u_bumplum<n>)
   size_t tokens = 0;         // tokens consumed up to and including the end token
 };
 
 // Translates the token stream of `count` tokens. A stream without an end token inside count,
-// with an unknown or unsupported instruction or with a register out of its file's range fails
-// with the reason in error (for example "unsupported instruction texbem").
+// with an unknown or unsupported instruction, an instruction newer than the stream's version, a
+// register out of its file's range, a texture-addressing source that is not an earlier t#, or a
+// texm3x2 / texm3x3 matrix whose rows are missing or out of order fails with the reason in error
+// (for example "unsupported instruction texm3x3tex").
 Result translate(const uint32_t* tokens, size_t count, const Options& options = {});
 // The same over little-endian bytes (a shader file as read); size need not be a multiple of 4.
 Result translate_bytes(const uint8_t* bytes, size_t size, const Options& options = {});

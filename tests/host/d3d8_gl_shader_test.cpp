@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -144,6 +145,12 @@ void expectNear(uint32_t got, uint32_t expect) {
   }
 }
 
+DWORD floatBits(float f) {
+  DWORD d;
+  std::memcpy(&d, &f, 4);
+  return d;
+}
+
 TEST(GlShaders, AssembledShadersLandTheFixedFunctionPixels) {
   struct Case {
     const char* name;
@@ -278,8 +285,11 @@ TEST(GlShaders, CreationRefusesWhatDoesNotTranslateWithALogLine) {
     std::string text;
     const char* log;
   } cases[] = {
-      {"unsupported pixel instruction", true, nullptr, "ps.1.1\ntex t0\ntexbem t1, t0\nmov r0, t1\n",
-       "CreatePixelShader failed: unsupported instruction texbem"},
+      {"unsupported pixel instruction", true, nullptr,
+       "ps.1.1\ntex t0\ntexm3x3pad t1, t0\ntexm3x3pad t2, t0\ntexm3x3tex t3, t0\nmov r0, t3\n",
+       "CreatePixelShader failed: unsupported instruction texm3x3tex"},
+      {"a matrix without its last row", true, nullptr, "ps.1.1\ntex t0\ntexm3x2pad t1, t0\nmov r0, t1\n",
+       "CreatePixelShader failed: texm3x2pad without the rest of its matrix"},
       {"vertex tokens as a pixel shader", true, nullptr, "vs.1.1\nmov oPos, v0\n", "CreatePixelShader failed: a vertex"},
       {"pixel tokens as a vertex shader", false, goodDecl, "ps.1.1\nmov r0, v0\n", "CreateVertexShader failed: a pixel"},
       {"register past the inputs", false, badRegister, "vs.1.1\nmov oPos, v0\n", "CreateVertexShader failed: declaration"},
@@ -514,6 +524,141 @@ TEST(GlFixedFunction, ALaterStagesUploadLeavesTheFirstStagesTexture) {
   g.dev->SetTexture(1, nullptr);
   first->Release();
   second->Release();
+}
+
+// The lookup texture of the dependent reads: 4x4 texels, each with its own red and green.
+uint32_t grid(int x, int y) { return 0xFF000080u | uint32_t(0x20 + 0x40 * x) << 16 | uint32_t(0x20 + 0x40 * y) << 8; }
+// A colour with its red, green and blue times f.
+uint32_t scaled(uint32_t c, float f) {
+  uint32_t out = c & 0xFF000000u;
+  for (int ch = 0; ch < 24; ch += 8) out |= uint32_t(std::lround(float((c >> ch) & 255) * f)) << ch;
+  return out;
+}
+
+// Stage 0's one texel, the colour the dependent reads start from: a 223, r 96, g 32, b 159, so
+// (r, g, b, a) = (0.376, 0.125, 0.624, 0.875).
+constexpr uint32_t kSourceTexel = 0xDF60209Fu;
+// Vertices with three-float coordinates for all four stages.
+constexpr DWORD kFourStages = D3DFVF_XYZ | D3DFVF_TEX4 | D3DFVF_TEXCOORDSIZE3(0) | D3DFVF_TEXCOORDSIZE3(1) |
+                              D3DFVF_TEXCOORDSIZE3(2) | D3DFVF_TEXCOORDSIZE3(3);
+
+TEST(GlPixelShaders, TextureAddressingLandsOnTheTexelItsMathsGives) {
+  struct Case {
+    const char* name;
+    const char* ps;
+    float coords[4][3];  // the texture coordinates of stages 0-3
+    int gridStage;       // the stage holding the lookup texture (0: none)
+    int bumpStage;       // the stage given the bump states
+    float bump[6];       // BUMPENVMAT00, 01, 10, 11, BUMPENVLSCALE, BUMPENVLOFFSET
+    uint32_t expect;
+  } cases[] = {
+      // texreg2ar: (a, r) = (0.875, 0.376)
+      {"texreg2ar", "ps.1.1\ntex t0\ntexreg2ar t1, t0\nmov r0, t1", {}, 1, 0, {}, grid(3, 1)},
+      // texreg2gb: (g, b) = (0.125, 0.624)
+      {"texreg2gb", "ps.1.1\ntex t0\ntexreg2gb t1, t0\nmov r0, t1", {}, 1, 0, {}, grid(0, 2)},
+      // texreg2rgb on a 2D texture: (r, g) = (0.376, 0.125)
+      {"texreg2rgb", "ps.1.2\ntex t0\ntexreg2rgb t1, t0\nmov r0, t1", {}, 1, 0, {}, grid(1, 0)},
+      // u = (1, 0, 0.5).rgb = 0.688, v = (0, 2, 1).rgb = 0.875; the second row's stage is read
+      {"texm3x2tex", "ps.1.1\ntex t0\ntexm3x2pad t1, t0\ntexm3x2tex t2, t0\nmov r0, t2",
+       {{}, {1, 0, 0.5f}, {0, 2, 1}}, 2, 0, {}, grid(2, 3)},
+      // _bx2 reads (-0.247, -0.749, 0.247): u = (-1, 0, 0.5) . that = 0.371, v = (0, -0.5, 1) . that = 0.622
+      {"texm3x2tex of a signed source", "ps.1.1\ntex t0\ntexm3x2pad t1, t0_bx2\ntexm3x2tex t2, t0_bx2\nmov r0, t2",
+       {{}, {-1, 0, 0.5f}, {0, -0.5f, 1}}, 2, 0, {}, grid(1, 2)},
+      // (0.5, 1, 0.25) . (96, 32, 159) / 255 = 119.75 / 255 in every channel
+      {"texdp3", "ps.1.2\ntex t0\ntexdp3 t1, t0\nmov r0, t1", {{}, {0.5f, 1, 0.25f}}, 0, 0, {}, 0xFF787878},
+      // u = 0.688, v = 0
+      {"texdp3tex", "ps.1.2\ntex t0\ntexdp3tex t1, t0\nmov r0, t1", {{}, {1, 0, 0.5f}}, 1, 0, {}, grid(2, 0)},
+      // rows (0, 0, 1), (1, 1, 0), (0.5, 0, 0) give b, r + g, r / 2
+      {"texm3x3", "ps.1.2\ntex t0\ntexm3x3pad t1, t0\ntexm3x3pad t2, t0\ntexm3x3 t3, t0\nmov r0, t3",
+       {{}, {0, 0, 1}, {1, 1, 0}, {0.5f, 0, 0}}, 0, 0, {}, 0xFF9F8030},
+      // u = 0.2 + 0.5 r + 2 g = 0.639, v = 0.1 + 1 r + 0 g = 0.476
+      {"texbem", "ps.1.1\ntex t0\ntexbem t1, t0\nmov r0, t1", {{}, {0.2f, 0.1f, 0}}, 1, 1, {0.5f, 1, 2, 0},
+       grid(2, 1)},
+      // the matrix of another stage leaves the coordinates where they are
+      {"texbem with the matrix on stage 0", "ps.1.1\ntex t0\ntexbem t1, t0\nmov r0, t1", {{}, {0.2f, 0.1f, 0}}, 1, 0,
+       {0.5f, 1, 2, 0}, grid(0, 0)},
+      // the texel above times 0.624 * 0.5 + 0.25
+      {"texbeml", "ps.1.1\ntex t0\ntexbeml t1, t0\nmov r0, t1", {{}, {0.2f, 0.1f, 0}}, 1, 1,
+       {0.5f, 1, 2, 0, 0.5f, 0.25f}, scaled(grid(2, 1), 159.0f / 255 * 0.5f + 0.25f)},
+      {"texbeml luminance clamped to 1", "ps.1.1\ntex t0\ntexbeml t1, t0\nmov r0, t1", {{}, {0.2f, 0.1f, 0}}, 1, 1,
+       {0.5f, 1, 2, 0, 4, 0}, grid(2, 1)},
+      {"texbeml luminance clamped to 0", "ps.1.1\ntex t0\ntexbeml t1, t0\nmov r0, t1", {{}, {0.2f, 0.1f, 0}}, 1, 1,
+       {0.5f, 1, 2, 0, 0.5f, -1}, 0xFF000000},
+  };
+  GlDevice g;
+  ASSERT_NE(g.dev, nullptr);
+  IDirect3DTexture8* source = filled(g.dev, 1, 1, [](int, int) { return kSourceTexel; });
+  IDirect3DTexture8* lookup = filled(g.dev, 4, 4, grid);
+  const D3DTEXTURESTAGESTATETYPE bumpStates[6] = {D3DTSS_BUMPENVMAT00, D3DTSS_BUMPENVMAT01, D3DTSS_BUMPENVMAT10,
+                                                  D3DTSS_BUMPENVMAT11, D3DTSS_BUMPENVLSCALE, D3DTSS_BUMPENVLOFFSET};
+  std::map<std::string, DWORD> shaders;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (DWORD st = 0; st < 4; ++st) {
+      g.dev->SetTexture(st, st == 0 ? source : int(st) == c.gridStage ? lookup : nullptr);
+      for (int k = 0; k < 6; ++k)
+        g.dev->SetTextureStageState(st, bumpStates[k], floatBits(int(st) == c.bumpStage ? c.bump[k] : 0.0f));
+    }
+    // Cases of one text share the shader, so its states change between draws of one program.
+    DWORD& ps = shaders[c.ps];
+    if (!ps) {
+      std::vector<DWORD> tokens = assemble(c.ps);
+      ASSERT_EQ(g.dev->CreatePixelShader(tokens.data(), &ps), D3D_OK);
+    }
+    g.dev->SetPixelShader(ps);
+    std::vector<float> vertex;
+    for (const auto& set : c.coords) vertex.insert(vertex.end(), set, set + 3);
+    g.dev->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000, 1.0f, 0);
+    ASSERT_EQ(drawFullScreen(g.dev, kFourStages, vertex), D3D_OK);
+    expectNear(g.pixel(GlDevice::W / 2, GlDevice::H / 2), c.expect);
+  }
+  g.dev->SetPixelShader(0);
+  for (const auto& [text, ps] : shaders) EXPECT_EQ(g.dev->DeletePixelShader(ps), D3D_OK) << text;
+  for (DWORD st = 0; st < 4; ++st) g.dev->SetTexture(st, nullptr);
+  source->Release();
+  lookup->Release();
+}
+
+// texm3x2depth: the pixel's depth is the first row's dot product over the second's (1 where the
+// second is 0), tested against a depth buffer cleared to 0.5 while the quad itself lies at 0.5.
+TEST(GlPixelShaders, TexM3x2DepthGivesTheDepthTested) {
+  struct Case {
+    const char* name;
+    float row1[3], row2[3];
+    DWORD zfunc;
+    bool drawn;
+  } cases[] = {
+      {"a quarter is nearer", {0.25f, 0, 0}, {1, 0, 0}, D3DCMP_LESS, true},
+      {"three quarters is not nearer", {0.75f, 0, 0}, {1, 0, 0}, D3DCMP_LESS, false},
+      {"three quarters is farther", {0.75f, 0, 0}, {1, 0, 0}, D3DCMP_GREATER, true},
+      {"rows reading green over blue", {0, 0.5f, 0}, {0, 0, 0.5f}, D3DCMP_LESS, true},  // 0.063 / 0.312
+      {"a zero second row is the far plane", {0, 0, 0}, {0, 0, 0}, D3DCMP_GREATER, true},
+      {"a zero second row is not near", {0.25f, 0, 0}, {0, 0, 0}, D3DCMP_LESS, false},
+  };
+  GlDevice g;
+  ASSERT_NE(g.dev, nullptr);
+  IDirect3DTexture8* source = filled(g.dev, 1, 1, [](int, int) { return kSourceTexel; });
+  g.dev->SetTexture(0, source);
+  std::vector<DWORD> tokens =
+      assemble("ps.1.3\ndef c0, 0, 1, 0, 1\ntex t0\ntexm3x2pad t1, t0\ntexm3x2depth t2, t0\nmov r0, c0");
+  DWORD ps = 0;
+  ASSERT_EQ(g.dev->CreatePixelShader(tokens.data(), &ps), D3D_OK);
+  g.dev->SetPixelShader(ps);
+  g.dev->SetRenderState(D3DRS_ZENABLE, 1);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    g.dev->SetRenderState(D3DRS_ZFUNC, c.zfunc);
+    std::vector<float> vertex(12, 0.0f);
+    std::memcpy(&vertex[3], c.row1, sizeof c.row1);
+    std::memcpy(&vertex[6], c.row2, sizeof c.row2);
+    g.dev->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF000000, 0.5f, 0);
+    ASSERT_EQ(drawFullScreen(g.dev, kFourStages, vertex), D3D_OK);
+    EXPECT_EQ(g.pixel(GlDevice::W / 2, GlDevice::H / 2), c.drawn ? 0xFF00FF00u : 0xFF000000u);
+  }
+  g.dev->SetPixelShader(0);
+  EXPECT_EQ(g.dev->DeletePixelShader(ps), D3D_OK);
+  g.dev->SetTexture(0, nullptr);
+  source->Release();
 }
 
 }  // namespace

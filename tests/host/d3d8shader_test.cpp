@@ -106,8 +106,38 @@ TEST(ShaderTranslate, PixelInstructionsModifiersAndCoissue) {
 TEST(ShaderTranslate, RefusesWhatItDoesNotTranslate) {
   auto tokens = [](const std::string& text) { return toollib::assembleShader(text).tokens; };
   struct { std::vector<uint32_t> t; const char* error; } cases[] = {
-      {tokens("ps.1.1\ntex t0\ntexbem t1, t0\nmov r0, t1"), "unsupported instruction texbem"},
-      {tokens("ps.1.1\ntex t0\ntexm3x3pad t1, t0\nmov r0, t1"), "unsupported instruction texm3x3pad"},
+      // Lookups of cube and volume textures, and the instructions of later versions.
+      {tokens("ps.1.1\ntex t0\ntexm3x3pad t1, t0\ntexm3x3pad t2, t0\ntexm3x3tex t3, t0\nmov r0, t3"),
+       "unsupported instruction texm3x3tex"},
+      {tokens("ps.1.1\ntex t0\ntexm3x3pad t1, t0\ntexm3x3pad t2, t0\ntexm3x3spec t3, t0, c0\nmov r0, t3"),
+       "unsupported instruction texm3x3spec"},
+      {tokens("ps.1.1\ntex t0\ntexm3x3pad t1, t0\ntexm3x3pad t2, t0\ntexm3x3vspec t3, t0\nmov r0, t3"),
+       "unsupported instruction texm3x3vspec"},
+      {tokens("ps.1.3\ntexdepth t0\nmov r0, t0"), "unsupported instruction texdepth"},
+      {tokens("ps.1.3\ntex t0\nbem t1, t0, t0\nmov r0, t1"), "unsupported instruction bem"},
+      // Instructions newer than the stream's version.
+      {tokens("ps.1.1\ntex t0\ntexdp3 t1, t0\nmov r0, t1"), "texdp3 needs ps.1.2 or later"},
+      {tokens("ps.1.1\ntex t0\ntexreg2rgb t1, t0\nmov r0, t1"), "texreg2rgb needs ps.1.2 or later"},
+      {tokens("ps.1.2\ntex t0\ntexm3x2pad t1, t0\ntexm3x2depth t2, t0\nmov r0, t0"),
+       "texm3x2depth needs ps.1.3 or later"},
+      // Dependent reads of anything but an earlier stage's register.
+      {tokens("ps.1.1\ntex t1\ntexreg2ar t0, t1\nmov r0, t0"), "texreg2ar reads a register that is not an earlier t#"},
+      {tokens("ps.1.1\ntex t0\ntexbem t1, t1\nmov r0, t1"), "texbem reads a register that is not an earlier t#"},
+      {tokens("ps.1.1\ntexbem t1, v0\nmov r0, t1"), "texbem reads a register that is not an earlier t#"},
+      {tokens("ps.1.1\ntex t0\ntexbem r1, t0\nmov r0, r1"), "texture instruction on a register that is not t#"},
+      // Matrices with rows missing or out of order.
+      {tokens("ps.1.1\ntex t0\ntexm3x2pad t1, t0\nmov r0, t1"), "texm3x2pad without the rest of its matrix"},
+      {tokens("ps.1.1\ntex t0\ntexm3x2pad t1, t0"), "texm3x2pad without the rest of its matrix"},
+      {tokens("ps.1.1\ntex t0\ntexm3x2tex t1, t0\nmov r0, t1"), "texm3x2tex without the texm3x2pad rows before it"},
+      {tokens("ps.1.2\ntex t0\ntexm3x3pad t1, t0\ntexm3x3 t2, t0\nmov r0, t2"),
+       "texm3x3pad without the rest of its matrix"},
+      {tokens("ps.1.2\ntex t0\ntexm3x3 t1, t0\nmov r0, t1"), "texm3x3 without the texm3x3pad rows before it"},
+      {tokens("ps.1.1\ntex t0\ntexm3x2pad t1, t0\ntexm3x2tex t3, t0\nmov r0, t3"),
+       "texm3x2pad rows on registers that do not follow each other"},
+      {tokens("ps.1.1\ntex t0\ntexm3x3pad t1, t0\ntexm3x3pad t2, t0\ntexm3x2tex t3, t0\nmov r0, t3"),
+       "texm3x3pad without the rest of its matrix"},
+      {tokens("ps.1.1\ntex t0\ntexm3x2pad t2, t0\ntexm3x2tex t3, t0\ntexm3x2tex t1, t0\nmov r0, t1"),
+       "texm3x2tex without the texm3x2pad rows before it"},
       {tokens("vs.1.1\nlrp r0, v0, v1, v2"), "unsupported instruction lrp"},
       {tokens("ps.1.1\nrcp r0, v0"), "unsupported instruction rcp"},
       {{0xFFFF0104u, END_TOKEN}, "unsupported pixel shader version 1.4"},
@@ -131,6 +161,38 @@ TEST(ShaderTranslate, RefusesWhatItDoesNotTranslate) {
     EXPECT_FALSE(r.ok) << c.error;
     EXPECT_NE(r.error.find(c.error), std::string::npos) << "wanted \"" << c.error << "\", got \"" << r.error << "\"";
     EXPECT_TRUE(r.glsl.empty());
+  }
+}
+
+// The bump-mapping uniforms exist in a program only for the stages its texbem / texbeml read,
+// and the stages the dependent reads sample are in the sampler mask.
+TEST(ShaderTranslate, BumpStatesAndSamplersOfTheStagesRead) {
+  struct {
+    const char* text;
+    uint32_t samplers, bump, luminance;
+  } cases[] = {
+      {"ps.1.1\ntex t0\nmov r0, t0", 1, 0, 0},
+      {"ps.1.1\ntex t0\ntexbem t1, t0\nmov r0, t1", 3, 2, 0},
+      {"ps.1.1\ntex t1\ntexbeml t3, t1\nmov r0, t3", 10, 8, 8},
+      {"ps.1.1\ntex t0\ntexbem t1, t0\ntexbeml t2, t1\nmov r0, t2", 7, 6, 4},
+      {"ps.1.1\ntex t0\ntexm3x2pad t1, t0\ntexm3x2tex t2, t0\nmov r0, t2", 5, 0, 0},
+      {"ps.1.2\ntex t0\ntexm3x3pad t1, t0\ntexm3x3pad t2, t0\ntexm3x3 t3, t0\nmov r0, t3", 1, 0, 0},
+      {"ps.1.2\ntex t0\ntexdp3 t1, t0\ntexreg2gb t2, t1\nmov r0, t2", 5, 0, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    Result r = translateText(c.text);
+    ASSERT_TRUE(r.ok) << r.error;
+    EXPECT_EQ(r.samplerMask, c.samplers);
+    EXPECT_EQ(r.bumpMask, c.bump);
+    EXPECT_EQ(r.luminanceMask, c.luminance);
+    for (uint32_t i = 0; i < 4; ++i) {
+      std::string n = std::to_string(i);
+      EXPECT_EQ(r.glsl.find("uniform vec4 u_bumpenv" + n + ";") != std::string::npos, bool(c.bump & (1u << i))) << i;
+      EXPECT_EQ(r.glsl.find("uniform vec4 u_bumplum" + n + ";") != std::string::npos, bool(c.luminance & (1u << i)))
+          << i;
+      EXPECT_EQ(r.glsl.find("uniform sampler2D s" + n + ";") != std::string::npos, bool(c.samplers & (1u << i))) << i;
+    }
   }
 }
 
