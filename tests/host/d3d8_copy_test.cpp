@@ -8,27 +8,13 @@
 
 #include "host/d3d8.h"
 #include "host/d3d8host.h"
+#include "device_holder.h"
 
 namespace {
 
-struct TraceDevice {
-  IDirect3D8* d3d = nullptr;
-  IDirect3DDevice8* dev = nullptr;
-  TraceDevice() {
-    d3d8host::clear_faults();
-    d3d8host::set_adapters({d3d8host::gl_adapter()});
-    d3d8host::set_device_kind(d3d8host::DeviceKind::Trace);
-    d3d = Direct3DCreate8(D3D_SDK_VERSION);
-    D3DPRESENT_PARAMETERS p{};
-    p.BackBufferWidth = 16;
-    p.BackBufferHeight = 16;
-    p.BackBufferFormat = D3DFMT_X8R8G8B8;
-    if (d3d) d3d->CreateDevice(0, D3DDEVTYPE_HAL, nullptr, 0, &p, &dev);
-  }
-  ~TraceDevice() {
-    if (dev) dev->Release();
-    if (d3d) d3d->Release();
-  }
+// The copies are checked on the trace device, whose surfaces keep their bytes in memory.
+struct TraceDevice : host_test::DeviceHolder {
+  TraceDevice() : DeviceHolder(host_test::fresh_stand_in(d3d8host::DeviceKind::Trace), 16, 16, D3DFMT_X8R8G8B8, false) {}
 };
 
 // An 8x4 image whose pixel (x, y) holds base + y * 16 + x.

@@ -10,39 +10,19 @@
 
 #include "host/d3d8.h"
 #include "host/d3d8host.h"
+#include "device_holder.h"
 #include "shaderasm.h"
 
 namespace {
 
-struct Device {
-  IDirect3D8* d3d = nullptr;
-  IDirect3DDevice8* dev = nullptr;
+struct Device : host_test::DeviceHolder {
   static constexpr UINT W = 32, H = 32;
-  explicit Device(d3d8host::DeviceKind kind) {
-    d3d8host::clear_faults();
-    d3d8host::set_adapters({d3d8host::gl_adapter()});
-    d3d8host::set_device_kind(kind);
-    d3d8host::set_present_pacing(false);
-    d3d = Direct3DCreate8(D3D_SDK_VERSION);
-    D3DPRESENT_PARAMETERS p{};
-    p.BackBufferWidth = W;
-    p.BackBufferHeight = H;
-    p.BackBufferFormat = D3DFMT_X8R8G8B8;
-    p.BackBufferCount = 1;
-    p.SwapEffect = D3DSWAPEFFECT_COPY_VSYNC;
-    p.EnableAutoDepthStencil = 1;
-    p.AutoDepthStencilFormat = D3DFMT_D24S8;
-    if (d3d) d3d->CreateDevice(0, D3DDEVTYPE_HAL, nullptr, D3DCREATE_HARDWARE_VERTEXPROCESSING, &p, &dev);
+  explicit Device(d3d8host::DeviceKind kind) : DeviceHolder(host_test::fresh_stand_in(kind), W, H) {
     if (dev) {
       dev->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
       dev->SetRenderState(D3DRS_ZENABLE, 0);
       dev->SetRenderState(D3DRS_LIGHTING, 0);
     }
-  }
-  ~Device() {
-    if (dev) dev->Release();
-    if (d3d) d3d->Release();
-    d3d8host::set_device_kind(d3d8host::DeviceKind::Trace);
   }
   IDirect3DVertexBuffer8* buffer(const std::vector<uint8_t>& bytes) {
     IDirect3DVertexBuffer8* vb = nullptr;
@@ -52,17 +32,6 @@ struct Device {
     std::memcpy(p, bytes.data(), bytes.size());
     vb->Unlock();
     return vb;
-  }
-  uint32_t centre() {
-    IDirect3DSurface8* bb = nullptr;
-    EXPECT_EQ(dev->GetBackBuffer(0, D3DBACKBUFFER_TYPE_MONO, &bb), D3D_OK);
-    D3DLOCKED_RECT lr{};
-    EXPECT_EQ(bb->LockRect(&lr, nullptr, D3DLOCK_READONLY), D3D_OK);
-    uint32_t v;
-    std::memcpy(&v, static_cast<uint8_t*>(lr.pBits) + size_t(H / 2) * lr.Pitch + (W / 2) * 4, 4);
-    bb->UnlockRect();
-    bb->Release();
-    return v;
   }
 };
 

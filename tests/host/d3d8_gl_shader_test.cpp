@@ -11,52 +11,19 @@
 
 #include "host/d3d8.h"
 #include "host/d3d8host.h"
+#include "device_holder.h"
 #include "shaderasm.h"
 
 namespace {
 
-struct GlDevice {
-  IDirect3D8* d3d = nullptr;
-  IDirect3DDevice8* dev = nullptr;
+struct GlDevice : host_test::DeviceHolder {
   static constexpr UINT W = 64, H = 48;
-  GlDevice() {
-    d3d8host::clear_faults();
-    d3d8host::set_adapters({d3d8host::gl_adapter()});
-    d3d8host::set_device_kind(d3d8host::DeviceKind::Gl);
-    d3d8host::set_present_pacing(false);
-    d3d = Direct3DCreate8(D3D_SDK_VERSION);
-    D3DPRESENT_PARAMETERS p{};
-    p.BackBufferWidth = W;
-    p.BackBufferHeight = H;
-    p.BackBufferFormat = D3DFMT_X8R8G8B8;
-    p.BackBufferCount = 1;
-    p.SwapEffect = D3DSWAPEFFECT_COPY_VSYNC;
-    p.EnableAutoDepthStencil = 1;
-    p.AutoDepthStencilFormat = D3DFMT_D24S8;
-    if (d3d) d3d->CreateDevice(0, D3DDEVTYPE_HAL, nullptr, D3DCREATE_HARDWARE_VERTEXPROCESSING, &p, &dev);
+  GlDevice() : DeviceHolder(host_test::fresh_stand_in(d3d8host::DeviceKind::Gl), W, H) {
     if (dev) {
       dev->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
       dev->SetRenderState(D3DRS_ZENABLE, 0);
     }
   }
-  ~GlDevice() {
-    if (dev) dev->Release();
-    if (d3d) d3d->Release();
-    d3d8host::set_device_kind(d3d8host::DeviceKind::Trace);
-  }
-  // The whole back buffer as the lock gives it (B, G, R, A bytes as little-endian words).
-  std::vector<uint32_t> picture() {
-    std::vector<uint32_t> out(W * H);
-    IDirect3DSurface8* bb = nullptr;
-    EXPECT_EQ(dev->GetBackBuffer(0, D3DBACKBUFFER_TYPE_MONO, &bb), D3D_OK);
-    D3DLOCKED_RECT lr{};
-    EXPECT_EQ(bb->LockRect(&lr, nullptr, D3DLOCK_READONLY), D3D_OK);
-    for (UINT y = 0; y < H; ++y) std::memcpy(&out[y * W], static_cast<uint8_t*>(lr.pBits) + size_t(y) * lr.Pitch, W * 4);
-    bb->UnlockRect();
-    bb->Release();
-    return out;
-  }
-  uint32_t pixel(UINT x, UINT y) { return picture()[y * W + x]; }
 };
 
 std::vector<DWORD> assemble(const std::string& text) {

@@ -11,6 +11,7 @@
 #include "host/d3d8.h"
 #include "host/d3d8_xtex.h"
 #include "host/d3d8host.h"
+#include "device_holder.h"
 
 namespace {
 
@@ -20,41 +21,7 @@ DWORD fbits(float f) {
   return d;
 }
 
-struct DeviceHolder {
-  IDirect3D8* d3d = nullptr;
-  IDirect3DDevice8* dev = nullptr;
-  explicit DeviceHolder(d3d8host::DeviceKind kind, UINT w = 64, UINT h = 48, D3DFORMAT f = D3DFMT_X8R8G8B8) {
-    d3d8host::set_device_kind(kind);
-    d3d8host::set_present_pacing(false);
-    d3d = Direct3DCreate8(D3D_SDK_VERSION);
-    D3DPRESENT_PARAMETERS p{};
-    p.BackBufferWidth = w;
-    p.BackBufferHeight = h;
-    p.BackBufferFormat = f;
-    p.BackBufferCount = 1;
-    p.SwapEffect = D3DSWAPEFFECT_COPY_VSYNC;
-    p.EnableAutoDepthStencil = 1;
-    p.AutoDepthStencilFormat = D3DFMT_D24S8;
-    if (d3d) d3d->CreateDevice(0, D3DDEVTYPE_HAL, nullptr, D3DCREATE_HARDWARE_VERTEXPROCESSING, &p, &dev);
-  }
-  ~DeviceHolder() {
-    if (dev) dev->Release();
-    if (d3d) d3d->Release();
-    d3d8host::set_device_kind(d3d8host::DeviceKind::Trace);
-  }
-  // The back buffer's pixel at (x, y) as the lock gives it (B, G, R, A bytes little-endian).
-  uint32_t pixel(UINT x, UINT y) {
-    IDirect3DSurface8* bb = nullptr;
-    EXPECT_EQ(dev->GetBackBuffer(0, D3DBACKBUFFER_TYPE_MONO, &bb), D3D_OK);
-    D3DLOCKED_RECT lr{};
-    EXPECT_EQ(bb->LockRect(&lr, nullptr, D3DLOCK_READONLY), D3D_OK);
-    uint32_t v;
-    std::memcpy(&v, static_cast<uint8_t*>(lr.pBits) + size_t(y) * lr.Pitch + x * 4, 4);
-    bb->UnlockRect();
-    bb->Release();
-    return v;
-  }
-};
+using host_test::DeviceHolder;
 
 class StandIn : public ::testing::Test {
  protected:
