@@ -520,6 +520,7 @@ HRESULT Device::Present(const RECT* source, const RECT* dest, void* window, cons
         d[3] = 0xFF;
       }
   }
+  if (backBuffer) presentedWidth = backBuffer->desc.Width, presentedHeight = backBuffer->desc.Height;
   return D3D_OK;
 }
 
@@ -534,7 +535,8 @@ HRESULT Device::GetFrontBuffer(IDirect3DSurface8* dest) {
   if (is_gl()) gl_read_front(picture);
   else picture = front;
   uint32_t w = backBuffer->desc.Width, h = backBuffer->desc.Height;
-  if (picture.size() < size_t(w) * h * 4) picture.assign(size_t(w) * h * 4, 0);  // nothing presented yet: black
+  // Nothing presented yet, or only at another size before a reset: black.
+  if (presentedWidth != w || presentedHeight != h || picture.size() < size_t(w) * h * 4) picture.assign(size_t(w) * h * 4, 0);
   if (d->mem.size() < d->desc.Size) d->mem.assign(d->desc.Size, 0);
   for (uint32_t y = 0; y < h; ++y) std::memcpy(d->mem.data() + size_t(y) * d->pitch, picture.data() + size_t(y) * w * 4, size_t(w) * 4);
   for (uint32_t y = 0; y < h; ++y)

@@ -276,6 +276,7 @@ class Device : public IDirect3DDevice8 {
   std::map<DWORD, ShaderObject> vertexShaders, pixelShaders;
   DWORD nextVertexShader = 0x10001, nextPixelShader = 1;  // vertex shader handles stay odd
   std::vector<uint8_t> front;  // the trace device's presented picture (B, G, R, A rows)
+  uint32_t presentedWidth = 0, presentedHeight = 0;  // the size of the last presented picture, 0 before any
 
  protected:
   void reset_value_store();

@@ -87,6 +87,45 @@ TEST_F(StandIn, ScriptedFailuresHitTheNamedCallOnly) {
   EXPECT_EQ(Direct3DCreate8(120), nullptr);  // another interface version is not offered
 }
 
+// The front buffer holds the last picture presented at the current size: after a reset to
+// another size and before the next present it reads black, not the old picture's rows.
+TEST_F(StandIn, FrontBufferAfterAResetToAnotherSize) {
+  for (auto kind : {d3d8host::DeviceKind::Trace, d3d8host::DeviceKind::Gl}) {
+    SCOPED_TRACE(kind == d3d8host::DeviceKind::Gl ? "gl" : "trace");
+    DeviceHolder h(kind);
+    ASSERT_NE(h.dev, nullptr);
+    auto front = [&](UINT w, UINT hgt) {
+      IDirect3DSurface8* s = nullptr;
+      EXPECT_EQ(h.dev->CreateImageSurface(w, hgt, D3DFMT_A8R8G8B8, &s), D3D_OK);
+      EXPECT_EQ(h.dev->GetFrontBuffer(s), D3D_OK);
+      D3DLOCKED_RECT lr{};
+      EXPECT_EQ(s->LockRect(&lr, nullptr, D3DLOCK_READONLY), D3D_OK);
+      std::vector<uint32_t> seen;
+      for (UINT y = 0; y < hgt; ++y)
+        for (UINT x = 0; x < w; ++x) {
+          uint32_t v;
+          std::memcpy(&v, static_cast<uint8_t*>(lr.pBits) + size_t(y) * lr.Pitch + x * 4, 4);
+          seen.push_back(v);
+        }
+      s->UnlockRect();
+      s->Release();
+      return seen;
+    };
+    ASSERT_EQ(h.dev->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFFFF0000u, 1.0f, 0), D3D_OK);
+    ASSERT_EQ(h.dev->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
+    EXPECT_EQ(front(64, 48), std::vector<uint32_t>(64 * 48, 0xFFFF0000u));
+    D3DPRESENT_PARAMETERS p{};
+    p.BackBufferWidth = 32, p.BackBufferHeight = 16, p.BackBufferFormat = D3DFMT_X8R8G8B8;
+    p.BackBufferCount = 1, p.SwapEffect = D3DSWAPEFFECT_COPY_VSYNC;
+    p.EnableAutoDepthStencil = 1, p.AutoDepthStencilFormat = D3DFMT_D24S8;
+    ASSERT_EQ(h.dev->Reset(&p), D3D_OK);
+    EXPECT_EQ(front(32, 16), std::vector<uint32_t>(32 * 16, 0xFF000000u));
+    ASSERT_EQ(h.dev->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF00FF00u, 1.0f, 0), D3D_OK);
+    ASSERT_EQ(h.dev->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
+    EXPECT_EQ(front(32, 16), std::vector<uint32_t>(32 * 16, 0xFF00FF00u));
+  }
+}
+
 TEST_F(StandIn, DeviceLossScriptRunsLostNotResetThenBack) {
   DeviceHolder h(d3d8host::DeviceKind::Trace);
   d3d8host::script_device_loss(2, 1);
