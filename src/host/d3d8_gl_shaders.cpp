@@ -34,6 +34,10 @@ bool compiled(Device& dev, const char* call, DWORD handle, ShaderObject& s, std:
   std::fprintf(stderr, "d3d8 stand-in: %s failed: %s\n", call, why.c_str());
   return false;
 }
+
+// A well-formed stream that uses what the translation lacks is a shader this device cannot run
+// (D3DERR_NOTAVAILABLE), so the caller can go on without it; anything else is a bad call.
+HRESULT refusal(const ShaderObject& s) { return s.translated.unsupported ? D3DERR_NOTAVAILABLE : D3DERR_INVALIDCALL; }
 }  // namespace
 
 uint32_t decl_type_bytes(uint32_t type) {
@@ -154,7 +158,7 @@ HRESULT Device::CreateVertexShader(const DWORD* declaration, const DWORD* functi
     translate_function(s, function, fcount, why);
   }
   DWORD h = nextVertexShader;
-  if (!compiled(*this, "CreateVertexShader", h, s, why)) return D3DERR_INVALIDCALL;
+  if (!compiled(*this, "CreateVertexShader", h, s, why)) return refusal(s);
   nextVertexShader += 2;
   vertexShaders[h] = std::move(s);
   *handle = h;
@@ -171,7 +175,7 @@ HRESULT Device::CreatePixelShader(const DWORD* function, DWORD* handle) {
   size_t fcount = function_length(function);
   translate_function(s, function, fcount, why);
   DWORD h = nextPixelShader;
-  if (!compiled(*this, "CreatePixelShader", h, s, why)) return D3DERR_INVALIDCALL;
+  if (!compiled(*this, "CreatePixelShader", h, s, why)) return refusal(s);
   ++nextPixelShader;
   pixelShaders[h] = std::move(s);
   *handle = h;

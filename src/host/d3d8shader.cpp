@@ -521,7 +521,7 @@ bool op_info(uint32_t opcode, OpInfo& out) {
   return false;
 }
 
-Result translate(const uint32_t* tokens, size_t count, const Options& options) {
+static Result translate_stream(const uint32_t* tokens, size_t count, const Options& options) {
   Result r;
   if (count == 0) {
     r.error = "empty token stream";
@@ -613,6 +613,14 @@ Result translate(const uint32_t* tokens, size_t count, const Options& options) {
   r.bumpMask = tr.bumpMask;
   r.luminanceMask = tr.luminanceMask;
   r.ok = true;
+  return r;
+}
+
+Result translate(const uint32_t* tokens, size_t count, const Options& options) {
+  Result r = translate_stream(tokens, count, options);
+  // A refusal of what a stream uses (an instruction, a modifier, a version) starts so; the others
+  // are of streams that are not well formed.
+  r.unsupported = !r.ok && r.error.rfind("unsupported", 0) == 0;
   return r;
 }
 

@@ -72,6 +72,7 @@ struct Result {
   uint32_t version = 0;      // the version token
   std::string glsl;          // the program text when ok
   std::string error;         // why it failed otherwise
+  bool unsupported = false;  // refused only for an instruction, modifier or version this translation lacks
   uint32_t inputMask = 0;    // vertex inputs read (bit n: v<n>)
   uint32_t samplerMask = 0;  // texture stages sampled (pixel shaders)
   uint32_t bumpMask = 0;       // stages whose bump matrix is read (u_bumpenv<n>)

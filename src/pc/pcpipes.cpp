@@ -79,6 +79,8 @@ std::vector<uint32_t> pcpipes_declaration_tokens(VsDecl decl) {
   return out;
 }
 
+static_assert(SHADER_NOT_AVAILABLE == D3DERR_NOTAVAILABLE, "the library's not-available result is the device's");
+
 namespace {
 
 class DeviceShaders : public ShaderDevice {

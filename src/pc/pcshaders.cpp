@@ -75,6 +75,10 @@ bool createPixelShaderFile(SHADER_SLOT& slot, const char* file) {
     slot.code = nullptr;
     slot.tokens = 0;
     slot.handle = 0;
+    if (gShaderResult == SHADER_NOT_AVAILABLE) {
+      d3d_log_printf("%s uses what this device cannot run: the draws that use it are skipped\r\n", name);
+      return true;
+    }
     return false;
   }
   return true;
@@ -187,7 +191,10 @@ void shaders_load_vs_resource() {
       if (failed(gShaderResult)) {
         // A shader the device cannot take leaves its slot without code, so its types are
         // refused at binding and the draws that use them are skipped.
-        ASSERT(0, "shaders_load_vs_resource() - failed to create VS");
+        if (gShaderResult == SHADER_NOT_AVAILABLE)
+          d3d_log_printf("Vertex shader %u of shaders\\shaders.bin uses what this device cannot run: the draws that use it are skipped\r\n", e.id);
+        else
+          ASSERT(0, "shaders_load_vs_resource() - failed to create VS");
         slot.code = nullptr;
         slot.tokens = 0;
         slot.handle = 0;

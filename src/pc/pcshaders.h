@@ -26,6 +26,10 @@ class ShaderDevice {
   virtual int32_t setPixelShaderConstant(uint32_t reg, const float* data, uint32_t count) = 0;
 };
 extern ShaderDevice* gShaderDevice;
+// The result of a creation the device refuses because it cannot run that shader, the stream being
+// well formed (the Direct3D "not available" result): the library logs it and goes on without the
+// shader, so only the draws that need it are skipped. Any other failed creation is a failed check.
+constexpr int32_t SHADER_NOT_AVAILABLE = int32_t(0x8876086Au);
 
 // Reads a whole file named with backslashes ("shaders\tex1.pso"); false when it cannot be read.
 using ShaderFileReader = bool (*)(const char* name, std::vector<uint8_t>& out);

@@ -241,6 +241,8 @@ TEST(GlShaders, ConstantsAndSecondStreamReachTheShader) {
   vb[1]->Release();
 }
 
+// What the translation lacks is refused as a shader the device cannot run, so the game can go on
+// without it; a stream or declaration that is not well formed is a bad call.
 TEST(GlShaders, CreationRefusesWhatDoesNotTranslateWithALogLine) {
   const DWORD goodDecl[] = {D3DVSD_STREAM(0), D3DVSD_REG(0, D3DVSDT_FLOAT3), D3DVSD_END()};
   const DWORD badRegister[] = {D3DVSD_STREAM(0), D3DVSD_REG(16, D3DVSDT_FLOAT3), D3DVSD_END()};
@@ -251,28 +253,37 @@ TEST(GlShaders, CreationRefusesWhatDoesNotTranslateWithALogLine) {
     const DWORD* decl;
     std::string text;
     const char* log;
+    HRESULT result;
   } cases[] = {
       {"unsupported pixel instruction", true, nullptr,
        "ps.1.1\ntex t0\ntexm3x3pad t1, t0\ntexm3x3pad t2, t0\ntexm3x3tex t3, t0\nmov r0, t3\n",
-       "CreatePixelShader failed: unsupported instruction texm3x3tex"},
+       "CreatePixelShader failed: unsupported instruction texm3x3tex", D3DERR_NOTAVAILABLE},
+      {"a later pixel shader version", true, nullptr, "", "CreatePixelShader failed: unsupported pixel shader version 1.4",
+       D3DERR_NOTAVAILABLE},
+      {"an instruction vertex shaders lack", false, goodDecl, "vs.1.1\nlrp r0, v0, v0, v0\nmov oPos, r0\n",
+       "CreateVertexShader failed: unsupported instruction lrp", D3DERR_NOTAVAILABLE},
       {"a matrix without its last row", true, nullptr, "ps.1.1\ntex t0\ntexm3x2pad t1, t0\nmov r0, t1\n",
-       "CreatePixelShader failed: texm3x2pad without the rest of its matrix"},
-      {"vertex tokens as a pixel shader", true, nullptr, "vs.1.1\nmov oPos, v0\n", "CreatePixelShader failed: a vertex"},
-      {"pixel tokens as a vertex shader", false, goodDecl, "ps.1.1\nmov r0, v0\n", "CreateVertexShader failed: a pixel"},
-      {"register past the inputs", false, badRegister, "vs.1.1\nmov oPos, v0\n", "CreateVertexShader failed: declaration"},
-      {"unknown input type", false, badType, "vs.1.1\nmov oPos, v0\n", "CreateVertexShader failed: declaration"},
+       "CreatePixelShader failed: texm3x2pad without the rest of its matrix", D3DERR_INVALIDCALL},
+      {"vertex tokens as a pixel shader", true, nullptr, "vs.1.1\nmov oPos, v0\n", "CreatePixelShader failed: a vertex",
+       D3DERR_INVALIDCALL},
+      {"pixel tokens as a vertex shader", false, goodDecl, "ps.1.1\nmov r0, v0\n", "CreateVertexShader failed: a pixel",
+       D3DERR_INVALIDCALL},
+      {"register past the inputs", false, badRegister, "vs.1.1\nmov oPos, v0\n", "CreateVertexShader failed: declaration",
+       D3DERR_INVALIDCALL},
+      {"unknown input type", false, badType, "vs.1.1\nmov oPos, v0\n", "CreateVertexShader failed: declaration",
+       D3DERR_INVALIDCALL},
   };
   GlDevice g;
   ASSERT_NE(g.dev, nullptr);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    std::vector<DWORD> tokens = assemble(c.text);
+    std::vector<DWORD> tokens = c.text.empty() ? std::vector<DWORD>{0xFFFF0104u, 0x0000FFFFu} : assemble(c.text);
     DWORD handle = 0xDEAD;
     testing::internal::CaptureStderr();
     HRESULT hr = c.pixel ? g.dev->CreatePixelShader(tokens.data(), &handle)
                          : g.dev->CreateVertexShader(c.decl, tokens.data(), &handle, 0);
     std::string log = testing::internal::GetCapturedStderr();
-    EXPECT_EQ(hr, D3DERR_INVALIDCALL);
+    EXPECT_EQ(hr, c.result);
     EXPECT_EQ(handle, 0xDEADu);
     EXPECT_NE(log.find(c.log), std::string::npos) << log;
   }

@@ -99,13 +99,14 @@ class RecordingDevice : public ShaderDevice {
     auto r = d3d8shader::translate(tokens, count);
     calls.push_back("createVS " + std::to_string(decl) + (r.ok ? "" : " bad"));
     if (failCreateVs) return failCreateVs;
+    if (!r.ok && r.unsupported) return SHADER_NOT_AVAILABLE;
     *handle = next++;
     return 0;
   }
   int32_t createPixelShader(const uint32_t* tokens, size_t count, uint32_t* handle) override {
     auto r = d3d8shader::translate(tokens, count);
     calls.push_back(std::string("createPS") + (r.ok ? "" : " bad"));
-    if (!r.ok) return -1;
+    if (!r.ok) return r.unsupported ? SHADER_NOT_AVAILABLE : -1;
     *handle = next++;
     return 0;
   }
@@ -222,6 +223,44 @@ TEST_F(ShaderLibrary, MissingShadersRefuseTheDrawAndKeepTheType) {
   EXPECT_EQ(gShaderSetOk, 0);
   EXPECT_EQ(vsrend_set_pixel_shader(9), 0);  // its file was missing
   EXPECT_EQ(vsrend_set_pixel_shader(3), 1);
+}
+
+// A shader the device cannot run leaves its slot empty with a log line and the game goes on: only
+// the types that use it refuse their draws. A shader the device refuses otherwise is a failed check.
+TEST_F(ShaderLibrary, AShaderTheDeviceCannotRunSkipsOnlyItsDraws) {
+  std::vector<uint8_t> plain = assembled("vs.1.1\nm4x4 oPos, v0, c2\nmov oD0, v11\nmov oT0.xy, v4");
+  std::vector<uint8_t> lacking = assembled("vs.1.1\nlrp r0, v0, v0, v0\nmov oPos, r0");
+  le::Writer w;
+  w.u32(2);
+  w.u32(0), w.u32(0);
+  w.u32(uint32_t(plain.size())), w.u32(1);
+  w.raw(plain.data(), plain.size());
+  w.raw(lacking.data(), lacking.size());
+  gFiles["shaders\\shaders.bin"] = w.bytes;
+  const std::string cube = "ps.1.1\ntex t0\ntexm3x3pad t1, t0\ntexm3x3pad t2, t0\ntexm3x3tex t3, t0\nmov r0, t3";
+  gFiles[std::string("shaders\\") + gPixelShaderTable[11].file] = assembled(cube);
+  testing::internal::CaptureStderr();
+  vsrend_create();  // a failed check would throw here
+  std::string log = testing::internal::GetCapturedStderr();
+  EXPECT_NE(log.find(std::string("shaders\\") + gPixelShaderTable[11].file + " uses what this device cannot run"),
+            std::string::npos) << log;
+  EXPECT_NE(log.find("Vertex shader 1 of shaders\\shaders.bin uses what this device cannot run"), std::string::npos) << log;
+  EXPECT_EQ(gPsSlots[11].code, nullptr);
+  EXPECT_EQ(gVsSlots[1].code, nullptr);
+  EXPECT_EQ(vsrend_set_pixel_shader(11), 0);
+  EXPECT_EQ(vsrend_set_pixel_shader(3), 1);
+  ASSERT_EQ(gShaderTypes[0].vertexShader, 0u);
+  shaders_set(0, 0u);
+  EXPECT_EQ(gShaderSetOk, 1);
+  uint32_t usesOne = 0;
+  while (usesOne < SHADER_TYPE_COUNT && gShaderTypes[usesOne].vertexShader != 1) ++usesOne;
+  ASSERT_LT(usesOne, SHADER_TYPE_COUNT);
+  shaders_set(int32_t(usesOne), 0u);
+  EXPECT_EQ(gShaderSetOk, 0);
+  // A stream no device takes still stops the game with the library's failed check.
+  vsrend_release();
+  gFiles[std::string("shaders\\") + gPixelShaderTable[11].file] = assembled("ps.1.1\ntex t0\ntexm3x2pad t1, t0\nmov r0, t1");
+  EXPECT_FATAL(vsrend_create(), "failed to create PS");
 }
 
 TEST_F(ShaderLibrary, AMissingOrRefusedLibraryIsTriedOncePerCreation) {
