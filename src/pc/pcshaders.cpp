@@ -6,7 +6,9 @@
 
 #include "core/le.h"
 #include "core/platform/vyx/plat.h"
+#include "pc/pcpipes.h"
 #include "pc/pcrend.h"
+#include "pc/tnlrend.h"
 
 ShaderDevice* gShaderDevice = nullptr;
 ShaderFileReader gShaderFileReader = shaders_read_file;
@@ -76,7 +78,8 @@ bool createPixelShaderFile(SHADER_SLOT& slot, const char* file) {
     slot.tokens = 0;
     slot.handle = 0;
     if (gShaderResult == SHADER_NOT_AVAILABLE) {
-      d3d_log_printf("%s uses what this device cannot run: the draws that use it are skipped\r\n", name);
+      d3d_log_printf("%s uses what this device cannot run: it is drawn by the texture stages\r\n", name);
+      slot.notAvailable = true;
       return true;
     }
     return false;
@@ -251,6 +254,7 @@ void shaders_release_all() {
     s.own.shrink_to_fit();
     s.code = nullptr;
     s.tokens = 0;
+    s.notAvailable = false;
   }
   shaders_forget_state();
 }
@@ -278,9 +282,32 @@ void shaders_set(int32_t type, uint32_t ps) {
   }
 }
 
+namespace {
+// Binds pixel-shader id as the texture stages draw it, in place of a shader the device cannot run:
+// no pixel shader on the device and the fixed-function pipeline's stages for the id.
+uint8_t bindStagedPixelShader(uint32_t id) {
+  SHADER_SLOT& slot = gPsSlots[id];
+  pcpipes_sync_inputs();
+  if (!tnlrend_stage_pixel_shader(id)) {
+    d3d_log_printf("ERROR: Invalid pixel shader set: %u\r\n", id);
+    return 0;
+  }
+  if (gCurrentPixelShader != reinterpret_cast<uintptr_t>(&slot)) {
+    gShaderResult = gShaderDevice ? gShaderDevice->setPixelShader(0) : -1;
+    gCurrentPixelShader = reinterpret_cast<uintptr_t>(&slot);
+  }
+  return 1;
+}
+}  // namespace
+
 void shaders_set_adapt_ps(uint32_t ps) {
   if (gPipelineKind == 1) return;
   if (gCurrentPixelShader != reinterpret_cast<uintptr_t>(&gPsSlots[3]) && !gPsAdapted) return;
+  if (ps < PS_SLOT_COUNT && !gPsSlots[ps].code && gPsSlots[ps].notAvailable) {
+    // A variant the device cannot run is drawn by its texture stages, as an explicit binding is.
+    if (bindStagedPixelShader(ps)) gCurrentShaderType = -1, gPsAdapted = 1;
+    return;
+  }
   if (!ASSERT(ps < PS_SLOT_COUNT && gPsSlots[ps].code, "shaders_adapt_additive_ps() - PS used before it has been loaded"))
     return;
   SHADER_SLOT& slot = gPsSlots[ps];
@@ -351,7 +378,12 @@ uint8_t vsrend_set_shader(uint32_t type) {
   return 1;
 }
 
+
 uint8_t vsrend_set_pixel_shader(uint32_t id) {
+  if (id < PS_SLOT_COUNT && !gPsSlots[id].code && gPsSlots[id].notAvailable) {
+    gPsAdapted = 0;
+    return bindStagedPixelShader(id);
+  }
   if (id >= PS_SLOT_COUNT || !gPsSlots[id].code) {
     d3d_log_printf("ERROR: Invalid pixel shader set: %u\r\n", id);
     return 0;

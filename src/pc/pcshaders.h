@@ -28,7 +28,9 @@ class ShaderDevice {
 extern ShaderDevice* gShaderDevice;
 // The result of a creation the device refuses because it cannot run that shader, the stream being
 // well formed (the Direct3D "not available" result): the library logs it and goes on without the
-// shader, so only the draws that need it are skipped. Any other failed creation is a failed check.
+// shader. A pixel shader so refused is drawn by the texture stages the fixed-function pipeline
+// sets for its id; the draws of a vertex shader so refused are skipped. Any other failed creation
+// is a failed check.
 constexpr int32_t SHADER_NOT_AVAILABLE = int32_t(0x8876086Au);
 
 // Reads a whole file named with backslashes ("shaders\tex1.pso"); false when it cannot be read.
@@ -42,6 +44,7 @@ struct SHADER_SLOT {
   size_t tokens = 0;              // tokens available from code
   uint32_t handle = 0;
   std::vector<uint32_t> own;  // a pixel shader's file
+  bool notAvailable = false;  // a pixel shader the device cannot run: drawn by the texture stages
 };
 constexpr uint32_t VS_SLOT_COUNT = 300, PS_SLOT_COUNT = 50;
 extern SHADER_SLOT gVsSlots[VS_SLOT_COUNT];

@@ -136,30 +136,35 @@ uint8_t tnlrend_set_shader(uint32_t type) {
   return 1;
 }
 
-uint8_t tnlrend_set_pixel_shader(uint32_t id) {
-  if (id != gCurrentPixelShader) {
-    if ((id >= 15 && id <= 17) || (id >= 19 && id <= 21)) return 0;
-    if (!ASSERT(id >= 1 && id <= 23, "Unknown pixel shader id!")) return 0;
-    const StageOp sel1Diffuse = {TOP_SELECTARG1, TA_DIFFUSE, NONE, TOP_SELECTARG1, TA_DIFFUSE, NONE};
-    const StageOp sel1Current = {TOP_SELECTARG1, TA_CURRENT, NONE, TOP_SELECTARG1, TA_CURRENT, NONE};
-    switch (id) {
-      case 3: case 6: case 7: case 23: applyStage(0, kModulate); break;
-      case 4: case 18: applyStage(0, {TOP_MODULATE, TA_DIFFUSE, TA_TEXTURE, TOP_SELECTARG1, TA_DIFFUSE, NONE}); break;
-      case 5: applyStage(0, {TOP_MODULATE, TA_DIFFUSE, TA_TEXTURE, TOP_SELECTARG2, NONE, TA_TEXTURE}); break;
-      case 9: applyStage(0, sel1Diffuse); applyStage(1, sel1Diffuse); break;
-      case 10: applyStage(0, kModulate); applyStage(1, sel1Current); applyStage(2, sel1Current); break;
-      case 11: case 12: case 13:
-        applyStage(0, {TOP_SELECTARG2, TA_DIFFUSE, TA_TEXTURE, TOP_SELECTARG1, TA_DIFFUSE, TA_TEXTURE});
-        break;
-      case 14: applyStage(0, {TOP_SELECTARG2, NONE, TA_TEXTURE, TOP_SELECTARG2, NONE, TA_TEXTURE}); break;
-      case 22:
-        applyStage(0, kModulate);
-        applyStage(1, {TOP_MODULATE, TA_CURRENT, TA_TEXTURE, TOP_MODULATE, TA_CURRENT, TA_TEXTURE});
-        break;
-      default: break;  // 1, 2, 8: no stage
-    }
-    gCurrentPixelShader = id;
+namespace {
+// Pixel-shader ids the texture stages cannot draw.
+bool noStageForm(uint32_t id) { return (id >= 15 && id <= 17) || (id >= 19 && id <= 21); }
+
+// The texture stages that draw pixel-shader id (a known id with a stage form).
+void pixelShaderStages(uint32_t id) {
+  const StageOp sel1Diffuse = {TOP_SELECTARG1, TA_DIFFUSE, NONE, TOP_SELECTARG1, TA_DIFFUSE, NONE};
+  const StageOp sel1Current = {TOP_SELECTARG1, TA_CURRENT, NONE, TOP_SELECTARG1, TA_CURRENT, NONE};
+  switch (id) {
+    case 3: case 6: case 7: case 23: applyStage(0, kModulate); break;
+    case 4: case 18: applyStage(0, {TOP_MODULATE, TA_DIFFUSE, TA_TEXTURE, TOP_SELECTARG1, TA_DIFFUSE, NONE}); break;
+    case 5: applyStage(0, {TOP_MODULATE, TA_DIFFUSE, TA_TEXTURE, TOP_SELECTARG2, NONE, TA_TEXTURE}); break;
+    case 9: applyStage(0, sel1Diffuse); applyStage(1, sel1Diffuse); break;
+    case 10: applyStage(0, kModulate); applyStage(1, sel1Current); applyStage(2, sel1Current); break;
+    case 11: case 12: case 13:
+      applyStage(0, {TOP_SELECTARG2, TA_DIFFUSE, TA_TEXTURE, TOP_SELECTARG1, TA_DIFFUSE, TA_TEXTURE});
+      break;
+    case 14: applyStage(0, {TOP_SELECTARG2, NONE, TA_TEXTURE, TOP_SELECTARG2, NONE, TA_TEXTURE}); break;
+    case 22:
+      applyStage(0, kModulate);
+      applyStage(1, {TOP_MODULATE, TA_CURRENT, TA_TEXTURE, TOP_MODULATE, TA_CURRENT, TA_TEXTURE});
+      break;
+    default: break;  // 1, 2, 8: no stage
   }
+}
+
+// After the id's own stages: the modulate colour's stage when there is one, then the end of the
+// stage chain.
+void pixelShaderTail(uint32_t id) {
   uint32_t s = gPixelShaderTable[id].stages;
   if (gTnlInputs.modulateColour) {
     rs(RS_TEXTUREFACTOR, gTnlInputs.modulateColour);
@@ -170,6 +175,24 @@ uint8_t tnlrend_set_pixel_shader(uint32_t id) {
     tss(s, TSS_COLOROP, TOP_DISABLE);
     tss(s, TSS_ALPHAOP, TOP_DISABLE);
   }
+}
+}  // namespace
+
+uint8_t tnlrend_set_pixel_shader(uint32_t id) {
+  if (id != gCurrentPixelShader) {
+    if (noStageForm(id)) return 0;
+    if (!ASSERT(id >= 1 && id <= 23, "Unknown pixel shader id!")) return 0;
+    pixelShaderStages(id);
+    gCurrentPixelShader = id;
+  }
+  pixelShaderTail(id);
+  return 1;
+}
+
+uint8_t tnlrend_stage_pixel_shader(uint32_t id) {
+  if (id < 1 || id > 23 || noStageForm(id)) return 0;
+  pixelShaderStages(id);
+  pixelShaderTail(id);
   return 1;
 }
 

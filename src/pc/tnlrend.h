@@ -46,6 +46,10 @@ void tnlrend_create();
 void tnlrend_release();
 void tnlrend_set_default_states();
 uint8_t tnlrend_set_pixel_shader(uint32_t id);
+// The texture stages of pixel-shader id as tnlrend_set_pixel_shader sets them, whichever pipeline
+// is installed (the shader pipeline draws so a pixel shader its device cannot run); 0 for an id
+// the stages cannot draw. Leaves the pixel-shader cache alone.
+uint8_t tnlrend_stage_pixel_shader(uint32_t id);
 uint8_t tnlrend_set_shader(uint32_t type);
 void tnlrend_set_world(const float* m);
 void tnlrend_set_view(const float* m);

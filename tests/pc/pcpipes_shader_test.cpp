@@ -225,7 +225,8 @@ INSTANTIATE_TEST_SUITE_P(Devices, AdapterOnDevice, ::testing::Values(DeviceKind:
 
 // The packed triangle and swizzled texture of the fixed-function check, drawn through both
 // pipelines with the same pixel-shader ids: the centre pixels agree with each other and with the
-// colour maths of those ids.
+// colour maths of those ids. A third pass runs the shader pipeline with pixel-shader files the
+// device cannot run: the texture stages draw those ids, to the same pixels.
 TEST_F(ShaderPipelineOnDevice, PackedTriangleGivesTheSamePixelsThroughBothPipelines) {
   d3d8host::set_device_kind(DeviceKind::Gl);
   start();
@@ -255,9 +256,14 @@ TEST_F(ShaderPipelineOnDevice, PackedTriangleGivesTheSamePixelsThroughBothPipeli
       {2, 0xFF808080u},  // the diffuse colour alone
   };
   std::map<uint32_t, uint32_t> fixed;
-  for (int pipeline : {1, 2}) {
+  for (int pipeline : {1, 2, 3}) {
     if (pipeline == 1) installFixedFunctionPipeline();
     else installShaderPipeline();
+    if (pipeline == 3) {
+      const std::vector<uint8_t> cube = shader_files::bytesOf(
+          "ps.1.1\ntex t0\ntexm3x3pad t1, t0\ntexm3x3pad t2, t0\ntexm3x3tex t3, t0\nmov r0, t3");
+      for (const Case& c : cases) gFiles[std::string("shaders\\") + gPixelShaderTable[c.ps].file] = cube;
+    }
     MeshVertexBuffer record{3, 0, 0x121, 0x121, 24, nullptr};
     uint32_t desc[3] = {0, 0, 0};
     IDirect3DVertexBuffer8* out = nullptr;
@@ -273,6 +279,7 @@ TEST_F(ShaderPipelineOnDevice, PackedTriangleGivesTheSamePixelsThroughBothPipeli
     } else {
       vsrend_create();
       ASSERT_NE(gVsSlots[gShaderTypes[108].vertexShader].handle, 0u);
+      for (const Case& c : cases) EXPECT_EQ(gPsSlots[c.ps].notAvailable, pipeline == 3) << c.ps;
       vsrend_set_world_view_proj(gIdentityMatrix.m);
     }
     dev()->SetRenderState(D3DRS_FOGENABLE, 0);
@@ -294,6 +301,7 @@ TEST_F(ShaderPipelineOnDevice, PackedTriangleGivesTheSamePixelsThroughBothPipeli
     }
     dev()->SetStreamSource(0, nullptr, 0);
     pcresource_vb_release(&record);
+    if (pipeline != 1) vsrend_release();
   }
   dev()->SetTexture(0, nullptr);
   texture->Release();

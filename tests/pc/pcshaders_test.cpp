@@ -225,9 +225,10 @@ TEST_F(ShaderLibrary, MissingShadersRefuseTheDrawAndKeepTheType) {
   EXPECT_EQ(vsrend_set_pixel_shader(3), 1);
 }
 
-// A shader the device cannot run leaves its slot empty with a log line and the game goes on: only
-// the types that use it refuse their draws. A shader the device refuses otherwise is a failed check.
-TEST_F(ShaderLibrary, AShaderTheDeviceCannotRunSkipsOnlyItsDraws) {
+// A shader the device cannot run leaves its slot empty with a log line and the game goes on: a
+// pixel shader is then bound as no pixel shader (the texture stages draw it), the types of a vertex
+// shader refuse their draws. A shader the device refuses otherwise is a failed check.
+TEST_F(ShaderLibrary, AShaderTheDeviceCannotRunIsLoggedAndTheGameGoesOn) {
   std::vector<uint8_t> plain = assembled("vs.1.1\nm4x4 oPos, v0, c2\nmov oD0, v11\nmov oT0.xy, v4");
   std::vector<uint8_t> lacking = assembled("vs.1.1\nlrp r0, v0, v0, v0\nmov oPos, r0");
   le::Writer w;
@@ -239,6 +240,7 @@ TEST_F(ShaderLibrary, AShaderTheDeviceCannotRunSkipsOnlyItsDraws) {
   gFiles["shaders\\shaders.bin"] = w.bytes;
   const std::string cube = "ps.1.1\ntex t0\ntexm3x3pad t1, t0\ntexm3x3pad t2, t0\ntexm3x3tex t3, t0\nmov r0, t3";
   gFiles[std::string("shaders\\") + gPixelShaderTable[11].file] = assembled(cube);
+  gFiles[std::string("shaders\\") + gPixelShaderTable[15].file] = assembled(cube);
   testing::internal::CaptureStderr();
   vsrend_create();  // a failed check would throw here
   std::string log = testing::internal::GetCapturedStderr();
@@ -247,8 +249,14 @@ TEST_F(ShaderLibrary, AShaderTheDeviceCannotRunSkipsOnlyItsDraws) {
   EXPECT_NE(log.find("Vertex shader 1 of shaders\\shaders.bin uses what this device cannot run"), std::string::npos) << log;
   EXPECT_EQ(gPsSlots[11].code, nullptr);
   EXPECT_EQ(gVsSlots[1].code, nullptr);
-  EXPECT_EQ(vsrend_set_pixel_shader(11), 0);
+  device.calls.clear();
+  EXPECT_EQ(vsrend_set_pixel_shader(11), 1);
+  EXPECT_EQ(vsrend_set_pixel_shader(11), 1);  // bound already
+  EXPECT_EQ(device.count("setPS"), 1u);
+  EXPECT_EQ(device.count("setPS 0"), 1u);
+  EXPECT_EQ(vsrend_set_pixel_shader(15), 0);  // a filter the texture stages cannot draw
   EXPECT_EQ(vsrend_set_pixel_shader(3), 1);
+  EXPECT_EQ(device.calls.back(), "setPS " + std::to_string(gPsSlots[3].handle));
   ASSERT_EQ(gShaderTypes[0].vertexShader, 0u);
   shaders_set(0, 0u);
   EXPECT_EQ(gShaderSetOk, 1);
@@ -257,8 +265,10 @@ TEST_F(ShaderLibrary, AShaderTheDeviceCannotRunSkipsOnlyItsDraws) {
   ASSERT_LT(usesOne, SHADER_TYPE_COUNT);
   shaders_set(int32_t(usesOne), 0u);
   EXPECT_EQ(gShaderSetOk, 0);
-  // A stream no device takes still stops the game with the library's failed check.
+  // A release forgets which shaders the device could not run.
   vsrend_release();
+  EXPECT_FALSE(gPsSlots[11].notAvailable);
+  // A stream no device takes still stops the game with the library's failed check.
   gFiles[std::string("shaders\\") + gPixelShaderTable[11].file] = assembled("ps.1.1\ntex t0\ntexm3x2pad t1, t0\nmov r0, t1");
   EXPECT_FATAL(vsrend_create(), "failed to create PS");
 }
