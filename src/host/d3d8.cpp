@@ -890,16 +890,21 @@ uint32_t vertices_for(D3DPRIMITIVETYPE type, uint32_t count) {
 }
 }  // namespace
 
-bool Device::inputs_fit(uint64_t first, uint64_t last, uint32_t upStride) const {
-  std::vector<DeclInput> fixed;
-  const std::vector<DeclInput>* inputs = &fixed;
+const std::vector<DeclInput>* Device::current_inputs() const {
   if (vertexShader & 1) {
     auto it = vertexShaders.find(vertexShader);
-    if (it == vertexShaders.end()) return true;  // nothing is drawn
-    inputs = &it->second.inputs;
-  } else {
-    fixed = fvf_inputs(vertexShader);
+    return it == vertexShaders.end() ? nullptr : &it->second.inputs;
   }
+  if (layoutFvf != vertexShader) {
+    layoutInputs = fvf_inputs(vertexShader);
+    layoutFvf = vertexShader;
+  }
+  return &layoutInputs;
+}
+
+bool Device::inputs_fit(uint64_t first, uint64_t last, uint32_t upStride) const {
+  const std::vector<DeclInput>* inputs = current_inputs();
+  if (!inputs) return true;  // nothing is drawn
   for (const DeclInput& in : *inputs) {
     uint64_t stride, size;
     if (upStride) {

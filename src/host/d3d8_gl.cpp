@@ -913,7 +913,7 @@ void GlDevice::gl_draw(const DrawCall& call) {
   DWORD fvf = vsShader ? 0 : vertexShader;
   bool rhw = !vsShader && (fvf & D3DFVF_POSITION_MASK) == D3DFVF_XYZRHW;
   bool hasNormal = false, hasDiffuse = false, hasSpecular = vso != nullptr;
-  for (const DeclInput& in : vso ? vso->inputs : fvf_inputs(fvf)) {
+  for (const DeclInput& in : *current_inputs()) {
     static const GLint sizes[] = {1, 2, 3, 4, GL_BGRA, 4, 2, 4};
     static const GLenum types[] = {GL_FLOAT, GL_FLOAT, GL_FLOAT, GL_FLOAT, GL_UNSIGNED_BYTE, GL_UNSIGNED_BYTE, GL_SHORT, GL_SHORT};
     attribs.push_back({in.reg, in.stream, in.offset, sizes[in.type], types[in.type], in.type == D3DVSDT_D3DCOLOR});

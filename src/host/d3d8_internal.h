@@ -288,6 +288,13 @@ class Device : public IDirect3DDevice8 {
   // vertices 0..last (from the draw's first vertex); a user-pointer draw (upStride non-zero) has
   // only stream 0, last + 1 vertices of upStride bytes.
   bool inputs_fit(uint64_t first, uint64_t last, uint32_t upStride) const;
+  // The inputs the current vertex shader or vertex format reads; null for a deleted or unknown
+  // shader handle. A format's layout is built once, when the format changes.
+  const std::vector<DeclInput>* current_inputs() const;
+
+ private:
+  mutable DWORD layoutFvf = ~0u;
+  mutable std::vector<DeclInput> layoutInputs;
 };
 
 // The Direct3D object: adapters and their answers from d3d8host::adapters().

@@ -273,31 +273,33 @@ SKIN_OUTPUT* pcresource_create_output_vb(SCENE_OBJECT*, MODEL* model) {
   return out;
 }
 
-void pcresource_release_output_vbs() {
-  for (SCENE* scene = gSceneList; scene; scene = scene->next) {
-    for (SCENE_OBJECT* o = scene->objects; o; o = o->next) {
-      pcresource_free_output_vb(o->skinOutput);
-      pcresource_free_output_vb(o->secondSkinOutput);
-      o->skinOutput = nullptr;
-      o->secondSkinOutput = nullptr;
-    }
-  }
+namespace {
+template <class F>
+void forEachSceneObject(F&& f) {
+  for (SCENE* scene = gSceneList; scene; scene = scene->next)
+    for (SCENE_OBJECT* o = scene->objects; o; o = o->next) f(o);
 }
+void freeOutputs(SCENE_OBJECT* o) {
+  pcresource_free_output_vb(o->skinOutput);
+  pcresource_free_output_vb(o->secondSkinOutput);
+  o->skinOutput = nullptr;
+  o->secondSkinOutput = nullptr;
+}
+}  // namespace
+
+void pcresource_release_output_vbs() { forEachSceneObject(freeOutputs); }
 
 void pcresource_refixup_models() {
   for (MODEL* m = gModelHead; m; m = m->next) model_fixup(m);
 }
 
 void pcresource_recreate_output_vbs() {
-  for (SCENE* scene = gSceneList; scene; scene = scene->next) {
-    for (SCENE_OBJECT* o = scene->objects; o; o = o->next) {
-      if (!o->model) continue;
-      // Outputs still held (no release came first) are freed rather than lost.
-      pcresource_free_output_vb(o->skinOutput);
-      pcresource_free_output_vb(o->secondSkinOutput);
-      o->skinOutput = o->model->boneCount() > 1 ? pcresource_create_output_vb(o, o->model) : nullptr;
-      o->secondSkinOutput =
-          o->secondModel && o->secondModel->boneCount() > 1 ? pcresource_create_output_vb(o, o->secondModel) : nullptr;
-    }
-  }
+  forEachSceneObject([](SCENE_OBJECT* o) {
+    if (!o->model) return;
+    // Outputs still held (no release came first) are freed rather than lost.
+    freeOutputs(o);
+    o->skinOutput = o->model->boneCount() > 1 ? pcresource_create_output_vb(o, o->model) : nullptr;
+    o->secondSkinOutput =
+        o->secondModel && o->secondModel->boneCount() > 1 ? pcresource_create_output_vb(o, o->secondModel) : nullptr;
+  });
 }

@@ -135,7 +135,6 @@ void shaders_forget_state() {
 
 void shaders_init() {
   gShaderLibrary = nullptr;
-  gLibraryRefused = false;
   shaders_init_tables();
 }
 
@@ -195,7 +194,9 @@ void shaders_load_vs_resource() {
         // A shader the device cannot take leaves its slot without code, so its types are
         // refused at binding and the draws that use them are skipped.
         if (gShaderResult == SHADER_NOT_AVAILABLE)
-          d3d_log_printf("Vertex shader %u of shaders\\shaders.bin uses what this device cannot run: the draws that use it are skipped\r\n", e.id);
+          d3d_log_printf("Vertex shader %u of shaders\\shaders.bin uses what this device cannot run: "
+                         "the draws that use it are skipped\r\n",
+                         e.id);
         else
           ASSERT(0, "shaders_load_vs_resource() - failed to create VS");
         slot.code = nullptr;
@@ -208,7 +209,7 @@ void shaders_load_vs_resource() {
 
 void load_and_create_shader(SHADER_INSTANCE& in) {
   if (in.vs && !in.vs->code) return;
-  if (!in.ps || !in.ps->file || !in.psSlot || in.psSlot->code) return;
+  if (!in.ps || !in.ps->file || !in.psSlot || in.psSlot->code || in.psSlot->notAvailable) return;
   if (!createPixelShaderFile(*in.psSlot, in.ps->file)) ASSERT(0, "load_and_create_shader() - failed to create PS");
 }
 
@@ -224,7 +225,7 @@ void shaders_create_all() {
   for (uint32_t t = 0; t < SHADER_TYPE_COUNT; ++t) shaders_create(t);
   for (uint32_t id = 0; id < PIXEL_SHADER_COUNT; ++id) {
     SHADER_SLOT& slot = gPsSlots[id];
-    if (slot.code || !gPixelShaderTable[id].file) continue;
+    if (slot.code || slot.notAvailable || !gPixelShaderTable[id].file) continue;  // made, or tried and refused
     if (!createPixelShaderFile(slot, gPixelShaderTable[id].file)) ASSERT(0, "shaders_create_all() - failed to create PS");
     if (slot.code) slot.count = 1;
   }
@@ -264,7 +265,6 @@ void shaders_release() {
   gLibraryImage.clear();
   gLibraryImage.shrink_to_fit();
   gShaderLibrary = nullptr;
-  gLibraryRefused = false;
 }
 
 void shaders_set(int32_t type, uint32_t ps) {
@@ -283,6 +283,9 @@ void shaders_set(int32_t type, uint32_t ps) {
 }
 
 namespace {
+// A pixel shader the device could not run, drawn by the texture stages instead.
+bool staged(uint32_t id) { return id < PS_SLOT_COUNT && gPsSlots[id].notAvailable; }
+
 // Binds pixel-shader id as the texture stages draw it, in place of a shader the device cannot run:
 // no pixel shader on the device and the fixed-function pipeline's stages for the id.
 uint8_t bindStagedPixelShader(uint32_t id) {
@@ -303,7 +306,7 @@ uint8_t bindStagedPixelShader(uint32_t id) {
 void shaders_set_adapt_ps(uint32_t ps) {
   if (gPipelineKind == 1) return;
   if (gCurrentPixelShader != reinterpret_cast<uintptr_t>(&gPsSlots[3]) && !gPsAdapted) return;
-  if (ps < PS_SLOT_COUNT && !gPsSlots[ps].code && gPsSlots[ps].notAvailable) {
+  if (staged(ps)) {
     // A variant the device cannot run is drawn by its texture stages, as an explicit binding is.
     if (bindStagedPixelShader(ps)) gCurrentShaderType = -1, gPsAdapted = 1;
     return;
@@ -378,9 +381,8 @@ uint8_t vsrend_set_shader(uint32_t type) {
   return 1;
 }
 
-
 uint8_t vsrend_set_pixel_shader(uint32_t id) {
-  if (id < PS_SLOT_COUNT && !gPsSlots[id].code && gPsSlots[id].notAvailable) {
+  if (staged(id)) {
     gPsAdapted = 0;
     return bindStagedPixelShader(id);
   }

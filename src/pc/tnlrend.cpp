@@ -29,8 +29,8 @@ float gAmbientCopy[4] = {}, gEmissiveCopy[4] = {};
 const float kIdentity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
 
 void sendMaterial() {
-  if (gTnlDevice) gTnlDevice->setMaterial(gTnlMaterial.diffuse, gTnlMaterial.ambient, gTnlMaterial.specular, gTnlMaterial.emissive,
-                                          gTnlMaterial.power);
+  const Material& m = gTnlMaterial;
+  if (gTnlDevice) gTnlDevice->setMaterial(m.diffuse, m.ambient, m.specular, m.emissive, m.power);
 }
 void rs(uint32_t s, uint32_t v) {
   if (gTnlDevice) gTnlDevice->setRenderState(s, v);
