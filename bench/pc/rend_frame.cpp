@@ -312,6 +312,11 @@ void main() {
         G(BindTexture)(GL_TEXTURE_2D, tex[s.texture]);
         texture = s.texture;
       }
+      if (getenv("PEER_MAP")) {
+        void* m = G(MapBufferRange)(GL_ARRAY_BUFFER, GLintptr(i * 3 * sizeof(Vertex)), 3 * sizeof(Vertex), GL_MAP_WRITE_BIT | GL_MAP_UNSYNCHRONIZED_BIT);
+        std::memcpy(m, s.tri, sizeof s.tri);
+        G(UnmapBuffer)(GL_ARRAY_BUFFER);
+      }
       G(DrawArrays)(GL_TRIANGLES, GLint(i * 3), 3);
     }
     G(BindFramebuffer)(GL_READ_FRAMEBUFFER, fbo);
@@ -361,6 +366,20 @@ void main() {
   std::vector<Vertex> packed;
 };
 
+// The time of each frame; the median stands for the run, so that frames slowed by other work on
+// a shared machine do not move it.
+struct FrameTimes {
+  std::vector<double> ms;
+  std::chrono::steady_clock::time_point at;
+  void begin() { at = std::chrono::steady_clock::now(); }
+  void end() { ms.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - at).count()); }
+  double median() {
+    if (ms.empty()) return 0;
+    std::sort(ms.begin(), ms.end());
+    return ms[ms.size() / 2];
+  }
+};
+
 bool have_device(benchmark::State& state) {
   if (!rend_get_device()) backend();
   if (rend_get_device() && gBenchGl.load()) return true;
@@ -375,18 +394,19 @@ void run_frames(benchmark::State& state, bool cached, Run& out) {
   d3d8host::reset_device_calls();
   d3d8host::reset_gl_calls();
   int frames = 0;
-  auto start = std::chrono::steady_clock::now();
+  FrameTimes times;
   for (auto _ : state) {
+    times.begin();
     frame(steps, cached);
+    times.end();
     ++frames;
   }
-  auto ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
   uint64_t standIn = d3d8host::device_calls();
-  out.frameMs = frames ? ms / frames : 0;
+  out.frameMs = times.median();
   out.glPerCall = standIn ? double(d3d8host::gl_calls()) / double(standIn) : 0;
   out.glPerDraw = frames ? double(d3d8host::gl_calls()) / frames / kDrawsPerFrame : 0;
   out.standInPerFrame = frames ? double(standIn) / frames : 0;
-  state.counters["ms_per_frame"] = out.frameMs;
+  state.counters["median_ms_per_frame"] = out.frameMs;
   state.counters["gl_calls_per_stand_in_call"] = out.glPerCall;
   state.counters["gl_calls_per_draw"] = out.glPerDraw;
 }
@@ -421,30 +441,31 @@ void run_peer(benchmark::State& state) {
   for (int i = 0; i < 10; ++i) peer.frame(steps);
   peer.calls = 0;
   int frames = 0;
-  auto start = std::chrono::steady_clock::now();
+  FrameTimes times;
   for (auto _ : state) {
+    times.begin();
     peer.frame(steps);
+    times.end();
     ++frames;
   }
-  auto ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
   // The peer's picture beside the device's of the same recording, read before the peer ran.
   std::vector<uint32_t> mine(640 * 480);
   gBenchGl.BindFramebuffer(GL_READ_FRAMEBUFFER, peer.target());
   gBenchGl.ReadPixels(0, 0, 640, 480, GL_BGRA, GL_UNSIGNED_BYTE, mine.data());
   gPeerPixelsUnlike = 0;
   for (size_t i = 0; i < mine.size(); ++i) gPeerPixelsUnlike += i >= standIn.size() || mine[i] != standIn[i];
-  gPeer.frameMs = frames ? ms / frames : 0;
+  gPeer.frameMs = times.median();
   gPeer.glPerDraw = frames ? double(peer.calls) / frames / kDrawsPerFrame : 0;
-  state.counters["ms_per_frame"] = gPeer.frameMs;
+  state.counters["median_ms_per_frame"] = gPeer.frameMs;
   state.counters["gl_calls_per_draw"] = gPeer.glPerDraw;
 }
 
 void BM_FrameThroughStateCache(benchmark::State& state) { run_frames(state, true, gCached); }
 void BM_FrameStatesStraightToDevice(benchmark::State& state) { run_frames(state, false, gRaw); }
 void BM_FrameHandWrittenGlPeer(benchmark::State& state) { run_peer(state); }
-BENCHMARK(BM_FrameThroughStateCache)->Unit(benchmark::kMillisecond)->Iterations(20);
-BENCHMARK(BM_FrameStatesStraightToDevice)->Unit(benchmark::kMillisecond)->Iterations(20);
-BENCHMARK(BM_FrameHandWrittenGlPeer)->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK(BM_FrameThroughStateCache)->Unit(benchmark::kMillisecond)->Iterations(40);
+BENCHMARK(BM_FrameStatesStraightToDevice)->Unit(benchmark::kMillisecond)->Iterations(40);
+BENCHMARK(BM_FrameHandWrittenGlPeer)->Unit(benchmark::kMillisecond)->Iterations(40);
 
 }  // namespace
 

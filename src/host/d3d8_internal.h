@@ -70,6 +70,12 @@ class Texture : public IDirect3DTexture8 {
   D3DPOOL pool;
   uint32_t glTexture = 0;
   bool dirty = true;  // some level's memory is newer than the GL copy
+  // The sampling the GL texture was last given (GL filter, wrap and border values; 0 not yet).
+  struct GlSampling {
+    int32_t mag = 0, min = 0, wrapS = 0, wrapT = 0;
+    uint32_t border = 0;
+    bool borderSet = false;
+  } glSampling;
 };
 
 class VertexBuffer : public IDirect3DVertexBuffer8 {

@@ -41,7 +41,9 @@ namespace glfuncs {
   X(PFNGLDRAWELEMENTSBASEVERTEXPROC, DrawElementsBaseVertex) X(PFNGLCLIPCONTROLPROC, ClipControl)            \
   X(PFNGLBINDATTRIBLOCATIONPROC, BindAttribLocation) X(PFNGLFINISHPROC, Finish)                             \
   X(PFNGLUNIFORM4FVPROC, Uniform4fv) X(PFNGLUNIFORM1IVPROC, Uniform1iv) X(PFNGLUNIFORM3FVPROC, Uniform3fv)   \
-  X(PFNGLGETPROGRAMINFOLOGPROC, GetProgramInfoLog) X(PFNGLVERTEXATTRIB4FVPROC, VertexAttrib4fv)
+  X(PFNGLGETPROGRAMINFOLOGPROC, GetProgramInfoLog) X(PFNGLVERTEXATTRIB4FVPROC, VertexAttrib4fv)             \
+  X(PFNGLBUFFERSUBDATAPROC, BufferSubData) X(PFNGLMAPBUFFERRANGEPROC, MapBufferRange)                        \
+  X(PFNGLUNMAPBUFFERPROC, UnmapBuffer)
 
 struct GlFuncs {
 #define DECLARE(type, name) type name = nullptr;
