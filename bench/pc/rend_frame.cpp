@@ -312,11 +312,6 @@ void main() {
         G(BindTexture)(GL_TEXTURE_2D, tex[s.texture]);
         texture = s.texture;
       }
-      if (getenv("PEER_MAP")) {
-        void* m = G(MapBufferRange)(GL_ARRAY_BUFFER, GLintptr(i * 3 * sizeof(Vertex)), 3 * sizeof(Vertex), GL_MAP_WRITE_BIT | GL_MAP_UNSYNCHRONIZED_BIT);
-        std::memcpy(m, s.tri, sizeof s.tri);
-        G(UnmapBuffer)(GL_ARRAY_BUFFER);
-      }
       G(DrawArrays)(GL_TRIANGLES, GLint(i * 3), 3);
     }
     G(BindFramebuffer)(GL_READ_FRAMEBUFFER, fbo);

@@ -78,10 +78,11 @@ void upload_level(const GlFormat& f, Surface* s) {
   s->memNewer = false;
 }
 
-// The fixed-function pipeline as one program pair. Both halves speak the interstage names of the
-// translated shaders (vsD0, vsD1 colours, vsT0..vsT3 texture coordinates), so either half links
-// with a translated other half. Inputs: 0 position, 1 diffuse, 2 specular, 3 normal, 4-7 the
-// texture coordinate sets.
+// The fixed-function vertex half. Both fixed-function halves speak the interstage names of the
+// translated shaders (vsD0, vsD1 colours, vsT0..vsT3 texture coordinates), so either links with a
+// translated other half. Inputs: 0 position, 1 diffuse, 2 specular, 3 normal, 4-7 the texture
+// coordinate sets. The choices (transformed or not, lighting, the lights' kinds, material
+// sources, coordinate sets, fog) are constants each variant writes in place of @choices@.
 const char* kDrawVs = R"(#version 330 core
 layout(location = 0) in vec4 a_pos;
 layout(location = 1) in vec4 a_diffuse;
@@ -95,22 +96,17 @@ uniform mat4 u_wvp;
 uniform mat4 u_world;
 uniform mat4 u_wv;
 uniform vec3 u_fog;  // on, start, end: linear fog by depth from the eye
-uniform int u_rhw;
+@choices@
 uniform vec4 u_vp;
-uniform int u_lighting;
-uniform int u_sources[3];  // diffuse, ambient, emissive: 0 the material, 1 the diffuse colour, 2 the specular
 uniform vec4 u_ambient;
 uniform vec4 u_mat_diffuse;
 uniform vec4 u_mat_ambient;
 uniform vec4 u_mat_emissive;
-uniform int u_light_count;
-uniform int u_light_type[4];
 uniform vec3 u_light_pos[4];
 uniform vec3 u_light_dir[4];
 uniform vec4 u_light_diffuse[4];
 uniform vec4 u_light_ambient[4];
 uniform vec4 u_light_atten[4];
-uniform int u_tci[4];
 out vec4 vsD0;
 out vec4 vsD1;
 out vec4 vsT0;
@@ -166,7 +162,7 @@ void main() {
   vsD1 = a_specular;
   // The fog factor, as a vertex shader's fog output gives it: 1 clear, 0 all fog.
   vsFog = 1.0;
-  if (u_fog.x != 0.0 && u_rhw == 0) {
+  if (u_fog_on != 0 && u_rhw == 0) {
     float z = (u_wv * vec4(a_pos.xyz, 1.0)).z;
     vsFog = u_fog.z != u_fog.y ? clamp((u_fog.z - z) / (u_fog.z - u_fog.y), 0.0, 1.0) : (z < u_fog.z ? 1.0 : 0.0);
   }
@@ -176,6 +172,30 @@ void main() {
   vsT3 = coords(u_tci[3]);
 }
 )";
+
+// What a fixed-function vertex half does, as its variant's constants.
+struct FfVertexKey {
+  int32_t rhw = 0, lighting = 0, fog = 0, lightCount = 0;
+  int32_t sources[3] = {}, lightType[4] = {}, tci[4] = {};
+  bool operator==(const FfVertexKey& o) const { return std::memcmp(this, &o, sizeof *this) == 0; }
+  bool operator<(const FfVertexKey& o) const { return std::memcmp(this, &o, sizeof *this) < 0; }
+};
+
+std::string ff_vertex_source(const FfVertexKey& k) {
+  auto list = [](const int32_t* v, int n) {
+    std::string s = "int[" + std::to_string(n) + "](";
+    for (int i = 0; i < n; ++i) s += (i ? ", " : "") + std::to_string(v[i]);
+    return s + ")";
+  };
+  std::string choices = "const int u_rhw = " + std::to_string(k.rhw) + ";\nconst int u_lighting = " +
+                        std::to_string(k.lighting) + ";\nconst int u_fog_on = " + std::to_string(k.fog) +
+                        ";\nconst int u_light_count = " + std::to_string(k.lightCount) + ";\nconst int u_sources[3] = " +
+                        list(k.sources, 3) + ";\nconst int u_light_type[4] = " + list(k.lightType, 4) +
+                        ";\nconst int u_tci[4] = " + list(k.tci, 4) + ";";
+  std::string s = kDrawVs;
+  s.replace(s.find("@choices@"), 9, choices);
+  return s;
+}
 
 // What a fixed-function pixel half does: the texture stages in use (processing ends at the first
 // stage whose colour operation is disable) with their operations and arguments, which of them
@@ -386,12 +406,15 @@ struct DrawUniforms {
 };
 
 // A program: a vertex half (a translated shader's handle, or 0 for fixed function) with a pixel
-// half (a translated shader's handle, or 0 and the fixed-function variant's number).
+// half (likewise).
 struct ProgramKey {
   DWORD vs, ps;
-  uint32_t variant;
+  uint32_t vsVariant, psVariant;  // fixed-function variants' numbers (0 with a translated half)
+  bool operator==(const ProgramKey& o) const {
+    return vs == o.vs && ps == o.ps && vsVariant == o.vsVariant && psVariant == o.psVariant;
+  }
   bool operator<(const ProgramKey& o) const {
-    return vs != o.vs ? vs < o.vs : ps != o.ps ? ps < o.ps : variant < o.variant;
+    return vs != o.vs ? vs < o.vs : ps != o.ps ? ps < o.ps : vsVariant != o.vsVariant ? vsVariant < o.vsVariant : psVariant < o.psVariant;
   }
 };
 
@@ -472,6 +495,7 @@ class GlDevice final : public Device {
   void gl_delete_shader(DWORD handle, bool pixel) override;
   Program* program_for(const ProgramKey& key);
   uint32_t ff_variant(const FfPixelKey& key);
+  uint32_t ff_variant(const FfVertexKey& key);
   void bind_stage_texture(int stage, Texture* tex);
   void bind_array_buffer(GLuint buffer);
   void active_unit(GLuint unit);
@@ -491,14 +515,17 @@ class GlDevice final : public Device {
   uint32_t frontWidth = 0, frontHeight = 0;
   GLuint presentVao = 0, presentProgram = 0, rampTexture = 0;
   GLint presentImage = -1, presentRamp = -1;
-  GLuint ffVs = 0;
   std::map<DWORD, GLuint> vsObjects, psObjects;  // compiled translations by handle
+  std::map<FfVertexKey, uint32_t> ffVsVariants;  // fixed-function vertex halves: key -> number
+  std::vector<GLuint> ffVsObjects;               // compiled by number - 1 (0: does not compile)
+  FfVertexKey lastFfVsKey;
+  uint32_t lastFfVsVariant = 0;
   std::map<FfPixelKey, uint32_t> ffVariants;  // fixed-function pixel halves: key -> number (1 on)
   std::vector<GLuint> ffObjects;              // compiled by number - 1 (0: does not compile)
   FfPixelKey lastFfKey;
   uint32_t lastFfVariant = 0;
   std::map<ProgramKey, Program> programs;
-  ProgramKey lastProgramKey{~0u, ~0u, ~0u};
+  ProgramKey lastProgramKey{~0u, ~0u, ~0u, ~0u};
   Program* lastProgram = nullptr;
   std::map<LayoutKey, Layout> layouts;
   LayoutKey lastLayoutKey;
@@ -564,9 +591,8 @@ HRESULT GlDevice::gl_start() {
   GL(PixelStorei)(GL_UNPACK_ALIGNMENT, 1);
   GL(GenVertexArrays)(1, &presentVao);
   GL(GenBuffers)(1, &ring);
-  ffVs = compile_checked(GL_VERTEX_SHADER, kDrawVs, "the fixed-function vertex program");
-  // The fixed-function program of the stages' starting states: without it nothing draws.
-  if (!program_for({0, 0, ff_variant(FfPixelKey{})})) return D3DERR_NOTAVAILABLE;
+  // A fixed-function program of the starting states: without it nothing draws.
+  if (!program_for({0, 0, ff_variant(FfVertexKey{}), ff_variant(FfPixelKey{})})) return D3DERR_NOTAVAILABLE;
   presentProgram = link(kPresentVs, kPresentFs);
   presentImage = GL(GetUniformLocation)(presentProgram, "u_image");
   presentRamp = GL(GetUniformLocation)(presentProgram, "u_ramp");
@@ -603,8 +629,9 @@ GlDevice::~GlDevice() {
   programs.clear();
   for (auto& [h, obj] : vsObjects) GL(DeleteShader)(obj);
   for (auto& [h, obj] : psObjects) GL(DeleteShader)(obj);
-  if (ffVs) GL(DeleteShader)(ffVs);
   for (GLuint obj : ffObjects)
+    if (obj) GL(DeleteShader)(obj);
+  for (GLuint obj : ffVsObjects)
     if (obj) GL(DeleteShader)(obj);
   GL(DeleteProgram)(presentProgram);
   GL(DeleteTextures)(1, &rampTexture);
@@ -842,7 +869,7 @@ void GlDevice::gl_delete_shader(DWORD handle, bool pixel) {
     }
   }
   lastProgram = nullptr;
-  lastProgramKey = {~0u, ~0u, ~0u};
+  lastProgramKey = {~0u, ~0u, ~0u, ~0u};
   if (!pixel) forget_layouts([](const LayoutKey& k, uint32_t h) { return k.shader == h; }, handle);
   GL(DeleteShader)(it->second);
   objects.erase(it);
@@ -867,13 +894,30 @@ uint32_t GlDevice::ff_variant(const FfPixelKey& key) {
   return n;
 }
 
+uint32_t GlDevice::ff_variant(const FfVertexKey& key) {
+  if (lastFfVsVariant && key == lastFfVsKey) return lastFfVsVariant;
+  auto it = ffVsVariants.find(key);
+  uint32_t n;
+  if (it != ffVsVariants.end()) {
+    n = it->second;
+  } else {
+    std::string text = ff_vertex_source(key);
+    ffVsObjects.push_back(compile_checked(GL_VERTEX_SHADER, text.c_str(), "a fixed-function vertex program"));
+    n = uint32_t(ffVsObjects.size());
+    ffVsVariants[key] = n;
+  }
+  lastFfVsKey = key;
+  lastFfVsVariant = n;
+  return n;
+}
+
 // The program of a vertex half and a pixel half, linked on first use; null when it does not link.
 Program* GlDevice::program_for(const ProgramKey& key) {
   auto it = programs.find(key);
   if (it != programs.end()) return it->second.ok ? &it->second : nullptr;
   Program& p = programs[key];
-  GLuint a = key.vs ? vsObjects[key.vs] : ffVs;
-  GLuint b = key.ps ? psObjects[key.ps] : key.variant ? ffObjects[key.variant - 1] : 0;
+  GLuint a = key.vs ? vsObjects[key.vs] : key.vsVariant ? ffVsObjects[key.vsVariant - 1] : 0;
+  GLuint b = key.ps ? psObjects[key.ps] : key.psVariant ? ffObjects[key.psVariant - 1] : 0;
   if (!a || !b) return nullptr;
   p.id = GL(CreateProgram)();
   GL(AttachShader)(p.id, a);
@@ -1104,6 +1148,76 @@ void GlDevice::gl_draw(const DrawCall& call) {
       texOn[i] = true;
     }
   }
+  DrawUniforms u{};
+  if (!pso) {
+    colour_value(rs[D3DRS_TEXTUREFACTOR], u.tfactor);
+  } else {
+    // The bump-mapping states of the stages the shader's texbem / texbeml read (floats as bits).
+    auto state = [&](int i, D3DTEXTURESTAGESTATETYPE t) {
+      float f;
+      std::memcpy(&f, &stageStates[size_t(i)][t], 4);
+      return f;
+    };
+    for (int i = 0; i < 4; ++i) {
+      if (pso->translated.bumpMask & (1u << i))
+        for (int k = 0; k < 4; ++k) u.bumpEnv[4 * i + k] = state(i, D3DTEXTURESTAGESTATETYPE(D3DTSS_BUMPENVMAT00 + k));
+      if (pso->translated.luminanceMask & (1u << i)) {
+        u.bumpLum[4 * i] = state(i, D3DTSS_BUMPENVLSCALE);
+        u.bumpLum[4 * i + 1] = state(i, D3DTSS_BUMPENVLOFFSET);
+      }
+    }
+  }
+  u.fogOn = fogOn;
+  colour_value(rs[D3DRS_FOGCOLOR], u.fogColour);
+  u.afunc = afunc;
+  u.aref = float(rs[D3DRS_ALPHAREF] & 255);
+  if (!vso) {
+    u.rhw = rhw;
+    u.vp[0] = float(viewport.X), u.vp[1] = float(viewport.Y), u.vp[2] = float(viewport.Width), u.vp[3] = float(viewport.Height);
+    D3DMATRIX wv{}, wvp{};
+    for (int r = 0; r < 4; ++r)
+      for (int c = 0; c < 4; ++c)
+        for (int k = 0; k < 4; ++k) wv.m[r][c] += world.m[r][k] * view.m[k][c];
+    for (int r = 0; r < 4; ++r)
+      for (int c = 0; c < 4; ++c)
+        for (int k = 0; k < 4; ++k) wvp.m[r][c] += wv.m[r][k] * projection.m[k][c];
+    std::memcpy(u.wvp, &wvp.m[0][0], sizeof u.wvp);
+    std::memcpy(u.world, &world.m[0][0], sizeof u.world);
+    std::memcpy(u.wv, &wv.m[0][0], sizeof u.wv);
+    // Linear fog by depth, in either the vertex or the table mode; not for transformed vertices.
+    float start, end;
+    std::memcpy(&start, &rs[D3DRS_FOGSTART], 4);
+    std::memcpy(&end, &rs[D3DRS_FOGEND], 4);
+    u.fog[0] = u.fogOn ? 1.0f : 0.0f, u.fog[1] = start, u.fog[2] = end;
+    // Lighting needs normals: formats without them keep their vertex colours.
+    u.lighting = !rhw && hasNormal && rs[D3DRS_LIGHTING] != 0;
+    // Material colours from the vertex colours the sources name, when the format carries them.
+    const D3DRENDERSTATETYPE sources[3] = {D3DRS_DIFFUSEMATERIALSOURCE, D3DRS_AMBIENTMATERIALSOURCE,
+                                           D3DRS_EMISSIVEMATERIALSOURCE};
+    for (int i = 0; i < 3; ++i) {
+      DWORD from = rs[D3DRS_COLORVERTEX] != 0 ? rs[sources[i]] : D3DMCS_MATERIAL;
+      u.sources[i] = (from == D3DMCS_COLOR1 && hasDiffuse) ? 1 : (from == D3DMCS_COLOR2 && hasSpecular) ? 2 : 0;
+    }
+    colour_value(rs[D3DRS_AMBIENT], u.ambient);
+    colour_value(material.Diffuse, u.matDiffuse);
+    colour_value(material.Ambient, u.matAmbient);
+    colour_value(material.Emissive, u.matEmissive);
+    for (size_t i = 0; i < lights.size() && u.lightCount < 4; ++i) {
+      if (!lightEnabled[i]) continue;
+      const D3DLIGHT8& l = lights[i];
+      int n = u.lightCount++;
+      u.lightType[n] = GLint(l.Type);
+      float* pos = u.lightPos + 3 * n;
+      float* dir = u.lightDir + 3 * n;
+      pos[0] = l.Position.x, pos[1] = l.Position.y, pos[2] = l.Position.z;
+      dir[0] = l.Direction.x, dir[1] = l.Direction.y, dir[2] = l.Direction.z;
+      colour_value(l.Diffuse, u.lightDiffuse + 4 * n);
+      colour_value(l.Ambient, u.lightAmbient + 4 * n);
+      float* at = u.lightAtten + 4 * n;
+      at[0] = l.Attenuation0, at[1] = l.Attenuation1, at[2] = l.Attenuation2, at[3] = l.Range;
+    }
+    for (int i = 0; i < 4; ++i) u.tci[i] = GLint(std::min<DWORD>(stageStates[size_t(i)][D3DTSS_TEXCOORDINDEX] & 0xFFFF, 3));
+  }
   uint32_t variant = 0;
   if (!pso) {
     FfPixelKey k;
@@ -1121,9 +1235,19 @@ void GlDevice::gl_draw(const DrawCall& call) {
     variant = ff_variant(k);
     if (!ffObjects[variant - 1]) return;
   }
-  ProgramKey pk{vso ? vertexShader : 0, pso ? pixelShader : 0, variant};
+  uint32_t vsVariant = 0;
+  if (!vso) {
+    FfVertexKey k;
+    k.rhw = u.rhw, k.lighting = u.lighting, k.fog = u.fogOn, k.lightCount = u.lightCount;
+    std::memcpy(k.sources, u.sources, sizeof k.sources);
+    std::memcpy(k.lightType, u.lightType, sizeof k.lightType);
+    std::memcpy(k.tci, u.tci, sizeof k.tci);
+    vsVariant = ff_variant(k);
+    if (!ffVsObjects[vsVariant - 1]) return;
+  }
+  ProgramKey pk{vso ? vertexShader : 0, pso ? pixelShader : 0, vsVariant, variant};
   Program* prog;
-  if (lastProgram && !(pk < lastProgramKey) && !(lastProgramKey < pk)) {
+  if (lastProgram && pk == lastProgramKey) {
     prog = lastProgram;
   } else {
     prog = program_for(pk);
@@ -1196,76 +1320,6 @@ void GlDevice::gl_draw(const DrawCall& call) {
     else if (vso ? bool(vso->translated.inputMask & (1u << i)) : i < 8) set_attrib_constant(i, 0, 0, 0, 1);
   }
 
-  DrawUniforms u{};
-  if (!pso) {
-    colour_value(rs[D3DRS_TEXTUREFACTOR], u.tfactor);
-  } else {
-    // The bump-mapping states of the stages the shader's texbem / texbeml read (floats as bits).
-    auto state = [&](int i, D3DTEXTURESTAGESTATETYPE t) {
-      float f;
-      std::memcpy(&f, &stageStates[size_t(i)][t], 4);
-      return f;
-    };
-    for (int i = 0; i < 4; ++i) {
-      if (pso->translated.bumpMask & (1u << i))
-        for (int k = 0; k < 4; ++k) u.bumpEnv[4 * i + k] = state(i, D3DTEXTURESTAGESTATETYPE(D3DTSS_BUMPENVMAT00 + k));
-      if (pso->translated.luminanceMask & (1u << i)) {
-        u.bumpLum[4 * i] = state(i, D3DTSS_BUMPENVLSCALE);
-        u.bumpLum[4 * i + 1] = state(i, D3DTSS_BUMPENVLOFFSET);
-      }
-    }
-  }
-  u.fogOn = fogOn;
-  colour_value(rs[D3DRS_FOGCOLOR], u.fogColour);
-  u.afunc = afunc;
-  u.aref = float(rs[D3DRS_ALPHAREF] & 255);
-  if (!vso) {
-    u.rhw = rhw;
-    u.vp[0] = float(viewport.X), u.vp[1] = float(viewport.Y), u.vp[2] = float(viewport.Width), u.vp[3] = float(viewport.Height);
-    D3DMATRIX wv{}, wvp{};
-    for (int r = 0; r < 4; ++r)
-      for (int c = 0; c < 4; ++c)
-        for (int k = 0; k < 4; ++k) wv.m[r][c] += world.m[r][k] * view.m[k][c];
-    for (int r = 0; r < 4; ++r)
-      for (int c = 0; c < 4; ++c)
-        for (int k = 0; k < 4; ++k) wvp.m[r][c] += wv.m[r][k] * projection.m[k][c];
-    std::memcpy(u.wvp, &wvp.m[0][0], sizeof u.wvp);
-    std::memcpy(u.world, &world.m[0][0], sizeof u.world);
-    std::memcpy(u.wv, &wv.m[0][0], sizeof u.wv);
-    // Linear fog by depth, in either the vertex or the table mode; not for transformed vertices.
-    float start, end;
-    std::memcpy(&start, &rs[D3DRS_FOGSTART], 4);
-    std::memcpy(&end, &rs[D3DRS_FOGEND], 4);
-    u.fog[0] = u.fogOn ? 1.0f : 0.0f, u.fog[1] = start, u.fog[2] = end;
-    // Lighting needs normals: formats without them keep their vertex colours.
-    u.lighting = !rhw && hasNormal && rs[D3DRS_LIGHTING] != 0;
-    // Material colours from the vertex colours the sources name, when the format carries them.
-    const D3DRENDERSTATETYPE sources[3] = {D3DRS_DIFFUSEMATERIALSOURCE, D3DRS_AMBIENTMATERIALSOURCE,
-                                           D3DRS_EMISSIVEMATERIALSOURCE};
-    for (int i = 0; i < 3; ++i) {
-      DWORD from = rs[D3DRS_COLORVERTEX] != 0 ? rs[sources[i]] : D3DMCS_MATERIAL;
-      u.sources[i] = (from == D3DMCS_COLOR1 && hasDiffuse) ? 1 : (from == D3DMCS_COLOR2 && hasSpecular) ? 2 : 0;
-    }
-    colour_value(rs[D3DRS_AMBIENT], u.ambient);
-    colour_value(material.Diffuse, u.matDiffuse);
-    colour_value(material.Ambient, u.matAmbient);
-    colour_value(material.Emissive, u.matEmissive);
-    for (size_t i = 0; i < lights.size() && u.lightCount < 4; ++i) {
-      if (!lightEnabled[i]) continue;
-      const D3DLIGHT8& l = lights[i];
-      int n = u.lightCount++;
-      u.lightType[n] = GLint(l.Type);
-      float* pos = u.lightPos + 3 * n;
-      float* dir = u.lightDir + 3 * n;
-      pos[0] = l.Position.x, pos[1] = l.Position.y, pos[2] = l.Position.z;
-      dir[0] = l.Direction.x, dir[1] = l.Direction.y, dir[2] = l.Direction.z;
-      colour_value(l.Diffuse, u.lightDiffuse + 4 * n);
-      colour_value(l.Ambient, u.lightAmbient + 4 * n);
-      float* at = u.lightAtten + 4 * n;
-      at[0] = l.Attenuation0, at[1] = l.Attenuation1, at[2] = l.Attenuation2, at[3] = l.Range;
-    }
-    for (int i = 0; i < 4; ++i) u.tci[i] = GLint(std::min<DWORD>(stageStates[size_t(i)][D3DTSS_TEXCOORDINDEX] & 0xFFFF, 3));
-  }
   // Each uniform the program has goes to GL when it differs from the value the program holds.
   {
     DrawUniforms& last = prog->last;
