@@ -505,7 +505,8 @@ class GlDevice final : public Device {
   }
   const Layout* layout_for(const LayoutKey& key, const std::vector<DeclInput>& inputs, bool user);
   void forget_layouts(bool (*match)(const LayoutKey&, uint32_t), uint32_t what);
-  bool stream_user_data(const DrawCall& call, size_t vertexBytes, size_t indexBytes, size_t& vertexAt, size_t& indexAt);
+  bool stream_user_data(const DrawCall& call, size_t vertexBytes, size_t indexBytes, size_t& vertexAt, size_t& indexAt,
+                        GLuint& buffer);
   void set_attrib_constant(GLuint index, float x, float y, float z, float w);
 
   SDL_Window* window = nullptr;
@@ -534,11 +535,18 @@ class GlDevice final : public Device {
   // the vertex array objects); known marks the ones set.
   float attribConstants[16][4] = {};
   uint32_t attribConstantKnown = 0;
-  // The user-pointer draws' vertices and indices, one after another in one buffer (several
-  // frames of them) that is orphaned when it runs full; ringAt is where the next draw's data goes.
-  GLuint ring = 0;
-  size_t ringSize = size_t(4) << 20, ringAt = 0;
-  bool ringFresh = false;  // the ring has storage
+  // The user-pointer draws' vertices and indices go one after another into the ring (several
+  // frames of them), and those of a draw too big for a segment of the mapped ring into spill.
+  struct StreamBuffer {
+    GLuint name = 0;
+    size_t size = size_t(4) << 20, at = 0;  // at: where the next draw's bytes go
+    bool fresh = false;                     // has storage
+    uint8_t* mapped = nullptr;              // the persistent mapping, when there is one
+  };
+  static constexpr size_t kRingSegments = 4;
+  StreamBuffer ring, spill;
+  size_t ringSegment = 0;
+  GLsync ringFences[kRingSegments] = {};
   Shadow sh;
   std::map<std::pair<Surface*, Surface*>, GLuint> fbos;
   std::chrono::steady_clock::time_point lastPresent{};
@@ -590,7 +598,21 @@ HRESULT GlDevice::gl_start() {
   GL(PixelStorei)(GL_PACK_ALIGNMENT, 1);
   GL(PixelStorei)(GL_UNPACK_ALIGNMENT, 1);
   GL(GenVertexArrays)(1, &presentVao);
-  GL(GenBuffers)(1, &ring);
+  GL(GenBuffers)(1, &ring.name);
+  GL(GenBuffers)(1, &spill.name);
+  if (gPersistentStreaming && gl.BufferStorage && SDL_GL_ExtensionSupported("GL_ARB_buffer_storage")) {
+    const GLbitfield flags = GL_MAP_WRITE_BIT | GL_MAP_PERSISTENT_BIT | GL_MAP_COHERENT_BIT;
+    bind_array_buffer(ring.name);
+    GL(BufferStorage)(GL_ARRAY_BUFFER, GLsizeiptr(ring.size), nullptr, flags);
+    ring.mapped = static_cast<uint8_t*>(GL(MapBufferRange)(GL_ARRAY_BUFFER, 0, GLsizeiptr(ring.size), flags));
+    ring.fresh = ring.mapped != nullptr;
+    if (!ring.mapped) {
+      // Storage that cannot be mapped cannot be given again either: start over with a new buffer.
+      GL(DeleteBuffers)(1, &ring.name);
+      GL(GenBuffers)(1, &ring.name);
+      sh.arrayBuffer = ~0u;
+    }
+  }
   // A fixed-function program of the starting states: without it nothing draws.
   if (!program_for({0, 0, ff_variant(FfVertexKey{}), ff_variant(FfPixelKey{})})) return D3DERR_NOTAVAILABLE;
   presentProgram = link(kPresentVs, kPresentFs);
@@ -622,7 +644,10 @@ GlDevice::~GlDevice() {
   fbos.clear();
   for (auto& [key, layout] : layouts) GL(DeleteVertexArrays)(1, &layout.vao);
   layouts.clear();
-  GL(DeleteBuffers)(1, &ring);
+  for (GLsync f : ringFences)
+    if (f) GL(DeleteSync)(f);
+  GL(DeleteBuffers)(1, &ring.name);
+  GL(DeleteBuffers)(1, &spill.name);
   GL(DeleteVertexArrays)(1, &presentVao);
   for (auto& [key, prog] : programs)
     if (prog.id) GL(DeleteProgram)(prog.id);
@@ -1027,27 +1052,54 @@ void GlDevice::forget_layouts(bool (*match)(const LayoutKey&, uint32_t), uint32_
 }
 
 // Copies a user-pointer draw's vertices (at a multiple of the stride, so the draw names its first
-// vertex) and indices (at a multiple of four bytes) into the ring, orphaning it first when they do
-// not fit in what is left. The writes need not wait for GL: since the last orphaning the ring has
-// only been written further on, so no draw issued reads the bytes they go to.
+// vertex) and indices (at a multiple of four bytes) into a stream buffer; buffer names the one used.
+//
+// Into the persistently mapped ring, when the driver gives one, the bytes are written straight:
+// the ring is cut in segments, each fenced when the writes leave it, and a segment is written
+// again only once GL has passed its fence. Otherwise (and for a draw too big for a segment) the
+// buffer is orphaned when the bytes do not fit in what is left, and written through a mapping that
+// need not wait for GL: since the last orphaning the buffer has only been written further on, so no
+// draw issued reads the bytes the writes go to.
 bool GlDevice::stream_user_data(const DrawCall& call, size_t vertexBytes, size_t indexBytes, size_t& vertexAt,
-                                size_t& indexAt) {
+                                size_t& indexAt, GLuint& buffer) {
   auto place = [&](size_t from) {
     vertexAt = (from + call.stride - 1) / call.stride * call.stride;
     indexAt = (vertexAt + vertexBytes + 3) / 4 * 4;
     return indexAt + indexBytes;
   };
-  size_t end = place(ringAt);
-  bind_array_buffer(ring);
-  if (!ringFresh || end > ringSize) {
+  const size_t segment = ring.size / kRingSegments;
+  if (ring.mapped && vertexBytes + indexBytes + call.stride + 4 <= segment) {
+    size_t end = place(ring.at);
+    if (end > (ringSegment + 1) * segment) {
+      ringFences[ringSegment] = GL(FenceSync)(GL_SYNC_GPU_COMMANDS_COMPLETE, 0);
+      ringSegment = (ringSegment + 1) % kRingSegments;
+      if (GLsync f = ringFences[ringSegment]) {
+        while (GL(ClientWaitSync)(f, GL_SYNC_FLUSH_COMMANDS_BIT, 1000000000) == GL_TIMEOUT_EXPIRED) {
+        }
+        GL(DeleteSync)(f);
+        ringFences[ringSegment] = nullptr;
+      }
+      end = place(ringSegment * segment);
+    }
+    std::memcpy(ring.mapped + vertexAt, call.vertices, vertexBytes);
+    if (indexBytes) std::memcpy(ring.mapped + indexAt, call.indices, indexBytes);
+    ring.at = end;
+    buffer = ring.name;
+    return true;
+  }
+  StreamBuffer& sb = ring.mapped ? spill : ring;
+  buffer = sb.name;
+  size_t end = place(sb.at);
+  bind_array_buffer(sb.name);
+  if (!sb.fresh || end > sb.size) {
     end = place(0);
-    while (ringSize < end) ringSize *= 2;
-    GL(BufferData)(GL_ARRAY_BUFFER, GLsizeiptr(ringSize), nullptr, GL_STREAM_DRAW);
-    ringFresh = true;
+    while (sb.size < end) sb.size *= 2;
+    GL(BufferData)(GL_ARRAY_BUFFER, GLsizeiptr(sb.size), nullptr, GL_STREAM_DRAW);
+    sb.fresh = true;
   }
   void* p = GL(MapBufferRange)(GL_ARRAY_BUFFER, GLintptr(vertexAt), GLsizeiptr(end - vertexAt),
                                GL_MAP_WRITE_BIT | GL_MAP_UNSYNCHRONIZED_BIT);
-  ringAt = end;
+  sb.at = end;
   if (!p) {
     // A driver that does not map: the same bytes by copies it orders itself.
     GL(BufferSubData)(GL_ARRAY_BUFFER, GLintptr(vertexAt), GLsizeiptr(vertexBytes), call.vertices);
@@ -1276,9 +1328,10 @@ void GlDevice::gl_draw(const DrawCall& call) {
   size_t vertexAt = 0, indexAt = 0;
   if (call.vertices) {
     size_t indexBytes = call.indices ? size_t(count) * isize : 0;
-    if (!stream_user_data(call, size_t(call.vertexCount) * call.stride, indexBytes, vertexAt, indexAt)) return;
-    key.elements = ring;
-    key.buffers[0] = ring;
+    GLuint buffer = 0;
+    if (!stream_user_data(call, size_t(call.vertexCount) * call.stride, indexBytes, vertexAt, indexAt, buffer)) return;
+    key.elements = buffer;
+    key.buffers[0] = buffer;
     key.strides[0] = call.stride;
   } else {
     for (const DeclInput& in : *inputs) {

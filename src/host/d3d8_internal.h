@@ -332,6 +332,7 @@ Device* make_gl_device(Direct3D* d3d, UINT adapter, const D3DPRESENT_PARAMETERS&
 // Shared switches of the host controls.
 extern bool gRecording;
 extern bool gPacing;
+extern bool gPersistentStreaming;
 extern uint64_t gGlCalls;
 extern uint64_t gDeviceCalls;
 extern d3d8host::WindowLookup gWindowLookup;
