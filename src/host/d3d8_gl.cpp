@@ -1114,6 +1114,21 @@ bool GlDevice::stream_user_data(const DrawCall& call, size_t vertexBytes, size_t
 }
 
 void GlDevice::bind_stage_texture(int stage, Texture* tex) {
+  const auto& st = stageStates[size_t(stage)];
+  GLint mag = st[D3DTSS_MAGFILTER] >= D3DTEXF_LINEAR ? GL_LINEAR : GL_NEAREST;
+  GLint min = st[D3DTSS_MINFILTER] >= D3DTEXF_LINEAR ? GL_LINEAR : GL_NEAREST;
+  if (tex->levels.size() > 1 && st[D3DTSS_MIPFILTER] != D3DTEXF_NONE)
+    min = st[D3DTSS_MIPFILTER] == D3DTEXF_POINT ? (min == GL_LINEAR ? GL_LINEAR_MIPMAP_NEAREST : GL_NEAREST_MIPMAP_NEAREST)
+                                                : (min == GL_LINEAR ? GL_LINEAR_MIPMAP_LINEAR : GL_NEAREST_MIPMAP_LINEAR);
+  const GLint wrapS = gl_address(st[D3DTSS_ADDRESSU]), wrapT = gl_address(st[D3DTSS_ADDRESSV]);
+  const bool border = st[D3DTSS_ADDRESSU] == D3DTADDRESS_BORDER || st[D3DTSS_ADDRESSV] == D3DTADDRESS_BORDER;
+  // The texture keeps the sampling it was last given: only what differs is sent, and a stage
+  // whose texture is bound and current as it should be costs no GL call at all.
+  Texture::GlSampling& had = tex->glSampling;
+  const bool newBorder = border && (!had.borderSet || had.border != st[D3DTSS_BORDERCOLOR]);
+  if (tex->glTexture && !tex->dirty && sh.unitTexture[stage] == tex->glTexture && had.mag == mag && had.min == min &&
+      had.wrapS == wrapS && had.wrapT == wrapT && !newBorder)
+    return;
   // The stage's unit first: creating or uploading the texture binds it there.
   active_unit(GLuint(stage));
   ensure_texture(tex);
@@ -1121,14 +1136,6 @@ void GlDevice::bind_stage_texture(int stage, Texture* tex) {
     GL(BindTexture)(GL_TEXTURE_2D, tex->glTexture);
     sh.unitTexture[stage] = tex->glTexture;
   }
-  const auto& st = stageStates[size_t(stage)];
-  GLint mag = st[D3DTSS_MAGFILTER] >= D3DTEXF_LINEAR ? GL_LINEAR : GL_NEAREST;
-  GLint min = st[D3DTSS_MINFILTER] >= D3DTEXF_LINEAR ? GL_LINEAR : GL_NEAREST;
-  if (tex->levels.size() > 1 && st[D3DTSS_MIPFILTER] != D3DTEXF_NONE)
-    min = st[D3DTSS_MIPFILTER] == D3DTEXF_POINT ? (min == GL_LINEAR ? GL_LINEAR_MIPMAP_NEAREST : GL_NEAREST_MIPMAP_NEAREST)
-                                                : (min == GL_LINEAR ? GL_LINEAR_MIPMAP_LINEAR : GL_NEAREST_MIPMAP_LINEAR);
-  // The texture keeps the sampling it was last given: only what differs is sent.
-  Texture::GlSampling& had = tex->glSampling;
   auto param = [&](GLenum name, int32_t& was, GLint now) {
     if (was == now) return;
     GL(TexParameteri)(GL_TEXTURE_2D, name, now);
@@ -1136,16 +1143,15 @@ void GlDevice::bind_stage_texture(int stage, Texture* tex) {
   };
   param(GL_TEXTURE_MAG_FILTER, had.mag, mag);
   param(GL_TEXTURE_MIN_FILTER, had.min, min);
-  param(GL_TEXTURE_WRAP_S, had.wrapS, gl_address(st[D3DTSS_ADDRESSU]));
-  param(GL_TEXTURE_WRAP_T, had.wrapT, gl_address(st[D3DTSS_ADDRESSV]));
-  if ((st[D3DTSS_ADDRESSU] == D3DTADDRESS_BORDER || st[D3DTSS_ADDRESSV] == D3DTADDRESS_BORDER) &&
-      (!had.borderSet || had.border != st[D3DTSS_BORDERCOLOR])) {
+  param(GL_TEXTURE_WRAP_S, had.wrapS, wrapS);
+  param(GL_TEXTURE_WRAP_T, had.wrapT, wrapT);
+  if (newBorder) {
     // The stage's border colour, as integers GL maps 0..2^31-1 onto 0..1.
     float c[4];
     colour_value(st[D3DTSS_BORDERCOLOR], c);
-    GLint border[4];
-    for (int i = 0; i < 4; ++i) border[i] = GLint(double(c[i]) * 2147483647.0);
-    GL(TexParameteriv)(GL_TEXTURE_2D, GL_TEXTURE_BORDER_COLOR, border);
+    GLint value[4];
+    for (int i = 0; i < 4; ++i) value[i] = GLint(double(c[i]) * 2147483647.0);
+    GL(TexParameteriv)(GL_TEXTURE_2D, GL_TEXTURE_BORDER_COLOR, value);
     had.border = st[D3DTSS_BORDERCOLOR];
     had.borderSet = true;
   }
