@@ -5,3 +5,11 @@
 
 // placeholder until the AI lands
 void aiClearMessages() { PENDING_CALL(); }
+
+// --- called by the render cameras and worn objects ---
+#include "render/sceneneeds.h"
+// placeholder until the AI lands: no level object has an AI block yet
+AI_GRAB_FIELDS* levelObjectAiBlock(LEVEL_OBJECT*) {
+  PENDING_CALL();
+  return nullptr;
+}

@@ -9,3 +9,8 @@ void cutsceneRegister(CUTSCENE_HEADER*) { PENDING_CALL(); }
 // placeholder until the director cameras land.
 #include <cstdint>
 uint8_t gDirectorCamActive = 0;
+
+// --- called by the render cameras ---
+#include "render/sceneneeds.h"
+// placeholder until the game camera lands
+void gameCamCameraAnimationEnded(CAMERA*, CAMERA_ANIM_TRACK*) { PENDING_CALL(); }

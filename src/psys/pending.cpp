@@ -44,3 +44,17 @@ void lightningStopElectrocution(LEVEL_OBJECT*) { PENDING_CALL(); }
 
 // placeholder until the senses view lands
 float gSensesVision = 0.0f;
+
+// --- called by the render cameras and scene objects ---
+#include "render/sceneneeds.h"
+// placeholder until the noise functions land
+void noise_channel_init(NOISE_CHANNEL*, uint32_t, float) { PENDING_CALL(); }
+float noise_channel_sample(NOISE_CHANNEL*) {
+  PENDING_CALL();
+  return 0.0f;
+}
+// placeholder until the senses view lands
+int32_t gSensesPhase = 0;
+// placeholder until glass lands
+void glassCreateObjectPanes(SCENE_OBJECT*) { PENDING_CALL(); }
+void glassFreeObjectPanes(SCENE_OBJECT*) { PENDING_CALL(); }
