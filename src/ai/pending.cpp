@@ -6,8 +6,9 @@
 // placeholder until the AI lands
 void aiClearMessages() { PENDING_CALL(); }
 
-// --- called by the render cameras and worn objects ---
-#include "render/sceneneeds.h"
+// placeholder until the characters land
+int32_t gPlayerInvulnerable = 0;
+
 // placeholder until the AI lands: no level object has an AI block yet
 AI_GRAB_FIELDS* levelObjectAiBlock(LEVEL_OBJECT*) {
   PENDING_CALL();

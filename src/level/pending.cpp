@@ -7,13 +7,9 @@
 int32_t gPlayerInvisible = 0;
 
 // placeholder until level objects and missions land.
-#include <cstdint>
-struct LEVEL_OBJECT;
-LEVEL_OBJECT* gPlayerLevelObject = nullptr;
 void Mission_FireObjectTrigger(LEVEL_OBJECT*, int32_t) { PENDING_CALL(); }
 
 // --- called by scene objects, animation playback and worn objects ---
-#include "render/sceneneeds.h"
 // placeholder until level objects land
 SCENE_OBJECT** levelObjectSceneObject(LEVEL_OBJECT*) {
   PENDING_CALL();

@@ -47,14 +47,14 @@ constexpr ShakePreset kShakePresets[11] = {
 };
 
 void initChannels(NOISE_CHANNEL channels[2]) {
-  noise_channel_init(&channels[0], 2, 0);
-  noise_channel_init(&channels[1], 2, 0);
+  scenehooks::noise_channel_init(&channels[0], 2, 0);
+  scenehooks::noise_channel_init(&channels[1], 2, 0);
 }
 
 // One shake layer's share of the rotation vector.
 void sampleLayer(NOISE_CHANNEL channels[2], float t, float s, float d, uint32_t type, xmathVector& v) {
-  const float nx = noise_channel_sample(&channels[0]);
-  const float ny = noise_channel_sample(&channels[1]);
+  const float nx = scenehooks::noise_channel_sample(&channels[0]);
+  const float ny = scenehooks::noise_channel_sample(&channels[1]);
   const float k = type > 5 ? t * s * d : s;
   v.x += nx * k;
   v.y += ny * k;
@@ -70,7 +70,7 @@ void advanceAnimation(CAMERA* c, float dt, const xmathMatrix*& source) {
         cameraPromoteQueuedAnimation(c);
       } else {
         playing.flags &= ~CAMERA_TRACK_ACTIVE;
-        gameCamCameraAnimationEnded(c, &playing);
+        scenehooks::gameCamCameraAnimationEnded(c, &playing);
       }
     }
   }
@@ -327,8 +327,8 @@ void cameraSetViewportSize(CAMERA* c, int32_t w, int32_t h) {
 namespace {
 void buildPlanes(CAMERA* c) {
   const float radians = c->fieldOfView * XMATH_PI / 180.0f;
-  portalBuildFrustumPlanes(radians, 1.5f, 100000.0f, &c->frustum, 0);
-  portalBuildFrustumPlanes(radians, 1.5f, 100000.0f, &c->frustumWithNear, 1);
+  scenehooks::portalBuildFrustumPlanes(radians, 1.5f, 100000.0f, &c->frustum, 0);
+  scenehooks::portalBuildFrustumPlanes(radians, 1.5f, 100000.0f, &c->frustumWithNear, 1);
 }
 }  // namespace
 
@@ -449,6 +449,10 @@ int32_t cameraCalculateNumTpages(int32_t w, int32_t h, int32_t f1, int32_t f2) {
   }
   return n;
 }
+
+// The current camera's placement as the previous frame built it (the sound listener's); null
+// without a current camera.
+const float* snd_camera_prev_matrix() { return gCurrentCamera ? gCurrentCamera->placement[gMatrixBuffer & 1].m : nullptr; }
 
 // ---- shake ----
 
@@ -571,7 +575,7 @@ void cameraEvaluateAnimation(CAMERA_ANIM_TRACK* r, float time, xmathMatrix* out)
                     r->track->frameTime, out);
   if (!r->object) return;
   if (r->object->levelObject) {
-    if (AI_GRAB_FIELDS* ai = levelObjectAiBlock(r->object->levelObject)) out->m[13] *= ai->animScaleY;
+    if (AI_GRAB_FIELDS* ai = scenehooks::levelObjectAiBlock(r->object->levelObject)) out->m[13] *= ai->animScaleY;
   }
   xmathMultiplyMatrix(out, &base, out);
 }
@@ -629,14 +633,14 @@ int32_t cameraAnimPathClear(const xmathMatrix* m, int32_t room, const CAMERA_TRA
     xmathTransformPoint(m, &t->checkPoints[i].point, &last);
     LOS_RAY_RESULT r;
     r.room = int16_t(current);
-    if (losRayCast(current, &from, &last, t->checkPoints[i].word, 0x186, &r, 0)) return 0;
+    if (scenehooks::losRayCast(current, &from, &last, t->checkPoints[i].word, 0x186, &r, 0)) return 0;
     current = r.room;
     from = last;
   }
   if (t->checkPointCount) {
     LOS_RAY_RESULT r;
     r.room = int16_t(room);
-    if (losRayCast(room, &start, &last, 0, 0x186, &r, 0)) return 0;
+    if (scenehooks::losRayCast(room, &start, &last, 0, 0x186, &r, 0)) return 0;
   }
   return 1;
 }

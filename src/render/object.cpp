@@ -112,7 +112,7 @@ SCENE_OBJECT* objectCreate(SCENE* scene, MODEL* model, SCENE_OBJECT_HANDLER hand
     if (o->bounds) std::memset(o->bounds, 0, 32);
     if (o->ground) std::memset(o->ground, 0, 16);
     o->glass = nullptr;
-    if (modelGlassCount(model)) glassCreateObjectPanes(o);
+    if (modelGlassCount(model)) scenehooks::glassCreateObjectPanes(o);
     objectFadeReset(o);
     if (b > 1) o->skinOutput = pcresource_create_output_vb(o, model);
     ASSERT(p == mem + total, "Bad object initialisation");
@@ -151,7 +151,7 @@ SCENE_OBJECT* objectFree(SCENE_OBJECT* o) {
   SCENE_OBJECT* next = o->next;
   while (o->animations) objectRemoveAnimInstance(o, o->animations->id);
   if (o->levelObject) {
-    SCENE_OBJECT** ref = levelObjectSceneObject(o->levelObject);
+    SCENE_OBJECT** ref = scenehooks::levelObjectSceneObject(o->levelObject);
     if (ref && *ref == o) *ref = nullptr;
   }
   pcresource_free_output_vb(o->skinOutput);
@@ -161,7 +161,7 @@ SCENE_OBJECT* objectFree(SCENE_OBJECT* o) {
     if (o->model && o->model->userCount) --o->model->userCount;
     if (o->secondModel && o->secondModel->userCount) --o->secondModel->userCount;
   }
-  if (o->glass) glassFreeObjectPanes(o);
+  if (o->glass) scenehooks::glassFreeObjectPanes(o);
   std::free(o->textureModifiers);
   if (SCENE* s = o->scene) {
     if (o->prev) o->prev->next = o->next;
@@ -194,7 +194,7 @@ void objectSetPosition(SCENE_OBJECT* o, const xmathVector* p) {
     m.m[14] = p->z;
   }
   if (o == gPlayerSceneObject) gPlayerPosition = *p;
-  if (o->levelObject) levelObjectClearCollisionClearance(o->levelObject);
+  if (o->levelObject) scenehooks::levelObjectClearCollisionClearance(o->levelObject);
 }
 
 namespace {
@@ -245,7 +245,7 @@ void objectSetModel2(SCENE_OBJECT* o, MODEL* m) {
 }
 
 void objectUnloadModel(SCENE_OBJECT* o) {
-  if (o->levelObject) collisionFreeLevelObject(o->levelObject);
+  if (o->levelObject) scenehooks::collisionFreeLevelObject(o->levelObject);
   if (o->model && o->model->userCount) --o->model->userCount;
   if (o->flags & OBJECT_ENVIRONMENT) {
     lightDestroyRoomLights(o->room);

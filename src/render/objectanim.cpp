@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "core/le.h"
+#include "host/le.h"
 #include "core/platform/vyx/plat.h"
 #include "render/camera.h"
 #include "render/model.h"
@@ -57,7 +57,7 @@ void freeInstance(SCENE_OBJECT* o, ANIM_INSTANCE* inst) {
 }
 
 bool levelObjectFrozen(const SCENE_OBJECT* o) {
-  return o->levelObject && (levelObjectFlags(o->levelObject) & kLevelObjectFrozen);
+  return o->levelObject && (scenehooks::levelObjectFlags(o->levelObject) & kLevelObjectFrozen);
 }
 
 void restartCursors(ANIM_INSTANCE* inst, float time) {
@@ -645,7 +645,7 @@ void objectCalculateBoneMatrices(SCENE_OBJECT* o) {
     if (m->flags & MODEL_FLAG_BOUNDS) r += m->boundingRadius;
     bd[0] -= r, bd[2] -= r;
     bd[4] += r, bd[5] += r, bd[6] += r;
-    const bool character = o->levelObject && levelObjectClass(o->levelObject) == 0;
+    const bool character = o->levelObject && scenehooks::levelObjectClass(o->levelObject) == 0;
     if (!character) bd[1] -= r;
     o->flags |= OBJECT_BOUNDS_VALID;
   }

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "core/le.h"
+#include "host/le.h"
 #include "core/platform/vyx/plat.h"
 #include "render/model.h"
 #include "render/object.h"

@@ -25,8 +25,8 @@ void checkWear(SCENE_OBJECT* wearer, SCENE_OBJECT* worn) {
 
 void takeWearersRoom(SCENE_OBJECT* wearer, SCENE_OBJECT* worn) {
   if (worn->levelObject && worn->room != wearer->room) {
-    levelObjectSetRoom(worn->levelObject, wearer->room);
-    levelObjectAddFlags(worn->levelObject, kLevelObjectWornFlags);
+    scenehooks::levelObjectSetRoom(worn->levelObject, wearer->room);
+    scenehooks::levelObjectAddFlags(worn->levelObject, kLevelObjectWornFlags);
   }
   worn->room = wearer->room;
   worn->flags &= ~OBJECT_UNWORN;
@@ -100,7 +100,7 @@ void objectUnwear(SCENE_OBJECT* worn) {
     for (int c = 0; c < 2; ++c)
       xmathMultiplyMatrix(&worn->placement[c], &w->boneMatrices[c][worn->wearBone], &worn->placement[c]);
   worn->wearer = nullptr;
-  if (worn->levelObject) levelObjectClearFlags(worn->levelObject, kLevelObjectWorn);
+  if (worn->levelObject) scenehooks::levelObjectClearFlags(worn->levelObject, kLevelObjectWorn);
   worn->flags &= ~OBJECT_OVERLAY;
 }
 
@@ -180,14 +180,14 @@ void objectGetGrabMotionScale(SCENE_OBJECT* A, int32_t animA, SCENE_OBJECT* B, c
   out->vertical = Y == 0 ? 1.0f : (dy1 - dy2 + std::fabs(Y)) / std::fabs(Y);
   out->verticalOffset = dy2 - dy1;
   out->turnA = std::atan2(pa.x - pb.x, pa.z - pb.z) - std::atan2(pa.x - pm.x, pa.z - pm.z);
-  const AI_GRAB_FIELDS* ai = B->levelObject ? levelObjectAiBlock(B->levelObject) : nullptr;
+  const AI_GRAB_FIELDS* ai = B->levelObject ? scenehooks::levelObjectAiBlock(B->levelObject) : nullptr;
   out->turnB = yawOf(*M) + out->turnA - (ai ? ai->heading : 0.0f);
   out->distanceDifference = d1 - d2;
 }
 
 void objectAddAIVerticalCorrection(SCENE_OBJECT* o, float value, float time) {
   if (value == 0 || !o->levelObject) return;
-  AI_GRAB_FIELDS* ai = levelObjectAiBlock(o->levelObject);
+  AI_GRAB_FIELDS* ai = scenehooks::levelObjectAiBlock(o->levelObject);
   if (!ai) return;
   if (ai->verticalCorrectionTime == 0) {
     ai->verticalCorrection = value;
@@ -208,8 +208,8 @@ void objectGrabObject(SCENE_OBJECT* A, uint32_t boneA, int32_t animA, SCENE_OBJE
   B->wearKind = WEAR_GRABBED;
   B->secondWearBone = uint8_t(boneB);
   const uint32_t f = gMatrixBuffer & 1, p = gPrevMatrixBuffer & 1;
-  AI_GRAB_FIELDS* aiA = A->levelObject ? levelObjectAiBlock(A->levelObject) : nullptr;
-  AI_GRAB_FIELDS* aiB = B->levelObject ? levelObjectAiBlock(B->levelObject) : nullptr;
+  AI_GRAB_FIELDS* aiA = A->levelObject ? scenehooks::levelObjectAiBlock(A->levelObject) : nullptr;
+  AI_GRAB_FIELDS* aiB = B->levelObject ? scenehooks::levelObjectAiBlock(B->levelObject) : nullptr;
   if (aiA) aiA->heading = yawOf(A->placement[f]);
   if (aiB) aiB->heading = yawOf(B->placement[f]);
   xmathMatrix M;
@@ -221,7 +221,7 @@ void objectGrabObject(SCENE_OBJECT* A, uint32_t boneA, int32_t animA, SCENE_OBJE
     case 1: {
       const xmathVector from = positionOf(B->placement[f]), to = positionOf(M);
       xmathVector push{0, 0, 0};
-      const int32_t pushed = B->levelObject ? collisionGetPushOut(B->levelObject, &from, &to, B->room, &push, 1, 0.5f) : 0;
+      const int32_t pushed = B->levelObject ? scenehooks::collisionGetPushOut(B->levelObject, &from, &to, B->room, &push, 1, 0.5f) : 0;
       const float by = B->placement[f].m[13];
       B->placement[f] = M;
       B->placement[f].m[13] = by;
@@ -280,7 +280,7 @@ void objectGrabObject(SCENE_OBJECT* A, uint32_t boneA, int32_t animA, SCENE_OBJE
     o->poseDirty[0] = o->poseDirty[1] = 1;
     if (o->levelObject) {
       const xmathVector pos = positionOf(o->placement[gMatrixBuffer & 1]);
-      collisionUpdateObjectRoom(o->levelObject, &pos);
+      scenehooks::collisionUpdateObjectRoom(o->levelObject, &pos);
     }
   }
 }

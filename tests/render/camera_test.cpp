@@ -6,7 +6,7 @@
 #include <cstring>
 #include <string>
 
-#include "core/le.h"
+#include "host/le.h"
 #include "core/pending.h"
 #include "render/camera.h"
 #include "render/model.h"
