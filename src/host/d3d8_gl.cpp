@@ -491,6 +491,7 @@ class GlDevice final : public Device {
   void apply_viewport();
   void apply_states();
   void set_mask(DWORD colourMask, bool depth);
+  void set_scissor(bool on);
   bool gl_create_shader(DWORD handle, ShaderObject& s) override;
   void gl_delete_shader(DWORD handle, bool pixel) override;
   Program* program_for(const ProgramKey& key);
@@ -626,8 +627,6 @@ HRESULT GlDevice::gl_start() {
   GL(TexImage2D)(GL_TEXTURE_2D, 0, GL_RGB16, 256, 1, 0, GL_RGB, GL_UNSIGNED_SHORT, nullptr);
   sh.unitTexture[0] = rampTexture;
   sh.activeUnit = 0;
-  GL(Enable)(GL_SCISSOR_TEST);
-  sh.scissor = 1;
   return D3D_OK;
 }
 
@@ -760,7 +759,17 @@ void GlDevice::bind_fbo(GLuint fbo) {
   sh.fbo = fbo;
 }
 
+void GlDevice::set_scissor(bool on) {
+  if (sh.scissor == int(on)) return;
+  on ? GL(Enable)(GL_SCISSOR_TEST) : GL(Disable)(GL_SCISSOR_TEST);
+  sh.scissor = on;
+}
+
 void GlDevice::apply_viewport() {
+  // Draws and clears keep inside the viewport by the scissor, needed only when the viewport
+  // leaves part of the target out.
+  const Surface* t = colourTarget ? colourTarget : depthTarget;
+  set_scissor(t && (viewport.X != 0 || viewport.Y != 0 || viewport.Width < t->desc.Width || viewport.Height < t->desc.Height));
   if (std::memcmp(&sh.viewport, &viewport, sizeof viewport) == 0) return;
   GL(Viewport)(GLint(viewport.X), GLint(viewport.Y), GLsizei(viewport.Width), GLsizei(viewport.Height));
   GL(Scissor)(GLint(viewport.X), GLint(viewport.Y), GLsizei(viewport.Width), GLsizei(viewport.Height));
@@ -1477,10 +1486,9 @@ void GlDevice::gl_copy(Surface* src, const RECT& r, Surface* dst, POINT at) {
   GLuint from = framebuffer(src, nullptr), to = framebuffer(dst, nullptr);
   GL(BindFramebuffer)(GL_READ_FRAMEBUFFER, from);
   GL(BindFramebuffer)(GL_DRAW_FRAMEBUFFER, to);
-  GL(Disable)(GL_SCISSOR_TEST);
+  set_scissor(false);
   GL(BlitFramebuffer)(r.left, r.top, r.right, r.bottom, at.x, at.y, at.x + (r.right - r.left), at.y + (r.bottom - r.top),
                       GL_COLOR_BUFFER_BIT, GL_NEAREST);
-  GL(Enable)(GL_SCISSOR_TEST);
   sh.fbo = ~0u;
 }
 
@@ -1589,8 +1597,7 @@ void GlDevice::gl_present() {
   SDL_GL_SwapWindow(window);
   // Back to the device's state on the next call.
   sh = Shadow{};
-  GL(Enable)(GL_SCISSOR_TEST);
-  sh.scissor = 1;
+  sh.scissor = 0;
   sh.program = presentProgram;
   sh.vao = presentVao;
   sh.activeUnit = 0;
