@@ -2,9 +2,13 @@
 // hidden window of its own, which SDL's offscreen driver gives headless). The back buffer and
 // every render target are textures drawn through framebuffer objects with an upper-left origin
 // and 0..1 depth (glClipControl), so row 0 of every picture is its top row, as locks expect.
-// Present runs the gamma ramp as a lookup pass onto the window. Draws link a vertex half (the
-// fixed-function one, or a created vertex shader's translation) with a pixel half (the texture
-// stages, or a pixel shader's translation); GL state is shadowed so only changes reach GL.
+// Present runs the gamma ramp as a lookup pass onto the window. Draws link a vertex half (a
+// fixed-function variant, or a created vertex shader's translation) with a pixel half (a variant
+// of the texture stages, or a pixel shader's translation). What a draw costs GL is kept to what
+// changed since the last one: GL state, each uniform, each texture's sampling and the unfed
+// attributes' constants are shadowed; a vertex array object is made once per layout and buffers;
+// user-pointer vertices and indices are written into one stream ring buffer; nothing is
+// allocated per draw. A repeated draw is its draw call alone.
 #include "host/gl_funcs.h"
 
 #include <algorithm>
