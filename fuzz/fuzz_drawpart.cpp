@@ -3,7 +3,9 @@
 // opaque and transparent sections with the material records and texture stages they point at,
 // the stream and index bindings (plain device buffers of two sizes, a skinned buffer drawn from
 // an object's output buffers, or none) and the draw calls, which the trace device checks against
-// the buffers bound. Every read of the two bodies is checked.
+// the buffers bound; the first section is drawn once more as an immediate section on the
+// renderer's own buffer records and as primitives from every stream. Every read of the two
+// bodies is checked.
 // Input: byte 0 bone count, byte 1 model and scene flags (bit 0 skinned, bit 1 the object has
 // skinning outputs, bit 2 the shader slot refuses odd types, bits 3-4 directional lights, bit 5
 // shadow-receiving mode with a point light, bit 7 hidden bones possible), bytes 2-3 layer mask,
@@ -14,8 +16,8 @@
 #include <cstring>
 #include <vector>
 
-#include "core/le.h"
 #include "core/platform/vyx/settings.h"
+#include "host/le.h"
 #include "fuzz_support.h"
 #include "host/d3d8host.h"
 #include "pc/pcdevice.h"

@@ -23,7 +23,7 @@
 #include <random>
 #include <vector>
 
-#include "core/le.h"
+#include "host/le.h"
 #include "core/platform/PKR/pkr.h"
 #include "core/platform/PKR/pkr_internal.h"
 

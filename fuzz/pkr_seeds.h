@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "core/le.h"
+#include "host/le.h"
 #include "core/platform/PKR/pkr.h"
 #include "pkrbuild.h"
 #include "support/seeds.h"
@@ -46,7 +46,7 @@ inline int writeDecoderSeeds(int argc, char** argv, int32_t code) {
   using toollib::EntryDamage;
   std::vector<std::vector<uint8_t>> contents;
   if (code == PKR_WAVPACK) {
-    contents = {toollib::wavImage(1, 16, 40, 8000, 1),         toollib::wavImage(1, 16, 1500, 22050, 4),
+    contents = {toollib::wavImage(1, 16, 400, 8000, 1),         toollib::wavImage(1, 16, 1500, 22050, 4),
                 toollib::wavImage(2, 16, 1200, 44100, 5, true), toollib::wavImage(2, 24, 800, 48000, 6),
                 toollib::wavImage(1, 24, 6000, 22050, 7)};
   } else {

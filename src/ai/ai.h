@@ -4,3 +4,6 @@
 
 // Clears the AI message list.
 void aiClearMessages();
+
+// The player takes no damage (the GOD option).
+extern int32_t gPlayerInvulnerable;

@@ -5,3 +5,6 @@
 
 // placeholder until the AI lands
 void aiClearMessages() { PENDING_CALL(); }
+
+// placeholder until the characters land
+int32_t gPlayerInvulnerable = 0;

@@ -199,6 +199,12 @@ bool ShowWindow(HWND window, int) {
   SDL_ShowWindow(window->sdl);
   return true;
 }
+bool MoveWindow(HWND window, int x, int y, int width, int height, bool) {
+  if (!window || width <= 0 || height <= 0) return false;
+  SDL_SetWindowPosition(window->sdl, x, y);
+  SDL_SetWindowSize(window->sdl, width, height);
+  return true;
+}
 bool UpdateWindow(HWND window) { return window != nullptr; }
 
 HWND SetFocus(HWND window) {

@@ -7,7 +7,4 @@
 int32_t gPlayerInvisible = 0;
 
 // placeholder until level objects and missions land.
-#include <cstdint>
-struct LEVEL_OBJECT;
-LEVEL_OBJECT* gPlayerLevelObject = nullptr;
 void Mission_FireObjectTrigger(LEVEL_OBJECT*, int32_t) { PENDING_CALL(); }

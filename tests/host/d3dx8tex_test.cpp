@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "core/le.h"
+#include "host/le.h"
 #include "core/pending.h"
 #include "host/d3d8.h"
 #include "host/d3d8host.h"

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "core/le.h"
+#include "host/le.h"
 #include "core/platform/PKR/pkr.h"
 #include "core/platform/PKR/pkr_internal.h"
 #include "pkrbuild.h"
