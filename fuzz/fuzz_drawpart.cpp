@@ -4,8 +4,9 @@
 // the stream and index bindings (plain device buffers of two sizes, a skinned buffer drawn from
 // an object's output buffers, or none) and the draw calls, which the trace device checks against
 // the buffers bound; the first section is drawn once more as an immediate section on the
-// renderer's own buffer records and as primitives from every stream. Every read of the two
-// bodies is checked.
+// renderer's own buffer records and as primitives from every stream. Each input is then drawn
+// again on a GL device on the offscreen driver (the same objects made there), so the GL draw
+// takes the same ranges. Every read of the two bodies is checked.
 // Input: byte 0 bone count, byte 1 model and scene flags (bit 0 skinned, bit 1 the object has
 // skinning outputs, bit 2 the shader slot refuses odd types, bits 3-4 directional lights, bit 5
 // shadow-receiving mode with a point light, bit 7 hidden bones possible), bytes 2-3 layer mask,
@@ -44,8 +45,8 @@ uint8_t pixelSlot(uint32_t) { return 1; }
 void matrixSlot(const xmathMatrix*) {}
 void boneSlot(const xmathMatrix*, uint32_t) {}
 
-// The device objects every input draws with, made once on the trace device.
-struct World {
+// The device objects an input draws with, made once on a device.
+struct Objects {
   IDirect3DDevice8* dev = nullptr;
   IDirect3DVertexBuffer8* bigBuffer = nullptr;    // 16 vertices
   IDirect3DVertexBuffer8* smallBuffer = nullptr;  // 4 vertices
@@ -58,27 +59,26 @@ struct World {
   INDEX_BUFFER ownIndices[2];
   SKIN_OUTPUT* skinOutput = nullptr;  // sections 0-1 and 2-3 of the skinned buffer
 
-  void make() {
-    d3d8host::set_device_kind(d3d8host::DeviceKind::Trace);
-    d3d8host::set_present_pacing(false);
-    d3d8host::set_adapters({d3d8host::gl_adapter()});
-    d3d_log_restart();
-    ini_forget();
-    ini_open_memory("", 0);
-    gAdapterSetting = 0;
-    gScreenWidthSetting = 640;
-    gScreenHeightSetting = 480;
-    gScreenDepthSetting = 32;
-    gPipelineKind = 2;
-    if (rend_init() != 0) std::abort();
-    rend_init_resources();
-    rend_begin_scene();
-    dev = gCurrentAdapter ? gCurrentAdapter->device : nullptr;
-    if (!dev) std::abort();
+  // Made while dev is the back end's device, as the resource code makes its buffers.
+  void make(IDirect3DDevice8* on) {
+    dev = on;
+    le::Writer vertices;
+    for (uint32_t i = 0; i < 16; ++i) {
+      vertices.f32(float(i % 4) - 1.5f), vertices.f32(float(i / 4) - 1.5f), vertices.f32(0.5f);
+      vertices.f32(0), vertices.f32(0), vertices.f32(1);
+      vertices.u32(0xFF000000u | i * 0x101010u);
+      for (int k = 0; k < 4; ++k) vertices.f32(float(k) * 0.25f);
+    }
     dev->CreateVertexBuffer(44 * 16, 0, 0, D3DPOOL_MANAGED, &bigBuffer);
     dev->CreateVertexBuffer(44 * 4, 0, 0, D3DPOOL_MANAGED, &smallBuffer);
+    fill(bigBuffer, vertices.bytes.data(), 44 * 16);
+    fill(smallBuffer, vertices.bytes.data(), 44 * 4);
+    le::Writer order;
+    for (uint32_t i = 0; i < 48; ++i) order.u16(uint16_t((i * 7) % 16));
     dev->CreateIndexBuffer(2 * 48, 0, D3DFMT_INDEX16, D3DPOOL_MANAGED, &indexBuffer);
     dev->CreateIndexBuffer(2 * 6, 0, D3DFMT_INDEX16, D3DPOOL_MANAGED, &shortIndices);
+    fill(indexBuffer, order.bytes.data(), 2 * 48);
+    fill(shortIndices, order.bytes.data(), 2 * 6);
     for (IDirect3DTexture8*& t : textures) dev->CreateTexture(4, 4, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &t);
     streams[0] = MeshVertexBuffer{16, 0, 0x143, 0x143, 44, bigBuffer};
     streams[1] = MeshVertexBuffer{4, 0, 0x143, 0x143, 44, smallBuffer};
@@ -106,6 +106,53 @@ struct World {
     pcresource_vb_create(desc, w.bytes.data(), &none, &streams[2]);
     skinOutput = pcresource_create_output_buffers({{&streams[2], 0, 2}, {&streams[2], 2, 2}});
     if (!pcresource_skin_buffer(&streams[2]) || !skinOutput) std::abort();
+  }
+  template <typename Buffer>
+  static void fill(Buffer* b, const uint8_t* bytes, uint32_t n) {
+    uint8_t* p = nullptr;
+    if (b && b->Lock(0, n, &p, 0) >= 0 && p) {
+      std::memcpy(p, bytes, n);
+      b->Unlock();
+    }
+  }
+  MeshVertexBuffer* stream(uint32_t choice) { return choice < 3 ? &streams[choice] : nullptr; }
+  MeshIndexBuffer* index(uint32_t choice) { return choice < 2 ? &indices[choice] : nullptr; }
+  const VERTEX_BUFFER* ownStream(uint32_t choice) { return choice < 2 ? &ownStreams[choice] : nullptr; }
+  const INDEX_BUFFER* ownIndex(uint32_t choice) { return choice < 2 ? &ownIndices[choice] : nullptr; }
+};
+
+// The back end running on the trace device, and a GL device on the offscreen driver beside it
+// that each input is drawn on a second time (the back end's device swapped for the pass).
+struct World {
+  Objects trace, gl;
+  bool haveGl = false;
+
+  void make() {
+    setenv("SDL_VIDEODRIVER", "offscreen", 0);
+    d3d8host::set_device_kind(d3d8host::DeviceKind::Trace);
+    d3d8host::set_present_pacing(false);
+    d3d8host::set_adapters({d3d8host::gl_adapter()});
+    d3d_log_restart();
+    ini_forget();
+    ini_open_memory("", 0);
+    gAdapterSetting = 0;
+    gScreenWidthSetting = 640;
+    gScreenHeightSetting = 480;
+    gScreenDepthSetting = 32;
+    gPipelineKind = 2;
+    if (rend_init() != 0) std::abort();
+    rend_init_resources();
+    rend_begin_scene();
+    IDirect3DDevice8* dev = gCurrentAdapter ? gCurrentAdapter->device : nullptr;
+    if (!dev) std::abort();
+    trace.make(dev);
+    if (IDirect3DDevice8* g = makeGlDevice()) {
+      gCurrentAdapter->device = g;
+      gl.make(g);
+      g->BeginScene();
+      gCurrentAdapter->device = dev;
+      haveGl = true;
+    }
     rend_pipeline_table[PIPE_SHADER] = reinterpret_cast<REND_PIPELINE_FN>(&shaderSlot);
     rend_pipeline_table[PIPE_PIXEL_SHADER] = reinterpret_cast<REND_PIPELINE_FN>(&pixelSlot);
     for (int32_t slot : {PIPE_WORLD, PIPE_VIEW, PIPE_PROJECTION, PIPE_WORLD_VIEW_PROJ, PIPE_VIEW_PROJ})
@@ -114,10 +161,22 @@ struct World {
     gViewMatrix = gProjMatrix = nullptr;
     d3d8host::clear_trace();
   }
-  MeshVertexBuffer* stream(uint32_t choice) { return choice < 3 ? &streams[choice] : nullptr; }
-  MeshIndexBuffer* index(uint32_t choice) { return choice < 2 ? &indices[choice] : nullptr; }
-  const VERTEX_BUFFER* ownStream(uint32_t choice) { return choice < 2 ? &ownStreams[choice] : nullptr; }
-  const INDEX_BUFFER* ownIndex(uint32_t choice) { return choice < 2 ? &ownIndices[choice] : nullptr; }
+  static IDirect3DDevice8* makeGlDevice() {
+    d3d8host::set_device_kind(d3d8host::DeviceKind::Gl);
+    IDirect3D8* d3d = Direct3DCreate8(D3D_SDK_VERSION);
+    IDirect3DDevice8* dev = nullptr;
+    D3DPRESENT_PARAMETERS p{};
+    p.BackBufferWidth = 64;
+    p.BackBufferHeight = 48;
+    p.BackBufferFormat = D3DFMT_X8R8G8B8;
+    p.BackBufferCount = 1;
+    p.SwapEffect = D3DSWAPEFFECT_COPY_VSYNC;
+    p.EnableAutoDepthStencil = true;
+    p.AutoDepthStencilFormat = D3DFMT_D24S8;
+    if (d3d) d3d->CreateDevice(0, D3DDEVTYPE_HAL, nullptr, D3DCREATE_HARDWARE_VERTEXPROCESSING, &p, &dev);
+    d3d8host::set_device_kind(d3d8host::DeviceKind::Trace);
+    return dev;
+  }
 };
 
 World& world() {
@@ -133,7 +192,7 @@ World& world() {
 // Links as the fix-up makes them, with the material taken from the section's material slot as
 // an offset into the texture set's body (anywhere in it, so records may run past its end), and
 // the vertex stream and index buffer chosen by the shader word's second byte.
-void link(World& w, LOD& lod, bool transparent, std::vector<SECTION_LINK>& links, const std::vector<uint8_t>& set) {
+void link(Objects& w, LOD& lod, bool transparent, std::vector<SECTION_LINK>& links, const std::vector<uint8_t>& set) {
   const uint32_t k = transparent ? 1 : 0;
   const uint32_t count = le::u16(lod.record + LOD_OFF_OPAQUE_COUNT + 2 * k);
   const uint32_t at = le::u32(lod.record + LOD_OFF_OPAQUE + 4 * k);
@@ -172,11 +231,8 @@ void guarded(F&& f) {
   }
 }
 
-}  // namespace
-
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  World& w = world();
-  if (size < 8 || size > (1u << 20)) return 0;
+// One pass of an input over the objects of one device.
+void drawInput(Objects& w, const uint8_t* data, size_t size) {
   const uint32_t bones = data[0];
   const uint8_t control = data[1];
   const uint32_t flags = (control & 1) | (control & 0x80 ? 0x80000000u : 0);
@@ -271,6 +327,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     });
   }
   forgetBindings();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  World& w = world();
+  if (size < 8 || size > (1u << 20)) return 0;
+  drawInput(w.trace, data, size);
   d3d8host::clear_trace();
+  if (w.haveGl) {
+    IDirect3DDevice8* traceDevice = gCurrentAdapter->device;
+    gCurrentAdapter->device = w.gl.dev;
+    drawInput(w.gl, data, size);
+    gCurrentAdapter->device = traceDevice;
+    d3d8host::clear_trace();
+  }
   return 0;
 }
