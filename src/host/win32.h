@@ -102,6 +102,8 @@ LRESULT DefWindowProc(HWND window, uint32_t message, WPARAM wParam, LPARAM lPara
 
 // The SDL window behind a handle (null for a null or destroyed handle).
 SDL_Window* host_sdl_window(HWND window);
+// The window's client size in pixels; false for a null window.
+bool host_window_size(HWND window, int* width, int* height);
 // The input stand-in sees every SDL event the pump takes off SDL's queue. One watcher; null
 // removes it.
 using HostEventWatcher = void (*)(const SDL_Event& event, void* user);

@@ -207,6 +207,15 @@ bool MoveWindow(HWND window, int x, int y, int width, int height, bool) {
 }
 bool UpdateWindow(HWND window) { return window != nullptr; }
 
+bool host_window_size(HWND window, int* width, int* height) {
+  if (!window) return false;
+  int w = 0, h = 0;
+  SDL_GetWindowSize(window->sdl, &w, &h);
+  if (width) *width = w;
+  if (height) *height = h;
+  return true;
+}
+
 HWND SetFocus(HWND window) {
   HWND previous = gFocus;
   gFocus = window;
