@@ -73,11 +73,18 @@ uint32_t gOtherRenderList = 1;
 void set_default_vertex_shader_constants() { PENDING_CALL(); }
 void render_list_draw_frame_rate() { PENDING_CALL(); }
 
-// placeholder until scene objects lands
-struct MODEL;
-const MODEL* gPlayerSceneObjectModel = nullptr;
-uint32_t gMatrixBuffer = 0;
-uint32_t gPrevMatrixBuffer = 1;
+// placeholder until the world lands: the visible cameras of the frame
+#include "render/sceneneeds.h"
+CAMERA* gVisibleCameras[8] = {};
+int32_t gVisibleCameraCount = 0;
+// placeholder until the camera set-up lands
+int32_t gScreenHeight = 448;
+// placeholder until the scene lights land
+void lightDestroyRoomLights(int32_t) { PENDING_CALL(); }
+// placeholder until the object shadows land
+void shadowDestroyRoomShadows(int32_t) { PENDING_CALL(); }
+// placeholder until the animation path display lands
+void debugRecordAnimPath(const xmathMatrix*, const ANIMATION*) { PENDING_CALL(); }
 
 // placeholder until the loading screens lands
 void xbox_show_quickie_image(const char*) { PENDING_CALL(); }
@@ -112,11 +119,6 @@ void xbox_shadow_restore_resources() { PENDING_CALL(); }
 void xbox_draw_streaming_icon(float, float) { PENDING_CALL(); }
 // placeholder until the level streaming lands
 uint8_t gLevelStreamingBusy = 0;
-// placeholder until render cameras land
-const float* snd_camera_prev_matrix() {
-  PENDING_CALL();
-  return nullptr;
-}
 // placeholder until the render lists lands: their dynamic buffer records
 VERTEX_BUFFER gRenderListT1VB[2] = {};
 VERTEX_BUFFER gRenderListT2VB[2] = {};
