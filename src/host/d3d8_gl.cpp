@@ -496,6 +496,7 @@ class GlDevice final : public Device {
   void apply_states();
   void set_mask(DWORD colourMask, bool depth);
   void set_scissor(bool on);
+  void finish_present();
   bool gl_create_shader(DWORD handle, ShaderObject& s) override;
   void gl_delete_shader(DWORD handle, bool pixel) override;
   Program* program_for(const ProgramKey& key);
@@ -558,6 +559,7 @@ class GlDevice final : public Device {
   bool vsync = false;
   D3DGAMMARAMP uploadedRamp{};
   bool rampUploaded = false;
+  bool rampIdentity = false;
 };
 
 void GlDevice::current() {
@@ -1557,6 +1559,11 @@ void GlDevice::gl_present() {
     GL(ActiveTexture)(GL_TEXTURE0);
     uploadedRamp = gamma;
     rampUploaded = true;
+    // A ramp whose entries each give their own 8-bit value back leaves every pixel as it is.
+    rampIdentity = true;
+    for (const WORD* channel : {gamma.red, gamma.green, gamma.blue})
+      for (uint32_t i = 0; i < 256; ++i)
+        if ((uint32_t(channel[i]) * 255 + 32767) / 65535 != i) rampIdentity = false;
   }
   // Keep the picture as presented for GetFrontBuffer.
   uint32_t bw = backBuffer->desc.Width, bh = backBuffer->desc.Height;
@@ -1576,6 +1583,17 @@ void GlDevice::gl_present() {
   GL(BindFramebuffer)(GL_DRAW_FRAMEBUFFER, frontFbo);
   GL(BlitFramebuffer)(0, 0, GLint(bw), GLint(bh), 0, 0, GLint(bw), GLint(bh), GL_COLOR_BUFFER_BIT, GL_NEAREST);
   sh.fbo = ~0u;
+  sh.scissor = 0;
+  if (rampIdentity) {
+    // The lookup would change nothing: the picture is copied onto the window, flipped to its
+    // lower-left origin, and the device's other GL state stays as it was.
+    GL(BindFramebuffer)(GL_READ_FRAMEBUFFER, frontFbo);
+    GL(BindFramebuffer)(GL_DRAW_FRAMEBUFFER, 0);
+    GL(BlitFramebuffer)(0, 0, GLint(bw), GLint(bh), 0, h, w, 0, GL_COLOR_BUFFER_BIT,
+                        GLint(bw) == w && GLint(bh) == h ? GL_NEAREST : GL_LINEAR);
+    finish_present();
+    return;
+  }
   bind_fbo(0);
   GL(Disable)(GL_BLEND);
   GL(Disable)(GL_DEPTH_TEST);
@@ -1597,8 +1615,6 @@ void GlDevice::gl_present() {
   GL(TexParameteri)(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
   GL(DrawArrays)(GL_TRIANGLES, 0, 3);
   GL(ClipControl)(GL_UPPER_LEFT, GL_ZERO_TO_ONE);
-  gGammaAtPresent = true;
-  SDL_GL_SwapWindow(window);
   // Back to the device's state on the next call.
   sh = Shadow{};
   sh.scissor = 0;
@@ -1611,6 +1627,12 @@ void GlDevice::gl_present() {
   sh.depthTest = 0;
   sh.cull = 0;
   sh.polygonMode = GL_FILL;
+  finish_present();
+}
+
+void GlDevice::finish_present() {
+  gGammaAtPresent = true;
+  SDL_GL_SwapWindow(window);
   if (gPacing && !vsync) {
     auto frame = std::chrono::microseconds(16667);
     auto now = std::chrono::steady_clock::now();
