@@ -555,6 +555,8 @@ class GlDevice final : public Device {
   GLsync ringFences[kRingSegments] = {};
   Shadow sh;
   std::map<std::pair<Surface*, Surface*>, GLuint> fbos;
+  std::pair<Surface*, Surface*> lastFboKey{};
+  GLuint lastFbo = 0;  // the framebuffer of lastFboKey, 0 none
   std::chrono::steady_clock::time_point lastPresent{};
   bool vsync = false;
   D3DGAMMARAMP uploadedRamp{};
@@ -735,8 +737,13 @@ GLuint GlDevice::texture_of(Surface* s) {
 
 GLuint GlDevice::framebuffer(Surface* colour, Surface* depth) {
   auto key = std::make_pair(colour, depth);
+  if (lastFbo && key == lastFboKey) return lastFbo;
   auto it = fbos.find(key);
-  if (it != fbos.end()) return it->second;
+  if (it != fbos.end()) {
+    lastFboKey = key;
+    lastFbo = it->second;
+    return lastFbo;
+  }
   GLuint fbo;
   GL(GenFramebuffers)(1, &fbo);
   GL(BindFramebuffer)(GL_FRAMEBUFFER, fbo);
@@ -1504,6 +1511,7 @@ void GlDevice::gl_forget_surface(Surface* s) {
   for (auto it = fbos.begin(); it != fbos.end();) {
     if (it->first.first == s || it->first.second == s) {
       if (sh.fbo == it->second) sh.fbo = ~0u;
+      if (lastFbo == it->second) lastFbo = 0;
       GL(DeleteFramebuffers)(1, &it->second);
       it = fbos.erase(it);
     } else {
