@@ -89,3 +89,5 @@ bool MoveWindow(HostWindow*, int, int, int, int, bool) {
 
 // placeholder until the debug inspector lands
 void inspectorPrint(const char*, float, float) { PENDING_CALL(); }
+// placeholder until the controller pads' copies land
+void inputCopyMasterPad() { PENDING_CALL(); }

@@ -32,3 +32,5 @@ void FE_DrawLoadingScreen() { PENDING_CALL(); }
 #include <cstdint>
 void FE_MAIN_ResetAttractTimer() { PENDING_CALL(); }
 uint8_t gMenuClickEnabled = 0;
+// placeholder until the HUD lands: the boss health panel's flags
+uint32_t gBossHudFlags = 0;

@@ -23,6 +23,12 @@ BinkMovie* binkMovieCreate() {
 void binkMovieInit(BinkMovie*, void*, void*) { PENDING_CALL(); }
 void binkMovieUpdate(BinkMovie*) { PENDING_CALL(); }
 void binkMovieDelete(BinkMovie*) { PENDING_CALL(); }
+int32_t binkMoviePlay(BinkMovie*, const char*, int32_t, uint32_t, uint32_t, uint32_t) {
+  PENDING_CALL();
+  return 0;
+}
+void bink_movie_set_volume(float) { PENDING_CALL(); }
+BinkMovie* gBinkMovie = nullptr;
 
 // placeholder until the screen effects lands
 void pcscreenfx_init() { PENDING_CALL(); }
