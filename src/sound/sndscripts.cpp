@@ -45,15 +45,16 @@ struct Group {
   std::vector<Entry> entries;
 };
 
-// Plain one-sample scripts: every 13th has no header; the others are exclusive, and the first
-// few of each list carry a limit and a repeat delay (footsteps, impacts) until 14 such exist.
+// Plain one-sample scripts: 187 of the 544 have no header, spread evenly; the others are
+// exclusive, and twelve of the hero's and the global ones carry an instance limit or a repeat
+// delay (footsteps, impacts).
 struct Plain {
   int made = 0;
   int limited = 0;
   Script next(bool allow_limit) {
     ++made;
-    if (made % 13 == 0) return {play(0, 90, 1), end()};
-    if (allow_limit && limited < 14) {
+    if ((made * 187) / 544 != ((made - 1) * 187) / 544) return {play(0, 90, 1), end()};
+    if (allow_limit && limited < 12) {
       static const uint8_t kLimits[] = {2, 4, 6, 0, 2, 0, 4, 2, 6, 0, 2, 4, 0, 2};
       static const uint8_t kDelays[] = {0, 3, 8, 12, 20, 5, 0, 10, 0, 15, 4, 6, 18, 0};
       int i = limited++;
@@ -76,8 +77,7 @@ std::vector<Group> build_groups() {
         --empties;
         continue;
       }
-      bool limit = limits && group.entries.size() < 8;
-      group.entries.push_back({name, plain.next(limit)});
+      group.entries.push_back({name, plain.next(limits)});
     }
   };
   // The front end: its five sounds ignore the effects volume.
@@ -128,9 +128,10 @@ std::vector<Group> build_groups() {
     for (int line = 0; line < 3; ++line) {
       uint32_t text = uint32_t(300 + m * 10 + line);
       if (m == 5 && line < 2) text = uint32_t(1040 + line);  // lines with only French subtitles
+      // The first line of each mission may not be cut by another.
+      const uint32_t guard = line == 0 ? SNDSCRIPT_FLAG_PROTECTED : 0;
       mission.entries.push_back({p + "_speech_" + std::to_string(line),
-                                 {flag(SNDSCRIPT_FLAG_EXCLUSIVE | SNDSCRIPT_FLAG_PROTECTED), op("STRM", 0, 100, 0, 0, 0, text, 1),
-                                  end()}});
+                                 {flag(SNDSCRIPT_FLAG_EXCLUSIVE | guard), op("STRM", 0, 100, 0, 0, 0, text, 1), end()}});
     }
     if (m == 2) mission.entries.push_back({"m2_radio_static", {op("STRM", 0, 60, 0, 0, 0, 0, 0), end()}});
     if (m == 8) {
