@@ -75,6 +75,7 @@ void BinkMusic_Init() {
   BinkSetSoundSystem(BinkOpenDirectSound, reinterpret_cast<uintptr_t>(snddrv_get_directsound()));
   if (gStream) BinkMusic_Stop();
   gStream = nullptr;
+  gFailed.clear();
   gMusicOn = ini_read_int("Sound", "MusicOn", 1) != 0;
 }
 
