@@ -9,7 +9,7 @@
 #include <cstring>
 #include <vector>
 
-#include "core/le.h"
+#include "host/le.h"
 #include "fuzz_support.h"
 #include "pc/pcdraw.h"
 #include "pc/pcskin.h"

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <vector>
 
-#include "core/le.h"
+#include "host/le.h"
 #include "fuzz_support.h"
 #include "render/all.h"
 #include "render/appresource.h"

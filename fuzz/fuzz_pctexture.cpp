@@ -2,7 +2,7 @@
 // the rest is the resource's video data. Every level of the result must have its format's size.
 #include <cstdlib>
 
-#include "core/le.h"
+#include "host/le.h"
 #include "fuzz_support.h"
 #include "pc/pcresource.h"
 

@@ -2,7 +2,7 @@
 // with a mesh descriptor whose counts match the file's header.
 #include <cstring>
 
-#include "core/le.h"
+#include "host/le.h"
 #include "fuzz_support.h"
 #include "render/xbresource.h"
 

@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "core/le.h"
+#include "host/le.h"
 #include "core/platform/PKR/pkr.h"
 
 inline void fuzzOneDecoder(int32_t code, const uint8_t* data, size_t size) {

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "core/le.h"
+#include "host/le.h"
 #include "core/platform/PKR/pkr.h"
 #include "pkrbuild.h"
 #include "support/seeds.h"

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "core/le.h"
+#include "host/le.h"
 #include "modelwriter.h"
 #include "render/model.h"
 #include "render/xbresource.h"

@@ -2,7 +2,7 @@
 #include <string>
 #include <vector>
 
-#include "core/le.h"
+#include "host/le.h"
 #include "support/seeds.h"
 
 static bool save(const std::string& dir, const std::string& name, uint32_t code, uint32_t mips, uint32_t lw,

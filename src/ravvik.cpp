@@ -2,8 +2,8 @@
 // the window after N drawn frames, for headless runs.
 #include <cstdlib>
 
-#include "core/main.h"
-#include "core/platform/vyx/pcwin.h"
+#include "game/mainloop.h"
+#include "game/winmain.h"
 #include "host/win32.h"
 
 int main(int argc, char** argv) {

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "../support/ratio.h"
-#include "core/le.h"
+#include "host/le.h"
 #include "pc/pcresource.h"
 
 namespace {

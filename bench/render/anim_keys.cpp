@@ -7,7 +7,7 @@
 #include <cmath>
 #include <cstdio>
 
-#include "core/le.h"
+#include "host/le.h"
 #include "modelwriter.h"
 #include "render/model.h"
 #include "../support/ratio.h"

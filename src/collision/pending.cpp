@@ -1,18 +1,28 @@
 // Placeholders for calls into this subsystem made before it is built. Each records its name
 // (core/pending.h) and does nothing else; the work that builds a call's module removes it here.
+#include "collision/collision.h"
 #include "core/pending.h"
-
-// placeholder until rooms land: the world flags, the pause word and the loaded mission data.
-#include <cstdint>
-struct MISSION_ROOT;
-uint32_t gWorldFlags = 0;
-int16_t gGamePaused = 0;
-MISSION_ROOT* gRoomLevelData = nullptr;
-
-#include "sound/sndneeds.h"
 
 // placeholder until the player's position lands
 const float* snd_player_position() {
   PENDING_CALL();
   return nullptr;
 }
+
+// --- called by the render cameras, scene objects and worn objects ---
+#include "collision/collision.h"
+// placeholder until portals land
+void portalBuildFrustumPlanes(float, float, float, FRUSTUM_PLANES*, int32_t) { PENDING_CALL(); }
+// placeholder until line of sight lands
+int32_t losRayCast(int32_t, const xmathVector*, const xmathVector*, uint32_t, uint32_t, LOS_RAY_RESULT*, int32_t) {
+  PENDING_CALL();
+  return 0;
+}
+// placeholder until collision lands
+void collisionFreeLevelObject(LEVEL_OBJECT*) { PENDING_CALL(); }
+void collisionUpdateObjectRoom(LEVEL_OBJECT*, const xmathVector*) { PENDING_CALL(); }
+int32_t collisionGetPushOut(LEVEL_OBJECT*, const xmathVector*, const xmathVector*, int32_t, xmathVector*, int32_t, float) {
+  PENDING_CALL();
+  return 0;
+}
+void levelObjectClearCollisionClearance(LEVEL_OBJECT*) { PENDING_CALL(); }

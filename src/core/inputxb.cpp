@@ -32,6 +32,12 @@ StickAngleFilter gSavedFilter = nullptr;
 INPUTXB_STATE gPadLayer{0, -1.0f, 0, nullptr};
 int32_t gSavedPort = 4;
 
+INPUT_GAME_HOOKS gHooks{};
+
+void fireTrigger(int32_t type) {
+  if (gHooks.fireObjectTrigger) gHooks.fireObjectTrigger(gPlayerLevelObject, type);
+}
+
 bool isHeld(uint64_t mask, int b) { return (mask >> b) & 1; }
 
 // A flick: the left stick pushed from near the centre to full deflection and back within
@@ -65,8 +71,8 @@ bool flickStep(PAD_STATE* pad) {
 void endWaggle(PAD_STATE* pad) {
   pad->waggleTarget = -1;
   pad->waggleDone = 1;
-  lightningStopElectrocution(gPlayerLevelObject);
-  Mission_FireObjectTrigger(gPlayerLevelObject, 56);
+  if (gHooks.stopElectrocution) gHooks.stopElectrocution(gPlayerLevelObject);
+  fireTrigger(56);
 }
 
 void waggleStep(PAD_STATE* pad) {
@@ -81,11 +87,11 @@ void waggleStep(PAD_STATE* pad) {
   pad->waggleTravel += std::sqrt(dx * dx + dy * dy);
   if (!pad->waggleThird && pad->waggleTravel >= float(pad->waggleTarget / 3)) {
     pad->waggleThird = 1;
-    Mission_FireObjectTrigger(gPlayerLevelObject, 54);
+    fireTrigger(54);
   }
   if (!pad->waggleTwoThirds && pad->waggleTravel >= float(2 * pad->waggleTarget / 3)) {
     pad->waggleTwoThirds = 1;
-    Mission_FireObjectTrigger(gPlayerLevelObject, 55);
+    fireTrigger(55);
   }
   if (pad->waggleTravel >= float(pad->waggleTarget)) {
     endWaggle(pad);
@@ -208,14 +214,17 @@ void inputUpdateButtonTiming(PAD_STATE* pad) {
   }
 }
 
+void inputSetGameHooks(const INPUT_GAME_HOOKS& hooks) { gHooks = hooks; }
+const INPUT_GAME_HOOKS& inputGameHooks() { return gHooks; }
+
 void inputUpdatePadRecord(PAD_STATE* pad) {
-  if (pad->held != pad->previous) FE_MAIN_ResetAttractTimer();
+  if (pad->held != pad->previous && gHooks.resetAttractTimer) gHooks.resetAttractTimer();
   pad->previous = pad->held;
   std::memcpy(pad->analog, pad->heldOverAnalog, sizeof pad->analog);
   pad->prevDpadX = pad->dpadX;
   pad->prevDpadY = pad->dpadY;
   inputReadDeviceState(pad);
-  if (pad->held != pad->previous) FE_MAIN_ResetAttractTimer();
+  if (pad->held != pad->previous && gHooks.resetAttractTimer) gHooks.resetAttractTimer();
 
   if (gInspectorOpen) {
     // The inspector keeps the menu buttons: whatever shares their inputs is withheld.

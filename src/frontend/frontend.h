@@ -11,3 +11,5 @@ extern uint32_t gFeStartupWord;
 uint32_t FE_LoadMission(int32_t index, int32_t continuing);
 void FE_PrepareLoadingScreen();
 void FE_DrawLoadingScreen();
+// Restarts the attract countdown of the title menu.
+void FE_MAIN_ResetAttractTimer();

@@ -8,8 +8,6 @@
 // placeholder until saving lands
 HISCORE_TABLE gHiscoreTable = {};
 char gEnteredInitials[3] = {};
-int32_t gVibrationOption = 0;
-int32_t gStickDirectionOption = 0;
 uint8_t gCurrentSave[144] = {};
 int32_t SAVE_StartUp() {
   PENDING_CALL();
@@ -28,9 +26,5 @@ uint32_t FE_LoadMission(int32_t, int32_t) {
 void FE_PrepareLoadingScreen() { PENDING_CALL(); }
 void FE_DrawLoadingScreen() { PENDING_CALL(); }
 
-// placeholder until the front end lands: the attract timer and the mouse click flag.
-#include <cstdint>
+// placeholder until the title menu lands: its attract countdown.
 void FE_MAIN_ResetAttractTimer() { PENDING_CALL(); }
-uint8_t gMenuClickEnabled = 0;
-// placeholder until the HUD lands: the boss health panel's flags
-uint32_t gBossHudFlags = 0;

@@ -1,7 +1,7 @@
 // Textures from image files in memory: stb_image decodes, we build the mip chain.
 #include "host/d3dx8tex.h"
 
-#include "core/le.h"
+#include "host/le.h"
 #include "host/d3d8.h"
 
 #include <cstring>

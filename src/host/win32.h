@@ -77,6 +77,9 @@ HWND CreateWindowEx(uint32_t exStyle, const char* className, const char* title, 
 // Sends WM_DESTROY to the window procedure, then destroys the SDL window.
 bool DestroyWindow(HWND window);
 bool ShowWindow(HWND window, int show);
+// Places the window at (x, y) on the desktop with that size (the window has no frame, so the
+// size is its client area's); repaint is ignored. False for a null window or an empty size.
+bool MoveWindow(HWND window, int x, int y, int width, int height, bool repaint);
 bool UpdateWindow(HWND window);
 HWND SetFocus(HWND window);  // returns the previous focus
 HWND GetFocus();
@@ -99,6 +102,8 @@ LRESULT DefWindowProc(HWND window, uint32_t message, WPARAM wParam, LPARAM lPara
 
 // The SDL window behind a handle (null for a null or destroyed handle).
 SDL_Window* host_sdl_window(HWND window);
+// The window's client size in pixels; false for a null window.
+bool host_window_size(HWND window, int* width, int* height);
 // The input stand-in sees every SDL event the pump takes off SDL's queue. One watcher; null
 // removes it.
 using HostEventWatcher = void (*)(const SDL_Event& event, void* user);

@@ -199,7 +199,22 @@ bool ShowWindow(HWND window, int) {
   SDL_ShowWindow(window->sdl);
   return true;
 }
+bool MoveWindow(HWND window, int x, int y, int width, int height, bool) {
+  if (!window || width <= 0 || height <= 0) return false;
+  SDL_SetWindowPosition(window->sdl, x, y);
+  SDL_SetWindowSize(window->sdl, width, height);
+  return true;
+}
 bool UpdateWindow(HWND window) { return window != nullptr; }
+
+bool host_window_size(HWND window, int* width, int* height) {
+  if (!window) return false;
+  int w = 0, h = 0;
+  SDL_GetWindowSize(window->sdl, &w, &h);
+  if (width) *width = w;
+  if (height) *height = h;
+  return true;
+}
 
 HWND SetFocus(HWND window) {
   HWND previous = gFocus;

@@ -1,19 +1,23 @@
 #pragma once
-// The movie player.
+// The movie player, reached through a small object whose operations are these slots, in this
+// order; the main loop creates it at start-up, keeps it in gBinkMovie and deletes it at shutdown.
 #include <cstdint>
 
-struct BinkMovie;
-BinkMovie* binkMovieCreate();
-// Initialises the player with the Direct3D device and the DirectSound object.
-void binkMovieInit(BinkMovie* player, void* device, void* directSound);
-// The per-frame update the main loop runs on odd passes.
-void binkMovieUpdate(BinkMovie* player);
-void binkMovieDelete(BinkMovie* player);
-// Plays a movie file by name (null: the decoder's own logo) to its end; the flag and the two
-// words are the callers' and not used; the subtitle id names the movie's subtitle table.
-int32_t binkMoviePlay(BinkMovie* player, const char* name, int32_t flag, uint32_t word1, uint32_t word2,
-                      uint32_t subtitleId);
+class BinkMovie {
+ public:
+  virtual ~BinkMovie();
+  // Sets up the movie folder and the sound output; returns 0. The device is not used.
+  virtual int32_t Init(void* device, void* directSound);
+  // Plays the movie to its end (null: the library's own logo); returns 0.
+  virtual int32_t Play(const char* fileName, int32_t flag, uint32_t unused1, uint32_t unused2,
+                       uint32_t subtitleMovieId);
+  virtual int32_t Reserved(uint32_t unused1, uint32_t unused2);  // returns 0
+  // 2 when no movie is open, 0 while one is; the main loop calls it on odd passes.
+  virtual int32_t Update();
+  // Closes the open movie.
+  virtual void Stop();
+  virtual void Idle();  // does nothing
+};
 // The movie volume, 1.0 full: set on the open movie, or kept for the next one.
 void bink_movie_set_volume(float volume);
-// The player object the main loop keeps.
 extern BinkMovie* gBinkMovie;

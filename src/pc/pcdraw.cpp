@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "core/le.h"
+#include "host/le.h"
 #include "core/platform/vyx/plat.h"
 #include "host/d3d8.h"
 #include "pc/pcneeds.h"

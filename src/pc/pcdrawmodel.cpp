@@ -2,7 +2,7 @@
 // models), the shadow-buffer matrix, and the opaque sections of a level of detail.
 #include <cstring>
 
-#include "core/le.h"
+#include "host/le.h"
 #include "core/platform/vyx/plat.h"
 #include "pc/pcdraw.h"
 #include "pc/pcneeds.h"

@@ -1,6 +1,6 @@
 // Texture bindings behind the render-state cache, and the textures of a material's stages with
 // the shadow-buffer stages of shadow receivers.
-#include "core/le.h"
+#include "host/le.h"
 #include "host/d3d8.h"
 #include "pc/pcdevice.h"
 #include "pc/pcdraw.h"

@@ -6,6 +6,7 @@
 
 // --- settings file: core/platform/vyx/settings.h ---
 #include "core/platform/vyx/settings.h"
+#include "pc/pcpipeset.h"
 
 // --- window and platform (the window itself: core/platform/vyx/pcwin.h) ---
 struct HostWindow;
@@ -13,7 +14,7 @@ struct HostWindow;
 #include "core/platform/vyx/pcservices.h"
 
 // --- render lists, primitives, shadows, resources, text (subsystem 2) ---
-int32_t textGetLanguage();  // 0 English, 1 French, 2 Spanish, 3 German, 4 Italian
+#include "render/text.h"  // textGetLanguage
 struct VERTEX_BUFFER;
 extern VERTEX_BUFFER gLShadowVB[2];  // made by the shadow code, released with the renderer's own
 extern VERTEX_BUFFER gRenderListT1VB[2], gRenderListT2VB[2];  // the render lists' dynamic buffers
@@ -27,7 +28,7 @@ void xbprim_release_dynamic_VBs();
 void xbox_shadow_create_resources();
 void xbox_shadow_release_resources();
 void xbox_shadow_restore_resources();
-void xbox_draw_loading_progress(float x, float y);
+void xbox_draw_streaming_icon(float x, float y);
 extern uint8_t gLevelStreamingBusy;
 void xbresource_release_device_objects();   // device objects of every packed resource in use
 void xbresource_restore_device_objects();
@@ -37,7 +38,6 @@ extern Texture_Palette gSystemTextures[2];
 extern uint8_t gSystemTexturesLoaded[2];
 void rend_release_system_textures();  // the second pack is loaded unless the language is 2 or 4
 void xbprim_reset_recorder_colours();  // the recorder's last material-colour and light-colour pointers
-bool MoveWindow(HostWindow* window, int x, int y, int width, int height, bool repaint);
 
 // --- later parts of this back end (drawing, shaders, movies, screen effects, skinning) ---
 void rend_clear_draw_stats();

@@ -1,6 +1,9 @@
-// The two pipelines' function sets, as the pipeline installer fills the renderer's slot table
-// from them, and the installer's hand-off of the pipeline-dependent pre-draw routines.
-#include "core/platform/vyx/settings.h"
+// The two pipelines' function sets, the choice between them from the adapter's capabilities, the
+// installer that fills the renderer's slot table from one and hands its pre-draw routines to
+// the shader library, and the settings' texture limits for an adapter.
+#include "pc/pcpipeset.h"
+
+#include "core/platform/vyx/plat.h"
 #include "pc/pcpipes.h"
 #include "pc/pcshaders.h"
 #include "pc/pcshadertables.h"
@@ -85,3 +88,38 @@ const REND_PIPELINE_SET* rend_pipeline_set(int32_t kind) {
 }
 
 void shaders_install_pipeline_setups(const REND_PIPELINE_FN setups[4]) { shaders_store_pipeline_setups(setups); }
+
+REND_PIPELINE_FN rend_pipeline_table[kPipeSlotCount];
+int32_t gPipelineKind = 0;
+
+namespace {
+void rend_pipeline_reserved() {}
+}  // namespace
+
+void rend_clamp_texture_settings(int32_t adapter) { rend_clamp_texture_settings_to(rend_get_adapter_caps(adapter)); }
+
+int32_t rend_choose_pipeline(const RendAdapterCaps& adapter) {
+  return (adapter.vertexShaderVersion >= 0x100 && adapter.pixelShaderVersion >= 0x101) ? 2 : 1;
+}
+
+void rend_install_pipeline() { rend_install_pipeline_kind(rend_current_adapter_kind()); }
+
+void rend_install_pipeline_kind(int32_t kind) {
+  gPipelineKind = kind;
+  if (kind == 1) {
+    plat_debug_printf("Using T&L Pipeline.\r\n");
+  } else if (kind == 2) {
+    plat_debug_printf("Using Limited Vertex Shader Pipeline.\r\n");
+  } else {
+    plat_debug_printf("WARNING: Invalid Rendering Pipeline Set!\r\n");
+    gPipelineKind = 0;
+    return;
+  }
+  const REND_PIPELINE_SET* set = rend_pipeline_set(kind);
+  for (int i = 0; i < kPipeSlotCount; ++i) {
+    REND_PIPELINE_FN fn = (set && i < 12) ? set->slots[i] : nullptr;
+    rend_pipeline_table[i] = fn ? fn : rend_pipeline_reserved;
+  }
+  if (set) shaders_install_pipeline_setups(set->shaderSetups);
+}
+

@@ -1,13 +1,20 @@
 #pragma once
 // The Direct3D back end's device core: start-up and shutdown, the frame, viewports and clears,
-// the gamma ramp, the screen globals, and the graphics log writer.
+// the gamma ramp and the screen globals.
 #include <cstdint>
 
+#include "core/platform/vyx/d3dlog.h"
+#include "core/platform/vyx/pcwin.h"
 #include "host/d3d8.h"
+#include "pc/pcpipeset.h"
 
 struct xmathMatrix;
 
 // --- start-up, shutdown ---
+// Core reaches the back end through these hooks: the adapter's capabilities for the settings,
+// the device for textures from image files, the front buffer for screenshots, and the drawing
+// of the failure pages. rend_init installs them first.
+void rend_install_core_hooks();
 // 0 ok, 1 no Direct3D, 2 no adapter, 3 no usable mode, 4 device creation failed.
 int32_t rend_init();
 void rend_init_resources();
@@ -45,18 +52,16 @@ IDirect3DDevice8* rend_get_device();
 uint8_t rend_check_device();
 void rend_set_z_enable_and_write(uint32_t zEnable, uint32_t zWrite);
 
-// Formats one piece of text and appends it to "d3d.log" and the debugger output.
-void d3d_log_printf(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
 // --- screen and device state ---
-extern uint32_t gScreenWidthPixels, gScreenHeightPixels, gScreenDepth;
+// gScreenWidthPixels, gScreenHeightPixels and gPresentCount are the window's (core/platform/vyx/pcwin.h).
+extern uint32_t gScreenDepth;
 extern uint32_t gScreenWidthCopy, gScreenHeightCopy;
 extern D3DVIEWPORT8 gScreenViewport;
 extern float gScreenAspect, gAspectCorrection, gFovScale;
 extern uint32_t gClearMask;
 extern uint32_t gPresentEnable;
 extern uint8_t gInScene;
-extern uint32_t gPresentCount;
 extern uint32_t gDeviceReady;
 extern uint32_t gTickCount60;
 extern uint8_t gSkipRender;

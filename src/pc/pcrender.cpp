@@ -22,15 +22,15 @@
 #include "pc/tnlrend.h"
 #include "render/appresource.h"
 #include "render/neighbours.h"
+#include "render/renderxbox.h"
 
-uint32_t gScreenWidthPixels = 640, gScreenHeightPixels = 480, gScreenDepth = 32;
+uint32_t gScreenDepth = 32;
 uint32_t gScreenWidthCopy = 640, gScreenHeightCopy = 480;
 D3DVIEWPORT8 gScreenViewport{0, 0, 640, 480, 0.0f, 1.0f};
 float gScreenAspect = 640.0f / 480.0f, gAspectCorrection = 1.0f, gFovScale = 1.2f;
 uint32_t gClearMask = 1;
 uint32_t gPresentEnable = 0;
 uint8_t gInScene = 0;
-uint32_t gPresentCount = 0;
 uint32_t gDeviceReady = 0;
 uint8_t gSkipRender = 0;
 uint32_t gFramesBehind = 0;
@@ -60,6 +60,13 @@ IDirect3DDevice8* device() { return gCurrentAdapter ? gCurrentAdapter->device : 
 
 // --- start-up ---------------------------------------------------------------------------------
 
+void rend_install_core_hooks() {
+  rend_set_adapter_caps_source(rend_get_adapter_caps);
+  pc_set_texture_device_source(rend_get_device);
+  pc_set_screenshot_writer(rend_save_front_buffer);
+  plat_set_text_page_hook(xbox_draw_text_page);
+}
+
 int32_t rend_init() {
   d3d_log_printf("Initializing DirectX Graphics...\r\n");
   gD3D = nullptr;
@@ -69,6 +76,8 @@ int32_t rend_init() {
   gPreDrawFunc = nullptr;
   gTickCount60 = 0;
   gFovScale = 1.2f;
+
+  rend_install_core_hooks();
 
   // The GL device draws into the game window's SDL window (its own hidden one without it).
   d3d8host::set_window_lookup([](void* window) { return host_sdl_window(static_cast<HWND>(window)); });
@@ -240,7 +249,7 @@ void rend_end_scene() {
   if (gInScene && dev) {
     if (gLevelStreamingBusy) {
       tnlrend_load_identity_transforms();
-      xbox_draw_loading_progress(350.0f, 350.0f);
+      xbox_draw_streaming_icon(350.0f, 350.0f);
     }
     if (d3d_check_result(gD3DResult = dev->EndScene())) d3d_log_printf("  EndScene() fails!\r\n");
     if (d3d_check_result(gD3DResult = dev->Present(nullptr, nullptr, nullptr, nullptr)))

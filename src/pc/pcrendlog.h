@@ -1,8 +1,9 @@
 #pragma once
-// The render log "d3d.log" and the facts about Direct3D formats and results that every part of
-// the back end uses. d3d_log_printf itself is declared in pc/pcrend.h.
+// The facts about Direct3D formats and results that every part of the back end uses, and the
+// graphics log they are written to.
 #include <cstdint>
 
+#include "core/platform/vyx/d3dlog.h"
 #include "host/d3d8.h"
 
 // False for 0 without logging; otherwise logs the result's text and returns true.
@@ -13,5 +14,3 @@ uint8_t GetColorBits(D3DFORMAT format);
 uint8_t GetAlphaBits(D3DFORMAT format);
 uint8_t GetDepthBits(D3DFORMAT format);
 uint8_t GetStencilBits(D3DFORMAT format);
-// Starts a new run of the log: the next line truncates the file and writes the header (tests).
-void d3d_log_restart();

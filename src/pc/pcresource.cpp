@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "core/le.h"
+#include "host/le.h"
 #include "core/platform/vyx/plat.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include <memory>
 #include <unordered_map>
 
-#include "core/le.h"
+#include "host/le.h"
 #include "core/platform/vyx/plat.h"
 #include "core/platform/vyx/settings.h"
 #include "pc/pcrend.h"

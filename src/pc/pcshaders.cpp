@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "core/le.h"
+#include "host/le.h"
 #include "core/platform/vyx/plat.h"
 #include "pc/pcpipes.h"
 #include "pc/pcrend.h"

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "core/platform/vyx/settings.h"
+#include "pc/pcpipeset.h"
 #include "pc/pcshadertables.h"
 
 // What the library asks of the device. The renderer start-up points gShaderDevice at the

@@ -3,7 +3,7 @@
 
 #include <cstring>
 
-#include "core/le.h"
+#include "host/le.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "core/le.h"
+#include "host/le.h"
 #include "core/platform/vyx/plat.h"
 #include "pc/pcrend.h"
 #include "host/win32.h"

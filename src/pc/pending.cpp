@@ -16,19 +16,25 @@ void pcscreenfx_flush_to_backbuffer() { PENDING_CALL(); }
 RENDER_TARGET gEffectsBuffer2;
 
 // placeholder until the movie player lands
-BinkMovie* binkMovieCreate() {
-  PENDING_CALL();
-  return nullptr;
-}
-void binkMovieInit(BinkMovie*, void*, void*) { PENDING_CALL(); }
-void binkMovieUpdate(BinkMovie*) { PENDING_CALL(); }
-void binkMovieDelete(BinkMovie*) { PENDING_CALL(); }
-int32_t binkMoviePlay(BinkMovie*, const char*, int32_t, uint32_t, uint32_t, uint32_t) {
-  PENDING_CALL();
+BinkMovie* gBinkMovie = nullptr;
+BinkMovie::~BinkMovie() { pending::record("BinkMovie::~BinkMovie"); }
+int32_t BinkMovie::Init(void*, void*) {
+  pending::record("BinkMovie::Init");
   return 0;
 }
+int32_t BinkMovie::Play(const char*, int32_t, uint32_t, uint32_t, uint32_t) {
+  pending::record("BinkMovie::Play");
+  return 0;
+}
+int32_t BinkMovie::Reserved(uint32_t, uint32_t) { return 0; }
+int32_t BinkMovie::Update() {
+  pending::record("BinkMovie::Update");
+  return 2;
+}
+void BinkMovie::Stop() { pending::record("BinkMovie::Stop"); }
+void BinkMovie::Idle() {}
+// placeholder until the movie player lands
 void bink_movie_set_volume(float) { PENDING_CALL(); }
-BinkMovie* gBinkMovie = nullptr;
 
 // placeholder until the screen effects lands
 void pcscreenfx_init() { PENDING_CALL(); }

@@ -6,3 +6,7 @@ void particlemgr_init();
 void particlemgr_update();
 void particlemgr_shutdown();
 void load_particle_set(int32_t set);
+
+struct PSYSDEF;
+// Registers a particle-system definition of a loaded bundle.
+void register_particle_system_def(PSYSDEF* definition);

@@ -1,12 +1,10 @@
 // Placeholders for calls into this subsystem made before it is built. Each records its name
 // (core/pending.h) and does nothing else; the work that builds a call's module removes it here.
 #include "core/pending.h"
-
-#include "render/neighbours.h"
+#include "psys/ParticleManager.h"
 
 // placeholder until the particle manager lands
 void register_particle_system_def(PSYSDEF*) { PENDING_CALL(); }
-#include "psys/ParticleManager.h"
 #include "psys/effects.h"
 #include "psys/fxprims.h"
 #include "psys/glass.h"
@@ -36,11 +34,14 @@ void fxlight_update_all() { PENDING_CALL(); }
 void shockwaveUpdateAll() { PENDING_CALL(); }
 
 // placeholder until the lightning effects land.
-struct LEVEL_OBJECT;
 void lightningStopElectrocution(LEVEL_OBJECT*) { PENDING_CALL(); }
 
-
-#include "sound/sndneeds.h"
-
-// placeholder until the senses view lands
-float gSensesVision = 0.0f;
+// placeholder until the noise functions land
+void noise_channel_init(NOISE_CHANNEL*, uint32_t, float) { PENDING_CALL(); }
+float noise_channel_sample(NOISE_CHANNEL*) {
+  PENDING_CALL();
+  return 0.0f;
+}
+// placeholder until glass lands
+void glassCreateObjectPanes(SCENE_OBJECT*) { PENDING_CALL(); }
+void glassFreeObjectPanes(SCENE_OBJECT*) { PENDING_CALL(); }

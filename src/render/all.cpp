@@ -24,6 +24,7 @@ ANIM_SHARE* gAnimShares[ALL_MAX_SHARES];
 uint32_t gAnimShareCount = 0;
 
 namespace {
+ALL_CHUNK_REGISTRARS gRegistrars{};
 constexpr uint32_t ID_MODE = chunkId("MODE"), ID_LODY = chunkId("LODY"), ID_SHAD = chunkId("SHAD"),
                    ID_ANIM = chunkId("ANIM"), ID_GEOM = chunkId("GEOM"), ID_MATL = chunkId("MATL"),
                    ID_TX04 = chunkId("TX04"), ID_TX08 = chunkId("TX08"), ID_TX24 = chunkId("TX24"),
@@ -259,12 +260,13 @@ void* handleCutscene(Chunk& c) {
   ASSERT(!c.reference, "Can't have duplicate of a CUTSCENE_HEADER!");
   ASSERT(c.size >= 1, "%s", kBadChunk);
   gCutsceneStamp = c.body[0];
-  cutsceneRegister(reinterpret_cast<CUTSCENE_HEADER*>(c.body));
+  if (gRegistrars.cutsceneRegister) gRegistrars.cutsceneRegister(reinterpret_cast<CUTSCENE_HEADER*>(c.body));
   return c.body;
 }
 
 void* handleParticles(Chunk& c) {
-  register_particle_system_def(reinterpret_cast<PSYSDEF*>(c.body));
+  if (gRegistrars.registerParticleSystemDef)
+    gRegistrars.registerParticleSystemDef(reinterpret_cast<PSYSDEF*>(c.body));
   return c.body;
 }
 
@@ -536,3 +538,5 @@ void allUnloadBin(uint32_t bin) {
   for (uint32_t i = 0; i < gAllBins[bin].count; ++i) std::free(gAllBins[bin].entries[i]);
   gAllBins[bin].count = 0;
 }
+
+void allSetChunkRegistrars(const ALL_CHUNK_REGISTRARS& registrars) { gRegistrars = registrars; }

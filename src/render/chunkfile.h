@@ -9,7 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "core/le.h"
+#include "host/le.h"
 
 struct PCFILE;
 

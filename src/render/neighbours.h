@@ -20,9 +20,14 @@ struct MeshIndexBuffer;
 void xbox_show_loading_progress(float x, float y);
 #include "render/xball.h"  // the model fix-up after a load
 
-// Cutscenes (camera) and particle definitions (psys).
-void cutsceneRegister(CUTSCENE_HEADER* descriptor);
-void register_particle_system_def(PSYSDEF* definition);
+// Cutscene descriptors and particle definitions belong to subsystems above the renderer (the
+// cameras and the effects): the bundle loader hands those chunks to the registrars the game
+// installs at start-up. A chunk without a registrar is loaded and kept, but registered nowhere.
+struct ALL_CHUNK_REGISTRARS {
+  void (*cutsceneRegister)(CUTSCENE_HEADER* descriptor);
+  void (*registerParticleSystemDef)(PSYSDEF* definition);
+};
+void allSetChunkRegistrars(const ALL_CHUNK_REGISTRARS& registrars);
 
 // Device objects of the Direct3D back end (pc).
 void pcresource_create_texture(const uint32_t descriptor[5], uint8_t* videoPart, uint32_t videoBytes,

@@ -1,6 +1,9 @@
 // Placeholders for calls into this subsystem made before it is built. Each records its name
 // (core/pending.h) and does nothing else; the work that builds a call's module removes it here.
+#include "core/gamestate.h"
+#include "core/main.h"
 #include "core/pending.h"
+#include "pc/pcrend.h"
 
 #include "render/neighbours.h"
 
@@ -20,7 +23,21 @@ void xbox_show_loading_progress(float, float) { PENDING_CALL(); }
 // placeholder until the world lands
 uint32_t gWorldRecordedFlags = 0;
 SCENE* gSceneList = nullptr;
-void worldInit() { PENDING_CALL(); }
+// The start values of the counters and the buffer indexes are set already, so that the frame
+// loop flips them from where the world's first initialisation puts them.
+void worldInit() {
+  PENDING_CALL();
+  static bool initialised = false;
+  gWorldTime = 0.0f;
+  gFramesBehind = 0;
+  if (!initialised) {
+    gFrameTime = 0.0f;
+    gFrameCount = gTotalFrameCount = 1;
+    gMatrixBuffer = gRenderList = 1;
+    gPrevMatrixBuffer = gOtherRenderList = 0;
+    initialised = true;
+  }
+}
 void worldLoadSharedBundles() { PENDING_CALL(); }
 void worldUpdateObjects(float) { PENDING_CALL(); }
 void worldUpdateWornObjects() { PENDING_CALL(); }
@@ -36,8 +53,8 @@ void textSelectLanguage(int32_t) { PENDING_CALL(); }
 const char* const* gTextTable = nullptr;
 
 // placeholder until the sprite textures lands
-void vramLoadSpriteTextures(const char*) { PENDING_CALL(); }
-void vramFreeSpriteTextures() { PENDING_CALL(); }
+void vramtexLoad(const char*) { PENDING_CALL(); }
+void vramtexUnload() { PENDING_CALL(); }
 
 // placeholder until the printer lands
 void PrintInit(int32_t) { PENDING_CALL(); }
@@ -56,11 +73,18 @@ uint32_t gOtherRenderList = 1;
 void set_default_vertex_shader_constants() { PENDING_CALL(); }
 void render_list_draw_frame_rate() { PENDING_CALL(); }
 
-// placeholder until scene objects lands
-struct MODEL;
-const MODEL* gPlayerSceneObjectModel = nullptr;
-uint32_t gMatrixBuffer = 0;
-uint32_t gPrevMatrixBuffer = 1;
+// placeholder until the world lands: the visible cameras of the frame
+#include "render/sceneneeds.h"
+CAMERA* gVisibleCameras[8] = {};
+int32_t gVisibleCameraCount = 0;
+// placeholder until the camera set-up lands
+int32_t gScreenHeight = 448;
+// placeholder until the scene lights land
+void lightDestroyRoomLights(int32_t) { PENDING_CALL(); }
+// placeholder until the object shadows land
+void shadowDestroyRoomShadows(int32_t) { PENDING_CALL(); }
+// placeholder until the animation path display lands
+void debugRecordAnimPath(const xmathMatrix*, const ANIMATION*) { PENDING_CALL(); }
 
 // placeholder until the loading screens lands
 void xbox_show_quickie_image(const char*) { PENDING_CALL(); }
@@ -70,7 +94,6 @@ void xbox_show_quickie_image(const char*) { PENDING_CALL(); }
 
 // placeholder until the text tables lands
 
-#include "sound/sndneeds.h"
 
 // placeholder until the text tables land
 int32_t textGetLanguage() {
@@ -93,14 +116,9 @@ void xbox_shadow_release_resources() { PENDING_CALL(); }
 // placeholder until the shadow code lands
 void xbox_shadow_restore_resources() { PENDING_CALL(); }
 // placeholder until the loading screens lands
-void xbox_draw_loading_progress(float, float) { PENDING_CALL(); }
+void xbox_draw_streaming_icon(float, float) { PENDING_CALL(); }
 // placeholder until the level streaming lands
 uint8_t gLevelStreamingBusy = 0;
-// placeholder until render cameras land
-const float* snd_camera_prev_matrix() {
-  PENDING_CALL();
-  return nullptr;
-}
 // placeholder until the render lists lands: their dynamic buffer records
 VERTEX_BUFFER gRenderListT1VB[2] = {};
 VERTEX_BUFFER gRenderListT2VB[2] = {};

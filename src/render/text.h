@@ -2,6 +2,8 @@
 // Localised text tables.
 #include <cstdint>
 
+// The language of the text tables: 0 English, 1 French, 2 Spanish, 3 German, 4 Italian.
+int32_t textGetLanguage();
 // Selects the text tables of a language (0 English, 1 French, 2 Spanish, 3 German, 4 Italian).
 void textSelectLanguage(int32_t language);
 // The UI texts of the current language, indexed by text id (null before a language is chosen).

@@ -2,5 +2,5 @@
 // The sprite texture set.
 #include <cstdint>
 
-void vramLoadSpriteTextures(const char* baseName);
-void vramFreeSpriteTextures();
+void vramtexLoad(const char* baseName);
+void vramtexUnload();

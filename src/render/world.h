@@ -41,3 +41,7 @@ void worldSubmitFrame(int32_t previousPassDrawn);
 void worldDraw();
 void worldReapDestroyed();
 extern uint32_t gWorldRecordedFlags;
+
+// The current camera's view matrix of the previous frame (16 floats, row vectors, translation
+// in the last row), or null when there is no current camera: the sound listener's ear.
+const float* snd_camera_prev_matrix();

@@ -3,7 +3,7 @@
 
 #include <cstring>
 
-#include "core/le.h"
+#include "host/le.h"
 #include "core/platform/vyx/plat.h"
 #include "pc/pcrend.h"
 #include "pc/pcshadertables.h"

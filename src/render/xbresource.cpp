@@ -5,7 +5,7 @@
 #include <cstring>
 #include <strings.h>
 
-#include "core/le.h"
+#include "host/le.h"
 #include "core/platform/vyx/plat.h"
 #include "render/appresource.h"
 #include "render/chunkfile.h"

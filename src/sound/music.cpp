@@ -60,6 +60,8 @@ constexpr uint32_t kSubtitleSpeed = 100;
 
 bool plain_loading_busy() { return !async_is_file_closed(); }
 bool (*gLoadingBusy)() = plain_loading_busy;
+bool no_boss_panel() { return false; }
+bool (*gBossPanelShown)() = no_boss_panel;
 
 bool gStartPending = false;
 bool gPlaying = false;
@@ -91,6 +93,7 @@ const MUSIC_TRACK* track_of(int32_t track) {
 
 void musicSetLoadingTest(bool (*busy)()) { gLoadingBusy = busy ? busy : plain_loading_busy; }
 bool musicLoadingBusy() { return gLoadingBusy(); }
+void musicSetBossPanelTest(bool (*shown)()) { gBossPanelShown = shown ? shown : no_boss_panel; }
 
 void musicInit() {
   gMusicLevel = float(gMusicVolume) / 100.0f;
@@ -125,7 +128,7 @@ void musicPlayTrack(int32_t track, int32_t loop) {
 }
 
 void musicPlayKindForMission(int32_t kind, int32_t n) {
-  if ((n == -1 && (gBossHudFlags & 1)) || kind == gMusicKind) return;
+  if ((n == -1 && gBossPanelShown()) || kind == gMusicKind) return;
   const uint32_t mission = gMission & 0xFFFF;
   if (mission > 15) return;
   int32_t seen = 0;
@@ -232,7 +235,7 @@ void moviePlay(int32_t id) {
   sndsys_stop_all();
   inputCopyMasterPad();
   musicUpdate();
-  binkMoviePlay(gBinkMovie, name, 1, 0x4008000, 0, uint32_t(id));
+  if (gBinkMovie) gBinkMovie->Play(name, 1, 0x4008000, 0, uint32_t(id));
 }
 
 bool musicPlaying() { return gPlaying; }

@@ -59,6 +59,9 @@ int32_t movieUnlockBit(int32_t id);
 // level-group requests and stacked loads). Until then: while the file reader has a file open.
 void musicSetLoadingTest(bool (*busy)());
 bool musicLoadingBusy();
+// Whether the boss health panel is shown (bit 0 of the HUD's boss flags); the HUD installs the
+// test. Until then no panel is shown.
+void musicSetBossPanelTest(bool (*shown)());
 // Read-outs of the music state.
 bool musicPlaying();
 bool musicStartPending();

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <string>
 
-#include "core/le.h"
+#include "host/le.h"
 #include "core/platform/vyx/plat.h"
 #include "sound/snddrv.h"
 #include "sound/sndfile.h"

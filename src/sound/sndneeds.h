@@ -3,7 +3,7 @@
 // with its owner; those not built yet are recording placeholders in the owner's pending.cpp.
 #include <cstdint>
 
-#include "core/game.h"
+#include "core/gamestate.h"
 #include "core/main.h"
 #include "core/platform/vyx/pcfile.h"
 #include "core/platform/vyx/pcwin.h"
@@ -21,23 +21,21 @@ extern HWND gMainWindow;    // the game window
 void inspectorPrint(const char* text, float x, float y);
 
 
-// Texts (render): 1 is French.
-int32_t textGetLanguage();
-// The current camera's view matrix of the previous frame (16 floats, row vectors, translation
-// in the last row), or null when there is no current camera (render).
-const float* snd_camera_prev_matrix();
-// The player's position (3 floats), refreshed every frame (collision).
-const float* snd_player_position();
-// The senses view's strength 0..1 (psys).
-extern float gSensesVision;
+// Texts (render): textGetLanguage, where 1 is French; the current camera's matrix of the
+// previous frame: snd_camera_prev_matrix (render).
+#include "render/text.h"
+#include "render/world.h"
+// The player's position (3 floats), refreshed every frame, or null without a player: the game
+// above installs its source at start-up; without one there is no player. The senses view's
+// strength is the shared gSensesVision.
+using SndPlayerPositionSource = const float* (*)();
+void sndsys_set_player_position_source(SndPlayerPositionSource source);
 
 // Subtitles (render): starts the subtitles of a dialogue line; the sound code passes 100.
 void subtitlesStartSpeech(uint32_t textId, uint32_t speed);
 // A 3-D line of the debug drawing (render).
 void add_prim_3d_line(const float* from, const float* to, uint32_t colour);
 
-// The boss health panel's flags; bit 0 while it is shown (frontend).
-extern uint32_t gBossHudFlags;
 // Copies the master pad record into its copies (core).
 void inputCopyMasterPad();
 

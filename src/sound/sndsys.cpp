@@ -20,6 +20,7 @@ uint8_t gShowSoundStats = 0;
 uint8_t gShowSoundEmitters = 0;
 
 namespace {
+SndPlayerPositionSource gPlayerPositionSource = nullptr;
 
 float gListener[16];
 int32_t gActive = 0;
@@ -116,7 +117,8 @@ int32_t pitch_cents_of(float factor) {
 }
 
 void update_listener() {
-  sndsys_listener_from(snd_camera_prev_matrix(), gSensesVision, snd_player_position(), gListener);
+  sndsys_listener_from(snd_camera_prev_matrix(), gSensesVision, gPlayerPositionSource ? gPlayerPositionSource() : nullptr,
+                       gListener);
 }
 
 void start_channel(SNDSYS_CHANNEL* ch, uint32_t request) {
@@ -424,3 +426,5 @@ void sndsys_listener_from(const float* camera, float senses, const float* player
 int32_t sndsys_global_pitch() { return gGlobalPitch; }
 int32_t sndsys_active_channels() { return gActive; }
 float sndsys_effects_scale() { return gEffectsScale; }
+
+void sndsys_set_player_position_source(SndPlayerPositionSource source) { gPlayerPositionSource = source; }

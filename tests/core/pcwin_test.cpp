@@ -1,5 +1,4 @@
-// The game window: its procedure's mouse and focus state, screenshots, the graphics start-up
-// and the timing defaults.
+// The game window: its procedure's mouse and focus state, screenshots and the timing defaults.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -102,22 +101,4 @@ TEST(Timing, DefaultsAndNoopSets) {
   EXPECT_EQ(gRegionUS, 1);
   EXPECT_EQ(plat_noop_begin_set(3), 0);
   plat_noop_end_set(3);
-}
-
-TEST(GraphicsStartup, StartsTheReaderAndRendererAndShowsBlack) {
-  pending::clear();
-  gGammaScale = 0.5f;
-  d3d8host::set_device_kind(d3d8host::DeviceKind::Trace);
-  d3d8host::clear_trace();
-  pc_graphics_startup();
-  ASSERT_NE(rend_get_device(), nullptr);
-  // The device's first work: the back buffer cleared to opaque black, then presented.
-  std::vector<std::string> first;
-  for (const auto& c : d3d8host::trace())
-    if (c.method == "Clear" || c.method == "Present") first.push_back(c.text());
-  ASSERT_GE(first.size(), 2u);
-  EXPECT_EQ(first[0], "Clear(0, 0, 7, 4278190080, 1065353216, 0)");
-  EXPECT_EQ(first[1].rfind("Present(", 0), 0u);
-  EXPECT_FLOAT_EQ(gGammaScale, 1.0f);
-  rend_shutdown();
 }

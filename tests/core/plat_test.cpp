@@ -8,6 +8,8 @@
 #include <string>
 
 #include "core/pending.h"
+#include "core/platform/asyncfile.h"
+#include "pc/pcrend.h"
 #include "core/platform/vyx/plat.h"
 #include "support/calls.h"
 #include "support/clock.h"
@@ -55,6 +57,70 @@ TEST(FatalPageDeathTest, ShowsTheMessageForTenSecondsAndExitsWithOne) {
   // "F(732): " and the text make 128 characters: three message lines, and the page still ends.
   std::string text(120, 'x');
   EXPECT_EXIT(failAt732(text.c_str()), testing::ExitedWithCode(1), "page: ordered=1 texts=(4|0)\n");
+}
+
+TEST(FatalPageDeathTest, BeforeTheRendererCanDrawThePageReachesOnlyTheLogAndStandardError) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  std::filesystem::remove("d3d.log");
+  EXPECT_EXIT(
+      {
+        plat_set_text_page_hook(nullptr);
+        failAt732("No renderer yet");
+      },
+      testing::ExitedWithCode(1),
+      "\\*\\* FATAL ERROR \\*\\* - \\( F\\(732\\): No renderer yet \\)\n"
+      "(.|\n)*page: ordered=0 texts=0\n");
+  std::FILE* f = std::fopen("d3d.log", "rb");
+  ASSERT_NE(f, nullptr);
+  char text[4096] = {};
+  size_t n = std::fread(text, 1, sizeof text - 1, f);
+  std::fclose(f);
+  EXPECT_NE(std::string(text, n).find("** FATAL ERROR ** - ( F(732): No renderer yet )"), std::string::npos);
+}
+
+namespace {
+// What a text-page hook was handed: each line's place, text id and words, and the page's own
+// values.
+struct SeenPage {
+  uint32_t clear = 0, recorded = 2;
+  std::vector<std::string> lines;
+};
+SeenPage gSeen;
+void capturePage(const PLAT_TEXT_PAGE& page) {
+  gSeen.clear = page.clearColour;
+  gSeen.recorded = page.recorded;
+  for (int32_t i = 0; i < page.lineCount; ++i) {
+    const PLAT_TEXT_LINE& l = page.lines[i];
+    gSeen.lines.push_back(std::to_string(l.x) + "," + std::to_string(l.y) + " " + std::to_string(l.textId) + " " +
+                          l.text);
+  }
+}
+struct PageShown {};
+}  // namespace
+
+TEST(TextPage, TheDiscErrorScreenHandsItsLinesToTheInstalledHook) {
+  plat_init();  // the lock the screen enters
+  gSeen = {};
+  plat_set_text_page_hook(capturePage);
+  plat_set_disc_error_hook([] { throw PageShown{}; });
+  pending::clear();
+  EXPECT_THROW(plat_disc_error(), PageShown);
+  SetThreadPriority(GetCurrentThread(), THREAD_PRIORITY_NORMAL);
+  EXPECT_EQ(gSeen.clear, 0xFF000000u);
+  EXPECT_EQ(gSeen.recorded, 0u);
+  EXPECT_EQ(gSeen.lines, (std::vector<std::string>{"30,80 485 There's a problem with the disc you're using.",
+                                                   "30,100 486 It may be dirty or damaged."}));
+  // The hook does the drawing: nothing of the renderer was called around it.
+  EXPECT_EQ(test_support::count(pending::calls(), "rend_begin_scene"), 0u);
+
+  // Without a hook the screen draws nothing and still logs the file.
+  plat_set_text_page_hook(nullptr);
+  EXPECT_THROW(plat_disc_error(), PageShown);
+  SetThreadPriority(GetCurrentThread(), THREAD_PRIORITY_NORMAL);
+  EXPECT_EQ(test_support::count(pending::calls(), "rend_begin_scene"), 0u);
+  EXPECT_FALSE(plat_draw_text_page(PLAT_TEXT_PAGE{}));
+  plat_set_disc_error_hook(nullptr);
+  rend_install_core_hooks();
 }
 
 TEST(FatalPageDeathTest, HaltStopsWithoutAPage) {

@@ -1,5 +1,5 @@
 // The settings file: a fresh run, corrections of bad values, safe saves, kept lines, NOMUSIC,
-// texture limits, the pipeline, joystick models and key names.
+// texture limits, joystick models and key names.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -13,10 +13,7 @@
 #include "core/pending.h"
 #include "core/platform/vyx/inifile.h"
 #include "core/platform/vyx/settings.h"
-#include "render/text.h"
-
-int32_t textGetLanguage();
-
+#include "core/gamestate.h"
 #include "core/xbinput.h"
 
 namespace fs = std::filesystem;
@@ -390,50 +387,6 @@ TEST(TextureLimits, FiltersAndBiasAreLoweredToTheAdapter) {
   }
 }
 
-TEST(Pipeline, ChoiceFollowsTheShaderVersions) {
-  struct {
-    uint32_t vs, ps;
-    int32_t kind;
-  } cases[] = {{0x100, 0x101, 2}, {0x101, 0x104, 2}, {0x100, 0x100, 1}, {0x0, 0x101, 1}, {0, 0, 1}};
-  for (const auto& c : cases) {
-    RendAdapterCaps caps;
-    caps.vertexShaderVersion = c.vs;
-    caps.pixelShaderVersion = c.ps;
-    EXPECT_EQ(rend_choose_pipeline(caps), c.kind) << std::hex << c.vs << " " << c.ps;
-  }
-}
-
-void marker() {}
-
-TEST(Pipeline, InstallFillsEverySlotFromTheKindsSet) {
-  for (int32_t kind : {1, 2}) {
-    const REND_PIPELINE_SET* set = rend_pipeline_set(kind);
-    ASSERT_NE(set, nullptr);
-    rend_install_pipeline_kind(kind);
-    EXPECT_EQ(gPipelineKind, kind);
-    // The three reserved slots share one do-nothing function; every slot the set leaves empty
-    // gets it too, and every other slot is the set's own function.
-    REND_PIPELINE_FN reserved = rend_pipeline_table[12];
-    ASSERT_NE(reserved, nullptr);
-    EXPECT_EQ(rend_pipeline_table[13], reserved);
-    EXPECT_EQ(rend_pipeline_table[14], reserved);
-    pending::clear();
-    reserved();
-    EXPECT_TRUE(pending::calls().empty());
-    for (int i = 0; i < 12; ++i)
-      EXPECT_EQ(rend_pipeline_table[i], set->slots[i] ? set->slots[i] : reserved) << "kind " << kind << " slot " << i;
-  }
-  // The two kinds install different create slots.
-  EXPECT_NE(rend_pipeline_set(1)->slots[kPipeCreate], rend_pipeline_set(2)->slots[kPipeCreate]);
-  EXPECT_EQ(rend_pipeline_set(0), nullptr);
-  EXPECT_EQ(rend_pipeline_set(3), nullptr);
-  // An unknown kind leaves the table as it was and the kind at 0.
-  rend_pipeline_table[0] = marker;
-  rend_install_pipeline_kind(3);
-  EXPECT_EQ(gPipelineKind, 0);
-  EXPECT_EQ(rend_pipeline_table[0], marker);
-}
-
 TEST(JoystickModel, ProductNamesGiveTheirModel) {
   struct {
     const char* name;
@@ -474,10 +427,13 @@ TEST(KeyNames, TablesByLanguage) {
   for (const auto& c : cases)
     EXPECT_STREQ(pc_get_key_name_in(c.language, c.code), c.name) << c.language << " " << std::hex << c.code;
   for (int code = -1; code <= 256; ++code) ASSERT_NE(pc_get_key_name_in(0, code), nullptr);
-  // The current language comes from the text module.
-  pending::clear();
-  EXPECT_STREQ(pc_get_key_name(0xC8), pc_get_key_name_in(textGetLanguage(), 0xC8));
-  EXPECT_EQ(pending::calls().front(), "textGetLanguage");
+  // The current language is the one the start-up chose.
+  const int32_t kept = gTextLanguage;
+  for (int32_t language = 0; language < 5; ++language) {
+    gTextLanguage = language;
+    EXPECT_STREQ(pc_get_key_name(0xC8), pc_get_key_name_in(language, 0xC8)) << language;
+  }
+  gTextLanguage = kept;
 }
 
 }  // namespace

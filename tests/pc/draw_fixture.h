@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "core/le.h"
+#include "host/le.h"
 #include "core/xmath.h"
 #include "pc/pcdraw.h"
 #include "pc/pcshaders.h"

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <vector>
 
-#include "core/le.h"
+#include "host/le.h"
 #include "host/d3d8.h"
 #include "host/d3d8host.h"
 #include "pc/pcpipes.h"

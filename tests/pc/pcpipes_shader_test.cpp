@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "core/le.h"
+#include "host/le.h"
 #include "core/xmath.h"
 #include "host/d3d8.h"
 #include "host/d3d8host.h"

@@ -1,10 +1,13 @@
-// The pipeline installer's sets and the device binding of the renderer's start-up and shutdown.
+// The pipeline installer's sets, the choice of a pipeline, and the device binding of the
+// renderer's start-up and shutdown.
 #include <algorithm>
 #include <map>
 #include <string>
 #include <vector>
 
+#include "core/pending.h"
 #include "pc/pcpipes.h"
+#include "pc/pcpipeset.h"
 #include "pc/pcshaders.h"
 #include "pc/pcshadertables.h"
 #include "pc/tnlrend.h"
@@ -250,6 +253,54 @@ TEST_F(PipelineBinding, StartUpBindsTheDeviceAndShutdownUnbindsIt) {
   rend_shutdown();
   EXPECT_EQ(gTnlDevice, nullptr);
   EXPECT_EQ(gShaderDevice, nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(Pipeline, ChoiceFollowsTheShaderVersions) {
+  struct {
+    uint32_t vs, ps;
+    int32_t kind;
+  } cases[] = {{0x100, 0x101, 2}, {0x101, 0x104, 2}, {0x100, 0x100, 1}, {0x0, 0x101, 1}, {0, 0, 1}};
+  for (const auto& c : cases) {
+    RendAdapterCaps caps;
+    caps.vertexShaderVersion = c.vs;
+    caps.pixelShaderVersion = c.ps;
+    EXPECT_EQ(rend_choose_pipeline(caps), c.kind) << std::hex << c.vs << " " << c.ps;
+  }
+}
+
+void marker() {}
+
+TEST(Pipeline, InstallFillsEverySlotFromTheKindsSet) {
+  for (int32_t kind : {1, 2}) {
+    const REND_PIPELINE_SET* set = rend_pipeline_set(kind);
+    ASSERT_NE(set, nullptr);
+    rend_install_pipeline_kind(kind);
+    EXPECT_EQ(gPipelineKind, kind);
+    // The three reserved slots share one do-nothing function; every slot the set leaves empty
+    // gets it too, and every other slot is the set's own function.
+    REND_PIPELINE_FN reserved = rend_pipeline_table[12];
+    ASSERT_NE(reserved, nullptr);
+    EXPECT_EQ(rend_pipeline_table[13], reserved);
+    EXPECT_EQ(rend_pipeline_table[14], reserved);
+    pending::clear();
+    reserved();
+    EXPECT_TRUE(pending::calls().empty());
+    for (int i = 0; i < 12; ++i)
+      EXPECT_EQ(rend_pipeline_table[i], set->slots[i] ? set->slots[i] : reserved) << "kind " << kind << " slot " << i;
+  }
+  // The two kinds install different create slots.
+  EXPECT_NE(rend_pipeline_set(1)->slots[kPipeCreate], rend_pipeline_set(2)->slots[kPipeCreate]);
+  EXPECT_EQ(rend_pipeline_set(0), nullptr);
+  EXPECT_EQ(rend_pipeline_set(3), nullptr);
+  // An unknown kind leaves the table as it was and the kind at 0.
+  rend_pipeline_table[0] = marker;
+  rend_install_pipeline_kind(3);
+  EXPECT_EQ(gPipelineKind, 0);
+  EXPECT_EQ(rend_pipeline_table[0], marker);
 }
 
 }  // namespace

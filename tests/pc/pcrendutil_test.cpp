@@ -1,5 +1,6 @@
 // Adapters and display modes: which modes are kept and in what order, the effects rules, the
 // format lists and their walks, the present parameters and the adapter report.
+#include "core/platform/vyx/pcwin.h"
 #include "rend_fixture.h"
 #include "support/fatal.h"
 
@@ -164,6 +165,15 @@ TEST_F(Adapters, ReportAndPresentParameters) {
   EXPECT_TRUE(a->presentParams.Windowed);
   EXPECT_EQ(a->currentMode, a->desktopModeInfo);
   EXPECT_NE(log().find("  Setting Windowed Mode: 1024x600xD3DFMT_X8R8G8B8\r\n"), std::string::npos);
+  // The game window takes the windowed size.
+  ASSERT_NE(pc_create_window(nullptr), nullptr);
+  a->SetWindowedMode(800, 500);
+  int w = 0, h = 0;
+  ASSERT_TRUE(host_window_size(gMainWindow, &w, &h));
+  EXPECT_EQ(w, 800);
+  EXPECT_EQ(h, 500);
+  DestroyWindow(gMainWindow);
+  UnregisterClass(kPcWindowClassName, nullptr);
   a->SetFullScreenMode(m);
   ASSERT_NE(a->CreateD3DDevice(), nullptr);
   EXPECT_NE(log().find("  Created HAL Device.  Texture Mem = 256MB\r\n"), std::string::npos);

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <vector>
 
-#include "core/le.h"
+#include "host/le.h"
 #include "host/d3d8host.h"
 #include "pc/pcpipes.h"
 #include "pc/pcresource.h"

@@ -1,7 +1,7 @@
 // Skinned packed vertex buffers: kept in system memory beside their record.
 #include <gtest/gtest.h>
 
-#include "core/le.h"
+#include "host/le.h"
 #include "pc/pcresourcevb.h"
 #include "rend_fixture.h"
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "core/le.h"
+#include "host/le.h"
 #include "core/platform/vyx/settings.h"
 #include "host/d3d8shader.h"
 #include "pc/pcshaders.h"

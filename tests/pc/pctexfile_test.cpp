@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "core/le.h"
+#include "host/le.h"
 #include "host/d3d8.h"
 #include "pc/pctexfile.h"
 #include "rend_fixture.h"

@@ -10,7 +10,7 @@
 #include <memory>
 #include <vector>
 
-#include "core/le.h"
+#include "host/le.h"
 #include "modelwriter.h"
 #include "pc/pcresource.h"
 #include "pc/pcresourcevb.h"

@@ -10,6 +10,7 @@
 
 #include "host/bink.h"
 #include "host/mediawrite.h"
+#include "pc/binkmovie.h"
 #include "pc/pcrend.h"
 #include "sound/binkmusic.h"
 #include "sound/music.h"
@@ -39,7 +40,7 @@ class Music : public SoundTest {
     gMusicVolume = 100;
     gMovieVolume = 100;
     gMission = 3;
-    gBossHudFlags = 0;
+    musicSetBossPanelTest(nullptr);
     gMusicKind = -1;
     musicSetLoadingTest([] { return false; });
   }
@@ -135,6 +136,8 @@ TEST_F(Music, MoviesByIdNameTheirFilesAndSetTheirUnlockBits) {
   }
   gMovieUnlocks = 1;
   gMovieUnlockCount = 1;
+  BinkMovie player;
+  gBinkMovie = &player;
   pending::clear();
   moviePlay(3);
   EXPECT_EQ(gMovieUnlocks, 1u | 1u << 5);
@@ -143,12 +146,14 @@ TEST_F(Music, MoviesByIdNameTheirFilesAndSetTheirUnlockBits) {
   moviePlay(7);
   EXPECT_EQ(gMovieUnlocks, 1u | 1u << 5);
   EXPECT_EQ(gMovieUnlockCount, 2);
-  EXPECT_TRUE(test_support::inOrder(pending::calls(), {"inputCopyMasterPad", "inputCopyMasterPad", "binkMoviePlay"}));
-  EXPECT_EQ(test_support::count(pending::calls(), "binkMoviePlay"), 3u);
+  EXPECT_TRUE(
+      test_support::inOrder(pending::calls(), {"inputCopyMasterPad", "inputCopyMasterPad", "BinkMovie::Play"}));
+  EXPECT_EQ(test_support::count(pending::calls(), "BinkMovie::Play"), 3u);
   // Bits above 24 are not counted.
   gMovieUnlocks = 1u << 30 | 1u;
   moviePlay(0);
   EXPECT_EQ(gMovieUnlockCount, 1);
+  gBinkMovie = nullptr;
 }
 
 TEST_F(Music, RequestsDuringLoadingWaitForTheLoader) {
@@ -184,9 +189,9 @@ TEST_F(Music, KindRequestsPickRowsOfTheMission) {
   musicPlayKindForMission(3, 2);
   EXPECT_EQ(lines("BinkMusic_Queue(M3_SPEECH_C, Nonloop) called"), 1u);
   // With the boss panel up the first-of-kind request is ignored; no row, nothing.
-  gBossHudFlags = 1;
+  musicSetBossPanelTest([] { return true; });
   musicPlayKindForMission(2, -1);
-  gBossHudFlags = 0;
+  musicSetBossPanelTest(nullptr);
   musicPlayKindForMission(5, -1);
   EXPECT_EQ(lines("BinkMusic_Queue("), 2u);
   EXPECT_EQ(gMusicKind, 3);

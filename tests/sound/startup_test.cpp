@@ -1,6 +1,7 @@
 // The program's start-up brings the sound system up and loads the three resident banks into
 // the first three slots; the shutdown frees them and releases the sound object.
 #include "core/main.h"
+#include "game/mainloop.h"
 #include "core/platform/vyx/pcwin.h"
 #include "sound_fixture.h"
 #include "support/clock.h"

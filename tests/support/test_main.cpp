@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "game/hooks.h"
+#include "pc/pcrend.h"
 #include "support/fatal.h"
 
 // Memory the system's GL driver keeps for the life of the process (see tests/support/lsan.supp).
@@ -30,5 +32,8 @@ int main(int argc, char** argv) {
   setenv("RAVVIK_TEST_TMP", tmp.c_str(), 0);
   testing::InitGoogleTest(&argc, argv);
   plat_set_fatal_hook(test_support::throw_fatal);
+  // The layers reach the subsystems above them as they do in the program once it has started.
+  gameInstallHooks();
+  rend_install_core_hooks();
   return RUN_ALL_TESTS();
 }

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "core/le.h"
+#include "host/le.h"
 
 namespace toollib {
 

@@ -1,7 +1,7 @@
 // TGA and BMP files for tests and fuzz seeds.
 #include "imagewriter.h"
 
-#include "core/le.h"
+#include "host/le.h"
 
 namespace toollib {
 

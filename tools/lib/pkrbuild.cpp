@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "core/le.h"
+#include "host/le.h"
 #include "core/platform/PKR/pkr.h"
 
 namespace toollib {

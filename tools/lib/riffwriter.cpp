@@ -1,7 +1,7 @@
 // RIFF files for tests and fuzz seeds.
 #include "riffwriter.h"
 
-#include "core/le.h"
+#include "host/le.h"
 
 namespace toollib {
 

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <sstream>
 
-#include "core/le.h"
+#include "host/le.h"
 #include "host/d3d8shader.h"
 
 namespace toollib {

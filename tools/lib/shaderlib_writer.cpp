@@ -1,6 +1,6 @@
 #include "shaderlib_writer.h"
 
-#include "core/le.h"
+#include "host/le.h"
 
 namespace toollib {
 

@@ -1,6 +1,6 @@
 #include "sndbank_writer.h"
 
-#include "core/le.h"
+#include "host/le.h"
 
 namespace sndbank_writer {
 

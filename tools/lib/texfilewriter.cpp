@@ -1,7 +1,7 @@
 // Writer of texture files.
 #include "texfilewriter.h"
 
-#include "core/le.h"
+#include "host/le.h"
 
 namespace toollib {
 

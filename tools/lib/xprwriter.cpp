@@ -1,7 +1,7 @@
 // Writer of packed-resource files.
 #include "xprwriter.h"
 
-#include "core/le.h"
+#include "host/le.h"
 #include "render/xbresource.h"
 
 namespace toollib {

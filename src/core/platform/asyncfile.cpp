@@ -10,12 +10,7 @@
 
 #include "core/platform/vyx/pcwin.h"
 #include "core/platform/vyx/plat.h"
-#include "pc/pcrend.h"
-#include "render/Print.h"
-#include "render/all.h"
-#include "render/text.h"
-#include "render/xbprim.h"
-#include "render/xbrendlist.h"
+#include "core/platform/vyx/d3dlog.h"
 
 std::atomic<uint32_t> gDiscError{0};
 
@@ -37,6 +32,7 @@ char gPlatName[256];
 std::mutex gFailedLock;
 char gFailedFile[256];
 PlatDiscErrorHook gDiscErrorHook = nullptr;
+AsyncChunkParser gChunkParser = nullptr;
 
 const char* translate(char* buffer, const char* name) {
   std::strncpy(buffer, name ? name : "", 255);
@@ -181,11 +177,13 @@ bool CAsyncFile::pass() {
     return true;
   }
   if (c != 3) closeFile(*this);
-  if (c == 2) allParseChunks();
+  if (c == 2 && gChunkParser) gChunkParser();
   // Last: everything the read wrote is in place before the done bit can be seen.
   command.store(c | ASYNC_DONE, std::memory_order_release);
   return true;
 }
+
+void async_set_chunk_parser(AsyncChunkParser parser) { gChunkParser = parser; }
 
 void async_startup() {
   if (!gAsync) gAsync = new CAsyncFile;
@@ -404,26 +402,13 @@ void discErrorScreen() {
     std::lock_guard<std::mutex> hold(gFailedLock);
     d3d_log_printf("Disc error: cannot read %s\r\n", gFailedFile[0] ? gFailedFile : "(unknown file)");
   }
-  rend_begin_scene();
-  rend_set_scene_flag(1);
-  set_default_vertex_shader_constants();
-  xbprim_begin_frame(0);
-  uint32_t viewport[6] = {0, 0, 640, 480, 0, 0};
-  float depth[2] = {0.0f, 1.0f};
-  std::memcpy(&viewport[4], depth, sizeof depth);
-  rend_set_viewport(viewport);
-  rend_clear_viewport(7, 0xFF000000);
-  rend_set_z_enable_and_write(false, false);
-  PrintSetFont(253);
-  PrintSetColour(255, 255, 255, 255);
-  PrintSetScale(0.75f, 0.75f);
-  // Before the text tables are chosen the English lines stand in.
-  const char* first = gTextTable && gTextTable[485] ? gTextTable[485] : "There's a problem with the disc you're using.";
-  const char* second = gTextTable && gTextTable[486] ? gTextTable[486] : "It may be dirty or damaged.";
-  add_prim_text(30, 80, first, 207, 207, 207, 207);
-  add_prim_text(30, 100, second, 207, 207, 207, 207);
-  xbox_draw_text_container();
-  rend_present();
+  // The two lines of the language's text table, or their English words before the tables
+  // are chosen.
+  static const PLAT_TEXT_LINE lines[2] = {
+      {30, 80, 485, "There's a problem with the disc you're using.", 207, 207, 207, 207},
+      {30, 100, 486, "It may be dirty or damaged.", 207, 207, 207, 207},
+  };
+  plat_draw_text_page(PLAT_TEXT_PAGE{0xFF000000u, 0, {255, 255, 255, 255}, 0.75f, lines, 2});
   if (gDiscErrorHook) {
     // Tests: a hook that throws leaves here; one that returns lets the caller go on.
     gDiscErrorHook();

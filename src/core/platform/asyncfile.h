@@ -54,6 +54,10 @@ uint32_t async_get_running();
 uint32_t async_is_running();  // the same word: frames are being drawn
 
 void async_open_and_read(const char* name, void* destination, bool parseChunks);
+// A read that asks to parse chunks runs this on the worker after the read, under the lock: the
+// bundle loader's chunk parse, installed at start-up. Without it such a read only reads.
+using AsyncChunkParser = void (*)();
+void async_set_chunk_parser(AsyncChunkParser parser);
 void async_open(const char* name);
 void async_queue_read(void* destination, uint32_t length);
 void async_close();

@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <string>
 
-#include "core/le.h"
+#include "host/le.h"
 #include "core/pending.h"
 #include "core/platform/asyncfile.h"
 #include "core/platform/pkr_fixture.h"

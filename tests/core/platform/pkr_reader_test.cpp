@@ -4,7 +4,7 @@
 #include <cstring>
 #include <thread>
 
-#include "core/le.h"
+#include "host/le.h"
 #include "core/platform/pkr_fixture.h"
 
 using namespace pkrtest;

@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <map>
 
-#include "core/le.h"
+#include "host/le.h"
 #include "core/platform/pkr_fixture.h"
 
 using namespace pkrtest;

@@ -11,7 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "core/le.h"
+#include "host/le.h"
 #include "core/platform/PKR/pkr_internal.h"
 #include "core/platform/vyx/plat.h"
 

@@ -13,7 +13,7 @@
 #include <thread>
 #include <vector>
 
-#include "core/le.h"
+#include "host/le.h"
 #include "core/platform/PKR/pkr_internal.h"
 
 uint32_t bufferCRC32(const void* data, uint32_t size) {

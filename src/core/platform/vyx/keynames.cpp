@@ -3,11 +3,8 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "core/gamestate.h"
 #include "core/platform/vyx/settings.h"
-
-#include "render/text.h"
-
-int32_t textGetLanguage();  // the current text language, kept by the text module
 
 namespace {
 
@@ -119,4 +116,4 @@ const char* pc_get_key_name_in(int32_t language, int32_t scanCode) {
   return tables().names[language][scanCode];
 }
 
-const char* pc_get_key_name(int32_t scanCode) { return pc_get_key_name_in(textGetLanguage(), scanCode); }
+const char* pc_get_key_name(int32_t scanCode) { return pc_get_key_name_in(gTextLanguage, scanCode); }

@@ -13,7 +13,7 @@
 
 #include "core/platform/vyx/plat.h"
 #include "host/win32.h"
-#include "pc/pcrend.h"
+#include "core/platform/vyx/d3dlog.h"
 
 namespace {
 

@@ -9,12 +9,11 @@
 #include "core/platform/vyx/riff.h"
 #include "host/d3d8.h"
 #include "host/d3dx8tex.h"
-#include "pc/pcrend.h"
-
 
 IDirect3DTexture8* gCursorTexture = nullptr;
 
 namespace {
+PcDeviceSource gDeviceSource = nullptr;
 
 // The whole file through the file layer; false when it cannot be opened.
 bool read_whole(const char* path, std::vector<uint8_t>* out) {
@@ -28,10 +27,12 @@ bool read_whole(const char* path, std::vector<uint8_t>* out) {
 
 }  // namespace
 
+void pc_set_texture_device_source(PcDeviceSource source) { gDeviceSource = source; }
+
 int32_t pc_load_texture_file(const char* path, IDirect3DTexture8** out) {
   std::vector<uint8_t> bytes;
   if (!read_whole(path, &bytes)) return kD3DXErrNotFound;
-  return D3DXCreateTextureFromFileInMemory(static_cast<IDirect3DDevice8*>(rend_get_device()), bytes.data(),
+  return D3DXCreateTextureFromFileInMemory(gDeviceSource ? gDeviceSource() : nullptr, bytes.data(),
                                            uint32_t(bytes.size()), out);
 }
 

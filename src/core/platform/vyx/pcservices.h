@@ -6,6 +6,7 @@
 
 #include "host/dsound8.h"
 
+class IDirect3DDevice8;
 class IDirect3DTexture8;
 
 extern IDirect3DTexture8* gCursorTexture;  // "cursor.tga"; null when none is loaded
@@ -13,6 +14,10 @@ extern IDirect3DTexture8* gCursorTexture;  // "cursor.tga"; null when none is lo
 // Reads the whole file through the file layer and makes a texture of it on the renderer's
 // device. Negative on failure; out is set only on success.
 int32_t pc_load_texture_file(const char* path, IDirect3DTexture8** out);
+// The renderer's device, which the back end names by installing this source when it starts
+// (null, or no source: the texture loaders fail as the image library does without a device).
+using PcDeviceSource = IDirect3DDevice8* (*)();
+void pc_set_texture_device_source(PcDeviceSource source);
 int32_t pc_load_cursor_texture();
 void pc_release_cursor_texture();  // releases it once and clears gCursorTexture
 

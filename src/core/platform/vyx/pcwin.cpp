@@ -6,26 +6,22 @@
 #include <cstring>
 
 #include "core/main.h"
-#include "core/platform/asyncfile.h"
-#include "core/platform/vyx/pcfile.h"
-#include "core/platform/vyx/settings.h"
-#include "core/platform/vyx/plat.h"
-#include "pc/pcrend.h"
-#include "pc/pcshaders.h"
-#include "render/xbresource.h"
 
 HINSTANCE gMainInstance = nullptr;
 HWND gMainWindow = nullptr;
 HANDLE gMainThread = nullptr;
 uint8_t gAppActive = 1;
 uint32_t gScreenshotNumber = 0;
+uint32_t gScreenWidthPixels = 640, gScreenHeightPixels = 480;
+uint32_t gPresentCount = 0;
 
 float gFieldsPerSecond = 0;
 int32_t gFramesPerSecond = 0;
 int32_t gRegionUS = 0;
 
+const char kPcWindowClassName[] = "RavvikVendrok";
+
 namespace {
-const char kClassName[] = "RavvikVendrok";
 const char kWindowTitle[] = "Ravvikorn's Vendrok";
 constexpr int kPrintScreenKey = 0xB7;  // the keyboard state's code for Print Screen
 
@@ -35,7 +31,10 @@ uint32_t gMouseMoveFrame = 0;
 uint32_t gMouseButtons = 0;
 uint8_t gPrevKeys[256];
 bool gPrevKeysTaken = false;
+PcScreenshotWriter gScreenshotWriter = nullptr;
 }  // namespace
+
+void pc_set_screenshot_writer(PcScreenshotWriter writer) { gScreenshotWriter = writer; }
 
 void pc_reset_window_state() {
   gMouseX = gMouseY = gMouseMoveFrame = gMouseButtons = 0;
@@ -90,9 +89,9 @@ HWND pc_create_window(HINSTANCE instance) {
   cls.style = 0;
   cls.proc = pc_window_proc;
   cls.instance = instance;
-  cls.className = kClassName;
+  cls.className = kPcWindowClassName;
   RegisterClass(&cls);
-  gMainWindow = CreateWindowEx(0, kClassName, kWindowTitle, WS_POPUP | WS_VISIBLE, 0, 0, GetSystemMetrics(SM_CXSCREEN),
+  gMainWindow = CreateWindowEx(0, kPcWindowClassName, kWindowTitle, WS_POPUP | WS_VISIBLE, 0, 0, GetSystemMetrics(SM_CXSCREEN),
                                GetSystemMetrics(SM_CYSCREEN), nullptr, nullptr, instance, nullptr);
   return gMainWindow;
 }
@@ -127,55 +126,9 @@ void pc_save_screenshot() {
   char name[32];
   ++gScreenshotNumber;
   std::snprintf(name, sizeof name, "Screen%03i.bmp", int(gScreenshotNumber));
-  rend_save_front_buffer(name);
+  if (!gScreenshotWriter) return;  // nothing draws yet, so there is nothing to save
+  gScreenshotWriter(name);
   OutputDebugString("Saved Screenshot: ");
   OutputDebugString(name);
   OutputDebugString("\n");
-}
-
-void pc_graphics_startup() {
-  async_startup();
-  if (rend_init() != 0) {
-    MessageBox(gMainWindow,
-               "No 3D Hardware was found on your system. This game requires a 3D graphics accelerator to run.",
-               "Ravvikorn's Vendrok: No Hardware Found", MB_ICONHAND);
-    std::fflush(nullptr);
-    std::_Exit(-1);
-  }
-  gGammaScale = 1.0f;
-  rend_clear_viewport(7, 0xFF000000u);
-  rend_present();
-  rend_set_default_states();
-  xbresource_reset_table();
-  shaders_set(0, nullptr);
-}
-
-int WinMain(HINSTANCE instance, HINSTANCE previous, char*, int) {
-  if (previous) return 0;
-  gMainInstance = instance;
-  pc_create_window(instance);
-  pc_startup_config();
-  int result = 1;
-  if (gMainWindow) {
-    ShowWindow(gMainWindow, SW_SHOWDEFAULT);
-    UpdateWindow(gMainWindow);
-    SetFocus(gMainWindow);
-    ShowCursor(false);
-    SetCursor(nullptr);
-    SetForegroundWindow(gMainWindow);
-    pc_pump_messages();
-    SetActiveWindow(gMainWindow);
-    pc_pump_messages();
-    gMainThread = GetCurrentThread();
-    char empty[1] = {0};
-    char* argv[1] = {empty};
-    result = mainGameEntry(0, argv);
-    if (gMainWindow) {
-      DestroyWindow(gMainWindow);
-      gMainWindow = nullptr;
-    }
-    UnregisterClass(kClassName, instance);
-  }
-  pcfile_close_archives();
-  return result;
 }

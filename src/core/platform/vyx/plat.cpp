@@ -8,10 +8,7 @@
 #include <limits>
 
 #include "core/main.h"
-#include "pc/pcrend.h"
-#include "render/Print.h"
-#include "render/xbprim.h"
-#include "render/xbrendlist.h"
+#include "core/platform/vyx/d3dlog.h"
 
 const char* gAssertFile = nullptr;
 int32_t gAssertLine = 0;
@@ -24,11 +21,19 @@ uint32_t gCycleCounterLow = 0, gCycleCounterHigh = 0, gCycleCounterPrevLow = 0;
 
 namespace {
 PlatFatalHook gFatalHook = nullptr;
+PlatTextPageHook gTextPageHook = nullptr;
 double gFrameRateLastMeasure = 0;  // seconds
 uint32_t gFrameRateFrames = 0;
 }  // namespace
 
 void plat_set_fatal_hook(PlatFatalHook hook) { gFatalHook = hook; }
+void plat_set_text_page_hook(PlatTextPageHook hook) { gTextPageHook = hook; }
+
+bool plat_draw_text_page(const PLAT_TEXT_PAGE& page) {
+  if (!gTextPageHook) return false;
+  gTextPageHook(page);
+  return true;
+}
 
 uint8_t assertCheck(uint8_t condition, const char* format, ...) {
   if (condition) return condition;
@@ -62,28 +67,17 @@ void plat_fatal_error(const char* message, const char* file, int32_t line) {
   plat_debug_printf("%s", text);
   plat_debug_printf("%s", where);
 
-  rend_begin_scene();
-  rend_mark_frame_recorded();
-  set_default_vertex_shader_constants();
-  xbprim_begin_frame(0);
-  float depth[2] = {0.0f, 1.0f};
-  uint32_t viewport[6] = {0, 0, 640, 480, 0, 0};
-  std::memcpy(&viewport[4], &depth[0], 4);
-  std::memcpy(&viewport[5], &depth[1], 4);
-  rend_set_viewport(viewport);
-  rend_clear_viewport(7, 0xFF000030u);
-  rend_set_z_enable_and_write(false, false);
-  PrintSetFont(253);
-  PrintSetColour(0, 255, 0, 255);
-  PrintSetScale(0.75f, 0.75f);
-  add_prim_text(30, 40, "RUNTIME ASSERTION ERROR", 255, 255, 255, 255);
+  // The page: the title, then the message in lines of 50 characters, 15 units apart.
+  std::vector<std::string> pieces = plat_fatal_page_lines(message);
+  std::vector<PLAT_TEXT_LINE> lines;
+  lines.push_back({30, 40, -1, "RUNTIME ASSERTION ERROR", 255, 255, 255, 255});
   int32_t y = 60;
-  for (const std::string& piece : plat_fatal_page_lines(message)) {
-    add_prim_text(30, y, piece.c_str(), 207, 207, 207, 207);
+  for (const std::string& piece : pieces) {
+    lines.push_back({30, y, -1, piece.c_str(), 207, 207, 207, 207});
     y += 15;
   }
-  xbox_draw_text_container();
-  rend_present();
+  PLAT_TEXT_PAGE page{0xFF000030u, 1, {0, 255, 0, 255}, 0.75f, lines.data(), int32_t(lines.size())};
+  plat_draw_text_page(page);
 
   uint32_t start = GetTickCount();
   while (GetTickCount() - start < uint32_t(PLAT_FATAL_WAIT_MS)) {
@@ -161,5 +155,4 @@ uint32_t plat_read_cycle_counter() {
 
 void plat_init() {
   InitializeCriticalSection(&gPlatformLock);
-  gameSetDefaultOptions();
 }

@@ -54,8 +54,30 @@ void plat_reset_frame_rate();  // back to the start state (tests)
 uint32_t plat_read_cycle_counter();
 extern uint32_t gCycleCounterLow, gCycleCounterHigh, gCycleCounterPrevLow;
 
-// The platform lock and the game-option defaults.
+// Initialises the platform lock (the game entry sets the game-option defaults right after).
 void plat_init();
+
+// A full-screen page of text: the fatal page and the disc-error screen. Core describes the page;
+// the renderer draws and presents it through the hook it installs once it can draw. Until then
+// a page is not drawn, and its words reach standard error and "d3d.log" only.
+struct PLAT_TEXT_LINE {
+  int32_t x, y;        // on the 512 x 448 screen
+  int32_t textId;      // a text of the language's table, or -1; the table's entry wins when it has one
+  const char* text;    // the words when the table has none
+  uint8_t r, g, b, a;  // 128 is full intensity
+};
+struct PLAT_TEXT_PAGE {
+  uint32_t clearColour;  // A8R8G8B8
+  uint32_t recorded;     // 1: the page counts as a recorded frame; 0: it only opens the scene
+  uint8_t colour[4];     // the printer's colour, red, green, blue, alpha
+  float scale;           // the printer's scale on both axes
+  const PLAT_TEXT_LINE* lines;
+  int32_t lineCount;
+};
+using PlatTextPageHook = void (*)(const PLAT_TEXT_PAGE& page);
+void plat_set_text_page_hook(PlatTextPageHook hook);
+// Draws the page through the installed hook; false when none is installed.
+bool plat_draw_text_page(const PLAT_TEXT_PAGE& page);
 
 // Tests replace the page with a hook (which throws, so the failed check is observable);
 // a hook that returns lets the page run as usual.

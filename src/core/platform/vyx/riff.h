@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "core/le.h"
+#include "host/le.h"
 
 namespace riff {
 

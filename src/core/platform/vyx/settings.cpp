@@ -13,9 +13,6 @@
 #include "core/platform/vyx/plat.h"
 #include "host/win32.h"
 
-// --- from neighbours that are not built yet (recording placeholders in their pending.cpp) ---
-RendAdapterCaps rend_get_adapter_caps(int32_t adapter);         // Direct3D back end
-int32_t rend_current_adapter_kind();                            // Direct3D back end
 
 char gBaseDir[256];
 char gSettingsPath[280];
@@ -62,8 +59,6 @@ int32_t gMipFilterMax = 2, gMagFilterMax = 2, gMinFilterMax = 2;
 int32_t gJoystickModel = -1;
 int32_t& gDetectedControllerType = gJoystickModel;
 
-REND_PIPELINE_FN rend_pipeline_table[kPipeSlotCount];
-int32_t gPipelineKind = 0;
 
 namespace {
 
@@ -130,7 +125,7 @@ int32_t gamma_level_of(double gamma) {
   return int32_t(std::fabs(x - r) < 1e-4 ? r : std::floor(x));
 }
 
-void rend_pipeline_reserved() {}
+RendAdapterCapsSource gAdapterCapsSource = nullptr;
 
 }  // namespace
 
@@ -300,7 +295,7 @@ void rend_read_render_settings() {
   if (gFeralLayers < 0) gFeralLayers = 0;
   if (gFeralLayers > 8) gFeralLayers = 8;
   gMipBias = gMipBiasSetting;
-  rend_clamp_texture_settings(gAdapterSetting);
+  if (gAdapterCapsSource) rend_clamp_texture_settings_to(gAdapterCapsSource(gAdapterSetting));
   ini_write_render_settings();
 }
 
@@ -323,7 +318,7 @@ void ini_write_render_settings() {
   ini_write_int(r, "MinFilter", gMinFilter);
 }
 
-void rend_clamp_texture_settings(int32_t adapter) { rend_clamp_texture_settings_to(rend_get_adapter_caps(adapter)); }
+void rend_set_adapter_caps_source(RendAdapterCapsSource source) { gAdapterCapsSource = source; }
 
 void rend_clamp_texture_settings_to(const RendAdapterCaps& caps) {
   if (caps.mipLodBias) {
@@ -344,31 +339,6 @@ void rend_clamp_texture_settings_to(const RendAdapterCaps& caps) {
   if (gMipFilter > gMipFilterMax) gMipFilter = gMipFilterMax;
   if (gMagFilter > gMagFilterMax) gMagFilter = gMagFilterMax;
   if (gMinFilter > gMinFilterMax) gMinFilter = gMinFilterMax;
-}
-
-int32_t rend_choose_pipeline(const RendAdapterCaps& adapter) {
-  return (adapter.vertexShaderVersion >= 0x100 && adapter.pixelShaderVersion >= 0x101) ? 2 : 1;
-}
-
-void rend_install_pipeline() { rend_install_pipeline_kind(rend_current_adapter_kind()); }
-
-void rend_install_pipeline_kind(int32_t kind) {
-  gPipelineKind = kind;
-  if (kind == 1) {
-    plat_debug_printf("Using T&L Pipeline.\r\n");
-  } else if (kind == 2) {
-    plat_debug_printf("Using Limited Vertex Shader Pipeline.\r\n");
-  } else {
-    plat_debug_printf("WARNING: Invalid Rendering Pipeline Set!\r\n");
-    gPipelineKind = 0;
-    return;
-  }
-  const REND_PIPELINE_SET* set = rend_pipeline_set(kind);
-  for (int i = 0; i < kPipeSlotCount; ++i) {
-    REND_PIPELINE_FN fn = (set && i < 12) ? set->slots[i] : nullptr;
-    rend_pipeline_table[i] = fn ? fn : rend_pipeline_reserved;
-  }
-  if (set) shaders_install_pipeline_setups(set->shaderSetups);
 }
 
 void pc_joystick_type_from_name(const char* productName) {

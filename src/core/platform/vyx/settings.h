@@ -59,7 +59,7 @@ extern int32_t gMipBias;         // the bias in use (0 when the adapter has no L
 extern int32_t gMipFilter;       // Direct3D 8 filter types: 0 none, 1 point, 2 linear,
 extern int32_t gMagFilter;       // 3 anisotropic, 4 flat cubic, 5 Gaussian cubic
 extern int32_t gMinFilter;
-// Limits set by rend_clamp_texture_settings for the video options screen.
+// Limits set by rend_clamp_texture_settings_to for the video options screen.
 extern int32_t gMipBiasMin, gMipBiasMax;
 extern int32_t gMipFilterMax, gMagFilterMax, gMinFilterMax;
 
@@ -111,7 +111,7 @@ void ini_forget();
 void ini_open_memory(const char* text, size_t size);
 std::string ini_text();
 
-// --- texture settings and the pipeline ---
+// --- texture settings ---
 // What the settings code needs of an adapter's Direct3D 8 capabilities.
 struct RendAdapterCaps {
   bool mipLodBias = false;
@@ -123,34 +123,13 @@ struct RendAdapterCaps {
   uint32_t pixelShaderVersion = 0;
 };
 
-void rend_clamp_texture_settings(int32_t adapter);
+// Clamps the filter and bias settings to what the adapter offers.
 void rend_clamp_texture_settings_to(const RendAdapterCaps& caps);
-inline void pc_clamp_filter_settings(int32_t adapter) { rend_clamp_texture_settings(adapter); }
-
-// 2 (vertex-shader pipeline) for vertex shaders 1.0 and pixel shaders 1.1 or later, else 1.
-int32_t rend_choose_pipeline(const RendAdapterCaps& adapter);
-
-// The pipeline's function slots, in this order; the last three are reserved and do nothing.
-enum RendPipelineSlot {
-  kPipeCreate, kPipeRelease, kPipeSetDefaultStates, kPipeSetPixelShader, kPipeSetShader,
-  kPipeSetWorldMatrix, kPipeSetViewMatrix, kPipeSetProjMatrix, kPipeSetWorldViewProj,
-  kPipeSetViewProj, kPipeSetBoneMatrix, kPipeSetLights, kPipeSlotCount = 15
-};
-using REND_PIPELINE_FN = void (*)();  // each slot is cast to its own type by its caller
-// One pipeline's function set, offered by the Direct3D back end.
-struct REND_PIPELINE_SET {
-  REND_PIPELINE_FN slots[12];
-  REND_PIPELINE_FN shaderSetups[4];  // pre-draw set-ups of the pipeline-dependent shader types
-};
-extern REND_PIPELINE_FN rend_pipeline_table[kPipeSlotCount];
-// The back end's set for a pipeline kind (1 fixed-function, 2 vertex shaders), null for any
-// other; a null slot in a set is one that pipeline does nothing in.
-const REND_PIPELINE_SET* rend_pipeline_set(int32_t kind);
-// Hands a set's pre-draw routines to the shader library (the pipeline-dependent shader types).
-void shaders_install_pipeline_setups(const REND_PIPELINE_FN setups[4]);
-extern int32_t gPipelineKind;  // 0 none, 1 fixed-function T&L, 2 vertex-shader pipeline
-void rend_install_pipeline();              // for the current adapter's kind
-void rend_install_pipeline_kind(int32_t kind);
+// Reading the render settings clamps them to the chosen adapter's capabilities, which the back
+// end answers through the source it installs before it reads them. Without a source the
+// settings are kept as read.
+using RendAdapterCapsSource = RendAdapterCaps (*)(int32_t adapter);
+void rend_set_adapter_caps_source(RendAdapterCapsSource source);
 
 // --- names ---
 const char* pc_get_key_name(int32_t scanCode);  // current text language; never null

@@ -7,6 +7,7 @@
 #include <cstdlib>
 
 #include "core/main.h"
+#include "game/mainloop.h"
 #include "core/pending.h"
 #include "core/platform/vyx/pcwin.h"
 #include "host/win32.h"

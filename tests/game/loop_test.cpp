@@ -9,7 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "core/game.h"
+#include "game/game.h"
+#include "game/mainloop.h"
+#include "game/winmain.h"
 #include "core/main.h"
 #include "core/pending.h"
 #include "core/platform/vyx/pcwin.h"
@@ -18,6 +20,8 @@
 #include "host/d3d8host.h"
 #include "pc/pcrend.h"
 #include "render/object.h"
+#include "render/world.h"
+#include "pc/binkmovie.h"
 #include "render/xbrendlist.h"
 #include "support/calls.h"
 #include "support/clock.h"
@@ -38,6 +42,9 @@ struct Loop : testing::Test {
     mainResetOptions();
     pc_reset_window_state();
     gFrameStart = 0;
+    // The world's first initialisation sets the counters' start values; a pass may run without
+    // the start-up, so it is done here once, before any test counts frames.
+    worldInit();
     ASSERT_NE(pc_create_window(nullptr), nullptr);
     pending::clear();
   }
@@ -59,13 +66,13 @@ TEST_F(Loop, StartUpWithoutMissionShowsMoviesAndPushesTheFrontEnd) {
                               "rend_init", "rend_clear_viewport", "rend_present", "rend_set_default_states",
                               "xbresource_reset_table", "shaders_set", "worldInit", "xbox_show_quickie_image", "snddrv_init", "sndbank_init",
                               "sndsys_init", "sndscript_init", "sndemit_init", "allInitBins",
-                              "vramLoadSpriteTextures", "PrintInit", "musicSetVolume", "musicSetMovieVolume",
-                              "binkMovieCreate", "binkMovieInit", "gameResetCheats", "inspectorBuildDebugMenus",
+                              "vramtexLoad", "PrintInit", "musicSetVolume", "musicSetMovieVolume",
+                              "BinkMovie::Init", "gameResetCheats", "inspectorBuildDebugMenus",
                               "worldInit", "aiClearMessages", "moviePlay", "xbox_show_quickie_image",
                               "worldLoadSharedBundles", "glassInit", "sndbank_load", "sndbank_load", "sndbank_load",
                               "particlemgr_init", "load_particle_set", "weather_set", "async_set_running",
                               "worldUpdateObjects", "worldUpdateWornObjects"}));
-  EXPECT_EQ(count(calls, "binkMoviePlay"), 6u);  // each start-up movie reaches the player
+  EXPECT_EQ(count(calls, "BinkMovie::Play"), 6u);  // each start-up movie reaches the player
   EXPECT_EQ(count(calls, "load_particle_set"), 1u);
   EXPECT_EQ(count(calls, "FE_LoadMission"), 0u);
   EXPECT_EQ(mainCurrentHandler(), &gFrontEndHandler);
@@ -97,7 +104,7 @@ TEST_F(Loop, StartUpWithAMissionSkipsTheMoviesAndPushesTheGame) {
     pending::clear();
     mainStartup();
     Names calls = pending::calls();
-    EXPECT_EQ(count(calls, "binkMoviePlay"), 0u);
+    EXPECT_EQ(count(calls, "BinkMovie::Play"), 0u);
     EXPECT_TRUE(inOrder(calls, {"particlemgr_init", "load_particle_set", "FE_LoadMission", "worldUpdateObjects"}));
     EXPECT_EQ(count(calls, "load_particle_set"), gLoadAllParticles ? 10u : 1u);
     EXPECT_EQ(mainCurrentHandler(), &gGameHandler);
@@ -107,6 +114,8 @@ TEST_F(Loop, StartUpWithAMissionSkipsTheMoviesAndPushesTheGame) {
 }
 
 TEST_F(Loop, PassRunsItsStepsInOrder) {
+  BinkMovie player;  // the one the start-up would make
+  gBinkMovie = &player;
   MAIN_HANDLER handler{MAIN_HANDLER_TIMED_DESTROY, nullptr, handlerPre, handlerUpdate, handlerDraw, nullptr};
   mainPushHandler(&handler);
   uint32_t frames = gFrameCount, total = gTotalFrameCount, matrix = gMatrixBuffer, list = gRenderList;
@@ -115,7 +124,7 @@ TEST_F(Loop, PassRunsItsStepsInOrder) {
                     "handler.preUpdate", "worldUpdateCameras", "worldBeginFrame", "worldUpdateObjects",
                     "handler.update", "glassUpdate", "worldUpdateWornObjects", "particlemgr_update",
                     "sndemit_update_all", "sndscript_update_all", "sndsys_update", "snddrv_poll_channels"};
-  if (total & 1) expected.push_back("binkMovieUpdate");
+  if (total & 1) expected.push_back("BinkMovie::Update");
   Names rest = {"hemisphere_update_all", "torus_update_all", "fxlight_update_all", "shockwaveUpdateAll", "worldDraw",
                 "effectsUpdateTimedDestroy", "handler.draw", "pcscreenfx_flush_to_backbuffer", "worldReapDestroyed",
                 "inspectorUpdate", "inspectorDraw", "inspectorDebugPass", "render_list_draw_frame_rate",
@@ -131,7 +140,8 @@ TEST_F(Loop, PassRunsItsStepsInOrder) {
   // The next pass runs the movie player's update when the previous one did not, and back.
   pending::clear();
   mainRunPass();
-  EXPECT_EQ(count(pending::calls(), "binkMovieUpdate"), (total & 1) ? 0u : 1u);
+  EXPECT_EQ(count(pending::calls(), "BinkMovie::Update"), (total & 1) ? 0u : 1u);
+  gBinkMovie = nullptr;
 }
 
 TEST_F(Loop, FrozenHandlerKeepsTheWorldStillButDrawsEveryPass) {
@@ -209,7 +219,7 @@ TEST_F(Loop, ShutdownOrder) {
   mainShutdown();
   Names calls = pending::calls();
   EXPECT_TRUE(inOrder(calls, {"sndbank_free", "sndbank_free", "worldReapDestroyed", "worldReapDestroyed",
-                          "worldReapDestroyed", "allUnloadBin", "vramFreeSpriteTextures", "inspectorFreeAll", "binkMovieDelete", "snddrv_shutdown", "sndemit_shutdown",
+                          "worldReapDestroyed", "allUnloadBin", "vramtexUnload", "inspectorFreeAll", "BinkMovie::~BinkMovie", "snddrv_shutdown", "sndemit_shutdown",
                           "sndscript_shutdown", "particlemgr_shutdown", "rend_shutdown", "async_shutdown"}));
   EXPECT_EQ(count(calls, "worldReapDestroyed"), 3u);
   for (int32_t slot : gResidentBanks) EXPECT_EQ(slot, -1);

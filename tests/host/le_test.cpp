@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "core/le.h"
+#include "host/le.h"
 #include "core/pending.h"
 #include "support/fatal.h"
 

@@ -4,10 +4,12 @@
 #include <string>
 #include <vector>
 
-#include "core/game.h"
+#include "game/game.h"
+#include "game/mainloop.h"
 #include "core/main.h"
 #include "core/platform/vyx/pcwin.h"
 #include "core/platform/vyx/settings.h"
+#include "ai/ai.h"
 #include "level/mission.h"
 
 namespace {
