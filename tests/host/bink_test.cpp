@@ -252,18 +252,21 @@ TEST(Bink, MovieWithoutSoundObjectKeepsTimeByTheClock) {
   s.tones = {{440, 0.5}};
   s.seconds = 0.1;
   s.rate = kRate;
-  HBINK b = BinkOpen(make("silent.bik", s).c_str(), 0);
+  std::string path = make("silent.bik", s);
+  auto before_open = std::chrono::steady_clock::now();
+  HBINK b = BinkOpen(path.c_str(), 0);
   ASSERT_NE(b, nullptr) << BinkGetError();
   EXPECT_EQ(b->NumTracks, 1u);
   EXPECT_EQ(bink_host::gain(b), -1.0f);  // no source without a sound object
+  // The clock runs from the open: the first frame is due at once, the second 1/30 s later.
+  EXPECT_EQ(BinkWait(b), 0);
   EXPECT_EQ(BinkDoFrame(b), 0);
   BinkNextFrame(b);
-  // The second frame is due 1/30 s after the first.
-  EXPECT_NE(BinkWait(b), 0);
-  int polls = 0;
-  while (BinkWait(b) && polls++ < 1000) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+  while (BinkWait(b) && std::chrono::steady_clock::now() < give_up)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
   EXPECT_EQ(BinkWait(b), 0);
-  EXPECT_GT(polls, 5);
+  EXPECT_GE(std::chrono::steady_clock::now() - before_open, std::chrono::microseconds(33333));
   BinkClose(b);
 }
 
