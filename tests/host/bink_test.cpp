@@ -11,6 +11,9 @@
 #include <string>
 #include <vector>
 
+#include "device_holder.h"
+#include "host/d3d8.h"
+#include "host/d3d8host.h"
 #include "host/dsound8.h"
 #include "host/mediawrite.h"
 #include "support/tone.h"
@@ -139,6 +142,37 @@ TEST(Bink, CopiesAreCutToTheBufferAndConvertedToItsLayout) {
   uint16_t v = uint16_t(b16[8 * 80 + 31 * 2] | b16[8 * 80 + 31 * 2 + 1] << 8);
   EXPECT_EQ(v >> 11, 8 >> 3);
   EXPECT_EQ((v >> 5) & 63, 31 >> 2);
+  BinkClose(b);
+}
+
+TEST(Bink, FramesGoIntoALockedSurfaceOfTheTypeItsFormatGives) {
+  host_test::DeviceHolder h(d3d8host::DeviceKind::Trace, 64, 32);
+  struct Case {
+    D3DFORMAT format;
+    uint32_t type;
+  } cases[] = {{D3DFMT_X8R8G8B8, BINKSURFACE32}, {D3DFMT_A8R8G8B8, BINKSURFACE32A}, {D3DFMT_R5G6B5, BINKSURFACE565},
+               {D3DFMT_X1R5G5B5, BINKSURFACE555}, {D3DFMT_A1R5G5B5, BINKSURFACE555}};
+  for (const Case& c : cases) {
+    IDirect3DSurface8* s = nullptr;
+    ASSERT_EQ(h.dev->CreateImageSurface(64, 32, c.format, &s), D3D_OK);
+    EXPECT_EQ(BinkDX8SurfaceType(s), c.type) << c.format;
+    s->Release();
+  }
+  EXPECT_EQ(BinkDX8SurfaceType(nullptr), BINKSURFACE32);
+  HBINK b = BinkOpen(make("movie.bik", movie()).c_str(), 0);
+  ASSERT_NE(b, nullptr) << BinkGetError();
+  IDirect3DSurface8* s = nullptr;
+  ASSERT_EQ(h.dev->CreateImageSurface(64, 32, D3DFMT_X8R8G8B8, &s), D3D_OK);
+  D3DLOCKED_RECT lr{};
+  ASSERT_EQ(s->LockRect(&lr, nullptr, 0), D3D_OK);
+  ASSERT_EQ(BinkDoFrame(b), 0);
+  ASSERT_EQ(BinkCopyToBuffer(b, lr.pBits, lr.Pitch, 32, 0, 4, BinkDX8SurfaceType(s)), 0);
+  const auto* row = static_cast<const uint8_t*>(lr.pBits) + size_t(4 + 10) * size_t(lr.Pitch);
+  EXPECT_EQ(row[4 * 20], media_writer::picture_blue(0));
+  EXPECT_EQ(row[4 * 20 + 1], 20);
+  EXPECT_EQ(row[4 * 20 + 2], 10);
+  s->UnlockRect();
+  s->Release();
   BinkClose(b);
 }
 
