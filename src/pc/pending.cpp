@@ -6,14 +6,8 @@
 
 #include "pc/binkmovie.h"
 #include "pc/pcneeds.h"
-#include "pc/pcscreenfx.h"
 #include "pc/pcshaders.h"
 
-// placeholder until the screen effects lands
-void pcscreenfx_flush_to_backbuffer() { PENDING_CALL(); }
-// placeholder until the screen effects lands: its second effects buffer
-#include "pc/pcrendtarget.h"
-RENDER_TARGET gEffectsBuffer2;
 
 // placeholder until the movie player lands
 BinkMovie* gBinkMovie = nullptr;
@@ -36,12 +30,6 @@ void BinkMovie::Idle() {}
 // placeholder until the movie player lands
 void bink_movie_set_volume(float) { PENDING_CALL(); }
 
-// placeholder until the screen effects lands
-void pcscreenfx_init() { PENDING_CALL(); }
-// placeholder until the screen effects lands
-void pcscreenfx_create_buffers() { PENDING_CALL(); }
-// placeholder until the screen effects lands
-void pcscreenfx_release_buffers() { PENDING_CALL(); }
 // placeholder until the movie player lands
 void rend_movie_clear_frame_textures() { PENDING_CALL(); }
 // placeholder until the movie player lands

@@ -20,6 +20,8 @@
 #include "frontend/frontend.h"
 #include "host/d3d8host.h"
 #include "pc/pcrend.h"
+#include "core/platform/vyx/settings.h"
+#include "pc/pcscreenfx.h"
 #include "render/object.h"
 #include "render/world.h"
 #include "pc/binkmovie.h"
@@ -36,9 +38,18 @@ void handlerPre() { pending::record("handler.preUpdate"); }
 void handlerUpdate() { pending::record("handler.update"); }
 void handlerDraw() { pending::record("handler.draw"); }
 
+// The effects buffers' copy to the back buffer, seen as a call of its own.
+uint32_t noVertices(const SCREENFX_VERTEX*, uint32_t) { return 0; }
+void copyRecorded(bool, SCREENFX_CALL, const uint64_t*, uint32_t) {
+  pending::record("pcscreenfx_copy_effects_to_backbuffer");
+}
+
 struct Loop : testing::Test {
   test_support::TestClock clock{1000, 10'000'000};  // 10 ms per reading: waits pass quickly
   void SetUp() override {
+    gUseEffectsBuffers = 1;
+    gEffectsTarget = &gEffectsBuffer;
+    pcscreenfx_set_recorder({noVertices, copyRecorded});
     mainResetHandlers();
     mainResetOptions();
     pc_reset_window_state();
@@ -55,6 +66,7 @@ struct Loop : testing::Test {
     if (gMainWindow) DestroyWindow(gMainWindow);
     gMainWindow = nullptr;
     UnregisterClass("RavvikVendrok", nullptr);
+    pcscreenfx_set_recorder({});
   }
 };
 }  // namespace
@@ -134,7 +146,7 @@ TEST_F(Loop, PassRunsItsStepsInOrder) {
                     "sndemit_update_all", "sndscript_update_all", "sndsys_update", "snddrv_poll_channels"};
   if (total & 1) expected.push_back("BinkMovie::Update");
   Names rest = {"hemisphere_update_all", "torus_update_all", "fxlight_update_all", "shockwaveUpdateAll", "worldDraw",
-                "effectsUpdateTimedDestroy", "handler.draw", "pcscreenfx_flush_to_backbuffer", "worldReapDestroyed",
+                "effectsUpdateTimedDestroy", "handler.draw", "pcscreenfx_copy_effects_to_backbuffer", "worldReapDestroyed",
                 "inspectorUpdate", "inspectorDraw", "inspectorDebugPass", "render_list_draw_frame_rate",
                 "rend_end_scene", "allCheckDiscError"};
   expected.insert(expected.end(), rest.begin(), rest.end());
@@ -199,9 +211,9 @@ TEST_F(Loop, LoadingScreenIsDrawnAtTheTopOfThePass) {
   mainRunPass();
   gFeLoadingScreenOn = 0;
   Names calls = pending::calls();
-  EXPECT_TRUE(inOrder(calls, {"FE_PrepareLoadingScreen", "FE_DrawLoadingScreen", "pcscreenfx_flush_to_backbuffer",
+  EXPECT_TRUE(inOrder(calls, {"FE_PrepareLoadingScreen", "FE_DrawLoadingScreen", "pcscreenfx_copy_effects_to_backbuffer",
                               "gameBeginFrame"}));
-  EXPECT_EQ(count(calls, "pcscreenfx_flush_to_backbuffer"), 1u);  // not again after the draw
+  EXPECT_EQ(count(calls, "pcscreenfx_copy_effects_to_backbuffer"), 1u);  // not again after the draw
 }
 
 TEST_F(Loop, ClosingTheWindowPopsEveryHandlerAtTheEndOfThePass) {
