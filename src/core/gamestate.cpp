@@ -6,7 +6,27 @@ uint32_t gMission = 0;
 uint32_t gGameFlags = 0;
 int32_t gStartPoint = 0;
 float gWorldTime = 0.0f;
+uint8_t gNextMissionPending = 0;
+uint32_t gCutsceneScriptHold = 0;
+uint32_t gCheatFlags = 0;
+uint32_t gCheatOneHitKill = 0;
+uint32_t gCheatDisableHud = 0;
+uint32_t gCheatDisableMissionCountdown = 0;
+float gDangerLevel = 0.0f;
+int32_t gScore = 0;
+int32_t gScoreShown = 0;
+int32_t gScoreExtra = 0;
 
+PLAYER_STATS gPlayerStats = {};
+float& gRage = gPlayerStats.rage;
+float& gPlayerDamageMultiplier = gPlayerStats.damageMultiplier;
+float& gRageAnimSpeed = gPlayerStats.rageAnimSpeed;
+float& gHealDelay = gPlayerStats.healDelay;
+float& gToxicLevel = gPlayerStats.toxicLevel;
+uint32_t& gMissionCounter = gPlayerStats.missionCounter;
+
+ROOM** gRoomTable = nullptr;
+int16_t gRoomCount = 0;
 uint32_t gWorldFlags = 0;
 int16_t gGamePaused = 0;
 MISSION_ROOT* gRoomLevelData = nullptr;

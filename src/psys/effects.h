@@ -8,3 +8,40 @@ extern uint32_t gEffectsSwitch;  // inspector switch "Effects", 1 at start
 struct LEVEL_OBJECT;
 // Ends the electrocution effect on the object.
 void lightningStopElectrocution(LEVEL_OBJECT* object);
+
+// ---- what the game flow uses of the game effects ----
+struct CAMERA;
+struct SCENE;
+
+// The game's screen-fade record, advanced each frame by miscEffectsFadeStep.
+struct FADE_RECORD {
+  float time = 0.0f;
+};
+extern FADE_RECORD gGameFade;
+extern int32_t gEffectsViewMode;   // 2: the senses' grey view
+extern float gEffectsHeartbeat;    // above 0 while the heartbeat is wanted
+extern uint32_t gEffectsFlashState;
+
+void effectsInit(int32_t firstStart);
+void effectsShutdown();
+void effectsResetState();
+void effectsSetCamera(CAMERA* camera);
+void effectsSensesUpdate(float frameTime);
+void effectsDrawSensesAwareness(CAMERA* camera);
+void effectsDrawGroundMarkers();
+void miscEffectsClearSparks();
+void miscEffectsPass();
+void miscEffectsFadeStep(FADE_RECORD* fade);
+void screenfxReset();
+void screenfxSetDefaults();
+void bulletImpactInit();
+void bulletImpactReleaseAll();
+void bulletImpactDraw();
+void gobjUpdateAll();
+void gobjReapKilled();
+void gobjReleaseAll();
+void gobjRenderAll();
+void snowUpdate();
+void effectsFreeSnowSystem();
+void lightningDrawAll();
+void swipeTrailDrawAll(CAMERA* camera);

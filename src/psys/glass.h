@@ -4,3 +4,5 @@
 
 void glassInit();
 void glassUpdate(float frameTime);
+void glassUpdateCharacters();
+void glassDrawFencePieces();

@@ -68,3 +68,7 @@ struct SCENE_OBJECT {
   MODEL* secondModel = nullptr;
   uint8_t poseDirty[2] = {1, 1};
 };
+
+// Clears the scene-object module's per-level state.
+void objectResetModule();
+SCENE_OBJECT* objectCreate(SCENE* scene, MODEL* model, SCENE_OBJECT_HANDLER handler);

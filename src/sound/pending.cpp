@@ -67,3 +67,11 @@ int32_t sndemit_in_use() {
 }
 // placeholder until music tracks land
 int32_t gMusicTrack = -1;
+
+// placeholder until the sound scripts, the emitters, the positional sources and the music land
+#include "sound/sndsense.h"
+void sndscript_free_all() { PENDING_CALL(); }
+void sndemit_free_all() { PENDING_CALL(); }
+void sndsense_stop_all() { PENDING_CALL(); }
+void musicInit() { PENDING_CALL(); }
+void BinkMusic_Shutdown() { PENDING_CALL(); }

@@ -13,3 +13,5 @@ void sndemit_shutdown();
 SNDEMITTER* sndemit_from_handle(uint32_t handle);
 // Emitters in use (the statistics page).
 int32_t sndemit_in_use();
+// Frees every sound emitter (level shutdown).
+void sndemit_free_all();

@@ -50,3 +50,5 @@ struct SNDSCRIPT {
 SNDSCRIPT* sndscript_from_handle(uint32_t handle);
 // Instances in use (the statistics page).
 int32_t sndscript_instances_in_use();
+// Stops and frees every sound script (level shutdown).
+void sndscript_free_all();
