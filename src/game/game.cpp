@@ -221,7 +221,7 @@ void gameLevelShutdown(int32_t releaseMission) {
   }
 }
 
-int32_t gameNextMissionIndex() {
+int32_t gameMissionLevelIndex() {
   int32_t mission = int32_t(gMission & 0xFFFF);
   return missionLevelIndex(mission - 1, 1);
 }
@@ -230,7 +230,7 @@ namespace {
 // The next mission replaces the game handler by a fresh one on a new level.
 void startNextMission() {
   mainPopHandlerNoStartNextHandler();
-  FE_LoadMission(gameNextMissionIndex(), 1);
+  FE_LoadMission(gameMissionLevelIndex(), 1);
   mainPushHandler(&gGameHandler);
 }
 bool goesOnToNextMission() { return gNextMissionPending && !(gGameFlags & GAME_FLAG_CHALLENGE); }

@@ -86,9 +86,9 @@ void gamePlayerVolumeCheck();
 // The share of the full fall damage for a rising airborne time: 0 below the minimum, 1 from the full time.
 float gameFallDamageFraction(float fallTime);
 
-// The level-list index of the mission after the current one (mission numbers above 5 use the
-// index two lower).
-int32_t gameNextMissionIndex();
+// The level-list index that leaving for the next mission loads: that of gMission - 1 (mission
+// numbers above 5 use the index two lower).
+int32_t gameMissionLevelIndex();
 
 // The flow's own per-level state, for tests.
 struct GAME_FLOW_STATE {
