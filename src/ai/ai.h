@@ -69,6 +69,8 @@ void harekDrawEffects();
 void harekNavigationRefresh(LEVEL_OBJECT* object);
 // Whether the hero is in the state that a STRIKE! prompt offers.
 bool harekIsInStrikeState(LEVEL_OBJECT* object);
-// The player character's position and room.
-extern float gPlayerPosition[3];
+// The player character's room.
 extern int32_t gPlayerRoom;
+// The AI block of a level object as grabs and camera animations use it; null without one.
+#include "render/sceneneeds.h"
+AI_GRAB_FIELDS* levelObjectAiBlock(LEVEL_OBJECT* levelObject);

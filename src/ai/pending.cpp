@@ -54,5 +54,9 @@ bool harekIsInStrikeState(LEVEL_OBJECT*) {
   PENDING_CALL();
   return false;
 }
-float gPlayerPosition[3] = {0, 0, 0};
 int32_t gPlayerRoom = -1;
+// placeholder until the AI lands: no level object has an AI block yet
+AI_GRAB_FIELDS* levelObjectAiBlock(LEVEL_OBJECT*) {
+  PENDING_CALL();
+  return nullptr;
+}

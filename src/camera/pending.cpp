@@ -18,3 +18,6 @@ float gameCamStickAngleToTurn(float angle, int32_t) {
   PENDING_CALL();
   return angle;
 }
+// placeholder until the game camera lands
+#include "camera/gamecam.h"
+void gameCamCameraAnimationEnded(CAMERA*, CAMERA_ANIM_TRACK*) { PENDING_CALL(); }

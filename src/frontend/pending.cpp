@@ -26,7 +26,7 @@ uint32_t FE_LoadMission(int32_t, int32_t) {
 void FE_PrepareLoadingScreen() { PENDING_CALL(); }
 void FE_DrawLoadingScreen() { PENDING_CALL(); }
 
-// placeholder until the front end lands: the attract timer and the mouse click flag.
+// placeholder until the title menu lands: its attract countdown.
 void FE_MAIN_ResetAttractTimer() { PENDING_CALL(); }
 
 // placeholder until the HUD, the message box, the pause menus and the strike screen land

@@ -1,7 +1,9 @@
 // Installs the hooks through which the lower layers reach the subsystems above them.
 #include "game/hooks.h"
 
+#include "ai/ai.h"
 #include "camera/cutscene.h"
+#include "camera/gamecam.h"
 #include "collision/collision.h"
 #include "core/inputneeds.h"
 #include "core/useful.h"
@@ -14,8 +16,10 @@
 #include "level/mission.h"
 #include "psys/ParticleManager.h"
 #include "psys/effects.h"
+#include "psys/glass.h"
 #include "render/all.h"
 #include "render/neighbours.h"
+#include "render/sceneneeds.h"
 #include "core/platform/asyncfile.h"
 #include "sound/sndneeds.h"
 
@@ -41,22 +45,24 @@ bool objectModelSphere(const SCENE_OBJECT* object, xmathVector* centre, float* r
 }
 uint8_t* objectSeenMask(SCENE_OBJECT* object) { return &object->seenByCameras; }
 int32_t objectRoom(const SCENE_OBJECT* object) { return object->room; }
-SCENE_OBJECT* levelObjectSceneObject(LEVEL_OBJECT* object) { return object->sceneObject; }
+SCENE_OBJECT* levelObjectScene(LEVEL_OBJECT* object) { return object->sceneObject; }
 int32_t levelObjectPickupKind(const LEVEL_OBJECT* object) { return object->pickupKind; }
 CAMERA* currentCamera() { return gCurrentCamera; }
 uint8_t cameraViewBit(CAMERA* camera) { return camera->viewBit; }
-const void* cameraFrustumPlanes(CAMERA*) { return nullptr; }
-bool cameraProjections(CAMERA*, const xmathMatrix**, const xmathMatrix**) {
-  // The render cameras' frame blocks are not built yet: no point projects.
-  return false;
+const void* cameraFrustumPlanes(CAMERA* camera) { return &camera->frustum; }
+// The frame block of the copy this frame builds.
+bool cameraProjections(CAMERA* camera, const xmathMatrix** worldToVolume, const xmathMatrix** worldToScreen) {
+  const CAMERA_FRAME& frame = camera->frame[gPrevMatrixBuffer];
+  *worldToVolume = &frame.worldToVolume;
+  *worldToScreen = &frame.worldToScreenBias;
+  return true;
 }
-int32_t screenHeight() { return 448; }
+int32_t screenHeight() { return gScreenHeight; }
 SCENE_OBJECT* createBareObject(SCENE* scene) { return objectCreate(scene, nullptr, nullptr); }
 void prepareViewCamera(CAMERA* camera, float fieldOfView) {
   camera->screenEffect = 0;
   cameraSetFieldOfView(camera, fieldOfView);
   camera->flags |= 0x80044;
-  for (uint8_t& b : camera->viewportBytes) b = 0;
   cameraSetViewportOffset(camera, 2048, 2048);
   cameraSetViewportSize(camera, 512, 512);
 }
@@ -66,7 +72,7 @@ void gameInstallHooks() {
   // The general utilities: the scene objects, level objects, collision and cameras they read.
   useful_set_world_hooks(USEFUL_WORLD_HOOKS{
       objectPlacement, objectBoneMatrix, objectModelBox, objectModelSphere, objectSeenMask, objectRoom,
-      levelObjectSceneObject, levelObjectPickupKind, collisionBoxOverlapsSphere, losGetObjectBox,
+      levelObjectScene, levelObjectPickupKind, collisionBoxOverlapsSphere, losGetObjectBox,
       portalFindNearestToPoints, portalPointInsidePlanes, currentCamera, cameraViewBit, cameraFrustumPlanes,
       cameraProjections, screenHeight, worldCreateScene, worldMoveSceneToBack, createBareObject, cameraCreate,
       prepareViewCamera});
@@ -78,4 +84,12 @@ void gameInstallHooks() {
   async_set_chunk_parser(allParseChunks);
   // The sound listener: the player's position.
   sndsys_set_player_position_source(snd_player_position);
+  // Scene objects, animation and the render cameras: rooms and collision, characters, level
+  // objects, the game camera and the effects.
+  sceneSetGameHooks(SCENE_GAME_HOOKS{portalBuildFrustumPlanes, losRayCast, collisionFreeLevelObject,
+                                     collisionUpdateObjectRoom, collisionGetPushOut, levelObjectClearCollisionClearance,
+                                     levelObjectAiBlock, levelObjectSceneObject, levelObjectFlags, levelObjectAddFlags,
+                                     levelObjectClearFlags, levelObjectClass, levelObjectSetRoom,
+                                     gameCamCameraAnimationEnded, noise_channel_init, noise_channel_sample,
+                                     glassCreateObjectPanes, glassFreeObjectPanes});
 }

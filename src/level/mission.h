@@ -2,6 +2,8 @@
 // Missions: flags the command line sets, and the triggers of level objects.
 #include <cstdint>
 
+#include "core/xmath.h"
+
 struct LEVEL_OBJECT;
 
 extern int32_t gPlayerInvisible;
@@ -59,6 +61,15 @@ void gunDebugDraw();
 void pickupHeroActivate(int32_t flag);
 void pickupApplyDamage(LEVEL_OBJECT* object, LEVEL_OBJECT* source, float damage, float amount);
 void pickupStartHurtRumble(LEVEL_OBJECT* object, float strength);
-void destructBlowUpInRadius(int32_t room, const float* position, float radius);
+void destructBlowUpInRadius(int32_t room, const xmathVector* position, float radius);
 void Mission_UpdateLevelGroups();
 void levelGroupStopStreaming();
+// The fields of a level object that scene objects read and write.
+struct SCENE_OBJECT;
+SCENE_OBJECT** levelObjectSceneObject(LEVEL_OBJECT* levelObject);
+uint32_t levelObjectFlags(LEVEL_OBJECT* levelObject);  // the first flag word
+void levelObjectAddFlags(LEVEL_OBJECT* levelObject, uint32_t flags);
+void levelObjectClearFlags(LEVEL_OBJECT* levelObject, uint32_t flags);
+uint8_t levelObjectClass(LEVEL_OBJECT* levelObject);  // 0 for a character
+// Moves the level object into the room's list (a worn object takes its wearer's room).
+void levelObjectSetRoom(LEVEL_OBJECT* levelObject, int32_t room);

@@ -67,6 +67,23 @@ void gunDebugDraw() { PENDING_CALL(); }
 void pickupHeroActivate(int32_t) { PENDING_CALL(); }
 void pickupApplyDamage(LEVEL_OBJECT*, LEVEL_OBJECT*, float, float) { PENDING_CALL(); }
 void pickupStartHurtRumble(LEVEL_OBJECT*, float) { PENDING_CALL(); }
-void destructBlowUpInRadius(int32_t, const float*, float) { PENDING_CALL(); }
+void destructBlowUpInRadius(int32_t, const xmathVector*, float) { PENDING_CALL(); }
 void Mission_UpdateLevelGroups() { PENDING_CALL(); }
 void levelGroupStopStreaming() { PENDING_CALL(); }
+// --- called by scene objects, animation playback and worn objects ---
+// placeholder until level objects land
+SCENE_OBJECT** levelObjectSceneObject(LEVEL_OBJECT*) {
+  PENDING_CALL();
+  return nullptr;
+}
+uint32_t levelObjectFlags(LEVEL_OBJECT*) {
+  PENDING_CALL();
+  return 0;
+}
+void levelObjectAddFlags(LEVEL_OBJECT*, uint32_t) { PENDING_CALL(); }
+void levelObjectClearFlags(LEVEL_OBJECT*, uint32_t) { PENDING_CALL(); }
+uint8_t levelObjectClass(LEVEL_OBJECT*) {
+  PENDING_CALL();
+  return 0xFF;
+}
+void levelObjectSetRoom(LEVEL_OBJECT*, int32_t) { PENDING_CALL(); }

@@ -45,3 +45,7 @@ void snowUpdate();
 void effectsFreeSnowSystem();
 void lightningDrawAll();
 void swipeTrailDrawAll(CAMERA* camera);
+// Fractal noise channels (the camera shake samples them over world time).
+#include "render/sceneneeds.h"
+void noise_channel_init(NOISE_CHANNEL* channel, uint32_t octaves, float frequency);
+float noise_channel_sample(NOISE_CHANNEL* channel);

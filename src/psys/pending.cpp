@@ -69,3 +69,12 @@ void glassUpdateCharacters() { PENDING_CALL(); }
 void glassDrawFencePieces() { PENDING_CALL(); }
 void weather_update() { PENDING_CALL(); }
 void unload_particle_set_defs() { PENDING_CALL(); }
+// placeholder until the noise functions land
+void noise_channel_init(NOISE_CHANNEL*, uint32_t, float) { PENDING_CALL(); }
+float noise_channel_sample(NOISE_CHANNEL*) {
+  PENDING_CALL();
+  return 0.0f;
+}
+// placeholder until glass lands
+void glassCreateObjectPanes(SCENE_OBJECT*) { PENDING_CALL(); }
+void glassFreeObjectPanes(SCENE_OBJECT*) { PENDING_CALL(); }

@@ -77,11 +77,18 @@ uint32_t gOtherRenderList = 1;
 void set_default_vertex_shader_constants() { PENDING_CALL(); }
 void render_list_draw_frame_rate() { PENDING_CALL(); }
 
-// placeholder until scene objects lands
-struct MODEL;
-const MODEL* gPlayerSceneObjectModel = nullptr;
-uint32_t gMatrixBuffer = 0;
-uint32_t gPrevMatrixBuffer = 1;
+// placeholder until the world lands: the visible cameras of the frame
+#include "render/sceneneeds.h"
+CAMERA* gVisibleCameras[8] = {};
+int32_t gVisibleCameraCount = 0;
+// placeholder until the camera set-up lands
+int32_t gScreenHeight = 448;
+// placeholder until the scene lights land
+void lightDestroyRoomLights(int32_t) { PENDING_CALL(); }
+// placeholder until the object shadows land
+void shadowDestroyRoomShadows(int32_t) { PENDING_CALL(); }
+// placeholder until the animation path display lands
+void debugRecordAnimPath(const xmathMatrix*, const ANIMATION*) { PENDING_CALL(); }
 
 // placeholder until the loading screens lands
 void xbox_show_quickie_image(const char*) { PENDING_CALL(); }
@@ -116,11 +123,6 @@ void xbox_shadow_restore_resources() { PENDING_CALL(); }
 void xbox_draw_streaming_icon(float, float) { PENDING_CALL(); }
 // placeholder until the level streaming lands
 uint8_t gLevelStreamingBusy = 0;
-// placeholder until render cameras land
-const float* snd_camera_prev_matrix() {
-  PENDING_CALL();
-  return nullptr;
-}
 // placeholder until the render lists lands: their dynamic buffer records
 VERTEX_BUFFER gRenderListT1VB[2] = {};
 VERTEX_BUFFER gRenderListT2VB[2] = {};
@@ -132,11 +134,7 @@ SHADOW_BUFFER gShadowBuffer;
 // placeholder until the render lists lands
 void xbox_trace_step(const char*, ...) { PENDING_CALL(); }
 
-// placeholder until the scenes, render cameras, scene objects, text and prints land
-#include "render/camera.h"
-CAMERA* gCurrentCamera = nullptr;
-CAMERA* gVisibleCameras[8] = {};
-int32_t gVisibleCameraCount = 0;
+// placeholder until the scenes, the text and the prints land
 uint32_t gRewardMessagesSwitch = 1;
 uint32_t gSubtitleActive = 0;
 int32_t gDeferredPrintCount = 0;
@@ -155,19 +153,6 @@ int32_t worldIsRenderIdle() {
   return 1;
 }
 void worldSetFrameCameraMatrix(CAMERA*) { PENDING_CALL(); }
-void cameraUpdate(CAMERA*, float) { PENDING_CALL(); }
-CAMERA* cameraCreate(SCENE_OBJECT*) {
-  PENDING_CALL();
-  return nullptr;
-}
-void cameraSetFieldOfView(CAMERA*, float) { PENDING_CALL(); }
-void cameraSetViewportOffset(CAMERA*, int32_t, int32_t) { PENDING_CALL(); }
-void cameraSetViewportSize(CAMERA*, int32_t, int32_t) { PENDING_CALL(); }
-void objectResetModule() { PENDING_CALL(); }
-SCENE_OBJECT* objectCreate(SCENE*, MODEL*, SCENE_OBJECT_HANDLER) {
-  PENDING_CALL();
-  return nullptr;
-}
 void textClearMessages() { PENDING_CALL(); }
 void textUpdateMessages() { PENDING_CALL(); }
 void rewardMessageUpdate() { PENDING_CALL(); }

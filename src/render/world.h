@@ -55,5 +55,3 @@ SCENE* worldDestroyScene(SCENE* scene);
 int32_t worldIsRenderIdle();
 // The frame's camera-matrix pointer: this frame's copy of the camera's matrix.
 void worldSetFrameCameraMatrix(CAMERA* camera);
-extern CAMERA* gVisibleCameras[8];
-extern int32_t gVisibleCameraCount;

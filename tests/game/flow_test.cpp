@@ -85,7 +85,7 @@ TEST_F(Flow, LevelStartResetsAndStartsEveryModuleInOrder) {
                               "bulletImpactInit", "tasksReset", "pauseReset", "securityReset", "hudInit",
                               "worldCreateScene", "hudSetupPlayerModel", "effectsInit", "miscEffectsClearSparks",
                               "effectsSetCamera", "screenfxReset", "screenfxSetDefaults", "effectsResetState",
-                              "objectResetModule"}));
+                              "animPathCacheReset"}));
   EXPECT_EQ(gLevelRunning, 1u);
   EXPECT_EQ(gWorldTime, 0.0f);
   EXPECT_EQ(gInputMode, 1);
