@@ -18,7 +18,9 @@
 #include "level/levelobj.h"
 #include "level/mission.h"
 #include "psys/effects.h"
+#include "render/camera.h"
 #include "render/object.h"
+#include "render/sceneneeds.h"
 #include "render/world.h"
 #include "support/calls.h"
 
@@ -394,4 +396,119 @@ TEST_F(Flow, OverlaysOpenForMessagesStrikesAndTheGameOver) {
     EXPECT_EQ(count(pending::calls(), "naviClearDoorFlags"), c.top == &gPauseMenu2Handler ? 1u : 0u);
   }
   gDialogueBoxRequest = gStrikeScreenRequest = gGameOverPending = 0;
+}
+
+TEST_F(Flow, AfterTheCamerasObjectsAreRefreshedAndThoseWhoseRoomWentAwayAreMarked) {
+  ROOM room{};
+  ROOM* table[1] = {&room};
+  gRoomTable = table;
+  gRoomCount = 1;
+  LEVEL_OBJECT inRoom, roomGone, skipped, outside;
+  inRoom.room = 0;
+  inRoom.naviTriangle = 12;
+  roomGone.room = 5;
+  roomGone.naviTriangle = 9;
+  skipped.flags[0] = 0x100;
+  outside.flags[2] = LEVEL_OBJECT_OUT_OF_WORLD;
+  inRoom.nextActive = &roomGone;
+  roomGone.nextActive = &skipped;
+  skipped.nextActive = &outside;
+  gLevelObjectActiveList = &inRoom;
+  CAMERA seen, leftOut;
+  leftOut.flags |= 0x40;
+  gVisibleCameras[0] = &seen;
+  gVisibleCameras[1] = &leftOut;
+  gVisibleCameraCount = 2;
+  gamePostCameraUpdate();
+  Names calls = pending::calls();
+  EXPECT_EQ(count(calls, "roomFindVisibleRooms"), 1u);
+  EXPECT_EQ(count(calls, "naviRefreshObjectTriangle"), 2u);
+  EXPECT_EQ(count(calls, "heightUpdateObject"), 2u);
+  EXPECT_EQ(roomGone.roomLost, 1u);
+  EXPECT_EQ(roomGone.naviTriangle, -1);
+  EXPECT_EQ(inRoom.roomLost, 0u);
+  EXPECT_EQ(inRoom.naviTriangle, 12);
+
+  // The message box and the pause menu rerun the same passes when they close.
+  pending::clear();
+  gameRefreshVisibility();
+  EXPECT_EQ(count(pending::calls(), "roomFindVisibleRooms"), 1u);
+  EXPECT_EQ(count(pending::calls(), "levelObjectUpdateVisibility"), 2u);
+
+  // The room module's switch stops the per-object refresh.
+  pending::clear();
+  gRoomSkipObjectRefresh = 1;
+  gamePostCameraUpdate();
+  EXPECT_EQ(count(pending::calls(), "naviRefreshObjectTriangle"), 0u);
+  gRoomSkipObjectRefresh = 0;
+  gVisibleCameras[0] = gVisibleCameras[1] = nullptr;
+  gVisibleCameraCount = 0;
+  gRoomTable = nullptr;
+  gRoomCount = 0;
+}
+
+TEST_F(Flow, VolumeCheckLockedOrAskedForAndTheWallEndHint) {
+  struct Case {
+    uint32_t aiFlags;
+    uint8_t asks;
+    uint32_t debug;
+    const char* call;
+  } cases[] = {{AI_FLAG_VOLUME_LOCK, 1, 0, "volumeStepLocked"},
+               {0, 1, 0, "volumeTestPoint"},
+               {0, 0, 1, "volumeTestPoint"},
+               {0, 0, 0, nullptr}};
+  for (const Case& c : cases) {
+    pending::clear();
+    playerAi.flags = c.aiFlags;
+    player.wantsVolumeTest = c.asks;
+    gVolumeDebugSwitch = c.debug;
+    gamePlayerVolumeCheck();
+    Names calls = pending::calls();
+    EXPECT_EQ(count(calls, "volumeStepLocked") + count(calls, "volumeTestPoint"), c.call ? 1u : 0u);
+    if (c.call) {
+      EXPECT_EQ(count(calls, c.call), 1u);
+    }
+  }
+  gVolumeDebugSwitch = 0;
+  pending::clear();
+  gVolumeContact[kVolumeContactWall] = 0.58f;  // not above
+  gamePlayerVolumeCheck();
+  EXPECT_EQ(count(pending::calls(), "dialogueBoxShow"), 0u);
+  gVolumeContact[kVolumeContactWall] = 0.6f;
+  gamePlayerVolumeCheck();
+  gamePlayerVolumeCheck();
+  EXPECT_EQ(count(pending::calls(), "dialogueBoxShow"), 1u);
+  EXPECT_TRUE(gInfoDialogsShown & HINT_WALL_END);
+  gVolumeContact[kVolumeContactWall] = 0.0f;
+}
+
+TEST_F(Flow, AMissionLoadResetsTheHintsAndEnablesThoseOfMissionOne) {
+  struct Case {
+    uint32_t mission, cheats;
+    int32_t startPoint;
+    uint32_t enabled;
+  } cases[] = {
+      {1, 0, 7, 1},   // the hints' cheat bit clear
+      {1, 4, 0, 1},   // set, but at the mission's default start point
+      {1, 4, 7, 0},
+      {2, 0, 0, 0},
+  };
+  for (const Case& c : cases) {
+    gInfoDialogsShown = 0xFF;
+    gMission1HintsEnabled = 9;
+    gMission = c.mission;
+    gCheatFlags = c.cheats;
+    gStartPoint = c.startPoint;
+    gGameFlags = GAME_FLAG_MISSION_LOADED;
+    gameLevelInit(0);
+    EXPECT_EQ(gInfoDialogsShown, 0u);
+    EXPECT_EQ(gMission1HintsEnabled, c.enabled) << c.mission << " " << c.cheats << " " << c.startPoint;
+  }
+  // Without a mission load the hints stay as they were.
+  gInfoDialogsShown = 0x3;
+  gGameFlags = 0;
+  gameLevelInit(0);
+  EXPECT_EQ(gInfoDialogsShown, 0x3u);
+  gameResetCheats();
+  EXPECT_EQ(gCheatFlags, 4u);
 }

@@ -336,3 +336,56 @@ TEST_F(Vitals, FirstMissionHintsShowOnceAfterTwoSeconds) {
   gameMission1Hints();
   EXPECT_EQ(count(pending::calls(), "dialogueBoxShow"), 3u);
 }
+
+TEST_F(Vitals, EachFrameSetsTheTuningValueTheBlinkBitAndClearsStaleHitCounters) {
+  struct Case {
+    uint32_t flags;
+    int32_t state;
+    float tuning;
+  } cases[] = {{AI_FLAG_SPECIAL_FLOOR, 0, 0.3f},
+               {AI_FLAG_SPECIAL_FLOOR | AI_FLAG_SPECIAL_VIEW, 0, 0.3f},
+               {AI_FLAG_SPECIAL_VIEW, 0, 0.55f},
+               {AI_FLAG_SPECIAL_VIEW, HAREK_STATE_SPECIAL, 0.365f},
+               {0, 0, 0.365f}};
+  for (const Case& c : cases) {
+    playerAi.flags = c.flags;
+    playerAi.state = c.state;
+    gamePlayerVitals();
+    EXPECT_FLOAT_EQ(player.tuning, c.tuning) << c.flags << " " << c.state;
+    EXPECT_EQ(bool(playerAi.flags & AI_FLAG_SPECIAL_STATE), c.state == HAREK_STATE_SPECIAL);
+  }
+  gEffectsFlashState = 1;
+  gWorldFlags = 0;
+  gamePlayerVitals();
+  EXPECT_TRUE(gWorldFlags & kWorldFlagEffectsBlink);
+  gEffectsFlashState = 0;
+  gamePlayerVitals();
+  EXPECT_FALSE(gWorldFlags & kWorldFlagEffectsBlink);
+
+  playerAi.hitCounters[0] = playerAi.hitCounters[2] = 3;
+  playerAi.frameStamp = gMissionFrameCount;
+  gamePlayerVitals();
+  EXPECT_EQ(playerAi.hitCounters[0], 3u);
+  playerAi.frameStamp = gMissionFrameCount - 1;
+  gamePlayerVitals();
+  EXPECT_EQ(playerAi.hitCounters[0], 0u);
+  EXPECT_EQ(playerAi.hitCounters[2], 0u);
+
+  pending::clear();
+  playerAi.hurt = 1.0f;
+  gamePlayerVitals();
+  EXPECT_EQ(count(pending::calls(), "pickupStartHurtRumble"), 1u);
+  playerAi.hurt = 0.0f;
+
+  // Toxic damage runs its meter; a director camera stops the rage step.
+  pending::clear();
+  gToxicLevel = 2.0f;
+  gDirectorCamActive = 1;
+  gRage = 100.0f;
+  gamePlayerVitals();
+  EXPECT_EQ(count(pending::calls(), "cogUpdate"), 1u);
+  EXPECT_FALSE(playerAi.flags & AI_FLAG_RAGE);
+  gDirectorCamActive = 0;
+  gamePlayerVitals();
+  EXPECT_TRUE(playerAi.flags & AI_FLAG_RAGE);
+}
