@@ -62,8 +62,6 @@ bool stateAiIsFightLocked(LEVEL_OBJECT* object);
 int16_t harekIsAirborne(LEVEL_OBJECT* object);
 void harekEndRage(int32_t flag);
 int32_t harekGetSpecialViewMode(LEVEL_OBJECT* object);
-bool harekIsOnSpecialFloor(LEVEL_OBJECT* object);
-void harekSetOnSpecialFloor(LEVEL_OBJECT* object, bool on);
 void harekDrawEffects();
 // The player's navigation refresh and special-floor bookkeeping of a frame.
 void harekNavigationRefresh(LEVEL_OBJECT* object);

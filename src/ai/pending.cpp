@@ -43,11 +43,6 @@ int32_t harekGetSpecialViewMode(LEVEL_OBJECT*) {
   PENDING_CALL();
   return 0;
 }
-bool harekIsOnSpecialFloor(LEVEL_OBJECT*) {
-  PENDING_CALL();
-  return false;
-}
-void harekSetOnSpecialFloor(LEVEL_OBJECT*, bool) { PENDING_CALL(); }
 void harekDrawEffects() { PENDING_CALL(); }
 void harekNavigationRefresh(LEVEL_OBJECT*) { PENDING_CALL(); }
 bool harekIsInStrikeState(LEVEL_OBJECT*) {
