@@ -18,6 +18,8 @@ int32_t gScoreShown = 0;
 int32_t gScoreExtra = 0;
 
 PLAYER_STATS gPlayerStats = {};
+float gHealthHealTimeDelay = 5.0f;
+float gRageHealTimeDelay = 5.0f;
 float& gRage = gPlayerStats.rage;
 float& gPlayerDamageMultiplier = gPlayerStats.damageMultiplier;
 float& gRageAnimSpeed = gPlayerStats.rageAnimSpeed;

@@ -51,6 +51,10 @@ struct PLAYER_STATS {
 };
 static_assert(sizeof(PLAYER_STATS) == 72, "the player statistics block is 72 bytes");
 extern PLAYER_STATS gPlayerStats;
+// Tuning values the damage code starts the delays with: "Health Heal Time Delay" and
+// "Rage Heal Time Delay", 5.0 s each.
+extern float gHealthHealTimeDelay;
+extern float gRageHealTimeDelay;
 extern float& gRage;
 extern float& gPlayerDamageMultiplier;
 extern float& gRageAnimSpeed;

@@ -42,11 +42,9 @@ MAIN_HANDLER gGameHandler = {MAIN_HANDLER_TIMED_DESTROY, gameEnter, gamePreUpdat
 uint32_t gLevelRunning = 0;
 SCENE* gGameScene = nullptr;
 
-float gHealthHealTimeDelay = 5.0f;
 float gHealthHealSpeed = 15.0f;
 float gHealthSegment1Slowdown = 2.0f;
 float gHealthSegment2Slowdown = 1.5f;
-float gRageHealTimeDelay = 5.0f;
 float gRageHealSpeed = 1.0f;
 
 namespace {
@@ -89,12 +87,8 @@ void gameBeginFrame() {
 void gameResetState() {
   gRendObjectScale = 1.0f;
   // The mission number, the mission's option bits and the game flags that outlive a level.
-  uint32_t mission = gMission & (0xFFFFu | 0x03FC0000u);
-  uint32_t flags = gGameFlags & (0x10u | 0x20u | 0x1C0u);
-  gGameFlags = 0;
-  gMission = 0;
-  gGameFlags = flags;
-  gMission = mission;
+  gMission &= 0xFFFFu | 0x03FC0000u;
+  gGameFlags &= 0x10u | 0x20u | 0x1C0u;
   std::memset(&gPlayerStats, 0, sizeof gPlayerStats);
   std::memset(gVolumeContact, 0, sizeof gVolumeContact);
   gPauseState = 0;

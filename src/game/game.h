@@ -19,12 +19,11 @@ extern MAIN_HANDLER gGameHandler;  // flags 2: does not freeze the world, counts
 extern uint32_t gLevelRunning;     // 1 from a level's initialisation on
 extern SCENE* gGameScene;          // the game scene, set by its creation event
 
-// Tuning values (inspector items).
-extern float gHealthHealTimeDelay;   // "Health Heal Time Delay", 5.0 s
+// Tuning values (inspector items); the two delays that the damage code reads are in
+// core/gamestate.h.
 extern float gHealthHealSpeed;       // "Health Heal Speed", 15.0 per second
 extern float gHealthSegment1Slowdown;  // "Health SEGMENT1 HEALING SLOWDOWN", 2.0 (at most a third)
 extern float gHealthSegment2Slowdown;  // "Health SEGMENT2 HEALING SLOWDOWN", 1.5 (at most two thirds)
-extern float gRageHealTimeDelay;     // "Rage Heal Time Delay", 5.0 s
 extern float gRageHealSpeed;         // "Rage Heal Speed", 1.0 per second
 
 // Fall damage: no damage below the first time, full damage from the second.
