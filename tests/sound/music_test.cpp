@@ -146,6 +146,8 @@ TEST_F(Music, MoviesByIdNameTheirFilesAndSetTheirUnlockBits) {
   moviePlay(7);
   EXPECT_EQ(gMovieUnlocks, 1u | 1u << 5);
   EXPECT_EQ(gMovieUnlockCount, 2);
+  EXPECT_TRUE(
+      test_support::inOrder(pending::calls(), {"inputCopyMasterPad", "inputCopyMasterPad", "BinkMovie::Play"}));
   EXPECT_EQ(test_support::count(pending::calls(), "BinkMovie::Play"), 3u);
   // Bits above 24 are not counted.
   gMovieUnlocks = 1u << 30 | 1u;
