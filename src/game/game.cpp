@@ -31,6 +31,7 @@
 #include "render/world.h"
 #include "render/xball.h"
 #include "render/xbprim.h"
+#include "sound/binkmusic.h"
 #include "sound/music.h"
 #include "sound/sndbank.h"
 #include "sound/sndemit.h"

@@ -159,3 +159,7 @@ void rewardMessageUpdate() { PENDING_CALL(); }
 void rewardMessagesDraw() { PENDING_CALL(); }
 void subtitlesUpdateSpeech() { PENDING_CALL(); }
 void PrintDrawDeferred() { PENDING_CALL(); }
+// placeholder until the subtitles land
+void subtitlesStartSpeech(uint32_t, uint32_t) { PENDING_CALL(); }
+// placeholder until the primitive buffer lands
+void add_prim_3d_line(const float*, const float*, uint32_t) { PENDING_CALL(); }
