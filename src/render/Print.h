@@ -6,3 +6,7 @@ void PrintInit(int32_t font);
 void PrintSetFont(int32_t font);
 void PrintSetColour(int32_t red, int32_t green, int32_t blue, int32_t alpha);
 void PrintSetScale(float x, float y);
+
+// Deferred prints: the count of this frame's records, and their draw.
+extern int32_t gDeferredPrintCount;
+void PrintDrawDeferred();
