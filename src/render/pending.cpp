@@ -163,3 +163,5 @@ void PrintDrawDeferred() { PENDING_CALL(); }
 void subtitlesStartSpeech(uint32_t, uint32_t) { PENDING_CALL(); }
 // placeholder until the primitive buffer lands
 void add_prim_3d_line(const float*, const float*, uint32_t) { PENDING_CALL(); }
+// placeholder until the subtitles land
+void textMovieSubtitleFrame(uint32_t) { PENDING_CALL(); }
