@@ -99,10 +99,10 @@ void xbox_show_quickie_image(const char*) { PENDING_CALL(); }
 // placeholder until the text tables lands
 
 
-// placeholder until the text tables land
+// placeholder until the text tables land: the language chosen at start-up
 int32_t textGetLanguage() {
   PENDING_CALL();
-  return 0;
+  return gTextLanguage;
 }
 // placeholder until the shadow code lands: its two "LShadow VB" records.
 #include "render/appresource.h"
