@@ -11,7 +11,9 @@
 #include "core/gamestate.h"
 #include "core/inputxb.h"
 #include "core/platform/vyx/settings.h"
+#include "core/xbinput.h"
 #include "host/bink.h"
+#include "host/dinput8.h"
 #include "host/dsound8.h"
 #include "host/mediawrite.h"
 #include "pc/binkmovie.h"
@@ -260,4 +262,41 @@ TEST_F(Movie, LogoShowsOnAWhitePageForFourSeconds) {
   EXPECT_EQ(gMovieLogo, 0);
 }
 
+}  // namespace
+
+namespace {
+constexpr int kEscape = kSdlScancodeEscape;
+
+// The keyboard presses of a skip test: Escape goes down at pass downAt and up at upAt.
+int gDownAt = -1, gUpAt = -1;
+void skipHook() {
+  loopHook();
+  if (gSeen.passes == gDownAt) dinput_test_push_key(kEscape, true);
+  if (gSeen.passes == gUpAt) dinput_test_push_key(kEscape, false);
+}
+
+TEST_F(Movie, ANewPressSkipsAndAHeldKeyDoesNot) {
+  start();
+  make("long", 64, 48, 60, {});
+  std::memset(&gPad, 0, sizeof gPad);
+  gActivePadPort = 4;
+  PadInit(&gPad, 0, 0);
+  inputDefaultButtonMap(&gPad);
+  bink_movie_set_loop_hook(skipHook);
+  // Escape released in the movie is a new press of the menu-accept button: the movie ends.
+  gDownAt = 3, gUpAt = 5;
+  EXPECT_EQ(player_.Play("long", 1, 0, 0, 0), 0);
+  ASSERT_FALSE(gSeen.frames.empty());
+  EXPECT_LT(gSeen.frames.back(), 20u);
+  EXPECT_LT(gSeen.passes, 10);
+  // Held from before the movie and never let go: it plays to its end.
+  gSeen = Seen{};
+  dinput_test_push_key(kEscape, true);
+  gDownAt = gUpAt = -1;
+  EXPECT_EQ(player_.Play("long", 1, 0, 0, 0), 0);
+  ASSERT_FALSE(gSeen.frames.empty());
+  EXPECT_EQ(gSeen.frames.back(), 60u);
+  dinput_test_push_key(kEscape, false);
+  ReleaseInputDevices();
+}
 }  // namespace
