@@ -318,3 +318,52 @@ TEST_F(ScreenFx, ZoomPassShrinksTheCopy) {
 }
 
 }  // namespace
+
+namespace {
+using namespace rend_test;
+
+// On the GL device: the basic feral pass copies each quarter of the back buffer into the basic
+// effects texture before drawing it, so after the pass the texture holds the last quarter
+// (bottom left).
+TEST_F(ScreenFx, BasicFeralPassCopiesTheBackBufferQuartersOnTheGlDevice) {
+  d3d8host::set_device_kind(d3d8host::DeviceKind::Gl);
+  d3d8host::set_adapters({smallTextures()});
+  startFx();
+  ASSERT_NE(gBasicEffectsSurface, nullptr);
+  IDirect3DDevice8* d = dev();
+  // The back buffer red, then its bottom-left quarter grey.
+  d->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFFFF0000, 1.0f, 0);
+  gFeralLayers = 2;
+  pcscreenfx_feral_pass();
+  ASSERT_EQ(gCalls.size(), 1u);
+  // Paint the bottom-left quarter grey through a copy from a small surface of that colour.
+  IDirect3DSurface8* grey = nullptr;
+  ASSERT_EQ(d->CreateImageSurface(320, 240, gCurrentAdapter->currentMode->format, &grey), D3D_OK);
+  D3DLOCKED_RECT lr{};
+  ASSERT_EQ(grey->LockRect(&lr, nullptr, 0), D3D_OK);
+  for (int y = 0; y < 240; ++y)
+    for (int x = 0; x < 320; ++x) {
+      const uint32_t c = 0xFF808080u;
+      std::memcpy(static_cast<uint8_t*>(lr.pBits) + y * lr.Pitch + x * 4, &c, 4);
+    }
+  grey->UnlockRect();
+  RECT all{0, 0, 320, 240};
+  POINT at{0, 240};
+  ASSERT_EQ(d->CopyRects(grey, &all, 1, gMainTarget.colourSurface, &at), D3D_OK);
+  grey->Release();
+  run();
+  IDirect3DSurface8* copy = nullptr;
+  ASSERT_EQ(d->CreateImageSurface(512, 256, gCurrentAdapter->currentMode->format, &copy), D3D_OK);
+  RECT src{0, 0, 320, 240};
+  POINT origin{0, 0};
+  ASSERT_EQ(d->CopyRects(gBasicEffectsSurface, &src, 1, copy, &origin), D3D_OK);
+  ASSERT_EQ(copy->LockRect(&lr, nullptr, D3DLOCK_READONLY), D3D_OK);
+  for (auto [x, y] : {std::pair{0, 0}, std::pair{160, 120}, std::pair{319, 239}}) {
+    uint32_t c;
+    std::memcpy(&c, static_cast<const uint8_t*>(lr.pBits) + y * lr.Pitch + x * 4, 4);
+    EXPECT_EQ(c & 0xFFFFFF, 0x808080u) << x << "," << y;
+  }
+  copy->UnlockRect();
+  copy->Release();
+}
+}  // namespace
