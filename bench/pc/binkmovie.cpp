@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,10 @@
 #include "host/mediawrite.h"
 #include "pc/binkmovie.h"
 #include "pc/pcrend.h"
+#include "pc/pcshaders.h"
+#include "pc/pcshadertables.h"
+#include "shaderasm.h"
+#include "shaderlib_writer.h"
 #include "../support/ratio.h"
 
 namespace {
@@ -36,9 +41,33 @@ std::string moviePath() {
   return path;
 }
 
+// The shader files, held in memory: every vertex shader places the position and passes the
+// colour and the first texture pair; every pixel shader with a stage shows its texel.
+std::map<std::string, std::vector<uint8_t>> gShaderFiles;
+bool readShaderFile(const char* name, std::vector<uint8_t>& out) {
+  auto it = gShaderFiles.find(name);
+  if (it == gShaderFiles.end()) return false;
+  out = it->second;
+  return true;
+}
+void makeShaderFiles() {
+  if (!gShaderFiles.empty()) return;
+  std::vector<toollib::LibraryShader> shaders;
+  const auto vs = toollib::assembleShader("vs.1.1\nm4x4 oPos, v0, c2\nmov oD0, v11\nmov oT0.xy, v4\n");
+  for (uint32_t id = 0; id < VS_DESCRIPTOR_COUNT; ++id) shaders.push_back({id, vs.tokens});
+  gShaderFiles["shaders\\shaders.bin"] = toollib::shaderLibraryFile(shaders);
+  const auto textured = toollib::assembleShader("ps.1.1\ntex t0\nmul r0, t0, v0\n");
+  const auto plain = toollib::assembleShader("ps.1.1\nmov r0, v0\n");
+  for (uint32_t id = 1; id < PIXEL_SHADER_COUNT; ++id)
+    gShaderFiles[std::string("shaders\\") + gPixelShaderTable[id].file] =
+        toollib::shaderBytes(gPixelShaderTable[id].stages ? textured.tokens : plain.tokens);
+}
+
 struct Device {
   bool ok = false;
   Device() {
+    makeShaderFiles();
+    gShaderFileReader = readShaderFile;
     d3d8host::set_device_kind(d3d8host::DeviceKind::Gl);
     d3d8host::set_present_pacing(false);
     ok = rend_init() == 0;
@@ -46,6 +75,7 @@ struct Device {
   }
   ~Device() {
     if (ok) rend_shutdown();
+    gShaderFileReader = shaders_read_file;
   }
 };
 
