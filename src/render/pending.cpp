@@ -42,36 +42,36 @@ void worldLoadSharedBundles() { PENDING_CALL(); }
 void worldUpdateObjects(float) { PENDING_CALL(); }
 void worldUpdateWornObjects() { PENDING_CALL(); }
 void worldUpdateCameras(float) { PENDING_CALL(); }
-void worldBeginFrame() { PENDING_CALL(); }
-void worldSubmitFrame(int32_t) { PENDING_CALL(); }
 void worldDraw() { PENDING_CALL(); }
 void worldReapDestroyed() { PENDING_CALL(); }
+// placeholder until the world lands: the visible cameras of the frame
+CAMERA* gVisibleCameras[8] = {};
+int32_t gVisibleCameraCount = 0;
 
 // placeholder until the text tables lands
 void textSelectLanguage(int32_t) { PENDING_CALL(); }
 // placeholder until the text tables lands
 const char* const* gTextTable = nullptr;
 
-// placeholder until the sprite textures lands
-void vramtexLoad(const char*) { PENDING_CALL(); }
-void vramtexUnload() { PENDING_CALL(); }
 
 // placeholder until the printer lands
 void PrintInit(int32_t) { PENDING_CALL(); }
-void PrintSetFont(int32_t) { PENDING_CALL(); }
 void PrintSetColour(int32_t, int32_t, int32_t, int32_t) { PENDING_CALL(); }
 void PrintSetScale(float, float) { PENDING_CALL(); }
+// The printer's state as the system-font texts read it: the font last selected, space width 5
+// and no extra spacing, as the printer's font selection leaves them.
+namespace {
+int32_t gPendingPrintFont = 253;
+}
+void PrintSetFont(int32_t font) {
+  PENDING_CALL();
+  gPendingPrintFont = font;
+}
+int32_t PrintGetFont() { return gPendingPrintFont; }
+int32_t PrintGetSpaceWidth() { return 5; }
+int32_t PrintGetSpacing() { return 0; }
 
-// placeholder until the primitive pools lands
-void xbprim_begin_frame(int32_t) { PENDING_CALL(); }
-void add_prim_text(int32_t, int32_t, const char*, uint8_t, uint8_t, uint8_t, uint8_t) { PENDING_CALL(); }
-void xbox_draw_text_container() { PENDING_CALL(); }
 
-// placeholder until the render lists lands
-uint32_t gRenderList = 0;
-uint32_t gOtherRenderList = 1;
-void set_default_vertex_shader_constants() { PENDING_CALL(); }
-void render_list_draw_frame_rate() { PENDING_CALL(); }
 
 // placeholder until scene objects lands
 struct MODEL;
@@ -97,11 +97,16 @@ int32_t textGetLanguage() {
 #include "render/appresource.h"
 VERTEX_BUFFER gLShadowVB[2] = {};
 // placeholder until the render lists lands
-void xbprim_create_dynamic_VBs() { PENDING_CALL(); }
-// placeholder until the render lists lands
-void xbprim_release_dynamic_VBs() { PENDING_CALL(); }
-// placeholder until the render lists lands
 void xbprim_reset_recorder_colours() { PENDING_CALL(); }
+// placeholder until the shadow code lands
+void xbox_shadow_full_screen_pass() { PENDING_CALL(); }
+// placeholder until the movie player lands: its playing flag
+uint8_t gMoviePlaying = 0;
+// placeholder until render cameras land: a camera's world-to-screen matrix
+const xmathMatrix* render_list_camera_world_to_screen(const CAMERA*, uint32_t) {
+  PENDING_CALL();
+  return nullptr;
+}
 // placeholder until the shadow code lands
 void xbox_shadow_create_resources() { PENDING_CALL(); }
 // placeholder until the shadow code lands
@@ -117,13 +122,8 @@ const float* snd_camera_prev_matrix() {
   PENDING_CALL();
   return nullptr;
 }
-// placeholder until the render lists lands: their dynamic buffer records
-VERTEX_BUFFER gRenderListT1VB[2] = {};
-VERTEX_BUFFER gRenderListT2VB[2] = {};
 // placeholder until the shadow code lands: its projection and its shadow-buffer record
 #include "core/xmath.h"
 #include "pc/pcrendtarget.h"
 xmathMatrix gShadowProjectionMatrix{};
 SHADOW_BUFFER gShadowBuffer;
-// placeholder until the render lists lands
-void xbox_trace_step(const char*, ...) { PENDING_CALL(); }
