@@ -9,6 +9,7 @@
 
 #include "core/platform/asyncfile.h"
 #include "core/platform/vyx/d3dlog.h"
+#include "core/platform/vyx/pcfile.h"
 #include "core/platform/vyx/plat.h"
 #include "host/le.h"
 #include "render/appresource.h"
@@ -83,10 +84,13 @@ std::vector<uint8_t> readWhole(const std::string& name, bool& present) {
   std::vector<uint8_t> bytes;
   present = plat_file_exists(name.c_str()) != 0;
   if (!present) return bytes;
-  const uint32_t size = plat_file_size(name.c_str());
-  if (size == 0) return bytes;
   PCFILE* f = plat_file_open(name.c_str(), PLAT_FILE_READ);
   if (!f) return bytes;
+  const uint32_t size = pcfile_size(f);
+  if (size == 0) {
+    plat_file_close(f);
+    return bytes;
+  }
   bytes.resize(size);
   const uint32_t got = plat_file_read(bytes.data(), size, f);
   plat_file_close(f);
