@@ -60,6 +60,8 @@ inline VRAM_SET testSet() {
 
 class PrimTest : public rend_test::RendTest {
  protected:
+  virtual d3d8host::DeviceKind deviceKind() const { return d3d8host::DeviceKind::Trace; }
+  virtual void configure() {}  // before the back end starts
   void SetUp() override {
     RendTest::SetUp();
     gVisibleCameraCount = 0;
@@ -69,6 +71,8 @@ class PrimTest : public rend_test::RendTest {
     spec.caps.VertexShaderVersion = 0;
     spec.caps.PixelShaderVersion = 0;
     d3d8host::set_adapters({spec});
+    d3d8host::set_device_kind(deviceKind());
+    configure();
     start();
     gRenderList = 0;
     gOtherRenderList = 1;
