@@ -206,16 +206,17 @@ void render_list_draw_ordered_list(ORDERED_HEADS* heads, uint32_t noDepthTest) {
   rend_set_cull_mode(1);
   const SCENE_OBJECT* lastObject = nullptr;
   const MODEL* lastModel = nullptr;
+  bool cached = false;  // lastObject and lastModel name the entry before
   uint32_t lastType = 0xFFFFFFFF;
   for (; e; e = e->next) {
     rend_set_fog_enable(e->fog);
     if (e->type == PRIM_DRAW_SECTION) {
       rend_set_z_enable_and_write(noDepthTest ? 0 : 1, 0);
-      if (lastType != e->type) lastObject = nullptr, lastModel = nullptr;
+      if (lastType != e->type) cached = false;
       const auto* d = static_cast<const SECTION_DRAW_RECORD*>(e->data);
       SCENE_OBJECT* object = d->object;
       MODEL* model = object ? (modelHasLod(object->model, d->lod) ? object->model : object->secondModel) : nullptr;
-      if (object != lastObject || model != lastModel) {
+      if (!cached || object != lastObject || model != lastModel) {
         rend_set_object_matrices(object, model, d->lod, d->matrixArg);
         if (d->colour) {
           d->colour->w = 1.0f;
@@ -226,6 +227,7 @@ void render_list_draw_ordered_list(ORDERED_HEADS* heads, uint32_t noDepthTest) {
         rend_set_lights(0, 0, flags & 0x100, flags & 0x10);
         lastObject = object;
         lastModel = model;
+        cached = true;
       }
       // Models here carry no per-instance section tables, so every section draws as itself.
       rend_draw_sec(d->lod, true, d->section);

@@ -4,7 +4,12 @@
 
 #include <vector>
 
+#include "core/platform/vyx/plat.h"
+#include "host/le.h"
+#include "pc/pcrend.h"
 #include "prim_fixture.h"
+#include "render/model.h"
+#include "render/renderxbox.h"
 
 namespace {
 using prim_test::PrimTest;
@@ -181,6 +186,84 @@ TEST_F(PrimTest, AFrameRecordedInOnePassIsDrawnAndPresentedInTheNext) {
   bool c33 = false;
   for (const auto& c : d3d8host::calls_of("SetVertexShaderConstant")) c33 |= c.args[0] == 33;
   EXPECT_TRUE(c33);
+}
+
+}  // namespace
+
+namespace {
+
+// A level of detail whose body holds n transparent sections (the record is the body's start).
+struct TransparentLod {
+  std::vector<uint8_t> body;
+  LOD lod;
+  explicit TransparentLod(uint32_t n) : body(0x40 + n * PRIM_SECTION_SIZE, 0) {
+    le::put16(&body[LOD_OFF_TRANSPARENT_COUNT], uint16_t(n));
+    le::put32(&body[LOD_OFF_TRANSPARENT], 0x40);
+    lod.base = lod.record = body.data();
+    lod.size = uint32_t(body.size());
+  }
+  uint8_t* section(uint32_t i) { return &body[0x40 + i * PRIM_SECTION_SIZE]; }
+};
+
+TEST_F(PrimTest, TransparentSectionsSortByDepthOrByTheirBias) {
+  showCameras(1);
+  CAMERA_RENDER_LISTS* lists = render_list_camera_lists(camera(0));
+  TransparentLod t(4);
+  le::putf(t.section(0) + 8, -20.0f);                     // centre z -20: key 20
+  le::putf(t.section(1) + 8, -5.0f);                      // key 5
+  t.section(2)[0x1F] = 7;                                 // sort bias 7: key 500000 - 7
+  le::put32(t.section(3) + PRIM_SECTION_OFF_DRAW_FLAGS, 0x8);  // flag bit 3: key 500000
+  xmathVector4 colour{{1, 0.5f, 0.25f}, 0};
+  for (uint32_t i = 0; i < 4; ++i)
+    ASSERT_NE(render_list_add_ordered_section(&lists->ordered, nullptr, &t.lod, i, &colour, nullptr, camera(0), 1,
+                                              3, int32_t(i)),
+              nullptr);
+  EXPECT_EQ(render_list_add_ordered_section(&lists->ordered, nullptr, &t.lod, 4, &colour, nullptr, camera(0), 1, 3, 0),
+            nullptr);  // past the level's sections
+  std::vector<float> keys;
+  std::vector<uint32_t> sections;
+  for (ORDERED_PRIM* e = lists->ordered[gOtherRenderList]; e; e = e->next) {
+    keys.push_back(e->key);
+    const auto* d = static_cast<const SECTION_DRAW_RECORD*>(e->data);
+    sections.push_back(d->section);
+    EXPECT_EQ(e->type, uint32_t(PRIM_DRAW_SECTION));
+    EXPECT_EQ(d->colour, &colour);
+    EXPECT_EQ(d->matrixArg, 3);
+  }
+  EXPECT_EQ(keys, (std::vector<float>{500000.0f, 499993.0f, 20.0f, 5.0f}));
+  EXPECT_EQ(sections, (std::vector<uint32_t>{3, 2, 0, 1}));
+  // Drawn in the next pass without an object: the colour is loaded with w set to 1.
+  render_list_add<&render_list_draw_ordered_list>(&lists->ordered, 0u);
+  nextPass();
+  EXPECT_EQ(colour.w, 1.0f);
+}
+
+TEST_F(PrimTest, TheFrameRateLineIsADebugTextWhileStatsAreOn) {
+  gDisplayStats = 0;
+  render_list_draw_frame_rate();
+  EXPECT_EQ(gPrimPools[gOtherRenderList].textCount, 0u);
+  gDisplayStats = 1;
+  render_list_draw_frame_rate();
+  gDisplayStats = 0;
+  ASSERT_EQ(gPrimPools[gOtherRenderList].textCount, 1u);
+  const TEXT_RECORD& t = gPrimPools[gOtherRenderList].texts[0];
+  EXPECT_EQ(t.x, 24.0f);
+  EXPECT_EQ(t.y, 300.0f);
+  EXPECT_EQ(t.debug, 1u);
+  EXPECT_NE(std::string(t.text).find(" fps\n"), std::string::npos);
+}
+
+TEST_F(PrimTest, TheFailurePagesDrawTheirLinesThroughTheTextPool) {
+  vramtexUseSet(prim_test::testSet());
+  const PLAT_TEXT_LINE lines[2] = {{30, 40, -1, "AB", 255, 255, 255, 255}, {30, 80, -1, "C", 207, 207, 207, 207}};
+  const PLAT_TEXT_PAGE page{0xFF000000u, 1, {128, 128, 128, 128}, 1.0f, lines, 2};
+  d3d8host::clear_trace();
+  xbox_draw_text_page(page);
+  const auto draws = d3d8host::calls_of("DrawPrimitive");
+  ASSERT_EQ(draws.size(), 2u);  // one run of one page a line
+  EXPECT_EQ(draws[0].args[2], 4u);
+  EXPECT_EQ(draws[1].args[2], 2u);
+  EXPECT_EQ(calls("Present"), 1u);
 }
 
 }  // namespace
