@@ -13,6 +13,7 @@
 #include "host/d3d8host.h"
 #include "pc/pcrend.h"
 #include "pc/pcrendutil.h"
+#include "render/camera.h"
 #include "render/primbuff.h"
 #include "render/vramtex.h"
 #include "render/world.h"
@@ -22,8 +23,15 @@
 
 namespace {
 
-alignas(16) char gCameraStorage[64];
-CAMERA* camera() { return reinterpret_cast<CAMERA*>(gCameraStorage); }
+CAMERA* camera() {
+  static CAMERA* c = [] {
+    CAMERA* made = new CAMERA();
+    for (CAMERA_FRAME& f : made->frame)
+      for (int k = 0; k < 4; ++k) f.worldToScreen.m[k * 5] = 1.0f;
+    return made;
+  }();
+  return c;
+}
 
 struct Backend {
   bool ok = false;

@@ -8,3 +8,9 @@ void aiClearMessages() { PENDING_CALL(); }
 
 // placeholder until the characters land
 int32_t gPlayerInvulnerable = 0;
+
+// placeholder until the AI lands: no level object has an AI block yet
+AI_GRAB_FIELDS* levelObjectAiBlock(LEVEL_OBJECT*) {
+  PENDING_CALL();
+  return nullptr;
+}

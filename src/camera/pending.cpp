@@ -5,3 +5,7 @@
 
 // placeholder until cutscene lands
 void cutsceneRegister(CUTSCENE_HEADER*) { PENDING_CALL(); }
+
+// placeholder until the game camera lands
+#include "camera/gamecam.h"
+void gameCamCameraAnimationEnded(CAMERA*, CAMERA_ANIM_TRACK*) { PENDING_CALL(); }

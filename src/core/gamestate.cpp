@@ -16,6 +16,7 @@ LEVEL_OBJECT* gPlayerLevelObject = nullptr;
 uint8_t gDirectorCamActive = 0;
 
 float gSensesVision = 0.0f;
+int32_t gSensesPhase = 0;
 
 uint8_t gMenuClickEnabled = 0;
 int32_t gVibrationOption = 0;

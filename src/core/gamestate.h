@@ -25,8 +25,10 @@ extern LEVEL_OBJECT* gPlayerLevelObject;
 // Cameras: nonzero while a director camera holds the view.
 extern uint8_t gDirectorCamActive;
 
-// Effects: the senses view's strength, 0..1.
+// Effects: the senses view's strength, 0..1, and the phase of its fade (0 off, 1 first half,
+// 2 second half).
 extern float gSensesVision;
+extern int32_t gSensesPhase;
 
 // Menus: a mouse click may act on a menu; the saved vibration and stick-direction options.
 extern uint8_t gMenuClickEnabled;

@@ -1,15 +1,19 @@
 // Installs the hooks through which the lower layers reach the subsystems above them.
 #include "game/hooks.h"
 
+#include "ai/ai.h"
 #include "camera/cutscene.h"
+#include "camera/gamecam.h"
 #include "collision/collision.h"
 #include "core/inputneeds.h"
 #include "frontend/frontend.h"
 #include "level/mission.h"
 #include "psys/ParticleManager.h"
 #include "psys/effects.h"
+#include "psys/glass.h"
 #include "render/all.h"
 #include "render/neighbours.h"
+#include "render/sceneneeds.h"
 #include "core/platform/asyncfile.h"
 #include "sound/sndneeds.h"
 
@@ -22,4 +26,12 @@ void gameInstallHooks() {
   async_set_chunk_parser(allParseChunks);
   // The sound listener: the player's position.
   sndsys_set_player_position_source(snd_player_position);
+  // Scene objects, animation and the render cameras: rooms and collision, characters, level
+  // objects, the game camera and the effects.
+  sceneSetGameHooks(SCENE_GAME_HOOKS{portalBuildFrustumPlanes, losRayCast, collisionFreeLevelObject,
+                                     collisionUpdateObjectRoom, collisionGetPushOut, levelObjectClearCollisionClearance,
+                                     levelObjectAiBlock, levelObjectSceneObject, levelObjectFlags, levelObjectAddFlags,
+                                     levelObjectClearFlags, levelObjectClass, levelObjectSetRoom,
+                                     gameCamCameraAnimationEnded, noise_channel_init, noise_channel_sample,
+                                     glassCreateObjectPanes, glassFreeObjectPanes});
 }

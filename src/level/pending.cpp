@@ -8,3 +8,21 @@ int32_t gPlayerInvisible = 0;
 
 // placeholder until level objects and missions land.
 void Mission_FireObjectTrigger(LEVEL_OBJECT*, int32_t) { PENDING_CALL(); }
+
+// --- called by scene objects, animation playback and worn objects ---
+// placeholder until level objects land
+SCENE_OBJECT** levelObjectSceneObject(LEVEL_OBJECT*) {
+  PENDING_CALL();
+  return nullptr;
+}
+uint32_t levelObjectFlags(LEVEL_OBJECT*) {
+  PENDING_CALL();
+  return 0;
+}
+void levelObjectAddFlags(LEVEL_OBJECT*, uint32_t) { PENDING_CALL(); }
+void levelObjectClearFlags(LEVEL_OBJECT*, uint32_t) { PENDING_CALL(); }
+uint8_t levelObjectClass(LEVEL_OBJECT*) {
+  PENDING_CALL();
+  return 0xFF;
+}
+void levelObjectSetRoom(LEVEL_OBJECT*, int32_t) { PENDING_CALL(); }

@@ -4,3 +4,8 @@
 
 void glassInit();
 void glassUpdate(float frameTime);
+
+// The breakable glass panes of a scene object's model, made and freed with the object.
+struct SCENE_OBJECT;
+void glassCreateObjectPanes(SCENE_OBJECT* object);
+void glassFreeObjectPanes(SCENE_OBJECT* object);

@@ -35,3 +35,13 @@ void shockwaveUpdateAll() { PENDING_CALL(); }
 
 // placeholder until the lightning effects land.
 void lightningStopElectrocution(LEVEL_OBJECT*) { PENDING_CALL(); }
+
+// placeholder until the noise functions land
+void noise_channel_init(NOISE_CHANNEL*, uint32_t, float) { PENDING_CALL(); }
+float noise_channel_sample(NOISE_CHANNEL*) {
+  PENDING_CALL();
+  return 0.0f;
+}
+// placeholder until glass lands
+void glassCreateObjectPanes(SCENE_OBJECT*) { PENDING_CALL(); }
+void glassFreeObjectPanes(SCENE_OBJECT*) { PENDING_CALL(); }

@@ -12,14 +12,13 @@
 #include "core/platform/vyx/plat.h"
 #include "render/all.h"
 #include "render/chunkfile.h"
+#include "render/object.h"
 #include "render/xbresource.h"
 
 MODEL* gModelHead = nullptr;
 bool gPreviewMode = false;
 uint64_t gModelMemory = 0;
 uint64_t gAnimationMemory = 0;
-// The model of the player's scene object, which searches leave unmarked (set by scene objects).
-extern const MODEL* gPlayerSceneObjectModel;
 
 namespace {
 constexpr uint32_t ID_ANIM = chunkId("ANIM");
@@ -263,7 +262,7 @@ MODEL* modelFind(const char* name, uint8_t mark, bool restricted, uint32_t bin) 
   for (MODEL* m = gModelHead; m; m = m->next) {
     if (modelCompareNames(m->name, name) != 0) continue;
     if (restricted ? m->bin != bin : m->bin == 11) continue;
-    if (m != gPlayerSceneObjectModel) m->usageMark = mark;
+    if (!gPlayerSceneObject || m != gPlayerSceneObject->model) m->usageMark = mark;
     if (!best || m->bin > best->bin) best = m;
   }
   return best;
@@ -515,4 +514,130 @@ void animComputeJointRanges(const MODEL* m, ANIMATION* a) {
       }
     }
   }
+}
+
+// ---- what scene objects and playback read of model and animation bodies ----
+
+namespace {
+// The array at the body slot, count bytes long; null when the slot is empty.
+const uint8_t* bodyArray(const uint8_t* body, uint32_t size, uint32_t slot, uint64_t bytes) {
+  if (!body || uint64_t(slot) + 4 > size || le::u32(body + slot) == 0) return nullptr;
+  return chunkSlotSpan(body, size, slot, bytes);
+}
+const uint8_t* modelArray(const MODEL* m, uint32_t slot, uint32_t perBone) {
+  return bodyArray(m->body, m->size, slot, uint64_t(m->boneCount()) * perBone);
+}
+}  // namespace
+
+int32_t modelParent(const MODEL* m, uint32_t bone) {
+  const uint8_t* p = modelArray(m, MODEL_OFF_PARENTS, 2);
+  return p && bone < m->boneCount() ? le::i16(p + 2 * bone) : -1;
+}
+
+uint32_t modelMirrorBone(const MODEL* m, uint32_t bone) {
+  const uint8_t* p = modelArray(m, MODEL_OFF_MIRRORS, 2);
+  return p && bone < m->boneCount() ? le::u16(p + 2 * bone) : bone;
+}
+
+void modelRestPose(const MODEL* m, uint32_t bone, BONE_POSE* out) {
+  const uint8_t* p = modelArray(m, MODEL_OFF_REST_POSE, BONE_POSE_SIZE);
+  *out = BONE_POSE{};
+  if (!p || bone >= m->boneCount()) return;
+  p += size_t(bone) * BONE_POSE_SIZE;
+  out->rotation = quatAt(p);
+  out->scale = {le::f32(p + 16), le::f32(p + 20), le::f32(p + 24)};
+  out->translation = {le::f32(p + 32), le::f32(p + 36), le::f32(p + 40)};
+}
+
+xmathQuaternion modelBoneFrame(const MODEL* m, uint32_t bone, uint32_t which) {
+  const uint8_t* p = modelArray(m, MODEL_OFF_FRAMES, BONE_FRAME_SIZE);
+  if (!p || bone >= m->boneCount() || which > 3) return {0, 0, 0, 1};
+  return quatAt(p + size_t(bone) * BONE_FRAME_SIZE + 16 * which);
+}
+
+namespace {
+bool matrixAt(const uint8_t* p, uint32_t bone, xmathMatrix* out) {
+  if (!p) return false;
+  for (int k = 0; k < 16; ++k) out->m[k] = le::f32(p + size_t(bone) * 64 + 4 * k);
+  return true;
+}
+}  // namespace
+
+bool modelRestLocal(const MODEL* m, uint32_t bone, xmathMatrix* out) {
+  return bone < m->boneCount() && matrixAt(modelArray(m, MODEL_OFF_REST_LOCAL, 64), bone, out);
+}
+
+bool modelSkinMatrix(const MODEL* m, uint32_t bone, xmathMatrix* out) {
+  return bone < m->boneCount() && matrixAt(modelArray(m, MODEL_OFF_SKIN, 64), bone, out);
+}
+
+uint32_t modelInitialEventWord(const MODEL* m, uint32_t bone) {
+  const uint8_t* p = modelArray(m, MODEL_OFF_EVENT_WORDS, 4);
+  return p && bone < m->boneCount() ? le::u32(p + 4 * bone) : 0;
+}
+
+float modelSkeletonSize(const MODEL* m) { return m->body && m->size >= MODEL_BODY_MIN ? le::f32(m->body + MODEL_OFF_SKELETON_SIZE) : 0; }
+
+uint32_t modelMountCount(const MODEL* m) { return m->body ? m->body[MODEL_OFF_MOUNT_COUNT] : 0; }
+
+MODEL_MOUNT modelMount(const MODEL* m, uint32_t i) {
+  MODEL_MOUNT r{"", 0, {0, 0, 0}, {0, 0, 0, 1}};
+  const uint32_t n = modelMountCount(m);
+  const uint8_t* p = i < n ? bodyArray(m->body, m->size, MODEL_OFF_MOUNTS, uint64_t(n) * MOUNT_POINT_SIZE) : nullptr;
+  if (!p) return r;
+  const uint32_t at = uint32_t(p - m->body) + i * MOUNT_POINT_SIZE;
+  p = m->body + at;
+  r.offset = {le::f32(p), le::f32(p + 4), le::f32(p + 8)};
+  const char* name;
+  if (le::u32(p + 12) && chunkSlotText(m->body, m->size, at + 12, name)) r.name = name;
+  r.rotation = quatAt(p + 16);
+  r.bone = le::i16(p + 0x20);
+  return r;
+}
+
+uint32_t modelGlassCount(const MODEL* m) { return m->body ? m->body[MODEL_OFF_GLASS_COUNT] : 0; }
+
+float animDuration(const ANIMATION* a) { return le::f32(a->body + ANIM_OFF_DURATION); }
+float animFrameTime(const ANIMATION* a) { return le::f32(a->body + ANIM_OFF_FRAME_TIME); }
+float animSkeletonSize(const ANIMATION* a) { return le::f32(a->body + ANIM_OFF_SKELETON_SIZE); }
+uint32_t animTrackCount(const ANIMATION* a) { return le::u16(a->body + ANIM_OFF_TRACK_COUNT); }
+
+const uint8_t* animTrack(const ANIMATION* a, uint32_t i) {
+  const uint32_t n = animTrackCount(a);
+  const uint8_t* p = i < n ? bodyArray(a->body, a->size, ANIM_OFF_TRACKS, uint64_t(n) * ANIM_TRACK_SIZE) : nullptr;
+  return p ? p + size_t(i) * ANIM_TRACK_SIZE : nullptr;
+}
+
+const uint8_t* animTrackKeys(const ANIMATION* a, const uint8_t* track) {
+  if (le::u16(track + 4) == 0) return nullptr;
+  return chunkSlotPtr(a->body, a->size, uint32_t(track - a->body) + ANIM_TRACK_OFF_KEYS);
+}
+
+uint32_t animChannelCount(const ANIMATION* a) { return le::u16(a->body + ANIM_OFF_CHANNEL_COUNT); }
+
+const uint8_t* animChannel(const ANIMATION* a, uint32_t i) {
+  const uint32_t n = animChannelCount(a);
+  const uint8_t* list = i < n ? bodyArray(a->body, a->size, ANIM_OFF_CHANNELS, uint64_t(n) * 4) : nullptr;
+  if (!list) return nullptr;
+  return chunkSlotPtr(a->body, a->size, uint32_t(list - a->body) + 4 * i);
+}
+
+uint32_t animGroundCount(const ANIMATION* a) { return le::u16(a->body + ANIM_OFF_GROUND_COUNT); }
+
+void animGroundKey(const ANIMATION* a, uint32_t i, float out[5]) {
+  const uint32_t n = animGroundCount(a);
+  const uint8_t* p = i < n ? bodyArray(a->body, a->size, ANIM_OFF_GROUND, uint64_t(n) * GROUND_KEY_SIZE) : nullptr;
+  for (int k = 0; k < 5; ++k) out[k] = p ? le::f32(p + size_t(i) * GROUND_KEY_SIZE + 4 * k) : 0.0f;
+}
+
+void animTotalMotion(const ANIMATION* a, xmathVector* motion, float* turn) {
+  const uint8_t* p = a->body + ANIM_OFF_TOTAL_MOTION;
+  *motion = {le::f32(p), le::f32(p + 4), le::f32(p + 8)};
+  if (turn) *turn = le::f32(a->body + ANIM_OFF_TOTAL_TURN);
+}
+
+uint8_t* animRanges(const ANIMATION* a) {
+  const uint32_t n = animTrackCount(a);
+  const uint8_t* p = n ? bodyArray(a->body, a->size, ANIM_OFF_RANGES, uint64_t(n) * ANIM_RANGE_SIZE) : nullptr;
+  return const_cast<uint8_t*>(p);
 }

@@ -11,6 +11,8 @@
 
 struct LOD;
 struct ANIMATION;
+struct BONE_POSE;
+struct CAMERA_TRACK;
 struct ANIM_SHARE;
 struct MeshVertexBuffer;
 struct MeshIndexBuffer;
@@ -42,6 +44,8 @@ constexpr uint32_t MODEL_OFF_GLASS = 0x8C;
 constexpr uint32_t MODEL_OFF_SHARE_NAME = 0x90;
 constexpr uint32_t MODEL_OFF_HALO_COUNT = 0x9C;
 constexpr uint32_t MODEL_OFF_HALOS = 0xA0;
+constexpr uint32_t MODEL_OFF_SKELETON_SIZE = 0x98;
+constexpr uint32_t MODEL_OFF_SHADOW = 0x30;
 constexpr uint32_t COLLISION_OFF_BOXES = 0x24;
 constexpr uint32_t BONE_POSE_SIZE = 48;
 constexpr uint32_t BONE_FRAME_SIZE = 64;
@@ -51,7 +55,14 @@ constexpr uint32_t GLASS_PANE_SIZE = 288;
 constexpr uint32_t HALO_SIZE = 48;
 
 constexpr uint32_t MODEL_FLAG_SKINNED = 0x1;
+constexpr uint32_t MODEL_FLAG_GROUND = 0x4;
 constexpr uint32_t MODEL_FLAG_LINKED = 0x8;
+constexpr uint32_t MODEL_FLAG_BODY_BOUNDS = 0x10;
+constexpr uint32_t MODEL_FLAG_UNLIT = 0x40 | 0x80;
+constexpr uint32_t MODEL_FLAG_BOUNDS = 0x20000;
+constexpr uint32_t MODEL_FLAG_FADE_HOLD = 0x80000;
+constexpr uint32_t MODEL_FLAG_FADING_IN = 0x100000;
+constexpr uint32_t MODEL_FLAG_FADING_OUT = 0x200000;
 constexpr uint32_t MODEL_FLAG_SHARED_ANIMS = 0x800;
 
 // Model whose name is given here, with the bin it was loaded into. Loose shadows read from shadow
@@ -77,10 +88,34 @@ struct MODEL {
   ANIM_SHARE* share = nullptr;      // the bound share, null when none
   uint16_t userCount = 0;           // scene objects using the model
   CXBPackedResource* resource = nullptr;  // its texture-set resource once fixed up
+  bool fixupSkipped = false;              // the fix-up found no texture set (logged once)
   std::unique_ptr<LOD> fileShadow;        // the shadow read from a shadow file, if any
+  float fadeLevel = 1.0f;                 // shared by all its scene objects
 
   uint32_t boneCount() const { return body ? body[MODEL_OFF_BONE_COUNT] : 0; }
+  uint32_t bodyBoneCount() const { return body ? body[MODEL_OFF_BODY_BONES] : 0; }
 };
+
+// The per-bone arrays and records of a model body (validated when the body arrived). A missing
+// array reads as the neutral value given with each.
+int32_t modelParent(const MODEL* model, uint32_t bone);      // -1 for a root or without parents
+uint32_t modelMirrorBone(const MODEL* model, uint32_t bone);  // the bone itself without the array
+void modelRestPose(const MODEL* model, uint32_t bone, BONE_POSE* out);  // identity without
+xmathQuaternion modelBoneFrame(const MODEL* model, uint32_t bone, uint32_t which);  // F0..F3
+bool modelRestLocal(const MODEL* model, uint32_t bone, xmathMatrix* out);  // false without the array
+bool modelSkinMatrix(const MODEL* model, uint32_t bone, xmathMatrix* out);
+uint32_t modelInitialEventWord(const MODEL* model, uint32_t bone);
+float modelSkeletonSize(const MODEL* model);
+uint32_t modelMountCount(const MODEL* model);
+// Mount point i: its name (empty when none), bone, offset position and rotation.
+struct MODEL_MOUNT {
+  const char* name;
+  int16_t bone;
+  xmathVector offset;
+  xmathQuaternion rotation;
+};
+MODEL_MOUNT modelMount(const MODEL* model, uint32_t index);
+uint32_t modelGlassCount(const MODEL* model);
 
 // Offsets inside a level-of-detail body.
 constexpr uint32_t LOD_RECORD_SIZE = 1912;
@@ -190,9 +225,32 @@ struct ANIMATION {
   ANIMATION* next = nullptr;
   ANIMATION* prev = nullptr;
   std::vector<uint8_t> fileBody;  // the body of an animation read from an animation file
+  CAMERA_TRACK* cameraTracks = nullptr;  // the camera tracks the render camera may follow
 
   uint16_t id() const { return uint16_t(body[ANIM_OFF_ID] | (body[ANIM_OFF_ID + 1] << 8)); }
 };
+
+// What playback reads of an animation body.
+constexpr uint32_t ANIM_OFF_TOTAL_MOTION = 0x30;
+constexpr uint32_t ANIM_OFF_TOTAL_TURN = 0x3C;
+constexpr uint32_t ANIM_OFF_SKELETON_SIZE = 0x4C;
+constexpr uint16_t ANIM_FLAG_LOOPS = 0x1;
+constexpr uint16_t ANIM_FLAG_AIRBORNE = 0x20;
+constexpr uint16_t ANIM_FLAG_ROOT_PATH = 0x80;
+constexpr uint16_t ANIM_FLAG_AIRBORNE_KEYS = 0x200;
+float animDuration(const ANIMATION* a);
+float animFrameTime(const ANIMATION* a);
+float animSkeletonSize(const ANIMATION* a);
+uint32_t animTrackCount(const ANIMATION* a);
+const uint8_t* animTrack(const ANIMATION* a, uint32_t index);  // the 16-byte record
+const uint8_t* animTrackKeys(const ANIMATION* a, const uint8_t* track);
+uint32_t animChannelCount(const ANIMATION* a);
+const uint8_t* animChannel(const ANIMATION* a, uint32_t index);  // its first event key
+uint32_t animGroundCount(const ANIMATION* a);
+// Ground key i: end time, velocity x, y, z, turn rate.
+void animGroundKey(const ANIMATION* a, uint32_t index, float out[5]);
+void animTotalMotion(const ANIMATION* a, xmathVector* motion, float* turn);
+uint8_t* animRanges(const ANIMATION* a);  // the range records, null without
 
 struct ANIM_SHARE {
   std::string name;

@@ -44,9 +44,6 @@ void worldUpdateWornObjects() { PENDING_CALL(); }
 void worldUpdateCameras(float) { PENDING_CALL(); }
 void worldDraw() { PENDING_CALL(); }
 void worldReapDestroyed() { PENDING_CALL(); }
-// placeholder until the world lands: the visible cameras of the frame
-CAMERA* gVisibleCameras[8] = {};
-int32_t gVisibleCameraCount = 0;
 
 // placeholder until the text tables lands
 void textSelectLanguage(int32_t) { PENDING_CALL(); }
@@ -73,11 +70,18 @@ int32_t PrintGetSpacing() { return 0; }
 
 
 
-// placeholder until scene objects lands
-struct MODEL;
-const MODEL* gPlayerSceneObjectModel = nullptr;
-uint32_t gMatrixBuffer = 0;
-uint32_t gPrevMatrixBuffer = 1;
+// placeholder until the world lands: the visible cameras of the frame
+#include "render/sceneneeds.h"
+CAMERA* gVisibleCameras[8] = {};
+int32_t gVisibleCameraCount = 0;
+// placeholder until the camera set-up lands
+int32_t gScreenHeight = 448;
+// placeholder until the scene lights land
+void lightDestroyRoomLights(int32_t) { PENDING_CALL(); }
+// placeholder until the object shadows land
+void shadowDestroyRoomShadows(int32_t) { PENDING_CALL(); }
+// placeholder until the animation path display lands
+void debugRecordAnimPath(const xmathMatrix*, const ANIMATION*) { PENDING_CALL(); }
 
 // placeholder until the loading screens lands
 void xbox_show_quickie_image(const char*) { PENDING_CALL(); }
@@ -102,11 +106,6 @@ void xbprim_reset_recorder_colours() { PENDING_CALL(); }
 void xbox_shadow_full_screen_pass() { PENDING_CALL(); }
 // placeholder until the movie player lands: its playing flag
 uint8_t gMoviePlaying = 0;
-// placeholder until render cameras land: a camera's world-to-screen matrix
-const xmathMatrix* render_list_camera_world_to_screen(const CAMERA*, uint32_t) {
-  PENDING_CALL();
-  return nullptr;
-}
 // placeholder until the shadow code lands
 void xbox_shadow_create_resources() { PENDING_CALL(); }
 // placeholder until the shadow code lands
@@ -117,13 +116,10 @@ void xbox_shadow_restore_resources() { PENDING_CALL(); }
 void xbox_draw_streaming_icon(float, float) { PENDING_CALL(); }
 // placeholder until the level streaming lands
 uint8_t gLevelStreamingBusy = 0;
-// placeholder until render cameras land
-const float* snd_camera_prev_matrix() {
-  PENDING_CALL();
-  return nullptr;
-}
 // placeholder until the shadow code lands: its projection and its shadow-buffer record
 #include "core/xmath.h"
 #include "pc/pcrendtarget.h"
 xmathMatrix gShadowProjectionMatrix{};
 SHADOW_BUFFER gShadowBuffer;
+// placeholder until the subtitles land
+void subtitlesStartSpeech(uint32_t, uint32_t) { PENDING_CALL(); }

@@ -126,6 +126,12 @@ void add_prim_3d_line(const xmathVector* p0, const xmathVector* p1, uint32_t col
   add_prim_3d_line_gouraud(p0, p1, colour, colour);
 }
 
+void add_prim_3d_line(const float* p0, const float* p1, uint32_t colour) {
+  if (!p0 || !p1) return;
+  const xmathVector a{p0[0], p0[1], p0[2]}, b{p1[0], p1[1], p1[2]};
+  add_prim_3d_line_gouraud(&a, &b, colour, colour);
+}
+
 void add_prim_3d_line_gouraud(const xmathVector* p0, const xmathVector* p1, uint32_t colour0, uint32_t colour1) {
   PRIM_POOLS& p = recording();
   if (!p0 || !p1 || p.lineCount >= PRIM_LINES) return;

@@ -87,6 +87,7 @@ void xbprim_add_sprite(const CAMERA* camera, int32_t sprite, int32_t x, int32_t 
 void add_prim_2d_quad_gouraud(const CAMERA* camera, int32_t x, int32_t y, int32_t z, int32_t width, int32_t height,
                               uint32_t c1, uint32_t c2, uint32_t c3, uint32_t c4, int32_t blend);
 void add_prim_3d_line(const xmathVector* p0, const xmathVector* p1, uint32_t colour);
+void add_prim_3d_line(const float* p0, const float* p1, uint32_t colour);  // three floats each
 void add_prim_3d_line_gouraud(const xmathVector* p0, const xmathVector* p1, uint32_t colour0, uint32_t colour1);
 void add_prim_line_shadow(const xmathVector* point, const xmathVector* normal, float halfSize);
 void add_prim_text(const char* text, int32_t x, int32_t y, uint8_t red, uint8_t green, uint8_t blue, uint8_t alpha);

@@ -11,6 +11,7 @@
 #include "pc/pcrend.h"
 #include "pc/pcrendstate.h"
 #include "render/appresource.h"
+#include "render/camera.h"
 #include "render/model.h"
 #include "render/object.h"
 #include "render/Print.h"
@@ -31,6 +32,10 @@ RENDER_LIST& recording() { return gRenderLists[gRecordSet]; }
 // The lists of the visible cameras, one record per visible slot.
 CAMERA_RENDER_LISTS gCameraLists[8];
 }  // namespace
+
+const xmathMatrix* render_list_camera_world_to_screen(const CAMERA* camera, uint32_t buffer) {
+  return camera ? &camera->frame[buffer & 1].worldToScreen : nullptr;
+}
 
 CAMERA_RENDER_LISTS* render_list_camera_lists(const CAMERA* camera) {
   if (!camera) return nullptr;

@@ -84,7 +84,7 @@ struct CAMERA_RENDER_LISTS {
   ORDERED_HEADS overlay;
 };
 CAMERA_RENDER_LISTS* render_list_camera_lists(const CAMERA* camera);
-// The camera's world-to-screen matrix of a matrix buffer (render cameras); null when none.
+// The camera's world-to-screen matrix of a matrix buffer; null without a camera.
 const xmathMatrix* render_list_camera_world_to_screen(const CAMERA* camera, uint32_t buffer);
 
 // --- argument slots ---

@@ -6,6 +6,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -60,7 +61,14 @@ struct Loop : testing::Test {
 
 TEST_F(Loop, StartUpWithoutMissionShowsMoviesAndPushesTheFrontEnd) {
   uint64_t start = test_support::TestClock::ms();
+  std::memset(gPadCopies, 0, sizeof gPadCopies);
   mainStartup();
+  // The opened master pad is copied into the pad copies.
+  for (const PAD_STATE& copy : gPadCopies) {
+    EXPECT_EQ(std::memcmp(copy.map, gPad.map, sizeof gPad.map), 0);
+    EXPECT_EQ(copy.map[19], -1);
+    EXPECT_EQ(copy.waggleTarget, -1);
+  }
   Names calls = pending::calls();
   EXPECT_TRUE(inOrder(calls, {"pc_get_registry_language", "textSelectLanguage", "SAVE_StartUp", "async_startup",
                               "rend_init", "rend_clear_viewport", "rend_present", "rend_set_default_states",
@@ -72,7 +80,7 @@ TEST_F(Loop, StartUpWithoutMissionShowsMoviesAndPushesTheFrontEnd) {
                               "worldLoadSharedBundles", "glassInit", "sndbank_load", "sndbank_load", "sndbank_load",
                               "particlemgr_init", "load_particle_set", "weather_set", "async_set_running",
                               "worldUpdateObjects", "worldUpdateWornObjects"}));
-  EXPECT_EQ(count(calls, "moviePlay"), 6u);
+  EXPECT_EQ(count(calls, "BinkMovie::Play"), 6u);  // each start-up movie reaches the player
   EXPECT_EQ(count(calls, "load_particle_set"), 1u);
   EXPECT_EQ(count(calls, "FE_LoadMission"), 0u);
   EXPECT_EQ(mainCurrentHandler(), &gFrontEndHandler);
@@ -104,7 +112,7 @@ TEST_F(Loop, StartUpWithAMissionSkipsTheMoviesAndPushesTheGame) {
     pending::clear();
     mainStartup();
     Names calls = pending::calls();
-    EXPECT_EQ(count(calls, "moviePlay"), 0u);
+    EXPECT_EQ(count(calls, "BinkMovie::Play"), 0u);
     EXPECT_TRUE(inOrder(calls, {"particlemgr_init", "load_particle_set", "FE_LoadMission", "worldUpdateObjects"}));
     EXPECT_EQ(count(calls, "load_particle_set"), gLoadAllParticles ? 10u : 1u);
     EXPECT_EQ(mainCurrentHandler(), &gGameHandler);

@@ -9,11 +9,11 @@
 #include "core/main.h"
 #include "modelwriter.h"
 #include "render/model.h"
+#include "render/object.h"
 #include "support/fatal.h"
 
 using namespace toollib;
 
-extern const MODEL* gPlayerSceneObjectModel;
 
 namespace {
 ModelSpec rigged(const std::string& name) {
@@ -56,10 +56,10 @@ class ModelTest : public BundleTest {
     BundleTest::SetUp();
     gFiles.clear();
     allSetStreamIo(&kIo);
-    gPlayerSceneObjectModel = nullptr;
+    gPlayerSceneObject = nullptr;
   }
   void TearDown() override {
-    gPlayerSceneObjectModel = nullptr;
+    gPlayerSceneObject = nullptr;
     BundleTest::TearDown();
     allSetStreamIo(nullptr);
   }
@@ -90,7 +90,9 @@ TEST_F(ModelTest, UnrestrictedSearchPrefersTheHighestBinAndMarksEveryMatch) {
   EXPECT_EQ(modelFind("guard", 4, true, 9), nullptr);
   EXPECT_EQ(modelFind("nobody", 4, false, 0), nullptr);
   // The player's model keeps its mark.
-  gPlayerSceneObjectModel = high;
+  SCENE_OBJECT player;
+  player.model = high;
+  gPlayerSceneObject = &player;
   modelFind("GUARD", 6, false, 0);
   EXPECT_EQ(low->usageMark, 6);
   EXPECT_EQ(high->usageMark, 2);

@@ -14,6 +14,7 @@
 #include "host/d3d8host.h"
 #include "pc/rend_fixture.h"
 #include "render/appresource.h"
+#include "render/camera.h"
 #include "render/primbuff.h"
 #include "render/vramtex.h"
 #include "render/world.h"
@@ -93,8 +94,16 @@ class PrimTest : public rend_test::RendTest {
     gVisibleCameraCount = 0;
     RendTest::TearDown();
   }
-  // Makes n stand-in cameras visible (only their addresses are used).
-  CAMERA* camera(int i) { return reinterpret_cast<CAMERA*>(&cameraStorage_[i]); }
+  // Makes n cameras visible; each sees the world through the identity, so a point's depth key is
+  // its -z.
+  CAMERA* camera(int i) {
+    CAMERA* c = &cameras_[i];
+    for (CAMERA_FRAME& f : c->frame) {
+      f.worldToScreen = xmathMatrix{};
+      for (int k = 0; k < 4; ++k) f.worldToScreen.m[k * 5] = 1.0f;
+    }
+    return c;
+  }
   void showCameras(int n) {
     for (int i = 0; i < n; ++i) gVisibleCameras[i] = camera(i);
     gVisibleCameraCount = n;
@@ -138,9 +147,7 @@ class PrimTest : public rend_test::RendTest {
   }
 
   bool fileLayerOpen_ = false;
-  struct alignas(16) Storage {
-    char bytes[64];
-  } cameraStorage_[8];
+  CAMERA cameras_[8];
 };
 
 }  // namespace prim_test

@@ -3,6 +3,7 @@
 
 #include <cmath>
 
+#include "core/xmath.h"
 #include "render/model.h"
 #include "render/xbresource.h"
 
@@ -33,8 +34,11 @@ ChunkBody modelBodyFrom(const ModelSpec& spec) {
     for (uint32_t i = 0; i < n; ++i) b.w.u16(uint16_t(spec.bones[i].mirror < 0 ? i : spec.bones[i].mirror));
     align();
     b.setSlot(MODEL_OFF_REST_POSE, b.size());
-    for (uint32_t i = 0; i < n; ++i) {
-      for (float f : {0.0f, 0.0f, 0.0f, 1.0f, 1.0f, 1.0f, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f}) b.w.f32(f);
+    for (const BoneSpec& s : spec.bones) {
+      for (float f : s.restRotation) b.w.f32(f);
+      for (float f : {1.0f, 1.0f, 1.0f, 1.0f}) b.w.f32(f);
+      for (float f : s.restTranslation) b.w.f32(f);
+      b.w.f32(0);
     }
     b.setSlot(MODEL_OFF_FRAMES, b.size());
     for (const BoneSpec& s : spec.bones) {
@@ -42,8 +46,29 @@ ChunkBody modelBodyFrom(const ModelSpec& spec) {
         for (float f : *q) b.w.f32(f);
     }
     b.setSlot(MODEL_OFF_EVENT_WORDS, b.size());
-    for (uint32_t i = 0; i < n; ++i) b.w.u32(0);
+    for (const BoneSpec& s : spec.bones) b.w.u32(s.eventWord);
+    if (spec.restMatrices) {
+      std::vector<xmathMatrix> world(n);
+      b.setSlot(MODEL_OFF_REST_LOCAL, b.size());
+      for (uint32_t i = 0; i < n; ++i) {
+        const BoneSpec& s = spec.bones[i];
+        const xmathQuaternion q{s.restRotation[0], s.restRotation[1], s.restRotation[2], s.restRotation[3]};
+        const xmathVector t{s.restTranslation[0], s.restTranslation[1], s.restTranslation[2]};
+        xmathMatrix local;
+        xmathQuaternionToMatrix(&q, &t, &local);
+        for (float f : local.m) b.w.f32(f);
+        if (s.parent >= 0 && uint32_t(s.parent) < i) xmathMultiplyMatrix(&local, &world[s.parent], &world[i]);
+        else world[i] = local;
+      }
+      b.setSlot(MODEL_OFF_SKIN, b.size());
+      for (uint32_t i = 0; i < n; ++i) {
+        xmathMatrix inv;
+        xmathInverseMatrixQuick(&world[i], &inv);
+        for (float f : inv.m) b.w.f32(f);
+      }
+    }
   }
+  b.putf(MODEL_OFF_SKELETON_SIZE, spec.skeletonSize);
   if (spec.boxes) {
     uint32_t collision = b.size();
     b.zeros(COLLISION_OFF_BOXES + 4);
@@ -60,7 +85,8 @@ ChunkBody modelBodyFrom(const ModelSpec& spec) {
     b.setSlot(MODEL_OFF_MOUNTS, at);
     for (size_t i = 0; i < spec.mounts.size(); ++i) {
       uint32_t m = at + uint32_t(i) * MOUNT_POINT_SIZE;
-      b.putf(m + 24, 1.0f);  // rotation w
+      for (int k = 0; k < 3; ++k) b.putf(m + 4 * uint32_t(k), spec.mounts[i].offset[k]);
+      for (int k = 0; k < 4; ++k) b.putf(m + 16 + 4 * uint32_t(k), spec.mounts[i].rotation[k]);
       b.put16(m + 0x20, uint16_t(spec.mounts[i].bone));
       if (!spec.mounts[i].name.empty()) b.setSlot(m + 12, b.text(spec.mounts[i].name));
     }
@@ -148,6 +174,9 @@ ChunkBody animBodyFrom(const AnimSpec& spec) {
   b.put16(ANIM_OFF_GROUND_COUNT, uint16_t(spec.groundKeys.size()));
   b.putf(ANIM_OFF_DURATION, spec.duration);
   b.putf(ANIM_OFF_FRAME_TIME, spec.frameTime);
+  b.putf(ANIM_OFF_SKELETON_SIZE, spec.skeletonSize);
+  for (int k = 0; k < 3; ++k) b.putf(ANIM_OFF_TOTAL_MOTION + 4 * uint32_t(k), spec.totalMotion[k]);
+  b.putf(ANIM_OFF_TOTAL_TURN, spec.totalMotion[3]);
   auto align = [&] { b.padTo((b.size() + 3) & ~3u); };
   align();
   if (!spec.tracks.empty()) {

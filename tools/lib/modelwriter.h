@@ -20,10 +20,16 @@ struct BoneSpec {
   // Rotation frames F1 and F2 (x, y, z, w); identity unless given.
   std::array<float, 4> f1{0, 0, 0, 1};
   std::array<float, 4> f2{0, 0, 0, 1};
+  // The rest pose: rotation (x, y, z, w) and translation from the parent; the initial event word.
+  std::array<float, 4> restRotation{0, 0, 0, 1};
+  std::array<float, 3> restTranslation{0, 0, 0};
+  uint32_t eventWord = 0;
 };
 struct MountSpec {
   std::string name;
   int16_t bone = 0;
+  std::array<float, 3> offset{0, 0, 0};
+  std::array<float, 4> rotation{0, 0, 0, 1};
 };
 struct ModelSpec {
   std::string name;
@@ -34,6 +40,10 @@ struct ModelSpec {
   std::vector<BoneSpec> bones;
   bool boxes = false;  // writes a collision record with per-bone boxes
   std::vector<MountSpec> mounts;
+  float skeletonSize = 1.0f;
+  // Writes the rest local matrices (from the rest poses) and the skin matrices (the inverse of
+  // each bone's rest world matrix, so a skinned vertex at rest stays where the mesh has it).
+  bool restMatrices = false;
 };
 ChunkBody modelBodyFrom(const ModelSpec& spec);
 
@@ -115,6 +125,8 @@ struct AnimSpec {
   std::vector<std::vector<EventSpec>> channels;
   std::vector<std::array<float, 5>> groundKeys;  // end time, velocity x, y, z, turn rate
   bool ranges = false;                           // writes range records (NaN) for the tracks
+  float skeletonSize = 1.0f;
+  std::array<float, 4> totalMotion{0, 0, 0, 0};  // ground motion x, y, z and turn over the whole
 };
 ChunkBody animBodyFrom(const AnimSpec& spec);
 

@@ -1,0 +1,507 @@
+// Render cameras: creation and destruction, the projection at its sample points, fades, fog,
+// captions, security-camera links, texture pages; shake layers and camera animations.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <string>
+
+#include "host/le.h"
+#include "core/pending.h"
+#include "render/camera.h"
+#include "render/model.h"
+#include "render/object.h"
+#include "render/world.h"
+#include "support/calls.h"
+#include "support/fatal.h"
+
+namespace {
+
+class CameraTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    pending::clear();
+    object.scene = &scene;
+    gMatrixBuffer = 0;
+    gPrevMatrixBuffer = 1;
+    gFrameTime = 1.0f / 60;
+    gWorldTime = 0;
+    gStartPoint = 0;
+    gCurrentCamera = nullptr;
+    gCameraAnimSnapshot = {};
+    gCameraAnimNumber = -1;
+    gCameraZoneHold = 0;
+  }
+  void TearDown() override {
+    while (scene.cameras) cameraFree(scene.cameras);
+    gCurrentCamera = nullptr;
+    gVisibleCameraCount = 0;
+    gStartPoint = 0;
+    gCameraAnimNumber = -1;
+  }
+  // The point's screen coordinates and depth after the camera's world-to-screen matrix.
+  static xmathVector screenOf(const CAMERA* c, xmathVector p) {
+    xmathVector out;
+    xmathTransformPoint(&c->frame[gPrevMatrixBuffer].worldToScreen, &p, &out);
+    return out;
+  }
+  SCENE scene;
+  SCENE_OBJECT object;
+};
+
+TEST_F(CameraTest, CreationChecksItsObjectAndScene) {
+  EXPECT_FATAL(cameraCreate(nullptr), "NULL object in cameraCreate!");
+  SCENE_OBJECT loose;
+  EXPECT_FATAL(cameraCreate(&loose), "NULL scene in cameraCreate!");
+}
+
+TEST_F(CameraTest, ANewCameraHasItsDefaultsAndJoinsTheEndOfTheList) {
+  CAMERA* a = cameraCreate(&object);
+  CAMERA* b = cameraCreate(&object);
+  EXPECT_EQ(scene.cameras, a);
+  EXPECT_EQ(a->next, b);
+  EXPECT_EQ(b->prev, a);
+  EXPECT_EQ(a->flags, CAMERA_ACTIVE | 2u | CAMERA_NEW);
+  EXPECT_FLOAT_EQ(cameraGetFieldOfView(a), 90);
+  EXPECT_NEAR(a->focalCotangent, 1.0f, 1e-6);
+  EXPECT_EQ(a->nearDistance, 0.15f);
+  EXPECT_EQ(a->farDistance, 2000.0f);
+  EXPECT_EQ(a->depthScale, 262144.0f);
+  EXPECT_EQ(a->attachBone, -1);
+  EXPECT_EQ(a->viewportX, 2048);
+  EXPECT_EQ(a->viewportHeight, 448);
+  EXPECT_EQ(a->fogCurrent[FOG_DISTANCE], 70);
+  EXPECT_EQ(a->fadeDirection, 1);
+  // The screen mapping is the 512 x 448 viewport whose corner is at (1792, 1824).
+  for (const CAMERA_FRAME& f : a->frame) {
+    EXPECT_EQ(f.screenMapping.m[0], 512);
+    EXPECT_EQ(f.screenMapping.m[5], 448);
+    EXPECT_EQ(f.screenMapping.m[12], 1792);
+    EXPECT_EQ(f.screenMapping.m[13], 1824);
+    EXPECT_EQ(f.doubleW.m[15], 2);
+  }
+  // Both plane sets are built, the second with the near plane; the four shake channels start.
+  const auto calls = pending::calls();
+  EXPECT_EQ(test_support::count(calls, "portalBuildFrustumPlanes"), 4u);
+  EXPECT_EQ(test_support::count(calls, "noise_channel_init"), 8u);
+  cameraMoveToFront(b);
+  EXPECT_EQ(scene.cameras, b);
+  EXPECT_EQ(b->next, a);
+  cameraMoveToBack(b);
+  EXPECT_EQ(scene.cameras, a);
+  EXPECT_EQ(a->next, b);
+  EXPECT_EQ(b->next, nullptr);
+}
+
+TEST_F(CameraTest, TheFieldOfViewRebuildsThePlanesOnlyWhenItChanges) {
+  CAMERA* c = cameraCreate(&object);
+  pending::clear();
+  cameraSetFieldOfView(c, 90);
+  EXPECT_EQ(test_support::count(pending::calls(), "portalBuildFrustumPlanes"), 0u);
+  cameraSetFieldOfView(c, 60);
+  EXPECT_EQ(test_support::count(pending::calls(), "portalBuildFrustumPlanes"), 2u);
+  EXPECT_NEAR(c->focalCotangent, 1.7320508f, 1e-5);
+  cameraSetFieldOfViewCotangent(c, 1.0f);
+  EXPECT_NEAR(cameraGetFieldOfView(c), 90.0f, 1e-4);
+  EXPECT_EQ(test_support::count(pending::calls(), "portalBuildFrustumPlanes"), 4u);
+}
+
+TEST_F(CameraTest, TheProjectionMapsItsSamplePoints) {
+  CAMERA* c = cameraCreate(&object);
+  cameraUpdate(c, 0);
+  // Field of view 90 and zoom 1: x by 409.6 per unit of x / z, y by 409.6 * 7/6.
+  EXPECT_NEAR(screenOf(c, {1, 0, 1}).x, 2048 + 409.6f, 1e-2);
+  EXPECT_NEAR(screenOf(c, {0, 1, 1}).y, 2048 + 477.87f, 1e-2);
+  EXPECT_NEAR(screenOf(c, {0, 0, 1}).x, 2048, 1e-3);
+  // Depth 2^18 on the near plane and 1 on the far plane.
+  EXPECT_NEAR(screenOf(c, {0, 0, c->nearDistance}).z, 262144.0f, 262144.0f * 1e-5f);
+  EXPECT_NEAR(screenOf(c, {0, 0, c->farDistance}).z, 1.0f, 1e-3);
+  // The camera moved and turned: the view is the placement's inverse.
+  xmathMatrix p;
+  const xmathVector angles{0, XMATH_PI / 2, 0}, at{5, 0, 0};
+  xmathEulerToMatrix(&p, &angles, &at);
+  object.placement[gPrevMatrixBuffer] = p;
+  cameraUpdate(c, 0);
+  xmathVector ahead;
+  const xmathVector local{0, 0, 3};
+  xmathTransformPoint(&p, &local, &ahead);
+  EXPECT_NEAR(screenOf(c, ahead).x, 2048, 1e-2);
+  EXPECT_NEAR(screenOf(c, ahead).y, 2048, 1e-2);
+  // The screen-to-world matrix takes screen points back.
+  xmathVector s = screenOf(c, ahead), back;
+  xmathTransformPoint(&c->screenToWorld[gPrevMatrixBuffer], &s, &back);
+  EXPECT_NEAR(back.x, ahead.x, 1e-2);
+  EXPECT_NEAR(back.z, ahead.z, 1e-2);
+  EXPECT_EQ(c->flags & CAMERA_UPDATED, 0u);
+}
+
+TEST_F(CameraTest, ZoomFogAndSquarePixelsChangeTheScales) {
+  CAMERA* c = cameraCreate(&object);
+  struct Case {
+    uint32_t flags;
+    int32_t width, height;
+    float x, y;  // screen offsets of (1, 1, 1)
+  } cases[] = {
+      {0, 512, 448, 409.6f, 477.87f},
+      {CAMERA_ZOOM_FROM_VIEWPORT, 1024, 448, 819.2f, 955.73f},
+      {1u << 7, 512, 448, 409.6f, 409.6f},
+  };
+  for (const Case& k : cases) {
+    c->flags = (c->flags & ~(CAMERA_ZOOM_FROM_VIEWPORT | CAMERA_SQUARE_PIXELS)) | k.flags;
+    cameraSetViewportSize(c, k.width, k.height);
+    cameraUpdate(c, 0);
+    const xmathVector s = screenOf(c, {1, 1, 1});
+    EXPECT_NEAR(s.x - 2048, k.x, 0.05) << k.flags;
+    EXPECT_NEAR(s.y - 2048, k.y, 0.05) << k.flags;
+  }
+  // With fog the near-plane depth comes from the fog distance.
+  c->flags &= ~(CAMERA_ZOOM_FROM_VIEWPORT | CAMERA_SQUARE_PIXELS);
+  cameraEnableFog(c);
+  cameraUpdate(c, 0);
+  EXPECT_NEAR(screenOf(c, {0, 0, c->nearDistance}).z, 70 * 28571.428f, 70 * 28571.428f * 1e-5f);
+  cameraEnableFogAlt(c);
+  EXPECT_EQ(c->flags & CAMERA_FOG, 1u << 21);
+  cameraDisableFog(c);
+  EXPECT_EQ(c->flags & CAMERA_FOG, 0u);
+}
+
+TEST_F(CameraTest, DegenerateProjectionsAreRefused) {
+  CAMERA* c = cameraCreate(&object);
+  c->farDistance = c->nearDistance;
+  EXPECT_FATAL(cameraUpdate(c, 0), "near and far");
+  c->farDistance = 2000;
+  // An empty viewport from data is logged and refused; the old size stays.
+  cameraSetViewportSize(c, 0, 448);
+  cameraSetViewportSize(c, 640, -1);
+  EXPECT_EQ(c->viewportWidth, 512);
+  EXPECT_EQ(c->viewportHeight, 448);
+  EXPECT_NE(std::string(gDebugText).find("refused an empty viewport"), std::string::npos);
+  cameraSetViewportSize(c, 640, 480);
+  EXPECT_EQ(c->viewportWidth, 640);
+  cameraSetViewportOffset(c, 100, 200);
+  EXPECT_EQ(c->viewportX, 100);
+  EXPECT_EQ(c->viewportY, 200);
+  c->object = nullptr;
+  EXPECT_FATAL(cameraUpdate(c, 0), "No object assigned to camera!");
+  c->object = &object;
+}
+
+TEST_F(CameraTest, FadesMoveAtTheirRate) {
+  CAMERA* c = cameraCreate(&object);
+  cameraFadeOut(c, 0);
+  EXPECT_EQ(c->fadeLevel, 1.0f);
+  cameraFadeIn(c, 0);
+  EXPECT_EQ(c->fadeLevel, 0.0f);
+  cameraFadeOut(c, 2);
+  cameraUpdate(c, 0.5f);
+  EXPECT_FLOAT_EQ(c->fadeLevel, 0.25f);
+  cameraUpdate(c, 10);
+  EXPECT_EQ(c->fadeLevel, 1.0f);
+  cameraFadeIn(c, 2);
+  cameraUpdate(c, 1);
+  EXPECT_FLOAT_EQ(c->fadeLevel, 0.5f);
+  c->fadeDirection = 7;  // holds
+  cameraUpdate(c, 1);
+  EXPECT_FLOAT_EQ(c->fadeLevel, 0.5f);
+}
+
+TEST_F(CameraTest, FogBlendsOverTwoSecondsExceptOnANewCamera) {
+  CAMERA* c = cameraCreate(&object);
+  const float colour[4] = {200, 100, 0, 128};
+  cameraSetFog(c, 30, colour, 6, 5, 0);
+  // Created this frame: immediate.
+  EXPECT_EQ(c->fogBlend, 1.0f);
+  EXPECT_EQ(c->fogCurrent[FOG_RED], 200);
+  EXPECT_EQ(c->fogCurrent[FOG_DISTANCE], 30);
+  EXPECT_EQ(c->fogCurrent[FOG_VALUE5], 5);
+  EXPECT_EQ(c->fogCurrent[FOG_VALUE6], 6);
+  c->flags &= ~CAMERA_NEW;
+  const float grey[4] = {0, 0, 0, 0};
+  cameraSetFog(c, 70, grey, 0, 1, 0);
+  EXPECT_EQ(c->fogBlend, 0.0f);
+  gFrameTime = 0.5f;
+  cameraUpdateFog(c);
+  EXPECT_FLOAT_EQ(c->fogBlend, 0.25f);
+  EXPECT_FLOAT_EQ(c->fogCurrent[FOG_RED], 150);
+  EXPECT_FLOAT_EQ(c->fogCurrent[FOG_DISTANCE], 40);
+  for (int i = 0; i < 3; ++i) cameraUpdateFog(c);
+  EXPECT_EQ(c->fogBlend, 1.0f);
+  EXPECT_FLOAT_EQ(c->fogCurrent[FOG_RED], 0);
+  EXPECT_FLOAT_EQ(c->fogCurrent[FOG_DISTANCE], 70);
+  // An immediate change, and the start point that forces the distance.
+  gStartPoint = 3;
+  cameraSetFog(c, 70, colour, 0, 1, 1);
+  EXPECT_EQ(c->fogCurrent[FOG_DISTANCE], 10);
+  EXPECT_EQ(c->fogBlend, 1.0f);
+}
+
+TEST_F(CameraTest, CaptionsStopAtTheFirstMissingLine) {
+  CAMERA* c = cameraCreate(&object);
+  gWorldTime = 3;
+  cameraSetCaptions(c, "first", nullptr, "third", 2, 0.5f);
+  EXPECT_EQ(c->captionCount, 1);
+  EXPECT_STREQ(c->captions[0], "first");
+  EXPECT_EQ(c->captionStart, 3);
+  EXPECT_EQ(c->captionEnd, 5);
+  EXPECT_EQ(c->captionFade, 0.5f);
+  const std::string longLine(150, 'x');
+  cameraSetCaptions(c, "a", "b", longLine.c_str(), 1, 0);
+  EXPECT_EQ(c->captionCount, 3);
+  EXPECT_EQ(std::strlen(c->captions[2]), 99u);
+}
+
+TEST_F(CameraTest, SecurityCamerasLinkOnceAndOneLevelDeep) {
+  CAMERA* view = cameraCreate(&object);
+  CAMERA* sec = cameraCreate(&object);
+  CAMERA* other = cameraCreate(&object);
+  cameraSetSecurityCamera(view, sec);
+  EXPECT_EQ(view->securityCamera, sec);
+  EXPECT_TRUE(sec->flags & CAMERA_IS_SECURITY);
+  EXPECT_FATAL(cameraSetSecurityCamera(view, other), "This view already has a security camera!");
+  EXPECT_FATAL(cameraSetSecurityCamera(other, sec), "This camera is already a security camera!");
+  // A monitor's camera showing another monitor would nest the pass twice.
+  EXPECT_FATAL(cameraSetSecurityCamera(sec, other), "one level deep");
+  CAMERA* third = cameraCreate(&object);
+  cameraSetSecurityCamera(other, third);
+  CAMERA* fresh = cameraCreate(&object);
+  EXPECT_FATAL(cameraSetSecurityCamera(fresh, other), "one level deep");
+  // Destroying the view destroys its security camera; a dying link may be replaced.
+  EXPECT_EQ(cameraDestroy(view), view->next);
+  EXPECT_TRUE(view->flags & (1u << 11));
+  EXPECT_TRUE(sec->flags & (1u << 11));
+  EXPECT_TRUE(scene.flags & (1u << 9));
+  // Freeing the security camera clears the link that names it.
+  cameraFree(sec);
+  EXPECT_EQ(view->securityCamera, nullptr);
+}
+
+TEST_F(CameraTest, FreeingTakesTheCameraOutOfEverything) {
+  CAMERA* a = cameraCreate(&object);
+  CAMERA* b = cameraCreate(&object);
+  CAMERA* c = cameraCreate(&object);
+  gVisibleCameras[0] = a;
+  gVisibleCameras[1] = b;
+  gVisibleCameras[2] = c;
+  gVisibleCameraCount = 3;
+  gCurrentCamera = a;
+  gHudCamera = a;
+  cameraDestroy(a);
+  cameraDestroy(a);  // twice changes nothing
+  cameraFree(a);
+  EXPECT_EQ(gVisibleCameraCount, 2);
+  EXPECT_EQ(gVisibleCameras[0], c);  // the last entry takes its place
+  EXPECT_EQ(gVisibleCameras[1], b);
+  EXPECT_EQ(gCurrentCamera, nullptr);
+  EXPECT_EQ(gHudCamera, nullptr);
+  EXPECT_EQ(scene.cameras, b);
+  EXPECT_EQ(b->prev, nullptr);
+}
+
+TEST_F(CameraTest, TexturePagesCountBothFormats) {
+  EXPECT_EQ(cameraCalculateNumTpages(640, 480, 0, -1), 150);
+  EXPECT_EQ(cameraCalculateNumTpages(640, 480, -1, 50), 10 * 8);
+  EXPECT_EQ(cameraCalculateNumTpages(65, 33, 0, 58), 2 * 2 + 2 * 1);
+  EXPECT_EQ(cameraCalculateNumTpages(640, 480, -1, -1), 0);
+  EXPECT_FATAL(cameraCalculateNumTpages(64, 64, 3, -1), "doesn't know about this PSM");
+  EXPECT_FATAL(cameraCalculateNumTpages(64, 64, -1, 0), "doesn't know about this PSM");
+}
+
+// ---- shake ----
+
+TEST_F(CameraTest, WithoutShakeTheRotationIsExactlyTheIdentity) {
+  CAMERA* c = cameraCreate(&object);
+  xmathQuaternion q{1, 2, 3, 4};
+  cameraShakeRotation(c, &q, 0.1f);
+  EXPECT_EQ(q.x, 0);
+  EXPECT_EQ(q.y, 0);
+  EXPECT_EQ(q.z, 0);
+  EXPECT_EQ(q.w, 1);
+}
+
+TEST_F(CameraTest, PresetsTuneBothChannels) {
+  struct Row {
+    uint32_t type;
+    float duration, frequency, scale;
+  } rows[] = {{1, 1.0f, 0.09f, 0.05f}, {6, 0.25f, 20, 2.0f}, {10, 1.0f, 8.0f, 2.0f}};
+  for (const Row& r : rows) {
+    NOISE_CHANNEL ch[2];
+    float d = -1;
+    cameraShakePreset(&d, ch, r.type);
+    EXPECT_EQ(d, r.duration);
+    for (const NOISE_CHANNEL& k : ch) {
+      EXPECT_EQ(k.frequency, r.frequency);
+      EXPECT_EQ(k.scale, r.scale);
+    }
+  }
+  NOISE_CHANNEL ch[2];
+  EXPECT_FATAL(cameraShakePreset(nullptr, ch, 11), "Shake type 11 not recognised");
+}
+
+TEST_F(CameraTest, OneShotsKeepTheirPriorityAndRange) {
+  CAMERA* c = cameraCreate(&object);
+  EXPECT_FATAL(cameraShake(nullptr, nullptr, 1, 3), "cameraShake needs a camera to shake.");
+  // The eye is at the origin of the finished placement.
+  const xmathVector far{20, 0, 0}, near{0.05f, 0, 0};
+  cameraShake(c, &far, 1, 6);
+  EXPECT_EQ(c->shake.oneShotType(), 0u);
+  cameraShake(c, &near, 1, 6);
+  EXPECT_EQ(c->shake.oneShotType(), 6u);
+  EXPECT_FLOAT_EQ(c->shake.oneShotDistanceFactor, 10.0f);
+  EXPECT_EQ(c->shake.oneShotTime, 0.25f);
+  // A weaker type is ignored, a stronger one replaces the running one.
+  cameraShake(c, nullptr, 1, 7);
+  cameraShake(c, nullptr, 2, 3);
+  EXPECT_EQ(c->shake.oneShotType(), 7u);
+  cameraShake(c, nullptr, 2, 9);
+  EXPECT_EQ(c->shake.oneShotType(), 9u);
+  EXPECT_EQ(c->shake.oneShotScale, 2.0f);
+  EXPECT_EQ(c->shake.oneShotDistanceFactor, 1.0f);
+  // It counts down and ends.
+  xmathQuaternion q;
+  cameraShakeRotation(c, &q, 0.3f);
+  EXPECT_EQ(c->shake.oneShotType(), 9u);
+  cameraShakeRotation(c, &q, 0.3f);
+  EXPECT_EQ(c->shake.oneShotType(), 0u);
+}
+
+TEST_F(CameraTest, ATimedShakeReplacesTheAmbientOneForItsDuration) {
+  CAMERA* c = cameraCreate(&object);
+  cameraSetAmbientShake(c, 1, 2);
+  EXPECT_EQ(c->shake.ambientType(), 2u);
+  EXPECT_EQ(c->shake.shared[0].frequency, 30);
+  cameraSetLoopingShake(c, 1, 1);
+  EXPECT_EQ(c->shake.timedType(), 1u);
+  EXPECT_EQ(c->shake.timedTime, 1.0f);
+  EXPECT_EQ(c->shake.shared[0].frequency, 0.09f);
+  xmathQuaternion q;
+  for (int i = 0; i < 3; ++i) cameraShakeRotation(c, &q, 0.25f);
+  EXPECT_EQ(c->shake.timedType(), 1u);
+  cameraShakeRotation(c, &q, 0.25f);
+  // The timed layer is over: the ambient tuning is back and the ambient layer goes on.
+  EXPECT_EQ(c->shake.timedType(), 0u);
+  EXPECT_EQ(c->shake.shared[0].frequency, 30);
+  EXPECT_EQ(c->shake.ambientType(), 2u);
+  // A looping shake below a running one-shot keeps its time.
+  cameraShake(c, nullptr, 1, 8);
+  cameraSetLoopingShake(c, 1, 4);
+  EXPECT_EQ(c->shake.timedTime, 0.0f);
+  EXPECT_EQ(c->shake.timedType(), 4u);
+}
+
+// ---- camera animations ----
+
+// A camera track of two translation keys: (0, 0, 0) at frame 0 and (0, 0, 10) at frame 30,
+// sampled linearly; length 1 s + one frame.
+struct TrackBytes {
+  le::Writer w;
+  CAMERA_TRACK track;
+  TrackBytes() {
+    w.u16(0), w.u16(CHANNEL_TRANSLATION), w.u16(2), w.u16(16), w.u32(0), w.u32(0);
+    for (int k = 0; k < 2; ++k) {
+      w.u16(uint16_t(30 * k)), w.u8(0), w.u8(255);
+      w.f32(0), w.f32(0), w.f32(10.0f * k);
+    }
+    track.trackRecord = w.bytes.data();
+    track.keyData = w.bytes.data() + 16;
+    track.frameTime = 1.0f / 30;
+    track.length = 1.0f + track.frameTime;
+  }
+};
+
+TEST_F(CameraTest, AQueuedAnimationPlaysFromTheNextUpdateAndHandsBackAtItsEnd) {
+  CAMERA* c = cameraCreate(&object);
+  TrackBytes t;
+  EXPECT_FATAL(cameraStartAnimation(c, 1, nullptr, 1, 0, &object), "Passed NULL animation to cameraStartAnimation");
+  const xmathVector at{1, 2, 3};
+  objectSetPosition(&object, &at);
+  cameraStartAnimation(c, 1, &t.track, 7, 0, &object);
+  EXPECT_FALSE(cameraIsAnimating(c));
+  cameraUpdate(c, 0.5f);
+  EXPECT_TRUE(cameraIsAnimating(c));
+  EXPECT_EQ(c->animTime, 0.0f);
+  // Not relative: the sample is placed by the object's finished placement, written into it.
+  EXPECT_NEAR(c->placement[gPrevMatrixBuffer].m[14], 3.0f, 1e-5);
+  cameraUpdate(c, 0.5f);
+  EXPECT_NEAR(c->animTime, 0.5f, 1e-6);
+  EXPECT_NEAR(c->placement[gPrevMatrixBuffer].m[14], 3.0f + 5.0f, 1e-4);
+  EXPECT_NEAR(cameraGetPosition(c)->z, 8.0f, 1e-4);
+  pending::clear();
+  cameraUpdate(c, 0.6f);
+  EXPECT_FALSE(cameraIsAnimating(c));
+  EXPECT_EQ(test_support::count(pending::calls(), "gameCamCameraAnimationEnded"), 1u);
+}
+
+TEST_F(CameraTest, ASnapshotMovesARelativeTracksOriginOverAQuarterSecond) {
+  CAMERA* c = cameraCreate(&object);
+  gCurrentCamera = c;
+  TrackBytes t;
+  t.track.relative = 1;
+  cameraStartAnimation(c, 1, &t.track, 7, 0, &object);
+  cameraPromoteQueuedAnimation(c);
+  SCENE_OBJECT other;
+  EXPECT_EQ(cameraSnapshotAnimObjectMatrix(&other), 0);
+  // The object moves; the snapshot takes its building placement.
+  const xmathVector moved{4, 0, 0};
+  objectSetPosition(&object, &moved);
+  gWorldTime = 10;
+  EXPECT_EQ(cameraSnapshotAnimObjectMatrix(&object), 1);
+  xmathMatrix out;
+  gWorldTime = 10.125f;
+  cameraEvaluateAnimation(&c->anim[0], 0, &out);
+  EXPECT_NEAR(out.m[12], 2.0f, 1e-5);
+  gWorldTime = 10.25f;
+  cameraEvaluateAnimation(&c->anim[0], 0, &out);
+  EXPECT_NEAR(out.m[12], 4.0f, 1e-5);
+  EXPECT_EQ(gCameraAnimSnapshot.flag, 1);
+  gWorldTime = 10.26f;
+  cameraEvaluateAnimation(&c->anim[0], 0, &out);
+  EXPECT_NEAR(out.m[12], 4.0f, 1e-5);
+  EXPECT_EQ(gCameraAnimSnapshot.flag, 0);
+  EXPECT_NEAR(c->anim[0].originPosition.x, 4.0f, 1e-6);
+  // Speed changes reach a relative track driven by the instance.
+  EXPECT_EQ(cameraSetAnimationSpeedForInstance(8, 2), 0);
+  EXPECT_EQ(cameraSetAnimationSpeedForInstance(7, 2), 1);
+  EXPECT_EQ(c->anim[0].speed, 2.0f);
+  cameraStopAnimationsOfObject(c, &object);
+  EXPECT_FALSE(cameraIsAnimating(c));
+}
+
+TEST_F(CameraTest, TheChoiceFollowsTheOverrideAndPrefersTracksUsedLess) {
+  ANIMATION anim;
+  std::vector<uint8_t> body(ANIM_BODY_MIN, 0);
+  anim.body = body.data();
+  anim.size = uint32_t(body.size());
+  CAMERA_TRACK a, b;
+  a.next = &b;
+  anim.cameraTracks = &a;
+  gCameraAnimNumber = -2;
+  EXPECT_EQ(cameraChooseAnimation(&object, &anim), nullptr);
+  gCameraAnimNumber = 5;
+  EXPECT_EQ(cameraChooseAnimation(&object, &anim), &b);
+  gCameraAnimNumber = 0;
+  EXPECT_EQ(cameraChooseAnimation(&object, &anim), &a);
+  EXPECT_EQ(a.useCount, 0);
+  // Smart choice: nothing blocks the paths, so the first is taken and goes to the back.
+  gCameraAnimNumber = -1;
+  EXPECT_EQ(cameraChooseAnimation(&object, &anim), &a);
+  EXPECT_EQ(a.useCount, 1);
+  EXPECT_EQ(anim.cameraTracks, &b);
+  EXPECT_EQ(b.next, &a);
+  EXPECT_EQ(cameraChooseAnimation(&object, &anim), &b);
+  EXPECT_EQ(anim.cameraTracks, &b);  // equal use counts keep their order
+  EXPECT_EQ(b.next, &a);
+  // Path checks cast every segment between check points.
+  const CAMERA_CHECK_POINT points[2] = {{{0, 1, 2}, 5}, {{1, 1, 2}, 6}};
+  a.checkPoints = points;
+  a.checkPointCount = 2;
+  pending::clear();
+  EXPECT_EQ(cameraAnimPathClear(&object.placement[0], 3, &a), 1);
+  EXPECT_EQ(test_support::count(pending::calls(), "losRayCast"), 3u);
+  xmathVector mn, mx;
+  cameraAnimBounds(&a, &mn, &mx);
+  EXPECT_EQ(mn.x, 0);
+  EXPECT_EQ(mx.x, 1);
+  EXPECT_EQ(mn.y, 1);
+}
+
+}  // namespace

@@ -1,0 +1,132 @@
+#pragma once
+// Models and animations written by our writers and used in place, as the registry holds them
+// after a load, and a scene whose objects the fixture reaps and frees at the end.
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <memory>
+#include <vector>
+
+#include "core/pending.h"
+#include "modelwriter.h"
+#include "render/camera.h"
+#include "render/chunkfile.h"
+#include "render/model.h"
+#include "render/object.h"
+#include "render/world.h"
+
+namespace scene_test {
+
+// A model body as a bundle delivers it, with its native record.
+struct OwnedModel {
+  std::vector<uint8_t> body;
+  MODEL model;
+  std::deque<std::vector<uint8_t>> animBodies;
+  std::deque<ANIMATION> anims;
+
+  explicit OwnedModel(const toollib::ModelSpec& spec, uint16_t drawOrder = 0) {
+    body = toollib::modelBodyFrom(spec).w.bytes;
+    EXPECT_EQ(modelValidateBody(body.data(), uint32_t(body.size())), nullptr);
+    model.body = body.data();
+    model.size = uint32_t(body.size());
+    chunkSlotText(model.body, model.size, MODEL_OFF_NAME, model.name);
+    model.flags = spec.flags;
+    model.drawOrder = drawOrder;
+  }
+  // Adds an animation at the head of the model's own list.
+  ANIMATION* add(const toollib::AnimSpec& spec) {
+    animBodies.push_back(toollib::animBodyFrom(spec).w.bytes);
+    std::vector<uint8_t>& b = animBodies.back();
+    EXPECT_EQ(animValidateBody(b.data(), uint32_t(b.size())), nullptr);
+    anims.emplace_back();
+    ANIMATION* a = &anims.back();
+    a->body = b.data();
+    a->size = uint32_t(b.size());
+    chunkSlotText(a->body, a->size, ANIM_OFF_NAME, a->name);
+    a->flags = spec.flags;
+    a->next = model.anims;
+    if (model.anims) model.anims->prev = a;
+    model.anims = a;
+    return a;
+  }
+};
+
+// A chain of bones, each offset (0, length, 0) from its parent.
+inline toollib::ModelSpec chain(const char* name, uint32_t bones, float length = 1.0f, uint32_t flags = 0) {
+  toollib::ModelSpec m;
+  m.name = name;
+  m.flags = flags;
+  m.restMatrices = true;
+  for (uint32_t b = 0; b < bones; ++b) {
+    toollib::BoneSpec s;
+    s.parent = int16_t(b) - 1;
+    s.id = b < 31 ? 1u << b : 0x1000u + b;
+    if (b) s.restTranslation = {0, length, 0};
+    m.bones.push_back(s);
+  }
+  return m;
+}
+
+// A track of one channel kind on a bone from its keys.
+inline toollib::TrackSpec track(uint16_t bone, uint16_t channels, std::vector<toollib::KeySpec> keys) {
+  toollib::TrackSpec t;
+  t.bone = bone;
+  t.channels = channels;
+  for (toollib::KeySpec& k : keys) k.linearity = 255;  // linear between keys unless a test says
+  t.keys = std::move(keys);
+  return t;
+}
+
+inline toollib::AnimSpec anim(uint16_t id, float duration = 1.0f, uint16_t flags = 0) {
+  toollib::AnimSpec a;
+  a.name = "anim" + std::to_string(id);
+  a.id = id;
+  a.duration = duration;
+  a.flags = flags;
+  return a;
+}
+
+class SceneTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    pending::clear();
+    gMatrixBuffer = 0;
+    gPrevMatrixBuffer = 1;
+    gFrameCount = 10;
+    gAnimDefaultSpeed = 1;
+    gAnimCurves = 1;
+    gAnimOptimisation = 0;
+    gPlayerSceneObject = nullptr;
+    gCurrentCamera = nullptr;
+  }
+  void TearDown() override {
+    for (SCENE_OBJECT* o = scene.objects; o;) o = objectDestroy(o);
+    for (int i = 0; i < 2; ++i) reap();
+    gPlayerSceneObject = nullptr;
+  }
+  // One reap pass over the scene.
+  void reap() {
+    for (SCENE_OBJECT* o = scene.objects; o;) o = objectReap(o);
+  }
+  // Swaps the two matrix copies, as the main loop does at the start of a frame.
+  static void flip() {
+    gMatrixBuffer ^= 1;
+    gPrevMatrixBuffer ^= 1;
+  }
+  OwnedModel& model(const toollib::ModelSpec& spec, uint16_t drawOrder = 0) {
+    models.push_back(std::make_unique<OwnedModel>(spec, drawOrder));
+    return *models.back();
+  }
+  SCENE_OBJECT* object(MODEL* m, SCENE_OBJECT_HANDLER h = nullptr) {
+    SCENE_OBJECT* o = objectCreate(&scene, m, h);
+    if (o) o->seenByCameras = 1;
+    return o;
+  }
+
+  SCENE scene;
+  std::vector<std::unique_ptr<OwnedModel>> models;
+};
+
+inline const xmathVector& translation(const xmathMatrix& m) { return *reinterpret_cast<const xmathVector*>(&m.m[12]); }
+
+}  // namespace scene_test
