@@ -44,5 +44,3 @@ void debugDrawLastCameraPath() { PENDING_CALL(); }
 void debugDrawLastAnimationPath() { PENDING_CALL(); }
 uint32_t gInspectorOpen = 0;
 void inspectorPrint(const char*, float, float) { PENDING_CALL(); }
-// placeholder until the controller pads' copies land
-void inputCopyMasterPad() { PENDING_CALL(); }

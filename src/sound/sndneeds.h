@@ -36,8 +36,8 @@ void subtitlesStartSpeech(uint32_t textId, uint32_t speed);
 // A 3-D line of the debug drawing (render).
 void add_prim_3d_line(const float* from, const float* to, uint32_t colour);
 
-// Copies the master pad record into its copies (core).
-void inputCopyMasterPad();
+// Copies the master pad record into its copies (core): inputCopyMasterPad.
+#include "core/inputxb.h"
 
 // Time (core).
 extern float gWorldTime;
