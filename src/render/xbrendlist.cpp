@@ -54,16 +54,6 @@ bool render_list_sub_room(uint32_t slots) {
          0;
 }
 
-void render_list_add_raw(RL_WORD*& at, RL_FN fn, uint32_t control, const RL_WORD* args, uint32_t argSlots) {
-  const uint32_t slots = 2 + argSlots;
-  if (&at == &gRenderListPtr && !render_list_main_room(slots)) return;
-  if (&at == &gPrimCommandPtr && !render_list_sub_room(slots)) return;
-  at[0] = rl_to_word(fn);
-  at[1] = control;
-  for (uint32_t i = 0; i < argSlots; ++i) at[2 + i] = args[i];
-  at += slots;
-}
-
 void render_list_end(RL_WORD* position) {
   if (position) *position = 0;
 }

@@ -148,8 +148,6 @@ void render_list_add_sub(B... args) {
   rl_op<F>::store(gPrimCommandPtr, args...);
   gPrimCommandPtr += 2 + rl_op<F>::arity;
 }
-// Appends a raw entry (tests: control words with inline data).
-void render_list_add_raw(RL_WORD*& at, RL_FN fn, uint32_t control, const RL_WORD* args, uint32_t argSlots);
 
 // Writes a 0 function slot at the position without moving any pointer.
 void render_list_end(RL_WORD* position);
