@@ -88,9 +88,10 @@ void recordFrame() {
   render_list_add<&xbox_draw_sprite_container>(static_cast<const CAMERA*>(camera()));
 }
 
+// One pass: record, flip, and execute what was recorded. The frame is not presented (the peer
+// presents nothing either; the trace device's present copies its whole back buffer).
 void runFrame() {
   recordFrame();
-  rend_end_scene();
   gRenderList ^= 1;
   gOtherRenderList ^= 1;
   worldSubmitFrame(1);
