@@ -11,3 +11,7 @@ void PrintSetScale(float x, float y);
 int32_t PrintGetFont();
 int32_t PrintGetSpaceWidth();
 int32_t PrintGetSpacing();
+
+// Deferred prints: the count of this frame's records, and their draw.
+extern int32_t gDeferredPrintCount;
+void PrintDrawDeferred();
