@@ -73,8 +73,9 @@ uint32_t gOtherRenderList = 1;
 void set_default_vertex_shader_constants() { PENDING_CALL(); }
 void render_list_draw_frame_rate() { PENDING_CALL(); }
 
-// placeholder until the world lands: the visible cameras of the frame
+// placeholder until the world lands: the visible cameras of the frame and the game scene
 #include "render/sceneneeds.h"
+SCENE* gGameScene = nullptr;
 CAMERA* gVisibleCameras[8] = {};
 int32_t gVisibleCameraCount = 0;
 // placeholder until the camera set-up lands
@@ -85,6 +86,8 @@ void lightDestroyRoomLights(int32_t) { PENDING_CALL(); }
 void shadowDestroyRoomShadows(int32_t) { PENDING_CALL(); }
 // placeholder until the animation path display lands
 void debugRecordAnimPath(const xmathMatrix*, const ANIMATION*) { PENDING_CALL(); }
+// placeholder until the printer lands
+void PrintXf(int32_t, int32_t, const char*, ...) { PENDING_CALL(); }
 
 // placeholder until the loading screens lands
 void xbox_show_quickie_image(const char*) { PENDING_CALL(); }

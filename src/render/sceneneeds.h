@@ -119,6 +119,3 @@ void lightDestroyRoomLights(int32_t room);
 void shadowDestroyRoomShadows(int32_t room);
 // The player's root path display records where the path's animation started (debug displays).
 void debugRecordAnimPath(const xmathMatrix* placement, const struct ANIMATION* animation);
-// Debug drawing (core debug displays).
-void debugDrawJointCone(const xmathMatrix* frame, float minX, float maxX, float minY, float maxY, float length,
-                        int32_t segments, uint32_t apex, uint32_t rim1, uint32_t rim2);

@@ -29,6 +29,8 @@ struct SCENE {
 };
 // The scene list, most recently moved to the front first.
 extern SCENE* gSceneList;
+// The game's own scene (the level's), null outside a level.
+extern SCENE* gGameScene;
 
 void worldInit();
 void worldLoadSharedBundles();
