@@ -457,7 +457,10 @@ const float* snd_camera_prev_matrix() { return gCurrentCamera ? gCurrentCamera->
 // ---- shake ----
 
 void cameraShakePreset(float* duration, NOISE_CHANNEL channels[2], uint32_t type) {
-  if (!ASSERT(type <= 10, "Shake type %d not recognised", int(type))) return;
+  if (type > 10) {
+    ASSERT(type <= 10, "Shake type %d not recognised", int(type));
+    return;
+  }
   const ShakePreset& p = kShakePresets[type];
   for (int k = 0; k < 2; ++k) {
     channels[k].frequency = p.frequency;

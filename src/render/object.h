@@ -226,6 +226,10 @@ struct ANIM_INSTANCE {
 extern float gAnimDefaultSpeed;   // "Default Speed"
 extern int32_t gAnimCurves;       // "Animation Curves"
 extern int32_t gAnimOptimisation;  // "Animation Optimisation"
+// The last animation with a root path started on the player's object and the placement it
+// started from (finished copy): the debug displays draw that path.
+extern ANIMATION* gAnimPathAnimation;
+extern xmathMatrix gAnimPathOrigin;
 // The layers the next keyframed and custom starts take (reset after each start).
 extern uint16_t gAnimNextLayer;
 extern uint16_t gAnimNextCustomLayer;

@@ -117,5 +117,3 @@ extern int32_t gScreenHeight;
 // The lights and shadows of a room (scene lights, object shadows).
 void lightDestroyRoomLights(int32_t room);
 void shadowDestroyRoomShadows(int32_t room);
-// The player's root path display records where the path's animation started (debug displays).
-void debugRecordAnimPath(const xmathMatrix* placement, const struct ANIMATION* animation);
