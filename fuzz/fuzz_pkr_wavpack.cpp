@@ -1,7 +1,4 @@
-// The wavpack decoder of the archives on hostile stored bytes.
+// The WavPack decoder of the archives on entries damaged inside their streams.
 #include "pkr_decoder_fuzz.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  fuzzOneDecoder(PKR_WAVPACK, data, size);
-  return 0;
-}
+PKR_DECODER_FUZZ_TARGET(PKR_WAVPACK)

@@ -38,24 +38,37 @@ inline int writeArchiveSeeds(int argc, char** argv) {
   return 0;
 }
 
-// The stored bytes of every entry written with code, each behind its u32 content size.
+// Entries for one decoder target, as toollib::decoderEntry lays them out: whole ones of several
+// sizes and contents, and one of each kind of damage.
 inline int writeDecoderSeeds(int argc, char** argv, int32_t code) {
   std::string out;
   if (!fuzz_seeds::folder(argc, argv, &out)) return 2;
-  std::string path = out + "/decoder-source.pkr";
-  if (!toollib::writePkr(path, seedEntries(code))) return 1;
-  PKR_HANDLE* h = nullptr;
-  if (!PKR_Open(&h, path.c_str(), true)) return 1;
-  std::vector<uint8_t> image = toollib::readFile(path);
-  int n = 0;
-  for (PKR_FILENODE* f = h->files; f; f = f->next) {
-    if (f->info.compression != code || f->info.storedSize == 0) continue;
-    std::vector<uint8_t> seed(4 + size_t(f->info.storedSize));
-    le::put32(seed.data(), f->info.size);
-    std::memcpy(seed.data() + 4, image.data() + f->info.offset, f->info.storedSize);
-    if (!fuzz_seeds::write(out, "entry" + std::to_string(n++) + ".bin", seed)) return 1;
+  using toollib::EntryDamage;
+  std::vector<std::vector<uint8_t>> contents;
+  if (code == PKR_WAVPACK) {
+    contents = {toollib::wavImage(1, 16, 400, 8000, 1),         toollib::wavImage(1, 16, 1500, 22050, 4),
+                toollib::wavImage(2, 16, 1200, 44100, 5, true), toollib::wavImage(2, 24, 800, 48000, 6),
+                toollib::wavImage(1, 24, 6000, 22050, 7)};
+  } else {
+    contents = {{7},
+                toollib::textBytes(16, 1),
+                toollib::textBytes(300, 2),
+                toollib::noiseBytes(700, 3),
+                std::vector<uint8_t>(5000, 0),
+                toollib::textBytes(20000, 4),
+                toollib::noiseBytes(3000, 5)};
   }
-  PKR_Close(h);
-  std::remove(path.c_str());
-  return n > 0 ? 0 : 1;
+  int n = 0;
+  for (const std::vector<uint8_t>& c : contents) {
+    std::vector<uint8_t> entry = toollib::decoderEntry(code, c);
+    if (entry.empty() || !fuzz_seeds::write(out, "entry" + std::to_string(n++) + ".bin", entry)) return 1;
+  }
+  const std::vector<uint8_t>& base = contents[contents.size() / 2];
+  int d = 0;
+  for (EntryDamage damage : {EntryDamage::StreamBytes, EntryDamage::StreamCut, EntryDamage::SizeShort,
+                             EntryDamage::SizeLong, EntryDamage::Crc}) {
+    std::vector<uint8_t> entry = toollib::decoderEntry(code, base, damage);
+    if (entry.empty() || !fuzz_seeds::write(out, "damaged" + std::to_string(d++) + ".bin", entry)) return 1;
+  }
+  return 0;
 }

@@ -1,4 +1,4 @@
-// Seeds for fuzz_pkr_zlib: stored entries of archives our writer builds.
+// Seeds for fuzz_pkr_zlib: entries our codecs write, whole and damaged.
 #include "pkr_seeds.h"
 
 int main(int argc, char** argv) { return writeDecoderSeeds(argc, argv, PKR_ZLIB); }

@@ -16,15 +16,23 @@ cmake --build build/test -j"$jobs"
 CC=clang CXX=clang++ cmake -S . -B build/fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DRAVVIK_FUZZ=ON >/dev/null
 cmake --build build/fuzz -j"$jobs"
 runs=${FUZZ_RUNS:-20000}
+# Each target runs in a folder of its own, so whatever it writes beside itself is its own. Its
+# standard output and error are closed (libFuzzer keeps its own lines and every sanitizer report),
+# and its d3d.log goes nowhere; FUZZ_KEEP_LOGS=1 keeps both, in build/fuzz/NAME.log and
+# build/fuzz/work/NAME/d3d.log.
+quiet=-close_fd_mask=3
+[ "${FUZZ_KEEP_LOGS:-0}" = 1 ] && quiet=
 for target in build/fuzz/fuzz/fuzz_*; do
   [ -x "$target" ] || continue
   name=${target##*/fuzz_}
   corpus=build/fuzz/corpus/$name
-  rm -rf "$corpus" && mkdir -p "$corpus"
-  if [ -x "build/test/fuzz/seeds_$name" ]; then "build/test/fuzz/seeds_$name" "$corpus"; fi
+  work=build/fuzz/work/$name
+  rm -rf "$corpus" "$work" && mkdir -p "$corpus" "$work"
+  [ -n "$quiet" ] && ln -s /dev/null "$work/d3d.log"
+  if [ -x "build/test/fuzz/seeds_$name" ]; then "build/test/fuzz/seeds_$name" "$corpus" >/dev/null; fi
   echo "fuzz: $name ($(ls "$corpus" | wc -l) seeds, $runs runs)"
-  # Run inside the build tree: anything a target writes beside itself (logs) stays out of the sources.
-  (cd build/fuzz && "$top/$target" -runs="$runs" -max_len=1048576 -rss_limit_mb=4096 "$top/$corpus" >"$name.log" 2>&1) \
+  (cd "$work" && "$top/$target" -runs="$runs" -max_len=1048576 -rss_limit_mb=4096 $quiet "$top/$corpus" \
+    >"$top/build/fuzz/$name.log" 2>&1) \
     || { tail -n 60 "build/fuzz/$name.log"; echo "fuzz: $name FAILED"; exit 1; }
 done
 

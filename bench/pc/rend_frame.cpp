@@ -1,16 +1,24 @@
 // A recorded frame of 5,000 draws with mixed states at 640x480 on the GL device (llvmpipe
-// headless), run two ways on the same recording: through the renderer's state cache, and with
-// every recorded state sent straight to the device. Reports the time per frame and the GL calls
-// issued per stand-in call of each, and the ratio of the two frame times.
+// headless), run three ways on the same recording: through the renderer's state cache, with
+// every recorded state sent straight to the device, and by a hand-written GL 3.3 peer on the
+// device's own context (one shader pair, one vertex upload a frame, state set only where the
+// recording changes it: what this driver can do at best). Reports the time per frame and the GL
+// calls per draw and per stand-in call of each, and the frame-time ratios. Every timed frame
+// ends with a glFinish (not counted), so the times include the driver's rasterising.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstddef>
 #include <cstdio>
 #include <cstring>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "host/d3d8.h"
 #include "host/d3d8host.h"
+#include "host/gl_funcs.h"
 #include "pc/pcrend.h"
 #include "pc/pcrendstate.h"
 #include "pc/pcrendutil.h"
@@ -52,12 +60,20 @@ std::vector<Step> record_frame() {
   return steps;
 }
 
+constexpr double kDrawsPerFrame = 5000;
+
 struct Run {
   double frameMs = 0;
   double glPerCall = 0;
+  double glPerDraw = 0;
   double standInPerFrame = 0;
 };
-Run gCached, gRaw;
+Run gCached, gRaw, gPeer;
+size_t gPeerPixelsUnlike = 0;
+
+// The bench's own GL entry points: the peer's calls and the end-of-frame finish, counted apart
+// from the device's.
+glfuncs::GlFuncs gBenchGl;
 
 struct Backend {
   IDirect3DTexture8* textures[4] = {};
@@ -125,48 +141,341 @@ void frame(const std::vector<Step>& steps, bool cached) {
   }
   rend_mark_frame_recorded();
   rend_end_scene();
+  gBenchGl.Finish();
+}
+
+// The peer: the recording drawn straight in GL 3.3 into a 640x480 colour and depth target of its
+// own, blitted to the window and swapped, as the device presents. The states the device holds
+// outside the recording (texture stage arguments and filters, the alpha test's function and
+// reference, the depth test) are read back from it once and built into the peer's program.
+class Peer {
+ public:
+  uint64_t calls = 0;
+
+#define G(name) (++calls, gBenchGl.name)
+
+  bool start(IDirect3DDevice8* dev, const Backend& b) {
+    if (!gBenchGl.loaded) return false;
+    window = d3d8host::gl_device_window();
+    if (!window) return false;
+    auto stage = [&](D3DTEXTURESTAGESTATETYPE t) {
+      DWORD v = 0;
+      dev->GetTextureStageState(0, t, &v);
+      return v;
+    };
+    auto state = [&](D3DRENDERSTATETYPE t) {
+      DWORD v = 0;
+      dev->GetRenderState(t, &v);
+      return v;
+    };
+    std::string colour = combine(D3DTOP_MODULATE, stage(D3DTSS_COLORARG1), stage(D3DTSS_COLORARG2), "rgb");
+    std::string alpha = combine(stage(D3DTSS_ALPHAOP), stage(D3DTSS_ALPHAARG1), stage(D3DTSS_ALPHAARG2), "a");
+    static const char* kCompare[] = {"false", "false", "<", "==", "<=", ">", "!=", ">=", "true"};
+    DWORD func = state(D3DRS_ALPHAFUNC);
+    std::string pass = func == D3DCMP_NEVER ? "false"
+                       : func >= D3DCMP_ALWAYS || func > 8 ? "true"
+                                                          : "a " + std::string(kCompare[func]) + " " +
+                                                                std::to_string(state(D3DRS_ALPHAREF) & 255) + ".0";
+    const std::string vs = R"(#version 330 core
+layout(location = 0) in vec4 a_pos;
+layout(location = 1) in vec4 a_colour;
+layout(location = 4) in vec2 a_uv;
+out vec4 v_colour;
+out vec2 v_uv;
+void main() {
+  vec2 ndc = vec2((a_pos.x + 0.5) / 640.0 * 2.0 - 1.0, 1.0 - (a_pos.y + 0.5) / 480.0 * 2.0);
+  float w = a_pos.w != 0.0 ? 1.0 / a_pos.w : 1.0;
+  gl_Position = vec4(ndc * w, a_pos.z * w, w);
+  v_colour = a_colour;
+  v_uv = a_uv;
+}
+)";
+    const std::string fs = R"(#version 330 core
+in vec4 v_colour;
+in vec2 v_uv;
+uniform sampler2D s0;
+uniform int u_alpha_test;
+out vec4 o;
+void main() {
+  vec4 t = texture(s0, v_uv);
+  vec4 c = vec4()" + colour + ", " + alpha + R"();
+  float a = floor(c.a * 255.0 + 0.5);
+  if (u_alpha_test != 0 && !()" + pass + R"()) discard;
+  o = c;
+}
+)";
+    program = link(vs.c_str(), fs.c_str());
+    if (!program) return false;
+    alphaTest = G(GetUniformLocation)(program, "u_alpha_test");
+
+    G(GenTextures)(5, tex);
+    GLint mag = stage(D3DTSS_MAGFILTER) >= D3DTEXF_LINEAR ? GL_LINEAR : GL_NEAREST;
+    GLint min = stage(D3DTSS_MINFILTER) >= D3DTEXF_LINEAR ? GL_LINEAR : GL_NEAREST;
+    GLint wrapU = stage(D3DTSS_ADDRESSU) == D3DTADDRESS_CLAMP ? GL_CLAMP_TO_EDGE : GL_REPEAT;
+    GLint wrapV = stage(D3DTSS_ADDRESSV) == D3DTADDRESS_CLAMP ? GL_CLAMP_TO_EDGE : GL_REPEAT;
+    for (int t = 0; t < 4; ++t) {
+      D3DLOCKED_RECT lr{};
+      if (b.textures[t]->LockRect(0, &lr, nullptr, D3DLOCK_READONLY) != D3D_OK) return false;
+      G(BindTexture)(GL_TEXTURE_2D, tex[t]);
+      G(TexParameteri)(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
+      G(TexParameteri)(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, mag);
+      G(TexParameteri)(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, min);
+      G(TexParameteri)(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, wrapU);
+      G(TexParameteri)(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, wrapV);
+      G(TexImage2D)(GL_TEXTURE_2D, 0, GL_RGBA8, 64, 64, 0, GL_BGRA, GL_UNSIGNED_BYTE, lr.pBits);
+      b.textures[t]->UnlockRect(0);
+    }
+    G(BindTexture)(GL_TEXTURE_2D, tex[4]);
+    G(TexImage2D)(GL_TEXTURE_2D, 0, GL_RGBA8, 640, 480, 0, GL_BGRA, GL_UNSIGNED_BYTE, nullptr);
+    G(GenTextures)(1, &depth);
+    G(BindTexture)(GL_TEXTURE_2D, depth);
+    G(TexImage2D)(GL_TEXTURE_2D, 0, GL_DEPTH24_STENCIL8, 640, 480, 0, GL_DEPTH_STENCIL, GL_UNSIGNED_INT_24_8, nullptr);
+    G(GenFramebuffers)(1, &fbo);
+    G(BindFramebuffer)(GL_FRAMEBUFFER, fbo);
+    G(FramebufferTexture2D)(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, tex[4], 0);
+    G(FramebufferTexture2D)(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_TEXTURE_2D, depth, 0);
+    GLenum draw = GL_COLOR_ATTACHMENT0;
+    G(DrawBuffers)(1, &draw);
+
+    G(GenVertexArrays)(1, &vao);
+    G(BindVertexArray)(vao);
+    G(GenBuffers)(1, &vbo);
+    G(BindBuffer)(GL_ARRAY_BUFFER, vbo);
+    const GLsizei stride = sizeof(Vertex);
+    G(EnableVertexAttribArray)(0);
+    G(VertexAttribPointer)(0, 4, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<const void*>(offsetof(Vertex, x)));
+    G(EnableVertexAttribArray)(1);
+    G(VertexAttribPointer)(1, GL_BGRA, GL_UNSIGNED_BYTE, GL_TRUE, stride, reinterpret_cast<const void*>(offsetof(Vertex, colour)));
+    G(EnableVertexAttribArray)(4);
+    G(VertexAttribPointer)(4, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<const void*>(offsetof(Vertex, u)));
+
+    // The states that hold for the whole recording.
+    G(UseProgram)(program);
+    G(ActiveTexture)(GL_TEXTURE0);
+    G(Disable)(GL_SCISSOR_TEST);
+    G(Disable)(GL_POLYGON_OFFSET_FILL);
+    G(PolygonMode)(GL_FRONT_AND_BACK, GL_FILL);
+    G(Viewport)(0, 0, 640, 480);
+    G(DepthRange)(0.0, 1.0);
+    G(ColorMask)(1, 1, 1, 1);
+    if (state(D3DRS_ZENABLE)) G(Enable)(GL_DEPTH_TEST);
+    else G(Disable)(GL_DEPTH_TEST);
+    static const GLenum kDepthFunc[] = {GL_ALWAYS, GL_NEVER, GL_LESS, GL_EQUAL, GL_LEQUAL, GL_GREATER, GL_NOTEQUAL, GL_GEQUAL, GL_ALWAYS};
+    G(DepthFunc)(kDepthFunc[std::min<DWORD>(state(D3DRS_ZFUNC), 8)]);
+    G(BlendEquation)(GL_FUNC_ADD);
+    G(FrontFace)(GL_CW);  // the clockwise winding culled, as the device culls D3DCULL_CW
+    G(CullFace)(GL_FRONT);
+    G(ClearColor)(0, 0, 0, 1);
+    G(ClearDepth)(1.0);
+    G(ClearStencil)(0);
+    return true;
+  }
+
+  GLuint target() const { return fbo; }
+
+  void frame(const std::vector<Step>& steps) {
+    // Every state is forgotten at the start of a frame, as the first step sets them all.
+    uint32_t cull = ~0u, zWrite = 1, alpha = ~0u, blend = ~0u, texture = ~0u;
+    G(BindFramebuffer)(GL_FRAMEBUFFER, fbo);
+    G(DepthMask)(GL_TRUE);
+    G(Clear)(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+    packed.resize(steps.size() * 3);
+    for (size_t i = 0; i < steps.size(); ++i) std::memcpy(&packed[i * 3], steps[i].tri, sizeof steps[i].tri);
+    G(BufferData)(GL_ARRAY_BUFFER, GLsizeiptr(packed.size() * sizeof(Vertex)), packed.data(), GL_STREAM_DRAW);
+    int blendOn = -1;
+    for (size_t i = 0; i < steps.size(); ++i) {
+      const Step& s = steps[i];
+      if (s.cull != cull) {
+        s.cull == D3DCULL_NONE ? G(Disable)(GL_CULL_FACE) : G(Enable)(GL_CULL_FACE);
+        cull = s.cull;
+      }
+      if (s.zWrite != zWrite) {
+        G(DepthMask)(s.zWrite ? GL_TRUE : GL_FALSE);
+        zWrite = s.zWrite;
+      }
+      if (s.alphaTest != alpha) {
+        G(Uniform1i)(alphaTest, GLint(s.alphaTest));
+        alpha = s.alphaTest;
+      }
+      if (s.finalBlend != blend) {
+        // 0 opaque, 1 added, 3 mixed by the source alpha.
+        int on = s.finalBlend != 0;
+        if (on != blendOn) {
+          on ? G(Enable)(GL_BLEND) : G(Disable)(GL_BLEND);
+          blendOn = on;
+        }
+        if (s.finalBlend == 1) G(BlendFunc)(GL_ONE, GL_ONE);
+        else if (s.finalBlend == 3) G(BlendFunc)(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+        blend = s.finalBlend;
+      }
+      if (s.texture != texture) {
+        G(BindTexture)(GL_TEXTURE_2D, tex[s.texture]);
+        texture = s.texture;
+      }
+      G(DrawArrays)(GL_TRIANGLES, GLint(i * 3), 3);
+    }
+    G(BindFramebuffer)(GL_READ_FRAMEBUFFER, fbo);
+    G(BindFramebuffer)(GL_DRAW_FRAMEBUFFER, 0);
+    G(BlitFramebuffer)(0, 0, 640, 480, 0, 0, 640, 480, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    SDL_GL_SwapWindow(window);
+    gBenchGl.Finish();
+  }
+
+ private:
+  // The colour or alpha expression of a stage operation on the diffuse colour and the texture.
+  static std::string combine(DWORD op, DWORD arg1, DWORD arg2, const char* part) {
+    auto arg = [&](DWORD a) { return std::string((a & 15) == D3DTA_TEXTURE ? "t." : "v_colour.") + part; };
+    switch (op) {
+      case D3DTOP_SELECTARG1: return arg(arg1);
+      case D3DTOP_SELECTARG2: return arg(arg2);
+      case D3DTOP_MODULATE: return arg(arg1) + " * " + arg(arg2);
+      default: return std::string("v_colour.") + part;  // disabled: the diffuse colour goes on
+    }
+  }
+
+  GLuint link(const char* vs, const char* fs) {
+    GLuint p = G(CreateProgram)();
+    for (auto [kind, text] : {std::pair{GL_VERTEX_SHADER, vs}, std::pair{GL_FRAGMENT_SHADER, fs}}) {
+      GLuint sh = G(CreateShader)(kind);
+      G(ShaderSource)(sh, 1, &text, nullptr);
+      G(CompileShader)(sh);
+      G(AttachShader)(p, sh);
+      G(DeleteShader)(sh);
+    }
+    G(LinkProgram)(p);
+    GLint ok = 0;
+    G(GetProgramiv)(p, GL_LINK_STATUS, &ok);
+    if (!ok) {
+      char log[1024] = {};
+      G(GetProgramInfoLog)(p, sizeof log, nullptr, log);
+      std::fprintf(stderr, "peer program does not link: %s\n", log);
+      return 0;
+    }
+    return p;
+  }
+#undef G
+
+  SDL_Window* window = nullptr;
+  GLuint program = 0, vao = 0, vbo = 0, fbo = 0, depth = 0, tex[5] = {};
+  GLint alphaTest = -1;
+  std::vector<Vertex> packed;
+};
+
+// The time of each frame; the median stands for the run, so that frames slowed by other work on
+// a shared machine do not move it.
+struct FrameTimes {
+  std::vector<double> ms;
+  std::chrono::steady_clock::time_point at;
+  void begin() { at = std::chrono::steady_clock::now(); }
+  void end() { ms.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - at).count()); }
+  double median() {
+    if (ms.empty()) return 0;
+    std::sort(ms.begin(), ms.end());
+    return ms[ms.size() / 2];
+  }
+};
+
+bool have_device(benchmark::State& state) {
+  if (!rend_get_device()) backend();
+  if (rend_get_device() && gBenchGl.load()) return true;
+  state.SkipWithError("no GL device");
+  return false;
 }
 
 void run_frames(benchmark::State& state, bool cached, Run& out) {
   static const std::vector<Step> steps = record_frame();
-  if (!rend_get_device()) {
-    backend();
-    if (!rend_get_device()) {
-      state.SkipWithError("no GL device");
-      return;
-    }
-  }
+  if (!have_device(state)) return;
   for (int i = 0; i < 10; ++i) frame(steps, cached);  // untimed: the GL driver settles on these states
   d3d8host::reset_device_calls();
   d3d8host::reset_gl_calls();
   int frames = 0;
-  auto start = std::chrono::steady_clock::now();
+  FrameTimes times;
   for (auto _ : state) {
+    times.begin();
     frame(steps, cached);
+    times.end();
     ++frames;
   }
-  auto ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
   uint64_t standIn = d3d8host::device_calls();
-  out.frameMs = frames ? ms / frames : 0;
+  out.frameMs = times.median();
   out.glPerCall = standIn ? double(d3d8host::gl_calls()) / double(standIn) : 0;
+  out.glPerDraw = frames ? double(d3d8host::gl_calls()) / frames / kDrawsPerFrame : 0;
   out.standInPerFrame = frames ? double(standIn) / frames : 0;
-  state.counters["ms_per_frame"] = out.frameMs;
+  state.counters["median_ms_per_frame"] = out.frameMs;
   state.counters["gl_calls_per_stand_in_call"] = out.glPerCall;
+  state.counters["gl_calls_per_draw"] = out.glPerDraw;
+}
+
+std::vector<uint32_t> device_picture(const std::vector<Step>& steps) {
+  std::vector<uint32_t> out;
+  frame(steps, true);
+  IDirect3DSurface8* bb = nullptr;
+  if (rend_get_device()->GetBackBuffer(0, D3DBACKBUFFER_TYPE_MONO, &bb) != D3D_OK || !bb) return out;
+  D3DLOCKED_RECT lr{};
+  if (bb->LockRect(&lr, nullptr, D3DLOCK_READONLY) == D3D_OK) {
+    out.resize(640 * 480);
+    for (int y = 0; y < 480; ++y) std::memcpy(&out[size_t(y) * 640], static_cast<uint8_t*>(lr.pBits) + y * lr.Pitch, 640 * 4);
+    bb->UnlockRect();
+  }
+  bb->Release();
+  return out;
+}
+
+// The peer changes GL state behind the device's back, so it runs after every device frame.
+void run_peer(benchmark::State& state) {
+  static const std::vector<Step> steps = record_frame();
+  if (!have_device(state)) return;
+  // The device's picture of the recording, taken while GL still holds only the device's state.
+  static std::vector<uint32_t> standIn = device_picture(steps);
+  static Peer peer;
+  static bool started = peer.start(rend_get_device(), backend());
+  if (!started) {
+    state.SkipWithError("the peer does not start");
+    return;
+  }
+  for (int i = 0; i < 10; ++i) peer.frame(steps);
+  peer.calls = 0;
+  int frames = 0;
+  FrameTimes times;
+  for (auto _ : state) {
+    times.begin();
+    peer.frame(steps);
+    times.end();
+    ++frames;
+  }
+  // The peer's picture beside the device's of the same recording, read before the peer ran.
+  std::vector<uint32_t> mine(640 * 480);
+  gBenchGl.BindFramebuffer(GL_READ_FRAMEBUFFER, peer.target());
+  gBenchGl.ReadPixels(0, 0, 640, 480, GL_BGRA, GL_UNSIGNED_BYTE, mine.data());
+  gPeerPixelsUnlike = 0;
+  for (size_t i = 0; i < mine.size(); ++i) gPeerPixelsUnlike += i >= standIn.size() || mine[i] != standIn[i];
+  gPeer.frameMs = times.median();
+  gPeer.glPerDraw = frames ? double(peer.calls) / frames / kDrawsPerFrame : 0;
+  state.counters["median_ms_per_frame"] = gPeer.frameMs;
+  state.counters["gl_calls_per_draw"] = gPeer.glPerDraw;
 }
 
 void BM_FrameThroughStateCache(benchmark::State& state) { run_frames(state, true, gCached); }
 void BM_FrameStatesStraightToDevice(benchmark::State& state) { run_frames(state, false, gRaw); }
-BENCHMARK(BM_FrameThroughStateCache)->Unit(benchmark::kMillisecond)->Iterations(20);
-BENCHMARK(BM_FrameStatesStraightToDevice)->Unit(benchmark::kMillisecond)->Iterations(20);
+void BM_FrameHandWrittenGlPeer(benchmark::State& state) { run_peer(state); }
+BENCHMARK(BM_FrameThroughStateCache)->Unit(benchmark::kMillisecond)->Iterations(40);
+BENCHMARK(BM_FrameStatesStraightToDevice)->Unit(benchmark::kMillisecond)->Iterations(40);
+BENCHMARK(BM_FrameHandWrittenGlPeer)->Unit(benchmark::kMillisecond)->Iterations(40);
 
 }  // namespace
 
 RATIO_BENCH_MAIN({
   reporter.printValue("frame_ms_state_cache", gCached.frameMs);
   reporter.printValue("frame_ms_straight_to_device", gRaw.frameMs);
+  reporter.printValue("frame_ms_gl_peer", gPeer.frameMs);
+  reporter.printValue("gl_calls_per_draw_state_cache", gCached.glPerDraw);
+  reporter.printValue("gl_calls_per_draw_straight_to_device", gRaw.glPerDraw);
+  reporter.printValue("gl_calls_per_draw_gl_peer", gPeer.glPerDraw);
   reporter.printValue("gl_calls_per_stand_in_call_state_cache", gCached.glPerCall);
   reporter.printValue("gl_calls_per_stand_in_call_straight_to_device", gRaw.glPerCall);
   reporter.printValue("stand_in_calls_per_frame_state_cache", gCached.standInPerFrame, 0);
   reporter.printValue("stand_in_calls_per_frame_straight_to_device", gRaw.standInPerFrame, 0);
   reporter.printValue("state_cache_vs_straight_frame_time", gRaw.frameMs > 0 ? gCached.frameMs / gRaw.frameMs : 0.0);
+  reporter.printValue("gl_peer_pixels_unlike_stand_in", double(gPeerPixelsUnlike), 0);
+  reporter.printValue("stand_in_vs_gl_peer_frame_time", gPeer.frameMs > 0 ? gCached.frameMs / gPeer.frameMs : 0.0);
 })

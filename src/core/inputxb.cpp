@@ -11,6 +11,7 @@
 #include "core/platform/vyx/plat.h"
 
 PAD_STATE gPad;
+PAD_STATE gPadCopies[kPadCopies];
 uint64_t& gPadHeld = gPad.held;
 uint64_t& gPadPrev = gPad.previous;
 uint8_t (&gPadAnalog)[kPadInputs] = gPad.analog;
@@ -139,6 +140,10 @@ void inputOpenPad(PAD_STATE* pad, int32_t port, int32_t slot) {
 }
 
 void inputOpenMasterPad() { inputOpenPad(&gPad, 0, 0); }
+
+void inputCopyMasterPad() {
+  for (PAD_STATE& copy : gPadCopies) copy = gPad;
+}
 
 void inputSetGameMode() { gInputMode = 1; }
 void inputSetMenuMode() { gInputMode = 2; }

@@ -60,6 +60,10 @@ struct PAD_STATE {
 };
 
 extern PAD_STATE gPad;
+// Copies of the master record, taken by inputCopyMasterPad: once the master pad is opened at
+// start-up and when a movie starts. They are snapshots; the per-frame update does not touch them.
+inline constexpr int kPadCopies = 4;
+extern PAD_STATE gPadCopies[kPadCopies];
 // gPad's held and previous masks (both 32-bit words in one value); newly pressed is
 // (gPadHeld ^ gPadPrev) & gPadHeld.
 extern uint64_t& gPadHeld;
@@ -75,6 +79,7 @@ extern float gRawStickAngle;
 // Set-up and modes.
 void inputOpenPad(PAD_STATE* pad, int32_t port, int32_t slot);
 void inputOpenMasterPad();
+void inputCopyMasterPad();  // gPad into each of gPadCopies
 void PadInit(PAD_STATE* pad, int32_t port, int32_t slot);
 void inputPadInitDefault(PAD_STATE* pad);
 void inputDefaultButtonMap(PAD_STATE* pad);

@@ -42,12 +42,7 @@ void debugShowNearestLight() { PENDING_CALL(); }
 void profileDrawDisplay() { PENDING_CALL(); }
 void debugDrawLastCameraPath() { PENDING_CALL(); }
 void debugDrawLastAnimationPath() { PENDING_CALL(); }
-
-// placeholder until the debug inspector lands
 uint32_t gInspectorOpen = 0;
-
-
-// placeholder until the debug inspector lands
 void inspectorPrint(const char*, float, float) { PENDING_CALL(); }
 // placeholder until the debug inspector lands: nothing is registered yet
 INSPECTOR_MENU* inspectorAddMenu(INSPECTOR_MENU*, const char*, const char*) {

@@ -26,5 +26,5 @@ uint32_t FE_LoadMission(int32_t, int32_t) {
 void FE_PrepareLoadingScreen() { PENDING_CALL(); }
 void FE_DrawLoadingScreen() { PENDING_CALL(); }
 
-// placeholder until the front end lands: the attract timer and the mouse click flag.
+// placeholder until the title menu lands: its attract countdown.
 void FE_MAIN_ResetAttractTimer() { PENDING_CALL(); }

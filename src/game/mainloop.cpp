@@ -287,7 +287,8 @@ void mainStartup() {
   mainClearScore();
   pc_graphics_startup();
   worldInit();
-  inputOpenMasterPad();  // port 0, slot 0, copied into the pad copies
+  inputOpenMasterPad();  // port 0, slot 0
+  inputCopyMasterPad();
   uint32_t legalStart = GetTickCount();
   mainShowLegalScreen();
   snddrv_init();

@@ -18,6 +18,7 @@ namespace d3d8impl {
 
 bool gRecording = false;
 bool gPacing = true;
+bool gPersistentStreaming = true;
 uint64_t gGlCalls = 0;
 uint64_t gDeviceCalls = 0;
 d3d8host::WindowLookup gWindowLookup = nullptr;
@@ -1252,6 +1253,7 @@ uint64_t device_calls() { return gDeviceCalls; }
 void reset_device_calls() { gDeviceCalls = 0; }
 void set_window_lookup(WindowLookup lookup) { gWindowLookup = lookup; }
 void set_present_pacing(bool on) { gPacing = on; }
+void set_persistent_streaming(bool on) { gPersistentStreaming = on; }
 bool gamma_applied_at_present() { return gGammaAtPresent; }
 SDL_Window* gl_device_window() { return gGlDeviceWindow; }
 

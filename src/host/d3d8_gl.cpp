@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstring>
 #include <map>
+#include <string>
 #include <thread>
 
 #include "host/d3d8_internal.h"
@@ -77,10 +78,11 @@ void upload_level(const GlFormat& f, Surface* s) {
   s->memNewer = false;
 }
 
-// The fixed-function pipeline as one program pair. Both halves speak the interstage names of the
-// translated shaders (vsD0, vsD1 colours, vsT0..vsT3 texture coordinates), so either half links
-// with a translated other half. Inputs: 0 position, 1 diffuse, 2 specular, 3 normal, 4-7 the
-// texture coordinate sets.
+// The fixed-function vertex half. Both fixed-function halves speak the interstage names of the
+// translated shaders (vsD0, vsD1 colours, vsT0..vsT3 texture coordinates), so either links with a
+// translated other half. Inputs: 0 position, 1 diffuse, 2 specular, 3 normal, 4-7 the texture
+// coordinate sets. The choices (transformed or not, lighting, the lights' kinds, material
+// sources, coordinate sets, fog) are constants each variant writes in place of @choices@.
 const char* kDrawVs = R"(#version 330 core
 layout(location = 0) in vec4 a_pos;
 layout(location = 1) in vec4 a_diffuse;
@@ -94,22 +96,17 @@ uniform mat4 u_wvp;
 uniform mat4 u_world;
 uniform mat4 u_wv;
 uniform vec3 u_fog;  // on, start, end: linear fog by depth from the eye
-uniform int u_rhw;
+@choices@
 uniform vec4 u_vp;
-uniform int u_lighting;
-uniform int u_sources[3];  // diffuse, ambient, emissive: 0 the material, 1 the diffuse colour, 2 the specular
 uniform vec4 u_ambient;
 uniform vec4 u_mat_diffuse;
 uniform vec4 u_mat_ambient;
 uniform vec4 u_mat_emissive;
-uniform int u_light_count;
-uniform int u_light_type[4];
 uniform vec3 u_light_pos[4];
 uniform vec3 u_light_dir[4];
 uniform vec4 u_light_diffuse[4];
 uniform vec4 u_light_ambient[4];
 uniform vec4 u_light_atten[4];
-uniform int u_tci[4];
 out vec4 vsD0;
 out vec4 vsD1;
 out vec4 vsT0;
@@ -165,7 +162,7 @@ void main() {
   vsD1 = a_specular;
   // The fog factor, as a vertex shader's fog output gives it: 1 clear, 0 all fog.
   vsFog = 1.0;
-  if (u_fog.x != 0.0 && u_rhw == 0) {
+  if (u_fog_on != 0 && u_rhw == 0) {
     float z = (u_wv * vec4(a_pos.xyz, 1.0)).z;
     vsFog = u_fog.z != u_fog.y ? clamp((u_fog.z - z) / (u_fog.z - u_fog.y), 0.0, 1.0) : (z < u_fog.z ? 1.0 : 0.0);
   }
@@ -176,83 +173,104 @@ void main() {
 }
 )";
 
-// Texture stages: operation and arguments per stage as the stage states give them; processing
-// ends at the first stage whose colour operation is disable. A stage without a texture reads its
-// texture argument as opaque white.
-const char* kDrawFs = R"(#version 330 core
-in vec4 vsD0;
-in vec4 vsD1;
-in vec4 vsT0;
-in vec4 vsT1;
-in vec4 vsT2;
-in vec4 vsT3;
-in float vsFog;
-uniform sampler2D s0;
-uniform sampler2D s1;
-uniform sampler2D s2;
-uniform sampler2D s3;
-uniform int u_stages;
-uniform int u_tex_on[4];
-uniform int u_cop[4];
-uniform int u_carg1[4];
-uniform int u_carg2[4];
-uniform int u_aop[4];
-uniform int u_aarg1[4];
-uniform int u_aarg2[4];
-uniform vec4 u_tfactor;
-uniform int u_specular;
-uniform int u_fog_on;
-uniform vec4 u_fog_colour;
-uniform int u_afunc;
-uniform float u_aref;
-out vec4 o;
-vec4 arg(int a, vec4 cur, vec4 t) {
+// What a fixed-function vertex half does, as its variant's constants.
+struct FfVertexKey {
+  int32_t rhw = 0, lighting = 0, fog = 0, lightCount = 0;
+  int32_t sources[3] = {}, lightType[4] = {}, tci[4] = {};
+  bool operator==(const FfVertexKey& o) const { return std::memcmp(this, &o, sizeof *this) == 0; }
+  bool operator<(const FfVertexKey& o) const { return std::memcmp(this, &o, sizeof *this) < 0; }
+};
+
+std::string ff_vertex_source(const FfVertexKey& k) {
+  auto list = [](const int32_t* v, int n) {
+    std::string s = "int[" + std::to_string(n) + "](";
+    for (int i = 0; i < n; ++i) s += (i ? ", " : "") + std::to_string(v[i]);
+    return s + ")";
+  };
+  std::string choices = "const int u_rhw = " + std::to_string(k.rhw) + ";\nconst int u_lighting = " +
+                        std::to_string(k.lighting) + ";\nconst int u_fog_on = " + std::to_string(k.fog) +
+                        ";\nconst int u_light_count = " + std::to_string(k.lightCount) + ";\nconst int u_sources[3] = " +
+                        list(k.sources, 3) + ";\nconst int u_light_type[4] = " + list(k.lightType, 4) +
+                        ";\nconst int u_tci[4] = " + list(k.tci, 4) + ";";
+  std::string s = kDrawVs;
+  s.replace(s.find("@choices@"), 9, choices);
+  return s;
+}
+
+// What a fixed-function pixel half does: the texture stages in use (processing ends at the first
+// stage whose colour operation is disable) with their operations and arguments, which of them
+// have a texture, the specular sum, fog and the alpha test's function. Each different one gets a
+// program of its own with these choices written in, so the driver compiles them away rather
+// than branching on them for every pixel; colours and the alpha reference stay uniforms.
+struct FfPixelKey {
+  int32_t stages = 0;
+  int32_t texOn = 0;  // bit per stage in use
+  int32_t op[4][6] = {};  // per stage in use: colour op, arg1, arg2; alpha op, arg1, arg2
+  int32_t specular = 0, fogOn = 0;
+  int32_t afunc = 8;  // the alpha test's compare function, 8 (always) when the test is off
+  bool operator==(const FfPixelKey& o) const { return std::memcmp(this, &o, sizeof *this) == 0; }
+  bool operator<(const FfPixelKey& o) const { return std::memcmp(this, &o, sizeof *this) < 0; }
+};
+
+// A stage argument: the register (0 diffuse, 1 current, 2 texture, 3 factor, 4 specular; others
+// read current), then the complement and alpha-replicate modifiers.
+std::string ff_arg(int32_t a) {
   int which = a & 15;
-  vec4 v = which == 0 ? vsD0 : which == 2 ? t : which == 3 ? u_tfactor : which == 4 ? vsD1 : cur;
-  if ((a & 16) != 0) v = 1.0 - v;
-  if ((a & 32) != 0) v = v.aaaa;
+  std::string v = which == 0 ? "vsD0" : which == 2 ? "t" : which == 3 ? "u_tfactor" : which == 4 ? "vsD1" : "cur";
+  if (a & 16) v = "(1.0 - " + v + ")";
+  if (a & 32) v = v + ".aaaa";
   return v;
 }
-vec4 combine(int op, vec4 a, vec4 b, vec4 cur, vec4 t) {
-  if (op == 2) return a;
-  if (op == 3) return b;
-  if (op == 4) return a * b;
-  if (op == 5) return min(a * b * 2.0, 1.0);
-  if (op == 6) return min(a * b * 4.0, 1.0);
-  if (op == 7) return min(a + b, 1.0);
-  if (op == 8) return clamp(a + b - 0.5, 0.0, 1.0);
-  if (op == 9) return clamp((a + b - 0.5) * 2.0, 0.0, 1.0);
-  if (op == 10) return max(a - b, 0.0);
-  if (op == 11) return min(a + b - a * b, 1.0);
-  if (op == 12) return mix(b, a, vsD0.a);
-  if (op == 13) return mix(b, a, t.a);
-  if (op == 14) return mix(b, a, u_tfactor.a);
-  if (op == 15) return min(a + b * (1.0 - t.a), 1.0);
-  if (op == 16) return mix(b, a, cur.a);
-  if (op == 24) return vec4(clamp(dot(a.rgb - 0.5, b.rgb - 0.5) * 4.0, 0.0, 1.0));
-  return a * b;
+
+// A stage operation on its two arguments; unknown operations modulate.
+std::string ff_combine(int32_t op, int32_t arg1, int32_t arg2) {
+  std::string a = ff_arg(arg1), b = ff_arg(arg2);
+  switch (op) {
+    case 2: return a;
+    case 3: return b;
+    case 4: return a + " * " + b;
+    case 5: return "min(" + a + " * " + b + " * 2.0, 1.0)";
+    case 6: return "min(" + a + " * " + b + " * 4.0, 1.0)";
+    case 7: return "min(" + a + " + " + b + ", 1.0)";
+    case 8: return "clamp(" + a + " + " + b + " - 0.5, 0.0, 1.0)";
+    case 9: return "clamp((" + a + " + " + b + " - 0.5) * 2.0, 0.0, 1.0)";
+    case 10: return "max(" + a + " - " + b + ", 0.0)";
+    case 11: return "min(" + a + " + " + b + " - " + a + " * " + b + ", 1.0)";
+    case 12: return "mix(" + b + ", " + a + ", vsD0.a)";
+    case 13: return "mix(" + b + ", " + a + ", t.a)";
+    case 14: return "mix(" + b + ", " + a + ", u_tfactor.a)";
+    case 15: return "min(" + a + " + " + b + " * (1.0 - t.a), 1.0)";
+    case 16: return "mix(" + b + ", " + a + ", cur.a)";
+    case 24: return "vec4(clamp(dot(" + a + ".rgb - 0.5, " + b + ".rgb - 0.5) * 4.0, 0.0, 1.0))";
+    default: return a + " * " + b;
+  }
 }
-vec4 stage(int i, vec4 cur, vec4 t) {
-  vec4 rgb = combine(u_cop[i], arg(u_carg1[i], cur, t), arg(u_carg2[i], cur, t), cur, t);
-  vec4 a = u_aop[i] == 1 ? cur : combine(u_aop[i], arg(u_aarg1[i], cur, t), arg(u_aarg2[i], cur, t), cur, t);
-  return vec4(rgb.rgb, a.a);
+
+// The pixel half of a key. A stage without a texture reads its texture argument as opaque white.
+std::string ff_pixel_source(const FfPixelKey& k) {
+  std::string s =
+      "#version 330 core\nin vec4 vsD0;\nin vec4 vsD1;\nin vec4 vsT0;\nin vec4 vsT1;\nin vec4 vsT2;\nin vec4 vsT3;\n"
+      "in float vsFog;\nuniform sampler2D s0;\nuniform sampler2D s1;\nuniform sampler2D s2;\nuniform sampler2D s3;\n"
+      "uniform vec4 u_tfactor;\nuniform vec4 u_fog_colour;\nuniform float u_aref;\nout vec4 o;\n"
+      "void main() {\n  vec4 c = vsD0;\n";
+  for (int i = 0; i < k.stages; ++i) {
+    const int32_t* op = k.op[i];
+    std::string n = std::to_string(i);
+    s += "  {\n    vec4 t = " + ((k.texOn >> i) & 1 ? "texture(s" + n + ", vsT" + n + ".xy)" : std::string("vec4(1.0)")) +
+         ";\n    vec4 cur = c;\n    vec4 rgb = " + ff_combine(op[0], op[1], op[2]) +
+         ";\n    vec4 a = " + (op[3] == 1 ? std::string("cur") : ff_combine(op[3], op[4], op[5])) +
+         ";\n    c = vec4(rgb.rgb, a.a);\n  }\n";
+  }
+  if (k.specular) s += "  c.rgb = min(c.rgb + vsD1.rgb, 1.0);\n";
+  if (k.fogOn) s += "  c.rgb = mix(u_fog_colour.rgb, c.rgb, clamp(vsFog, 0.0, 1.0));\n";
+  static const char* kCompare[] = {nullptr, nullptr, "<", "==", "<=", ">", "!=", ">="};
+  if (k.afunc >= 2 && k.afunc <= 7)
+    s += std::string("  if (!(floor(c.a * 255.0 + 0.5) ") + kCompare[k.afunc] + " u_aref)) discard;\n";
+  else if (k.afunc != 8)
+    s += "  discard;\n";  // never, and functions the device does not know, pass nothing
+  s += "  o = c;\n}\n";
+  return s;
 }
-void main() {
-  vec4 c = vsD0;
-  if (u_stages > 0) c = stage(0, c, u_tex_on[0] != 0 ? texture(s0, vsT0.xy) : vec4(1.0));
-  if (u_stages > 1) c = stage(1, c, u_tex_on[1] != 0 ? texture(s1, vsT1.xy) : vec4(1.0));
-  if (u_stages > 2) c = stage(2, c, u_tex_on[2] != 0 ? texture(s2, vsT2.xy) : vec4(1.0));
-  if (u_stages > 3) c = stage(3, c, u_tex_on[3] != 0 ? texture(s3, vsT3.xy) : vec4(1.0));
-  if (u_specular != 0) c.rgb = min(c.rgb + vsD1.rgb, 1.0);
-  if (u_fog_on != 0) c.rgb = mix(u_fog_colour.rgb, c.rgb, clamp(vsFog, 0.0, 1.0));
-  float a = floor(c.a * 255.0 + 0.5);
-  bool pass = u_afunc == 8 || (u_afunc == 2 && a < u_aref) || (u_afunc == 3 && a == u_aref) ||
-              (u_afunc == 4 && a <= u_aref) || (u_afunc == 5 && a > u_aref) || (u_afunc == 6 && a != u_aref) ||
-              (u_afunc == 7 && a >= u_aref);
-  if (!pass) discard;
-  o = c;
-}
-)";
 
 const char* kPresentVs = R"(#version 330 core
 out vec2 v_uv;
@@ -366,7 +384,9 @@ GLint gl_address(DWORD a) {
 
 // What GL currently has, so that only changes are sent.
 struct Shadow {
-  GLuint fbo = ~0u, program = ~0u, texture0 = ~0u;
+  GLuint fbo = ~0u, program = ~0u, vao = ~0u, arrayBuffer = ~0u;
+  GLuint activeUnit = ~0u;  // 0..3, ~0 unknown
+  GLuint unitTexture[4] = {~0u, ~0u, ~0u, ~0u};
   int blend = -1, depthTest = -1, cull = -1, scissor = -1, polyOffset = -1;
   GLenum srcBlend = 0, dstBlend = 0, blendOp = 0, depthFunc = 0, cullFace = 0, polygonMode = 0;
   int depthMask = -1;
@@ -375,25 +395,59 @@ struct Shadow {
   D3DVIEWPORT8 viewport{~0u, ~0u, ~0u, ~0u, -1, -1};
 };
 
-// Uniform values of one draw; a program skips the upload when they equal its last ones.
+// Uniform values of one draw; each is sent only when it differs from the program's last one.
 struct DrawUniforms {
   float wvp[16], world[16], wv[16], fog[3], fogColour[4], vp[4], ambient[4], matDiffuse[4], matAmbient[4], matEmissive[4], tfactor[4];
   float lightPos[12], lightDir[12], lightDiffuse[16], lightAmbient[16], lightAtten[16];
   GLint rhw, lighting, sources[3], lightCount, lightType[4], tci[4];
-  GLint stages, texOn[4], cop[4], carg1[4], carg2[4], aop[4], aarg1[4], aarg2[4], specular, fogOn, afunc;
+  GLint fogOn, afunc;
   float bumpEnv[16], bumpLum[16];  // per stage: the bump matrix; the luminance scale and offset
   float aref;
+};
+
+// A program: a vertex half (a translated shader's handle, or 0 for fixed function) with a pixel
+// half (likewise).
+struct ProgramKey {
+  DWORD vs, ps;
+  uint32_t vsVariant, psVariant;  // fixed-function variants' numbers (0 with a translated half)
+  bool operator==(const ProgramKey& o) const {
+    return vs == o.vs && ps == o.ps && vsVariant == o.vsVariant && psVariant == o.psVariant;
+  }
+  bool operator<(const ProgramKey& o) const {
+    return vs != o.vs ? vs < o.vs : ps != o.ps ? ps < o.ps : vsVariant != o.vsVariant ? vsVariant < o.vsVariant : psVariant < o.psVariant;
+  }
 };
 
 struct Program {
   GLuint id = 0;
   bool ok = false;
   GLint wvp, world, rhw, vp, lighting, sources, ambient, matDiffuse, matAmbient, matEmissive, lightCount, lightType,
-      lightPos, lightDir, lightDiffuse, lightAmbient, lightAtten, tci, stages, texOn, cop, carg1, carg2, aop, aarg1, aarg2,
-      tfactor, specular, afunc, aref, vc, pc, wv, fog, fogOn, fogColour, bumpEnv[4], bumpLum[4];
+      lightPos, lightDir, lightDiffuse, lightAmbient, lightAtten, tci, tfactor, afunc, aref, vc, pc, wv, fog, fogOn,
+      fogColour, bumpEnv[4], bumpLum[4];
   DrawUniforms last{};
   bool uploaded = false;
   std::vector<float> lastVc, lastPc;
+};
+
+// A vertex array object is made once for each vertex layout (the format or the shader handle
+// whose inputs it reads) with the buffers and strides of the streams it reads and the index
+// buffer, and reused by every draw with the same ones.
+struct LayoutKey {
+  DWORD shader = 0;
+  uint32_t elements = 0;
+  uint32_t buffers[16] = {}, strides[16] = {};
+  bool operator==(const LayoutKey& o) const { return std::memcmp(this, &o, sizeof *this) == 0; }
+  bool operator<(const LayoutKey& o) const { return std::memcmp(this, &o, sizeof *this) < 0; }
+  bool uses(uint32_t buffer) const {
+    if (elements == buffer) return true;
+    for (uint32_t b : buffers)
+      if (b == buffer) return true;
+    return false;
+  }
+};
+struct Layout {
+  GLuint vao = 0;
+  uint32_t fed = 0;  // the attribute locations a stream feeds
 };
 
 void colour_value(DWORD argb, float out[4]) {
@@ -437,23 +491,63 @@ class GlDevice final : public Device {
   void apply_viewport();
   void apply_states();
   void set_mask(DWORD colourMask, bool depth);
+  void set_scissor(bool on);
   bool gl_create_shader(DWORD handle, ShaderObject& s) override;
   void gl_delete_shader(DWORD handle, bool pixel) override;
-  Program* program_for(DWORD vs, DWORD ps);
+  Program* program_for(const ProgramKey& key);
+  uint32_t ff_variant(const FfPixelKey& key);
+  uint32_t ff_variant(const FfVertexKey& key);
   void bind_stage_texture(int stage, Texture* tex);
-  void set_attrib_enabled(GLuint index, bool on);
+  void bind_array_buffer(GLuint buffer);
+  void active_unit(GLuint unit);
+  void forget_bound_texture(GLuint name);
+  void bound_here(GLuint name) {
+    if (sh.activeUnit < 4) sh.unitTexture[sh.activeUnit] = name;
+  }
+  const Layout* layout_for(const LayoutKey& key, const std::vector<DeclInput>& inputs, bool user);
+  void forget_layouts(bool (*match)(const LayoutKey&, uint32_t), uint32_t what);
+  bool stream_user_data(const DrawCall& call, size_t vertexBytes, size_t indexBytes, size_t& vertexAt, size_t& indexAt,
+                        GLuint& buffer);
+  void set_attrib_constant(GLuint index, float x, float y, float z, float w);
 
   SDL_Window* window = nullptr;
   bool ownWindow = false;
   SDL_GLContext context = nullptr;
   GLuint frontTexture = 0, frontFbo = 0;
   uint32_t frontWidth = 0, frontHeight = 0;
-  GLuint vao = 0, streamVb = 0, streamIb = 0, drawProgram = 0, presentProgram = 0, rampTexture = 0;
+  GLuint presentVao = 0, presentProgram = 0, rampTexture = 0;
   GLint presentImage = -1, presentRamp = -1;
-  GLuint ffVs = 0, ffFs = 0;
   std::map<DWORD, GLuint> vsObjects, psObjects;  // compiled translations by handle
-  std::map<std::pair<DWORD, DWORD>, Program> programs;  // (vertex shader or 0, pixel shader or 0)
-  uint32_t enabledAttribs = 0;
+  std::map<FfVertexKey, uint32_t> ffVsVariants;  // fixed-function vertex halves: key -> number
+  std::vector<GLuint> ffVsObjects;               // compiled by number - 1 (0: does not compile)
+  FfVertexKey lastFfVsKey;
+  uint32_t lastFfVsVariant = 0;
+  std::map<FfPixelKey, uint32_t> ffVariants;  // fixed-function pixel halves: key -> number (1 on)
+  std::vector<GLuint> ffObjects;              // compiled by number - 1 (0: does not compile)
+  FfPixelKey lastFfKey;
+  uint32_t lastFfVariant = 0;
+  std::map<ProgramKey, Program> programs;
+  ProgramKey lastProgramKey{~0u, ~0u, ~0u, ~0u};
+  Program* lastProgram = nullptr;
+  std::map<LayoutKey, Layout> layouts;
+  LayoutKey lastLayoutKey;
+  const Layout* lastLayout = nullptr;
+  // The constant each attribute location reads while no stream feeds it (GL keeps these outside
+  // the vertex array objects); known marks the ones set.
+  float attribConstants[16][4] = {};
+  uint32_t attribConstantKnown = 0;
+  // The user-pointer draws' vertices and indices go one after another into the ring (several
+  // frames of them), and those of a draw too big for a segment of the mapped ring into spill.
+  struct StreamBuffer {
+    GLuint name = 0;
+    size_t size = size_t(4) << 20, at = 0;  // at: where the next draw's bytes go
+    bool fresh = false;                     // has storage
+    uint8_t* mapped = nullptr;              // the persistent mapping, when there is one
+  };
+  static constexpr size_t kRingSegments = 4;
+  StreamBuffer ring, spill;
+  size_t ringSegment = 0;
+  GLsync ringFences[kRingSegments] = {};
   Shadow sh;
   std::map<std::pair<Surface*, Surface*>, GLuint> fbos;
   std::chrono::steady_clock::time_point lastPresent{};
@@ -504,15 +598,24 @@ HRESULT GlDevice::gl_start() {
   GL(ClipControl)(GL_UPPER_LEFT, GL_ZERO_TO_ONE);
   GL(PixelStorei)(GL_PACK_ALIGNMENT, 1);
   GL(PixelStorei)(GL_UNPACK_ALIGNMENT, 1);
-  GL(GenVertexArrays)(1, &vao);
-  GL(BindVertexArray)(vao);
-  GL(GenBuffers)(1, &streamVb);
-  GL(GenBuffers)(1, &streamIb);
-  ffVs = compile_checked(GL_VERTEX_SHADER, kDrawVs, "the fixed-function vertex program");
-  ffFs = compile_checked(GL_FRAGMENT_SHADER, kDrawFs, "the fixed-function pixel program");
-  Program* ff = program_for(0, 0);
-  if (!ff) return D3DERR_NOTAVAILABLE;
-  drawProgram = ff->id;
+  GL(GenVertexArrays)(1, &presentVao);
+  GL(GenBuffers)(1, &ring.name);
+  GL(GenBuffers)(1, &spill.name);
+  if (gPersistentStreaming && gl.BufferStorage && SDL_GL_ExtensionSupported("GL_ARB_buffer_storage")) {
+    const GLbitfield flags = GL_MAP_WRITE_BIT | GL_MAP_PERSISTENT_BIT | GL_MAP_COHERENT_BIT;
+    bind_array_buffer(ring.name);
+    GL(BufferStorage)(GL_ARRAY_BUFFER, GLsizeiptr(ring.size), nullptr, flags);
+    ring.mapped = static_cast<uint8_t*>(GL(MapBufferRange)(GL_ARRAY_BUFFER, 0, GLsizeiptr(ring.size), flags));
+    ring.fresh = ring.mapped != nullptr;
+    if (!ring.mapped) {
+      // Storage that cannot be mapped cannot be given again either: start over with a new buffer.
+      GL(DeleteBuffers)(1, &ring.name);
+      GL(GenBuffers)(1, &ring.name);
+      sh.arrayBuffer = ~0u;
+    }
+  }
+  // A fixed-function program of the starting states: without it nothing draws.
+  if (!program_for({0, 0, ff_variant(FfVertexKey{}), ff_variant(FfPixelKey{})})) return D3DERR_NOTAVAILABLE;
   presentProgram = link(kPresentVs, kPresentFs);
   presentImage = GL(GetUniformLocation)(presentProgram, "u_image");
   presentRamp = GL(GetUniformLocation)(presentProgram, "u_ramp");
@@ -522,11 +625,8 @@ HRESULT GlDevice::gl_start() {
   GL(TexParameteri)(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
   GL(TexParameteri)(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
   GL(TexImage2D)(GL_TEXTURE_2D, 0, GL_RGB16, 256, 1, 0, GL_RGB, GL_UNSIGNED_SHORT, nullptr);
-  GL(UseProgram)(drawProgram);
-  sh.program = drawProgram;
-  GL(Enable)(GL_SCISSOR_TEST);
-  sh.scissor = 1;
-  sh.texture0 = 0;
+  sh.unitTexture[0] = rampTexture;
+  sh.activeUnit = 0;
   return D3D_OK;
 }
 
@@ -541,16 +641,22 @@ GlDevice::~GlDevice() {
   drop_back_buffers();
   for (auto& [key, fbo] : fbos) GL(DeleteFramebuffers)(1, &fbo);
   fbos.clear();
-  GL(DeleteBuffers)(1, &streamVb);
-  GL(DeleteBuffers)(1, &streamIb);
-  GL(DeleteVertexArrays)(1, &vao);
+  for (auto& [key, layout] : layouts) GL(DeleteVertexArrays)(1, &layout.vao);
+  layouts.clear();
+  for (GLsync f : ringFences)
+    if (f) GL(DeleteSync)(f);
+  GL(DeleteBuffers)(1, &ring.name);
+  GL(DeleteBuffers)(1, &spill.name);
+  GL(DeleteVertexArrays)(1, &presentVao);
   for (auto& [key, prog] : programs)
     if (prog.id) GL(DeleteProgram)(prog.id);
   programs.clear();
   for (auto& [h, obj] : vsObjects) GL(DeleteShader)(obj);
   for (auto& [h, obj] : psObjects) GL(DeleteShader)(obj);
-  if (ffVs) GL(DeleteShader)(ffVs);
-  if (ffFs) GL(DeleteShader)(ffFs);
+  for (GLuint obj : ffObjects)
+    if (obj) GL(DeleteShader)(obj);
+  for (GLuint obj : ffVsObjects)
+    if (obj) GL(DeleteShader)(obj);
   GL(DeleteProgram)(presentProgram);
   GL(DeleteTextures)(1, &rampTexture);
   if (frontFbo) GL(DeleteFramebuffers)(1, &frontFbo);
@@ -582,13 +688,14 @@ void GlDevice::ensure_surface(Surface* s) {
   GL(TexParameteri)(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
   GL(TexParameteri)(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
   GL(TexImage2D)(GL_TEXTURE_2D, 0, f.internal, GLsizei(s->desc.Width), GLsizei(s->desc.Height), 0, f.format, f.type, nullptr);
-  sh.texture0 = ~0u;
+  bound_here(s->glTexture);
 }
 
 void GlDevice::ensure_texture(Texture* t) {
   GlFormat f = gl_format(t->format);
   if (!t->glTexture) {
     GL(GenTextures)(1, &t->glTexture);
+    t->glSampling = {};
     GL(BindTexture)(GL_TEXTURE_2D, t->glTexture);
     GL(TexParameteri)(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, GLint(t->levels.size() - 1));
     GL(TexParameteriv)(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_RGBA, f.swizzle);
@@ -602,12 +709,12 @@ void GlDevice::ensure_texture(Texture* t) {
                        f.format, f.type, nullptr);
       }
     }
-    sh.texture0 = ~0u;
+    bound_here(t->glTexture);
     t->dirty = true;
   }
   if (!t->dirty) return;
   GL(BindTexture)(GL_TEXTURE_2D, t->glTexture);
-  sh.texture0 = ~0u;
+  bound_here(t->glTexture);
   for (Surface* s : t->levels) {
     if (!s->memNewer || s->mem.size() < s->desc.Size) continue;
     upload_level(f, s);
@@ -652,7 +759,17 @@ void GlDevice::bind_fbo(GLuint fbo) {
   sh.fbo = fbo;
 }
 
+void GlDevice::set_scissor(bool on) {
+  if (sh.scissor == int(on)) return;
+  on ? GL(Enable)(GL_SCISSOR_TEST) : GL(Disable)(GL_SCISSOR_TEST);
+  sh.scissor = on;
+}
+
 void GlDevice::apply_viewport() {
+  // Draws and clears keep inside the viewport by the scissor, needed only when the viewport
+  // leaves part of the target out.
+  const Surface* t = colourTarget ? colourTarget : depthTarget;
+  set_scissor(t && (viewport.X != 0 || viewport.Y != 0 || viewport.Width < t->desc.Width || viewport.Height < t->desc.Height));
   if (std::memcmp(&sh.viewport, &viewport, sizeof viewport) == 0) return;
   GL(Viewport)(GLint(viewport.X), GLint(viewport.Y), GLsizei(viewport.Width), GLsizei(viewport.Height));
   GL(Scissor)(GLint(viewport.X), GLint(viewport.Y), GLsizei(viewport.Width), GLsizei(viewport.Height));
@@ -777,7 +894,7 @@ void GlDevice::gl_delete_shader(DWORD handle, bool pixel) {
   auto it = objects.find(handle);
   if (it == objects.end()) return;
   for (auto p = programs.begin(); p != programs.end();) {
-    if ((pixel ? p->first.second : p->first.first) == handle) {
+    if ((pixel ? p->first.ps : p->first.vs) == handle) {
       if (p->second.id) GL(DeleteProgram)(p->second.id);
       if (sh.program == p->second.id) sh.program = ~0u;
       p = programs.erase(p);
@@ -785,18 +902,56 @@ void GlDevice::gl_delete_shader(DWORD handle, bool pixel) {
       ++p;
     }
   }
+  lastProgram = nullptr;
+  lastProgramKey = {~0u, ~0u, ~0u, ~0u};
+  if (!pixel) forget_layouts([](const LayoutKey& k, uint32_t h) { return k.shader == h; }, handle);
   GL(DeleteShader)(it->second);
   objects.erase(it);
 }
 
-// The program of a vertex half (a translated shader, or 0 for fixed function) and a pixel half,
-// linked on first use; null when it does not link.
-Program* GlDevice::program_for(DWORD vs, DWORD ps) {
-  auto key = std::make_pair(vs, ps);
+// The number of the fixed-function pixel half of a key, compiled on first use; 0 when it does
+// not compile.
+uint32_t GlDevice::ff_variant(const FfPixelKey& key) {
+  if (lastFfVariant && key == lastFfKey) return lastFfVariant;
+  auto it = ffVariants.find(key);
+  uint32_t n;
+  if (it != ffVariants.end()) {
+    n = it->second;
+  } else {
+    std::string text = ff_pixel_source(key);
+    ffObjects.push_back(compile_checked(GL_FRAGMENT_SHADER, text.c_str(), "a fixed-function pixel program"));
+    n = uint32_t(ffObjects.size());
+    ffVariants[key] = n;
+  }
+  lastFfKey = key;
+  lastFfVariant = n;
+  return n;
+}
+
+uint32_t GlDevice::ff_variant(const FfVertexKey& key) {
+  if (lastFfVsVariant && key == lastFfVsKey) return lastFfVsVariant;
+  auto it = ffVsVariants.find(key);
+  uint32_t n;
+  if (it != ffVsVariants.end()) {
+    n = it->second;
+  } else {
+    std::string text = ff_vertex_source(key);
+    ffVsObjects.push_back(compile_checked(GL_VERTEX_SHADER, text.c_str(), "a fixed-function vertex program"));
+    n = uint32_t(ffVsObjects.size());
+    ffVsVariants[key] = n;
+  }
+  lastFfVsKey = key;
+  lastFfVsVariant = n;
+  return n;
+}
+
+// The program of a vertex half and a pixel half, linked on first use; null when it does not link.
+Program* GlDevice::program_for(const ProgramKey& key) {
   auto it = programs.find(key);
   if (it != programs.end()) return it->second.ok ? &it->second : nullptr;
   Program& p = programs[key];
-  GLuint a = vs ? vsObjects[vs] : ffVs, b = ps ? psObjects[ps] : ffFs;
+  GLuint a = key.vs ? vsObjects[key.vs] : key.vsVariant ? ffVsObjects[key.vsVariant - 1] : 0;
+  GLuint b = key.ps ? psObjects[key.ps] : key.psVariant ? ffObjects[key.psVariant - 1] : 0;
   if (!a || !b) return nullptr;
   p.id = GL(CreateProgram)();
   GL(AttachShader)(p.id, a);
@@ -807,7 +962,7 @@ Program* GlDevice::program_for(DWORD vs, DWORD ps) {
   if (!ok) {
     char log[1024] = {};
     GL(GetProgramInfoLog)(p.id, sizeof log, nullptr, log);
-    std::fprintf(stderr, "d3d8 stand-in: shaders %08x and %08x do not link: %s\n", unsigned(vs), unsigned(ps), log);
+    std::fprintf(stderr, "d3d8 stand-in: shaders %08x and %08x do not link: %s\n", unsigned(key.vs), unsigned(key.ps), log);
     return nullptr;
   }
   p.ok = true;
@@ -817,9 +972,7 @@ Program* GlDevice::program_for(DWORD vs, DWORD ps) {
   p.matDiffuse = loc("u_mat_diffuse"), p.matAmbient = loc("u_mat_ambient"), p.matEmissive = loc("u_mat_emissive");
   p.lightCount = loc("u_light_count"), p.lightType = loc("u_light_type"), p.lightPos = loc("u_light_pos");
   p.lightDir = loc("u_light_dir"), p.lightDiffuse = loc("u_light_diffuse"), p.lightAmbient = loc("u_light_ambient");
-  p.lightAtten = loc("u_light_atten"), p.tci = loc("u_tci"), p.stages = loc("u_stages"), p.texOn = loc("u_tex_on");
-  p.cop = loc("u_cop"), p.carg1 = loc("u_carg1"), p.carg2 = loc("u_carg2"), p.aop = loc("u_aop");
-  p.aarg1 = loc("u_aarg1"), p.aarg2 = loc("u_aarg2"), p.tfactor = loc("u_tfactor"), p.specular = loc("u_specular");
+  p.lightAtten = loc("u_light_atten"), p.tci = loc("u_tci"), p.tfactor = loc("u_tfactor");
   p.afunc = loc("u_afunc"), p.aref = loc("u_aref"), p.vc = loc("vc"), p.pc = loc("pc");
   p.wv = loc("u_wv"), p.fog = loc("u_fog"), p.fogOn = loc("u_fog_on"), p.fogColour = loc("u_fog_colour");
   for (int i = 0; i < 4; ++i) {
@@ -836,41 +989,181 @@ Program* GlDevice::program_for(DWORD vs, DWORD ps) {
   return &p;
 }
 
-void GlDevice::set_attrib_enabled(GLuint index, bool on) {
+void GlDevice::bind_array_buffer(GLuint buffer) {
+  if (sh.arrayBuffer == buffer) return;
+  GL(BindBuffer)(GL_ARRAY_BUFFER, buffer);
+  sh.arrayBuffer = buffer;
+}
+
+void GlDevice::active_unit(GLuint unit) {
+  if (sh.activeUnit == unit) return;
+  GL(ActiveTexture)(GLenum(GL_TEXTURE0 + unit));
+  sh.activeUnit = unit;
+}
+
+// A deleted texture leaves every unit it was bound to with none.
+void GlDevice::forget_bound_texture(GLuint name) {
+  for (GLuint& t : sh.unitTexture)
+    if (t == name) t = ~0u;
+}
+
+void GlDevice::set_attrib_constant(GLuint index, float x, float y, float z, float w) {
+  float* c = attribConstants[index];
   uint32_t bit = 1u << index;
-  if (bool(enabledAttribs & bit) == on) return;
-  on ? GL(EnableVertexAttribArray)(index) : GL(DisableVertexAttribArray)(index);
-  enabledAttribs ^= bit;
+  if ((attribConstantKnown & bit) && c[0] == x && c[1] == y && c[2] == z && c[3] == w) return;
+  GL(VertexAttrib4f)(index, x, y, z, w);
+  c[0] = x, c[1] = y, c[2] = z, c[3] = w;
+  attribConstantKnown |= bit;
+}
+
+// The vertex array object of a key, made on first use: each input a stream of the key feeds
+// reads its buffer at the input's offset with the stream's stride (a draw's first vertex is
+// given to the draw call, not to the pointers).
+const Layout* GlDevice::layout_for(const LayoutKey& key, const std::vector<DeclInput>& inputs, bool user) {
+  if (lastLayout && key == lastLayoutKey) return lastLayout;
+  auto it = layouts.find(key);
+  if (it == layouts.end()) {
+    Layout l;
+    GL(GenVertexArrays)(1, &l.vao);
+    GL(BindVertexArray)(l.vao);
+    sh.vao = l.vao;
+    for (const DeclInput& in : inputs) {
+      static const GLint sizes[] = {1, 2, 3, 4, GL_BGRA, 4, 2, 4};
+      static const GLenum types[] = {GL_FLOAT, GL_FLOAT, GL_FLOAT, GL_FLOAT, GL_UNSIGNED_BYTE, GL_UNSIGNED_BYTE, GL_SHORT, GL_SHORT};
+      if (in.stream >= 16 || in.type >= 8 || !key.buffers[in.stream] || (user && in.stream != 0)) continue;
+      bind_array_buffer(key.buffers[in.stream]);
+      GL(EnableVertexAttribArray)(in.reg);
+      GL(VertexAttribPointer)(in.reg, sizes[in.type], types[in.type], in.type == D3DVSDT_D3DCOLOR,
+                              GLsizei(key.strides[in.stream]), reinterpret_cast<const void*>(size_t(in.offset)));
+      l.fed |= 1u << in.reg;
+    }
+    if (key.elements) GL(BindBuffer)(GL_ELEMENT_ARRAY_BUFFER, key.elements);
+    it = layouts.emplace(key, l).first;
+  }
+  lastLayoutKey = key;
+  lastLayout = &it->second;
+  return lastLayout;
+}
+
+// Drops the vertex array objects whose keys match (a buffer about to be deleted, whose name GL
+// may hand out again; a deleted vertex shader).
+void GlDevice::forget_layouts(bool (*match)(const LayoutKey&, uint32_t), uint32_t what) {
+  for (auto it = layouts.begin(); it != layouts.end();) {
+    if (match(it->first, what)) {
+      if (sh.vao == it->second.vao) sh.vao = ~0u;
+      GL(DeleteVertexArrays)(1, &it->second.vao);
+      it = layouts.erase(it);
+    } else {
+      ++it;
+    }
+  }
+  lastLayout = nullptr;
+}
+
+// Copies a user-pointer draw's vertices (at a multiple of the stride, so the draw names its first
+// vertex) and indices (at a multiple of four bytes) into a stream buffer; buffer names the one used.
+//
+// Into the persistently mapped ring, when the driver gives one, the bytes are written straight:
+// the ring is cut in segments, each fenced when the writes leave it, and a segment is written
+// again only once GL has passed its fence. Otherwise (and for a draw too big for a segment) the
+// buffer is orphaned when the bytes do not fit in what is left, and written through a mapping that
+// need not wait for GL: since the last orphaning the buffer has only been written further on, so no
+// draw issued reads the bytes the writes go to.
+bool GlDevice::stream_user_data(const DrawCall& call, size_t vertexBytes, size_t indexBytes, size_t& vertexAt,
+                                size_t& indexAt, GLuint& buffer) {
+  auto place = [&](size_t from) {
+    vertexAt = (from + call.stride - 1) / call.stride * call.stride;
+    indexAt = (vertexAt + vertexBytes + 3) / 4 * 4;
+    return indexAt + indexBytes;
+  };
+  const size_t segment = ring.size / kRingSegments;
+  if (ring.mapped && vertexBytes + indexBytes + call.stride + 4 <= segment) {
+    size_t end = place(ring.at);
+    if (end > (ringSegment + 1) * segment) {
+      ringFences[ringSegment] = GL(FenceSync)(GL_SYNC_GPU_COMMANDS_COMPLETE, 0);
+      ringSegment = (ringSegment + 1) % kRingSegments;
+      if (GLsync f = ringFences[ringSegment]) {
+        while (GL(ClientWaitSync)(f, GL_SYNC_FLUSH_COMMANDS_BIT, 1000000000) == GL_TIMEOUT_EXPIRED) {
+        }
+        GL(DeleteSync)(f);
+        ringFences[ringSegment] = nullptr;
+      }
+      end = place(ringSegment * segment);
+    }
+    std::memcpy(ring.mapped + vertexAt, call.vertices, vertexBytes);
+    if (indexBytes) std::memcpy(ring.mapped + indexAt, call.indices, indexBytes);
+    ring.at = end;
+    buffer = ring.name;
+    return true;
+  }
+  StreamBuffer& sb = ring.mapped ? spill : ring;
+  buffer = sb.name;
+  size_t end = place(sb.at);
+  bind_array_buffer(sb.name);
+  if (!sb.fresh || end > sb.size) {
+    end = place(0);
+    while (sb.size < end) sb.size *= 2;
+    GL(BufferData)(GL_ARRAY_BUFFER, GLsizeiptr(sb.size), nullptr, GL_STREAM_DRAW);
+    sb.fresh = true;
+  }
+  void* p = GL(MapBufferRange)(GL_ARRAY_BUFFER, GLintptr(vertexAt), GLsizeiptr(end - vertexAt),
+                               GL_MAP_WRITE_BIT | GL_MAP_UNSYNCHRONIZED_BIT);
+  sb.at = end;
+  if (!p) {
+    // A driver that does not map: the same bytes by copies it orders itself.
+    GL(BufferSubData)(GL_ARRAY_BUFFER, GLintptr(vertexAt), GLsizeiptr(vertexBytes), call.vertices);
+    if (indexBytes) GL(BufferSubData)(GL_ARRAY_BUFFER, GLintptr(indexAt), GLsizeiptr(indexBytes), call.indices);
+    return true;
+  }
+  auto* bytes = static_cast<uint8_t*>(p);
+  std::memcpy(bytes, call.vertices, vertexBytes);
+  if (indexBytes) std::memcpy(bytes + (indexAt - vertexAt), call.indices, indexBytes);
+  // False when the buffer's contents were lost while mapped (GL can do that); the draw is skipped.
+  return GL(UnmapBuffer)(GL_ARRAY_BUFFER) == GL_TRUE;
 }
 
 void GlDevice::bind_stage_texture(int stage, Texture* tex) {
-  // The stage's unit first: creating or uploading the texture binds it, and on unit 0 that would
-  // displace the first stage's texture for this draw.
-  if (stage != 0) GL(ActiveTexture)(GLenum(GL_TEXTURE0 + stage));
-  ensure_texture(tex);
-  if (stage != 0 || sh.texture0 != tex->glTexture) {
-    GL(BindTexture)(GL_TEXTURE_2D, tex->glTexture);
-    if (stage == 0) sh.texture0 = tex->glTexture;
-  }
   const auto& st = stageStates[size_t(stage)];
   GLint mag = st[D3DTSS_MAGFILTER] >= D3DTEXF_LINEAR ? GL_LINEAR : GL_NEAREST;
   GLint min = st[D3DTSS_MINFILTER] >= D3DTEXF_LINEAR ? GL_LINEAR : GL_NEAREST;
   if (tex->levels.size() > 1 && st[D3DTSS_MIPFILTER] != D3DTEXF_NONE)
     min = st[D3DTSS_MIPFILTER] == D3DTEXF_POINT ? (min == GL_LINEAR ? GL_LINEAR_MIPMAP_NEAREST : GL_NEAREST_MIPMAP_NEAREST)
                                                 : (min == GL_LINEAR ? GL_LINEAR_MIPMAP_LINEAR : GL_NEAREST_MIPMAP_LINEAR);
-  GL(TexParameteri)(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, mag);
-  GL(TexParameteri)(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, min);
-  GL(TexParameteri)(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, gl_address(st[D3DTSS_ADDRESSU]));
-  GL(TexParameteri)(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, gl_address(st[D3DTSS_ADDRESSV]));
-  if (st[D3DTSS_ADDRESSU] == D3DTADDRESS_BORDER || st[D3DTSS_ADDRESSV] == D3DTADDRESS_BORDER) {
+  const GLint wrapS = gl_address(st[D3DTSS_ADDRESSU]), wrapT = gl_address(st[D3DTSS_ADDRESSV]);
+  const bool border = st[D3DTSS_ADDRESSU] == D3DTADDRESS_BORDER || st[D3DTSS_ADDRESSV] == D3DTADDRESS_BORDER;
+  // The texture keeps the sampling it was last given: only what differs is sent, and a stage
+  // whose texture is bound and current as it should be costs no GL call at all.
+  Texture::GlSampling& had = tex->glSampling;
+  const bool newBorder = border && (!had.borderSet || had.border != st[D3DTSS_BORDERCOLOR]);
+  if (tex->glTexture && !tex->dirty && sh.unitTexture[stage] == tex->glTexture && had.mag == mag && had.min == min &&
+      had.wrapS == wrapS && had.wrapT == wrapT && !newBorder)
+    return;
+  // The stage's unit first: creating or uploading the texture binds it there.
+  active_unit(GLuint(stage));
+  ensure_texture(tex);
+  if (sh.unitTexture[stage] != tex->glTexture) {
+    GL(BindTexture)(GL_TEXTURE_2D, tex->glTexture);
+    sh.unitTexture[stage] = tex->glTexture;
+  }
+  auto param = [&](GLenum name, int32_t& was, GLint now) {
+    if (was == now) return;
+    GL(TexParameteri)(GL_TEXTURE_2D, name, now);
+    was = now;
+  };
+  param(GL_TEXTURE_MAG_FILTER, had.mag, mag);
+  param(GL_TEXTURE_MIN_FILTER, had.min, min);
+  param(GL_TEXTURE_WRAP_S, had.wrapS, wrapS);
+  param(GL_TEXTURE_WRAP_T, had.wrapT, wrapT);
+  if (newBorder) {
     // The stage's border colour, as integers GL maps 0..2^31-1 onto 0..1.
     float c[4];
     colour_value(st[D3DTSS_BORDERCOLOR], c);
-    GLint border[4];
-    for (int i = 0; i < 4; ++i) border[i] = GLint(double(c[i]) * 2147483647.0);
-    GL(TexParameteriv)(GL_TEXTURE_2D, GL_TEXTURE_BORDER_COLOR, border);
+    GLint value[4];
+    for (int i = 0; i < 4; ++i) value[i] = GLint(double(c[i]) * 2147483647.0);
+    GL(TexParameteriv)(GL_TEXTURE_2D, GL_TEXTURE_BORDER_COLOR, value);
+    had.border = st[D3DTSS_BORDERCOLOR];
+    had.borderSet = true;
   }
-  if (stage != 0) GL(ActiveTexture)(GL_TEXTURE0);
 }
 
 void GlDevice::gl_draw(const DrawCall& call) {
@@ -894,94 +1187,37 @@ void GlDevice::gl_draw(const DrawCall& call) {
     if (it == pixelShaders.end()) return;
     pso = &it->second;
   }
-  Program* prog = program_for(vso ? vertexShader : 0, pso ? pixelShader : 0);
-  if (!prog) return;
-  if (sh.program != prog->id) {
-    GL(UseProgram)(prog->id);
-    sh.program = prog->id;
-  }
-
-  // The vertex layout: inputs as (location, stream, offset, components, type, normalised).
-  struct Attrib {
-    GLuint location;
-    uint32_t stream, offset;
-    GLint size;
-    GLenum type;
-    GLboolean norm;
-  };
-  std::vector<Attrib> attribs;
+  const auto& rs = renderStates;
   DWORD fvf = vsShader ? 0 : vertexShader;
   bool rhw = !vsShader && (fvf & D3DFVF_POSITION_MASK) == D3DFVF_XYZRHW;
+  const std::vector<DeclInput>* inputs = current_inputs();
+  if (!inputs) return;
   bool hasNormal = false, hasDiffuse = false, hasSpecular = vso != nullptr;
-  for (const DeclInput& in : *current_inputs()) {
-    static const GLint sizes[] = {1, 2, 3, 4, GL_BGRA, 4, 2, 4};
-    static const GLenum types[] = {GL_FLOAT, GL_FLOAT, GL_FLOAT, GL_FLOAT, GL_UNSIGNED_BYTE, GL_UNSIGNED_BYTE, GL_SHORT, GL_SHORT};
-    attribs.push_back({in.reg, in.stream, in.offset, sizes[in.type], types[in.type], in.type == D3DVSDT_D3DCOLOR});
-    if (vso) continue;
-    hasNormal = hasNormal || in.reg == 3;
-    hasDiffuse = hasDiffuse || in.reg == 1;
-    hasSpecular = hasSpecular || in.reg == 2;
-  }
-
-  // Vertex data: the bound buffers, or the caller's memory streamed into a scratch buffer.
-  uint32_t fed = 0;
-  if (call.vertices) {
-    GL(BindBuffer)(GL_ARRAY_BUFFER, streamVb);
-    GL(BufferData)(GL_ARRAY_BUFFER, GLsizeiptr(size_t(call.vertexCount) * call.stride), call.vertices, GL_STREAM_DRAW);
-  }
-  for (const Attrib& a : attribs) {
-    size_t base;
-    GLsizei stride;
-    if (call.vertices) {
-      if (a.stream != 0) continue;
-      stride = GLsizei(call.stride);
-      base = 0;
-    } else {
-      VertexBuffer* vb = a.stream < streams.size() ? streams[a.stream] : nullptr;
-      if (!vb || strides[a.stream] == 0) continue;
-      if (!vb->glBuffer) GL(GenBuffers)(1, &vb->glBuffer);
-      GL(BindBuffer)(GL_ARRAY_BUFFER, vb->glBuffer);
-      if (vb->dirty) {
-        GL(BufferData)(GL_ARRAY_BUFFER, GLsizeiptr(vb->mem.size()), vb->mem.data(), GL_STATIC_DRAW);
-        vb->dirty = false;
-      }
-      stride = GLsizei(strides[a.stream]);
-      base = size_t(call.firstVertex) * strides[a.stream];
+  if (!vso)
+    for (const DeclInput& in : *inputs) {
+      hasNormal = hasNormal || in.reg == 3;
+      hasDiffuse = hasDiffuse || in.reg == 1;
+      hasSpecular = hasSpecular || in.reg == 2;
     }
-    set_attrib_enabled(a.location, true);
-    GL(VertexAttribPointer)(a.location, a.size, a.type, a.norm, stride, reinterpret_cast<const void*>(base + a.offset));
-    fed |= 1u << a.location;
-  }
-  // Inputs no stream feeds read constants: white diffuse, no specular, (0, 0, 0, 1) otherwise.
-  for (GLuint i = 0; i < 16; ++i) {
-    if (fed & (1u << i)) continue;
-    set_attrib_enabled(i, false);
-    if (!vso && i == 1) GL(VertexAttrib4f)(i, 1, 1, 1, 1);
-    else if (!vso && (i == 2 || i == 3)) GL(VertexAttrib4f)(i, 0, 0, 0, 0);
-    else if (vso ? bool(vso->translated.inputMask & (1u << i)) : i < 8) GL(VertexAttrib4f)(i, 0, 0, 0, 1);
-  }
+  // Fog and the alpha test follow either pixel half. A vertex shader gives its fog output as the
+  // factor; fixed-function vertices are fogged by depth in the linear modes.
+  GLint fogOn = rs[D3DRS_FOGENABLE] != 0 &&
+                (vso || (!rhw && (rs[D3DRS_FOGVERTEXMODE] == D3DFOG_LINEAR || rs[D3DRS_FOGTABLEMODE] == D3DFOG_LINEAR)));
+  GLint afunc = rs[D3DRS_ALPHATESTENABLE] ? GLint(rs[D3DRS_ALPHAFUNC]) : 8;
 
-  // Textures of the stages the pixel half reads.
-  DrawUniforms u{};
-  const auto& rs = renderStates;
+  // The textures of the stages the pixel half reads; the fixed-function half's choices.
+  bool texOn[4] = {};
   for (int i = 0; i < 4; ++i) {
     auto* tex = static_cast<Texture*>(textures[size_t(i)]);
     bool wanted = pso ? bool(pso->translated.samplerMask & (1u << i)) : true;
     if (tex && wanted) {
       bind_stage_texture(i, tex);
-      u.texOn[i] = 1;
+      texOn[i] = true;
     }
   }
+  DrawUniforms u{};
   if (!pso) {
-    u.stages = 0;
-    while (u.stages < 4 && stageStates[size_t(u.stages)][D3DTSS_COLOROP] != D3DTOP_DISABLE) ++u.stages;
-    for (int i = 0; i < 4; ++i) {
-      const auto& st = stageStates[size_t(i)];
-      u.cop[i] = GLint(st[D3DTSS_COLOROP]), u.carg1[i] = GLint(st[D3DTSS_COLORARG1]), u.carg2[i] = GLint(st[D3DTSS_COLORARG2]);
-      u.aop[i] = GLint(st[D3DTSS_ALPHAOP]), u.aarg1[i] = GLint(st[D3DTSS_ALPHAARG1]), u.aarg2[i] = GLint(st[D3DTSS_ALPHAARG2]);
-    }
     colour_value(rs[D3DRS_TEXTUREFACTOR], u.tfactor);
-    u.specular = rs[D3DRS_SPECULARENABLE] != 0 && hasSpecular;
   } else {
     // The bump-mapping states of the stages the shader's texbem / texbeml read (floats as bits).
     auto state = [&](int i, D3DTEXTURESTAGESTATETYPE t) {
@@ -998,12 +1234,9 @@ void GlDevice::gl_draw(const DrawCall& call) {
       }
     }
   }
-  // Fog and the alpha test follow either pixel half. A vertex shader gives its fog output as the
-  // factor; fixed-function vertices are fogged by depth in the linear modes.
-  u.fogOn = rs[D3DRS_FOGENABLE] != 0 &&
-            (vso || (!rhw && (rs[D3DRS_FOGVERTEXMODE] == D3DFOG_LINEAR || rs[D3DRS_FOGTABLEMODE] == D3DFOG_LINEAR)));
+  u.fogOn = fogOn;
   colour_value(rs[D3DRS_FOGCOLOR], u.fogColour);
-  u.afunc = rs[D3DRS_ALPHATESTENABLE] ? GLint(rs[D3DRS_ALPHAFUNC]) : 8;
+  u.afunc = afunc;
   u.aref = float(rs[D3DRS_ALPHAREF] & 255);
   if (!vso) {
     u.rhw = rhw;
@@ -1052,29 +1285,154 @@ void GlDevice::gl_draw(const DrawCall& call) {
     }
     for (int i = 0; i < 4; ++i) u.tci[i] = GLint(std::min<DWORD>(stageStates[size_t(i)][D3DTSS_TEXCOORDINDEX] & 0xFFFF, 3));
   }
-  if (!prog->uploaded || std::memcmp(&u, &prog->last, sizeof u) != 0) {
-    auto i1 = [&](GLint l, GLint v) { if (l >= 0) GL(Uniform1i)(l, v); };
-    auto iv = [&](GLint l, const GLint* v) { if (l >= 0) GL(Uniform1iv)(l, 4, v); };
-    auto f4 = [&](GLint l, const float* v, int n) { if (l >= 0) GL(Uniform4fv)(l, n, v); };
-    if (prog->wvp >= 0) GL(UniformMatrix4fv)(prog->wvp, 1, GL_FALSE, u.wvp);
-    if (prog->world >= 0) GL(UniformMatrix4fv)(prog->world, 1, GL_FALSE, u.world);
-    if (prog->wv >= 0) GL(UniformMatrix4fv)(prog->wv, 1, GL_FALSE, u.wv);
-    if (prog->fog >= 0) GL(Uniform3fv)(prog->fog, 1, u.fog);
-    f4(prog->fogColour, u.fogColour, 1), i1(prog->fogOn, u.fogOn);
-    f4(prog->vp, u.vp, 1), f4(prog->ambient, u.ambient, 1), f4(prog->matDiffuse, u.matDiffuse, 1);
-    f4(prog->matAmbient, u.matAmbient, 1), f4(prog->matEmissive, u.matEmissive, 1), f4(prog->tfactor, u.tfactor, 1);
-    if (prog->lightPos >= 0) GL(Uniform3fv)(prog->lightPos, 4, u.lightPos);
-    if (prog->lightDir >= 0) GL(Uniform3fv)(prog->lightDir, 4, u.lightDir);
-    f4(prog->lightDiffuse, u.lightDiffuse, 4), f4(prog->lightAmbient, u.lightAmbient, 4), f4(prog->lightAtten, u.lightAtten, 4);
-    i1(prog->rhw, u.rhw), i1(prog->lighting, u.lighting);
-    if (prog->sources >= 0) GL(Uniform1iv)(prog->sources, 3, u.sources);
-    i1(prog->lightCount, u.lightCount), iv(prog->lightType, u.lightType), iv(prog->tci, u.tci);
-    i1(prog->stages, u.stages), iv(prog->texOn, u.texOn), iv(prog->cop, u.cop), iv(prog->carg1, u.carg1);
-    iv(prog->carg2, u.carg2), iv(prog->aop, u.aop), iv(prog->aarg1, u.aarg1), iv(prog->aarg2, u.aarg2);
-    i1(prog->specular, u.specular), i1(prog->afunc, u.afunc);
-    if (prog->aref >= 0) GL(Uniform1f)(prog->aref, u.aref);
-    for (int i = 0; i < 4; ++i) f4(prog->bumpEnv[i], u.bumpEnv + 4 * i, 1), f4(prog->bumpLum[i], u.bumpLum + 4 * i, 1);
-    prog->last = u;
+  uint32_t variant = 0;
+  if (!pso) {
+    FfPixelKey k;
+    while (k.stages < 4 && stageStates[size_t(k.stages)][D3DTSS_COLOROP] != D3DTOP_DISABLE) ++k.stages;
+    for (int i = 0; i < k.stages; ++i) {
+      const auto& st = stageStates[size_t(i)];
+      k.texOn |= int32_t(texOn[i]) << i;
+      const D3DTEXTURESTAGESTATETYPE ops[6] = {D3DTSS_COLOROP, D3DTSS_COLORARG1, D3DTSS_COLORARG2,
+                                               D3DTSS_ALPHAOP, D3DTSS_ALPHAARG1, D3DTSS_ALPHAARG2};
+      for (int j = 0; j < 6; ++j) k.op[i][j] = int32_t(st[ops[j]]);
+    }
+    k.specular = rs[D3DRS_SPECULARENABLE] != 0 && hasSpecular;
+    k.fogOn = fogOn;
+    k.afunc = afunc;
+    variant = ff_variant(k);
+    if (!ffObjects[variant - 1]) return;
+  }
+  uint32_t vsVariant = 0;
+  if (!vso) {
+    FfVertexKey k;
+    k.rhw = u.rhw, k.lighting = u.lighting, k.fog = u.fogOn, k.lightCount = u.lightCount;
+    std::memcpy(k.sources, u.sources, sizeof k.sources);
+    std::memcpy(k.lightType, u.lightType, sizeof k.lightType);
+    std::memcpy(k.tci, u.tci, sizeof k.tci);
+    vsVariant = ff_variant(k);
+    if (!ffVsObjects[vsVariant - 1]) return;
+  }
+  ProgramKey pk{vso ? vertexShader : 0, pso ? pixelShader : 0, vsVariant, variant};
+  Program* prog;
+  if (lastProgram && pk == lastProgramKey) {
+    prog = lastProgram;
+  } else {
+    prog = program_for(pk);
+    if (!prog) return;
+    lastProgram = prog;
+    lastProgramKey = pk;
+  }
+  if (sh.program != prog->id) {
+    GL(UseProgram)(prog->id);
+    sh.program = prog->id;
+  }
+
+  // The vertex data: the bound buffers, or the caller's memory streamed into the ring.
+  const size_t isize = call.indices ? (call.indexFormat == D3DFMT_INDEX32 ? 4 : 2)
+                                    : (call.indexed && indices && indices->format == D3DFMT_INDEX32 ? 4 : 2);
+  uint32_t count = 0;
+  switch (call.type) {
+    case D3DPT_POINTLIST: count = call.primitiveCount; break;
+    case D3DPT_LINELIST: count = call.primitiveCount * 2; break;
+    case D3DPT_LINESTRIP: count = call.primitiveCount + 1; break;
+    case D3DPT_TRIANGLELIST: count = call.primitiveCount * 3; break;
+    default: count = call.primitiveCount + 2; break;
+  }
+  LayoutKey key;
+  key.shader = vertexShader;
+  size_t vertexAt = 0, indexAt = 0;
+  if (call.vertices) {
+    size_t indexBytes = call.indices ? size_t(count) * isize : 0;
+    GLuint buffer = 0;
+    if (!stream_user_data(call, size_t(call.vertexCount) * call.stride, indexBytes, vertexAt, indexAt, buffer)) return;
+    key.elements = buffer;
+    key.buffers[0] = buffer;
+    key.strides[0] = call.stride;
+  } else {
+    for (const DeclInput& in : *inputs) {
+      if (in.stream >= 16 || key.buffers[in.stream]) continue;
+      VertexBuffer* vb = streams[in.stream];
+      if (!vb || strides[in.stream] == 0) continue;
+      if (!vb->glBuffer) GL(GenBuffers)(1, &vb->glBuffer);
+      if (vb->dirty) {
+        bind_array_buffer(vb->glBuffer);
+        GL(BufferData)(GL_ARRAY_BUFFER, GLsizeiptr(vb->mem.size()), vb->mem.data(), GL_STATIC_DRAW);
+        vb->dirty = false;
+      }
+      key.buffers[in.stream] = vb->glBuffer;
+      key.strides[in.stream] = strides[in.stream];
+    }
+    // Only an indexed draw reads the bound index buffer; DrawPrimitive draws the stream in order.
+    if (call.indexed && indices) {
+      if (!indices->glBuffer) GL(GenBuffers)(1, &indices->glBuffer);
+      if (indices->dirty) {
+        bind_array_buffer(indices->glBuffer);
+        GL(BufferData)(GL_ARRAY_BUFFER, GLsizeiptr(indices->mem.size()), indices->mem.data(), GL_STATIC_DRAW);
+        indices->dirty = false;
+      }
+      key.elements = indices->glBuffer;
+    }
+  }
+  const Layout* layout = layout_for(key, *inputs, call.vertices != nullptr);
+  if (sh.vao != layout->vao) {
+    GL(BindVertexArray)(layout->vao);
+    sh.vao = layout->vao;
+  }
+  // GL leaves the constant of an attribute an array fed undefined after the draw.
+  attribConstantKnown &= ~layout->fed;
+  // Inputs no stream feeds read constants: white diffuse, no specular, (0, 0, 0, 1) otherwise.
+  for (GLuint i = 0; i < 16; ++i) {
+    if (layout->fed & (1u << i)) continue;
+    if (!vso && i == 1) set_attrib_constant(i, 1, 1, 1, 1);
+    else if (!vso && (i == 2 || i == 3)) set_attrib_constant(i, 0, 0, 0, 0);
+    else if (vso ? bool(vso->translated.inputMask & (1u << i)) : i < 8) set_attrib_constant(i, 0, 0, 0, 1);
+  }
+
+  // Each uniform the program has goes to GL when it differs from the value the program holds.
+  {
+    DrawUniforms& last = prog->last;
+    const bool all = !prog->uploaded;
+    auto fresh = [all](GLint l, const auto& now, auto& before) {
+      if (l < 0 || (!all && std::memcmp(&now, &before, sizeof now) == 0)) return false;
+      std::memcpy(&before, &now, sizeof now);
+      return true;
+    };
+    auto m4 = [&](GLint l, const float (&now)[16], float (&before)[16]) {
+      if (fresh(l, now, before)) GL(UniformMatrix4fv)(l, 1, GL_FALSE, now);
+    };
+    auto i1 = [&](GLint l, const GLint& now, GLint& before) {
+      if (fresh(l, now, before)) GL(Uniform1i)(l, now);
+    };
+    auto iv = [&](GLint l, const auto& now, auto& before) {
+      if (fresh(l, now, before)) GL(Uniform1iv)(l, GLsizei(sizeof now / sizeof now[0]), now);
+    };
+    auto f3 = [&](GLint l, const auto& now, auto& before) {
+      if (fresh(l, now, before)) GL(Uniform3fv)(l, GLsizei(sizeof now / sizeof now[0] / 3), now);
+    };
+    auto f4 = [&](GLint l, const auto& now, auto& before) {
+      if (fresh(l, now, before)) GL(Uniform4fv)(l, GLsizei(sizeof now / sizeof now[0] / 4), now);
+    };
+    m4(prog->wvp, u.wvp, last.wvp), m4(prog->world, u.world, last.world), m4(prog->wv, u.wv, last.wv);
+    f3(prog->fog, u.fog, last.fog), f4(prog->fogColour, u.fogColour, last.fogColour), i1(prog->fogOn, u.fogOn, last.fogOn);
+    f4(prog->vp, u.vp, last.vp), f4(prog->ambient, u.ambient, last.ambient);
+    f4(prog->matDiffuse, u.matDiffuse, last.matDiffuse), f4(prog->matAmbient, u.matAmbient, last.matAmbient);
+    f4(prog->matEmissive, u.matEmissive, last.matEmissive), f4(prog->tfactor, u.tfactor, last.tfactor);
+    f3(prog->lightPos, u.lightPos, last.lightPos), f3(prog->lightDir, u.lightDir, last.lightDir);
+    f4(prog->lightDiffuse, u.lightDiffuse, last.lightDiffuse), f4(prog->lightAmbient, u.lightAmbient, last.lightAmbient);
+    f4(prog->lightAtten, u.lightAtten, last.lightAtten);
+    i1(prog->rhw, u.rhw, last.rhw), i1(prog->lighting, u.lighting, last.lighting);
+    iv(prog->sources, u.sources, last.sources), i1(prog->lightCount, u.lightCount, last.lightCount);
+    iv(prog->lightType, u.lightType, last.lightType), iv(prog->tci, u.tci, last.tci);
+    i1(prog->afunc, u.afunc, last.afunc);
+    if (fresh(prog->aref, u.aref, last.aref)) GL(Uniform1f)(prog->aref, u.aref);
+    for (int i = 0; i < 4; ++i) {
+      if (prog->bumpEnv[i] >= 0 && (all || std::memcmp(u.bumpEnv + 4 * i, last.bumpEnv + 4 * i, 16) != 0))
+        GL(Uniform4fv)(prog->bumpEnv[i], 1, u.bumpEnv + 4 * i);
+      if (prog->bumpLum[i] >= 0 && (all || std::memcmp(u.bumpLum + 4 * i, last.bumpLum + 4 * i, 16) != 0))
+        GL(Uniform4fv)(prog->bumpLum[i], 1, u.bumpLum + 4 * i);
+    }
+    std::memcpy(last.bumpEnv, u.bumpEnv, sizeof u.bumpEnv);
+    std::memcpy(last.bumpLum, u.bumpLum, sizeof u.bumpLum);
     prog->uploaded = true;
   }
   if (prog->vc >= 0 && prog->lastVc != vsConstants) {
@@ -1086,33 +1444,17 @@ void GlDevice::gl_draw(const DrawCall& call) {
     prog->lastPc = psConstants;
   }
 
-  uint32_t count = 0;
-  switch (call.type) {
-    case D3DPT_POINTLIST: count = call.primitiveCount; break;
-    case D3DPT_LINELIST: count = call.primitiveCount * 2; break;
-    case D3DPT_LINESTRIP: count = call.primitiveCount + 1; break;
-    case D3DPT_TRIANGLELIST: count = call.primitiveCount * 3; break;
-    default: count = call.primitiveCount + 2; break;
-  }
   GLenum prim = gl_primitive(call.type);
-  if (call.indices) {
-    size_t isize = call.indexFormat == D3DFMT_INDEX32 ? 4 : 2;
-    GL(BindBuffer)(GL_ELEMENT_ARRAY_BUFFER, streamIb);
-    GL(BufferData)(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(count * isize), call.indices, GL_STREAM_DRAW);
-    GL(DrawElementsBaseVertex)(prim, GLsizei(count), isize == 4 ? GL_UNSIGNED_INT : GL_UNSIGNED_SHORT, nullptr, 0);
+  const GLenum itype = isize == 4 ? GL_UNSIGNED_INT : GL_UNSIGNED_SHORT;
+  if (call.vertices) {
+    GLint first = GLint(vertexAt / call.stride);
+    if (call.indices) GL(DrawElementsBaseVertex)(prim, GLsizei(count), itype, reinterpret_cast<const void*>(indexAt), first);
+    else GL(DrawArrays)(prim, first, GLsizei(count));
   } else if (call.indexed && indices) {
-    // Only an indexed draw reads the bound index buffer; DrawPrimitive draws the stream in order.
-    if (!indices->glBuffer) GL(GenBuffers)(1, &indices->glBuffer);
-    GL(BindBuffer)(GL_ELEMENT_ARRAY_BUFFER, indices->glBuffer);
-    if (indices->dirty) {
-      GL(BufferData)(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(indices->mem.size()), indices->mem.data(), GL_STATIC_DRAW);
-      indices->dirty = false;
-    }
-    size_t isize = indices->format == D3DFMT_INDEX32 ? 4 : 2;
-    GL(DrawElementsBaseVertex)(prim, GLsizei(count), isize == 4 ? GL_UNSIGNED_INT : GL_UNSIGNED_SHORT,
-                               reinterpret_cast<const void*>(size_t(call.firstIndex) * isize), GLint(call.baseVertex));
+    GL(DrawElementsBaseVertex)(prim, GLsizei(count), itype, reinterpret_cast<const void*>(size_t(call.firstIndex) * isize),
+                               GLint(call.baseVertex));
   } else {
-    GL(DrawArrays)(prim, 0, GLsizei(count));
+    GL(DrawArrays)(prim, GLint(call.firstVertex), GLsizei(count));
   }
 }
 
@@ -1133,8 +1475,9 @@ void GlDevice::gl_write_surface(Surface* s) {
   current();
   if (format_is_depth(s->desc.Format) || s->mem.size() < s->desc.Size) return;
   GlFormat f = gl_format(s->desc.Format);
-  GL(BindTexture)(GL_TEXTURE_2D, texture_of(s));
-  sh.texture0 = ~0u;
+  GLuint name = texture_of(s);
+  GL(BindTexture)(GL_TEXTURE_2D, name);
+  bound_here(name);
   upload_level(f, s);
 }
 
@@ -1143,10 +1486,9 @@ void GlDevice::gl_copy(Surface* src, const RECT& r, Surface* dst, POINT at) {
   GLuint from = framebuffer(src, nullptr), to = framebuffer(dst, nullptr);
   GL(BindFramebuffer)(GL_READ_FRAMEBUFFER, from);
   GL(BindFramebuffer)(GL_DRAW_FRAMEBUFFER, to);
-  GL(Disable)(GL_SCISSOR_TEST);
+  set_scissor(false);
   GL(BlitFramebuffer)(r.left, r.top, r.right, r.bottom, at.x, at.y, at.x + (r.right - r.left), at.y + (r.bottom - r.top),
                       GL_COLOR_BUFFER_BIT, GL_NEAREST);
-  GL(Enable)(GL_SCISSOR_TEST);
   sh.fbo = ~0u;
 }
 
@@ -1163,9 +1505,9 @@ void GlDevice::gl_forget_surface(Surface* s) {
     }
   }
   if (s->glTexture) {
+    forget_bound_texture(s->glTexture);
     GL(DeleteTextures)(1, &s->glTexture);
     s->glTexture = 0;
-    sh.texture0 = ~0u;
   }
 }
 
@@ -1180,14 +1522,16 @@ void GlDevice::gl_read_front(std::vector<uint8_t>& out) {
 void GlDevice::gl_forget_texture(Texture* t) {
   if (!context || !t->glTexture) return;
   current();
+  forget_bound_texture(t->glTexture);
   GL(DeleteTextures)(1, &t->glTexture);
   t->glTexture = 0;
-  sh.texture0 = ~0u;
 }
 
 void GlDevice::gl_forget_buffer(uint32_t& b) {
   if (!context || !b) return;
   current();
+  forget_layouts([](const LayoutKey& k, uint32_t buffer) { return k.uses(buffer); }, b);
+  if (sh.arrayBuffer == b) sh.arrayBuffer = ~0u;
   GL(DeleteBuffers)(1, &b);
   b = 0;
 }
@@ -1238,6 +1582,7 @@ void GlDevice::gl_present() {
   GL(ClipControl)(GL_LOWER_LEFT, GL_ZERO_TO_ONE);
   GL(Viewport)(0, 0, w, h);
   GL(UseProgram)(presentProgram);
+  GL(BindVertexArray)(presentVao);
   GL(Uniform1i)(presentImage, 0);
   GL(Uniform1i)(presentRamp, 1);
   GL(ActiveTexture)(GL_TEXTURE1);
@@ -1253,10 +1598,11 @@ void GlDevice::gl_present() {
   // Back to the device's state on the next call.
   sh = Shadow{};
   sh.scissor = 0;
-  GL(Enable)(GL_SCISSOR_TEST);
-  sh.scissor = 1;
-  GL(UseProgram)(drawProgram);
-  sh.program = drawProgram;
+  sh.program = presentProgram;
+  sh.vao = presentVao;
+  sh.activeUnit = 0;
+  sh.unitTexture[0] = texture_of(backBuffer);
+  sh.unitTexture[1] = rampTexture;
   sh.blend = 0;
   sh.depthTest = 0;
   sh.cull = 0;

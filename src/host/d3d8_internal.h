@@ -70,6 +70,12 @@ class Texture : public IDirect3DTexture8 {
   D3DPOOL pool;
   uint32_t glTexture = 0;
   bool dirty = true;  // some level's memory is newer than the GL copy
+  // The sampling the GL texture was last given (GL filter, wrap and border values; 0 not yet).
+  struct GlSampling {
+    int32_t mag = 0, min = 0, wrapS = 0, wrapT = 0;
+    uint32_t border = 0;
+    bool borderSet = false;
+  } glSampling;
 };
 
 class VertexBuffer : public IDirect3DVertexBuffer8 {
@@ -326,6 +332,7 @@ Device* make_gl_device(Direct3D* d3d, UINT adapter, const D3DPRESENT_PARAMETERS&
 // Shared switches of the host controls.
 extern bool gRecording;
 extern bool gPacing;
+extern bool gPersistentStreaming;
 extern uint64_t gGlCalls;
 extern uint64_t gDeviceCalls;
 extern d3d8host::WindowLookup gWindowLookup;

@@ -83,6 +83,11 @@ SDL_Window* gl_device_window();
 // Presents are paced to 60 per second when the display gives no vsync; tests switch it off.
 void set_present_pacing(bool on);
 
+// GL devices made after this stream the vertices and indices of user-pointer draws through one
+// persistently mapped buffer when the driver offers it (on, the default), or through a mapping
+// for each draw of a buffer orphaned when full (off, as on drivers without it).
+void set_persistent_streaming(bool on);
+
 // Gamma lookup applied to the window at present (the ramp last set on the device).
 bool gamma_applied_at_present();
 

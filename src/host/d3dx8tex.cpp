@@ -50,13 +50,73 @@ std::vector<uint32_t> half(const std::vector<uint32_t>& src, uint32_t w, uint32_
   return out;
 }
 
+enum class Kind { Png, Jpeg, Bmp, Tga };
+
+// The kind stb_image takes the file for: the signatures of the first three (a BMP also needs a
+// header size the decoder knows), anything else that passed its check is a TGA.
+Kind kindOf(const uint8_t* p, uint32_t size) {
+  if (size >= 8 && std::memcmp(p, "\x89PNG\r\n\x1a\n", 8) == 0) return Kind::Png;
+  if (size >= 2 && p[0] == 0xFF && p[1] == 0xD8) return Kind::Jpeg;
+  if (size >= 18 && p[0] == 'B' && p[1] == 'M') {
+    const uint32_t hsz = le::u32(p + 14);
+    if (hsz == 12 || hsz == 40 || hsz == 56 || hsz == 108 || hsz == 124) return Kind::Bmp;
+  }
+  return Kind::Tga;
+}
+
+// What the header of an image whose pixels are stored as they are promises against the bytes the
+// file has (the least the decoder reads for that many pixels), and for a TGA of run-length packets
+// the least bytes that many pixels take (one packet holds at most 128). Compressed images are held
+// to kD3DXMaxPixels instead: their size says nothing of their pixel count.
+int32_t checkDeclaredSize(Kind kind, const uint8_t* p, uint32_t size, uint32_t w, uint32_t h) {
+  const uint64_t pixels = uint64_t(w) * h;
+  if (kind == Kind::Bmp) {
+    const uint32_t hsz = le::u32(p + 14);
+    if (size < 14 + hsz) return kD3DXErrShortData;
+    const uint32_t bpp = hsz == 12 ? le::u16(p + 24) : le::u16(p + 28);
+    const uint32_t compression = hsz == 12 ? 0 : le::u32(p + 30);
+    if (compression != 0 && compression != 3) return kD3DXOk;  // the decoder refuses the rest itself
+    const uint32_t offset = le::u32(p + 10);
+    const uint64_t stride = (uint64_t(w) * bpp + 31) / 32 * 4;
+    const uint64_t need = stride * (h - 1) + (uint64_t(w) * bpp + 7) / 8;  // the last row's padding may be missing
+    return offset <= size && need <= size - offset ? kD3DXOk : kD3DXErrShortData;
+  }
+  if (kind == Kind::Tga) {
+    if (size < 18) return kD3DXErrShortData;
+    const uint32_t type = p[2];
+    const uint64_t palette = p[1] ? uint64_t(le::u16(p + 5)) * ((p[7] + 7u) / 8) : 0;
+    const uint64_t pixelBytes = (p[16] + 7u) / 8;
+    const uint64_t head = 18 + uint64_t(p[0]) + palette;
+    uint64_t need = 0;
+    if (type >= 1 && type <= 3) need = pixels * pixelBytes;
+    else if (type >= 9 && type <= 11) need = (pixels + 127) / 128 * (1 + pixelBytes);
+    if (head + need > size) return kD3DXErrShortData;
+    if (type < 9) return kD3DXOk;
+  }
+  return pixels > kD3DXMaxPixels ? kD3DXErrTooManyPixels : kD3DXOk;
+}
+
 }  // namespace
+
+const char* d3dx_error_text(int32_t code) {
+  switch (code) {
+    case kD3DXOk: return "no error";
+    case kD3DXErrInvalidData: return "not an image file this reads";
+    case kD3DXErrNotFound: return "no such file";
+    case kD3DXErrOutOfMemory: return "out of memory";
+    case kD3DXErrShortData: return "the image's header declares more pixels than its data holds";
+    case kD3DXErrTooManyPixels: return "the compressed image has more pixels than an image may have";
+    default: return "unknown error";
+  }
+}
 
 int32_t d3dx_decode_image(const void* data, uint32_t size, D3DXImage* image) {
   if (!data || size == 0 || size > uint32_t(INT32_MAX)) return kD3DXErrInvalidData;
   const auto* bytes = static_cast<const stbi_uc*>(data);
   int w = 0, h = 0, comp = 0;
   if (!stbi_info_from_memory(bytes, int(size), &w, &h, &comp) || w <= 0 || h <= 0) return kD3DXErrInvalidData;
+  // Refused before any pixel is decoded: a short header must not cost the whole image's memory.
+  if (int32_t r = checkDeclaredSize(kindOf(bytes, size), bytes, size, uint32_t(w), uint32_t(h)); r != kD3DXOk) return r;
   stbi_uc* pixels = stbi_load_from_memory(bytes, int(size), &w, &h, &comp, 4);
   if (!pixels) return kD3DXErrInvalidData;
   D3DXImage out;

@@ -3,7 +3,9 @@
 // JPEG files decode to a texture of the file's own size with a full chain of box-filtered mip
 // levels, A8R8G8B8 when the file has alpha and X8R8G8B8 (alpha 255) when it has none, in the
 // managed pool. Differs: sizes are not rounded up to powers of two, other file kinds (DDS,
-// PPM) are refused, and an image wider or taller than 4096 pixels is refused.
+// PPM) are refused, an image wider or taller than 4096 pixels is refused, an uncompressed TGA or
+// BMP whose header declares more pixels than its data holds is refused before decoding, and a
+// compressed image (PNG, JPEG, run-length TGA) of more than kD3DXMaxPixels pixels is refused.
 #include <cstdint>
 #include <vector>
 
@@ -15,6 +17,14 @@ inline constexpr int32_t kD3DXOk = 0;
 inline constexpr int32_t kD3DXErrInvalidData = int32_t(0x8000D001u);  // not an image this reads
 inline constexpr int32_t kD3DXErrNotFound = int32_t(0x8000D002u);     // no such file
 inline constexpr int32_t kD3DXErrOutOfMemory = int32_t(0x8000D003u);
+inline constexpr int32_t kD3DXErrShortData = int32_t(0x8000D004u);     // header declares more than the data holds
+inline constexpr int32_t kD3DXErrTooManyPixels = int32_t(0x8000D005u);  // compressed image past kD3DXMaxPixels
+
+// The most pixels of a compressed image (2048 x 2048, 16 MB decoded).
+inline constexpr uint32_t kD3DXMaxPixels = 2048u * 2048u;
+
+// A line of text for a result code of this stand-in.
+const char* d3dx_error_text(int32_t code);
 
 // A decoded image and its mip chain: level n is max(1, width >> n) by max(1, height >> n);
 // pixels are 0xAARRGGBB words, rows top to bottom.

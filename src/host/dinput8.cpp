@@ -134,6 +134,7 @@ struct DIDeviceData {
   bool acquired = false;
   bool unplugged = false;
   SDL_GameController* controller = nullptr;
+  int layout = 0;  // index into kLayouts
   std::vector<IDirectInputEffect*> effects;
 };
 
@@ -145,35 +146,66 @@ void detachController(DIDeviceData* d) {
   d->acquired = false;
 }
 
-// Which SDL axis stands behind a joystick object offset (-1: none).
-int sdlAxisAtOffset(uint32_t offset) {
+// Where a controller puts its axes on the joystick object offsets. The pad models the game
+// knows by product name (the same names the settings recognise) carry their second stick on
+// fixed offsets, horizontal on Rz and vertical on slider 0 or on Z, as those pads' drivers
+// report it; every other controller gets the common layout, second stick on Z and Rz and the
+// triggers on the sliders. Every axis rests at the middle of its range: a trigger covers the
+// upper half only, so a released trigger read as a stick is centred, not fully tilted.
+enum AxisSource : int8_t { kNone = -1, kLeftX, kLeftY, kRightX, kRightY, kTriggerL, kTriggerR };
+static_assert(kLeftX == SDL_CONTROLLER_AXIS_LEFTX && kRightY == SDL_CONTROLLER_AXIS_RIGHTY &&
+              kTriggerR == SDL_CONTROLLER_AXIS_TRIGGERRIGHT, "axis sources are SDL's axes");
+struct AxisLayout {
+  AxisSource z, rz, slider0, slider1;
+};
+constexpr AxisLayout kLayouts[] = {
+    {kRightX, kRightY, kTriggerL, kTriggerR},  // common
+    {kNone, kRightX, kRightY, kNone},          // second stick on Rz and slider 0
+    {kRightY, kRightX, kNone, kNone},          // second stick on Rz and Z
+};
+
+int layoutOfProduct(const char* productName) {
+  std::string name = productName ? productName : "";
+  for (char& ch : name)
+    if (ch >= 'A' && ch <= 'Z') ch = char(ch - 'A' + 'a');
+  if (name.find("firestorm(tm) dual power") != std::string::npos) return 1;
+  if (name.find("wingman rumblepad") != std::string::npos) return 1;
+  if (name == "4 axis 13 button gamepad with hat switch" || name == "gravis eliminator aftershock") return 2;
+  return 0;
+}
+
+// Which SDL axis stands behind a joystick object offset (kNone: none).
+AxisSource sourceAtOffset(const DIDeviceData* d, uint32_t offset) {
+  const AxisLayout& l = kLayouts[d->layout];
   switch (offset) {
-    case DIJOFS_X: return SDL_CONTROLLER_AXIS_LEFTX;
-    case DIJOFS_Y: return SDL_CONTROLLER_AXIS_LEFTY;
-    case DIJOFS_Z: return SDL_CONTROLLER_AXIS_RIGHTX;
-    case DIJOFS_RZ: return SDL_CONTROLLER_AXIS_RIGHTY;
-    case DIJOFS_SLIDER0: return SDL_CONTROLLER_AXIS_TRIGGERLEFT;
-    case DIJOFS_SLIDER1: return SDL_CONTROLLER_AXIS_TRIGGERRIGHT;
-    default: return -1;
+    case DIJOFS_X: return kLeftX;
+    case DIJOFS_Y: return kLeftY;
+    case DIJOFS_Z: return l.z;
+    case DIJOFS_RZ: return l.rz;
+    case DIJOFS_SLIDER0: return l.slider0;
+    case DIJOFS_SLIDER1: return l.slider1;
+    default: return kNone;
   }
 }
 
-int32_t stickValue(SDL_GameController* c, SDL_GameControllerAxis axis) {
-  return int32_t(SDL_GameControllerGetAxis(c, axis)) + 32768;
-}
-int32_t triggerValue(SDL_GameController* c, SDL_GameControllerAxis axis) {
-  return std::max<int32_t>(0, SDL_GameControllerGetAxis(c, axis)) * 2;
+// SDL reads sticks as -32768..32767 and triggers as 0..32767; DirectInput axes run 0..65535.
+int32_t axisValue(SDL_GameController* c, AxisSource source) {
+  if (source == kNone) return 32768;
+  int32_t v = SDL_GameControllerGetAxis(c, SDL_GameControllerAxis(source));
+  if (source == kTriggerL || source == kTriggerR) return 32768 + std::clamp(v, 0, 32767);
+  return v + 32768;
 }
 
-void fillJoystick(SDL_GameController* c, DIJOYSTATE* s) {
+void fillJoystick(const DIDeviceData* d, DIJOYSTATE* s) {
+  SDL_GameController* c = d->controller;
   std::memset(s, 0, sizeof *s);
-  s->lX = stickValue(c, SDL_CONTROLLER_AXIS_LEFTX);
-  s->lY = stickValue(c, SDL_CONTROLLER_AXIS_LEFTY);
-  s->lZ = stickValue(c, SDL_CONTROLLER_AXIS_RIGHTX);
-  s->lRz = stickValue(c, SDL_CONTROLLER_AXIS_RIGHTY);
+  s->lX = axisValue(c, kLeftX);
+  s->lY = axisValue(c, kLeftY);
+  s->lZ = axisValue(c, sourceAtOffset(d, DIJOFS_Z));
+  s->lRz = axisValue(c, sourceAtOffset(d, DIJOFS_RZ));
   s->lRx = s->lRy = 32768;
-  s->rglSlider[0] = triggerValue(c, SDL_CONTROLLER_AXIS_TRIGGERLEFT);
-  s->rglSlider[1] = triggerValue(c, SDL_CONTROLLER_AXIS_TRIGGERRIGHT);
+  s->rglSlider[0] = axisValue(c, sourceAtOffset(d, DIJOFS_SLIDER0));
+  s->rglSlider[1] = axisValue(c, sourceAtOffset(d, DIJOFS_SLIDER1));
   static constexpr SDL_GameControllerButton order[] = {
       SDL_CONTROLLER_BUTTON_X,          SDL_CONTROLLER_BUTTON_A,          SDL_CONTROLLER_BUTTON_B,
       SDL_CONTROLLER_BUTTON_Y,          SDL_CONTROLLER_BUTTON_LEFTSHOULDER, SDL_CONTROLLER_BUTTON_RIGHTSHOULDER,
@@ -184,8 +216,8 @@ void fillJoystick(SDL_GameController* c, DIJOYSTATE* s) {
   };
   for (size_t i = 0; i < std::size(order); ++i)
     if (order[i] != SDL_CONTROLLER_BUTTON_INVALID && SDL_GameControllerGetButton(c, order[i])) s->rgbButtons[i] = 0x80;
-  if (s->rglSlider[0] > 32767) s->rgbButtons[6] = 0x80;
-  if (s->rglSlider[1] > 32767) s->rgbButtons[7] = 0x80;
+  if (SDL_GameControllerGetAxis(c, SDL_CONTROLLER_AXIS_TRIGGERLEFT) > 16383) s->rgbButtons[6] = 0x80;
+  if (SDL_GameControllerGetAxis(c, SDL_CONTROLLER_AXIS_TRIGGERRIGHT) > 16383) s->rgbButtons[7] = 0x80;
   // The d-pad as a hat: hundredths of degrees clockwise from up, all ones when centred.
   int dx = (s->rgbButtons[16] ? 1 : 0) - (s->rgbButtons[15] ? 1 : 0);
   int dy = (s->rgbButtons[13] ? 1 : 0) - (s->rgbButtons[14] ? 1 : 0);
@@ -294,6 +326,7 @@ HRESULT IDirectInput8::CreateDevice(const DIGUID& guid, IDirectInputDevice8** ou
       delete d;
       return DIERR_DEVICENOTREG;
     }
+    d->layout = layoutOfProduct(SDL_GameControllerName(d->controller));
   } else if (guid.kind != kKindKeyboard && guid.kind != kKindMouse) {
     delete d;
     return DIERR_DEVICENOTREG;
@@ -394,7 +427,7 @@ HRESULT IDirectInputDevice8::GetDeviceState(uint32_t size, void* out) {
       break;
     }
     default:
-      fillJoystick(data_->controller, static_cast<DIJOYSTATE*>(out));
+      fillJoystick(data_, static_cast<DIJOYSTATE*>(out));
       break;
   }
   return DI_OK;
@@ -405,8 +438,8 @@ HRESULT IDirectInputDevice8::GetProperty(DIPROPID property, DIPROPHEADER* header
   if (!header) return DIERR_INVALIDPARAM;
   if (data_->kind != kKindController) return DIERR_UNSUPPORTED;
   if (header->dwHow != DIPH_BYOFFSET) return DIERR_INVALIDPARAM;
-  int axis = sdlAxisAtOffset(header->dwObj);
-  if (axis < 0 || data_->unplugged ||
+  AxisSource axis = sourceAtOffset(data_, header->dwObj);
+  if (axis == kNone || data_->unplugged ||
       !SDL_GameControllerHasAxis(data_->controller, SDL_GameControllerAxis(axis)))
     return DIERR_OBJECTNOTFOUND;
   if (property == DIPROP_RANGE) {

@@ -11,13 +11,19 @@
 //   window loses the focus every key and button reads as released.
 // - The mouse reports the relative motion summed since the previous state read, the wheel in
 //   steps of 120 and buttons 0..3 (left, right, middle, the first side button).
-// - A controller is laid out the same way whatever SDL found: X and Y the left stick, Z the
-//   right stick's horizontal and Rz its vertical axis, slider 0 and slider 1 the left and right
-//   trigger, each 0..65535 with the rest at 32768 (triggers rest at 0). An axis that SDL's
-//   mapping lacks answers DIERR_OBJECTNOTFOUND to property requests. Buttons: 0 west face,
-//   1 south face, 2 east face, 3 north face, 4 left shoulder, 5 right shoulder, 6 and 7 the
-//   triggers pulled past half, 8 back, 9 start, 10 left stick, 11 right stick, 12 guide,
-//   13..16 the d-pad (up, down, left, right), 17 the extra button; the d-pad is also the first
+// - A controller's axes: X and Y the left stick. The pad models known by product name (the
+//   names the settings recognise) carry the right stick as their drivers do: "FireStorm(TM)
+//   Dual Power" and "WingMan RumblePad" (names containing these) horizontal on Rz, vertical
+//   on slider 0; "4 axis 13 button gamepad with hat switch" and "Gravis Eliminator AfterShock"
+//   (exact names) horizontal on Rz, vertical on Z; these have no other axes. Any other
+//   controller: Z the right stick's horizontal and Rz its vertical axis, slider 0 and slider 1
+//   the left and right trigger. Every axis runs 0..65535 and rests at 32768; a trigger covers
+//   32768..65535, so a released trigger reads as centred. An axis that the layout or SDL's
+//   mapping lacks answers DIERR_OBJECTNOTFOUND to property requests. Names compare ignoring
+//   case.
+// - Controller buttons: 0 west face, 1 south face, 2 east face, 3 north face, 4 left shoulder,
+//   5 right shoulder, 6 and 7 the triggers pulled past half, 8 back, 9 start, 10 left stick,
+//   11 right stick, 12 guide, 13..16 the d-pad (up, down, left, right), 17 the extra button; the d-pad is also the first
 //   point-of-view hat. The dead-zone property reads 0 (no dead zone set) unless a test sets one.
 // - A controller that is unplugged reads as lost (Poll and GetDeviceState fail, Acquire answers
 //   DIERR_UNPLUGGED); plugging any controller in raises dinput_device_change_count so the

@@ -4,6 +4,7 @@
 #include <AL/al.h>
 #include <AL/alc.h>
 #include <AL/alext.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -45,6 +46,34 @@ int gRestoreCount = 0;
 IDirectSound8* gLive = nullptr;  // the one live sound object (OpenAL's context is global)
 
 constexpr int kMaxSources = 255;
+
+// Opens OpenAL's default output. Without a sound device, the back ends that OpenAL tries in
+// turn (ALSA above all) print a screen of errors to standard error before it gives up; what
+// they print while the device opens is held in a temporary file and written out only when
+// the device did open, so a machine without sound shows just the one line that says so.
+ALCdevice* open_default_output() {
+  std::fflush(stderr);
+  FILE* held = std::tmpfile();
+  int saved = held ? dup(STDERR_FILENO) : -1;
+  if (saved < 0 || dup2(fileno(held), STDERR_FILENO) < 0) {
+    if (saved >= 0) close(saved);
+    if (held) std::fclose(held);
+    return alcOpenDevice(nullptr);
+  }
+  ALCdevice* device = alcOpenDevice(nullptr);
+  std::fflush(stderr);
+  dup2(saved, STDERR_FILENO);
+  close(saved);
+  if (device) {
+    std::rewind(held);
+    char chunk[4096];
+    size_t n;
+    while ((n = std::fread(chunk, 1, sizeof chunk, held)) > 0) std::fwrite(chunk, 1, n, stderr);
+    std::fflush(stderr);
+  }
+  std::fclose(held);
+  return device;
+}
 
 }  // namespace
 
@@ -148,7 +177,7 @@ HRESULT DirectSoundCreate8(const DSGUID* device, IDirectSound8** out, void* oute
       impl->context = alcCreateContext(impl->device, attrs);
     }
   } else {
-    impl->device = gDefaultDeviceMissing ? nullptr : alcOpenDevice(nullptr);
+    impl->device = gDefaultDeviceMissing ? nullptr : open_default_output();
     if (impl->device) {
       ALCint attrs[] = {ALC_HRTF_SOFT, ALC_FALSE, 0};
       impl->context = alcCreateContext(impl->device, attrs);

@@ -252,7 +252,8 @@ namespace dsound8_host {
 // instead of the default output; false when the loopback extension is missing.
 bool use_loopback(int rate);
 // Back to the default output device for the next DirectSoundCreate8. When no output device
-// can be opened, the sound object plays silently in real time instead of failing.
+// can be opened, the sound object plays silently in real time instead of failing, and standard
+// error shows one line saying so in place of the errors OpenAL's back ends print on the way.
 void use_default_device();
 // Fault injection: the default output device cannot be opened while set.
 void set_default_device_missing(bool missing);

@@ -41,15 +41,22 @@ namespace glfuncs {
   X(PFNGLDRAWELEMENTSBASEVERTEXPROC, DrawElementsBaseVertex) X(PFNGLCLIPCONTROLPROC, ClipControl)            \
   X(PFNGLBINDATTRIBLOCATIONPROC, BindAttribLocation) X(PFNGLFINISHPROC, Finish)                             \
   X(PFNGLUNIFORM4FVPROC, Uniform4fv) X(PFNGLUNIFORM1IVPROC, Uniform1iv) X(PFNGLUNIFORM3FVPROC, Uniform3fv)   \
-  X(PFNGLGETPROGRAMINFOLOGPROC, GetProgramInfoLog) X(PFNGLVERTEXATTRIB4FVPROC, VertexAttrib4fv)
+  X(PFNGLGETPROGRAMINFOLOGPROC, GetProgramInfoLog) X(PFNGLVERTEXATTRIB4FVPROC, VertexAttrib4fv)             \
+  X(PFNGLBUFFERSUBDATAPROC, BufferSubData) X(PFNGLMAPBUFFERRANGEPROC, MapBufferRange)                        \
+  X(PFNGLUNMAPBUFFERPROC, UnmapBuffer) X(PFNGLFENCESYNCPROC, FenceSync)                                       \
+  X(PFNGLCLIENTWAITSYNCPROC, ClientWaitSync) X(PFNGLDELETESYNCPROC, DeleteSync)
+
+// Entry points of later GL versions, used when the context has them (null otherwise).
+#define GL_OPTIONAL_FUNCS(X) X(PFNGLBUFFERSTORAGEPROC, BufferStorage)
 
 struct GlFuncs {
 #define DECLARE(type, name) type name = nullptr;
   GL_FUNCS(DECLARE)
+  GL_OPTIONAL_FUNCS(DECLARE)
 #undef DECLARE
   bool loaded = false;
 
-  // Loads every entry point; false when one is missing (then nothing may be called).
+  // Loads every entry point; false when a required one is missing (then nothing may be called).
   bool load() {
     if (loaded) return true;
     bool ok = true;
@@ -58,6 +65,9 @@ struct GlFuncs {
   if (!name) ok = false;
     GL_FUNCS(LOAD)
 #undef LOAD
+#define LOAD_OPTIONAL(type, name) name = reinterpret_cast<type>(SDL_GL_GetProcAddress("gl" #name));
+    GL_OPTIONAL_FUNCS(LOAD_OPTIONAL)
+#undef LOAD_OPTIONAL
     loaded = ok;
     return ok;
   }

@@ -35,7 +35,6 @@ extern int32_t gPipelineKind;  // 0 none, 1 fixed-function T&L, 2 vertex-shader 
 void rend_install_pipeline();              // for the current adapter's kind
 void rend_install_pipeline_kind(int32_t kind);
 
-
 // The capabilities of the adapter of that index (all false for an index without an adapter),
 // and the pipeline kind of the current adapter (0 without one).
 RendAdapterCaps rend_get_adapter_caps(int32_t adapter);

@@ -88,6 +88,7 @@ struct MODEL {
   ANIM_SHARE* share = nullptr;      // the bound share, null when none
   uint16_t userCount = 0;           // scene objects using the model
   CXBPackedResource* resource = nullptr;  // its texture-set resource once fixed up
+  bool fixupSkipped = false;              // the fix-up found no texture set (logged once)
   std::unique_ptr<LOD> fileShadow;        // the shadow read from a shadow file, if any
   float fadeLevel = 1.0f;                 // shared by all its scene objects
 

@@ -117,7 +117,6 @@ void lod_fixup(MODEL* m, LOD* list) {
 
 void model_fixup(MODEL* m) {
   if (m->effectData) return;
-  // A model that names no texture set has no materials to fix its sections up against.
   if (!m->resource && le::u32(m->body + MODEL_OFF_RESOURCE_NAME) != 0) {
     const char* name = nullptr;
     chunkSlotText(m->body, m->size, MODEL_OFF_RESOURCE_NAME, name);
@@ -125,6 +124,15 @@ void model_fixup(MODEL* m) {
     if (!m->resource) return;
     const uint32_t have = m->resource->textureSet ? m->resource->textureSet->textureCount : 0;
     ASSERT(m->body[MODEL_OFF_TEXTURES_NEEDED] <= have, "Not enough textures in the resource for the MODEL");
+  }
+  // A model that names no texture set (or names a resource that is none) has no materials to
+  // fix its sections up against: it is left as it is, and drawn as nothing, rather than
+  // stopping the game over its data.
+  if (!textureSetOf(m)) {
+    if (!m->fixupSkipped)
+      plat_debug_printf("model_fixup() - model %s has no texture set, not fixed up\n", m->name);
+    m->fixupSkipped = true;
+    return;
   }
   lod_fixup(m, m->lods);
   lod_fixup(m, m->shadow);

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <numbers>
 #include <string>
 
@@ -104,6 +105,29 @@ TEST_F(Pads, DeviceRecordBecomesAnalogInputsAndHeldButtons) {
   EXPECT_EQ(gPadPrev, gPadHeld);
   inputClearHeld();
   EXPECT_EQ(gPadHeld, 0u);
+}
+
+// The copies are snapshots of the master record: a press on the master pad reaches every copy
+// when it is copied, and later frames leave the copies as they were.
+TEST_F(Pads, CopiesOfTheMasterPadTakeItsPress) {
+  open();
+  std::memset(gPadCopies, 0, sizeof gPadCopies);
+  key(kSdlScancodeSpace, true);  // Jump slot: input 0
+  frame();
+  ASSERT_TRUE(pressed(kJumpButton));
+  inputCopyMasterPad();
+  for (const PAD_STATE& copy : gPadCopies) {
+    EXPECT_EQ(std::memcmp(copy.map, gPad.map, sizeof gPad.map), 0);
+    EXPECT_EQ(copy.waggleTarget, -1);
+    EXPECT_TRUE((copy.held >> kJumpButton) & 1);
+    EXPECT_FALSE((copy.previous >> kJumpButton) & 1);
+    EXPECT_EQ(copy.analog[0], 255);
+    EXPECT_EQ(copy.pressTime[kJumpButton], gWorldTime);
+  }
+  key(kSdlScancodeSpace, false);
+  frame();
+  ASSERT_FALSE(held(kJumpButton));
+  for (const PAD_STATE& copy : gPadCopies) EXPECT_TRUE((copy.held >> kJumpButton) & 1);
 }
 
 TEST_F(Pads, HeldChangesResetTheAttractTimer) {

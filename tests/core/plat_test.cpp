@@ -61,16 +61,21 @@ TEST(FatalPageDeathTest, ShowsTheMessageForTenSecondsAndExitsWithOne) {
 
 TEST(FatalPageDeathTest, BeforeTheRendererCanDrawThePageReachesOnlyTheLogAndStandardError) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
-  std::filesystem::remove("d3d.log");
+  // A folder of its own, so that no other test's log lines land in the one read here.
+  const char* base = std::getenv("RAVVIK_TEST_TMP");
+  std::filesystem::path dir = std::filesystem::path(base ? base : "tmp") / "FatalPageBeforeTheRenderer";
+  std::filesystem::remove_all(dir);
+  std::filesystem::create_directories(dir);
   EXPECT_EXIT(
       {
+        std::filesystem::current_path(dir);
         plat_set_text_page_hook(nullptr);
         failAt732("No renderer yet");
       },
       testing::ExitedWithCode(1),
       "\\*\\* FATAL ERROR \\*\\* - \\( F\\(732\\): No renderer yet \\)\n"
       "(.|\n)*page: ordered=0 texts=0\n");
-  std::FILE* f = std::fopen("d3d.log", "rb");
+  std::FILE* f = std::fopen((dir / "d3d.log").c_str(), "rb");
   ASSERT_NE(f, nullptr);
   char text[4096] = {};
   size_t n = std::fread(text, 1, sizeof text - 1, f);

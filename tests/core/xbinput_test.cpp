@@ -194,14 +194,14 @@ TEST_F(DeviceLayer, LeftStickCalibrationDeadZoneAndLimits) {
 }
 
 TEST_F(DeviceLayer, SmallBandOnTheLeftStickOnlyWithASmallDeadZone) {
-  int pad = attach("Plain Pad", 0);
+  int pad = attach("Gravis Eliminator AfterShock", 0);
   dinput_test_set_dead_zone(pad, 100);
   open();
-  useType(3);  // camera on Rz and Z
+  ASSERT_EQ(gControllerType, 4);  // camera on Rz and Z
   EXPECT_EQ(xbinputState().axis[0].deadZone, 100);
   // Raw 33792 maps to 132 - 129 = 3: inside the band on the left stick, kept on the camera.
   dinput_test_set_axis(pad, kAxLeftX, 33792 - 32768);
-  dinput_test_set_axis(pad, kAxRightY, 33792 - 32768);  // Rz: camera horizontal
+  dinput_test_set_axis(pad, kAxRightX, 33792 - 32768);  // Rz: camera horizontal
   INPUT_DEVICE_STATE s = poll();
   EXPECT_EQ(s.leftX, 0);
   EXPECT_EQ(s.rightX, 3);
@@ -252,9 +252,9 @@ TEST_F(DeviceLayer, ProductNameGoesToModelRecognition) {
 }
 
 TEST_F(DeviceLayer, CameraAxesByTypeWithInversion) {
-  int pad = attach("Plain Pad");
+  int pad = attach("4 axis 13 button gamepad with hat switch");
   open();
-  useType(3);  // horizontal Rz, vertical Z
+  ASSERT_EQ(gControllerType, 3);  // horizontal Rz, vertical Z: the right stick's x and y
   struct Case {
     int flags;
     int16_t rz, z;
@@ -268,12 +268,65 @@ TEST_F(DeviceLayer, CameraAxesByTypeWithInversion) {
     SCOPED_TRACE(testing::Message() << "flags " << c.flags << " rz " << c.rz << " z " << c.z);
     gControlFlags = c.flags;
     gLastCameraInputFrame = 0;
-    dinput_test_set_axis(pad, kAxRightY, c.rz);
-    dinput_test_set_axis(pad, kAxRightX, c.z);
+    dinput_test_set_axis(pad, kAxRightX, c.rz);
+    dinput_test_set_axis(pad, kAxRightY, c.z);
     INPUT_DEVICE_STATE s = poll();
     EXPECT_EQ(s.rightX, c.x);
     EXPECT_EQ(s.rightY, c.y);
     EXPECT_EQ(gLastCameraInputFrame, gPresentCount);
+  }
+}
+
+// Every controller type with camera axes reads them from the right stick: the pad models of
+// types 1 to 4 by their product names, any other controller as type 5 with the default camera
+// settings (CAMLR Z, CAMUD Rz). At rest, and with both triggers pulled, the camera is centred
+// and gives no camera input.
+TEST_F(DeviceLayer, CameraReadsTheRightStickForEveryControllerType) {
+  struct Row {
+    const char* name;
+    int type;
+  } rows[] = {
+      {"FireStorm(TM) Dual Power", 1},
+      {"WingMan RumblePad", 2},
+      {"4 axis 13 button gamepad with hat switch", 3},
+      {"Gravis Eliminator AfterShock", 4},
+      {"Plain Pad", 5},
+  };
+  struct Move {
+    const char* label;
+    int16_t rx, ry;
+    bool triggers;
+    int8_t x, y;
+  } moves[] = {
+      {"rest", 0, 0, false, 0, 0},
+      {"triggers pulled", 0, 0, true, 0, 0},
+      {"right", 32767, 0, false, 127, 0},
+      {"left", -32768, 0, false, -127, 0},
+      {"up", 0, -32768, false, 0, 127},
+      {"down", 0, 32767, false, 0, -127},
+      {"up right, triggers pulled", 32767, -32768, true, 127, 127},
+      {"half left", -16384, 0, false, -65, 0},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    int pad = attach(r.name);
+    open();
+    ASSERT_EQ(gControllerType, r.type);
+    EXPECT_NE(xbinputState().secondStickAxes, 0);
+    for (const Move& m : moves) {
+      SCOPED_TRACE(m.label);
+      dinput_test_set_axis(pad, kAxRightX, m.rx);
+      dinput_test_set_axis(pad, kAxRightY, m.ry);
+      dinput_test_set_axis(pad, kAxTriggerL, m.triggers ? 32767 : 0);
+      dinput_test_set_axis(pad, kAxTriggerR, m.triggers ? 32767 : 0);
+      gLastCameraInputFrame = 0;
+      INPUT_DEVICE_STATE s = poll();
+      EXPECT_EQ(s.rightX, m.x);
+      EXPECT_EQ(s.rightY, m.y);
+      EXPECT_EQ(gLastCameraInputFrame, m.x || m.y ? gPresentCount : 0u);
+    }
+    ReleaseInputDevices();
+    detach(pad);
   }
 }
 

@@ -6,6 +6,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -60,7 +61,14 @@ struct Loop : testing::Test {
 
 TEST_F(Loop, StartUpWithoutMissionShowsMoviesAndPushesTheFrontEnd) {
   uint64_t start = test_support::TestClock::ms();
+  std::memset(gPadCopies, 0, sizeof gPadCopies);
   mainStartup();
+  // The opened master pad is copied into the pad copies.
+  for (const PAD_STATE& copy : gPadCopies) {
+    EXPECT_EQ(std::memcmp(copy.map, gPad.map, sizeof gPad.map), 0);
+    EXPECT_EQ(copy.map[19], -1);
+    EXPECT_EQ(copy.waggleTarget, -1);
+  }
   Names calls = pending::calls();
   EXPECT_TRUE(inOrder(calls, {"pc_get_registry_language", "textSelectLanguage", "SAVE_StartUp", "async_startup",
                               "rend_init", "rend_clear_viewport", "rend_present", "rend_set_default_states",

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "host/le.h"
 #include "core/pending.h"
 #include "host/d3d8.h"
 #include "host/d3d8host.h"
@@ -77,6 +78,74 @@ TEST(TextureFromFile, RefusesWhatIsNoImage) {
     EXPECT_LT(d3dx_decode_image(c.file.data(), uint32_t(c.file.size()), &image), 0);
     EXPECT_EQ(image.width, 99u) << "untouched on failure";
   }
+}
+
+// A run-length TGA (type 10, 32-bit) of width x height pixels, all in packets of up to 128 copies
+// of one pixel; `packets` of them written (all that the pixels take when 0).
+std::vector<uint8_t> rleTga(uint32_t width, uint32_t height, size_t packets = 0) {
+  std::vector<uint8_t> f = toollib::tgaImage(1, 1, {0xFF000000u}, true);
+  f.resize(18);
+  f[2] = 10;
+  le::put16(&f[12], uint16_t(width));
+  le::put16(&f[14], uint16_t(height));
+  const uint64_t pixels = uint64_t(width) * height;
+  if (packets == 0) packets = size_t((pixels + 127) / 128);
+  for (uint64_t left = pixels; packets > 0; --packets) {
+    const uint32_t run = uint32_t(left < 128 ? left : 128);
+    left -= run;
+    f.push_back(uint8_t(0x80 | (run - 1)));
+    for (uint8_t b : {0x10, 0x20, 0x30, 0xFF}) f.push_back(b);
+  }
+  return f;
+}
+
+TEST(TextureFromFile, HeadersThatPromiseMoreThanTheFileHoldsAreRefusedBeforeDecoding) {
+  // 18 bytes declaring a 4096 x 4096 uncompressed 32-bit image: 64 MB of pixels not there.
+  std::vector<uint8_t> bigTga = toollib::tgaImage(1, 1, {0xFFFFFFFF}, true);
+  bigTga.resize(18);
+  le::put16(&bigTga[12], 4096);
+  le::put16(&bigTga[14], 4096);
+  const std::vector<uint8_t> tga = toollib::tgaImage(3, 2, kPixels, true);
+  const std::vector<uint8_t> bmp = toollib::bmpImage(3, 2, kPixels);
+  std::vector<uint8_t> tallBmp = bmp;
+  le::put32(&tallBmp[22], 4000);
+  std::vector<uint8_t> farBmp = bmp;
+  le::put32(&farBmp[10], uint32_t(bmp.size()) + 1);  // pixels said to start past the end
+  std::vector<uint8_t> idTga = tga;
+  idTga[0] = 200;  // an image id longer than what follows the header
+  struct {
+    const char* name;
+    std::vector<uint8_t> file;
+    int32_t result;
+  } cases[] = {
+      {"TGA of 18 bytes declaring 4096 x 4096", bigTga, kD3DXErrShortData},
+      {"TGA one byte short", std::vector<uint8_t>(tga.begin(), tga.end() - 1), kD3DXErrShortData},
+      {"TGA whose id swallows the pixels", idTga, kD3DXErrShortData},
+      {"BMP short of its last pixel byte", std::vector<uint8_t>(bmp.begin(), bmp.end() - 4), kD3DXErrShortData},
+      {"BMP 4000 rows tall", tallBmp, kD3DXErrShortData},
+      {"BMP pixels past its end", farBmp, kD3DXErrShortData},
+      {"BMP without the last row's padding", std::vector<uint8_t>(bmp.begin(), bmp.end() - 3), kD3DXOk},
+      {"run-length TGA 4096 x 4096 in one packet", rleTga(4096, 4096, 1), kD3DXErrShortData},
+      {"run-length TGA of 4096 x 1025 pixels", rleTga(4096, 1025), kD3DXErrTooManyPixels},
+      {"run-length TGA of the most pixels", rleTga(2048, 2048), kD3DXOk},
+      {"run-length TGA of 8 x 4", rleTga(8, 4), kD3DXOk},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    D3DXImage image;
+    image.width = 99;
+    EXPECT_EQ(d3dx_decode_image(c.file.data(), uint32_t(c.file.size()), &image), c.result)
+        << d3dx_error_text(d3dx_decode_image(c.file.data(), uint32_t(c.file.size()), &image));
+    if (c.result != kD3DXOk) {
+      EXPECT_EQ(image.width, 99u) << "untouched on failure";
+    }
+  }
+  EXPECT_STREQ(d3dx_error_text(kD3DXErrShortData), "the image's header declares more pixels than its data holds");
+  // The decoded run-length image holds its packets' pixel.
+  const std::vector<uint8_t> small = rleTga(8, 4);
+  D3DXImage image;
+  ASSERT_EQ(d3dx_decode_image(small.data(), uint32_t(small.size()), &image), kD3DXOk);
+  EXPECT_EQ(image.levels[0][31], 0xFF302010u);
 }
 
 // A trace device, enough to make textures on.

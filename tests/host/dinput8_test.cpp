@@ -158,13 +158,68 @@ TEST_F(DInputHost, ControllerAxesAndButtonsFollowTheFixedLayout) {
   EXPECT_EQ(js.lZ, 16384);
   EXPECT_EQ(js.lRz, 49152);
   EXPECT_GE(js.rglSlider[0], 65532);
-  EXPECT_EQ(js.rglSlider[1], 0);
+  EXPECT_EQ(js.rglSlider[1], 32768);  // a released trigger rests in the middle
   std::vector<int> down;
   for (int b = 0; b < 32; ++b)
     if (js.rgbButtons[b] & 0x80) down.push_back(b);
   EXPECT_EQ(down, (std::vector<int>{0, 1, 6, 9, 13}));  // west, south, left trigger, start, d-pad up
   EXPECT_EQ(js.rgdwPOV[0], 0u);
   EXPECT_EQ(js.rgdwPOV[1], 0xFFFFFFFFu);
+}
+
+// The pad models known by product name carry the right stick on their own offsets; every
+// other controller has the common layout. Every axis rests at 32768, triggers included.
+TEST_F(DInputHost, KnownPadModelsCarryTheRightStickOnTheirOwnOffsets) {
+  enum Src { none, rightX, rightY, trigL, trigR };
+  struct Case {
+    const char* name;
+    Src z, rz, s0, s1;
+  } cases[] = {
+      {"Generic Pad", rightX, rightY, trigL, trigR},
+      {"ThrustMaster FireStorm(TM) Dual Power 2", none, rightX, rightY, none},
+      {"Logitech WingMan RumblePad USB", none, rightX, rightY, none},
+      {"4 Axis 13 Button Gamepad with Hat Switch", rightY, rightX, none, none},
+      {"Gravis Eliminator AfterShock", rightY, rightX, none, none},
+      {"Gravis Eliminator AfterShock II", rightX, rightY, trigL, trigR},  // exact names only
+  };
+  const uint32_t offsets[4] = {DIJOFS_Z, DIJOFS_RZ, DIJOFS_SLIDER0, DIJOFS_SLIDER1};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    int h = attach(c.name, 0, false);
+    IDirectInputDevice8* pad = openController(c.name);
+    ASSERT_NE(pad, nullptr);
+    const Src src[4] = {c.z, c.rz, c.s0, c.s1};
+    auto read = [pad](uint32_t offset) {
+      DIJOYSTATE js;
+      EXPECT_EQ(pad->Poll(), DI_OK);
+      EXPECT_EQ(pad->GetDeviceState(sizeof js, &js), DI_OK);
+      int32_t v;
+      std::memcpy(&v, reinterpret_cast<const char*>(&js) + offset, sizeof v);
+      return v;
+    };
+    for (int i = 0; i < 4; ++i) {
+      SCOPED_TRACE(testing::Message() << "offset " << offsets[i]);
+      DIPROPRANGE r{};
+      r.diph = {sizeof r, sizeof r.diph, offsets[i], DIPH_BYOFFSET};
+      EXPECT_EQ(pad->GetProperty(DIPROP_RANGE, &r.diph), src[i] == none ? DIERR_OBJECTNOTFOUND : DI_OK);
+      EXPECT_EQ(read(offsets[i]), 32768);
+    }
+    // Each control in turn, fully deflected: only the offsets it stands behind move.
+    const struct {
+      Src src;
+      int axis;
+      int16_t value;
+      int32_t reads;
+    } moves[] = {{rightX, 2, 32767, 65535}, {rightY, 3, -32768, 0}, {trigL, 4, 32767, 65535}, {trigR, 5, 32767, 65535}};
+    for (const auto& m : moves) {
+      dinput_test_set_axis(h, m.axis, m.value);
+      for (int i = 0; i < 4; ++i) {
+        SCOPED_TRACE(testing::Message() << "axis " << m.axis << " offset " << offsets[i]);
+        EXPECT_NEAR(read(offsets[i]), src[i] == m.src ? m.reads : 32768, 1);  // SDL scales triggers
+      }
+      dinput_test_set_axis(h, m.axis, 0);
+    }
+  }
 }
 
 // Which candidate camera axes answer the range request, by the axes SDL's mapping has.

@@ -1,10 +1,14 @@
 // The sound-output stand-in, rendered through the loopback device.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <thread>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "host/dsound8.h"
@@ -272,6 +276,36 @@ TEST_P(DefaultDevice, PlaysInRealTime) {
   EXPECT_EQ(s, 0u);
   b->Release();
   ds->Release();
+}
+
+// Without a sound device, the errors OpenAL's ALSA back end meets while it looks for one stay
+// off standard error, which shows the one line saying that sound is off. The child process
+// starts OpenAL afresh with only the ALSA back end and an ALSA set-up that cannot be read, so
+// no device opens on any machine.
+TEST(DSound8NoDevice, ProbingErrorsStayOffStandardError) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  const char* drivers = std::getenv("ALSOFT_DRIVERS");
+  std::string keep = drivers ? drivers : "";
+  setenv("ALSOFT_DRIVERS", "alsa", 1);
+  setenv("ALSA_CONFIG_PATH", "/nonexistent/alsa.conf", 1);
+  EXPECT_EXIT(
+      {
+        dsound8_host::use_default_device();
+        IDirectSound8* ds = nullptr;
+        HRESULT r = DirectSoundCreate8(nullptr, &ds, nullptr);
+        if (ds) ds->Release();
+        std::fflush(stderr);
+        std::_Exit(r == DS_OK ? 0 : 1);
+      },
+      testing::ExitedWithCode(0),
+      testing::AllOf(testing::HasSubstr("dsound8: no sound output device; sounds play silently\n"),
+                     testing::Not(testing::HasSubstr("ALSA")), testing::Not(testing::HasSubstr("AL lib"))));
+  if (drivers) {
+    setenv("ALSOFT_DRIVERS", keep.c_str(), 1);
+  } else {
+    unsetenv("ALSOFT_DRIVERS");
+  }
+  unsetenv("ALSA_CONFIG_PATH");
 }
 
 INSTANTIATE_TEST_SUITE_P(DSound8, DefaultDevice, testing::Values(false, true),

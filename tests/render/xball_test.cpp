@@ -1,6 +1,8 @@
 // The fix-up of models against their resources after a load.
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "bundle_fixture.h"
 #include "modelwriter.h"
 #include "pc/pcshadertables.h"
@@ -213,6 +215,58 @@ TEST_F(FixupTest, FailedChecksOfTheFixup) {
     s.chunk("MODE", modelBodyFrom(spec));
     s.chunk("LODY", lodBodyFrom(c.lod));
     EXPECT_FATAL(loadStream(s), c.expect);
+  }
+}
+
+// A model from data without a texture set has no materials for its sections: the fix-up leaves
+// it (and its levels of detail) as it is, says so once in the log, and the game goes on.
+TEST_F(FixupTest, ModelWithoutATextureSetIsSkippedWithALogLine) {
+  struct Case {
+    const char* what;
+    const char* textureSet;  // what the model names
+  } cases[] = {
+      {"names none", ""},
+      {"names a mesh", "spare_mesh"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    bundleReset();
+    xpr_set_io(&xprmem::kIo);
+    ChunkStream s = resources();
+    ModelSpec spec = hero();
+    spec.textureSet = c.textureSet;
+    s.chunk("MODE", modelBodyFrom(spec));
+    s.chunk("LODY", lodBodyFrom(namedLod()));
+    s.chunk("SHAD", lodBodyFrom(namedLod()));
+    testing::internal::CaptureStderr();
+    MODEL* m = loadStream(s);
+    model_fixup_all();  // a later bundle's fix-up
+    std::string log = testing::internal::GetCapturedStderr();
+    ASSERT_NE(m, nullptr);
+    const std::string line = "model_fixup() - model hero has no texture set, not fixed up\n";
+    size_t at = log.find(line);
+    EXPECT_NE(at, std::string::npos) << log;
+    EXPECT_EQ(log.find(line, at + 1), std::string::npos) << "logged once";
+    for (LOD* l : {m->lods, m->shadow}) {
+      ASSERT_NE(l, nullptr);
+      EXPECT_EQ(l->resource, nullptr);
+      EXPECT_FALSE(l->sections->fixed);
+      EXPECT_TRUE(l->sections->opaque.empty());
+      EXPECT_TRUE(l->sections->transparent.empty());
+    }
+    // The mesh nobody fixed up against is released; a named resource stays the model's own.
+    EXPECT_EQ(entry("hero_mesh"), nullptr);
+    if (c.textureSet[0]) {
+      ASSERT_NE(m->resource, nullptr);
+      EXPECT_EQ(m->resource, entry("spare_mesh"));
+      EXPECT_EQ(m->resource->refCount, 1);
+    } else {
+      EXPECT_EQ(m->resource, nullptr);
+      EXPECT_EQ(entry("spare_mesh"), nullptr);
+    }
+    EXPECT_EQ(find_model_material(m, "cloth"), -1);
+    allUnloadBin(3);
+    EXPECT_EQ(entry("spare_mesh"), nullptr);
   }
 }
 

@@ -1,6 +1,6 @@
 // Test entry: failed checks become exceptions, so a test can expect one by its message. Every
 // test runs headless, whoever starts it: the drivers default to SDL's offscreen video and dummy
-// audio and OpenAL's null output, and scratch files go under the working directory's tmp.
+// audio and OpenAL's null output, and scratch files go under the test program's folder's tmp.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -25,10 +25,12 @@ int main(int argc, char** argv) {
   // Tests run in the folder that holds them (ctest's working folder, build/.../tests) even
   // when started from elsewhere, so the logs and scratch files they write never land in the
   // source tree.
+  // Should that fail, scratch files go to the system's temporary folder rather than below
+  // whatever folder the tests were started in.
   std::error_code ec;
   std::filesystem::path home = std::filesystem::read_symlink("/proc/self/exe", ec).parent_path();
   if (!ec && !home.empty()) std::filesystem::current_path(home, ec);
-  std::filesystem::path tmp = std::filesystem::current_path(ec) / "tmp";
+  std::filesystem::path tmp = !ec && !home.empty() ? home / "tmp" : std::filesystem::temp_directory_path(ec) / "ravvik-tests";
   setenv("RAVVIK_TEST_TMP", tmp.c_str(), 0);
   testing::InitGoogleTest(&argc, argv);
   plat_set_fatal_hook(test_support::throw_fatal);

@@ -33,3 +33,15 @@ std::vector<uint8_t> readFile(const std::string& path);
 bool writeFile(const std::string& path, const std::vector<uint8_t>& bytes);
 
 }  // namespace toollib
+
+namespace toollib {
+
+// One archive entry as the archive's decoders see it: u32 content size, u32 CRC-32 of the
+// content, then the bytes the codec (0 zlib, 1 bzip2, 2 WavPack) stored, with one kind of damage:
+// bytes changed in the middle of the stream, the stream cut to half its length, a size one short
+// or one long, or a CRC that does not match. Empty when the codec refuses the content.
+enum class EntryDamage { None, StreamBytes, StreamCut, SizeShort, SizeLong, Crc };
+std::vector<uint8_t> decoderEntry(int32_t code, const std::vector<uint8_t>& content,
+                                  EntryDamage damage = EntryDamage::None);
+
+}  // namespace toollib

@@ -20,9 +20,12 @@ CAsyncFile* gAsync = nullptr;
 std::atomic<uint32_t> gAsyncRunning{0};
 std::atomic<uint32_t> gAsyncError{0};
 
-// The worker's pause: a short wait that a queued request ends at once.
+// The worker's pause: a short wait that a queued request ends at once. Every wake is counted,
+// so a pause ends only for a wake that came after the pass before it began.
 std::mutex gWakeLock;
 std::condition_variable gWake;
+uint64_t gWakes = 0;  // guarded by gWakeLock
+std::atomic<uint32_t> gIdleWaitMs{2};
 
 // The names handed to the file layer pass through these copies (one for the reader, one for
 // the synchronous functions), cut to the file layer's 255 characters.
@@ -104,7 +107,8 @@ uint32_t doRead(CAsyncFile& a) {
 uint32_t workerMain(void* argument) {
   auto* a = static_cast<CAsyncFile*>(argument);
   while (!a->stop.load(std::memory_order_acquire) && !host_thread_stop_requested()) {
-    if (!a->pass()) a->idleWait();
+    uint64_t seen = a->wakeCount();
+    if (!a->pass()) a->idleWait(seen);
   }
   return 0;
 }
@@ -142,19 +146,34 @@ CAsyncFile::~CAsyncFile() {
 }
 
 void CAsyncFile::wake() {
-  { std::lock_guard<std::mutex> hold(gWakeLock); }
+  {
+    std::lock_guard<std::mutex> hold(gWakeLock);
+    ++gWakes;
+  }
   gWake.notify_all();
 }
 
-void CAsyncFile::idleWait() {
+uint64_t CAsyncFile::wakeCount() {
+  std::lock_guard<std::mutex> hold(gWakeLock);
+  return gWakes;
+}
+
+// A command the pass could not act on (an unknown one, or a read command without a queued
+// read) does not end the pause: it is looked at again after the wait, so the worker yields
+// its core instead of spinning on it.
+void CAsyncFile::idleWait(uint64_t seenWakes) {
   std::unique_lock<std::mutex> hold(gWakeLock);
-  gWake.wait_for(hold, std::chrono::milliseconds(2), [this] {
-    uint32_t c = command.load(std::memory_order_acquire);
-    return stop.load(std::memory_order_acquire) || (c != 0 && !(c & ASYNC_DONE));
-  });
+  gWake.wait_for(hold, std::chrono::milliseconds(gIdleWaitMs.load(std::memory_order_relaxed)),
+                 [this, seenWakes] { return stop.load(std::memory_order_acquire) || gWakes != seenWakes; });
 }
 
 bool CAsyncFile::pass() {
+  bool worked = step();
+  passes.fetch_add(1, std::memory_order_release);  // after the pass: its results are in place
+  return worked;
+}
+
+bool CAsyncFile::step() {
   Lock hold(&lock);
   uint32_t c = command.load(std::memory_order_relaxed);
   if ((c & ASYNC_DONE) || c == 0) return false;
@@ -278,6 +297,8 @@ void async_set_command(uint32_t command) {
 }
 
 CAsyncFile* async_instance() { return gAsync; }
+
+void async_set_idle_wait_ms(uint32_t ms) { gIdleWaitMs.store(ms, std::memory_order_relaxed); }
 
 uint32_t async_raw_read(void*, uint32_t, uint32_t) {
   ASSERT(0, "async_raw_read() called!");

@@ -40,10 +40,16 @@ class CAsyncFile {
   std::atomic<uint32_t> command{ASYNC_DONE};
   uint32_t threadId = 0;
   std::atomic<bool> stop{false};
+  std::atomic<uint32_t> passes{0};  // worker passes so far (tests count them)
 
-  bool pass();     // one worker pass; true when it did some work
-  void idleWait();  // the worker's pause between passes while nothing is queued
-  void wake();     // ends the worker's pause early
+  bool pass();  // one worker pass; true when it did some work
+  bool step();  // the pass itself, under the reader's lock
+  // The worker's pause after a pass that did no work (nothing queued, an unknown command, a
+  // read command without a queued read): it lasts the idle wait, or until a wake newer than
+  // the given count.
+  void idleWait(uint64_t seenWakes);
+  uint64_t wakeCount();  // wakes so far; read before a pass, handed to idleWait after it
+  void wake();           // ends the worker's pause early
 };
 
 void async_startup();
@@ -76,6 +82,9 @@ uint32_t async_raw_read(void* buffer, uint32_t length, uint32_t offset);
 void async_set_command(uint32_t command);
 // The reader itself (null before async_startup); tests hold its lock to pause the worker.
 CAsyncFile* async_instance();
+// The longest pause of the worker between passes that find nothing to do (2 ms); tests
+// lengthen it so that every pass they see follows a wake.
+void async_set_idle_wait_ms(uint32_t ms);
 
 // Synchronous file functions (main thread). A file that should exist and cannot be read shows
 // the disc-error screen.

@@ -20,6 +20,10 @@ class AsyncReader : public GameFiles {
     GameFiles::SetUp();
     async_startup();
   }
+  void TearDown() override {
+    async_set_idle_wait_ms(2);
+    GameFiles::TearDown();
+  }
   // Polls the way a loader does once a frame; false when the read never completes.
   bool waitComplete(int* frames = nullptr) {
     for (int i = 0; i < 20000; ++i) {
@@ -125,6 +129,57 @@ TEST_F(AsyncReader, AnUnknownCommandFailsOnEveryPass) {
   async_clear_error();
   settle();
   EXPECT_EQ(async_get_error(), 0u);
+}
+
+// A pass that finds a command it cannot act on is followed by the same pause as an idle one:
+// with the pause made long, each wake gives exactly one pass, and no pass comes without one.
+// An unknown command is still reported on every pass.
+TEST_F(AsyncReader, WorkerPausesAfterACommandItCannotActOn) {
+  CAsyncFile* a = async_instance();
+  ASSERT_NE(a, nullptr);
+  async_set_idle_wait_ms(600'000);
+  // One wake after the change, so the worker's current pause is a long one.
+  async_set_command(ASYNC_DONE);
+  settle();
+  // Waits for the pass that a wake gives; false when none comes.
+  auto passAfter = [a](uint32_t before) {
+    for (int i = 0; i < 10000 && a->passes.load() == before; ++i)
+      std::this_thread::sleep_for(std::chrono::microseconds(500));
+    return a->passes.load() != before;
+  };
+  struct Case {
+    const char* what;
+    void (*prepare)();
+    uint32_t command;
+    uint32_t error;  // what each pass reports
+  } cases[] = {
+      {"an unknown command", [] {}, 5, 1},
+      {"a read command without a queued read", [] { async_open("data\\text.txt"); }, 1, 0},
+      {"a kept-open read without a queued read", [] { async_open("data\\text.txt"); }, 3, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    async_reset();
+    c.prepare();
+    async_clear_error();
+    for (int wake = 0; wake < 3; ++wake) {
+      uint32_t before = a->passes.load();
+      async_set_command(c.command);  // a wake
+      ASSERT_TRUE(passAfter(before));
+      EXPECT_EQ(async_get_error(), c.error);
+      async_clear_error();
+      settle();
+      EXPECT_EQ(a->passes.load(), before + 1) << "passes without a wake";
+      EXPECT_EQ(async_get_error(), 0u);
+    }
+    EXPECT_FALSE(async_is_read_complete());
+  }
+  // A queued read ends even the long pause.
+  async_reset();
+  std::vector<uint8_t> out(text.size());
+  async_open_and_read("data\\text.txt", out.data(), false);
+  ASSERT_TRUE(waitComplete());
+  EXPECT_EQ(out, text);
 }
 
 TEST_F(AsyncReader, AFailedReadFailsOnceAndReachesTheDiscErrorScreen) {

@@ -114,6 +114,45 @@ TEST_F(PkrWriter, NamesAreCheckedWhenAddedAndRenamed) {
                                                                                   {"d\\m.txt", {3}}}));
 }
 
+// Directory lookups and the sort ignore case, so a directory whose name differs from one
+// already there only in case is refused; the archive keeps what it had.
+TEST_F(PkrWriter, DirectoriesDifferingOnlyInCaseAreRefused) {
+  PKR_HANDLE* h = nullptr;
+  ASSERT_TRUE(PKR_Create(&h, path("c.pkr").c_str()));
+  ASSERT_TRUE(PKR_AddDir(h, "Music"));
+  ASSERT_TRUE(PKR_AddMemFile(h, "b.txt", "Music", heapCopy({1, 2, 3}), 3));
+  ASSERT_TRUE(flushPKR(&h));
+  ASSERT_TRUE(PKR_AddMemFile(h, "a.txt", "Music", heapCopy({4}), 1));  // still pending
+  struct Case {
+    const char* name;
+    bool added;
+    std::string error;
+  } cases[] = {
+      {"music", false, "PKR_AddDir: Dir music differs only in case from dir Music already added"},
+      {"MUSIC", false, "PKR_AddDir: Dir MUSIC differs only in case from dir Music already added"},
+      {"Music", false, "dirAddToPKR: Dir already added."},
+      {"Musics", true, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(PKR_AddDir(h, c.name), c.added) << lastError();
+    if (!c.added) {
+      EXPECT_EQ(lastError(), c.error);
+    }
+  }
+  EXPECT_EQ(dirList(h), (std::vector<std::string>{"Music", "Musics"}));
+  ASSERT_TRUE(PKR_AddMemFile(h, "c.txt", "musics", heapCopy({5, 6}), 2));
+  ASSERT_TRUE(PKR_Close(h));
+  EXPECT_EQ(contents(path("c.pkr")), (std::map<std::string, std::vector<uint8_t>>{
+                                         {"Music\\a.txt", {4}}, {"Music\\b.txt", {1, 2, 3}}, {"Musics\\c.txt", {5, 6}}}));
+
+  // Our archive writer stops at such a pair with the same message.
+  std::string error;
+  EXPECT_FALSE(toollib::writePkr(path("w.pkr"), {{"Sfx", "x.txt", {1}, PKR_STORED}, {"sfx", "y.txt", {2}, PKR_STORED}},
+                                 &error));
+  EXPECT_EQ(error, "PKR_AddDir: Dir sfx differs only in case from dir Sfx already added");
+}
+
 TEST_F(PkrWriter, RemovalRebuildsAndKeepsEverySurvivor) {
   std::vector<PkrEntry> entries = sample();
   std::string error;

@@ -173,7 +173,9 @@ void* inflateFollowed(const void* stored, uint32_t storedSize, uint32_t size, ui
   inflateEnd(&zs);
   *crc = follower.finish(total < size ? total : size);
   if (rc == Z_STREAM_END && total == size) return out;
-  if (rc == Z_BUF_ERROR && total >= size)
+  // More output than the size (the probe byte was taken, whether or not the stream ended with
+  // it) is a buffer too small, as the one-step decode reports it.
+  if (total > size || (rc == Z_BUF_ERROR && total >= size))
     std::printf("decompressZLIB(): Decompressed data buffer is too small!\n");
   else if (rc == Z_MEM_ERROR)
     std::printf("decompressZLIB(): Out of memory in ZLIB uncompress() routine!\n");

@@ -365,6 +365,15 @@ bool PKR_AddDir(PKR_HANDLE* h, const char* name) {
     setError("PKR_AddDir: The name %s is longer than 127 characters", name);
     return false;
   }
+  // Directories are found and sorted ignoring case, so two whose names differ only in case
+  // would share their lookups and interleave their files in the sorted list, and the records
+  // written would no longer match the directories' file counts. An exact duplicate keeps its
+  // own message below.
+  for (PKR_DIRNODE* d = h->dirs; d; d = d->next)
+    if (foldCompare(d->info.name, name) == 0 && std::strcmp(d->info.name, name) != 0) {
+      setError("PKR_AddDir: Dir %s differs only in case from dir %s already added", name, d->info.name);
+      return false;
+    }
   PKR_DIRINFO info{};
   copyName(info.name, name, PKR_NAME_SIZE);
   if (!appendDir(h, info)) return false;
