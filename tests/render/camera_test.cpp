@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "host/le.h"
 #include "core/pending.h"
@@ -16,6 +17,17 @@
 #include "support/fatal.h"
 
 namespace {
+
+// A model record of two bones, enough for the attach bone's range check.
+struct OwnedBody {
+  std::vector<uint8_t> bytes = std::vector<uint8_t>(MODEL_BODY_MIN, 0);
+  MODEL model;
+  OwnedBody() {
+    bytes[MODEL_OFF_BONE_COUNT] = 2;
+    model.body = bytes.data();
+    model.size = uint32_t(bytes.size());
+  }
+};
 
 class CameraTest : public ::testing::Test {
  protected:
@@ -304,6 +316,37 @@ TEST_F(CameraTest, TexturePagesCountBothFormats) {
   EXPECT_EQ(cameraCalculateNumTpages(640, 480, -1, -1), 0);
   EXPECT_FATAL(cameraCalculateNumTpages(64, 64, 3, -1), "doesn't know about this PSM");
   EXPECT_FATAL(cameraCalculateNumTpages(64, 64, -1, 0), "doesn't know about this PSM");
+}
+
+TEST_F(CameraTest, TheAttachBoneAndTheFacingCosine) {
+  CAMERA* c = cameraCreate(&object);
+  xmathMatrix bones[2][2];
+  for (auto& copy : bones)
+    for (xmathMatrix& m : copy) xmathIdentityMatrix(&m);
+  bones[gPrevMatrixBuffer][1].m[13] = 1.5f;
+  object.boneMatrices[0] = bones[0];
+  object.boneMatrices[1] = bones[1];
+  EXPECT_EQ(cameraGetAttachMatrix(c, gPrevMatrixBuffer), &object.placement[gPrevMatrixBuffer]);
+  OwnedBody body;
+  object.model = &body.model;
+  c->attachBone = 1;
+  EXPECT_EQ(cameraGetAttachMatrix(c, gPrevMatrixBuffer), &bones[gPrevMatrixBuffer][1]);
+  cameraUpdate(c, 0);
+  EXPECT_EQ(c->placement[gPrevMatrixBuffer].m[13], 1.5f);
+  c->attachBone = 2;
+  EXPECT_FATAL(cameraGetAttachMatrix(c, 0), "outside its object's bones");
+  c->attachBone = -1;
+  object.model = nullptr;
+  object.boneMatrices[0] = object.boneMatrices[1] = nullptr;
+  // An object ahead of the camera, facing it and facing away.
+  xmathMatrix facing[2];
+  for (xmathMatrix& m : facing) {
+    xmathIdentityMatrix(&m);
+    m.m[14] = 5;
+  }
+  EXPECT_FLOAT_EQ(cameraFacingCosine(facing, c), -1.0f);
+  for (xmathMatrix& m : facing) m.m[10] = -1;
+  EXPECT_FLOAT_EQ(cameraFacingCosine(facing, c), 1.0f);
 }
 
 // ---- shake ----

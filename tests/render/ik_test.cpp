@@ -171,6 +171,17 @@ TEST_F(IkTest, AlignedJointsAreNotTurned) {
   EXPECT_EQ(test_support::count(pending::calls(), "PrintXf"), 3u);
 }
 
+TEST_F(IkTest, TestEulersSetTheJointsInsteadOfTurningThem) {
+  gIkUseTestEulers = 1;
+  gIkPretend = 1;
+  const xmathVector target{std::sqrt(3.0f), 0, 0};
+  EXPECT_EQ(ikSolveChain(o, &target, custom, 1, 3), 1);
+  // Bones other than the ball joint take no turn: the chain stays straight up.
+  EXPECT_NEAR(at(3).x, 0, 1e-5);
+  EXPECT_NEAR(at(3).y, 3, 1e-5);
+  EXPECT_NEAR(custom->custom->bones[1].rotation.w, 1, 1e-5);
+}
+
 // ---- joint limits ----
 
 class DofTest : public SceneTest {
