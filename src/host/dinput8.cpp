@@ -153,8 +153,9 @@ void detachController(DIDeviceData* d) {
 // triggers on the sliders. Every axis rests at the middle of its range: a trigger covers the
 // upper half only, so a released trigger read as a stick is centred, not fully tilted.
 enum AxisSource : int8_t { kNone = -1, kLeftX, kLeftY, kRightX, kRightY, kTriggerL, kTriggerR };
-static_assert(kLeftX == SDL_CONTROLLER_AXIS_LEFTX && kRightY == SDL_CONTROLLER_AXIS_RIGHTY &&
-              kTriggerR == SDL_CONTROLLER_AXIS_TRIGGERRIGHT, "axis sources are SDL's axes");
+static_assert(int(kLeftX) == int(SDL_CONTROLLER_AXIS_LEFTX) && int(kRightY) == int(SDL_CONTROLLER_AXIS_RIGHTY) &&
+                  int(kTriggerR) == int(SDL_CONTROLLER_AXIS_TRIGGERRIGHT),
+              "axis sources are SDL's axes");
 struct AxisLayout {
   AxisSource z, rz, slider0, slider1;
 };

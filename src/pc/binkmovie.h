@@ -18,4 +18,6 @@ class BinkMovie {
   virtual void Stop();
   virtual void Idle();  // does nothing
 };
+// The movie volume, 1.0 full: set on the open movie, or kept for the next one.
+void bink_movie_set_volume(float volume);
 extern BinkMovie* gBinkMovie;

@@ -33,6 +33,8 @@ int32_t BinkMovie::Update() {
 }
 void BinkMovie::Stop() { pending::record("BinkMovie::Stop"); }
 void BinkMovie::Idle() {}
+// placeholder until the movie player lands
+void bink_movie_set_volume(float) { PENDING_CALL(); }
 
 // placeholder until the screen effects lands
 void pcscreenfx_init() { PENDING_CALL(); }

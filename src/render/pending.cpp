@@ -130,3 +130,7 @@ xmathMatrix gShadowProjectionMatrix{};
 SHADOW_BUFFER gShadowBuffer;
 // placeholder until the render lists lands
 void xbox_trace_step(const char*, ...) { PENDING_CALL(); }
+// placeholder until the subtitles land
+void subtitlesStartSpeech(uint32_t, uint32_t) { PENDING_CALL(); }
+// placeholder until the primitive buffer lands
+void add_prim_3d_line(const float*, const float*, uint32_t) { PENDING_CALL(); }

@@ -6,6 +6,7 @@
 #include "core/gamestate.h"
 #include "core/main.h"
 #include "core/platform/vyx/pcfile.h"
+#include "core/platform/vyx/pcwin.h"
 #include "core/platform/vyx/pcservices.h"
 #include "core/platform/vyx/settings.h"
 #include "core/ranrot.h"
@@ -30,5 +31,14 @@ void inspectorPrint(const char* text, float x, float y);
 using SndPlayerPositionSource = const float* (*)();
 void sndsys_set_player_position_source(SndPlayerPositionSource source);
 
-// The music track asked for last (sound: music tracks); -1 none.
-extern int32_t gMusicTrack;
+// Subtitles (render): starts the subtitles of a dialogue line; the sound code passes 100.
+void subtitlesStartSpeech(uint32_t textId, uint32_t speed);
+// A 3-D line of the debug drawing (render).
+void add_prim_3d_line(const float* from, const float* to, uint32_t colour);
+
+// Copies the master pad record into its copies (core): inputCopyMasterPad.
+#include "core/inputxb.h"
+
+// Time (core).
+extern float gWorldTime;
+extern float gFieldsPerSecond;

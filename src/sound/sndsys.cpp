@@ -7,6 +7,7 @@
 
 #include "core/platform/vyx/plat.h"
 #include "sound/snddrv.h"
+#include "sound/music.h"
 #include "sound/sndemit.h"
 #include "sound/sndneeds.h"
 #include "sound/sndscript.h"

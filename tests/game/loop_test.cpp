@@ -80,7 +80,7 @@ TEST_F(Loop, StartUpWithoutMissionShowsMoviesAndPushesTheFrontEnd) {
                               "worldLoadSharedBundles", "glassInit", "sndbank_load", "sndbank_load", "sndbank_load",
                               "particlemgr_init", "load_particle_set", "weather_set", "async_set_running",
                               "worldUpdateObjects", "worldUpdateWornObjects"}));
-  EXPECT_EQ(count(calls, "moviePlay"), 6u);
+  EXPECT_EQ(count(calls, "BinkMovie::Play"), 6u);  // each start-up movie reaches the player
   EXPECT_EQ(count(calls, "load_particle_set"), 1u);
   EXPECT_EQ(count(calls, "FE_LoadMission"), 0u);
   EXPECT_EQ(mainCurrentHandler(), &gFrontEndHandler);
@@ -112,7 +112,7 @@ TEST_F(Loop, StartUpWithAMissionSkipsTheMoviesAndPushesTheGame) {
     pending::clear();
     mainStartup();
     Names calls = pending::calls();
-    EXPECT_EQ(count(calls, "moviePlay"), 0u);
+    EXPECT_EQ(count(calls, "BinkMovie::Play"), 0u);
     EXPECT_TRUE(inOrder(calls, {"particlemgr_init", "load_particle_set", "FE_LoadMission", "worldUpdateObjects"}));
     EXPECT_EQ(count(calls, "load_particle_set"), gLoadAllParticles ? 10u : 1u);
     EXPECT_EQ(mainCurrentHandler(), &gGameHandler);

@@ -24,12 +24,16 @@ class ArchiveLoad : public filetest::GameFiles {
     bundleReset();
     xpr_set_device(&xprmem::kDevice);
     ChunkStream s;
-    s.chunk("MODE", modelBody("hero"));
+    ModelSpec model;
+    model.name = "hero";
+    model.textureSet = "hero_set";  // a model is fixed up only against a texture set
+    s.chunk("MODE", modelBodyFrom(model));
     LodSpec lod;
     lod.distance = 4.0f;
     lod.mesh = "hero_mesh";  // keeps the mesh referenced past the fix-up
     s.chunk("LODY", lodBodyFrom(lod));
     s.chunk("GEOM", meshBody("hero_mesh", "data\\hero.xpr", {{3, 0x143}}, {6}));
+    s.chunk("MATL", textureSetBody("hero_set", "data\\hero_set.xpr", 0, {"skin"}));
     s.term();
     bundle = s.bytes();
     ChunkStream r;
@@ -50,7 +54,8 @@ class ArchiveLoad : public filetest::GameFiles {
     ASSERT_TRUE(writePkr(path("data.pkr"),
                          {{"data", "hero.all", bundle, PKR_ZLIB},
                           {"data", "m.dsm", reloc, PKR_STORED},
-                          {"data", "hero.xpr", xpr, PKR_BZIP2}},
+                          {"data", "hero.xpr", xpr, PKR_BZIP2},
+                          {"data", "hero_set.xpr", writeXpr({}), PKR_STORED}},
                          &error))
         << error;
     pcfile_open_archives();

@@ -61,9 +61,9 @@ TEST_F(Banks, ABankLoadsAndItsFixupsLandOnTheirInstructions) {
   EXPECT_EQ(id(scripts.a[2]), 0u);            // untouched
   EXPECT_FALSE(printed("sndbank:"));
   // The samples play: a channel on slot 1 sample 1 starts the "hum" buffer.
-  sndemit_from_handle(3)->radius = 40;
+  const uint32_t emitter = make_emitter(40);
   const float pos[3] = {1, 1, 1};
-  sndsys_play_sound(uint16_t(scripts.b[0].bank), scripts.b[0].sample, 0, 100, 1.0f, pos, 2, 0, 3);
+  sndsys_play_sound(uint16_t(scripts.b[0].bank), scripts.b[0].sample, 0, 100, 1.0f, pos, 2, 0, emitter);
   run(1);
   EXPECT_EQ(SoundAPI_GetStatus(g.sample_handles[1]), SOUNDAPI_STATUS_PLAYING);
 }

@@ -6,7 +6,6 @@ namespace {
 
 using SoundDriver = SoundTest;
 
-constexpr uint32_t kEmitter = 7;
 
 TEST_F(SoundDriver, VolumeTableFollowsTheLaw) {
   struct Case {
@@ -44,7 +43,7 @@ TEST_F(SoundDriver, FullVolume2DChannelPlaysAtTheLawsGain) {
   add_wav("tone.wav", kRate, 16384);  // 0.5 of full scale
   load_bank_samples({{"tone.wav", SOUNDAPI_TYPE_2D}});
   const float pos[3] = {1, 1, 1};
-  sndemit_from_handle(kEmitter)->radius = 40;
+  const uint32_t kEmitter = make_emitter(40);
   ASSERT_GE(sndsys_play_sound(0, 0, 0, 100, 1.0f, pos, 2, 0, kEmitter), 0);
   std::vector<float> out = run(6);
   // -193 hundredths of a decibel is a gain of 10^(-1.93/20).
@@ -57,7 +56,7 @@ TEST_F(SoundDriver, FullVolume2DChannelPlaysAtTheLawsGain) {
 TEST_F(SoundDriver, ThreeDChannelHalvesAtTwiceTheDistanceOnItsOwnSide) {
   add_wav("tone.wav", kRate, 16384);
   load_bank_samples({{"tone.wav", SOUNDAPI_TYPE_3D}});
-  sndemit_from_handle(kEmitter)->radius = 200;
+  const uint32_t kEmitter = make_emitter(200);
   gSndMaxSfxVolume = 100;
   // The listener sits at the origin without a camera; listener space has +x on the left
   // (the driver turns it into the buffer's left-handed space by negating x).
@@ -81,7 +80,7 @@ TEST_F(SoundDriver, ThreeDChannelHalvesAtTwiceTheDistanceOnItsOwnSide) {
 TEST_F(SoundDriver, ThreeDPositionOnlyWhenNoCoordinateIsZero) {
   add_wav("tone.wav", 2000);
   load_bank_samples({{"tone.wav", SOUNDAPI_TYPE_3D}});
-  sndemit_from_handle(kEmitter)->radius = 40;
+  const uint32_t kEmitter = make_emitter(40);
   struct Case {
     float pos[3];
     bool placed;
@@ -118,7 +117,7 @@ TEST_F(SoundDriver, OneShotFinishesAfterItsLengthLoopNever) {
   add_wav("short.wav", kRate / 10);  // 0.1 s: six frames
   add_wav("short2.wav", kRate / 10);
   load_bank_samples({{"short.wav", SOUNDAPI_TYPE_2D}, {"short2.wav", SOUNDAPI_TYPE_2D}});
-  sndemit_from_handle(kEmitter)->radius = 40;
+  const uint32_t kEmitter = make_emitter(40);
   const float pos[3] = {1, 1, 1};
   int32_t once = sndsys_play_sound(0, 0, 0, 100, 1.0f, pos, 2 | SNDSYS_REPORT_DROP, 0, kEmitter);
   int32_t loop = sndsys_play_sound(0, 1, 0, 100, 1.0f, pos, 2 | SNDSYS_LOOPED, 0, kEmitter);
@@ -135,7 +134,7 @@ TEST_F(SoundDriver, OneShotFinishesAfterItsLengthLoopNever) {
 
 TEST_F(SoundDriver, MissingSamplePlaysNothingAndFinishes) {
   load_bank_samples({{"absent.wav", SOUNDAPI_TYPE_2D}});
-  sndemit_from_handle(kEmitter)->radius = 40;
+  const uint32_t kEmitter = make_emitter(40);
   const float pos[3] = {1, 1, 1};
   struct Case {
     uint16_t sample;
@@ -165,7 +164,7 @@ TEST_F(SoundDriver, StartPointSpeechGuardLetsTheFirstStopPass) {
   load_bank_samples(samples, 3);
   gStartPoint = 0;
   snddrv_reset_speech_guard();
-  sndemit_from_handle(kEmitter)->radius = 40;
+  const uint32_t kEmitter = make_emitter(40);
   const float pos[3] = {1, 1, 1};
   int32_t h = sndsys_play_sound(3, 206, 0, 100, 1.0f, pos, 2, 0, kEmitter);
   run(2);

@@ -4,7 +4,6 @@
 namespace sound_test {
 namespace {
 
-constexpr uint32_t kEmitter = 11;
 
 class Channels : public SoundTest {
  protected:
@@ -17,8 +16,9 @@ class Channels : public SoundTest {
     b.sample_count = 2;
     b.sample_handles = {SoundAPI_LoadWav("one.wav", SOUNDAPI_TYPE_2D, SOUNDAPI_LOAD_SINGLE, 1),
                         SoundAPI_LoadWav("two.wav", SOUNDAPI_TYPE_2D, SOUNDAPI_LOAD_SINGLE, 1)};
-    sndemit_from_handle(kEmitter)->radius = 40;
+    kEmitter = make_emitter(40);
   }
+  uint32_t kEmitter = 0;
   int32_t play(uint16_t sample, uint32_t flags, uint32_t owner = 0, uint32_t volume = 100) {
     int32_t h = sndsys_play_sound(0, sample, 0, volume, 1.0f, kPos, flags, owner, kEmitter);
     if (h >= 0 && owner) ++sndscript_from_handle(owner)->sounding;
@@ -50,12 +50,13 @@ TEST_F(Channels, RequestFillsTheChannel) {
 }
 
 TEST_F(Channels, StreamRequestsPlayTheirSampleAs2D) {
-  int32_t h = sndsys_play_stream(0, 1, 77, 0, 100, 1.0f, kPos, 0x14, 0x321, kEmitter);
+  const uint32_t owner = make_script(kEmitter);
+  int32_t h = sndsys_play_stream(0, 1, 77, 0, 100, 1.0f, kPos, 0x14, owner, kEmitter);
   ASSERT_GE(h, 0);
   const SNDSYS_CHANNEL& ch = gSndChannels[h & 0xFF];
   EXPECT_EQ(ch.flags & SNDSYS_TYPE_MASK, 2u);
   EXPECT_EQ(ch.flags & SNDSYS_REQUESTS, CHANNEL_CTRL_PLAY_STREAM);
-  ++sndscript_from_handle(0x321)->sounding;
+  ++sndscript_from_handle(owner)->sounding;
   run(1);
   EXPECT_EQ(SoundAPI_GetStatus(gSndBanks[0].sample_handles[1]), SOUNDAPI_STATUS_PLAYING);
   EXPECT_EQ(ch.flags & SNDSYS_REQUESTS, 0u);
@@ -73,7 +74,7 @@ TEST_F(Channels, The65thRequestIsRefused) {
 }
 
 TEST_F(Channels, StopInTheSameFrameReplacesThePlay) {
-  const uint32_t owner = 0x501;
+  const uint32_t owner = make_script(kEmitter);
   int32_t h = play(0, 2, owner);
   EXPECT_EQ(sndscript_from_handle(owner)->sounding, 1);
   EXPECT_EQ(sndsys_stop_sound(uint32_t(h)), 1);
@@ -162,7 +163,7 @@ TEST_F(Channels, PauseStopsLoopsAndResumeRestartsThemFromTheStart) {
 }
 
 TEST_F(Channels, StopAllFreesEveryStartedChannel) {
-  const uint32_t owner = 0x777;
+  const uint32_t owner = make_script(kEmitter);
   play(0, 2 | SNDSYS_LOOPED, owner);
   play(1, 2, owner);
   run(2);
@@ -177,7 +178,7 @@ TEST_F(Channels, StopAllFreesEveryStartedChannel) {
 }
 
 TEST_F(Channels, FreeingAChannelWhoseScriptHasNoSoundsFails) {
-  int32_t h = sndsys_play_sound(0, 0, 0, 100, 1.0f, kPos, 2, 0x999, kEmitter);  // not counted
+  int32_t h = sndsys_play_sound(0, 0, 0, 100, 1.0f, kPos, 2, make_script(kEmitter), kEmitter);  // not counted
   run(1);
   sndsys_stop_sound(uint32_t(h));
   EXPECT_FATAL(run(1), "sndscript but no samples playing");

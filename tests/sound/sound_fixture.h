@@ -12,6 +12,7 @@
 
 #include "host/dsound8.h"
 #include "sndbank_writer.h"
+#include "sound/music.h"
 #include "sound/sndbank.h"
 #include "sound/sndemit.h"
 #include "sound/sndscript.h"
@@ -109,11 +110,17 @@ class SoundTest : public ::testing::Test {
     snd_startup();
     sndbank_init();
     sndsys_init();
+    sndscript_init();
+    sndemit_init();
   }
   void TearDown() override {
     for (int32_t s = 0; s < MAX_SNDBANKS; ++s)
       if (gSndBanks[s].in_use) sndbank_release_files(s);
     std::memset(gSndChannels, 0, sizeof gSndChannels);
+    sndscript_free_all();
+    sndemit_free_all();
+    sndscript_shutdown();
+    sndemit_shutdown();
     snddrv_shutdown();
     dsound8_host::use_default_device();
     sndfile_set_source(nullptr);
@@ -128,6 +135,20 @@ class SoundTest : public ::testing::Test {
     files()["sfx\\" + stem + ".txt"] = sndbank_writer::list_file(names);
     files()["sfx\\" + stem + ".fix"] = sndbank_writer::fix_file(refs);
     for (const std::string& n : names) add_wav(wav_dir + n + ".wav", frames);
+  }
+  // An emitter at a fixed point with the given range, and a script instance on it that ends at
+  // its first step once nothing of it sounds (the channel tests count its sounds by hand).
+  uint32_t make_emitter(float radius) {
+    static const float kAt[3] = {1, 2, 3};
+    uint32_t e = sndemit_create(kAt, 3, 0x14, 1.0f, radius);
+    EXPECT_NE(e, 0u);
+    return e;
+  }
+  uint32_t make_script(uint32_t emitter) {
+    static SNDSCRIPT_INSTRUCTION kEnd[1] = {{0, SNDSCRIPT_OP_END, 0, 0, 0, 0, {0, 0}, 0, 0}};
+    uint32_t s = sndscript_create(kEnd, emitter, 0, 1.0f, __FILE__, __LINE__);
+    EXPECT_NE(s, 0u);
+    return s;
   }
   // Runs frames of the sound update in frame order, rendering 1/60 s of output each.
   std::vector<float> run(int frames) {

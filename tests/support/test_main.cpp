@@ -24,13 +24,13 @@ int main(int argc, char** argv) {
   setenv("LP_NUM_THREADS", "0", 0);
   // Tests run in the folder that holds them (ctest's working folder, build/.../tests) even
   // when started from elsewhere, so the logs and scratch files they write never land in the
-  // source tree.
-  // Should that fail, scratch files go to the system's temporary folder rather than below
-  // whatever folder the tests were started in.
+  // source tree. Should that fail, scratch files go to the system's temporary folder rather
+  // than below whatever folder the tests were started in.
   std::error_code ec;
   std::filesystem::path home = std::filesystem::read_symlink("/proc/self/exe", ec).parent_path();
   if (!ec && !home.empty()) std::filesystem::current_path(home, ec);
-  std::filesystem::path tmp = !ec && !home.empty() ? home / "tmp" : std::filesystem::temp_directory_path(ec) / "ravvik-tests";
+  bool inHome = !ec && !home.empty();
+  std::filesystem::path tmp = inHome ? home / "tmp" : std::filesystem::temp_directory_path(ec) / "ravvik-tests";
   setenv("RAVVIK_TEST_TMP", tmp.c_str(), 0);
   testing::InitGoogleTest(&argc, argv);
   plat_set_fatal_hook(test_support::throw_fatal);

@@ -138,6 +138,36 @@ TEST_F(DemoSet, ResidentBanksLoadInStartUpOrderWithTheirSamples) {
   EXPECT_FALSE(sound_test::printed("DSERROR"));
 }
 
+TEST_F(DemoSet, BankFixUpsPointTheCompiledScriptsAtTheSamplesAndTheyPlay) {
+  for (const char* bank : {"frontend", "ravvik", "global"}) ASSERT_GE(sndbank_load(bank), 0) << bank;
+  // Sample index and bank slot of the instruction after the header (or the first).
+  auto id = [](const char* name) {
+    const SNDSCRIPT_INSTRUCTION* s = sndscript_find(name);
+    EXPECT_NE(s, nullptr) << name;
+    if (!s) return ~0u;
+    const SNDSCRIPT_INSTRUCTION& in = s[s[0].opcode == SNDSCRIPT_OP_FLAG ? 1 : 0];
+    return uint32_t(in.bank) << 16 | in.sample;
+  };
+  EXPECT_EQ(id("new_cycle2"), 0u << 16 | 0);
+  EXPECT_EQ(id("new_select2"), 0u << 16 | 1);
+  EXPECT_EQ(id("new_cancel2"), 0u << 16 | 2);
+  EXPECT_EQ(id("harek_jump"), 1u << 16 | 3);
+  EXPECT_EQ(id("gOnFireSFXN"), 2u << 16 | 2);
+  EXPECT_EQ(id("gPickupSFX"), 2u << 16 | 3);
+  EXPECT_FALSE(sound_test::printed("sndbank:"));
+  // The front end's accept sound plays through its script on the global emitter, 2-D and heard.
+  sndscript_init();
+  sndemit_init();
+  sndemit_play_global_soundscript(nullptr, sndscript_find("new_select2"), 1.0f, __FILE__, __LINE__);
+  sndscript_update_all();
+  sndsys_update();
+  std::vector<float> out = dsound8_host::render(sound_test::kRate / 20);
+  EXPECT_EQ(SoundAPI_GetStatus(gSndBanks[0].sample_handles[1]), SOUNDAPI_STATUS_PLAYING);
+  EXPECT_GT(sound_test::level(out, 0, 100), 0.01);
+  sndscript_free_all();
+  sndemit_free_all();
+}
+
 TEST_F(DemoSet, StartUpBundlesStreamThroughTheAsynchronousReader) {
   async_startup();
   const std::vector<toollib::DemoBundle> bundles = toollib::demoBundles();

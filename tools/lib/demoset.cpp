@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <map>
 
 #include "chunkwriter.h"
 #include "core/platform/PKR/pkr.h"
@@ -14,6 +15,7 @@
 #include "pkrbuild.h"
 #include "registry_writer.h"
 #include "sndbank_writer.h"
+#include "sound/sndscript.h"
 #include "xprwriter.h"
 
 namespace toollib {
@@ -24,6 +26,40 @@ constexpr uint32_t kSampleRate = 22050;
 
 // A short tone for each sample, told apart by its seed; a fifth of a second keeps the set small.
 std::vector<uint8_t> sampleWav(uint32_t seed) { return wavImage(1, 16, kSampleRate / 5, kSampleRate, seed); }
+
+// The compiled scripts that play each demo sample: the fix-up writes the sample into the first
+// instruction after the script's header.
+const std::map<std::string, std::vector<const char*>>& demoScripts() {
+  static const std::map<std::string, std::vector<const char*>> m = {
+      {"menu_moveL", {"new_cycle2", "new_slide2"}},
+      {"menu_selectL", {"new_select2"}},
+      {"menu_backL", {"new_cancel2"}},
+      {"menu_errorL", {"new_error2"}},
+      {"claw_swipe", {"harek_claw_swipe"}},
+      {"claw_hit", {"harek_claw_hit"}},
+      {"hero_step", {"harek_step"}},
+      {"hero_jump", {"harek_jump"}},
+      {"door_open", {"gDoorOpenSFX"}},
+      {"glass_break", {"gGlassBreakSFX"}},
+      {"alarm_loop", {"gAlarmLoopSFXN", "gOnFireSFXN", "gSteamLoopSFXN"}},
+      {"pickup_chimeL", {"gPickupSFX"}},
+  };
+  return m;
+}
+
+std::vector<sndbank_writer::FixRef> demoRefs(const std::string& sample) {
+  std::vector<sndbank_writer::FixRef> refs;
+  auto it = demoScripts().find(sample);
+  if (it == demoScripts().end()) return refs;
+  for (const char* name : it->second) {
+    int32_t t = 0, s = 0;
+    if (!sndscript_find_index(name, &t, &s)) continue;
+    const SNDSCRIPT_INSTRUCTION* script = gSoundScriptGroups[t].list[s].script;
+    const int8_t at = script && script[0].opcode == SNDSCRIPT_OP_FLAG ? 1 : 0;
+    refs.push_back({int8_t(t), int8_t(s), at});
+  }
+  return refs;
+}
 
 bool fail(std::string* error, const std::string& why) {
   if (error) *error = why;
@@ -222,8 +258,8 @@ std::vector<DemoFile> demoFiles() {
   uint32_t seed = 1;
   for (const DemoBank& bank : demoBanks()) {
     const uint32_t count = uint32_t(bank.samples.size());
-    // No compiled script plays a demo sample yet: every sample has an empty reference list.
-    std::vector<std::vector<sndbank_writer::FixRef>> refs(count);
+    std::vector<std::vector<sndbank_writer::FixRef>> refs;
+    for (const std::string& sample : bank.samples) refs.push_back(demoRefs(sample));
     files.push_back({"data.pkr", "sfx", bank.name + ".hdr", sndbank_writer::header_file(count), PKR_STORED});
     files.push_back({"data.pkr", "sfx", bank.name + ".txt", sndbank_writer::list_file(bank.samples), PKR_ZLIB});
     files.push_back({"data.pkr", "sfx", bank.name + ".fix", sndbank_writer::fix_file(refs), PKR_STORED});

@@ -87,7 +87,9 @@ TEST(PkrDecoders, DamagedEntriesFailAtTheirOwnCheck) {
     EXPECT_EQ(o.decoded, c.decoded);
     EXPECT_EQ(o.printed, c.printed);
     EXPECT_EQ(o.crcOk, c.damage == EntryDamage::None);
-    if (c.damage == EntryDamage::Crc) EXPECT_EQ(pkrtest::lastError().rfind("fileCRCCheck: Bad CRC. ", 0), 0u);
+    if (c.damage == EntryDamage::Crc) {
+      EXPECT_EQ(pkrtest::lastError().rfind("fileCRCCheck: Bad CRC. ", 0), 0u);
+    }
   }
 }
 
