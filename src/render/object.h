@@ -12,6 +12,7 @@
 // (fades, ends, loops, lead-outs, events, ground motion) and the pose pass blends them into the
 // bone and skin matrices and the bounds. Objects can be worn on other objects' bones and mount
 // points, or grabbed; the bone access reads and writes bones for inverse kinematics.
+#include <cstddef>
 #include <cstdint>
 
 #include "core/xmath.h"
@@ -123,6 +124,8 @@ extern xmathVector gPlayerPosition;
 
 // The bytes of blocks an object of this model gets after its record.
 uint32_t objectBlockBytes(const MODEL* model);
+// Lays the object's model's blocks out from blocks, which must hold exactly bytes of them.
+void objectLayoutBlocks(SCENE_OBJECT* object, uint8_t* blocks, size_t bytes);
 SCENE_OBJECT* objectCreate(SCENE* scene, MODEL* model, SCENE_OBJECT_HANDLER handler);
 SCENE_OBJECT* objectDestroy(SCENE_OBJECT* object);
 SCENE_OBJECT* objectFree(SCENE_OBJECT* object);

@@ -207,4 +207,80 @@ TEST_F(WearTest, BoneAccessReadsTheFinishedCopyAndWritesTheCustomStates) {
   EXPECT_NEAR(d.y, 2, 1e-5);
 }
 
+// Characters' AI blocks through the hooks, for the grabs that scale and turn them.
+AI_GRAB_FIELDS gAiA, gAiB;
+LEVEL_OBJECT* const kLevelA = reinterpret_cast<LEVEL_OBJECT*>(0x100);
+LEVEL_OBJECT* const kLevelB = reinterpret_cast<LEVEL_OBJECT*>(0x200);
+AI_GRAB_FIELDS* aiOf(LEVEL_OBJECT* lo) { return lo == kLevelA ? &gAiA : (lo == kLevelB ? &gAiB : nullptr); }
+
+class GrabAiTest : public WearTest {
+ protected:
+  void SetUp() override {
+    WearTest::SetUp();
+    saved = sceneGameHooks();
+    SCENE_GAME_HOOKS h = saved;
+    h.levelObjectAiBlock = aiOf;
+    h.levelObjectSceneObject = nullptr;
+    sceneSetGameHooks(h);
+    gAiA = gAiB = AI_GRAB_FIELDS{};
+    held = object(&wearerModel->model);
+    const xmathVector at{2, 0, 3};
+    objectSetPosition(held, &at);
+    wearer->levelObject = kLevelA;
+    held->levelObject = kLevelB;
+  }
+  void TearDown() override {
+    wearer->levelObject = held->levelObject = nullptr;
+    sceneSetGameHooks(saved);
+    WearTest::TearDown();
+  }
+  SCENE_GAME_HOOKS saved{};
+  SCENE_OBJECT* held = nullptr;
+};
+
+TEST_F(GrabAiTest, MotionScaleGrabsTurnAndScaleTheCharacters) {
+  objectGrabObject(wearer, 1, 10, held, 1, 11, 4);
+  // The grab matrix lies at (2, 0.5, 1): 1 unit from the grabber where the object is 3 away.
+  GRAB_MOTION_SCALE s;
+  xmathMatrix M;
+  held->wearer = nullptr;
+  objectGetGrabMatrix(wearer, 1, 10, held, 1, 11, &M);
+  objectGetGrabMotionScale(wearer, 10, held, &M, 4, &s);
+  EXPECT_NEAR(M.m[14], 1.0f, 1e-5);
+  EXPECT_NEAR(s.horizontal, (3 - 0.25f) / (1 - 0.25f), 1e-4);
+  EXPECT_NEAR(s.distanceDifference, 2, 1e-5);
+  EXPECT_NEAR(gAiA.horizontalScale, s.horizontal, 1e-4);
+  EXPECT_NEAR(gAiA.verticalScale, s.vertical, 1e-6);
+  EXPECT_NEAR(gAiB.verticalScale, s.vertical, 1e-6);
+  // The grabbed object keeps its position and takes its new heading.
+  EXPECT_EQ(held->placement[gMatrixBuffer].m[14], 3);
+  EXPECT_NEAR(xmathMatrixYaw(&held->placement[gPrevMatrixBuffer]), xmathWrapAngleSigned(gAiB.heading), 1e-4);
+  // Without AI blocks those methods are refused.
+  held->wearer = nullptr;
+  held->levelObject = nullptr;
+  EXPECT_FATAL(objectGrabObject(wearer, 1, 10, held, 1, 11, 3), "Need lobj and ai structure to do SYNCMETHOD_USEMOTIONSCALE");
+}
+
+TEST_F(GrabAiTest, VerticalCorrectionsAverageWithAPendingOne) {
+  objectAddAIVerticalCorrection(wearer, 0, 1);
+  EXPECT_EQ(gAiA.verticalCorrectionTime, 0);
+  objectAddAIVerticalCorrection(wearer, 1.0f, 0.5f);
+  EXPECT_EQ(gAiA.verticalCorrection, 1.0f);
+  EXPECT_EQ(gAiA.verticalCorrectionTime, 0.5f);
+  objectAddAIVerticalCorrection(wearer, 3.0f, 1.5f);
+  EXPECT_EQ(gAiA.verticalCorrection, 2.0f);
+  EXPECT_EQ(gAiA.verticalCorrectionTime, 1.0f);
+}
+
+TEST_F(GrabAiTest, MethodSixMovesTheGrabberInstead) {
+  const xmathVector before{held->placement[gMatrixBuffer].m[12], 0, held->placement[gMatrixBuffer].m[14]};
+  objectGrabObject(wearer, 1, 10, held, 1, 11, 6);
+  // The grabbed object stays; the grabber now stands where its bone meets the object's.
+  EXPECT_EQ(held->placement[gMatrixBuffer].m[12], before.x);
+  EXPECT_EQ(held->placement[gMatrixBuffer].m[14], before.z);
+  EXPECT_NEAR(wearer->placement[0].m[14], 3 - 1, 1e-4);
+  EXPECT_NEAR(wearer->placement[1].m[12], 2, 1e-4);
+  EXPECT_NEAR(gAiA.heading, xmathMatrixYaw(&wearer->placement[0]), 1e-5);
+}
+
 }  // namespace
