@@ -431,6 +431,43 @@ TEST_F(CameraTest, ATimedShakeReplacesTheAmbientOneForItsDuration) {
   EXPECT_EQ(c->shake.timedType(), 4u);
 }
 
+// Noise through the effects' hook: every sample is 1.
+float unitNoise(NOISE_CHANNEL*) { return 1.0f; }
+
+TEST_F(CameraTest, AOneShotFadesWithItsTimeAndDistanceAndTurnsTheCamera) {
+  const SCENE_GAME_HOOKS saved = sceneGameHooks();
+  SCENE_GAME_HOOKS h = saved;
+  h.noise_channel_sample = unitNoise;
+  sceneSetGameHooks(h);
+  CAMERA* c = cameraCreate(&object);
+  const xmathVector source{0.5f, 0, 0};  // distance factor 2
+  cameraShake(c, &source, 1, 6);
+  xmathQuaternion q, want;
+  cameraShakeRotation(c, &q, 0);
+  const xmathVector v{0.25f * 1 * 2, 0.25f * 1 * 2, 0};
+  xmathQuaternionFromRotationVector(&v, &want);
+  EXPECT_NEAR(q.x, want.x, 1e-6);
+  EXPECT_NEAR(q.y, want.y, 1e-6);
+  EXPECT_EQ(q.z, 0);
+  // Half its time later, half the turn; at 0.25 s it is over.
+  cameraShakeRotation(c, &q, 0.125f);
+  const xmathVector half{0.25f, 0.25f, 0};
+  xmathQuaternionFromRotationVector(&half, &want);
+  EXPECT_NEAR(q.x, want.x, 1e-6);
+  cameraShakeRotation(c, &q, 0.125f);
+  EXPECT_EQ(q.w, 1);
+  // Types up to 5 shake at a constant amplitude: the ambient layer turns the camera's placement.
+  cameraSetAmbientShake(c, 0.1f, 2);
+  cameraUpdate(c, 0.5f);
+  xmathQuaternion placed;
+  xmathMatrixToQuaternion(&c->placement[gPrevMatrixBuffer], &placed, nullptr);
+  const xmathVector amb{0.1f, 0.1f, 0};
+  xmathQuaternionFromRotationVector(&amb, &want);
+  EXPECT_NEAR(std::fabs(placed.x), std::fabs(want.x), 1e-5);
+  EXPECT_NEAR(std::fabs(placed.w), std::fabs(want.w), 1e-5);
+  sceneSetGameHooks(saved);
+}
+
 // ---- camera animations ----
 
 // A camera track of two translation keys: (0, 0, 0) at frame 0 and (0, 0, 10) at frame 30,
