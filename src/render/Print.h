@@ -8,3 +8,7 @@ void PrintSetColour(int32_t red, int32_t green, int32_t blue, int32_t alpha);
 void PrintSetScale(float x, float y);
 // Prints formatted text at a virtual-screen position.
 void PrintXf(int32_t x, int32_t y, const char* format, ...) __attribute__((format(printf, 3, 4)));
+
+// Deferred prints: the count of this frame's records, and their draw.
+extern int32_t gDeferredPrintCount;
+void PrintDrawDeferred();

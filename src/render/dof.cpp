@@ -240,7 +240,7 @@ void dofUpdateDebugPage(int32_t enable) {
       if (DOF_BODYPART_DETAILS* other = dofGetBodyPartDetails(r->otherSideBoneId, r->hero))
         for (int i = 0; i < 9; ++i) *angleField(other, i) = *angleField(r, i);
     }
-    if (gPlayerSceneObject && gGameScene && enable) {
+    if (gPlayerSceneObject && scenehooks::gameScene() && enable) {
       SCENE_OBJECT* player = gPlayerSceneObject;
       if (p.widen) dofExpandRangesFromPose(player);
       else if (p.clamp) dofClampPose(player);

@@ -39,7 +39,11 @@ void worldInit() {
   }
 }
 void worldLoadSharedBundles() { PENDING_CALL(); }
-void worldUpdateObjects(float) { PENDING_CALL(); }
+// The world time adds up the frames' time here, as the world's object pass does.
+void worldUpdateObjects(float frameTime) {
+  PENDING_CALL();
+  gWorldTime += frameTime;
+}
 void worldUpdateWornObjects() { PENDING_CALL(); }
 void worldUpdateCameras(float) { PENDING_CALL(); }
 void worldBeginFrame() { PENDING_CALL(); }
@@ -73,9 +77,8 @@ uint32_t gOtherRenderList = 1;
 void set_default_vertex_shader_constants() { PENDING_CALL(); }
 void render_list_draw_frame_rate() { PENDING_CALL(); }
 
-// placeholder until the world lands: the visible cameras of the frame and the game scene
+// placeholder until the world lands: the visible cameras of the frame
 #include "render/sceneneeds.h"
-SCENE* gGameScene = nullptr;
 CAMERA* gVisibleCameras[8] = {};
 int32_t gVisibleCameraCount = 0;
 // placeholder until the camera set-up lands
@@ -130,6 +133,32 @@ xmathMatrix gShadowProjectionMatrix{};
 SHADOW_BUFFER gShadowBuffer;
 // placeholder until the render lists lands
 void xbox_trace_step(const char*, ...) { PENDING_CALL(); }
+
+// placeholder until the scenes, the text and the prints land
+uint32_t gRewardMessagesSwitch = 1;
+uint32_t gSubtitleActive = 0;
+int32_t gDeferredPrintCount = 0;
+SCENE* worldCreateScene(int32_t (*)(SCENE*, uint32_t, uint32_t)) {
+  PENDING_CALL();
+  return nullptr;
+}
+void worldMoveSceneToFront(SCENE*) { PENDING_CALL(); }
+void worldMoveSceneToBack(SCENE*) { PENDING_CALL(); }
+SCENE* worldDestroyScene(SCENE* scene) {
+  PENDING_CALL();
+  return scene ? scene->next : nullptr;
+}
+int32_t worldIsRenderIdle() {
+  PENDING_CALL();
+  return 1;
+}
+void worldSetFrameCameraMatrix(CAMERA*) { PENDING_CALL(); }
+void textClearMessages() { PENDING_CALL(); }
+void textUpdateMessages() { PENDING_CALL(); }
+void rewardMessageUpdate() { PENDING_CALL(); }
+void rewardMessagesDraw() { PENDING_CALL(); }
+void subtitlesUpdateSpeech() { PENDING_CALL(); }
+void PrintDrawDeferred() { PENDING_CALL(); }
 // placeholder until the subtitles land
 void subtitlesStartSpeech(uint32_t, uint32_t) { PENDING_CALL(); }
 // placeholder until the primitive buffer lands

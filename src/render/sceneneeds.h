@@ -79,6 +79,8 @@ struct SCENE_GAME_HOOKS {
   float (*noise_channel_sample)(NOISE_CHANNEL* channel);
   void (*glassCreateObjectPanes)(SCENE_OBJECT* object);
   void (*glassFreeObjectPanes)(SCENE_OBJECT* object);
+  // The game flow: the game's own scene, null outside a level (none: null).
+  SCENE* (*gameScene)();
 };
 void sceneSetGameHooks(const SCENE_GAME_HOOKS& hooks);
 const SCENE_GAME_HOOKS& sceneGameHooks();
@@ -106,6 +108,7 @@ void noise_channel_init(NOISE_CHANNEL* channel, uint32_t octaves, float frequenc
 float noise_channel_sample(NOISE_CHANNEL* channel);
 void glassCreateObjectPanes(SCENE_OBJECT* object);
 void glassFreeObjectPanes(SCENE_OBJECT* object);
+SCENE* gameScene();
 }  // namespace scenehooks
 
 // ---- render modules not in the tree yet ----

@@ -29,8 +29,6 @@ struct SCENE {
 };
 // The scene list, most recently moved to the front first.
 extern SCENE* gSceneList;
-// The game's own scene (the level's), null outside a level.
-extern SCENE* gGameScene;
 
 void worldInit();
 void worldLoadSharedBundles();
@@ -47,3 +45,13 @@ extern uint32_t gWorldRecordedFlags;
 // The current camera's view matrix of the previous frame (16 floats, row vectors, translation
 // in the last row), or null when there is no current camera: the sound listener's ear.
 const float* snd_camera_prev_matrix();
+
+// ---- scenes and the cameras of a frame (what the game flow uses) ----
+SCENE* worldCreateScene(int32_t (*callback)(SCENE* scene, uint32_t event, uint32_t argument));
+void worldMoveSceneToFront(SCENE* scene);
+void worldMoveSceneToBack(SCENE* scene);
+// Marks a scene dying; returns the next scene of the list.
+SCENE* worldDestroyScene(SCENE* scene);
+int32_t worldIsRenderIdle();
+// The frame's camera-matrix pointer: this frame's copy of the camera's matrix.
+void worldSetFrameCameraMatrix(CAMERA* camera);

@@ -309,8 +309,11 @@ TEST_F(DofTest, ThePageRegistersItsItemsAndOrdersLimits) {
   EXPECT_EQ(test_support::count(pending::calls(), "inspectorSetItemTarget"), 9u);
   // The player's cones, and the print toggle.
   gPlayerSceneObject = o;
-  SCENE game;
-  gGameScene = &game;
+  static SCENE game;
+  const SCENE_GAME_HOOKS saved = sceneGameHooks();
+  SCENE_GAME_HOOKS h = saved;
+  h.gameScene = [] { return &game; };
+  sceneSetGameHooks(h);
   gDofPage.print = 1;
   pending::clear();
   dofUpdateDebugPage(1);
@@ -320,7 +323,7 @@ TEST_F(DofTest, ThePageRegistersItsItemsAndOrdersLimits) {
   gDofPage.resetAll = 1;
   dofUpdateDebugPage(0);
   EXPECT_TRUE(std::isnan(sDOFArray[0].minimum[2]));
-  gGameScene = nullptr;
+  sceneSetGameHooks(saved);
 }
 
 }  // namespace
