@@ -3,6 +3,8 @@
 #include "rend_fixture.h"
 #include "pc/pcscreenfx.h"
 #include "support/fatal.h"
+#include "pc/pcneeds.h"
+#include "render/appresource.h"
 
 namespace {
 using namespace rend_test;
@@ -20,7 +22,8 @@ TEST_F(Loss, LostDeviceReleasesOnceResetsAndRecreates) {
   d3d8host::script_device_loss(3, 0);
   pending::clear();
   for (int i = 0; i < 3; ++i) EXPECT_EQ(rend_check_device(), 0);  // lost: one release only
-  EXPECT_EQ(pending_count("xbprim_release_dynamic_VBs"), 1u);
+  EXPECT_EQ(gRenderListT1VB[0].buffer, nullptr);  // the render lists' dynamic buffers go with the device
+  EXPECT_EQ(gRenderListT2VB[1].buffer, nullptr);
   EXPECT_EQ(pending_count("xbox_shadow_release_resources"), 1u);
   EXPECT_EQ(gEffectsBuffer.colourTexture, nullptr);  // the effects buffers go with the device
   EXPECT_EQ(gEffectsBuffer2.colourTexture, nullptr);
@@ -37,7 +40,8 @@ TEST_F(Loss, LostDeviceReleasesOnceResetsAndRecreates) {
   EXPECT_EQ(gGamma, 0.8);
   EXPECT_NE(gMainTarget.colourSurface, nullptr);
   EXPECT_EQ(gCurrentColourSurface, gMainTarget.colourSurface);
-  EXPECT_EQ(pending_count("xbprim_create_dynamic_VBs"), 1u);
+  EXPECT_NE(gRenderListT1VB[0].buffer, nullptr);
+  EXPECT_NE(gRenderListT2VB[1].buffer, nullptr);
   EXPECT_NE(gEffectsBuffer.colourTexture, nullptr);  // and are made again
   EXPECT_NE(gEffectsBuffer2.colourTexture, nullptr);
   EXPECT_EQ(d3d8host::calls_of("Reset").size(), 1u);
