@@ -20,6 +20,9 @@
 #include "pc/pcrendstate.h"
 #include "pc/pcrendutil.h"
 #include "pc/pcshaders.h"
+#include "pc/pcneeds.h"
+#include "render/appresource.h"
+#include "render/xbrendlist.h"
 
 SCREENFX_COORDS gScreenFxCoordsA, gScreenFxCoordsB;
 RENDER_TARGET gEffectsBuffer, gEffectsBuffer2;
@@ -32,8 +35,28 @@ uint8_t gScreenFxCaptureEffects = 0, gScreenFxCaptureStealth = 0, gScreenFxCaptu
 
 namespace {
 
-SCREENFX_RECORDER gRecorder;
-const VERTEX_BUFFER* (*gDrawBuffer)() = nullptr;
+// The render lists' recorder: vertices into the frame's dynamic buffer at its write position,
+// calls into the main or the sub-routine list being recorded (each checked for room first).
+uint32_t list_vertices(const SCREENFX_VERTEX* v, uint32_t count) {
+  VERTEX_BUFFER* vb = gPrimVertexBuffer;
+  if (!vb || !vb->writePtr) return SCREENFX_NO_VERTICES;  // no frame buffer locked: nothing recorded
+  const uint32_t first = vb->writeCount;
+  xbprim_write_vertices(vb, v, count);
+  return first;
+}
+void list_call(bool sub, SCREENFX_CALL fn, const uint64_t* args, uint32_t count) {
+  RL_WORD*& at = sub ? gPrimCommandPtr : gRenderListPtr;
+  if (!at || !(sub ? render_list_sub_room(2 + count) : render_list_main_room(2 + count))) return;
+  at[0] = RL_WORD(reinterpret_cast<uintptr_t>(fn));
+  at[1] = count;
+  for (uint32_t i = 0; i < count; ++i) at[2 + i] = args[i];
+  at += 2 + count;
+  render_list_end(at);
+}
+const VERTEX_BUFFER* executed_buffer() { return &gRenderListT1VB[gRenderList & 1]; }
+
+SCREENFX_RECORDER gRecorder{list_vertices, list_call};
+const VERTEX_BUFFER* (*gDrawBuffer)() = executed_buffer;
 bool (*gFocusSource)(xmathVector*, xmathMatrix*) = nullptr;
 
 uint32_t next_pow2(uint32_t v) {
@@ -134,6 +157,10 @@ bool create_basic_texture() {
 }  // namespace
 
 void pcscreenfx_set_recorder(const SCREENFX_RECORDER& recorder) { gRecorder = recorder; }
+void pcscreenfx_use_render_lists() {
+  gRecorder = SCREENFX_RECORDER{list_vertices, list_call};
+  gDrawBuffer = executed_buffer;
+}
 void pcscreenfx_set_draw_buffer(const VERTEX_BUFFER* (*source)()) { gDrawBuffer = source; }
 void pcscreenfx_set_focus_source(bool (*source)(xmathVector*, xmathMatrix*)) { gFocusSource = source; }
 
@@ -226,6 +253,7 @@ void pcscreenfx_copy_effects_to_effects(RENDER_TARGET* source, RENDER_TARGET* de
   const SCREENFX_COORDS& a = gScreenFxCoordsA;
   uint32_t first = record_quad(gScreenFxQuad[0], gScreenFxQuad[1], gScreenFxQuad[2], gScreenFxQuad[3], a.uMin, a.vMin,
                                a.uMax, a.vMax, colour);
+  if (first == SCREENFX_NO_VERTICES) return;
   record_effects_to_effects(subList, source, destination, mode, first, colour);
 }
 
@@ -240,6 +268,7 @@ void pcscreenfx_copy_effects_to_backbuffer(RENDER_TARGET* source, int32_t mode, 
   if (colour == 0) colour = 0xFFFFFFFF;
   const SCREENFX_COORDS& a = gScreenFxCoordsA;
   uint32_t first = record_quad(-1.0f, 1.0f, 1.0f, -1.0f, a.uMin, a.vMin, a.uMax, a.vMax, colour);
+  if (first == SCREENFX_NO_VERTICES) return;
   const uint64_t args[5] = {word(source), uint64_t(uint32_t(mode)), first, 1, colour};
   gRecorder.call(false, effects_to_backbuffer_call, args, 5);
 }
@@ -407,6 +436,7 @@ void pcscreenfx_feral_pass() {
     uint32_t n = 0;
     pcscreenfx_basic_feral_vertices(gFeralLayers, v, &n);
     const uint32_t first = gRecorder.vertices(v, n);
+    if (first == SCREENFX_NO_VERTICES) return;
     const uint64_t args[2] = {first, uint64_t(uint32_t(std::min(gFeralLayers, 8)))};
     gRecorder.call(false, basic_feral_call, args, 2);
     return;
@@ -443,6 +473,7 @@ void pcscreenfx_feral_pass() {
     const uint32_t colour = alpha << 24;
     const uint32_t first =
         record_quad(gScreenFxQuad[0], gScreenFxQuad[1], gScreenFxQuad[2], gScreenFxQuad[3], uL, vT, uR, vB, colour);
+    if (first == SCREENFX_NO_VERTICES) return;
     record_effects_to_effects(false, &gEffectsBuffer, &gEffectsBuffer2, i == 0 ? 9 : 10, first, colour);
   }
   if (gScreenFxCaptureFeral) {
@@ -500,6 +531,7 @@ void pcscreenfx_zoom_pass() {
   pcscreenfx_copy_effects_to_effects_main(&gEffectsBuffer, &gEffectsBuffer2, 0, 0xFFFFFFFF);
   const SCREENFX_COORDS& a = gScreenFxCoordsA;
   const uint32_t first = record_quad(-1.0f, 1.0f, 1.0f, -1.0f, 0.05f, 0.05f, 0.95f * a.uMax, 0.95f * a.vMax, 0xFFFFFFFF);
+  if (first == SCREENFX_NO_VERTICES) return;
   record_effects_to_effects(false, &gEffectsBuffer2, &gEffectsBuffer, 6, first, 0xFFFFFFFF);
 }
 

@@ -6,6 +6,7 @@
 
 #include "host/d3d8.h"
 #include "pc/pcrendtarget.h"
+#include "render/xbprim.h"
 
 // A texture size and the texture coordinates that show the screen copy held in it.
 struct SCREENFX_COORDS {
@@ -42,27 +43,25 @@ struct SCREENFX_VALUES {
 extern SCREENFX_VALUES gScreenFxValues;
 
 // A vertex of the copy quads: the 44-byte immediate format (position, normal, colour, two pairs).
-struct SCREENFX_VERTEX {
-  float x, y, z;
-  float nx, ny, nz;
-  uint32_t colour;
-  float u, v;
-  float u2, v2;
-};
-static_assert(sizeof(SCREENFX_VERTEX) == 44, "the immediate vertex format is 44 bytes");
+using SCREENFX_VERTEX = PRIM_VERTEX;
 
-// Where the recording functions put what they record: the frame's render lists and dynamic
-// vertex buffer. The render lists install it; without one nothing is recorded.
+// Where the recording functions put what they record: by default the frame's render lists and
+// its dynamic vertex buffer (gPrimVertexBuffer); tests install their own. With a recorder of
+// null entries nothing is recorded.
 using SCREENFX_CALL = void (*)(const uint64_t* args);
+constexpr uint32_t SCREENFX_NO_VERTICES = 0xFFFFFFFFu;
 struct SCREENFX_RECORDER {
-  // Appends vertices to the frame's dynamic buffer; returns the index of the first.
+  // Appends vertices to the frame's dynamic buffer; returns the index of the first, or
+  // SCREENFX_NO_VERTICES when there is no buffer to write (the call is then not recorded).
   uint32_t (*vertices)(const SCREENFX_VERTEX* v, uint32_t count) = nullptr;
   // Appends a call of fn with its argument words to the main list (sub false) or the
   // sub-routine list.
   void (*call)(bool sub, SCREENFX_CALL fn, const uint64_t* args, uint32_t count) = nullptr;
 };
 void pcscreenfx_set_recorder(const SCREENFX_RECORDER& recorder);
-// The vertex buffer the executed passes draw from (the frame's dynamic buffer being executed).
+void pcscreenfx_use_render_lists();  // back to the default recorder and draw buffer
+// The vertex buffer the executed passes draw from: by default the dynamic buffer of the list
+// being executed (gRenderListT1VB[gRenderList]).
 struct VERTEX_BUFFER;
 void pcscreenfx_set_draw_buffer(const VERTEX_BUFFER* (*source)());
 // Where the buffered feral pass focuses: the player's position and the camera's screen matrix;

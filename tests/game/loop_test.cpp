@@ -67,7 +67,7 @@ struct Loop : testing::Test {
     if (gMainWindow) DestroyWindow(gMainWindow);
     gMainWindow = nullptr;
     UnregisterClass("RavvikVendrok", nullptr);
-    pcscreenfx_set_recorder({});
+    pcscreenfx_use_render_lists();
   }
 };
 }  // namespace

@@ -10,6 +10,7 @@
 #include "pc/pcscreenfx.h"
 #include "rend_fixture.h"
 #include "render/appresource.h"
+#include "render/xbrendlist.h"
 #include "support/fatal.h"
 
 namespace {
@@ -59,8 +60,7 @@ class ScreenFx : public RendTest {
     pcscreenfx_set_draw_buffer(drawBuffer);
   }
   void TearDown() override {
-    pcscreenfx_set_recorder({});
-    pcscreenfx_set_draw_buffer(nullptr);
+    pcscreenfx_use_render_lists();
     RendTest::TearDown();
   }
   void startFx() {
@@ -365,5 +365,36 @@ TEST_F(ScreenFx, BasicFeralPassCopiesTheBackBufferQuartersOnTheGlDevice) {
   }
   copy->UnlockRect();
   copy->Release();
+}
+}  // namespace
+
+namespace {
+// Through the render lists themselves: the flush's quad lands in the frame's dynamic buffer and
+// its copy in the main list, which executes as a fan of two triangles from that buffer.
+TEST_F(ScreenFx, FlushGoesThroughTheRenderLists) {
+  startFx();
+  if (!gUseEffectsBuffers) GTEST_SKIP() << "the trace adapter has no effects format";
+  pcscreenfx_use_render_lists();
+  const uint32_t index = gOtherRenderList & 1;
+  xbprim_begin_frame(int32_t(index));
+  xbprim_lock_dynamic_VBs(int32_t(index));
+  ASSERT_NE(gPrimVertexBuffer, nullptr);
+  const uint32_t before = gPrimVertexBuffer->writeCount;
+  gEffectsTarget = &gEffectsBuffer;
+  pcscreenfx_flush_to_backbuffer();
+  EXPECT_EQ(gPrimVertexBuffer->writeCount, before + 4);
+  EXPECT_NE(gRenderLists[index].main[0], 0u);
+  xbprim_unlock_dynamic_VBs();
+  const uint32_t executed = gRenderList;
+  gRenderList = index;
+  d3d8host::clear_trace();
+  execute_render_list(gRenderLists[index].main);
+  gRenderList = executed;
+  auto draws = d3d8host::calls_of("DrawPrimitive");
+  ASSERT_EQ(draws.size(), 1u);
+  EXPECT_EQ(draws[0].args, (std::vector<uint64_t>{D3DPT_TRIANGLEFAN, before, 2}));
+  auto streams = d3d8host::calls_of("SetStreamSource");
+  ASSERT_FALSE(streams.empty());
+  EXPECT_EQ(streams.back().args[1], uint64_t(reinterpret_cast<uintptr_t>(gRenderListT1VB[index].buffer)));
 }
 }  // namespace
