@@ -14,6 +14,7 @@
 #include "render/all.h"
 #include "render/neighbours.h"
 #include "render/sceneneeds.h"
+#include "render/world.h"
 #include "core/platform/asyncfile.h"
 #include "sound/sndneeds.h"
 
@@ -34,4 +35,7 @@ void gameInstallHooks() {
                                      levelObjectClearFlags, levelObjectClass, levelObjectSetRoom,
                                      gameCamCameraAnimationEnded, noise_channel_init, noise_channel_sample,
                                      glassCreateObjectPanes, glassFreeObjectPanes});
+  // The world: the effects of a scene and its flash, and the worn objects' level-object flags.
+  worldSetGameHooks(WORLD_GAME_HOOKS{nullptr, particlemgr_clear_scene, effectsDrawSceneFlash, levelObjectFlags4,
+                                     levelObjectSetFlags4});
 }

@@ -26,3 +26,9 @@ uint8_t levelObjectClass(LEVEL_OBJECT*) {
   return 0xFF;
 }
 void levelObjectSetRoom(LEVEL_OBJECT*, int32_t) { PENDING_CALL(); }
+// placeholder until the level objects land
+uint32_t levelObjectFlags4(LEVEL_OBJECT*) {
+  PENDING_CALL();
+  return 0;
+}
+void levelObjectSetFlags4(LEVEL_OBJECT*, uint32_t) { PENDING_CALL(); }

@@ -10,3 +10,7 @@ void load_particle_set(int32_t set);
 struct PSYSDEF;
 // Registers a particle-system definition of a loaded bundle.
 void register_particle_system_def(PSYSDEF* definition);
+
+struct SCENE;
+// Kills the scene's particle systems and effect primitives.
+void particlemgr_clear_scene(SCENE* scene);
