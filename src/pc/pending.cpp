@@ -14,6 +14,11 @@ void pcscreenfx_flush_to_backbuffer() { PENDING_CALL(); }
 // placeholder until the screen effects lands: its second effects buffer
 #include "pc/pcrendtarget.h"
 RENDER_TARGET gEffectsBuffer2;
+// placeholder until the screen effects lands: without effects buffers the back buffer is drawn
+RENDER_TARGET* pcscreenfx_get_current_target() {
+  PENDING_CALL();
+  return &gMainTarget;
+}
 
 // placeholder until the movie player lands
 BinkMovie* gBinkMovie = nullptr;
@@ -53,3 +58,7 @@ bool rend_movie_frame_exists() {
 void rend_release_movie_surface() { PENDING_CALL(); }
 // placeholder until the movie player lands
 void rend_create_movie_surface() { PENDING_CALL(); }
+
+// placeholder until the renderer's scale value lands
+#include "pc/pcrend.h"
+float gRendObjectScale = 1.0f;

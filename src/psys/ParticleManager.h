@@ -14,3 +14,4 @@ void register_particle_system_def(PSYSDEF* definition);
 struct SCENE;
 // Kills the scene's particle systems and effect primitives.
 void particlemgr_clear_scene(SCENE* scene);
+void unload_particle_set_defs();

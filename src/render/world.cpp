@@ -14,14 +14,20 @@
 #include "core/platform/vyx/plat.h"
 #include "core/profile.h"
 #include "core/xmath.h"
+#include "pc/pcdraw.h"
 #include "pc/pcrend.h"
+#include "pc/pcrendstate.h"
+#include "pc/pcrendtarget.h"
+#include "pc/pcscreenfx.h"
 #include "render/all.h"
 #include "render/camera.h"
 #include "render/light.h"
 #include "render/model.h"
 #include "render/object.h"
+#include "render/primbuff.h"
 #include "render/renderxbox.h"
 #include "render/shadow.h"
+#include "render/xbprim.h"
 #include "render/xbrendlist.h"
 #include "render/xbworld.h"
 
@@ -32,6 +38,7 @@ int32_t gScreenHeight = 448;
 uint32_t gWorldRecordedFlags = 0;
 int32_t gScheduleCount = 0;
 int32_t gFrustrumClipDepth = 0;
+uint32_t gTrcVisibleScreenArea = 0;
 
 namespace {
 struct SCHEDULE_SLOT {
@@ -112,6 +119,31 @@ xmathVector transformPointW(const xmathMatrix* m, const xmathVector& p) {
   const float w = p.x * a[3] + p.y * a[7] + p.z * a[11] + a[15];
   if (w == 0.0f || w == 1.0f) return {x, y, z};
   return {x / w, y / w, z / w};
+}
+
+// Records the current target of the screen effects, the full-screen viewport and, when asked, a
+// clear of colour, depth and stencil to opaque black.
+void recordScreenTarget(bool clear) {
+  const RENDER_TARGET* t = pcscreenfx_get_current_target();
+  render_list_add<&rend_set_render_targets>(t->colourSurface, t->depthSurface, t->clearFlags);
+  render_list_add<static_cast<void (*)(const D3DVIEWPORT8*)>(&rend_set_viewport)>(
+      static_cast<const D3DVIEWPORT8*>(&gScreenViewport));
+  if (clear) render_list_add<&rend_clear_viewport>(7u, 0xFF000000u);
+}
+
+// The safe-area frame of the inspector's "TRC Visible Screen area".
+void drawSafeArea() {
+  PRIM_BLOCK* b = primsOpen(nullptr, nullptr, PRIMORDER_NOW);
+  if (!b) return;
+  primsSetBlend(b, 3);
+  primsSetUnitScreenTransform(b, 0.0f, 0.0f);
+  render_list_add<&rend_set_cull_mode>(1u);
+  const float positions[12] = {0.035f, 0.075f, 0.1f, 0.965f, 0.075f, 0.1f, 0.035f, 0.925f, 0.1f, 0.965f, 0.925f, 0.1f};
+  const uint8_t rgba[4] = {0, 0x40, 0x40, 0x20};
+  const uint32_t c = prim_colour_to_argb(rgba);
+  const uint32_t colours[4] = {c, c, c, c};
+  primsAddStripCopyUntextured(b, 4, positions, colours, 0);
+  primsClose(b);
 }
 
 bool cameraIsVisible(const CAMERA* c) {
@@ -282,12 +314,24 @@ void worldDraw() {
     TimedSlot timed("Animate Lights");
     lightAnimateAll();
   }
+  recordScreenTarget(true);
   for (int32_t i = 0; i < gVisibleCameraCount; ++i) {
     CAMERA* c = gVisibleCameras[i];
     // Security cameras are drawn only through the monitors of the camera they serve.
     if (!(c->flags & (0x200u | 0x400u | 0x8000u | 0x10000u))) xbworld_draw_camera(c->scene, c);
     gWorldRecordedFlags |= 2u;
   }
+  if (gTrcVisibleScreenArea) drawSafeArea();
+  // The 2D state for what the handler draws next.
+  recordScreenTarget(false);
+  render_list_add<&rend_set_color_write_enable_flags>(uint32_t(RL_DEFAULT_COLOUR_WRITE));
+  render_list_add<&rend_set_z_enable_and_write>(0u, 0u);
+  render_list_add<&rend_set_final_blend>(int32_t(0));
+  render_list_add<&rend_set_alpha_test>(0u);
+  render_list_add<&rend_set_alpha_test_func>(gDefaultRenderStates.alphaFunction, gDefaultRenderStates.alphaReference);
+  render_list_add<static_cast<void (*)(uint32_t, const VERTEX_BUFFER*)>(&rend_set_stream)>(
+      0u, static_cast<const VERTEX_BUFFER*>(gPrimVertexBuffer));
+  render_list_add<&rend_set_cull_mode>(1u);
   xbox_set_ambient_white();
   for (SCENE* s = gSceneList; s; s = s->next) lightResetFrame(s);
   if (SCENE* game = gameScene()) {
@@ -368,6 +412,8 @@ void worldBeginCamera(CAMERA* camera) {
   }
   xbox_begin_camera_render(camera);
   xbworld_restart_object_cursor(camera->scene);
+  uint32_t clearFlags = 0, colour = 0;
+  if (worldCameraClear(camera, &clearFlags, &colour)) render_list_add<&rend_clear_viewport>(clearFlags, colour);
 }
 
 bool worldCameraClear(const CAMERA* camera, uint32_t* flags, uint32_t* colour) {
@@ -409,4 +455,26 @@ int32_t worldTestSphere(const WORLD_SPHERE* sphere, const xmathMatrix* matrix, f
   if (p.z - r < 0.0f) return 3;
   if (X + R > Z || X - R < -Z || Y + R > Z || Y - R < -Z) return 2;
   return 1;
+}
+
+namespace {
+// Set when a pass has started a recording that the next pass's submit closes and draws: the
+// texts, sprites and prim blocks of a handler that draws without a visible camera (the front
+// end) make a frame worth drawing as well as a camera's turn in the world's draw.
+bool gRecordingStarted = false;
+}  // namespace
+
+void worldBeginFrame() {
+  xbprim_begin_frame(int32_t(gOtherRenderList));
+  xbprim_lock_dynamic_VBs(int32_t(gOtherRenderList));
+  for (int32_t i = 0; i < gVisibleCameraCount && i < 8; ++i) render_list_clear_camera_lists(gVisibleCameras[i]);
+  gRecordingStarted = true;
+}
+
+void worldSubmitFrame(int32_t previousPassDrawn) {
+  const uint32_t flags = gWorldRecordedFlags | (gRecordingStarted ? 2u : 0u);
+  render_list_end(gRenderListPtr);
+  if (flags != 0 && previousPassDrawn) render_list_render_frame();
+  gWorldRecordedFlags = 0;
+  gRecordingStarted = false;
 }

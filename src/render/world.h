@@ -65,6 +65,8 @@ extern uint32_t gWorldRecordedFlags;
 // The cameras drawn this frame, rebuilt by the camera pass; each one's bit is 1 << its index.
 extern CAMERA* gVisibleCameras[8];
 extern int32_t gVisibleCameraCount;
+// The inspector's "TRC Visible Screen area": draws the safe-area frame over the frame.
+extern uint32_t gTrcVisibleScreenArea;
 // The height of the 512-wide virtual screen (448).
 extern int32_t gScreenHeight;
 
@@ -125,3 +127,7 @@ const WORLD_GAME_HOOKS& worldGameHooks();
 // The current camera's view matrix of the previous frame (16 floats, row vectors, translation
 // in the last row), or null when there is no current camera: the sound listener's ear.
 const float* snd_camera_prev_matrix();
+
+// ---- scenes and the cameras of a frame (what the game flow uses) ----
+// The frame's camera-matrix pointer: this frame's copy of the camera's matrix.
+void worldSetFrameCameraMatrix(CAMERA* camera);

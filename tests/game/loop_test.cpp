@@ -23,7 +23,9 @@
 #include "render/object.h"
 #include "render/world.h"
 #include "pc/binkmovie.h"
+#include "render/all.h"
 #include "render/xbrendlist.h"
+#include "chunkwriter.h"
 #include "support/calls.h"
 #include "support/clock.h"
 
@@ -36,6 +38,22 @@ void handlerPre() { pending::record("handler.preUpdate"); }
 void handlerUpdate() { pending::record("handler.update"); }
 void handlerDraw() { pending::record("handler.draw"); }
 
+// The start-up's shared bundles come from a reader that hands out an empty bundle at once.
+std::vector<uint8_t> emptyBundle() {
+  toollib::ChunkStream s;
+  s.term();
+  return s.bytes();
+}
+uint32_t bundleSize(const char*) { return uint32_t(emptyBundle().size()); }
+void bundleRead(const char*, void* destination, bool parse) {
+  const std::vector<uint8_t> b = emptyBundle();
+  std::memcpy(destination, b.data(), b.size());
+  if (parse) allParseChunks();
+}
+uint32_t bundleError() { return 0; }
+uint32_t bundleRunning() { return 0; }
+const AllStreamIo kBundles = {bundleSize, bundleRead, bundleError, bundleRunning};
+
 struct Loop : testing::Test {
   test_support::TestClock clock{1000, 10'000'000};  // 10 ms per reading: waits pass quickly
   void SetUp() override {
@@ -47,9 +65,11 @@ struct Loop : testing::Test {
     // the start-up, so it is done here once, before any test counts frames.
     worldInit();
     ASSERT_NE(pc_create_window(nullptr), nullptr);
+    allSetStreamIo(&kBundles);
     pending::clear();
   }
   void TearDown() override {
+    allSetStreamIo(nullptr);
     mainResetHandlers();
     mainResetOptions();
     if (gMainWindow) DestroyWindow(gMainWindow);
