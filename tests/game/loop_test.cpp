@@ -54,6 +54,9 @@ uint32_t bundleError() { return 0; }
 uint32_t bundleRunning() { return 0; }
 const AllStreamIo kBundles = {bundleSize, bundleRead, bundleError, bundleRunning};
 
+int gReaps = 0;
+void countReap(uint32_t, uint32_t) { ++gReaps; }
+
 struct Loop : testing::Test {
   test_support::TestClock clock{1000, 10'000'000};  // 10 ms per reading: waits pass quickly
   void SetUp() override {
@@ -147,6 +150,7 @@ TEST_F(Loop, PassRunsItsStepsInOrder) {
   MAIN_HANDLER handler{MAIN_HANDLER_TIMED_DESTROY, nullptr, handlerPre, handlerUpdate, handlerDraw, nullptr};
   mainPushHandler(&handler);
   uint32_t frames = gFrameCount, total = gTotalFrameCount, matrix = gMatrixBuffer, list = gRenderList;
+  const float worldTime = gWorldTime;
   mainRunPass();
   Names expected = {"gameBeginFrame", "rend_check_device", "worldSubmitFrame", "musicUpdate",
                     "handler.preUpdate", "worldUpdateCameras", "worldBeginFrame", "worldUpdateObjects",
@@ -159,7 +163,7 @@ TEST_F(Loop, PassRunsItsStepsInOrder) {
                 "rend_end_scene", "allCheckDiscError"};
   expected.insert(expected.end(), rest.begin(), rest.end());
   EXPECT_TRUE(inOrder(pending::calls(), expected));
-  EXPECT_EQ(count(pending::calls(), "worldUpdateObjects"), 1u);
+  EXPECT_FLOAT_EQ(gWorldTime, worldTime + gFrameTime);  // the object pass ran once
   EXPECT_EQ(gFrameCount, frames + 1);
   EXPECT_EQ(gTotalFrameCount, total + 1);
   EXPECT_NE(gMatrixBuffer, matrix);
@@ -244,12 +248,15 @@ TEST_F(Loop, ShutdownOrder) {
   gResidentBanks[0] = 3;
   gResidentBanks[1] = -1;
   gResidentBanks[2] = 5;
+  gReaps = 0;
+  for (int32_t delay = 1; delay <= 4; ++delay) worldScheduleCall(countReap, 0, 0, delay);
   mainShutdown();
   Names calls = pending::calls();
   EXPECT_TRUE(inOrder(calls, {"sndbank_free", "sndbank_free", "worldReapDestroyed", "worldReapDestroyed",
                           "worldReapDestroyed", "allUnloadBin", "vramtexUnload", "inspectorFreeAll", "BinkMovie::~BinkMovie", "snddrv_shutdown", "sndemit_shutdown",
                           "sndscript_shutdown", "particlemgr_shutdown", "rend_shutdown", "async_shutdown"}));
-  EXPECT_EQ(count(calls, "worldReapDestroyed"), 3u);
+  EXPECT_EQ(gReaps, 3);  // the calls due at the first three reaps ran, the fourth did not
+  worldInit();
   for (int32_t slot : gResidentBanks) EXPECT_EQ(slot, -1);
 }
 
@@ -265,7 +272,8 @@ TEST_F(Loop, TheProgramRunsUntilItsWindowClosesAndExitsZero) {
   EXPECT_EQ(mainCurrentHandler(), nullptr);
   EXPECT_EQ(gTotalFrameCount - total, 3u);
   Names calls = pending::calls();
-  EXPECT_TRUE(inOrder(calls, {"pc_startup_config", "pc_get_registry_language", "worldDraw", "rend_end_scene",
+  // The world's draw animates the lights first.
+  EXPECT_TRUE(inOrder(calls, {"pc_startup_config", "pc_get_registry_language", "lightAnimateAll", "rend_end_scene",
                               "async_shutdown", "pcfile_close_archives"}));
   if (count(calls, "pcfile_close_archives")) {
     EXPECT_EQ(calls.back(), "pcfile_close_archives");  // the very last
