@@ -21,9 +21,7 @@ void xbox_show_loading_progress(float, float) { PENDING_CALL(); }
 #include "render/xbresource.h"
 
 // placeholder until the camera set-up lands
-void xbox_begin_camera_render(CAMERA*) { PENDING_CALL(); }
 void xbox_draw_letterbox(CAMERA*) { PENDING_CALL(); }
-void xbox_set_ambient_white() { PENDING_CALL(); }
 
 // placeholder until the world render pass lands
 #include "render/xbworld.h"
