@@ -1,8 +1,6 @@
 // Installs the hooks through which the lower layers reach the subsystems above them.
 #include "game/hooks.h"
 
-#include "game/game.h"
-
 #include "ai/ai.h"
 #include "camera/cutscene.h"
 #include "camera/gamecam.h"
@@ -15,6 +13,7 @@
 #include "render/object.h"
 #include "render/world.h"
 #include "frontend/frontend.h"
+#include "game/game.h"
 #include "level/mission.h"
 #include "psys/ParticleManager.h"
 #include "psys/effects.h"
@@ -94,7 +93,7 @@ void gameInstallHooks() {
                                      levelObjectAiBlock, levelObjectSceneObject, levelObjectFlags, levelObjectAddFlags,
                                      levelObjectClearFlags, levelObjectClass, levelObjectSetRoom,
                                      gameCamCameraAnimationEnded, noise_channel_init, noise_channel_sample,
-                                     glassCreateObjectPanes, glassFreeObjectPanes});
+                                     glassCreateObjectPanes, glassFreeObjectPanes, [] { return gGameScene; }});
   // The world: the effects of a scene and its flash, and the worn objects' level-object flags.
   worldSetGameHooks(WORLD_GAME_HOOKS{
       [] { return gGameScene; }, particlemgr_clear_scene, effectsDrawSceneFlash,

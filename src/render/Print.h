@@ -11,6 +11,8 @@ void PrintSetScale(float x, float y);
 int32_t PrintGetFont();
 int32_t PrintGetSpaceWidth();
 int32_t PrintGetSpacing();
+// Prints formatted text at a virtual-screen position.
+void PrintXf(int32_t x, int32_t y, const char* format, ...) __attribute__((format(printf, 3, 4)));
 
 // Deferred prints: the count of this frame's records, and their draw.
 extern int32_t gDeferredPrintCount;
