@@ -21,6 +21,7 @@
 #include "render/all.h"
 #include "render/neighbours.h"
 #include "render/sceneneeds.h"
+#include "render/world.h"
 #include "core/platform/asyncfile.h"
 #include "sound/sndneeds.h"
 
@@ -93,4 +94,8 @@ void gameInstallHooks() {
                                      levelObjectClearFlags, levelObjectClass, levelObjectSetRoom,
                                      gameCamCameraAnimationEnded, noise_channel_init, noise_channel_sample,
                                      glassCreateObjectPanes, glassFreeObjectPanes, [] { return gGameScene; }});
+  // The world: the effects of a scene and its flash, and the worn objects' level-object flags.
+  worldSetGameHooks(WORLD_GAME_HOOKS{
+      [] { return gGameScene; }, particlemgr_clear_scene, effectsDrawSceneFlash,
+      [](LEVEL_OBJECT* l) { return l->flags[3]; }, [](LEVEL_OBJECT* l, uint32_t f) { l->flags[3] = f; }});
 }

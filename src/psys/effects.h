@@ -49,3 +49,8 @@ void swipeTrailDrawAll(CAMERA* camera);
 #include "render/sceneneeds.h"
 void noise_channel_init(NOISE_CHANNEL* channel, uint32_t octaves, float frequency);
 float noise_channel_sample(NOISE_CHANNEL* channel);
+
+struct SCENE;
+// Draws a timed scene flash: its parameters, strength, the fraction of its time remaining and
+// its argument.
+void effectsDrawSceneFlash(const uint32_t parameters[3], float strength, float fraction, uint16_t argument);

@@ -78,3 +78,7 @@ float noise_channel_sample(NOISE_CHANNEL*) {
 // placeholder until glass lands
 void glassCreateObjectPanes(SCENE_OBJECT*) { PENDING_CALL(); }
 void glassFreeObjectPanes(SCENE_OBJECT*) { PENDING_CALL(); }
+// placeholder until the particle manager lands
+void particlemgr_clear_scene(SCENE*) { PENDING_CALL(); }
+// placeholder until the scene flash lands
+void effectsDrawSceneFlash(const uint32_t*, float, float, uint16_t) { PENDING_CALL(); }

@@ -20,34 +20,40 @@ void xbox_show_loading_progress(float, float) { PENDING_CALL(); }
 #include "render/xbrendlist.h"
 #include "render/xbresource.h"
 
-// placeholder until the world lands
-uint32_t gWorldRecordedFlags = 0;
-SCENE* gSceneList = nullptr;
-// The start values of the counters and the buffer indexes are set already, so that the frame
-// loop flips them from where the world's first initialisation puts them.
-void worldInit() {
+// placeholder until the camera set-up lands
+void xbox_draw_letterbox(CAMERA*) { PENDING_CALL(); }
+
+// placeholder until the world render pass lands
+#include "render/xbworld.h"
+void xbworld_draw_camera(SCENE*, CAMERA*) { PENDING_CALL(); }
+void xbworld_restart_object_cursor(SCENE*) { PENDING_CALL(); }
+
+// placeholder until the scene lights land: the room lists, and a destroy or free that hands
+// back the light's next link so that callers can walk a list
+#include "render/light.h"
+LIGHT* gRoomLightLists[LIGHT_ROOM_LISTS] = {};
+void lightInit() { PENDING_CALL(); }
+LIGHT* lightDestroy(LIGHT* light) {
   PENDING_CALL();
-  static bool initialised = false;
-  gWorldTime = 0.0f;
-  gFramesBehind = 0;
-  if (!initialised) {
-    gFrameTime = 0.0f;
-    gFrameCount = gTotalFrameCount = 1;
-    gMatrixBuffer = gRenderList = 1;
-    gPrevMatrixBuffer = gOtherRenderList = 0;
-    initialised = true;
-  }
+  return light->next;
 }
-void worldLoadSharedBundles() { PENDING_CALL(); }
-// The world time adds up the frames' time here, as the world's object pass does.
-void worldUpdateObjects(float frameTime) {
+LIGHT* lightFree(LIGHT* light) {
   PENDING_CALL();
-  gWorldTime += frameTime;
+  return light->next;
 }
-void worldUpdateWornObjects() { PENDING_CALL(); }
-void worldUpdateCameras(float) { PENDING_CALL(); }
-void worldDraw() { PENDING_CALL(); }
-void worldReapDestroyed() { PENDING_CALL(); }
+void lightDestroyAllRoomLights() { PENDING_CALL(); }
+void lightResetFrame(SCENE*) { PENDING_CALL(); }
+void lightAnimateAll() { PENDING_CALL(); }
+
+// placeholder until the object shadows land
+#include "render/shadow.h"
+void shadowInit() { PENDING_CALL(); }
+SHADOW* shadowDestroy(SHADOW*) {
+  PENDING_CALL();
+  return nullptr;
+}
+void shadowDestroyAllRoomShadows() { PENDING_CALL(); }
+void shadowCastingPass(SCENE*, CAMERA*) { PENDING_CALL(); }
 
 // placeholder until the text tables lands
 void textSelectLanguage(int32_t) { PENDING_CALL(); }
@@ -74,12 +80,7 @@ int32_t PrintGetSpacing() { return 0; }
 
 
 
-// placeholder until the world lands: the visible cameras of the frame
 #include "render/sceneneeds.h"
-CAMERA* gVisibleCameras[8] = {};
-int32_t gVisibleCameraCount = 0;
-// placeholder until the camera set-up lands
-int32_t gScreenHeight = 448;
 // placeholder until the scene lights land
 void lightDestroyRoomLights(int32_t) { PENDING_CALL(); }
 // placeholder until the object shadows land
@@ -127,20 +128,6 @@ SHADOW_BUFFER gShadowBuffer;
 uint32_t gRewardMessagesSwitch = 1;
 uint32_t gSubtitleActive = 0;
 int32_t gDeferredPrintCount = 0;
-SCENE* worldCreateScene(int32_t (*)(SCENE*, uint32_t, uint32_t)) {
-  PENDING_CALL();
-  return nullptr;
-}
-void worldMoveSceneToFront(SCENE*) { PENDING_CALL(); }
-void worldMoveSceneToBack(SCENE*) { PENDING_CALL(); }
-SCENE* worldDestroyScene(SCENE* scene) {
-  PENDING_CALL();
-  return scene ? scene->next : nullptr;
-}
-int32_t worldIsRenderIdle() {
-  PENDING_CALL();
-  return 1;
-}
 void worldSetFrameCameraMatrix(CAMERA*) { PENDING_CALL(); }
 void textClearMessages() { PENDING_CALL(); }
 void textUpdateMessages() { PENDING_CALL(); }
