@@ -47,25 +47,14 @@ void worldSubmitFrame(int32_t) { PENDING_CALL(); }
 void worldDraw() { PENDING_CALL(); }
 void worldReapDestroyed() { PENDING_CALL(); }
 
-// placeholder until the text tables lands
-void textSelectLanguage(int32_t) { PENDING_CALL(); }
-// placeholder until the text tables lands
-const char* const* gTextTable = nullptr;
 
 // placeholder until the sprite textures lands
 void vramtexLoad(const char*) { PENDING_CALL(); }
 void vramtexUnload() { PENDING_CALL(); }
 
-// placeholder until the printer lands
-void PrintInit(int32_t) { PENDING_CALL(); }
-void PrintSetFont(int32_t) { PENDING_CALL(); }
-void PrintSetColour(int32_t, int32_t, int32_t, int32_t) { PENDING_CALL(); }
-void PrintSetScale(float, float) { PENDING_CALL(); }
 
 // placeholder until the primitive pools lands
 void xbprim_begin_frame(int32_t) { PENDING_CALL(); }
-void add_prim_text(int32_t, int32_t, const char*, uint8_t, uint8_t, uint8_t, uint8_t) { PENDING_CALL(); }
-void xbox_draw_text_container() { PENDING_CALL(); }
 
 // placeholder until the render lists lands
 uint32_t gRenderList = 0;
@@ -92,14 +81,6 @@ void xbox_show_quickie_image(const char*) { PENDING_CALL(); }
 // --- called by the Direct3D back end before their modules land ---
 #include "pc/pcneeds.h"
 
-// placeholder until the text tables lands
-
-
-// placeholder until the text tables land
-int32_t textGetLanguage() {
-  PENDING_CALL();
-  return 0;
-}
 // placeholder until the shadow code lands: its two "LShadow VB" records.
 #include "render/appresource.h"
 VERTEX_BUFFER gLShadowVB[2] = {};
@@ -129,7 +110,53 @@ xmathMatrix gShadowProjectionMatrix{};
 SHADOW_BUFFER gShadowBuffer;
 // placeholder until the render lists lands
 void xbox_trace_step(const char*, ...) { PENDING_CALL(); }
-// placeholder until the subtitles land
-void subtitlesStartSpeech(uint32_t, uint32_t) { PENDING_CALL(); }
-// placeholder until the primitive buffer lands
+// placeholder until the primitive pools lands
+void add_prim_text(const char*, int32_t, int32_t, uint8_t, uint8_t, uint8_t, uint8_t) { PENDING_CALL(); }
+void xbox_draw_text_container(int32_t) { PENDING_CALL(); }
+void add_prim_sprite(const CAMERA*, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, uint32_t, float, uint32_t,
+                     uint32_t) {
+  PENDING_CALL();
+}
 void add_prim_3d_line(const float*, const float*, uint32_t) { PENDING_CALL(); }
+// The code page maps every code to itself until the pools land.
+uint8_t prim_code_page(uint8_t code) {
+  PENDING_CALL();
+  return code;
+}
+// placeholder until the movie player lands: its playing flag
+uint8_t gMoviePlaying = 0;
+
+// placeholder until the primitive buffer lands: one block stands for every open block
+#include "render/primbuff.h"
+namespace {
+PRIM_BLOCK gPendingBlock;
+}
+PRIM_BLOCK* primsOpen(const CAMERA*, const xmathVector4*, int32_t) {
+  PENDING_CALL();
+  return &gPendingBlock;
+}
+void primsClose(PRIM_BLOCK*) { PENDING_CALL(); }
+void primsSetScreen2DTransform(PRIM_BLOCK*, float, float) { PENDING_CALL(); }
+void primsSetBlend(PRIM_BLOCK*, int32_t) { PENDING_CALL(); }
+void primsSetColourWriteMask(PRIM_BLOCK*, uint32_t, uint32_t) { PENDING_CALL(); }
+void primsSetTrickery(PRIM_BLOCK*, uint32_t) { PENDING_CALL(); }
+void primsSetTextureFromVRAMTGA(PRIM_BLOCK*, int32_t) { PENDING_CALL(); }
+void primsAddStripCopyTextured(PRIM_BLOCK*, int32_t, const float*, const float*, const uint32_t*, uint32_t) {
+  PENDING_CALL();
+}
+
+// placeholder until the sprite textures lands: a set handed over by a test is kept and looked up
+namespace {
+VRAM_SET gPendingSet;
+bool gPendingSetLoaded = false;
+}  // namespace
+void vramtexUseSet(VRAM_SET set) {
+  PENDING_CALL();
+  gPendingSet = std::move(set);
+  gPendingSetLoaded = !gPendingSet.sprites.empty();
+}
+bool vramtexLoaded() { return gPendingSetLoaded; }
+const VRAM_SPRITE* vramtexGetSprite(int32_t id) {
+  if (!gPendingSetLoaded || id < 0 || size_t(id) >= gPendingSet.sprites.size()) return nullptr;
+  return &gPendingSet.sprites[size_t(id)];
+}
