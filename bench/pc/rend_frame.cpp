@@ -64,6 +64,7 @@ constexpr double kDrawsPerFrame = 5000;
 
 struct Run {
   double frameMs = 0;
+  double fastestMs = 0;
   double glPerCall = 0;
   double glPerDraw = 0;
   double standInPerFrame = 0;
@@ -362,7 +363,7 @@ void main() {
 };
 
 // The time of each frame; the median stands for the run, so that frames slowed by other work on
-// a shared machine do not move it.
+// a shared machine do not move it, and the fastest frame shows the cost with the least of that.
 struct FrameTimes {
   std::vector<double> ms;
   std::chrono::steady_clock::time_point at;
@@ -373,6 +374,7 @@ struct FrameTimes {
     std::sort(ms.begin(), ms.end());
     return ms[ms.size() / 2];
   }
+  double fastest() const { return ms.empty() ? 0 : *std::min_element(ms.begin(), ms.end()); }
 };
 
 bool have_device(benchmark::State& state) {
@@ -398,6 +400,7 @@ void run_frames(benchmark::State& state, bool cached, Run& out) {
   }
   uint64_t standIn = d3d8host::device_calls();
   out.frameMs = times.median();
+  out.fastestMs = times.fastest();
   out.glPerCall = standIn ? double(d3d8host::gl_calls()) / double(standIn) : 0;
   out.glPerDraw = frames ? double(d3d8host::gl_calls()) / frames / kDrawsPerFrame : 0;
   out.standInPerFrame = frames ? double(standIn) / frames : 0;
@@ -450,6 +453,7 @@ void run_peer(benchmark::State& state) {
   gPeerPixelsUnlike = 0;
   for (size_t i = 0; i < mine.size(); ++i) gPeerPixelsUnlike += i >= standIn.size() || mine[i] != standIn[i];
   gPeer.frameMs = times.median();
+  gPeer.fastestMs = times.fastest();
   gPeer.glPerDraw = frames ? double(peer.calls) / frames / kDrawsPerFrame : 0;
   state.counters["median_ms_per_frame"] = gPeer.frameMs;
   state.counters["gl_calls_per_draw"] = gPeer.glPerDraw;
@@ -478,4 +482,7 @@ RATIO_BENCH_MAIN({
   reporter.printValue("state_cache_vs_straight_frame_time", gRaw.frameMs > 0 ? gCached.frameMs / gRaw.frameMs : 0.0);
   reporter.printValue("gl_peer_pixels_unlike_stand_in", double(gPeerPixelsUnlike), 0);
   reporter.printValue("stand_in_vs_gl_peer_frame_time", gPeer.frameMs > 0 ? gCached.frameMs / gPeer.frameMs : 0.0);
+  reporter.printValue("fastest_frame_ms_state_cache", gCached.fastestMs);
+  reporter.printValue("fastest_frame_ms_gl_peer", gPeer.fastestMs);
+  reporter.printValue("stand_in_vs_gl_peer_fastest_frame_time", gPeer.fastestMs > 0 ? gCached.fastestMs / gPeer.fastestMs : 0.0);
 })

@@ -896,11 +896,13 @@ const std::vector<DeclInput>* Device::current_inputs() const {
     auto it = vertexShaders.find(vertexShader);
     return it == vertexShaders.end() ? nullptr : &it->second.inputs;
   }
-  if (layoutFvf != vertexShader) {
-    layoutInputs = fvf_inputs(vertexShader);
+  if (layoutFvf != vertexShader || !layoutInputs) {
+    auto it = fvfLayouts.find(vertexShader);
+    if (it == fvfLayouts.end()) it = fvfLayouts.emplace(vertexShader, fvf_inputs(vertexShader)).first;
+    layoutInputs = &it->second;
     layoutFvf = vertexShader;
   }
-  return &layoutInputs;
+  return layoutInputs;
 }
 
 bool Device::inputs_fit(uint64_t first, uint64_t last, uint32_t upStride) const {

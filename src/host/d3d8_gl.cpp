@@ -2,9 +2,13 @@
 // hidden window of its own, which SDL's offscreen driver gives headless). The back buffer and
 // every render target are textures drawn through framebuffer objects with an upper-left origin
 // and 0..1 depth (glClipControl), so row 0 of every picture is its top row, as locks expect.
-// Present runs the gamma ramp as a lookup pass onto the window. Draws link a vertex half (the
-// fixed-function one, or a created vertex shader's translation) with a pixel half (the texture
-// stages, or a pixel shader's translation); GL state is shadowed so only changes reach GL.
+// Present runs the gamma ramp as a lookup pass onto the window. Draws link a vertex half (a
+// fixed-function variant, or a created vertex shader's translation) with a pixel half (a variant
+// of the texture stages, or a pixel shader's translation). What a draw costs GL is kept to what
+// changed since the last one: GL state, each uniform, each texture's sampling and the unfed
+// attributes' constants are shadowed; a vertex array object is made once per layout and buffers;
+// user-pointer vertices and indices are written into one stream ring buffer; nothing is
+// allocated per draw. A repeated draw is its draw call alone.
 #include "host/gl_funcs.h"
 
 #include <algorithm>
@@ -492,6 +496,7 @@ class GlDevice final : public Device {
   void apply_states();
   void set_mask(DWORD colourMask, bool depth);
   void set_scissor(bool on);
+  void finish_present();
   bool gl_create_shader(DWORD handle, ShaderObject& s) override;
   void gl_delete_shader(DWORD handle, bool pixel) override;
   Program* program_for(const ProgramKey& key);
@@ -550,10 +555,13 @@ class GlDevice final : public Device {
   GLsync ringFences[kRingSegments] = {};
   Shadow sh;
   std::map<std::pair<Surface*, Surface*>, GLuint> fbos;
+  std::pair<Surface*, Surface*> lastFboKey{};
+  GLuint lastFbo = 0;  // the framebuffer of lastFboKey, 0 none
   std::chrono::steady_clock::time_point lastPresent{};
   bool vsync = false;
   D3DGAMMARAMP uploadedRamp{};
   bool rampUploaded = false;
+  bool rampIdentity = false;
 };
 
 void GlDevice::current() {
@@ -729,8 +737,13 @@ GLuint GlDevice::texture_of(Surface* s) {
 
 GLuint GlDevice::framebuffer(Surface* colour, Surface* depth) {
   auto key = std::make_pair(colour, depth);
+  if (lastFbo && key == lastFboKey) return lastFbo;
   auto it = fbos.find(key);
-  if (it != fbos.end()) return it->second;
+  if (it != fbos.end()) {
+    lastFboKey = key;
+    lastFbo = it->second;
+    return lastFbo;
+  }
   GLuint fbo;
   GL(GenFramebuffers)(1, &fbo);
   GL(BindFramebuffer)(GL_FRAMEBUFFER, fbo);
@@ -1498,6 +1511,7 @@ void GlDevice::gl_forget_surface(Surface* s) {
   for (auto it = fbos.begin(); it != fbos.end();) {
     if (it->first.first == s || it->first.second == s) {
       if (sh.fbo == it->second) sh.fbo = ~0u;
+      if (lastFbo == it->second) lastFbo = 0;
       GL(DeleteFramebuffers)(1, &it->second);
       it = fbos.erase(it);
     } else {
@@ -1553,6 +1567,11 @@ void GlDevice::gl_present() {
     GL(ActiveTexture)(GL_TEXTURE0);
     uploadedRamp = gamma;
     rampUploaded = true;
+    // A ramp whose entries each give their own 8-bit value back leaves every pixel as it is.
+    rampIdentity = true;
+    for (const WORD* channel : {gamma.red, gamma.green, gamma.blue})
+      for (uint32_t i = 0; i < 256; ++i)
+        if ((uint32_t(channel[i]) * 255 + 32767) / 65535 != i) rampIdentity = false;
   }
   // Keep the picture as presented for GetFrontBuffer.
   uint32_t bw = backBuffer->desc.Width, bh = backBuffer->desc.Height;
@@ -1572,6 +1591,17 @@ void GlDevice::gl_present() {
   GL(BindFramebuffer)(GL_DRAW_FRAMEBUFFER, frontFbo);
   GL(BlitFramebuffer)(0, 0, GLint(bw), GLint(bh), 0, 0, GLint(bw), GLint(bh), GL_COLOR_BUFFER_BIT, GL_NEAREST);
   sh.fbo = ~0u;
+  sh.scissor = 0;
+  if (rampIdentity) {
+    // The lookup would change nothing: the picture is copied onto the window, flipped to its
+    // lower-left origin, and the device's other GL state stays as it was.
+    GL(BindFramebuffer)(GL_READ_FRAMEBUFFER, frontFbo);
+    GL(BindFramebuffer)(GL_DRAW_FRAMEBUFFER, 0);
+    GL(BlitFramebuffer)(0, 0, GLint(bw), GLint(bh), 0, h, w, 0, GL_COLOR_BUFFER_BIT,
+                        GLint(bw) == w && GLint(bh) == h ? GL_NEAREST : GL_LINEAR);
+    finish_present();
+    return;
+  }
   bind_fbo(0);
   GL(Disable)(GL_BLEND);
   GL(Disable)(GL_DEPTH_TEST);
@@ -1593,8 +1623,6 @@ void GlDevice::gl_present() {
   GL(TexParameteri)(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
   GL(DrawArrays)(GL_TRIANGLES, 0, 3);
   GL(ClipControl)(GL_UPPER_LEFT, GL_ZERO_TO_ONE);
-  gGammaAtPresent = true;
-  SDL_GL_SwapWindow(window);
   // Back to the device's state on the next call.
   sh = Shadow{};
   sh.scissor = 0;
@@ -1607,6 +1635,12 @@ void GlDevice::gl_present() {
   sh.depthTest = 0;
   sh.cull = 0;
   sh.polygonMode = GL_FILL;
+  finish_present();
+}
+
+void GlDevice::finish_present() {
+  gGammaAtPresent = true;
+  SDL_GL_SwapWindow(window);
   if (gPacing && !vsync) {
     auto frame = std::chrono::microseconds(16667);
     auto now = std::chrono::steady_clock::now();

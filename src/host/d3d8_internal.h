@@ -295,12 +295,13 @@ class Device : public IDirect3DDevice8 {
   // only stream 0, last + 1 vertices of upStride bytes.
   bool inputs_fit(uint64_t first, uint64_t last, uint32_t upStride) const;
   // The inputs the current vertex shader or vertex format reads; null for a deleted or unknown
-  // shader handle. A format's layout is built once, when the format changes.
+  // shader handle. Each format's layout is built once, when it is first drawn with.
   const std::vector<DeclInput>* current_inputs() const;
 
  private:
   mutable DWORD layoutFvf = ~0u;
-  mutable std::vector<DeclInput> layoutInputs;
+  mutable const std::vector<DeclInput>* layoutInputs = nullptr;
+  mutable std::map<DWORD, std::vector<DeclInput>> fvfLayouts;  // each format's, made on first use
 };
 
 // The Direct3D object: adapters and their answers from d3d8host::adapters().

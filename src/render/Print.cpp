@@ -14,6 +14,7 @@
 
 PRINT_STATE gPrintState{};
 uint8_t gPrintImmediate = 0;
+int32_t gDeferredPrintCount = 0;
 
 namespace {
 struct DEFERRED_PRINT {
@@ -25,7 +26,6 @@ struct DEFERRED_PRINT {
   char text[PRINT_DEFERRED_TEXT + 1];
 };
 DEFERRED_PRINT gDeferred[PRINT_MAX_DEFERRED];
-int32_t gDeferredCount = 0;
 
 bool gOverrideOn = false;
 uint8_t gOverride[4] = {128, 128, 128, 128};
@@ -516,12 +516,12 @@ bool PrintGetCharPosition(int32_t i, float* x, float* y) {
 void PrintAddDeferred(int32_t, int32_t font, const char* text, float xPrintScale, float yPrintScale, uint32_t colour,
                       uint32_t x, int32_t y) {
   if (!text) return;
-  if (gDeferredCount >= PRINT_MAX_DEFERRED) {
+  if (gDeferredPrintCount >= PRINT_MAX_DEFERRED) {
     plat_debug_printf("Too many prints\n");
     return;
   }
   if (!ASSERT(std::strlen(text) <= size_t(PRINT_DEFERRED_TEXT), "%s: STRING TOO LONG", text)) return;
-  DEFERRED_PRINT& d = gDeferred[gDeferredCount++];
+  DEFERRED_PRINT& d = gDeferred[gDeferredPrintCount++];
   d.font = font;
   d.xPrintScale = xPrintScale;
   d.yPrintScale = yPrintScale;
@@ -532,7 +532,7 @@ void PrintAddDeferred(int32_t, int32_t font, const char* text, float xPrintScale
 }
 
 void PrintDrawDeferred() {
-  for (int32_t i = 0; i < gDeferredCount; ++i) {
+  for (int32_t i = 0; i < gDeferredPrintCount; ++i) {
     const DEFERRED_PRINT& d = gDeferred[i];
     PrintSetFont(d.font);
     PrintSetScale(d.xPrintScale, d.yPrintScale);
@@ -542,5 +542,4 @@ void PrintDrawDeferred() {
   }
 }
 
-void PrintClearDeferred() { gDeferredCount = 0; }
-int32_t PrintDeferredCount() { return gDeferredCount; }
+void PrintClearDeferred() { gDeferredPrintCount = 0; }

@@ -88,12 +88,12 @@ int32_t PrintDrawButtonIcon(int32_t large, const CAMERA* camera, int32_t x, int3
 // The screen position at which the last print drew (or skipped) its character i; false past it.
 bool PrintGetCharPosition(int32_t i, float* x, float* y);
 
-// --- the deferred print queue (cleared at the start of every main-loop pass) ---
+// --- the deferred print queue (the game clears the count at the start of every main-loop pass) ---
+extern int32_t gDeferredPrintCount;
 void PrintAddDeferred(int32_t unused, int32_t font, const char* text, float xPrintScale, float yPrintScale,
                       uint32_t colour, uint32_t x, int32_t y);
 void PrintDrawDeferred();
 void PrintClearDeferred();
-int32_t PrintDeferredCount();
 
 // Trace and hook functions other code calls; they do nothing.
 void PrintTraceLabel(const char* label, ...);

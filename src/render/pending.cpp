@@ -39,28 +39,19 @@ void worldInit() {
   }
 }
 void worldLoadSharedBundles() { PENDING_CALL(); }
-void worldUpdateObjects(float) { PENDING_CALL(); }
+// The world time adds up the frames' time here, as the world's object pass does.
+void worldUpdateObjects(float frameTime) {
+  PENDING_CALL();
+  gWorldTime += frameTime;
+}
 void worldUpdateWornObjects() { PENDING_CALL(); }
 void worldUpdateCameras(float) { PENDING_CALL(); }
-void worldBeginFrame() { PENDING_CALL(); }
-void worldSubmitFrame(int32_t) { PENDING_CALL(); }
 void worldDraw() { PENDING_CALL(); }
 void worldReapDestroyed() { PENDING_CALL(); }
 
 
-// placeholder until the sprite textures lands
-void vramtexLoad(const char*) { PENDING_CALL(); }
-void vramtexUnload() { PENDING_CALL(); }
 
 
-// placeholder until the primitive pools lands
-void xbprim_begin_frame(int32_t) { PENDING_CALL(); }
-
-// placeholder until the render lists lands
-uint32_t gRenderList = 0;
-uint32_t gOtherRenderList = 1;
-void set_default_vertex_shader_constants() { PENDING_CALL(); }
-void render_list_draw_frame_rate() { PENDING_CALL(); }
 
 // placeholder until the world lands: the visible cameras of the frame
 #include "render/sceneneeds.h"
@@ -85,11 +76,11 @@ void xbox_show_quickie_image(const char*) { PENDING_CALL(); }
 #include "render/appresource.h"
 VERTEX_BUFFER gLShadowVB[2] = {};
 // placeholder until the render lists lands
-void xbprim_create_dynamic_VBs() { PENDING_CALL(); }
-// placeholder until the render lists lands
-void xbprim_release_dynamic_VBs() { PENDING_CALL(); }
-// placeholder until the render lists lands
 void xbprim_reset_recorder_colours() { PENDING_CALL(); }
+// placeholder until the shadow code lands
+void xbox_shadow_full_screen_pass() { PENDING_CALL(); }
+// placeholder until the movie player lands: its playing flag
+uint8_t gMoviePlaying = 0;
 // placeholder until the shadow code lands
 void xbox_shadow_create_resources() { PENDING_CALL(); }
 // placeholder until the shadow code lands
@@ -100,63 +91,27 @@ void xbox_shadow_restore_resources() { PENDING_CALL(); }
 void xbox_draw_streaming_icon(float, float) { PENDING_CALL(); }
 // placeholder until the level streaming lands
 uint8_t gLevelStreamingBusy = 0;
-// placeholder until the render lists lands: their dynamic buffer records
-VERTEX_BUFFER gRenderListT1VB[2] = {};
-VERTEX_BUFFER gRenderListT2VB[2] = {};
 // placeholder until the shadow code lands: its projection and its shadow-buffer record
 #include "core/xmath.h"
 #include "pc/pcrendtarget.h"
 xmathMatrix gShadowProjectionMatrix{};
 SHADOW_BUFFER gShadowBuffer;
-// placeholder until the render lists lands
-void xbox_trace_step(const char*, ...) { PENDING_CALL(); }
-// placeholder until the primitive pools lands
-void add_prim_text(const char*, int32_t, int32_t, uint8_t, uint8_t, uint8_t, uint8_t) { PENDING_CALL(); }
-void xbox_draw_text_container(int32_t) { PENDING_CALL(); }
-void add_prim_sprite(const CAMERA*, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, uint32_t, float, uint32_t,
-                     uint32_t) {
+// placeholder until the scenes land
+SCENE* worldCreateScene(int32_t (*)(SCENE*, uint32_t, uint32_t)) {
   PENDING_CALL();
+  return nullptr;
 }
-void add_prim_3d_line(const float*, const float*, uint32_t) { PENDING_CALL(); }
-// The code page maps every code to itself until the pools land.
-uint8_t prim_code_page(uint8_t code) {
+void worldMoveSceneToFront(SCENE*) { PENDING_CALL(); }
+void worldMoveSceneToBack(SCENE*) { PENDING_CALL(); }
+SCENE* worldDestroyScene(SCENE* scene) {
   PENDING_CALL();
-  return code;
+  return scene ? scene->next : nullptr;
 }
-// placeholder until the movie player lands: its playing flag
-uint8_t gMoviePlaying = 0;
-
-// placeholder until the primitive buffer lands: one block stands for every open block
-#include "render/primbuff.h"
-namespace {
-PRIM_BLOCK gPendingBlock;
-}
-PRIM_BLOCK* primsOpen(const CAMERA*, const xmathVector4*, int32_t) {
+int32_t worldIsRenderIdle() {
   PENDING_CALL();
-  return &gPendingBlock;
+  return 1;
 }
-void primsClose(PRIM_BLOCK*) { PENDING_CALL(); }
-void primsSetScreen2DTransform(PRIM_BLOCK*, float, float) { PENDING_CALL(); }
-void primsSetBlend(PRIM_BLOCK*, int32_t) { PENDING_CALL(); }
-void primsSetColourWriteMask(PRIM_BLOCK*, uint32_t, uint32_t) { PENDING_CALL(); }
-void primsSetTrickery(PRIM_BLOCK*, uint32_t) { PENDING_CALL(); }
-void primsSetTextureFromVRAMTGA(PRIM_BLOCK*, int32_t) { PENDING_CALL(); }
-void primsAddStripCopyTextured(PRIM_BLOCK*, int32_t, const float*, const float*, const uint32_t*, uint32_t) {
-  PENDING_CALL();
-}
-
-// placeholder until the sprite textures lands: a set handed over by a test is kept and looked up
-namespace {
-VRAM_SET gPendingSet;
-bool gPendingSetLoaded = false;
-}  // namespace
-void vramtexUseSet(VRAM_SET set) {
-  PENDING_CALL();
-  gPendingSet = std::move(set);
-  gPendingSetLoaded = !gPendingSet.sprites.empty();
-}
-bool vramtexLoaded() { return gPendingSetLoaded; }
-const VRAM_SPRITE* vramtexGetSprite(int32_t id) {
-  if (!gPendingSetLoaded || id < 0 || size_t(id) >= gPendingSet.sprites.size()) return nullptr;
-  return &gPendingSet.sprites[size_t(id)];
-}
+void worldSetFrameCameraMatrix(CAMERA*) { PENDING_CALL(); }
+// placeholder until the reward messages land: their switch and their draw
+uint32_t gRewardMessagesSwitch = 1;
+void rewardMessagesDraw() { PENDING_CALL(); }

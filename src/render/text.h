@@ -3,6 +3,7 @@
 // drawing goes through the printer on the 512 x 448 screen; main thread only.
 #include <cstdint>
 
+#include "render/subtitles.h"  // gSubtitleActive, subtitlesUpdateSpeech (the game update calls them)
 #include "render/textids.h"
 
 constexpr int32_t TEXT_MESSAGE_SLOTS = 5;
@@ -75,6 +76,10 @@ void textShowSkillReward(const char* title, const char* subtitle, float seconds,
                          int32_t outStyle);
 void rewardMessageUpdate();
 bool textRewardActive();
+
+// --- the reward messages of the game's draw (drawn while their switch is on) ---
+extern uint32_t gRewardMessagesSwitch;
+void rewardMessagesDraw();
 
 // --- formatting ---
 char* textBuildButtonComboString(char* out, int32_t presses);

@@ -1,9 +1,11 @@
 #pragma once
-// A small sprite set for the printer: every glyph of fonts 117 and 253 is 6 units wide with an
-// advance of 6 and 10 high, the 'W' of each font 12 high; the large buttons (733..744) are 10 by
-// 8 with an advance of 10; the small buttons (430..441) 8 by 6.
+// The printer on the trace device: the back end and the render lists of prim_fixture.h, and a
+// small sprite set without page textures: every glyph of fonts 117 and 253 is 6 units wide with
+// an advance of 6 and 10 high, the 'W' of each font 12 high; the large buttons (733..744) are 10
+// by 8 with an advance of 10; the small buttons (430..441) 8 by 6.
 #include <utility>
 
+#include "prim_fixture.h"
 #include "render/Print.h"
 #include "render/vramtex.h"
 
@@ -31,4 +33,19 @@ inline void usePrintSprites() {
   PrintClearDeferred();
   PrintSetBlur(0, 0.0f);
 }
+
+class PrintFixture : public prim_test::PrimTest {
+ protected:
+  void SetUp() override {
+    PrimTest::SetUp();
+    usePrintSprites();
+  }
+  // Runs what this pass recorded and counts the draws (one strip a glyph); a new pass starts.
+  size_t draws() {
+    nextPass();
+    const size_t n = d3d8host::calls_of("DrawPrimitive").size();
+    d3d8host::clear_trace();
+    return n;
+  }
+};
 }  // namespace test_support

@@ -27,10 +27,10 @@ struct Dialogue {
   }
 };
 
-class SubtitlesTest : public ::testing::Test {
+class SubtitlesTest : public test_support::PrintFixture {
  protected:
   void SetUp() override {
-    test_support::usePrintSprites();
+    PrintFixture::SetUp();
     textSelectLanguage(1);  // French shows speech and almost every movie line
     gSubtitleActive = 0;
     gSubtitles = SUBTITLE_STATE{};
@@ -41,11 +41,7 @@ class SubtitlesTest : public ::testing::Test {
   void TearDown() override {
     gSubtitleActive = 0;
     textSelectLanguage(0);
-  }
-  static size_t draws() {
-    const size_t n = count(pending::calls(), "primsOpen");
-    pending::clear();
-    return n;
+    PrintFixture::TearDown();
   }
 };
 
@@ -91,16 +87,21 @@ TEST_F(SubtitlesTest, MovieLineWaitsForItsStartAndPagesInHalves) {
   for (int32_t f = 1; f < 688; ++f) subtitlesMovieUpdate(1);
   EXPECT_EQ(draws(), 0u);
   std::vector<int32_t> pages;
+  size_t drawn = 0;
   for (int32_t f = 0; f <= 144; ++f) {
     subtitlesMovieUpdate(1);
     pages.push_back(gSubtitles.page);
+    // "first half" and "second half" have 9 and 10 glyphs: the black print draws each in font
+    // 117 and its outline font, the grey print once more in font 253.
+    const size_t n = draws();
+    EXPECT_EQ(n, f <= 72 ? 27u : 30u) << f;
+    drawn += n > 0;
   }
   EXPECT_EQ(pages.front(), 1);
   EXPECT_EQ(pages[72], 1);
   EXPECT_EQ(pages[73], 2);
   EXPECT_EQ(pages.back(), 2);
-  // Each drawn page is two prints (black, then grey), one line each.
-  EXPECT_EQ(draws(), 145u * 2);
+  EXPECT_EQ(drawn, 145u);
 
   // The next line: no page marks, so no pages and nothing drawn (and no division by zero).
   subtitlesMovieUpdate(1);
@@ -118,21 +119,27 @@ TEST_F(SubtitlesTest, EnglishShowsOnlyTheLateMovieLinesAndNoSpeech) {
   for (std::string& l : d.lines) l = "words/";
   d.install();
   subtitlesStartMovieTable(subtitlesMovieTable(26));
-  for (int32_t f = 0; f < 30 * 120; ++f) subtitlesMovieUpdate(26);
-  // Only lines 1079 to 1082 of movie 26 draw.
+  size_t drawn = 0;
+  for (int32_t f = 0; f < 30 * 70; ++f) {
+    subtitlesMovieUpdate(26);
+    drawn += draws() > 0;
+  }
+  // Only lines 1079 to 1082 of movie 26 draw, each on every frame of its duration.
   size_t expected = 0;
   for (const SUBTITLE_LINE* l = subtitlesMovieTable(26); l->dialogueId != -1; ++l)
-    if (l->dialogueId >= 1079) expected += size_t(int32_t(30 * l->duration) + 1) * 2;
-  EXPECT_EQ(draws(), expected);
+    if (l->dialogueId >= 1079) expected += size_t(int32_t(30 * l->duration) + 1);
+  EXPECT_EQ(drawn, expected);
 
   subtitlesStartSpeech(300, 0);
   int32_t frames = 0;
+  size_t english = 0;
   while (gSubtitleActive && frames < 1000) {
     subtitlesUpdateSpeech();
+    english += draws();
     ++frames;
   }
   EXPECT_EQ(frames, 142);  // the timing runs: 140 ticks and the step past them
-  EXPECT_EQ(draws(), 0u);
+  EXPECT_EQ(english, 0u);
 }
 
 TEST_F(SubtitlesTest, SpeechPagesByLength) {
@@ -189,6 +196,7 @@ TEST_F(SubtitlesTest, ChainRunsThroughItsNineLines) {
   int32_t frames = 0;
   while (gSubtitleActive && frames < 10000) {
     subtitlesUpdateSpeech();
+    draws();
     if (gSubtitles.currentId != seen.back()) seen.push_back(gSubtitles.currentId);
     ++frames;
   }

@@ -38,10 +38,10 @@ struct World {
   }
 };
 
-class TextTest : public ::testing::Test {
+class TextTest : public test_support::PrintFixture {
  protected:
   void SetUp() override {
-    test_support::usePrintSprites();
+    PrintFixture::SetUp();
     PrintSetFont(117);
     gGameFlags = 0;
     gWorldFlags = 0;
@@ -55,10 +55,14 @@ class TextTest : public ::testing::Test {
     gPlayerPosition = {0, 0, 0};
     pending::clear();
   }
-  void TearDown() override { textSelectLanguage(0); }
+  void TearDown() override {
+    textSelectLanguage(0);
+    PrintFixture::TearDown();
+  }
   // Runs display steps until the next message shows; its first line.
-  static std::string nextShown() {
+  std::string nextShown() {
     for (int32_t i = 0; i < 2000; ++i) {
+      draws();
       if (!textCurrentMessage().showing) {
         textUpdateMessages();
         if (textCurrentMessage().showing) return textCurrentMessage().lines[0];
@@ -140,11 +144,13 @@ TEST_F(TextTest, QueueKeepsOrderAndDropsTheSixthMessage) {
 TEST_F(TextTest, MessageShowsForItsTimeAndSkipEndsIt) {
   gFrameTime = 1.0f / 16;
   textAddMessage("short", 0.5f, 0);
+  draws();
   textUpdateMessages();  // takes it, draws nothing
-  EXPECT_EQ(count(pending::calls(), "primsOpen"), 0u);
+  EXPECT_EQ(draws(), 0u);
   int32_t frames = 0;
   while (textCurrentMessage().showing && frames < 100) {
     textUpdateMessages();
+    EXPECT_EQ(draws(), 10u) << frames;  // five letters, each black and then in the outline font
     ++frames;
   }
   EXPECT_EQ(frames, 8);  // 0.5 s at 16 frames a second
@@ -253,6 +259,7 @@ TEST_F(TextTest, RewardBannerHoldsTheQueueAndSparklesOnlyOnRealCharacters) {
   int32_t frames = 0;
   while (frames < 200) {
     rewardMessageUpdate();
+    draws();
     ++frames;
     if (!textRewardActive()) break;
     textUpdateMessages();
@@ -267,7 +274,10 @@ TEST_F(TextTest, RewardBannerHoldsTheQueueAndSparklesOnlyOnRealCharacters) {
   for (const char* title : {"", "A", "   ", " x"}) {
     World::stars = 0;
     textShowSkillReward(title, nullptr, 0.5f, 0, -1, -1);
-    for (int32_t i = 0; i < 40; ++i) rewardMessageUpdate();
+    for (int32_t i = 0; i < 40; ++i) {
+      rewardMessageUpdate();
+      draws();
+    }
     EXPECT_EQ(World::stars, 0) << '"' << title << '"';
   }
   gGameFlags = 8;
