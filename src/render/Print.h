@@ -61,8 +61,6 @@ void PrintClearColourOverride();
 int32_t PrintGetFont();
 int32_t PrintGetSpaceWidth();
 int32_t PrintGetSpacing();
-// Prints formatted text at a virtual-screen position.
-void PrintXf(int32_t x, int32_t y, const char* format, ...) __attribute__((format(printf, 3, 4)));
 
 // --- measuring ---
 int32_t PrintGetStringWidth(const char* text);

@@ -63,8 +63,6 @@ int32_t gScreenHeight = 448;
 void lightDestroyRoomLights(int32_t) { PENDING_CALL(); }
 // placeholder until the object shadows land
 void shadowDestroyRoomShadows(int32_t) { PENDING_CALL(); }
-// placeholder until the printer lands
-void PrintXf(int32_t, int32_t, const char*, ...) { PENDING_CALL(); }
 
 // placeholder until the loading screens lands
 void xbox_show_quickie_image(const char*) { PENDING_CALL(); }
