@@ -77,8 +77,6 @@ VERTEX_BUFFER gLShadowVB[2] = {};
 void xbprim_reset_recorder_colours() { PENDING_CALL(); }
 // placeholder until the shadow code lands
 void xbox_shadow_full_screen_pass() { PENDING_CALL(); }
-// placeholder until the movie player lands: its playing flag
-uint8_t gMoviePlaying = 0;
 // placeholder until the shadow code lands
 void xbox_shadow_create_resources() { PENDING_CALL(); }
 // placeholder until the shadow code lands
@@ -113,3 +111,5 @@ void worldSetFrameCameraMatrix(CAMERA*) { PENDING_CALL(); }
 // placeholder until the reward messages land: their switch and their draw
 uint32_t gRewardMessagesSwitch = 1;
 void rewardMessagesDraw() { PENDING_CALL(); }
+// placeholder until the movie frame's subtitle step lands
+void textMovieSubtitleFrame(uint32_t) { PENDING_CALL(); }

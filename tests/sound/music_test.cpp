@@ -16,6 +16,7 @@
 #include "sound/music.h"
 #include "sound_fixture.h"
 #include "render/subtitles.h"
+#include "support/recording_movie.h"
 #include "support/calls.h"
 #include "support/tone.h"
 
@@ -137,7 +138,7 @@ TEST_F(Music, MoviesByIdNameTheirFilesAndSetTheirUnlockBits) {
   }
   gMovieUnlocks = 1;
   gMovieUnlockCount = 1;
-  BinkMovie player;
+  test_support::RecordingMovie player;
   gBinkMovie = &player;
   pending::clear();
   moviePlay(3);
