@@ -55,28 +55,7 @@ SHADOW* shadowDestroy(SHADOW*) {
 void shadowDestroyAllRoomShadows() { PENDING_CALL(); }
 void shadowCastingPass(SCENE*, CAMERA*) { PENDING_CALL(); }
 
-// placeholder until the text tables lands
-void textSelectLanguage(int32_t) { PENDING_CALL(); }
-// placeholder until the text tables lands
-const char* const* gTextTable = nullptr;
 
-
-// placeholder until the printer lands
-void PrintInit(int32_t) { PENDING_CALL(); }
-void PrintSetColour(int32_t, int32_t, int32_t, int32_t) { PENDING_CALL(); }
-void PrintSetScale(float, float) { PENDING_CALL(); }
-// The printer's state as the system-font texts read it: the font last selected, space width 5
-// and no extra spacing, as the printer's font selection leaves them.
-namespace {
-int32_t gPendingPrintFont = 253;
-}
-void PrintSetFont(int32_t font) {
-  PENDING_CALL();
-  gPendingPrintFont = font;
-}
-int32_t PrintGetFont() { return gPendingPrintFont; }
-int32_t PrintGetSpaceWidth() { return 5; }
-int32_t PrintGetSpacing() { return 0; }
 
 
 
@@ -85,8 +64,6 @@ int32_t PrintGetSpacing() { return 0; }
 void lightDestroyRoomLights(int32_t) { PENDING_CALL(); }
 // placeholder until the object shadows land
 void shadowDestroyRoomShadows(int32_t) { PENDING_CALL(); }
-// placeholder until the printer lands
-void PrintXf(int32_t, int32_t, const char*, ...) { PENDING_CALL(); }
 
 // placeholder until the loading screens lands
 void xbox_show_quickie_image(const char*) { PENDING_CALL(); }
@@ -94,14 +71,6 @@ void xbox_show_quickie_image(const char*) { PENDING_CALL(); }
 // --- called by the Direct3D back end before their modules land ---
 #include "pc/pcneeds.h"
 
-// placeholder until the text tables lands
-
-
-// placeholder until the text tables land: the language chosen at start-up
-int32_t textGetLanguage() {
-  PENDING_CALL();
-  return gTextLanguage;
-}
 // placeholder until the shadow code lands: its two "LShadow VB" records.
 #include "render/appresource.h"
 VERTEX_BUFFER gLShadowVB[2] = {};
@@ -124,18 +93,9 @@ uint8_t gLevelStreamingBusy = 0;
 #include "pc/pcrendtarget.h"
 xmathMatrix gShadowProjectionMatrix{};
 SHADOW_BUFFER gShadowBuffer;
-// placeholder until the scenes, the text and the prints land
-uint32_t gRewardMessagesSwitch = 1;
-uint32_t gSubtitleActive = 0;
-int32_t gDeferredPrintCount = 0;
 void worldSetFrameCameraMatrix(CAMERA*) { PENDING_CALL(); }
-void textClearMessages() { PENDING_CALL(); }
-void textUpdateMessages() { PENDING_CALL(); }
-void rewardMessageUpdate() { PENDING_CALL(); }
+// placeholder until the reward messages land: their switch and their draw
+uint32_t gRewardMessagesSwitch = 1;
 void rewardMessagesDraw() { PENDING_CALL(); }
-void subtitlesUpdateSpeech() { PENDING_CALL(); }
-void PrintDrawDeferred() { PENDING_CALL(); }
-// placeholder until the subtitles land
-void subtitlesStartSpeech(uint32_t, uint32_t) { PENDING_CALL(); }
-// placeholder until the subtitles land
+// placeholder until the movie frame's subtitle step lands
 void textMovieSubtitleFrame(uint32_t) { PENDING_CALL(); }

@@ -32,7 +32,7 @@ using SndPlayerPositionSource = const float* (*)();
 void sndsys_set_player_position_source(SndPlayerPositionSource source);
 
 // Subtitles (render): starts the subtitles of a dialogue line; the sound code passes 100.
-void subtitlesStartSpeech(uint32_t textId, uint32_t speed);
+#include "render/subtitles.h"  // subtitlesStartSpeech(dialogue id, ignored)
 // A 3-D line of the debug drawing (render).
 void add_prim_3d_line(const float* from, const float* to, uint32_t colour);
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/platform/vyx/plat.h"
+#include "render/Print.h"
 #include "render/dof.h"
 #include "render/ik.h"
 #include "scene_fixture.h"
@@ -168,7 +169,11 @@ TEST_F(IkTest, AlignedJointsAreNotTurned) {
   EXPECT_EQ(test_support::count(pending::calls(), "debugDrawAxes"), 2u);
   const xmathQuaternion q{0, 0, 0, 1};
   ikShowSwingTwist(&q);
-  EXPECT_EQ(test_support::count(pending::calls(), "PrintXf"), 3u);
+  // Three lines; the last print is the twist line at (20, 60).
+  float x = 0, y = 0;
+  ASSERT_TRUE(PrintGetCharPosition(0, &x, &y));
+  EXPECT_EQ(x, 20.0f);
+  EXPECT_EQ(y, 60.0f * float(gPrintState.yMultiplier));
 }
 
 TEST_F(IkTest, TestEulersSetTheJointsInsteadOfTurningThem) {
