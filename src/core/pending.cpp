@@ -1,6 +1,5 @@
 // Placeholders of subsystem 1 modules that are not built yet, and the recorder every
 // subsystem's placeholders share.
-#include "core/inspector.h"
 #include "core/pending.h"
 #include <mutex>
 
@@ -28,19 +27,3 @@ void clear() {
   log().clear();
 }
 }  // namespace pending
-
-// placeholder until the inspector lands
-uint32_t gShowNearestLight = 0;
-uint32_t gShowLastFightCameraPath = 0;
-uint32_t gShowLastAnimationPath = 0;
-void inspectorBuildDebugMenus() { PENDING_CALL(); }
-void inspectorFreeAll() { PENDING_CALL(); }
-void inspectorUpdate() { PENDING_CALL(); }
-void inspectorDraw() { PENDING_CALL(); }
-void inspectorDebugPass() { PENDING_CALL(); }
-void debugShowNearestLight() { PENDING_CALL(); }
-void profileDrawDisplay() { PENDING_CALL(); }
-void debugDrawLastCameraPath() { PENDING_CALL(); }
-void debugDrawLastAnimationPath() { PENDING_CALL(); }
-uint32_t gInspectorOpen = 0;
-void inspectorPrint(const char*, float, float) { PENDING_CALL(); }

@@ -6,16 +6,29 @@
 #include "camera/gamecam.h"
 #include "collision/collision.h"
 #include "core/inputneeds.h"
+#include "core/inspector.h"
+#include "game/mainloop.h"
+#include "pc/pcinspector.h"
 #include "frontend/frontend.h"
 #include "level/mission.h"
 #include "psys/ParticleManager.h"
 #include "psys/effects.h"
 #include "psys/glass.h"
 #include "render/all.h"
+#include "render/inspectordraw.h"
 #include "render/neighbours.h"
 #include "render/sceneneeds.h"
 #include "core/platform/asyncfile.h"
+#include "sound/sndinspector.h"
 #include "sound/sndneeds.h"
+
+namespace {
+// The inspector items whose variables live in the effects and the start-up.
+void inspectorTakeOverGameItems() {
+  inspectorSetItemTarget(inspectorFindItem(inspectorFindMenu("Renderer Switching"), "Effects"), &gEffectsSwitch);
+  inspectorSetItemTarget(inspectorFindItem(inspectorFindMenu("Particle System"), "Stats Screen"), &gShowParticleStats);
+}
+}  // namespace
 
 void gameInstallHooks() {
   // The pads: the waggle's triggers and its end, and the front end's attract countdown.
@@ -34,4 +47,9 @@ void gameInstallHooks() {
                                      levelObjectClearFlags, levelObjectClass, levelObjectSetRoom,
                                      gameCamCameraAnimationEnded, noise_channel_init, noise_channel_sample,
                                      glassCreateObjectPanes, glassFreeObjectPanes});
+  // The debug inspector: its drawing, and the pages of the renderer, the sound and the game.
+  rendInstallInspectorDrawHooks();
+  rendInstallInspectorPage();
+  sndInstallInspectorPage();
+  inspectorAddRegistrar(inspectorTakeOverGameItems);
 }

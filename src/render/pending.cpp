@@ -83,8 +83,6 @@ int32_t gScreenHeight = 448;
 void lightDestroyRoomLights(int32_t) { PENDING_CALL(); }
 // placeholder until the object shadows land
 void shadowDestroyRoomShadows(int32_t) { PENDING_CALL(); }
-// placeholder until the animation path display lands
-void debugRecordAnimPath(const xmathMatrix*, const ANIMATION*) { PENDING_CALL(); }
 
 // placeholder until the loading screens lands
 void xbox_show_quickie_image(const char*) { PENDING_CALL(); }
@@ -133,3 +131,5 @@ void xbox_trace_step(const char*, ...) { PENDING_CALL(); }
 void subtitlesStartSpeech(uint32_t, uint32_t) { PENDING_CALL(); }
 // placeholder until the primitive buffer lands
 void add_prim_3d_line(const float*, const float*, uint32_t) { PENDING_CALL(); }
+// placeholder until the primitive pools lands
+void add_prim_debug_text(const char*, int32_t, int32_t) { PENDING_CALL(); }
