@@ -49,6 +49,9 @@ void updateSlots() {
     if (s.value > s.maximum) s.maximum = s.value;
     s.average = s.average * 0.95f + float(s.value) * 0.05f;
   }
+  // The ring moves on by one and the newest value lands where the graph's right end reads it.
+  gProfileHistoryCursor = (gProfileHistoryCursor + 1) & 127;
+  int32_t newest = (gProfileHistoryCursor + 126) & 127;
   uint32_t total = gProfileSlots[0].value;
   for (int i = 0; i < PROFILE_SLOT_COUNT; ++i) {
     int32_t px = 0;
@@ -56,10 +59,9 @@ void updateSlots() {
       double share = double(gProfileSlots[i].value) / double(total);
       px = int32_t(std::fmin(share, 1.0) * kGraphHeight);
     }
-    gProfileHistory[i][gProfileHistoryCursor] = px;
+    gProfileHistory[i][newest] = px;
     gProfileBarValues[i] = px;
   }
-  gProfileHistoryCursor = (gProfileHistoryCursor + 1) & 127;
 }
 }  // namespace
 

@@ -107,6 +107,8 @@ float shownDegrees(const INSPECTOR_ITEM* item) {
   if ((item->type & INSPECTOR_TYPE_MASK) == INSPECTOR_DEGREES) value = value * kTwoPi * 0.0027777778f;
   float d = std::fmod(value + 251.32741f, kTwoPi) * 360.0f * 0.15915494f;
   if (d > 180.0f) d -= 360.0f;
+  // 0 lands a hair below a full turn in the wrap above; it shows as 0.00, not -0.00.
+  if (std::fabs(d) < 0.005f) d = 0.0f;
   return d;
 }
 
