@@ -298,7 +298,7 @@ void debugLerpColour(const uint8_t* a, const uint8_t* b, uint8_t* out, int32_t b
 }
 
 void debugDrawJointCone(const xmathMatrix* frame, float minX, float maxX, float minY, float maxY, float length,
-                        int32_t segments, uint32_t apex, uint32_t rim1, uint32_t rim2) {
+                        uint32_t apex, uint32_t rim1, uint32_t rim2, int32_t segments) {
   if (!frame || segments < 1) return;
   if (segments > 64) segments = 64;
   xmathVector points[64];

@@ -74,7 +74,7 @@ void debugRecordAnimPath(const xmathMatrix* placement, const ANIMATION* animatio
 void debugFreeCameraUpdate(const xmathMatrix* source, xmathMatrix* out, float* rates, float radius, int32_t move,
                            int32_t invert, int32_t noTurn, int32_t* room);
 void debugDrawJointCone(const xmathMatrix* frame, float minX, float maxX, float minY, float maxY, float length,
-                        int32_t segments, uint32_t apex, uint32_t rim1, uint32_t rim2);
+                        uint32_t apex, uint32_t rim1, uint32_t rim2, int32_t segments);
 void debugLerpColour(const uint8_t* a, const uint8_t* b, uint8_t* out, int32_t bytes, float t);
 
 // Entry points that do nothing on this platform.

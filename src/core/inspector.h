@@ -166,3 +166,6 @@ void debugShowNearestLight();
 void profileDrawDisplay();
 void debugDrawLastCameraPath();
 void debugDrawLastAnimationPath();
+
+
+#include "core/debugdisp.h"  // debugDrawAxes, debugDrawJointCone and the other displays

@@ -8,3 +8,12 @@ int32_t textGetLanguage();
 void textSelectLanguage(int32_t language);
 // The UI texts of the current language, indexed by text id (null before a language is chosen).
 extern const char* const* gTextTable;
+
+// ---- the message queue, the reward banner and the subtitles (what the game flow uses) ----
+extern uint32_t gRewardMessagesSwitch;  // the reward messages are drawn
+extern uint32_t gSubtitleActive;
+void textClearMessages();
+void textUpdateMessages();
+void rewardMessageUpdate();
+void rewardMessagesDraw();
+void subtitlesUpdateSpeech();
