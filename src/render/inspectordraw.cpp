@@ -3,7 +3,12 @@
 
 #include "core/inspector.h"
 #include "render/Print.h"
+#include "render/camera.h"
 #include "render/dof.h"
+#include "render/model.h"
+#include "render/object.h"
+#include "render/primbuff.h"
+#include "render/world.h"
 #include "render/sceneneeds.h"
 #include "render/xbprim.h"
 
@@ -22,6 +27,39 @@ bool bodyPart(uint32_t value, uint32_t flag, const char** name, uint32_t* otherS
   *otherSide = record->otherSideBoneId;
   return true;
 }
+// The performance graphs: an immediate block on the 2D screen with depth and alpha tests off.
+PRIM_BLOCK* gGraphBlock = nullptr;
+void graphOpen() {
+  gGraphBlock = primsOpen(nullptr, nullptr, PRIMORDER_NOW);
+  if (!gGraphBlock) return;
+  primsSetScreen2DTransform(gGraphBlock, 0.0f, 0.0f);
+  primsSetDepthAndAlphaTest(gGraphBlock, 8, 0, 0, 0);
+}
+void graphLineStrip(const float* xy, int32_t points, uint32_t colour) {
+  if (gGraphBlock && points >= 2) primsAdd2DLine(gGraphBlock, points, xy, &colour, 0);
+}
+void graphClose() {
+  if (gGraphBlock) primsClose(gGraphBlock);
+  gGraphBlock = nullptr;
+}
+bool gouraudQuad(const xmathVector*, const uint32_t*) {
+  gouraud3DQuad();  // not on this platform: reports it
+  return false;
+}
+
+int32_t visibleCameraCount() { return gVisibleCameraCount; }
+CAMERA* visibleCamera(int32_t index) { return index >= 0 && index < 8 ? gVisibleCameras[index] : nullptr; }
+// The axes of every bone of every object with a model in the camera's scene (kind 0).
+int32_t sceneAxes(CAMERA* camera, int32_t kind, xmathMatrix* out, int32_t max) {
+  if (kind != 0 || !camera || !camera->scene) return 0;
+  int32_t n = 0;
+  for (SCENE_OBJECT* o = camera->scene->objects; o && n < max; o = o->next) {
+    const xmathMatrix* bones = o->boneMatrices[gMatrixBuffer & 1];
+    if (!o->model || !bones) continue;
+    for (uint32_t b = 0; b < o->model->boneCount() && n < max; ++b) out[n++] = bones[b];
+  }
+  return n;
+}
 }  // namespace
 
 void rendInstallInspectorDrawHooks() {
@@ -33,7 +71,16 @@ void rendInstallInspectorDrawHooks() {
   hooks.printSetScale = PrintSetScale;
   hooks.screenHeight = screenHeight;
   hooks.line3d = line3d;
+  hooks.graphOpen = graphOpen;
+  hooks.graphLineStrip = graphLineStrip;
+  hooks.graphClose = graphClose;
   inspectorSetDrawHooks(hooks);
+  DEBUG_SCENE_HOOKS scene = debugSceneHooks();
+  scene.visibleCameraCount = visibleCameraCount;
+  scene.visibleCamera = visibleCamera;
+  scene.sceneAxes = sceneAxes;
+  scene.gouraudQuad3D = gouraudQuad;
+  debugSetSceneHooks(scene);
   // The joint-limit page fills the "Inverse Kinematics" menu.
   inspectorSetPageBuilder(INSPECTOR_PAGE_INVERSE_KINEMATICS, dofRegisterDebugPage);
   inspectorSetBodyPartLookup(bodyPart);
