@@ -9,6 +9,7 @@
 #include <initializer_list>
 
 #include "core/debugdisp.h"
+#include "core/gamestate.h"
 #include "core/inputxb.h"
 #include "core/main.h"
 #include "core/platform/vyx/d3dlog.h"
@@ -312,10 +313,12 @@ void buildCheats() {
   INSPECTOR_MENU* m = inspectorAddMenu(nullptr, "Cheats", "Cheats");
   sw(m, "Ravvik Invisible", &gRavvikInvisible);
   for (const char* name : {"Ravvik Invulnerable", "Baddies Stand Still", "Unlock all doors", "Full Inventory",
-                           "Freeze Objects", "One Hit Kill", "Disable HUD"})
+                           "Freeze Objects"})
     heldSwitch(m, name);
+  sw(m, "One Hit Kill", &gCheatOneHitKill);
+  sw(m, "Disable HUD", &gCheatDisableHud);
   heldFloat(m, "Gravity", INSPECTOR_FLOAT_005);
-  heldSwitch(m, "Disable Mission Countdown");
+  sw(m, "Disable Mission Countdown", &gCheatDisableMissionCountdown);
   heldSwitch(m, "Disable collisions");
   heldInt(m, "Strike Level Gained", INSPECTOR_INT, 0, "Strike Level that Ravvik has progressed to");
   heldSwitch(nullptr, "Steering in mid-air in running jump");
@@ -374,19 +377,21 @@ void buildGameplay() {
   INSPECTOR_MENU* rage = inspectorAddMenu(m, "Rage Mode", "Rage Mode");
   if (gPages[INSPECTOR_PAGE_RAGE]) page(INSPECTOR_PAGE_RAGE, rage);
   else {
-    for (const char* name : {"Max Time In Rage", "Rage Heal Time Delay", "Player Damage MULTIPLIER",
-                             "Rage Animation Speed", "Rage Heal Speed"})
-      heldFloat(rage, name, INSPECTOR_FLOAT_0005);
+    inspectorAddItemNoHelp(rage, "Max Time In Rage", &gPlayerStats.maxRageTime, INSPECTOR_FLOAT_0005);
+    inspectorAddItemNoHelp(rage, "Rage Heal Time Delay", &gRageHealTimeDelay, INSPECTOR_FLOAT_0005);
+    inspectorAddItemNoHelp(rage, "Player Damage MULTIPLIER", &gPlayerDamageMultiplier, INSPECTOR_FLOAT_0005);
+    inspectorAddItemNoHelp(rage, "Rage Animation Speed", &gRageAnimSpeed, INSPECTOR_FLOAT_0005);
+    heldFloat(rage, "Rage Heal Speed", INSPECTOR_FLOAT_0005, 1.0f);
     heldFloat(rage, "Ravvik takes COMBAT DAMAGE Rage", INSPECTOR_FLOAT_00001);
     heldFloat(rage, "Ravvik HURTS ENEMY RAGE", INSPECTOR_FLOAT_00001);
   }
   INSPECTOR_MENU* health = inspectorAddMenu(m, "Ravvik Health", "Ravvik Health");
   if (gPages[INSPECTOR_PAGE_HEALTH]) page(INSPECTOR_PAGE_HEALTH, health);
   else {
-    heldFloat(health, "Health Heal Time Delay", INSPECTOR_FLOAT_005);
-    heldFloat(health, "Health Heal Speed", INSPECTOR_FLOAT_005);
-    heldFloat(health, "Health SEGMENT1 HEALING SLOWDOWN", INSPECTOR_FLOAT_00001);
-    heldFloat(health, "Health SEGMENT2 HEALING SLOWDOWN", INSPECTOR_FLOAT_00001);
+    inspectorAddItemNoHelp(health, "Health Heal Time Delay", &gHealthHealTimeDelay, INSPECTOR_FLOAT_005);
+    heldFloat(health, "Health Heal Speed", INSPECTOR_FLOAT_005, 15.0f);
+    heldFloat(health, "Health SEGMENT1 HEALING SLOWDOWN", INSPECTOR_FLOAT_00001, 2.0f);
+    heldFloat(health, "Health SEGMENT2 HEALING SLOWDOWN", INSPECTOR_FLOAT_00001, 1.5f);
   }
 }
 

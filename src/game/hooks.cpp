@@ -34,6 +34,11 @@ namespace {
 void inspectorTakeOverGameItems() {
   inspectorSetItemTarget(inspectorFindItem(inspectorFindMenu("Renderer Switching"), "Effects"), &gEffectsSwitch);
   inspectorSetItemTarget(inspectorFindItem(inspectorFindMenu("Particle System"), "Stats Screen"), &gShowParticleStats);
+  inspectorSetItemTarget(inspectorFindItem(inspectorFindMenu("Rage Mode"), "Rage Heal Speed"), &gRageHealSpeed);
+  INSPECTOR_MENU* health = inspectorFindMenu("Ravvik Health");
+  inspectorSetItemTarget(inspectorFindItem(health, "Health Heal Speed"), &gHealthHealSpeed);
+  inspectorSetItemTarget(inspectorFindItem(health, "Health SEGMENT1 HEALING SLOWDOWN"), &gHealthSegment1Slowdown);
+  inspectorSetItemTarget(inspectorFindItem(health, "Health SEGMENT2 HEALING SLOWDOWN"), &gHealthSegment2Slowdown);
 }
 // What the general utilities read of the scene objects, level objects and render cameras.
 const xmathMatrix* objectPlacement(const SCENE_OBJECT* object, int32_t building) {

@@ -60,6 +60,13 @@ int32_t sceneAxes(CAMERA* camera, int32_t kind, xmathMatrix* out, int32_t max) {
   }
   return n;
 }
+// The animation tweakables take over their "Animation" items.
+void takeOverAnimationItems() {
+  INSPECTOR_MENU* menu = inspectorFindMenu("Animation");
+  inspectorSetItemTarget(inspectorFindItem(menu, "Default Speed"), &gAnimDefaultSpeed);
+  inspectorSetItemTarget(inspectorFindItem(menu, "Animation Curves"), &gAnimCurves);
+  inspectorSetItemTarget(inspectorFindItem(menu, "Animation Optimisation"), &gAnimOptimisation);
+}
 }  // namespace
 
 void rendInstallInspectorDrawHooks() {
@@ -84,4 +91,5 @@ void rendInstallInspectorDrawHooks() {
   // The joint-limit page fills the "Inverse Kinematics" menu.
   inspectorSetPageBuilder(INSPECTOR_PAGE_INVERSE_KINEMATICS, dofRegisterDebugPage);
   inspectorSetBodyPartLookup(bodyPart);
+  inspectorAddRegistrar(takeOverAnimationItems);
 }

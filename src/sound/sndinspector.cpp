@@ -4,6 +4,7 @@
 
 #include "core/handle.h"
 #include "core/inspector.h"
+#include "sound/snddrv.h"
 #include "sound/sndemit.h"
 #include "sound/sndscript.h"
 #include "sound/sndsys.h"
@@ -46,6 +47,7 @@ void playScript(uint32_t* emitter, int32_t group, int32_t script) {
 }
 
 void takeOverItems() {
+  inspectorSetItemTarget(inspectorFindItem(nullptr, "MAX SFX volume tweak"), &gSndMaxSfxVolume);
   INSPECTOR_MENU* menu = inspectorFindMenu("Sound System");
   if (!menu) return;
   inspectorSetItemTarget(inspectorFindItem(menu, "Show Sound System Stats"), &gShowSoundStats);

@@ -11,7 +11,11 @@
 #include "core/inspector.h"
 #include "core/main.h"
 #include "game/hooks.h"
+#include "core/gamestate.h"
+#include "game/game.h"
 #include "game/mainloop.h"
+#include "render/object.h"
+#include "sound/snddrv.h"
 #include "pc/pcrend.h"
 #include "sound/sndsys.h"
 
@@ -164,6 +168,15 @@ TEST_F(Inspector, PagesOfBuiltModulesTakeOverTheirItems) {
   EXPECT_EQ(inspectorFindItem(sound, "Adjust Master Volume Gamma")->target, &gSndMasterGamma);
   EXPECT_EQ(inspectorFindItem(inspectorFindMenu("Particle System"), "Stats Screen")->target, &gShowParticleStats);
   EXPECT_EQ(inspectorFindItem(inspectorFindMenu("Shadows"), "Shadows Active")->target, &gShadowsSwitch);
+  EXPECT_EQ(inspectorFindItem(inspectorFindMenu("Cheats"), "One Hit Kill")->target, &gCheatOneHitKill);
+  EXPECT_EQ(inspectorFindItem(inspectorFindMenu("Ravvik Health"), "Health Heal Speed")->target, &gHealthHealSpeed);
+  EXPECT_EQ(inspectorFindItem(nullptr, "MAX SFX volume tweak")->target, &gSndMaxSfxVolume);
+  EXPECT_EQ(inspectorFindItem(inspectorFindMenu("Animation"), "Default Speed")->target, &gAnimDefaultSpeed);
+  // The joint limits fill "Inverse Kinematics".
+  INSPECTOR_MENU* ik = inspectorFindMenu("Inverse Kinematics");
+  ASSERT_NE(ik, nullptr);
+  EXPECT_STREQ(ik->firstItem->name, "Change DOF Ranges");
+  EXPECT_NE(inspectorFindMenu("DOF Ranges"), nullptr);
   // Editing the item edits the module's own variable.
   uint32_t before = gDisplayStats;
   openOn(inspectorFindItem(renderer, "Display Stats"), renderer);
