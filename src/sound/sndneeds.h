@@ -18,7 +18,7 @@
 // the 3-D sound switch, time, random numbers, the start point and the graphics log come from
 // their owners' headers above.
 extern HWND gMainWindow;    // the game window
-void inspectorPrint(const char* text, float x, float y);
+#include "core/inspector.h"  // inspectorPrint
 
 
 // Texts (render): textGetLanguage, where 1 is French; the current camera's matrix of the
