@@ -55,3 +55,36 @@ AI_GRAB_FIELDS* levelObjectAiBlock(LEVEL_OBJECT*) {
   PENDING_CALL();
   return nullptr;
 }
+
+// placeholders until the move queue and combos, root motion, the hero, the soldiers' fight and
+// the generic AI states land
+#include "ai/statehooks.h"
+bool comboNodeWaitsForSignal(const COMBO_NODE*) {
+  PENDING_CALL();
+  return false;
+}
+int32_t comboNodeMoveCount(const COMBO_NODE*) {
+  PENDING_CALL();
+  return 1;
+}
+void comboInputStep(LEVEL_OBJECT*) { PENDING_CALL(); }
+void rootMotionTakeReference(LEVEL_OBJECT*, const CONTROL_STATE*) { PENDING_CALL(); }
+void rootMotionBackgroundStep(LEVEL_OBJECT*) { PENDING_CALL(); }
+void rootMotionApplyFrame(LEVEL_OBJECT*) { PENDING_CALL(); }
+void harekClearFightMarks(const CONTROL_STATE*) { PENDING_CALL(); }
+void harekClearStateAttack(LEVEL_OBJECT*) { PENDING_CALL(); }
+void harekStateChanged(LEVEL_OBJECT*, const CONTROL_STATE*) { PENDING_CALL(); }
+LEVEL_OBJECT* harekFindNearestCharacter(LEVEL_OBJECT*, float, LEVEL_OBJECT*) {
+  PENDING_CALL();
+  return nullptr;
+}
+void harekClawCheck(LEVEL_OBJECT*) { PENDING_CALL(); }
+void soldierFightStateChange(LEVEL_OBJECT*, const CONTROL_STATE*, const CONTROL_STATE*) { PENDING_CALL(); }
+int32_t soldierFightGetAttackId(LEVEL_OBJECT*) {
+  PENDING_CALL();
+  return -1;
+}
+const CONTROL_STATE* stateAiGenericReturnState(LEVEL_OBJECT*) {
+  PENDING_CALL();
+  return nullptr;
+}
