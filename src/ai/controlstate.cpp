@@ -25,6 +25,7 @@
 LEVEL_OBJECT* gCharacterList[CS_MAX_CHARACTERS];
 int32_t gCharacterCount = 0;
 int32_t gStatePass = 0;
+int32_t gStatePassCount = 0;
 float gStateFrameTime = 0.0f;
 const CONTROL_TRANSITION* gLastBranchTransition = nullptr;
 
@@ -176,7 +177,7 @@ static bool conditionHolds(LEVEL_OBJECT* o, const CONTROL_TRANSITION* t, uint32_
   }
 }
 
-static bool evaluate(LEVEL_OBJECT* o, const CONTROL_TRANSITION* t, int32_t pass) {
+bool evaluateTransition(LEVEL_OBJECT* o, const CONTROL_TRANSITION* t, int32_t pass) {
   AI_DATA* a = ai(o);
   ANIM_INSTANCE* bg = instance(o, a->backgroundAnim);
   ANIM_INSTANCE* act = instance(o, a->actionAnim);
@@ -198,7 +199,7 @@ int32_t controlStateTestTransition(LEVEL_OBJECT* character, const CONTROL_TRANSI
   const CONTROL_STATE* target = controlStateTransitionTarget(t);
   if (!target) return 0;
   if (!special(target) && !withinMask(target, ai(character))) return 0;
-  return evaluate(character, t, pass) ? 1 : 0;
+  return evaluateTransition(character, t, pass) ? 1 : 0;
 }
 
 int32_t controlStateStickDeflection() {

@@ -203,6 +203,9 @@ constexpr int CS_MOVE_QUEUE = 5;
 extern LEVEL_OBJECT* gCharacterList[CS_MAX_CHARACTERS];
 extern int32_t gCharacterCount;
 extern int32_t gStatePass;
+extern int32_t gStatePassCount;  // the evaluation passes the last update ran
+// The conditions of a transition combined, without its target checks.
+bool evaluateTransition(LEVEL_OBJECT* character, const CONTROL_TRANSITION* transition, int32_t pass);
 extern float gStateFrameTime;
 extern const CONTROL_TRANSITION* gLastBranchTransition;
 

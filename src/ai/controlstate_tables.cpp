@@ -6,6 +6,7 @@
 #include <cstring>
 #include <set>
 
+#include "ai/ai.h"
 #include "ai/controlstate.h"
 
 // Entry 0 is "none". The character Parts add their callbacks here as they land.
@@ -141,4 +142,10 @@ int32_t controlStateCheckDefinition(const CONTROL_STATE_DEF* def, char* text, si
     }
   }
   return c.faults;
+}
+
+// The mission start: the character list is emptied and the run-time definitions are cleared.
+void controlStateResetModule() {
+  controlStateClearList();
+  for (CONTROL_STATE_DEF& d : gControlStateDefOverlay) d = CONTROL_STATE_DEF{};
 }

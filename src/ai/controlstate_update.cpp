@@ -73,6 +73,7 @@ void evaluationPasses(LEVEL_OBJECT* o) {
       break;
     }
     const CONTROL_STATE* s = a->currentState;
+    ++gStatePassCount;
     a->timeInState += gFrameTime;
     if ((a->aiFlags & CS_AI_COMBO) && a->comboNode && gStatePass == 1) comboInputStep(o);
     const CS_CALLBACK* up = controlStateCallback(s->update, CS_CB_STATE);
@@ -87,12 +88,13 @@ void evaluationPasses(LEVEL_OBJECT* o) {
     for (int32_t i = 0; !changed && i < s->transitionCount; ++i) {
       const CONTROL_TRANSITION* t = &s->transitions[i];
       const CONTROL_STATE* target = controlStateTransitionTarget(t);
-      if (!target) continue;
-      if (!special(target) && !withinMask(target, a)) continue;
-      if (!controlStateTestTransition(o, t, gStatePass) || (o->flags[0] & LO_FROZEN)) continue;
+      if (t->targetKind == CS_TARGET_STATE && !target) continue;  // inert
+      if (target && !special(target) && !withinMask(target, a)) continue;
+      if (!evaluateTransition(o, t, gStatePass) || (o->flags[0] & LO_FROZEN)) continue;
       const CS_CALLBACK* b = controlStateCallback(t->bridge, CS_CB_BRIDGE);
       const CONTROL_STATE* bridge = b ? b->bridge(o, target) : nullptr;
       ASSERT(target != nullptr, "No next state in transition!");
+      if (!target) continue;
       if (bridge) {
         a->queueCount = a->queueRead = 0;
         a->moveQueue[a->queueCount++] = target;
@@ -185,6 +187,7 @@ void landingDust(LEVEL_OBJECT* o) {
 
 void controlStateUpdate(LEVEL_OBJECT* o) {
   AI_DATA* a = o->ai;
+  gStatePassCount = 0;
   if (!a) return;
   a->frameMotion[0] = a->frameMotion[2] = 0;
   if (a->heightCorrectionTime > 0) {

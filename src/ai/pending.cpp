@@ -13,7 +13,6 @@ int32_t gPlayerInvulnerable = 0;
 #include "level/levelobj.h"
 float gPlayerAnimSpeed = 1.0f;
 LEVEL_OBJECT* gControlStateTracked = nullptr;
-void controlStateResetModule() { PENDING_CALL(); }
 void controlStateFrameReset() { PENDING_CALL(); }
 void controlStatePlayerStep(LEVEL_OBJECT**) { PENDING_CALL(); }
 void controlStateSet(LEVEL_OBJECT*, int32_t, int32_t) { PENDING_CALL(); }
