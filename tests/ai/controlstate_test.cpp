@@ -2,6 +2,7 @@
 // their callbacks, branches, bridges, animation starts and blends, and its failed checks.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 
@@ -546,6 +547,105 @@ TEST_F(ControlStateTest, DefinitionOverlayTakesOverWhenFilled) {
   EXPECT_EQ(controlStateDefFor(14), &gControlStateDefOverlay[14]);
   controlStateResetModule();
   EXPECT_EQ(controlStateDefFor(14), gControlStateDefs[14]);
+}
+
+}  // namespace
+
+namespace {
+using namespace state_test;
+
+
+TEST_F(ControlStateTest, MaskedTargetNeverFiresFromTheUpdate) {
+  static const CONTROL_TRANSITION t[] = {{&sRefused, 0, 0, 0, {kAlways}}, {&sTargetA, 0, 0, 0, {kPress}}};
+  static const CONTROL_STATE s = {"wantsRefused", 1, 0, 1, 1, t, 2, 0, 0, 0, nullptr, 0};
+  LEVEL_OBJECT* o = character(&kDef);
+  controlStateSet(o, &s, 0);
+  step(2);
+  EXPECT_EQ(o->ai->currentState, &s);
+  press(1);
+  step();
+  EXPECT_EQ(o->ai->currentState, &sTargetA);  // the next transition is still tried
+}
+
+TEST_F(ControlStateTest, SoundEventsAdvanceOneEntryAFrameAndRestartOnLoop) {
+  LEVEL_OBJECT* o = character(&kDef);
+  static const CS_ANIM_SOUND_EVENT events[] = {{0.02f, 8, nullptr}, {0.03f, 8, nullptr}, {0.5f, 8, nullptr}, {0, 0, nullptr}};
+  o->ai->animSoundEvents = events;
+  o->ai->animSoundCursor = events;
+  step();  // background time 1/60: the first entry's time has not come
+  EXPECT_EQ(o->ai->animSoundCursor, &events[0]);
+  step();  // 2/60 passes both 0.02 and 0.03: one entry a frame
+  EXPECT_EQ(o->ai->animSoundCursor, &events[1]);
+  step();
+  EXPECT_EQ(o->ai->animSoundCursor, &events[2]);
+  step(40);  // 0.5 reached, then the list's end holds the cursor
+  EXPECT_EQ(o->ai->animSoundCursor, &events[3]);
+  // When the background loops the cursor is back at the start (the first entry not yet due).
+  for (int f = 0; f < 30 && !controlStateHasBackgroundAnimJustLooped(o->sceneObject, o->ai->backgroundAnim); ++f) step();
+  ASSERT_TRUE(controlStateHasBackgroundAnimJustLooped(o->sceneObject, o->ai->backgroundAnim));
+  EXPECT_EQ(o->ai->animSoundCursor, &events[0]);
+}
+
+TEST_F(ControlStateTest, LandingDustAndFootEffectsBySurface) {
+  static const CONTROL_STATE landing = {"landing", 1, 0, 1, 1, nullptr, 0, 0, 0, 0, nullptr, csBit(1)};
+  static int floor;
+  LEVEL_OBJECT* o = character(&kDef);
+  controlStateSet(o, &landing, 0);
+  o->floor = &floor;
+  struct Case {
+    uint8_t surface;
+    uint32_t behaviour;
+    size_t dust;
+  } cases[] = {{0, 0, 1}, {5, 0, 1}, {1, 0, 0}, {0, 1u << 27, 0}, {31, 0, 0}};
+  for (const Case& c : cases) {
+    o->floorSurface = c.surface;
+    o->behaviourFlags = c.behaviour;
+    pending::clear();
+    o->sceneObject->eventWord = 0x8000;
+    controlStateUpdate(o);
+    const auto calls = pending::calls();
+    EXPECT_EQ(size_t(std::count(calls.begin(), calls.end(), "create_particle_system")), c.dust) << int(c.surface);
+  }
+  // The player barefoot in mission 1 on surface 14 splashes at the foot whose event is set.
+  controlStateSet(o, &sWalk, 0);
+  gPlayerLevelObject = o;
+  gMission = 1;
+  o->floorSurface = 14;
+  pending::clear();
+  o->sceneObject->eventWord = 0;
+  o->sceneObject->eventsSet = 0x800000;
+  controlStateUpdate(o);
+  auto calls = pending::calls();
+  EXPECT_EQ(std::count(calls.begin(), calls.end(), "create_particle_system"), 1);
+  gMission = 2;  // shoes: no effects
+  pending::clear();
+  controlStateUpdate(o);
+  calls = pending::calls();
+  EXPECT_EQ(std::count(calls.begin(), calls.end(), "create_particle_system"), 0);
+  gPlayerLevelObject = nullptr;
+  gMission = 0;
+}
+
+TEST_F(ControlStateTest, HeightCorrectionSpreadsOverItsTime) {
+  LEVEL_OBJECT* o = character(&kDef);
+  o->ai->heightCorrection = 1.0f;
+  o->ai->heightCorrectionTime = 4.0f / 60;
+  o->ai->pendingMotion[1] = 0.5f;
+  controlStateUpdate(o);
+  EXPECT_FLOAT_EQ(o->ai->frameMotion[1], 0.25f + 0.5f);
+  EXPECT_FLOAT_EQ(o->ai->heightCorrection, 0.75f);
+  EXPECT_FLOAT_EQ(o->ai->heightCorrectionTime, 3.0f / 60);
+  EXPECT_EQ(o->ai->pendingMotion[1], 0.0f);
+}
+
+TEST_F(ControlStateTest, AlertTimerClearsTheAlertBit) {
+  LEVEL_OBJECT* o = character(&kDef);
+  o->typeFlags = 1u << 18;
+  o->ai->alertTimer = 1.5f / 60;
+  step();
+  EXPECT_NE(o->typeFlags & (1u << 18), 0u);
+  step();
+  EXPECT_EQ(o->typeFlags & (1u << 18), 0u);
 }
 
 }  // namespace
