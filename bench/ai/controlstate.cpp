@@ -9,7 +9,7 @@
 #include "ai/controlstate.h"
 #include "core/inputxb.h"
 #include "level/levelobj.h"
-#include "support/ratio.h"
+#include "../support/ratio.h"
 
 namespace {
 constexpr int kCharacters = 100;

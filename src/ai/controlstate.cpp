@@ -123,9 +123,28 @@ void controlStateInit(LEVEL_OBJECT* character, const CONTROL_STATE_DEF* definiti
 }
 
 // ---- conditions ----
+namespace {
+// The background and action instances, looked up the first time a condition asks.
+struct Instances {
+  LEVEL_OBJECT* o;
+  bool looked = false;
+  ANIM_INSTANCE* bg = nullptr;
+  ANIM_INSTANCE* act = nullptr;
+  void look() {
+    if (looked) return;
+    looked = true;
+    bg = instance(o, o->ai->backgroundAnim);
+    act = instance(o, o->ai->actionAnim);
+  }
+};
+}  // namespace
+
 static bool conditionHolds(LEVEL_OBJECT* o, const CONTROL_TRANSITION* t, uint32_t word, int32_t pass,
-                           ANIM_INSTANCE* bg, ANIM_INSTANCE* act, float window) {
+                           Instances& inst, float window) {
   AI_DATA* a = ai(o);
+  if ((word >> 27) >= CSCOND_BACKGROUND_ANIM_ENDED && (word >> 27) <= CSCOND_BACKGROUND_ANIM_LOOPED) inst.look();
+  ANIM_INSTANCE* const bg = inst.bg;
+  ANIM_INSTANCE* const act = inst.act;
   const uint32_t op = word >> 27;
   const uint32_t operand = word & CSCOND_OPERAND_MASK;
   const uint64_t mask = operand;  // the low word of the pad's masks only
@@ -178,16 +197,14 @@ static bool conditionHolds(LEVEL_OBJECT* o, const CONTROL_TRANSITION* t, uint32_
 }
 
 bool evaluateTransition(LEVEL_OBJECT* o, const CONTROL_TRANSITION* t, int32_t pass) {
-  AI_DATA* a = ai(o);
-  ANIM_INSTANCE* bg = instance(o, a->backgroundAnim);
-  ANIM_INSTANCE* act = instance(o, a->actionAnim);
+  Instances inst{o};
   if (t->transitionFlags & CST_EVERY_PASS) pass = 1;
   float window = controlStateBlendWindow(t->transitionFlags);
   if (window == 0) window = gFrameTime;
   const bool orMode = (t->transitionFlags & CST_OR) != 0;
   for (uint32_t word : t->conditions) {
     if (word == 0) continue;
-    bool v = conditionHolds(o, t, word, pass, bg, act, window);
+    bool v = conditionHolds(o, t, word, pass, inst, window);
     if (word & CSCOND_NEGATE) v = !v;
     if (orMode && v) return true;
     if (!orMode && !v) return false;
