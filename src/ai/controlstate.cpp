@@ -309,6 +309,36 @@ uint32_t controlStateHasBackgroundAnimJustLooped(const SCENE_OBJECT* object, uin
   return i ? (i->events & ANIM_EVENT_LOOPED) : 0;
 }
 
+// ---- the claw check ----
+// The hero's claws follow his wish (charFlags bit 7) once a background start has asked for a check
+// (bit 11): a claw bone's third row longer than 0.8 means out, shorter than 0.2 in.
+void controlStateClawCheck(LEVEL_OBJECT* o) {
+  AI_DATA* a = ai(o);
+  SCENE_OBJECT* so = o->sceneObject;
+  if (!(a->charFlags & 0x800)) return;
+  a->charFlags &= ~0x800u;
+  if (!so || !so->model || !so->boneMatrices[gMatrixBuffer & 1]) return;
+  static const uint32_t bones[2] = {0x800000, 0x1000000};
+  static const uint32_t retract[2] = {1700, 1800}, extend[2] = {1900, 2000};
+  const bool wantOut = (a->charFlags & 0x80) != 0;
+  bool retracted = false, extended = false;
+  for (int h = 0; h < 2; ++h) {
+    const int32_t bone = modelFindBoneIndex(so->model, bones[h]);
+    if (bone < 0) continue;
+    const float* m = so->boneMatrices[gMatrixBuffer & 1][bone].m;
+    const float length = std::sqrt(m[8] * m[8] + m[9] * m[9] + m[10] * m[10]);
+    if (!wantOut && length > 0.8f) {
+      objectStartAnimationOnLayer(so, retract[h], 0x429, 0);
+      retracted = true;
+    } else if (wantOut && length < 0.2f) {
+      objectStartAnimationOnLayer(so, extend[h], 0x429, 0);
+      extended = true;
+    }
+  }
+  if (retracted) sndemit_play_object_soundscript(o, sndscript_find("harek_claws_in"), 0.0f, __FILE__, __LINE__);
+  if (extended) sndemit_play_object_soundscript(o, sndscript_find("harek_claws_out"), 0.0f, __FILE__, __LINE__);
+}
+
 // ---- state changes ----
 int32_t controlStateTakeBranch(LEVEL_OBJECT* o, const CONTROL_STATE* s, uint32_t) {
   AI_DATA* a = ai(o);
@@ -346,7 +376,7 @@ int32_t controlStateSet(LEVEL_OBJECT* o, const CONTROL_STATE* s, uint32_t blend)
   AI_DATA* a = ai(o);
   if (!s || s == a->currentState) return 0;
   const bool player = isPlayer(o);
-  if (player) harekClawCheck(o);
+  if (player) controlStateClawCheck(o);
   if (s == CS_STATE_RETURN) {
     if (!a->returnState && (soldierType(o->typeId) || o->typeId == 17 || (o->typeFlags & 0x80000000u)))
       a->returnState = stateAiGenericReturnState(o);

@@ -233,6 +233,8 @@ int32_t controlStateStartActionAnim(LEVEL_OBJECT* character, const CONTROL_STATE
                                     uint32_t blendFlags);
 uint32_t controlStateHasBackgroundAnimJustLooped(const SCENE_OBJECT* object, uint32_t instanceId);
 void controlStateWarnNearbyOfAttack(LEVEL_OBJECT* attacker);
+// The player's claws: retracts or extends them to match the wish, when a check is pending.
+void controlStateClawCheck(LEVEL_OBJECT* hero);
 int32_t controlStateStickDeflection();
 // The warning's height argument for an attack of class (0x40, 0x80, 0xC0) at rel; 0 warns no one.
 uint32_t controlStateWarningHeight(uint32_t heightClass, float rel);

@@ -77,7 +77,6 @@ LEVEL_OBJECT* harekFindNearestCharacter(LEVEL_OBJECT*, float, LEVEL_OBJECT*) {
   PENDING_CALL();
   return nullptr;
 }
-void harekClawCheck(LEVEL_OBJECT*) { PENDING_CALL(); }
 void soldierFightStateChange(LEVEL_OBJECT*, const CONTROL_STATE*, const CONTROL_STATE*) { PENDING_CALL(); }
 int32_t soldierFightGetAttackId(LEVEL_OBJECT*) {
   PENDING_CALL();

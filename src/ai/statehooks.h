@@ -21,7 +21,6 @@ void harekClearFightMarks(const CONTROL_STATE* newState);
 void harekClearStateAttack(LEVEL_OBJECT* hero);
 void harekStateChanged(LEVEL_OBJECT* hero, const CONTROL_STATE* state);
 LEVEL_OBJECT* harekFindNearestCharacter(LEVEL_OBJECT* hero, float reach, LEVEL_OBJECT* exclude);
-void harekClawCheck(LEVEL_OBJECT* hero);
 // The soldiers and the generic AI.
 void soldierFightStateChange(LEVEL_OBJECT* hero, const CONTROL_STATE* oldState, const CONTROL_STATE* newState);
 int32_t soldierFightGetAttackId(LEVEL_OBJECT* attacker);

@@ -649,3 +649,36 @@ TEST_F(ControlStateTest, AlertTimerClearsTheAlertBit) {
 }
 
 }  // namespace
+
+namespace {
+using namespace state_test;
+
+TEST_F(ControlStateTest, ClawCheckStartsTheHandsThatDisagree) {
+  LEVEL_OBJECT* o = character(&kDef);
+  gPlayerLevelObject = o;
+  SCENE_OBJECT* so = o->sceneObject;
+  ASSERT_NE(so->boneMatrices[gMatrixBuffer], nullptr);
+  auto setClaw = [&](uint32_t boneId, float length) {
+    xmathMatrix& m = so->boneMatrices[gMatrixBuffer][modelFindBoneIndex(so->model, boneId)];
+    m.m[8] = 0, m.m[9] = 0, m.m[10] = length;
+  };
+  setClaw(0x800000, 1.0f);  // out
+  setClaw(0x1000000, 0.5f); // between: left alone
+  // No check pending: nothing.
+  gDebugText[0] = 0;
+  controlStateSet(o, &sWalk, 0);
+  EXPECT_EQ(std::string(gDebugText).find("1700"), std::string::npos);
+  // Claws wanted in, the first hand is out: its retract animation starts.
+  o->ai->charFlags = 0x800;
+  controlStateSet(o, &sRun, 0);
+  EXPECT_NE(std::string(gDebugText).find("Animation doesn't exist: 1700"), std::string::npos) << gDebugText;
+  EXPECT_EQ(o->ai->charFlags & 0x800, 0u);
+  // Wanted out, the second hand is in: its extend animation.
+  setClaw(0x1000000, 0.1f);
+  o->ai->charFlags = 0x880;
+  controlStateSet(o, &sIdle, 0);
+  EXPECT_NE(std::string(gDebugText).find("Animation doesn't exist: 2000"), std::string::npos) << gDebugText;
+  gPlayerLevelObject = nullptr;
+}
+
+}  // namespace

@@ -46,7 +46,7 @@ class StateRunner : public scene_test::SceneTest {
     for (int b = 0; b < kPadButtons; ++b) gPad.map[b] = b < kPadInputs ? b : -1;
     gPlayerLevelObject = nullptr;
     gDirectorCamActive = 0;
-    hero = &model(scene_test::chain("runner", 9));  // bone ids 0x1..0x100: the feet among them
+    hero = &model(scene_test::chain("runner", 25));  // bone ids 0x1..0x1000000: feet and claws among them
   }
   void TearDown() override {
     controlStateUseCallbacks(nullptr, 0);
