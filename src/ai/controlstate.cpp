@@ -271,10 +271,9 @@ static int32_t startOnLayer(LEVEL_OBJECT* o, const CONTROL_STATE* s, uint32_t fi
       objectStopAnimation(so, uint32_t(running), window > 0 ? (FADE_OUT | LEAD_OUT) : 0);
     }
   }
-  const uint32_t previousId = runningId;
   runningId = 0xFFFFFFFF;
   running = -1;
-  if (field == 0 || compared == previousId || !so) return 0;
+  if (field == 0 || compared == runningId || !so) return 0;
   const uint32_t id = objectStartAnimationOnLayer(so, field & CS_ANIM_ID_MASK,
                                                   controlStateAnimStartFlags(field, a->aiFlags, window > 0),
                                                   background ? 0 : 1);
@@ -395,7 +394,8 @@ int32_t controlStateSet(LEVEL_OBJECT* o, const CONTROL_STATE* s, uint32_t blend)
       !harekFindNearestCharacter(o, 5.0f, a->target))
     return 0;
   const CONTROL_STATE* old = a->currentState;
-  if (player) harekClearFightMarks(s);
+  if (player && !harekStateKeepsFightMarks(s))
+    for (int32_t i = 0; i < gCharacterCount; ++i) gCharacterList[i]->worldFlags &= ~(1u << 6);
   if (s == CS_STATE_QUEUED) {
     ASSERT(a->queueRead < a->queueCount, "Bad move/state queueing! %s",
            o->sceneObject && o->sceneObject->model ? o->sceneObject->model->name : "");

@@ -70,7 +70,10 @@ void comboInputStep(LEVEL_OBJECT*) { PENDING_CALL(); }
 void rootMotionTakeReference(LEVEL_OBJECT*, const CONTROL_STATE*) { PENDING_CALL(); }
 void rootMotionBackgroundStep(LEVEL_OBJECT*) { PENDING_CALL(); }
 void rootMotionApplyFrame(LEVEL_OBJECT*) { PENDING_CALL(); }
-void harekClearFightMarks(const CONTROL_STATE*) { PENDING_CALL(); }
+bool harekStateKeepsFightMarks(const CONTROL_STATE*) {
+  PENDING_CALL();
+  return false;
+}
 void harekClearStateAttack(LEVEL_OBJECT*) { PENDING_CALL(); }
 void harekStateChanged(LEVEL_OBJECT*, const CONTROL_STATE*) { PENDING_CALL(); }
 LEVEL_OBJECT* harekFindNearestCharacter(LEVEL_OBJECT*, float, LEVEL_OBJECT*) {

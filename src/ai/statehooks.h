@@ -17,7 +17,8 @@ void rootMotionTakeReference(LEVEL_OBJECT* character, const CONTROL_STATE* state
 void rootMotionBackgroundStep(LEVEL_OBJECT* character);
 void rootMotionApplyFrame(LEVEL_OBJECT* character);
 // The hero.
-void harekClearFightMarks(const CONTROL_STATE* newState);
+// The one hero state that keeps the soldier fight's marks on the characters.
+bool harekStateKeepsFightMarks(const CONTROL_STATE* newState);
 void harekClearStateAttack(LEVEL_OBJECT* hero);
 void harekStateChanged(LEVEL_OBJECT* hero, const CONTROL_STATE* state);
 LEVEL_OBJECT* harekFindNearestCharacter(LEVEL_OBJECT* hero, float reach, LEVEL_OBJECT* exclude);

@@ -682,3 +682,31 @@ TEST_F(ControlStateTest, ClawCheckStartsTheHandsThatDisagree) {
 }
 
 }  // namespace
+
+namespace {
+using namespace state_test;
+
+TEST_F(ControlStateTest, PlayerChangeClearsFightMarksAndForcedStartRestarts) {
+  LEVEL_OBJECT* hero = character(&kDef, "hero");
+  LEVEL_OBJECT* foe = character(&kDef, "foe");
+  foe->worldFlags = (1u << 6) | 1u;
+  controlStateSet(foe, &sWalk, 0);  // not the player: marks stay
+  EXPECT_EQ(foe->worldFlags, (1u << 6) | 1u);
+  gPlayerLevelObject = hero;
+  controlStateSet(hero, &sWalk, 0);
+  EXPECT_EQ(foe->worldFlags, 1u);
+  gPlayerLevelObject = nullptr;
+  // The same background field: kept without force, restarted with it.
+  const int32_t before = hero->ai->backgroundAnim;
+  EXPECT_EQ(controlStateStartBackgroundAnim(hero, &sWalk, 1, 0, 0), 0);
+  EXPECT_EQ(hero->ai->backgroundAnim, before);
+  EXPECT_EQ(controlStateStartBackgroundAnim(hero, &sWalk, 1, 0, 1), 1);
+  EXPECT_NE(hero->ai->backgroundAnim, before);
+  EXPECT_EQ(hero->ai->backgroundAnimId, 1u);
+  // Option bits make it another field: restarted.
+  const int32_t forced = hero->ai->backgroundAnim;
+  EXPECT_EQ(controlStateStartBackgroundAnim(hero, &sWalk, 1 | CS_ANIM_OPT_28, 0, 0), 1);
+  EXPECT_NE(hero->ai->backgroundAnim, forced);
+}
+
+}  // namespace
