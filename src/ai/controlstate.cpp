@@ -36,11 +36,7 @@ uint32_t runtimeRandom() { return uint32_t(useful_rand()); }
 CsRandomFn sRandom = runtimeRandom;
 
 constexpr uint32_t LO_FROZEN = 1u << 24;
-constexpr uint32_t LO_OFFSCREEN_SKIP = 1u << 23;
-constexpr uint32_t LO_NO_FLOOR = 1u << 3;
 constexpr uint32_t TYPE_FOLLOWS_STATE = 1u << 19;
-constexpr uint32_t SO_SEEN = 0x30000;
-constexpr uint32_t EV_FOOT1 = 0x400000, EV_FOOT2 = 0x800000;
 
 AI_DATA* ai(LEVEL_OBJECT* o) { return o->ai; }
 bool isPlayer(const LEVEL_OBJECT* o) { return o && o == gPlayerLevelObject; }
