@@ -30,6 +30,7 @@
 #include "support/recording_movie.h"
 #include "chunkwriter.h"
 #include "support/calls.h"
+#include "support/empty_bundles.h"
 #include "support/clock.h"
 
 using test_support::count;
@@ -46,21 +47,6 @@ uint32_t noVertices(const SCREENFX_VERTEX*, uint32_t) { return 0; }
 void copyRecorded(bool, SCREENFX_CALL, const uint64_t*, uint32_t) {
   pending::record("pcscreenfx_copy_effects_to_backbuffer");
 }
-// The start-up's shared bundles come from a reader that hands out an empty bundle at once.
-std::vector<uint8_t> emptyBundle() {
-  toollib::ChunkStream s;
-  s.term();
-  return s.bytes();
-}
-uint32_t bundleSize(const char*) { return uint32_t(emptyBundle().size()); }
-void bundleRead(const char*, void* destination, bool parse) {
-  const std::vector<uint8_t> b = emptyBundle();
-  std::memcpy(destination, b.data(), b.size());
-  if (parse) allParseChunks();
-}
-uint32_t bundleError() { return 0; }
-uint32_t bundleRunning() { return 0; }
-const AllStreamIo kBundles = {bundleSize, bundleRead, bundleError, bundleRunning};
 
 int gReaps = 0;
 void countReap(uint32_t, uint32_t) { ++gReaps; }
@@ -79,7 +65,7 @@ struct Loop : testing::Test {
     // the start-up, so it is done here once, before any test counts frames.
     worldInit();
     ASSERT_NE(pc_create_window(nullptr), nullptr);
-    allSetStreamIo(&kBundles);
+    allSetStreamIo(&test_support::kEmptyBundles);
     pending::clear();
   }
   void TearDown() override {

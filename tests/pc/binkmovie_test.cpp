@@ -100,6 +100,7 @@ class Movie : public RendTest {
     if (ds_) ds_->Release();
     dsound8_host::use_default_device();
     gTextLanguage = 0;
+    textSelectLanguage(0);
     RendTest::TearDown();
   }
   // A movie of frames pictures of width x height, with one sound track per tone.
@@ -153,6 +154,7 @@ TEST_F(Movie, PlaysToItsEndLetterboxedWithTheSoundOfTheLanguage) {
     SCOPED_TRACE(c.language);
     gSeen = Seen{};
     gTextLanguage = c.language;
+    textSelectLanguage(c.language);  // the track follows the text tables' language
     gSkipRender = 0;
     EXPECT_EQ(player_.Play("intro", 1, 0, 0, 0), 0);
     EXPECT_EQ(gMovieHandle, nullptr);
@@ -190,6 +192,7 @@ TEST_F(Movie, OneTrackPlaysTrackZeroInFrenchAndVolumeWaitsForTheNextMovie) {
   start();
   make("one", 64, 48, 4, {{440.0, 0.5}});
   gTextLanguage = 1;
+  textSelectLanguage(1);
   EXPECT_EQ(player_.Play("one", 1, 0, 0, 0), 0);
   ASSERT_FALSE(gSeen.tracks.empty());
   EXPECT_EQ(gSeen.tracks.front(), 0);

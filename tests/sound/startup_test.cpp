@@ -5,6 +5,7 @@
 #include "core/platform/vyx/pcwin.h"
 #include "sound_fixture.h"
 #include "support/clock.h"
+#include "support/empty_bundles.h"
 
 namespace sound_test {
 namespace {
@@ -27,6 +28,7 @@ TEST(SoundStartUp, ResidentBanksLoadThroughTheStartUpSequence) {
   pc_reset_window_state();
   ASSERT_NE(pc_create_window(nullptr), nullptr);
 
+  allSetStreamIo(&test_support::kEmptyBundles);  // the shared bundles, without an archive
   mainStartup();
   ASSERT_NE(snddrv_get_directsound(), nullptr);
   const char* names[3] = {"frontend", "ravvik", "global"};
@@ -51,6 +53,7 @@ TEST(SoundStartUp, ResidentBanksLoadThroughTheStartUpSequence) {
   UnregisterClass("RavvikVendrok", nullptr);
   dsound8_host::use_default_device();
   sndfile_set_source(nullptr);
+  allSetStreamIo(nullptr);
 }
 
 }  // namespace
