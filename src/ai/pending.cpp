@@ -14,3 +14,14 @@ AI_GRAB_FIELDS* levelObjectAiBlock(LEVEL_OBJECT*) {
   PENDING_CALL();
   return nullptr;
 }
+
+// --- called by rooms and level objects ---
+#include "collision/roomneeds.h"
+// placeholder until the toxic meter lands
+float gToxicLevel = 0;
+float gToxicExposureTime = 0;
+int32_t gToxicMessageShown = 0;
+// placeholder until floor height lands
+void heightSetObjectFloor(LEVEL_OBJECT*, float, LEVEL_OBJECT*) { PENDING_CALL(); }
+// placeholder until the control-state machine lands
+void controlStateExitOnDestroy(LEVEL_OBJECT*) { PENDING_CALL(); }

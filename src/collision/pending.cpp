@@ -11,8 +11,6 @@ const float* snd_player_position() {
 
 // --- called by the render cameras, scene objects and worn objects ---
 #include "collision/collision.h"
-// placeholder until portals land
-void portalBuildFrustumPlanes(float, float, float, FRUSTUM_PLANES*, int32_t) { PENDING_CALL(); }
 // placeholder until line of sight lands
 int32_t losRayCast(int32_t, const xmathVector*, const xmathVector*, uint32_t, uint32_t, LOS_RAY_RESULT*, int32_t) {
   PENDING_CALL();
@@ -26,3 +24,25 @@ int32_t collisionGetPushOut(LEVEL_OBJECT*, const xmathVector*, const xmathVector
   return 0;
 }
 void levelObjectClearCollisionClearance(LEVEL_OBJECT*) { PENDING_CALL(); }
+
+// --- called by rooms, portals and level objects ---
+#include "collision/roomneeds.h"
+// placeholder until the navigation mesh lands
+void naviPrepareRoomMesh(ROOM*) { PENDING_CALL(); }
+NAVI_TRIANGLE* naviFindTriangleAtPoint(int32_t, const xmathVector*, float, float) {
+  PENDING_CALL();
+  return nullptr;
+}
+NAVI_TRIANGLE* naviFindNearestTriangle(int32_t, const xmathVector*) {
+  PENDING_CALL();
+  return nullptr;
+}
+// placeholder until moving objects on the navigation mesh lands
+void naviUpdateObjectOnMesh(LEVEL_OBJECT*) { PENDING_CALL(); }
+// placeholder until line of sight lands: nothing is hit
+int32_t losTestRoomGeometry(int32_t, const xmathVector*, const xmathVector*, xmathVector*) {
+  PENDING_CALL();
+  return 0;
+}
+// placeholder until the collision system core lands
+void collisionUpdate() { PENDING_CALL(); }

@@ -28,3 +28,7 @@ void FE_DrawLoadingScreen() { PENDING_CALL(); }
 
 // placeholder until the title menu lands: its attract countdown.
 void FE_MAIN_ResetAttractTimer() { PENDING_CALL(); }
+
+// placeholder until the HUD lands: its flags word (bit 6 the hazard warning)
+#include "collision/roomneeds.h"
+uint32_t gHudFlags = 0;

@@ -9,20 +9,19 @@ int32_t gPlayerInvisible = 0;
 // placeholder until level objects and missions land.
 void Mission_FireObjectTrigger(LEVEL_OBJECT*, int32_t) { PENDING_CALL(); }
 
-// --- called by scene objects, animation playback and worn objects ---
-// placeholder until level objects land
-SCENE_OBJECT** levelObjectSceneObject(LEVEL_OBJECT*) {
+// --- called by rooms and level objects ---
+#include "collision/roomneeds.h"
+// placeholder until the mission start lands: the model as found
+MODEL* Mission_GetModel(MODEL* model) {
   PENDING_CALL();
-  return nullptr;
+  return model;
 }
-uint32_t levelObjectFlags(LEVEL_OBJECT*) {
+// placeholder until the mission file lands: every room's level group counts as loaded
+int32_t Mission_IsRoomLoaded(int32_t) {
   PENDING_CALL();
-  return 0;
+  return 1;
 }
-void levelObjectAddFlags(LEVEL_OBJECT*, uint32_t) { PENDING_CALL(); }
-void levelObjectClearFlags(LEVEL_OBJECT*, uint32_t) { PENDING_CALL(); }
-uint8_t levelObjectClass(LEVEL_OBJECT*) {
-  PENDING_CALL();
-  return 0xFF;
-}
-void levelObjectSetRoom(LEVEL_OBJECT*, int32_t) { PENDING_CALL(); }
+// placeholder until triggers land
+void Mission_FireTrigger(int32_t, void*) { PENDING_CALL(); }
+// placeholder until damage lands
+void pickupApplyDamage(LEVEL_OBJECT*, float, float) { PENDING_CALL(); }

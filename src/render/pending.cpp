@@ -133,3 +133,6 @@ void xbox_trace_step(const char*, ...) { PENDING_CALL(); }
 void subtitlesStartSpeech(uint32_t, uint32_t) { PENDING_CALL(); }
 // placeholder until the primitive buffer lands
 void add_prim_3d_line(const float*, const float*, uint32_t) { PENDING_CALL(); }
+
+// placeholder until the on-screen messages land
+void textAddMessage(int32_t, float) { PENDING_CALL(); }

@@ -8,3 +8,5 @@ int32_t textGetLanguage();
 void textSelectLanguage(int32_t language);
 // The UI texts of the current language, indexed by text id (null before a language is chosen).
 extern const char* const* gTextTable;
+// Shows the text of an id on screen for a time (seconds).
+void textAddMessage(int32_t textId, float seconds);

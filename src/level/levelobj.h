@@ -1,0 +1,140 @@
+#pragma once
+// Level objects: the fixed pool of 389 records with its active and free lists, deferred freeing
+// of destroyed records, regrouping by per-frame function, the per-frame and post passes, the
+// rooms' object lists, and creation, placement, out-of-world, colour pulses and camera bits.
+#include <cstdint>
+
+#include "core/xmath.h"
+
+struct SCENE;
+struct SCENE_OBJECT;
+struct MODEL;
+struct PORTAL;
+struct ROOM;
+struct NAVI_TRIANGLE;
+struct AI_DATA;
+
+constexpr int32_t LEVEL_OBJECT_POOL_SIZE = 389;
+
+using LEVEL_OBJECT_FN = void (*)(struct LEVEL_OBJECT* object);
+
+struct COLOUR_PULSE {
+  int16_t current[3] = {};
+  int16_t delta[3] = {};
+  uint8_t output[3] = {};
+  uint32_t word = 0;  // 0-11 position (signed), 12-23 steps, 24-29 bounces (0 endless), 30-31 direction
+};
+
+// Object-held links the pool's destroy follows: what a character's AI block holds.
+struct LEVEL_OBJECT_AI_LINKS {
+  struct LEVEL_OBJECT* heldObject = nullptr;
+  struct LEVEL_OBJECT* carriedWeapon = nullptr;
+  struct LEVEL_OBJECT* grabPartner = nullptr;
+  struct LEVEL_OBJECT* secondTarget = nullptr;
+  struct LEVEL_OBJECT* target = nullptr;
+};
+
+struct LEVEL_OBJECT {
+  uint16_t kind = 0;
+  uint8_t collideClass = 0;
+  uint8_t cameraBits = 0;
+  LEVEL_OBJECT* prev = nullptr;
+  LEVEL_OBJECT* next = nullptr;
+  SCENE_OBJECT* sceneObject = nullptr;
+  uint32_t flags = 0;
+  uint32_t stateFlags = 0;
+  uint32_t worldFlags = 0;
+  uint32_t typeFlags = 0;
+  uint32_t behaviourFlags = 0;
+  uint32_t extraFlags = 0;
+  uint32_t linkWord = 0;  // 0-3 camera mask, 4-7 free delay, 8 destroyed, 9-18 first witness
+  LEVEL_OBJECT_AI_LINKS* ai = nullptr;  // owned
+  float clearance = 0;
+  float probeTimer = 0;
+  NAVI_TRIANGLE* floor = nullptr;
+  NAVI_TRIANGLE* prevFloor = nullptr;
+  uint8_t objClass = 255;
+  uint8_t aiOrdinal = 0;
+  uint8_t pickupKind = 255;
+  uint8_t pickupFlags = 0;
+  void* classDef = nullptr;
+  void* missionEntry = nullptr;
+  void* kindData = nullptr;
+  PORTAL* portal = nullptr;
+  LEVEL_OBJECT_FN update = nullptr;
+  LEVEL_OBJECT_FN postUpdate = nullptr;
+  LEVEL_OBJECT_FN onDestroy = nullptr;
+  int32_t (*hitTest)(LEVEL_OBJECT* object) = nullptr;
+  void (*onHit)(LEVEL_OBJECT* object) = nullptr;
+  float radius = 0;
+  float blastRadius = 0;
+  void* missionObject = nullptr;
+  float topHeight = 0, baseHeight = 0, floorHeight = 0;
+  float fallSpeed = 0;
+  float floorContactHeight = 0;
+  LEVEL_OBJECT* floorContactObject = nullptr;
+  uint16_t serial = 0;
+  uint8_t roomBin = 0;
+  uint8_t useCount = 0;
+  uint32_t turnFrame = 0;
+  float kindFloats[5] = {};
+  float health = 0, maxHealth = 0;
+  COLOUR_PULSE colourPulse;
+  uint32_t soundEmitter = 0;
+  LEVEL_OBJECT* grabLink = nullptr;
+  PORTAL* throughPortal = nullptr;
+};
+
+// Flag bits named by the pool.
+constexpr uint32_t LOBJ_CARRIED = 0x4;
+constexpr uint32_t LOBJ_OUT_OF_PLAY = 0x400;
+constexpr uint32_t LOBJ_IN_PLAY = 0x10000;
+constexpr uint32_t LOBJ_UPDATE_WHEN_SEEN = 0x800000;
+constexpr uint32_t LOBJ_FROZEN = 0x1000000;
+constexpr uint32_t LOBJ_WORLD_OUT = 0x1000;
+constexpr uint32_t LOBJ_WORLD_REGROUP = 0x40000000;
+constexpr uint32_t LOBJ_LINK_DESTROYED = 0x100;
+constexpr uint32_t SCENE_COLOUR_PULSE = 0x100000;
+
+extern LEVEL_OBJECT gLevelObjectPool[LEVEL_OBJECT_POOL_SIZE];
+extern LEVEL_OBJECT* gLevelObjectList;  // head of the active list
+extern LEVEL_OBJECT* gLevelObjectTail;
+extern int16_t gLevelObjectCount;  // live objects
+extern int32_t gCutsceneActive;
+extern int32_t gFreezeObjects;
+extern uint16_t gLevelObjectsMarkedVisible;
+
+void levelObjectInitPool();
+LEVEL_OBJECT* levelObjectAlloc();
+void levelObjectDestroy(LEVEL_OBJECT* object);
+void levelObjectFree(LEVEL_OBJECT* object);
+void levelObjectDestroyAll();
+void levelObjectSetUpdateFunction(LEVEL_OBJECT* object, LEVEL_OBJECT_FN fn);
+void levelObjectUpdateAll();
+void levelObjectUpdateVisualEffects();
+int32_t levelObjectAddToRoom(LEVEL_OBJECT* object, ROOM* room);
+void levelObjectRemoveFromRoom(LEVEL_OBJECT* object, ROOM* room);
+void levelObjectSetRoom(LEVEL_OBJECT* object, int32_t roomId);
+void levelObjectClearReferences(LEVEL_OBJECT* object);
+// Free records on the free list (for checks).
+int32_t levelObjectFreeCount();
+
+// Creation and placement. Bad data (room -1, a room not loaded, a room model that is not room
+// geometry, a full room or pool) is logged and the object is not made: null.
+LEVEL_OBJECT* levelObjectCreate(SCENE* scene, MODEL* model, const xmathMatrix* matrix, uint32_t modelArgument,
+                                int32_t roomId, uint32_t flags);
+void levelObjectSetHeights(LEVEL_OBJECT* object, float height);
+int32_t levelObjectFindFloor(LEVEL_OBJECT* object, const xmathVector* position, int32_t snap);
+void levelObjectTeleport(LEVEL_OBJECT* object, int32_t roomId, const xmathVector* position);
+void levelObjectRemoveFromWorld(LEVEL_OBJECT* object);
+void levelObjectReturnToWorld(LEVEL_OBJECT* object);
+void levelObjectSetCameraCollidable(LEVEL_OBJECT* object, int32_t sizeTest);
+int32_t levelObjectIsCarriedBy(const LEVEL_OBJECT* a, const LEVEL_OBJECT* b);
+int32_t levelObjectCanCollide(const LEVEL_OBJECT* object);
+void levelObjectUpdateVisibility(LEVEL_OBJECT* object);
+// Colour pulses: 0 steps is refused (false). Bounces live in bits 24-29 (count << 24).
+bool levelObjectStartColourPulse(LEVEL_OBJECT* object, int32_t red, int32_t green, int32_t blue, int32_t steps,
+                                 int32_t bounces);
+void levelObjectSetColourPulseCount(LEVEL_OBJECT* object, int32_t bounces);
+void levelObjectStopColourPulse(LEVEL_OBJECT* object);
+void levelObjectStepColourPulse(LEVEL_OBJECT* object);
