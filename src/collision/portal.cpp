@@ -514,6 +514,11 @@ void addRoomsAroundCamera(CAMERA* camera) {
 }
 }  // namespace
 
+void roomHeapPush(ROOM* room, PORTAL* viaPortal, CAMERA* camera) {
+  heapPush(room, viaPortal, camera, viaPortal ? viaPortal->planes : nullptr);
+}
+ROOM* roomHeapPop() { return heapPop().room; }
+
 void roomMarkVisible(ROOM* room, CAMERA* camera) {
   if (!room || (room->flags & ROOM_HIDDEN) || !room->renderObject) return;
   const uint8_t mask = cameraMask(camera);

@@ -107,6 +107,9 @@ int32_t portalPointVisibleFromCamera(const CAMERA* camera, const PORTAL* portal,
                                      float radius);
 // Pass counters a test can read: pops of the last pass.
 extern int32_t gRoomHeapPops;
+// The room heap's own steps (the pass uses them; a pop of an empty heap is a program fault).
+void roomHeapPush(ROOM* room, PORTAL* viaPortal, CAMERA* camera);
+ROOM* roomHeapPop();
 
 // Portal queries.
 struct PORTAL_TEST_RESULT {

@@ -26,7 +26,10 @@ int32_t gShowCameraBoxes = 0;
 ROOM* roomGet(int32_t roomId) { return roomId >= 0 && roomId < ROOM_TABLE_SIZE ? gRoomTable[roomId] : nullptr; }
 
 void roomInit() {
+  // Rooms left by an earlier level are forgotten whole (their render objects are the scene's).
   for (ROOM*& r : gRoomTable) {
+    if (!r) continue;
+    for (uint32_t i = 0; i < r->triggerBoxCount(); ++i) delete r->triggerBoxes[i];
     delete r;
     r = nullptr;
   }

@@ -333,3 +333,42 @@ TEST_F(RoomTest, SegmentsCrossPortals) {
   EXPECT_EQ(r->nearPortal, 0);
   EXPECT_EQ(r->farRoom, nullptr);
 }
+
+TEST_F(RoomTest, AnEmptyHeapPopIsAFailedCheck) {
+  buildCorridor(1);
+  CAMERA* c = camera({2, 1.5f, 0}, 0);
+  roomHeapPush(gRoomTable[0], nullptr, c);
+  EXPECT_EQ(roomHeapPop(), gRoomTable[0]);
+  EXPECT_FATAL(roomHeapPop(), "Bad POP from Room Heap");
+}
+
+TEST_F(RoomTest, TheFiveHundredthPopOfAPassIsAFailedCheck) {
+  // Neighbours joined by two overlapping openings: each room is reached about four times.
+  for (int i = 0; i < 150; ++i) {
+    toollib::RoomModelSpec s = corridorSpec(i, 150);
+    if (i > 0) s.portals.push_back(toollib::portalWallX(10.0f * i, -2, 2, 0.5f, 3.5f, 1));
+    if (i + 1 < 150) s.portals.push_back(toollib::portalWallX(10.0f * i + 10, -2, 2, 0.5f, 3.5f, -1));
+    const std::string name = "twin" + std::to_string(i);
+    roomModel(name, s);
+    ASSERT_NE(roomCreate(&scene, name.c_str(), 0, i), nullptr);
+  }
+  CAMERA* c = camera({2, 1.5f, 0}, 0);
+  EXPECT_FATAL(roomFindVisibleRooms(c), "Heap iteration overflow");
+  EXPECT_EQ(gRoomHeapPops, 500);
+}
+
+TEST_F(RoomTest, AViewCutIntoMoreThanSevenEdgesIsAFailedCheck) {
+  buildCorridor(2);
+  CAMERA* c = camera({2, 1.5f, 0}, 0);
+  // A seven-sided cone whose rim pokes out of the opening on every side: the clipped opening
+  // has more than seven edges.
+  PLANE_SET cone;
+  cone.count = 7;
+  for (int k = 0; k < 7; ++k) {
+    const float a = 6.2831853f * float(k) / 7.0f;
+    cone.planes[k][0] = std::cos(a), cone.planes[k][1] = std::sin(a), cone.planes[k][2] = -0.2475f;
+    cone.planes[k][3] = 0;
+  }
+  c->frustum = cone;
+  EXPECT_FATAL(roomFindVisibleRooms(c), "Too many portal planes");
+}

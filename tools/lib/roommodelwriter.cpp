@@ -57,3 +57,25 @@ PORTAL_RECORD portalWallX(float x0, float z0, float z1, float y0, float y1, floa
   return portalQuad({x0, y0, z0}, {x0, y1, z0}, {x0, y1, z1}, {x0, y0, z1}, {normalX, 0, 0});
 }
 }  // namespace toollib
+
+namespace toollib {
+std::vector<RoomModelSpec> roomGrid(int cols, int rows) {
+  std::vector<RoomModelSpec> out;
+  for (int r = 0; r < rows; ++r)
+    for (int c = 0; c < cols; ++c) {
+      RoomModelSpec s;
+      const float x = 10.0f * c, z = 10.0f * r;
+      s.meshMin = {x, 0, z};
+      s.meshMax = {x + 10, 5, z + 10};
+      if (c > 0) s.portals.push_back(portalWallX(x, z + 3, z + 7, 0, 3, 1));
+      if (c + 1 < cols) s.portals.push_back(portalWallX(x + 10, z + 3, z + 7, 0, 3, -1));
+      if (r > 0)
+        s.portals.push_back(portalQuad({x + 3, 0, z}, {x + 3, 3, z}, {x + 7, 3, z}, {x + 7, 0, z}, {0, 0, 1}));
+      if (r + 1 < rows)
+        s.portals.push_back(
+            portalQuad({x + 3, 0, z + 10}, {x + 3, 3, z + 10}, {x + 7, 3, z + 10}, {x + 7, 0, z + 10}, {0, 0, -1}));
+      out.push_back(s);
+    }
+  return out;
+}
+}  // namespace toollib

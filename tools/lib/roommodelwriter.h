@@ -23,3 +23,10 @@ PORTAL_RECORD portalQuad(xmathVector a, xmathVector b, xmathVector c, xmathVecto
 // A wall opening in the plane x = x0 from z0 to z1 and y0 to y1; the normal points to +x or -x.
 PORTAL_RECORD portalWallX(float x0, float z0, float z1, float y0, float y1, float normalX);
 }  // namespace toollib
+
+namespace toollib {
+// A grid of cols x rows rooms, each 10 x 10 on x and z and 5 high, room (c, r) at x 10c and
+// z 10r, joined to its neighbours by openings 4 wide and 3 high in the middle of each wall.
+// Room (c, r) is entry r * cols + c.
+std::vector<RoomModelSpec> roomGrid(int cols, int rows);
+}  // namespace toollib
