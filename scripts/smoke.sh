@@ -11,5 +11,10 @@ demo=$build/demo
 bash "$top/scripts/demo-data.sh" "$build" "$demo"
 export XDG_CONFIG_HOME=$demo/config
 cd "$demo"
-RAVVIK_FRAMES=${RAVVIK_FRAMES:-180} timeout 300 "$build/ravvik"
-echo "smoke: the game started, ran and shut down cleanly"
+# Both starts: the front end, and a level given on the command line (the game handler runs the
+# level's start, its frames and, when the window closes, its shutdown).
+for args in "" "MISSION 1"; do
+  # shellcheck disable=SC2086
+  RAVVIK_FRAMES=${RAVVIK_FRAMES:-180} timeout 300 "$build/ravvik" $args
+  echo "smoke: the game started${args:+ with $args}, ran and shut down cleanly"
+done

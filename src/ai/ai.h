@@ -8,6 +8,70 @@ void aiClearMessages();
 // The player takes no damage (the GOD option).
 extern int32_t gPlayerInvulnerable;
 
+// ---- what the game flow uses of the characters ----
+struct LEVEL_OBJECT;
+
+// A character's AI block: the fields the game flow reads and writes.
+struct AI_DATA {
+  uint32_t flags = 0;         // AI_FLAG_*
+  uint32_t flags2 = 0;        // the second flag word (bit 0x10: rage may not start outside the rage-capable states)
+  int32_t state = 0;          // the current control state
+  float hurt = 0.0f;          // above 0 while the character has just been hurt
+  LEVEL_OBJECT* target = nullptr;   // the chosen target, null for none
+  LEVEL_OBJECT* holding = nullptr;  // the character held, null for none
+  LEVEL_OBJECT* carriedWeapon = nullptr;  // the weapon carried, null for none
+  LEVEL_OBJECT* grabPartner = nullptr;    // the one grabbing or grabbed
+  LEVEL_OBJECT* secondTarget = nullptr;
+  uint32_t frameStamp = 0;    // mission frame of the last stamp
+  uint32_t hitCounters[3] = {};  // per-frame hit counters
+  int32_t volumeHit = 0;      // the last collision-volume test hit
+};
+enum : uint32_t {
+  AI_FLAG_RAGE = 0x1,
+  AI_FLAG_VOLUME_LOCK = 0x2,
+  AI_FLAG_SPECIAL_FLOOR = 0x4,
+  AI_FLAG_SPECIAL_STATE = 0x8,      // follows whether the hero is in his special control state
+  AI_FLAG_SPECIAL_VIEW = 0x10,
+  AI_FLAG_DEATH_ANIM_DONE = 0x20,
+  AI_FLAG_FOLLOWS_FLOOR = 0x40,
+};
+// The hero's control states that the rage rule and the vitals name.
+enum : int32_t {
+  HAREK_STATE_HOLD_1 = 40,
+  HAREK_STATE_HOLD_2 = 41,
+  HAREK_STATE_RAGE_ENTRY = 42,
+  HAREK_STATE_RAGE_1 = 43,
+  HAREK_STATE_RAGE_2 = 44,
+  HAREK_STATE_SPECIAL = 45,
+};
+extern float gPlayerAnimSpeed;
+extern LEVEL_OBJECT* gControlStateTracked;  // the character the control-state module tracks
+
+void controlStateResetModule();
+void controlStateFrameReset();
+void controlStatePlayerStep(LEVEL_OBJECT** object);
+void controlStateSet(LEVEL_OBJECT* object, int32_t state, int32_t mode);
+void aiDebugLines();
+void heroSelectTarget();
+void headLookUpdateAll();
+void projectileSpawnStep();
+void projectileUpdateAll();
+void projectileReleaseAll();
+void WepControl_DrawAll();
+void cogUpdate();
+void cogDraw();
+bool harekIsInFightMode();
+bool stateAiIsFightLocked(LEVEL_OBJECT* object);
+int16_t harekIsAirborne(LEVEL_OBJECT* object);
+void harekEndRage(int32_t flag);
+int32_t harekGetSpecialViewMode(LEVEL_OBJECT* object);
+void harekDrawEffects();
+// The player's navigation refresh and special-floor bookkeeping of a frame.
+void harekNavigationRefresh(LEVEL_OBJECT* object);
+// Whether the hero is in the state that a STRIKE! prompt offers.
+bool harekIsInStrikeState(LEVEL_OBJECT* object);
+// The player character's room.
+extern int32_t gPlayerRoom;
 // The AI block of a level object as grabs and camera animations use it; null without one.
 #include "render/sceneneeds.h"
 AI_GRAB_FIELDS* levelObjectAiBlock(LEVEL_OBJECT* levelObject);

@@ -9,6 +9,46 @@ void aiClearMessages() { PENDING_CALL(); }
 // placeholder until the characters land
 int32_t gPlayerInvulnerable = 0;
 
+// placeholder until the control states, the hero and the projectiles land
+#include "level/levelobj.h"
+float gPlayerAnimSpeed = 1.0f;
+LEVEL_OBJECT* gControlStateTracked = nullptr;
+void controlStateResetModule() { PENDING_CALL(); }
+void controlStateFrameReset() { PENDING_CALL(); }
+void controlStatePlayerStep(LEVEL_OBJECT**) { PENDING_CALL(); }
+void controlStateSet(LEVEL_OBJECT*, int32_t, int32_t) { PENDING_CALL(); }
+void aiDebugLines() { PENDING_CALL(); }
+void heroSelectTarget() { PENDING_CALL(); }
+void headLookUpdateAll() { PENDING_CALL(); }
+void projectileSpawnStep() { PENDING_CALL(); }
+void projectileUpdateAll() { PENDING_CALL(); }
+void projectileReleaseAll() { PENDING_CALL(); }
+void WepControl_DrawAll() { PENDING_CALL(); }
+void cogUpdate() { PENDING_CALL(); }
+void cogDraw() { PENDING_CALL(); }
+bool harekIsInFightMode() {
+  PENDING_CALL();
+  return false;
+}
+bool stateAiIsFightLocked(LEVEL_OBJECT*) {
+  PENDING_CALL();
+  return false;
+}
+int16_t harekIsAirborne(LEVEL_OBJECT*) {
+  PENDING_CALL();
+  return 0;
+}
+void harekEndRage(int32_t) { PENDING_CALL(); }
+int32_t harekGetSpecialViewMode(LEVEL_OBJECT*) {
+  PENDING_CALL();
+  return 0;
+}
+void harekDrawEffects() { PENDING_CALL(); }
+void harekNavigationRefresh(LEVEL_OBJECT*) { PENDING_CALL(); }
+bool harekIsInStrikeState(LEVEL_OBJECT*) {
+  PENDING_CALL();
+  return false;
+}
 // placeholder until the AI lands: no level object has an AI block yet
 AI_GRAB_FIELDS* levelObjectAiBlock(LEVEL_OBJECT*) {
   PENDING_CALL();
@@ -18,7 +58,6 @@ AI_GRAB_FIELDS* levelObjectAiBlock(LEVEL_OBJECT*) {
 // --- called by rooms and level objects ---
 #include "collision/roomneeds.h"
 // placeholder until the toxic meter lands
-float gToxicLevel = 0;
 float gToxicExposureTime = 0;
 int32_t gToxicMessageShown = 0;
 // placeholder until floor height lands

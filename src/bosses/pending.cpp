@@ -1,3 +1,13 @@
 // Placeholders for calls into this subsystem made before it is built. Each records its name
 // (core/pending.h) and does nothing else; the work that builds a call's module removes it here.
 #include "core/pending.h"
+
+// placeholder until the bosses and the mission set pieces land
+#include "bosses/bosses.h"
+uint32_t gDrulmakActive = 0;
+int32_t gVorsaad = 0;
+void drulmakHudStep() { PENDING_CALL(); }
+void drulmakArenaDraw() { PENDING_CALL(); }
+void drulmakArenaDraw2() { PENDING_CALL(); }
+void miscMissionObjectsDraw() { PENDING_CALL(); }
+void gunshipDrawTargetMarker() { PENDING_CALL(); }

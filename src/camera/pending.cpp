@@ -6,6 +6,18 @@
 // placeholder until cutscene lands
 void cutsceneRegister(CUTSCENE_HEADER*) { PENDING_CALL(); }
 
+// placeholder until the game camera, the director cameras and the cutscenes land
+#include "camera/camera.h"
+uint32_t gCutsceneActive = 0;
+uint32_t gCameraHoldsPlayer = 0;
+void dcamFrameStep() { PENDING_CALL(); }
+void dcamTargetStep() { PENDING_CALL(); }
+void dcamUpdate(CAMERA*) { PENDING_CALL(); }
+void gameCamFrame(float) { PENDING_CALL(); }
+float gameCamStickAngleToTurn(float angle, int32_t) {
+  PENDING_CALL();
+  return angle;
+}
 // placeholder until the game camera lands
 #include "camera/gamecam.h"
 void gameCamCameraAnimationEnded(CAMERA*, CAMERA_ANIM_TRACK*) { PENDING_CALL(); }

@@ -5,6 +5,52 @@
 // listener reads it through the source the game installs.
 const float* snd_player_position();
 
+// ---- what the game flow and the general utilities use of rooms, collision and navigation ----
+#include <cstdint>
+
+#include "core/xmath.h"
+
+struct CAMERA;
+struct LEVEL_OBJECT;
+struct ROOM;
+struct PORTAL;
+struct SCENE_OBJECT;
+
+// The result of the last collision-volume query (12 words); its wall value is read by the
+// wall-end hint.
+extern float gVolumeContact[12];
+inline constexpr int kVolumeContactWall = 0;
+extern uint32_t gCollisionContactCount;   // contacts of this frame's collision pass
+extern uint32_t gRoomSkipObjectRefresh;   // a room-module switch: no per-object refresh after the camera
+extern uint32_t gRoomDebugSwitch;
+extern uint32_t gVolumeDebugSwitch;
+// gWorldFlags: the bits cleared at the top of every world update, and the effects' blink bit.
+inline constexpr uint32_t kWorldFlagsPerFrame = 0xFF;
+inline constexpr uint32_t kWorldFlagEffectsBlink = 0x100;
+
+void collisionInitWitnesses();
+void roomResetAll();
+void roomReleaseAll();
+void naviClearDoorFlags();
+void pathfindReset();
+void roomUpdateCameraVisibility(CAMERA* camera);
+void roomFindVisibleRooms(CAMERA* camera);
+void naviRefreshObjectTriangle(LEVEL_OBJECT* object, int32_t push);
+void heightUpdateObject(LEVEL_OBJECT* object, const xmathMatrix* previousMatrix);
+void faceLevelCheckObject(LEVEL_OBJECT* object, int32_t room, int32_t group, int32_t flag);
+void volumeStepLocked(LEVEL_OBJECT* object);
+bool volumeTestPoint(LEVEL_OBJECT* object, const xmathVector& point);
+void roomPlayerStep(int32_t room);
+// The debug boxes of the doors and lifts of a room (roomDrawDebugBox each).
+void roomDrawDebugDoorsAndLifts(int32_t room);
+void roomDrawDebugBox(const void* record, float extent, uint32_t colour);
+// The player room's debug display of the game's draw.
+void roomDrawPlayerRoomDebug(int32_t room);
+bool collisionBoxOverlapsSphere(const float box[6], const xmathVector& point, float r);
+int32_t losGetObjectBox(SCENE_OBJECT* object, float margin, float box[6], int32_t world);
+const PORTAL* portalFindNearestToPoints(const ROOM* room, const xmathVector* points, int32_t count,
+                                        float maximumDistance);
+bool portalPointInsidePlanes(const xmathVector4& point, float tolerance, const void* planes, CAMERA* camera);
 // What the render cameras, scene objects and grabs use of portals, line of sight and collision.
 #include "render/sceneneeds.h"
 // Side planes through the eye for a field of view (radians), with a near plane when asked.

@@ -9,6 +9,38 @@ const float* snd_player_position() {
   return nullptr;
 }
 
+// placeholder until rooms, collision, line of sight and navigation land
+float gVolumeContact[12] = {};
+uint32_t gCollisionContactCount = 0;
+uint32_t gRoomSkipObjectRefresh = 0;
+uint32_t gRoomDebugSwitch = 0;
+uint32_t gVolumeDebugSwitch = 0;
+void collisionInitWitnesses() { PENDING_CALL(); }
+void roomResetAll() { PENDING_CALL(); }
+void roomReleaseAll() { PENDING_CALL(); }
+void naviClearDoorFlags() { PENDING_CALL(); }
+void pathfindReset() { PENDING_CALL(); }
+void roomUpdateCameraVisibility(CAMERA*) { PENDING_CALL(); }
+void naviRefreshObjectTriangle(LEVEL_OBJECT*, int32_t) { PENDING_CALL(); }
+void heightUpdateObject(LEVEL_OBJECT*, const xmathMatrix*) { PENDING_CALL(); }
+void faceLevelCheckObject(LEVEL_OBJECT*, int32_t, int32_t, int32_t) { PENDING_CALL(); }
+void volumeStepLocked(LEVEL_OBJECT*) { PENDING_CALL(); }
+bool volumeTestPoint(LEVEL_OBJECT*, const xmathVector&) {
+  PENDING_CALL();
+  return false;
+}
+void roomDrawDebugDoorsAndLifts(int32_t) { PENDING_CALL(); }
+void roomDrawDebugBox(const void*, float, uint32_t) { PENDING_CALL(); }
+void roomDrawPlayerRoomDebug(int32_t) { PENDING_CALL(); }
+bool collisionBoxOverlapsSphere(const float*, const xmathVector&, float) {
+  PENDING_CALL();
+  return false;
+}
+int32_t losGetObjectBox(SCENE_OBJECT*, float, float box[6], int32_t) {
+  PENDING_CALL();
+  for (int i = 0; i < 6; ++i) box[i] = 0.0f;
+  return 0;
+}
 // --- called by the render cameras, scene objects and worn objects ---
 #include "collision/collision.h"
 // placeholder until line of sight lands

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "collision/collision.h"
 #include "collision/room.h"
 #include "collision/roomneeds.h"
 #include "core/platform/vyx/plat.h"
@@ -140,19 +141,19 @@ void portalFreeAll() {
 
 int32_t portalSideOf(const PORTAL* portal, int32_t roomId) {
   if (roomId < 0) return -1;
-  if (portal->roomIds[0] == roomId) return 0;
-  if (portal->roomIds[1] == roomId) return 1;
+  if (portal->rooms[0] == roomId) return 0;
+  if (portal->rooms[1] == roomId) return 1;
   return -1;
 }
 int32_t portalFarRoomId(const PORTAL* portal, int32_t roomId) {
   const int32_t s = portalSideOf(portal, roomId);
-  return s < 0 ? -1 : portal->roomIds[1 - s];
+  return s < 0 ? -1 : portal->rooms[1 - s];
 }
 
 namespace {
 const char* roomModelName(const ROOM* room) {
-  return room && room != PORTAL_DETACHED && room->renderObject && room->renderObject->model
-             ? room->renderObject->model->name
+  return room && room != PORTAL_DETACHED && room->sceneObject && room->sceneObject->model
+             ? room->sceneObject->model->name
              : "?";
 }
 uint32_t roomModelFlags(const ROOM* room) { return room && room->data ? room->data->modelFlags : 0; }
@@ -171,15 +172,15 @@ PORTAL* portalCreate(ROOM* room, int32_t vertexCount, const PORTAL_RECORD* recor
     // The same opening: the new room takes whichever side is free (a rebuilt room finds the
     // side its earlier build left).
     int32_t freeSide = -1;
-    if (p->roomIds[1] < 0) freeSide = 1;
-    else if (p->roomIds[0] < 0) freeSide = 0;
+    if (p->rooms[1] < 0) freeSide = 1;
+    else if (p->rooms[0] < 0) freeSide = 0;
     if (freeSide < 0) {
       plat_debug_printf("Create Portal Err: %s %s\n", roomModelName(p->side[1].room), roomModelName(room));
       return nullptr;
     }
     p->side[freeSide].room = room;
     p->side[freeSide].normal = record->normal;
-    p->roomIds[freeSide] = room->id;
+    p->rooms[freeSide] = room->id;
     if (record->type == 1) p->type = 1;
     const ROOM* otherRoom = p->side[1 - freeSide].room;
     if (otherRoom != PORTAL_DETACHED &&
@@ -194,7 +195,7 @@ PORTAL* portalCreate(ROOM* room, int32_t vertexCount, const PORTAL_RECORD* recor
   ++gPortalCount;
   p->side[0].room = room;
   p->side[0].normal = record->normal;
-  p->roomIds[0] = room->id;
+  p->rooms[0] = room->id;
   p->type = std::fabs(record->normal.y) < 0.1f ? record->type : 2;
   p->flags = 0x10;
   p->vertexCount = vertexCount;
@@ -240,11 +241,11 @@ void portalDetachRoom(int32_t roomId) {
   while (*link) {
     PORTAL* p = *link;
     for (int s = 0; s < 2; ++s)
-      if (p->roomIds[s] == roomId) {
-        p->roomIds[s] = -1;
+      if (p->rooms[s] == roomId) {
+        p->rooms[s] = -1;
         p->side[s].room = PORTAL_DETACHED;
       }
-    if (p->roomIds[0] < 0 && p->roomIds[1] < 0) {
+    if (p->rooms[0] < 0 && p->rooms[1] < 0) {
       *link = p->next;
       delete p;
       --gPortalCount;
@@ -479,7 +480,7 @@ void traverse(const HEAP_ENTRY& e, CAMERA* camera) {
         if ((p->portalFlags2 & 0x4) && camera->portalCount < 30) camera->portals[camera->portalCount++] = p;
       }
       ROOM* far = roomGet(farId);
-      if (far && far->renderObject) heapPush(far, p, camera, p->planes);
+      if (far && far->sceneObject) heapPush(far, p, camera, p->planes);
       else giveBackPlaneSet(p->planes);
     } else {
       giveBackPlaneSet(p->planes);
@@ -507,7 +508,7 @@ void addRoomsAroundCamera(CAMERA* camera) {
     if (onSide * 2 > counted) return;
   }
   for (int32_t id = 0; id < gRoomCount; ++id) {
-    ROOM* r = gRoomTable[id];
+    ROOM* r = roomGet(id);
     if (!r || id == gPlayerRoom || id == cameraRoomId(camera)) continue;
     if (roomMeshBoxHolds(r, &pos)) roomMarkVisible(r, camera);
   }
@@ -520,9 +521,9 @@ void roomHeapPush(ROOM* room, PORTAL* viaPortal, CAMERA* camera) {
 ROOM* roomHeapPop() { return heapPop().room; }
 
 void roomMarkVisible(ROOM* room, CAMERA* camera) {
-  if (!room || (room->flags & ROOM_HIDDEN) || !room->renderObject) return;
+  if (!room || (room->flags & ROOM_HIDDEN) || !room->sceneObject) return;
   const uint8_t mask = cameraMask(camera);
-  uint8_t& seen = room->renderObject->seenByCameras;
+  uint8_t& seen = room->sceneObject->seenByCameras;
   if (seen & mask) return;
   seen |= mask;
   if (gWorldFlags & 0x3) seen = 0;
@@ -550,7 +551,7 @@ void roomFindVisibleRooms(CAMERA* camera) {
     // Mounted: the rooms flagged special near the player, no portal walk.
     const xmathVector& pp = gPlayerPosition;
     for (int32_t id = 0; id < gRoomCount; ++id) {
-      ROOM* r = gRoomTable[id];
+      ROOM* r = roomGet(id);
       if (!r) continue;
       const bool near = r->data && (r->data->modelFlags & ROOM_MODEL_FLAG_SPECIAL) && r->data->hasMesh &&
                         pp.x >= r->data->meshMin.x - 15.0f && pp.x <= r->data->meshMax.x + 15.0f &&
@@ -573,7 +574,7 @@ void roomFindVisibleRooms(CAMERA* camera) {
   gPM.cameraPos = cameraPosition(camera);
   gPM.head = gPM.tail = 0;
   ROOM* start = roomGet(cameraRoomId(camera));
-  if (start && start->renderObject) heapPush(start, nullptr, camera, nullptr);
+  if (start && start->sceneObject) heapPush(start, nullptr, camera, nullptr);
   if (!gDirectorCamActive && camera == gCurrentCamera && gPlayerRoom != cameraRoomId(camera))
     roomMarkVisible(roomGet(gPlayerRoom), camera);
   while (gPM.head != gPM.tail) {
@@ -587,7 +588,7 @@ void roomFindVisibleRooms(CAMERA* camera) {
 
 void roomClearVisibility() {
   for (int32_t id = 0; id < gRoomCount; ++id)
-    if (ROOM* r = gRoomTable[id]; r && r->renderObject) r->renderObject->seenByCameras = 0;
+    if (ROOM* r = roomGet(id); r && r->sceneObject) r->sceneObject->seenByCameras = 0;
   for (PORTAL* p = gPortalList; p; p = p->next) p->flags &= ~0xFu;
 }
 
@@ -625,7 +626,7 @@ int32_t roomGetCameraRoom(CAMERA* camera) {
   if (gFrameCount <= 2) return room;
   const xmathVector pos = cameraPosition(camera);
   ROOM* r = roomGet(room);
-  if (!r || !r->renderObject || !roomMeshBoxHolds(r, &pos)) room = int16_t(get_roomid_from_pos(&pos));
+  if (!r || !r->sceneObject || !roomMeshBoxHolds(r, &pos)) room = int16_t(get_roomid_from_pos(&pos));
   return room;
 }
 
@@ -712,8 +713,8 @@ int32_t get_roomid_from_pos(const xmathVector* point) {
   int32_t candidates[4];
   int32_t count = 0;
   for (int32_t id = 0; id < gRoomCount && count < 4; ++id) {
-    ROOM* r = gRoomTable[id];
-    if (r && r->renderObject && roomMeshBoxHolds(r, point)) candidates[count++] = id;
+    ROOM* r = roomGet(id);
+    if (r && r->sceneObject && roomMeshBoxHolds(r, point)) candidates[count++] = id;
   }
   if (count == 0) {
     plat_debug_printf("get_roomid_from_pos PROBLEM\n");
@@ -839,7 +840,7 @@ const PORTAL_TEST_RESULT* portalTestSegment(PORTAL* portal, const xmathVector* s
   const int32_t s = portalSideOf(portal, roomId);
   if (s < 0) return &result;
   result.nearPortal = 1;
-  const int32_t far = portal->roomIds[1 - s];
+  const int32_t far = portal->rooms[1 - s];
   if (far >= 0) result.farRoom = roomGet(far);
   xmathVector n = portal->side[s].normal;
   xmathVector ce = sub(portal->centre, *end), cs = sub(portal->centre, *start);
@@ -876,4 +877,13 @@ PORTAL* roomFindPortalTouchingObject(int32_t roomId, const SCENE_OBJECT* sceneOb
     if (xmathDistanceSquared(&q, &c) <= r * r) return p;
   }
   return nullptr;
+}
+
+// The forms the general utilities and the game flow call.
+const PORTAL* portalFindNearestToPoints(const ROOM* room, const xmathVector* points, int32_t count,
+                                        float maximumDistance) {
+  return portalFindNearestPlane(const_cast<ROOM*>(room), points, count, maximumDistance);
+}
+bool portalPointInsidePlanes(const xmathVector4& point, float tolerance, const void* planes, CAMERA* camera) {
+  return planes && camera && portalPointInsidePlanes(&point, tolerance, static_cast<const PLANE_SET*>(planes), camera);
 }

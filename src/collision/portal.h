@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "collision/roommodel.h"
+#include "core/gamestate.h"    // PORTAL, ROOM
 #include "render/sceneneeds.h"  // FRUSTUM_PLANES
 
 struct ROOM;
@@ -16,41 +17,6 @@ struct SCENE_OBJECT;
 
 using PLANE_SET = FRUSTUM_PLANES;
 constexpr int32_t PLANE_SET_MAX = 7;
-
-// A side's room pointer once its room is detached.
-inline ROOM* const PORTAL_DETACHED = reinterpret_cast<ROOM*>(intptr_t(-1));
-
-struct PORTAL_SIDE {
-  ROOM* room = PORTAL_DETACHED;
-  xmathVector normal{0, 0, 0};
-  NAVI_TRIANGLE* sideTriangle = nullptr;
-  xmathVector sidePoint{0, 0, 0};
-};
-
-struct PORTAL {
-  int32_t vertexCount = 4;
-  xmathVector vertices[4]{};
-  xmathVector viewVertices[4]{};
-  uint32_t flags = 0;  // 0-3 camera bits, 4-7 open, 8 door moving, 12-15 AI off, 16-17 blocked
-  int16_t type = 0;    // 0 plain, 1 marked, 2 horizontal
-  uint8_t portalFlags2 = 0;  // bit 1 destructible wall, bit 2 special
-  uint8_t extraTest = 0;
-  xmathVector centre{0, 0, 0};
-  float radius = 0, innerRadius = 0;
-  float width = 0, height = 0;
-  float facing = 1;
-  float viewDepth = -999.9f;
-  const PLANE_SET* planes = nullptr;
-  float minY = 0, maxY = 0;
-  xmathVector edgeNormals[4]{};
-  int16_t roomIds[2] = {-1, -1};
-  PORTAL_SIDE side[2];
-  PORTAL* next = nullptr;
-  const CAMERA* planesCamera = reinterpret_cast<const CAMERA*>(uintptr_t(0x11111111));
-  int32_t visits = 0;
-  uint32_t visitStamp = 0;
-  LEVEL_OBJECT* door = nullptr;
-};
 
 extern PORTAL* gPortalList;
 extern int16_t gPortalCount;

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "collision/collision.h"
 #include "collision/roomneeds.h"
 #include "core/platform/vyx/plat.h"
 #include "level/levelobj.h"
@@ -12,10 +13,11 @@
 #include "render/object.h"
 #include "render/sceneneeds.h"
 
-ROOM* gRoomTable[ROOM_TABLE_SIZE] = {};
-int16_t gRoomCount = 0;
+namespace {
+ROOM* gRoomStorage[ROOM_TABLE_SIZE] = {};
+}
 int16_t gLiveRoomCount = 0;
-int16_t gPlayerRoom = -1;
+int32_t gPlayerRoom = -1;
 int16_t gPlayerPrevRoom = -1;
 uint32_t gPlayerControlFlags = 0;
 int16_t gMarkedRoom = -1;
@@ -23,11 +25,14 @@ int32_t gMountCamera = 0;
 xmathMatrix gMountCameraMatrix{};
 int32_t gShowCameraBoxes = 0;
 
-ROOM* roomGet(int32_t roomId) { return roomId >= 0 && roomId < ROOM_TABLE_SIZE ? gRoomTable[roomId] : nullptr; }
+ROOM* roomGet(int32_t roomId) {
+  return gRoomTable && roomId >= 0 && roomId < gRoomCount && roomId < ROOM_TABLE_SIZE ? gRoomTable[roomId] : nullptr;
+}
 
 void roomInit() {
+  gRoomTable = gRoomStorage;
   // Rooms left by an earlier level are forgotten whole (their render objects are the scene's).
-  for (ROOM*& r : gRoomTable) {
+  for (ROOM*& r : gRoomStorage) {
     if (!r) continue;
     for (uint32_t i = 0; i < r->triggerBoxCount(); ++i) delete r->triggerBoxes[i];
     delete r;
@@ -55,6 +60,7 @@ ROOM* roomCreate(SCENE* scene, const char* roomName, int32_t, int32_t roomId) {
     plat_debug_printf("Too many rooms in level: %s has room id %d\n", roomName ? roomName : "?", int(roomId));
     return nullptr;
   }
+  if (!gRoomTable) gRoomTable = gRoomStorage;
   if (gRoomTable[roomId]) {
     plat_debug_printf("Room %d built twice: %s skipped\n", int(roomId), roomName ? roomName : "?");
     return nullptr;
@@ -73,7 +79,7 @@ ROOM* roomCreate(SCENE* scene, const char* roomName, int32_t, int32_t roomId) {
   object->flags |= 0x84010;
   ROOM* room = new ROOM();
   gRoomTable[roomId] = room;
-  room->renderObject = object;
+  room->sceneObject = object;
   room->id = int16_t(roomId);
   room->renderValue = 0.3f;
   room->data = data;
@@ -111,14 +117,14 @@ bool roomAddTriggerBox(ROOM* room, const TRIGGER_BOX_RECORD& record, void* subje
 void roomDestroy(int32_t roomId) {
   ROOM* room = roomGet(roomId);
   if (!room) return;
-  for (uint32_t i = 0; i < room->linkedCount(); ++i) {
-    ROOM* other = roomGet(room->linkedRooms[i]);
+  for (int32_t i = 0; i < room->linkedCount; ++i) {
+    ROOM* other = roomGet(room->linked[i]);
     if (!other) continue;
-    const uint32_t n = other->linkedCount();
-    for (uint32_t k = 0; k < n; ++k)
-      if (other->linkedRooms[k] == roomId) {
-        other->linkedRooms[k] = other->linkedRooms[n - 1];
-        other->linkCounts = (other->linkCounts & ~(0x7Fu << 16)) | ((n - 1) << 16);
+    const int32_t n = other->linkedCount;
+    for (int32_t k = 0; k < n; ++k)
+      if (other->linked[k] == roomId) {
+        other->linked[k] = other->linked[n - 1];
+        other->linkedCount = int8_t(n - 1);
         break;
       }
   }
@@ -141,21 +147,21 @@ void roomReleaseRenderObjects() {
   portalRelease();
   portalFreeAll();
   for (int32_t id = 0; id < gRoomCount; ++id) {
-    ROOM* r = gRoomTable[id];
-    if (!r || !r->renderObject) continue;
-    objectDestroy(r->renderObject);
-    r->renderObject = nullptr;
+    ROOM* r = roomGet(id);
+    if (!r || !r->sceneObject) continue;
+    objectDestroy(r->sceneObject);
+    r->sceneObject = nullptr;
   }
 }
 
 void roomAddLinkedRoom(ROOM* room, const ROOM* other) {
   if (!room || !other) return;
-  const uint32_t n = room->linkedCount();
-  for (uint32_t i = 0; i < n; ++i)
-    if (room->linkedRooms[i] == other->id) return;
-  if (n >= uint32_t(ROOM_MAX_LINKED)) return;
-  room->linkedRooms[n] = other->id;
-  room->linkCounts = (room->linkCounts & ~(0x7Fu << 16)) | ((n + 1) << 16);
+  const int32_t n = room->linkedCount;
+  for (int32_t i = 0; i < n; ++i)
+    if (room->linked[i] == other->id) return;
+  if (n >= ROOM_MAX_LINKED) return;
+  room->linked[n] = other->id;
+  room->linkedCount = int8_t(n + 1);
 }
 
 int32_t roomGatherNeighbourRooms(int32_t roomId, int16_t* outIds, int32_t, const xmathVector* point,
@@ -182,8 +188,8 @@ int32_t roomGatherNeighbourRooms(int32_t roomId, int16_t* outIds, int32_t, const
 
 ROOM* roomFindByName(const char* name) {
   for (int32_t id = 0; id < gRoomCount; ++id) {
-    ROOM* r = gRoomTable[id];
-    if (r && r->renderObject && r->renderObject->model && modelCompareNames(r->renderObject->model->name, name) == 0)
+    ROOM* r = roomGet(id);
+    if (r && r->sceneObject && r->sceneObject->model && modelCompareNames(r->sceneObject->model->name, name) == 0)
       return r;
   }
   return nullptr;
@@ -191,7 +197,7 @@ ROOM* roomFindByName(const char* name) {
 
 namespace {
 xmathVector relativeToRoom(const ROOM* room, const xmathVector* point) {
-  const xmathMatrix& m = room->renderObject->placement[gMatrixBuffer & 1];
+  const xmathMatrix& m = room->sceneObject->placement[gMatrixBuffer & 1];
   const xmathVector d{point->x - m.m[12], point->y - m.m[13], point->z - m.m[14]};
   xmathVector local;
   xmathInverseRotateVector(&m, &d, &local);
@@ -200,7 +206,7 @@ xmathVector relativeToRoom(const ROOM* room, const xmathVector* point) {
 }  // namespace
 
 bool roomMeshBoxHolds(const ROOM* room, const xmathVector* point) {
-  if (!room || !room->renderObject || !room->data || !room->data->hasMesh) return false;
+  if (!room || !room->sceneObject || !room->data || !room->data->hasMesh) return false;
   const xmathVector p = relativeToRoom(room, point);
   const ROOM_MODEL& d = *room->data;
   return p.x >= d.meshMin.x && p.x < d.meshMax.x && p.y >= d.meshMin.y && p.y < d.meshMax.y && p.z >= d.meshMin.z &&
@@ -208,7 +214,7 @@ bool roomMeshBoxHolds(const ROOM* room, const xmathVector* point) {
 }
 
 float roomMeshBoxDistanceSquared(const ROOM* room, const xmathVector* point) {
-  if (!room || !room->renderObject || !room->data || !room->data->hasMesh) return INFINITY;
+  if (!room || !room->sceneObject || !room->data || !room->data->hasMesh) return INFINITY;
   const xmathVector p = relativeToRoom(room, point);
   const ROOM_MODEL& d = *room->data;
   auto gap = [](float v, float lo, float hi) { return v < lo ? lo - v : v > hi ? v - hi : 0.0f; };
@@ -221,7 +227,7 @@ int32_t roomFindRoomContainingPoint(const xmathVector* point, int32_t wantNeares
   int32_t nearest = -1;
   float best = INFINITY;
   for (int32_t id = 0; id < gRoomCount; ++id) {
-    ROOM* r = gRoomTable[id];
+    ROOM* r = roomGet(id);
     if (!r || (r->flags & ROOM_HIDDEN)) continue;
     if (roomMeshBoxHolds(r, point)) return id;
     const float d = roomMeshBoxDistanceSquared(r, point);
@@ -272,7 +278,7 @@ void applyHazard(ROOM* room) {
       gHudFlags |= 0x40;
       [[fallthrough]];
     case 0:
-      pickupApplyDamage(gPlayerLevelObject, amount * playerMaxHealth(), 0.0f);
+      pickupApplyDamage(gPlayerLevelObject, nullptr, amount * playerMaxHealth(), 0.0f);
       break;
     case 3:
       gHudFlags |= 0x40;
@@ -318,7 +324,7 @@ void roomUpdatePlayerRoom(ROOM* room) {
     }
     t->flags |= TRIGGER_BOX_INSIDE;
     if (t->flags & TRIGGER_BOX_DAMAGES)
-      pickupApplyDamage(gPlayerLevelObject, playerMaxHealth() * t->box.damageRate * gFrameTime,
+      pickupApplyDamage(gPlayerLevelObject, nullptr, playerMaxHealth() * t->box.damageRate * gFrameTime,
                         t->box.secondRate * 100.0f * gFrameTime);
   }
 }
@@ -327,3 +333,5 @@ void roomApplyMountCamera() {
   if (gMountCamera && gCurrentCamera && gCurrentCamera->object)
     gCurrentCamera->object->placement[gPrevMatrixBuffer & 1] = gMountCameraMatrix;
 }
+
+void roomPlayerStep(int32_t room) { roomUpdatePlayerRoom(roomGet(room)); }

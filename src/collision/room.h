@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "collision/portal.h"
+#include "core/gamestate.h"  // ROOM, PORTAL, gRoomTable, gRoomCount
 
 struct SCENE;
 struct SCENE_OBJECT;
@@ -11,18 +12,6 @@ struct LEVEL_OBJECT;
 struct LEVEL_GROUP;
 struct MISSION_ROOM;
 struct MODEL;
-
-constexpr int32_t ROOM_TABLE_SIZE = 190;
-constexpr int32_t ROOM_MAX_PORTALS = 20;
-constexpr int32_t ROOM_MAX_OBJECTS = 130;
-constexpr int32_t ROOM_MAX_LINKED = 50;
-constexpr int32_t ROOM_MAX_TRIGGER_BOXES = 15;
-
-// Room flags.
-constexpr uint16_t ROOM_HORIZONTAL_PORTAL = 0x0001;
-constexpr uint16_t ROOM_HAZARD_ACTIVE = 0x0080;
-constexpr uint16_t ROOM_SENSES_HIGHLIGHT = 0x0400;
-constexpr uint16_t ROOM_HIDDEN = 0x1000;
 
 // Trigger-box flags.
 constexpr uint32_t TRIGGER_BOX_ACTIVE = 0x1;
@@ -39,47 +28,7 @@ struct TRIGGER_BOX {
   uint32_t flags = 0;
 };
 
-struct CLAW_POINT {
-  void* record = nullptr;
-  uint32_t fired = 0;
-};
-
-struct ROOM {
-  int16_t portalCount = 0;
-  int16_t objectCount = 0;
-  int16_t id = -1;
-  uint16_t flags = 0;
-  SCENE_OBJECT* renderObject = nullptr;
-  uint32_t boundsFrame = 0;
-  float screenBounds[4] = {};
-  uint32_t contentCounts = 0;  // 0-4 dcam volumes, 5-9 dcam records, 10-14 trigger boxes, 15-19 claws, 20-24 hazard
-  void* dcamVolumes = nullptr;
-  void* dcamRecords = nullptr;
-  TRIGGER_BOX* triggerBoxes[ROOM_MAX_TRIGGER_BOXES] = {};
-  PORTAL* portals[ROOM_MAX_PORTALS] = {};
-  LEVEL_OBJECT* objects[ROOM_MAX_OBJECTS] = {};
-  CLAW_POINT clawPoints[2];
-  uint32_t linkCounts = 0;  // 16-22 linked rooms, 23-31 destructible parts
-  void* destructibles = nullptr;
-  float hazardRate = 0;
-  float fieldFlickerTime = 0;
-  LEVEL_GROUP* levelGroup = nullptr;
-  MISSION_ROOM* missionRoom = nullptr;
-  float renderValue = 0.3f;
-  int16_t linkedRooms[ROOM_MAX_LINKED] = {};
-
-  // Native links: the model's world-space data.
-  const ROOM_MODEL* data = nullptr;
-
-  uint32_t triggerBoxCount() const { return (contentCounts >> 10) & 0x1F; }
-  uint32_t hazardKind() const { return (contentCounts >> 20) & 0x1F; }
-  uint32_t linkedCount() const { return (linkCounts >> 16) & 0x7F; }
-};
-
-extern ROOM* gRoomTable[ROOM_TABLE_SIZE];
-extern int16_t gRoomCount;
-extern int16_t gLiveRoomCount;
-extern int16_t gPlayerRoom;
+extern int32_t gPlayerRoom;
 extern int16_t gPlayerPrevRoom;
 extern uint32_t gPlayerControlFlags;
 extern int16_t gMarkedRoom;

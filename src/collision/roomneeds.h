@@ -3,7 +3,9 @@
 // the signature used; the recording placeholders stand in the owners' pending.cpp.
 #include <cstdint>
 
+#include "core/gamestate.h"  // gToxicLevel
 #include "core/xmath.h"
+#include "level/mission.h"  // pickupApplyDamage
 
 struct MODEL;
 struct ROOM;
@@ -25,12 +27,9 @@ void collisionUpdate();
 MODEL* Mission_GetModel(MODEL* model);
 int32_t Mission_IsRoomLoaded(int32_t roomId);
 void Mission_FireTrigger(int32_t triggerType, void* subject);
-// Damage (level): to the player, by amount and second amount, without an attacker.
-void pickupApplyDamage(LEVEL_OBJECT* object, float amount, float secondAmount);
 // Floor height (ai): the frame's floor contact reset.
 void heightSetObjectFloor(LEVEL_OBJECT* object, float height, LEVEL_OBJECT* contact);
 // The toxic meter (ai): exposure, the player's invulnerability and the HUD flags word.
-extern float gToxicLevel;
 extern float gToxicExposureTime;
 extern int32_t gToxicMessageShown;
 extern int32_t gPlayerInvulnerable;

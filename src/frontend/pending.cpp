@@ -32,3 +32,25 @@ void FE_MAIN_ResetAttractTimer() { PENDING_CALL(); }
 // placeholder until the HUD lands: its flags word (bit 6 the hazard warning)
 #include "collision/roomneeds.h"
 uint32_t gHudFlags = 0;
+// placeholder until the HUD, the message box, the pause menus and the strike screen land
+#include "frontend/hud.h"
+MAIN_HANDLER gDialogueBoxHandler = {3, nullptr, nullptr, nullptr, nullptr, nullptr};
+MAIN_HANDLER gPauseMenu1Handler = {3, nullptr, nullptr, nullptr, nullptr, nullptr};
+MAIN_HANDLER gPauseMenu2Handler = {3, nullptr, nullptr, nullptr, nullptr, nullptr};
+MAIN_HANDLER gStrikeHandler = {3, nullptr, nullptr, nullptr, nullptr, nullptr};
+uint32_t gPauseState = 0;
+uint32_t gPauseRequest = 0;
+uint32_t gDialogueBoxRequest = 0;
+uint32_t gStrikeScreenRequest = 0;
+uint32_t gGameOverPending = 0;
+uint32_t gInfoDialogsShown = 0;
+uint32_t gMission1HintsEnabled = 0;
+uint32_t gHudSwitch = 1;
+uint32_t gHudTimedEventActive = 0;
+uint32_t gHudClockRunning = 0;
+void hudInit() { PENDING_CALL(); }
+void hudSetupPlayerModel() { PENDING_CALL(); }
+void hudDraw() { PENDING_CALL(); }
+void hudClockStep() { PENDING_CALL(); }
+void pauseReset() { PENDING_CALL(); }
+void dialogueBoxShow(int32_t) { PENDING_CALL(); }

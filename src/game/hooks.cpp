@@ -6,7 +6,14 @@
 #include "camera/gamecam.h"
 #include "collision/collision.h"
 #include "core/inputneeds.h"
+#include "core/useful.h"
+#include "level/levelobj.h"
+#include "render/camera.h"
+#include "render/model.h"
+#include "render/object.h"
+#include "render/world.h"
 #include "frontend/frontend.h"
+#include "game/game.h"
 #include "level/mission.h"
 #include "psys/ParticleManager.h"
 #include "psys/effects.h"
@@ -17,7 +24,59 @@
 #include "core/platform/asyncfile.h"
 #include "sound/sndneeds.h"
 
+namespace {
+// What the general utilities read of the scene objects, level objects and render cameras.
+const xmathMatrix* objectPlacement(const SCENE_OBJECT* object, int32_t building) {
+  return &object->placement[building ? gPrevMatrixBuffer : gMatrixBuffer];
+}
+const xmathMatrix* objectBoneMatrix(const SCENE_OBJECT* object, int32_t bone) {
+  const xmathMatrix* bones = object->boneMatrices[gMatrixBuffer];
+  if (!bones || bone < 0 || uint32_t(bone) >= (object->model ? object->model->boneCount() : 0)) return nullptr;
+  return &bones[bone];
+}
+const float* objectModelBox(const SCENE_OBJECT*) {
+  // The models' collision definitions are not read yet: no room has a box.
+  return nullptr;
+}
+bool objectModelSphere(const SCENE_OBJECT* object, xmathVector* centre, float* radius) {
+  if (!object->model) return false;
+  *centre = {0.0f, 0.0f, 0.0f};
+  *radius = object->model->boundingRadius;
+  return true;
+}
+uint8_t* objectSeenMask(SCENE_OBJECT* object) { return &object->seenByCameras; }
+int32_t objectRoom(const SCENE_OBJECT* object) { return object->room; }
+SCENE_OBJECT* levelObjectScene(LEVEL_OBJECT* object) { return object->sceneObject; }
+int32_t levelObjectPickupKind(const LEVEL_OBJECT* object) { return object->pickupKind; }
+CAMERA* currentCamera() { return gCurrentCamera; }
+uint8_t cameraViewBit(CAMERA* camera) { return camera->viewBit; }
+const void* cameraFrustumPlanes(CAMERA* camera) { return &camera->frustum; }
+// The frame block of the copy this frame builds.
+bool cameraProjections(CAMERA* camera, const xmathMatrix** worldToVolume, const xmathMatrix** worldToScreen) {
+  const CAMERA_FRAME& frame = camera->frame[gPrevMatrixBuffer];
+  *worldToVolume = &frame.worldToVolume;
+  *worldToScreen = &frame.worldToScreenBias;
+  return true;
+}
+int32_t screenHeight() { return gScreenHeight; }
+SCENE_OBJECT* createBareObject(SCENE* scene) { return objectCreate(scene, nullptr, nullptr); }
+void prepareViewCamera(CAMERA* camera, float fieldOfView) {
+  camera->screenEffect = 0;
+  cameraSetFieldOfView(camera, fieldOfView);
+  camera->flags |= 0x80044;
+  cameraSetViewportOffset(camera, 2048, 2048);
+  cameraSetViewportSize(camera, 512, 512);
+}
+}  // namespace
+
 void gameInstallHooks() {
+  // The general utilities: the scene objects, level objects, collision and cameras they read.
+  useful_set_world_hooks(USEFUL_WORLD_HOOKS{
+      objectPlacement, objectBoneMatrix, objectModelBox, objectModelSphere, objectSeenMask, objectRoom,
+      levelObjectScene, levelObjectPickupKind, collisionBoxOverlapsSphere, losGetObjectBox,
+      portalFindNearestToPoints, portalPointInsidePlanes, currentCamera, cameraViewBit, cameraFrustumPlanes,
+      cameraProjections, screenHeight, worldCreateScene, worldMoveSceneToBack, createBareObject, cameraCreate,
+      prepareViewCamera});
   // The pads: the waggle's triggers and its end, and the front end's attract countdown.
   inputSetGameHooks(INPUT_GAME_HOOKS{Mission_FireObjectTrigger, lightningStopElectrocution, FE_MAIN_ResetAttractTimer});
   // The bundle loader: cutscene descriptors to the cameras, particle definitions to the effects.
@@ -33,5 +92,5 @@ void gameInstallHooks() {
                                      levelObjectAiBlock, levelObjectSceneObject, levelObjectFlags, levelObjectAddFlags,
                                      levelObjectClearFlags, levelObjectClass, levelObjectSetRoom,
                                      gameCamCameraAnimationEnded, noise_channel_init, noise_channel_sample,
-                                     glassCreateObjectPanes, glassFreeObjectPanes});
+                                     glassCreateObjectPanes, glassFreeObjectPanes, [] { return gGameScene; }});
 }

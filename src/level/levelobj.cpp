@@ -9,6 +9,8 @@
 #include "core/gamestate.h"
 #include "core/main.h"
 #include "core/platform/vyx/plat.h"
+#include "ai/ai.h"
+#include "camera/camera.h"
 #include "level/mission.h"
 #include "render/camera.h"
 #include "render/model.h"
@@ -19,7 +21,7 @@ LEVEL_OBJECT gLevelObjectPool[LEVEL_OBJECT_POOL_SIZE];
 LEVEL_OBJECT* gLevelObjectList = nullptr;
 LEVEL_OBJECT* gLevelObjectTail = nullptr;
 int16_t gLevelObjectCount = 0;
-int32_t gCutsceneActive = 0;
+
 int32_t gFreezeObjects = 0;
 uint16_t gLevelObjectsMarkedVisible = 0;
 
@@ -111,10 +113,10 @@ void levelObjectDestroy(LEVEL_OBJECT* object) {
   object->update = nullptr;
   object->linkWord = (object->linkWord & ~0xF0u) | LOBJ_LINK_DESTROYED | 0x20u;
   object->flags = 0x1000400;
-  if (LEVEL_OBJECT_AI_LINKS* ai = object->ai) {
+  if (AI_DATA* ai = object->ai) {
     object->ai = nullptr;
     // Held things already destroyed (or the object itself) are skipped.
-    if (ai->heldObject && ai->heldObject != object) levelObjectDestroy(ai->heldObject);
+    if (ai->holding && ai->holding != object) levelObjectDestroy(ai->holding);
     if (ai->carriedWeapon && ai->carriedWeapon != object) levelObjectDestroy(ai->carriedWeapon);
     delete ai;
   }
@@ -291,7 +293,7 @@ LEVEL_OBJECT* levelObjectCreate(SCENE* scene, MODEL* model, const xmathMatrix* m
     return nullptr;
   }
   if (!room->data || room->data->collisionKind > 1) {
-    plat_debug_printf("BAD ROOM: %s\n", room->renderObject && room->renderObject->model ? room->renderObject->model->name : "?");
+    plat_debug_printf("BAD ROOM: %s\n", room->sceneObject && room->sceneObject->model ? room->sceneObject->model->name : "?");
     return nullptr;
   }
   if (room->objectCount >= ROOM_MAX_OBJECTS) {
@@ -321,7 +323,7 @@ LEVEL_OBJECT* levelObjectCreate(SCENE* scene, MODEL* model, const xmathMatrix* m
   levelObjectFindFloor(o, &pos, 0);
   levelObjectAddToRoom(o, room);
   so->levelObject = o;
-  if (model) o->roomBin = room->renderObject && room->renderObject->model ? room->renderObject->model->bin : 0;
+  if (model) o->roomBin = room->sceneObject && room->sceneObject->model ? room->sceneObject->model->bin : 0;
   o->linkWord = (o->linkWord & ~0x1E000000u & ~(0x3FFu << 9)) | (0x3FFu << 9);
   ++gLevelObjectCount;
   return o;
@@ -387,8 +389,8 @@ void levelObjectUpdateVisibility(LEVEL_OBJECT* object) {
     mask = 0;
   } else if (so->flags & OBJECT_FORCED_VISIBLE) {
     mask = 0xFF;
-  } else if (ROOM* room = roomOf(object); room && room->renderObject) {
-    const uint8_t roomMask = room->renderObject->seenByCameras;
+  } else if (ROOM* room = roomOf(object); room && room->sceneObject) {
+    const uint8_t roomMask = room->sceneObject->seenByCameras;
     const xmathMatrix& m = so->placement[gPrevMatrixBuffer & 1];
     const xmathVector c{m.m[12], m.m[13], m.m[14]};
     const float r = so->model ? so->model->boundingRadius : 0.0f;

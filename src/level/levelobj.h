@@ -25,14 +25,6 @@ struct COLOUR_PULSE {
   uint32_t word = 0;  // 0-11 position (signed), 12-23 steps, 24-29 bounces (0 endless), 30-31 direction
 };
 
-// Object-held links the pool's destroy follows: what a character's AI block holds.
-struct LEVEL_OBJECT_AI_LINKS {
-  struct LEVEL_OBJECT* heldObject = nullptr;
-  struct LEVEL_OBJECT* carriedWeapon = nullptr;
-  struct LEVEL_OBJECT* grabPartner = nullptr;
-  struct LEVEL_OBJECT* secondTarget = nullptr;
-  struct LEVEL_OBJECT* target = nullptr;
-};
 
 struct LEVEL_OBJECT {
   uint16_t kind = 0;
@@ -48,7 +40,7 @@ struct LEVEL_OBJECT {
   uint32_t behaviourFlags = 0;
   uint32_t extraFlags = 0;
   uint32_t linkWord = 0;  // 0-3 camera mask, 4-7 free delay, 8 destroyed, 9-18 first witness
-  LEVEL_OBJECT_AI_LINKS* ai = nullptr;  // owned
+  AI_DATA* ai = nullptr;  // owned
   float clearance = 0;
   float probeTimer = 0;
   NAVI_TRIANGLE* floor = nullptr;
@@ -83,15 +75,18 @@ struct LEVEL_OBJECT {
   uint32_t soundEmitter = 0;
   LEVEL_OBJECT* grabLink = nullptr;
   PORTAL* throughPortal = nullptr;
+  uint8_t wantsVolumeTest = 0;  // asks the collision volumes for a test this frame
 };
 
 // Flag bits named by the pool.
 constexpr uint32_t LOBJ_CARRIED = 0x4;
+constexpr uint32_t LOBJ_LOST_MESH = 0x20;
 constexpr uint32_t LOBJ_OUT_OF_PLAY = 0x400;
 constexpr uint32_t LOBJ_IN_PLAY = 0x10000;
 constexpr uint32_t LOBJ_UPDATE_WHEN_SEEN = 0x800000;
 constexpr uint32_t LOBJ_FROZEN = 0x1000000;
 constexpr uint32_t LOBJ_WORLD_OUT = 0x1000;
+constexpr uint32_t LEVEL_OBJECT_OUT_OF_WORLD = LOBJ_WORLD_OUT;
 constexpr uint32_t LOBJ_WORLD_REGROUP = 0x40000000;
 constexpr uint32_t LOBJ_LINK_DESTROYED = 0x100;
 constexpr uint32_t SCENE_COLOUR_PULSE = 0x100000;
@@ -100,7 +95,7 @@ extern LEVEL_OBJECT gLevelObjectPool[LEVEL_OBJECT_POOL_SIZE];
 extern LEVEL_OBJECT* gLevelObjectList;  // head of the active list
 extern LEVEL_OBJECT* gLevelObjectTail;
 extern int16_t gLevelObjectCount;  // live objects
-extern int32_t gCutsceneActive;
+// gCutsceneActive: the cameras' (camera/camera.h).
 extern int32_t gFreezeObjects;
 extern uint16_t gLevelObjectsMarkedVisible;
 
@@ -112,10 +107,16 @@ void levelObjectDestroyAll();
 void levelObjectSetUpdateFunction(LEVEL_OBJECT* object, LEVEL_OBJECT_FN fn);
 void levelObjectUpdateAll();
 void levelObjectUpdateVisualEffects();
+// The level's end: every object released (the game flow's call), and the player's per-frame
+// step (the hero's mount follow).
+void levelObjectReleaseAll();
+void levelObjectPlayerStep();
 int32_t levelObjectAddToRoom(LEVEL_OBJECT* object, ROOM* room);
 void levelObjectRemoveFromRoom(LEVEL_OBJECT* object, ROOM* room);
 void levelObjectSetRoom(LEVEL_OBJECT* object, int32_t roomId);
 void levelObjectClearReferences(LEVEL_OBJECT* object);
+// The object's room id: its scene object's room, -1 without one.
+inline int32_t levelObjectRoom(const LEVEL_OBJECT* object);
 // Free records on the free list (for checks).
 int32_t levelObjectFreeCount();
 
@@ -138,3 +139,8 @@ bool levelObjectStartColourPulse(LEVEL_OBJECT* object, int32_t red, int32_t gree
 void levelObjectSetColourPulseCount(LEVEL_OBJECT* object, int32_t bounces);
 void levelObjectStopColourPulse(LEVEL_OBJECT* object);
 void levelObjectStepColourPulse(LEVEL_OBJECT* object);
+
+#include "render/object.h"
+inline int32_t levelObjectRoom(const LEVEL_OBJECT* object) {
+  return object && object->sceneObject ? object->sceneObject->room : -1;
+}

@@ -9,6 +9,63 @@ int32_t gPlayerInvisible = 0;
 // placeholder until level objects and missions land.
 void Mission_FireObjectTrigger(LEVEL_OBJECT*, int32_t) { PENDING_CALL(); }
 
+// placeholder until level objects, missions, scripts and their objects land
+#include "level/levelobj.h"
+struct EXECUTOR {};
+int32_t gUnlockAllDoors = 0;
+MISSION_ROOT* gMissionRoot = nullptr;
+EXECUTOR gScriptExecutor;
+int32_t gLevelSoundBank = -1;
+uint32_t gMissionEffectsLoaded = 0;
+uint32_t gTaskCountdownActive = 0;
+uint32_t gGunDebugSwitch = 0;
+ALARM_LEVEL gAlarmTable[4] = {
+    {1.0f, 1.0f, 1.0f, 1.0f, 0},
+    {1.0f, 1.0f, 1.5f, 2.0f, 0},
+    {1.5f, 1.5f, 1.0f, 1.0f, 0},
+    {2.0f, 1.0f, 1.0f, 0.5f, 1u << 5},
+};
+int32_t gAlarmLevel = 0;
+uint32_t gAlarmStartFrame = 0;
+uint8_t gAlarmFlashFinished = 0;
+void levelObjectReleaseAll() { PENDING_CALL(); }
+void levelObjectPlayerStep() { PENDING_CALL(); }
+void Mission_Start(SCENE*, MISSION_ROOT*, int32_t) { PENDING_CALL(); }
+void missionRelease(int32_t) { PENDING_CALL(); }
+void missionStateStep() { PENDING_CALL(); }
+void missionEndStep() { PENDING_CALL(); }
+void missionEndDisplay() { PENDING_CALL(); }
+void missionContinueScreen() { PENDING_CALL(); }
+// Indices above 4 are lowered by 2.
+int32_t missionLevelIndex(int32_t missionIndex, int32_t) {
+  PENDING_CALL();
+  return missionIndex > 4 ? missionIndex - 2 : missionIndex;
+}
+int32_t missionDefaultStartPoint(int32_t) {
+  PENDING_CALL();
+  return 0;
+}
+void scriptExecutorStep(EXECUTOR*) { PENDING_CALL(); }
+void securityCameraStep() { PENDING_CALL(); }
+void alarmSoundStep() { PENDING_CALL(); }
+void securityReset() { PENDING_CALL(); }
+void tasksReset() { PENDING_CALL(); }
+void tasksStep() { PENDING_CALL(); }
+void taskDrawCountdownTimer() { PENDING_CALL(); }
+void minesUpdate() { PENDING_CALL(); }
+void minesDraw() { PENDING_CALL(); }
+void tripwireDraw() { PENDING_CALL(); }
+void tripwireTestPlayer(LEVEL_OBJECT*, int32_t) { PENDING_CALL(); }
+void forceFieldTest(LEVEL_OBJECT*, int32_t) { PENDING_CALL(); }
+void forceFieldUpdateAll() { PENDING_CALL(); }
+void gunDrawLaserSights() { PENDING_CALL(); }
+void gunDebugDraw() { PENDING_CALL(); }
+void pickupHeroActivate(int32_t) { PENDING_CALL(); }
+void pickupApplyDamage(LEVEL_OBJECT*, LEVEL_OBJECT*, float, float) { PENDING_CALL(); }
+void pickupStartHurtRumble(LEVEL_OBJECT*, float) { PENDING_CALL(); }
+void destructBlowUpInRadius(int32_t, const xmathVector*, float) { PENDING_CALL(); }
+void Mission_UpdateLevelGroups() { PENDING_CALL(); }
+void levelGroupStopStreaming() { PENDING_CALL(); }
 // --- called by rooms and level objects ---
 #include "collision/roomneeds.h"
 // placeholder until the mission start lands: the model as found
@@ -23,5 +80,3 @@ int32_t Mission_IsRoomLoaded(int32_t) {
 }
 // placeholder until triggers land
 void Mission_FireTrigger(int32_t, void*) { PENDING_CALL(); }
-// placeholder until damage lands
-void pickupApplyDamage(LEVEL_OBJECT*, float, float) { PENDING_CALL(); }

@@ -97,3 +97,6 @@ struct GammaMemory {
   double power = -1.0, scale = -1.0, gamma = -1.0;
 };
 extern GammaMemory gGammaMemory;
+
+// A scale value of the renderer that the game-state reset sets back to 1.0.
+extern float gRendObjectScale;

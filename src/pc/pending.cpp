@@ -53,3 +53,7 @@ bool rend_movie_frame_exists() {
 void rend_release_movie_surface() { PENDING_CALL(); }
 // placeholder until the movie player lands
 void rend_create_movie_surface() { PENDING_CALL(); }
+
+// placeholder until the renderer's scale value lands
+#include "pc/pcrend.h"
+float gRendObjectScale = 1.0f;

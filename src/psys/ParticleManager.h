@@ -10,3 +10,4 @@ void load_particle_set(int32_t set);
 struct PSYSDEF;
 // Registers a particle-system definition of a loaded bundle.
 void register_particle_system_def(PSYSDEF* definition);
+void unload_particle_set_defs();

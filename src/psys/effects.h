@@ -9,6 +9,42 @@ struct LEVEL_OBJECT;
 // Ends the electrocution effect on the object.
 void lightningStopElectrocution(LEVEL_OBJECT* object);
 
+// ---- what the game flow uses of the game effects ----
+struct CAMERA;
+struct SCENE;
+
+// The game's screen-fade record, advanced each frame by miscEffectsFadeStep.
+struct FADE_RECORD {
+  float time = 0.0f;
+};
+extern FADE_RECORD gGameFade;
+extern int32_t gEffectsViewMode;   // 2: the senses' grey view
+extern float gEffectsHeartbeat;    // above 0 while the heartbeat is wanted
+extern uint32_t gEffectsFlashState;
+
+void effectsInit(int32_t firstStart);
+void effectsShutdown();
+void effectsResetState();
+void effectsSetCamera(CAMERA* camera);
+void effectsSensesUpdate(float frameTime);
+void effectsDrawSensesAwareness(CAMERA* camera);
+void effectsDrawGroundMarkers();
+void miscEffectsClearSparks();
+void miscEffectsPass();
+void miscEffectsFadeStep(FADE_RECORD* fade);
+void screenfxReset();
+void screenfxSetDefaults();
+void bulletImpactInit();
+void bulletImpactReleaseAll();
+void bulletImpactDraw();
+void gobjUpdateAll();
+void gobjReapKilled();
+void gobjReleaseAll();
+void gobjRenderAll();
+void snowUpdate();
+void effectsFreeSnowSystem();
+void lightningDrawAll();
+void swipeTrailDrawAll(CAMERA* camera);
 // Fractal noise channels (the camera shake samples them over world time).
 #include "render/sceneneeds.h"
 void noise_channel_init(NOISE_CHANNEL* channel, uint32_t octaves, float frequency);

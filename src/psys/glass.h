@@ -4,6 +4,8 @@
 
 void glassInit();
 void glassUpdate(float frameTime);
+void glassUpdateCharacters();
+void glassDrawFencePieces();
 
 // The breakable glass panes of a scene object's model, made and freed with the object.
 struct SCENE_OBJECT;

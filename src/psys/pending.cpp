@@ -36,6 +36,39 @@ void shockwaveUpdateAll() { PENDING_CALL(); }
 // placeholder until the lightning effects land.
 void lightningStopElectrocution(LEVEL_OBJECT*) { PENDING_CALL(); }
 
+// placeholder until the game effects, misc effects, screen effects, decals, general objects,
+// snow, lightning and swipe trails land
+FADE_RECORD gGameFade;
+int32_t gEffectsViewMode = 0;
+float gEffectsHeartbeat = 0.0f;
+uint32_t gEffectsFlashState = 0;
+void effectsInit(int32_t) { PENDING_CALL(); }
+void effectsShutdown() { PENDING_CALL(); }
+void effectsResetState() { PENDING_CALL(); }
+void effectsSetCamera(CAMERA*) { PENDING_CALL(); }
+void effectsSensesUpdate(float) { PENDING_CALL(); }
+void effectsDrawSensesAwareness(CAMERA*) { PENDING_CALL(); }
+void effectsDrawGroundMarkers() { PENDING_CALL(); }
+void miscEffectsClearSparks() { PENDING_CALL(); }
+void miscEffectsPass() { PENDING_CALL(); }
+void miscEffectsFadeStep(FADE_RECORD*) { PENDING_CALL(); }
+void screenfxReset() { PENDING_CALL(); }
+void screenfxSetDefaults() { PENDING_CALL(); }
+void bulletImpactInit() { PENDING_CALL(); }
+void bulletImpactReleaseAll() { PENDING_CALL(); }
+void bulletImpactDraw() { PENDING_CALL(); }
+void gobjUpdateAll() { PENDING_CALL(); }
+void gobjReapKilled() { PENDING_CALL(); }
+void gobjReleaseAll() { PENDING_CALL(); }
+void gobjRenderAll() { PENDING_CALL(); }
+void snowUpdate() { PENDING_CALL(); }
+void effectsFreeSnowSystem() { PENDING_CALL(); }
+void lightningDrawAll() { PENDING_CALL(); }
+void swipeTrailDrawAll(CAMERA*) { PENDING_CALL(); }
+void glassUpdateCharacters() { PENDING_CALL(); }
+void glassDrawFencePieces() { PENDING_CALL(); }
+void weather_update() { PENDING_CALL(); }
+void unload_particle_set_defs() { PENDING_CALL(); }
 // placeholder until the noise functions land
 void noise_channel_init(NOISE_CHANNEL*, uint32_t, float) { PENDING_CALL(); }
 float noise_channel_sample(NOISE_CHANNEL*) {

@@ -4,3 +4,4 @@
 
 struct SCENE;
 void weather_set(int32_t kind, SCENE* scene);
+void weather_update();

@@ -10,3 +10,12 @@ void textSelectLanguage(int32_t language);
 extern const char* const* gTextTable;
 // Shows the text of an id on screen for a time (seconds).
 void textAddMessage(int32_t textId, float seconds);
+
+// ---- the message queue, the reward banner and the subtitles (what the game flow uses) ----
+extern uint32_t gRewardMessagesSwitch;  // the reward messages are drawn
+extern uint32_t gSubtitleActive;
+void textClearMessages();
+void textUpdateMessages();
+void rewardMessageUpdate();
+void rewardMessagesDraw();
+void subtitlesUpdateSpeech();

@@ -41,7 +41,20 @@ void worldSubmitFrame(int32_t previousPassDrawn);
 void worldDraw();
 void worldReapDestroyed();
 extern uint32_t gWorldRecordedFlags;
+// The cameras drawn this frame, rebuilt by the camera pass; each one's bit is 1 << its index.
+extern CAMERA* gVisibleCameras[8];
+extern int32_t gVisibleCameraCount;
 
 // The current camera's view matrix of the previous frame (16 floats, row vectors, translation
 // in the last row), or null when there is no current camera: the sound listener's ear.
 const float* snd_camera_prev_matrix();
+
+// ---- scenes and the cameras of a frame (what the game flow uses) ----
+SCENE* worldCreateScene(int32_t (*callback)(SCENE* scene, uint32_t event, uint32_t argument));
+void worldMoveSceneToFront(SCENE* scene);
+void worldMoveSceneToBack(SCENE* scene);
+// Marks a scene dying; returns the next scene of the list.
+SCENE* worldDestroyScene(SCENE* scene);
+int32_t worldIsRenderIdle();
+// The frame's camera-matrix pointer: this frame's copy of the camera's matrix.
+void worldSetFrameCameraMatrix(CAMERA* camera);

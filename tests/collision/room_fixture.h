@@ -104,7 +104,7 @@ class RoomTest : public ::testing::Test {
     portalBuildFrustumPlanes(1.2f, 1.5f, 100000.0f, &cam->frustumWithNear, 1);
     return cam.get();
   }
-  static uint8_t seen(int room) { return gRoomTable[room]->renderObject->seenByCameras; }
+  static uint8_t seen(int room) { return gRoomTable[room]->sceneObject->seenByCameras; }
 
   SCENE scene;
   std::deque<std::unique_ptr<OwnedRoomModel>> models;

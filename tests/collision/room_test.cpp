@@ -66,8 +66,8 @@ TEST_F(RoomTest, PortalRecordsOfTwoRoomsMergeAndAThirdIsRefused) {
   ASSERT_NE(roomCreate(&scene, "a", 0, 0), nullptr);
   ASSERT_NE(roomCreate(&scene, "b", 0, 1), nullptr);
   EXPECT_EQ(gPortalCount, 1);
-  EXPECT_EQ(gPortalList->roomIds[0], 0);
-  EXPECT_EQ(gPortalList->roomIds[1], 1);
+  EXPECT_EQ(gPortalList->rooms[0], 0);
+  EXPECT_EQ(gPortalList->rooms[1], 1);
   EXPECT_EQ(gPortalList->type, 1) << "the second side's type-1 record marks the portal";
   ROOM* third = roomCreate(&scene, "c", 0, 2);
   ASSERT_NE(third, nullptr);
@@ -80,11 +80,11 @@ TEST_F(RoomTest, ARebuiltRoomFillsTheDetachedSide) {
   // Room 0 made the portal, room 1 completed it; unload room 0 and build it again.
   roomDestroy(0);
   ASSERT_EQ(gPortalCount, 1);
-  EXPECT_EQ(gPortalList->roomIds[0], -1);
+  EXPECT_EQ(gPortalList->rooms[0], -1);
   ASSERT_NE(roomCreate(&scene, "corr0", 0, 0), nullptr);
   EXPECT_EQ(gPortalCount, 1);
-  EXPECT_EQ(gPortalList->roomIds[0], 0);
-  EXPECT_EQ(gPortalList->roomIds[1], 1);
+  EXPECT_EQ(gPortalList->rooms[0], 0);
+  EXPECT_EQ(gPortalList->rooms[1], 1);
   EXPECT_EQ(gRoomTable[0]->portalCount, 1);
   roomDestroy(0);
   roomDestroy(1);
@@ -124,10 +124,10 @@ TEST_F(RoomTest, LinkedRoomsIgnoreRepeatsAndTheFiftyFirst) {
   for (int i = 0; i < 52; ++i) others[i].id = int16_t(100 + i);
   roomAddLinkedRoom(r, &others[0]);
   roomAddLinkedRoom(r, &others[0]);
-  EXPECT_EQ(r->linkedCount(), 1u);
+  EXPECT_EQ(r->linkedCount, 1);
   for (int i = 1; i < 52; ++i) roomAddLinkedRoom(r, &others[i]);
-  EXPECT_EQ(r->linkedCount(), 50u);
-  EXPECT_EQ(r->linkedRooms[49], 149);
+  EXPECT_EQ(r->linkedCount, 50);
+  EXPECT_EQ(r->linked[49], 149);
 }
 
 TEST_F(RoomTest, TriggerBoxFiresEntryOnceAndExitOnlyAfterEntry) {

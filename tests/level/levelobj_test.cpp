@@ -3,6 +3,8 @@
 
 #include <vector>
 
+#include "ai/ai.h"
+#include "camera/camera.h"
 #include "collision/room_fixture.h"
 #include "support/calls.h"
 #include "support/fatal.h"
@@ -87,8 +89,8 @@ TEST_F(LevelObjectTest, ADestroyedRecordIsFreeOnTheSecondPass) {
 TEST_F(LevelObjectTest, DestroySkipsHeldThingsAlreadyDestroyed) {
   LEVEL_OBJECT* holder = make();
   LEVEL_OBJECT* weapon = make();
-  holder->ai = new LEVEL_OBJECT_AI_LINKS();
-  holder->ai->heldObject = weapon;
+  holder->ai = new AI_DATA();
+  holder->ai->holding = weapon;
   holder->ai->carriedWeapon = weapon;
   EXPECT_EQ(gLevelObjectCount, 2);
   levelObjectDestroy(weapon);
@@ -185,7 +187,7 @@ TEST_F(LevelObjectTest, ObjectsNeverVisibleAndForcedVisible) {
   LEVEL_OBJECT* b = make();
   a->stateFlags |= 0x80;
   b->sceneObject->flags |= OBJECT_FORCED_VISIBLE;
-  gRoomTable[0]->renderObject->seenByCameras = 1;
+  gRoomTable[0]->sceneObject->seenByCameras = 1;
   levelObjectUpdateVisibility(a);
   levelObjectUpdateVisibility(b);
   EXPECT_EQ(a->sceneObject->seenByCameras, 0);

@@ -1,0 +1,15 @@
+#pragma once
+// The game camera and the director cameras: what the game flow drives each frame.
+#include <cstdint>
+
+struct CAMERA;
+
+extern uint32_t gCutsceneActive;  // nonzero while an in-engine cutscene plays
+extern uint32_t gCameraHoldsPlayer;  // the player is held in place (his translation kept)
+
+void dcamFrameStep();
+void dcamTargetStep();
+void dcamUpdate(CAMERA* camera);
+void gameCamFrame(float frameTime);
+// Turns a stick angle into the camera-relative turn; the pad layer's stick-angle filter.
+float gameCamStickAngleToTurn(float angle, int32_t stick);

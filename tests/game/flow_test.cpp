@@ -1,0 +1,521 @@
+// The flow of a level: its start, a frame's update and draw, the overlays, leaving and the
+// shutdown, checked through the calls it makes into the subsystems it drives.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "ai/ai.h"
+#include "camera/camera.h"
+#include "collision/collision.h"
+#include "core/inputxb.h"
+#include "core/main.h"
+#include "core/pending.h"
+#include "frontend/frontend.h"
+#include "frontend/hud.h"
+#include "game/game.h"
+#include "level/levelobj.h"
+#include "level/mission.h"
+#include "psys/effects.h"
+#include "render/camera.h"
+#include "render/object.h"
+#include "render/sceneneeds.h"
+#include "render/world.h"
+#include "support/calls.h"
+
+using test_support::count;
+using test_support::inOrder;
+using test_support::Names;
+
+namespace {
+struct Flow : testing::Test {
+  SCENE_OBJECT playerObject;
+  AI_DATA playerAi;
+  LEVEL_OBJECT player;
+
+  void SetUp() override {
+    mainResetHandlers();
+    gGameFlags = 0;
+    gMission = 1;
+    gStartPoint = 0;
+    gWorldTime = 0.0f;
+    gFrameTime = 1.0f / 60.0f;
+    gCutsceneScriptHold = 0;
+    gNextMissionPending = 0;
+    gDirectorCamActive = 0;
+    gCutsceneActive = 0;
+    gPadHeld = gPadPrev = 0;
+    gPad.doubleTapped = 0;
+    gPauseState = gPauseRequest = gDialogueBoxRequest = gStrikeScreenRequest = gGameOverPending = 0;
+    gInfoDialogsShown = 0;
+    gPlayerInvulnerable = 0;
+    gMissionFrameCount = 100;
+    gameResetState();
+    player.sceneObject = &playerObject;
+    player.ai = &playerAi;
+    player.health = player.maxHealth = 100.0f;
+    playerObject.room = 0;
+    gPlayerLevelObject = &player;
+    gLevelObjectList = nullptr;
+    pending::clear();
+  }
+  void TearDown() override {
+    mainResetHandlers();
+    gPlayerLevelObject = nullptr;
+    gLevelObjectList = nullptr;
+    gNextMissionPending = 0;
+    gGameFlags = 0;
+  }
+};
+
+// A stand-in for the front-end menu handler that counts its resumes.
+int gFrontEndResumes = 0;
+MAIN_HANDLER gTestFrontEnd = {0, [](int32_t resumed) { gFrontEndResumes += resumed; }, nullptr, nullptr, nullptr,
+                              nullptr};
+}  // namespace
+
+TEST_F(Flow, LevelStartResetsAndStartsEveryModuleInOrder) {
+  gMission = 3 | (1u << 20) | (1u << 27);  // the mission, one kept option bit, one cleared bit
+  gGameFlags = 0x10 | 0x2 | 0x40;
+  gRage = 70.0f;
+  gWorldTime = 12.0f;
+  mainPushHandler(&gGameHandler);
+  Names calls = pending::calls();
+  EXPECT_TRUE(inOrder(calls, {"weather_set", "musicInit", "glassInit", "textClearMessages",
+                              "controlStateResetModule", "collisionInitWitnesses", "roomResetAll", "pathfindReset",
+                              "bulletImpactInit", "tasksReset", "pauseReset", "securityReset", "hudInit",
+                              "worldCreateScene", "hudSetupPlayerModel", "effectsInit", "miscEffectsClearSparks",
+                              "effectsSetCamera", "screenfxReset", "screenfxSetDefaults", "effectsResetState",
+                              "animPathCacheReset"}));
+  EXPECT_EQ(gLevelRunning, 1u);
+  EXPECT_EQ(gWorldTime, 0.0f);
+  EXPECT_EQ(gInputMode, 1);
+  EXPECT_EQ(gStickAngleFilter, &gameCamStickAngleToTurn);
+  EXPECT_EQ(gameFlowState().levelStarted, 1u);
+  // The reset keeps the mission number and its option bits and the lasting game flags.
+  EXPECT_EQ(gMission, 3u | (1u << 20));
+  EXPECT_EQ(gGameFlags, 0x10u | 0x40u);
+  EXPECT_EQ(gRage, 0.0f);
+  EXPECT_EQ(gPlayerStats.rageThreshold, 55.0f);
+  EXPECT_EQ(gPlayerDamageMultiplier, 10.0f);
+  EXPECT_EQ(gPlayerStats.maxRageTime, 13.0f);
+  EXPECT_EQ(gRageAnimSpeed, 1.25f);
+
+  // A restart that is not the first start leaves the music alone.
+  pending::clear();
+  gameLevelInit(0);
+  EXPECT_EQ(count(pending::calls(), "musicInit"), 0u);
+  EXPECT_EQ(gameFlowState().firstStart, 0);
+}
+
+TEST_F(Flow, SceneCreationStartsTheMissionAndTheBlowUpCheatNeedsItsBitAndANewPress) {
+  SCENE scene;
+  gameLevelInit(1);
+  pending::clear();
+  EXPECT_EQ(gameSceneCallback(&scene, 0, 0), 1);
+  EXPECT_EQ(gGameScene, &scene);
+  EXPECT_NE(scene.userData, nullptr);
+  EXPECT_EQ(count(pending::calls(), "Mission_Start"), 1u);
+
+  struct Case {
+    uint32_t cheat;
+    uint64_t held, prev;
+    bool blows;
+  } cases[] = {{1, 4, 0, true}, {0, 4, 0, false}, {1, 4, 4, false}, {1, 0, 0, false}, {5, 4, 0, true}};
+  for (const Case& c : cases) {
+    pending::clear();
+    gCheatFlags = c.cheat;
+    gPadHeld = c.held;
+    gPadPrev = c.prev;
+    EXPECT_EQ(gameSceneCallback(&scene, 1, 0), 1);
+    EXPECT_EQ(count(pending::calls(), "destructBlowUpInRadius"), c.blows ? 1u : 0u) << c.cheat << " " << c.held;
+  }
+  EXPECT_EQ(gameSceneCallback(&scene, 2, 0), 1);
+  EXPECT_EQ(scene.userData, nullptr);
+  gGameScene = nullptr;
+}
+
+TEST_F(Flow, FrameUpdateRunsItsStepsInOrder) {
+  LEVEL_OBJECT other;
+  SCENE_OBJECT otherObject;
+  otherObject.room = 0;
+  other.sceneObject = &otherObject;
+  player.next = &other;
+  gLevelObjectList = &player;
+  gameUpdate();
+  Names calls = pending::calls();
+  EXPECT_TRUE(inOrder(calls, {"controlStateFrameReset", "pickupHeroActivate", "minesUpdate",
+                              // the world update
+                              "dcamTargetStep", "worldSetFrameCameraMatrix", "aiDebugLines", "scriptExecutorStep",
+                              "missionStateStep", "projectileSpawnStep", "securityCameraStep", "alarmSoundStep",
+                              "dcamUpdate", "heroSelectTarget", "levelObjectUpdateAll", "tasksStep",
+                              "gobjUpdateAll", "controlStatePlayerStep", "faceLevelCheckObject", "forceFieldTest",
+                              "tripwireTestPlayer", "heightUpdateObject", "faceLevelCheckObject",
+                              "heightUpdateObject",
+                              // the vitals
+                              "harekIsAirborne", "levelObjectPlayerStep", "harekIsInFightMode",
+                              "harekNavigationRefresh", "rewardMessageUpdate", "roomPlayerStep",
+                              // after the world update
+                              "gameCamFrame", "roomUpdateCameraVisibility", "naviRefreshObjectTriangle",
+                              "heightUpdateObject", "headLookUpdateAll", "Mission_UpdateLevelGroups",
+                              "effectsSensesUpdate", "projectileUpdateAll", "gobjReapKilled",
+                              "glassUpdateCharacters", "snowUpdate", "pickupHeroActivate"}));
+  EXPECT_EQ(count(calls, "pickupHeroActivate"), 2u);
+  EXPECT_EQ(count(calls, "faceLevelCheckObject"), 2u);
+  EXPECT_EQ(count(calls, "tripwireTestPlayer"), 1u);  // the player only
+  EXPECT_EQ(count(calls, "missionEndStep"), 0u);
+  EXPECT_EQ(count(calls, "drulmakHudStep"), 0u);
+
+  // The mission end runs its step; a cutscene script holds the whole update.
+  pending::clear();
+  gGameFlags |= GAME_FLAG_MISSION_END;
+  gameUpdate();
+  EXPECT_EQ(count(pending::calls(), "missionEndStep"), 1u);
+  pending::clear();
+  gCutsceneScriptHold = 1;
+  gameUpdate();
+  EXPECT_TRUE(pending::calls().empty());
+}
+
+TEST_F(Flow, PreUpdateRunsTheDirectorCameraOnlyWhileItHasTheView) {
+  for (uint8_t active : {1, 0}) {
+    pending::clear();
+    gDirectorCamActive = active;
+    gamePreUpdate();
+    EXPECT_EQ(count(pending::calls(), "dcamFrameStep"), active ? 1u : 0u);
+    EXPECT_EQ(gameFlowState().directorCamFrame, active);
+  }
+}
+
+TEST_F(Flow, DrawRunsItsStepsInOrderAndNothingBeforeTheNextMission) {
+  gameDraw();
+  Names calls = pending::calls();
+  EXPECT_TRUE(inOrder(calls, {"effectsDrawSensesAwareness", "hudDraw", "WepControl_DrawAll", "gobjRenderAll",
+                              "drulmakArenaDraw", "miscEffectsPass", "forceFieldUpdateAll", "drulmakArenaDraw2",
+                              "tripwireDraw", "miscMissionObjectsDraw", "minesDraw", "lightningDrawAll",
+                              "effectsDrawGroundMarkers", "rewardMessagesDraw", "textUpdateMessages",
+                              "harekDrawEffects", "bulletImpactDraw", "swipeTrailDrawAll", "PrintDrawDeferred",
+                              "roomDrawPlayerRoomDebug", "gunDrawLaserSights", "levelObjectUpdateVisualEffects",
+                              "miscEffectsFadeStep", "glassDrawFencePieces", "weather_update", "cogDraw",
+                              "gunshipDrawTargetMarker"}));
+  EXPECT_EQ(count(calls, "missionEndDisplay"), 0u);
+  EXPECT_EQ(count(calls, "taskDrawCountdownTimer"), 0u);
+  pending::clear();
+  gNextMissionPending = 1;
+  gameDraw();
+  EXPECT_TRUE(pending::calls().empty());
+}
+
+TEST_F(Flow, ShutdownReleasesTheLevelInOrder) {
+  gTimeScale = 0.5f;
+  gLevelSoundBank = -1;
+  gameLevelShutdown(1);
+  Names calls = pending::calls();
+  EXPECT_TRUE(inOrder(calls, {"effectsShutdown", "levelGroupStopStreaming", "worldIsRenderIdle",
+                              "xbprim_begin_frame", "xbprim_begin_frame", "BinkMusic_Shutdown",
+                              "levelObjectReleaseAll", "bulletImpactReleaseAll", "projectileReleaseAll",
+                              "gobjReleaseAll", "roomReleaseAll", "worldReapDestroyed", "worldReapDestroyed",
+                              "missionRelease", "effectsFreeSnowSystem", "screenfxReset", "xbox_show_quickie_image",
+                              "sndsense_stop_all", "sndscript_free_all", "sndemit_free_all",
+                              "unload_particle_set_defs"}));
+  EXPECT_EQ(gTimeScale, 1.0f);
+  EXPECT_EQ(gGameScene, nullptr);
+  EXPECT_EQ(count(calls, "missionContinueScreen"), 0u);
+
+  // Keeping the mission: no music stop, no particle unload; going on: the continuation screen.
+  pending::clear();
+  gNextMissionPending = 1;
+  gameLevelShutdown(0);
+  calls = pending::calls();
+  EXPECT_EQ(count(calls, "BinkMusic_Shutdown"), 0u);
+  EXPECT_EQ(count(calls, "unload_particle_set_defs"), 0u);
+  EXPECT_EQ(count(calls, "missionContinueScreen"), 1u);
+  EXPECT_EQ(count(calls, "xbox_show_quickie_image"), 0u);
+}
+
+TEST_F(Flow, CoveringTheGameDoesNothingAndPoppingItShutsTheLevelDown) {
+  mainPushHandler(&gGameHandler);
+  pending::clear();
+  mainPushHandler(&gPauseMenu1Handler);
+  EXPECT_EQ(count(pending::calls(), "effectsShutdown"), 0u);
+  mainPopHandler();  // the pause menu goes: the game resumes without a new level
+  EXPECT_EQ(count(pending::calls(), "glassInit"), 0u);
+  EXPECT_EQ(mainCurrentHandler(), &gGameHandler);
+  mainPopHandler();
+  EXPECT_EQ(count(pending::calls(), "effectsShutdown"), 1u);
+  EXPECT_EQ(gameFlowState().levelStarted, 0u);
+}
+
+TEST_F(Flow, LeavingGoesToTheNextMissionOrBackToTheFrontEnd) {
+  struct Case {
+    const char* label;
+    bool viaPauseMenu;  // gameLeaveLevel, else the leave flag in the frame update
+    uint8_t nextPending;
+    uint32_t challenge;
+    bool nextMission;
+  } cases[] = {
+      {"leave flag, no next mission", false, 0, 0, false},
+      {"leave flag, next mission", false, 1, 0, true},
+      {"leave flag, next mission in challenge mode", false, 1, GAME_FLAG_CHALLENGE, false},
+      {"pause menu, no next mission", true, 0, 0, false},
+      {"pause menu, next mission", true, 1, 0, true},
+      {"pause menu, next mission in challenge mode", true, 1, GAME_FLAG_CHALLENGE, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    mainResetHandlers();
+    gFrontEndResumes = 0;
+    mainPushHandler(&gTestFrontEnd);
+    mainPushHandler(&gGameHandler);
+    gScore = gScoreShown = gScoreExtra = 500;
+    gGameFlags |= c.challenge;
+    gNextMissionPending = c.nextPending;
+    pending::clear();
+    if (c.viaPauseMenu) {
+      gameLeaveLevel();
+    } else {
+      gGameFlags |= GAME_FLAG_LEAVE_LEVEL;
+      gameUpdate();
+    }
+    Names calls = pending::calls();
+    EXPECT_EQ(gScore, 0);
+    EXPECT_EQ(gScoreShown, 0);
+    EXPECT_EQ(gScoreExtra, 0);
+    EXPECT_EQ(count(calls, "effectsShutdown"), 1u);  // the level was shut down either way
+    if (c.nextMission) {
+      EXPECT_TRUE(inOrder(calls, {"effectsShutdown", "FE_LoadMission", "glassInit"}));  // a new level
+      EXPECT_EQ(mainCurrentHandler(), &gGameHandler);
+      EXPECT_EQ(mainHandlerDepth(), 2);
+      EXPECT_EQ(gFrontEndResumes, 0);
+    } else {
+      EXPECT_EQ(count(calls, "FE_LoadMission"), 0u);
+      EXPECT_EQ(mainCurrentHandler(), &gTestFrontEnd);
+      EXPECT_EQ(mainHandlerDepth(), 1);
+      EXPECT_EQ(gFrontEndResumes, 1);
+    }
+    gNextMissionPending = 0;
+    gGameFlags = 0;
+  }
+}
+
+TEST_F(Flow, LeavingTheOnlyHandlerEmptiesTheStack) {
+  mainPushHandler(&gGameHandler);
+  gGameFlags |= GAME_FLAG_LEAVE_LEVEL;
+  gameUpdate();
+  EXPECT_EQ(mainCurrentHandler(), nullptr);
+  EXPECT_EQ(mainHandlerDepth(), 0);
+}
+
+TEST_F(Flow, TheNextMissionsLevelIndexSkipsTwoAboveFive) {
+  struct Case {
+    uint32_t mission;
+    int32_t index;
+  } cases[] = {{1, 0}, {3, 2}, {5, 4}, {6, 3}, {8, 5}};
+  for (const Case& c : cases) {
+    gMission = c.mission | 0x40000u;  // option bits above the number do not count
+    EXPECT_EQ(gameMissionLevelIndex(), c.index) << c.mission;
+  }
+}
+
+TEST_F(Flow, PauseIsRefusedWhenTheGameMayNotPause) {
+  struct Case {
+    const char* label;
+    uint8_t director;
+    uint32_t cutscene;
+    uint64_t held, prev;
+    float worldTime, health;
+    int32_t invulnerable;
+    uint32_t request;
+    bool pauses;
+  } cases[] = {
+      {"pause pressed", 0, 0, 0x8000, 0, 1.0f, 100.0f, 0, 0, true},
+      {"pause held from before", 0, 0, 0x8000, 0x8000, 1.0f, 100.0f, 0, 0, false},
+      {"director camera", 1, 0, 0x8000, 0, 1.0f, 100.0f, 0, 0, false},
+      {"cutscene", 0, 1, 0x8000, 0, 1.0f, 100.0f, 0, 0, false},
+      {"second button held", 0, 0, 0xC000, 0, 1.0f, 100.0f, 0, 0, false},
+      {"world time 0", 0, 0, 0x8000, 0, 0.0f, 100.0f, 0, 0, false},
+      {"player dead", 0, 0, 0x8000, 0, 1.0f, 0.0f, 0, 0, false},
+      {"player dead but invulnerable", 0, 0, 0x8000, 0, 1.0f, 0.0f, 1, 0, true},
+      {"requested", 0, 0, 0, 0, 1.0f, 100.0f, 0, 1, true},
+      {"requested while dead", 0, 0, 0, 0, 1.0f, -5.0f, 0, 1, true},
+      {"requested under a director camera", 1, 0, 0, 0, 1.0f, 100.0f, 0, 1, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    mainResetHandlers();
+    mainPushHandler(&gGameHandler);
+    gDirectorCamActive = c.director;
+    gCutsceneActive = c.cutscene;
+    gPadHeld = c.held;
+    gPadPrev = c.prev;
+    gWorldTime = c.worldTime;
+    player.health = c.health;
+    gPlayerInvulnerable = c.invulnerable;
+    gPauseRequest = c.request;
+    gamePauseCheck();
+    EXPECT_EQ(mainCurrentHandler(), c.pauses ? &gPauseMenu1Handler : &gGameHandler);
+    EXPECT_EQ(mainHandlerDepth(), c.pauses ? 2 : 1);
+  }
+  gPauseRequest = 0;
+  gCutsceneActive = 0;
+}
+
+TEST_F(Flow, OverlaysOpenForMessagesStrikesAndTheGameOver) {
+  struct Case {
+    const char* label;
+    uint32_t box, strike;
+    int32_t startPoint;
+    uint32_t failed;
+    float health;
+    uint32_t deathDone;
+    uint32_t gameOverPending;
+    MAIN_HANDLER* top;
+  } cases[] = {
+      {"nothing", 0, 0, 0, 0, 100, 0, 0, &gGameHandler},
+      {"a message", 1, 0, 0, 0, 100, 0, 0, &gDialogueBoxHandler},
+      {"a message at start point 21", 1, 0, 21, 0, 100, 0, 0, &gGameHandler},
+      {"a strike", 0, 1, 0, 0, 100, 0, 0, &gStrikeHandler},
+      {"mission failed", 0, 0, 0, GAME_FLAG_MISSION_FAILED, 100, 0, 0, &gPauseMenu2Handler},
+      {"dead, animation running", 0, 0, 0, 0, 0, 0, 0, &gGameHandler},
+      {"dead, animation ended", 0, 0, 0, 0, 0, AI_FLAG_DEATH_ANIM_DONE, 0, &gPauseMenu2Handler},
+      {"failed with the game over pending", 0, 0, 0, GAME_FLAG_MISSION_FAILED, 100, 0, 1, &gGameHandler},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    mainResetHandlers();
+    mainPushHandler(&gGameHandler);
+    pending::clear();
+    gDialogueBoxRequest = c.box;
+    gStrikeScreenRequest = c.strike;
+    gStartPoint = c.startPoint;
+    gGameFlags = c.failed;
+    player.health = c.health;
+    playerAi.flags = c.deathDone;
+    gGameOverPending = c.gameOverPending;
+    gameOverlayChecks();
+    EXPECT_EQ(mainCurrentHandler(), c.top);
+    EXPECT_EQ(count(pending::calls(), "naviClearDoorFlags"), c.top == &gPauseMenu2Handler ? 1u : 0u);
+  }
+  gDialogueBoxRequest = gStrikeScreenRequest = gGameOverPending = 0;
+}
+
+TEST_F(Flow, AfterTheCamerasObjectsAreRefreshedAndThoseWhoseRoomWentAwayAreMarked) {
+  ROOM room{};
+  ROOM* table[1] = {&room};
+  gRoomTable = table;
+  gRoomCount = 1;
+  LEVEL_OBJECT inRoom, roomGone, skipped, outside;
+  SCENE_OBJECT inRoomObject, roomGoneObject;
+  inRoomObject.room = 0;
+  roomGoneObject.room = 5;
+  inRoom.sceneObject = &inRoomObject;
+  roomGone.sceneObject = &roomGoneObject;
+  int triangles[2] = {};
+  NAVI_TRIANGLE* const inRoomFloor = reinterpret_cast<NAVI_TRIANGLE*>(&triangles[0]);
+  inRoom.floor = inRoomFloor;
+  roomGone.floor = reinterpret_cast<NAVI_TRIANGLE*>(&triangles[1]);
+  skipped.linkWord = LOBJ_LINK_DESTROYED;
+  outside.worldFlags = LEVEL_OBJECT_OUT_OF_WORLD;
+  inRoom.next = &roomGone;
+  roomGone.next = &skipped;
+  skipped.next = &outside;
+  gLevelObjectList = &inRoom;
+  CAMERA seen, leftOut;
+  leftOut.flags |= 0x40;
+  gVisibleCameras[0] = &seen;
+  gVisibleCameras[1] = &leftOut;
+  gVisibleCameraCount = 2;
+  gamePostCameraUpdate();
+  Names calls = pending::calls();
+  EXPECT_EQ(count(calls, "naviRefreshObjectTriangle"), 2u);
+  EXPECT_EQ(count(calls, "heightUpdateObject"), 2u);
+  EXPECT_TRUE(roomGone.flags & LOBJ_LOST_MESH);
+  EXPECT_EQ(roomGone.floor, nullptr);
+  EXPECT_FALSE(inRoom.flags & LOBJ_LOST_MESH);
+  EXPECT_EQ(inRoom.floor, inRoomFloor);
+
+  // The message box and the pause menu rerun the same passes when they close.
+  // Each live object in the world has its camera mask worked out again (no camera sees room 0).
+  inRoomObject.seenByCameras = roomGoneObject.seenByCameras = 0xF0;
+  gameRefreshVisibility();
+  EXPECT_EQ(inRoomObject.seenByCameras, 0);
+  EXPECT_EQ(roomGoneObject.seenByCameras, 0);
+
+  // The room module's switch stops the per-object refresh.
+  pending::clear();
+  gRoomSkipObjectRefresh = 1;
+  gamePostCameraUpdate();
+  EXPECT_EQ(count(pending::calls(), "naviRefreshObjectTriangle"), 0u);
+  gRoomSkipObjectRefresh = 0;
+  gVisibleCameras[0] = gVisibleCameras[1] = nullptr;
+  gVisibleCameraCount = 0;
+  gRoomTable = nullptr;
+  gRoomCount = 0;
+}
+
+TEST_F(Flow, VolumeCheckLockedOrAskedForAndTheWallEndHint) {
+  struct Case {
+    uint32_t aiFlags;
+    uint8_t asks;
+    uint32_t debug;
+    const char* call;
+  } cases[] = {{AI_FLAG_VOLUME_LOCK, 1, 0, "volumeStepLocked"},
+               {0, 1, 0, "volumeTestPoint"},
+               {0, 0, 1, "volumeTestPoint"},
+               {0, 0, 0, nullptr}};
+  for (const Case& c : cases) {
+    pending::clear();
+    playerAi.flags = c.aiFlags;
+    player.wantsVolumeTest = c.asks;
+    gVolumeDebugSwitch = c.debug;
+    gamePlayerVolumeCheck();
+    Names calls = pending::calls();
+    EXPECT_EQ(count(calls, "volumeStepLocked") + count(calls, "volumeTestPoint"), c.call ? 1u : 0u);
+    if (c.call) {
+      EXPECT_EQ(count(calls, c.call), 1u);
+    }
+  }
+  gVolumeDebugSwitch = 0;
+  pending::clear();
+  gVolumeContact[kVolumeContactWall] = 0.58f;  // not above
+  gamePlayerVolumeCheck();
+  EXPECT_EQ(count(pending::calls(), "dialogueBoxShow"), 0u);
+  gVolumeContact[kVolumeContactWall] = 0.6f;
+  gamePlayerVolumeCheck();
+  gamePlayerVolumeCheck();
+  EXPECT_EQ(count(pending::calls(), "dialogueBoxShow"), 1u);
+  EXPECT_TRUE(gInfoDialogsShown & HINT_WALL_END);
+  gVolumeContact[kVolumeContactWall] = 0.0f;
+}
+
+TEST_F(Flow, AMissionLoadResetsTheHintsAndEnablesThoseOfMissionOne) {
+  struct Case {
+    uint32_t mission, cheats;
+    int32_t startPoint;
+    uint32_t enabled;
+  } cases[] = {
+      {1, 0, 7, 1},   // the hints' cheat bit clear
+      {1, 4, 0, 1},   // set, but at the mission's default start point
+      {1, 4, 7, 0},
+      {2, 0, 0, 0},
+  };
+  for (const Case& c : cases) {
+    gInfoDialogsShown = 0xFF;
+    gMission1HintsEnabled = 9;
+    gMission = c.mission;
+    gCheatFlags = c.cheats;
+    gStartPoint = c.startPoint;
+    gGameFlags = GAME_FLAG_MISSION_LOADED;
+    gameLevelInit(0);
+    EXPECT_EQ(gInfoDialogsShown, 0u);
+    EXPECT_EQ(gMission1HintsEnabled, c.enabled) << c.mission << " " << c.cheats << " " << c.startPoint;
+  }
+  // Without a mission load the hints stay as they were.
+  gInfoDialogsShown = 0x3;
+  gGameFlags = 0;
+  gameLevelInit(0);
+  EXPECT_EQ(gInfoDialogsShown, 0x3u);
+  gameResetCheats();
+  EXPECT_EQ(gCheatFlags, 4u);
+}

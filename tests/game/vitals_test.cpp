@@ -1,0 +1,391 @@
+// The player's vitals: healing, rage, fall damage, the heartbeat rumble and the alarm colours.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "ai/ai.h"
+#include "collision/collision.h"
+#include "core/inputxb.h"
+#include "core/main.h"
+#include "core/pending.h"
+#include "frontend/hud.h"
+#include "game/game.h"
+#include "level/levelobj.h"
+#include "level/mission.h"
+#include "psys/effects.h"
+#include "render/object.h"
+#include "render/world.h"
+#include "support/calls.h"
+
+using test_support::count;
+
+namespace {
+struct Vitals : testing::Test {
+  SCENE_OBJECT playerObject;
+  AI_DATA playerAi;
+  LEVEL_OBJECT player;
+
+  void SetUp() override {
+    gGameFlags = 0;
+    gMission = 2;
+    gFrameTime = 0.1f;
+    gDirectorCamActive = 0;
+    gPauseState = 0;
+    gHudTimedEventActive = 0;
+    gInfoDialogsShown = 0;
+    gPad.doubleTapped = 0;
+    gameResetState();
+    player.sceneObject = &playerObject;
+    player.ai = &playerAi;
+    player.health = player.maxHealth = 100.0f;
+    gPlayerLevelObject = &player;
+    gPlayerAnimSpeed = 1.0f;
+    pending::clear();
+  }
+  void TearDown() override { gPlayerLevelObject = nullptr; }
+};
+}  // namespace
+
+TEST_F(Vitals, HealingRateFollowsTheHealthFraction) {
+  struct Case {
+    float health, maxHealth, healed;
+  } cases[] = {
+      {20, 100, 3.0f},    // a third or less: multiplier 2.0
+      {50, 100, 2.25f},   // two thirds or less: 1.5
+      {80, 100, 1.5f},    // above two thirds: 1.0
+      {99, 100, 1.0f},    // not above the maximum
+      {100, 100, 0.0f},
+      {0, 100, 0.0f},     // the dead do not heal
+      {40, 0, 0.0f},      // no maximum: nothing to heal towards, and no division by it
+  };
+  for (const Case& c : cases) {
+    player.health = c.health;
+    player.maxHealth = c.maxHealth;
+    gameHealthRegen();
+    EXPECT_NEAR(player.health - c.health, c.healed, 1e-4f) << c.health << " of " << c.maxHealth;
+    EXPECT_TRUE(std::isfinite(player.health));
+  }
+}
+
+TEST_F(Vitals, HealingWaitsForTheDelayAndNeverRunsInCombat) {
+  // A hit sets the delay: nothing heals until it has run out, and it heals in the frame it does.
+  player.health = 80.0f;
+  gHealDelay = 0.25f;
+  gameHealthRegen();
+  gameHealthRegen();
+  EXPECT_EQ(player.health, 80.0f);
+  EXPECT_NEAR(gHealDelay, 0.05f, 1e-5f);
+  gameHealthRegen();
+  EXPECT_EQ(gHealDelay, 0.0f);
+  EXPECT_NEAR(player.health, 81.5f, 1e-4f);
+
+  struct Case {
+    const char* label;
+    float toxic;
+    uint32_t counter;
+    LEVEL_OBJECT* holding;
+  } cases[] = {{"poisoned", 1.0f, 0, nullptr}, {"always in combat", 0.0f, 1u << 17, nullptr},
+               {"holding someone", 0.0f, 0, &player}};
+  for (const Case& c : cases) {
+    player.health = 50.0f;
+    gToxicLevel = c.toxic;
+    gMissionCounter = c.counter;
+    playerAi.holding = c.holding;
+    gameHealthRegen();
+    EXPECT_EQ(player.health, 50.0f) << c.label;
+    EXPECT_EQ(gPlayerStats.inCombat, 1u) << c.label;
+  }
+}
+
+TEST_F(Vitals, TheHealingHintShowsOnceBelowTwoThirdsWithoutATarget) {
+  player.health = 50.0f;
+  gameHealthRegen();
+  gameHealthRegen();
+  EXPECT_EQ(count(pending::calls(), "dialogueBoxShow"), 1u);
+  EXPECT_TRUE(gInfoDialogsShown & HINT_HEALING);
+}
+
+TEST_F(Vitals, FullRageLastsTenPointFourSecondsAndEnds) {
+  gRage = 100.0f;
+  playerAi.flags = AI_FLAG_RAGE;
+  gFrameTime = 0.01f;
+  int frames = 0;
+  while ((playerAi.flags & AI_FLAG_RAGE) && frames < 5000) {
+    gameRageUpdate();
+    ++frames;
+  }
+  EXPECT_NEAR(frames * 0.01f, 10.4f, 0.02f);
+  EXPECT_EQ(gRage, 0.0f);
+  EXPECT_EQ(gPlayerAnimSpeed, 1.0f);
+  EXPECT_EQ(count(pending::calls(), "harekEndRage"), 1u);
+}
+
+TEST_F(Vitals, ARageTimeOfZeroEndsTheRageInsteadOfDividingByIt) {
+  gPlayerStats.maxRageTime = 0.0f;
+  gRage = 80.0f;
+  playerAi.flags = AI_FLAG_RAGE;
+  gameRageUpdate();
+  EXPECT_EQ(gRage, 0.0f);
+  EXPECT_FALSE(playerAi.flags & AI_FLAG_RAGE);
+}
+
+TEST_F(Vitals, RageStartsFromADoubleTapAboveTheThresholdOrWhenFull) {
+  struct Case {
+    float rage;
+    bool tapped;
+    int32_t state;
+    uint32_t flags2;
+    bool starts;
+    bool entryState;
+  } cases[] = {
+      {50, true, 0, 0, false, false},
+      {60, true, 0, 0, true, false},
+      {60, false, 0, 0, false, false},
+      {100, false, 0, 0, true, false},
+      {60, true, 0, 0x10, false, false},                  // his second flag word forbids it
+      {60, true, HAREK_STATE_RAGE_1, 0x10, true, false},   // unless in a rage-capable state
+      {60, true, HAREK_STATE_HOLD_2, 0, true, true},       // holding: first the rage-entry state
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.rage);
+    pending::clear();
+    gRage = c.rage;
+    gPlayerStats.rageHealDelay = 5.0f;  // no decay during the check
+    gPad.doubleTapped = c.tapped ? 0x10000 : 0;
+    playerAi.flags = 0;
+    playerAi.flags2 = c.flags2;
+    playerAi.state = c.state;
+    playerAi.holding = c.entryState ? &player : nullptr;
+    gameRageUpdate();
+    EXPECT_EQ(bool(playerAi.flags & AI_FLAG_RAGE), c.starts);
+    EXPECT_EQ(gPlayerAnimSpeed, c.starts ? gRageAnimSpeed : 1.0f);
+    EXPECT_EQ(count(pending::calls(), "controlStateSet"), c.entryState ? 1u : 0u);
+    gPlayerAnimSpeed = 1.0f;
+  }
+}
+
+TEST_F(Vitals, RageDecaysAfterItsDelay) {
+  gRage = 30.0f;
+  gPlayerStats.rageHealDelay = 0.15f;
+  gameRageUpdate();
+  EXPECT_EQ(gRage, 30.0f);
+  gameRageUpdate();  // the delay runs out in this frame
+  EXPECT_NEAR(gRage, 29.9f, 1e-4f);
+  gRage = 100.0f;  // full rage does not decay
+  gameRageUpdate();
+  EXPECT_EQ(gRage, 100.0f);
+}
+
+TEST_F(Vitals, FallDamageGrowsFromPointEightToOnePointThreeFiveSeconds) {
+  struct Case {
+    float time, fraction;
+  } cases[] = {{0.5f, 0.0f}, {0.7f, 0.0f}, {0.8f, 0.0f}, {1.2f, 0.7273f}, {1.35f, 1.0f}, {3.0f, 1.0f}};
+  for (const Case& c : cases) EXPECT_NEAR(gameFallDamageFraction(c.time), c.fraction, 1e-4f) << c.time;
+  EXPECT_NEAR(kFallDamage * gameFallDamageFraction(1.2f), 43.6f, 0.05f);
+
+  // Rising while airborne counts; landing deals the damage once and resets the timer.
+  struct Fall {
+    float time;
+    unsigned damage;
+  } falls[] = {{0.7f, 0}, {1.2f, 1}, {2.0f, 1}};
+  for (const Fall& f : falls) {
+    pending::clear();
+    gPlayerStats.fallTimer = 0.0f;
+    gPlayerStats.falling = 1;
+    playerObject.placement[gMatrixBuffer].m[13] = 0.0f;
+    playerObject.placement[gPrevMatrixBuffer].m[13] = 1.0f;
+    gFrameTime = f.time;
+    gameFallDamage();
+    EXPECT_NEAR(gPlayerStats.fallTimer, f.time, 1e-6f);
+    gPlayerStats.falling = 0;
+    gameFallDamage();
+    EXPECT_EQ(count(pending::calls(), "pickupApplyDamage"), f.damage) << f.time;
+    EXPECT_EQ(gPlayerStats.fallTimer, 0.0f);
+  }
+}
+
+TEST_F(Vitals, HeartbeatPulsesAndGapsFollowTheDangerLevel) {
+  gameFlowState().heartbeatOn = gameFlowState().heartbeatOff = 0.0f;
+  gEffectsHeartbeat = 1.0f;
+  gFrameTime = 1.0f / 60.0f;
+  gVibrationOption = 1;
+  auto frame = [](float danger) {
+    gameBeginFrame();
+    gDangerLevel = danger;
+    inputClearRumble();
+    gameHeartbeatRumble();
+    return gPad.rumbleSmall == 110;
+  };
+  // Runs of rumbling and quiet frames over four seconds.
+  for (float danger : {0.5f, 0.0f, 1.0f}) {
+    SCOPED_TRACE(danger);
+    gameFlowState().heartbeatOn = gameFlowState().heartbeatOff = 0.0f;
+    std::vector<int> runs;
+    bool last = frame(danger);
+    int run = 1;
+    for (int i = 1; i < 240; ++i) {
+      bool now = frame(danger);
+      if (now == last) {
+        ++run;
+      } else {
+        runs.push_back(last ? run : -run);
+        run = 1;
+        last = now;
+      }
+    }
+    ASSERT_GE(runs.size(), 3u);
+    EXPECT_NEAR(runs[0], 12, 1);                                    // a 0.2 s pulse
+    EXPECT_NEAR(-runs[1], (1.0f - 0.8f * danger) * 60.0f, 1.5f);    // the gap
+    EXPECT_NEAR(runs[2], 12, 1);
+  }
+  // Without the heartbeat a running pulse finishes and no new one starts.
+  gameFlowState().heartbeatOn = gameFlowState().heartbeatOff = 0.0f;
+  frame(0.5f);
+  gEffectsHeartbeat = 0.0f;
+  int rumbling = 0;
+  for (int i = 0; i < 120; ++i) rumbling += frame(0.5f);
+  EXPECT_NEAR(rumbling, 11, 1);
+  // Paused or under a director camera: nothing.
+  gEffectsHeartbeat = 1.0f;
+  gPauseState = 2;
+  EXPECT_FALSE(frame(1.0f));
+  gPauseState = 0;
+  gDirectorCamActive = 1;
+  EXPECT_FALSE(frame(1.0f));
+  gDirectorCamActive = 0;
+  // The HUD's timed event raises the danger to at least 0.8.
+  gHudTimedEventActive = 1;
+  gDangerLevel = 0.1f;
+  gameHeartbeatRumble();
+  EXPECT_EQ(gDangerLevel, 0.8f);
+  gHudTimedEventActive = 0;
+  gEffectsHeartbeat = 0.0f;
+}
+
+TEST_F(Vitals, AlarmColoursFlashInTheFirstHalfOfEachPeriod) {
+  SCENE scene;
+  gGameScene = &scene;
+  struct Case {
+    const char* label;
+    int32_t level;
+    uint32_t mission;
+    float time;
+    uint32_t viewMode;     // the room module's state field
+    int32_t effectsView;   // 2: grey
+    float r, g, b;
+  } cases[] = {
+      {"level 0", 0, 2, 0.2f, 0, 0, 1, 1, 1},
+      {"level 1, first half", 1, 2, 0.5f, 0, 0, 1, 1, 1.5f},
+      {"level 1, second half", 1, 2, 1.5f, 0, 0, 1, 1, 1},
+      {"level 1, next period", 1, 2, 2.25f, 0, 0, 1, 1, 1.5f},
+      {"level 2", 2, 2, 0.25f, 0, 0, 1.5f, 1.5f, 1},
+      {"level 3", 3, 2, 0.1f, 0, 0, 2, 1, 1},
+      {"level 3, second half", 3, 2, 0.3f, 0, 0, 1, 1, 1},
+      {"level 2, grey view", 2, 2, 0.25f, 0, 2, 1.3320f, 1.3320f, 1.3320f},
+      {"level 3, look mode", 3, 2, 0.1f, 4, 0, 1, 1, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    scene.worldAmbient[0] = scene.worldAmbient[1] = scene.worldAmbient[2] = 7.0f;
+    gAlarmLevel = c.level;
+    gMission = c.mission;
+    gWorldTime = c.time;
+    gWorldFlags = c.viewMode << 16;
+    gEffectsViewMode = c.effectsView;
+    gAlarmFlashFinished = 0;
+    gAlarmStartFrame = gMissionFrameCount;
+    gameAlarmLighting();
+    EXPECT_NEAR(scene.worldAmbient[0], c.r, 1e-3f);
+    EXPECT_NEAR(scene.worldAmbient[1], c.g, 1e-3f);
+    EXPECT_NEAR(scene.worldAmbient[2], c.b, 1e-3f);
+  }
+  // Mission 5 has no flash at level 3: the colour is left alone.
+  scene.worldAmbient[0] = 7.0f;
+  gAlarmLevel = 3;
+  gMission = 5;
+  gWorldTime = 0.1f;
+  gameAlarmLighting();
+  EXPECT_EQ(scene.worldAmbient[0], 7.0f);
+  // After 360 mission frames outside the flash it is finished, and stays white.
+  gMission = 2;
+  gEffectsViewMode = 0;
+  gWorldFlags = 0;
+  gAlarmStartFrame = gMissionFrameCount - 361;
+  gWorldTime = 0.3f;
+  gameAlarmLighting();
+  EXPECT_EQ(gAlarmFlashFinished, 1u);
+  gWorldTime = 0.1f;
+  gameAlarmLighting();
+  EXPECT_EQ(scene.worldAmbient[0], 1.0f);
+  gAlarmLevel = 0;
+  gAlarmFlashFinished = 0;
+  gGameScene = nullptr;
+}
+
+TEST_F(Vitals, FirstMissionHintsShowOnceAfterTwoSeconds) {
+  gMission = 1;
+  playerObject.placement[gMatrixBuffer].m[12] = -28.0f;
+  playerObject.placement[gMatrixBuffer].m[14] = 0.5f;  // near the grab point, below every z limit
+  gWorldTime = 1.5f;
+  gameMission1Hints();
+  EXPECT_EQ(gInfoDialogsShown, 0u);
+  gWorldTime = 2.5f;
+  gameMission1Hints();
+  EXPECT_EQ(gInfoDialogsShown, HINT_SENSES | HINT_STEALTH | HINT_GRAB);
+  EXPECT_EQ(count(pending::calls(), "dialogueBoxShow"), 3u);
+  gameMission1Hints();
+  EXPECT_EQ(count(pending::calls(), "dialogueBoxShow"), 3u);
+}
+
+TEST_F(Vitals, EachFrameSetsTheTuningValueTheBlinkBitAndClearsStaleHitCounters) {
+  struct Case {
+    uint32_t flags;
+    int32_t state;
+    float tuning;
+  } cases[] = {{AI_FLAG_SPECIAL_FLOOR, 0, 0.3f},
+               {AI_FLAG_SPECIAL_FLOOR | AI_FLAG_SPECIAL_VIEW, 0, 0.3f},
+               {AI_FLAG_SPECIAL_VIEW, 0, 0.55f},
+               {AI_FLAG_SPECIAL_VIEW, HAREK_STATE_SPECIAL, 0.365f},
+               {0, 0, 0.365f}};
+  for (const Case& c : cases) {
+    playerAi.flags = c.flags;
+    playerAi.state = c.state;
+    gamePlayerVitals();
+    EXPECT_FLOAT_EQ(player.radius, c.tuning) << c.flags << " " << c.state;
+    EXPECT_EQ(bool(playerAi.flags & AI_FLAG_SPECIAL_STATE), c.state == HAREK_STATE_SPECIAL);
+  }
+  gEffectsFlashState = 1;
+  gWorldFlags = 0;
+  gamePlayerVitals();
+  EXPECT_TRUE(gWorldFlags & kWorldFlagEffectsBlink);
+  gEffectsFlashState = 0;
+  gamePlayerVitals();
+  EXPECT_FALSE(gWorldFlags & kWorldFlagEffectsBlink);
+
+  playerAi.hitCounters[0] = playerAi.hitCounters[2] = 3;
+  playerAi.frameStamp = gMissionFrameCount;
+  gamePlayerVitals();
+  EXPECT_EQ(playerAi.hitCounters[0], 3u);
+  playerAi.frameStamp = gMissionFrameCount - 1;
+  gamePlayerVitals();
+  EXPECT_EQ(playerAi.hitCounters[0], 0u);
+  EXPECT_EQ(playerAi.hitCounters[2], 0u);
+
+  pending::clear();
+  playerAi.hurt = 1.0f;
+  gamePlayerVitals();
+  EXPECT_EQ(count(pending::calls(), "pickupStartHurtRumble"), 1u);
+  playerAi.hurt = 0.0f;
+
+  // Toxic damage runs its meter; a director camera stops the rage step.
+  pending::clear();
+  gToxicLevel = 2.0f;
+  gDirectorCamActive = 1;
+  gRage = 100.0f;
+  gamePlayerVitals();
+  EXPECT_EQ(count(pending::calls(), "cogUpdate"), 1u);
+  EXPECT_FALSE(playerAi.flags & AI_FLAG_RAGE);
+  gDirectorCamActive = 0;
+  gamePlayerVitals();
+  EXPECT_TRUE(playerAi.flags & AI_FLAG_RAGE);
+}
