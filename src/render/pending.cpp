@@ -96,10 +96,10 @@ void xbox_show_quickie_image(const char*) { PENDING_CALL(); }
 // placeholder until the text tables lands
 
 
-// placeholder until the text tables land
+// placeholder until the text tables land: the language chosen at start-up
 int32_t textGetLanguage() {
   PENDING_CALL();
-  return 0;
+  return gTextLanguage;
 }
 // placeholder until the shadow code lands: its two "LShadow VB" records.
 #include "render/appresource.h"
@@ -108,8 +108,6 @@ VERTEX_BUFFER gLShadowVB[2] = {};
 void xbprim_reset_recorder_colours() { PENDING_CALL(); }
 // placeholder until the shadow code lands
 void xbox_shadow_full_screen_pass() { PENDING_CALL(); }
-// placeholder until the movie player lands: its playing flag
-uint8_t gMoviePlaying = 0;
 // placeholder until the shadow code lands
 void xbox_shadow_create_resources() { PENDING_CALL(); }
 // placeholder until the shadow code lands
@@ -154,3 +152,5 @@ void PrintDrawDeferred() { PENDING_CALL(); }
 void subtitlesStartSpeech(uint32_t, uint32_t) { PENDING_CALL(); }
 // placeholder until the on-screen messages land
 void textAddMessage(int32_t, float) { PENDING_CALL(); }
+// placeholder until the subtitles land
+void textMovieSubtitleFrame(uint32_t) { PENDING_CALL(); }
