@@ -19,6 +19,9 @@ struct AI_DATA {
   float hurt = 0.0f;          // above 0 while the character has just been hurt
   LEVEL_OBJECT* target = nullptr;   // the chosen target, null for none
   LEVEL_OBJECT* holding = nullptr;  // the character held, null for none
+  LEVEL_OBJECT* carriedWeapon = nullptr;  // the weapon carried, null for none
+  LEVEL_OBJECT* grabPartner = nullptr;    // the one grabbing or grabbed
+  LEVEL_OBJECT* secondTarget = nullptr;
   uint32_t frameStamp = 0;    // mission frame of the last stamp
   uint32_t hitCounters[3] = {};  // per-frame hit counters
   int32_t volumeHit = 0;      // the last collision-volume test hit

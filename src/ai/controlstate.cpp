@@ -386,7 +386,7 @@ int32_t controlStateSet(LEVEL_OBJECT* o, const CONTROL_STATE* s, uint32_t blend)
   }
   // Taking the queued move while the target is frozen with no other character near would empty
   // the queue and then find nothing to take: the change is refused, nothing changes.
-  if (s == CS_STATE_QUEUED && a->target && (a->target->flags[0] & LO_FROZEN) &&
+  if (s == CS_STATE_QUEUED && a->target && (a->target->flags & LO_FROZEN) &&
       !harekFindNearestCharacter(o, 5.0f, a->target))
     return 0;
   const CONTROL_STATE* old = a->currentState;

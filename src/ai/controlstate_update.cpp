@@ -90,7 +90,7 @@ void evaluationPasses(LEVEL_OBJECT* o) {
       const CONTROL_STATE* target = controlStateTransitionTarget(t);
       if (t->targetKind == CS_TARGET_STATE && !target) continue;  // inert
       if (target && !special(target) && !withinMask(target, a)) continue;
-      if (!evaluateTransition(o, t, gStatePass) || (o->flags[0] & LO_FROZEN)) continue;
+      if (!evaluateTransition(o, t, gStatePass) || (o->flags & LO_FROZEN)) continue;
       const CS_CALLBACK* b = controlStateCallback(t->bridge, CS_CB_BRIDGE);
       const CONTROL_STATE* bridge = b ? b->bridge(o, target) : nullptr;
       ASSERT(target != nullptr, "No next state in transition!");
@@ -113,7 +113,7 @@ void evaluationPasses(LEVEL_OBJECT* o) {
 void footsteps(LEVEL_OBJECT* o) {
   AI_DATA* a = o->ai;
   SCENE_OBJECT* so = o->sceneObject;
-  if (!so || !(so->flags & SO_SEEN) || !o->floor || (o->flags[0] & LO_NO_FLOOR) || o->classByte != 0) return;
+  if (!so || !(so->flags & SO_SEEN) || !o->floor || (o->flags & LO_NO_FLOOR) || o->objClass != 0) return;
   if (!a->currentState || (a->currentState->stateFlags & CSF_NO_FOOTSTEPS)) return;
   const uint32_t events = so->eventWord | so->eventsSet;
   const uint32_t now = so->eventsSet & (EV_FOOT1 | EV_FOOT2);
@@ -154,12 +154,12 @@ void footsteps(LEVEL_OBJECT* o) {
 
 void floorEffects(LEVEL_OBJECT* o) {
   AI_DATA* a = o->ai;
-  if (!o->floor || (o->flags[0] & LO_NO_FLOOR)) return;
+  if (!o->floor || (o->flags & LO_NO_FLOOR)) return;
   if (o->floorSurface == 5) {
     a->floorEffect = effectsSnowTrail(o);
   } else if (o->floorSurface == 15) {
     a->floorEffect = 0;
-    if (gVorsaadFightActive && (o->flags[0] & 1) && o->sceneObject) {
+    if (gVorsaadFightActive && (o->flags & 1) && o->sceneObject) {
       xmathVector p;
       objectGetPosition(o->sceneObject, &p, 0, 0);
       if (std::fabs(p.y - o->floorHeight) <= 0.3f) {
@@ -203,7 +203,7 @@ void controlStateUpdate(LEVEL_OBJECT* o) {
     a->pendingMotion[i] = 0;
   }
   rootMotionBackgroundStep(o);
-  if ((o->flags[0] & LO_OFFSCREEN_SKIP) && o->sceneObject && !(o->sceneObject->flags & SO_SEEN)) return;
+  if ((o->flags & LO_OFFSCREEN_SKIP) && o->sceneObject && !(o->sceneObject->flags & SO_SEEN)) return;
   if (a->alertTimer > 0) {
     a->alertTimer -= gFrameTime;
     if (a->alertTimer <= 0) o->typeFlags &= ~(1u << 18);

@@ -48,7 +48,6 @@ bool harekIsInStrikeState(LEVEL_OBJECT*) {
   PENDING_CALL();
   return false;
 }
-int32_t gPlayerRoom = -1;
 // placeholder until the AI lands: no level object has an AI block yet
 AI_GRAB_FIELDS* levelObjectAiBlock(LEVEL_OBJECT*) {
   PENDING_CALL();
@@ -89,3 +88,12 @@ const CONTROL_STATE* stateAiGenericReturnState(LEVEL_OBJECT*) {
   PENDING_CALL();
   return nullptr;
 }
+// --- called by rooms and level objects ---
+#include "collision/roomneeds.h"
+// placeholder until the toxic meter lands
+float gToxicExposureTime = 0;
+int32_t gToxicMessageShown = 0;
+// placeholder until floor height lands
+void heightSetObjectFloor(LEVEL_OBJECT*, float, LEVEL_OBJECT*) { PENDING_CALL(); }
+// placeholder until the control-state machine lands
+void controlStateExitOnDestroy(LEVEL_OBJECT*) { PENDING_CALL(); }

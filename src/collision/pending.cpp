@@ -21,7 +21,6 @@ void roomReleaseAll() { PENDING_CALL(); }
 void naviClearDoorFlags() { PENDING_CALL(); }
 void pathfindReset() { PENDING_CALL(); }
 void roomUpdateCameraVisibility(CAMERA*) { PENDING_CALL(); }
-void roomFindVisibleRooms(CAMERA*) { PENDING_CALL(); }
 void naviRefreshObjectTriangle(LEVEL_OBJECT*, int32_t) { PENDING_CALL(); }
 void heightUpdateObject(LEVEL_OBJECT*, const xmathMatrix*) { PENDING_CALL(); }
 void faceLevelCheckObject(LEVEL_OBJECT*, int32_t, int32_t, int32_t) { PENDING_CALL(); }
@@ -30,7 +29,6 @@ bool volumeTestPoint(LEVEL_OBJECT*, const xmathVector&) {
   PENDING_CALL();
   return false;
 }
-void roomPlayerStep(int32_t) { PENDING_CALL(); }
 void roomDrawDebugDoorsAndLifts(int32_t) { PENDING_CALL(); }
 void roomDrawDebugBox(const void*, float, uint32_t) { PENDING_CALL(); }
 void roomDrawPlayerRoomDebug(int32_t) { PENDING_CALL(); }
@@ -43,18 +41,8 @@ int32_t losGetObjectBox(SCENE_OBJECT*, float, float box[6], int32_t) {
   for (int i = 0; i < 6; ++i) box[i] = 0.0f;
   return 0;
 }
-const PORTAL* portalFindNearestToPoints(const ROOM*, const xmathVector*, int32_t, float) {
-  PENDING_CALL();
-  return nullptr;
-}
-bool portalPointInsidePlanes(const xmathVector4&, float, const void*, CAMERA*) {
-  PENDING_CALL();
-  return false;
-}
 // --- called by the render cameras, scene objects and worn objects ---
 #include "collision/collision.h"
-// placeholder until portals land
-void portalBuildFrustumPlanes(float, float, float, FRUSTUM_PLANES*, int32_t) { PENDING_CALL(); }
 // placeholder until line of sight lands
 int32_t losRayCast(int32_t, const xmathVector*, const xmathVector*, uint32_t, uint32_t, LOS_RAY_RESULT*, int32_t) {
   PENDING_CALL();
@@ -68,3 +56,25 @@ int32_t collisionGetPushOut(LEVEL_OBJECT*, const xmathVector*, const xmathVector
   return 0;
 }
 void levelObjectClearCollisionClearance(LEVEL_OBJECT*) { PENDING_CALL(); }
+
+// --- called by rooms, portals and level objects ---
+#include "collision/roomneeds.h"
+// placeholder until the navigation mesh lands
+void naviPrepareRoomMesh(ROOM*) { PENDING_CALL(); }
+NAVI_TRIANGLE* naviFindTriangleAtPoint(int32_t, const xmathVector*, float, float) {
+  PENDING_CALL();
+  return nullptr;
+}
+NAVI_TRIANGLE* naviFindNearestTriangle(int32_t, const xmathVector*) {
+  PENDING_CALL();
+  return nullptr;
+}
+// placeholder until moving objects on the navigation mesh lands
+void naviUpdateObjectOnMesh(LEVEL_OBJECT*) { PENDING_CALL(); }
+// placeholder until line of sight lands: nothing is hit
+int32_t losTestRoomGeometry(int32_t, const xmathVector*, const xmathVector*, xmathVector*) {
+  PENDING_CALL();
+  return 0;
+}
+// placeholder until the collision system core lands
+void collisionUpdate() { PENDING_CALL(); }

@@ -4,6 +4,8 @@
 // themselves live here, at the bottom, and nothing below has to reach up to read them.
 #include <cstdint>
 
+#include "core/xmath.h"
+
 struct LEVEL_OBJECT;
 struct MISSION_ROOT;
 
@@ -62,28 +64,105 @@ extern float& gHealDelay;
 extern float& gToxicLevel;
 extern uint32_t& gMissionCounter;
 
-// Rooms (world space). The room module builds the rooms and portals of a level; the records
-// are shared here because the general utilities, the positional messages and the lighting of
-// every layer walk them.
+// Rooms (world space). The room module (collision/room, collision/portal) builds the rooms and
+// portals of a level; the records are shared here because the general utilities, the
+// positional messages and the lighting of every layer walk them.
 struct SCENE_OBJECT;
+struct CAMERA;
+struct NAVI_TRIANGLE;
+struct FRUSTUM_PLANES;
+struct ROOM_MODEL;
+struct LEVEL_GROUP;
+struct MISSION_ROOM;
+struct ROOM;
+// A side's room pointer once its room is detached.
+inline ROOM* const PORTAL_DETACHED = reinterpret_cast<ROOM*>(intptr_t(-1));
+
+struct PORTAL_SIDE {
+  ROOM* room = PORTAL_DETACHED;
+  xmathVector normal{0, 0, 0};
+  NAVI_TRIANGLE* sideTriangle = nullptr;
+  xmathVector sidePoint{0, 0, 0};
+};
+
 struct PORTAL {
-  int16_t rooms[2];       // the rooms it joins, -1 for none
-  uint8_t flags;          // 0x4: portal fog
-  float firstVertex[3];
-  float centre[3];        // its bounding sphere
-  float radius;
-  float normal[3];        // its plane normal
+  int32_t vertexCount = 4;
+  xmathVector vertices[4]{};
+  xmathVector viewVertices[4]{};
+  uint32_t flags = 0;  // 0-3 camera bits, 4-7 open, 8 door moving, 12-15 AI off, 16-17 blocked
+  int16_t type = 0;    // 0 plain, 1 marked, 2 horizontal
+  uint8_t portalFlags2 = 0;  // bit 1 destructible wall, bit 2 special
+  uint8_t extraTest = 0;
+  xmathVector centre{0, 0, 0};
+  float radius = 0, innerRadius = 0;
+  float width = 0, height = 0;
+  float facing = 1;
+  float viewDepth = -999.9f;
+  const FRUSTUM_PLANES* planes = nullptr;
+  float minY = 0, maxY = 0;
+  xmathVector edgeNormals[4]{};
+  int16_t rooms[2] = {-1, -1};  // the rooms it joins, -1 for a side not (or no longer) built
+  PORTAL_SIDE side[2];
+  PORTAL* next = nullptr;
+  const CAMERA* planesCamera = reinterpret_cast<const CAMERA*>(uintptr_t(0x11111111));
+  int32_t visits = 0;
+  uint32_t visitStamp = 0;
+  LEVEL_OBJECT* door = nullptr;
 };
+
+constexpr int32_t ROOM_TABLE_SIZE = 190;
+constexpr int32_t ROOM_MAX_PORTALS = 20;
+constexpr int32_t ROOM_MAX_OBJECTS = 130;
+constexpr int32_t ROOM_MAX_LINKED = 50;
+constexpr int32_t ROOM_MAX_TRIGGER_BOXES = 15;
+
+// Room flags.
+constexpr uint16_t ROOM_HORIZONTAL_PORTAL = 0x0001;
+constexpr uint16_t ROOM_HAZARD_ACTIVE = 0x0080;
+constexpr uint16_t ROOM_SENSES_HIGHLIGHT = 0x0400;
+constexpr uint16_t ROOM_HIDDEN = 0x1000;
+
+struct TRIGGER_BOX;
+
+struct CLAW_POINT {
+  void* record = nullptr;
+  uint32_t fired = 0;
+};
+
 struct ROOM {
-  int16_t id;
-  int16_t portalCount;
-  PORTAL* portals[20];
-  int16_t objectCount;
-  LEVEL_OBJECT* objects[130];
-  SCENE_OBJECT* sceneObject;  // its model's collision box bounds the room; its seen mask marks it seen
-  int8_t linkedCount;         // a signed 7-bit count; below 1 means none
-  int16_t linked[50];         // linked room ids, -1 for an empty entry
+  int16_t portalCount = 0;
+  int16_t objectCount = 0;
+  int16_t id = -1;
+  uint16_t flags = 0;
+  SCENE_OBJECT* sceneObject = nullptr;  // the room model in the scene; its seen mask marks it seen
+  uint32_t boundsFrame = 0;
+  float screenBounds[4] = {};
+  uint32_t contentCounts = 0;  // 0-4 dcam volumes, 5-9 dcam records, 10-14 trigger boxes, 15-19 claws, 20-24 hazard
+  void* dcamVolumes = nullptr;
+  void* dcamRecords = nullptr;
+  TRIGGER_BOX* triggerBoxes[ROOM_MAX_TRIGGER_BOXES] = {};
+  PORTAL* portals[ROOM_MAX_PORTALS] = {};
+  LEVEL_OBJECT* objects[ROOM_MAX_OBJECTS] = {};
+  CLAW_POINT clawPoints[2];
+  int8_t linkedCount = 0;   // linked rooms listed (a signed 7-bit count; below 1 means none)
+  uint32_t linkCounts = 0;  // 23-31 destructible parts
+  void* destructibles = nullptr;
+  float hazardRate = 0;
+  float fieldFlickerTime = 0;
+  LEVEL_GROUP* levelGroup = nullptr;
+  MISSION_ROOM* missionRoom = nullptr;
+  float renderValue = 0.3f;
+  int16_t linked[ROOM_MAX_LINKED] = {};
+
+  // Native links: the model's world-space data.
+  const ROOM_MODEL* data = nullptr;
+
+  uint32_t triggerBoxCount() const { return (contentCounts >> 10) & 0x1F; }
+  uint32_t hazardKind() const { return (contentCounts >> 20) & 0x1F; }
 };
+
+// gRoomTable (190 entries once roomInit ran) and gRoomCount live in core/gamestate.h.
+extern int16_t gLiveRoomCount;
 extern ROOM** gRoomTable;  // a ROOM per room id, null for a room that does not exist
 extern int16_t gRoomCount; // room ids in the table
 extern uint32_t gWorldFlags;         // bits 16-19: view mode (4 is look mode); 22-29: positional messages

@@ -25,7 +25,6 @@ const ROOM* roomEntry(int32_t id) {
 }
 
 xmathVector sub(const xmathVector& a, const xmathVector& b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
-xmathVector vec(const float v[3]) { return {v[0], v[1], v[2]}; }
 
 const xmathMatrix* placementOf(const SCENE_OBJECT* object, int32_t building) {
   return object && gHooks.placement ? gHooks.placement(object, building) : nullptr;
@@ -416,7 +415,7 @@ void add_room_beyond_portal(const PORTAL* portal, const xmathVector& p, int32_t 
   if (far == -1) return;
   for (int32_t i = 0; i < *count; ++i)
     if (list[i] == far) return;
-  if (vector_distance(vec(portal->centre), p) < radius + portal->radius) list[(*count)++] = int16_t(far);
+  if (vector_distance(portal->centre, p) < radius + portal->radius) list[(*count)++] = int16_t(far);
 }
 
 int32_t build_list_of_rooms_touching_sphere(int32_t room, const xmathVector& p, float radius, int32_t maximum,

@@ -29,6 +29,9 @@ void FE_DrawLoadingScreen() { PENDING_CALL(); }
 // placeholder until the title menu lands: its attract countdown.
 void FE_MAIN_ResetAttractTimer() { PENDING_CALL(); }
 
+// placeholder until the HUD lands: its flags word (bit 6 the hazard warning)
+#include "collision/roomneeds.h"
+uint32_t gHudFlags = 0;
 // placeholder until the HUD, the message box, the pause menus and the strike screen land
 #include "frontend/hud.h"
 MAIN_HANDLER gDialogueBoxHandler = {3, nullptr, nullptr, nullptr, nullptr, nullptr};

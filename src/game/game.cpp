@@ -242,8 +242,8 @@ void gameLeaveLevel() {
 void gameRefreshVisibility() {
   for (int32_t i = 0; i < gVisibleCameraCount; ++i)
     if (gVisibleCameras[i] && !(gVisibleCameras[i]->flags & 0x40)) roomFindVisibleRooms(gVisibleCameras[i]);
-  for (LEVEL_OBJECT* o = gLevelObjectActiveList; o; o = o->nextActive)
-    if (!(o->flags[0] & 0x100) && !(o->flags[2] & LEVEL_OBJECT_OUT_OF_WORLD)) levelObjectUpdateVisibility(o);
+  for (LEVEL_OBJECT* o = gLevelObjectList; o; o = o->next)
+    if (!(o->linkWord & LOBJ_LINK_DESTROYED) && !(o->worldFlags & LOBJ_WORLD_OUT)) levelObjectUpdateVisibility(o);
 }
 
 // ---------------------------------------------------------------- the handler
@@ -272,12 +272,13 @@ void gamePostCameraUpdate() {
   for (int32_t i = 0; i < gVisibleCameraCount; ++i)
     if (gVisibleCameras[i] && !(gVisibleCameras[i]->flags & 0x40)) roomFindVisibleRooms(gVisibleCameras[i]);
   if (gRoomSkipObjectRefresh) return;
-  for (LEVEL_OBJECT* o = gLevelObjectActiveList; o; o = o->nextActive) {
-    if ((o->flags[0] & 0x100) || (o->flags[2] & LEVEL_OBJECT_OUT_OF_WORLD)) continue;
-    bool roomGone = o->room < 0 || o->room >= gRoomCount || !gRoomTable[o->room];
+  for (LEVEL_OBJECT* o = gLevelObjectList; o; o = o->next) {
+    if ((o->linkWord & LOBJ_LINK_DESTROYED) || (o->worldFlags & LOBJ_WORLD_OUT)) continue;
+    const int32_t room = levelObjectRoom(o);
+    bool roomGone = room < 0 || room >= gRoomCount || !gRoomTable || !gRoomTable[room];
     if (roomGone) {
-      o->naviTriangle = -1;
-      o->roomLost = 1;
+      o->floor = nullptr;
+      o->flags |= LOBJ_LOST_MESH;
     }
     naviRefreshObjectTriangle(o, 0);
     heightUpdateObject(o, nullptr);
@@ -348,11 +349,12 @@ void gameWorldUpdate() {
     controlStatePlayerStep(&gPlayerLevelObject);
     if (gControlStateTracked) controlStatePlayerStep(&gControlStateTracked);
   }
-  for (LEVEL_OBJECT* o = gLevelObjectActiveList; o; o = o->nextActive) {
-    faceLevelCheckObject(o, o->room, 0, 0);
+  for (LEVEL_OBJECT* o = gLevelObjectList; o; o = o->next) {
+    const int32_t room = levelObjectRoom(o);
+    faceLevelCheckObject(o, room, 0, 0);
     bool followsFloor = o == gPlayerLevelObject || (o->ai && (o->ai->flags & AI_FLAG_FOLLOWS_FLOOR));
-    if (followsFloor) forceFieldTest(o, o->room);
-    if (o == gPlayerLevelObject) tripwireTestPlayer(o, o->room);
+    if (followsFloor) forceFieldTest(o, room);
+    if (o == gPlayerLevelObject) tripwireTestPlayer(o, room);
     heightUpdateObject(o, o->sceneObject ? &o->sceneObject->placement[gPrevMatrixBuffer] : nullptr);
   }
   gamePlayerVitals();

@@ -112,7 +112,7 @@ void gameInstallHooks() {
   // The world: the effects of a scene and its flash, and the worn objects' level-object flags.
   worldSetGameHooks(WORLD_GAME_HOOKS{
       [] { return gGameScene; }, particlemgr_clear_scene, effectsDrawSceneFlash,
-      [](LEVEL_OBJECT* l) { return l->flags[3]; }, [](LEVEL_OBJECT* l, uint32_t f) { l->flags[3] = f; }});
+      [](LEVEL_OBJECT* l) { return l->typeFlags; }, [](LEVEL_OBJECT* l, uint32_t f) { l->typeFlags = f; }});
   // The debug inspector: its drawing, and the pages of the renderer, the sound and the game.
   rendInstallInspectorDrawHooks();
   rendInstallInspectorPage();

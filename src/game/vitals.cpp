@@ -58,11 +58,11 @@ void gamePlayerVitals() {
   if (ai->hurt > 0.0f)
     pickupStartHurtRumble(player, 0.35f + 0.35f * 0.00025f * float(useful_rand() % 1000));
   if (ai->flags & AI_FLAG_SPECIAL_FLOOR)
-    player->tuning = 0.3f;
+    player->radius = 0.3f;
   else if ((ai->flags & AI_FLAG_SPECIAL_VIEW) && ai->state != HAREK_STATE_SPECIAL)
-    player->tuning = 0.55f;
+    player->radius = 0.55f;
   else
-    player->tuning = 0.365f;
+    player->radius = 0.365f;
   harekNavigationRefresh(player);
   if (gEffectsFlashState)
     gWorldFlags |= kWorldFlagEffectsBlink;

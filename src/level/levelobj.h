@@ -1,54 +1,154 @@
 #pragma once
-// Level objects: the record every placed thing of a level has (characters, doors, pickups and
-// the rest), with the fields the layers above and beside it read, and the active list the
-// per-frame passes walk.
+// Level objects: the fixed pool of 389 records with its active and free lists, deferred freeing
+// of destroyed records, regrouping by per-frame function, the per-frame and post passes, the
+// rooms' object lists, and creation, placement, out-of-world, colour pulses and camera bits.
 #include <cstdint>
 
+#include "core/xmath.h"
+
+struct SCENE;
 struct SCENE_OBJECT;
+struct MODEL;
+struct PORTAL;
+struct ROOM;
+struct NAVI_TRIANGLE;
 struct AI_DATA;
 
-// The third flag word: out of the world.
-constexpr uint32_t LEVEL_OBJECT_OUT_OF_WORLD = 0x1000;
+constexpr int32_t LEVEL_OBJECT_POOL_SIZE = 389;
 
-struct LEVEL_OBJECT {
-  SCENE_OBJECT* sceneObject = nullptr;  // its placement gives the object's position
-  uint32_t flags[4] = {};               // the four flag words
-  AI_DATA* ai = nullptr;                // null for a level object that is not a character
-  uint8_t classByte = 0;                // 0: a character
-  uint8_t pickupKind = 0;
-  int16_t room = -1;
-  float health = 0.0f;
-  float maxHealth = 0.0f;
-  float tuning = 0.0f;                  // a per-frame value the vitals set and the characters read
-  int32_t naviTriangle = -1;            // its navigation triangle, -1 for none
-  uint8_t roomLost = 0;                 // its room went away under it
-  uint8_t wantsVolumeTest = 0;          // asks for a collision-volume test this frame
-  LEVEL_OBJECT* nextActive = nullptr;   // the active list
+using LEVEL_OBJECT_FN = void (*)(struct LEVEL_OBJECT* object);
 
-  // ---- what the control-state machine reads and writes ----
-  void (*update)(LEVEL_OBJECT* object) = nullptr;  // the per-frame function
-  uint32_t guardWord = 0;        // bit 0: a state change is under way
-  uint32_t typeFlags = 0;        // bit 18 alerted, bit 19 follows the state, bit 31 a soldier's return
-  uint32_t objStateFlags = 0;    // bit 20 cleared by every control-state update
-  uint32_t behaviourFlags = 0;   // bit 27: no landing dust
-  uint32_t worldFlags = 0;       // bit 6 the soldier fight's mark, bit 12 taken out of the world
-  int32_t typeId = 0;            // the character type
-  void* grabLink = nullptr;      // holding or held
-  const void* floor = nullptr;   // the floor triangle it stands on, null for none
-  uint8_t floorSurface = 0;      // that floor's surface id (bits 0-4 of its surface byte)
-  float floorHeight = 0.0f;
+struct COLOUR_PULSE {
+  int16_t current[3] = {};
+  int16_t delta[3] = {};
+  uint8_t output[3] = {};
+  uint32_t word = 0;  // 0-11 position (signed), 12-23 steps, 24-29 bounces (0 endless), 30-31 direction
 };
 
-// The head of the active list.
-extern LEVEL_OBJECT* gLevelObjectActiveList;
 
+struct LEVEL_OBJECT {
+  uint16_t kind = 0;
+  uint8_t collideClass = 0;
+  uint8_t cameraBits = 0;
+  LEVEL_OBJECT* prev = nullptr;
+  LEVEL_OBJECT* next = nullptr;
+  SCENE_OBJECT* sceneObject = nullptr;
+  uint32_t flags = 0;
+  uint32_t stateFlags = 0;
+  uint32_t worldFlags = 0;
+  uint32_t typeFlags = 0;
+  uint32_t behaviourFlags = 0;
+  uint32_t extraFlags = 0;
+  uint32_t linkWord = 0;  // 0-3 camera mask, 4-7 free delay, 8 destroyed, 9-18 first witness
+  AI_DATA* ai = nullptr;  // owned
+  float clearance = 0;
+  float probeTimer = 0;
+  NAVI_TRIANGLE* floor = nullptr;
+  NAVI_TRIANGLE* prevFloor = nullptr;
+  uint8_t objClass = 255;
+  uint8_t aiOrdinal = 0;
+  uint8_t pickupKind = 255;
+  uint8_t pickupFlags = 0;
+  void* classDef = nullptr;
+  void* missionEntry = nullptr;
+  void* kindData = nullptr;
+  PORTAL* portal = nullptr;
+  LEVEL_OBJECT_FN update = nullptr;
+  LEVEL_OBJECT_FN postUpdate = nullptr;
+  LEVEL_OBJECT_FN onDestroy = nullptr;
+  int32_t (*hitTest)(LEVEL_OBJECT* object) = nullptr;
+  void (*onHit)(LEVEL_OBJECT* object) = nullptr;
+  float radius = 0;
+  float blastRadius = 0;
+  void* missionObject = nullptr;
+  float topHeight = 0, baseHeight = 0, floorHeight = 0;
+  float fallSpeed = 0;
+  float floorContactHeight = 0;
+  LEVEL_OBJECT* floorContactObject = nullptr;
+  uint16_t serial = 0;
+  uint8_t roomBin = 0;
+  uint8_t useCount = 0;
+  uint32_t turnFrame = 0;
+  float kindFloats[5] = {};
+  float health = 0, maxHealth = 0;
+  COLOUR_PULSE colourPulse;
+  uint32_t soundEmitter = 0;
+  LEVEL_OBJECT* grabLink = nullptr;
+  PORTAL* throughPortal = nullptr;
+  uint8_t wantsVolumeTest = 0;  // asks the collision volumes for a test this frame
+
+  // ---- what the control-state machine reads and writes besides the fields above ----
+  uint32_t guardWord = 0;      // bit 0: a state change is under way
+  uint32_t objStateFlags = 0;  // bit 20 cleared by every control-state update
+  int32_t typeId = 0;          // the character type
+  uint8_t floorSurface = 0;    // the floor's surface id (bits 0-4 of its surface byte)
+};
+
+// Flag bits named by the pool.
+constexpr uint32_t LOBJ_CARRIED = 0x4;
+constexpr uint32_t LOBJ_LOST_MESH = 0x20;
+constexpr uint32_t LOBJ_OUT_OF_PLAY = 0x400;
+constexpr uint32_t LOBJ_IN_PLAY = 0x10000;
+constexpr uint32_t LOBJ_UPDATE_WHEN_SEEN = 0x800000;
+constexpr uint32_t LOBJ_FROZEN = 0x1000000;
+constexpr uint32_t LOBJ_WORLD_OUT = 0x1000;
+constexpr uint32_t LEVEL_OBJECT_OUT_OF_WORLD = LOBJ_WORLD_OUT;
+constexpr uint32_t LOBJ_WORLD_REGROUP = 0x40000000;
+constexpr uint32_t LOBJ_LINK_DESTROYED = 0x100;
+constexpr uint32_t SCENE_COLOUR_PULSE = 0x100000;
+
+extern LEVEL_OBJECT gLevelObjectPool[LEVEL_OBJECT_POOL_SIZE];
+extern LEVEL_OBJECT* gLevelObjectList;  // head of the active list
+extern LEVEL_OBJECT* gLevelObjectTail;
+extern int16_t gLevelObjectCount;  // live objects
+// gCutsceneActive: the cameras' (camera/camera.h).
+extern int32_t gFreezeObjects;
+extern uint16_t gLevelObjectsMarkedVisible;
+
+void levelObjectInitPool();
+LEVEL_OBJECT* levelObjectAlloc();
+void levelObjectDestroy(LEVEL_OBJECT* object);
+void levelObjectFree(LEVEL_OBJECT* object);
+void levelObjectDestroyAll();
+void levelObjectSetUpdateFunction(LEVEL_OBJECT* object, LEVEL_OBJECT_FN fn);
 void levelObjectUpdateAll();
-void levelObjectReleaseAll();
-void levelObjectPlayerStep();
-void levelObjectUpdateVisibility(LEVEL_OBJECT* object);
 void levelObjectUpdateVisualEffects();
-
-// Installs the object's per-frame function.
-void levelObjectSetUpdateFunction(LEVEL_OBJECT* object, void (*update)(LEVEL_OBJECT* object));
 // Whether the object stands on a lift.
 bool liftIsStandingOn(LEVEL_OBJECT* object);
+// The level's end: every object released (the game flow's call), and the player's per-frame
+// step (the hero's mount follow).
+void levelObjectReleaseAll();
+void levelObjectPlayerStep();
+int32_t levelObjectAddToRoom(LEVEL_OBJECT* object, ROOM* room);
+void levelObjectRemoveFromRoom(LEVEL_OBJECT* object, ROOM* room);
+void levelObjectSetRoom(LEVEL_OBJECT* object, int32_t roomId);
+void levelObjectClearReferences(LEVEL_OBJECT* object);
+// The object's room id: its scene object's room, -1 without one.
+inline int32_t levelObjectRoom(const LEVEL_OBJECT* object);
+// Free records on the free list (for checks).
+int32_t levelObjectFreeCount();
+
+// Creation and placement. Bad data (room -1, a room not loaded, a room model that is not room
+// geometry, a full room or pool) is logged and the object is not made: null.
+LEVEL_OBJECT* levelObjectCreate(SCENE* scene, MODEL* model, const xmathMatrix* matrix, uint32_t modelArgument,
+                                int32_t roomId, uint32_t flags);
+void levelObjectSetHeights(LEVEL_OBJECT* object, float height);
+int32_t levelObjectFindFloor(LEVEL_OBJECT* object, const xmathVector* position, int32_t snap);
+void levelObjectTeleport(LEVEL_OBJECT* object, int32_t roomId, const xmathVector* position);
+void levelObjectRemoveFromWorld(LEVEL_OBJECT* object);
+void levelObjectReturnToWorld(LEVEL_OBJECT* object);
+void levelObjectSetCameraCollidable(LEVEL_OBJECT* object, int32_t sizeTest);
+int32_t levelObjectIsCarriedBy(const LEVEL_OBJECT* a, const LEVEL_OBJECT* b);
+int32_t levelObjectCanCollide(const LEVEL_OBJECT* object);
+void levelObjectUpdateVisibility(LEVEL_OBJECT* object);
+// Colour pulses: 0 steps is refused (false). Bounces live in bits 24-29 (count << 24).
+bool levelObjectStartColourPulse(LEVEL_OBJECT* object, int32_t red, int32_t green, int32_t blue, int32_t steps,
+                                 int32_t bounces);
+void levelObjectSetColourPulseCount(LEVEL_OBJECT* object, int32_t bounces);
+void levelObjectStopColourPulse(LEVEL_OBJECT* object);
+void levelObjectStepColourPulse(LEVEL_OBJECT* object);
+
+#include "render/object.h"
+inline int32_t levelObjectRoom(const LEVEL_OBJECT* object) {
+  return object && object->sceneObject ? object->sceneObject->room : -1;
+}

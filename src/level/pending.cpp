@@ -28,12 +28,8 @@ ALARM_LEVEL gAlarmTable[4] = {
 int32_t gAlarmLevel = 0;
 uint32_t gAlarmStartFrame = 0;
 uint8_t gAlarmFlashFinished = 0;
-LEVEL_OBJECT* gLevelObjectActiveList = nullptr;
-void levelObjectUpdateAll() { PENDING_CALL(); }
 void levelObjectReleaseAll() { PENDING_CALL(); }
 void levelObjectPlayerStep() { PENDING_CALL(); }
-void levelObjectUpdateVisibility(LEVEL_OBJECT*) { PENDING_CALL(); }
-void levelObjectUpdateVisualEffects() { PENDING_CALL(); }
 void Mission_Start(SCENE*, MISSION_ROOT*, int32_t) { PENDING_CALL(); }
 void missionRelease(int32_t) { PENDING_CALL(); }
 void missionStateStep() { PENDING_CALL(); }
@@ -70,31 +66,23 @@ void pickupStartHurtRumble(LEVEL_OBJECT*, float) { PENDING_CALL(); }
 void destructBlowUpInRadius(int32_t, const xmathVector*, float) { PENDING_CALL(); }
 void Mission_UpdateLevelGroups() { PENDING_CALL(); }
 void levelGroupStopStreaming() { PENDING_CALL(); }
-// --- called by scene objects, animation playback and worn objects ---
-// placeholder until level objects land
-SCENE_OBJECT** levelObjectSceneObject(LEVEL_OBJECT*) {
+// --- called by rooms and level objects ---
+#include "collision/roomneeds.h"
+// placeholder until the mission start lands: the model as found
+MODEL* Mission_GetModel(MODEL* model) {
   PENDING_CALL();
-  return nullptr;
+  return model;
 }
-uint32_t levelObjectFlags(LEVEL_OBJECT*) {
+// placeholder until the mission file lands: every room's level group counts as loaded
+int32_t Mission_IsRoomLoaded(int32_t) {
   PENDING_CALL();
-  return 0;
+  return 1;
 }
-void levelObjectAddFlags(LEVEL_OBJECT*, uint32_t) { PENDING_CALL(); }
-void levelObjectClearFlags(LEVEL_OBJECT*, uint32_t) { PENDING_CALL(); }
-uint8_t levelObjectClass(LEVEL_OBJECT*) {
-  PENDING_CALL();
-  return 0xFF;
-}
-void levelObjectSetRoom(LEVEL_OBJECT*, int32_t) { PENDING_CALL(); }
 
-// placeholder until the level-object pool lands: the function is kept on the record
-void levelObjectSetUpdateFunction(LEVEL_OBJECT* object, void (*update)(LEVEL_OBJECT*)) {
-  PENDING_CALL();
-  object->update = update;
-}
 // placeholder until the lifts land
 bool liftIsStandingOn(LEVEL_OBJECT*) {
   PENDING_CALL();
   return false;
 }
+// placeholder until triggers land
+void Mission_FireTrigger(int32_t, void*) { PENDING_CALL(); }

@@ -188,7 +188,7 @@ TEST_F(ControlStateTest, EachOpcodeHoldsFailsAndNegates) {
     for (bool negate : {false, true}) {
       for (bool hold : {true, false}) {
         SCOPED_TRACE(std::string(c.name) + (negate ? " negated" : "") + (hold ? " holding" : " failing"));
-        characters.clear();
+        clearCharacters();
         controlStateClearList();
         gPad = PAD_STATE{};
         for (int b = 0; b < kPadButtons; ++b) gPad.map[b] = b < kPadInputs ? b : -1;
@@ -388,7 +388,7 @@ TEST_F(ControlStateTest, BridgeQueuesTargetAndTakingItMovesOn) {
 TEST_F(ControlStateTest, QueuedMoveAgainstFrozenTargetIsRefused) {
   LEVEL_OBJECT* o = character(&kDef);
   LEVEL_OBJECT* foe = character(&kDef, "foe");
-  foe->flags[0] |= 1u << 24;
+  foe->flags |= 1u << 24;
   o->ai->target = foe;
   o->ai->moveQueue[0] = &sRun;
   o->ai->queueCount = 1;
@@ -491,7 +491,7 @@ TEST_F(ControlStateTest, FootstepTablesAndSurfacesOutsideThem) {
   // A character on a floor of surface 20 walks on without a footstep or an effect.
   LEVEL_OBJECT* o = character(&kDef);
   static int floor;
-  o->floor = &floor;
+  o->floor = reinterpret_cast<NAVI_TRIANGLE*>(&floor);
   o->floorSurface = 20;
   gPlayerLevelObject = o;
   pending::clear();
@@ -591,7 +591,7 @@ TEST_F(ControlStateTest, LandingDustAndFootEffectsBySurface) {
   static int floor;
   LEVEL_OBJECT* o = character(&kDef);
   controlStateSet(o, &landing, 0);
-  o->floor = &floor;
+  o->floor = reinterpret_cast<NAVI_TRIANGLE*>(&floor);
   struct Case {
     uint8_t surface;
     uint32_t behaviour;

@@ -69,6 +69,7 @@ class StateRunner : public scene_test::SceneTest {
     Character& c = *characters.back();
     c.name = name;
     c.object.ai = &c.ai;
+    c.object.objClass = 0;  // a character
     c.object.sceneObject = object(&hero->model);
     c.object.sceneObject->flags |= 0x30000;
     c.object.sceneObject->levelObject = &c.object;
@@ -122,6 +123,12 @@ class StateRunner : public scene_test::SceneTest {
   int frame = 0;
   scene_test::OwnedModel* hero = nullptr;
   std::vector<std::unique_ptr<Character>> characters;
+  // Drops the characters; their scene objects, reaped later, no longer point back at them.
+  void clearCharacters() {
+    for (auto& c : characters)
+      if (c->object.sceneObject) c->object.sceneObject->levelObject = nullptr;
+    characters.clear();
+  }
 };
 
 }  // namespace state_test

@@ -141,9 +141,7 @@ PORTAL portal(int16_t a, int16_t b, xmathVector centre, float radius) {
   PORTAL p{};
   p.rooms[0] = a;
   p.rooms[1] = b;
-  p.centre[0] = centre.x;
-  p.centre[1] = centre.y;
-  p.centre[2] = centre.z;
+  p.centre = centre;
   p.radius = radius;
   return p;
 }

@@ -55,9 +55,9 @@ struct Flow : testing::Test {
     player.sceneObject = &playerObject;
     player.ai = &playerAi;
     player.health = player.maxHealth = 100.0f;
-    player.room = 0;
+    playerObject.room = 0;
     gPlayerLevelObject = &player;
-    gLevelObjectActiveList = nullptr;
+    gLevelObjectList = nullptr;
     pending::clear();
   }
   void TearDown() override {
@@ -68,7 +68,7 @@ struct Flow : testing::Test {
     worldReapDestroyed();
     worldReapDestroyed();
     gPlayerLevelObject = nullptr;
-    gLevelObjectActiveList = nullptr;
+    gLevelObjectList = nullptr;
     gNextMissionPending = 0;
     gGameFlags = 0;
   }
@@ -143,9 +143,11 @@ TEST_F(Flow, SceneCreationStartsTheMissionAndTheBlowUpCheatNeedsItsBitAndANewPre
 
 TEST_F(Flow, FrameUpdateRunsItsStepsInOrder) {
   LEVEL_OBJECT other;
-  other.room = 0;
-  player.nextActive = &other;
-  gLevelObjectActiveList = &player;
+  SCENE_OBJECT otherObject;
+  otherObject.room = 0;
+  other.sceneObject = &otherObject;
+  player.next = &other;
+  gLevelObjectList = &player;
   gameUpdate();
   Names calls = pending::calls();
   EXPECT_TRUE(inOrder(calls, {"controlStateFrameReset", "pickupHeroActivate", "minesUpdate",
@@ -409,16 +411,21 @@ TEST_F(Flow, AfterTheCamerasObjectsAreRefreshedAndThoseWhoseRoomWentAwayAreMarke
   gRoomTable = table;
   gRoomCount = 1;
   LEVEL_OBJECT inRoom, roomGone, skipped, outside;
-  inRoom.room = 0;
-  inRoom.naviTriangle = 12;
-  roomGone.room = 5;
-  roomGone.naviTriangle = 9;
-  skipped.flags[0] = 0x100;
-  outside.flags[2] = LEVEL_OBJECT_OUT_OF_WORLD;
-  inRoom.nextActive = &roomGone;
-  roomGone.nextActive = &skipped;
-  skipped.nextActive = &outside;
-  gLevelObjectActiveList = &inRoom;
+  SCENE_OBJECT inRoomObject, roomGoneObject;
+  inRoomObject.room = 0;
+  roomGoneObject.room = 5;
+  inRoom.sceneObject = &inRoomObject;
+  roomGone.sceneObject = &roomGoneObject;
+  int triangles[2] = {};
+  NAVI_TRIANGLE* const inRoomFloor = reinterpret_cast<NAVI_TRIANGLE*>(&triangles[0]);
+  inRoom.floor = inRoomFloor;
+  roomGone.floor = reinterpret_cast<NAVI_TRIANGLE*>(&triangles[1]);
+  skipped.linkWord = LOBJ_LINK_DESTROYED;
+  outside.worldFlags = LEVEL_OBJECT_OUT_OF_WORLD;
+  inRoom.next = &roomGone;
+  roomGone.next = &skipped;
+  skipped.next = &outside;
+  gLevelObjectList = &inRoom;
   CAMERA seen, leftOut;
   leftOut.flags |= 0x40;
   gVisibleCameras[0] = &seen;
@@ -426,19 +433,19 @@ TEST_F(Flow, AfterTheCamerasObjectsAreRefreshedAndThoseWhoseRoomWentAwayAreMarke
   gVisibleCameraCount = 2;
   gamePostCameraUpdate();
   Names calls = pending::calls();
-  EXPECT_EQ(count(calls, "roomFindVisibleRooms"), 1u);
   EXPECT_EQ(count(calls, "naviRefreshObjectTriangle"), 2u);
   EXPECT_EQ(count(calls, "heightUpdateObject"), 2u);
-  EXPECT_EQ(roomGone.roomLost, 1u);
-  EXPECT_EQ(roomGone.naviTriangle, -1);
-  EXPECT_EQ(inRoom.roomLost, 0u);
-  EXPECT_EQ(inRoom.naviTriangle, 12);
+  EXPECT_TRUE(roomGone.flags & LOBJ_LOST_MESH);
+  EXPECT_EQ(roomGone.floor, nullptr);
+  EXPECT_FALSE(inRoom.flags & LOBJ_LOST_MESH);
+  EXPECT_EQ(inRoom.floor, inRoomFloor);
 
   // The message box and the pause menu rerun the same passes when they close.
-  pending::clear();
+  // Each live object in the world has its camera mask worked out again (no camera sees room 0).
+  inRoomObject.seenByCameras = roomGoneObject.seenByCameras = 0xF0;
   gameRefreshVisibility();
-  EXPECT_EQ(count(pending::calls(), "roomFindVisibleRooms"), 1u);
-  EXPECT_EQ(count(pending::calls(), "levelObjectUpdateVisibility"), 2u);
+  EXPECT_EQ(inRoomObject.seenByCameras, 0);
+  EXPECT_EQ(roomGoneObject.seenByCameras, 0);
 
   // The room module's switch stops the per-object refresh.
   pending::clear();

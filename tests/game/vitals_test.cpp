@@ -351,7 +351,7 @@ TEST_F(Vitals, EachFrameSetsTheTuningValueTheBlinkBitAndClearsStaleHitCounters) 
     playerAi.flags = c.flags;
     playerAi.state = c.state;
     gamePlayerVitals();
-    EXPECT_FLOAT_EQ(player.tuning, c.tuning) << c.flags << " " << c.state;
+    EXPECT_FLOAT_EQ(player.radius, c.tuning) << c.flags << " " << c.state;
     EXPECT_EQ(bool(playerAi.flags & AI_FLAG_SPECIAL_STATE), c.state == HAREK_STATE_SPECIAL);
   }
   gEffectsFlashState = 1;

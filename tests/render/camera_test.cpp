@@ -94,7 +94,10 @@ TEST_F(CameraTest, ANewCameraHasItsDefaultsAndJoinsTheEndOfTheList) {
   }
   // Both plane sets are built, the second with the near plane; the four shake channels start.
   const auto calls = pending::calls();
-  EXPECT_EQ(test_support::count(calls, "portalBuildFrustumPlanes"), 4u);
+  for (const CAMERA* c : {a, b}) {
+    EXPECT_EQ(c->frustum.count, 4u);
+    EXPECT_EQ(c->frustumWithNear.count, 5u);
+  }
   EXPECT_EQ(test_support::count(calls, "noise_channel_init"), 8u);
   cameraMoveToFront(b);
   EXPECT_EQ(scene.cameras, b);
@@ -107,15 +110,20 @@ TEST_F(CameraTest, ANewCameraHasItsDefaultsAndJoinsTheEndOfTheList) {
 
 TEST_F(CameraTest, TheFieldOfViewRebuildsThePlanesOnlyWhenItChanges) {
   CAMERA* c = cameraCreate(&object);
-  pending::clear();
+  // A set's first plane leans with the field of view; a poisoned set shows whether it was rebuilt.
   cameraSetFieldOfView(c, 90);
-  EXPECT_EQ(test_support::count(pending::calls(), "portalBuildFrustumPlanes"), 0u);
+  const float wide = c->frustum.planes[0][0];
+  c->frustum.planes[0][0] = 7.0f;
+  cameraSetFieldOfView(c, 90);
+  EXPECT_EQ(c->frustum.planes[0][0], 7.0f) << "the same field of view builds nothing";
   cameraSetFieldOfView(c, 60);
-  EXPECT_EQ(test_support::count(pending::calls(), "portalBuildFrustumPlanes"), 2u);
+  EXPECT_NE(c->frustum.planes[0][0], 7.0f);
+  EXPECT_NE(c->frustum.planes[0][0], wide);
+  EXPECT_EQ(c->frustumWithNear.count, 5u);
   EXPECT_NEAR(c->focalCotangent, 1.7320508f, 1e-5);
   cameraSetFieldOfViewCotangent(c, 1.0f);
   EXPECT_NEAR(cameraGetFieldOfView(c), 90.0f, 1e-4);
-  EXPECT_EQ(test_support::count(pending::calls(), "portalBuildFrustumPlanes"), 4u);
+  EXPECT_FLOAT_EQ(c->frustum.planes[0][0], wide);
 }
 
 TEST_F(CameraTest, TheProjectionMapsItsSamplePoints) {

@@ -1,0 +1,68 @@
+// Feeds room-model bodies through reading, room building, portal merging and a visibility pass.
+// Input: up to four bodies, each a u16 length and that many bytes; body i builds room i. A
+// camera stands in room 0 at the centre of its mesh box, looking along +x.
+#include <cstring>
+#include <string>
+
+#include "collision/room.h"
+#include "fuzz_support.h"
+#include "host/le.h"
+#include "level/levelobj.h"
+#include "render/camera.h"
+#include "render/model.h"
+#include "render/object.h"
+#include "render/world.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  fuzz_support::install();
+  static const char* kNames[4] = {"r0", "r1", "r2", "r3"};
+  static MODEL models[4];
+  SCENE scene;
+  roomInit();
+  gFrameCount = 10;
+  size_t at = 0;
+  int count = 0;
+  for (; count < 4 && at + 2 <= size; ++count) {
+    const size_t n = le::u16(data + at);
+    at += 2;
+    if (at + n > size) break;
+    MODEL& m = models[count];
+    m = MODEL{};
+    m.name = kNames[count];
+    m.next = gModelHead;
+    if (gModelHead) gModelHead->prev = &m;
+    gModelHead = &m;
+    roomModelAttach(&m, data + at, n);
+    at += n;
+  }
+  try {
+    for (int i = 0; i < count; ++i) roomCreate(&scene, kNames[i], 0, i);
+    if (ROOM* r = roomGet(0); r && r->data) {
+      SCENE_OBJECT eye;
+      CAMERA camera;
+      camera.object = &eye;
+      camera.viewBit = 1;
+      xmathMatrix mat{};
+      mat.m[2] = -1, mat.m[5] = 1, mat.m[8] = 1, mat.m[15] = 1;
+      const ROOM_MODEL& d = *r->data;
+      mat.m[12] = 0.5f * (d.meshMin.x + d.meshMax.x);
+      mat.m[13] = 0.5f * (d.meshMin.y + d.meshMax.y);
+      mat.m[14] = 0.5f * (d.meshMin.z + d.meshMax.z);
+      eye.placement[0] = eye.placement[1] = mat;
+      eye.room = 0;
+      portalBuildFrustumPlanes(1.2f, 1.5f, 100000.0f, &camera.frustum, 0);
+      roomFindVisibleRooms(&camera);
+      const xmathVector p{mat.m[12], mat.m[13], mat.m[14]};
+      get_roomid_from_pos(&p);
+    }
+  } catch (const fuzz_support::Refused&) {
+  }
+  roomReleaseRenderObjects();
+  roomDestroyAll();
+  for (SCENE_OBJECT* o = scene.objects; o;) o = objectDestroy(o);
+  for (int i = 0; i < 2; ++i)
+    for (SCENE_OBJECT* o = scene.objects; o;) o = objectReap(o);
+  for (int i = 0; i < count; ++i) roomModelDetach(&models[i]);
+  gModelHead = nullptr;
+  return 0;
+}

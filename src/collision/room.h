@@ -1,0 +1,65 @@
+#pragma once
+// Rooms and the room table: rooms built from room models, their portals and level-object lists,
+// hazards and trigger boxes on the player's room, linked rooms, and the room of a point.
+#include <cstdint>
+
+#include "collision/portal.h"
+#include "core/gamestate.h"  // ROOM, PORTAL, gRoomTable, gRoomCount
+
+struct SCENE;
+struct SCENE_OBJECT;
+struct LEVEL_OBJECT;
+struct LEVEL_GROUP;
+struct MISSION_ROOM;
+struct MODEL;
+
+// Trigger-box flags.
+constexpr uint32_t TRIGGER_BOX_ACTIVE = 0x1;
+constexpr uint32_t TRIGGER_BOX_INSIDE = 0x80;
+constexpr uint32_t TRIGGER_BOX_DAMAGES = 0x100;
+constexpr uint32_t TRIGGER_BOX_ENTRY_FIRED = 0x200;
+
+// A trigger box of a room: its record, the mission object that is the subject of its triggers
+// and the trigger record armed for entry (bit 0 of its flags: armed).
+struct TRIGGER_BOX {
+  TRIGGER_BOX_RECORD box;
+  void* subject = nullptr;
+  const uint32_t* entryTriggerFlags = nullptr;  // null: armed
+  uint32_t flags = 0;
+};
+
+extern int32_t gPlayerRoom;
+extern int16_t gPlayerPrevRoom;
+extern uint32_t gPlayerControlFlags;
+extern int16_t gMarkedRoom;
+extern int32_t gMountCamera;
+extern xmathMatrix gMountCameraMatrix;
+extern int32_t gShowCameraBoxes;
+
+// The room of a built, valid id, else null.
+ROOM* roomGet(int32_t roomId);
+
+void roomInit();
+ROOM* roomCreate(SCENE* scene, const char* roomName, int32_t ignored, int32_t roomId);
+void roomDestroy(int32_t roomId);
+void roomDestroyAll();
+void roomReleaseRenderObjects();
+void roomAddLinkedRoom(ROOM* room, const ROOM* other);
+int32_t roomGatherNeighbourRooms(int32_t roomId, int16_t* outIds, int32_t ignored, const xmathVector* point,
+                                 float maxDistance);
+ROOM* roomFindByName(const char* name);
+int32_t roomFindRoomContainingPoint(const xmathVector* point, int32_t wantNearest);
+int32_t roomCountPlainPortals(const ROOM* room);
+int32_t roomAllPortalsMarked(const ROOM* room);
+void roomSetHidden(int32_t roomId, int32_t hidden);
+void roomSetHazard(ROOM* room, float percentPerSecond, int32_t kind);
+int32_t roomGetRoomAfterMove(int32_t roomId, const xmathVector* from, const xmathVector* to);
+void roomUpdatePlayerRoom(ROOM* room);
+// Adds a trigger box (the loader's step); false when the room holds 15.
+bool roomAddTriggerBox(ROOM* room, const TRIGGER_BOX_RECORD& record, void* subject, const uint32_t* entryFlags);
+void roomApplyMountCamera();
+// The navigation-mesh box of a room in world space, taken relative to the room object's
+// placement: whether the point lies in it (min inclusive, max exclusive).
+bool roomMeshBoxHolds(const ROOM* room, const xmathVector* point);
+// Squared distance from the point to the room's mesh box.
+float roomMeshBoxDistanceSquared(const ROOM* room, const xmathVector* point);
