@@ -228,7 +228,7 @@ const std::vector<DemoBank>& demoBanks() {
 }
 
 std::vector<DemoBundle> demoSpriteSet() {
-  constexpr uint32_t kSide = 128, kCell = 8, kCells = kSide / kCell;
+  constexpr uint32_t kSide = 256, kCell = 8, kCells = kSide / kCell;
   std::vector<uint32_t> px(kSide * kSide, 0);
   VramSetDesc set;
   set.pageCount = 1;
@@ -259,6 +259,11 @@ std::vector<DemoBundle> demoSpriteSet() {
   for (uint32_t code = 33; code <= 168; ++code) {
     uint64_t p = 0x7E4242424242427Eull | (uint64_t(code) * 0x9E3779B97F4A7C15ull & 0x00003C3C3C3C0000ull);
     place(253 + (code - 33), "font253_" + std::to_string(code), p, 8, 16, 8);
+  }
+  // The printer's start-up font 117 takes the ids below: the same glyphs, slightly narrower.
+  for (uint32_t code = 33; code <= 168; ++code) {
+    uint64_t p = 0x3C4242424242423Cull | (uint64_t(code) * 0x9E3779B97F4A7C15ull & 0x00003C3C3C3C0000ull);
+    place(117 + (code - 33), "font117_" + std::to_string(code), p, 8, 16, 7);
   }
   for (uint32_t b = 0; b < 12; ++b)
     place(733 + b, "button_" + std::to_string(b), 0x3C7EFFFFFFFF7E3Cull ^ (uint64_t(b + 1) << 27), 16, 16, 16);
