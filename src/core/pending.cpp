@@ -44,3 +44,26 @@ void debugDrawLastCameraPath() { PENDING_CALL(); }
 void debugDrawLastAnimationPath() { PENDING_CALL(); }
 uint32_t gInspectorOpen = 0;
 void inspectorPrint(const char*, float, float) { PENDING_CALL(); }
+// placeholder until the debug inspector lands: nothing is registered yet
+INSPECTOR_MENU* inspectorAddMenu(INSPECTOR_MENU*, const char*, const char*) {
+  PENDING_CALL();
+  return nullptr;
+}
+INSPECTOR_ITEM* inspectorAddItem(INSPECTOR_MENU*, const char*, void*, uint32_t, const char*) {
+  PENDING_CALL();
+  return nullptr;
+}
+INSPECTOR_ITEM* inspectorAddItemNoHelp(INSPECTOR_MENU*, const char*, void*, uint32_t) {
+  PENDING_CALL();
+  return nullptr;
+}
+INSPECTOR_ITEM* inspectorAddFlaggedItem(INSPECTOR_MENU*, const char*, void*, uint32_t, const char*) {
+  PENDING_CALL();
+  return nullptr;
+}
+void inspectorSetItemTarget(INSPECTOR_ITEM*, void*) { PENDING_CALL(); }
+// placeholder until the debug displays land
+void debugDrawAxes(const xmathVector*, const xmathMatrix*) { PENDING_CALL(); }
+void debugDrawJointCone(const xmathMatrix*, float, float, float, float, float, uint32_t, uint32_t, uint32_t, int32_t) {
+  PENDING_CALL();
+}

@@ -13,6 +13,7 @@
 #include "render/object.h"
 #include "render/world.h"
 #include "frontend/frontend.h"
+#include "game/game.h"
 #include "level/mission.h"
 #include "psys/ParticleManager.h"
 #include "psys/effects.h"
@@ -91,5 +92,5 @@ void gameInstallHooks() {
                                      levelObjectAiBlock, levelObjectSceneObject, levelObjectFlags, levelObjectAddFlags,
                                      levelObjectClearFlags, levelObjectClass, levelObjectSetRoom,
                                      gameCamCameraAnimationEnded, noise_channel_init, noise_channel_sample,
-                                     glassCreateObjectPanes, glassFreeObjectPanes});
+                                     glassCreateObjectPanes, glassFreeObjectPanes, [] { return gGameScene; }});
 }

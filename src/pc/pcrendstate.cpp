@@ -84,7 +84,9 @@ void rend_trace(const char* format, ...) {
 void rend_pipeline_call(int32_t slot) {
   if (REND_PIPELINE_FN fn = rend_pipeline_table[slot]) fn();
 }
+// A matrix not set yet (no camera has set its view or projection) is not loaded.
 void rend_pipeline_matrix(int32_t slot, const xmathMatrix* m) {
+  if (!m) return;
   if (REND_PIPELINE_FN fn = rend_pipeline_table[slot]) reinterpret_cast<MatrixSlot>(fn)(m);
 }
 

@@ -450,14 +450,17 @@ int32_t cameraCalculateNumTpages(int32_t w, int32_t h, int32_t f1, int32_t f2) {
   return n;
 }
 
-// The current camera's placement as the previous frame built it (the sound listener's); null
+// The current camera's view as the previous frame built it (the sound listener's ear); null
 // without a current camera.
-const float* snd_camera_prev_matrix() { return gCurrentCamera ? gCurrentCamera->placement[gMatrixBuffer & 1].m : nullptr; }
+const float* snd_camera_prev_matrix() { return gCurrentCamera ? gCurrentCamera->view[gMatrixBuffer & 1].m : nullptr; }
 
 // ---- shake ----
 
 void cameraShakePreset(float* duration, NOISE_CHANNEL channels[2], uint32_t type) {
-  if (!ASSERT(type <= 10, "Shake type %d not recognised", int(type))) return;
+  if (type > 10) {
+    ASSERT(type <= 10, "Shake type %d not recognised", int(type));
+    return;
+  }
   const ShakePreset& p = kShakePresets[type];
   for (int k = 0; k < 2; ++k) {
     channels[k].frequency = p.frequency;

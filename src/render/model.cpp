@@ -529,6 +529,8 @@ const uint8_t* modelArray(const MODEL* m, uint32_t slot, uint32_t perBone) {
 }
 }  // namespace
 
+const uint8_t* modelBoneArray(const MODEL* m, uint32_t slot, uint32_t perBone) { return modelArray(m, slot, perBone); }
+
 int32_t modelParent(const MODEL* m, uint32_t bone) {
   const uint8_t* p = modelArray(m, MODEL_OFF_PARENTS, 2);
   return p && bone < m->boneCount() ? le::i16(p + 2 * bone) : -1;

@@ -104,6 +104,8 @@ struct MODEL {
 // The per-bone arrays and records of a model body (validated when the body arrived). A missing
 // array reads as the neutral value given with each.
 int32_t modelParent(const MODEL* model, uint32_t bone);      // -1 for a root or without parents
+// A per-bone array of the body (perBone bytes a bone), null when the model has none.
+const uint8_t* modelBoneArray(const MODEL* model, uint32_t slot, uint32_t perBone);
 uint32_t modelMirrorBone(const MODEL* model, uint32_t bone);  // the bone itself without the array
 void modelRestPose(const MODEL* model, uint32_t bone, BONE_POSE* out);  // identity without
 xmathQuaternion modelBoneFrame(const MODEL* model, uint32_t bone, uint32_t which);  // F0..F3

@@ -63,6 +63,46 @@ uint32_t objectBlockBytes(const MODEL* m) {
   return n;
 }
 
+void objectLayoutBlocks(SCENE_OBJECT* o, uint8_t* blocks, size_t bytes) {
+  const MODEL* model = o->model;
+  const uint32_t b = model->boneCount();
+  uint8_t* p = blocks;
+  auto take = [&](size_t n) {
+    uint8_t* r = p;
+    p += n;
+    return r;
+  };
+  xmathMatrix* bones0 = reinterpret_cast<xmathMatrix*>(take(64 * size_t(b)));
+  xmathMatrix* bones1 = reinterpret_cast<xmathMatrix*>(take(64 * size_t(b)));
+  xmathMatrix* skin0 = skinned(model) ? reinterpret_cast<xmathMatrix*>(take(64 * size_t(b))) : nullptr;
+  xmathMatrix* skin1 = skinned(model) ? reinterpret_cast<xmathMatrix*>(take(64 * size_t(b))) : nullptr;
+  float* bounds = hasBounds(model) ? reinterpret_cast<float*>(take(32)) : nullptr;
+  BONE_POSE* pose = reinterpret_cast<BONE_POSE*>(take(BONE_POSE_SIZE * size_t(b)));
+  float* ground = (model->flags & MODEL_FLAG_GROUND) ? reinterpret_cast<float*>(take(16)) : nullptr;
+  uint32_t* words = reinterpret_cast<uint32_t*>(take(4 * size_t(b)));
+  // The blocks must fill the allocation exactly; checked before anything is written into them.
+  if (!ASSERT(p == blocks + bytes, "Bad object initialisation")) return;
+  o->boneMatrices[0] = bones0, o->boneMatrices[1] = bones1;
+  o->skinMatrices[0] = skin0, o->skinMatrices[1] = skin1;
+  o->bounds = bounds;
+  o->basePose = pose;
+  o->ground = ground;
+  o->boneWords = words;
+  for (uint32_t i = 0; i < b; ++i) {
+    xmathIdentityMatrix(&bones0[i]);
+    xmathIdentityMatrix(&bones1[i]);
+    if (skin0) {
+      xmathIdentityMatrix(&skin0[i]);
+      xmathIdentityMatrix(&skin1[i]);
+    }
+    new (&pose[i]) BONE_POSE();
+    modelRestPose(model, i, &pose[i]);
+    words[i] = modelInitialEventWord(model, i);
+  }
+  if (bounds) std::memset(bounds, 0, 32);
+  if (ground) std::memset(ground, 0, 16);
+}
+
 SCENE_OBJECT* objectCreate(SCENE* scene, MODEL* model, SCENE_OBJECT_HANDLER handler) {
   ASSERT(scene, "NULL scene in objectCreate!");
   if (model)
@@ -82,40 +122,11 @@ SCENE_OBJECT* objectCreate(SCENE* scene, MODEL* model, SCENE_OBJECT_HANDLER hand
     if (model->shadow) o->flags |= OBJECT_SHADOW;
     if (model->usageMark == 1 || model->usageMark == 2) o->flags |= OBJECT_RECEIVES_SHADOWS;
     if (model->flags & MODEL_FLAG_UNLIT) o->flags |= OBJECT_UNLIT;
-    uint8_t* p = mem + kRecordBytes;
-    auto take = [&](size_t bytes) {
-      uint8_t* r = p;
-      p += bytes;
-      return r;
-    };
-    o->boneMatrices[0] = reinterpret_cast<xmathMatrix*>(take(64 * size_t(b)));
-    o->boneMatrices[1] = reinterpret_cast<xmathMatrix*>(take(64 * size_t(b)));
-    if (skinned(model)) {
-      o->skinMatrices[0] = reinterpret_cast<xmathMatrix*>(take(64 * size_t(b)));
-      o->skinMatrices[1] = reinterpret_cast<xmathMatrix*>(take(64 * size_t(b)));
-    }
-    if (hasBounds(model)) o->bounds = reinterpret_cast<float*>(take(32));
-    o->basePose = reinterpret_cast<BONE_POSE*>(take(BONE_POSE_SIZE * size_t(b)));
-    if (model->flags & MODEL_FLAG_GROUND) o->ground = reinterpret_cast<float*>(take(16));
-    o->boneWords = reinterpret_cast<uint32_t*>(take(4 * size_t(b)));
-    for (uint32_t i = 0; i < b; ++i) {
-      xmathIdentityMatrix(&o->boneMatrices[0][i]);
-      xmathIdentityMatrix(&o->boneMatrices[1][i]);
-      if (o->skinMatrices[0]) {
-        xmathIdentityMatrix(&o->skinMatrices[0][i]);
-        xmathIdentityMatrix(&o->skinMatrices[1][i]);
-      }
-      new (&o->basePose[i]) BONE_POSE();
-      modelRestPose(model, i, &o->basePose[i]);
-      o->boneWords[i] = modelInitialEventWord(model, i);
-    }
-    if (o->bounds) std::memset(o->bounds, 0, 32);
-    if (o->ground) std::memset(o->ground, 0, 16);
+    objectLayoutBlocks(o, mem + kRecordBytes, total - kRecordBytes);
     o->glass = nullptr;
     if (modelGlassCount(model)) scenehooks::glassCreateObjectPanes(o);
     objectFadeReset(o);
     if (b > 1) o->skinOutput = pcresource_create_output_vb(o, model);
-    ASSERT(p == mem + total, "Bad object initialisation");
   }
   o->frameStamp = gFrameCount - 1;
   insertIntoScene(scene, o);

@@ -12,6 +12,7 @@
 // (fades, ends, loops, lead-outs, events, ground motion) and the pose pass blends them into the
 // bone and skin matrices and the bounds. Objects can be worn on other objects' bones and mount
 // points, or grabbed; the bone access reads and writes bones for inverse kinematics.
+#include <cstddef>
 #include <cstdint>
 
 #include "core/xmath.h"
@@ -123,6 +124,8 @@ extern xmathVector gPlayerPosition;
 
 // The bytes of blocks an object of this model gets after its record.
 uint32_t objectBlockBytes(const MODEL* model);
+// Lays the object's model's blocks out from blocks, which must hold exactly bytes of them.
+void objectLayoutBlocks(SCENE_OBJECT* object, uint8_t* blocks, size_t bytes);
 SCENE_OBJECT* objectCreate(SCENE* scene, MODEL* model, SCENE_OBJECT_HANDLER handler);
 SCENE_OBJECT* objectDestroy(SCENE_OBJECT* object);
 SCENE_OBJECT* objectFree(SCENE_OBJECT* object);
@@ -226,6 +229,10 @@ struct ANIM_INSTANCE {
 extern float gAnimDefaultSpeed;   // "Default Speed"
 extern int32_t gAnimCurves;       // "Animation Curves"
 extern int32_t gAnimOptimisation;  // "Animation Optimisation"
+// The last animation with a root path started on the player's object and the placement it
+// started from (finished copy): the debug displays draw that path.
+extern ANIMATION* gAnimPathAnimation;
+extern xmathMatrix gAnimPathOrigin;
 // The layers the next keyframed and custom starts take (reset after each start).
 extern uint16_t gAnimNextLayer;
 extern uint16_t gAnimNextCustomLayer;

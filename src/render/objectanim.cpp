@@ -18,6 +18,8 @@ int32_t gAnimCurves = 1;
 int32_t gAnimOptimisation = 0;
 uint16_t gAnimNextLayer = 0;
 uint16_t gAnimNextCustomLayer = 100;
+ANIMATION* gAnimPathAnimation = nullptr;
+xmathMatrix gAnimPathOrigin{};
 
 namespace {
 constexpr uint32_t kLevelObjectFrozen = 0x800000;
@@ -177,7 +179,10 @@ uint32_t objectStartAnimation(SCENE_OBJECT* o, uint32_t animationId, uint32_t fl
     plat_debug_printf("NON-FATAL ERROR: Animation doesn't exist: %d\nOn character %s\n", int(animationId), o->model->name);
     return 0;
   }
-  if (o == gPlayerSceneObject && (a->flags & ANIM_FLAG_ROOT_PATH)) debugRecordAnimPath(&o->placement[gMatrixBuffer & 1], a);
+  if (o == gPlayerSceneObject && (a->flags & ANIM_FLAG_ROOT_PATH)) {
+    gAnimPathOrigin = o->placement[gMatrixBuffer & 1];
+    gAnimPathAnimation = a;
+  }
   if (!(flags & (ANIM_ONCE | ANIM_LOOP))) flags |= (a->flags & ANIM_FLAG_LOOPS) ? ANIM_LOOP : ANIM_ONCE;
   else ASSERT((flags & (ANIM_ONCE | ANIM_LOOP)) != (ANIM_ONCE | ANIM_LOOP), "Bad animation flags!");
   ANIM_INSTANCE* inst = new ANIM_INSTANCE();
@@ -602,8 +607,10 @@ void objectCalculateBoneMatrices(SCENE_OBJECT* o) {
   xmathMatrix root;
   if (o->wearer) objectWornRootMatrix(o, &root);
   else root = o->placement[b];
-  BONE_POSE P[ANIM_MAX_BONES];
-  for (uint32_t i = 0; i < n; ++i) P[i] = o->basePose[i];
+  // The accumulator starts as the base pose (raw room: only the n bones are written).
+  alignas(BONE_POSE) unsigned char room[sizeof(BONE_POSE) * ANIM_MAX_BONES];
+  BONE_POSE* P = reinterpret_cast<BONE_POSE*>(room);
+  std::memcpy(static_cast<void*>(P), o->basePose, sizeof(BONE_POSE) * n);
   for (ANIM_INSTANCE* inst = o->animations; inst; inst = inst->next) {
     if (inst->flags & ANIM_JUST_STARTED) continue;
     if (inst->kind == 0) blendKeyframed(o, inst, P, inst->effectiveWeight);
@@ -611,6 +618,7 @@ void objectCalculateBoneMatrices(SCENE_OBJECT* o) {
   }
   xmathMatrix* world = o->boneMatrices[b];
   const bool animated = o->flags & OBJECT_ANIMATED;
+  const uint8_t* parents = modelBoneArray(m, MODEL_OFF_PARENTS, 2);
   for (uint32_t i = 0; i < n; ++i) {
     xmathMatrix local;
     if (animated || !modelRestLocal(m, i, &local)) {
@@ -621,7 +629,7 @@ void objectCalculateBoneMatrices(SCENE_OBJECT* o) {
         xmathMultiplyMatrix(&s, &local, &local);
       }
     }
-    const int32_t parent = modelParent(m, i);
+    const int32_t parent = parents ? le::i16(parents + 2 * i) : -1;
     const xmathMatrix* pm = (i == 0 || parent < 0 || uint32_t(parent) >= i) ? &root : &world[parent];
     xmathMultiplyMatrix(&local, pm, &world[i]);
     if (o->skinMatrices[b]) {

@@ -29,12 +29,12 @@ float ease(uint8_t mode, uint8_t linearity, float u) {
   const bool flip = mode & 0x2;
   if (flip) u = 1 - u;
   const uint8_t rest = mode & ~0x2;
-  float curve;
-  if (rest == 0) curve = (1 + xmathSinQuick(XMATH_PI * u - XMATH_PI / 2)) / 2;
-  else if (rest == 1) curve = xmathSinQuick(XMATH_PI * u / 2);
-  else curve = u;
-  const float l = float(linearity) / 255.0f;
-  float e = l * u + (1 - l) * curve;
+  float e = u;
+  if (linearity != 255 && rest <= 1) {
+    const float curve = rest == 0 ? (1 + xmathSinQuick(XMATH_PI * u - XMATH_PI / 2)) / 2 : xmathSinQuick(XMATH_PI * u / 2);
+    const float l = float(linearity) / 255.0f;
+    e = l * u + (1 - l) * curve;
+  }
   if (flip) e = 1 - e;
   return e;
 }

@@ -46,8 +46,6 @@ void worldUpdateObjects(float frameTime) {
 }
 void worldUpdateWornObjects() { PENDING_CALL(); }
 void worldUpdateCameras(float) { PENDING_CALL(); }
-void worldBeginFrame() { PENDING_CALL(); }
-void worldSubmitFrame(int32_t) { PENDING_CALL(); }
 void worldDraw() { PENDING_CALL(); }
 void worldReapDestroyed() { PENDING_CALL(); }
 
@@ -56,26 +54,25 @@ void textSelectLanguage(int32_t) { PENDING_CALL(); }
 // placeholder until the text tables lands
 const char* const* gTextTable = nullptr;
 
-// placeholder until the sprite textures lands
-void vramtexLoad(const char*) { PENDING_CALL(); }
-void vramtexUnload() { PENDING_CALL(); }
 
 // placeholder until the printer lands
 void PrintInit(int32_t) { PENDING_CALL(); }
-void PrintSetFont(int32_t) { PENDING_CALL(); }
 void PrintSetColour(int32_t, int32_t, int32_t, int32_t) { PENDING_CALL(); }
 void PrintSetScale(float, float) { PENDING_CALL(); }
+// The printer's state as the system-font texts read it: the font last selected, space width 5
+// and no extra spacing, as the printer's font selection leaves them.
+namespace {
+int32_t gPendingPrintFont = 253;
+}
+void PrintSetFont(int32_t font) {
+  PENDING_CALL();
+  gPendingPrintFont = font;
+}
+int32_t PrintGetFont() { return gPendingPrintFont; }
+int32_t PrintGetSpaceWidth() { return 5; }
+int32_t PrintGetSpacing() { return 0; }
 
-// placeholder until the primitive pools lands
-void xbprim_begin_frame(int32_t) { PENDING_CALL(); }
-void add_prim_text(int32_t, int32_t, const char*, uint8_t, uint8_t, uint8_t, uint8_t) { PENDING_CALL(); }
-void xbox_draw_text_container() { PENDING_CALL(); }
 
-// placeholder until the render lists lands
-uint32_t gRenderList = 0;
-uint32_t gOtherRenderList = 1;
-void set_default_vertex_shader_constants() { PENDING_CALL(); }
-void render_list_draw_frame_rate() { PENDING_CALL(); }
 
 // placeholder until the world lands: the visible cameras of the frame
 #include "render/sceneneeds.h"
@@ -107,8 +104,8 @@ xmathMatrix* render_list_add_matrix(const xmathMatrix*) {
 void render_list_add_object_lights(const xmathMatrix*, const xmathMatrix*) { PENDING_CALL(); }
 // placeholder until the camera set-up lands
 void xbox_set_object_colour(const xmathVector4*) { PENDING_CALL(); }
-// placeholder until the animation path display lands
-void debugRecordAnimPath(const xmathMatrix*, const ANIMATION*) { PENDING_CALL(); }
+// placeholder until the printer lands
+void PrintXf(int32_t, int32_t, const char*, ...) { PENDING_CALL(); }
 
 // placeholder until the loading screens lands
 void xbox_show_quickie_image(const char*) { PENDING_CALL(); }
@@ -128,11 +125,11 @@ int32_t textGetLanguage() {
 #include "render/appresource.h"
 VERTEX_BUFFER gLShadowVB[2] = {};
 // placeholder until the render lists lands
-void xbprim_create_dynamic_VBs() { PENDING_CALL(); }
-// placeholder until the render lists lands
-void xbprim_release_dynamic_VBs() { PENDING_CALL(); }
-// placeholder until the render lists lands
 void xbprim_reset_recorder_colours() { PENDING_CALL(); }
+// placeholder until the shadow code lands
+void xbox_shadow_full_screen_pass() { PENDING_CALL(); }
+// placeholder until the movie player lands: its playing flag
+uint8_t gMoviePlaying = 0;
 // placeholder until the shadow code lands
 void xbox_shadow_create_resources() { PENDING_CALL(); }
 // placeholder until the shadow code lands
@@ -143,17 +140,11 @@ void xbox_shadow_restore_resources() { PENDING_CALL(); }
 void xbox_draw_streaming_icon(float, float) { PENDING_CALL(); }
 // placeholder until the level streaming lands
 uint8_t gLevelStreamingBusy = 0;
-// placeholder until the render lists lands: their dynamic buffer records
-VERTEX_BUFFER gRenderListT1VB[2] = {};
-VERTEX_BUFFER gRenderListT2VB[2] = {};
 // placeholder until the shadow code lands: its projection and its shadow-buffer record
 #include "core/xmath.h"
 #include "pc/pcrendtarget.h"
 xmathMatrix gShadowProjectionMatrix{};
 SHADOW_BUFFER gShadowBuffer;
-// placeholder until the render lists lands
-void xbox_trace_step(const char*, ...) { PENDING_CALL(); }
-
 // placeholder until the scenes, the text and the prints land
 uint32_t gRewardMessagesSwitch = 1;
 uint32_t gSubtitleActive = 0;
@@ -181,5 +172,3 @@ void subtitlesUpdateSpeech() { PENDING_CALL(); }
 void PrintDrawDeferred() { PENDING_CALL(); }
 // placeholder until the subtitles land
 void subtitlesStartSpeech(uint32_t, uint32_t) { PENDING_CALL(); }
-// placeholder until the primitive buffer lands
-void add_prim_3d_line(const float*, const float*, uint32_t) { PENDING_CALL(); }

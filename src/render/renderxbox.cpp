@@ -17,7 +17,9 @@ void xbox_draw_text_page(const PLAT_TEXT_PAGE& page) {
   else
     rend_set_scene_flag(1);
   set_default_vertex_shader_constants();
-  xbprim_begin_frame(0);
+  // The page's texts go into the pools of the set being recorded and are drawn from it at once.
+  const int32_t set = int32_t(gOtherRenderList);
+  xbprim_begin_frame(set);
   uint32_t viewport[6] = {0, 0, 640, 480, 0, 0};
   const float depth[2] = {0.0f, 1.0f};
   std::memcpy(&viewport[4], depth, sizeof depth);
@@ -31,8 +33,8 @@ void xbox_draw_text_page(const PLAT_TEXT_PAGE& page) {
     const PLAT_TEXT_LINE& line = page.lines[i];
     const char* text = line.text ? line.text : "";
     if (line.textId >= 0 && gTextTable && gTextTable[line.textId]) text = gTextTable[line.textId];
-    add_prim_text(line.x, line.y, text, line.r, line.g, line.b, line.a);
+    add_prim_text(text, line.x, line.y, line.r, line.g, line.b, line.a);
   }
-  xbox_draw_text_container();
+  xbox_draw_text_container(set);
   rend_present();
 }

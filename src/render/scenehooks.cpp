@@ -69,4 +69,6 @@ void glassFreeObjectPanes(SCENE_OBJECT* o) {
   if (sHooks.glassFreeObjectPanes) sHooks.glassFreeObjectPanes(o);
 }
 
+SCENE* gameScene() { return sHooks.gameScene ? sHooks.gameScene() : nullptr; }
+
 }  // namespace scenehooks

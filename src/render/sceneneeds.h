@@ -79,6 +79,8 @@ struct SCENE_GAME_HOOKS {
   float (*noise_channel_sample)(NOISE_CHANNEL* channel);
   void (*glassCreateObjectPanes)(SCENE_OBJECT* object);
   void (*glassFreeObjectPanes)(SCENE_OBJECT* object);
+  // The game flow: the game's own scene, null outside a level (none: null).
+  SCENE* (*gameScene)();
 };
 void sceneSetGameHooks(const SCENE_GAME_HOOKS& hooks);
 const SCENE_GAME_HOOKS& sceneGameHooks();
@@ -106,6 +108,7 @@ void noise_channel_init(NOISE_CHANNEL* channel, uint32_t octaves, float frequenc
 float noise_channel_sample(NOISE_CHANNEL* channel);
 void glassCreateObjectPanes(SCENE_OBJECT* object);
 void glassFreeObjectPanes(SCENE_OBJECT* object);
+SCENE* gameScene();
 }  // namespace scenehooks
 
 // ---- render modules not in the tree yet ----
@@ -117,8 +120,3 @@ extern int32_t gScreenHeight;
 // The lights and shadows of a room (scene lights, object shadows).
 void lightDestroyRoomLights(int32_t room);
 void shadowDestroyRoomShadows(int32_t room);
-// The player's root path display records where the path's animation started (debug displays).
-void debugRecordAnimPath(const xmathMatrix* placement, const struct ANIMATION* animation);
-// Debug drawing (core debug displays).
-void debugDrawJointCone(const xmathMatrix* frame, float minX, float maxX, float minY, float maxY, float length,
-                        int32_t segments, uint32_t apex, uint32_t rim1, uint32_t rim2);

@@ -41,6 +41,9 @@ void worldSubmitFrame(int32_t previousPassDrawn);
 void worldDraw();
 void worldReapDestroyed();
 extern uint32_t gWorldRecordedFlags;
+// The cameras drawn this frame, rebuilt by the camera pass; each one's bit is 1 << its index.
+extern CAMERA* gVisibleCameras[8];
+extern int32_t gVisibleCameraCount;
 
 // The current camera's view matrix of the previous frame (16 floats, row vectors, translation
 // in the last row), or null when there is no current camera: the sound listener's ear.

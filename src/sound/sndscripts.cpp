@@ -145,7 +145,7 @@ std::vector<Group> build_groups() {
     g.push_back(std::move(mission));
   }
   // The enemy and boss characters: a pain cry picked among several, the rest one-shots.
-  const char* const kCast[] = {"soldier", "trooper", "hound", "droid", "sentinel", "brute", "warden", "spectre", "colossus"};
+  const char* const kCast[] = {"soldier", "trooper", "hound", "droid", "sentinel", "brute", "warden", "spectre", "mauler"};
   int cast = 0;
   for (const char* who : kCast) {
     Group group{std::string(who) + "_sndscripts", {}};

@@ -2,6 +2,8 @@
 // captures and the render-state dump.
 #include "rend_fixture.h"
 #include "support/fatal.h"
+#include "pc/pcneeds.h"
+#include "render/appresource.h"
 
 namespace {
 using namespace rend_test;
@@ -19,7 +21,8 @@ TEST_F(Loss, LostDeviceReleasesOnceResetsAndRecreates) {
   d3d8host::script_device_loss(3, 0);
   pending::clear();
   for (int i = 0; i < 3; ++i) EXPECT_EQ(rend_check_device(), 0);  // lost: one release only
-  EXPECT_EQ(pending_count("xbprim_release_dynamic_VBs"), 1u);
+  EXPECT_EQ(gRenderListT1VB[0].buffer, nullptr);  // the render lists' dynamic buffers go with the device
+  EXPECT_EQ(gRenderListT2VB[1].buffer, nullptr);
   EXPECT_EQ(pending_count("xbox_shadow_release_resources"), 1u);
   EXPECT_EQ(pending_count("pcscreenfx_release_buffers"), 1u);
   EXPECT_EQ(gDeviceReady, 0u);
@@ -35,7 +38,8 @@ TEST_F(Loss, LostDeviceReleasesOnceResetsAndRecreates) {
   EXPECT_EQ(gGamma, 0.8);
   EXPECT_NE(gMainTarget.colourSurface, nullptr);
   EXPECT_EQ(gCurrentColourSurface, gMainTarget.colourSurface);
-  EXPECT_EQ(pending_count("xbprim_create_dynamic_VBs"), 1u);
+  EXPECT_NE(gRenderListT1VB[0].buffer, nullptr);
+  EXPECT_NE(gRenderListT2VB[1].buffer, nullptr);
   EXPECT_EQ(pending_count("pcscreenfx_create_buffers"), 1u);
   EXPECT_EQ(d3d8host::calls_of("Reset").size(), 1u);
   EXPECT_EQ(rend_check_device(), 1);  // the device is fine again

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "host/le.h"
 #include "core/pending.h"
@@ -16,6 +17,17 @@
 #include "support/fatal.h"
 
 namespace {
+
+// A model record of two bones, enough for the attach bone's range check.
+struct OwnedBody {
+  std::vector<uint8_t> bytes = std::vector<uint8_t>(MODEL_BODY_MIN, 0);
+  MODEL model;
+  OwnedBody() {
+    bytes[MODEL_OFF_BONE_COUNT] = 2;
+    model.body = bytes.data();
+    model.size = uint32_t(bytes.size());
+  }
+};
 
 class CameraTest : public ::testing::Test {
  protected:
@@ -306,6 +318,37 @@ TEST_F(CameraTest, TexturePagesCountBothFormats) {
   EXPECT_FATAL(cameraCalculateNumTpages(64, 64, -1, 0), "doesn't know about this PSM");
 }
 
+TEST_F(CameraTest, TheAttachBoneAndTheFacingCosine) {
+  CAMERA* c = cameraCreate(&object);
+  xmathMatrix bones[2][2];
+  for (auto& copy : bones)
+    for (xmathMatrix& m : copy) xmathIdentityMatrix(&m);
+  bones[gPrevMatrixBuffer][1].m[13] = 1.5f;
+  object.boneMatrices[0] = bones[0];
+  object.boneMatrices[1] = bones[1];
+  EXPECT_EQ(cameraGetAttachMatrix(c, gPrevMatrixBuffer), &object.placement[gPrevMatrixBuffer]);
+  OwnedBody body;
+  object.model = &body.model;
+  c->attachBone = 1;
+  EXPECT_EQ(cameraGetAttachMatrix(c, gPrevMatrixBuffer), &bones[gPrevMatrixBuffer][1]);
+  cameraUpdate(c, 0);
+  EXPECT_EQ(c->placement[gPrevMatrixBuffer].m[13], 1.5f);
+  c->attachBone = 2;
+  EXPECT_FATAL(cameraGetAttachMatrix(c, 0), "outside its object's bones");
+  c->attachBone = -1;
+  object.model = nullptr;
+  object.boneMatrices[0] = object.boneMatrices[1] = nullptr;
+  // An object ahead of the camera, facing it and facing away.
+  xmathMatrix facing[2];
+  for (xmathMatrix& m : facing) {
+    xmathIdentityMatrix(&m);
+    m.m[14] = 5;
+  }
+  EXPECT_FLOAT_EQ(cameraFacingCosine(facing, c), -1.0f);
+  for (xmathMatrix& m : facing) m.m[10] = -1;
+  EXPECT_FLOAT_EQ(cameraFacingCosine(facing, c), 1.0f);
+}
+
 // ---- shake ----
 
 TEST_F(CameraTest, WithoutShakeTheRotationIsExactlyTheIdentity) {
@@ -386,6 +429,43 @@ TEST_F(CameraTest, ATimedShakeReplacesTheAmbientOneForItsDuration) {
   cameraSetLoopingShake(c, 1, 4);
   EXPECT_EQ(c->shake.timedTime, 0.0f);
   EXPECT_EQ(c->shake.timedType(), 4u);
+}
+
+// Noise through the effects' hook: every sample is 1.
+float unitNoise(NOISE_CHANNEL*) { return 1.0f; }
+
+TEST_F(CameraTest, AOneShotFadesWithItsTimeAndDistanceAndTurnsTheCamera) {
+  const SCENE_GAME_HOOKS saved = sceneGameHooks();
+  SCENE_GAME_HOOKS h = saved;
+  h.noise_channel_sample = unitNoise;
+  sceneSetGameHooks(h);
+  CAMERA* c = cameraCreate(&object);
+  const xmathVector source{0.5f, 0, 0};  // distance factor 2
+  cameraShake(c, &source, 1, 6);
+  xmathQuaternion q, want;
+  cameraShakeRotation(c, &q, 0);
+  const xmathVector v{0.25f * 1 * 2, 0.25f * 1 * 2, 0};
+  xmathQuaternionFromRotationVector(&v, &want);
+  EXPECT_NEAR(q.x, want.x, 1e-6);
+  EXPECT_NEAR(q.y, want.y, 1e-6);
+  EXPECT_EQ(q.z, 0);
+  // Half its time later, half the turn; at 0.25 s it is over.
+  cameraShakeRotation(c, &q, 0.125f);
+  const xmathVector half{0.25f, 0.25f, 0};
+  xmathQuaternionFromRotationVector(&half, &want);
+  EXPECT_NEAR(q.x, want.x, 1e-6);
+  cameraShakeRotation(c, &q, 0.125f);
+  EXPECT_EQ(q.w, 1);
+  // Types up to 5 shake at a constant amplitude: the ambient layer turns the camera's placement.
+  cameraSetAmbientShake(c, 0.1f, 2);
+  cameraUpdate(c, 0.5f);
+  xmathQuaternion placed;
+  xmathMatrixToQuaternion(&c->placement[gPrevMatrixBuffer], &placed, nullptr);
+  const xmathVector amb{0.1f, 0.1f, 0};
+  xmathQuaternionFromRotationVector(&amb, &want);
+  EXPECT_NEAR(std::fabs(placed.x), std::fabs(want.x), 1e-5);
+  EXPECT_NEAR(std::fabs(placed.w), std::fabs(want.w), 1e-5);
+  sceneSetGameHooks(saved);
 }
 
 // ---- camera animations ----

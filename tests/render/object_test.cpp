@@ -59,6 +59,18 @@ TEST_F(ObjectTest, BlocksFollowTheModelFlags) {
   EXPECT_EQ(scene.objectCount, 4);
 }
 
+TEST_F(ObjectTest, BlocksThatDoNotFillTheirRoomAreRefused) {
+  OwnedModel& m = model(chain("short", 4, 1, 0x5));
+  SCENE_OBJECT o;
+  o.model = &m.model;
+  std::vector<uint8_t> room(objectBlockBytes(&m.model));
+  EXPECT_FATAL(objectLayoutBlocks(&o, room.data(), room.size() - 4), "Bad object initialisation");
+  EXPECT_EQ(o.boneMatrices[0], nullptr);  // nothing laid out or written
+  objectLayoutBlocks(&o, room.data(), room.size());
+  EXPECT_EQ(reinterpret_cast<uint8_t*>(o.boneMatrices[0]), room.data());
+  EXPECT_EQ(reinterpret_cast<uint8_t*>(o.boneWords), room.data() + room.size() - 16);
+}
+
 TEST_F(ObjectTest, CreationFlagsComeFromTheModel) {
   OwnedModel& plain = model(chain("plain", 2));
   EXPECT_EQ(object(&plain.model)->flags, 0x1042301u);

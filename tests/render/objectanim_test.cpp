@@ -291,4 +291,47 @@ TEST_F(AnimTest, OnceSyncAndPauses) {
   EXPECT_EQ(objectFindPlayingAnimationById(o, 2)->id, a);
 }
 
+TEST_F(AnimTest, AStartWithCameraTracksHandsOneToTheCurrentCamera) {
+  CAMERA* cam = cameraCreate(o);
+  gCurrentCamera = cam;
+  ANIMATION* a = objectFindAnimation(o, 2);
+  CAMERA_TRACK t;
+  a->cameraTracks = &t;
+  const uint32_t id = objectStartAnimation(o, 2, 0);
+  EXPECT_TRUE(cam->anim[1].flags & CAMERA_TRACK_ACTIVE);
+  EXPECT_EQ(cam->anim[1].track, &t);
+  EXPECT_EQ(cam->anim[1].instance, int32_t(id));
+  EXPECT_EQ(cam->anim[1].object, o);
+  // Not asked for one; and none to be had stops the camera's animations.
+  cameraStopAnimations(cam);
+  objectStartAnimation(o, 2, ANIM_NO_CAMERA);
+  EXPECT_FALSE(cam->anim[1].flags & CAMERA_TRACK_ACTIVE);
+  cameraStartAnimation(cam, 1, &t, 1, 0, o);
+  gCameraAnimNumber = -2;
+  objectStartAnimation(o, 2, 0);
+  EXPECT_FALSE(cam->anim[1].flags & CAMERA_TRACK_ACTIVE);
+  gCameraAnimNumber = -1;
+  a->cameraTracks = nullptr;
+  // Destroying the object releases it from the camera's tracks.
+  cameraStartAnimation(cam, 1, &t, 1, 0, o);
+  objectDestroy(o);
+  EXPECT_FALSE(cam->anim[1].flags & CAMERA_TRACK_ACTIVE);
+  cameraFree(cam);
+  gCurrentCamera = nullptr;
+}
+
+TEST_F(AnimTest, ThePlayersRootPathAnimationIsRecorded) {
+  toollib::AnimSpec path = anim(5, 1.0f, ANIM_FLAG_ROOT_PATH);
+  ANIMATION* a = hero->add(path);
+  const xmathVector at{3, 0, 0};
+  objectSetPosition(o, &at);
+  gAnimPathAnimation = nullptr;
+  objectStartAnimation(o, 5, 0);
+  EXPECT_EQ(gAnimPathAnimation, nullptr);  // not the player's object
+  gPlayerSceneObject = o;
+  objectStartAnimation(o, 5, 0);
+  EXPECT_EQ(gAnimPathAnimation, a);
+  EXPECT_EQ(gAnimPathOrigin.m[12], 3);
+}
+
 }  // namespace

@@ -4,6 +4,8 @@
 #include <cstring>
 #include <map>
 
+#include "render/xbprim.h"
+#include "render/xbrendlist.h"
 #include "script_fixture.h"
 #include "sound/sndsense.h"
 #include "support/calls.h"
@@ -245,11 +247,11 @@ TEST_F(Emitters, PositionAndGlobalPlays) {
 TEST_F(Emitters, ShowSoundEmittersDrawsRangeCircles) {
   make_emitter(40);
   sndemit_play_soundscript(make_emitter(40), loop.data(), 1.0f, __FILE__, __LINE__);
-  pending::clear();
+  xbprim_begin_frame(int32_t(gOtherRenderList));
   gShowSoundEmitters = 1;
   sndemit_update_all();
   gShowSoundEmitters = 0;
-  EXPECT_EQ(test_support::count(pending::calls(), "add_prim_3d_line"), 18u);  // 17 segments and a post
+  EXPECT_EQ(gPrimPools[gOtherRenderList & 1].lineCount, 18u);  // 17 segments and a post
 }
 
 // The positional sources: sense sources and the particle-effect sounds.

@@ -16,6 +16,7 @@
 #include "registry_writer.h"
 #include "sndbank_writer.h"
 #include "sound/sndscript.h"
+#include "vramwriter.h"
 #include "xprwriter.h"
 
 namespace toollib {
@@ -226,6 +227,48 @@ const std::vector<DemoBank>& demoBanks() {
   return banks;
 }
 
+std::vector<DemoBundle> demoSpriteSet() {
+  constexpr uint32_t kSide = 128, kCell = 8, kCells = kSide / kCell;
+  std::vector<uint32_t> px(kSide * kSide, 0);
+  VramSetDesc set;
+  set.pageCount = 1;
+  set.sprites.resize(745);
+  uint32_t cell = 0;
+  // Places a picture in the next 8 x 8 cell; bit (y * 8 + x) of the pattern lights that texel.
+  auto place = [&](uint32_t id, const std::string& name, uint64_t pattern, int16_t w, int16_t h, uint32_t advance) {
+    const uint32_t cx = (cell % kCells) * kCell, cy = (cell / kCells) * kCell;
+    ++cell;
+    for (uint32_t y = 0; y < kCell; ++y)
+      for (uint32_t x = 0; x < kCell; ++x)
+        if (pattern >> (y * kCell + x) & 1) px[(cy + y) * kSide + cx + x] = argb(255, 255, 255, 255);
+    VramSpriteDesc& d = set.sprites[id];
+    d.page = 0;
+    d.width = w;
+    d.height = h;
+    d.advance = advance;
+    d.nameIndex = uint32_t(set.names.size());
+    d.uMin = float(cx) / kSide;
+    d.vMin = float(cy) / kSide;
+    d.uMax = float(cx + kCell) / kSide;
+    d.vMax = float(cy + kCell) / kSide;
+    set.names.push_back(name);
+  };
+  place(0, "badge", 0x3C7EFFFFFFFF7E3Cull, 16, 16, 0);
+  place(112, "ripple", 0xAA55AA55AA55AA55ull, 8, 8, 0);
+  // Glyph of code c: a frame with a pattern of the code's bits inside, so glyphs differ.
+  for (uint32_t code = 33; code <= 168; ++code) {
+    uint64_t p = 0x7E4242424242427Eull | (uint64_t(code) * 0x9E3779B97F4A7C15ull & 0x00003C3C3C3C0000ull);
+    place(253 + (code - 33), "font253_" + std::to_string(code), p, 8, 16, 8);
+  }
+  for (uint32_t b = 0; b < 12; ++b)
+    place(733 + b, "button_" + std::to_string(b), 0x3C7EFFFFFFFF7E3Cull ^ (uint64_t(b + 1) << 27), 16, 16, 16);
+  XprContents page;
+  page.textures = {packedTexture(7, px)};
+  return {{"DATA\\VRAM\\VRAMTGA_0.INF", writeVramInf(set)},
+          {"DATA\\VRAM\\VRAMTGA_0.TPS", writeVramTps(set.pageCount)},
+          {"DATA\\VRAM\\VRAMTGA_0.xpr", writeXpr(page)}};
+}
+
 std::vector<DemoBundle> demoBundles() {
   std::vector<DemoBundle> out;
   {
@@ -274,6 +317,7 @@ std::vector<DemoFile> demoFiles() {
   for (const DemoBundle& b : demoBundles()) add(b.path, b.bytes);
   for (const DemoImage& i : demoImages()) add(i.path, i.bytes);
   for (const DemoBundle& p : demoTexturePacks()) add(p.path, p.bytes);
+  for (const DemoBundle& p : demoSpriteSet()) add(p.path, p.bytes);
   return files;
 }
 

@@ -35,6 +35,11 @@ std::vector<DemoImage> demoImages();
 // texture, the loading icon's four frames and the loading word, and the English loading word.
 std::vector<DemoBundle> demoTexturePacks();
 
+// The sprite texture set ("DATA\\VRAM\\VRAMTGA_0" .INF, .TPS and .xpr): one 128 x 128 page of
+// generated pictures: the glyphs of font 253 (ids 253 to 388), the large button pictures (733 to
+// 744), a ripple picture (112) and a badge (0).
+std::vector<DemoBundle> demoSpriteSet();
+
 // The renderer's shader files, loose on disk in the folder "shaders": the vertex-shader library
 // "shaders\shaders.bin" with a shader for every vertex-shader id, and each pixel-shader file
 // the materials name.
