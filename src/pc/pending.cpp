@@ -57,3 +57,7 @@ void rend_create_movie_surface() { PENDING_CALL(); }
 // placeholder until the renderer's scale value lands
 #include "pc/pcrend.h"
 float gRendObjectScale = 1.0f;
+
+// placeholder until the back end's object lights land
+#include "render/lightneeds.h"
+void rend_set_object_lights(const xmathMatrix*, const xmathMatrix*) { PENDING_CALL(); }

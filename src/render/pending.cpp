@@ -94,14 +94,7 @@ void shadowSetRange(SHADOW*, float) { PENDING_CALL(); }
 void shadowSetFieldOfView(SHADOW*, float) { PENDING_CALL(); }
 void shadowSetFollowPlayer(SHADOW*) { PENDING_CALL(); }
 void shadowSetAimAtPlayer(SHADOW*) { PENDING_CALL(); }
-// placeholder until the render lists land: a matrix copied into the frame's heap, and the
-// recorded rend_set_object_lights call
 #include "render/lightneeds.h"
-xmathMatrix* render_list_add_matrix(const xmathMatrix*) {
-  PENDING_CALL();
-  return nullptr;
-}
-void render_list_add_object_lights(const xmathMatrix*, const xmathMatrix*) { PENDING_CALL(); }
 // placeholder until the camera set-up lands
 void xbox_set_object_colour(const xmathVector4*) { PENDING_CALL(); }
 // placeholder until the printer lands

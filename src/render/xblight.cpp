@@ -21,6 +21,7 @@
 #include "render/neighbours.h"
 #include "render/object.h"
 #include "render/world.h"
+#include "render/xbrendlist.h"
 
 const xmathVector gLightBasis[4] = {
     {0.0f, -1.0f, 0.0f},
@@ -233,7 +234,7 @@ void lightSubmitObjectLights(SCENE_OBJECT* o, int32_t grey, int32_t alpha) {
   xmathVector4 colour;
   lightObjectSubmission(o, grey, alpha, &directions, &colours, &colour);
   xbox_set_object_colour(&colour);
-  render_list_add_object_lights(render_list_add_matrix(&directions), render_list_add_matrix(&colours));
+  render_list_add<&rend_set_object_lights>(render_list_add_matrix(&directions), render_list_add_matrix(&colours));
 }
 
 void lightGetGlowAmbient(SCENE_OBJECT* o, float out[3], const float* minimum) {

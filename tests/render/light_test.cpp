@@ -14,6 +14,7 @@
 #include "core/platform/vyx/pcwin.h"
 #include "render/light.h"
 #include "render/xblight.h"
+#include "render/xbrendlist.h"
 #include "scene_fixture.h"
 #include "support/calls.h"
 #include "support/fatal.h"
@@ -527,11 +528,23 @@ TEST_F(ObjectLightingTest, GreyConversionAndMinimumBrightness) {
   // The directions go as columns, scaled back to unit length.
   EXPECT_NEAR(d.m[0], 1.0f, 1e-4f);   // x of the first direction
   EXPECT_NEAR(d.m[4 + 2], 1.0f, 1e-4f);  // y of the third
-  // What goes to the renderer.
+  // What goes to the renderer: the object colour, then the two matrices copied into the frame's
+  // heap and recorded for the back end.
   pending::clear();
+  render_list_reset_set(int32_t(gOtherRenderList));
+  RL_WORD* start = gRenderListPtr;
+  const uint32_t matrices = gRenderLists[gOtherRenderList & 1].matrixCount;
   lightSubmitObjectLights(o, 0, 128);
-  EXPECT_TRUE(test_support::inOrder(pending::calls(),
-                                    {"xbox_set_object_colour", "render_list_add_matrix", "render_list_add_object_lights"}));
+  EXPECT_EQ(test_support::count(pending::calls(), "xbox_set_object_colour"), 1u);
+  EXPECT_EQ(gRenderLists[gOtherRenderList & 1].matrixCount, matrices + 2);
+  ASSERT_EQ(gRenderListPtr - start, 4);
+  const xmathMatrix* recorded = rl_from_word<const xmathMatrix*>(start[3]);
+  EXPECT_EQ(recorded->m[0], 0.0f);  // the colour matrix: light 0 is black now
+  EXPECT_EQ(recorded->m[3], 255.0f);
+  render_list_end(gRenderListPtr);
+  execute_render_list(start);
+  EXPECT_EQ(test_support::count(pending::calls(), "rend_set_object_lights"), 1u);
+  render_list_reset_set(int32_t(gOtherRenderList));
 }
 
 TEST_F(ObjectLightingTest, ColourAtAPointFacingAwayFromEveryLight) {
