@@ -390,10 +390,17 @@ void lightSection(SCENE_OBJECT* o, const MODEL* m, const LOD* lod, uint32_t inde
   uint8_t* vertices = nullptr;
   uint8_t* indexBytes = nullptr;
   if (d3d_vertex_buffer_lock(drawn, 0, 0, &vertices, 0) < 0 || !vertices) return;
-  if (d3d_index_buffer_lock(d.packedIndices->buffer, 0, 0, &indexBytes, 0) < 0 || !indexBytes) {
-    d3d_vertex_buffer_unlock(drawn);
-    return;
-  }
+  // Both buffers are unlocked however the section ends (a failed check included).
+  struct Locked {
+    IDirect3DVertexBuffer8* vb;
+    IDirect3DIndexBuffer8* ib = nullptr;
+    ~Locked() {
+      d3d_vertex_buffer_unlock(vb);
+      if (ib) d3d_index_buffer_unlock(ib);
+    }
+  } locked{drawn};
+  if (d3d_index_buffer_lock(d.packedIndices->buffer, 0, 0, &indexBytes, 0) < 0 || !indexBytes) return;
+  locked.ib = d.packedIndices->buffer;
   const uint32_t indexCount = d.packedIndices->indexCount;
   const uint8_t* palette = nullptr;
   uint32_t paletteBones = 0;
@@ -408,12 +415,12 @@ void lightSection(SCENE_OBJECT* o, const MODEL* m, const LOD* lod, uint32_t inde
     for (uint32_t corner = 0; corner < 3; ++corner) {
       const uint64_t at = uint64_t(d.startIndex) + t * 3 + corner;
       // The indices stop where the buffer ends.
-      if (at >= indexCount) goto done;
+      if (at >= indexCount) return;
       const uint32_t i = le::u16(indexBytes + 2 * at);
       xmathVector P, N;
       uint8_t* target;
       if (skin) {
-        if (!ASSERT(i < drawnCount, "Invalid index when prelighting object!")) goto done;
+        if (!ASSERT(i < drawnCount, "Invalid index when prelighting object!")) return;
         const uint64_t src = uint64_t(d.startVertex) + i;
         if (src >= skin->vertices.size()) continue;
         const SKIN_VERTEX& s = skin->vertices[src];
@@ -440,9 +447,6 @@ void lightSection(SCENE_OBJECT* o, const MODEL* m, const LOD* lod, uint32_t inde
       le::put32(target + kColourOffset, packColour(acc));
     }
   }
-done:
-  d3d_vertex_buffer_unlock(drawn);
-  d3d_index_buffer_unlock(d.packedIndices->buffer);
 }
 }  // namespace
 
