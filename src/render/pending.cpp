@@ -80,20 +80,6 @@ CAMERA* gVisibleCameras[8] = {};
 int32_t gVisibleCameraCount = 0;
 // placeholder until the camera set-up lands
 int32_t gScreenHeight = 448;
-// placeholder until the object shadows land
-#include "render/shadow.h"
-void shadowDestroyRoomShadows(int32_t) { PENDING_CALL(); }
-SHADOW* shadowCreate(SCENE*, int32_t, uint32_t, int32_t) {
-  PENDING_CALL();
-  return nullptr;
-}
-void shadowSetPosition(SHADOW*, float, float, float) { PENDING_CALL(); }
-void shadowSetDirection(SHADOW*, float, float, float) { PENDING_CALL(); }
-void shadowSetField8(SHADOW*, float) { PENDING_CALL(); }
-void shadowSetRange(SHADOW*, float) { PENDING_CALL(); }
-void shadowSetFieldOfView(SHADOW*, float) { PENDING_CALL(); }
-void shadowSetFollowPlayer(SHADOW*) { PENDING_CALL(); }
-void shadowSetAimAtPlayer(SHADOW*) { PENDING_CALL(); }
 #include "render/lightneeds.h"
 // placeholder until the camera set-up lands
 void xbox_set_object_colour(const xmathVector4*) { PENDING_CALL(); }

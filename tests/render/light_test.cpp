@@ -13,6 +13,7 @@
 #include "core/main.h"
 #include "core/platform/vyx/pcwin.h"
 #include "render/light.h"
+#include "render/shadow.h"
 #include "render/xblight.h"
 #include "render/xbrendlist.h"
 #include "scene_fixture.h"
@@ -265,11 +266,21 @@ TEST_F(LightTest, ARecordWithoutIntensityStillGetsItsProjector) {
   rec.intensity = 0;
   rec.flags = MODEL_LIGHT_CASTS_SHADOWS;
   rec.type = 0;
+  rec.position[1] = 6;
+  rec.direction[1] = 1;
   MODEL* m = lightModel("caster", {rec});
-  pending::clear();
   lightCreateModelLights(&scene, m, -1);
   EXPECT_EQ(scene.lights, nullptr);
-  EXPECT_EQ(test_support::count(pending::calls(), "shadowCreate"), 1u);
+  SHADOW* s = scene.shadows;
+  ASSERT_NE(s, nullptr);
+  EXPECT_EQ(s->position.y, 6.0f);
+  EXPECT_EQ(s->direction.y, -1.0f);  // projecting away from the light, into the scene
+  EXPECT_EQ(s->range, 40.0f);
+  EXPECT_FLOAT_EQ(s->shade, 0.4f);
+  EXPECT_TRUE(s->flags & SHADOW_AIM_AT_PLAYER);  // a point record aims at the player
+  EXPECT_FLOAT_EQ(s->cotangent, 0.3f);
+  shadowDestroy(s);
+  EXPECT_EQ(scene.shadows, nullptr);
 }
 
 TEST_F(LightTest, RoomMarksLastUntilTheFrameEndsAndRoomDestructionClearsItsOwnOnly) {
