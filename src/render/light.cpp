@@ -10,7 +10,6 @@
 #include "core/main.h"
 #include "core/platform/vyx/pcwin.h"
 #include "core/platform/vyx/plat.h"
-#include "core/profile.h"
 #include "host/le.h"
 #include "render/model.h"
 #include "render/object.h"
@@ -388,8 +387,8 @@ void lightAnimateModelLights(MODEL* model) {
   }
 }
 
+// The world's draw times this pass under "Animate Lights".
 void lightAnimateAll() {
-  ProfileScope timed(profileFindSlot("Animate Lights"));
   if (!gSceneList) return;
   gLightFlickerSeed = std::rand() % 32768;
   if (lighthooks::gameScene()) {

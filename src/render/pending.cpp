@@ -100,30 +100,16 @@ int32_t textGetLanguage() {
   PENDING_CALL();
   return 0;
 }
-// placeholder until the shadow code lands: its two "LShadow VB" records.
-#include "render/appresource.h"
-VERTEX_BUFFER gLShadowVB[2] = {};
 // placeholder until the render lists lands
 void xbprim_reset_recorder_colours() { PENDING_CALL(); }
 // placeholder until the shadow code lands
 void xbox_shadow_full_screen_pass() { PENDING_CALL(); }
 // placeholder until the movie player lands: its playing flag
 uint8_t gMoviePlaying = 0;
-// placeholder until the shadow code lands
-void xbox_shadow_create_resources() { PENDING_CALL(); }
-// placeholder until the shadow code lands
-void xbox_shadow_release_resources() { PENDING_CALL(); }
-// placeholder until the shadow code lands
-void xbox_shadow_restore_resources() { PENDING_CALL(); }
 // placeholder until the loading screens lands
 void xbox_draw_streaming_icon(float, float) { PENDING_CALL(); }
 // placeholder until the level streaming lands
 uint8_t gLevelStreamingBusy = 0;
-// placeholder until the shadow code lands: its projection and its shadow-buffer record
-#include "core/xmath.h"
-#include "pc/pcrendtarget.h"
-xmathMatrix gShadowProjectionMatrix{};
-SHADOW_BUFFER gShadowBuffer;
 // placeholder until the scenes, the text and the prints land
 uint32_t gRewardMessagesSwitch = 1;
 uint32_t gSubtitleActive = 0;

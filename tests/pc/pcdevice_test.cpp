@@ -23,7 +23,7 @@ TEST_F(Loss, LostDeviceReleasesOnceResetsAndRecreates) {
   for (int i = 0; i < 3; ++i) EXPECT_EQ(rend_check_device(), 0);  // lost: one release only
   EXPECT_EQ(gRenderListT1VB[0].buffer, nullptr);  // the render lists' dynamic buffers go with the device
   EXPECT_EQ(gRenderListT2VB[1].buffer, nullptr);
-  EXPECT_EQ(pending_count("xbox_shadow_release_resources"), 1u);
+  EXPECT_EQ(gShadowBuffer.target.depthTexture, nullptr);  // the shadow buffer goes with the device
   EXPECT_EQ(pending_count("pcscreenfx_release_buffers"), 1u);
   EXPECT_EQ(gDeviceReady, 0u);
   EXPECT_EQ(gMainTarget.colourSurface, nullptr);
@@ -41,6 +41,7 @@ TEST_F(Loss, LostDeviceReleasesOnceResetsAndRecreates) {
   EXPECT_NE(gRenderListT1VB[0].buffer, nullptr);
   EXPECT_NE(gRenderListT2VB[1].buffer, nullptr);
   EXPECT_EQ(pending_count("pcscreenfx_create_buffers"), 1u);
+  EXPECT_NE(gShadowBuffer.target.depthTexture, nullptr);  // and is made again
   EXPECT_EQ(d3d8host::calls_of("Reset").size(), 1u);
   EXPECT_EQ(rend_check_device(), 1);  // the device is fine again
 }
