@@ -45,7 +45,6 @@ void shaders_forget_state();
 void pcscreenfx_init();
 void pcscreenfx_create_buffers();
 void pcscreenfx_release_buffers();
-void rend_movie_clear_frame_textures();
-bool rend_movie_frame_exists();
-void rend_release_movie_surface();
-void rend_create_movie_surface();  // with the size it remembers
+#include "pc/binkmovie.h"  // the movie frame's resources
+// The subtitle step of a movie frame: records the subtitle text of this frame (printing).
+void textMovieSubtitleFrame(uint32_t subtitleMovieId);

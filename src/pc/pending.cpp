@@ -4,57 +4,10 @@
 
 #include "render/neighbours.h"
 
-#include "pc/binkmovie.h"
 #include "pc/pcneeds.h"
-#include "pc/pcscreenfx.h"
 #include "pc/pcshaders.h"
 
-// placeholder until the screen effects lands
-void pcscreenfx_flush_to_backbuffer() { PENDING_CALL(); }
-// placeholder until the screen effects lands: its second effects buffer
-#include "pc/pcrendtarget.h"
-RENDER_TARGET gEffectsBuffer2;
-
-// placeholder until the movie player lands
-BinkMovie* gBinkMovie = nullptr;
-BinkMovie::~BinkMovie() { pending::record("BinkMovie::~BinkMovie"); }
-int32_t BinkMovie::Init(void*, void*) {
-  pending::record("BinkMovie::Init");
-  return 0;
-}
-int32_t BinkMovie::Play(const char*, int32_t, uint32_t, uint32_t, uint32_t) {
-  pending::record("BinkMovie::Play");
-  return 0;
-}
-int32_t BinkMovie::Reserved(uint32_t, uint32_t) { return 0; }
-int32_t BinkMovie::Update() {
-  pending::record("BinkMovie::Update");
-  return 2;
-}
-void BinkMovie::Stop() { pending::record("BinkMovie::Stop"); }
-void BinkMovie::Idle() {}
-// placeholder until the movie player lands
-void bink_movie_set_volume(float) { PENDING_CALL(); }
-
-// placeholder until the screen effects lands
-void pcscreenfx_init() { PENDING_CALL(); }
-// placeholder until the screen effects lands
-void pcscreenfx_create_buffers() { PENDING_CALL(); }
-// placeholder until the screen effects lands
-void pcscreenfx_release_buffers() { PENDING_CALL(); }
-// placeholder until the movie player lands
-void rend_movie_clear_frame_textures() { PENDING_CALL(); }
-// placeholder until the movie player lands
-bool rend_movie_frame_exists() {
-  PENDING_CALL();
-  return false;
-}
-// placeholder until the movie player lands
-void rend_release_movie_surface() { PENDING_CALL(); }
-// placeholder until the movie player lands
-void rend_create_movie_surface() { PENDING_CALL(); }
-
-// placeholder until the renderer's scale value lands
+// placeholder until the renderer's object scale lands (the game-state reset writes it)
 #include "pc/pcrend.h"
 float gRendObjectScale = 1.0f;
 

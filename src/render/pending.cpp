@@ -95,17 +95,26 @@ void xbox_show_quickie_image(const char*) { PENDING_CALL(); }
 // placeholder until the text tables lands
 
 
-// placeholder until the text tables land
+// placeholder until the text tables land: the language chosen at start-up
 int32_t textGetLanguage() {
   PENDING_CALL();
-  return 0;
+  return gTextLanguage;
 }
 // placeholder until the render lists lands
 void xbprim_reset_recorder_colours() { PENDING_CALL(); }
 // placeholder until the shadow code lands
 void xbox_shadow_full_screen_pass() { PENDING_CALL(); }
+<<<<<<< HEAD
 // placeholder until the movie player lands: its playing flag
 uint8_t gMoviePlaying = 0;
+=======
+// placeholder until the shadow code lands
+void xbox_shadow_create_resources() { PENDING_CALL(); }
+// placeholder until the shadow code lands
+void xbox_shadow_release_resources() { PENDING_CALL(); }
+// placeholder until the shadow code lands
+void xbox_shadow_restore_resources() { PENDING_CALL(); }
+>>>>>>> main
 // placeholder until the loading screens lands
 void xbox_draw_streaming_icon(float, float) { PENDING_CALL(); }
 // placeholder until the level streaming lands
@@ -137,3 +146,5 @@ void subtitlesUpdateSpeech() { PENDING_CALL(); }
 void PrintDrawDeferred() { PENDING_CALL(); }
 // placeholder until the subtitles land
 void subtitlesStartSpeech(uint32_t, uint32_t) { PENDING_CALL(); }
+// placeholder until the subtitles land
+void textMovieSubtitleFrame(uint32_t) { PENDING_CALL(); }

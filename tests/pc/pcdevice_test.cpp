@@ -1,6 +1,7 @@
 // Device loss and reset through the scripted device, the end after nine failed resets, the
 // captures and the render-state dump.
 #include "rend_fixture.h"
+#include "pc/pcscreenfx.h"
 #include "support/fatal.h"
 #include "pc/pcneeds.h"
 #include "render/appresource.h"
@@ -24,7 +25,8 @@ TEST_F(Loss, LostDeviceReleasesOnceResetsAndRecreates) {
   EXPECT_EQ(gRenderListT1VB[0].buffer, nullptr);  // the render lists' dynamic buffers go with the device
   EXPECT_EQ(gRenderListT2VB[1].buffer, nullptr);
   EXPECT_EQ(gShadowBuffer.target.depthTexture, nullptr);  // the shadow buffer goes with the device
-  EXPECT_EQ(pending_count("pcscreenfx_release_buffers"), 1u);
+  EXPECT_EQ(gEffectsBuffer.colourTexture, nullptr);  // the effects buffers go with the device
+  EXPECT_EQ(gEffectsBuffer2.colourTexture, nullptr);
   EXPECT_EQ(gDeviceReady, 0u);
   EXPECT_EQ(gMainTarget.colourSurface, nullptr);
   EXPECT_EQ(gFailedResetCount, 0);
@@ -40,8 +42,9 @@ TEST_F(Loss, LostDeviceReleasesOnceResetsAndRecreates) {
   EXPECT_EQ(gCurrentColourSurface, gMainTarget.colourSurface);
   EXPECT_NE(gRenderListT1VB[0].buffer, nullptr);
   EXPECT_NE(gRenderListT2VB[1].buffer, nullptr);
-  EXPECT_EQ(pending_count("pcscreenfx_create_buffers"), 1u);
   EXPECT_NE(gShadowBuffer.target.depthTexture, nullptr);  // and is made again
+  EXPECT_NE(gEffectsBuffer.colourTexture, nullptr);  // the effects buffers are made again
+  EXPECT_NE(gEffectsBuffer2.colourTexture, nullptr);
   EXPECT_EQ(d3d8host::calls_of("Reset").size(), 1u);
   EXPECT_EQ(rend_check_device(), 1);  // the device is fine again
 }

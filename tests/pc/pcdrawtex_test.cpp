@@ -141,6 +141,7 @@ TEST_F(Textures, EffectsBufferStageAndItsCapture) {
   m_.build(dev());
   IDirect3DTexture8* effects = nullptr;
   dev()->CreateTexture(8, 8, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &effects);
+  IDirect3DTexture8* saved = gEffectsBuffer2.colourTexture;  // the start-up's off-screen target
   gEffectsBuffer2.colourTexture = effects;
   gCaptureSwitches[CAPTURE_SWITCH_OFFSCREEN] = 1;
   rend_set_material_textures(material());
@@ -149,7 +150,7 @@ TEST_F(Textures, EffectsBufferStageAndItsCapture) {
   EXPECT_EQ(gCaptureSwitches[CAPTURE_SWITCH_OFFSCREEN], 0);
   EXPECT_TRUE(std::filesystem::exists("OffscreenTex000.bmp"));
   EXPECT_FALSE(std::filesystem::exists("OffscreenTex001.bmp"));
-  gEffectsBuffer2.colourTexture = nullptr;
+  gEffectsBuffer2.colourTexture = saved;
   rend_invalidate_texture_surface(effects);
   effects->Release();
 }

@@ -8,6 +8,7 @@ using Targets = RendTest;
 
 TEST_F(Targets, SizesScalesAndClearFlags) {
   start();
+  d3d8host::clear_trace();  // the effects buffers of the start-up
   SHADOW_BUFFER sb;
   rend_shadow_buffer_create(&sb);
   RENDER_TARGET& s = sb.target;

@@ -15,6 +15,7 @@
 #include "sound/binkmusic.h"
 #include "sound/music.h"
 #include "sound_fixture.h"
+#include "support/recording_movie.h"
 #include "support/calls.h"
 #include "support/tone.h"
 
@@ -136,7 +137,7 @@ TEST_F(Music, MoviesByIdNameTheirFilesAndSetTheirUnlockBits) {
   }
   gMovieUnlocks = 1;
   gMovieUnlockCount = 1;
-  BinkMovie player;
+  test_support::RecordingMovie player;
   gBinkMovie = &player;
   pending::clear();
   moviePlay(3);

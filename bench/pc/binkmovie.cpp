@@ -1,0 +1,133 @@
+// A 640x480 movie frame on the GL device (llvmpipe headless): our player's whole frame step
+// (decode, convert into the locked movie texture, upload and draw the screen quad, present)
+// beside the decoder's own decode and convert of the same frames into memory, without upload
+// or draw. Times are milliseconds per frame; the ratio is the upload and draw overhead.
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "host/bink.h"
+#include "host/d3d8host.h"
+#include "host/mediawrite.h"
+#include "pc/binkmovie.h"
+#include "pc/pcrend.h"
+#include "pc/pcshaders.h"
+#include "pc/pcshadertables.h"
+#include "shaderasm.h"
+#include "shaderlib_writer.h"
+#include "../support/ratio.h"
+
+namespace {
+
+constexpr uint32_t kFrames = 30;
+
+std::string moviePath() {
+  static std::string path = [] {
+    std::filesystem::path dir = std::filesystem::temp_directory_path() / "ravvik_bench_movie";
+    std::filesystem::create_directories(dir);
+    std::string p = (dir / "frame.bik").string();
+    media_writer::Spec s;
+    s.width = 640;
+    s.height = 480;
+    s.frames = kFrames;
+    s.fps = 30;
+    media_writer::write(p, s);
+    return p;
+  }();
+  return path;
+}
+
+// The shader files, held in memory: every vertex shader places the position and passes the
+// colour and the first texture pair; every pixel shader with a stage shows its texel.
+std::map<std::string, std::vector<uint8_t>> gShaderFiles;
+bool readShaderFile(const char* name, std::vector<uint8_t>& out) {
+  auto it = gShaderFiles.find(name);
+  if (it == gShaderFiles.end()) return false;
+  out = it->second;
+  return true;
+}
+void makeShaderFiles() {
+  if (!gShaderFiles.empty()) return;
+  std::vector<toollib::LibraryShader> shaders;
+  const auto vs = toollib::assembleShader("vs.1.1\nm4x4 oPos, v0, c2\nmov oD0, v11\nmov oT0.xy, v4\n");
+  for (uint32_t id = 0; id < VS_DESCRIPTOR_COUNT; ++id) shaders.push_back({id, vs.tokens});
+  gShaderFiles["shaders\\shaders.bin"] = toollib::shaderLibraryFile(shaders);
+  const auto textured = toollib::assembleShader("ps.1.1\ntex t0\nmul r0, t0, v0\n");
+  const auto plain = toollib::assembleShader("ps.1.1\nmov r0, v0\n");
+  for (uint32_t id = 1; id < PIXEL_SHADER_COUNT; ++id)
+    gShaderFiles[std::string("shaders\\") + gPixelShaderTable[id].file] =
+        toollib::shaderBytes(gPixelShaderTable[id].stages ? textured.tokens : plain.tokens);
+}
+
+struct Device {
+  bool ok = false;
+  Device() {
+    makeShaderFiles();
+    gShaderFileReader = readShaderFile;
+    d3d8host::set_device_kind(d3d8host::DeviceKind::Gl);
+    d3d8host::set_present_pacing(false);
+    ok = rend_init() == 0;
+    if (ok) rend_init_resources();
+  }
+  ~Device() {
+    if (ok) rend_shutdown();
+    gShaderFileReader = shaders_read_file;
+  }
+};
+
+// Ours: decode, convert into the movie texture, draw and present each frame.
+void BM_PlayerFrame(benchmark::State& state) {
+  Device device;
+  bink_host::set_quiet(true);
+  HBINK b = BinkOpen(moviePath().c_str(), 0);
+  if (!device.ok || !b || !rend_create_movie_surface(640, 480)) {
+    state.SkipWithError("no device or movie");
+    if (b) BinkClose(b);
+    return;
+  }
+  IDirect3DSurface8* surface = rend_get_movie_surface();
+  const uint32_t type = BinkDX8SurfaceType(surface);
+  for (auto _ : state) {
+    BinkDoFrame(b);
+    D3DLOCKED_RECT lr{};
+    surface->LockRect(&lr, nullptr, 0);
+    BinkCopyToBuffer(b, lr.pBits, lr.Pitch, 480, 0, 0, type);
+    surface->UnlockRect();
+    rend_draw_movie_frame(0);
+    BinkNextFrame(b);
+  }
+  BinkClose(b);
+  rend_release_movie_surface();
+}
+BENCHMARK(BM_PlayerFrame)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Peer: the decoder's decode and convert of the same frames into memory.
+void BM_DecodeConvertOnly(benchmark::State& state) {
+  bink_host::set_quiet(true);
+  HBINK b = BinkOpen(moviePath().c_str(), 0);
+  if (!b) {
+    state.SkipWithError("no movie");
+    return;
+  }
+  std::vector<uint8_t> buffer(size_t(1024) * 4 * 512);
+  for (auto _ : state) {
+    BinkDoFrame(b);
+    BinkCopyToBuffer(b, buffer.data(), 1024 * 4, 480, 0, 0, BINKSURFACE32);
+    benchmark::DoNotOptimize(buffer.data());
+    BinkNextFrame(b);
+  }
+  BinkClose(b);
+}
+BENCHMARK(BM_DecodeConvertOnly)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace
+
+RATIO_BENCH_MAIN({
+  reporter.printValue("player_frame_ms", reporter.time("BM_PlayerFrame"));
+  reporter.printValue("decode_convert_ms", reporter.time("BM_DecodeConvertOnly"));
+  reporter.printRatio("player_frame_vs_decode_convert", "BM_PlayerFrame", "BM_DecodeConvertOnly");
+})
