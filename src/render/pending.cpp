@@ -104,17 +104,6 @@ int32_t textGetLanguage() {
 void xbprim_reset_recorder_colours() { PENDING_CALL(); }
 // placeholder until the shadow code lands
 void xbox_shadow_full_screen_pass() { PENDING_CALL(); }
-<<<<<<< HEAD
-// placeholder until the movie player lands: its playing flag
-uint8_t gMoviePlaying = 0;
-=======
-// placeholder until the shadow code lands
-void xbox_shadow_create_resources() { PENDING_CALL(); }
-// placeholder until the shadow code lands
-void xbox_shadow_release_resources() { PENDING_CALL(); }
-// placeholder until the shadow code lands
-void xbox_shadow_restore_resources() { PENDING_CALL(); }
->>>>>>> main
 // placeholder until the loading screens lands
 void xbox_draw_streaming_icon(float, float) { PENDING_CALL(); }
 // placeholder until the level streaming lands
