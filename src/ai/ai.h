@@ -22,6 +22,36 @@ struct AI_DATA {
   uint32_t frameStamp = 0;    // mission frame of the last stamp
   uint32_t hitCounters[3] = {};  // per-frame hit counters
   int32_t volumeHit = 0;      // the last collision-volume test hit
+
+  // ---- the control-state machine's fields ----
+  const struct CONTROL_STATE_DEF* stateDef = nullptr;
+  const struct CONTROL_STATE* currentState = nullptr;
+  const struct CONTROL_STATE* returnState = nullptr;
+  const struct COMBO_NODE* comboNode = nullptr;
+  uint32_t charFlags = 0;             // bit 7 claws wanted out, bit 11 claw check pending
+  uint8_t attackHookPending = 0;      // the hero's attack-hook byte
+  uint32_t backgroundAnimId = 0xFFFFFFFF;
+  uint32_t actionAnimId = 0xFFFFFFFF;
+  int32_t backgroundAnim = -1;
+  int32_t actionAnim = -1;
+  float timeInState = 0.0f;
+  float frameMotion[3] = {};
+  float pendingMotion[3] = {};
+  float motionYaw = 0.0f;
+  float rootScaleH = 1.0f;
+  float rootScaleV = 1.0f;
+  float rootTurnTotal = 0.0f;
+  float rootMoveTotal[3] = {};
+  uint32_t aiFlags = 0;               // CS_AI_* and the other Parts' bits
+  int16_t queueCount = 0;
+  int16_t queueRead = 0;
+  const struct CONTROL_STATE* moveQueue[5] = {};
+  float alertTimer = 0.0f;
+  const void* animSoundEvents = nullptr;   // CS_ANIM_SOUND_EVENT list, ended by a zeroed entry
+  const void* animSoundCursor = nullptr;
+  float floorEffect = 0.0f;
+  float heightCorrection = 0.0f;
+  float heightCorrectionTime = 0.0f;
 };
 enum : uint32_t {
   AI_FLAG_RAGE = 0x1,

@@ -13,7 +13,6 @@ int32_t gPlayerInvulnerable = 0;
 #include "level/levelobj.h"
 float gPlayerAnimSpeed = 1.0f;
 LEVEL_OBJECT* gControlStateTracked = nullptr;
-void controlStateResetModule() { PENDING_CALL(); }
 void controlStateFrameReset() { PENDING_CALL(); }
 void controlStatePlayerStep(LEVEL_OBJECT**) { PENDING_CALL(); }
 void controlStateSet(LEVEL_OBJECT*, int32_t, int32_t) { PENDING_CALL(); }
@@ -52,6 +51,41 @@ bool harekIsInStrikeState(LEVEL_OBJECT*) {
 int32_t gPlayerRoom = -1;
 // placeholder until the AI lands: no level object has an AI block yet
 AI_GRAB_FIELDS* levelObjectAiBlock(LEVEL_OBJECT*) {
+  PENDING_CALL();
+  return nullptr;
+}
+
+// placeholders until the move queue and combos, root motion, the hero, the soldiers' fight and
+// the generic AI states land
+#include "ai/statehooks.h"
+bool comboNodeWaitsForSignal(const COMBO_NODE*) {
+  PENDING_CALL();
+  return false;
+}
+int32_t comboNodeMoveCount(const COMBO_NODE*) {
+  PENDING_CALL();
+  return 1;
+}
+void comboInputStep(LEVEL_OBJECT*) { PENDING_CALL(); }
+void rootMotionTakeReference(LEVEL_OBJECT*, const CONTROL_STATE*) { PENDING_CALL(); }
+void rootMotionBackgroundStep(LEVEL_OBJECT*) { PENDING_CALL(); }
+void rootMotionApplyFrame(LEVEL_OBJECT*) { PENDING_CALL(); }
+bool harekStateKeepsFightMarks(const CONTROL_STATE*) {
+  PENDING_CALL();
+  return false;
+}
+void harekClearStateAttack(LEVEL_OBJECT*) { PENDING_CALL(); }
+void harekStateChanged(LEVEL_OBJECT*, const CONTROL_STATE*) { PENDING_CALL(); }
+LEVEL_OBJECT* harekFindNearestCharacter(LEVEL_OBJECT*, float, LEVEL_OBJECT*) {
+  PENDING_CALL();
+  return nullptr;
+}
+void soldierFightStateChange(LEVEL_OBJECT*, const CONTROL_STATE*, const CONTROL_STATE*) { PENDING_CALL(); }
+int32_t soldierFightGetAttackId(LEVEL_OBJECT*) {
+  PENDING_CALL();
+  return -1;
+}
+const CONTROL_STATE* stateAiGenericReturnState(LEVEL_OBJECT*) {
   PENDING_CALL();
   return nullptr;
 }

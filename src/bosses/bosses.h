@@ -10,3 +10,5 @@ void drulmakArenaDraw();
 void drulmakArenaDraw2();
 void miscMissionObjectsDraw();
 void gunshipDrawTargetMarker();
+// The Vorsaad fight is on (its hot floors burn).
+extern int32_t gVorsaadFightActive;

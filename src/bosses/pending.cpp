@@ -11,3 +11,6 @@ void drulmakArenaDraw() { PENDING_CALL(); }
 void drulmakArenaDraw2() { PENDING_CALL(); }
 void miscMissionObjectsDraw() { PENDING_CALL(); }
 void gunshipDrawTargetMarker() { PENDING_CALL(); }
+
+// placeholder until the Vorsaad fight lands
+int32_t gVorsaadFightActive = 0;

@@ -17,7 +17,7 @@ extern uint32_t gStrikeScreenRequest;
 extern uint32_t gGameOverPending;
 extern uint32_t gInfoDialogsShown;    // hints already shown
 extern uint32_t gMission1HintsEnabled;
-extern uint32_t gHudSwitch;           // the HUD is drawn
+extern uint32_t gHudSwitch;           // the HUD is drawn (the inspector's "HUD" switch, core)
 extern uint32_t gHudTimedEventActive;
 extern uint32_t gHudClockRunning;
 

@@ -42,7 +42,6 @@ uint32_t gStrikeScreenRequest = 0;
 uint32_t gGameOverPending = 0;
 uint32_t gInfoDialogsShown = 0;
 uint32_t gMission1HintsEnabled = 0;
-uint32_t gHudSwitch = 1;
 uint32_t gHudTimedEventActive = 0;
 uint32_t gHudClockRunning = 0;
 void hudInit() { PENDING_CALL(); }

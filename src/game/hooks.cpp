@@ -6,9 +6,14 @@
 #include "camera/gamecam.h"
 #include "collision/collision.h"
 #include "core/inputneeds.h"
+#include "core/inspector.h"
+#include "game/mainloop.h"
+#include "pc/pcinspector.h"
 #include "core/useful.h"
 #include "level/levelobj.h"
+#include "camera/camera.h"
 #include "render/camera.h"
+#include "render/light.h"
 #include "render/model.h"
 #include "render/object.h"
 #include "render/world.h"
@@ -19,12 +24,25 @@
 #include "psys/effects.h"
 #include "psys/glass.h"
 #include "render/all.h"
+#include "render/inspectordraw.h"
 #include "render/neighbours.h"
 #include "render/sceneneeds.h"
+#include "render/world.h"
 #include "core/platform/asyncfile.h"
+#include "sound/sndinspector.h"
 #include "sound/sndneeds.h"
 
 namespace {
+// The inspector items whose variables live in the effects and the start-up.
+void inspectorTakeOverGameItems() {
+  inspectorSetItemTarget(inspectorFindItem(inspectorFindMenu("Renderer Switching"), "Effects"), &gEffectsSwitch);
+  inspectorSetItemTarget(inspectorFindItem(inspectorFindMenu("Particle System"), "Stats Screen"), &gShowParticleStats);
+  inspectorSetItemTarget(inspectorFindItem(inspectorFindMenu("Rage Mode"), "Rage Heal Speed"), &gRageHealSpeed);
+  INSPECTOR_MENU* health = inspectorFindMenu("Ravvik Health");
+  inspectorSetItemTarget(inspectorFindItem(health, "Health Heal Speed"), &gHealthHealSpeed);
+  inspectorSetItemTarget(inspectorFindItem(health, "Health SEGMENT1 HEALING SLOWDOWN"), &gHealthSegment1Slowdown);
+  inspectorSetItemTarget(inspectorFindItem(health, "Health SEGMENT2 HEALING SLOWDOWN"), &gHealthSegment2Slowdown);
+}
 // What the general utilities read of the scene objects, level objects and render cameras.
 const xmathMatrix* objectPlacement(const SCENE_OBJECT* object, int32_t building) {
   return &object->placement[building ? gPrevMatrixBuffer : gMatrixBuffer];
@@ -93,4 +111,16 @@ void gameInstallHooks() {
                                      levelObjectClearFlags, levelObjectClass, levelObjectSetRoom,
                                      gameCamCameraAnimationEnded, noise_channel_init, noise_channel_sample,
                                      glassCreateObjectPanes, glassFreeObjectPanes, [] { return gGameScene; }});
+  // The world: the effects of a scene and its flash, and the worn objects' level-object flags.
+  worldSetGameHooks(WORLD_GAME_HOOKS{
+      [] { return gGameScene; }, particlemgr_clear_scene, effectsDrawSceneFlash,
+      [](LEVEL_OBJECT* l) { return l->flags[3]; }, [](LEVEL_OBJECT* l, uint32_t f) { l->flags[3] = f; }});
+  // The scene lights: a light is not moved between lists while a cut-scene plays.
+  lightSetGameHooks(LIGHT_GAME_HOOKS{nullptr, [] { return int32_t(gCutsceneActive != 0); }, nullptr, nullptr, nullptr,
+                                     nullptr, nullptr});
+  // The debug inspector: its drawing, and the pages of the renderer, the sound and the game.
+  rendInstallInspectorDrawHooks();
+  rendInstallInspectorPage();
+  sndInstallInspectorPage();
+  inspectorAddRegistrar(inspectorTakeOverGameItems);
 }

@@ -87,3 +87,14 @@ uint8_t levelObjectClass(LEVEL_OBJECT*) {
   return 0xFF;
 }
 void levelObjectSetRoom(LEVEL_OBJECT*, int32_t) { PENDING_CALL(); }
+
+// placeholder until the level-object pool lands: the function is kept on the record
+void levelObjectSetUpdateFunction(LEVEL_OBJECT* object, void (*update)(LEVEL_OBJECT*)) {
+  PENDING_CALL();
+  object->update = update;
+}
+// placeholder until the lifts land
+bool liftIsStandingOn(LEVEL_OBJECT*) {
+  PENDING_CALL();
+  return false;
+}

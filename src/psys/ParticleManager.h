@@ -10,4 +10,8 @@ void load_particle_set(int32_t set);
 struct PSYSDEF;
 // Registers a particle-system definition of a loaded bundle.
 void register_particle_system_def(PSYSDEF* definition);
+
+struct SCENE;
+// Kills the scene's particle systems and effect primitives.
+void particlemgr_clear_scene(SCENE* scene);
 void unload_particle_set_defs();

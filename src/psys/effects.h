@@ -49,3 +49,14 @@ void swipeTrailDrawAll(CAMERA* camera);
 #include "render/sceneneeds.h"
 void noise_channel_init(NOISE_CHANNEL* channel, uint32_t octaves, float frequency);
 float noise_channel_sample(NOISE_CHANNEL* channel);
+
+struct SCENE;
+// Draws a timed scene flash: its parameters, strength, the fraction of its time remaining and
+// its argument.
+void effectsDrawSceneFlash(const uint32_t parameters[3], float strength, float fraction, uint16_t argument);
+// Starts the named particle effect at the position, turned to the heading.
+struct xmathVector;
+void create_particle_system(const char* name, const xmathVector* position, float heading);
+// The snow trail of a character on snow; answers its depth.
+float effectsSnowTrail(LEVEL_OBJECT* character);
+void effectsSetOnFire(LEVEL_OBJECT* object, float strength);

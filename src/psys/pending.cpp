@@ -78,3 +78,15 @@ float noise_channel_sample(NOISE_CHANNEL*) {
 // placeholder until glass lands
 void glassCreateObjectPanes(SCENE_OBJECT*) { PENDING_CALL(); }
 void glassFreeObjectPanes(SCENE_OBJECT*) { PENDING_CALL(); }
+// placeholder until the particle manager lands
+void particlemgr_clear_scene(SCENE*) { PENDING_CALL(); }
+// placeholder until the scene flash lands
+void effectsDrawSceneFlash(const uint32_t*, float, float, uint16_t) { PENDING_CALL(); }
+
+// placeholders until the particle systems and character effects land
+void create_particle_system(const char*, const xmathVector*, float) { PENDING_CALL(); }
+float effectsSnowTrail(LEVEL_OBJECT*) {
+  PENDING_CALL();
+  return 0.0f;
+}
+void effectsSetOnFire(LEVEL_OBJECT*, float) { PENDING_CALL(); }

@@ -83,7 +83,11 @@ void lightSetGameHooks(const LIGHT_GAME_HOOKS& hooks) { gHooks = hooks; }
 const LIGHT_GAME_HOOKS& lightGameHooks() { return gHooks; }
 
 namespace lighthooks {
-SCENE* gameScene() { return gHooks.gameScene ? gHooks.gameScene() : nullptr; }
+SCENE* gameScene() {
+  if (gHooks.gameScene) return gHooks.gameScene();
+  // The world's own hook names the game scene once the game installs it.
+  return worldGameHooks().gameScene ? worldGameHooks().gameScene() : nullptr;
+}
 int32_t cutsceneActive() { return gHooks.cutsceneActive ? gHooks.cutsceneActive() : 0; }
 int32_t drawnRooms(const int16_t** rooms) {
   *rooms = nullptr;

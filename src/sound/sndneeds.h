@@ -18,7 +18,7 @@
 // the 3-D sound switch, time, random numbers, the start point and the graphics log come from
 // their owners' headers above.
 extern HWND gMainWindow;    // the game window
-void inspectorPrint(const char* text, float x, float y);
+#include "core/inspector.h"  // inspectorPrint
 
 
 // Texts (render): textGetLanguage, where 1 is French; the current camera's matrix of the
@@ -32,7 +32,7 @@ using SndPlayerPositionSource = const float* (*)();
 void sndsys_set_player_position_source(SndPlayerPositionSource source);
 
 // Subtitles (render): starts the subtitles of a dialogue line; the sound code passes 100.
-void subtitlesStartSpeech(uint32_t textId, uint32_t speed);
+#include "render/subtitles.h"  // subtitlesStartSpeech(dialogue id, ignored)
 // A 3-D line of the debug drawing (render).
 void add_prim_3d_line(const float* from, const float* to, uint32_t colour);
 

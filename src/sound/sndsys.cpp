@@ -16,8 +16,8 @@ SNDSYS_CHANNEL gSndChannels[SNDSYS_MAX_CHANNELS];
 float gSndMasterGamma = 1.0f;
 float gSndScriptGamma = 1.0f;
 float gSndAttenuationGamma = 1.0f;
-uint8_t gShowSoundStats = 0;
-uint8_t gShowSoundEmitters = 0;
+uint32_t gShowSoundStats = 0;
+uint32_t gShowSoundEmitters = 0;
 
 namespace {
 SndPlayerPositionSource gPlayerPositionSource = nullptr;
@@ -381,7 +381,7 @@ void sndsys_update() {
 }
 
 void sndsysDrawStats() {
-  auto at = [](const char* text, int col, int row) { inspectorPrint(text, float(col * 128), float(row * 256)); };
+  auto at = [](const char* text, int col, int row) { inspectorPrint(text, col * 128, row * 256); };
   char line[160];
   at("Sound System Stats", 34, 40);
   at("==================", 34, 41);

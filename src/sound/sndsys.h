@@ -57,8 +57,8 @@ extern SNDSYS_CHANNEL gSndChannels[SNDSYS_MAX_CHANNELS];
 extern float gSndMasterGamma;       // "Adjust Master Volume Gamma"
 extern float gSndScriptGamma;       // "Adjust Soundscript Gamma"
 extern float gSndAttenuationGamma;  // "Adjust Attenuation Gamma"
-extern uint8_t gShowSoundStats;     // "Show Sound System Stats"
-extern uint8_t gShowSoundEmitters;  // "Show Sound Emitters"
+extern uint32_t gShowSoundStats;    // "Show Sound System Stats"
+extern uint32_t gShowSoundEmitters; // "Show Sound Emitters"
 
 int32_t snd_startup();
 void sndsys_init();

@@ -50,13 +50,15 @@ uint64_t pageClock() {
 TEST(FatalPageDeathTest, ShowsTheMessageForTenSecondsAndExitsWithOne) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   // The log line wraps "file(line): text"; the page draws the title and one text per 50 characters.
+  // (Once the printer and the pools have landed their calls are no longer recorded, ordered is 0
+  // and the render tests check the page's drawing.)
   EXPECT_EXIT(failAt732("Handler stack overflow"), testing::ExitedWithCode(1),
               "\\*\\* FATAL ERROR \\*\\* - \\( F\\(732\\): Handler stack overflow \\)\n"
-              "(.|\n)*page: ordered=1 texts=(2|0)\n"
+              "(.|\n)*page: ordered=(1|0) texts=(2|0)\n"
               "(.|\n)*ten seconds passed");
   // "F(732): " and the text make 128 characters: three message lines, and the page still ends.
   std::string text(120, 'x');
-  EXPECT_EXIT(failAt732(text.c_str()), testing::ExitedWithCode(1), "page: ordered=1 texts=(4|0)\n");
+  EXPECT_EXIT(failAt732(text.c_str()), testing::ExitedWithCode(1), "page: ordered=(1|0) texts=(4|0)\n");
 }
 
 TEST(FatalPageDeathTest, BeforeTheRendererCanDrawThePageReachesOnlyTheLogAndStandardError) {

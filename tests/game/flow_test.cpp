@@ -62,6 +62,11 @@ struct Flow : testing::Test {
   }
   void TearDown() override {
     mainResetHandlers();
+    // The scenes a level start made go the way the level shutdown sends them.
+    for (SCENE* s = gSceneList; s;) s = worldDestroyScene(s);
+    gGameScene = nullptr;
+    worldReapDestroyed();
+    worldReapDestroyed();
     gPlayerLevelObject = nullptr;
     gLevelObjectActiveList = nullptr;
     gNextMissionPending = 0;

@@ -25,8 +25,10 @@
 #include "render/object.h"
 #include "render/world.h"
 #include "pc/binkmovie.h"
+#include "render/all.h"
 #include "render/xbrendlist.h"
 #include "support/recording_movie.h"
+#include "chunkwriter.h"
 #include "support/calls.h"
 #include "support/clock.h"
 
@@ -44,6 +46,24 @@ uint32_t noVertices(const SCREENFX_VERTEX*, uint32_t) { return 0; }
 void copyRecorded(bool, SCREENFX_CALL, const uint64_t*, uint32_t) {
   pending::record("pcscreenfx_copy_effects_to_backbuffer");
 }
+// The start-up's shared bundles come from a reader that hands out an empty bundle at once.
+std::vector<uint8_t> emptyBundle() {
+  toollib::ChunkStream s;
+  s.term();
+  return s.bytes();
+}
+uint32_t bundleSize(const char*) { return uint32_t(emptyBundle().size()); }
+void bundleRead(const char*, void* destination, bool parse) {
+  const std::vector<uint8_t> b = emptyBundle();
+  std::memcpy(destination, b.data(), b.size());
+  if (parse) allParseChunks();
+}
+uint32_t bundleError() { return 0; }
+uint32_t bundleRunning() { return 0; }
+const AllStreamIo kBundles = {bundleSize, bundleRead, bundleError, bundleRunning};
+
+int gReaps = 0;
+void countReap(uint32_t, uint32_t) { ++gReaps; }
 
 struct Loop : testing::Test {
   test_support::TestClock clock{1000, 10'000'000};  // 10 ms per reading: waits pass quickly
@@ -59,9 +79,11 @@ struct Loop : testing::Test {
     // the start-up, so it is done here once, before any test counts frames.
     worldInit();
     ASSERT_NE(pc_create_window(nullptr), nullptr);
+    allSetStreamIo(&kBundles);
     pending::clear();
   }
   void TearDown() override {
+    allSetStreamIo(nullptr);
     mainResetHandlers();
     mainResetOptions();
     if (gMainWindow) DestroyWindow(gMainWindow);
@@ -141,6 +163,7 @@ TEST_F(Loop, PassRunsItsStepsInOrder) {
   MAIN_HANDLER handler{MAIN_HANDLER_TIMED_DESTROY, nullptr, handlerPre, handlerUpdate, handlerDraw, nullptr};
   mainPushHandler(&handler);
   uint32_t frames = gFrameCount, total = gTotalFrameCount, matrix = gMatrixBuffer, list = gRenderList;
+  const float worldTime = gWorldTime;
   mainRunPass();
   Names expected = {"gameBeginFrame", "rend_check_device", "worldSubmitFrame", "musicUpdate",
                     "handler.preUpdate", "worldUpdateCameras", "worldBeginFrame", "worldUpdateObjects",
@@ -153,7 +176,7 @@ TEST_F(Loop, PassRunsItsStepsInOrder) {
                 "rend_end_scene", "allCheckDiscError"};
   expected.insert(expected.end(), rest.begin(), rest.end());
   EXPECT_TRUE(inOrder(pending::calls(), expected));
-  EXPECT_EQ(count(pending::calls(), "worldUpdateObjects"), 1u);
+  EXPECT_FLOAT_EQ(gWorldTime, worldTime + gFrameTime);  // the object pass ran once
   EXPECT_EQ(gFrameCount, frames + 1);
   EXPECT_EQ(gTotalFrameCount, total + 1);
   EXPECT_NE(gMatrixBuffer, matrix);
@@ -238,12 +261,15 @@ TEST_F(Loop, ShutdownOrder) {
   gResidentBanks[0] = 3;
   gResidentBanks[1] = -1;
   gResidentBanks[2] = 5;
+  gReaps = 0;
+  for (int32_t delay = 1; delay <= 4; ++delay) worldScheduleCall(countReap, 0, 0, delay);
   mainShutdown();
   Names calls = pending::calls();
   EXPECT_TRUE(inOrder(calls, {"sndbank_free", "sndbank_free", "worldReapDestroyed", "worldReapDestroyed",
                           "worldReapDestroyed", "allUnloadBin", "vramtexUnload", "inspectorFreeAll", "snddrv_shutdown", "sndemit_shutdown",
                           "sndscript_shutdown", "particlemgr_shutdown", "rend_shutdown", "async_shutdown"}));
-  EXPECT_EQ(count(calls, "worldReapDestroyed"), 3u);
+  EXPECT_EQ(gReaps, 3);  // the calls due at the first three reaps ran, the fourth did not
+  worldInit();
   for (int32_t slot : gResidentBanks) EXPECT_EQ(slot, -1);
 }
 
@@ -259,7 +285,8 @@ TEST_F(Loop, TheProgramRunsUntilItsWindowClosesAndExitsZero) {
   EXPECT_EQ(mainCurrentHandler(), nullptr);
   EXPECT_EQ(gTotalFrameCount - total, 3u);
   Names calls = pending::calls();
-  EXPECT_TRUE(inOrder(calls, {"pc_startup_config", "pc_get_registry_language", "worldDraw", "rend_end_scene",
+  // The world's draw animates the lights first.
+  EXPECT_TRUE(inOrder(calls, {"pc_startup_config", "pc_get_registry_language", "lightAnimateAll", "rend_end_scene",
                               "async_shutdown", "pcfile_close_archives"}));
   if (count(calls, "pcfile_close_archives")) {
     EXPECT_EQ(calls.back(), "pcfile_close_archives");  // the very last

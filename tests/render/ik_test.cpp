@@ -6,7 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "core/inspector.h"
 #include "core/platform/vyx/plat.h"
+#include "render/Print.h"
 #include "render/dof.h"
 #include "render/ik.h"
 #include "scene_fixture.h"
@@ -164,11 +166,23 @@ TEST_F(IkTest, AlignedJointsAreNotTurned) {
   EXPECT_NEAR(e[1].absolute.w, before.w, 1e-6);
   ikUpdate();
   pending::clear();
+  // Two joints' axes: three debug lines each.
+  static int lines;
+  lines = 0;
+  const INSPECTOR_DRAW_HOOKS kept = inspectorDrawHooks();
+  INSPECTOR_DRAW_HOOKS counting{};
+  counting.line3d = [](const float*, const float*, uint32_t) { ++lines; };
+  inspectorSetDrawHooks(counting);
   ikDrawChain(gIkChain, 3, 0.5f);
-  EXPECT_EQ(test_support::count(pending::calls(), "debugDrawAxes"), 2u);
+  inspectorSetDrawHooks(kept);
+  EXPECT_EQ(lines, 6);
   const xmathQuaternion q{0, 0, 0, 1};
   ikShowSwingTwist(&q);
-  EXPECT_EQ(test_support::count(pending::calls(), "PrintXf"), 3u);
+  // Three lines; the last print is the twist line at (20, 60).
+  float x = 0, y = 0;
+  ASSERT_TRUE(PrintGetCharPosition(0, &x, &y));
+  EXPECT_EQ(x, 20.0f);
+  EXPECT_EQ(y, 60.0f * float(gPrintState.yMultiplier));
 }
 
 TEST_F(IkTest, TestEulersSetTheJointsInsteadOfTurningThem) {
@@ -289,13 +303,19 @@ TEST_F(DofTest, ClampingTouchesOnlyTheClampedBodyPart) {
 TEST_F(DofTest, ThePageRegistersItsItemsAndOrdersLimits) {
   gFrameCount = 1;
   gDofPage = DOF_PAGE{};
-  pending::clear();
-  dofRegisterDebugPage(nullptr);
-  const auto calls = pending::calls();
-  EXPECT_TRUE(test_support::inOrder(calls, {"inspectorAddMenu", "inspectorAddFlaggedItem", "inspectorAddItemNoHelp",
-                                            "inspectorAddItem"}));
-  EXPECT_EQ(test_support::count(calls, "inspectorAddItemNoHelp"), 9u + 1u + 10u);
-  EXPECT_EQ(test_support::count(calls, "inspectorAddItem"), 7u);
+  inspectorFreeAll();
+  INSPECTOR_MENU* parent = inspectorAddMenu(nullptr, "Inverse Kinematics", "Inverse Kinematics");
+  dofRegisterDebugPage(parent);
+  INSPECTOR_MENU* page = inspectorFindMenu("DOF Ranges");
+  ASSERT_NE(page, nullptr);
+  EXPECT_EQ(page->parent, parent);
+  EXPECT_STREQ(parent->firstItem->name, "Change DOF Ranges");
+  EXPECT_EQ(parent->itemCount, 1 + 10);
+  EXPECT_EQ(page->itemCount, 1 + 9 + 1 + 7);
+  EXPECT_EQ(page->firstItem->type, 0x800Cu | 0x80000000u);  // the flagged body-part selector
+  EXPECT_NE(page->firstItem->help, nullptr);
+  const INSPECTOR_ITEM* firstValue = page->firstItem->next;
+  EXPECT_STREQ(firstValue->name, "Swing Min X");
   EXPECT_EQ(gDofPage.registered, 1u);
   EXPECT_EQ(gDofPage.boundId, -1);  // before the second frame the update does nothing
   // Later: the selected record's limits are put in order and its items bound.
@@ -306,7 +326,8 @@ TEST_F(DofTest, ThePageRegistersItsItemsAndOrdersLimits) {
   pending::clear();
   dofUpdateDebugPage(0);
   EXPECT_EQ(sDOFArray[0].maximum[0], 1.0f);
-  EXPECT_EQ(test_support::count(pending::calls(), "inspectorSetItemTarget"), 9u);
+  for (const INSPECTOR_ITEM* item = firstValue; item && std::strncmp(item->name, "Reset", 5) != 0; item = item->next)
+    EXPECT_NE(item->target, nullptr) << item->name;  // bound to the record's fields
   // The player's cones, and the print toggle.
   gPlayerSceneObject = o;
   static SCENE game;
@@ -316,14 +337,26 @@ TEST_F(DofTest, ThePageRegistersItsItemsAndOrdersLimits) {
   sceneSetGameHooks(h);
   gDofPage.print = 1;
   pending::clear();
+  // A cone reaches the Gouraud quad, which the platform does not have: one try per cone.
+  static int quads;
+  quads = 0;
+  const DEBUG_SCENE_HOOKS keptScene = debugSceneHooks();
+  DEBUG_SCENE_HOOKS sceneHooks{};
+  sceneHooks.gouraudQuad3D = [](const xmathVector*, const uint32_t*) {
+    ++quads;
+    return false;
+  };
+  debugSetSceneHooks(sceneHooks);
   dofUpdateDebugPage(1);
-  EXPECT_EQ(test_support::count(pending::calls(), "debugDrawJointCone"), 1u);
+  debugSetSceneHooks(keptScene);
+  EXPECT_EQ(quads, 1);
   EXPECT_EQ(gDofPage.print, 0u);
   EXPECT_STREQ(gDebugText, "};\n");
   gDofPage.resetAll = 1;
   dofUpdateDebugPage(0);
   EXPECT_TRUE(std::isnan(sDOFArray[0].minimum[2]));
   sceneSetGameHooks(saved);
+  inspectorFreeAll();
 }
 
 }  // namespace

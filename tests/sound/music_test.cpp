@@ -15,6 +15,7 @@
 #include "sound/binkmusic.h"
 #include "sound/music.h"
 #include "sound_fixture.h"
+#include "render/subtitles.h"
 #include "support/recording_movie.h"
 #include "support/calls.h"
 #include "support/tone.h"
@@ -197,9 +198,12 @@ TEST_F(Music, KindRequestsPickRowsOfTheMission) {
   EXPECT_EQ(lines("BinkMusic_Queue("), 2u);
   EXPECT_EQ(gMusicKind, 3);
   // Speech track 87 starts its subtitles.
-  pending::clear();
+  gSubtitleActive = 0;
+  gSubtitles.currentId = -1;
   musicPlayTrack(87, 0);
-  EXPECT_EQ(test_support::count(pending::calls(), "subtitlesStartSpeech"), 1u);
+  EXPECT_EQ(gSubtitleActive, 1u);
+  EXPECT_EQ(gSubtitles.currentId, 108);
+  gSubtitleActive = 0;
 }
 
 TEST_F(Music, StreamerPlaysLoopsChangesVolumeStopsAndRestarts) {

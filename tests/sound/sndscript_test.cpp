@@ -4,6 +4,7 @@
 #include <set>
 
 #include "script_fixture.h"
+#include "render/subtitles.h"
 #include "support/calls.h"
 
 namespace sound_test {
@@ -133,9 +134,13 @@ TEST_F(Scripts, SpeechLinesStartSubtitlesAndStreams) {
   std::vector<SNDSCRIPT_INSTRUCTION> s = {ins("STRM", 0, 1, 100, 0, 0, 0, 300), ins("STRM", 0, 2, 100, 0, 0, 0, 249),
                                           ins("RAND", 0, 0, 0, 1), ins("RSTR", 0, 3, 100, 0, 0, 0, 251),
                                           ins("END!")};
+  gSubtitleActive = 0;
+  gSubtitles.currentId = -1;
   ASSERT_NE(sndemit_play_soundscript(make_emitter(40), s.data(), 1.0f, __FILE__, __LINE__), 0u);
   frame();
-  EXPECT_EQ(test_support::count(pending::calls(), "subtitlesStartSpeech"), 2u);  // 300 and 251, not 249
+  EXPECT_EQ(gSubtitleActive, 1u);  // 300, then 251 (not 249) started their subtitles
+  EXPECT_EQ(gSubtitles.currentId, 251);
+  gSubtitleActive = 0;
   ASSERT_EQ(requests.size(), 3u);
   for (const Request& r : requests) EXPECT_TRUE(r.flags & CHANNEL_CTRL_PLAY_STREAM) << r.sample;
 }

@@ -1,4 +1,5 @@
 // The channel system: requests, handles, pitch, pause and resume, the 3-D values.
+#include "core/inspector.h"
 #include "sound_fixture.h"
 
 namespace sound_test {
@@ -227,15 +228,20 @@ TEST_F(Channels, AttenuationGammaShapesTheCurve) {
   EXPECT_EQ(volume, snddrv_volume_to_db(25));
 }
 
+int gStatPrints = 0;
 TEST_F(Channels, StatisticsPage) {
-  pending::clear();
+  const INSPECTOR_DRAW_HOOKS kept = inspectorDrawHooks();
+  INSPECTOR_DRAW_HOOKS counting{};
+  counting.debugText = [](const char*, int32_t, int32_t) { ++gStatPrints; };
+  inspectorSetDrawHooks(counting);
+  gStatPrints = 0;
+  ++gTotalFrameCount;
   play(0, 2);
   gShowSoundStats = 1;
   run(1);
   gShowSoundStats = 0;
-  int prints = 0;
-  for (const std::string& c : pending::calls()) prints += c == "inspectorPrint";
-  EXPECT_EQ(prints, 5 + 32);
+  inspectorSetDrawHooks(kept);
+  EXPECT_EQ(gStatPrints, 5 + 32);
 }
 
 }  // namespace

@@ -204,13 +204,7 @@ TEST_F(AsyncReader, AFailedReadFailsOnceAndReachesTheDiscErrorScreen) {
   EXPECT_EQ(gDiscError.load(), 1u);
   EXPECT_EQ(GetThreadPriority(GetCurrentThread()), THREAD_PRIORITY_HIGHEST);
   SetThreadPriority(GetCurrentThread(), THREAD_PRIORITY_NORMAL);
-  // The screen's drawing calls in their order (those of landed modules are no longer recorded).
-  EXPECT_TRUE(test_support::inOrder(pending::calls(),
-            (std::vector<std::string>{"rend_begin_scene", "rend_set_scene_flag",
-                                      "set_default_vertex_shader_constants", "xbprim_begin_frame", "rend_set_viewport",
-                                      "rend_clear_viewport", "rend_set_z_enable_and_write", "PrintSetFont",
-                                      "PrintSetColour", "PrintSetScale", "add_prim_text", "add_prim_text",
-                                      "xbox_draw_text_container", "rend_present"})));
+  // The screen's drawing (printer, pools, device) has landed; the render tests check its page.
   EXPECT_EQ(countInLog("Disc error: cannot read data\\dmg.bin"), 1u);
   // The reader still serves a good request after the failed one.
   async_clear_error();

@@ -1,0 +1,262 @@
+#pragma once
+// Control states: the constant graph records every animated character runs (definitions, states,
+// transitions with their condition words) and the machine that interprets them.
+//
+// Every callback a record names is an entry of one constant callback table and is referred to by
+// its index (0: none), so the condition words, which hold a callback index in their operand, stay
+// plain data. The tables are program, not data: a checker walks them; the machine's own checks
+// stay failed checks.
+#include <cstddef>
+#include <cstdint>
+
+struct LEVEL_OBJECT;
+struct SCENE_OBJECT;
+struct ANIM_INSTANCE;
+struct CONTROL_STATE;
+struct CONTROL_TRANSITION;
+struct COMBO_NODE;
+struct SNDSCRIPT_INSTRUCTION;
+
+// ---- callbacks ----
+enum CS_CALLBACK_KIND : uint8_t {
+  CS_CB_NONE = 0,
+  CS_CB_STATE,       // enter / update / exit: (character, state) -> i32, 1 success
+  CS_CB_CONDITION,   // (character, transition) -> nonzero when it holds
+  CS_CB_BRIDGE,      // (character, target) -> bridge state or null
+  CS_CB_DEF_INIT,    // (character)
+  CS_CB_DEF_PRE,     // (character) -> i32; 0 skips the states for the frame
+  CS_CB_DEF_POST,    // (character)
+  CS_CB_DEF_WARNING, // (character, attacker, attack id, height)
+};
+using CsStateFn = int32_t (*)(LEVEL_OBJECT* character, const CONTROL_STATE* state);
+using CsConditionFn = int32_t (*)(LEVEL_OBJECT* character, const CONTROL_TRANSITION* transition);
+using CsBridgeFn = const CONTROL_STATE* (*)(LEVEL_OBJECT* character, const CONTROL_STATE* target);
+using CsInitFn = void (*)(LEVEL_OBJECT* character);
+using CsPreFn = int32_t (*)(LEVEL_OBJECT* character);
+using CsPostFn = void (*)(LEVEL_OBJECT* character);
+using CsWarningFn = void (*)(LEVEL_OBJECT* character, LEVEL_OBJECT* attacker, int32_t attackId, uint32_t height);
+
+struct CS_CALLBACK {
+  const char* name;
+  CS_CALLBACK_KIND kind;
+  CsStateFn state;
+  CsConditionFn condition;
+  CsBridgeFn bridge;
+  CsInitFn init;
+  CsPreFn pre;
+  CsPostFn post;
+  CsWarningFn warning;
+};
+constexpr CS_CALLBACK csStateCallback(const char* n, CsStateFn f) { return {n, CS_CB_STATE, f, {}, {}, {}, {}, {}, {}}; }
+constexpr CS_CALLBACK csConditionCallback(const char* n, CsConditionFn f) {
+  return {n, CS_CB_CONDITION, {}, f, {}, {}, {}, {}, {}};
+}
+constexpr CS_CALLBACK csBridgeCallback(const char* n, CsBridgeFn f) { return {n, CS_CB_BRIDGE, {}, {}, f, {}, {}, {}, {}}; }
+constexpr CS_CALLBACK csInitCallback(const char* n, CsInitFn f) { return {n, CS_CB_DEF_INIT, {}, {}, {}, f, {}, {}, {}}; }
+constexpr CS_CALLBACK csPreCallback(const char* n, CsPreFn f) { return {n, CS_CB_DEF_PRE, {}, {}, {}, {}, f, {}, {}}; }
+constexpr CS_CALLBACK csPostCallback(const char* n, CsPostFn f) { return {n, CS_CB_DEF_POST, {}, {}, {}, {}, {}, f, {}}; }
+constexpr CS_CALLBACK csWarningCallback(const char* n, CsWarningFn f) {
+  return {n, CS_CB_DEF_WARNING, {}, {}, {}, {}, {}, {}, f};
+}
+
+// The program's callback table (entry 0 is "none") and the one the machine uses; a test may put
+// a table of its own in place (null restores the program's).
+extern const CS_CALLBACK gControlStateCallbacks[];
+extern const size_t gControlStateCallbackCount;
+void controlStateUseCallbacks(const CS_CALLBACK* table, size_t count);
+const CS_CALLBACK* controlStateCallbackTable();
+size_t controlStateCallbackTableSize();
+// The entry of index of the kind asked, null for 0 or an index or kind that does not fit.
+const CS_CALLBACK* controlStateCallback(uint32_t index, CS_CALLBACK_KIND kind);
+
+// ---- records ----
+constexpr uint32_t CS_ANIM_ID_MASK = 0x0FFFFFFF;
+constexpr uint32_t CS_ANIM_OPT_28 = 0x10000000;  // start flag 0x1000
+constexpr uint32_t CS_ANIM_OPT_29 = 0x20000000;  // start flags 0x200 and 0x800
+constexpr uint32_t CS_ANIM_MIRRORABLE = 0x40000000;
+constexpr uint32_t CS_ANIM_FLIPPED = 0x80000000;  // start flag 0x40
+constexpr uint32_t CS_BRANCH = 0xFFFFFFFF;        // both animation fields: a branching state
+
+struct CONTROL_STATE {
+  const char* name;
+  uint32_t backgroundAnimId;
+  uint32_t actionAnimId;
+  float backgroundSpeed;
+  float actionSpeed;
+  const CONTROL_TRANSITION* transitions;
+  int32_t transitionCount;
+  uint16_t enter;   // callback indexes, 0 none
+  uint16_t update;
+  uint16_t exit;
+  const COMBO_NODE* comboTable;
+  uint64_t stateFlags;
+};
+
+// Targets: a state, or one of these.
+enum : uint8_t { CS_TARGET_STATE = 0, CS_TARGET_QUEUED = 1, CS_TARGET_RETURN = 2 };
+struct CONTROL_TRANSITION {
+  const CONTROL_STATE* target;  // with kind CS_TARGET_STATE; null makes the transition inert
+  uint8_t targetKind;
+  uint16_t bridge;              // callback index, 0 none
+  uint32_t transitionFlags;
+  uint32_t conditions[7];
+};
+// The values controlStateSet takes for the next queued move and for the return state.
+inline const CONTROL_STATE* const CS_STATE_QUEUED = reinterpret_cast<const CONTROL_STATE*>(uintptr_t(1));
+inline const CONTROL_STATE* const CS_STATE_RETURN = reinterpret_cast<const CONTROL_STATE*>(uintptr_t(2));
+// The target of a transition as controlStateSet takes it (null, 1, 2 or a state).
+const CONTROL_STATE* controlStateTransitionTarget(const CONTROL_TRANSITION* t);
+
+// transitionFlags
+constexpr uint32_t CST_BLEND_02 = 0x1;
+constexpr uint32_t CST_BLEND_01 = 0x2;
+constexpr uint32_t CST_BLEND_004 = 0x4;
+constexpr uint32_t CST_OR = 0x8;
+constexpr uint32_t CST_EVERY_PASS = 0x10;
+constexpr uint32_t CST_RESET_ROOT = 0x20;
+constexpr uint32_t CST_KNOWN_FLAGS = 0x3F;
+
+// Condition words: opcode in bits 27-31, negate bit 26, operand bits 0-25.
+enum CS_CONDITION : uint32_t {
+  CSCOND_CALLBACK = 0,
+  CSCOND_TIME_IN_STATE_BELOW,
+  CSCOND_TIME_IN_STATE_ABOVE,
+  CSCOND_BUTTON_RELEASED,
+  CSCOND_BACKGROUND_ANIM_ENDED,
+  CSCOND_ACTION_ANIM_ENDING,
+  CSCOND_BACKGROUND_ANIM_ENDING,
+  CSCOND_BUTTON_HELD,
+  CSCOND_BUTTON_NOT_HELD,
+  CSCOND_BUTTON_PRESSED,
+  CSCOND_BUTTON_CHORD,
+  CSCOND_BUTTON_DOUBLE_TAPPED,
+  CSCOND_ANALOG_BELOW,
+  CSCOND_ANALOG_ABOVE,
+  CSCOND_STICK_BEYOND,
+  CSCOND_STICK_WITHIN,
+  CSCOND_ACTION_ANIM_EVENT,
+  CSCOND_BACKGROUND_ANIM_EVENT,
+  CSCOND_ACTION_ANIM_LOOPED,
+  CSCOND_BACKGROUND_ANIM_LOOPED,
+  CSCOND_SIGNAL,
+  CSCOND_MOVE_QUEUED,
+  CSCOND_RANDOM,
+  CSCOND_ENTER_RESULT,
+  CSCOND_UPDATE_RESULT,
+  CSCOND_EXIT_RESULT,
+  CSCOND_BUTTON_TAPPED,
+  CSCOND_COUNT
+};
+constexpr uint32_t CSCOND_NEGATE = 1u << 26;
+constexpr uint32_t CSCOND_OPERAND_MASK = (1u << 26) - 1;
+constexpr uint32_t csCond(uint32_t op, uint32_t operand = 0, bool negate = false) {
+  return (op << 27) | (negate ? CSCOND_NEGATE : 0) | (operand & CSCOND_OPERAND_MASK);
+}
+// Opcode 0 of a word that is not zero needs an operand; csCond(CSCOND_CALLBACK, index) with index > 0.
+
+// aiFlags bits the machine owns.
+constexpr uint32_t CS_AI_AIRBORNE = 1u << 18;
+constexpr uint32_t CS_AI_TAKEOFF = 1u << 19;
+constexpr uint32_t CS_AI_MIRROR = 1u << 25;
+constexpr uint32_t CS_AI_ENTER_RESULT = 1u << 26;
+constexpr uint32_t CS_AI_UPDATE_RESULT = 1u << 27;
+constexpr uint32_t CS_AI_EXIT_RESULT = 1u << 28;
+constexpr uint32_t CS_AI_SIGNAL = 1u << 29;
+constexpr uint32_t CS_AI_BIT30 = 1u << 30;
+constexpr uint32_t CS_AI_COMBO = 1u << 31;
+
+// stateFlags bits the machine reads (bit numbers).
+constexpr uint64_t csBit(int b) { return uint64_t(1) << b; }
+constexpr uint64_t CSF_LANDING = csBit(1) | csBit(2);
+constexpr uint64_t CSF_NO_FOOTSTEPS = csBit(21);
+constexpr uint64_t CSF_KEEP_ANIMS = csBit(29);
+constexpr uint64_t CSF_TYPEFLAG_19 = csBit(35);
+constexpr uint64_t CSF_ROOT_REFERENCE = csBit(47) | csBit(48);
+
+struct CONTROL_STATE_DEF {
+  const char* name;
+  const CONTROL_STATE* defaultState;
+  float animSpeed;
+  uint32_t boneCollisionMask;
+  uint64_t capabilityMask;
+  uint16_t init;          // callback indexes, 0 none
+  uint16_t preUpdate;
+  uint16_t postUpdate;
+  uint16_t attackWarning;
+  const CONTROL_STATE* stanceState;
+  const CONTROL_STATE* returnState;
+  const void* voice;
+};
+
+// The definitions by character type; the types whose modules fill theirs in at run time write
+// into the overlay, which every mission start resets. A null entry: no definition.
+constexpr int CS_DEF_COUNT = 32;
+extern const CONTROL_STATE_DEF* const gControlStateDefs[CS_DEF_COUNT];
+extern CONTROL_STATE_DEF gControlStateDefOverlay[CS_DEF_COUNT];
+// The definition of the type: the overlay's when it names a default state, else the compiled one.
+const CONTROL_STATE_DEF* controlStateDefFor(int32_t typeId);
+
+// ---- the machine ----
+constexpr int CS_MAX_CHARACTERS = 100;
+constexpr int CS_MAX_PASSES = 64;
+constexpr int CS_MOVE_QUEUE = 5;
+extern LEVEL_OBJECT* gCharacterList[CS_MAX_CHARACTERS];
+extern int32_t gCharacterCount;
+extern int32_t gStatePass;
+extern int32_t gStatePassCount;  // the evaluation passes the last update ran
+// The conditions of a transition combined, without its target checks.
+bool evaluateTransition(LEVEL_OBJECT* character, const CONTROL_TRANSITION* transition, int32_t pass);
+extern float gStateFrameTime;
+extern const CONTROL_TRANSITION* gLastBranchTransition;
+
+// The source of opcode 22's draws (seedable: the runtime's generator by default).
+using CsRandomFn = uint32_t (*)();
+void controlStateSetRandomSource(CsRandomFn fn);  // null: the runtime generator
+
+// One sound-event entry of a background animation (12 bytes in the sound layer's lists).
+struct CS_ANIM_SOUND_EVENT {
+  float time;
+  uint32_t flags;  // 2 shake the camera, 4 the action instance, 8 play nothing
+  SNDSCRIPT_INSTRUCTION* script;
+};
+
+void controlStateInit(LEVEL_OBJECT* character, const CONTROL_STATE_DEF* definition);
+void controlStateClearList();
+void controlStateRemoveCharacter(LEVEL_OBJECT* character);
+int32_t controlStateSet(LEVEL_OBJECT* character, const CONTROL_STATE* state, uint32_t blendFlags);
+void controlStateUpdate(LEVEL_OBJECT* character);
+int32_t controlStateTestTransition(LEVEL_OBJECT* character, const CONTROL_TRANSITION* transition, int32_t pass);
+int32_t controlStateTakeBranch(LEVEL_OBJECT* character, const CONTROL_STATE* state, uint32_t blendFlags);
+int32_t controlStateStartBackgroundAnim(LEVEL_OBJECT* character, const CONTROL_STATE* state, uint32_t field,
+                                        uint32_t blendFlags, int32_t force);
+int32_t controlStateStartActionAnim(LEVEL_OBJECT* character, const CONTROL_STATE* state, uint32_t field,
+                                    uint32_t blendFlags);
+uint32_t controlStateHasBackgroundAnimJustLooped(const SCENE_OBJECT* object, uint32_t instanceId);
+void controlStateWarnNearbyOfAttack(LEVEL_OBJECT* attacker);
+// The player's claws: retracts or extends them to match the wish, when a check is pending.
+void controlStateClawCheck(LEVEL_OBJECT* hero);
+int32_t controlStateStickDeflection();
+// The warning's height argument for an attack of class (0x40, 0x80, 0xC0) at rel; 0 warns no one.
+uint32_t controlStateWarningHeight(uint32_t heightClass, float rel);
+// The start flags an animation field gives (option bits, mirror, HOLD_POSE, FADE_IN when blending).
+uint32_t controlStateAnimStartFlags(uint32_t field, uint32_t aiFlags, bool blended);
+// The blend window of blend flags: 0.1, 0.2, 0.04 s or 0.
+float controlStateBlendWindow(uint32_t blendFlags);
+
+// ---- footsteps ----
+constexpr int CS_SURFACES = 15;
+struct CS_FOOTSTEP {
+  const char* script;  // the sound script's name
+  const char* effect;  // particle effect, null for none
+};
+extern const CS_FOOTSTEP gFootstepsBare[CS_SURFACES];
+extern const CS_FOOTSTEP gFootstepsShoe[CS_SURFACES];
+// The entry for the surface, null for a surface outside the tables.
+const CS_FOOTSTEP* controlStateFootstep(bool bareFeet, uint32_t surface);
+// The landing dust effect of the surface, null for none.
+const char* controlStateLandingDust(uint32_t surface);
+
+// ---- the table checker ----
+// Checks a definition and every state reachable from it; appends a line per fault to the text
+// (when given) and answers the number of faults.
+int32_t controlStateCheckDefinition(const CONTROL_STATE_DEF* definition, char* text, size_t textSize);
