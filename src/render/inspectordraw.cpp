@@ -72,7 +72,7 @@ void takeOverAnimationItems() {
 void rendInstallInspectorDrawHooks() {
   INSPECTOR_DRAW_HOOKS hooks{};
   hooks.debugText = add_prim_debug_text;
-  hooks.printSetFont = PrintSetFont;
+  hooks.printSetFont = [](int32_t font) { PrintSetFont(font); };
   hooks.printSetColourRGB = colourRGB;
   hooks.printSetColour = colourRGBA;
   hooks.printSetScale = PrintSetScale;

@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "core/gamestate.h"
+#include "core/inspector.h"
 #include "core/main.h"
 #include "core/platform/vyx/settings.h"
 #include "render/camera.h"
@@ -16,7 +17,6 @@
 
 SHADOW* gRoomShadowLists[SHADOW_ROOM_LISTS] = {};
 SHADOW* gSpotlight = nullptr;
-int32_t gShadowsSwitch = 1;
 
 namespace {
 constexpr uint32_t kModelOutdoors = 0x1000;  // the room's model lets the search light fall

@@ -38,7 +38,7 @@ struct SHADOW {
 constexpr int32_t SHADOW_ROOM_LISTS = 190;
 extern SHADOW* gRoomShadowLists[SHADOW_ROOM_LISTS];
 extern SHADOW* gSpotlight;  // the search light's projector
-extern int32_t gShadowsSwitch;  // the inspector's "Shadows"
+// The inspector's "Shadows" switch is gShadowsSwitch (core/inspector.h).
 // Camera flags the choice reads: no shadow for this camera; switch projectors at once.
 constexpr uint32_t CAMERA_NO_SHADOW = 0x80;
 constexpr uint32_t CAMERA_SHADOW_AT_ONCE = 0x20000 | 0x40000;

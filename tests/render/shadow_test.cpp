@@ -6,6 +6,7 @@
 
 #include <cmath>
 
+#include "core/inspector.h"
 #include "core/platform/vyx/settings.h"
 #include "render/camera.h"
 #include "render/light.h"

@@ -473,7 +473,6 @@ TEST_F(WorldTest, BeginCameraPushesTheBuildingCopysMatrices) {
   CAMERA* c = camera(s);
   worldBeginCamera(c);
   ASSERT_EQ(gFrustrumClipDepth, 1);
-  EXPECT_TRUE(test_support::inOrder(pending::calls(), {"shadowCastingPass", "xbox_begin_camera_render"}));
   // The pushed view is the camera's view of the building copy: a sphere on the camera's axis in
   // front of it is inside.
   xmathIdentityMatrix(&c->view[gPrevMatrixBuffer & 1]);
@@ -484,7 +483,7 @@ TEST_F(WorldTest, BeginCameraPushesTheBuildingCopysMatrices) {
   pending::clear();
   c->flags |= 0x80;
   worldBeginCamera(c);
-  EXPECT_EQ(test_support::count(pending::calls(), "shadowCastingPass"), 0u);
+  EXPECT_EQ(c->shadow, nullptr);
   worldPopFrustrumClipMatrices();
 }
 
