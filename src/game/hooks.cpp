@@ -11,7 +11,9 @@
 #include "pc/pcinspector.h"
 #include "core/useful.h"
 #include "level/levelobj.h"
+#include "camera/camera.h"
 #include "render/camera.h"
+#include "render/light.h"
 #include "render/model.h"
 #include "render/object.h"
 #include "render/world.h"
@@ -113,6 +115,9 @@ void gameInstallHooks() {
   worldSetGameHooks(WORLD_GAME_HOOKS{
       [] { return gGameScene; }, particlemgr_clear_scene, effectsDrawSceneFlash,
       [](LEVEL_OBJECT* l) { return l->typeFlags; }, [](LEVEL_OBJECT* l, uint32_t f) { l->typeFlags = f; }});
+  // The scene lights: a light is not moved between lists while a cut-scene plays.
+  lightSetGameHooks(LIGHT_GAME_HOOKS{nullptr, [] { return int32_t(gCutsceneActive != 0); }, nullptr, nullptr, nullptr,
+                                     nullptr, nullptr});
   // The debug inspector: its drawing, and the pages of the renderer, the sound and the game.
   rendInstallInspectorDrawHooks();
   rendInstallInspectorPage();

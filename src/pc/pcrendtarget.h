@@ -3,6 +3,7 @@
 // texture with a depth texture) and effects targets; switching between them; shadow passes.
 #include <cstdint>
 
+#include "core/xmath.h"
 #include "host/d3d8.h"
 
 struct RENDER_TARGET {
@@ -18,10 +19,12 @@ struct RENDER_TARGET {
   IDirect3DSurface8* depthSurface = nullptr;
 };
 
-// The shadow code's record; this part uses its size, its pass viewport and its target.
+// The shadow code's record; this part uses its size, its pass viewport and its target. The
+// texture matrix maps projected coordinates into the buffer's texture space.
 struct SHADOW_BUFFER {
   uint32_t width = 512, height = 512;
   D3DVIEWPORT8 viewport{0, 0, 512, 512, 0.0f, 1.0f};
+  xmathMatrix textureMatrix{};
   RENDER_TARGET target;
 };
 

@@ -10,3 +10,7 @@
 // placeholder until the renderer's object scale lands (the game-state reset writes it)
 #include "pc/pcrend.h"
 float gRendObjectScale = 1.0f;
+
+// placeholder until the back end's object lights land
+#include "render/lightneeds.h"
+void rend_set_object_lights(const xmathMatrix*, const xmathMatrix*) { PENDING_CALL(); }

@@ -129,8 +129,9 @@ struct CAMERA {
   SCENE* scene = nullptr;
   SCENE_OBJECT* object = nullptr;
   CAMERA* securityCamera = nullptr;
-  SHADOW* shadow = nullptr;
-  float shadowFade = 0;
+  SHADOW* shadow = nullptr;  // the effective shadow projector
+  float shadowFade = 0;      // its blend
+  xmathMatrix shadowView{};  // the projector's view, set up by the shadow code
   int32_t screenEffect = 0;
   FRUSTUM_PLANES frustum;
   FRUSTUM_PLANES frustumWithNear;

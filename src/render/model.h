@@ -16,6 +16,7 @@ struct CAMERA_TRACK;
 struct ANIM_SHARE;
 struct MeshVertexBuffer;
 struct MeshIndexBuffer;
+struct MODEL_LIGHT;
 class CXBPackedResource;
 
 // Offsets inside a model body.
@@ -91,6 +92,10 @@ struct MODEL {
   bool fixupSkipped = false;              // the fix-up found no texture set (logged once)
   std::unique_ptr<LOD> fileShadow;        // the shadow read from a shadow file, if any
   float fadeLevel = 1.0f;                 // shared by all its scene objects
+  // Its light records, decoded from the body by the light module on first use; lights made from
+  // the model share them, and their colours and animated brightness change at run time.
+  std::shared_ptr<MODEL_LIGHT[]> lightRecords;
+  uint32_t lightRecordCount = 0;
 
   uint32_t boneCount() const { return body ? body[MODEL_OFF_BONE_COUNT] : 0; }
   uint32_t bodyBoneCount() const { return body ? body[MODEL_OFF_BODY_BONES] : 0; }

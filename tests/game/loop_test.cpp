@@ -272,7 +272,7 @@ TEST_F(Loop, TheProgramRunsUntilItsWindowClosesAndExitsZero) {
   EXPECT_EQ(gTotalFrameCount - total, 3u);
   Names calls = pending::calls();
   // The world's draw animates the lights first.
-  EXPECT_TRUE(inOrder(calls, {"pc_startup_config", "pc_get_registry_language", "lightAnimateAll", "rend_end_scene",
+  EXPECT_TRUE(inOrder(calls, {"pc_startup_config", "pc_get_registry_language", "particlemgr_update", "rend_end_scene",
                               "async_shutdown", "pcfile_close_archives"}));
   if (count(calls, "pcfile_close_archives")) {
     EXPECT_EQ(calls.back(), "pcfile_close_archives");  // the very last

@@ -24,7 +24,7 @@ TEST_F(Loss, LostDeviceReleasesOnceResetsAndRecreates) {
   for (int i = 0; i < 3; ++i) EXPECT_EQ(rend_check_device(), 0);  // lost: one release only
   EXPECT_EQ(gRenderListT1VB[0].buffer, nullptr);  // the render lists' dynamic buffers go with the device
   EXPECT_EQ(gRenderListT2VB[1].buffer, nullptr);
-  EXPECT_EQ(pending_count("xbox_shadow_release_resources"), 1u);
+  EXPECT_EQ(gShadowBuffer.target.depthTexture, nullptr);  // the shadow buffer goes with the device
   EXPECT_EQ(gEffectsBuffer.colourTexture, nullptr);  // the effects buffers go with the device
   EXPECT_EQ(gEffectsBuffer2.colourTexture, nullptr);
   EXPECT_EQ(gDeviceReady, 0u);
@@ -42,7 +42,8 @@ TEST_F(Loss, LostDeviceReleasesOnceResetsAndRecreates) {
   EXPECT_EQ(gCurrentColourSurface, gMainTarget.colourSurface);
   EXPECT_NE(gRenderListT1VB[0].buffer, nullptr);
   EXPECT_NE(gRenderListT2VB[1].buffer, nullptr);
-  EXPECT_NE(gEffectsBuffer.colourTexture, nullptr);  // and are made again
+  EXPECT_NE(gShadowBuffer.target.depthTexture, nullptr);  // and is made again
+  EXPECT_NE(gEffectsBuffer.colourTexture, nullptr);  // the effects buffers are made again
   EXPECT_NE(gEffectsBuffer2.colourTexture, nullptr);
   EXPECT_EQ(d3d8host::calls_of("Reset").size(), 1u);
   EXPECT_EQ(rend_check_device(), 1);  // the device is fine again

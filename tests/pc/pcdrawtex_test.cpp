@@ -168,6 +168,8 @@ TEST_F(Textures, ShadowReceiversGetTheShadowBufferStages) {
   IDirect3DTexture8* list[1] = {ramp};
   pack.textures = list;
   pack.textureCount = 1;
+  // The shadow buffer made at start-up is put back afterwards, so the shutdown releases it.
+  const RENDER_TARGET made = gShadowBuffer.target;
   gShadowBuffer.target.colourTexture = colour;
   gPointLightCount = 1;
   gShadowRenderMode = 2;
@@ -196,7 +198,7 @@ TEST_F(Textures, ShadowReceiversGetTheShadowBufferStages) {
   }
   pack.textures = savedList;
   pack.textureCount = savedCount;
-  gShadowBuffer.target = RENDER_TARGET{};
+  gShadowBuffer.target = made;
   for (IDirect3DTexture8* t : {depth, colour, ramp}) {
     rend_invalidate_texture_surface(t);
     t->Release();

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "render/light.h"
+#include "render/shadow.h"
 #include "scene_fixture.h"
 #include "support/calls.h"
 #include "support/fatal.h"
@@ -217,11 +219,19 @@ TEST_F(ObjectTest, SecondModelUnloadingAndTextureModifiers) {
   EXPECT_EQ(same.model.userCount, 1);
   EXPECT_FATAL(objectReloadModel(o, 0), "Object does not have unloaded model!");
   o->flags |= OBJECT_ENVIRONMENT;
-  pending::clear();
+  // A room object takes its room's lights and shadow projectors with its model.
+  lightInit();
+  shadowInit();
+  o->room = 7;
+  LIGHT* light = lightCreate(&scene, LIGHT_POINT, nullptr);
+  lightSetRoom(light, 7);
+  shadowCreate(&scene, 8, 0, 7);
   objectUnloadModel(o);
   EXPECT_TRUE(o->flags & OBJECT_MODEL_UNLOADED);
   EXPECT_EQ(m.model.userCount, 0);
-  EXPECT_TRUE(test_support::inOrder(pending::calls(), {"lightDestroyRoomLights", "shadowDestroyRoomShadows"}));
+  EXPECT_TRUE(light->flags & LIGHT_DYING);
+  EXPECT_EQ(gRoomShadowLists[7], nullptr);
+  lightFree(light);
   objectReloadModel(o, 0);
   EXPECT_FALSE(o->flags & OBJECT_MODEL_UNLOADED);
   EXPECT_EQ(m.model.userCount, 1);

@@ -13,6 +13,7 @@
 #include "pc/pcrend.h"
 #include "render/camera.h"
 #include "render/light.h"
+#include "render/shadow.h"
 #include "render/model.h"
 #include "render/object.h"
 #include "render/world.h"
@@ -187,11 +188,9 @@ TEST_F(WorldTest, DyingObjectsCamerasAndLightsAreFreedAtTheSecondReapOnly) {
   SCENE_OBJECT* keep = object(s);
   SCENE_OBJECT* gone = object(s);
   CAMERA* cam = cameraCreate(keep);
-  LIGHT lightA, lightB;
-  lightA.flags = LIGHT_ENABLED | LIGHT_DYING;
-  lightB.flags = LIGHT_ENABLED;
-  lightA.next = &lightB;
-  s->lights = &lightA;
+  LIGHT* lightB = lightCreate(s, LIGHT_POINT, nullptr);
+  LIGHT* lightA = lightCreate(s, LIGHT_POINT, nullptr);  // the head of the list, before B
+  ASSERT_EQ(s->lights, lightA);
   worldReapDestroyed();
   worldReapDestroyed();
   ASSERT_EQ(s->objectCount, 2);
@@ -199,30 +198,30 @@ TEST_F(WorldTest, DyingObjectsCamerasAndLightsAreFreedAtTheSecondReapOnly) {
 
   objectDestroy(gone);
   cameraDestroy(cam);
-  s->flags |= SCENE_GROUP_LIGHTS;  // what the light's destroy call marks
+  lightDestroy(lightA);  // marks the scene's light group
+  EXPECT_TRUE(s->flags & SCENE_GROUP_LIGHTS);
   worldReapDestroyed();
   EXPECT_EQ(s->objectCount, 2);
   EXPECT_TRUE(gone->flags & OBJECT_DEAD);
   EXPECT_EQ(s->cameras, cam);
   EXPECT_TRUE(cam->flags & (1u << 12));
-  EXPECT_TRUE(lightA.flags & LIGHT_DEAD);
-  EXPECT_FALSE(lightB.flags & LIGHT_DEAD);
-  EXPECT_EQ(test_support::count(pending::calls(), "lightFree"), 0u);
+  EXPECT_TRUE(lightA->flags & LIGHT_DEAD);
+  EXPECT_FALSE(lightB->flags & LIGHT_DEAD);
+  EXPECT_EQ(s->lights, lightA);  // still listed
 
   worldReapDestroyed();
   EXPECT_EQ(s->objectCount, 1);
   EXPECT_EQ(s->objects, keep);
   EXPECT_EQ(s->cameras, nullptr);
-  EXPECT_EQ(test_support::count(pending::calls(), "lightFree"), 1u);
-  s->lights = nullptr;  // the stand-in lights are the test's own
+  EXPECT_EQ(s->lights, lightB);  // freed
 
   // Nothing is marked any more: the lists are not walked again.
-  pending::clear();
-  lightA.flags |= LIGHT_DEAD;
-  s->lights = &lightA;
+  lightB->flags |= LIGHT_DEAD;
   worldReapDestroyed();
-  EXPECT_EQ(test_support::count(pending::calls(), "lightFree"), 0u);
-  s->lights = nullptr;
+  worldReapDestroyed();
+  EXPECT_EQ(s->lights, lightB);
+  lightFree(lightB);
+  EXPECT_EQ(s->lights, nullptr);
 }
 
 TEST_F(WorldTest, ANewCameraIsLeftOutOfItsFirstPassAndEightGetTheBits) {
@@ -474,7 +473,6 @@ TEST_F(WorldTest, BeginCameraPushesTheBuildingCopysMatrices) {
   CAMERA* c = camera(s);
   worldBeginCamera(c);
   ASSERT_EQ(gFrustrumClipDepth, 1);
-  EXPECT_TRUE(test_support::inOrder(pending::calls(), {"shadowCastingPass", "xbox_begin_camera_render"}));
   // The pushed view is the camera's view of the building copy: a sphere on the camera's axis in
   // front of it is inside.
   xmathIdentityMatrix(&c->view[gPrevMatrixBuffer & 1]);
@@ -485,7 +483,7 @@ TEST_F(WorldTest, BeginCameraPushesTheBuildingCopysMatrices) {
   pending::clear();
   c->flags |= 0x80;
   worldBeginCamera(c);
-  EXPECT_EQ(test_support::count(pending::calls(), "shadowCastingPass"), 0u);
+  EXPECT_EQ(c->shadow, nullptr);
   worldPopFrustrumClipMatrices();
 }
 
@@ -532,9 +530,15 @@ TEST_F(WorldTest, TheGameScenesFlashRunsDownAndItsRoomThingsGoWithIt) {
   worldDraw();
   worldDraw();  // reaches 0: not drawn
   EXPECT_EQ(gFlashes, (std::vector<float>{0.75f, 0.5f, 0.25f}));
-  pending::clear();
+  lightInit();
+  shadowInit();
+  LIGHT* roomLight = lightCreate(game, LIGHT_POINT, nullptr);
+  lightSetRoom(roomLight, 12);
+  shadowCreate(game, 8, 0, 12);
   worldDestroyScene(game);
-  EXPECT_TRUE(test_support::inOrder(pending::calls(), {"lightDestroyAllRoomLights", "shadowDestroyAllRoomShadows"}));
+  EXPECT_TRUE(roomLight->flags & LIGHT_DYING);
+  EXPECT_EQ(gRoomShadowLists[12], nullptr);
+  lightFree(roomLight);
   gTheGameScene = nullptr;
   gFrameTime = 0;
 }

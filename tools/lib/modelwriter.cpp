@@ -69,6 +69,29 @@ ChunkBody modelBodyFrom(const ModelSpec& spec) {
     }
   }
   b.putf(MODEL_OFF_SKELETON_SIZE, spec.skeletonSize);
+  for (int k = 0; k < 3; ++k) b.putf(0x40 + 4 * uint32_t(k), spec.sphereCentre[k]);
+  b.putf(0x4C, spec.sphereRadius);
+  b.putf(0x6C, spec.pointRange);
+  b.putf(0x70, spec.spotRange);
+  if (!spec.lights.empty()) {
+    align();
+    b.w.bytes[MODEL_OFF_LIGHT_COUNT] = uint8_t(spec.lights.size());
+    b.setSlot(MODEL_OFF_LIGHTS, b.size());
+    for (const LightRecordSpec& l : spec.lights) {
+      for (float f : l.position) b.w.f32(f);
+      b.w.u32(uint32_t(l.decayRate));
+      for (float f : l.colour) b.w.f32(f);
+      b.w.f32(l.intensity);
+      for (float f : l.direction) b.w.f32(f);
+      b.w.f32(l.coneHalfAngle);
+      b.w.f32(l.dropoff);
+      b.w.u32(uint32_t(l.type));
+      b.w.u32(l.flags);
+      b.w.f32(l.period);
+      b.w.f32(l.phase);
+      b.w.f32(0);
+    }
+  }
   if (spec.boxes) {
     uint32_t collision = b.size();
     b.zeros(COLLISION_OFF_BOXES + 4);

@@ -31,6 +31,21 @@ struct MountSpec {
   std::array<float, 3> offset{0, 0, 0};
   std::array<float, 4> rotation{0, 0, 0, 1};
 };
+// A light record of a model (72 bytes in the body).
+struct LightRecordSpec {
+  float position[3] = {0, 0, 0};
+  int32_t decayRate = 0;
+  float colour[3] = {1, 1, 1};
+  float intensity = 1;
+  float direction[3] = {0, 1, 0};
+  float coneHalfAngle = 0;
+  float dropoff = 0;
+  int32_t type = 0;
+  uint32_t flags = 0;
+  float period = 1;
+  float phase = 0;
+};
+
 struct ModelSpec {
   std::string name;
   uint32_t flags = 0;
@@ -44,6 +59,12 @@ struct ModelSpec {
   // Writes the rest local matrices (from the rest poses) and the skin matrices (the inverse of
   // each bone's rest world matrix, so a skinned vertex at rest stays where the mesh has it).
   bool restMatrices = false;
+  // The bounding sphere (model space), the light records and the reach of lights made from them.
+  float sphereCentre[3] = {0, 0, 0};
+  float sphereRadius = 0;
+  std::vector<LightRecordSpec> lights;
+  float pointRange = 7.5f;
+  float spotRange = 1000000.0f;
 };
 ChunkBody modelBodyFrom(const ModelSpec& spec);
 
