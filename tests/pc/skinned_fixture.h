@@ -10,6 +10,7 @@
 #include <memory>
 #include <vector>
 
+#include "host/d3d8.h"
 #include "host/le.h"
 #include "modelwriter.h"
 #include "pc/pcresource.h"
@@ -162,4 +163,41 @@ class SkinnedModelTest : public rend_test::RendTest {
   std::vector<std::unique_ptr<SCENE_OBJECT>> objects_;
 };
 
+// ---- reading the drawn picture ----
+// Where a packed vertex lands: the sum over its two influences of weight x (position x bone).
+struct Point {
+  float x, y;
+};
+inline Point skinnedAt(const PackedVertex& v, const std::vector<uint32_t>& palette, const xmathMatrix* bones) {
+  Point p{0, 0};
+  for (int k = 0; k < 2; ++k) {
+    const float* b = bones[palette[v.bones[k]]].m;
+    p.x += v.weights[k] * (v.pos[0] * b[0] + v.pos[1] * b[4] + v.pos[2] * b[8] + b[12]);
+    p.y += v.weights[k] * (v.pos[0] * b[1] + v.pos[1] * b[5] + v.pos[2] * b[9] + b[13]);
+  }
+  return p;
+}
+// Inside the convex quad a, b, c, d (either winding), by the signs of the edge functions.
+inline bool inside(Point q, const Point (&c)[4]) {
+  int pos = 0, neg = 0;
+  for (int i = 0; i < 4; ++i) {
+    Point a = c[i], b = c[(i + 1) % 4];
+    float e = (b.x - a.x) * (q.y - a.y) - (b.y - a.y) * (q.x - a.x);
+    pos += e > 0, neg += e < 0;
+  }
+  return pos == 0 || neg == 0;
+}
+inline uint32_t pixelAt(IDirect3DDevice8* dev, Point clip) {
+  IDirect3DSurface8* back = nullptr;
+  EXPECT_EQ(dev->GetBackBuffer(0, D3DBACKBUFFER_TYPE_MONO, &back), D3D_OK);
+  D3DLOCKED_RECT lr{};
+  EXPECT_EQ(back->LockRect(&lr, nullptr, D3DLOCK_READONLY), D3D_OK);
+  // Clip space to the 640 x 480 back buffer, y down from the top row.
+  int px = int((clip.x + 1) * 0.5f * 640), py = int((1 - clip.y) * 0.5f * 480);
+  uint32_t v = 0;
+  std::memcpy(&v, static_cast<uint8_t*>(lr.pBits) + py * lr.Pitch + px * 4, 4);
+  back->UnlockRect();
+  back->Release();
+  return v;
+}
 }  // namespace skinned_test
