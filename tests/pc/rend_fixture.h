@@ -109,17 +109,21 @@ class RendTest : public ::testing::Test {
   std::filesystem::path dir_, old_;
 };
 
-// The back buffer's pixel at (320, 240), the centre of a 640x480 frame, as stored.
-inline uint32_t centre_pixel(IDirect3DDevice8* dev) {
+// The back buffer's pixel at (x, y) as stored (0 when the buffer cannot be read).
+inline uint32_t back_buffer_pixel(IDirect3DDevice8* dev, uint32_t x, uint32_t y) {
   IDirect3DSurface8* back = nullptr;
   EXPECT_EQ(dev->GetBackBuffer(0, D3DBACKBUFFER_TYPE_MONO, &back), D3D_OK);
+  if (!back) return 0;
   D3DLOCKED_RECT lr{};
   EXPECT_EQ(back->LockRect(&lr, nullptr, D3DLOCK_READONLY), D3D_OK);
-  uint32_t v;
-  std::memcpy(&v, static_cast<uint8_t*>(lr.pBits) + 240 * lr.Pitch + 320 * 4, 4);
+  uint32_t v = 0;
+  if (lr.pBits) std::memcpy(&v, static_cast<uint8_t*>(lr.pBits) + size_t(y) * lr.Pitch + x * 4, 4);
   back->UnlockRect();
   back->Release();
   return v;
 }
+
+// The back buffer's pixel at (320, 240), the centre of a 640x480 frame, as stored.
+inline uint32_t centre_pixel(IDirect3DDevice8* dev) { return back_buffer_pixel(dev, 320, 240); }
 
 }  // namespace rend_test

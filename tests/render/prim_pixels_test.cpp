@@ -20,18 +20,7 @@ class PrimPixels : public prim_test::PrimTest, public ::testing::WithParamInterf
              "\r\nScreenHeight=" + std::to_string(GetParam().height) + "\r\n");
   }
   // The back buffer's pixel as 0xRRGGBB.
-  uint32_t pixel(uint32_t x, uint32_t y) {
-    IDirect3DSurface8* back = nullptr;
-    EXPECT_EQ(dev()->GetBackBuffer(0, D3DBACKBUFFER_TYPE_MONO, &back), D3D_OK);
-    if (!back) return 0;
-    D3DLOCKED_RECT lr{};
-    EXPECT_EQ(back->LockRect(&lr, nullptr, D3DLOCK_READONLY), D3D_OK);
-    uint32_t v = 0;
-    if (lr.pBits) std::memcpy(&v, static_cast<uint8_t*>(lr.pBits) + size_t(y) * lr.Pitch + x * 4, 4);
-    back->UnlockRect();
-    back->Release();
-    return v & 0xFFFFFF;
-  }
+  uint32_t pixel(uint32_t x, uint32_t y) { return rend_test::back_buffer_pixel(dev(), x, y) & 0xFFFFFF; }
   static bool near(uint32_t a, uint32_t b) {
     for (int s = 0; s < 24; s += 8)
       if (std::abs(int((a >> s) & 0xFF) - int((b >> s) & 0xFF)) > 3) return false;

@@ -17,16 +17,7 @@ class PrintPixels : public prim_test::PrimTest {
   uint32_t at(float x, float y) {
     const uint32_t px = uint32_t(x / 512.0f * float(gScreenWidthPixels));
     const uint32_t py = uint32_t(y / 448.0f * float(gScreenHeightPixels));
-    IDirect3DSurface8* back = nullptr;
-    EXPECT_EQ(dev()->GetBackBuffer(0, D3DBACKBUFFER_TYPE_MONO, &back), D3D_OK);
-    if (!back) return 0;
-    D3DLOCKED_RECT lr{};
-    EXPECT_EQ(back->LockRect(&lr, nullptr, D3DLOCK_READONLY), D3D_OK);
-    uint32_t v = 0;
-    if (lr.pBits) std::memcpy(&v, static_cast<uint8_t*>(lr.pBits) + size_t(py) * lr.Pitch + px * 4, 4);
-    back->UnlockRect();
-    back->Release();
-    return v & 0xFFFFFF;
+    return rend_test::back_buffer_pixel(dev(), px, py) & 0xFFFFFF;
   }
   static bool green(uint32_t v) { return ((v >> 8) & 0xFF) > 0x40 && (v & 0xFF) < 8 && (v >> 16) < 8; }
 };
