@@ -55,6 +55,27 @@ struct AI_DATA {
   float floorEffect = 0.0f;
   float heightCorrection = 0.0f;
   float heightCorrectionTime = 0.0f;
+
+  // ---- motion ----
+  float heading = 0.0f;            // 0..2 pi
+  float turnRate = 0.0f;           // the smoothed turn's speed
+  float turnMaxSpeed = 0.2f;       // the character's turn limits (per 60th of a second)
+  float turnAccel = 0.02f;
+  float launchVelocity[3] = {};    // the ballistic velocity of a jump
+  float rootReference = 0.0f;      // the state's root-motion reference turn
+  int32_t reachMode = 0;           // set with the reach scale
+  float reachScale = 1.0f;
+  uint32_t alignBones[2] = {};     // the own and the other's bone the alignment measures between
+
+  // ---- the universal request ----
+  int32_t requestValue1 = 0;
+  int32_t requestValue2 = 0;
+  uint32_t requestFlags = 0;       // for hits: bit 0 high, 1 middle, 3 and 4 the sides, 7 from behind
+  int32_t grabKind = 0;            // 0 held, 2 and 3 carried, 5 released
+  LEVEL_OBJECT* grabHolder = nullptr;
+  LEVEL_OBJECT* grabHeld = nullptr;
+  uint32_t soundLoop = 0;          // the handle of a state's looping sound, 0 none
+  int32_t alertLevel = 0;          // BORED, NORMAL, AGITATED, HUNTING
 };
 enum : uint32_t {
   AI_FLAG_RAGE = 0x1,
@@ -105,3 +126,134 @@ extern int32_t gPlayerRoom;
 // The AI block of a level object as grabs and camera animations use it; null without one.
 #include "render/sceneneeds.h"
 AI_GRAB_FIELDS* levelObjectAiBlock(LEVEL_OBJECT* levelObject);
+
+// ---- shared AI routines: heading and step arithmetic, carried items, targets, curve
+// followers, smoothed values and matrix movers ----
+#include "ai/curve.h"
+#include "core/xmath.h"
+
+// The relative heading of b seen from a in the matrix's frame: 0 straight ahead along +z, a
+// point on the +x side negative.
+float aiGetRelativeHeading(const xmathMatrix* matrix, const xmathVector* a, const xmathVector* b);
+float aiClampToLimit(float v, float limit);
+float aiStepValueTowards(float v, float target, float step);
+bool aiStepPointTowards(const xmathVector* from, const xmathVector* to, float maxDistance, xmathVector* out);
+
+struct SMOOTH_VALUE {
+  uint32_t spare = 0;
+  float value = 0, speed = 0, maxSpeed = 0, accel = 0;
+};
+float aiSmoothStepValue(SMOOTH_VALUE* smooth, float target);
+
+// The carried items of a level object (its `carried` block).
+struct CARRIED_SLOT {
+  uint16_t used = 0;
+  int16_t pickupKind = -1;   // -1: the slot holds an existing object
+  LEVEL_OBJECT* item = nullptr;
+  float dropFraction = 1.0f; // share of health lost before it drops; 1.0 only when forced
+};
+struct CARRIED_BLOCK {
+  uint16_t used = 0;
+  uint16_t itemCount = 0;
+  CARRIED_SLOT slots[3];
+};
+struct SNDSCRIPT_INSTRUCTION;
+extern SNDSCRIPT_INSTRUCTION* gItemDropSFX;  // the item-drop sound script, null for none
+bool aiCarriedBlockHasItems(const CARRIED_BLOCK* block);
+LEVEL_OBJECT* aiTakeCarriedItem(LEVEL_OBJECT* carrier, int32_t slot);
+bool aiDropCarriedItem(LEVEL_OBJECT* carrier, int32_t slot);
+void aiReleaseItemFromCarrier(LEVEL_OBJECT* carrier, LEVEL_OBJECT* item, SNDSCRIPT_INSTRUCTION* sound, int32_t addToRoom);
+void aiDropCarriedItemsOnDamage(LEVEL_OBJECT* carrier, int32_t forced);
+void aiFindDropPoint(LEVEL_OBJECT* item, LEVEL_OBJECT* carrier, xmathVector* out, float height, float distance);
+bool aiTryDropPoint(LEVEL_OBJECT* item, xmathVector* point, LEVEL_OBJECT* carrier);
+void aiDroppedItemUpdate(LEVEL_OBJECT* item);
+
+// A scripted straight-line carry of a placed object (its `throwMotion`).
+struct CARRY_MOTION {
+  void* entry = nullptr;      // the mission entry naming the object
+  float direction[3] = {};
+  float speed = 0;
+  float timeLeft = 0;
+  float spin[3] = {};
+};
+LEVEL_OBJECT* aiCreateThrownObjectLevelObject(void* entry);
+void aiStartCarryMotion(void* entry, void* towardsEntry, float speed, float time, float spinX, float spinY, float spinZ);
+void aiCarryMotionUpdate(LEVEL_OBJECT* object);
+
+// Targets.
+bool aiIsTargetableCharacter(const LEVEL_OBJECT* object, const LEVEL_OBJECT* exclude);
+bool aiStateHasFlag16(const LEVEL_OBJECT* object);
+LEVEL_OBJECT* aiFindTargetInCone(LEVEL_OBJECT* looker, float range, float coneAngle, int32_t enabled, int32_t spare,
+                                 LEVEL_OBJECT* exclude1, LEVEL_OBJECT* exclude2);
+float aiConeScore(const xmathMatrix* inverse, const xmathVector* point, float range, float halfAngle);
+struct AI_VISIBLE_NOTE {
+  LEVEL_OBJECT* object = nullptr;
+  uint32_t flag = 0;
+};
+void aiNoteVisibleObject(LEVEL_OBJECT* object, AI_VISIBLE_NOTE* record);
+
+// Curve followers.
+constexpr int32_t AI_CURVE_MAX_NODES = 127;  // the packed count and index hold 7 bits
+constexpr uint32_t CF_COUNT_MASK = 0x7F;
+constexpr uint32_t CF_INDEX_SHIFT = 7;
+constexpr uint32_t CF_BACKWARDS = 1u << 14;
+constexpr uint32_t CF_CHANGED = 1u << 15;
+constexpr uint32_t CF_FOLLOW_ROOMS = 1u << 16;
+constexpr uint32_t CF_ROOM_SHIFT = 17;
+constexpr uint32_t CF_ROOM_MASK = 0xFFFu << 17;
+constexpr uint32_t CF_COAST = 1u << 29;
+constexpr uint32_t CF_COASTING = 1u << 30;
+constexpr uint32_t CF_ENDED = 1u << 31;
+struct CURVE_FOLLOWER {
+  CURVE_NODE* curve = nullptr;
+  CURVE_NODE* lastNode = nullptr;
+  float length = 0;
+  CURVE_NODE* node = nullptr;
+  float nodeDistance = 0;
+  float t = 0;
+  float prevT = 0;
+  float rate = 0;
+  float distance = 0;
+  uint32_t followFlags = 0;
+  float position[3] = {};
+  float velocity[3] = {};
+};
+// Checks a curve a follower is to run along: at most 127 nodes, no loop, finite points and
+// tangents, positive finite lengths. Null when it is sound, else the fault.
+const char* aiCurveCheck(const CURVE_NODE* curve);
+// Starts a follower; a curve that fails the check is refused with a logged message, the
+// follower stays ended (it never moves) and the answer is false.
+bool aiCurveFollowerInit(CURVE_NODE* curve, CURVE_FOLLOWER* follower, float seconds, int32_t backwards,
+                         int32_t followRooms, int32_t coast);
+void aiCurveFollowerUpdate(CURVE_FOLLOWER* follower);
+void aiCurveFollowerSnap(CURVE_FOLLOWER* follower, float fraction);
+int32_t aiCurveCountNodes(const CURVE_NODE* curve);
+CURVE_NODE* aiCurveGetNode(CURVE_NODE* curve, int32_t index);
+
+// Movers that steer a matrix towards a point.
+struct AI_MOVER {
+  xmathMatrix matrix;
+  float target[3] = {};
+  float moveDir[3] = {};
+  uint32_t spare0 = 0, spare1 = 0;
+  float moveSpeed = 0, moveMaxSpeed = 0, moveAccel = 0;
+  uint32_t spare2 = 0;
+  float distanceLeft = 0;
+  float along = 0;
+  xmathQuaternion turnQuat{0, 0, 0, 1};
+  float turnSpeed = 0, turnMaxSpeed = 0, turnAccel = 0, turnThird = 0;
+  int32_t room = -1;
+};
+void aiMoverSetTarget(const xmathVector* start, int32_t room, const xmathVector* target, AI_MOVER* mover,
+                      float heightOffset);
+void aiMoverStepTowardsTarget(SCENE_OBJECT* object, AI_MOVER* mover, const xmathVector* direction, float stepDistance);
+void aiMoverTurnTowardsTarget(const xmathVector* position, AI_MOVER* mover);
+
+// Floor picking from a triangle list {count, triangles}.
+struct NAVI_TRIANGLE;
+struct AI_TRIANGLE_LIST {
+  int32_t count = 0;
+  NAVI_TRIANGLE* triangles[64] = {};
+};
+void aiPickFloorTriangleByHeight(LEVEL_OBJECT* object, const AI_TRIANGLE_LIST* list, const xmathVector* point,
+                                 int32_t inside, int32_t below);

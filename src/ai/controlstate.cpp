@@ -414,7 +414,7 @@ int32_t controlStateSet(LEVEL_OBJECT* o, const CONTROL_STATE* s, uint32_t blend)
     a->currentState = s;
     ASSERT(s != nullptr, "0 controlState");
     const uint32_t typeFlags = o->typeFlags;
-    if (s->stateFlags & CSF_ROOT_REFERENCE) rootMotionTakeReference(o, s);
+    if (s->stateFlags & CSF_ROOT_REFERENCE) controlStateTakeRootReference(o, s);
     a->rootScaleH = a->rootScaleV = 1.0f;
     a->rootTurnTotal = 0;
     for (float& v : a->rootMoveTotal) v = 0;

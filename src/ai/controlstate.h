@@ -27,6 +27,7 @@ enum CS_CALLBACK_KIND : uint8_t {
   CS_CB_DEF_PRE,     // (character) -> i32; 0 skips the states for the frame
   CS_CB_DEF_POST,    // (character)
   CS_CB_DEF_WARNING, // (character, attacker, attack id, height)
+  CS_CB_DEF_GRAB,    // (character, other, grab kind)
 };
 using CsStateFn = int32_t (*)(LEVEL_OBJECT* character, const CONTROL_STATE* state);
 using CsConditionFn = int32_t (*)(LEVEL_OBJECT* character, const CONTROL_TRANSITION* transition);
@@ -35,6 +36,7 @@ using CsInitFn = void (*)(LEVEL_OBJECT* character);
 using CsPreFn = int32_t (*)(LEVEL_OBJECT* character);
 using CsPostFn = void (*)(LEVEL_OBJECT* character);
 using CsWarningFn = void (*)(LEVEL_OBJECT* character, LEVEL_OBJECT* attacker, int32_t attackId, uint32_t height);
+using CsGrabFn = void (*)(LEVEL_OBJECT* character, LEVEL_OBJECT* other, int32_t kind);
 
 struct CS_CALLBACK {
   const char* name;
@@ -46,6 +48,7 @@ struct CS_CALLBACK {
   CsPreFn pre;
   CsPostFn post;
   CsWarningFn warning;
+  CsGrabFn grab = nullptr;
 };
 constexpr CS_CALLBACK csStateCallback(const char* n, CsStateFn f) { return {n, CS_CB_STATE, f, {}, {}, {}, {}, {}, {}}; }
 constexpr CS_CALLBACK csConditionCallback(const char* n, CsConditionFn f) {
@@ -57,6 +60,9 @@ constexpr CS_CALLBACK csPreCallback(const char* n, CsPreFn f) { return {n, CS_CB
 constexpr CS_CALLBACK csPostCallback(const char* n, CsPostFn f) { return {n, CS_CB_DEF_POST, {}, {}, {}, {}, {}, f, {}}; }
 constexpr CS_CALLBACK csWarningCallback(const char* n, CsWarningFn f) {
   return {n, CS_CB_DEF_WARNING, {}, {}, {}, {}, {}, {}, f};
+}
+constexpr CS_CALLBACK csGrabCallback(const char* n, CsGrabFn f) {
+  return {n, CS_CB_DEF_GRAB, {}, {}, {}, {}, {}, {}, {}, f};
 }
 
 // The program's callback table (entry 0 is "none") and the one the machine uses; a test may put
@@ -185,7 +191,8 @@ struct CONTROL_STATE_DEF {
   uint16_t attackWarning;
   const CONTROL_STATE* stanceState;
   const CONTROL_STATE* returnState;
-  const void* voice;
+  const void* voice;   // sound-event lists by entry (const void* const*), null for none
+  uint16_t grab = 0;   // callback index: told when a grab on the character ends
 };
 
 // The definitions by character type; the types whose modules fill theirs in at run time write
@@ -260,3 +267,43 @@ const char* controlStateLandingDust(uint32_t surface);
 // Checks a definition and every state reachable from it; appends a line per fault to the text
 // (when given) and answers the number of faults.
 int32_t controlStateCheckDefinition(const CONTROL_STATE_DEF* definition, char* text, size_t textSize);
+
+// ---- animation-driven motion ----
+// Animation record flag: a jump animation (its airborne keys steer the landing).
+constexpr uint16_t ANIM_FLAG_JUMP = 0x100;
+// Key flags: the airborne part of a jump, the root-motion reference key.
+constexpr uint32_t ANIM_KEY_AIRBORNE = 0x4000;
+constexpr uint32_t ANIM_KEY_REFERENCE = 0x20;
+// aiFlags: the motion follows motionYaw.
+constexpr uint32_t CS_AI_FOLLOW_YAW = 1u << 24;
+// stateFlags the motion reads.
+constexpr uint64_t CSF_NO_TRANSLATION = csBit(19);
+constexpr uint64_t CSF_REVERSED = csBit(33);
+constexpr uint64_t CSF_NO_TURN = csBit(40);
+constexpr uint64_t CSF_PLAYER_PINS_OTHERS = csBit(57);
+// The floor height of a level object that has none.
+constexpr float CS_NO_FLOOR_HEIGHT = -999999.9f;
+// controlStateTimeToLand's answer for a character that never comes down.
+constexpr float CS_NEVER_LANDS = 3.402823466e+38f;
+
+// The jump and root-motion step (before the states) and the motion step (after them).
+void controlStateRootMotion(LEVEL_OBJECT* character);
+void controlStateApplyMotion(LEVEL_OBJECT* character);
+float controlStateTimeToLand(LEVEL_OBJECT* character, int32_t risingCounts);
+int32_t controlStateAirborneTarget(LEVEL_OBJECT* character, ANIM_INSTANCE* instance, float* takeOffTime,
+                                   float* targetTime, int32_t pastTakeOff);
+void controlStateSteerAnimTime(LEVEL_OBJECT* character, uint32_t instanceId, float targetTime, float seconds);
+// Advances an instance by seconds; adds the ground motion (local axes) to motion and answers the turn.
+float controlStateAdvanceAnim(LEVEL_OBJECT* character, uint32_t instanceId, float seconds, float motion[3]);
+void UniState_BallisticStep(LEVEL_OBJECT* character, float seconds);
+float controlStateTurnTowardsTarget(LEVEL_OBJECT* character, LEVEL_OBJECT* target, float maxSpeed, float acceleration,
+                                    float* outAngle);
+float controlStateTurnTowardsPoint(LEVEL_OBJECT* character, const float point[3], float maxSpeed, float acceleration,
+                                   float* outAngle);
+int32_t controlStateAlignToObject(LEVEL_OBJECT* character, LEVEL_OBJECT* other);
+int32_t controlStateAddBoneVector(LEVEL_OBJECT* character, LEVEL_OBJECT* other);
+void controlStateAnimVelocity(LEVEL_OBJECT* character, float out[3]);
+int32_t controlStateIsStill(LEVEL_OBJECT* character);
+void controlStateTakeRootReference(LEVEL_OBJECT* character, const CONTROL_STATE* state);
+// The jumps' gravity ("Gravity", a debug setting).
+extern float gGravity;

@@ -8,11 +8,16 @@
 
 #include "ai/ai.h"
 #include "ai/controlstate.h"
+#include "ai/unistate.h"
 
-// Entry 0 is "none". The character Parts add their callbacks here as they land.
+// Entry 0 is "none", then the universal states' callbacks in the order of their index names.
+// The character Parts add theirs here as they land.
+#define CS_TABLE_ENTRY(kind, fn) cs##kind##Callback(#fn, fn),
 const CS_CALLBACK gControlStateCallbacks[] = {
     {"none", CS_CB_NONE, {}, {}, {}, {}, {}, {}, {}},
+    UNISTATE_CALLBACKS(CS_TABLE_ENTRY)
 };
+#undef CS_TABLE_ENTRY
 const size_t gControlStateCallbackCount = sizeof(gControlStateCallbacks) / sizeof(gControlStateCallbacks[0]);
 
 const CS_FOOTSTEP gFootstepsBare[CS_SURFACES] = {
@@ -92,6 +97,7 @@ int32_t controlStateCheckDefinition(const CONTROL_STATE_DEF* def, char* text, si
   c.callback(def->preUpdate, CS_CB_DEF_PRE, "definition", dn);
   c.callback(def->postUpdate, CS_CB_DEF_POST, "definition", dn);
   c.callback(def->attackWarning, CS_CB_DEF_WARNING, "definition", dn);
+  c.callback(def->grab, CS_CB_DEF_GRAB, "definition", dn);
   if (!def->defaultState) c.fault("definition %s: no default state", dn);
   std::set<const CONTROL_STATE*> seen;
   const CONTROL_STATE* work[1024];

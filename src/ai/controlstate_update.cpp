@@ -202,7 +202,7 @@ void controlStateUpdate(LEVEL_OBJECT* o) {
     a->frameMotion[i] += a->pendingMotion[i];
     a->pendingMotion[i] = 0;
   }
-  rootMotionBackgroundStep(o);
+  controlStateRootMotion(o);
   if ((o->flags & LO_OFFSCREEN_SKIP) && o->sceneObject && !(o->sceneObject->flags & SO_SEEN)) return;
   if (a->alertTimer > 0) {
     a->alertTimer -= gFrameTime;
@@ -216,7 +216,7 @@ void controlStateUpdate(LEVEL_OBJECT* o) {
     animSoundEvents(o);
     evaluationPasses(o);
   }
-  rootMotionApplyFrame(o);
+  controlStateApplyMotion(o);
   o->objStateFlags &= ~(1u << 20);
   if (a->stateDef)
     if (const CS_CALLBACK* post = controlStateCallback(a->stateDef->postUpdate, CS_CB_DEF_POST)) post->post(o);

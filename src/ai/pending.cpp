@@ -54,7 +54,7 @@ AI_GRAB_FIELDS* levelObjectAiBlock(LEVEL_OBJECT*) {
   return nullptr;
 }
 
-// placeholders until the move queue and combos, root motion, the hero, the soldiers' fight and
+// placeholders until the move queue and combos, the hero, the soldiers' fight and
 // the generic AI states land
 #include "ai/statehooks.h"
 bool comboNodeWaitsForSignal(const COMBO_NODE*) {
@@ -66,9 +66,6 @@ int32_t comboNodeMoveCount(const COMBO_NODE*) {
   return 1;
 }
 void comboInputStep(LEVEL_OBJECT*) { PENDING_CALL(); }
-void rootMotionTakeReference(LEVEL_OBJECT*, const CONTROL_STATE*) { PENDING_CALL(); }
-void rootMotionBackgroundStep(LEVEL_OBJECT*) { PENDING_CALL(); }
-void rootMotionApplyFrame(LEVEL_OBJECT*) { PENDING_CALL(); }
 bool harekStateKeepsFightMarks(const CONTROL_STATE*) {
   PENDING_CALL();
   return false;
@@ -97,3 +94,51 @@ int32_t gToxicMessageShown = 0;
 void heightSetObjectFloor(LEVEL_OBJECT*, float, LEVEL_OBJECT*) { PENDING_CALL(); }
 // placeholder until the control-state machine lands
 void controlStateExitOnDestroy(LEVEL_OBJECT*) { PENDING_CALL(); }
+
+// placeholders until floor height, head-look, the hero and the generic AI states land
+bool heightClipPointToFloor(LEVEL_OBJECT*, NAVI_TRIANGLE*, const xmathVector*, FLOOR_WALK_RESULT*) {
+  PENDING_CALL();
+  return false;
+}
+void headLookRelease(LEVEL_OBJECT*) { PENDING_CALL(); }
+bool harekIsInHeldState(LEVEL_OBJECT*) {
+  PENDING_CALL();
+  return false;
+}
+void harekEndGrab(LEVEL_OBJECT*) { PENDING_CALL(); }
+void harekSetSteerNone(LEVEL_OBJECT*) { PENDING_CALL(); }
+void harekSetSteerFree(LEVEL_OBJECT*) { PENDING_CALL(); }
+bool harekStickHeading(LEVEL_OBJECT*, float*) {
+  PENDING_CALL();
+  return false;
+}
+bool harekRefusesHold(LEVEL_OBJECT*) {
+  PENDING_CALL();
+  return false;
+}
+void harekUpdateReturnState(LEVEL_OBJECT*) { PENDING_CALL(); }
+int32_t harekSpecialCondition(LEVEL_OBJECT*, const CONTROL_TRANSITION*) {
+  PENDING_CALL();
+  return 0;
+}
+// The states stand as empty records (no animation, no transitions) until their tables land.
+#include "ai/controlstate.h"
+const CONTROL_STATE harekSpecialState = {"harekSpecial", 0, 0, 1, 1, nullptr, 0, 0, 0, 0, nullptr, 0};
+float stateAiGetViewCosine(LEVEL_OBJECT*) {
+  PENDING_CALL();
+  return 0.5f;
+}
+const CONTROL_STATE stateAiHeld = {"stateAiHeld", 0, 0, 1, 1, nullptr, 0, 0, 0, 0, nullptr, 0};
+const CONTROL_STATE stateAiCarriedA = {"stateAiCarriedA", 0, 0, 1, 1, nullptr, 0, 0, 0, 0, nullptr, 0};
+const CONTROL_STATE stateAiCarriedB = {"stateAiCarriedB", 0, 0, 1, 1, nullptr, 0, 0, 0, 0, nullptr, 0};
+const CONTROL_STATE stateAiBody = {"stateAiBody", 0, 0, 1, 1, nullptr, 0, 0, 0, 0, nullptr, 0};
+const CONTROL_STATE stateAiTwitchEnd = {"stateAiTwitchEnd", 0, 0, 1, 1, nullptr, 0, 0, 0, 0, nullptr, 0};
+int32_t stateAiBodyConditionA(LEVEL_OBJECT*, const CONTROL_TRANSITION*) {
+  PENDING_CALL();
+  return 0;
+}
+int32_t stateAiBodyConditionB(LEVEL_OBJECT*, const CONTROL_TRANSITION*) {
+  PENDING_CALL();
+  return 0;
+}
+void stateAiBodyBookkeeping(LEVEL_OBJECT*) { PENDING_CALL(); }

@@ -1,21 +1,18 @@
 #pragma once
 // What the control-state machine calls of the character Parts built on top of it (the move
-// queue and combos, root motion, the hero, the soldiers' fight and the generic AI states) and
+// queue and combos, the hero, the soldiers' fight and the generic AI states) and
 // of the level objects and effects.
 #include <cstdint>
 
 struct LEVEL_OBJECT;
 struct CONTROL_STATE;
 struct COMBO_NODE;
+struct CONTROL_TRANSITION;
 
 // Combos.
 bool comboNodeWaitsForSignal(const COMBO_NODE* node);  // the node's flags bit 20
 int32_t comboNodeMoveCount(const COMBO_NODE* node);    // its flags bits 0-4
 void comboInputStep(LEVEL_OBJECT* character);
-// Root motion and airborne handling.
-void rootMotionTakeReference(LEVEL_OBJECT* character, const CONTROL_STATE* state);
-void rootMotionBackgroundStep(LEVEL_OBJECT* character);
-void rootMotionApplyFrame(LEVEL_OBJECT* character);
 // The hero.
 // The one hero state that keeps the soldier fight's marks on the characters.
 bool harekStateKeepsFightMarks(const CONTROL_STATE* newState);
@@ -26,3 +23,40 @@ LEVEL_OBJECT* harekFindNearestCharacter(LEVEL_OBJECT* hero, float reach, LEVEL_O
 void soldierFightStateChange(LEVEL_OBJECT* hero, const CONTROL_STATE* oldState, const CONTROL_STATE* newState);
 int32_t soldierFightGetAttackId(LEVEL_OBJECT* attacker);
 const CONTROL_STATE* stateAiGenericReturnState(LEVEL_OBJECT* character);
+
+// ---- what the shared routines and the universal states call of the character Parts ----
+#include "core/xmath.h"
+struct NAVI_TRIANGLE;
+// Floor height: a walk over the floor from a triangle towards a point.
+struct FLOOR_WALK_RESULT {
+  NAVI_TRIANGLE* triangle = nullptr;  // where the walk ended
+  int32_t room = -1;
+  xmathVector point{0, 0, 0};
+  uint32_t blockBits = 0;             // mask 0x3F8000: it stopped at an edge
+  xmathVector edgeNormal{0, 0, 0};
+};
+bool heightClipPointToFloor(LEVEL_OBJECT* object, NAVI_TRIANGLE* from, const xmathVector* to, FLOOR_WALK_RESULT* out);
+// Head-look.
+void headLookRelease(LEVEL_OBJECT* character);
+// The hero: his held state, his own grab's end, steering modes, the stick's heading relative to
+// him (false when the stick rests), whether he refuses to be held, his special state's condition.
+bool harekIsInHeldState(LEVEL_OBJECT* hero);
+void harekEndGrab(LEVEL_OBJECT* hero);
+void harekSetSteerNone(LEVEL_OBJECT* hero);
+void harekSetSteerFree(LEVEL_OBJECT* hero);
+bool harekStickHeading(LEVEL_OBJECT* hero, float* heading);
+bool harekRefusesHold(LEVEL_OBJECT* hero);
+void harekUpdateReturnState(LEVEL_OBJECT* hero);
+int32_t harekSpecialCondition(LEVEL_OBJECT* hero, const CONTROL_TRANSITION* transition);
+extern const CONTROL_STATE harekSpecialState;
+// The generic AI: the view cone's cosine, the states the universal states lead into, its two
+// body conditions and its dead-body bookkeeping.
+float stateAiGetViewCosine(LEVEL_OBJECT* character);
+extern const CONTROL_STATE stateAiHeld;
+extern const CONTROL_STATE stateAiCarriedA;
+extern const CONTROL_STATE stateAiCarriedB;
+extern const CONTROL_STATE stateAiBody;
+extern const CONTROL_STATE stateAiTwitchEnd;
+int32_t stateAiBodyConditionA(LEVEL_OBJECT* character, const CONTROL_TRANSITION* transition);
+int32_t stateAiBodyConditionB(LEVEL_OBJECT* character, const CONTROL_TRANSITION* transition);
+void stateAiBodyBookkeeping(LEVEL_OBJECT* character);

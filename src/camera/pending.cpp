@@ -21,3 +21,8 @@ float gameCamStickAngleToTurn(float angle, int32_t) {
 // placeholder until the game camera lands
 #include "camera/gamecam.h"
 void gameCamCameraAnimationEnded(CAMERA*, CAMERA_ANIM_TRACK*) { PENDING_CALL(); }
+// placeholder until the game camera lands: what the characters call of it
+void gameCamSetFightFocus(SCENE_OBJECT*) { PENDING_CALL(); }
+void gameCamSetSecondaryFocus(SCENE_OBJECT*) { PENDING_CALL(); }
+void gameCamFollowObject(SCENE_OBJECT*) { PENDING_CALL(); }
+void gameCamDropFarFocus(LEVEL_OBJECT*) { PENDING_CALL(); }

@@ -78,3 +78,33 @@ int32_t losTestRoomGeometry(int32_t, const xmathVector*, const xmathVector*, xma
 }
 // placeholder until the collision system core lands
 void collisionUpdate() { PENDING_CALL(); }
+
+// --- called by the characters' shared routines and their motion ---
+#include "collision/aineeds.h"
+// placeholder until line of sight lands: a segment stays in its room and hits no object
+int32_t losTraceRooms(int32_t roomId, const xmathVector*, const xmathVector*, int16_t* rooms, int32_t capacity) {
+  PENDING_CALL();
+  if (capacity < 1) return 0;
+  rooms[0] = int16_t(roomId);
+  return 1;
+}
+LEVEL_OBJECT* losFindNearestObjectHit(int32_t, const xmathVector*, const xmathVector*, LEVEL_OBJECT*, uint32_t,
+                                      float) {
+  PENDING_CALL();
+  return nullptr;
+}
+// placeholder until the navigation mesh lands: flat triangles at height 0 that hold every point
+float naviGetTriangleHeight(const NAVI_TRIANGLE*, const xmathVector*) {
+  PENDING_CALL();
+  return 0.0f;
+}
+int32_t naviPointInTriangle(const NAVI_TRIANGLE*, const xmathVector*) {
+  PENDING_CALL();
+  return 1;
+}
+void naviTriangleCentre(const NAVI_TRIANGLE*, xmathVector* out) {
+  PENDING_CALL();
+  *out = {0, 0, 0};
+}
+// placeholder until the collision system core lands
+void collisionReduceClearance(LEVEL_OBJECT*, float) { PENDING_CALL(); }

@@ -82,6 +82,10 @@ struct LEVEL_OBJECT {
   uint32_t objStateFlags = 0;  // bit 20 cleared by every control-state update
   int32_t typeId = 0;          // the character type
   uint8_t floorSurface = 0;    // the floor's surface id (bits 0-4 of its surface byte)
+
+  // ---- carried items and a scripted carry ----
+  struct CARRIED_BLOCK* carried = nullptr;
+  struct CARRY_MOTION* throwMotion = nullptr;  // owned while the carry runs
 };
 
 // Flag bits named by the pool.

@@ -86,3 +86,29 @@ bool liftIsStandingOn(LEVEL_OBJECT*) {
 }
 // placeholder until triggers land
 void Mission_FireTrigger(int32_t, void*) { PENDING_CALL(); }
+
+// --- called by the characters' shared routines ---
+#include "level/aineeds.h"
+// placeholder until the mission data lands: entries name no placement and no object
+bool Mission_EntryPlacement(void*, xmathMatrix*, int32_t*) {
+  PENDING_CALL();
+  return false;
+}
+LEVEL_OBJECT** Mission_EntryCreatedObject(void*) {
+  PENDING_CALL();
+  return nullptr;
+}
+LEVEL_OBJECT* Mission_CreateModelObject(int32_t, int32_t, void*, uint32_t) {
+  PENDING_CALL();
+  return nullptr;
+}
+// placeholder until the triggers land
+void Mission_FireGroupTrigger(LEVEL_OBJECT*, int32_t) { PENDING_CALL(); }
+// placeholder until the alarm level and alerts land
+int32_t Mission_IsCharacterAlerted(LEVEL_OBJECT*) {
+  PENDING_CALL();
+  return 0;
+}
+// placeholder until the pickups land
+void pickupCollect(LEVEL_OBJECT*) { PENDING_CALL(); }
+void pickupUpdateInstant(LEVEL_OBJECT*) { PENDING_CALL(); }

@@ -60,3 +60,6 @@ void create_particle_system(const char* name, const xmathVector* position, float
 // The snow trail of a character on snow; answers its depth.
 float effectsSnowTrail(LEVEL_OBJECT* character);
 void effectsSetOnFire(LEVEL_OBJECT* object, float strength);
+// Whether the effects on a lying body (a burning or electrified corpse) make its twitch end in
+// the generic AI's effect state.
+int32_t effectsBodyTwitchCondition(LEVEL_OBJECT* character);

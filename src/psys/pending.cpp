@@ -90,3 +90,8 @@ float effectsSnowTrail(LEVEL_OBJECT*) {
   return 0.0f;
 }
 void effectsSetOnFire(LEVEL_OBJECT*, float) { PENDING_CALL(); }
+// placeholder until the body effects land
+int32_t effectsBodyTwitchCondition(LEVEL_OBJECT*) {
+  PENDING_CALL();
+  return 0;
+}

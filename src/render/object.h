@@ -347,3 +347,5 @@ int32_t objectGetAnimationBoneMatrix(const SCENE_OBJECT* object, uint32_t animat
                                      int32_t mirrored, xmathMatrix* out);
 int32_t objectIsAnimation5515Broken(const SCENE_OBJECT* object, const uint8_t** track, const uint8_t** nextTrack);
 void animPathCacheReset();
+// Whether the object's playing animations stand at an exit point (a key where a move may end).
+int32_t objectAnimationAtExitPoint(const SCENE_OBJECT* object);

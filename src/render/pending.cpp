@@ -61,3 +61,8 @@ void rewardMessagesDraw() { PENDING_CALL(); }
 void textMovieSubtitleFrame(uint32_t) { PENDING_CALL(); }
 // placeholder until the on-screen messages by text id land
 void textAddMessage(int32_t, float) { PENDING_CALL(); }
+// placeholder until the animations' exit points land: none is at one
+int32_t objectAnimationAtExitPoint(const SCENE_OBJECT*) {
+  PENDING_CALL();
+  return 0;
+}

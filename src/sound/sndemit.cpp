@@ -219,14 +219,14 @@ uint32_t sndemit_play_position_soundscript(const float* position, SNDSCRIPT_INST
   return sndemit_play_soundscript(e, data, 1.0f, file, line);
 }
 
-void sndemit_play_global_soundscript(const float* position, SNDSCRIPT_INSTRUCTION* data, float volume,
-                                     const char* file, int32_t line) {
+uint32_t sndemit_play_global_soundscript(const float* position, SNDSCRIPT_INSTRUCTION* data, float volume,
+                                         const char* file, int32_t line) {
   ASSERT(data != nullptr, "sndemit_play_global_soundscript: no sound script");
   if (!sndemit_from_handle(gGlobalEmitter)) {
     static const float kOrigin[3] = {0.0f, 0.0f, 0.0f};
     gGlobalEmitter = sndemit_create(position ? position : kOrigin, SNDEMIT_POSITION, 2, 0.0f, 0.0f);
   }
-  if (gGlobalEmitter) sndemit_play_soundscript(gGlobalEmitter, data, volume, file, line);
+  return gGlobalEmitter ? sndemit_play_soundscript(gGlobalEmitter, data, volume, file, line) : 0;
 }
 
 void sndemit_remove_script(uint32_t emitter, uint32_t script) {

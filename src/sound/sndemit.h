@@ -68,8 +68,9 @@ uint32_t sndemit_play_object_soundscript(LEVEL_OBJECT* object, SNDSCRIPT_INSTRUC
                                          const char* file, int32_t line);
 uint32_t sndemit_play_position_soundscript(const float* position, SNDSCRIPT_INSTRUCTION* data, float radius,
                                            int32_t type, const char* file, int32_t line);
-void sndemit_play_global_soundscript(const float* position, SNDSCRIPT_INSTRUCTION* data, float volume,
-                                     const char* file, int32_t line);
+// Plays on the shared emitter; answers the script instance (0 when nothing played).
+uint32_t sndemit_play_global_soundscript(const float* position, SNDSCRIPT_INSTRUCTION* data, float volume,
+                                         const char* file, int32_t line);
 void sndemit_remove_script(uint32_t emitter, uint32_t script);
 void sndemit_update_all();
 void sndemit_free_object_emitter(LEVEL_OBJECT* object);

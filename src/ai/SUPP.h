@@ -1,0 +1,96 @@
+#pragma once
+// The AI support library: distances between characters and points (exact and approximate), the
+// view-cone and side tests, the current target, holding and releasing one character by another,
+// smoothed turning, the navigation triangle under a point, debug lines, a one-slot global sound,
+// the alert debug print, the music change when a character first spots the hero, and a few
+// small helpers.
+#include <cstdint>
+
+#include "core/xmath.h"
+
+struct LEVEL_OBJECT;
+struct CONTROL_STATE;
+struct NAVI_TRIANGLE;
+struct SNDSCRIPT_INSTRUCTION;
+
+// Distances (a level object's position is its scene object's placement of the copy named).
+float suppApproxDistance(const LEVEL_OBJECT* a, const LEVEL_OBJECT* b);
+float suppExactDistance(const LEVEL_OBJECT* a, const LEVEL_OBJECT* b);
+float suppPointDistance(const xmathVector* p, const xmathVector* q);
+float suppApproxPointDistance(const xmathVector* p, const xmathVector* q);
+float suppDistanceToPoint(const LEVEL_OBJECT* object, const xmathVector* point);
+float suppApproxDistanceToPoint(const LEVEL_OBJECT* object, const xmathVector* point);
+
+// Views and sides.
+bool suppIsInFieldOfView(LEVEL_OBJECT* looker, const LEVEL_OBJECT* other);
+bool suppIsWithinViewAngle(const LEVEL_OBJECT* looker, const LEVEL_OBJECT* other, float cosine);
+void suppGetLocalOffset(const LEVEL_OBJECT* a, const LEVEL_OBJECT* b, xmathVector* out);
+bool suppIsOnNegSide(const LEVEL_OBJECT* a, const LEVEL_OBJECT* b);
+bool suppIsInFront(const LEVEL_OBJECT* a, const LEVEL_OBJECT* b);
+
+// The current target: the chosen one while it is a live, visible character, else the hero.
+LEVEL_OBJECT* suppGetCurrentTarget(LEVEL_OBJECT* character);
+float suppTurnTowardsPoint(LEVEL_OBJECT* character, const xmathVector* point, float maxRate, float acceleration);
+int32_t suppTurnTowardsHero(LEVEL_OBJECT* character);
+int32_t suppTurnTowardsTarget(LEVEL_OBJECT* character);
+
+// Holding.
+void suppGrabCharacter(LEVEL_OBJECT* holder, LEVEL_OBJECT* held, const CONTROL_STATE* state, uint32_t holderBone,
+                       uint32_t heldBone);
+void suppGrabCharacterInPlace(LEVEL_OBJECT* holder, LEVEL_OBJECT* held, const CONTROL_STATE* state,
+                              uint32_t holderBone, uint32_t heldBone, int32_t yawOnly);
+void suppHoldCharacter(LEVEL_OBJECT* holder, LEVEL_OBJECT* held, const CONTROL_STATE* state, uint32_t holderBone,
+                       uint32_t heldBone);
+void suppReleaseGrabbed(LEVEL_OBJECT* holder, LEVEL_OBJECT* held);
+
+NAVI_TRIANGLE* suppFindNaviTriangle(const xmathVector* point, int32_t roomId);
+void suppSetAnimReachScale(LEVEL_OBJECT* character, uint32_t animation, float distance);
+
+// Debug lines: at most 16 a frame.
+constexpr int32_t SUPP_DEBUG_LINES = 16;
+struct SUPP_DEBUG_LINE {
+  float from[3], to[3];
+  uint32_t colour;
+};
+extern SUPP_DEBUG_LINE gSuppDebugLines[SUPP_DEBUG_LINES];
+extern int32_t gSuppDebugLineCount;
+void suppClearDebugLines();
+void suppAddDebugLine(const xmathVector* from, const xmathVector* to, uint32_t colour, float lift);
+void suppDrawDebugLines();
+
+// Texts.
+int32_t suppComparePrefixNoCase(const char* a, const char* b);
+void suppReplaceChar(char* text, char from, char to);
+
+void suppRandomPointInCircle(const xmathVector* centre, float radius, xmathVector* out);
+void aiAnglesToPoint(const xmathMatrix* matrix, const xmathVector* point, xmathVector* out);
+void aiMatrixFromAngles(const xmathVector* position, xmathMatrix* out, const xmathVector* angles);
+
+// The global sound slot.
+extern uint32_t gSuppGlobalSound;
+void suppPlayGlobalSound(SNDSCRIPT_INSTRUCTION* script);
+void suppStopGlobalSound();
+
+void suppSetMarker(LEVEL_OBJECT* object);
+void suppClearMarker(LEVEL_OBJECT* object);
+void suppSetFlag31(LEVEL_OBJECT* object);
+uint32_t suppRandom64();
+extern uint32_t gSuppSliceCounter;
+
+// The alert debug print of the character the debug index selects (null: nothing).
+extern LEVEL_OBJECT* gSuppDebugCharacter;
+void suppPrintAlertDebug();
+
+// First-sighting music.
+struct SUPP_SPOTTED_MUSIC {
+  int32_t restoreTrack = -1;
+  int32_t playing = 0;
+  int32_t room = -1;
+};
+extern SUPP_SPOTTED_MUSIC gSuppSpottedMusic;
+void suppStartSpottedMusic(int32_t track);
+void suppRestoreMusic();
+void suppMusicTick();
+
+void suppSetSoundLevelByDistance(LEVEL_OBJECT* object, uint32_t handle, float distance, float far, float volume);
+void suppArrayRemove(void* array, int32_t index, int32_t elementSize, int32_t* count);
