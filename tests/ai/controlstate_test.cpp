@@ -631,8 +631,11 @@ TEST_F(ControlStateTest, HeightCorrectionSpreadsOverItsTime) {
   o->ai->heightCorrection = 1.0f;
   o->ai->heightCorrectionTime = 4.0f / 60;
   o->ai->pendingMotion[1] = 0.5f;
+  const float y0 = o->sceneObject->placement[gMatrixBuffer].m[13];
   controlStateUpdate(o);
-  EXPECT_FLOAT_EQ(o->ai->frameMotion[1], 0.25f + 0.5f);
+  // The frame's motion went into the placement being built, and was used up.
+  EXPECT_FLOAT_EQ(o->sceneObject->placement[gPrevMatrixBuffer].m[13] - y0, 0.25f + 0.5f);
+  EXPECT_EQ(o->ai->frameMotion[1], 0.0f);
   EXPECT_FLOAT_EQ(o->ai->heightCorrection, 0.75f);
   EXPECT_FLOAT_EQ(o->ai->heightCorrectionTime, 3.0f / 60);
   EXPECT_EQ(o->ai->pendingMotion[1], 0.0f);

@@ -1,0 +1,378 @@
+// The AI support library: distances, view and side tests, the current target, holding and
+// releasing, smoothed turning, debug lines, the global sound slot, the alert print and the
+// first-sighting music.
+#include "ai/SUPP.h"
+
+#include <cctype>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+#include "ai/ai.h"
+#include "ai/controlstate.h"
+#include "ai/statehooks.h"
+#include "ai/unistate.h"
+#include "collision/roomneeds.h"
+#include "core/gamestate.h"
+#include "core/main.h"
+#include "core/platform/vyx/plat.h"
+#include "core/ranrot.h"
+#include "core/useful.h"
+#include "level/aineeds.h"
+#include "level/levelobj.h"
+#include "render/Print.h"
+#include "render/camera.h"
+#include "render/model.h"
+#include "render/object.h"
+#include "render/xbprim.h"
+#include "sound/music.h"
+#include "sound/sndemit.h"
+#include "sound/sndscript.h"
+#include "sound/sndsys.h"
+
+namespace {
+xmathVector positionIn(const LEVEL_OBJECT* o, uint32_t copy) {
+  if (!o || !o->sceneObject) return {0, 0, 0};
+  const xmathMatrix& m = o->sceneObject->placement[copy & 1];
+  return {m.m[12], m.m[13], m.m[14]};
+}
+// This frame's position, or the one already built when the object was updated this frame.
+xmathVector currentPosition(const LEVEL_OBJECT* o) {
+  const bool updated = o && o->sceneObject && o->sceneObject->frameStamp == gFrameCount;
+  return positionIn(o, updated ? gPrevMatrixBuffer : gMatrixBuffer);
+}
+xmathVector sub(const xmathVector& a, const xmathVector& b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
+float length(const xmathVector& v) { return std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z); }
+constexpr uint32_t SO_KEEP_PREVIOUS = 0x8000;
+constexpr uint32_t LO_HOLDING = 1u << 10;
+constexpr uint32_t TYPE_HELD = 1u << 8;
+constexpr uint32_t TYPE_PINNED = 1u << 12;
+}  // namespace
+
+// ---- distances ----
+
+float suppApproxDistance(const LEVEL_OBJECT* a, const LEVEL_OBJECT* b) {
+  return approx_vector_length(sub(positionIn(a, gPrevMatrixBuffer), positionIn(b, gPrevMatrixBuffer)));
+}
+float suppExactDistance(const LEVEL_OBJECT* a, const LEVEL_OBJECT* b) {
+  return length(sub(currentPosition(a), currentPosition(b)));
+}
+float suppPointDistance(const xmathVector* p, const xmathVector* q) { return length(sub(*p, *q)); }
+float suppApproxPointDistance(const xmathVector* p, const xmathVector* q) { return approx_vector_length(sub(*p, *q)); }
+float suppDistanceToPoint(const LEVEL_OBJECT* o, const xmathVector* p) { return length(sub(currentPosition(o), *p)); }
+float suppApproxDistanceToPoint(const LEVEL_OBJECT* o, const xmathVector* p) {
+  return approx_vector_length(sub(positionIn(o, gPrevMatrixBuffer), *p));
+}
+
+// ---- views and sides ----
+
+namespace {
+constexpr int32_t kFlyingDroid = 7;
+constexpr uint32_t kHeadBone = 0x4000;
+xmathVector eyeDirection(const LEVEL_OBJECT* o) {
+  const SCENE_OBJECT* so = o->sceneObject;
+  const xmathMatrix* m = &so->placement[gMatrixBuffer & 1];
+  if (o->typeId == kFlyingDroid && so->model && so->boneMatrices[gMatrixBuffer & 1]) {
+    const int32_t b = modelFindBoneIndex(so->model, kHeadBone);
+    if (b >= 0) m = &so->boneMatrices[gMatrixBuffer & 1][b];
+  }
+  return {m->m[8], m->m[9], m->m[10]};
+}
+}  // namespace
+
+bool suppIsWithinViewAngle(const LEVEL_OBJECT* looker, const LEVEL_OBJECT* other, float cosine) {
+  if (!looker || !other || !looker->sceneObject || !other->sceneObject) return false;
+  xmathVector d = sub(positionIn(other, gMatrixBuffer), positionIn(looker, gMatrixBuffer));
+  xmathNormalizeVector(&d, &d);
+  const xmathVector e = eyeDirection(looker);
+  return d.x * e.x + d.y * e.y + d.z * e.z >= cosine;
+}
+bool suppIsInFieldOfView(LEVEL_OBJECT* looker, const LEVEL_OBJECT* other) {
+  return suppIsWithinViewAngle(looker, other, stateAiGetViewCosine(looker));
+}
+void suppGetLocalOffset(const LEVEL_OBJECT* a, const LEVEL_OBJECT* b, xmathVector* out) {
+  *out = {0, 0, 0};
+  if (!a || !b || !a->sceneObject || !b->sceneObject) return;
+  xmathVector d = sub(positionIn(b, gMatrixBuffer), positionIn(a, gMatrixBuffer));
+  xmathNormalizeVector(&d, &d);
+  xmathInverseRotateVector(&a->sceneObject->placement[gMatrixBuffer & 1], &d, out);
+}
+bool suppIsOnNegSide(const LEVEL_OBJECT* a, const LEVEL_OBJECT* b) {
+  xmathVector l;
+  suppGetLocalOffset(a, b, &l);
+  return l.x < 0;
+}
+bool suppIsInFront(const LEVEL_OBJECT* a, const LEVEL_OBJECT* b) {
+  xmathVector l;
+  suppGetLocalOffset(a, b, &l);
+  return l.z >= 0;
+}
+
+// ---- the current target and turning ----
+
+LEVEL_OBJECT* suppGetCurrentTarget(LEVEL_OBJECT* c) {
+  LEVEL_OBJECT* t = c && c->ai ? c->ai->target : nullptr;
+  if (t && t->objClass == 0 && !(t->flags & (0x1000004u | 0x400u)) && !(t->linkWord & LOBJ_LINK_DESTROYED) && t->ai &&
+      t->ai->currentState)
+    return t;
+  return gPlayerLevelObject;
+}
+
+float suppTurnTowardsPoint(LEVEL_OBJECT* c, const xmathVector* point, float maxRate, float accel) {
+  if (!c || !c->ai || !c->sceneObject) return 0;
+  const xmathMatrix& m = c->sceneObject->placement[gMatrixBuffer & 1];
+  const xmathVector own{m.m[12], m.m[13], m.m[14]};
+  // The relative heading is negative towards +x, where the heading grows: the turn is its opposite.
+  const float rel = aiGetRelativeHeading(&m, &own, point);
+  return xmathMoveTowards(&c->ai->turnRate, -rel, maxRate, accel, 60.0f * gFrameTime, nullptr);
+}
+
+namespace {
+int32_t turnTowards(LEVEL_OBJECT* c, LEVEL_OBJECT* t) {
+  if (!c || !c->ai) return 1;
+  const float step = controlStateTurnTowardsTarget(c, t, c->ai->turnMaxSpeed, c->ai->turnAccel, nullptr);
+  c->ai->heading = xmathWrapAngle(c->ai->heading + step);
+  return 1;
+}
+}  // namespace
+int32_t suppTurnTowardsHero(LEVEL_OBJECT* c) { return turnTowards(c, gPlayerLevelObject); }
+int32_t suppTurnTowardsTarget(LEVEL_OBJECT* c) { return turnTowards(c, suppGetCurrentTarget(c)); }
+
+// ---- holding ----
+
+namespace {
+int32_t stateAnimation(const LEVEL_OBJECT* o) {
+  const CONTROL_STATE* s = o->ai ? o->ai->currentState : nullptr;
+  if (!s) return -1;
+  const uint32_t bg = s->backgroundAnimId & CS_ANIM_ID_MASK;
+  return int32_t(bg ? bg : (s->actionAnimId & CS_ANIM_ID_MASK));
+}
+void link(LEVEL_OBJECT* holder, LEVEL_OBJECT* held) {
+  if (holder->sceneObject) holder->sceneObject->flags |= SO_KEEP_PREVIOUS;
+  if (held->sceneObject) held->sceneObject->flags |= SO_KEEP_PREVIOUS;
+  holder->grabLink = held;
+  held->grabLink = holder;
+  holder->flags |= LO_HOLDING;
+  held->typeFlags |= TYPE_PINNED;
+  held->flags |= 0x440;
+  held->stateFlags |= 1u << 4;
+  if (holder->ai) holder->ai->aiFlags &= ~CS_AI_MIRROR;
+  if (held->ai) held->ai->aiFlags &= ~CS_AI_MIRROR;
+  if (holder->ai) holder->ai->holding = held;
+}
+void attach(LEVEL_OBJECT* holder, LEVEL_OBJECT* held, uint32_t hb, uint32_t b) {
+  if (holder->sceneObject && held->sceneObject)
+    objectGrabObject(holder->sceneObject, hb, stateAnimation(holder), held->sceneObject, b, stateAnimation(held), 0);
+}
+float yawOf(const LEVEL_OBJECT* o, uint32_t copy) {
+  return o->sceneObject ? xmathWrapAngle(xmathMatrixYaw(&o->sceneObject->placement[copy & 1])) : 0.0f;
+}
+}  // namespace
+
+void suppGrabCharacter(LEVEL_OBJECT* holder, LEVEL_OBJECT* held, const CONTROL_STATE* state, uint32_t hb, uint32_t b) {
+  ASSERT(state != nullptr, "Need a state for grabbed objects!\n");
+  if (!state || !holder || !held) return;
+  const bool hero = held == gPlayerLevelObject;
+  if (hero) {
+    if (harekIsInHeldState(held)) return;
+    harekEndGrab(held);
+  }
+  if (held->ai) controlStateSet(held, state, 32);
+  held->typeFlags |= TYPE_HELD;
+  link(holder, held);
+  attach(holder, held, hb, b);
+  if (held->sceneObject) {
+    if (held->flags & LOBJ_FROZEN)
+      held->sceneObject->placement[gMatrixBuffer & 1] = held->sceneObject->placement[gPrevMatrixBuffer & 1];
+    if (held->ai) held->ai->heading = yawOf(held, gPrevMatrixBuffer);
+    cameraSnapshotAnimObjectMatrix(held->sceneObject);
+  }
+  if (hero) {
+    harekUpdateReturnState(held);
+    UniState_SetGrabRequest(holder, held, UNI_GRAB_HELD);
+  }
+}
+
+void suppGrabCharacterInPlace(LEVEL_OBJECT* holder, LEVEL_OBJECT* held, const CONTROL_STATE* state, uint32_t hb,
+                              uint32_t b, int32_t yawOnly) {
+  if (!holder || !held || !holder->sceneObject || !held->sceneObject) return;
+  if (held == gPlayerLevelObject && harekRefusesHold(held)) return;
+  // Where the held one stood before the grab; the holder moves by as much as the grab moves it.
+  const xmathMatrix before = held->sceneObject->placement[gPrevMatrixBuffer & 1];
+  suppGrabCharacter(holder, held, state, hb, b);
+  xmathMatrix& after = held->sceneObject->placement[gPrevMatrixBuffer & 1];
+  const xmathVector shift{before.m[12] - after.m[12], before.m[13] - after.m[13], before.m[14] - after.m[14]};
+  for (xmathMatrix& m : holder->sceneObject->placement) m.m[12] += shift.x, m.m[13] += shift.y, m.m[14] += shift.z;
+  if (!yawOnly) after = before;
+  holder->sceneObject->poseDirty[0] = holder->sceneObject->poseDirty[1] = 1;
+  if (holder->ai) holder->ai->heading = yawOf(holder, gPrevMatrixBuffer);
+  if (held->ai) held->ai->heading = yawOf(held, gPrevMatrixBuffer);
+}
+
+void suppHoldCharacter(LEVEL_OBJECT* holder, LEVEL_OBJECT* held, const CONTROL_STATE* state, uint32_t hb, uint32_t b) {
+  if (!holder || !held) return;
+  if (state && held->ai) controlStateSet(held, state, 32);
+  link(holder, held);
+  held->typeFlags &= ~TYPE_HELD;
+  attach(holder, held, hb, b);
+}
+
+void suppReleaseGrabbed(LEVEL_OBJECT* holder, LEVEL_OBJECT* held) {
+  if (holder) {
+    if (holder->sceneObject) holder->sceneObject->flags &= ~SO_KEEP_PREVIOUS;
+    holder->flags &= ~LO_HOLDING;
+    if (holder->ai && holder->ai->holding == held) holder->ai->holding = nullptr;
+  }
+  if (!held) return;
+  if (held->sceneObject) held->sceneObject->flags &= ~SO_KEEP_PREVIOUS;
+  held->grabLink = nullptr;
+  held->flags &= ~0x440u;
+  held->stateFlags &= ~(1u << 4);
+  held->typeFlags &= ~(TYPE_HELD | TYPE_PINNED);
+  if (held->sceneObject && held->sceneObject->wearer) objectUnwear(held->sceneObject);
+  if (holder) {
+    UniState_UnlinkGrabPartner(holder, held);
+    UniState_UnlinkGrabPartner(held, holder);
+  }
+}
+
+NAVI_TRIANGLE* suppFindNaviTriangle(const xmathVector* point, int32_t room) {
+  if (room == -1) return nullptr;
+  return naviFindTriangleAtPoint(room, point, 1.0f, 1.0f);
+}
+
+void suppSetAnimReachScale(LEVEL_OBJECT* c, uint32_t animation, float distance) {
+  if (!c || !c->ai) return;
+  c->ai->reachMode = 1;
+  c->ai->reachScale = 0;
+  if (!animation || !c->sceneObject) return;
+  xmathVector m;
+  objectGetAnimationTotalMotion(c->sceneObject, animation & CS_ANIM_ID_MASK, &m);
+  const float travel = std::sqrt(m.x * m.x + m.z * m.z);
+  c->ai->reachScale = travel > 0 ? distance / travel : 0;
+}
+
+// ---- debug lines ----
+
+SUPP_DEBUG_LINE gSuppDebugLines[SUPP_DEBUG_LINES];
+int32_t gSuppDebugLineCount = 0;
+void suppClearDebugLines() { gSuppDebugLineCount = 0; }
+void suppAddDebugLine(const xmathVector* from, const xmathVector* to, uint32_t colour, float lift) {
+  if (gSuppDebugLineCount >= SUPP_DEBUG_LINES) return;
+  SUPP_DEBUG_LINE& l = gSuppDebugLines[gSuppDebugLineCount++];
+  l.from[0] = from->x, l.from[1] = from->y + lift, l.from[2] = from->z;
+  l.to[0] = to->x, l.to[1] = to->y + lift, l.to[2] = to->z;
+  l.colour = colour;
+}
+void suppDrawDebugLines() {
+  for (int32_t i = 0; i < gSuppDebugLineCount; ++i)
+    add_prim_3d_line(gSuppDebugLines[i].from, gSuppDebugLines[i].to, gSuppDebugLines[i].colour);
+}
+
+// ---- texts ----
+
+int32_t suppComparePrefixNoCase(const char* a, const char* b) {
+  for (size_t i = 0; a[i]; ++i)
+    if (!b[i] || std::toupper(static_cast<unsigned char>(a[i])) != std::toupper(static_cast<unsigned char>(b[i])))
+      return 1;
+  return 0;
+}
+void suppReplaceChar(char* text, char from, char to) {
+  for (; *text; ++text)
+    if (*text == from) *text = to;
+}
+
+void suppRandomPointInCircle(const xmathVector* c, float radius, xmathVector* out) {
+  if (radius <= 0) {
+    *out = *c;
+    return;
+  }
+  float x, z;
+  do {
+    x = float(ranrot_float(-radius, radius));
+    z = float(ranrot_float(-radius, radius));
+  } while (x * x + z * z > radius * radius);
+  *out = {c->x + x, c->y, c->z + z};
+}
+
+void aiAnglesToPoint(const xmathMatrix* m, const xmathVector* point, xmathVector* out) {
+  const xmathVector d{m->m[12] - point->x, m->m[13] - point->y, m->m[14] - point->z};
+  xmathVector l;
+  xmathInverseRotateVector(m, &d, &l);
+  *out = {std::atan2(-l.y, std::fabs(l.z)), std::atan2(l.x, -l.z), 0};
+}
+
+void aiMatrixFromAngles(const xmathVector* position, xmathMatrix* out, const xmathVector* angles) {
+  xmathEulerToMatrix(out, angles, position);
+  xmathRotateMatrixAboutOwnAxis(out, angles->x, 2);
+}
+
+// ---- the global sound ----
+
+uint32_t gSuppGlobalSound = 0;
+void suppPlayGlobalSound(SNDSCRIPT_INSTRUCTION* script) {
+  if (!script) return;
+  gSuppGlobalSound = sndemit_play_global_soundscript(nullptr, script, 1.0f, __FILE__, __LINE__);
+}
+void suppStopGlobalSound() {
+  if (gSuppGlobalSound) sndscript_stop(gSuppGlobalSound, 0);
+  gSuppGlobalSound = 0;
+}
+
+void suppSetMarker(LEVEL_OBJECT* o) { o->stateFlags |= 1u << 23; }
+void suppClearMarker(LEVEL_OBJECT* o) { o->stateFlags &= ~(1u << 23); }
+void suppSetFlag31(LEVEL_OBJECT* o) { o->worldFlags |= 1u << 31; }
+uint32_t gSuppSliceCounter = 0;
+uint32_t suppRandom64() {
+  return (uint32_t(ranrot_int(0, 32767)) ^ uint32_t(gWorldTime * 60.0f) ^ gSuppSliceCounter) & 63;
+}
+
+// ---- the alert print ----
+
+LEVEL_OBJECT* gSuppDebugCharacter = nullptr;
+void suppPrintAlertDebug() {
+  static const char* const kNames[4] = {"BORED", "NORMAL", "AGITATED", "HUNTING"};
+  const LEVEL_OBJECT* c = gSuppDebugCharacter;
+  if (!c || !c->ai || !gPlayerLevelObject) return;
+  const int32_t level = c->ai->alertLevel;
+  char text[64];
+  std::snprintf(text, sizeof text, "%s: %d", level >= 0 && level < 4 ? kNames[level] : "?", level);
+  PrintSetFont(117);
+  PrintSetColourRGB(0x00ff00);
+  PrintSetScale(0.45f, 0.45f);
+  PrintX(text, 32, 48, 0, nullptr);
+}
+
+// ---- first-sighting music ----
+
+SUPP_SPOTTED_MUSIC gSuppSpottedMusic;
+void suppStartSpottedMusic(int32_t track) {
+  gSuppSpottedMusic.restoreTrack = gMusicTrack;
+  gSuppSpottedMusic.playing = 1;
+  gSuppSpottedMusic.room = levelObjectRoom(gPlayerLevelObject);
+  musicPlayTrack(track, 0);
+}
+void suppRestoreMusic() {
+  SUPP_SPOTTED_MUSIC& m = gSuppSpottedMusic;
+  if (m.restoreTrack == -1 || levelObjectRoom(gPlayerLevelObject) == m.room) return;
+  musicPlayTrack(m.restoreTrack, 1);
+  m.restoreTrack = -1;
+  m.playing = 0;
+}
+void suppMusicTick() {
+  if (gSuppSpottedMusic.playing) suppRestoreMusic();
+}
+
+void suppSetSoundLevelByDistance(LEVEL_OBJECT*, uint32_t handle, float distance, float far, float volume) {
+  if (!sndscript_is_playing(handle)) return;
+  const int32_t level = distance <= far && far > 0 ? int32_t((far - distance) / far * volume) : 0;
+  sndsys_stub_set_levels(level, level);
+}
+
+void suppArrayRemove(void* array, int32_t index, int32_t size, int32_t* count) {
+  if (!array || !count || index < 0 || index >= *count || size <= 0) return;
+  uint8_t* p = static_cast<uint8_t*>(array);
+  std::memmove(p + size_t(index) * size_t(size), p + size_t(index + 1) * size_t(size),
+               size_t(*count - index - 1) * size_t(size));
+  --*count;
+}
