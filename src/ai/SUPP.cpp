@@ -174,7 +174,8 @@ void suppGrabCharacter(LEVEL_OBJECT* holder, LEVEL_OBJECT* held, const CONTROL_S
   if (!state || !holder || !held) return;
   const bool hero = held == gPlayerLevelObject;
   if (hero) {
-    if (harekIsInHeldState(held)) return;
+    // Already held: his held marks and a partner stand.
+    if ((held->stateFlags & (1u << 4)) && held->grabLink) return;
     harekEndGrab(held);
   }
   if (held->ai) controlStateSet(held, state, 32);

@@ -216,9 +216,7 @@ void aiDropCarriedItemsOnDamage(LEVEL_OBJECT* carrier, int32_t forced) {
     if (!b || !b->slots[i].used) continue;
     const float f = b->slots[i].dropFraction;
     if (!(f < 1.0f || forced)) continue;
-    if (f <= lost || forced) {
-      if (f <= lost) dropped = aiDropCarriedItem(carrier, i) || dropped;
-    }
+    if (f <= lost) dropped = aiDropCarriedItem(carrier, i) || dropped;
   }
   if (carrier->objClass == 1) {
     const int32_t type = dropped ? 23 : 20;

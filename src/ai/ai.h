@@ -74,6 +74,7 @@ struct AI_DATA {
   int32_t grabKind = 0;            // 0 held, 2 and 3 carried, 5 released
   LEVEL_OBJECT* grabHolder = nullptr;
   LEVEL_OBJECT* grabHeld = nullptr;
+  uint32_t reactionDraw = 0;       // the hit reaction's random draw, taken as it starts
   uint32_t soundLoop = 0;          // the handle of a state's looping sound, 0 none
   int32_t alertLevel = 0;          // BORED, NORMAL, AGITATED, HUNTING
 };

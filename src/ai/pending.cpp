@@ -101,10 +101,6 @@ bool heightClipPointToFloor(LEVEL_OBJECT*, NAVI_TRIANGLE*, const xmathVector*, F
   return false;
 }
 void headLookRelease(LEVEL_OBJECT*) { PENDING_CALL(); }
-bool harekIsInHeldState(LEVEL_OBJECT*) {
-  PENDING_CALL();
-  return false;
-}
 void harekEndGrab(LEVEL_OBJECT*) { PENDING_CALL(); }
 void harekSetSteerNone(LEVEL_OBJECT*) { PENDING_CALL(); }
 void harekSetSteerFree(LEVEL_OBJECT*) { PENDING_CALL(); }

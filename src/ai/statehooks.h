@@ -38,9 +38,8 @@ struct FLOOR_WALK_RESULT {
 bool heightClipPointToFloor(LEVEL_OBJECT* object, NAVI_TRIANGLE* from, const xmathVector* to, FLOOR_WALK_RESULT* out);
 // Head-look.
 void headLookRelease(LEVEL_OBJECT* character);
-// The hero: his held state, his own grab's end, steering modes, the stick's heading relative to
+// The hero: his own grab's end, steering modes, the stick's heading relative to
 // him (false when the stick rests), whether he refuses to be held, his special state's condition.
-bool harekIsInHeldState(LEVEL_OBJECT* hero);
 void harekEndGrab(LEVEL_OBJECT* hero);
 void harekSetSteerNone(LEVEL_OBJECT* hero);
 void harekSetSteerFree(LEVEL_OBJECT* hero);

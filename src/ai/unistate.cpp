@@ -102,7 +102,7 @@ const CONTROL_STATE* UniState_GetReactionState(int32_t index) {
 // ---- state callbacks ----
 
 int32_t UniState_EnterHitReaction(LEVEL_OBJECT* o, const CONTROL_STATE*) {
-  if (AI_DATA* a = ai(o)) a->requestValue2 = int32_t(draw() & 3) | (a->requestValue2 & ~3);
+  if (AI_DATA* a = ai(o)) a->reactionDraw = draw();
   UniState_ReleaseGrab(o);
   headLookRelease(o);
   return 1;
@@ -226,7 +226,7 @@ namespace {
 uint32_t req(LEVEL_OBJECT* o) { return o->ai ? o->ai->requestFlags : 0; }
 int32_t grab(LEVEL_OBJECT* o) { return o->ai ? o->ai->grabKind : -1; }
 // The hit reaction's set comes from one draw taken as the reaction starts.
-uint32_t setDraw(LEVEL_OBJECT* o) { return o->ai ? uint32_t(o->ai->requestValue2) & 3 : 0; }
+uint32_t setDraw(LEVEL_OBJECT* o) { return o->ai ? o->ai->reactionDraw & 3 : 0; }
 }  // namespace
 int32_t UniState_CondBehind(LEVEL_OBJECT* o, const CONTROL_TRANSITION*) { return (req(o) & UNI_HIT_BEHIND) != 0; }
 int32_t UniState_CondHigh(LEVEL_OBJECT* o, const CONTROL_TRANSITION*) { return (req(o) & UNI_HIT_HIGH) != 0; }
@@ -326,6 +326,8 @@ int32_t UniState_AngleToSector(float angle, float hysteresis, int32_t previous, 
   if (count <= 0) return -1;
   const float width = XMATH_2PI / float(count);
   if (hysteresis == -1.0f) hysteresis = width / 3.0f;
+  // An angle that is not a number has no sector: the answer lies outside 0..count-1.
+  if (!std::isfinite(angle)) return count;
   const float a = xmathWrapAngle(angle + width / 2);
   int32_t sector = int32_t(a / width);
   if (sector > count - 1) sector = count - 1;
@@ -344,8 +346,13 @@ int32_t UniState_MirrorDirection(int32_t d, int32_t count) {
   return d;
 }
 
+namespace {
+UniStickFn sStick = harekStickHeading;
+}
+void UniState_SetStickSource(UniStickFn fn) { sStick = fn ? fn : harekStickHeading; }
+
 bool UniState_StickHeading(LEVEL_OBJECT* o, float* heading) {
-  if (o->flags & 1) return harekStickHeading(o, heading);
+  if (o->flags & 1) return sStick(o, heading);
   *heading = 0;
   return true;
 }

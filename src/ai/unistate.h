@@ -76,6 +76,9 @@ int32_t UniState_AngleToSector(float angle, float hysteresis, int32_t previous, 
 int32_t UniState_DirectionalUpdate(LEVEL_OBJECT* character, const CONTROL_STATE* state, int32_t count);
 int32_t UniState_EnterDirectional(LEVEL_OBJECT* character, const CONTROL_STATE* state);
 bool UniState_StickHeading(LEVEL_OBJECT* character, float* heading);
+// Where the player's stick heading comes from (the hero's input code by default; null restores it).
+using UniStickFn = bool (*)(LEVEL_OBJECT* hero, float* heading);
+void UniState_SetStickSource(UniStickFn fn);
 int32_t UniState_StickSector(LEVEL_OBJECT* character);
 int32_t UniState_MirrorDirection(int32_t direction, int32_t count);
 int32_t UniState_DirectionTo(LEVEL_OBJECT* character, LEVEL_OBJECT* other);
