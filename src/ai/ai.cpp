@@ -216,7 +216,8 @@ void aiDropCarriedItemsOnDamage(LEVEL_OBJECT* carrier, int32_t forced) {
     if (!b || !b->slots[i].used) continue;
     const float f = b->slots[i].dropFraction;
     if (!(f < 1.0f || forced)) continue;
-    if (f <= lost) dropped = aiDropCarriedItem(carrier, i) || dropped;
+    // A slot drops once its share is lost; the tolerance keeps 60 of 100 a loss of 0.4.
+    if (f <= lost + 1e-6f) dropped = aiDropCarriedItem(carrier, i) || dropped;
   }
   if (carrier->objClass == 1) {
     const int32_t type = dropped ? 23 : 20;

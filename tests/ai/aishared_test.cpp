@@ -10,6 +10,7 @@
 #include "ai/ai.h"
 #include "ai/state_runner.h"
 #include "core/pending.h"
+#include "core/ranrot.h"
 #include "level/levelobj.h"
 #include "support/fatal.h"
 
@@ -293,8 +294,10 @@ TEST_F(AiShared, CurrentTargetFallsBackToTheHero) {
 }
 
 TEST_F(AiShared, GrabbingAHeldHeroChangesNothing) {
-  static const CONTROL_STATE idle = {"idle", 0, 0, 1, 1, nullptr, 0, 0, 0, 0, nullptr, 0};
-  static const CONTROL_STATE held = {"held", 0, 0, 1, 1, nullptr, 0, 0, 0, 0, nullptr, 0};
+  animation(900, 1.0f, true);
+  animation(901, 1.0f, true);
+  static const CONTROL_STATE idle = {"idle", 900, 0, 1, 1, nullptr, 0, 0, 0, 0, nullptr, 0};
+  static const CONTROL_STATE held = {"held", 901, 0, 1, 1, nullptr, 0, 0, 0, 0, nullptr, 0};
   static const CONTROL_STATE_DEF def = {"d", &idle, 1, 0, ~uint64_t(0), 0, 0, 0, 0, nullptr, nullptr, nullptr};
   LEVEL_OBJECT* hero = character(&def, "hero");
   LEVEL_OBJECT* first = character(&def, "first");
@@ -354,6 +357,7 @@ TEST(SuppText, PrefixAndReplace) {
 }
 
 TEST(SuppCircle, PointsStayInsideAndZeroRadiusIsTheCentre) {
+  ranrot_seed(7);
   const xmathVector c{1, 2, 3};
   xmathVector p;
   suppRandomPointInCircle(&c, 0.0f, &p);

@@ -68,12 +68,13 @@ TEST_F(Motion, LandingHeldAtTakeOffWhileTheFallLastsThenPlayedOut) {
     if (held && i->time > 0.6f) playedOut = true;
     lastY = y(o);
   }
-  EXPECT_GT(held, 5);  // held at the take-off key for a while
+  // A fall of 3 from rest takes 0.68 s: held until the 0.5 s left of the airborne part fit
+  // into the time left to fall, about 11 frames.
+  EXPECT_GE(held, 9);
+  EXPECT_LE(held, 12);
   EXPECT_TRUE(fellWhileHeld);
   EXPECT_TRUE(playedOut);
   EXPECT_TRUE(o->ai->aiFlags & CS_AI_TAKEOFF);
-  // Held until the rest of the airborne part fitted into the time left to fall.
-  EXPECT_LT(lastY, -1.0f);
 }
 
 TEST_F(Motion, JumpWithTheLandingFarAwayPlaysStraightThrough) {

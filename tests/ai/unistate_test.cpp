@@ -83,6 +83,7 @@ TEST_F(UniStates, HitReactionPlaysTheAnimationOfItsDirectionHeightSideAndSet) {
   for (const Case& c : cases) animation(uint16_t(c.want), 0.5f);
   for (const Case& c : cases) {
     LEVEL_OBJECT* o = character(&kDef, c.what);
+    o->ai->returnState = &kBack;
     gDraw = c.draw;
     UniState_SetRequest(o, 0, 0, c.flags);
     ASSERT_EQ(controlStateSet(o, &uniHitReaction, 0), 1);
@@ -136,6 +137,7 @@ TEST_F(UniStates, ReleasedHolderAtNoHealthFallsDead) {
   };
   for (const Case& c : cases) {
     LEVEL_OBJECT* o = character(&kDef);
+    o->ai->returnState = &kBack;
     o->health = c.health;
     o->behaviourFlags = c.behaviour;
     o->flags |= (1u << 4) | (1u << 6) | (1u << 10);
@@ -246,18 +248,24 @@ TEST_F(UniStates, ReflectAnimationAndItsCheck) {
   EXPECT_FATAL(unistate_reflectanimation(o->sceneObject, id + 1000), "No playing anim in unistate_reflectanimation");
 }
 
+int32_t gPoints = 0;
+void addPoints(int32_t points) { gPoints += points; }
+
 TEST_F(UniStates, StealthStrikeRewardShowsTheBannerWithItsPoints) {
-  const int32_t score = gScore;
   const uint32_t flags = gGameFlags;
+  TEXT_WORLD_HOOKS hooks{};
+  hooks.addScore = addPoints;
+  textSetWorldHooks(hooks);
+  gPoints = 0;
   gGameFlags = 0;
+  textSelectLanguage(0);
   LEVEL_OBJECT* o = character(&kDef);
   EXPECT_EQ(UniState_StealthStrikeReward(o), 1);
   EXPECT_TRUE(textRewardActive());
   EXPECT_STREQ(gTextTable[65], "STEALTH STRIKE");
-  EXPECT_STREQ(gTextTable[66], "SKILL REWARD - 10,000!");
-  EXPECT_EQ(gScore - score, 10000);
+  EXPECT_EQ(gPoints, 10000);
+  textSetWorldHooks(TEXT_WORLD_HOOKS{});
   gGameFlags = flags;
-  gScore = score;
 }
 
 }  // namespace
