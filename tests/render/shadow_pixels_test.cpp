@@ -1,7 +1,9 @@
 // Shadows on the GL device through the shader pipeline: a caster drawn into the shadow buffer
 // between casting start and end darkens the receiver drawn after it where the caster stands
 // between it and the projector, and nowhere else; without a caster, or drawn as a plain object,
-// the receiver is lit all over; the shadow comes back after a scripted device loss.
+// the receiver is lit all over; the shadow comes back after a scripted device loss. Where the
+// adapter has no depth textures the detail drops to 1 and a line shadow, drawn through the
+// buffers made instead, darkens the ground under it.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -15,6 +17,9 @@
 #include "pc/pcshaders.h"
 #include "pc/pcshadertables.h"
 #include "pc/shader_files.h"
+#include "demoset.h"
+#include "prim_fixture.h"
+#include "render/xbprim.h"
 #include "render/camera.h"
 #include "render/shadow.h"
 #include "render/shadowbuffer.h"
@@ -210,6 +215,63 @@ TEST_F(ShadowPixels, TheShadowComesBackAfterADeviceLoss) {
   EXPECT_EQ(over(0, 0), 0x000000u);
   EXPECT_EQ(over(7, 0), 0xC0A080u);
   rend_pipeline_call(PIPE_RELEASE);
+}
+
+class LineShadowPixels : public prim_test::PrimTest {
+ protected:
+  d3d8host::DeviceKind deviceKind() const override { return d3d8host::DeviceKind::Gl; }
+  void configure() override {
+    // The fixed-function adapter of the fixture without depth textures, and our round shadow
+    // picture as "lshadow.tga" in the test's folder.
+    d3d8host::AdapterSpec spec = d3d8host::gl_adapter();
+    spec.caps.VertexShaderVersion = 0;
+    spec.caps.PixelShaderVersion = 0;
+    spec.depthTextureFormats.clear();
+    d3d8host::set_adapters({spec});
+    for (const toollib::DemoImage& image : toollib::demoImages())
+      if (image.path == "lshadow.tga")
+        std::ofstream("lshadow.tga", std::ios::binary)
+            .write(reinterpret_cast<const char*>(image.bytes.data()), std::streamsize(image.bytes.size()));
+    openFileLayer();
+  }
+  uint32_t pixel(uint32_t x, uint32_t y) { return rend_test::back_buffer_pixel(dev(), x, y) & 0xFFFFFF; }
+};
+
+xmathMatrix gGroundView, gGroundProj;
+// The ground seen from above, 24 units across, cleared to grey.
+void groundView() {
+  const D3DXVECTOR3 eye{0, 30, 0}, at{0, 0, 0}, up{0, 0, -1};
+  D3DXMatrixLookAtRH(reinterpret_cast<D3DXMATRIX*>(gGroundView.m), &eye, &at, &up);
+  D3DXMatrixOrthoRH(reinterpret_cast<D3DXMATRIX*>(gGroundProj.m), 24, 24, 1, 100);
+  rend_set_viewport(&gScreenViewport);
+  rend_clear_viewport(7, 0xFF909090u);
+  rend_set_view_matrix(&gGroundView);
+  rend_set_proj_matrix(&gGroundProj);
+}
+void drawLineShadows() { xbox_draw_line_shadow_container(); }
+
+TEST_F(LineShadowPixels, WithoutDepthTexturesALineShadowDarkensTheGroundUnderIt) {
+  ASSERT_NE(dev(), nullptr);
+  EXPECT_EQ(gShadowDetail, 1);
+  EXPECT_EQ(gShadowBuffer.target.depthTexture, nullptr);
+  ASSERT_NE(gLShadowTexture, nullptr);
+  // The casters' operations do nothing at this detail.
+  render_list_add<&groundView>();
+  SHADOW_CAMERA sc;
+  CAMERA camera;
+  render_list_add<&xbox_shadow_casting_start>(&camera, static_cast<const SHADOW_CAMERA*>(&sc));
+  render_list_add<&xbox_shadow_casting_end>();
+  const xmathVector at{0, 0, 0}, up{0, 1, 0};
+  add_prim_line_shadow(&at, &up, 3.0f);
+  render_list_add<&drawLineShadows>();
+  nextPass();
+  const uint32_t ground = pixel(320 + 200, 240);  // over (7.5, 0, 0)
+  const uint32_t under = pixel(320, 240);         // over the origin
+  EXPECT_EQ(ground, 0x909090u);
+  for (int shift : {0, 8, 16})
+    EXPECT_LT((under >> shift) & 0xFF, 0x90u) << std::hex << under;
+  // The quad reaches 3 units each way; past it the ground is untouched.
+  EXPECT_EQ(pixel(320 + 107, 240), 0x909090u);  // over (4, 0, 0)
 }
 
 }  // namespace
