@@ -5,6 +5,7 @@
 #include "render/shadow.h"
 
 #include <cmath>
+#include <new>
 
 #include "core/gamestate.h"
 #include "core/inspector.h"
@@ -298,9 +299,10 @@ void shadowCastingPass(SCENE* scene, CAMERA* camera) {
 
   // Each camera's shadow camera lives in the frame's heap, so the casting start of every camera
   // of the frame finds its own matrices when the list runs.
-  auto* matrices = static_cast<SHADOW_CAMERA*>(render_list_heap_alloc(sizeof(SHADOW_CAMERA), 16, nullptr));
-  if (!matrices) return;
-  *matrices = SHADOW_CAMERA{};
+  void* block = render_list_heap_alloc(sizeof(SHADOW_CAMERA), alignof(SHADOW_CAMERA) < 16 ? 16 : alignof(SHADOW_CAMERA),
+                                      nullptr);
+  if (!block) return;
+  SHADOW_CAMERA* matrices = new (block) SHADOW_CAMERA{};
   worldPushFrustrumClipMatrices(&camera->shadowView, &camera->frame[b].worldToScreen, &camera->frame[b].worldToClip,
                                 &camera->frame[b].worldToVolume);
   xbox_shadow_setup_matrices(matrices, camera, &gShadowBuffer);
