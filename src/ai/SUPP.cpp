@@ -377,3 +377,26 @@ void suppArrayRemove(void* array, int32_t index, int32_t size, int32_t* count) {
                size_t(*count - index - 1) * size_t(size));
   --*count;
 }
+
+uint16_t gSuppScriptAnims[SUPP_SCRIPT_ANIMS];
+void suppInitScriptAnims() {
+  static const uint16_t kIds[SUPP_SCRIPT_ANIMS] = {8946, 8948, 804, 1200, 1700, 1900, 1800,
+                                                   2000, 1500, 3702, 111,  8957, 65535};
+  std::memcpy(gSuppScriptAnims, kIds, sizeof kIds);
+}
+
+void suppTransformBonePoint(const LEVEL_OBJECT* o, int32_t bone, const xmathVector* in, xmathVector* out) {
+  *out = *in;
+  const SCENE_OBJECT* so = o ? o->sceneObject : nullptr;
+  if (!so || !so->model || bone < 0 || uint32_t(bone) >= so->model->bodyBoneCount()) return;
+  const xmathMatrix* bones = so->boneMatrices[gPrevMatrixBuffer & 1];
+  if (bones) xmathTransformPoint(&bones[bone], in, out);
+}
+
+void suppDestroyType9Characters() {
+  for (LEVEL_OBJECT* o = gLevelObjectList; o; o = o->next) {
+    if (o->objClass != 0 || o->typeId != 9 || (o->linkWord & LOBJ_LINK_DESTROYED)) continue;
+    if (LEVEL_OBJECT** created = Mission_EntryCreatedObject(o->missionEntry)) *created = nullptr;
+    levelObjectDestroy(o);
+  }
+}

@@ -94,3 +94,12 @@ void suppMusicTick();
 
 void suppSetSoundLevelByDistance(LEVEL_OBJECT* object, uint32_t handle, float distance, float far, float volume);
 void suppArrayRemove(void* array, int32_t index, int32_t elementSize, int32_t* count);
+
+// The scripted animations the task code plays by entry (filled at module start).
+constexpr int32_t SUPP_SCRIPT_ANIMS = 13;
+extern uint16_t gSuppScriptAnims[SUPP_SCRIPT_ANIMS];
+void suppInitScriptAnims();
+// A point in a bone's frame of the object's model, into the world (previous-frame bones).
+void suppTransformBonePoint(const LEVEL_OBJECT* object, int32_t bone, const xmathVector* in, xmathVector* out);
+// Destroys every character of type index 9 and clears its mission object's created object.
+void suppDestroyType9Characters();
