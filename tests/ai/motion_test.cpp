@@ -205,4 +205,38 @@ TEST_F(Motion, AdvanceAnimCountsLaps) {
   EXPECT_NEAR(objectFindAnimationInstance(o->sceneObject, id)->time, 0.25f, 1e-4f);
 }
 
+TEST_F(Motion, TurnTowardsAPointSettlesOnItsHeading) {
+  struct Case {
+    float x, z, want;
+  } cases[] = {{5, 5, XMATH_PI / 4}, {-5, 5, 2 * XMATH_PI - XMATH_PI / 4}, {0, -5, XMATH_PI}};
+  for (const Case& c : cases) {
+    LEVEL_OBJECT* o = character(nullptr);
+    const float point[3] = {c.x, 0, c.z};
+    for (int f = 0; f < 600; ++f) {
+      xmathMatrix& m = o->sceneObject->placement[gMatrixBuffer];
+      const xmathMatrix keep = m;
+      xmathRotationMatrixY(&m, o->ai->heading);
+      m.m[12] = keep.m[12], m.m[13] = keep.m[13], m.m[14] = keep.m[14];
+      o->ai->heading = xmathWrapAngle(o->ai->heading + controlStateTurnTowardsPoint(o, point, 0.1f, 0.01f, nullptr));
+    }
+    EXPECT_NEAR(o->ai->heading, c.want, 2e-3f) << c.x << " " << c.z;
+    float angle = 1;
+    controlStateTurnTowardsPoint(o, point, 0.1f, 0.01f, &angle);
+    EXPECT_NEAR(angle, 0.0f, 2e-3f);
+  }
+  EXPECT_EQ(controlStateTurnTowardsTarget(character(nullptr), nullptr, 0.1f, 0.01f, nullptr), 0.0f);
+}
+
+TEST_F(Motion, VelocityWithoutAnimationsIsThePlacementsChange) {
+  LEVEL_OBJECT* o = character(nullptr);
+  o->sceneObject->placement[gPrevMatrixBuffer].m[12] = 1.0f;
+  o->sceneObject->placement[gMatrixBuffer].m[12] = 1.5f;
+  float v[3];
+  controlStateAnimVelocity(o, v);
+  EXPECT_FLOAT_EQ(v[0], 0.5f * 60);
+  EXPECT_EQ(controlStateIsStill(o), 0);
+  o->sceneObject->placement[gMatrixBuffer].m[12] = 1.0f;
+  EXPECT_EQ(controlStateIsStill(o), 1);
+}
+
 }  // namespace
