@@ -12,6 +12,7 @@
 #include "ai/controlstate.h"
 #include "ai/statehooks.h"
 #include "ai/unistate.h"
+#include "collision/aineeds.h"
 #include "collision/roomneeds.h"
 #include "core/gamestate.h"
 #include "core/main.h"
@@ -399,4 +400,102 @@ void suppDestroyType9Characters() {
     if (LEVEL_OBJECT** created = Mission_EntryCreatedObject(o->missionEntry)) *created = nullptr;
     levelObjectDestroy(o);
   }
+}
+
+// ---- the animation path ----
+
+SUPP_PATH gSuppAnimPath;
+
+bool suppPathInsertTime(SUPP_PATH* path, float t, uint32_t side) {
+  int32_t at = 0;
+  while (at < path->count && path->points[at].time < t) ++at;
+  if (at >= path->count) return false;  // event times lie within the path
+  if (path->points[at].time == t) {
+    path->points[at].flags |= SUPP_PATH_EVENT;
+  } else {
+    if (path->count >= SUPP_PATH_POINTS || at == 0) return false;
+    for (int32_t i = path->count; i > at; --i) path->points[i] = path->points[i - 1];
+    ++path->count;
+    const SUPP_PATH_POINT& a = path->points[at - 1];
+    const SUPP_PATH_POINT& b = path->points[at + 1];
+    SUPP_PATH_POINT& p = path->points[at];
+    const float k = b.time > a.time ? (t - a.time) / (b.time - a.time) : 0;
+    for (int i = 0; i < 3; ++i) p.position[i] = a.position[i] + (b.position[i] - a.position[i]) * k;
+    p.time = t;
+    p.flags = (b.flags | SUPP_PATH_EVENT) & ~SUPP_PATH_KEY;
+  }
+  for (int32_t i = at; i < path->count; ++i)
+    path->points[i].flags = side ? (path->points[i].flags | SUPP_PATH_SIDE) : (path->points[i].flags & ~SUPP_PATH_SIDE);
+  return true;
+}
+
+void suppPathInsertEventTimes(SUPP_PATH* path, const float* times, int32_t count, uint32_t side) {
+  for (int32_t i = 0; i < count && times[i] != -1.0f; ++i, side ^= 1)
+    if (!suppPathInsertTime(path, times[i], side)) return;
+}
+
+bool suppBuildAnimPath(SUPP_PATH* path, const ANIMATION* anim) {
+  path->count = 0;
+  if (!anim) return false;
+  const uint32_t n = animGroundCount(anim);
+  if (n == 0) return false;
+  float pos[3] = {0, 0, 0}, last = 0;
+  if (n > 1) {
+    for (uint32_t i = 0; i < n && path->count < SUPP_PATH_POINTS; ++i) {
+      float g[5];
+      animGroundKey(anim, i, g);
+      const float d = g[0] - last;
+      for (int k = 0; k < 3; ++k) pos[k] += d * g[1 + k];
+      last = g[0];
+      SUPP_PATH_POINT& p = path->points[path->count++];
+      for (int k = 0; k < 3; ++k) p.position[k] = pos[k];
+      p.time = g[0];
+      p.flags = SUPP_PATH_KEY;
+    }
+    // The keys end at their times: the path starts at the origin at time 0.
+    if (path->count < SUPP_PATH_POINTS && path->points[0].time > 0) {
+      for (int32_t i = path->count; i > 0; --i) path->points[i] = path->points[i - 1];
+      ++path->count;
+      path->points[0] = {{0, 0, 0}, 0.0f, SUPP_PATH_KEY};
+    }
+  } else {
+    xmathVector m;
+    float turn;
+    animTotalMotion(anim, &m, &turn);
+    path->points[0] = {{0, 0, 0}, 0.0f, SUPP_PATH_KEY};
+    path->points[1] = {{m.x, m.y, m.z}, animDuration(anim), SUPP_PATH_KEY};
+    path->count = 2;
+  }
+  return true;
+}
+
+void suppTransformPathPoints(SUPP_PATH* path, const xmathMatrix* m) {
+  for (int32_t i = 0; i < path->count; ++i) {
+    SUPP_PATH_POINT& p = path->points[i];
+    const xmathVector in{p.position[0], p.position[1], p.position[2]};
+    xmathVector out;
+    xmathTransformPoint(m, &in, &out);
+    p.position[0] = out.x, p.position[1] = out.y, p.position[2] = out.z;
+  }
+}
+
+bool suppIsAnimPathClear(LEVEL_OBJECT* c, uint32_t animation) {
+  if (!c || !c->sceneObject || animation == 0xFFFFFFFFu || (animation & CS_ANIM_ID_MASK) == 0) return false;
+  const ANIMATION* anim = objectFindAnimation(c->sceneObject, animation & CS_ANIM_ID_MASK);
+  SUPP_PATH& path = gSuppAnimPath;
+  if (!suppBuildAnimPath(&path, anim)) return false;
+  float times[20];
+  uint32_t side = 0;
+  const int32_t n = objectGetAnimFootEventTimes(anim, times, 20, &side);
+  suppPathInsertEventTimes(&path, times, n < 20 ? n : 20, side);
+  suppTransformPathPoints(&path, &c->sceneObject->placement[gMatrixBuffer & 1]);
+  if (!clip_to_floor(c, path.points[0].position, path.count, int32_t(sizeof(SUPP_PATH_POINT) / sizeof(float))))
+    return false;
+  const int32_t room = levelObjectRoom(c);
+  for (int32_t i = 0; i + 1 < path.count; ++i) {
+    const xmathVector a{path.points[i].position[0], path.points[i].position[1], path.points[i].position[2]};
+    const xmathVector b{path.points[i + 1].position[0], path.points[i + 1].position[1], path.points[i + 1].position[2]};
+    if (losFindNearestObjectHit(room, &a, &b, c, 0x41, 0.05f)) return false;
+  }
+  return true;
 }

@@ -103,3 +103,28 @@ void suppInitScriptAnims();
 void suppTransformBonePoint(const LEVEL_OBJECT* object, int32_t bone, const xmathVector* in, xmathVector* out);
 // Destroys every character of type index 9 and clears its mission object's created object.
 void suppDestroyType9Characters();
+
+// The root-motion path of an animation, as suppIsAnimPathClear builds and tests it.
+constexpr int32_t SUPP_PATH_POINTS = 40;
+constexpr uint32_t SUPP_PATH_SIDE = 1u << 28;   // the foot of the event at or before the point
+constexpr uint32_t SUPP_PATH_KEY = 1u << 30;    // a key of the ground motion
+constexpr uint32_t SUPP_PATH_EVENT = 1u << 31;  // a foot event falls on the point
+struct SUPP_PATH_POINT {
+  float position[3];
+  float time;
+  uint32_t flags;
+};
+struct SUPP_PATH {
+  SUPP_PATH_POINT points[SUPP_PATH_POINTS];
+  int32_t count = 0;
+};
+extern SUPP_PATH gSuppAnimPath;
+// Inserts one event time with its side; false when the list is full.
+bool suppPathInsertTime(SUPP_PATH* path, float time, uint32_t side);
+// Inserts the times (ended by the first -1.0) in order, the side alternating from the first;
+// stops at the first that cannot be inserted.
+void suppPathInsertEventTimes(SUPP_PATH* path, const float* times, int32_t count, uint32_t firstSide);
+// Fills the path from an animation's ground motion (its keys, or the start and the end).
+bool suppBuildAnimPath(SUPP_PATH* path, const struct ANIMATION* animation);
+void suppTransformPathPoints(SUPP_PATH* path, const xmathMatrix* matrix);
+bool suppIsAnimPathClear(LEVEL_OBJECT* character, uint32_t animation);

@@ -138,3 +138,7 @@ int32_t stateAiBodyConditionB(LEVEL_OBJECT*, const CONTROL_TRANSITION*) {
   return 0;
 }
 void stateAiBodyBookkeeping(LEVEL_OBJECT*) { PENDING_CALL(); }
+bool clip_to_floor(LEVEL_OBJECT*, const float*, int32_t, int32_t) {
+  PENDING_CALL();
+  return true;
+}

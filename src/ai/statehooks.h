@@ -59,3 +59,5 @@ extern const CONTROL_STATE stateAiTwitchEnd;
 int32_t stateAiBodyConditionA(LEVEL_OBJECT* character, const CONTROL_TRANSITION* transition);
 int32_t stateAiBodyConditionB(LEVEL_OBJECT* character, const CONTROL_TRANSITION* transition);
 void stateAiBodyBookkeeping(LEVEL_OBJECT* character);
+// Floor height: whether a path of points stays on the floor from the character's room.
+bool clip_to_floor(LEVEL_OBJECT* character, const float* points, int32_t count, int32_t stride);

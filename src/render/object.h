@@ -349,3 +349,6 @@ int32_t objectIsAnimation5515Broken(const SCENE_OBJECT* object, const uint8_t** 
 void animPathCacheReset();
 // Whether the object's playing animations stand at an exit point (a key where a move may end).
 int32_t objectAnimationAtExitPoint(const SCENE_OBJECT* object);
+// The times of an animation's foot events (at most max, ended by -1.0 when fewer) and the side
+// of the first; answers their count.
+int32_t objectGetAnimFootEventTimes(const ANIMATION* animation, float* times, int32_t max, uint32_t* firstSide);

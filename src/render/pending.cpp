@@ -64,3 +64,10 @@ int32_t objectAnimationAtExitPoint(const SCENE_OBJECT*) {
   PENDING_CALL();
   return 0;
 }
+// placeholder until the animations' foot events land: none
+int32_t objectGetAnimFootEventTimes(const ANIMATION*, float* times, int32_t max, uint32_t* firstSide) {
+  PENDING_CALL();
+  if (max > 0) times[0] = -1.0f;
+  if (firstSide) *firstSide = 0;
+  return 0;
+}

@@ -370,4 +370,63 @@ TEST(SuppCircle, PointsStayInsideAndZeroRadiusIsTheCentre) {
   }
 }
 
+SUPP_PATH threeKeys() {
+  SUPP_PATH p;
+  const float z[3] = {0, 1, 3};
+  for (int i = 0; i < 3; ++i) p.points[i] = {{0, 0, z[i]}, float(i), SUPP_PATH_KEY};
+  p.count = 3;
+  return p;
+}
+
+TEST(SuppPath, EventTimesAreInsertedBetweenKeysAndMarkTheirSide) {
+  SUPP_PATH p = threeKeys();
+  ASSERT_TRUE(suppPathInsertTime(&p, 1.5f, 1));
+  ASSERT_EQ(p.count, 4);
+  EXPECT_FLOAT_EQ(p.points[2].position[2], 2.0f);  // halfway from 1 to 3
+  EXPECT_EQ(p.points[2].flags, SUPP_PATH_EVENT | SUPP_PATH_SIDE);  // not a key
+  EXPECT_EQ(p.points[1].flags, SUPP_PATH_KEY);                      // before it: untouched
+  EXPECT_EQ(p.points[3].flags, SUPP_PATH_KEY | SUPP_PATH_SIDE);     // after it: its side
+  ASSERT_TRUE(suppPathInsertTime(&p, 1.0f, 0));                     // on a key: marks it
+  EXPECT_EQ(p.count, 4);
+  EXPECT_EQ(p.points[1].flags, SUPP_PATH_KEY | SUPP_PATH_EVENT);
+  EXPECT_EQ(p.points[3].flags & SUPP_PATH_SIDE, 0u);                // side 0 from there on
+  EXPECT_FALSE(suppPathInsertTime(&p, 2.5f, 0));                    // past the path
+}
+
+TEST(SuppPath, AFullPathTakesOnlyTimesOnItsPointsAndSidesAlternate) {
+  SUPP_PATH full;
+  for (int i = 0; i < SUPP_PATH_POINTS; ++i) full.points[i] = {{0, 0, float(i)}, float(i), SUPP_PATH_KEY};
+  full.count = SUPP_PATH_POINTS;
+  EXPECT_FALSE(suppPathInsertTime(&full, 3.5f, 1));
+  EXPECT_TRUE(suppPathInsertTime(&full, 3.0f, 1));
+  EXPECT_EQ(full.count, SUPP_PATH_POINTS);
+
+  SUPP_PATH p = threeKeys();
+  const float times[] = {0.5f, 1.5f, -1.0f, 1.75f};
+  suppPathInsertEventTimes(&p, times, 4, 1);
+  ASSERT_EQ(p.count, 5);  // the list ends at -1
+  EXPECT_EQ(p.points[1].flags & (SUPP_PATH_EVENT | SUPP_PATH_SIDE), SUPP_PATH_EVENT | SUPP_PATH_SIDE);
+  EXPECT_EQ(p.points[2].flags & SUPP_PATH_SIDE, SUPP_PATH_SIDE);
+  EXPECT_EQ(p.points[3].flags & (SUPP_PATH_EVENT | SUPP_PATH_SIDE), SUPP_PATH_EVENT);
+  EXPECT_EQ(p.points[4].flags & SUPP_PATH_SIDE, 0u);
+}
+
+TEST_F(AiShared, AnimPathOfNothingIsNotClearAndKeysBuildThePath) {
+  animation(910, 1.0f);  // no ground motion
+  toollib::AnimSpec a = scene_test::anim(911, 2.0f);
+  a.groundKeys = {{1.0f, 0, 0, 1.0f, 0}, {2.0f, 1.0f, 0, 0, 0}};
+  a.totalMotion = {1.0f, 0, 1.0f, 0};
+  ANIMATION* walk = hero->add(a);
+  LEVEL_OBJECT* o = placed(0, 0, 0);
+  EXPECT_FALSE(suppIsAnimPathClear(o, 0xFFFFFFFFu));
+  EXPECT_FALSE(suppIsAnimPathClear(o, 0));
+  EXPECT_FALSE(suppIsAnimPathClear(o, 910));
+  SUPP_PATH p;
+  ASSERT_TRUE(suppBuildAnimPath(&p, walk));
+  ASSERT_EQ(p.count, 3);  // the origin and the two keys
+  EXPECT_FLOAT_EQ(p.points[1].position[2], 1.0f);
+  EXPECT_FLOAT_EQ(p.points[2].position[0], 1.0f);
+  EXPECT_FLOAT_EQ(p.points[2].time, 2.0f);
+}
+
 }  // namespace
