@@ -499,3 +499,30 @@ bool suppIsAnimPathClear(LEVEL_OBJECT* c, uint32_t animation) {
   }
   return true;
 }
+
+NAVI_TRIANGLE* suppFindPortalTriangleNearHeight(const LEVEL_OBJECT* o, int32_t roomId, int32_t* count) {
+  if (count) *count = 0;
+  if (!o || !o->sceneObject || !gRoomTable || roomId < 0 || roomId >= gRoomCount || !gRoomTable[roomId]) return nullptr;
+  const ROOM* room = gRoomTable[roomId];
+  const float y = positionIn(o, gMatrixBuffer).y;
+  NAVI_TRIANGLE* answer = nullptr;
+  const int32_t n = room->portalCount < 0 ? 0 : (room->portalCount > ROOM_MAX_PORTALS ? ROOM_MAX_PORTALS : room->portalCount);
+  for (int32_t i = 0; i < n; ++i) {
+    const PORTAL* p = room->portals[i];
+    if (!p || p->type != 0 || (p->flags & 0xF000)) {
+      answer = nullptr;
+      continue;
+    }
+    NAVI_TRIANGLE* t = p->side[p->rooms[0] == roomId ? 0 : 1].sideTriangle;
+    bool ok = t != nullptr;
+    if (ok) {
+      xmathVector c;
+      naviTriangleCentre(t, &c);
+      ok = std::fabs(c.y - y) < 1.5f;
+    }
+    answer = ok ? t : nullptr;
+    if (ok && !count) return t;
+    if (ok) ++*count;
+  }
+  return count ? answer : nullptr;
+}

@@ -128,3 +128,7 @@ void suppPathInsertEventTimes(SUPP_PATH* path, const float* times, int32_t count
 bool suppBuildAnimPath(SUPP_PATH* path, const struct ANIMATION* animation);
 void suppTransformPathPoints(SUPP_PATH* path, const xmathMatrix* matrix);
 bool suppIsAnimPathClear(LEVEL_OBJECT* character, uint32_t animation);
+// The path-search triangle beside one of the room's plain portals within 1.5 of the object's
+// height: the first, or with a count pointer the last portal's (null when that one does not
+// qualify) while every qualifying portal is counted.
+NAVI_TRIANGLE* suppFindPortalTriangleNearHeight(const LEVEL_OBJECT* object, int32_t roomId, int32_t* count);

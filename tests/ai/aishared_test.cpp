@@ -429,4 +429,39 @@ TEST_F(AiShared, AnimPathOfNothingIsNotClearAndKeysBuildThePath) {
   EXPECT_FLOAT_EQ(p.points[2].time, 2.0f);
 }
 
+TEST_F(AiShared, PortalTriangleNearHeight) {
+  // The mesh's centres stand at height 0 until it lands; the object stands at 0.5.
+  LEVEL_OBJECT* o = placed(0, 0.5f, 0);
+  ROOM room;
+  PORTAL portals[4];
+  int tri[4];
+  NAVI_TRIANGLE* t[4];
+  for (int i = 0; i < 4; ++i) {
+    t[i] = reinterpret_cast<NAVI_TRIANGLE*>(&tri[i]);
+    portals[i].rooms[0] = 3, portals[i].rooms[1] = 4;
+    portals[i].side[0].sideTriangle = t[i];
+    portals[i].side[1].sideTriangle = nullptr;
+    room.portals[i] = &portals[i];
+  }
+  room.portalCount = 4;
+  portals[0].type = 1;         // marked: passed over
+  portals[2].flags = 0x2000;   // a force field: passed over
+  ROOM* table[5] = {nullptr, nullptr, nullptr, &room, nullptr};
+  ROOM** savedTable = gRoomTable;
+  const int16_t savedCount = gRoomCount;
+  gRoomTable = table, gRoomCount = 5;
+  int32_t count = -1;
+  EXPECT_EQ(suppFindPortalTriangleNearHeight(o, 3, nullptr), t[1]);
+  EXPECT_EQ(suppFindPortalTriangleNearHeight(o, 3, &count), t[3]);
+  EXPECT_EQ(count, 2);
+  portals[3].type = 2;  // the last does not qualify: null, though one was counted
+  EXPECT_EQ(suppFindPortalTriangleNearHeight(o, 3, &count), nullptr);
+  EXPECT_EQ(count, 1);
+  EXPECT_EQ(suppFindPortalTriangleNearHeight(o, 4, nullptr), nullptr);  // seen from the other side: none
+  for (xmathMatrix& m : o->sceneObject->placement) m.m[13] = 1.5f;       // 1.5 away: too far
+  EXPECT_EQ(suppFindPortalTriangleNearHeight(o, 3, nullptr), nullptr);
+  EXPECT_EQ(suppFindPortalTriangleNearHeight(o, 9, nullptr), nullptr);
+  gRoomTable = savedTable, gRoomCount = savedCount;
+}
+
 }  // namespace
