@@ -105,3 +105,6 @@ extern int32_t gPlayerRoom;
 // The AI block of a level object as grabs and camera animations use it; null without one.
 #include "render/sceneneeds.h"
 AI_GRAB_FIELDS* levelObjectAiBlock(LEVEL_OBJECT* levelObject);
+// The senses view's view cones: the security cameras' and a character's.
+void securityDrawViewCones();
+void aiDrawViewCone(LEVEL_OBJECT* levelObject);

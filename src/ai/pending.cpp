@@ -97,3 +97,7 @@ int32_t gToxicMessageShown = 0;
 void heightSetObjectFloor(LEVEL_OBJECT*, float, LEVEL_OBJECT*) { PENDING_CALL(); }
 // placeholder until the control-state machine lands
 void controlStateExitOnDestroy(LEVEL_OBJECT*) { PENDING_CALL(); }
+
+// placeholder until the view cones land
+void securityDrawViewCones() { PENDING_CALL(); }
+void aiDrawViewCone(LEVEL_OBJECT*) { PENDING_CALL(); }

@@ -78,3 +78,6 @@ int32_t losTestRoomGeometry(int32_t, const xmathVector*, const xmathVector*, xma
 }
 // placeholder until the collision system core lands
 void collisionUpdate() { PENDING_CALL(); }
+
+// placeholder until the queued view cones land
+void roomDrawViewCones() { PENDING_CALL(); }

@@ -60,3 +60,15 @@ void create_particle_system(const char* name, const xmathVector* position, float
 // The snow trail of a character on snow; answers its depth.
 float effectsSnowTrail(LEVEL_OBJECT* character);
 void effectsSetOnFire(LEVEL_OBJECT* object, float strength);
+
+// ---- what the world render pass draws and reads of the effects ----
+// The senses view's state (0 off), the script's forcing of it on, and the feral blend (0 to 1,
+// rising while the hero's rage is on).
+extern int32_t gSensesState;
+extern int32_t gSensesForced;
+extern float gFeralBlend;
+void effectsDrawSnow(CAMERA* camera);
+void screenfxDrawPortalFog(CAMERA* camera, int32_t a, int32_t b);
+void screenfxDrawEffects(CAMERA* camera);
+void screenfxDrawCharacterEffects(CAMERA* camera);
+void screenfxDrawSensesView(CAMERA* camera, float vision);

@@ -90,3 +90,17 @@ float effectsSnowTrail(LEVEL_OBJECT*) {
   return 0.0f;
 }
 void effectsSetOnFire(LEVEL_OBJECT*, float) { PENDING_CALL(); }
+
+// placeholder until the effects that the world render pass draws land
+int32_t gSensesState = 0;
+int32_t gSensesForced = 0;
+float gFeralBlend = 0.0f;
+void effectsDrawSnow(CAMERA*) { PENDING_CALL(); }
+void screenfxDrawPortalFog(CAMERA*, int32_t, int32_t) { PENDING_CALL(); }
+void screenfxDrawEffects(CAMERA*) { PENDING_CALL(); }
+void screenfxDrawCharacterEffects(CAMERA*) { PENDING_CALL(); }
+void screenfxDrawSensesView(CAMERA*, float) { PENDING_CALL(); }
+void particlemgr_render(CAMERA*) { PENDING_CALL(); }
+void hemisphereRenderCamera(CAMERA*) { PENDING_CALL(); }
+void torusRenderCamera(CAMERA*) { PENDING_CALL(); }
+void glassDrawObjectGlass(CAMERA*, SCENE_OBJECT*, int32_t) { PENDING_CALL(); }
