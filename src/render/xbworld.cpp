@@ -110,40 +110,14 @@ uint32_t lowByte(float v) {
 void recordAnimatedLights(MODEL* m) {
   uint32_t n = 0;
   const MODEL_LIGHT* records = modelLightRecords(m, &n);
-  xmathVector4 c{0, 0, 0, 0};
-  float* out = &c.x;
+  float out[4] = {0, 0, 0, 0};
   int32_t found = 0;
   for (uint32_t i = 0; i < n && found < 4; ++i)
     if (records[i].flags & MODEL_LIGHT_ANIMATION) out[found++] = records[i].brightness;
-  xmathVector4* v = render_list_add_vec4(&c);
+  // The frame's heap keeps all four floats (its vector heap would set the fourth to 1).
+  const void* v = render_list_heap_alloc(sizeof out, 16, out);
   if (!v) return;
-  render_list_add<&rend_set_vertex_shader_constant>(int32_t(34), static_cast<const void*>(v), uint32_t(1));
-}
-
-// The light-set arguments (alpha, grey) of an object in a pass.
-void lightSetArguments(const SCENE_OBJECT* o, int32_t pass, int32_t* alpha, int32_t* grey) {
-  const PASS_STATE& st = *gPass;
-  const int32_t g = st.grey;
-  const int32_t s = st.grey || st.senses;
-  if (pass == 1) {
-    *alpha = gUseEffectsBuffers ? 127 : 64;
-    *grey = g;
-  } else if (pass == 2) {
-    *alpha = 69;
-    *grey = g;
-  } else if (o->flags & XBWORLD_ALPHA_FROM_LIGHT_SET) {
-    *alpha = o->alpha;
-    *grey = s;
-  } else if (isPlayerOrWornByPlayer(o)) {
-    *alpha = 0;
-    *grey = g;
-  } else if (o->flags & XBWORLD_HALF_TRANSPARENT) {
-    *alpha = 63;
-    *grey = g;
-  } else {
-    *alpha = 127;
-    *grey = s;
-  }
+  render_list_add<&rend_set_vertex_shader_constant>(int32_t(34), v, uint32_t(1));
 }
 
 // Whether the model's collision definition has per-bone collision volumes.
@@ -241,6 +215,31 @@ CAMERA* liveSecurityCamera(const CAMERA* camera) {
 void xbworldSetGameHooks(const XBWORLD_GAME_HOOKS& hooks) { gHooks = hooks; }
 const XBWORLD_GAME_HOOKS& xbworldGameHooks() { return gHooks; }
 
+void xbworld_light_set_arguments(const SCENE_OBJECT* o, int32_t pass, int32_t greyFlag, int32_t sensesFlag,
+                                 int32_t* alpha, int32_t* grey) {
+  const int32_t g = greyFlag;
+  const int32_t s = greyFlag || sensesFlag;
+  if (pass == 1) {
+    *alpha = gUseEffectsBuffers ? 127 : 64;
+    *grey = g;
+  } else if (pass == 2) {
+    *alpha = 69;
+    *grey = g;
+  } else if (o->flags & XBWORLD_ALPHA_FROM_LIGHT_SET) {
+    *alpha = o->alpha;
+    *grey = s;
+  } else if (isPlayerOrWornByPlayer(o)) {
+    *alpha = 0;
+    *grey = g;
+  } else if (o->flags & XBWORLD_HALF_TRANSPARENT) {
+    *alpha = 63;
+    *grey = g;
+  } else {
+    *alpha = 127;
+    *grey = s;
+  }
+}
+
 void xbworld_restart_object_cursor(SCENE* scene) { gPass->cursor = scene ? scene->objects : nullptr; }
 
 bool xbworld_camera_fogged(const CAMERA* camera) {
@@ -328,7 +327,7 @@ void xbworld_draw_object(SCENE_OBJECT* o, CAMERA* camera, int32_t* monitorCount,
     if (m->lods) {
       if (!(m->flags & MODEL_FLAG_LINKED)) {
         int32_t alpha = 127, grey = 0;
-        lightSetArguments(o, pass, &alpha, &grey);
+        xbworld_light_set_arguments(o, pass, st.grey, st.senses, &alpha, &grey);
         lightCount = (o->flags & OBJECT_UNLIT) ? 0 : lightSetupObject(st.scene, o, grey, alpha);
         projector = ((o->flags & OBJECT_RECEIVES_SHADOWS) && gShadowsSwitch) ? shadowReceive(st.scene, o, camera) : 0;
         if (o->flags & OBJECT_UNLIT) {
@@ -387,7 +386,12 @@ void xbworld_draw_object(SCENE_OBJECT* o, CAMERA* camera, int32_t* monitorCount,
 
 void xbworld_draw_camera(SCENE* scene, CAMERA* camera) {
   PASS_STATE st;
-  PASS_STATE* const outer = gPass;
+  // The pass state of the pass that runs this one (none, or the pass whose monitors show this
+  // camera) comes back however this one ends.
+  struct RESTORE {
+    PASS_STATE* outer;
+    ~RESTORE() { gPass = outer; }
+  } restore{gPass};
   gPass = &st;
   const bool effects = gUseEffectsBuffers;
   SCENE* const game = gameScene();
@@ -559,6 +563,4 @@ void xbworld_draw_camera(SCENE* scene, CAMERA* camera) {
   recordFog(false);
   render_list_add<static_cast<void (*)(const CAMERA*)>(&xbox_draw_sprite_container)>(
       static_cast<const CAMERA*>(camera));
-
-  gPass = outer;
 }

@@ -49,6 +49,9 @@ bool xbworld_object_fogged(const CAMERA* camera, const SCENE_OBJECT* object);
 bool xbworld_camera_fogged(const CAMERA* camera);
 // Draws the model's halos as camera-facing squares sorted into the camera's ordered table.
 void worldDrawHalos(CAMERA* camera, SCENE_OBJECT* object, MODEL* model);
+// The light-set arguments of an object in a pass (grey and senses: the pass's flags).
+void xbworld_light_set_arguments(const SCENE_OBJECT* object, int32_t pass, int32_t greyFlag, int32_t sensesFlag,
+                                 int32_t* alpha, int32_t* grey);
 // The screen-effect mode of a pass for the camera (6 senses view, 2 feral layers, else the
 // override or the camera's own).
 int32_t xbworld_screen_effect_mode(const CAMERA* camera);
