@@ -1,10 +1,13 @@
 // The debug inspector's drawing calls on the renderer's text list, print state and prims.
 #include "render/inspectordraw.h"
 
+#include <cstring>
+
 #include "core/inspector.h"
 #include "render/Print.h"
 #include "render/camera.h"
 #include "render/dof.h"
+#include "render/light.h"
 #include "render/model.h"
 #include "render/object.h"
 #include "render/primbuff.h"
@@ -49,17 +52,122 @@ bool gouraudQuad(const xmathVector*, const uint32_t*) {
 
 int32_t visibleCameraCount() { return gVisibleCameraCount; }
 CAMERA* visibleCamera(int32_t index) { return index >= 0 && index < 8 ? gVisibleCameras[index] : nullptr; }
-// The axes of every bone of every object with a model in the camera's scene (kind 0).
+// The frames the axis displays draw for a camera's scene, objects with a model only: kind 0
+// every bone, kind 1 the IK axes of skinned objects (the bone's second rotation frame turned by
+// the bone matrix, at the bone; with a custom animation playing only the bones its first custom
+// instance gives a rotation), kind 2 the mount points of the objects the camera sees.
 int32_t sceneAxes(CAMERA* camera, int32_t kind, xmathMatrix* out, int32_t max) {
-  if (kind != 0 || !camera || !camera->scene) return 0;
+  if (!camera || !camera->scene || kind < 0 || kind > 2) return 0;
   int32_t n = 0;
   for (SCENE_OBJECT* o = camera->scene->objects; o && n < max; o = o->next) {
     const xmathMatrix* bones = o->boneMatrices[gMatrixBuffer & 1];
     if (!o->model || !bones) continue;
-    for (uint32_t b = 0; b < o->model->boneCount() && n < max; ++b) out[n++] = bones[b];
+    const uint32_t boneCount = o->model->boneCount();
+    if (kind == 0) {
+      for (uint32_t b = 0; b < boneCount && n < max; ++b) out[n++] = bones[b];
+    } else if (kind == 1) {
+      if (!(o->model->flags & MODEL_FLAG_SKINNED)) continue;
+      const ANIM_CUSTOM* custom = nullptr;
+      for (const ANIM_INSTANCE* i = o->animations; i; i = i->next)
+        if (i->kind == 1 && i->custom) {
+          custom = i->custom;
+          break;
+        }
+      for (uint32_t b = 0; b < boneCount && n < max; ++b) {
+        if (custom && (b >= custom->boneCount || !custom->bones || !(custom->bones[b].flags & 0x1))) continue;
+        const xmathQuaternion frame = modelBoneFrame(o->model, b, 1);
+        const xmathVector origin{0, 0, 0};
+        xmathMatrix rotation;
+        xmathQuaternionToMatrix(&frame, &origin, &rotation);
+        xmathMultiplyMatrix(&rotation, &bones[b], &out[n]);
+        out[n].m[12] = bones[b].m[12];
+        out[n].m[13] = bones[b].m[13];
+        out[n].m[14] = bones[b].m[14];
+        ++n;
+      }
+    } else {
+      if (!(o->seenByCameras & camera->viewBit)) continue;
+      const uint32_t mounts = modelMountCount(o->model);
+      for (uint32_t k = 0; k < mounts && n < max; ++k) {
+        const MODEL_MOUNT mount = modelMount(o->model, k);
+        if (mount.bone < 0 || uint32_t(mount.bone) >= boneCount) continue;
+        xmathMatrix local;
+        xmathQuaternionToMatrix(&mount.rotation, &mount.offset, &local);
+        xmathMultiplyMatrix(&local, &bones[mount.bone], &out[n++]);
+      }
+    }
   }
   return n;
 }
+
+DEBUG_LIGHT debugLight(const LIGHT* light) {
+  DEBUG_LIGHT d{};
+  const MODEL_LIGHT* r = light->modelLight;
+  if (!r) return d;
+  d.position = {r->position[0], r->position[1], r->position[2]};
+  d.type = r->type;
+  d.decayRate = r->decayRate;
+  d.intensity = r->intensity;
+  d.colour = {r->colour[0], r->colour[1], r->colour[2]};
+  d.coneHalfAngle = r->coneHalfAngle;
+  d.dropoff = r->spotDropoff;
+  d.flags = light->flags & (LIGHT_NO_DYNAMIC | LIGHT_DYNAMIC_ONLY);
+  return d;
+}
+// Copies the lights of a list that have parameters, at most max; returns how many.
+int32_t copyLights(const LIGHT* list, DEBUG_LIGHT* out, int32_t max) {
+  int32_t n = 0;
+  for (const LIGHT* l = list; l && n < max; l = l->next)
+    if (l->modelLight) out[n++] = debugLight(l);
+  return n;
+}
+// The light list of the player's room, null without a player or outside the lists.
+const LIGHT* playerRoomList() {
+  if (!gPlayerSceneObject) return nullptr;
+  const int32_t room = gPlayerSceneObject->room;
+  return room >= 0 && room < LIGHT_ROOM_LISTS ? gRoomLightLists[room] : nullptr;
+}
+// The lights of the camera's scene: the player's room for the game scene, else the scene's list.
+int32_t cameraLights(CAMERA* camera, DEBUG_LIGHT* out, int32_t max) {
+  if (!camera || !camera->scene) return 0;
+  if (camera->scene == lighthooks::gameScene()) return copyLights(playerRoomList(), out, max);
+  return copyLights(camera->scene->lights, out, max);
+}
+bool cameraShadowView(CAMERA* camera, xmathMatrix* view) {
+  if (!camera || !camera->shadow) return false;
+  *view = camera->shadowView;
+  return true;
+}
+bool playerRoomLights(DEBUG_LIGHT* out, int32_t max, int32_t* count, xmathVector* player) {
+  if (!gPlayerSceneObject) return false;
+  *count = copyLights(playerRoomList(), out, max);
+  objectGetPosition(gPlayerSceneObject, player, 0, 0);
+  return true;
+}
+// The camera track the camera chooser tested last, its check points and whether its path is clear.
+bool lastCameraPath(xmathVector* points, int32_t max, int32_t* count, xmathMatrix* origin, bool* clear) {
+  const CAMERA_TRACK* track = gCameraZoneCurrent;
+  if (!track || !track->checkPoints) return false;
+  int32_t n = 0;
+  for (; n < track->checkPointCount && n < max; ++n) points[n] = track->checkPoints[n].point;
+  *count = n;
+  *origin = gCameraZoneOrigin.matrix;
+  *clear = cameraAnimPathClear(&gCameraZoneOrigin.matrix, gCameraZoneOrigin.room, track) != 0;
+  return true;
+}
+// The root path's points copied out of the body (which need not be aligned for floats).
+bool animationRootPath(const ANIMATION* animation, uint32_t* flags, const float** points, int32_t* count) {
+  static float copy[256 * 4];
+  uint32_t n = 0;
+  const uint8_t* p = animRootPath(animation, &n);
+  if (!p) return false;
+  std::memcpy(copy, p, size_t(n) * ROOT_PATH_POINT_SIZE);
+  *flags = animation->flags;
+  *points = copy;
+  *count = int32_t(n);
+  return true;
+}
+
 // The animation tweakables take over their "Animation" items.
 void takeOverAnimationItems() {
   INSPECTOR_MENU* menu = inspectorFindMenu("Animation");
@@ -86,6 +194,11 @@ void rendInstallInspectorDrawHooks() {
   scene.visibleCameraCount = visibleCameraCount;
   scene.visibleCamera = visibleCamera;
   scene.sceneAxes = sceneAxes;
+  scene.cameraLights = cameraLights;
+  scene.cameraShadowView = cameraShadowView;
+  scene.playerRoomLights = playerRoomLights;
+  scene.lastCameraPath = lastCameraPath;
+  scene.animationRootPath = animationRootPath;
   scene.gouraudQuad3D = gouraudQuad;
   debugSetSceneHooks(scene);
   // The joint-limit page fills the "Inverse Kinematics" menu.
