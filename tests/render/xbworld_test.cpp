@@ -302,6 +302,83 @@ TEST_F(XbworldTest, TheSensesViewTintsByKindWithoutEffectsBuffers) {
   EXPECT_TRUE(calledInOrder(pending::calls(), {"pcscreenfx_senses_view"}));
 }
 
+struct EffectCase {
+  const char* what;
+  int32_t mode;          // the camera's own screen-effect mode (not the current camera)
+  uint32_t cameraFlags;  // added to the camera's
+  const char* called;    // the back end's effect called, or null for none of the placeholders
+};
+class XbworldScreenEffect : public XbworldTest, public testing::WithParamInterface<EffectCase> {};
+
+TEST_P(XbworldScreenEffect, TheModeChoosesTheBackEndsEffectUnlessTheCameraSkipsIt) {
+  const EffectCase& c = GetParam();
+  camera_->screenEffect = c.mode;
+  camera_->flags |= c.cameraFlags;
+  pending::clear();
+  pass();
+  const test_support::Names calls = pending::calls();
+  for (const char* name : {"pcscreenfx_senses_view", "pcscreenfx_select_backbuffer"})
+    EXPECT_EQ(test_support::count(calls, name), c.called && std::string(c.called) == name ? 1u : 0u) << c.what << " " << name;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, XbworldScreenEffect,
+    testing::Values(EffectCase{"senses view", 6, 0, "pcscreenfx_senses_view"},
+                    EffectCase{"feral layers (the built pass)", 2, 0, nullptr},
+                    EffectCase{"mode 7", 7, 0, "pcscreenfx_select_backbuffer"},
+                    EffectCase{"no mode", 0, 0, "pcscreenfx_select_backbuffer"},
+                    EffectCase{"camera flag 0x80", 6, 0x80, nullptr}, EffectCase{"camera flag 0x100", 3, 0x100, nullptr}));
+
+TEST_F(XbworldTest, WithEffectsBuffersTheSensesViewClearsTheDestinationAlphaFirst) {
+  XBWORLD_GAME_HOOKS hooks{};
+  hooks.sensesState = [] { return 1; };
+  static std::vector<std::string> drawn;
+  drawn.clear();
+  hooks.securityDrawViewCones = [] { drawn.push_back("security"); };
+  hooks.roomDrawViewCones = [] { drawn.push_back("rooms"); };
+  hooks.drawNpcViewCones = [] { drawn.push_back("npcs"); };
+  hooks.screenfxDrawSensesView = [](CAMERA*, float vision) { drawn.push_back("overlay " + std::to_string(vision)); };
+  xbworldSetGameHooks(hooks);
+  gCurrentCamera = camera_;
+  gUseEffectsBuffers = 1;
+  const float vision = gSensesVision;
+  gSensesVision = 0.5f;
+  const uint32_t before = gPrimVertexBuffer->writeCount;
+  std::vector<Recorded> calls = pass();
+  EXPECT_EQ(drawn, (std::vector<std::string>{"security", "rooms", "overlay " + std::to_string(0.5f)}));
+  // The fan of four vertices at depth 1 in colour 0, drawn as two triangles with shader 135,
+  // between the alpha-only and the all-channel colour writes.
+  ASSERT_EQ(gPrimVertexBuffer->writeCount, before + 4);
+  const PRIM_VERTEX* v = reinterpret_cast<const PRIM_VERTEX*>(gPrimVertexBuffer->writePtr) - 4;
+  const float corners[4][2] = {{-1, 1}, {1, 1}, {1, -1}, {-1, -1}};
+  for (int i = 0; i < 4; ++i) {
+    EXPECT_EQ(v[i].x, corners[i][0]);
+    EXPECT_EQ(v[i].y, corners[i][1]);
+    EXPECT_EQ(v[i].z, 1.0f);
+    EXPECT_EQ(v[i].colour, 0u);
+  }
+  const auto prims = only(calls, "drawPrim");
+  ASSERT_EQ(prims.size(), 1u);
+  EXPECT_EQ(prims[0].args[0], 6u);
+  EXPECT_EQ(prims[0].args[1], before);
+  EXPECT_EQ(prims[0].args[2], 2u);
+  std::vector<std::string> order;
+  for (const Recorded& r : calls) {
+    if (r.name == "colourWrites") order.push_back("writes" + std::to_string(r.args[0]));
+    if (r.name == "shader") order.push_back("shader" + std::to_string(r.args[0]));
+    if (r.name == "drawPrim") order.push_back("fan");
+  }
+  EXPECT_TRUE(calledInOrder(order, {"writes8", "shader135", "fan", "writes15"}));
+  // The NPC cones join while "Show NPC View Cones" is on.
+  drawn.clear();
+  gShowNpcViewCones = 1;
+  gRenderListPtr = gRenderLists[gOtherRenderList].main;
+  pass();
+  gShowNpcViewCones = 0;
+  EXPECT_EQ(drawn, (std::vector<std::string>{"security", "rooms", "npcs", "overlay " + std::to_string(0.5f)}));
+  gSensesVision = vision;
+}
+
 // ---- the lists of the pass ----
 
 TEST_F(XbworldTest, ASnowCoveredObjectIsDrawnTwiceAndAnEleventhFails) {
