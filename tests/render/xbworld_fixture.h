@@ -18,6 +18,7 @@
 #include "prim_fixture.h"
 #include "render/camera.h"
 #include "render/light.h"
+#include "render/lightneeds.h"
 #include "render/model.h"
 #include "render/object.h"
 #include "render/world.h"
@@ -61,6 +62,7 @@ inline const std::vector<std::pair<RL_WORD, std::string>>& opNames() {
       {op<&xbox_shadow_receive>(), "shadowReceive"},
       {op<&xbox_shadow_process_end>(), "shadowEnd"},
       {op<&rend_clear_viewport>(), "clear"},
+      {op<&rend_set_object_lights>(), "objectLights"},
       {op<static_cast<void (*)(int32_t, uint32_t)>(&shaders_set)>(), "shader"},
       {op<static_cast<bool (*)(uint32_t, uint32_t, uint32_t, const VERTEX_BUFFER*)>(&rend_execute_draw_prim)>(),
        "drawPrim"},
@@ -241,9 +243,8 @@ class XbworldTest : public prim_test::PrimTest {
       out.push_back(reinterpret_cast<SCENE_OBJECT*>(uintptr_t(r.args[0])));
     return out;
   }
+  // Runs the camera's pass (this fixture's camera by default); what the set's main list holds.
   std::vector<Recorded> pass(CAMERA* c = nullptr) {
-    const RL_WORD* from = gRenderListPtr;
-    (void)from;
     xbworld_draw_camera((c ? c : camera_)->scene, c ? c : camera_);
     EXPECT_EQ(gFrustrumClipDepth, 0);
     return recorded();

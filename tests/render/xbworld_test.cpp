@@ -148,12 +148,20 @@ TEST_F(XbworldTest, LinkedModelsAndTheSecondModelDrawWithTheFirstModelsLightSet)
   MODEL* second = model(0);
   first->linked = linked;
   SCENE_OBJECT* o = object(first);
+  o->flags &= ~OBJECT_UNLIT;
   o->secondModel = second;
-  const auto matrices = only(pass(), "objectMatrices");
+  const std::vector<Recorded> calls = pass();
+  const auto matrices = only(calls, "objectMatrices");
   ASSERT_EQ(matrices.size(), 3u);
   EXPECT_EQ(matrices[0].args[1], addr(first));
   EXPECT_EQ(matrices[1].args[1], addr(linked));
   EXPECT_EQ(matrices[2].args[1], addr(second));
+  // A light set for the first model and one for the second; the linked model draws with the
+  // first one's, four lights each time.
+  EXPECT_EQ(only(calls, "objectLights").size(), 2u);
+  EXPECT_TRUE(calledInOrder(names(calls), {"objectLights", "objectMatrices", "objectMatrices", "objectLights",
+                                           "objectMatrices"}));
+  for (const Recorded& r : only(calls, "lights")) EXPECT_EQ(r.args[0], 4u);
   o->secondModel = nullptr;
 }
 
@@ -510,6 +518,13 @@ TEST_F(XbworldMonitors, ALiveFeedRecordsTheSecurityCamerasPassBeforeTheScreens) 
   const auto flags = only(calls, "sceneFlag");
   ASSERT_EQ(flags.size(), 1u);
   EXPECT_EQ(flags[0].args[0], 0u);
+  // Without effects buffers a live feed's screens are not tinted outside the senses view.
+  RL_WORD tint = 0xDEAD;
+  for (const Recorded& r : calls) {
+    if (r.name == "modulate") tint = r.args[0];
+    if (r.name == "section") break;
+  }
+  EXPECT_EQ(tint, 0u);
   // The two monitor sections, after the nested pass.
   std::vector<RL_WORD> sections;
   for (const Recorded& r : only(calls, "section")) sections.push_back(r.args[2]);
