@@ -294,7 +294,7 @@ void worldDrawHalos(CAMERA* camera, SCENE_OBJECT* object, MODEL* model) {
       const float v = tinted ? (k < 3 ? object->colour[k] * c * 256.0f : c * 256.0f) : c * 32768.0f;
       rgba |= lowByte(v) << (8 * k);
     }
-    const xmathVector4 sortAt{world.x, world.y, world.z, 1.0f};
+    const xmathVector4 sortAt{{world.x, world.y, world.z}, 1.0f};
     PRIM_BLOCK* b = primsOpen(camera, &sortAt, PRIMORDER_OT);
     if (!b) return;
     primsSetMatrix(b, nullptr, 0);
@@ -331,7 +331,7 @@ void xbworld_draw_object(SCENE_OBJECT* o, CAMERA* camera, int32_t* monitorCount,
         lightCount = (o->flags & OBJECT_UNLIT) ? 0 : lightSetupObject(st.scene, o, grey, alpha);
         projector = ((o->flags & OBJECT_RECEIVES_SHADOWS) && gShadowsSwitch) ? shadowReceive(st.scene, o, camera) : 0;
         if (o->flags & OBJECT_UNLIT) {
-          const xmathVector4 black{0, 0, 0, float(alpha)};
+          const xmathVector4 black{{0, 0, 0}, float(alpha)};
           xbox_set_object_colour(&black);
         }
       }
@@ -502,7 +502,7 @@ void xbworld_draw_camera(SCENE* scene, CAMERA* camera) {
       render_list_add<&rend_set_object_matrices>(o, o->model, o->model->lods, int32_t(0));
       xbox_set_light_colour(live && (o->flags & OBJECT_COLOURED) ? o->colour : gDefaultLightColour);
       render_list_add<&rend_set_lights>(int32_t(0), int32_t(0), 1u, 1u);
-      const xmathVector4 black{0, 0, 0, 127};
+      const xmathVector4 black{{0, 0, 0}, 127};
       xbox_set_object_colour(&black);
       render_list_add<static_cast<void (*)(const LOD*, bool, uint32_t)>(&rend_draw_sec)>(
           static_cast<const LOD*>(o->model->lods), false, monitorSections[i]);
