@@ -599,7 +599,7 @@ void levelObjectUpdateVisibility(LEVEL_OBJECT* object) {
   if (!so || destroyed(object)) return;
   if (gGameFlags & 0x4) copyPreviousPlacement(object);
   const xmathMatrix& m = so->placement[gPrevMatrixBuffer & 1];
-  const xmathVector c{m.m[12], m.m[13], m.m[14]};
+  xmathVector c{m.m[12], m.m[13], m.m[14]};
   const float r = so->model ? so->model->boundingRadius : 0.0f;
   const bool alwaysSeen = so->model && (so->model->flags & 0x20000);
   uint8_t mask = 0;
@@ -635,6 +635,17 @@ void levelObjectUpdateVisibility(LEVEL_OBJECT* object) {
     const bool inView = alwaysSeen || (gCurrentCamera && insideView(gCurrentCamera, c, r));
     if (inView && !beyondViewDistance(object, gCurrentCamera, c)) mask = roomMask(so->room);
   } else if (ROOM* room = roomOf(object); room && room->sceneObject) {
+    // A worn object's placement is taken from its wearer's bone: the centre follows each bone
+    // up the chain (links held another way are skipped).
+    const uint32_t b = gPrevMatrixBuffer & 1;
+    const SCENE_OBJECT* link = so;
+    for (int32_t depth = 0; link->wearer && depth < 8; ++depth, link = link->wearer) {
+      const SCENE_OBJECT* w = link->wearer;
+      if (link->wearKind != WEAR_ON_BONE || !w->boneMatrices[b] || !w->model || link->wearBone >= w->model->boneCount())
+        continue;
+      const xmathVector local = c;
+      xmathTransformPoint(&w->boneMatrices[b][link->wearBone], &local, &c);
+    }
     const uint8_t seen = room->sceneObject->seenByCameras;
     for (int32_t i = 0; i < gVisibleCameraCount && i < 8; ++i) {
       CAMERA* cam = gVisibleCameras[i];

@@ -107,6 +107,35 @@ TEST_F(LevelObjectPlaceTest, EachVisibilityMethodGivesItsMask) {
     between01->flags = savedBits;
     levelObjectDestroy(o);
   }
+  // A worn object's centre follows its wearer's bone: at the origin of its own placement it
+  // stands behind the camera, on the bone ahead of it.
+  {
+    uint8_t body[MODEL_OFF_BONE_COUNT + 4] = {};
+    body[MODEL_OFF_BONE_COUNT] = 1;
+    MODEL wearerModel;
+    wearerModel.body = body;
+    wearerModel.size = sizeof body;
+    SCENE_OBJECT wearer;
+    wearer.model = &wearerModel;
+    xmathMatrix bones[2];
+    for (xmathMatrix& bone : bones) xmathTranslationMatrix(&bone, 5, 1, 0);
+    wearer.boneMatrices[0] = &bones[0];
+    wearer.boneMatrices[1] = &bones[1];
+    LEVEL_OBJECT* worn = make(0, {0, 0, 0});
+    for (xmathMatrix& p : worn->sceneObject->placement) xmathIdentityMatrix(&p);
+    levelObjectUpdateVisibility(worn);
+    EXPECT_EQ(worn->sceneObject->seenByCameras, 0) << "not worn: at the origin, behind the camera";
+    worn->sceneObject->wearer = &wearer;
+    worn->sceneObject->wearKind = WEAR_ON_BONE;
+    worn->sceneObject->wearBone = 0;
+    levelObjectUpdateVisibility(worn);
+    EXPECT_EQ(worn->sceneObject->seenByCameras, 1) << "worn on the bone ahead";
+    worn->sceneObject->wearKind = WEAR_GRABBED;
+    levelObjectUpdateVisibility(worn);
+    EXPECT_EQ(worn->sceneObject->seenByCameras, 0) << "a link held another way is skipped";
+    worn->sceneObject->wearer = nullptr;
+    levelObjectDestroy(worn);
+  }
   // In a portal the masks of both its rooms join; a side without a room adds nothing.
   LEVEL_OBJECT* o = make(2);
   o->flags |= 0x40000;
