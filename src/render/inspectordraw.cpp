@@ -5,6 +5,7 @@
 #include "render/Print.h"
 #include "render/camera.h"
 #include "render/dof.h"
+#include "render/light.h"
 #include "render/model.h"
 #include "render/object.h"
 #include "render/primbuff.h"
@@ -49,16 +50,97 @@ bool gouraudQuad(const xmathVector*, const uint32_t*) {
 
 int32_t visibleCameraCount() { return gVisibleCameraCount; }
 CAMERA* visibleCamera(int32_t index) { return index >= 0 && index < 8 ? gVisibleCameras[index] : nullptr; }
-// The axes of every bone of every object with a model in the camera's scene (kind 0).
+// The frames the axis displays draw for a camera's scene, objects with a model only: kind 0
+// every bone, kind 1 the IK axes of skinned objects (the bone's second rotation frame turned by
+// the bone matrix, at the bone; with a custom animation playing only the bones its first custom
+// instance gives a rotation), kind 2 the mount points of the objects the camera sees.
 int32_t sceneAxes(CAMERA* camera, int32_t kind, xmathMatrix* out, int32_t max) {
-  if (kind != 0 || !camera || !camera->scene) return 0;
+  if (!camera || !camera->scene || kind < 0 || kind > 2) return 0;
   int32_t n = 0;
   for (SCENE_OBJECT* o = camera->scene->objects; o && n < max; o = o->next) {
     const xmathMatrix* bones = o->boneMatrices[gMatrixBuffer & 1];
     if (!o->model || !bones) continue;
-    for (uint32_t b = 0; b < o->model->boneCount() && n < max; ++b) out[n++] = bones[b];
+    const uint32_t boneCount = o->model->boneCount();
+    if (kind == 0) {
+      for (uint32_t b = 0; b < boneCount && n < max; ++b) out[n++] = bones[b];
+    } else if (kind == 1) {
+      if (!(o->model->flags & MODEL_FLAG_SKINNED)) continue;
+      const ANIM_CUSTOM* custom = nullptr;
+      for (const ANIM_INSTANCE* i = o->animations; i; i = i->next)
+        if (i->kind == 1 && i->custom) {
+          custom = i->custom;
+          break;
+        }
+      for (uint32_t b = 0; b < boneCount && n < max; ++b) {
+        if (custom && (b >= custom->boneCount || !custom->bones || !(custom->bones[b].flags & 0x1))) continue;
+        const xmathQuaternion frame = modelBoneFrame(o->model, b, 1);
+        const xmathVector origin{0, 0, 0};
+        xmathMatrix rotation;
+        xmathQuaternionToMatrix(&frame, &origin, &rotation);
+        xmathMultiplyMatrix(&rotation, &bones[b], &out[n]);
+        out[n].m[12] = bones[b].m[12];
+        out[n].m[13] = bones[b].m[13];
+        out[n].m[14] = bones[b].m[14];
+        ++n;
+      }
+    } else {
+      if (!(o->seenByCameras & camera->viewBit)) continue;
+      const uint32_t mounts = modelMountCount(o->model);
+      for (uint32_t k = 0; k < mounts && n < max; ++k) {
+        const MODEL_MOUNT mount = modelMount(o->model, k);
+        if (mount.bone < 0 || uint32_t(mount.bone) >= boneCount) continue;
+        xmathMatrix local;
+        xmathQuaternionToMatrix(&mount.rotation, &mount.offset, &local);
+        xmathMultiplyMatrix(&local, &bones[mount.bone], &out[n++]);
+      }
+    }
   }
   return n;
+}
+
+DEBUG_LIGHT debugLight(const LIGHT* light) {
+  DEBUG_LIGHT d{};
+  const MODEL_LIGHT* r = light->modelLight;
+  if (!r) return d;
+  d.position = {r->position[0], r->position[1], r->position[2]};
+  d.type = r->type;
+  d.decayRate = r->decayRate;
+  d.intensity = r->intensity;
+  d.colour = {r->colour[0], r->colour[1], r->colour[2]};
+  d.coneHalfAngle = r->coneHalfAngle;
+  d.dropoff = r->spotDropoff;
+  d.flags = light->flags & (LIGHT_NO_DYNAMIC | LIGHT_DYNAMIC_ONLY);
+  return d;
+}
+// Copies the lights of a list that have parameters, at most max; returns how many.
+int32_t copyLights(const LIGHT* list, DEBUG_LIGHT* out, int32_t max) {
+  int32_t n = 0;
+  for (const LIGHT* l = list; l && n < max; l = l->next)
+    if (l->modelLight) out[n++] = debugLight(l);
+  return n;
+}
+// The light list of the player's room, null without a player or outside the lists.
+const LIGHT* playerRoomList() {
+  if (!gPlayerSceneObject) return nullptr;
+  const int32_t room = gPlayerSceneObject->room;
+  return room >= 0 && room < LIGHT_ROOM_LISTS ? gRoomLightLists[room] : nullptr;
+}
+// The lights of the camera's scene: the player's room for the game scene, else the scene's list.
+int32_t cameraLights(CAMERA* camera, DEBUG_LIGHT* out, int32_t max) {
+  if (!camera || !camera->scene) return 0;
+  if (camera->scene == lighthooks::gameScene()) return copyLights(playerRoomList(), out, max);
+  return copyLights(camera->scene->lights, out, max);
+}
+bool cameraShadowView(CAMERA* camera, xmathMatrix* view) {
+  if (!camera || !camera->shadow) return false;
+  *view = camera->shadowView;
+  return true;
+}
+bool playerRoomLights(DEBUG_LIGHT* out, int32_t max, int32_t* count, xmathVector* player) {
+  if (!gPlayerSceneObject) return false;
+  *count = copyLights(playerRoomList(), out, max);
+  objectGetPosition(gPlayerSceneObject, player, 0, 0);
+  return true;
 }
 // The animation tweakables take over their "Animation" items.
 void takeOverAnimationItems() {
@@ -86,6 +168,9 @@ void rendInstallInspectorDrawHooks() {
   scene.visibleCameraCount = visibleCameraCount;
   scene.visibleCamera = visibleCamera;
   scene.sceneAxes = sceneAxes;
+  scene.cameraLights = cameraLights;
+  scene.cameraShadowView = cameraShadowView;
+  scene.playerRoomLights = playerRoomLights;
   scene.gouraudQuad3D = gouraudQuad;
   debugSetSceneHooks(scene);
   // The joint-limit page fills the "Inverse Kinematics" menu.
