@@ -30,3 +30,4 @@ void gameCamFollowObject(SCENE_OBJECT*) { PENDING_CALL(); }
 void gameCamSetFocalLength(float) { PENDING_CALL(); }
 void gameCamReplaceSceneObject(SCENE_OBJECT*, SCENE_OBJECT*) { PENDING_CALL(); }
 void* gDirectorCamCurrentBuffer = nullptr;
+int32_t gGameCamTargetId = -1;

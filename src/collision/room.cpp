@@ -81,6 +81,7 @@ void roomInit() {
   roomVisiblePortalCount = 0;
   gWorldFlags = 4;
   gMarkedRoom = -1;
+  gGameCamTargetId = -1;
   levelObjectInitPool();
   portalFreeAll();
   portalInit(90);

@@ -111,6 +111,8 @@ void gameCamSetFocalLength(float focalLength);
 // The game camera's references (followed object, fight focus) to the old scene object now name
 // the new one.
 void gameCamReplaceSceneObject(SCENE_OBJECT* oldObject, SCENE_OBJECT* newObject);
+// The id of the game camera's current target record, -1 for none.
+extern int32_t gGameCamTargetId;
 // The director camera's current buffer, null for none.
 extern void* gDirectorCamCurrentBuffer;
 

@@ -74,8 +74,10 @@ TEST_F(RoomTest, TheViewConeQueueHoldsSixteenAndEmptiesWhenDrawn) {
   EXPECT_EQ(count(pending::calls(), "miscEffectsDrawViewCone"), 16u);
   EXPECT_EQ(roomViewConeCount(), 0);
   roomQueueViewConeDraw(&m, 0.1f, 5, 1);
+  gGameCamTargetId = 12;
   roomInit();
   EXPECT_EQ(roomViewConeCount(), 0) << "a new level starts with an empty queue";
+  EXPECT_EQ(gGameCamTargetId, -1) << "and no camera target";
 }
 
 TEST_F(RoomTest, DebugBoxesHaveEightCornersAndTwelveEdges) {
