@@ -93,6 +93,7 @@ float naviGetTriangleHeight(const NAVI_TRIANGLE*, const xmathVector* point) {
   PENDING_CALL();
   return point ? point->y : 0.0f;
 }
+void naviDrawSensesHighlight(ROOM*) { PENDING_CALL(); }
 // placeholder until the collision system core lands: models have no collision definition
 int32_t modelCollisionType(const MODEL*) {
   PENDING_CALL();

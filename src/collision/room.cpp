@@ -465,3 +465,9 @@ bool roomAllocDirectorCameras(ROOM* room, int32_t volumes, int32_t records) {
   room->contentCounts = (room->contentCounts & ~0x3FFu) | uint32_t(volumes) | (uint32_t(records) << 5);
   return true;
 }
+
+void roomDrawSensesHighlight() {
+  if (gSensesVision == 0 || !(gWorldFlags & 0x80000000u)) return;
+  for (int32_t i = 0; i < roomVisibleCount; ++i)
+    if (ROOM* r = roomVisibleList[i]; r && (r->flags & ROOM_SENSES_HIGHLIGHT)) naviDrawSensesHighlight(r);
+}

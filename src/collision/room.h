@@ -65,6 +65,10 @@ bool roomMeshBoxHolds(const ROOM* room, const xmathVector* point);
 // Squared distance from the point to the room's mesh box.
 float roomMeshBoxDistanceSquared(const ROOM* room, const xmathVector* point);
 
+// The senses-highlight draw step: while the senses view shows and this frame's visibility pass
+// saw a highlighted room, the highlighted triangles of each such room it listed.
+void roomDrawSensesHighlight();
+
 // Claw points: a record whose third word is the mission object to trigger. Registers one
 // (false when the room holds 2).
 bool roomAddClawPoint(ROOM* room, void* record);

@@ -49,6 +49,8 @@ struct EXECUTOR;
 uint32_t naviTriangleFlags(const NAVI_TRIANGLE* triangle);
 int32_t naviTriangleRoomId(const NAVI_TRIANGLE* triangle);
 float naviGetTriangleHeight(const NAVI_TRIANGLE* triangle, const xmathVector* point);
+// Draws a room's senses-highlighted triangles.
+void naviDrawSensesHighlight(ROOM* room);
 // A model's collision definition (collision): its type (-1 without one), its lowest height, its
 // box, and the once-per-model preparation of a type-3 mesh.
 int32_t modelCollisionType(const MODEL* model);

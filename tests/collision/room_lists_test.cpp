@@ -153,3 +153,26 @@ TEST_F(RoomTest, DirectorCameraRecordsAreFreedWithTheirRoomAndTheCurrentOneLetGo
   gDirectorCamCurrentBuffer = nullptr;
   gWorldFlags = 0;
 }
+
+TEST_F(RoomTest, SensesHighlightsAreDrawnForListedHighlightedRoomsWhileTheViewShows) {
+  buildCorridor(3);
+  gRoomTable[1]->flags |= ROOM_SENSES_HIGHLIGHT;
+  gRoomTable[2]->flags |= ROOM_SENSES_HIGHLIGHT;
+  CAMERA* c = camera({2, 1.5f, 0}, 0);
+  roomFindVisibleRooms(c);
+  ASSERT_TRUE(gWorldFlags & 0x80000000u) << "the pass saw a highlighted room";
+  struct Case {
+    float vision;
+    bool bit;
+    size_t draws;
+  };
+  for (Case k : {Case{0.5f, true, 2}, Case{0.0f, true, 0}, Case{1.0f, false, 0}}) {
+    gSensesVision = k.vision;
+    if (!k.bit) gWorldFlags &= ~0x80000000u;
+    pending::clear();
+    roomDrawSensesHighlight();
+    EXPECT_EQ(count(pending::calls(), "naviDrawSensesHighlight"), k.draws) << k.vision << " " << k.bit;
+  }
+  gSensesVision = 0;
+  gWorldFlags = 0;
+}
