@@ -248,8 +248,8 @@ void debugDrawLastAnimationPath() {
   int32_t count = 0;
   if (!gScene.animationRootPath(gAnimPathAnimation, &flags, &points, &count) || !(flags & 0x80) || !points) return;
   for (int32_t k = 1; k < count; ++k) {
-    xmathVector a{points[3 * (k - 1)], points[3 * (k - 1) + 1], points[3 * (k - 1) + 2]};
-    xmathVector b{points[3 * k], points[3 * k + 1], points[3 * k + 2]};
+    xmathVector a{points[4 * (k - 1)], points[4 * (k - 1) + 1], points[4 * (k - 1) + 2]};
+    xmathVector b{points[4 * k], points[4 * k + 1], points[4 * k + 2]};
     xmathVector wa, wb;
     xmathTransformPoint(&gAnimPathPlacement, &a, &wa);
     xmathTransformPoint(&gAnimPathPlacement, &b, &wb);

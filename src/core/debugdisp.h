@@ -43,7 +43,8 @@ struct DEBUG_SCENE_HOOKS {
   // The camera track last tested by the camera chooser: its check points (in the origin's
   // frame), the origin and whether the path is clear; false when none was tested.
   bool (*lastCameraPath)(xmathVector* points, int32_t max, int32_t* count, xmathMatrix* origin, bool* clear);
-  // The root path of an animation (12-byte points) and its flags; false when it has none.
+  // The root path of an animation as 4 floats a point (x, y, z, time, as animation data holds
+  // them) and its flags; false when it has none.
   bool (*animationRootPath)(const ANIMATION* animation, uint32_t* flags, const float** points, int32_t* count);
   // Sweeps an ellipsoid of the radius from start by the movement through the rooms from room;
   // writes the end, the room and, when it slid, the slide's remaining movement.

@@ -1,6 +1,8 @@
 // The debug inspector's drawing calls on the renderer's text list, print state and prims.
 #include "render/inspectordraw.h"
 
+#include <cstring>
+
 #include "core/inspector.h"
 #include "render/Print.h"
 #include "render/camera.h"
@@ -142,6 +144,30 @@ bool playerRoomLights(DEBUG_LIGHT* out, int32_t max, int32_t* count, xmathVector
   objectGetPosition(gPlayerSceneObject, player, 0, 0);
   return true;
 }
+// The camera track the camera chooser tested last, its check points and whether its path is clear.
+bool lastCameraPath(xmathVector* points, int32_t max, int32_t* count, xmathMatrix* origin, bool* clear) {
+  const CAMERA_TRACK* track = gCameraZoneCurrent;
+  if (!track || !track->checkPoints) return false;
+  int32_t n = 0;
+  for (; n < track->checkPointCount && n < max; ++n) points[n] = track->checkPoints[n].point;
+  *count = n;
+  *origin = gCameraZoneOrigin.matrix;
+  *clear = cameraAnimPathClear(&gCameraZoneOrigin.matrix, gCameraZoneOrigin.room, track) != 0;
+  return true;
+}
+// The root path's points copied out of the body (which need not be aligned for floats).
+bool animationRootPath(const ANIMATION* animation, uint32_t* flags, const float** points, int32_t* count) {
+  static float copy[256 * 4];
+  uint32_t n = 0;
+  const uint8_t* p = animRootPath(animation, &n);
+  if (!p) return false;
+  std::memcpy(copy, p, size_t(n) * ROOT_PATH_POINT_SIZE);
+  *flags = animation->flags;
+  *points = copy;
+  *count = int32_t(n);
+  return true;
+}
+
 // The animation tweakables take over their "Animation" items.
 void takeOverAnimationItems() {
   INSPECTOR_MENU* menu = inspectorFindMenu("Animation");
@@ -171,6 +197,8 @@ void rendInstallInspectorDrawHooks() {
   scene.cameraLights = cameraLights;
   scene.cameraShadowView = cameraShadowView;
   scene.playerRoomLights = playerRoomLights;
+  scene.lastCameraPath = lastCameraPath;
+  scene.animationRootPath = animationRootPath;
   scene.gouraudQuad3D = gouraudQuad;
   debugSetSceneHooks(scene);
   // The joint-limit page fills the "Inverse Kinematics" menu.

@@ -638,6 +638,13 @@ void animTotalMotion(const ANIMATION* a, xmathVector* motion, float* turn) {
   if (turn) *turn = le::f32(a->body + ANIM_OFF_TOTAL_TURN);
 }
 
+const uint8_t* animRootPath(const ANIMATION* a, uint32_t* count) {
+  const uint32_t n = a && a->body && a->size > ANIM_OFF_PATH_COUNT ? a->body[ANIM_OFF_PATH_COUNT] : 0;
+  const uint8_t* p = n ? bodyArray(a->body, a->size, ANIM_OFF_PATH, uint64_t(n) * ROOT_PATH_POINT_SIZE) : nullptr;
+  *count = p ? n : 0;
+  return p;
+}
+
 uint8_t* animRanges(const ANIMATION* a) {
   const uint32_t n = animTrackCount(a);
   const uint8_t* p = n ? bodyArray(a->body, a->size, ANIM_OFF_RANGES, uint64_t(n) * ANIM_RANGE_SIZE) : nullptr;

@@ -258,6 +258,8 @@ uint32_t animGroundCount(const ANIMATION* a);
 void animGroundKey(const ANIMATION* a, uint32_t index, float out[5]);
 void animTotalMotion(const ANIMATION* a, xmathVector* motion, float* turn);
 uint8_t* animRanges(const ANIMATION* a);  // the range records, null without
+// The root path's points (16 bytes each: x, y, z, time), null without; *count their number.
+const uint8_t* animRootPath(const ANIMATION* a, uint32_t* count);
 
 struct ANIM_SHARE {
   std::string name;

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "core/debugdisp.h"
 #include "host/le.h"
 #include "core/platform/vyx/plat.h"
 #include "render/camera.h"
@@ -182,6 +183,7 @@ uint32_t objectStartAnimation(SCENE_OBJECT* o, uint32_t animationId, uint32_t fl
   if (o == gPlayerSceneObject && (a->flags & ANIM_FLAG_ROOT_PATH)) {
     gAnimPathOrigin = o->placement[gMatrixBuffer & 1];
     gAnimPathAnimation = a;
+    debugRecordAnimPath(&gAnimPathOrigin, a);
   }
   if (!(flags & (ANIM_ONCE | ANIM_LOOP))) flags |= (a->flags & ANIM_FLAG_LOOPS) ? ANIM_LOOP : ANIM_ONCE;
   else ASSERT((flags & (ANIM_ONCE | ANIM_LOOP)) != (ANIM_ONCE | ANIM_LOOP), "Bad animation flags!");

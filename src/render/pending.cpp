@@ -47,8 +47,6 @@ void xbox_show_quickie_image(const char*) { PENDING_CALL(); }
 
 // placeholder until the render lists lands
 void xbprim_reset_recorder_colours() { PENDING_CALL(); }
-// placeholder until the shadow code lands
-void xbox_shadow_full_screen_pass() { PENDING_CALL(); }
 // placeholder until the loading screens lands
 void xbox_draw_streaming_icon(float, float) { PENDING_CALL(); }
 // placeholder until the level streaming lands

@@ -2,9 +2,12 @@
 // camera's scene and of the player's room, and the camera's shadow view.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
+#include <vector>
 
 #include "core/debugdisp.h"
+#include "core/inspector.h"
 #include "render/light.h"
 #include "scene_fixture.h"
 
@@ -151,6 +154,70 @@ TEST_F(DebugSources, TheShadowViewIsTheEffectiveProjectorsOnly) {
   ASSERT_TRUE(h.cameraShadowView(&camera, &view));
   EXPECT_FLOAT_EQ(view.m[12], 4);
   camera.shadow = nullptr;
+}
+
+TEST_F(DebugSources, TheLastCameraPathIsTheTrackTheChooserTested) {
+  const DEBUG_SCENE_HOOKS& h = debugSceneHooks();
+  xmathVector points[4];
+  int32_t count = 0;
+  xmathMatrix origin{};
+  bool clear = false;
+  CAMERA_TRACK* kept = gCameraZoneCurrent;
+  gCameraZoneCurrent = nullptr;
+  EXPECT_FALSE(h.lastCameraPath(points, 4, &count, &origin, &clear));
+  const CAMERA_CHECK_POINT checks[3] = {{{1, 0, 0}, 0}, {{2, 0, 0}, 0}, {{3, 0, 0}, 0}};
+  CAMERA_TRACK track;
+  track.checkPoints = checks;
+  track.checkPointCount = 3;
+  gCameraZoneCurrent = &track;
+  xmathIdentityMatrix(&gCameraZoneOrigin.matrix);
+  gCameraZoneOrigin.matrix.m[13] = 5;
+  ASSERT_TRUE(h.lastCameraPath(points, 2, &count, &origin, &clear));
+  EXPECT_EQ(count, 2);  // never more than room for
+  EXPECT_FLOAT_EQ(points[1].x, 2);
+  EXPECT_FLOAT_EQ(origin.m[13], 5);
+  EXPECT_TRUE(clear);  // nothing in the way: no sight-line test blocks it
+  gCameraZoneCurrent = kept;
+}
+
+// The root path's points are 16 bytes in the animation (x, y, z, time): the display's path runs
+// through each point's position, not through a misaligned reading of 12-byte steps.
+TEST_F(DebugSources, TheAnimationRootPathIsReadAtItsSixteenByteStride) {
+  OwnedModel& m = model(chain("walker", 1));
+  toollib::AnimSpec spec = anim(20, 1.0f, ANIM_FLAG_ROOT_PATH);
+  spec.rootPath = {{0, 0, 0, 0}, {1, 0, 2, 0.5f}, {2, 0, 4, 1}};
+  ANIMATION* a = m.add(spec);
+  uint32_t flags = 0;
+  const float* points = nullptr;
+  int32_t count = 0;
+  ASSERT_TRUE(debugSceneHooks().animationRootPath(a, &flags, &points, &count));
+  EXPECT_EQ(count, 3);
+  EXPECT_TRUE(flags & 0x80);
+  EXPECT_FLOAT_EQ(points[8], 2);   // third point x
+  EXPECT_FLOAT_EQ(points[10], 4);  // third point z
+  // Started on the player, the path is drawn through each point, moved by the placement.
+  INSPECTOR_DRAW_HOOKS keptDraw = inspectorDrawHooks();
+  static std::vector<std::array<float, 6>> lines;
+  lines.clear();
+  INSPECTOR_DRAW_HOOKS draw = keptDraw;
+  draw.line3d = [](const float* from, const float* to, uint32_t) {
+    lines.push_back({from[0], from[1], from[2], to[0], to[1], to[2]});
+  };
+  inspectorSetDrawHooks(draw);
+  SCENE_OBJECT* walker = object(&m.model);
+  const xmathVector at{10, 0, 0};
+  objectSetPosition(walker, &at);
+  gPlayerSceneObject = walker;
+  ASSERT_NE(objectStartAnimation(walker, 20, 0), 0u);
+  debugDrawLastAnimationPath();
+  inspectorSetDrawHooks(keptDraw);
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_FLOAT_EQ(lines[1][3], 12);  // (2, 0, 4) placed at x 10
+  EXPECT_FLOAT_EQ(lines[1][5], 4);
+  objectStopAnimation(walker, 20, 0);
+  debugRecordAnimPath(nullptr, nullptr);  // the record outlives this test's animation
+  OwnedModel& bare = model(chain("stander", 1));
+  EXPECT_FALSE(debugSceneHooks().animationRootPath(bare.add(anim(21)), &flags, &points, &count));
 }
 
 }  // namespace

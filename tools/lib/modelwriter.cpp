@@ -258,6 +258,12 @@ ChunkBody animBodyFrom(const AnimSpec& spec) {
     b.setSlot(ANIM_OFF_RANGES, b.size());
     for (size_t i = 0; i < spec.tracks.size() * 6; ++i) b.w.f32(std::nanf(""));
   }
+  if (!spec.rootPath.empty()) {
+    b.w.bytes[ANIM_OFF_PATH_COUNT] = uint8_t(spec.rootPath.size());
+    b.setSlot(ANIM_OFF_PATH, b.size());
+    for (const auto& point : spec.rootPath)
+      for (float f : point) b.w.f32(f);
+  }
   return b;
 }
 

@@ -148,6 +148,7 @@ struct AnimSpec {
   bool ranges = false;                           // writes range records (NaN) for the tracks
   float skeletonSize = 1.0f;
   std::array<float, 4> totalMotion{0, 0, 0, 0};  // ground motion x, y, z and turn over the whole
+  std::vector<std::array<float, 4>> rootPath;    // root path points: x, y, z, time (at most 255)
 };
 ChunkBody animBodyFrom(const AnimSpec& spec);
 
