@@ -64,6 +64,3 @@ int32_t collisionGetPushOut(LEVEL_OBJECT* levelObject, const xmathVector* start,
                             xmathVector* push, int32_t objects, float height);
 // A scene object's position was set: the level object's collision clearance starts again at 0.
 void levelObjectClearCollisionClearance(LEVEL_OBJECT* levelObject);
-
-// Draws the view pyramids queued during the frame (the senses view).
-void roomDrawViewCones();

@@ -79,5 +79,43 @@ int32_t losTestRoomGeometry(int32_t, const xmathVector*, const xmathVector*, xma
 // placeholder until the collision system core lands
 void collisionUpdate() { PENDING_CALL(); }
 
-// placeholder until the queued view cones land
-void roomDrawViewCones() { PENDING_CALL(); }
+// --- called by rooms and level objects (floors, model collision, snapping, claw points) ---
+// placeholder until the navigation mesh lands: no flags, no room, the point's own height
+uint32_t naviTriangleFlags(const NAVI_TRIANGLE*) {
+  PENDING_CALL();
+  return 0;
+}
+int32_t naviTriangleRoomId(const NAVI_TRIANGLE*) {
+  PENDING_CALL();
+  return -1;
+}
+float naviGetTriangleHeight(const NAVI_TRIANGLE*, const xmathVector* point) {
+  PENDING_CALL();
+  return point ? point->y : 0.0f;
+}
+void naviDrawSensesHighlight(ROOM*) { PENDING_CALL(); }
+// placeholder until the collision system core lands: models have no collision definition
+int32_t modelCollisionType(const MODEL*) {
+  PENDING_CALL();
+  return -1;
+}
+float modelCollisionLowestHeight(const MODEL*) {
+  PENDING_CALL();
+  return 0.0f;
+}
+bool modelCollisionBox(const MODEL*, xmathVector*, xmathVector*) {
+  PENDING_CALL();
+  return false;
+}
+void modelPrepareCollisionMesh(MODEL*) { PENDING_CALL(); }
+void collisionRebuildWitnesses(LEVEL_OBJECT*) { PENDING_CALL(); }
+// placeholder until line of sight lands: nothing is hit
+int32_t losFindNearestObjectHit(int32_t, const xmathVector*, const xmathVector*, uint32_t, float, float*) {
+  PENDING_CALL();
+  return 0;
+}
+// placeholder until collision faces land: the claws hit nothing
+int32_t collisionHeroClawTestBox(LEVEL_OBJECT*, const xmathVector*, const xmathVector*) {
+  PENDING_CALL();
+  return 0;
+}

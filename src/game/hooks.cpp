@@ -5,6 +5,7 @@
 #include "camera/cutscene.h"
 #include "camera/gamecam.h"
 #include "collision/collision.h"
+#include "collision/room.h"
 #include "collision/roomneeds.h"
 #include "core/inputneeds.h"
 #include "core/inspector.h"

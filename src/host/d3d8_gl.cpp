@@ -71,6 +71,17 @@ GlFormat gl_format(D3DFORMAT f) {
 
 bool has_stencil(D3DFORMAT f) { return f == D3DFMT_D24S8 || f == D3DFMT_D15S1 || f == D3DFMT_D24X4S4; }
 
+// The largest depth a depth format holds (2^bits - 1): shadow lookups scale their reference by
+// its reciprocal, as the depth texture's values are stored in 0..1.
+float depth_largest(D3DFORMAT f) {
+  switch (f) {
+    case D3DFMT_D15S1: return 32767.0f;
+    case D3DFMT_D16: case D3DFMT_D16_LOCKABLE: return 65535.0f;
+    case D3DFMT_D32: return 4294967295.0f;
+    default: return 16777215.0f;  // the 24-bit formats
+  }
+}
+
 // Sends a level's memory to the texture bound at GL_TEXTURE_2D; the GL copy is current after.
 void upload_level(const GlFormat& f, Surface* s) {
   if (f.compressed)
@@ -407,6 +418,7 @@ struct DrawUniforms {
   GLint fogOn, afunc;
   float bumpEnv[16], bumpLum[16];  // per stage: the bump matrix; the luminance scale and offset
   float aref;
+  float shadowScale[4];  // per stage compared as a shadow buffer: 1 / the depth format's largest value
 };
 
 // A program: a vertex half (a translated shader's handle, or 0 for fixed function) with a pixel
@@ -427,7 +439,7 @@ struct Program {
   bool ok = false;
   GLint wvp, world, rhw, vp, lighting, sources, ambient, matDiffuse, matAmbient, matEmissive, lightCount, lightType,
       lightPos, lightDir, lightDiffuse, lightAmbient, lightAtten, tci, tfactor, afunc, aref, vc, pc, wv, fog, fogOn,
-      fogColour, bumpEnv[4], bumpLum[4];
+      fogColour, bumpEnv[4], bumpLum[4], shadowScale;
   DrawUniforms last{};
   bool uploaded = false;
   std::vector<float> lastVc, lastPc;
@@ -502,7 +514,8 @@ class GlDevice final : public Device {
   Program* program_for(const ProgramKey& key);
   uint32_t ff_variant(const FfPixelKey& key);
   uint32_t ff_variant(const FfVertexKey& key);
-  void bind_stage_texture(int stage, Texture* tex);
+  void bind_stage_texture(int stage, Texture* tex, bool compare);
+  GLuint shadow_pixel_object(DWORD handle, const ShaderObject& s, uint32_t mask);
   void bind_array_buffer(GLuint buffer);
   void active_unit(GLuint unit);
   void forget_bound_texture(GLuint name);
@@ -523,6 +536,9 @@ class GlDevice final : public Device {
   GLuint presentVao = 0, presentProgram = 0, rampTexture = 0;
   GLint presentImage = -1, presentRamp = -1;
   std::map<DWORD, GLuint> vsObjects, psObjects;  // compiled translations by handle
+  // Pixel shaders translated again with some stages comparing depths: (handle, stage mask) ->
+  // the compiled object (0: that translation does not compile or the shader cannot compare).
+  std::map<std::pair<DWORD, uint32_t>, GLuint> psShadowObjects;
   std::map<FfVertexKey, uint32_t> ffVsVariants;  // fixed-function vertex halves: key -> number
   std::vector<GLuint> ffVsObjects;               // compiled by number - 1 (0: does not compile)
   FfVertexKey lastFfVsKey;
@@ -661,6 +677,9 @@ GlDevice::~GlDevice() {
   programs.clear();
   for (auto& [h, obj] : vsObjects) GL(DeleteShader)(obj);
   for (auto& [h, obj] : psObjects) GL(DeleteShader)(obj);
+  for (auto& [k, obj] : psShadowObjects)
+    if (obj) GL(DeleteShader)(obj);
+  psShadowObjects.clear();
   for (GLuint obj : ffObjects)
     if (obj) GL(DeleteShader)(obj);
   for (GLuint obj : ffVsObjects)
@@ -917,9 +936,34 @@ void GlDevice::gl_delete_shader(DWORD handle, bool pixel) {
   }
   lastProgram = nullptr;
   lastProgramKey = {~0u, ~0u, ~0u, ~0u};
+  if (pixel) {
+    for (auto v = psShadowObjects.begin(); v != psShadowObjects.end();) {
+      if (v->first.first != handle) {
+        ++v;
+        continue;
+      }
+      if (v->second) GL(DeleteShader)(v->second);
+      v = psShadowObjects.erase(v);
+    }
+  }
   if (!pixel) forget_layouts([](const LayoutKey& k, uint32_t h) { return k.shader == h; }, handle);
   GL(DeleteShader)(it->second);
   objects.erase(it);
+}
+
+// The pixel shader translated with the stages of mask comparing depths, compiled on first use.
+GLuint GlDevice::shadow_pixel_object(DWORD handle, const ShaderObject& s, uint32_t mask) {
+  auto key = std::make_pair(handle, mask);
+  auto it = psShadowObjects.find(key);
+  if (it != psShadowObjects.end()) return it->second;
+  d3d8shader::Options o;
+  o.shadowMask = mask;
+  d3d8shader::Result r = d3d8shader::translate(s.function.data(), s.function.size(), o);
+  GLuint obj = 0;
+  if (r.ok) obj = compile_checked(GL_FRAGMENT_SHADER, r.glsl.c_str(), "a translated pixel shader comparing depths");
+  else std::fprintf(stderr, "d3d8 stand-in: pixel shader %08x cannot compare depths: %s\n", unsigned(handle), r.error.c_str());
+  psShadowObjects[key] = obj;
+  return obj;
 }
 
 // The number of the fixed-function pixel half of a key, compiled on first use; 0 when it does
@@ -964,7 +1008,9 @@ Program* GlDevice::program_for(const ProgramKey& key) {
   if (it != programs.end()) return it->second.ok ? &it->second : nullptr;
   Program& p = programs[key];
   GLuint a = key.vs ? vsObjects[key.vs] : key.vsVariant ? ffVsObjects[key.vsVariant - 1] : 0;
-  GLuint b = key.ps ? psObjects[key.ps] : key.psVariant ? ffObjects[key.psVariant - 1] : 0;
+  // A translated pixel half's variant is its mask of stages comparing depths (0 plain).
+  GLuint b = key.ps ? (key.psVariant ? psShadowObjects[{key.ps, key.psVariant}] : psObjects[key.ps])
+             : key.psVariant ? ffObjects[key.psVariant - 1] : 0;
   if (!a || !b) return nullptr;
   p.id = GL(CreateProgram)();
   GL(AttachShader)(p.id, a);
@@ -992,6 +1038,7 @@ Program* GlDevice::program_for(const ProgramKey& key) {
     std::string n = std::to_string(i);
     p.bumpEnv[i] = loc(("u_bumpenv" + n).c_str()), p.bumpLum[i] = loc(("u_bumplum" + n).c_str());
   }
+  p.shadowScale = loc("u_shadowscale");
   GL(UseProgram)(p.id);
   sh.program = p.id;
   for (int i = 0; i < 4; ++i) {
@@ -1135,7 +1182,10 @@ bool GlDevice::stream_user_data(const DrawCall& call, size_t vertexBytes, size_t
   return GL(UnmapBuffer)(GL_ARRAY_BUFFER) == GL_TRUE;
 }
 
-void GlDevice::bind_stage_texture(int stage, Texture* tex) {
+// compare: the stage reads its depth texture as a shadow buffer (GL's depth comparison, lit where
+// the reference is at or before the stored depth); a depth texture read any other way gives its
+// depths.
+void GlDevice::bind_stage_texture(int stage, Texture* tex, bool compare) {
   const auto& st = stageStates[size_t(stage)];
   GLint mag = st[D3DTSS_MAGFILTER] >= D3DTEXF_LINEAR ? GL_LINEAR : GL_NEAREST;
   GLint min = st[D3DTSS_MINFILTER] >= D3DTEXF_LINEAR ? GL_LINEAR : GL_NEAREST;
@@ -1148,8 +1198,10 @@ void GlDevice::bind_stage_texture(int stage, Texture* tex) {
   // whose texture is bound and current as it should be costs no GL call at all.
   Texture::GlSampling& had = tex->glSampling;
   const bool newBorder = border && (!had.borderSet || had.border != st[D3DTSS_BORDERCOLOR]);
+  const int32_t compareMode = compare ? GL_COMPARE_REF_TO_TEXTURE : GL_NONE;
+  const bool newCompare = format_is_depth(tex->format) && had.compare != compareMode;
   if (tex->glTexture && !tex->dirty && sh.unitTexture[stage] == tex->glTexture && had.mag == mag && had.min == min &&
-      had.wrapS == wrapS && had.wrapT == wrapT && !newBorder)
+      had.wrapS == wrapS && had.wrapT == wrapT && !newBorder && !newCompare)
     return;
   // The stage's unit first: creating or uploading the texture binds it there.
   active_unit(GLuint(stage));
@@ -1167,6 +1219,11 @@ void GlDevice::bind_stage_texture(int stage, Texture* tex) {
   param(GL_TEXTURE_MIN_FILTER, had.min, min);
   param(GL_TEXTURE_WRAP_S, had.wrapS, wrapS);
   param(GL_TEXTURE_WRAP_T, had.wrapT, wrapT);
+  if (newCompare) {
+    GL(TexParameteri)(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, compareMode);
+    GL(TexParameteri)(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
+    had.compare = compareMode;
+  }
   if (newBorder) {
     // The stage's border colour, as integers GL maps 0..2^31-1 onto 0..1.
     float c[4];
@@ -1218,17 +1275,30 @@ void GlDevice::gl_draw(const DrawCall& call) {
                 (vso || (!rhw && (rs[D3DRS_FOGVERTEXMODE] == D3DFOG_LINEAR || rs[D3DRS_FOGTABLEMODE] == D3DFOG_LINEAR)));
   GLint afunc = rs[D3DRS_ALPHATESTENABLE] ? GLint(rs[D3DRS_ALPHAFUNC]) : 8;
 
-  // The textures of the stages the pixel half reads; the fixed-function half's choices.
+  // The textures of the stages the pixel half reads; the fixed-function half's choices. A pixel
+  // shader reading a depth texture compares with it, through a variant translated so.
   bool texOn[4] = {};
+  uint32_t shadowMask = 0;
+  float shadowScale[4] = {1, 1, 1, 1};
+  if (pso)
+    for (int i = 0; i < 4; ++i) {
+      auto* tex = static_cast<Texture*>(textures[size_t(i)]);
+      if (tex && (pso->translated.samplerMask & (1u << i)) && format_is_depth(tex->format)) {
+        shadowMask |= 1u << i;
+        shadowScale[i] = 1.0f / depth_largest(tex->format);
+      }
+    }
+  if (shadowMask && !shadow_pixel_object(pixelShader, *pso, shadowMask)) shadowMask = 0;
   for (int i = 0; i < 4; ++i) {
     auto* tex = static_cast<Texture*>(textures[size_t(i)]);
     bool wanted = pso ? bool(pso->translated.samplerMask & (1u << i)) : true;
     if (tex && wanted) {
-      bind_stage_texture(i, tex);
+      bind_stage_texture(i, tex, (shadowMask >> i) & 1);
       texOn[i] = true;
     }
   }
   DrawUniforms u{};
+  std::memcpy(u.shadowScale, shadowScale, sizeof shadowScale);
   if (!pso) {
     colour_value(rs[D3DRS_TEXTUREFACTOR], u.tfactor);
   } else {
@@ -1325,6 +1395,7 @@ void GlDevice::gl_draw(const DrawCall& call) {
     vsVariant = ff_variant(k);
     if (!ffVsObjects[vsVariant - 1]) return;
   }
+  if (pso) variant = shadowMask;
   ProgramKey pk{vso ? vertexShader : 0, pso ? pixelShader : 0, vsVariant, variant};
   Program* prog;
   if (lastProgram && pk == lastProgramKey) {
@@ -1438,6 +1509,7 @@ void GlDevice::gl_draw(const DrawCall& call) {
     iv(prog->lightType, u.lightType, last.lightType), iv(prog->tci, u.tci, last.tci);
     i1(prog->afunc, u.afunc, last.afunc);
     if (fresh(prog->aref, u.aref, last.aref)) GL(Uniform1f)(prog->aref, u.aref);
+    f4(prog->shadowScale, u.shadowScale, last.shadowScale);
     for (int i = 0; i < 4; ++i) {
       if (prog->bumpEnv[i] >= 0 && (all || std::memcmp(u.bumpEnv + 4 * i, last.bumpEnv + 4 * i, 16) != 0))
         GL(Uniform4fv)(prog->bumpEnv[i], 1, u.bumpEnv + 4 * i);

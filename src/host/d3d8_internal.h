@@ -73,6 +73,7 @@ class Texture : public IDirect3DTexture8 {
   // The sampling the GL texture was last given (GL filter, wrap and border values; 0 not yet).
   struct GlSampling {
     int32_t mag = 0, min = 0, wrapS = 0, wrapT = 0;
+    int32_t compare = 0;  // the depth comparison mode (GL_NONE or compare to the reference)
     uint32_t border = 0;
     bool borderSet = false;
   } glSampling;

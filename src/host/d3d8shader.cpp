@@ -371,9 +371,16 @@ class Translator {
       stored = false;
       return true;
     }
+    const bool shadowStage = pixel_ && (opt_.shadowMask >> n & 1);
     if (in.op == OP_TEX) {
       samplers |= 1u << n;
-      e = "texture(" + sampler + ", " + coord + ".xy)";
+      if (shadowStage) {
+        shadowMask |= 1u << n;
+        static const char* kLane[4] = {"x", "y", "z", "w"};
+        e = "vec4(rv_shadow(" + sampler + ", " + coord + ", u_shadowscale." + kLane[n & 3] + "))";
+      } else {
+        e = "texture(" + sampler + ", " + coord + ".xy)";
+      }
       return true;
     }
     if (in.op == OP_TEXCOORD) {
@@ -382,6 +389,8 @@ class Translator {
     }
     OpInfo info{};
     op_info(in.op, info);
+    if (shadowStage)
+      return fail(std::string(info.name) + " on a stage that compares depths");
     uint32_t from = in.src[0];
     if (!(from & PARAM_BIT) || ((from >> 28) & 7) != REG_TEXTURE || (from & 0x7FF) >= n)
       return fail(std::string(info.name) + " reads a register that is not an earlier t#");
@@ -434,7 +443,7 @@ class Translator {
     matrix_.clear();
     return true;
   }
-  uint32_t bumpMask = 0, luminanceMask = 0;
+  uint32_t bumpMask = 0, luminanceMask = 0, shadowMask = 0;
 
   std::string program(const std::string& body) {
     std::string g = "#version 330 core\n";
@@ -446,7 +455,17 @@ class Translator {
       // The device's alpha test and fog after the shader (a function of 0 passes everything).
       g += "uniform int u_afunc;\nuniform float u_aref;\nuniform int u_fog_on;\nuniform vec4 u_fog_colour;\n";
       for (int i = 0; i < 4; ++i)
-        if (samplers & (1u << i)) g += "uniform sampler2D s" + std::to_string(i) + ";\n";
+        if (samplers & (1u << i))
+          g += std::string("uniform ") + (shadowMask & (1u << i) ? "sampler2DShadow" : "sampler2D") + " s" +
+               std::to_string(i) + ";\n";
+      if (shadowMask) {
+        // A shadow buffer lookup: projected coordinates, the reference depth scaled into 0..1.
+        g += "uniform vec4 u_shadowscale;\n"
+             "float rv_shadow(sampler2DShadow s, vec4 c, float scale) {\n"
+             "  if (c.w <= 0.0) return 1.0;\n"
+             "  vec3 p = c.xyz / c.w;\n"
+             "  return texture(s, vec3(p.xy, clamp(p.z * scale, 0.0, 1.0)));\n}\n";
+      }
       // Bump stages: the matrix (00, 01, 10, 11) and the luminance scale and offset in x, y.
       for (int i = 0; i < 4; ++i) {
         if (bumpMask & (1u << i)) g += "uniform vec4 u_bumpenv" + std::to_string(i) + ";\n";
@@ -612,6 +631,7 @@ static Result translate_stream(const uint32_t* tokens, size_t count, const Optio
   r.samplerMask = tr.samplers;
   r.bumpMask = tr.bumpMask;
   r.luminanceMask = tr.luminanceMask;
+  r.shadowMask = tr.shadowMask;
   r.ok = true;
   return r;
 }

@@ -64,6 +64,13 @@ struct Options {
   // "u_bumpenv<n>" (the bump matrix 00, 01, 10, 11) and texbeml also "u_bumplum<n>" (luminance
   // scale, offset in x, y); texm3x2depth writes the fragment depth.
   bool flipY = false;  // negate oPos.y on the way out (for a bottom-up framebuffer)
+  // Pixel shaders: stages whose texture is a depth texture (bit n: stage n). A tex on such a
+  // stage compares instead of reading colour, as a shadow buffer lookup does: the coordinates
+  // are divided by their w, z / w times the stage's "u_shadowscale" component (the reciprocal of
+  // the depth format's largest value) is the reference, and the answer, 1 lit or 0 in shadow
+  // (filtered between texels where the stage filters), fills all four channels; a coordinate
+  // with w at or below 0 (behind the projector) is lit. Any other read of such a stage fails.
+  uint32_t shadowMask = 0;
 };
 
 struct Result {
@@ -77,6 +84,7 @@ struct Result {
   uint32_t samplerMask = 0;  // texture stages sampled (pixel shaders)
   uint32_t bumpMask = 0;       // stages whose bump matrix is read (u_bumpenv<n>)
   uint32_t luminanceMask = 0;  // stages whose luminance scale and offset are read (u_bumplum<n>)
+  uint32_t shadowMask = 0;     // stages sampled with a depth comparison (sampler2DShadow s<n>)
   size_t tokens = 0;         // tokens consumed up to and including the end token
 };
 

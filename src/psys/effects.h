@@ -62,9 +62,8 @@ float effectsSnowTrail(LEVEL_OBJECT* character);
 void effectsSetOnFire(LEVEL_OBJECT* object, float strength);
 
 // ---- what the world render pass draws and reads of the effects ----
-// The senses view's state (0 off), the script's forcing of it on, and the feral blend (0 to 1,
-// rising while the hero's rage is on).
-extern int32_t gSensesState;
+// The script's forcing of the senses view on (its state, gSensesState, is in
+// collision/roomneeds.h), and the feral blend (0 to 1, rising while the hero's rage is on).
 extern int32_t gSensesForced;
 extern float gFeralBlend;
 void effectsDrawSnow(CAMERA* camera);

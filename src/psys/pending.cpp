@@ -91,8 +91,25 @@ float effectsSnowTrail(LEVEL_OBJECT*) {
 }
 void effectsSetOnFire(LEVEL_OBJECT*, float) { PENDING_CALL(); }
 
-// placeholder until the effects that the world render pass draws land
+// --- called by rooms and level objects (view cones, senses highlight, effects, electric floors) ---
+// placeholder until the senses view, view cones, attached effects and lightning land
+#include "collision/roomneeds.h"
 int32_t gSensesState = 0;
+void miscEffectsDrawViewCone(const xmathMatrix*, float, float, float) { PENDING_CALL(); }
+void* attachedEffectCreate(LEVEL_OBJECT*) {
+  PENDING_CALL();
+  return nullptr;
+}
+void attachedEffectStart(void*) { PENDING_CALL(); }
+void attachedEffectUpdate(LEVEL_OBJECT*) { PENDING_CALL(); }
+void attachedEffectDraw(LEVEL_OBJECT*) { PENDING_CALL(); }
+void effectsRemoveGroundMarker(LEVEL_OBJECT*) { PENDING_CALL(); }
+void effectsDamageSparks(LEVEL_OBJECT*, float) { PENDING_CALL(); }
+void effectsSnapRoomScreenFx(CAMERA*) { PENDING_CALL(); }
+void lightningElectricFloorContact(LEVEL_OBJECT*) { PENDING_CALL(); }
+void lightningDrawBodyArcs(SCENE_OBJECT*, uint32_t, float) { PENDING_CALL(); }
+
+// placeholder until the effects that the world render pass draws land
 int32_t gSensesForced = 0;
 float gFeralBlend = 0.0f;
 void effectsDrawSnow(CAMERA*) { PENDING_CALL(); }

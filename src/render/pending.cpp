@@ -28,14 +28,6 @@ void xbox_draw_letterbox(CAMERA*) { PENDING_CALL(); }
 void xbox_set_object_colour(const xmathVector4*) { PENDING_CALL(); }
 
 #include "render/xbworld.h"
-// placeholder until the object shadows land: nothing receives a projector
-int32_t shadowReceive(SCENE*, SCENE_OBJECT*, CAMERA*) {
-  PENDING_CALL();
-  return 0;
-}
-// placeholder until the shadow buffer lands: its render-list operations of the world pass
-void xbox_shadow_receive(uint32_t) { PENDING_CALL(); }
-void xbox_shadow_process_end() { PENDING_CALL(); }
 // placeholder until the camera set-up lands: the scene ambient, the light colour and its default
 void xbox_set_scene_ambient(const SCENE*) { PENDING_CALL(); }
 void xbox_set_light_colour(const float*) { PENDING_CALL(); }
@@ -56,8 +48,6 @@ void xbox_show_quickie_image(const char*) { PENDING_CALL(); }
 
 // placeholder until the render lists lands
 void xbprim_reset_recorder_colours() { PENDING_CALL(); }
-// placeholder until the shadow code lands
-void xbox_shadow_full_screen_pass() { PENDING_CALL(); }
 // placeholder until the loading screens lands
 void xbox_draw_streaming_icon(float, float) { PENDING_CALL(); }
 // placeholder until the level streaming lands

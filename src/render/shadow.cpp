@@ -1,19 +1,27 @@
 // Shadow projectors: their records and lists (rooms' and scenes'), the buffer owners projectors
 // at one position share, the choice of the projector that casts for a camera with its blend-over,
-// and the projector's view.
+// the projector's view, the caster pass that records the casters into the shadow buffer, and the
+// test of which objects receive the shadow.
 #include "render/shadow.h"
 
 #include <cmath>
+#include <new>
 
 #include "core/gamestate.h"
 #include "core/inspector.h"
 #include "core/main.h"
 #include "core/platform/vyx/settings.h"
+#include "core/profile.h"
+#include "pc/pcdraw.h"
+#include "pc/pcrendstate.h"
 #include "render/camera.h"
 #include "render/light.h"
+#include "render/lightneeds.h"
 #include "render/model.h"
 #include "render/object.h"
+#include "render/shadowbuffer.h"
 #include "render/world.h"
+#include "render/xbrendlist.h"
 
 SHADOW* gRoomShadowLists[SHADOW_ROOM_LISTS] = {};
 SHADOW* gSpotlight = nullptr;
@@ -47,6 +55,39 @@ const ROOM* roomRecord(int32_t room) {
   if (room < 0 || room >= gRoomCount || !gRoomTable) return nullptr;
   return gRoomTable[room];
 }
+
+// Whether the room's list holds a projector sharing the buffer owner of p.
+bool roomSharesOwner(int32_t room, const SHADOW* p) {
+  if (room < 0 || room >= SHADOW_ROOM_LISTS) return false;
+  for (const SHADOW* s = gRoomShadowLists[room]; s; s = s->next)
+    if (s->shareOwner == p->shareOwner) return true;
+  return false;
+}
+
+xmathVector placed(const xmathMatrix* m, const xmathVector& p) {
+  xmathVector out{};
+  xmathTransformPoint(m, &p, &out);
+  return out;
+}
+
+WORLD_SPHERE modelSphere(const MODEL* m) {
+  const xmathVector c = modelSphereCentre(m);
+  return {c.x, c.y, c.z, modelSphereRadius(m)};
+}
+
+struct TimedSlot {
+  PROFILE_SLOT* slot;
+  explicit TimedSlot(const char* name) : slot(profileFindSlot(name)) {
+    if (slot) profileSlotBegin(slot);
+  }
+  ~TimedSlot() {
+    if (slot) profileSlotEnd(slot);
+  }
+  TimedSlot(const TimedSlot&) = delete;
+  TimedSlot& operator=(const TimedSlot&) = delete;
+};
+
+constexpr uint32_t kLevelObjectNoShadow = 0x80;  // of the level object's second flag word
 }  // namespace
 
 void shadowInit() {
@@ -221,13 +262,26 @@ void shadowSetupView(SHADOW* s, CAMERA* camera) {
   xmathInverseMatrixQuick(&placement, &camera->shadowView);
 }
 
+int32_t shadowTestCaster(SHADOW* s, CAMERA* camera, const WORLD_SPHERE* sphere, const xmathMatrix* matrix,
+                         float* depthOut) {
+  if (!(s->flags & SHADOW_FOLLOW_PLAYER)) return worldTestSphere(sphere, matrix, depthOut, s->cotangent);
+  xmathVector c{sphere->x, sphere->y, sphere->z};
+  if (matrix) c = placed(matrix, c);
+  c = placed(&camera->shadowView, c);
+  if (depthOut) *depthOut = c.z;
+  const float reach = sphere->r + 4.0f;
+  if (reach * reach < c.x * c.x + c.y * c.y) return 0;
+  if (c.z < 0.0f || c.z > s->range) return 0;
+  return 1;
+}
+
 void shadowCastingPass(SCENE* scene, CAMERA* camera) {
-  (void)scene;
   if (gShadowDetail != 2) return;
   if (!gShadowsSwitch) {
     camera->shadow = nullptr;
     return;
   }
+  const uint32_t b = gGamePaused ? 0 : (gPrevMatrixBuffer & 1);
   SHADOW* candidate = (camera->flags & CAMERA_NO_SHADOW) ? nullptr : shadowChooseForCamera(camera);
   shadowBlendOver(camera, candidate);
   SHADOW* p = camera->shadow;
@@ -242,4 +296,72 @@ void shadowCastingPass(SCENE* scene, CAMERA* camera) {
   }
   p->flags |= SHADOW_CAST;
   if (!(p->flags & SHADOW_BUFFER_ALLOCATED)) shadowAllocBuffer(p);
+
+  // Each camera's shadow camera lives in the frame's heap, so the casting start of every camera
+  // of the frame finds its own matrices when the list runs.
+  void* block = render_list_heap_alloc(sizeof(SHADOW_CAMERA), alignof(SHADOW_CAMERA) < 16 ? 16 : alignof(SHADOW_CAMERA),
+                                      nullptr);
+  if (!block) return;
+  SHADOW_CAMERA* matrices = new (block) SHADOW_CAMERA{};
+  worldPushFrustrumClipMatrices(&camera->shadowView, &camera->frame[b].worldToScreen, &camera->frame[b].worldToClip,
+                                &camera->frame[b].worldToVolume);
+  xbox_shadow_setup_matrices(matrices, camera, &gShadowBuffer);
+  render_list_add<&xbox_shadow_casting_start>(camera, static_cast<const SHADOW_CAMERA*>(matrices));
+  const xmathVector4 black{0, 0, 0, 128};
+  xbox_set_object_colour(&black);
+
+  const bool game = scene && scene == lighthooks::gameScene();
+  const bool follow = (p->flags & SHADOW_FOLLOW_PLAYER) != 0;
+  for (SCENE_OBJECT* o = scene ? scene->objects : nullptr; o; o = o->next) {
+    constexpr uint32_t kTested = OBJECT_SHADOW | OBJECT_RECEIVES_SHADOWS | OBJECT_LIVE | OBJECT_DYING | OBJECT_DEAD;
+    if ((o->flags & kTested) != (OBJECT_SHADOW | OBJECT_LIVE)) continue;
+    MODEL* m = o->model;
+    if (!m || !m->shadow) continue;
+    const WORLD_SPHERE sphere = modelSphere(m);
+    if (game) {
+      const xmathMatrix* first = o->boneMatrices[b] ? &o->boneMatrices[b][0] : &o->placement[b];
+      float depth = 0;
+      if (!shadowTestCaster(p, camera, &sphere, first, &depth)) continue;
+      if (p != gSpotlight && o->room >= 0 && !roomSharesOwner(o->room, p)) continue;
+    }
+    if (o->levelObject && (lighthooks::levelObjectFlags2(o->levelObject) & kLevelObjectNoShadow)) continue;
+    if (!o->seenByCameras) {
+      // An object no camera sees has not been posed this frame; it is posed for its shadow.
+      o->seenByCameras = 1;
+      objectCalculateBoneMatrices(o);
+      o->seenByCameras = 0;
+    }
+    const xmathVector centre = placed(&o->placement[b], {sphere.x, sphere.y, sphere.z});
+    if (follow || !game || xmathSpheresOverlap(&centre, sphere.r, &p->position, p->range)) {
+      render_list_add<&rend_set_object_matrices>(o, m, m->shadow, int32_t(0));
+      render_list_add<&rend_set_lights>(int32_t(0), int32_t(1), 0u, 0u);
+      render_list_add<&rend_draw_opaque_lod>(m->shadow, 0xFFFFFFFFu);
+    }
+  }
+  worldPopFrustrumClipMatrices();
+  render_list_add<&xbox_shadow_casting_end>();
+}
+
+int32_t shadowReceive(SCENE* scene, SCENE_OBJECT* o, CAMERA* camera) {
+  const bool game = scene && scene == lighthooks::gameScene();
+  if (game && !gPreviewMode && o->room >= 0) {
+    // An object of the game scene in no room is not held back by a room's visibility.
+    const ROOM* room = roomRecord(o->room);
+    if (!room || !room->sceneObject || !(room->sceneObject->seenByCameras & camera->viewBit)) return 0;
+  }
+  if (!o->model || !gShadowsSwitch) return 0;
+  TimedSlot timed("Shadow select");
+  const SHADOW* p = camera->shadow;
+  constexpr uint16_t kReady = SHADOW_ENABLED | SHADOW_CAST | SHADOW_BUFFER_ALLOCATED;
+  if (!p || (p->flags & kReady) != kReady) return 0;
+  if (!(p->flags & SHADOW_FOLLOW_PLAYER) && game && p != gSpotlight && o->room >= 0 && !roomSharesOwner(o->room, p))
+    return 0;
+  const uint32_t b = gPrevMatrixBuffer & 1;
+  worldPushFrustrumClipMatrices(&camera->shadowView, &camera->frame[b].worldToScreen, &camera->frame[b].worldToClip,
+                                &camera->frame[b].worldToVolume);
+  const WORLD_SPHERE sphere = modelSphere(o->model);
+  float depth = 0;
+  const int32_t inside = worldTestSphere(&sphere, &o->placement[b], &depth, p->cotangent);
+  worldPopFrustrumClipMatrices();
+  return inside != 0 ? 1 : 0;
 }

@@ -7,6 +7,8 @@
 
 struct SCENE;
 struct CAMERA;
+struct SCENE_OBJECT;
+struct WORLD_SPHERE;
 
 // Projector flags.
 constexpr uint16_t SHADOW_CAST = 0x01;
@@ -66,5 +68,15 @@ SHADOW* shadowChooseForCamera(CAMERA* camera);
 void shadowBlendOver(CAMERA* camera, SHADOW* candidate);
 // Writes the projector's view matrix into the camera's shadow block.
 void shadowSetupView(SHADOW* shadow, CAMERA* camera);
-// Records the shadow casters of the scene for the camera.
+// Whether a bounding sphere (placed by matrix) lies in the projector's volume: 0 when it does not.
+// A projector that follows the player tests a cylinder along its view up to its range and writes
+// the centre's depth along the view; any other one tests the volume of the clip matrices on top
+// of the stack (pushed by the caster pass).
+int32_t shadowTestCaster(SHADOW* shadow, CAMERA* camera, const WORLD_SPHERE* sphere, const xmathMatrix* matrix,
+                         float* depthOut);
+// Records the shadow casters of the scene for the camera: the shadow camera's matrices for this
+// camera in the frame's heap, the casting start, each caster's shadow level of detail, the
+// casting end.
 void shadowCastingPass(SCENE* scene, CAMERA* camera);
+// 1 when the object receives the camera's effective projector, else 0.
+int32_t shadowReceive(SCENE* scene, SCENE_OBJECT* object, CAMERA* camera);

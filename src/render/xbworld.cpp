@@ -32,6 +32,7 @@
 #include "render/primbuff.h"
 #include "render/renderxbox.h"
 #include "render/shadow.h"
+#include "render/shadowbuffer.h"
 #include "render/world.h"
 #include "render/xblight.h"
 #include "render/xbprim.h"
@@ -338,7 +339,7 @@ void xbworld_draw_object(SCENE_OBJECT* o, CAMERA* camera, int32_t* monitorCount,
       if (gShowCharacterCollisionVolumes && hasCollisionVolumes(m)) {
         debugDrawCollisionVolumes();
       } else {
-        if (projector) render_list_add<&xbox_shadow_receive>(2u);
+        if (projector) render_list_add<&xbox_shadow_receive>(int32_t(2));
         LOD* lod = m->lods;
         int32_t index = 0;
         while (lod->next && lod->next->switchDistance < 0.0f) {
@@ -361,7 +362,7 @@ void xbworld_draw_object(SCENE_OBJECT* o, CAMERA* camera, int32_t* monitorCount,
         if (o->flags & OBJECT_COLOURED) xbox_set_light_colour(o->colour);
         render_list_add<&rend_set_lights>(lightCount, projector, o->flags & OBJECT_COLOURED, o->flags & OBJECT_UNLIT);
         render_list_add<&rend_draw_opaque_lod>(lod, layerMask);
-        if (projector) render_list_add<&xbox_shadow_receive>(0u);
+        if (projector) render_list_add<&xbox_shadow_receive>(int32_t(0));
         const uint32_t transparent = lodSectionCount(lod, LOD_OFF_TRANSPARENT_COUNT);
         for (uint32_t i = 0; i < transparent && lists; ++i) {
           DRAW_PART part;

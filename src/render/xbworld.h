@@ -98,12 +98,6 @@ void xbworldSetGameHooks(const XBWORLD_GAME_HOOKS& hooks);
 const XBWORLD_GAME_HOOKS& xbworldGameHooks();
 
 // ---- modules not in the tree yet, each declared with just the signature used ----
-// Object shadows: 1 when the object receives the camera's effective projector.
-int32_t shadowReceive(SCENE* scene, SCENE_OBJECT* object, CAMERA* camera);
-// Shadow buffer (render-list operations): shadow render mode 2 around a receiver (0 after it);
-// the end of a camera's shadow processing.
-void xbox_shadow_receive(uint32_t on);
-void xbox_shadow_process_end();
 // Camera set-up: the scene's world ambient colour becomes the renderer's ambient light; the
 // light-colour override (three floats, 128 = full) for the draws that follow.
 void xbox_set_scene_ambient(const SCENE* scene);

@@ -639,4 +639,77 @@ TEST(GlPixelShaders, TexM3x2DepthGivesTheDepthTested) {
   source->Release();
 }
 
+// A pixel shader reading a depth texture compares with it, as a shadow buffer lookup does: the
+// stage's coordinates divided by their w give the texel and the reference, the reference in the
+// depth format's own units (up to 2^bits - 1). The depth texture holds 0.5 everywhere.
+TEST(GlPixelShaders, ADepthTextureStageComparesTheReferenceWithTheStoredDepth) {
+  struct Case {
+    const char* name;
+    D3DFORMAT format;
+    float reference, w;  // the reference depth in 0..1, and the coordinates' w
+    bool twoStages;      // stage 0 a colour texture, stage 1 the depth texture
+    uint32_t expect;     // colour bits of the pixel
+  } cases[] = {
+      {"a nearer point is lit", D3DFMT_D24S8, 0.25f, 1, false, 0xFFFFFF},
+      {"a farther point is in shadow", D3DFMT_D24S8, 0.75f, 1, false, 0x000000},
+      {"the coordinates are divided by w", D3DFMT_D24S8, 0.25f, 2, false, 0xFFFFFF},
+      {"a farther point divided by w", D3DFMT_D24S8, 0.75f, 4, false, 0x000000},
+      {"behind the projector is lit", D3DFMT_D24S8, 0.75f, -1, false, 0xFFFFFF},
+      {"a 16-bit buffer counts in its own units", D3DFMT_D16, 0.75f, 1, false, 0x000000},
+      {"a 16-bit buffer lights a nearer point", D3DFMT_D16, 0.25f, 1, false, 0xFFFFFF},
+      {"the comparison darkens the colour stage", D3DFMT_D24S8, 0.75f, 1, true, 0x000000},
+      {"the colour stage shows where lit", D3DFMT_D24S8, 0.25f, 1, true, 0x604020},
+  };
+  GlDevice g;
+  ASSERT_NE(g.dev, nullptr);
+  IDirect3DTexture8* colour = filled(g.dev, 1, 1, [](int, int) { return 0xFF604020u; });
+  IDirect3DSurface8* back = nullptr;
+  IDirect3DSurface8* backDepth = nullptr;
+  ASSERT_EQ(g.dev->GetRenderTarget(&back), D3D_OK);
+  ASSERT_EQ(g.dev->GetDepthStencilSurface(&backDepth), D3D_OK);
+  std::map<bool, DWORD> shaders;
+  for (bool two : {false, true}) {
+    std::vector<DWORD> tokens = assemble(two ? "ps.1.1\ntex t0\ntex t1\nmul r0, t0, t1" : "ps.1.1\ntex t0\nmov r0, t0");
+    ASSERT_EQ(g.dev->CreatePixelShader(tokens.data(), &shaders[two]), D3D_OK);
+  }
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    IDirect3DTexture8* target = nullptr;
+    IDirect3DTexture8* depth = nullptr;
+    ASSERT_EQ(g.dev->CreateTexture(8, 8, 1, D3DUSAGE_RENDERTARGET, D3DFMT_A8R8G8B8, D3DPOOL_DEFAULT, &target), D3D_OK);
+    ASSERT_EQ(g.dev->CreateTexture(8, 8, 1, D3DUSAGE_DEPTHSTENCIL, c.format, D3DPOOL_DEFAULT, &depth), D3D_OK);
+    IDirect3DSurface8* targetSurface = nullptr;
+    IDirect3DSurface8* depthSurface = nullptr;
+    target->GetSurfaceLevel(0, &targetSurface);
+    depth->GetSurfaceLevel(0, &depthSurface);
+    ASSERT_EQ(g.dev->SetRenderTarget(targetSurface, depthSurface), D3D_OK);
+    g.dev->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFFFFFFFF, 0.5f, 0);
+    ASSERT_EQ(g.dev->SetRenderTarget(back, backDepth), D3D_OK);
+    const float largest = c.format == D3DFMT_D16 ? 65535.0f : 16777215.0f;
+    const float lookup[4] = {0.5f * c.w, 0.5f * c.w, c.reference * largest * c.w, c.w};
+    std::vector<float> vertex;
+    if (c.twoStages) vertex.insert(vertex.end(), {0.5f, 0.5f, 0, 1});
+    vertex.insert(vertex.end(), lookup, lookup + 4);
+    g.dev->SetTexture(0, c.twoStages ? colour : depth);
+    g.dev->SetTexture(1, c.twoStages ? depth : nullptr);
+    g.dev->SetPixelShader(shaders[c.twoStages]);
+    g.dev->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF808080, 1.0f, 0);
+    const DWORD fvf = D3DFVF_XYZ | (c.twoStages ? D3DFVF_TEX2 : D3DFVF_TEX1) | D3DFVF_TEXCOORDSIZE4(0) |
+                      D3DFVF_TEXCOORDSIZE4(1);
+    ASSERT_EQ(drawFullScreen(g.dev, fvf, vertex), D3D_OK);
+    expectNear(g.pixel(GlDevice::W / 2, GlDevice::H / 2) & 0xFFFFFF, c.expect);
+    g.dev->SetTexture(0, nullptr);
+    g.dev->SetTexture(1, nullptr);
+    targetSurface->Release();
+    depthSurface->Release();
+    target->Release();
+    depth->Release();
+  }
+  g.dev->SetPixelShader(0);
+  for (auto& [two, ps] : shaders) EXPECT_EQ(g.dev->DeletePixelShader(ps), D3D_OK);
+  back->Release();
+  backDepth->Release();
+  colour->Release();
+}
+
 }  // namespace

@@ -196,6 +196,49 @@ TEST(ShaderTranslate, BumpStatesAndSamplersOfTheStagesRead) {
   }
 }
 
+// Stages named as depth stages get shadow samplers where a tex reads them; the others keep
+// theirs, and any other read of a depth stage is refused.
+TEST(ShaderTranslate, DepthStagesReadByTexCompare) {
+  struct {
+    const char* text;
+    uint32_t asked, shadow;  // the stages named, and those that compare
+    const char* error;       // empty when it translates
+  } cases[] = {
+      {"ps.1.1\ntex t0\nmov r0, t0", 1, 1, ""},
+      {"ps.1.1\ntex t0\ntex t1\nmul r0, t0, t1", 2, 2, ""},
+      {"ps.1.1\ntex t0\ntex t1\nmul r0, t0, t1", 0, 0, ""},
+      {"ps.1.1\ntex t0\nmov r0, t0", 2, 0, ""},  // a named stage the shader does not read
+      {"ps.1.1\ntex t0\ntexbem t1, t0\nmov r0, t1", 2, 0, "texbem on a stage that compares depths"},
+      {"ps.1.1\ntex t0\ntexreg2ar t1, t0\nmov r0, t1", 2, 0, "texreg2ar on a stage that compares depths"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    Options o;
+    o.shadowMask = c.asked;
+    Result r = translateText(c.text, o);
+    if (*c.error) {
+      EXPECT_FALSE(r.ok);
+      EXPECT_EQ(r.error, c.error);
+      continue;
+    }
+    ASSERT_TRUE(r.ok) << r.error;
+    EXPECT_EQ(r.shadowMask, c.shadow);
+    for (uint32_t i = 0; i < 4; ++i) {
+      std::string n = std::to_string(i);
+      const bool shadow = c.shadow & (1u << i), read = r.samplerMask & (1u << i);
+      EXPECT_EQ(r.glsl.find("uniform sampler2DShadow s" + n + ";") != std::string::npos, shadow) << i;
+      EXPECT_EQ(r.glsl.find("uniform sampler2D s" + n + ";") != std::string::npos, read && !shadow) << i;
+    }
+    EXPECT_EQ(r.glsl.find("uniform vec4 u_shadowscale;") != std::string::npos, c.shadow != 0);
+  }
+  // Vertex shaders have no stages to compare.
+  Options o;
+  o.shadowMask = 15;
+  Result v = translateText("vs.1.1\nmov oPos, v0\n", o);
+  ASSERT_TRUE(v.ok) << v.error;
+  EXPECT_EQ(v.shadowMask, 0u);
+}
+
 TEST(ShaderTranslate, CommentsAreSkippedAndBytesAreLittleEndian) {
   std::vector<uint32_t> t = {0xFFFE0101u, OP_COMMENT | 2u << 16, 0xDEADBEEF, 0x1234, OP_MOV,
                              param(REG_RASTOUT, 0) | 0xF0000, param(REG_INPUT, 0) | 0xE40000, END_TOKEN, 0x999};

@@ -21,6 +21,7 @@
 #include "render/lightneeds.h"
 #include "render/model.h"
 #include "render/object.h"
+#include "render/shadowbuffer.h"
 #include "render/world.h"
 #include "render/xbprim.h"
 #include "render/xbrendlist.h"
