@@ -165,6 +165,39 @@ TEST_F(XbworldTest, LinkedModelsAndTheSecondModelDrawWithTheFirstModelsLightSet)
   o->secondModel = nullptr;
 }
 
+TEST_F(XbworldTest, AReceiverOfTheCamerasProjectorIsDrawnInTheReceivingMode) {
+  SHADOW projector;
+  projector.flags = SHADOW_ENABLED | SHADOW_CAST | SHADOW_BUFFER_ALLOCATED;
+  camera_->flags |= CAMERA_NO_SHADOW;  // no casting pass to choose another projector
+  camera_->shadow = &projector;
+  xmathIdentityMatrix(&camera_->shadowView);
+  SCENE_OBJECT* receiver = object(model(0));
+  receiver->flags |= OBJECT_RECEIVES_SHADOWS;
+  const xmathVector ahead{0, 0, 5};
+  objectSetPosition(receiver, &ahead);
+  SCENE_OBJECT* other = object(model(0));
+  objectSetPosition(other, &ahead);
+  for (uint32_t on : {1u, 0u}) {
+    gShadowsSwitch = on;
+    gRenderListPtr = gRenderLists[gOtherRenderList].main;
+    const std::vector<Recorded> calls = pass();
+    std::vector<std::string> order;
+    for (const Recorded& r : calls) {
+      if (r.name == "shadowReceive") order.push_back("receive" + std::to_string(r.args[0]));
+      if (r.name == "lights") order.push_back("lights" + std::to_string(r.args[1]));
+    }
+    if (on) {
+      EXPECT_TRUE(calledInOrder(order, {"receive2", "lights1", "receive0"}));
+      EXPECT_EQ(std::count(order.begin(), order.end(), "lights0"), 1);  // the other object
+      EXPECT_EQ(std::count(order.begin(), order.end(), "receive2"), 1);
+    } else {
+      EXPECT_EQ(order, (std::vector<std::string>{"lights0", "lights0"}));
+    }
+  }
+  gShadowsSwitch = 1;
+  camera_->shadow = nullptr;
+}
+
 // ---- light-set arguments, fog, screen-effect mode ----
 
 TEST_F(XbworldTest, LightSetArgumentsFollowThePassAndTheObject) {
