@@ -58,6 +58,7 @@ void BM_PerFramePass(benchmark::State& state) {
 void BM_PlainLoop(benchmark::State& state) {
   pool();
   for (auto _ : state) {
+    aiObjectRemoveBodies();
     for (LEVEL_OBJECT* o = gLevelObjectList; o; o = o->next) {
       heightSetObjectFloor(o, -999999.9f, nullptr);
       if (o->update) o->update(o);

@@ -495,7 +495,12 @@ bool suppIsAnimPathClear(LEVEL_OBJECT* c, uint32_t animation) {
   for (int32_t i = 0; i + 1 < path.count; ++i) {
     const xmathVector a{path.points[i].position[0], path.points[i].position[1], path.points[i].position[2]};
     const xmathVector b{path.points[i + 1].position[0], path.points[i + 1].position[1], path.points[i + 1].position[2]};
-    if (losFindNearestObjectHit(room, &a, &b, c, 0x41, 0.05f)) return false;
+    const uint32_t flags = c->flags;
+    c->flags |= 1u << 10;  // the character does not stop its own path
+    float height = 0;
+    const bool hit = losFindNearestObjectHit(room, &a, &b, 0x41, 0.05f, &height) != 0;
+    c->flags = flags;
+    if (hit) return false;
   }
   return true;
 }

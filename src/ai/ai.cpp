@@ -2,6 +2,7 @@
 // drops, the scripted carry, targetable characters and the cone search, curve followers,
 // smoothed values, matrix movers and floor picking. None keeps state of its own.
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 
 #include "ai/ai.h"
@@ -25,6 +26,19 @@
 SNDSCRIPT_INSTRUCTION* gItemDropSFX = nullptr;
 
 namespace {
+// The nearest-object test skips objects with flags bit 10: the ones to ignore carry it meanwhile.
+bool segmentHitsObject(int32_t room, const xmathVector* from, const xmathVector* to, LEVEL_OBJECT* a, LEVEL_OBJECT* b,
+                       uint32_t mask, float margin) {
+  LEVEL_OBJECT* ignored[2] = {a, b};
+  uint32_t saved[2] = {};
+  for (int i = 0; i < 2; ++i)
+    if (ignored[i]) saved[i] = ignored[i]->flags, ignored[i]->flags |= 1u << 10;
+  float height = 0;
+  const bool hit = losFindNearestObjectHit(room, from, to, mask, margin, &height) != 0;
+  for (int i = 1; i >= 0; --i)
+    if (ignored[i]) ignored[i]->flags = saved[i];
+  return hit;
+}
 xmathVector positionOf(const SCENE_OBJECT* so, uint32_t copy) {
   const xmathMatrix& m = so->placement[copy & 1];
   return {m.m[12], m.m[13], m.m[14]};
@@ -90,7 +104,7 @@ float aiSmoothStepValue(SMOOTH_VALUE* s, float target) {
 bool aiCarriedBlockHasItems(const CARRIED_BLOCK* b) { return b && b->itemCount != 0; }
 
 LEVEL_OBJECT* aiTakeCarriedItem(LEVEL_OBJECT* carrier, int32_t slot) {
-  CARRIED_BLOCK* b = carrier ? carrier->carried : nullptr;
+  CARRIED_BLOCK* b = carrier ? static_cast<CARRIED_BLOCK*>(carrier->carried) : nullptr;
   if (!b) return nullptr;
   if (slot == -1) {
     for (int32_t i = 0; i < 3 && slot == -1; ++i)
@@ -118,7 +132,7 @@ LEVEL_OBJECT* aiTakeCarriedItem(LEVEL_OBJECT* carrier, int32_t slot) {
 }
 
 bool aiDropCarriedItem(LEVEL_OBJECT* carrier, int32_t slot) {
-  CARRIED_BLOCK* b = carrier ? carrier->carried : nullptr;
+  CARRIED_BLOCK* b = carrier ? static_cast<CARRIED_BLOCK*>(carrier->carried) : nullptr;
   if (!b || slot < 0 || slot > 2 || !b->slots[slot].used) return false;
   if (LEVEL_OBJECT* item = aiTakeCarriedItem(carrier, slot)) aiReleaseItemFromCarrier(carrier, item, gItemDropSFX, 1);
   return true;
@@ -180,11 +194,8 @@ bool aiTryDropPoint(LEVEL_OBJECT* item, xmathVector* point, LEVEL_OBJECT* carrie
   levelObjectSetRoom(item, walk.room);
   point->x = walk.point.x, point->z = walk.point.z;
   if (walk.blockBits & 0x3F8000) point->x += 0.3f * walk.edgeNormal.x, point->z += 0.3f * walk.edgeNormal.z;
-  item->flags |= LO_NO_SELF_HIT;
   const xmathVector from = item->sceneObject ? positionOf(item->sceneObject, gMatrixBuffer) : *point;
-  LEVEL_OBJECT* hit = losFindNearestObjectHit(levelObjectRoom(item), &from, point, carrier, 0x41, 0.05f);
-  item->flags &= ~LO_NO_SELF_HIT;
-  return hit == nullptr;
+  return !segmentHitsObject(levelObjectRoom(item), &from, point, item, carrier, 0x41, 0.05f);
 }
 
 void aiDroppedItemUpdate(LEVEL_OBJECT* item) {
@@ -212,7 +223,7 @@ void aiDropCarriedItemsOnDamage(LEVEL_OBJECT* carrier, int32_t forced) {
   bool dropped = false;
   const float lost = carrier->maxHealth > 0 ? 1.0f - carrier->health / carrier->maxHealth : 0.0f;
   for (int32_t i = 0; i < 3; ++i) {
-    CARRIED_BLOCK* b = carrier->carried;  // a drop may release the block
+    CARRIED_BLOCK* b = static_cast<CARRIED_BLOCK*>(carrier->carried);  // a drop may release the block
     if (!b || !b->slots[i].used) continue;
     const float f = b->slots[i].dropFraction;
     if (!(f < 1.0f || forced)) continue;
@@ -250,8 +261,10 @@ void aiStartCarryMotion(void* entry, void* towards, float speed, float time, flo
   }
   LEVEL_OBJECT* o = aiCreateThrownObjectLevelObject(entry);
   if (!o) return;
-  delete o->throwMotion;
-  CARRY_MOTION* c = new CARRY_MOTION;
+  // The block is the object's: its destruction frees it.
+  std::free(o->throwMotion);
+  CARRY_MOTION* c = static_cast<CARRY_MOTION*>(std::calloc(1, sizeof(CARRY_MOTION)));
+  if (!c) return;
   o->throwMotion = c;
   c->entry = entry, c->speed = speed, c->timeLeft = time;
   c->spin[0] = sx, c->spin[1] = sy, c->spin[2] = sz;
@@ -270,7 +283,7 @@ void aiStartCarryMotion(void* entry, void* towards, float speed, float time, flo
 }
 
 void aiCarryMotionUpdate(LEVEL_OBJECT* o) {
-  CARRY_MOTION* c = o->throwMotion;
+  CARRY_MOTION* c = static_cast<CARRY_MOTION*>(o->throwMotion);
   SCENE_OBJECT* so = o->sceneObject;
   if (!c || !so) return;
   const float s = gFrameTime * c->speed;
@@ -287,8 +300,6 @@ void aiCarryMotionUpdate(LEVEL_OBJECT* o) {
   c->timeLeft -= gFrameTime;
   if (c->timeLeft <= 0) {
     if (LEVEL_OBJECT** created = Mission_EntryCreatedObject(c->entry)) *created = nullptr;
-    delete c;
-    o->throwMotion = nullptr;
     levelObjectDestroy(o);
   }
 }
@@ -340,7 +351,7 @@ LEVEL_OBJECT* aiFindTargetInCone(LEVEL_OBJECT* looker, float range, float coneAn
     xmathVector hit;
     const int32_t room = levelObjectRoom(looker);
     if (losTestRoomGeometry(room, &eye, &to, &hit)) continue;
-    if (losFindNearestObjectHit(room, &eye, &to, looker, 0x80, 0.01f)) continue;
+    if (segmentHitsObject(room, &eye, &to, looker, nullptr, 0x80, 0.01f)) continue;
     best = c;
     bestScore = score;
   }

@@ -25,6 +25,15 @@ struct AI_DATA {
   uint32_t frameStamp = 0;    // mission frame of the last stamp
   uint32_t hitCounters[3] = {};  // per-frame hit counters
   int32_t volumeHit = 0;      // the last collision-volume test hit
+  // ---- what the level-object passes and creation read and write ----
+  int32_t pushFrames = 0;        // frames of push left
+  float pushStep[2] = {};        // x and z added to the placement per push frame
+  float arcTimer = 0.0f;         // electric arcs over the body while above 0
+  float arcParameter = 0.0f;
+  int32_t fightStyle = 0;
+  uint32_t heroFlags = 0;        // bit 0x20000: the hero is spared the electrified floor
+  uint32_t movementWord = 0;
+  float velocity[3] = {};
 
   // ---- the control-state machine's fields ----
   const struct CONTROL_STATE_DEF* stateDef = nullptr;
@@ -258,3 +267,6 @@ struct AI_TRIANGLE_LIST {
 };
 void aiPickFloorTriangleByHeight(LEVEL_OBJECT* object, const AI_TRIANGLE_LIST* list, const xmathVector* point,
                                  int32_t inside, int32_t below);
+// The senses view's view cones: the security cameras' and a character's.
+void securityDrawViewCones();
+void aiDrawViewCone(LEVEL_OBJECT* levelObject);

@@ -92,8 +92,6 @@ float gToxicExposureTime = 0;
 int32_t gToxicMessageShown = 0;
 // placeholder until floor height lands
 void heightSetObjectFloor(LEVEL_OBJECT*, float, LEVEL_OBJECT*) { PENDING_CALL(); }
-// placeholder until the control-state machine lands
-void controlStateExitOnDestroy(LEVEL_OBJECT*) { PENDING_CALL(); }
 
 // placeholders until floor height, head-look, the hero and the generic AI states land
 bool heightClipPointToFloor(LEVEL_OBJECT*, NAVI_TRIANGLE*, const xmathVector*, FLOOR_WALK_RESULT*) {
@@ -142,3 +140,35 @@ bool clip_to_floor(LEVEL_OBJECT*, const float*, int32_t, int32_t) {
   PENDING_CALL();
   return true;
 }
+
+// --- called by level objects (the per-frame pass, destroy, creation, the mount) ---
+// placeholder until head-look, the hero's strikes and the proximity messages land
+void headLookChooseHeroTarget() { PENDING_CALL(); }
+void harekRefreshStrikeTarget() { PENDING_CALL(); }
+void proximityMessageUpdate() { PENDING_CALL(); }
+// placeholder until body removal and the alarm points land
+void aiObjectRemoveBodies() { PENDING_CALL(); }
+int32_t gAlarmReactionDelay = 0;
+// placeholder until the security cameras and the character types land
+void aiObjectForgetDestroyed(LEVEL_OBJECT*) { PENDING_CALL(); }
+void aiRemoveCharacterFromList(LEVEL_OBJECT*) { PENDING_CALL(); }
+void securityCameraForgetObject(LEVEL_OBJECT*) { PENDING_CALL(); }
+// placeholder until the state definitions' destroy callbacks land
+void controlStateDestroyCallback(LEVEL_OBJECT*) { PENDING_CALL(); }
+// placeholder until route following and the soldiers' fighting styles land
+void aiFreePathPoints(LEVEL_OBJECT*) { PENDING_CALL(); }
+void aiMoveAssignOrdinal(LEVEL_OBJECT*) { PENDING_CALL(); }
+void aiRouteFollowInit(LEVEL_OBJECT*) { PENDING_CALL(); }
+void soldierChooseFirstCombo(LEVEL_OBJECT*) { PENDING_CALL(); }
+// placeholder until the hero's record, his lock-on and floor height land
+void harekSetTarget(LEVEL_OBJECT*) { PENDING_CALL(); }
+void heightUpdateObjectHeight(LEVEL_OBJECT*) { PENDING_CALL(); }
+int32_t gHarekControlTaken = 0;
+uint32_t harekFlagWord() {
+  PENDING_CALL();
+  return 0;
+}
+
+// placeholder until the view cones land
+void securityDrawViewCones() { PENDING_CALL(); }
+void aiDrawViewCone(LEVEL_OBJECT*) { PENDING_CALL(); }

@@ -95,6 +95,8 @@ int32_t UniState_HeroReleaseGrab(LEVEL_OBJECT* o, const CONTROL_STATE*) {
   return 1;
 }
 
+void UniState_HeroReleaseGrab(LEVEL_OBJECT* o) { UniState_HeroReleaseGrab(o, nullptr); }
+
 const CONTROL_STATE* UniState_GetReactionState(int32_t index) {
   return index >= 0 && index < 56 ? gUniReactionStates[index] : nullptr;
 }

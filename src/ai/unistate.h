@@ -52,6 +52,7 @@ int32_t UniState_UnlinkGrabPartner(LEVEL_OBJECT* character, LEVEL_OBJECT* partne
 // The release on a hit or a death: the partner's grab callback told (kind 5), the link cleared.
 void UniState_ReleaseGrab(LEVEL_OBJECT* character);
 int32_t UniState_HeroReleaseGrab(LEVEL_OBJECT* character, const CONTROL_STATE* state);
+void UniState_HeroReleaseGrab(LEVEL_OBJECT* character);  // the same, outside a state
 const CONTROL_STATE* UniState_GetReactionState(int32_t index);
 
 // Scripted sequences and hooks.

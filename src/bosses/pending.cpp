@@ -14,3 +14,7 @@ void gunshipDrawTargetMarker() { PENDING_CALL(); }
 
 // placeholder until the Vorsaad fight lands
 int32_t gVorsaadFightActive = 0;
+
+// placeholder until the Vorsaad boss lands: his cape follows his teleport
+#include "collision/roomneeds.h"
+void vorsaadMoveCape(const xmathVector*) { PENDING_CALL(); }

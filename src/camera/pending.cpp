@@ -22,7 +22,15 @@ float gameCamStickAngleToTurn(float angle, int32_t) {
 #include "camera/gamecam.h"
 void gameCamCameraAnimationEnded(CAMERA*, CAMERA_ANIM_TRACK*) { PENDING_CALL(); }
 // placeholder until the game camera lands: what the characters call of it
-void gameCamSetFightFocus(SCENE_OBJECT*) { PENDING_CALL(); }
 void gameCamSetSecondaryFocus(SCENE_OBJECT*) { PENDING_CALL(); }
-void gameCamFollowObject(SCENE_OBJECT*) { PENDING_CALL(); }
 void gameCamDropFarFocus(LEVEL_OBJECT*) { PENDING_CALL(); }
+
+// --- called by level objects (teleport, the hero's mount, a new model) and rooms ---
+// placeholder until the game camera and the director cameras land
+#include "collision/roomneeds.h"
+void gameCamSetFightFocus(SCENE_OBJECT*) { PENDING_CALL(); }
+void gameCamFollowObject(SCENE_OBJECT*) { PENDING_CALL(); }
+void gameCamSetFocalLength(float) { PENDING_CALL(); }
+void gameCamReplaceSceneObject(SCENE_OBJECT*, SCENE_OBJECT*) { PENDING_CALL(); }
+void* gDirectorCamCurrentBuffer = nullptr;
+int32_t gGameCamTargetId = -1;

@@ -13,13 +13,7 @@ struct NAVI_TRIANGLE;
 // first being that room); answers their count.
 int32_t losTraceRooms(int32_t roomId, const xmathVector* start, const xmathVector* end, int16_t* rooms,
                       int32_t capacity);
-// Line of sight: the nearest level object of the kind mask the segment hits (the margin widens
-// the objects), ignoring one; null for none.
-LEVEL_OBJECT* losFindNearestObjectHit(int32_t roomId, const xmathVector* start, const xmathVector* end,
-                                      LEVEL_OBJECT* ignore, uint32_t kindMask, float margin);
-// Navigation mesh: a triangle's height under a point, whether its x-z extent holds the point,
-// and its centre.
-float naviGetTriangleHeight(const NAVI_TRIANGLE* triangle, const xmathVector* point);
+// Navigation mesh: whether a triangle's x-z extent holds the point, and its centre.
 int32_t naviPointInTriangle(const NAVI_TRIANGLE* triangle, const xmathVector* point);
 void naviTriangleCentre(const NAVI_TRIANGLE* triangle, xmathVector* out);
 // Collision: the object moved this far since its clearance was measured.

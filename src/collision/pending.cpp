@@ -81,23 +81,14 @@ void collisionUpdate() { PENDING_CALL(); }
 
 // --- called by the characters' shared routines and their motion ---
 #include "collision/aineeds.h"
-// placeholder until line of sight lands: a segment stays in its room and hits no object
+// placeholder until line of sight lands: a segment stays in its room
 int32_t losTraceRooms(int32_t roomId, const xmathVector*, const xmathVector*, int16_t* rooms, int32_t capacity) {
   PENDING_CALL();
   if (capacity < 1) return 0;
   rooms[0] = int16_t(roomId);
   return 1;
 }
-LEVEL_OBJECT* losFindNearestObjectHit(int32_t, const xmathVector*, const xmathVector*, LEVEL_OBJECT*, uint32_t,
-                                      float) {
-  PENDING_CALL();
-  return nullptr;
-}
-// placeholder until the navigation mesh lands: flat triangles at height 0 that hold every point
-float naviGetTriangleHeight(const NAVI_TRIANGLE*, const xmathVector*) {
-  PENDING_CALL();
-  return 0.0f;
-}
+// placeholder until the navigation mesh lands: triangles that hold every point, centred at 0
 int32_t naviPointInTriangle(const NAVI_TRIANGLE*, const xmathVector*) {
   PENDING_CALL();
   return 1;
@@ -108,3 +99,43 @@ void naviTriangleCentre(const NAVI_TRIANGLE*, xmathVector* out) {
 }
 // placeholder until the collision system core lands
 void collisionReduceClearance(LEVEL_OBJECT*, float) { PENDING_CALL(); }
+// --- called by rooms and level objects (floors, model collision, snapping, claw points) ---
+// placeholder until the navigation mesh lands: no flags, no room, the point's own height
+uint32_t naviTriangleFlags(const NAVI_TRIANGLE*) {
+  PENDING_CALL();
+  return 0;
+}
+int32_t naviTriangleRoomId(const NAVI_TRIANGLE*) {
+  PENDING_CALL();
+  return -1;
+}
+float naviGetTriangleHeight(const NAVI_TRIANGLE*, const xmathVector* point) {
+  PENDING_CALL();
+  return point ? point->y : 0.0f;
+}
+void naviDrawSensesHighlight(ROOM*) { PENDING_CALL(); }
+// placeholder until the collision system core lands: models have no collision definition
+int32_t modelCollisionType(const MODEL*) {
+  PENDING_CALL();
+  return -1;
+}
+float modelCollisionLowestHeight(const MODEL*) {
+  PENDING_CALL();
+  return 0.0f;
+}
+bool modelCollisionBox(const MODEL*, xmathVector*, xmathVector*) {
+  PENDING_CALL();
+  return false;
+}
+void modelPrepareCollisionMesh(MODEL*) { PENDING_CALL(); }
+void collisionRebuildWitnesses(LEVEL_OBJECT*) { PENDING_CALL(); }
+// placeholder until line of sight lands: nothing is hit
+int32_t losFindNearestObjectHit(int32_t, const xmathVector*, const xmathVector*, uint32_t, float, float*) {
+  PENDING_CALL();
+  return 0;
+}
+// placeholder until collision faces land: the claws hit nothing
+int32_t collisionHeroClawTestBox(LEVEL_OBJECT*, const xmathVector*, const xmathVector*) {
+  PENDING_CALL();
+  return 0;
+}

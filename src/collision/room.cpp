@@ -1,7 +1,9 @@
 // Rooms and the room table.
 #include "collision/room.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 
 #include "collision/collision.h"
@@ -12,10 +14,39 @@
 #include "render/model.h"
 #include "render/object.h"
 #include "render/sceneneeds.h"
+#include "render/xbprim.h"
 
 namespace {
 ROOM* gRoomStorage[ROOM_TABLE_SIZE] = {};
+
+struct VIEW_CONE {
+  const xmathMatrix* matrix;
+  float halfAngle, length, aspect;
+};
+VIEW_CONE gViewCones[ROOM_VIEW_CONE_QUEUE];
+int32_t gViewConeCount = 0;
+
+// Frees what a room record owns (trigger boxes, director-camera arrays and buffers, the
+// destructibles' array) and the record.
+void freeRoomRecord(ROOM* room) {
+  for (uint32_t i = 0; i < room->triggerBoxCount(); ++i) delete room->triggerBoxes[i];
+  delete[] static_cast<ROOM_DCAM_VOLUME*>(room->dcamVolumes);
+  if (auto* records = static_cast<ROOM_DCAM_RECORD*>(room->dcamRecords)) {
+    const uint32_t n = (room->contentCounts >> 5) & 0x1F;
+    for (uint32_t i = 0; i < n; ++i) {
+      if (!records[i].buffer) continue;
+      if (records[i].buffer == gDirectorCamCurrentBuffer) {
+        gDirectorCamCurrentBuffer = nullptr;
+        gWorldFlags &= ~0x3C0u;
+      }
+      std::free(records[i].buffer);
+    }
+    delete[] records;
+  }
+  std::free(room->destructibles);
+  delete room;
 }
+}  // namespace
 int16_t gLiveRoomCount = 0;
 int32_t gPlayerRoom = -1;
 int16_t gPlayerPrevRoom = -1;
@@ -24,6 +55,7 @@ int16_t gMarkedRoom = -1;
 int32_t gMountCamera = 0;
 xmathMatrix gMountCameraMatrix{};
 int32_t gShowCameraBoxes = 0;
+float gPlayerViewDistance = 0;
 
 ROOM* roomGet(int32_t roomId) {
   return gRoomTable && roomId >= 0 && roomId < gRoomCount && roomId < ROOM_TABLE_SIZE ? gRoomTable[roomId] : nullptr;
@@ -34,10 +66,10 @@ void roomInit() {
   // Rooms left by an earlier level are forgotten whole (their render objects are the scene's).
   for (ROOM*& r : gRoomStorage) {
     if (!r) continue;
-    for (uint32_t i = 0; i < r->triggerBoxCount(); ++i) delete r->triggerBoxes[i];
-    delete r;
+    freeRoomRecord(r);
     r = nullptr;
   }
+  gViewConeCount = 0;
   gRoomCount = 0;
   gLiveRoomCount = 0;
   gPlayerRoom = gPlayerPrevRoom = -1;
@@ -49,6 +81,7 @@ void roomInit() {
   roomVisiblePortalCount = 0;
   gWorldFlags = 4;
   gMarkedRoom = -1;
+  gGameCamTargetId = -1;
   levelObjectInitPool();
   portalFreeAll();
   portalInit(90);
@@ -128,10 +161,9 @@ void roomDestroy(int32_t roomId) {
         break;
       }
   }
-  for (uint32_t i = 0; i < room->triggerBoxCount(); ++i) delete room->triggerBoxes[i];
   // A room rebuilt later finds its openings again through the portals of its neighbours.
   portalDetachRoom(roomId);
-  delete room;
+  freeRoomRecord(room);
   gRoomTable[roomId] = nullptr;
   --gLiveRoomCount;
   lightDestroyRoomLights(roomId);
@@ -308,10 +340,15 @@ bool pointInObjectBox(const xmathVector* point, const xmathMatrix* m, const xmat
 void roomUpdatePlayerRoom(ROOM* room) {
   if (!room) return;
   if (room->flags & ROOM_HAZARD_ACTIVE) applyHazard(room);
+  if (((room->contentCounts >> 15) & 0x1F) && (harekFlagWord() & 0x100)) roomCheckClawPoints(room);
   const xmathVector raised{gPlayerPosition.x, gPlayerPosition.y + 1.0f, gPlayerPosition.z};
   for (uint32_t i = 0; i < room->triggerBoxCount(); ++i) {
     TRIGGER_BOX* t = room->triggerBoxes[i];
     if (!(t->flags & TRIGGER_BOX_ACTIVE)) continue;
+    if (gShowCameraBoxes) {
+      const xmathVector box[2] = {t->box.min, t->box.max};
+      roomDrawDebugBox(&t->box.placement, box, 0xFF00FF00u);
+    }
     if (!pointInObjectBox(&raised, &t->box.placement, t->box.min, t->box.max, 0.05f)) {
       if (t->flags & TRIGGER_BOX_INSIDE) Mission_FireTrigger(33, t->subject);
       t->flags &= ~(TRIGGER_BOX_INSIDE | TRIGGER_BOX_ENTRY_FIRED);
@@ -335,3 +372,102 @@ void roomApplyMountCamera() {
 }
 
 void roomPlayerStep(int32_t room) { roomUpdatePlayerRoom(roomGet(room)); }
+
+bool roomAddClawPoint(ROOM* room, void* record) {
+  if (!room || !record) return false;
+  const uint32_t n = (room->contentCounts >> 15) & 0x1F;
+  if (n >= 2) return false;
+  room->clawPoints[n] = CLAW_POINT{record, 0};
+  room->contentCounts = (room->contentCounts & ~(0x1Fu << 15)) | ((n + 1) << 15);
+  return true;
+}
+
+void roomCheckClawPoints(ROOM* room) {
+  const uint32_t n = std::min<uint32_t>((room->contentCounts >> 15) & 0x1F, 2);
+  for (uint32_t i = 0; i < n; ++i) {
+    CLAW_POINT& c = room->clawPoints[i];
+    if (c.fired || !c.record) continue;
+    void* subject = static_cast<void**>(c.record)[2];
+    xmathVector at;
+    if (!Mission_GetObjectPosition(subject, &at)) continue;
+    const xmathVector lo{at.x - 0.65f, at.y - 0.65f, at.z - 0.65f};
+    const xmathVector hi{at.x + 0.65f, at.y + 0.65f, at.z + 0.65f};
+    if (!collisionHeroClawTestBox(gPlayerLevelObject, &lo, &hi)) continue;
+    scriptClearTriggerResult(&gScriptExecutor);
+    scriptFireTrigger(&gScriptExecutor, 18, subject);
+    c.fired = 1;
+  }
+}
+
+int32_t roomCountOpenDoorways(int32_t roomId) {
+  const ROOM* room = roomGet(roomId);
+  if (!room) return 0;
+  int32_t n = 0;
+  for (int32_t i = 0; i < room->portalCount; ++i) {
+    const PORTAL* p = room->portals[i];
+    if (!p || p->type != 0) continue;
+    const LEVEL_OBJECT* door = p->door;
+    if (!door || (!(doorCollisionWord(door) & 0x100) && !doorIsLocked(door))) ++n;
+  }
+  return n;
+}
+
+void roomQueueViewConeDraw(const xmathMatrix* matrix, float halfAngle, float length, float aspect) {
+  if (gViewConeCount >= ROOM_VIEW_CONE_QUEUE) return;
+  gViewCones[gViewConeCount++] = VIEW_CONE{matrix, halfAngle, length, aspect};
+}
+
+void roomDrawViewCones() {
+  for (int32_t i = 0; i < gViewConeCount; ++i)
+    miscEffectsDrawViewCone(gViewCones[i].matrix, gViewCones[i].halfAngle, gViewCones[i].length,
+                            gViewCones[i].aspect);
+  gViewConeCount = 0;
+}
+
+int32_t roomViewConeCount() { return gViewConeCount; }
+
+void roomBuildBoxCorners(xmathVector4 out[8], const xmathVector* min, const xmathVector* max) {
+  for (int32_t i = 0; i < 8; ++i) {
+    out[i].x = (i & 1) ? max->x : min->x;
+    out[i].y = (i & 2) ? max->y : min->y;
+    out[i].z = (i & 4) ? max->z : min->z;
+    out[i].w = 1.0f;
+  }
+}
+
+void roomDrawDebugBox(const xmathMatrix* matrix, const xmathVector box[2], uint32_t colour) {
+  xmathVector4 corners[8];
+  roomBuildBoxCorners(corners, &box[0], &box[1]);
+  xmathVector p[8];
+  for (int32_t i = 0; i < 8; ++i) {
+    if (matrix) xmathTransformPoint(matrix, &corners[i], &p[i]);
+    else p[i] = xmathVector{corners[i].x, corners[i].y, corners[i].z};
+  }
+  // Corner i has bit 0 for x, 1 for y, 2 for z at the maximum: each edge joins two corners one
+  // bit apart.
+  for (int32_t i = 0; i < 8; ++i)
+    for (int32_t bit = 1; bit < 8; bit <<= 1)
+      if (!(i & bit)) add_prim_3d_line(&p[i], &p[i | bit], colour);
+}
+
+void roomDrawModelBox(const xmathMatrix* matrix, const MODEL* model) {
+  xmathVector box[2];
+  if (!model || !modelCollisionBox(model, &box[0], &box[1])) return;
+  roomDrawDebugBox(matrix, box, 0xFF);
+}
+
+bool roomAllocDirectorCameras(ROOM* room, int32_t volumes, int32_t records) {
+  if (!room || volumes < 0 || records < 0 || volumes > 31 || records > 31) return false;
+  delete[] static_cast<ROOM_DCAM_VOLUME*>(room->dcamVolumes);
+  delete[] static_cast<ROOM_DCAM_RECORD*>(room->dcamRecords);
+  room->dcamVolumes = volumes ? new ROOM_DCAM_VOLUME[size_t(volumes)] : nullptr;
+  room->dcamRecords = records ? new ROOM_DCAM_RECORD[size_t(records)] : nullptr;
+  room->contentCounts = (room->contentCounts & ~0x3FFu) | uint32_t(volumes) | (uint32_t(records) << 5);
+  return true;
+}
+
+void roomDrawSensesHighlight() {
+  if (gSensesVision == 0 || !(gWorldFlags & 0x80000000u)) return;
+  for (int32_t i = 0; i < roomVisibleCount; ++i)
+    if (ROOM* r = roomVisibleList[i]; r && (r->flags & ROOM_SENSES_HIGHLIGHT)) naviDrawSensesHighlight(r);
+}

@@ -31,6 +31,7 @@ struct TRIGGER_BOX {
 extern int32_t gPlayerRoom;
 extern int16_t gPlayerPrevRoom;
 extern uint32_t gPlayerControlFlags;
+extern float gPlayerViewDistance;  // bit 0 of gPlayerControlFlags: objects limited by distance beyond it go unseen
 extern int16_t gMarkedRoom;
 extern int32_t gMountCamera;
 extern xmathMatrix gMountCameraMatrix;
@@ -63,3 +64,38 @@ void roomApplyMountCamera();
 bool roomMeshBoxHolds(const ROOM* room, const xmathVector* point);
 // Squared distance from the point to the room's mesh box.
 float roomMeshBoxDistanceSquared(const ROOM* room, const xmathVector* point);
+
+// The senses-highlight draw step: while the senses view shows and this frame's visibility pass
+// saw a highlighted room, the highlighted triangles of each such room it listed.
+void roomDrawSensesHighlight();
+
+// Claw points: a record whose third word is the mission object to trigger. Registers one
+// (false when the room holds 2).
+bool roomAddClawPoint(ROOM* room, void* record);
+void roomCheckClawPoints(ROOM* room);
+int32_t roomCountOpenDoorways(int32_t roomId);
+
+// The view-cone queue: 16 cones a frame, drawn after the world pass and then emptied.
+constexpr int32_t ROOM_VIEW_CONE_QUEUE = 16;
+void roomQueueViewConeDraw(const xmathMatrix* matrix, float halfAngle, float length, float aspect);
+void roomDrawViewCones();
+int32_t roomViewConeCount();
+
+// Debug boxes: the eight corners of a box (w = 1), and its twelve edges as debug lines, each
+// corner through the matrix when one is given. A model box uses the model's collision box.
+void roomBuildBoxCorners(xmathVector4 out[8], const xmathVector* min, const xmathVector* max);
+void roomDrawDebugBox(const xmathMatrix* matrix, const xmathVector box[2], uint32_t colour);
+void roomDrawModelBox(const xmathMatrix* matrix, const MODEL* model);
+
+// The director-camera records of a room: the level-group loader allocates the two arrays here
+// (then fills them box by box); each record owns a malloc'd buffer in its first word. Both are
+// freed with the room.
+struct ROOM_DCAM_RECORD {
+  void* buffer = nullptr;
+  uint8_t body[124] = {};
+};
+struct ROOM_DCAM_VOLUME {
+  uint8_t body[128] = {};
+};
+// False when a count is above 31 (nothing is allocated).
+bool roomAllocDirectorCameras(ROOM* room, int32_t volumes, int32_t records);

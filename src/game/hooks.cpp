@@ -5,6 +5,8 @@
 #include "camera/cutscene.h"
 #include "camera/gamecam.h"
 #include "collision/collision.h"
+#include "collision/room.h"
+#include "collision/roomneeds.h"
 #include "core/inputneeds.h"
 #include "core/inspector.h"
 #include "game/mainloop.h"
@@ -17,11 +19,13 @@
 #include "render/model.h"
 #include "render/object.h"
 #include "render/world.h"
+#include "render/xbworld.h"
 #include "frontend/frontend.h"
 #include "game/game.h"
 #include "level/mission.h"
 #include "psys/ParticleManager.h"
 #include "psys/effects.h"
+#include "psys/fxprims.h"
 #include "psys/glass.h"
 #include "render/all.h"
 #include "render/inspectordraw.h"
@@ -31,6 +35,7 @@
 #include "core/platform/asyncfile.h"
 #include "sound/sndinspector.h"
 #include "sound/sndneeds.h"
+#include "sound/sndsys.h"
 
 namespace {
 // The inspector items whose variables live in the effects and the start-up.
@@ -42,6 +47,22 @@ void inspectorTakeOverGameItems() {
   inspectorSetItemTarget(inspectorFindItem(health, "Health Heal Speed"), &gHealthHealSpeed);
   inspectorSetItemTarget(inspectorFindItem(health, "Health SEGMENT1 HEALING SLOWDOWN"), &gHealthSegment1Slowdown);
   inspectorSetItemTarget(inspectorFindItem(health, "Health SEGMENT2 HEALING SLOWDOWN"), &gHealthSegment2Slowdown);
+  INSPECTOR_MENU* debug = inspectorFindMenu("Debug Info");
+  inspectorSetItemTarget(inspectorFindItem(debug, "Show NPC View Cones"), &gShowNpcViewCones);
+  inspectorSetItemTarget(inspectorFindItem(debug, "Show Character Collision Volumes"), &gShowCharacterCollisionVolumes);
+}
+// The world render pass's view cones of characters: every active character with an AI block and
+// collision.
+void drawNpcViewCones() {
+  for (LEVEL_OBJECT* l = gLevelObjectList; l; l = l->next)
+    if (l->objClass == 0 && l->ai && (l->collideClass & 0xF)) aiDrawViewCone(l);
+}
+// A segment through the room geometry for the blob shadows: a hit is a floor facing up.
+int32_t losTestRoomGeometryCode(int32_t room, const xmathVector* start, const xmathVector* end, xmathVector* hit,
+                                xmathVector* normal) {
+  if (!losTestRoomGeometry(room, start, end, hit)) return 0;
+  *normal = {0.0f, 1.0f, 0.0f};
+  return 1;
 }
 // What the general utilities read of the scene objects, level objects and render cameras.
 const xmathMatrix* objectPlacement(const SCENE_OBJECT* object, int32_t building) {
@@ -115,6 +136,14 @@ void gameInstallHooks() {
   worldSetGameHooks(WORLD_GAME_HOOKS{
       [] { return gGameScene; }, particlemgr_clear_scene, effectsDrawSceneFlash,
       [](LEVEL_OBJECT* l) { return l->typeFlags; }, [](LEVEL_OBJECT* l, uint32_t f) { l->typeFlags = f; }});
+  // The world render pass: the effects it draws and reads, the view cones, the room geometry.
+  xbworldSetGameHooks(XBWORLD_GAME_HOOKS{
+      [] { return gSensesState; }, [] { return gSensesForced; }, [] { return gFeralBlend; },
+      [](LEVEL_OBJECT* l) { return (l->worldFlags & LEVEL_OBJECT_OUT_OF_WORLD) != 0; }, effectsDrawSnow,
+      glassDrawObjectGlass, screenfxDrawPortalFog, particlemgr_render, hemisphereRenderCamera, torusRenderCamera,
+      screenfxDrawEffects, screenfxDrawCharacterEffects, screenfxDrawSensesView, securityDrawViewCones,
+      roomDrawViewCones, drawNpcViewCones, losTestRoomGeometryCode, [] { return gShowSoundStats != 0; },
+      sndsysDrawStats});
   // The scene lights: a light is not moved between lists while a cut-scene plays.
   lightSetGameHooks(LIGHT_GAME_HOOKS{nullptr, [] { return int32_t(gCutsceneActive != 0); }, nullptr, nullptr, nullptr,
                                      nullptr, nullptr});

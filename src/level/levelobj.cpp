@@ -1,6 +1,8 @@
 // The level-object pool, its passes and the rooms' object lists; creation and placement.
 #include "level/levelobj.h"
 
+#include <algorithm>
+#include <cstdlib>
 #include <cstring>
 
 #include "collision/room.h"
@@ -10,12 +12,14 @@
 #include "core/main.h"
 #include "core/platform/vyx/plat.h"
 #include "ai/ai.h"
+#include "ai/controlstate.h"
 #include "camera/camera.h"
 #include "level/mission.h"
 #include "render/camera.h"
 #include "render/model.h"
 #include "render/object.h"
 #include "render/sceneneeds.h"
+#include "sound/sndemit.h"
 
 LEVEL_OBJECT gLevelObjectPool[LEVEL_OBJECT_POOL_SIZE];
 LEVEL_OBJECT* gLevelObjectList = nullptr;
@@ -28,6 +32,9 @@ uint16_t gLevelObjectsMarkedVisible = 0;
 namespace {
 LEVEL_OBJECT* gFreeList = nullptr;
 uint16_t gSerial = 0;
+// The three module timers of the per-frame pass: the hero's look target, the proximity
+// messages and the alarm's hunters.
+float gLookTargetTimer = 0, gProximityTimer = 0, gHunterTimer = 0;
 
 int32_t noHit(LEVEL_OBJECT*) { return 0; }
 void defaultOnHit(LEVEL_OBJECT*) {}
@@ -71,6 +78,7 @@ void levelObjectInitPool() {
   gLevelObjectList = gLevelObjectTail = nullptr;
   gLevelObjectCount = 0;
   gSerial = 0;
+  gLookTargetTimer = gProximityTimer = gHunterTimer = 0;
 }
 
 int32_t levelObjectFreeCount() {
@@ -97,35 +105,89 @@ void levelObjectClearReferences(LEVEL_OBJECT* object) {
       if (o->ai->grabPartner == object) o->ai->grabPartner = nullptr;
       if (o->ai->secondTarget == object) o->ai->secondTarget = nullptr;
     }
-    if (o->grabLink == object) o->grabLink = nullptr;
+    if (o->grabLink != object) continue;
+    if (o == gPlayerLevelObject) {
+      UniState_HeroReleaseGrab(o);
+      if (o->ai && o->ai->stateDef && o->ai->stateDef->defaultState)
+        controlStateSet(o, o->ai->stateDef->defaultState, 0u);
+    }
+    o->grabLink = nullptr;
   }
 }
+
+namespace {
+// The exit callback of the current control state, its answer kept in the exit-result bit.
+void runStateExit(LEVEL_OBJECT* object) {
+  AI_DATA* ai = object->ai;
+  const CONTROL_STATE* state = ai->currentState;
+  if (!state || state == CS_STATE_QUEUED || state == CS_STATE_RETURN || !state->exit) return;
+  const CS_CALLBACK* cb = controlStateCallback(state->exit, CS_CB_STATE);
+  if (!cb || !cb->state) return;
+  if (cb->state(object, state)) ai->aiFlags |= CS_AI_EXIT_RESULT;
+  else ai->aiFlags &= ~CS_AI_EXIT_RESULT;
+}
+// A block with a sub-block: the sub-block (its first word) first.
+void freeWithSubBlock(void*& block) {
+  if (!block) return;
+  std::free(*static_cast<void**>(block));
+  std::free(block);
+  block = nullptr;
+}
+void freeBlock(void*& block) {
+  std::free(block);
+  block = nullptr;
+}
+}  // namespace
 
 void levelObjectDestroy(LEVEL_OBJECT* object) {
   if (!object || destroyed(object)) return;  // a second destroy would free and count twice
   levelObjectRemoveFromRoom(object, roomOf(object));
-  if (object->ai && !(gGameFlags & 0xA)) controlStateExitOnDestroy(object);
+  if (object->ai && !(gGameFlags & 0xA)) runStateExit(object);
   if (object->onDestroy) object->onDestroy(object);
   if (gPlayerLevelObject && gPlayerLevelObject != object && gPlayerLevelObject->ai &&
       gPlayerLevelObject->ai->target == object)
     gPlayerLevelObject->ai->target = nullptr;
   levelObjectClearReferences(object);
+  effectsRemoveGroundMarker(object);
+  Mission_ForgetCreatedObject(object);
+  if (object->objClass == 0 || object->objClass == 2) {
+    aiObjectForgetDestroyed(object);
+    aiRemoveCharacterFromList(object);
+  }
   object->update = nullptr;
   object->linkWord = (object->linkWord & ~0xF0u) | LOBJ_LINK_DESTROYED | 0x20u;
   object->flags = 0x1000400;
+  if (object->kind == 13) destructRemoveFromRoom(object);
   if (AI_DATA* ai = object->ai) {
-    object->ai = nullptr;
-    // Held things already destroyed (or the object itself) are skipped.
+    // Held things already destroyed (or the object itself) are skipped by their own destroy.
     if (ai->holding && ai->holding != object) levelObjectDestroy(ai->holding);
     if (ai->carriedWeapon && ai->carriedWeapon != object) levelObjectDestroy(ai->carriedWeapon);
+    aiFreePathPoints(object);
+    controlStateDestroyCallback(object);
+    controlStateRemoveCharacter(object);
+    object->ai = nullptr;
     delete ai;
   }
+  freeBlock(object->throwMotion);
+  freeBlock(object->headLook);
+  freeWithSubBlock(object->extraData);
+  freeBlock(object->extraData2);
+  freeBlock(object->effects);
+  freeBlock(object->fall);
+  if (object->kindData) {
+    if (object->stateFlags & 0x400) freeBlock(static_cast<void**>(object->kindData)[LOBJ_KIND_RECORD_BLOCK_WORD]);
+    freeBlock(object->kindData);
+  }
+  sndemit_free_object_emitter(object);
+  object->soundEmitter = 0;
+  freeWithSubBlock(object->attachData);
   if (object->sceneObject) {
     object->sceneObject->levelObject = nullptr;
     objectDestroy(object->sceneObject);
     object->sceneObject = nullptr;
   }
   object->serial = 0;
+  securityCameraForgetObject(object);
   --gLevelObjectCount;
 }
 
@@ -165,28 +227,115 @@ void regroup() {
 }
 }  // namespace
 
+namespace {
+void runModuleTimers() {
+  gLookTargetTimer -= gFrameTime;
+  if (gLookTargetTimer <= 0) {
+    gLookTargetTimer = 0.5f;
+    headLookChooseHeroTarget();
+    harekRefreshStrikeTarget();
+  }
+  gProximityTimer -= gFrameTime;
+  if (gProximityTimer <= 0) {
+    gProximityTimer = 0.5f;
+    proximityMessageUpdate();
+  }
+  gHunterTimer -= gFrameTime;
+  if (gHunterTimer <= 0) {
+    gHunterTimer = 0.1f;
+    alarmCheckHunters();
+  }
+  aiObjectRemoveBodies();
+  if (gAlarmReactionDelay > 0) --gAlarmReactionDelay;
+}
+
+bool colourPulseRuns(const LEVEL_OBJECT* o) { return o->sceneObject && (o->sceneObject->flags & SCENE_COLOUR_PULSE); }
+
+// The senses-view highlight: the senses effect while the view comes on or is on, and the green
+// or red glow pulses while it is not off.
+void sensesHighlight(LEVEL_OBJECT* o) {
+  if ((o->worldFlags & 0x4) && (gSensesState == 1 || gSensesState == 3) && !o->effects) {
+    o->effects = attachedEffectCreate(o);
+    if (o->effects) attachedEffectStart(o->effects);
+  }
+  if (gSensesState == 0) {
+    if (colourPulseRuns(o)) levelObjectStopColourPulse(o);
+  } else if (!colourPulseRuns(o)) {
+    if (o->worldFlags & 0x1000000) levelObjectStartColourPulse(o, 0, 100, 0, 20, 0);
+    else if (o->worldFlags & 0x2000000) levelObjectStartColourPulse(o, 100, 0, 0, 20, 0);
+  }
+}
+
+// The carrier of a carried object: the level object of the scene object wearing it, null when
+// that is gone or destroyed.
+LEVEL_OBJECT* liveCarrier(const LEVEL_OBJECT* o) {
+  const SCENE_OBJECT* w = o->sceneObject ? o->sceneObject->wearer : nullptr;
+  LEVEL_OBJECT* c = w && !(w->flags & (OBJECT_DYING | OBJECT_DEAD)) ? w->levelObject : nullptr;
+  return c && !destroyed(c) ? c : nullptr;
+}
+
+void firstLoopLiveObject(LEVEL_OBJECT* o) {
+  if (o->floor && !roomGet(naviTriangleRoomId(o->floor))) o->floor = nullptr;
+  o->prevFloor = o->floor;
+  heightSetObjectFloor(o, -999999.9f, nullptr);
+  o->flags &= ~0x8200u;
+  o->worldFlags &= ~0x10u;
+  if (gCutsceneActive) {
+    if (o->sceneObject) o->sceneObject->seenByCameras = 0;
+    o->flags &= ~LOBJ_IN_PLAY;
+    return;
+  }
+  o->flags |= LOBJ_IN_PLAY;
+  if (AI_DATA* ai = o->ai) {
+    if (o->floor && (naviTriangleFlags(o->floor) & 0x40000)) destructStandOnFloor(o, o->floor);
+    if (ai->pushFrames > 0 && o->sceneObject) {
+      xmathMatrix& m = o->sceneObject->placement[gPrevMatrixBuffer & 1];
+      m.m[12] += ai->pushStep[0];
+      m.m[14] += ai->pushStep[1];
+      --ai->pushFrames;
+    }
+  }
+  if (o->typeFlags & 0x1000000) taskWatchObject(o);
+  if (o->worldFlags & 0x3000004) sensesHighlight(o);
+  if (o->effects) attachedEffectUpdate(o);
+  if (colourPulseRuns(o)) levelObjectStepColourPulse(o);
+  if ((o->typeFlags & 0x100000) && o->maxHealth > 0) {
+    const float fraction = o->health / o->maxHealth;
+    if (fraction > 0.35f && fraction < 0.7f) effectsDamageSparks(o, fraction);
+  }
+}
+}  // namespace
+
 void levelObjectUpdateAll() {
   if (gGameFlags & 0x4) return;
   regroup();
+  runModuleTimers();
   gLevelObjectsMarkedVisible = 0;
   for (LEVEL_OBJECT* o = gLevelObjectList; o;) {
     LEVEL_OBJECT* next = o->next;
     if (o->kind == 16) {
       o->flags &= ~LOBJ_IN_PLAY;
-    } else if (destroyed(o)) {
+      o = next;
+      continue;
+    }
+    if ((o->flags & LOBJ_CARRIED) && !liveCarrier(o)) {
+      o->flags &= ~LOBJ_CARRIED;
+      levelObjectDropToFloor(o, 0.0f);
+    }
+    if (destroyed(o)) {
       const uint32_t delay = ((o->linkWord >> 4) & 0xF) - 1;
       o->linkWord = (o->linkWord & ~0xF0u) | ((delay & 0xF) << 4);
       o->flags &= ~LOBJ_IN_PLAY;
       if (delay == 0) levelObjectFree(o);
-    } else if (!(o->worldFlags & LOBJ_WORLD_OUT) && !gCutsceneActive) {
-      o->prevFloor = o->floor;
-      heightSetObjectFloor(o, -999999.9f, nullptr);
-      o->flags &= ~0x8200u;
-      o->worldFlags &= ~0x10u;
-      o->flags |= LOBJ_IN_PLAY;
-      if (o->sceneObject && (o->sceneObject->flags & SCENE_COLOUR_PULSE)) levelObjectStepColourPulse(o);
+      o = next;
+      continue;
+    }
+    SCENE_OBJECT* so = o->sceneObject;
+    if (so && so->wearer && (so->wearer->flags & (OBJECT_DYING | OBJECT_DEAD))) objectUnwear(so);
+    if (!(o->worldFlags & LOBJ_WORLD_OUT)) {
+      firstLoopLiveObject(o);
     } else {
-      if (o->sceneObject) o->sceneObject->seenByCameras = 0;
+      if (so) so->seenByCameras = 0;
       o->flags &= ~LOBJ_IN_PLAY;
     }
     o = next;
@@ -196,12 +345,18 @@ void levelObjectUpdateAll() {
     const bool skip = !o->update || (o->flags & LOBJ_FROZEN) ||
                       ((o->flags & LOBJ_UPDATE_WHEN_SEEN) && !(o->linkWord & 0xF)) ||
                       (gFreezeObjects && o != gPlayerLevelObject && !(o->stateFlags & 0x400));
-    if (!skip) {
+    if (skip) {
+      if (o->ai && o->ai->currentState && !o->grabLink && (o->behaviourFlags & 0x8000)) copyPreviousPlacement(o);
+    } else {
       o->update(o);
       if (o->stateFlags & 0x40) {
         copyPreviousPlacement(o);
         o->stateFlags &= ~0x40u;
       }
+    }
+    if (o->fall && !destroyed(o) && levelObjectStepFall(o)) {
+      o->grabLink = nullptr;
+      freeBlock(o->fall);
     }
     if (destroyed(o)) o->flags &= ~LOBJ_IN_PLAY;
   }
@@ -211,7 +366,7 @@ void levelObjectUpdateAll() {
     if (!(o->flags & LOBJ_IN_PLAY)) continue;
     if (o->turnFrame + 1 == gFrameCount) copyPreviousPlacement(o);
     if (!(o->flags & 0x6) && ((o->linkWord & 0xF) || !(o->flags & LOBJ_UPDATE_WHEN_SEEN)) && o->sceneObject &&
-        !(o->sceneObject->flags & 0x10000))
+        !(o->sceneObject->flags & SCENE_HIDDEN_FROM_NAVIGATION))
       naviUpdateObjectOnMesh(o);
   }
 }
@@ -220,6 +375,17 @@ void levelObjectUpdateVisualEffects() {
   for (LEVEL_OBJECT* o = gLevelObjectList; o; o = o->next) {
     if (destroyed(o)) continue;
     if (o->postUpdate) o->postUpdate(o);
+    if (o->effects) attachedEffectDraw(o);
+    AI_DATA* ai = o->ai;
+    if (!ai) continue;
+    const bool spared = o == gPlayerLevelObject && (ai->heroFlags & 0x20000);
+    if (o->floor && (naviTriangleFlags(o->floor) & 0x1000) && !gGamePaused && o->topHeight - o->floorHeight <= 2.0f &&
+        !spared)
+      lightningElectricFloorContact(o);
+    if (ai->arcTimer > 0) {
+      lightningDrawBodyArcs(o->sceneObject, 0x1FC61F, ai->arcParameter);
+      if (!gGamePaused) ai->arcTimer = std::max(0.0f, ai->arcTimer - gFrameTime);
+    }
   }
 }
 
@@ -253,8 +419,9 @@ void levelObjectSetRoom(LEVEL_OBJECT* object, int32_t roomId) {
   object->sceneObject->room = int16_t(roomId);
   if (!out) levelObjectAddToRoom(object, roomGet(roomId));
   if (object == gPlayerLevelObject) {
-    gPlayerPrevRoom = gPlayerRoom;
-    gPlayerRoom = int16_t(roomId);
+    gPlayerPrevRoom = int16_t(gPlayerRoom);
+    gPlayerRoom = roomId;
+    collisionRebuildWitnesses(object);
   }
 }
 
@@ -264,7 +431,7 @@ void levelObjectSetHeights(LEVEL_OBJECT* object, float height) {
   object->topHeight = object->baseHeight = object->floorHeight = height;
 }
 
-int32_t levelObjectFindFloor(LEVEL_OBJECT* object, const xmathVector* position, int32_t) {
+int32_t levelObjectFindFloor(LEVEL_OBJECT* object, const xmathVector* position, int32_t snap) {
   const int32_t room = object->sceneObject ? object->sceneObject->room : -1;
   if (object->flags & 0x8) {
     object->floor = nullptr;
@@ -277,7 +444,9 @@ int32_t levelObjectFindFloor(LEVEL_OBJECT* object, const xmathVector* position, 
   object->floor = naviFindTriangleAtPoint(room, position, 12.0f, 2.0f);
   if (object->floor) object->flags &= ~0x20u;
   else object->floor = naviFindNearestTriangle(room, position);
-  return object->floor ? 1 : 0;
+  if (!object->floor) return 0;
+  if (snap && !(object->flags & 0xC)) levelObjectSnapToGround(object);
+  return 1;
 }
 
 LEVEL_OBJECT* levelObjectCreate(SCENE* scene, MODEL* model, const xmathMatrix* matrix, uint32_t, int32_t roomId,
@@ -307,6 +476,7 @@ LEVEL_OBJECT* levelObjectCreate(SCENE* scene, MODEL* model, const xmathMatrix* m
   SCENE_OBJECT* so = objectCreate(scene, model, nullptr);
   if (!so) return nullptr;
   so->placement[0] = so->placement[1] = *matrix;
+  if (model) levelObjectPoseModel(so, 1);
   LEVEL_OBJECT* o = levelObjectAlloc();
   o->sceneObject = so;
   o->flags = flags;
@@ -317,26 +487,47 @@ LEVEL_OBJECT* levelObjectCreate(SCENE* scene, MODEL* model, const xmathMatrix* m
   o->kind = 10;
   o->objClass = 255;
   o->useCount = 1;
-  levelObjectSetHeights(o, matrix->m[13]);
+  const bool hasCollision = model && modelCollisionType(model) >= 0;
+  // The vertical scale of the matrix: the length of its y axis.
+  const xmathVector yAxis{matrix->m[4], matrix->m[5], matrix->m[6]};
+  const float lowest = hasCollision ? modelCollisionLowestHeight(model) : 0.0f;
+  levelObjectSetHeights(o, matrix->m[13] + lowest * xmathVectorLength(&yAxis));
+  o->grabLink = nullptr;
   so->room = int16_t(roomId);
-  const xmathVector pos{matrix->m[12], matrix->m[13], matrix->m[14]};
+  const xmathVector pos{matrix->m[12], matrix->m[13] + lowest, matrix->m[14]};
   levelObjectFindFloor(o, &pos, 0);
   levelObjectAddToRoom(o, room);
   so->levelObject = o;
+  o->health = o->maxHealth = o->classDef ? static_cast<const LEVEL_OBJECT_CLASS*>(o->classDef)->maxHealth : 0.0f;
+  if (hasCollision && modelCollisionType(model) == 3) modelPrepareCollisionMesh(model);
   if (model) o->roomBin = room->sceneObject && room->sceneObject->model ? room->sceneObject->model->bin : 0;
+  o->clearance = 0;
   o->linkWord = (o->linkWord & ~0x1E000000u & ~(0x3FFu << 9)) | (0x3FFu << 9);
+  if (gPlayerLevelObject) gPlayerLevelObject->clearance = 0;
   ++gLevelObjectCount;
   return o;
 }
 
 void levelObjectTeleport(LEVEL_OBJECT* object, int32_t roomId, const xmathVector* position) {
   if (!object || !object->sceneObject) return;
-  for (xmathMatrix& m : object->sceneObject->placement) m.m[12] = position->x, m.m[13] = position->y, m.m[14] = position->z;
-  object->sceneObject->poseDirty[0] = object->sceneObject->poseDirty[1] = 1;
+  SCENE_OBJECT* so = object->sceneObject;
+  if (object->kind == 32) {
+    const xmathMatrix& m = so->placement[gMatrixBuffer & 1];
+    const xmathVector d{position->x - m.m[12], position->y - m.m[13], position->z - m.m[14]};
+    vorsaadMoveCape(&d);
+  }
+  objectSetPosition(so, position);
   levelObjectSetHeights(object, position->y);
   levelObjectSetRoom(object, roomId);
   object->floor = naviFindTriangleAtPoint(roomId, position, 2.0f, 2.0f);
   object->probeTimer = 0;
+  if (object->ai) object->ai->movementWord = 0;
+  so->poseDirty[0] = so->poseDirty[1] = 1;
+  if (object == gPlayerLevelObject) {
+    gameCamSetFightFocus(nullptr);
+    harekSetTarget(nullptr);
+    if (!gDirectorCamActive) gameCamFollowObject(so);
+  }
   object->clearance = 0;
   object->flags &= ~0x2000000u;
 }
@@ -381,33 +572,101 @@ int32_t levelObjectCanCollide(const LEVEL_OBJECT* object) {
   return carrier ? !(carrier->flags & 0x2000) : 1;
 }
 
+namespace {
+uint8_t roomMask(int32_t roomId) {
+  ROOM* r = roomGet(roomId);
+  return r && r->sceneObject ? r->sceneObject->seenByCameras : 0;
+}
+bool beyondViewDistance(const LEVEL_OBJECT* o, const CAMERA* cam, const xmathVector& centre) {
+  if (!(o->flags & 0x80000) || !(gPlayerControlFlags & 1) || !cam || !cam->object) return false;
+  const xmathMatrix& m = cam->object->placement[gMatrixBuffer & 1];
+  const xmathVector d{centre.x - m.m[12], centre.y - m.m[13], centre.z - m.m[14]};
+  return xmathVectorLength(&d) > gPlayerViewDistance;
+}
+// Adds a camera's bit, unless the object's distance limit keeps it unmarked.
+void markSeenByCamera(const LEVEL_OBJECT* o, const CAMERA* cam, const xmathVector& centre, uint8_t& mask) {
+  if (beyondViewDistance(o, cam, centre)) return;
+  mask |= cam->viewBit;
+  ++gLevelObjectsMarkedVisible;
+}
+bool insideView(const CAMERA* cam, const xmathVector& c, float r) {
+  return portalPointInsidePlanes(&c, r, &cam->frustum, cam) != 0;
+}
+}  // namespace
+
 void levelObjectUpdateVisibility(LEVEL_OBJECT* object) {
   SCENE_OBJECT* so = object->sceneObject;
   if (!so || destroyed(object)) return;
+  if (gGameFlags & 0x4) copyPreviousPlacement(object);
+  const xmathMatrix& m = so->placement[gPrevMatrixBuffer & 1];
+  xmathVector c{m.m[12], m.m[13], m.m[14]};
+  const float r = so->model ? so->model->boundingRadius : 0.0f;
+  const bool alwaysSeen = so->model && (so->model->flags & 0x20000);
   uint8_t mask = 0;
   if (object->stateFlags & 0x80) {
     mask = 0;
   } else if (so->flags & OBJECT_FORCED_VISIBLE) {
     mask = 0xFF;
+  } else if (object->flags & LOBJ_CARRIED) {
+    const SCENE_OBJECT* w = so->wearer;
+    LEVEL_OBJECT* carrier = w ? w->levelObject : nullptr;
+    if (carrier && carrier->sceneObject) {
+      if (carrier->sceneObject->room != so->room) levelObjectSetRoom(object, carrier->sceneObject->room);
+      mask = carrier->sceneObject->seenByCameras;
+    }
+  } else if ((object->flags & 0x40000) && object->portal) {
+    for (int16_t id : object->portal->rooms)
+      if (id >= 0) mask |= roomMask(id);
+  } else if ((object->flags & 0x100000) && object->portal) {
+    const PORTAL* p = object->portal;
+    mask = uint8_t(p->flags & 0xF);
+    if (mask & 0x8) mask |= 0xF0;
+    if (!mask) {
+      const int32_t other = so->room == p->rooms[0] ? p->rooms[1] : p->rooms[0];
+      const uint8_t seen = roomMask(other);
+      if (roomGet(other))
+        for (int32_t i = 0; i < gVisibleCameraCount && i < 8; ++i) {
+          CAMERA* cam = gVisibleCameras[i];
+          if (cam && (seen & cam->viewBit) && portalPointVisibleFromCamera(cam, p, &c, r))
+            markSeenByCamera(object, cam, c, mask);
+        }
+    }
+  } else if (object->flags & 0x20000) {
+    const bool inView = alwaysSeen || (gCurrentCamera && insideView(gCurrentCamera, c, r));
+    if (inView && !beyondViewDistance(object, gCurrentCamera, c)) mask = roomMask(so->room);
   } else if (ROOM* room = roomOf(object); room && room->sceneObject) {
-    const uint8_t roomMask = room->sceneObject->seenByCameras;
-    const xmathMatrix& m = so->placement[gPrevMatrixBuffer & 1];
-    const xmathVector c{m.m[12], m.m[13], m.m[14]};
-    const float r = so->model ? so->model->boundingRadius : 0.0f;
+    // A worn object's placement is taken from its wearer's bone: the centre follows each bone
+    // up the chain (links held another way are skipped).
+    const uint32_t b = gPrevMatrixBuffer & 1;
+    const SCENE_OBJECT* link = so;
+    for (int32_t depth = 0; link->wearer && depth < 8; ++depth, link = link->wearer) {
+      const SCENE_OBJECT* w = link->wearer;
+      if (link->wearKind != WEAR_ON_BONE || !w->boneMatrices[b] || !w->model || link->wearBone >= w->model->boneCount())
+        continue;
+      const xmathVector local = c;
+      xmathTransformPoint(&w->boneMatrices[b][link->wearBone], &local, &c);
+    }
+    const uint8_t seen = room->sceneObject->seenByCameras;
     for (int32_t i = 0; i < gVisibleCameraCount && i < 8; ++i) {
       CAMERA* cam = gVisibleCameras[i];
-      if (!cam || !(roomMask & cam->viewBit)) continue;
-      bool seen = false;
-      if (so->room == gPlayerRoom || (cam->object && so->room == cam->object->room)) {
-        seen = portalPointInsidePlanes(&c, r, &cam->frustum, cam);
+      if (!cam || !(seen & cam->viewBit)) continue;
+      bool visible = alwaysSeen;
+      if (!visible && (so->room == gPlayerRoom || (cam->object && so->room == cam->object->room))) {
+        visible = insideView(cam, c, r);
       } else {
-        for (int32_t k = 0; k < room->portalCount && !seen; ++k)
-          seen = room->portals[k] && portalPointVisibleFromCamera(cam, room->portals[k], &c, r);
+        for (int32_t k = 0; k < room->portalCount && !visible; ++k)
+          visible = room->portals[k] && portalPointVisibleFromCamera(cam, room->portals[k], &c, r);
       }
-      if (seen) {
-        mask |= cam->viewBit;
-        ++gLevelObjectsMarkedVisible;
-      }
+      if (visible) markSeenByCamera(object, cam, c, mask);
+    }
+    if (!mask && object->throughPortal) {
+      const PORTAL* p = object->throughPortal;
+      const uint8_t either = roomMask(p->rooms[0]) | roomMask(p->rooms[1]);
+      if (either)
+        for (int32_t i = 0; i < gVisibleCameraCount && i < 8; ++i) {
+          CAMERA* cam = gVisibleCameras[i];
+          if (cam && insideView(cam, c, r)) markSeenByCamera(object, cam, c, mask);
+        }
     }
   }
   so->seenByCameras = mask;

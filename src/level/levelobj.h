@@ -26,6 +26,13 @@ struct COLOUR_PULSE {
 };
 
 
+// The head of a class record (a character's type, a placed object's class) as the pool reads
+// it: its name first, then its maximum health.
+struct LEVEL_OBJECT_CLASS {
+  const char* name = "";
+  float maxHealth = 0;
+};
+
 struct LEVEL_OBJECT {
   uint16_t kind = 0;
   uint8_t collideClass = 0;
@@ -75,6 +82,17 @@ struct LEVEL_OBJECT {
   uint32_t soundEmitter = 0;
   LEVEL_OBJECT* grabLink = nullptr;
   PORTAL* throughPortal = nullptr;
+  // Owned blocks of the kinds' Parts, allocated with malloc and freed by destroy. A block "with
+  // a sub-block" keeps that sub-block's pointer in its first word.
+  void* extraData = nullptr;    // with a sub-block
+  void* headLook = nullptr;
+  void* attachData = nullptr;   // with a sub-block
+  void* extraData2 = nullptr;
+  void* throwMotion = nullptr;
+  void* effects = nullptr;      // the attached-effects record
+  void* fall = nullptr;         // the fall record while the object falls
+  void* carried = nullptr;      // the carried-item slots block (not owned)
+  void* sensesLink = nullptr;
   uint8_t wantsVolumeTest = 0;  // asks the collision volumes for a test this frame
 
   // ---- what the control-state machine reads and writes besides the fields above ----
@@ -82,10 +100,6 @@ struct LEVEL_OBJECT {
   uint32_t objStateFlags = 0;  // bit 20 cleared by every control-state update
   int32_t typeId = 0;          // the character type
   uint8_t floorSurface = 0;    // the floor's surface id (bits 0-4 of its surface byte)
-
-  // ---- carried items and a scripted carry ----
-  struct CARRIED_BLOCK* carried = nullptr;
-  struct CARRY_MOTION* throwMotion = nullptr;  // owned while the carry runs
 };
 
 // Flag bits named by the pool.
@@ -100,6 +114,10 @@ constexpr uint32_t LEVEL_OBJECT_OUT_OF_WORLD = LOBJ_WORLD_OUT;
 constexpr uint32_t LOBJ_WORLD_REGROUP = 0x40000000;
 constexpr uint32_t LOBJ_LINK_DESTROYED = 0x100;
 constexpr uint32_t SCENE_COLOUR_PULSE = 0x100000;
+constexpr uint32_t SCENE_HIDDEN_FROM_NAVIGATION = 0x10000;
+// The word of a kind record (kindData as pointer words) naming a block freed first when the
+// object keeps updating while updates are restricted (stateFlags bit 10).
+constexpr int32_t LOBJ_KIND_RECORD_BLOCK_WORD = 32;
 
 extern LEVEL_OBJECT gLevelObjectPool[LEVEL_OBJECT_POOL_SIZE];
 extern LEVEL_OBJECT* gLevelObjectList;  // head of the active list
@@ -145,6 +163,40 @@ void levelObjectSetCameraCollidable(LEVEL_OBJECT* object, int32_t sizeTest);
 int32_t levelObjectIsCarriedBy(const LEVEL_OBJECT* a, const LEVEL_OBJECT* b);
 int32_t levelObjectCanCollide(const LEVEL_OBJECT* object);
 void levelObjectUpdateVisibility(LEVEL_OBJECT* object);
+void levelObjectSnapToGround(LEVEL_OBJECT* object);
+void levelObjectPoseModel(SCENE_OBJECT* object, int32_t copy);
+void levelObjectCreateAIBlock(LEVEL_OBJECT* object);
+void levelObjectReplaceModel(SCENE* scene, LEVEL_OBJECT* object, MODEL* model);
+void levelObjectPlaceAt(SCENE_OBJECT* object, SCENE_OBJECT* other, const xmathVector* offset, int32_t buffer);
+// A placed mission object's entry as this module reads it: the level object made from it (or
+// null) and the position and matrix stored in the entry.
+struct PLACED_ENTRY_VIEW {
+  LEVEL_OBJECT* object = nullptr;
+  xmathMatrix matrix;
+};
+xmathVector levelObjectGetItemPosition(const PLACED_ENTRY_VIEW* entry);
+const xmathMatrix* levelObjectGetItemMatrix(const PLACED_ENTRY_VIEW* entry, int32_t buffer);
+int32_t levelObjectIsPointInModelBox(const LEVEL_OBJECT* object, const xmathVector* point);
+// Names: a class record's and a mission entry's name is their first word.
+const char* levelObjectGetName(const LEVEL_OBJECT* object);
+// Writes "lobj_dump_NN.txt" (NN counting the calls) in the folder given (null: the working
+// folder); answers false when the file cannot be written.
+bool levelObjectDumpActive(const char* folder = nullptr);
+void levelObjectCheckRoom(LEVEL_OBJECT* object);
+
+// The hero's mount.
+extern uint32_t gMountFlags;  // bit 0 on a mount, bit 1 follow
+struct MOUNT_RECORD {
+  SCENE_OBJECT* object = nullptr;
+  xmathVector offset{0, 0, 0};
+  uint32_t mode = 0;
+  uint32_t words[2] = {};
+};
+extern MOUNT_RECORD gMount;
+void levelObjectHeroTakeControl(SCENE_OBJECT* mount, const xmathVector* offset, uint32_t mode, uint32_t viewDriver,
+                                int32_t follow, int32_t camera, uint32_t word);
+void levelObjectHeroFollowControl();
+void levelObjectHeroReleaseControl(const xmathMatrix* matrix, int32_t roomId);
 // Colour pulses: 0 steps is refused (false). Bounces live in bits 24-29 (count << 24).
 bool levelObjectStartColourPulse(LEVEL_OBJECT* object, int32_t red, int32_t green, int32_t blue, int32_t steps,
                                  int32_t bounces);

@@ -28,8 +28,6 @@ ALARM_LEVEL gAlarmTable[4] = {
 int32_t gAlarmLevel = 0;
 uint32_t gAlarmStartFrame = 0;
 uint8_t gAlarmFlashFinished = 0;
-void levelObjectReleaseAll() { PENDING_CALL(); }
-void levelObjectPlayerStep() { PENDING_CALL(); }
 void Mission_Start(SCENE*, MISSION_ROOT*, int32_t) { PENDING_CALL(); }
 void missionRelease(int32_t) { PENDING_CALL(); }
 void missionStateStep() { PENDING_CALL(); }
@@ -112,3 +110,35 @@ int32_t Mission_IsCharacterAlerted(LEVEL_OBJECT*) {
 // placeholder until the pickups land
 void pickupCollect(LEVEL_OBJECT*) { PENDING_CALL(); }
 void pickupUpdateInstant(LEVEL_OBJECT*) { PENDING_CALL(); }
+// --- called by rooms and level objects (claw points, doors, destroy, the per-frame pass) ---
+// placeholder until the script interpreter lands
+void scriptClearTriggerResult(EXECUTOR*) { PENDING_CALL(); }
+void scriptFireTrigger(EXECUTOR*, int32_t, void*) { PENDING_CALL(); }
+// placeholder until the mission file lands: no mission object has a position
+bool Mission_GetObjectPosition(const void*, xmathVector*) {
+  PENDING_CALL();
+  return false;
+}
+void Mission_ForgetCreatedObject(LEVEL_OBJECT*) { PENDING_CALL(); }
+// placeholder until the destructibles land
+void destructStandOnFloor(LEVEL_OBJECT*, NAVI_TRIANGLE*) { PENDING_CALL(); }
+void destructRemoveFromRoom(LEVEL_OBJECT*) { PENDING_CALL(); }
+// placeholder until the doors land: collision on, unlocked
+uint32_t doorCollisionWord(const LEVEL_OBJECT*) {
+  PENDING_CALL();
+  return 0;
+}
+int32_t doorIsLocked(const LEVEL_OBJECT*) {
+  PENDING_CALL();
+  return 0;
+}
+// placeholder until the script tasks land
+void taskWatchObject(LEVEL_OBJECT*) { PENDING_CALL(); }
+// placeholder until kills, blasts and falls land: a fall ends at once
+void levelObjectDropToFloor(LEVEL_OBJECT*, float) { PENDING_CALL(); }
+int32_t levelObjectStepFall(LEVEL_OBJECT*) {
+  PENDING_CALL();
+  return 1;
+}
+// placeholder until the game commands land
+void alarmCheckHunters() { PENDING_CALL(); }

@@ -14,3 +14,9 @@ float gRendObjectScale = 1.0f;
 // placeholder until the back end's object lights land
 #include "render/lightneeds.h"
 void rend_set_object_lights(const xmathMatrix*, const xmathMatrix*) { PENDING_CALL(); }
+
+// placeholder until the screen effects of the world pass land
+#include "render/xbworld.h"
+void pcscreenfx_senses_view() { PENDING_CALL(); }
+void pcscreenfx_select_backbuffer() { PENDING_CALL(); }
+void pcscreenfx_overlay_composite() { PENDING_CALL(); }

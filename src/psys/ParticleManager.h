@@ -15,3 +15,7 @@ struct SCENE;
 // Kills the scene's particle systems and effect primitives.
 void particlemgr_clear_scene(SCENE* scene);
 void unload_particle_set_defs();
+
+struct CAMERA;
+// Draws the visible particle systems of the camera's view.
+void particlemgr_render(CAMERA* camera);

@@ -63,3 +63,14 @@ void effectsSetOnFire(LEVEL_OBJECT* object, float strength);
 // Whether the effects on a lying body (a burning or electrified corpse) make its twitch end in
 // the generic AI's effect state.
 int32_t effectsBodyTwitchCondition(LEVEL_OBJECT* character);
+
+// ---- what the world render pass draws and reads of the effects ----
+// The script's forcing of the senses view on (its state, gSensesState, is in
+// collision/roomneeds.h), and the feral blend (0 to 1, rising while the hero's rage is on).
+extern int32_t gSensesForced;
+extern float gFeralBlend;
+void effectsDrawSnow(CAMERA* camera);
+void screenfxDrawPortalFog(CAMERA* camera, int32_t a, int32_t b);
+void screenfxDrawEffects(CAMERA* camera);
+void screenfxDrawCharacterEffects(CAMERA* camera);
+void screenfxDrawSensesView(CAMERA* camera, float vision);

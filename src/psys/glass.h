@@ -11,3 +11,7 @@ void glassDrawFencePieces();
 struct SCENE_OBJECT;
 void glassCreateObjectPanes(SCENE_OBJECT* object);
 void glassFreeObjectPanes(SCENE_OBJECT* object);
+
+// Draws the glass panes attached to a drawn object.
+struct CAMERA;
+void glassDrawObjectGlass(CAMERA* camera, SCENE_OBJECT* object, int32_t unused);

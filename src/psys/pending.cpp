@@ -95,3 +95,34 @@ int32_t effectsBodyTwitchCondition(LEVEL_OBJECT*) {
   PENDING_CALL();
   return 0;
 }
+
+// --- called by rooms and level objects (view cones, senses highlight, effects, electric floors) ---
+// placeholder until the senses view, view cones, attached effects and lightning land
+#include "collision/roomneeds.h"
+int32_t gSensesState = 0;
+void miscEffectsDrawViewCone(const xmathMatrix*, float, float, float) { PENDING_CALL(); }
+void* attachedEffectCreate(LEVEL_OBJECT*) {
+  PENDING_CALL();
+  return nullptr;
+}
+void attachedEffectStart(void*) { PENDING_CALL(); }
+void attachedEffectUpdate(LEVEL_OBJECT*) { PENDING_CALL(); }
+void attachedEffectDraw(LEVEL_OBJECT*) { PENDING_CALL(); }
+void effectsRemoveGroundMarker(LEVEL_OBJECT*) { PENDING_CALL(); }
+void effectsDamageSparks(LEVEL_OBJECT*, float) { PENDING_CALL(); }
+void effectsSnapRoomScreenFx(CAMERA*) { PENDING_CALL(); }
+void lightningElectricFloorContact(LEVEL_OBJECT*) { PENDING_CALL(); }
+void lightningDrawBodyArcs(SCENE_OBJECT*, uint32_t, float) { PENDING_CALL(); }
+
+// placeholder until the effects that the world render pass draws land
+int32_t gSensesForced = 0;
+float gFeralBlend = 0.0f;
+void effectsDrawSnow(CAMERA*) { PENDING_CALL(); }
+void screenfxDrawPortalFog(CAMERA*, int32_t, int32_t) { PENDING_CALL(); }
+void screenfxDrawEffects(CAMERA*) { PENDING_CALL(); }
+void screenfxDrawCharacterEffects(CAMERA*) { PENDING_CALL(); }
+void screenfxDrawSensesView(CAMERA*, float) { PENDING_CALL(); }
+void particlemgr_render(CAMERA*) { PENDING_CALL(); }
+void hemisphereRenderCamera(CAMERA*) { PENDING_CALL(); }
+void torusRenderCamera(CAMERA*) { PENDING_CALL(); }
+void glassDrawObjectGlass(CAMERA*, SCENE_OBJECT*, int32_t) { PENDING_CALL(); }

@@ -27,10 +27,11 @@ void xbox_draw_letterbox(CAMERA*) { PENDING_CALL(); }
 #include "render/lightneeds.h"
 void xbox_set_object_colour(const xmathVector4*) { PENDING_CALL(); }
 
-// placeholder until the world render pass lands
 #include "render/xbworld.h"
-void xbworld_draw_camera(SCENE*, CAMERA*) { PENDING_CALL(); }
-void xbworld_restart_object_cursor(SCENE*) { PENDING_CALL(); }
+// placeholder until the camera set-up lands: the scene ambient, the light colour and its default
+void xbox_set_scene_ambient(const SCENE*) { PENDING_CALL(); }
+void xbox_set_light_colour(const float*) { PENDING_CALL(); }
+const float gDefaultLightColour[3] = {128, 128, 128};
 
 
 

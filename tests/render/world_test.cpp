@@ -17,6 +17,7 @@
 #include "render/model.h"
 #include "render/object.h"
 #include "render/world.h"
+#include "render/xbworld.h"
 #include "support/calls.h"
 #include "support/fatal.h"
 
@@ -487,6 +488,8 @@ TEST_F(WorldTest, BeginCameraPushesTheBuildingCopysMatrices) {
   worldPopFrustrumClipMatrices();
 }
 
+CAMERA* gPassCamera = nullptr;
+
 TEST_F(WorldTest, TheDrawVisitsVisibleCamerasButNotSecurityCameras) {
   SCENE* s = worldCreateScene(nullptr);
   CAMERA* a = camera(s);
@@ -497,12 +500,23 @@ TEST_F(WorldTest, TheDrawVisitsVisibleCamerasButNotSecurityCameras) {
   ASSERT_EQ(gVisibleCameraCount, 2);
   gWorldRecordedFlags = 0;
   pending::clear();
+  // Each camera's pass asks once whether the sound statistics are shown.
+  static std::vector<CAMERA*> passes;
+  passes.clear();
+  XBWORLD_GAME_HOOKS hooks{};
+  hooks.soundStatsShown = [] {
+    passes.push_back(gPassCamera);
+    return false;
+  };
+  xbworldSetGameHooks(hooks);
+  gPassCamera = a;
   worldDraw();
-  EXPECT_EQ(test_support::count(pending::calls(), "xbworld_draw_camera"), 1u);
+  xbworldSetGameHooks(XBWORLD_GAME_HOOKS{});
+  EXPECT_EQ(passes, (std::vector<CAMERA*>{a}));
   EXPECT_EQ(gWorldRecordedFlags, 2u);
-  EXPECT_TRUE(test_support::inOrder(pending::calls(), {"lightAnimateAll", "xbworld_draw_camera", "xbox_set_ambient_white",
+  EXPECT_TRUE(test_support::inOrder(pending::calls(), {"lightAnimateAll", "xbox_set_scene_ambient", "xbox_set_ambient_white",
                                                        "lightResetFrame"}));
-  (void)a;
+  gFrustrumClipDepth = 0;
 }
 
 SCENE* gTheGameScene = nullptr;

@@ -1,0 +1,314 @@
+// The level-object passes and destroy: owned blocks, the steps that tell other modules, the
+// module timers, carried and worn objects, push steps, falls, the senses glow, damage effects,
+// cutscenes and the electric post pass.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <vector>
+
+#include "ai/ai.h"
+#include "ai/controlstate.h"
+#include "camera/camera.h"
+#include "collision/room_fixture.h"
+#include "collision/roomneeds.h"
+#include "support/calls.h"
+
+namespace {
+using test_support::count;
+using test_support::inOrder;
+
+class LevelObjectPassTest : public room_test::RoomTest {
+ protected:
+  void SetUp() override {
+    RoomTest::SetUp();
+    gGameFlags = 0;
+    gCutsceneActive = 0;
+    gFreezeObjects = 0;
+    gSensesState = 0;
+    gGamePaused = 0;
+    gFrameTime = 0.25f;
+    gAlarmReactionDelay = 0;
+    buildCorridor(2);
+    pending::clear();
+  }
+  void TearDown() override {
+    controlStateUseCallbacks(nullptr, 0);
+    gSensesState = 0;
+    gFrameTime = 0;
+    RoomTest::TearDown();
+  }
+  LEVEL_OBJECT* make(int room = 0) {
+    xmathMatrix m;
+    xmathTranslationMatrix(&m, 10.0f * room + 5, 0, 0);
+    return levelObjectCreate(&scene, nullptr, &m, 0, room, 0);
+  }
+  static void* withSubBlock() {
+    void** block = static_cast<void**>(std::malloc(2 * sizeof(void*)));
+    block[0] = std::malloc(16);
+    block[1] = nullptr;
+    return block;
+  }
+};
+
+int gRuns = 0;
+void countRun(LEVEL_OBJECT*) { ++gRuns; }
+
+int32_t gExitAnswer = 0;
+int gExitCalls = 0;
+// onDestroy runs after the exit callback and before the AI block is freed.
+uint32_t gFlagsAtOnDestroy = 0;
+void keepFlags(LEVEL_OBJECT* o) { gFlagsAtOnDestroy = o->ai ? o->ai->aiFlags : 0; }
+int32_t exitState(LEVEL_OBJECT*, const CONTROL_STATE*) {
+  ++gExitCalls;
+  return gExitAnswer;
+}
+}  // namespace
+
+TEST_F(LevelObjectPassTest, DestroyFreesEveryOwnedBlockAndTellsTheOtherModulesInOrder) {
+  LEVEL_OBJECT* o = make();
+  o->objClass = 0;
+  o->kind = 13;
+  o->ai = new AI_DATA();
+  o->throwMotion = std::malloc(8);
+  o->headLook = std::malloc(8);
+  o->extraData = withSubBlock();
+  o->extraData2 = std::malloc(8);
+  o->effects = std::malloc(8);
+  o->fall = std::malloc(8);
+  o->attachData = withSubBlock();
+  // A kind record whose 33rd word names a block of its own, freed first.
+  void** kind = static_cast<void**>(std::calloc(LOBJ_KIND_RECORD_BLOCK_WORD + 1, sizeof(void*)));
+  kind[LOBJ_KIND_RECORD_BLOCK_WORD] = std::malloc(8);
+  o->kindData = kind;
+  o->stateFlags |= 0x400;
+  levelObjectDestroy(o);
+  // Leak checking under the sanitizers catches any block left behind.
+  for (void* p : {o->throwMotion, o->headLook, o->extraData, o->extraData2, o->effects, o->fall, o->attachData,
+                  o->kindData})
+    EXPECT_EQ(p, nullptr);
+  EXPECT_EQ(o->ai, nullptr);
+  EXPECT_EQ(o->flags, 0x1000400u);
+  EXPECT_EQ((o->linkWord >> 4) & 0xF, 2u);
+  EXPECT_TRUE(inOrder(pending::calls(), {"effectsRemoveGroundMarker", "Mission_ForgetCreatedObject",
+                                         "aiObjectForgetDestroyed", "aiRemoveCharacterFromList",
+                                         "destructRemoveFromRoom", "aiFreePathPoints",
+                                         "controlStateDestroyCallback", "securityCameraForgetObject"}));
+}
+
+TEST_F(LevelObjectPassTest, DestroyTellsOnlyWhatTheObjectIs) {
+  struct Case {
+    uint8_t objClass;
+    uint16_t kind;
+    bool ai;
+    bool character, destructible, aiBlock;
+  };
+  for (Case c : {Case{0, 10, true, true, false, true}, Case{2, 10, false, true, false, false},
+                 Case{1, 13, false, false, true, false}, Case{255, 10, false, false, false, false}}) {
+    LEVEL_OBJECT* o = make();
+    o->objClass = c.objClass;
+    o->kind = c.kind;
+    if (c.ai) o->ai = new AI_DATA();
+    pending::clear();
+    levelObjectDestroy(o);
+    const auto calls = pending::calls();
+    EXPECT_EQ(count(calls, "aiRemoveCharacterFromList"), c.character ? 1u : 0u) << int(c.objClass);
+    EXPECT_EQ(count(calls, "destructRemoveFromRoom"), c.destructible ? 1u : 0u) << c.kind;
+    EXPECT_EQ(count(calls, "aiFreePathPoints"), c.aiBlock ? 1u : 0u);
+    EXPECT_EQ(count(calls, "securityCameraForgetObject"), 1u);
+  }
+}
+
+TEST_F(LevelObjectPassTest, TheCurrentStatesExitRunsUnlessTheLevelEndsOrTheMissionFailed) {
+  static const CS_CALLBACK table[] = {csStateCallback("none", nullptr), csStateCallback("exit", exitState)};
+  controlStateUseCallbacks(table, 2);
+  static const CONTROL_STATE state{"s", 0, 0, 1, 1, nullptr, 0, 0, 0, 1, nullptr, 0};
+  struct Case {
+    uint32_t gameFlags;
+    int32_t answer;
+    int calls;
+    bool resultBit;
+  };
+  for (Case c : {Case{0, 1, 1, true}, Case{0, 0, 1, false}, Case{0x2, 1, 0, false}, Case{0x8, 1, 0, false}}) {
+    LEVEL_OBJECT* o = make();
+    o->ai = new AI_DATA();
+    o->ai->currentState = &state;
+    o->onDestroy = keepFlags;
+    gGameFlags = c.gameFlags;
+    gExitAnswer = c.answer;
+    gExitCalls = 0;
+    levelObjectDestroy(o);
+    EXPECT_EQ(gExitCalls, c.calls) << c.gameFlags;
+    EXPECT_EQ((gFlagsAtOnDestroy & CS_AI_EXIT_RESULT) != 0, c.resultBit) << c.gameFlags << " " << c.answer;
+  }
+  gGameFlags = 0;
+}
+
+TEST_F(LevelObjectPassTest, TheHeroLetsGoOfAnObjectBeingDestroyed) {
+  LEVEL_OBJECT* hero = make();
+  LEVEL_OBJECT* other = make();
+  LEVEL_OBJECT* held = make();
+  gPlayerLevelObject = hero;
+  hero->grabLink = held;
+  other->grabLink = held;
+  levelObjectDestroy(held);
+  EXPECT_EQ(hero->grabLink, nullptr);
+  EXPECT_EQ(other->grabLink, nullptr);
+  gPlayerLevelObject = nullptr;
+}
+
+TEST_F(LevelObjectPassTest, ModuleTimersRunAtTheirPeriods) {
+  gAlarmReactionDelay = 3;
+  for (int i = 0; i < 8; ++i) levelObjectUpdateAll();  // 2 s in frames of 0.25 s
+  const auto calls = pending::calls();
+  struct Case {
+    const char* name;
+    size_t runs;
+  };
+  for (Case c : {Case{"headLookChooseHeroTarget", 4}, Case{"harekRefreshStrikeTarget", 4},
+                 Case{"proximityMessageUpdate", 4}, Case{"alarmCheckHunters", 8}, Case{"aiObjectRemoveBodies", 8}})
+    EXPECT_EQ(count(calls, c.name), c.runs) << c.name;
+  EXPECT_EQ(gAlarmReactionDelay, 0) << "counted down to 0, not below";
+}
+
+TEST_F(LevelObjectPassTest, ACarriedObjectDropsWhenItsCarrierIsDestroyedAndUnwearsFromADyingOne) {
+  LEVEL_OBJECT* carrier = make();
+  LEVEL_OBJECT* keeps = make();
+  LEVEL_OBJECT* drops = make();
+  for (LEVEL_OBJECT* o : {keeps, drops}) {
+    o->flags |= LOBJ_CARRIED;
+    o->sceneObject->wearer = carrier->sceneObject;
+    o->sceneObject->wearKind = WEAR_GRABBED;
+  }
+  levelObjectUpdateAll();
+  EXPECT_EQ(count(pending::calls(), "levelObjectDropToFloor"), 0u);
+  EXPECT_TRUE(keeps->flags & LOBJ_CARRIED);
+  keeps->sceneObject->wearer = nullptr;
+  keeps->flags &= ~LOBJ_CARRIED;
+  SCENE_OBJECT* carrierObject = carrier->sceneObject;
+  levelObjectDestroy(carrier);
+  ASSERT_TRUE(carrierObject->flags & OBJECT_DYING);
+  pending::clear();
+  levelObjectUpdateAll();
+  EXPECT_EQ(count(pending::calls(), "levelObjectDropToFloor"), 1u);
+  EXPECT_FALSE(drops->flags & LOBJ_CARRIED);
+  EXPECT_EQ(drops->sceneObject->wearer, nullptr) << "no longer worn on a dying object";
+}
+
+TEST_F(LevelObjectPassTest, PushStepsMoveThisFramesPlacementForTheirFrames) {
+  LEVEL_OBJECT* o = make();
+  o->ai = new AI_DATA();
+  o->ai->pushFrames = 2;
+  o->ai->pushStep[0] = 1.0f;
+  o->ai->pushStep[1] = -0.5f;
+  for (int i = 0; i < 3; ++i) levelObjectUpdateAll();
+  const xmathMatrix& m = o->sceneObject->placement[gPrevMatrixBuffer];
+  EXPECT_FLOAT_EQ(m.m[12], 7.0f);
+  EXPECT_FLOAT_EQ(m.m[14], -1.0f);
+  EXPECT_EQ(o->ai->pushFrames, 0);
+}
+
+TEST_F(LevelObjectPassTest, AnEndedFallIsFreedAndLetsGo) {
+  LEVEL_OBJECT* o = make();
+  LEVEL_OBJECT* other = make();
+  o->fall = std::malloc(8);
+  o->grabLink = other;
+  levelObjectUpdateAll();
+  EXPECT_EQ(o->fall, nullptr);
+  EXPECT_EQ(o->grabLink, nullptr);
+  EXPECT_EQ(count(pending::calls(), "levelObjectStepFall"), 1u);
+}
+
+TEST_F(LevelObjectPassTest, TheSensesGlowFollowsTheView) {
+  struct Case {
+    int32_t senses;
+    uint32_t worldFlags;
+    bool running;  // a pulse was running before the pass
+    bool runsAfter;
+    int colour;  // channel pulsed towards when a new pulse starts: 0 red, 1 green, -1 none
+  };
+  for (Case c : {Case{3, 0x1000000, false, true, 1}, Case{1, 0x2000000, false, true, 0},
+                 Case{2, 0x1000000, false, true, 1}, Case{0, 0x1000000, true, false, -1},
+                 Case{0, 0x2000000, false, false, -1}, Case{3, 0x4, false, false, -1}}) {
+    LEVEL_OBJECT* o = make();
+    o->worldFlags |= c.worldFlags;
+    if (c.running) levelObjectStartColourPulse(o, 0, 0, 100, 20, 0);
+    gSensesState = c.senses;
+    levelObjectUpdateAll();
+    EXPECT_EQ((o->sceneObject->flags & SCENE_COLOUR_PULSE) != 0, c.runsAfter) << c.senses << " " << c.worldFlags;
+    if (c.colour >= 0) {
+      EXPECT_GT(o->colourPulse.output[c.colour], 0) << c.senses;
+      EXPECT_EQ(o->colourPulse.output[1 - c.colour], 0);
+      EXPECT_EQ((o->colourPulse.word >> 12) & 0xFFF, 20u) << "20 steps";
+      EXPECT_EQ((o->colourPulse.word >> 24) & 0x3F, 0u) << "endless";
+    }
+    levelObjectDestroy(o);
+  }
+  gSensesState = 1;
+  LEVEL_OBJECT* o = make();
+  o->worldFlags |= 0x4;
+  pending::clear();
+  levelObjectUpdateAll();
+  EXPECT_EQ(count(pending::calls(), "attachedEffectCreate"), 1u) << "a senses effect while the view comes on";
+  gSensesState = 2;
+  pending::clear();
+  levelObjectUpdateAll();
+  EXPECT_EQ(count(pending::calls(), "attachedEffectCreate"), 0u) << "none while it goes off";
+}
+
+TEST_F(LevelObjectPassTest, DamageEffectsRunInTheMiddleBandOfHealth) {
+  struct Case {
+    float health;
+    bool sparks;
+  };
+  for (Case c : {Case{20, false}, Case{35, false}, Case{50, true}, Case{70, false}, Case{90, false}}) {
+    LEVEL_OBJECT* o = make();
+    o->typeFlags |= 0x100000;
+    o->maxHealth = 100;
+    o->health = c.health;
+    pending::clear();
+    levelObjectUpdateAll();
+    EXPECT_EQ(count(pending::calls(), "effectsDamageSparks"), c.sparks ? 1u : 0u) << c.health;
+    levelObjectDestroy(o);
+  }
+}
+
+TEST_F(LevelObjectPassTest, DuringACutsceneNothingRunsAndEveryObjectLosesItsCameraMask) {
+  std::vector<LEVEL_OBJECT*> objects;
+  for (int i = 0; i < 3; ++i) {
+    objects.push_back(make());
+    levelObjectSetUpdateFunction(objects.back(), countRun);
+    objects.back()->sceneObject->seenByCameras = 1;
+  }
+  gCutsceneActive = 1;
+  gRuns = 0;
+  levelObjectUpdateAll();
+  EXPECT_EQ(gRuns, 0);
+  for (LEVEL_OBJECT* o : objects) {
+    EXPECT_EQ(o->sceneObject->seenByCameras, 0);
+    EXPECT_FALSE(o->flags & LOBJ_IN_PLAY);
+  }
+  gCutsceneActive = 0;
+  levelObjectUpdateAll();
+  EXPECT_EQ(gRuns, 3);
+}
+
+TEST_F(LevelObjectPassTest, BodyArcsRunDownTheirTimerUnlessPaused) {
+  LEVEL_OBJECT* o = make();
+  o->ai = new AI_DATA();
+  o->ai->arcTimer = 0.3f;
+  struct Case {
+    int16_t paused;
+    float after;
+  };
+  for (Case c : {Case{1, 0.3f}, Case{0, 0.05f}, Case{0, 0.0f}}) {
+    gGamePaused = c.paused;
+    pending::clear();
+    levelObjectUpdateVisualEffects();
+    EXPECT_NEAR(o->ai->arcTimer, c.after, 1e-6) << c.paused;
+    EXPECT_EQ(count(pending::calls(), "lightningDrawBodyArcs"), 1u);
+  }
+  pending::clear();
+  levelObjectUpdateVisualEffects();
+  EXPECT_EQ(count(pending::calls(), "lightningDrawBodyArcs"), 0u) << "none once the timer is out";
+  gGamePaused = 0;
+}
