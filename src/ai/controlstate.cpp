@@ -118,6 +118,13 @@ void controlStateInit(LEVEL_OBJECT* character, const CONTROL_STATE_DEF* definiti
   gCharacterList[gCharacterCount++] = character;
 }
 
+void controlStateDestroyCallback(LEVEL_OBJECT* character) {
+  const AI_DATA* a = character ? character->ai : nullptr;
+  const CONTROL_STATE_DEF* definition = a ? a->stateDef : nullptr;
+  if (!definition) return;
+  if (const CS_CALLBACK* c = controlStateCallback(definition->destroy, CS_CB_DEF_DESTROY)) c->destroy(character);
+}
+
 // ---- conditions ----
 namespace {
 // The background and action instances, looked up the first time a condition asks.

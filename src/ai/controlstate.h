@@ -28,6 +28,7 @@ enum CS_CALLBACK_KIND : uint8_t {
   CS_CB_DEF_POST,    // (character)
   CS_CB_DEF_WARNING, // (character, attacker, attack id, height)
   CS_CB_DEF_GRAB,    // (character, other, grab kind)
+  CS_CB_DEF_DESTROY, // (character): the character's level object is being destroyed
 };
 using CsStateFn = int32_t (*)(LEVEL_OBJECT* character, const CONTROL_STATE* state);
 using CsConditionFn = int32_t (*)(LEVEL_OBJECT* character, const CONTROL_TRANSITION* transition);
@@ -49,6 +50,7 @@ struct CS_CALLBACK {
   CsPostFn post;
   CsWarningFn warning;
   CsGrabFn grab = nullptr;
+  CsInitFn destroy = nullptr;
 };
 constexpr CS_CALLBACK csStateCallback(const char* n, CsStateFn f) { return {n, CS_CB_STATE, f, {}, {}, {}, {}, {}, {}}; }
 constexpr CS_CALLBACK csConditionCallback(const char* n, CsConditionFn f) {
@@ -63,6 +65,9 @@ constexpr CS_CALLBACK csWarningCallback(const char* n, CsWarningFn f) {
 }
 constexpr CS_CALLBACK csGrabCallback(const char* n, CsGrabFn f) {
   return {n, CS_CB_DEF_GRAB, {}, {}, {}, {}, {}, {}, {}, f};
+}
+constexpr CS_CALLBACK csDestroyCallback(const char* n, CsInitFn f) {
+  return {n, CS_CB_DEF_DESTROY, {}, {}, {}, {}, {}, {}, {}, {}, f};
 }
 
 // The program's callback table (entry 0 is "none") and the one the machine uses; a test may put
@@ -193,6 +198,7 @@ struct CONTROL_STATE_DEF {
   const CONTROL_STATE* returnState;
   const void* voice;   // sound-event lists by entry (const void* const*), null for none
   uint16_t grab = 0;   // callback index: told when a grab on the character ends
+  uint16_t destroy = 0;  // callback index: called when the character's level object is destroyed
 };
 
 // The definitions by character type; the types whose modules fill theirs in at run time write
@@ -228,6 +234,8 @@ struct CS_ANIM_SOUND_EVENT {
 };
 
 void controlStateInit(LEVEL_OBJECT* character, const CONTROL_STATE_DEF* definition);
+// Calls the definition's destroy callback, if it has one (the level object is being destroyed).
+void controlStateDestroyCallback(LEVEL_OBJECT* character);
 void controlStateClearList();
 void controlStateRemoveCharacter(LEVEL_OBJECT* character);
 int32_t controlStateSet(LEVEL_OBJECT* character, const CONTROL_STATE* state, uint32_t blendFlags);

@@ -98,6 +98,7 @@ int32_t controlStateCheckDefinition(const CONTROL_STATE_DEF* def, char* text, si
   c.callback(def->postUpdate, CS_CB_DEF_POST, "definition", dn);
   c.callback(def->attackWarning, CS_CB_DEF_WARNING, "definition", dn);
   c.callback(def->grab, CS_CB_DEF_GRAB, "definition", dn);
+  c.callback(def->destroy, CS_CB_DEF_DESTROY, "definition", dn);
   if (!def->defaultState) c.fault("definition %s: no default state", dn);
   std::set<const CONTROL_STATE*> seen;
   const CONTROL_STATE* work[1024];

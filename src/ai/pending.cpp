@@ -153,8 +153,6 @@ int32_t gAlarmReactionDelay = 0;
 void aiObjectForgetDestroyed(LEVEL_OBJECT*) { PENDING_CALL(); }
 void aiRemoveCharacterFromList(LEVEL_OBJECT*) { PENDING_CALL(); }
 void securityCameraForgetObject(LEVEL_OBJECT*) { PENDING_CALL(); }
-// placeholder until the state definitions' destroy callbacks land
-void controlStateDestroyCallback(LEVEL_OBJECT*) { PENDING_CALL(); }
 // placeholder until route following and the soldiers' fighting styles land
 void aiFreePathPoints(LEVEL_OBJECT*) { PENDING_CALL(); }
 void aiMoveAssignOrdinal(LEVEL_OBJECT*) { PENDING_CALL(); }

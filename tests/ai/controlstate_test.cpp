@@ -54,8 +54,14 @@ void warningNote(LEVEL_OBJECT*, LEVEL_OBJECT*, int32_t id, uint32_t height) {
   note("warned " + std::to_string(id) + " " + std::to_string(height));
 }
 
+LEVEL_OBJECT* gDestroyed = nullptr;
+void destroyNote(LEVEL_OBJECT* o) {
+  gDestroyed = o;
+  note("destroyed");
+}
+
 enum : uint16_t { CB_ENTER = 1, CB_EXIT, CB_EXIT_REDIRECT, CB_EXIT_CLEAR_RETURN, CB_UPDATE, CB_COND, CB_TRUE,
-                  CB_PRE_ZERO, CB_BRIDGE, CB_WARNING, CB_COUNT };
+                  CB_PRE_ZERO, CB_BRIDGE, CB_WARNING, CB_DESTROY, CB_COUNT };
 const CS_CALLBACK kCallbacks[] = {
     {"none", CS_CB_NONE, {}, {}, {}, {}, {}, {}, {}},
     csStateCallback("enterNote", enterNote),
@@ -68,6 +74,7 @@ const CS_CALLBACK kCallbacks[] = {
     csPreCallback("preZero", preZero),
     csBridgeCallback("bridgeTo", bridgeTo),
     csWarningCallback("warningNote", warningNote),
+    csDestroyCallback("destroyNote", destroyNote),
 };
 static_assert(sizeof(kCallbacks) / sizeof(kCallbacks[0]) == CB_COUNT);
 
@@ -710,6 +717,28 @@ TEST_F(ControlStateTest, PlayerChangeClearsFightMarksAndForcedStartRestarts) {
   const int32_t forced = hero->ai->backgroundAnim;
   EXPECT_EQ(controlStateStartBackgroundAnim(hero, &sWalk, 1 | CS_ANIM_OPT_28, 0, 0), 1);
   EXPECT_NE(hero->ai->backgroundAnim, forced);
+}
+
+// The definition's destroy callback runs for a character whose definition has one; a wrong kind
+// of callback at that index, no definition or no AI block calls nothing.
+TEST_F(ControlStateTest, DestroyCallsTheDefinitionsDestroyCallbackOnly) {
+  static CONTROL_STATE_DEF withDestroy = kDef;
+  withDestroy.destroy = CB_DESTROY;
+  static CONTROL_STATE_DEF wrongKind = kDef;
+  wrongKind.destroy = CB_WARNING;
+  LEVEL_OBJECT* a = character(&withDestroy, "a");
+  LEVEL_OBJECT* b = character(&kDef, "b");
+  LEVEL_OBJECT* c = character(&wrongKind, "c");
+  trace.clear();
+  gDestroyed = nullptr;
+  for (LEVEL_OBJECT* o : {a, b, c}) controlStateDestroyCallback(o);
+  LEVEL_OBJECT bare{};
+  controlStateDestroyCallback(&bare);
+  controlStateDestroyCallback(nullptr);
+  EXPECT_EQ(trace, Trace{"destroyed"});
+  EXPECT_EQ(gDestroyed, a);
+  char text[256];
+  EXPECT_GT(controlStateCheckDefinition(&wrongKind, text, sizeof text), 0);
 }
 
 }  // namespace

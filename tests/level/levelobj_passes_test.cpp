@@ -92,7 +92,7 @@ TEST_F(LevelObjectPassTest, DestroyFreesEveryOwnedBlockAndTellsTheOtherModulesIn
   EXPECT_TRUE(inOrder(pending::calls(), {"effectsRemoveGroundMarker", "Mission_ForgetCreatedObject",
                                          "aiObjectForgetDestroyed", "aiRemoveCharacterFromList",
                                          "destructRemoveFromRoom", "aiFreePathPoints",
-                                         "controlStateDestroyCallback", "securityCameraForgetObject"}));
+                                         "securityCameraForgetObject"}));
 }
 
 TEST_F(LevelObjectPassTest, DestroyTellsOnlyWhatTheObjectIs) {
