@@ -29,6 +29,11 @@ enum CS_CALLBACK_KIND : uint8_t {
   CS_CB_DEF_WARNING, // (character, attacker, attack id, height)
   CS_CB_DEF_GRAB,    // (character, other, grab kind)
   CS_CB_DEF_DESTROY, // (character): the character's level object is being destroyed
+  CS_CB_DEF_HIT,     // (victim, attacker, zone, hit info) -> nonzero accepts a melee hit
+  CS_CB_DEF_DEATH,   // (character, killer or null)
+  CS_CB_DEF_REACTION,  // (character, kind) -> the state of a hit reaction
+  CS_CB_DEF_OVERRIDE,  // (character): the type's own share of the soldiers' fight co-ordination
+  CS_CB_DEF_HERO_QUERY,  // (character, transition or null) -> the hero's state against it, or null
 };
 using CsStateFn = int32_t (*)(LEVEL_OBJECT* character, const CONTROL_STATE* state);
 using CsConditionFn = int32_t (*)(LEVEL_OBJECT* character, const CONTROL_TRANSITION* transition);
@@ -38,6 +43,10 @@ using CsPreFn = int32_t (*)(LEVEL_OBJECT* character);
 using CsPostFn = void (*)(LEVEL_OBJECT* character);
 using CsWarningFn = void (*)(LEVEL_OBJECT* character, LEVEL_OBJECT* attacker, int32_t attackId, uint32_t height);
 using CsGrabFn = void (*)(LEVEL_OBJECT* character, LEVEL_OBJECT* other, int32_t kind);
+using CsHitFn = int32_t (*)(LEVEL_OBJECT* victim, LEVEL_OBJECT* attacker, int16_t zone, uint32_t hitInfo);
+using CsDeathFn = void (*)(LEVEL_OBJECT* character, LEVEL_OBJECT* killer);
+using CsReactionFn = const CONTROL_STATE* (*)(LEVEL_OBJECT* character, int32_t kind);
+using CsHeroQueryFn = const CONTROL_STATE* (*)(LEVEL_OBJECT* character, const CONTROL_TRANSITION* transition);
 
 struct CS_CALLBACK {
   const char* name;
@@ -50,7 +59,11 @@ struct CS_CALLBACK {
   CsPostFn post;
   CsWarningFn warning;
   CsGrabFn grab = nullptr;
-  CsInitFn destroy = nullptr;
+  CsInitFn destroy = nullptr;  // also the override hook's signature
+  CsHitFn hit = nullptr;
+  CsDeathFn death = nullptr;
+  CsReactionFn reaction = nullptr;
+  CsHeroQueryFn heroQuery = nullptr;
 };
 constexpr CS_CALLBACK csStateCallback(const char* n, CsStateFn f) { return {n, CS_CB_STATE, f, {}, {}, {}, {}, {}, {}}; }
 constexpr CS_CALLBACK csConditionCallback(const char* n, CsConditionFn f) {
@@ -68,6 +81,21 @@ constexpr CS_CALLBACK csGrabCallback(const char* n, CsGrabFn f) {
 }
 constexpr CS_CALLBACK csDestroyCallback(const char* n, CsInitFn f) {
   return {n, CS_CB_DEF_DESTROY, {}, {}, {}, {}, {}, {}, {}, {}, f};
+}
+constexpr CS_CALLBACK csOverrideCallback(const char* n, CsInitFn f) {
+  return {n, CS_CB_DEF_OVERRIDE, {}, {}, {}, {}, {}, {}, {}, {}, f};
+}
+constexpr CS_CALLBACK csHitCallback(const char* n, CsHitFn f) {
+  return {n, CS_CB_DEF_HIT, {}, {}, {}, {}, {}, {}, {}, {}, {}, f};
+}
+constexpr CS_CALLBACK csDeathCallback(const char* n, CsDeathFn f) {
+  return {n, CS_CB_DEF_DEATH, {}, {}, {}, {}, {}, {}, {}, {}, {}, {}, f};
+}
+constexpr CS_CALLBACK csReactionCallback(const char* n, CsReactionFn f) {
+  return {n, CS_CB_DEF_REACTION, {}, {}, {}, {}, {}, {}, {}, {}, {}, {}, {}, f};
+}
+constexpr CS_CALLBACK csHeroQueryCallback(const char* n, CsHeroQueryFn f) {
+  return {n, CS_CB_DEF_HERO_QUERY, {}, {}, {}, {}, {}, {}, {}, {}, {}, {}, {}, {}, f};
 }
 
 // The program's callback table (entry 0 is "none") and the one the machine uses; a test may put
@@ -199,6 +227,12 @@ struct CONTROL_STATE_DEF {
   const void* voice;   // sound-event lists by entry (const void* const*), null for none
   uint16_t grab = 0;   // callback index: told when a grab on the character ends
   uint16_t destroy = 0;  // callback index: called when the character's level object is destroyed
+  // Callback indexes the fighting, the generic AI and the hero's finishers ask of a type.
+  uint16_t hit = 0;
+  uint16_t death = 0;
+  uint16_t hitReaction = 0;
+  uint16_t override = 0;
+  uint16_t heroQuery = 0;
 };
 
 // The definitions by character type; the types whose modules fill theirs in at run time write

@@ -99,6 +99,11 @@ int32_t controlStateCheckDefinition(const CONTROL_STATE_DEF* def, char* text, si
   c.callback(def->attackWarning, CS_CB_DEF_WARNING, "definition", dn);
   c.callback(def->grab, CS_CB_DEF_GRAB, "definition", dn);
   c.callback(def->destroy, CS_CB_DEF_DESTROY, "definition", dn);
+  c.callback(def->hit, CS_CB_DEF_HIT, "definition", dn);
+  c.callback(def->death, CS_CB_DEF_DEATH, "definition", dn);
+  c.callback(def->hitReaction, CS_CB_DEF_REACTION, "definition", dn);
+  c.callback(def->override, CS_CB_DEF_OVERRIDE, "definition", dn);
+  c.callback(def->heroQuery, CS_CB_DEF_HERO_QUERY, "definition", dn);
   if (!def->defaultState) c.fault("definition %s: no default state", dn);
   std::set<const CONTROL_STATE*> seen;
   const CONTROL_STATE* work[1024];

@@ -738,7 +738,17 @@ TEST_F(ControlStateTest, DestroyCallsTheDefinitionsDestroyCallbackOnly) {
   EXPECT_EQ(trace, Trace{"destroyed"});
   EXPECT_EQ(gDestroyed, a);
   char text[256];
-  EXPECT_GT(controlStateCheckDefinition(&wrongKind, text, sizeof text), 0);
+  EXPECT_EQ(controlStateCheckDefinition(&withDestroy, text, sizeof text), 0) << text;
+  // Every callback field of a definition is checked against the kind its callers expect.
+  for (uint16_t CONTROL_STATE_DEF::*field :
+       {&CONTROL_STATE_DEF::destroy, &CONTROL_STATE_DEF::hit, &CONTROL_STATE_DEF::death,
+        &CONTROL_STATE_DEF::hitReaction, &CONTROL_STATE_DEF::override, &CONTROL_STATE_DEF::heroQuery,
+        &CONTROL_STATE_DEF::grab, &CONTROL_STATE_DEF::init}) {
+    CONTROL_STATE_DEF bad = kDef;
+    bad.*field = CB_WARNING;
+    EXPECT_EQ(controlStateCheckDefinition(&bad, text, sizeof text), 1);
+    EXPECT_NE(std::string(text).find("is not of its kind"), std::string::npos) << text;
+  }
 }
 
 }  // namespace
