@@ -116,7 +116,7 @@ struct Useful : testing::Test {
     useful_set_world_hooks(testHooks());
     gCamera = nullptr;
     gNearest = nullptr;
-    std::memset(rooms, 0, sizeof rooms);
+    for (ROOM& r : rooms) r = ROOM{};
     for (int i = 0; i < 6; ++i) {
       rooms[i].id = int16_t(i);
       rooms[i].sceneObject = so(&roomObjects[i]);
