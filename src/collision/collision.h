@@ -29,8 +29,6 @@ inline constexpr uint32_t kWorldFlagsPerFrame = 0xFF;
 inline constexpr uint32_t kWorldFlagEffectsBlink = 0x100;
 
 void collisionInitWitnesses();
-void roomResetAll();
-void roomReleaseAll();
 void naviClearDoorFlags();
 void pathfindReset();
 void roomUpdateCameraVisibility(CAMERA* camera);

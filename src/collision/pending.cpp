@@ -16,8 +16,6 @@ uint32_t gRoomSkipObjectRefresh = 0;
 uint32_t gRoomDebugSwitch = 0;
 uint32_t gVolumeDebugSwitch = 0;
 void collisionInitWitnesses() { PENDING_CALL(); }
-void roomResetAll() { PENDING_CALL(); }
-void roomReleaseAll() { PENDING_CALL(); }
 void naviClearDoorFlags() { PENDING_CALL(); }
 void pathfindReset() { PENDING_CALL(); }
 void roomUpdateCameraVisibility(CAMERA*) { PENDING_CALL(); }

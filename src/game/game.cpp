@@ -8,6 +8,7 @@
 #include "bosses/bosses.h"
 #include "camera/camera.h"
 #include "collision/collision.h"
+#include "collision/room.h"
 #include "core/inputxb.h"
 #include "core/main.h"
 #include "core/platform/vyx/pcwin.h"
@@ -128,7 +129,7 @@ void gameLevelInit(int32_t firstStart) {
   textClearMessages();
   controlStateResetModule();
   collisionInitWitnesses();
-  roomResetAll();
+  roomInit();
   gameResetState();
   pathfindReset();
   bulletImpactInit();
@@ -188,7 +189,7 @@ void gameLevelShutdown(int32_t releaseMission) {
   bulletImpactReleaseAll();
   projectileReleaseAll();
   gobjReleaseAll();
-  roomReleaseAll();
+  roomReleaseRenderObjects();
   for (SCENE* scene = gSceneList; scene;) scene = worldDestroyScene(scene);
   gGameScene = nullptr;
   worldReapDestroyed();

@@ -717,6 +717,15 @@ void levelObjectStepColourPulse(LEVEL_OBJECT* object) {
            (uint32_t(newDirection) & 0x3) << 30;
 }
 
+bool levelObjectColourPulse(LEVEL_OBJECT* object, uint8_t colour[3], float* elapsed, float* total) {
+  if (!object || !colourPulseRuns(object)) return false;
+  const COLOUR_PULSE& p = object->colourPulse;
+  for (int c = 0; c < 3; ++c) colour[c] = p.output[c];
+  *elapsed = float(int32_t(p.word << 20) >> 20);  // both counts are signed 12-bit values
+  *total = float(int32_t(p.word << 8) >> 20);
+  return true;
+}
+
 // ---- the fields scene objects read and write ----
 SCENE_OBJECT** levelObjectSceneObject(LEVEL_OBJECT* levelObject) {
   return levelObject ? &levelObject->sceneObject : nullptr;

@@ -174,12 +174,23 @@ TEST_F(LevelObjectTest, ColourPulsesWithBouncesZeroAndTwo) {
       ++steps;
       if (steps == 4) {
         EXPECT_EQ(o->colourPulse.output[0], 100) << "the target at the far end";
+        // What the object lighting reads: the colour, the steps taken and the steps in all.
+        uint8_t colour[3];
+        float elapsed = 0, total = 0;
+        ASSERT_TRUE(levelObjectColourPulse(o, colour, &elapsed, &total));
+        EXPECT_EQ(colour[0], 100);
+        EXPECT_EQ(colour[1], 0);
+        EXPECT_EQ(total, 4.0f);
+        EXPECT_EQ(elapsed, 4.0f);
       }
     }
     EXPECT_EQ(steps, c.stopsAfter ? c.stopsAfter : 100) << c.bounces;
   }
   levelObjectSetColourPulseCount(o, 5);
   EXPECT_EQ((o->colourPulse.word >> 24) & 0x3F, 5u);
+  uint8_t colour[3];
+  float elapsed, total;
+  EXPECT_FALSE(levelObjectColourPulse(o, colour, &elapsed, &total)) << "no pulse runs";
 }
 
 TEST_F(LevelObjectTest, ObjectsNeverVisibleAndForcedVisible) {
