@@ -546,6 +546,11 @@ void levelObjectReturnToWorld(LEVEL_OBJECT* object) {
   if (!object || !(object->worldFlags & LOBJ_WORLD_OUT) || !object->sceneObject) return;
   object->flags = (object->flags & ~LOBJ_OUT_OF_PLAY) | ((object->typeFlags & 0x800) ? LOBJ_OUT_OF_PLAY : 0u);
   object->sceneObject->flags = (object->sceneObject->flags & ~1u) | ((object->typeFlags & 0x400) ? 1u : 0u);
+  // Whatever motion it had when it left does not carry over.
+  if (object->sceneObject->ground)
+    for (int i = 0; i < 3; ++i) object->sceneObject->ground[i] = 0.0f;
+  if (object->ai)
+    for (float& v : object->ai->velocity) v = 0.0f;
   object->worldFlags &= ~LOBJ_WORLD_OUT;
   levelObjectAddToRoom(object, roomOf(object));
 }

@@ -152,7 +152,20 @@ TEST_F(LevelObjectTest, OutOfTheWorldTwiceChangesNothing) {
   EXPECT_EQ(gRoomTable[0]->objectCount, 0);
   levelObjectSetRoom(o, 1);
   EXPECT_EQ(gRoomTable[1]->objectCount, 0) << "out of the world only the room id changes";
+  // The motion it left with is gone when it comes back.
+  float ground[4] = {1, 2, 3, 0.5f};
+  float* ownGround = o->sceneObject->ground;
+  o->sceneObject->ground = ground;
+  levelObjectCreateAIBlock(o);
+  ASSERT_NE(o->ai, nullptr);
+  o->ai->velocity[0] = o->ai->velocity[2] = 4.0f;
   levelObjectReturnToWorld(o);
+  EXPECT_EQ(ground[0], 0.0f);
+  EXPECT_EQ(ground[2], 0.0f);
+  EXPECT_EQ(ground[3], 0.5f) << "the turn is not a ground word";
+  EXPECT_EQ(o->ai->velocity[0], 0.0f);
+  EXPECT_EQ(o->ai->velocity[2], 0.0f);
+  o->sceneObject->ground = ownGround;
   EXPECT_TRUE(o->flags & LOBJ_OUT_OF_PLAY) << "the saved out-of-play bit comes back";
   EXPECT_TRUE(o->sceneObject->flags & 1);
   EXPECT_EQ(gRoomTable[1]->objectCount, 1);
