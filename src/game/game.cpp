@@ -8,6 +8,7 @@
 #include "bosses/bosses.h"
 #include "camera/camera.h"
 #include "collision/collision.h"
+#include "collision/portal.h"
 #include "collision/room.h"
 #include "core/inputxb.h"
 #include "core/main.h"
@@ -295,7 +296,9 @@ void gameUpdate() {
   minesUpdate();
   gameWorldUpdate();
   gameCamFrame(gFrameTime);
-  roomUpdateCameraVisibility(gCurrentCamera);
+  // The current camera follows the portals from the player to its position into its room, which
+  // the visibility passes after the camera update start from; a director camera keeps its own.
+  if (!gDirectorCamActive) roomTrackCameraRoom(gCurrentCamera);
   if (gCurrentCamera) cameraUpdate(gCurrentCamera, gFrameTime);
   gamePostCameraUpdate();
   headLookUpdateAll();

@@ -168,7 +168,7 @@ TEST_F(Flow, FrameUpdateRunsItsStepsInOrder) {
                               "harekIsAirborne", "levelObjectPlayerStep", "harekIsInFightMode",
                               "harekNavigationRefresh", "rewardMessageUpdate", "roomPlayerStep",
                               // after the world update
-                              "gameCamFrame", "roomUpdateCameraVisibility", "naviRefreshObjectTriangle",
+                              "gameCamFrame", "naviRefreshObjectTriangle",
                               "heightUpdateObject", "headLookUpdateAll", "Mission_UpdateLevelGroups",
                               "effectsSensesUpdate", "projectileUpdateAll", "gobjReapKilled",
                               "glassUpdateCharacters", "snowUpdate", "pickupHeroActivate"}));
