@@ -19,6 +19,7 @@
 #include "render/light.h"
 #include "render/model.h"
 #include "render/object.h"
+#include "render/text.h"
 #include "render/world.h"
 #include "render/xbworld.h"
 #include "frontend/frontend.h"
@@ -160,6 +161,14 @@ void gameInstallHooks() {
   lightSetGameHooks(LIGHT_GAME_HOOKS{[] { return gGameScene; }, [] { return int32_t(gCutsceneActive != 0); },
                                      drawnRooms, nullptr, nullptr, levelObjectColourPulse,
                                      [](LEVEL_OBJECT* l) { return l->stateFlags; }});
+  // The positional messages: the rooms and the cameras that saw them.
+  textSetWorldHooks(TEXT_WORLD_HOOKS{
+      [](int16_t room) { return room >= 0 && room < gRoomCount && gRoomTable && gRoomTable[room] != nullptr; },
+      [](int16_t room) {
+        const ROOM* r = room >= 0 && room < gRoomCount && gRoomTable ? gRoomTable[room] : nullptr;
+        return r && r->sceneObject ? uint32_t(r->sceneObject->seenByCameras) : 0u;
+      },
+      nullptr, nullptr, nullptr, nullptr, nullptr, nullptr});
   // The debug inspector: its drawing, and the pages of the renderer, the sound and the game.
   rendInstallInspectorDrawHooks();
   rendInstallInspectorPage();
