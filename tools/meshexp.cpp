@@ -9,6 +9,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 
 #include "core/platform/asyncfile.h"
 #include "core/platform/vyx/pcfile.h"
@@ -28,6 +29,19 @@ namespace {
   std::fflush(nullptr);
   std::_Exit(1);
 }
+// The game waits on its disc-error screen for ever; the tool stops instead.
+void discError() {
+  std::fprintf(stderr, "meshexp: a bundle could not be read (see d3d.log)\n");
+  std::fflush(nullptr);
+  std::_Exit(1);
+}
+bool bundleThere(const char* name) {
+  const std::string path = std::string("data\\") + name;
+  PCFILE* f = pcfile_open(path.c_str());
+  if (!f) return false;
+  pcfile_close(f);
+  return true;
+}
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -40,6 +54,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   plat_set_fatal_hook(failedCheck);
+  plat_set_disc_error_hook(discError);
   gameInstallHooks();
   rend_install_core_hooks();
   d3d8host::set_device_kind(d3d8host::DeviceKind::Trace);
@@ -55,14 +70,22 @@ int main(int argc, char** argv) {
   rend_init_resources();
   xbresource_reset_table();
   allInitBins();
+  int status = 0;
   if (argc == 2) {
     MESHEXP_ExportAll();
   } else {
-    for (int i = 2; i < argc; ++i) MESHEXP_ExportBundle(argv[i]);
+    for (int i = 2; i < argc; ++i) {
+      if (bundleThere(argv[i])) {
+        MESHEXP_ExportBundle(argv[i]);
+      } else {
+        std::fprintf(stderr, "meshexp: no bundle data\\%s\n", argv[i]);
+        status = 1;
+      }
+    }
   }
   std::printf("meshexp: models written to %s\n", host_map_path(MESHEXP_OutputFolder().c_str()).c_str());
   rend_shutdown();
   async_shutdown();
   pcfile_close_archives();
-  return 0;
+  return status;
 }

@@ -437,7 +437,13 @@ std::string MESHEXP_OutputFolder() {
 }
 
 std::string MESHEXP_OutputPath(const char* modelName, const char* suffix) {
-  return MESHEXP_OutputFolder() + modelName + suffix;
+  // A model's name comes from its bundle: separators in it would place the file outside the
+  // output folder, so they become underscores.
+  std::string name = modelName ? modelName : "";
+  for (char& c : name)
+    if (c == '\\' || c == '/' || c == ':') c = '_';
+  if (name.empty() || name == "." || name == "..") name = "_" + name;
+  return MESHEXP_OutputFolder() + name + suffix;
 }
 
 bool MESHEXP_WriteModelImage(MODEL* model) {

@@ -562,6 +562,18 @@ TEST_F(Exporter, LongNamesAreLoggedAndCutTo63Characters) {
   EXPECT_EQ(std::string(reinterpret_cast<const char*>(b.data() + 8)), std::string(63, 'k'));
 }
 
+TEST_F(Exporter, SeparatorsInAModelNameKeepItsFilesInsideTheOutputFolder) {
+  struct Case {
+    const char *name, *file;
+  } cases[] = {{"crate", "crate"}, {"..\\..\\boot", ".._.._boot"}, {"a/b:c", "a_b_c"}, {"..", "_.."}, {"", "_"}};
+  for (const Case& c : cases) {
+    const std::string path = MESHEXP_OutputPath(c.name, ".exp");
+    const std::string tail = std::string("vyx_models\\") + c.file + ".exp";
+    ASSERT_GE(path.size(), tail.size()) << c.name;
+    EXPECT_EQ(path.substr(path.size() - tail.size()), tail) << c.name;
+  }
+}
+
 // ---- every bundle of the data folder ----
 
 std::map<std::string, std::vector<uint8_t>> gBundles;
