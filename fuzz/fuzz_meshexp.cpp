@@ -72,11 +72,10 @@ const XprIo kIo = {
 
 constexpr uint32_t kMostVertices = 4096;
 
-void makeTexture(const uint32_t*, uint8_t*, uint32_t, IDirect3DTexture8** slot) {
-  *slot = nullptr;
-  IDirect3DDevice8* dev = rend_get_device();
-  if (dev) dev->CreateTexture(2, 2, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, slot);
-}
+// Every texture slot gets the one texture made at the start (the harness keeps it; releases of
+// it do nothing), so no run leaves a device object behind.
+IDirect3DTexture8* gTexture = nullptr;
+void makeTexture(const uint32_t*, uint8_t*, uint32_t, IDirect3DTexture8** slot) { *slot = gTexture; }
 void makeVertices(const uint32_t*, uint8_t*, IDirect3DVertexBuffer8** slot, MeshVertexBuffer* r) {
   *slot = r->buffer = nullptr;
   r->format = VIS_STANDARD;
@@ -103,15 +102,13 @@ const XprDevice kDevice = {
     makeTexture,
     makeVertices,
     makeIndices,
-    [](IDirect3DTexture8* t) {
-      if (t) t->Release();
-    },
+    [](IDirect3DTexture8*) {},
     [](MeshVertexBuffer* r) {
       if (r->buffer) d3d_vertex_buffer_release(r->buffer);
       r->buffer = nullptr;
     },
     [](MeshIndexBuffer* r) {
-      if (r->buffer) d3d_index_buffer_release(r->buffer);
+      if (r->buffer) r->buffer->Release();
       r->buffer = nullptr;
     },
     [](IDirect3DTexture8*) {},
@@ -124,7 +121,8 @@ bool startDevice() {
   ini_open_memory("", 0);
   if (rend_init() != 0) return false;
   rend_init_resources();
-  return true;
+  IDirect3DDevice8* dev = rend_get_device();
+  return dev && dev->CreateTexture(2, 2, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &gTexture) == D3D_OK;
 }
 }  // namespace
 
