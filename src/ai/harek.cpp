@@ -21,6 +21,7 @@
 #include "level/mission.h"
 #include "render/object.h"
 #include "render/text.h"
+#include "render/textids.h"
 #include "sound/sndemit.h"
 #include "sound/sndscript.h"
 
@@ -50,7 +51,6 @@ constexpr uint32_t LO_STATE_SPECIAL_VIEW = 1u << 7;
 constexpr uint32_t LO_STATE_SCRIPT_INVISIBLE = 1u << 3;
 constexpr uint32_t LO_DESTROYED = 1u << 8;
 
-AI_DATA* ai(LEVEL_OBJECT* o) { return o ? o->ai : nullptr; }
 uint64_t stateFlags(const LEVEL_OBJECT* o) {
   return o && o->ai && o->ai->currentState ? o->ai->currentState->stateFlags : 0;
 }
@@ -340,7 +340,7 @@ void harekReadSenseButtons(LEVEL_OBJECT* o) {
   }
   if (gToxicState & (1u << 9)) {
     a->charFlags &= ~HF_SENSES_HELD;
-    if (held(BTN_SENSES)) textAddMessage(gTextTable ? gTextTable[39] : "Senses Weak", 2.0f, 1);
+    if (held(BTN_SENSES)) textAddMessage(gTextTable ? gTextTable[TEXT_SENSES_WEAK] : "", 2.0f, 1);
   } else if (held(BTN_SENSES)) {
     a->charFlags |= HF_SENSES_HELD;
   } else {
@@ -391,7 +391,7 @@ void harekBlowCover() {
   if (!p || !(p->stateFlags & LO_STATE_SCRIPT_INVISIBLE) || !gPlayerInvisible) return;
   p->stateFlags &= ~LO_STATE_SCRIPT_INVISIBLE;
   gPlayerInvisible = 0;
-  textAddMessage(gTextTable ? gTextTable[34] : "Disguise Compromised", 6.0f, 0);
+  textAddMessage(gTextTable ? gTextTable[TEXT_DISGUISE_COMPROMISED] : "", 6.0f, 0);
 }
 
 bool harekIsHiddenFrom(LEVEL_OBJECT* looker, bool nearOnly, bool breakCover) {

@@ -85,6 +85,9 @@ void harekFailMissionAfter(float seconds);
 bool harekGetStickDirection(LEVEL_OBJECT* hero, float* out);
 bool harekGetStickTurn(LEVEL_OBJECT* hero, float* out);
 bool harekIsClawsExtended(LEVEL_OBJECT* hero);
+// The asserting claw moves: the claws must be unlocked and in the other position.
+void harekExtendClawsAsserting(LEVEL_OBJECT* hero);
+void harekRetractClawsAsserting(LEVEL_OBJECT* hero);
 void harekSetEventFlag();
 void harekClearEventFlagAndIdle();
 void harekForceState(LEVEL_OBJECT* hero, const CONTROL_STATE* state);

@@ -438,15 +438,20 @@ int32_t UniState_CondLeapStickInput(LEVEL_OBJECT* o, const CONTROL_TRANSITION*) 
 int32_t UniState_CondNoLeapStickInput(LEVEL_OBJECT* o, const CONTROL_TRANSITION* t) {
   return UniState_CondLeapStickInput(o, t) ? 0 : 1;
 }
-int32_t UniState_CondLandingDue(LEVEL_OBJECT* o, const CONTROL_TRANSITION*) {
+int32_t UniState_CondLandingDue(LEVEL_OBJECT* o, const CONTROL_TRANSITION* t) {
+  // The landing is due once the time left in the air is no more than the lead of the landing
+  // animation's first landing key (its feet touch the floor there).
   AI_DATA* ai = o->ai;
-  if (!(ai->aiFlags & UNI_AI_LEAP_AIRBORNE)) return 0;
-  const ANIM_INSTANCE* bg = instanceOf(o, ai->backgroundAnim);
-  if (!bg || !ai->currentState) return 0;
-  float key = objectFindAnimKeyTime(o->sceneObject, bg->animation, bg->time, onFloor);
-  if (key < 0) key = playLength(bg->animation);
-  const float speed = ai->currentState->backgroundSpeed > 0 ? ai->currentState->backgroundSpeed : 1.0f;
-  return (key - bg->time) / speed >= ai->uniBlend ? 1 : 0;
+  if (!(ai->aiFlags & UNI_AI_LEAP_AIRBORNE) || !o->sceneObject) return 0;
+  const CONTROL_STATE* next = t && t->targetKind == CS_TARGET_STATE ? t->target : nullptr;
+  if (!next) return 0;
+  const ANIMATION* a = objectFindAnimation(o->sceneObject, next->backgroundAnimId & CS_ANIM_ID_MASK);
+  if (!a) return 0;
+  const float from = objectFindAnimKeyTime(o->sceneObject, a, -1.0f, airborne);
+  float key = from >= 0 ? objectFindAnimKeyTime(o->sceneObject, a, from, onFloor) : 0.0f;
+  if (key < 0) key = 0;
+  const float speed = next->backgroundSpeed > 0 ? next->backgroundSpeed : 1.0f;
+  return key / speed >= ai->uniBlend ? 1 : 0;
 }
 int32_t UniState_CondLeapFlag3(LEVEL_OBJECT* o, const CONTROL_TRANSITION*) {
   return (o->ai->leapFlags & UNI_LEAP_PUNCH) ? 1 : 0;

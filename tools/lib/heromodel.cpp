@@ -40,7 +40,7 @@ float durationOf(uint32_t id) {
   switch (id) {
     case 8946: case 8947: case 8948: return 2.0f;
     case 1200: case 1100: return 0.3f;
-    case 1201: case 1203: case 1101: case 1105: return 1.0f;
+    case 1201: case 1203: case 1101: case 1105: return 2.0f;
     case 1205: return 0.8f;
     case 1103: case 1107: case 2600: case 2770: return 0.6f;
     case 1700: case 1800: case 1900: case 2000: return 0.2f;
@@ -108,6 +108,10 @@ AnimSpec heroAnimSpec(uint32_t id) {
     // The leap's last animation: airborne from its start to its landing key.
     a.flags |= HERO_ANIM_LEAP_MARK;
     a.channels.push_back({{0, 0, HERO_KEY_AIRBORNE}, {0, uint16_t(frames(a.duration) - 3), 0}});
+  }
+  if (id == 1202 || id == 1204 || id == 1102 || id == 1106) {
+    // A landing: its feet touch the floor at its landing key, a fifth of a second in.
+    a.channels.push_back({{0, 0, HERO_KEY_AIRBORNE}, {0, 6, 0}});
   }
   if (id == 1700 || id == 1800 || id == 1900 || id == 2000) {
     // The claws: the claw bone's scale, 0.1 in, 1.0 out.
