@@ -82,8 +82,15 @@ struct World {
         gPlayerLevelObject = &o;
         gPlayerSceneObject = o.sceneObject;
       }
-      controlStateInit(&o, i ? &kStander : &gHarekStateDef);
-      controlStateSet(&o, i ? &kStand : gHarekStateDef.defaultState, 0);
+      if (i == 0) {
+        controlStateInit(&o, &gHarekStateDef);
+        controlStateSet(&o, gHarekStateDef.defaultState, 0);
+      } else {
+        // The others stand: a current state is all the searches ask of them (the machine's list
+        // holds 100 characters, the hero among them, so they are not stepped).
+        o.ai->stateDef = &kStander;
+        o.ai->currentState = &kStand;
+      }
       o.next = gLevelObjectList;
       gLevelObjectList = &o;
     }
