@@ -215,7 +215,8 @@ constexpr int32_t UNI_LEAP_CHAIN_MAX = 64;
   X(Condition, UniState_CondNoLeapStickInput) \
   X(Condition, UniState_CondLandingDue)    \
   X(Condition, UniState_CondLeapFlag3)     \
-  X(Condition, UniState_CondLeapFlag4)
+  X(Condition, UniState_CondLeapFlag4)     \
+  X(Condition, UniState_CheckMovePath)
 
 enum UNIBLEND_CALLBACK : uint16_t {
   UNIBLEND_CB_FIRST_ = UNI_CB_END_ - 1,

@@ -8,6 +8,7 @@
 
 #include "ai/ai.h"
 #include "ai/controlstate.h"
+#include "ai/SUPP.h"
 #include "ai/harek.h"
 #include "ai/unistate.h"
 #include "core/gamestate.h"
@@ -458,4 +459,13 @@ int32_t UniState_CondLeapFlag3(LEVEL_OBJECT* o, const CONTROL_TRANSITION*) {
 }
 int32_t UniState_CondLeapFlag4(LEVEL_OBJECT* o, const CONTROL_TRANSITION*) {
   return (o->ai->leapFlags & UNI_LEAP_KICK) ? 1 : 0;
+}
+
+int32_t UniState_CheckMovePath(LEVEL_OBJECT* o, const CONTROL_TRANSITION* t) {
+  // Whether the target state's movement can be made: its background animation's path, placed by
+  // the character's placement, asked of the support library in the character's room.
+  o->ai->charFlags &= ~1u;
+  const CONTROL_STATE* next = t && t->targetKind == CS_TARGET_STATE ? t->target : nullptr;
+  if (!next) return 0;
+  return suppIsAnimPathClear(o, next->backgroundAnimId) ? 1 : 0;
 }

@@ -14,6 +14,7 @@
 #include "ai/hero_fixture.h"
 #include "ai/unistate.h"
 #include "core/pending.h"
+#include "demoset.h"
 #include "core/platform/vyx/plat.h"
 #include "render/text.h"
 #include "support/calls.h"
@@ -629,4 +630,34 @@ TEST_F(Hero, TheAssertingClawMovesStayFailedChecks) {
   EXPECT_EQ(hero->ai->charFlags & (HF_CLAWS_OUT | HF_CLAWS_WANTED), HF_CLAWS_OUT | HF_CLAWS_WANTED);
 }
 
+}  // namespace
+
+namespace {
+TEST(HeroDemo, TheDemoSetCarriesTheGeneratedHeroModel) {
+  bool found = false;
+  for (const toollib::DemoFile& f : toollib::demoFiles())
+    if (f.name == "harek.all" && f.dir == "data") {
+      found = true;
+      EXPECT_EQ(f.content, toollib::heroModelBundle());
+    }
+  EXPECT_TRUE(found);
+}
+}  // namespace
+
+namespace {
+using hero_test::HeroRunner;
+class HeroPath : public HeroRunner {};
+TEST_F(HeroPath, TheMovePathCheckAsksOfTheTargetStatesAnimation) {
+  hero->ai->charFlags |= 1;
+  const CONTROL_TRANSITION toSlide = {&harekSlide, CS_TARGET_STATE, 0, 0, {}};
+  pending::clear();
+  EXPECT_EQ(UniState_CheckMovePath(hero, &toSlide), 1) << "the floor placeholders let every path through";
+  EXPECT_FALSE(hero->ai->charFlags & 1) << "the finisher mark is cleared";
+  EXPECT_GE(count(pending::calls(), "clip_to_floor"), 1u);
+  const CONTROL_STATE none = {"none", 7777, 0, 1, 1, nullptr, 0, 0, 0, 0, nullptr, 0};
+  const CONTROL_TRANSITION toNone = {&none, CS_TARGET_STATE, 0, 0, {}};
+  EXPECT_EQ(UniState_CheckMovePath(hero, &toNone), 0) << "no animation, no path";
+  const CONTROL_TRANSITION queued = {nullptr, CS_TARGET_QUEUED, 0, 0, {}};
+  EXPECT_EQ(UniState_CheckMovePath(hero, &queued), 0);
+}
 }  // namespace
