@@ -661,3 +661,75 @@ TEST_F(HeroPath, TheMovePathCheckAsksOfTheTargetStatesAnimation) {
   EXPECT_EQ(UniState_CheckMovePath(hero, &queued), 0);
 }
 }  // namespace
+
+namespace {
+class HeroLockRules : public hero_test::HeroRunner {};
+const CONTROL_STATE kPlainStand = {"plainStand", 8946, 0, 1, 1, nullptr, 0, 0, 0, 0, nullptr, 0};
+
+TEST_F(HeroLockRules, TheTwoPresetsSetTheirValuesAndInitTakesTheNewOne) {
+  harekApplyOldLockPreset();
+  EXPECT_EQ(gLockReleaseUnlocks, 0);
+  EXPECT_EQ(gRelockOnHit, 0);
+  EXPECT_FLOAT_EQ(gLockInitiateDistance, 7.0f);
+  EXPECT_FLOAT_EQ(gLockCancelDistance, 10.0f);
+  EXPECT_FLOAT_EQ(gLockInitiateHeight, 1.5f);
+  EXPECT_FLOAT_EQ(gLockCancelHeight, 2.0f);
+  harekInit(hero);
+  EXPECT_EQ(gLockButtonCount, 2);
+  EXPECT_EQ(gLockReleaseUnlocks, 1);
+  EXPECT_EQ(gRelockOnHit, 1);
+  EXPECT_FLOAT_EQ(gLockInitiateDistance, 3.0f);
+  EXPECT_FLOAT_EQ(gLockCancelDistance, 5.0f);
+  EXPECT_FLOAT_EQ(gLockInitiateHeight, 1.5f) << "the heights keep their values";
+  EXPECT_FLOAT_EQ(hero->ai->targetSeenTime, -1.0f);
+  EXPECT_FLOAT_EQ(hero->ai->stillTime, 0.1f);
+}
+
+TEST_F(HeroLockRules, ANonCharacterTargetIsClearedAndTheLockedHeroFacesHisTarget) {
+  LEVEL_OBJECT* s = makeCharacter(nullptr, "other", false);
+  s->ai->currentState = &kPlainStand;
+  xmathVector p{3, 0, 0};
+  objectSetPosition(s->sceneObject, &p);
+  harekSetTarget(hero, s);
+  ASSERT_EQ(hero->ai->target, s);
+  EXPECT_FLOAT_EQ(hero->ai->targetSeenTime, gWorldTime);
+  for (int i = 0; i < 3; ++i) {
+    hero->ai->steerMode = 0;  // whatever a state set
+    harekUpdateLockOn(hero);
+    EXPECT_EQ(hero->ai->steerMode, 1);
+    EXPECT_NEAR(hero->ai->fixedHeading, 3.14159265f / 2, 1e-4f) << "the bearing to the target";
+  }
+  LEVEL_OBJECT crate;
+  crate.objClass = 3;
+  harekSetTarget(hero, &crate);
+  EXPECT_EQ(hero->ai->target, nullptr);
+  EXPECT_FLOAT_EQ(hero->ai->targetSeenTime, -1.0f);
+  // Special view and the heading lock leave the target alone.
+  harekSetSpecialViewMode(hero, true);
+  harekSetTarget(hero, s);
+  EXPECT_EQ(hero->ai->target, nullptr);
+  harekSetSpecialViewMode(hero, false);
+}
+
+TEST_F(HeroLock, ReleasingTheLockButtonWithTwoButtons) {
+  LEVEL_OBJECT* s = soldier(0, 1.5f);  // the cone search measures from a metre behind the hero
+  struct Case {
+    int32_t releaseUnlocks;
+    bool withTarget;
+    uint32_t bit0After;
+  } cases[] = {{0, false, 1}, {0, true, 0}, {1, true, 0}, {1, false, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.releaseUnlocks * 10 + c.withTarget);
+    gLockButtonCount = 2;
+    gLockReleaseUnlocks = c.releaseUnlocks;
+    hero->ai->target = c.withTarget ? s : nullptr;
+    hero->ai->lockFlags = 0;
+    gPad.previous = BTN_LOCK;
+    gPad.held = 0;
+    harekUpdateLockOn(hero);
+    if (c.bit0After) EXPECT_EQ(hero->ai->target, s) << "a release without a target asks for a lock";
+    else EXPECT_FALSE(hero->ai->lockFlags & 1);
+    gPad.previous = 0;
+  }
+}
+}  // namespace
