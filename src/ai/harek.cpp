@@ -489,6 +489,15 @@ bool harekStickHeading(LEVEL_OBJECT* o, float* heading) {
   return true;
 }
 
+bool harekIsInFightMode(LEVEL_OBJECT*, const CONTROL_STATE*) {
+  // About the player whatever the arguments.
+  const LEVEL_OBJECT* p = gPlayerLevelObject;
+  if (!p || !p->ai) return false;
+  if (p->ai->target && !p->ai->holding && !p->grabLink) return true;
+  return harekAttackTableHasRow(p->ai->currentState);
+}
+bool harekIsInFightMode() { return harekIsInFightMode(nullptr, nullptr); }
+
 void harekSetEventFlag() { gHarekEventFlag = 1; }
 void harekClearEventFlagAndIdle() {
   gHarekEventFlag = 0;

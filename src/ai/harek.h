@@ -88,6 +88,7 @@ bool harekIsClawsExtended(LEVEL_OBJECT* hero);
 // The asserting claw moves: the claws must be unlocked and in the other position.
 void harekExtendClawsAsserting(LEVEL_OBJECT* hero);
 void harekRetractClawsAsserting(LEVEL_OBJECT* hero);
+bool harekIsInFightMode(LEVEL_OBJECT* character, const CONTROL_STATE* state);
 void harekSetEventFlag();
 void harekClearEventFlagAndIdle();
 void harekForceState(LEVEL_OBJECT* hero, const CONTROL_STATE* state);

@@ -34,5 +34,8 @@ extern int32_t gHudPromptWord;  // the HUD's prompt (-1 none, 1 strike, 3 strike
 void hudPlayerModelSetAnim(int32_t animation);
 extern uint32_t gToxicState;   // bit 9: the meter drives its screen effect this frame
 extern uint32_t gStruggleDone;  // 1 once the current struggle has ended
+struct CONTROL_STATE;
+// Whether the hero's attack table has a row for the state.
+bool harekAttackTableHasRow(const CONTROL_STATE* state);
 // The frames before a cached search is redone, from how much the best beat the next best (squared).
 uint32_t collisionGetRecheckDelay(float distanceSquared);

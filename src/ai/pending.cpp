@@ -25,10 +25,6 @@ void projectileReleaseAll() { PENDING_CALL(); }
 void WepControl_DrawAll() { PENDING_CALL(); }
 void cogUpdate() { PENDING_CALL(); }
 void cogDraw() { PENDING_CALL(); }
-bool harekIsInFightMode() {
-  PENDING_CALL();
-  return false;
-}
 bool stateAiIsFightLocked(LEVEL_OBJECT*) {
   PENDING_CALL();
   return false;
@@ -249,3 +245,8 @@ const CONTROL_STATE harekLeapBranch = {"harekLeapBranch", CS_BRANCH, CS_BRANCH, 
 const CONTROL_STATE harekCollapse = {"harekCollapse", 0, 0, 1, 1, nullptr, 0, 0, 0, 0, nullptr, 1};
 // placeholder until the stick-waggle struggle lands
 uint32_t gStruggleDone = 0;
+// placeholder until the hero's attack table lands: no state has a row in it
+bool harekAttackTableHasRow(const CONTROL_STATE*) {
+  PENDING_CALL();
+  return false;
+}

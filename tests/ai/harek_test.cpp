@@ -733,3 +733,17 @@ TEST_F(HeroLock, ReleasingTheLockButtonWithTwoButtons) {
   }
 }
 }  // namespace
+
+namespace {
+TEST_F(HeroLockRules, FightModeIsATargetWhileHoldingNobody) {
+  LEVEL_OBJECT* s = makeCharacter(nullptr, "other", false);
+  s->ai->currentState = &kPlainStand;
+  EXPECT_FALSE(harekIsInFightMode());
+  hero->ai->target = s;
+  EXPECT_TRUE(harekIsInFightMode(s, nullptr)) << "about the player whatever the arguments";
+  hero->ai->holding = s;
+  EXPECT_FALSE(harekIsInFightMode());
+  hero->ai->holding = nullptr;
+  hero->ai->target = nullptr;
+}
+}  // namespace

@@ -159,7 +159,7 @@ TEST_F(Flow, FrameUpdateRunsItsStepsInOrder) {
                               "tripwireTestPlayer", "heightUpdateObject", "faceLevelCheckObject",
                               "heightUpdateObject",
                               // the vitals
-                              "harekIsAirborne", "levelObjectPlayerStep", "harekIsInFightMode",
+                              "harekIsAirborne", "levelObjectPlayerStep", "harekAttackTableHasRow",
                               "harekNavigationRefresh", "rewardMessageUpdate", "roomPlayerStep",
                               // after the world update
                               "gameCamFrame", "roomUpdateCameraVisibility", "naviRefreshObjectTriangle",
