@@ -170,3 +170,30 @@ uint32_t harekFlagWord() {
 // placeholder until the view cones land
 void securityDrawViewCones() { PENDING_CALL(); }
 void aiDrawViewCone(LEVEL_OBJECT*) { PENDING_CALL(); }
+
+// --- called by the navigation mesh and the collision pass ---
+#include "collision/navineeds.h"
+// placeholder until the hero's record and his states land: never hidden, no special floor
+int32_t harekIsHidden() {
+  PENDING_CALL();
+  return 0;
+}
+void harekSetOnSpecialFloor(LEVEL_OBJECT*) { PENDING_CALL(); }
+int32_t harekOnSpecialFloor(const LEVEL_OBJECT*) {
+  PENDING_CALL();
+  return 0;
+}
+void harekOnObjectContact(LEVEL_OBJECT*, LEVEL_OBJECT*) { PENDING_CALL(); }
+// placeholder until route following lands
+void aiMoveNotifyCollision(LEVEL_OBJECT*, LEVEL_OBJECT*, uint32_t) { PENDING_CALL(); }
+// placeholder until the generic AI state library lands: nothing follows the floor
+int32_t stateAiFollowsFloor(const LEVEL_OBJECT*) {
+  PENDING_CALL();
+  return 0;
+}
+// placeholder until the shared AI's pushes land
+void aiPushCharacter(LEVEL_OBJECT*, float, float, int32_t) { PENDING_CALL(); }
+// placeholder until the circle push lands
+void aiCirclePushStep(LEVEL_OBJECT*) { PENDING_CALL(); }
+// placeholder until soldier hits and reactions land
+void aiOnCharacterCollision(LEVEL_OBJECT*) { PENDING_CALL(); }

@@ -59,16 +59,6 @@ void levelObjectClearCollisionClearance(LEVEL_OBJECT*) { PENDING_CALL(); }
 
 // --- called by rooms, portals and level objects ---
 #include "collision/roomneeds.h"
-// placeholder until the navigation mesh lands
-void naviPrepareRoomMesh(ROOM*) { PENDING_CALL(); }
-NAVI_TRIANGLE* naviFindTriangleAtPoint(int32_t, const xmathVector*, float, float) {
-  PENDING_CALL();
-  return nullptr;
-}
-NAVI_TRIANGLE* naviFindNearestTriangle(int32_t, const xmathVector*) {
-  PENDING_CALL();
-  return nullptr;
-}
 // placeholder until moving objects on the navigation mesh lands
 void naviUpdateObjectOnMesh(LEVEL_OBJECT*) { PENDING_CALL(); }
 // placeholder until line of sight lands: nothing is hit
@@ -88,31 +78,9 @@ int32_t losTraceRooms(int32_t roomId, const xmathVector*, const xmathVector*, in
   rooms[0] = int16_t(roomId);
   return 1;
 }
-// placeholder until the navigation mesh lands: triangles that hold every point, centred at 0
-int32_t naviPointInTriangle(const NAVI_TRIANGLE*, const xmathVector*) {
-  PENDING_CALL();
-  return 1;
-}
-void naviTriangleCentre(const NAVI_TRIANGLE*, xmathVector* out) {
-  PENDING_CALL();
-  *out = {0, 0, 0};
-}
 // placeholder until the collision system core lands
 void collisionReduceClearance(LEVEL_OBJECT*, float) { PENDING_CALL(); }
 // --- called by rooms and level objects (floors, model collision, snapping, claw points) ---
-// placeholder until the navigation mesh lands: no flags, no room, the point's own height
-uint32_t naviTriangleFlags(const NAVI_TRIANGLE*) {
-  PENDING_CALL();
-  return 0;
-}
-int32_t naviTriangleRoomId(const NAVI_TRIANGLE*) {
-  PENDING_CALL();
-  return -1;
-}
-float naviGetTriangleHeight(const NAVI_TRIANGLE*, const xmathVector* point) {
-  PENDING_CALL();
-  return point ? point->y : 0.0f;
-}
 void naviDrawSensesHighlight(ROOM*) { PENDING_CALL(); }
 // placeholder until the collision system core lands: models have no collision definition
 int32_t modelCollisionType(const MODEL*) {
@@ -139,3 +107,23 @@ int32_t collisionHeroClawTestBox(LEVEL_OBJECT*, const xmathVector*, const xmathV
   PENDING_CALL();
   return 0;
 }
+
+// --- called by the navigation mesh and the collision pass ---
+#include "collision/navineeds.h"
+// placeholder until path search lands: no search runs
+int32_t gPathSearchRunning = 0;
+// placeholder until floors, lifts and walls land: no contact
+float collisionFloorWallContact(LEVEL_OBJECT*, LEVEL_OBJECT*, int32_t, int32_t) {
+  PENDING_CALL();
+  return 0.0f;
+}
+void collisionPushAwayFromWalls(LEVEL_OBJECT*, float) { PENDING_CALL(); }
+void collisionPushAlongFace(LEVEL_OBJECT*, const xmathVector*, const xmathVector*) { PENDING_CALL(); }
+// placeholder until characters against objects lands: apart by 1.0
+float collisionCharacterVsObject(LEVEL_OBJECT*, LEVEL_OBJECT*) {
+  PENDING_CALL();
+  return 1.0f;
+}
+void collisionPushBodyFromObjects(LEVEL_OBJECT*) { PENDING_CALL(); }
+// placeholder until falling objects and beam probes land
+void collisionRecordHeroWallNormal(const xmathVector*) { PENDING_CALL(); }

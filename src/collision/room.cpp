@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "collision/collision.h"
+#include "collision/navi.h"
 #include "collision/roomneeds.h"
 #include "core/platform/vyx/plat.h"
 #include "level/levelobj.h"
@@ -129,6 +130,7 @@ ROOM* roomCreate(SCENE* scene, const char* roomName, int32_t, int32_t roomId) {
   }
   naviPrepareRoomMesh(room);
   object->room = int16_t(roomId);
+  naviRoomBuildPass(room);
   if (gRoomCount <= roomId) gRoomCount = int16_t(roomId + 1);
   ++gLiveRoomCount;
   return room;

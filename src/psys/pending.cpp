@@ -126,3 +126,11 @@ void particlemgr_render(CAMERA*) { PENDING_CALL(); }
 void hemisphereRenderCamera(CAMERA*) { PENDING_CALL(); }
 void torusRenderCamera(CAMERA*) { PENDING_CALL(); }
 void glassDrawObjectGlass(CAMERA*, SCENE_OBJECT*, int32_t) { PENDING_CALL(); }
+
+// --- called by the navigation mesh and the collision pass ---
+#include "collision/navineeds.h"
+// placeholder until glass lands: no pane smashed
+int32_t glassSmashByCharacter(LEVEL_OBJECT*, float) {
+  PENDING_CALL();
+  return 0;
+}
