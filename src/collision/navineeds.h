@@ -49,3 +49,7 @@ void collisionPushBodyFromObjects(LEVEL_OBJECT* object);
 // The throttled portal probe of level objects (level): the portal the segment passed, or null.
 struct PORTAL;
 PORTAL* levelObjectThrottledProbe(LEVEL_OBJECT* object, int32_t roomId, const xmathVector* from, const xmathVector* to);
+// Collision volumes (collision, later): a segment against a model's volumes.
+struct SCENE_OBJECT;
+int32_t volumeTestModel(SCENE_OBJECT* object, const xmathVector* start, const xmathVector* end, xmathVector* point,
+                        xmathVector* normal, float radius);

@@ -32,10 +32,6 @@ bool volumeTestPoint(LEVEL_OBJECT*, const xmathVector&) {
 void roomDrawDebugDoorsAndLifts(int32_t) { PENDING_CALL(); }
 void roomDrawDebugBox(const void*, float, uint32_t) { PENDING_CALL(); }
 void roomDrawPlayerRoomDebug(int32_t) { PENDING_CALL(); }
-bool collisionBoxOverlapsSphere(const float*, const xmathVector&, float) {
-  PENDING_CALL();
-  return false;
-}
 int32_t losGetObjectBox(SCENE_OBJECT*, float, float box[6], int32_t) {
   PENDING_CALL();
   for (int i = 0; i < 6; ++i) box[i] = 0.0f;
@@ -82,20 +78,6 @@ int32_t losTraceRooms(int32_t roomId, const xmathVector*, const xmathVector*, in
 void collisionReduceClearance(LEVEL_OBJECT*, float) { PENDING_CALL(); }
 // --- called by rooms and level objects (floors, model collision, snapping, claw points) ---
 void naviDrawSensesHighlight(ROOM*) { PENDING_CALL(); }
-// placeholder until the collision system core lands: models have no collision definition
-int32_t modelCollisionType(const MODEL*) {
-  PENDING_CALL();
-  return -1;
-}
-float modelCollisionLowestHeight(const MODEL*) {
-  PENDING_CALL();
-  return 0.0f;
-}
-bool modelCollisionBox(const MODEL*, xmathVector*, xmathVector*) {
-  PENDING_CALL();
-  return false;
-}
-void modelPrepareCollisionMesh(MODEL*) { PENDING_CALL(); }
 void collisionRebuildWitnesses(LEVEL_OBJECT*) { PENDING_CALL(); }
 // placeholder until line of sight lands: nothing is hit
 int32_t losFindNearestObjectHit(int32_t, const xmathVector*, const xmathVector*, uint32_t, float, float*) {
@@ -127,3 +109,8 @@ float collisionCharacterVsObject(LEVEL_OBJECT*, LEVEL_OBJECT*) {
 void collisionPushBodyFromObjects(LEVEL_OBJECT*) { PENDING_CALL(); }
 // placeholder until falling objects and beam probes land
 void collisionRecordHeroWallNormal(const xmathVector*) { PENDING_CALL(); }
+// placeholder until collision volumes land: no volume is hit
+int32_t volumeTestModel(SCENE_OBJECT*, const xmathVector*, const xmathVector*, xmathVector*, xmathVector*, float) {
+  PENDING_CALL();
+  return 0;
+}

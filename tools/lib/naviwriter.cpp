@@ -316,3 +316,27 @@ NaviMeshSpec naviFromFloorPlan(const NaviFloorPlan& plan) {
   return spec;
 }
 }  // namespace toollib
+
+namespace toollib {
+bool naviBruteSegmentVsFaces(const FACE_SET& set, const xmathVector& s, const xmathVector& e, bool doubleSided,
+                             xmathVector* point) {
+  float best = 1e30f;
+  bool hit = false;
+  for (const FACE& f : set.faces) {
+    const xmathVector& n = set.normal(f.normal);
+    const float da = dot(n, sub(s, f.v[0])), db = dot(n, sub(e, f.v[0]));
+    const bool crosses = doubleSided ? !((da > 0 && db > 0) || (da < 0 && db < 0)) : (da < 0 && db >= 0);
+    if (!crosses) continue;
+    const float span = std::fabs(da) + std::fabs(db);
+    const float t = span > 0 ? std::fabs(da) / span : 0;
+    const xmathVector p{s.x + (e.x - s.x) * t, s.y + (e.y - s.y) * t, s.z + (e.z - s.z) * t};
+    if (dot(sub(p, f.v[0]), set.normal(f.edge[0])) > 0 || dot(sub(p, f.v[0]), set.normal(f.edge[1])) > 0 ||
+        dot(sub(p, f.v[2]), set.normal(f.edge[2])) > 0)
+      continue;
+    const xmathVector d = sub(p, e);
+    const float l = std::sqrt(dot(d, d));
+    if (l <= best) best = l, hit = true, *point = p;
+  }
+  return hit;
+}
+}  // namespace toollib

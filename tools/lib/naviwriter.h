@@ -70,3 +70,11 @@ std::array<xmathVector, 2> naviSpecEdge(const NaviMeshSpec& spec, int32_t triang
 // (axis 2); -1 when none.
 int32_t naviSpecEdgeOnLine(const NaviMeshSpec& spec, int32_t triangle, int32_t axis, float value);
 }  // namespace toollib
+
+namespace toollib {
+// The plain answer of a segment against every face of a set, without the groups' boxes or the
+// plane runs: whether any face is passed (single- or double-sided), and the point of the one
+// nearest to the end. The face test's oracle and its benchmark's peer.
+bool naviBruteSegmentVsFaces(const FACE_SET& set, const xmathVector& start, const xmathVector& end, bool doubleSided,
+                             xmathVector* point);
+}  // namespace toollib
