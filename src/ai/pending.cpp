@@ -197,3 +197,12 @@ void aiPushCharacter(LEVEL_OBJECT*, float, float, int32_t) { PENDING_CALL(); }
 void aiCirclePushStep(LEVEL_OBJECT*) { PENDING_CALL(); }
 // placeholder until soldier hits and reactions land
 void aiOnCharacterCollision(LEVEL_OBJECT*) { PENDING_CALL(); }
+// placeholder until the hero's movement states and the soldiers' fighting styles land
+const CONTROL_STATE* gHarekSlideState = nullptr;
+const CONTROL_STATE* gHarekCrouchDownState = nullptr;
+const CONTROL_STATE* gFightState62 = nullptr;
+// placeholder until projectile hits land: nothing stands on anything
+LEVEL_OBJECT* WepColl_FindStackTop(LEVEL_OBJECT*) {
+  PENDING_CALL();
+  return nullptr;
+}

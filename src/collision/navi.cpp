@@ -9,6 +9,7 @@
 
 #include "bosses/bosses.h"
 #include "collision/aineeds.h"
+#include "collision/collision.h"
 #include "collision/roomneeds.h"
 #include "collision/navineeds.h"
 #include "collision/portal.h"
@@ -682,3 +683,4 @@ int32_t naviTriangleRoomId(const NAVI_TRIANGLE* t) { return t ? naviRoomOf(t) : 
 float naviGetTriangleHeight(const NAVI_TRIANGLE* t, const xmathVector* point) {
   return point ? naviGetTriangleHeight(t, point->x, point->z) : -999999.9f;
 }
+void naviClearDoorFlags() { naviClearDoorBlocks(); }

@@ -9,6 +9,7 @@
 struct LEVEL_OBJECT;
 struct NAVI_TRIANGLE;
 struct FLOOR_WALK_RESULT;
+struct ROOM;
 
 // Path search (collision): set while a path query runs; stitching then does nothing.
 extern int32_t gPathSearchRunning;
@@ -53,3 +54,25 @@ PORTAL* levelObjectThrottledProbe(LEVEL_OBJECT* object, int32_t roomId, const xm
 struct SCENE_OBJECT;
 int32_t volumeTestModel(SCENE_OBJECT* object, const xmathVector* start, const xmathVector* end, xmathVector* point,
                         xmathVector* normal, float radius);
+// Bosses: whether the Vorsaad battle's arena state holds its character.
+int32_t vorsaadArenaHolds(const LEVEL_OBJECT* object);
+
+// The control states the collision pass recognises (ai): the hero's slide and crouch, and the
+// fighting style's state 62; null until their Parts land.
+struct CONTROL_STATE;
+extern const CONTROL_STATE* gHarekSlideState;
+extern const CONTROL_STATE* gHarekCrouchDownState;
+extern const CONTROL_STATE* gFightState62;
+// Kills and falls (level): whether a placed mission object can be destroyed, and the kill.
+int32_t levelObjectDestroyable(const LEVEL_OBJECT* object);
+void levelObjectKill(LEVEL_OBJECT* object, LEVEL_OBJECT* killer, LEVEL_OBJECT* target, float force, int32_t how);
+// Weapons (ai): the top of the stack of objects standing on an object.
+LEVEL_OBJECT* WepColl_FindStackTop(LEVEL_OBJECT* object);
+// Effects (psys): the hero catching fire from burning particles; kicked glass shards.
+int32_t effectsCatchFireFromParticles(LEVEL_OBJECT* hero);
+void glassKickShards(LEVEL_OBJECT* hero);
+// Collision (later Parts): a stalactite's contact; the hero's claw contacts; one floor and wall
+// sweep of a character against a room's render object, with the probe modes on or off.
+void collisionStalactiteContact(LEVEL_OBJECT* other, LEVEL_OBJECT* stalactite);
+void collisionHeroClawContacts(LEVEL_OBJECT* hero);
+void collisionFloorWallSweep(LEVEL_OBJECT* object, ROOM* room, int32_t probeModes);

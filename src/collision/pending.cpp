@@ -15,13 +15,10 @@ uint32_t gCollisionContactCount = 0;
 uint32_t gRoomSkipObjectRefresh = 0;
 uint32_t gRoomDebugSwitch = 0;
 uint32_t gVolumeDebugSwitch = 0;
-void collisionInitWitnesses() { PENDING_CALL(); }
 void roomResetAll() { PENDING_CALL(); }
 void roomReleaseAll() { PENDING_CALL(); }
-void naviClearDoorFlags() { PENDING_CALL(); }
 void pathfindReset() { PENDING_CALL(); }
 void roomUpdateCameraVisibility(CAMERA*) { PENDING_CALL(); }
-void naviRefreshObjectTriangle(LEVEL_OBJECT*, int32_t) { PENDING_CALL(); }
 void heightUpdateObject(LEVEL_OBJECT*, const xmathMatrix*) { PENDING_CALL(); }
 void faceLevelCheckObject(LEVEL_OBJECT*, int32_t, int32_t, int32_t) { PENDING_CALL(); }
 void volumeStepLocked(LEVEL_OBJECT*) { PENDING_CALL(); }
@@ -44,26 +41,19 @@ int32_t losRayCast(int32_t, const xmathVector*, const xmathVector*, uint32_t, ui
   PENDING_CALL();
   return 0;
 }
-// placeholder until collision lands
-void collisionFreeLevelObject(LEVEL_OBJECT*) { PENDING_CALL(); }
-void collisionUpdateObjectRoom(LEVEL_OBJECT*, const xmathVector*) { PENDING_CALL(); }
+// placeholder until floors, lifts and walls land
 int32_t collisionGetPushOut(LEVEL_OBJECT*, const xmathVector*, const xmathVector*, int32_t, xmathVector*, int32_t, float) {
   PENDING_CALL();
   return 0;
 }
-void levelObjectClearCollisionClearance(LEVEL_OBJECT*) { PENDING_CALL(); }
 
 // --- called by rooms, portals and level objects ---
 #include "collision/roomneeds.h"
-// placeholder until moving objects on the navigation mesh lands
-void naviUpdateObjectOnMesh(LEVEL_OBJECT*) { PENDING_CALL(); }
 // placeholder until line of sight lands: nothing is hit
 int32_t losTestRoomGeometry(int32_t, const xmathVector*, const xmathVector*, xmathVector*) {
   PENDING_CALL();
   return 0;
 }
-// placeholder until the collision system core lands
-void collisionUpdate() { PENDING_CALL(); }
 
 // --- called by the characters' shared routines and their motion ---
 #include "collision/aineeds.h"
@@ -74,11 +64,8 @@ int32_t losTraceRooms(int32_t roomId, const xmathVector*, const xmathVector*, in
   rooms[0] = int16_t(roomId);
   return 1;
 }
-// placeholder until the collision system core lands
-void collisionReduceClearance(LEVEL_OBJECT*, float) { PENDING_CALL(); }
 // --- called by rooms and level objects (floors, model collision, snapping, claw points) ---
 void naviDrawSensesHighlight(ROOM*) { PENDING_CALL(); }
-void collisionRebuildWitnesses(LEVEL_OBJECT*) { PENDING_CALL(); }
 // placeholder until line of sight lands: nothing is hit
 int32_t losFindNearestObjectHit(int32_t, const xmathVector*, const xmathVector*, uint32_t, float, float*) {
   PENDING_CALL();
@@ -114,3 +101,8 @@ int32_t volumeTestModel(SCENE_OBJECT*, const xmathVector*, const xmathVector*, x
   PENDING_CALL();
   return 0;
 }
+// placeholder until falling objects and the hero's claw contacts land
+void collisionStalactiteContact(LEVEL_OBJECT*, LEVEL_OBJECT*) { PENDING_CALL(); }
+void collisionHeroClawContacts(LEVEL_OBJECT*) { PENDING_CALL(); }
+// placeholder until floors, lifts and walls land
+void collisionFloorWallSweep(LEVEL_OBJECT*, ROOM*, int32_t) { PENDING_CALL(); }

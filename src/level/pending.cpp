@@ -158,3 +158,9 @@ PORTAL* levelObjectThrottledProbe(LEVEL_OBJECT*, int32_t, const xmathVector*, co
   PENDING_CALL();
   return nullptr;
 }
+// placeholder until kills, blasts and falls land: nothing is destroyable
+int32_t levelObjectDestroyable(const LEVEL_OBJECT*) {
+  PENDING_CALL();
+  return 0;
+}
+void levelObjectKill(LEVEL_OBJECT*, LEVEL_OBJECT*, LEVEL_OBJECT*, float, int32_t) { PENDING_CALL(); }

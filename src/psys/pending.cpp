@@ -134,3 +134,9 @@ int32_t glassSmashByCharacter(LEVEL_OBJECT*, float) {
   PENDING_CALL();
   return 0;
 }
+// placeholder until effects and glass land: no fire, no shards
+int32_t effectsCatchFireFromParticles(LEVEL_OBJECT*) {
+  PENDING_CALL();
+  return 0;
+}
+void glassKickShards(LEVEL_OBJECT*) { PENDING_CALL(); }
