@@ -249,7 +249,9 @@ NAVI_TRIANGLE* naviWalkObject(LEVEL_OBJECT* mover, NAVI_TRIANGLE* triangle, cons
         mover->flags |= 0x20;
         return t;
       }
-      if (below) t = below;
+      // A floor found only through a portal below leaves no triangle here: the walk reports
+      // it and keeps its first triangle.
+      t = below;
       return finish();
     }
     if (code == NAVI_EDGE_PORTAL) {
