@@ -122,10 +122,13 @@ PORTAL* collisionFindPortalBetweenRooms(const ROOM* a, const ROOM* b);
 float collisionEstimatePair(int32_t kind, LEVEL_OBJECT* lobj1, LEVEL_OBJECT* lobj2);
 float collisionTestPair(int32_t kind, LEVEL_OBJECT* lobj1, LEVEL_OBJECT* lobj2);
 void collisionOnContact(LEVEL_OBJECT* object, LEVEL_OBJECT* other, const xmathVector* push, const xmathVector* normal);
+void collisionReduceClearance(LEVEL_OBJECT* object, float distance);
 void collisionReduceClearanceScaled(LEVEL_OBJECT* object, float distance, float factor);
 int32_t collisionGetRoomAfterMove(const xmathVector* from, const xmathVector* to, int32_t roomId);
 int32_t collisionFindRoomBeyondPortal(int32_t roomId, const xmathVector* position, float tolerance);
 bool collisionObjectsClose(const LEVEL_OBJECT* a, const LEVEL_OBJECT* b);
+// The collision pass of a frame.
+void collisionUpdate();
 // The witness kind for a pair, from lobj2's definition.
 int32_t collisionWitnessKind(const LEVEL_OBJECT* lobj2);
 // An object's first witness (linkWord bits 9-18, -1 for none) and its setter.
