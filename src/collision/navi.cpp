@@ -202,13 +202,58 @@ bool naviMeshParse(const uint8_t* bytes, size_t size, NAVI_MESH* out, std::strin
     if (!faceSetParse(bytes, size, wallsAt + size_t(i) * FACE_SET_HEADER_SIZE, uint32_t(normalCount),
                       &m.walls[size_t(i)], error))
       return false;
+  m.indexCells();
   *out = std::move(m);
-  // The face sets read the mesh's own normals, wherever the mesh now lives.
-  out->faces.normals = &out->normals;
-  for (FACE_SET& s : out->handrails) s.normals = &out->normals;
-  for (FACE_SET& s : out->walls) s.normals = &out->normals;
-  for (NAVI_TRIANGLE& t : out->triangles) t.mesh = out;
   return true;
+}
+
+void NAVI_MESH::rebind() {
+  faces.normals = &normals;
+  for (FACE_SET& s : handrails) s.normals = &normals;
+  for (FACE_SET& s : walls) s.normals = &normals;
+  // Links between triangles of this mesh follow it; links to other meshes stay.
+  NAVI_TRIANGLE* base = triangles.data();
+  for (NAVI_TRIANGLE& t : triangles) {
+    const NAVI_MESH* old = t.mesh;
+    t.mesh = this;
+    if (!old || old == this) continue;
+    for (NAVI_TRIANGLE*& n : t.next)
+      if (n && n->mesh == old) n = base + n->index;
+  }
+}
+
+void NAVI_MESH::indexCells() {
+  buckets.clear();
+  bucketColumns = bucketRows = 0;
+  if (cells.empty()) return;
+  float x0 = cells[0].xMin, x1 = cells[0].xMax, z0 = cells[0].zMin, z1 = cells[0].zMax, step = 1e30f;
+  for (const NAVI_CELL& c : cells) {
+    x0 = std::min(x0, c.xMin), x1 = std::max(x1, c.xMax), z0 = std::min(z0, c.zMin), z1 = std::max(z1, c.zMax);
+    if (c.xMax > c.xMin) step = std::min(step, c.xMax - c.xMin);
+    if (c.zMax > c.zMin) step = std::min(step, c.zMax - c.zMin);
+  }
+  if (!(step < 1e30f) || !(x1 > x0) || !(z1 > z0)) return;
+  // At most 64 buckets a side; a bucket no smaller than the smallest cell.
+  step = std::max({step, (x1 - x0) / 64.0f, (z1 - z0) / 64.0f});
+  bucketX0 = x0, bucketZ0 = z0, bucketSize = step;
+  bucketColumns = std::min(64, int32_t((x1 - x0) / step) + 1);
+  bucketRows = std::min(64, int32_t((z1 - z0) / step) + 1);
+  buckets.assign(size_t(bucketColumns * bucketRows), {});
+  auto clampColumn = [&](float x) { return std::clamp(int32_t((x - x0) / step), 0, bucketColumns - 1); };
+  auto clampRow = [&](float z) { return std::clamp(int32_t((z - z0) / step), 0, bucketRows - 1); };
+  for (uint32_t i = 0; i < cells.size(); ++i) {
+    const NAVI_CELL& c = cells[i];
+    if (!(c.xMax > c.xMin) || !(c.zMax > c.zMin)) continue;
+    for (int32_t r = clampRow(c.zMin); r <= clampRow(c.zMax); ++r)
+      for (int32_t k = clampColumn(c.xMin); k <= clampColumn(c.xMax); ++k) buckets[size_t(r * bucketColumns + k)].push_back(i);
+  }
+}
+
+const std::vector<uint32_t>* NAVI_MESH::cellsAt(float x, float z) const {
+  if (!bucketColumns || !(x >= bucketX0) || !(z >= bucketZ0)) return nullptr;
+  const float fc = (x - bucketX0) / bucketSize, fr = (z - bucketZ0) / bucketSize;
+  if (!(fc < float(bucketColumns)) || !(fr < float(bucketRows))) return nullptr;
+  return &buckets[size_t(int32_t(fr) * bucketColumns + int32_t(fc))];
 }
 
 NAVI_MESH* naviRoomMesh(const ROOM* room) {
@@ -288,7 +333,10 @@ int32_t naviLinkTriangleAcrossRooms(NAVI_MESH* farMesh, NAVI_TRIANGLE* t, int32_
   int32_t stitched = 0;
   for (int corner = 0; corner < 3; ++corner) {
     const xmathVector& p = own->vertex(t, corner);
-    for (const NAVI_CELL& cell : farMesh->cells) {
+    const std::vector<uint32_t>* near = farMesh->cellsAt(p.x, p.z);
+    if (!near) continue;
+    for (uint32_t cellIndex : *near) {
+      const NAVI_CELL& cell = farMesh->cells[cellIndex];
       if (!cellHolds(cell, p.x, p.z)) continue;
       for (uint16_t ci : cell.triangles) {
         NAVI_TRIANGLE* cand = &farMesh->triangles[ci];
@@ -442,7 +490,10 @@ NAVI_TRIANGLE* naviFindTriangleAtPoint(ROOM* room, const xmathVector* point, flo
   const uint32_t mark = ++gNaviLocateQueries;
   NAVI_TRIANGLE* best = nullptr;
   float bestGap = 0;
-  for (const NAVI_CELL& cell : mesh->cells) {
+  static const std::vector<uint32_t> kNone;
+  const std::vector<uint32_t>* near = mesh->cellsAt(point->x, point->z);
+  for (uint32_t ci : near ? *near : kNone) {
+    const NAVI_CELL& cell = mesh->cells[ci];
     if (!cellHolds(cell, point->x, point->z)) continue;
     for (uint16_t i : cell.triangles) {
       NAVI_TRIANGLE* t = &mesh->triangles[i];

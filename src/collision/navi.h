@@ -131,7 +131,9 @@ struct FACE_SET {
   const xmathVector& normal(uint32_t i) const { return (*normals)[i]; }
 };
 
-struct NAVI_MESH {
+// The mesh's records. NAVI_MESH below adds its queries and keeps the records' links to their
+// mesh right when it is moved.
+struct NAVI_MESH_DATA {
   std::vector<NAVI_TRIANGLE> triangles;
   int32_t relocated = 0;
   std::vector<NAVI_CELL> cells;
@@ -142,6 +144,28 @@ struct NAVI_MESH {
   FACE_SET faces;
   std::vector<FACE_SET> handrails;
   std::vector<FACE_SET> walls;
+  // A native index over the cells: buckets of a uniform grid, each listing (in cell order) the
+  // cells that overlap it, so a point's cells are found without a scan of them all.
+  float bucketX0 = 0, bucketZ0 = 0, bucketSize = 1;
+  int32_t bucketColumns = 0, bucketRows = 0;
+  std::vector<std::vector<uint32_t>> buckets;
+};
+
+struct NAVI_MESH : NAVI_MESH_DATA {
+  NAVI_MESH() = default;
+  NAVI_MESH(const NAVI_MESH&) = delete;
+  NAVI_MESH& operator=(const NAVI_MESH&) = delete;
+  NAVI_MESH(NAVI_MESH&& other) noexcept : NAVI_MESH_DATA(std::move(other)) { rebind(); }
+  NAVI_MESH& operator=(NAVI_MESH&& other) noexcept {
+    NAVI_MESH_DATA::operator=(std::move(other));
+    rebind();
+    return *this;
+  }
+  // Points every triangle at this mesh and every face set at its normals.
+  void rebind();
+  // The cells that may hold (x, z), in cell order; null when none.
+  const std::vector<uint32_t>* cellsAt(float x, float z) const;
+  void indexCells();
   int32_t triangleCount() const { return int32_t(triangles.size()); }
   const xmathVector& vertex(const NAVI_TRIANGLE* t, int corner) const { return vertices[t->vertexIndex[corner]]; }
   const xmathVector& normal(const NAVI_TRIANGLE* t) const { return normals[t->normalIndex]; }
