@@ -267,3 +267,21 @@ TEST_F(CollideTest, AnObjectNamingAnUnbuiltRoomFailsItsCheck) {
   EXPECT_FATAL(collisionUpdateObjectRoom(o, &p), "No room for lobj!");
   o->sceneObject->room = 0;
 }
+
+TEST_F(CollideTest, APlainBoxKindAndAMeshModelInTwoRoomsAreRefusedWhenMade) {
+  ASSERT_NE(planRoom(0, plan({"."})), nullptr);
+  COLLISION_DEF plain;
+  plain.type = 7;
+  MODEL crate;
+  crate.name = "crate";
+  collisionDefAttach(&crate, plain);
+  xmathMatrix m;
+  xmathTranslationMatrix(&m, 0.5f, 0, 0.5f);
+  gDebugText[0] = 0;
+  EXPECT_EQ(levelObjectCreate(&scene, &crate, &m, 0, 0, 0), nullptr);
+  EXPECT_NE(std::string(gDebugText).find("Plain-box collision type 7 refused: crate"), std::string::npos) << gDebugText;
+  collisionDefDetach(&crate);
+  EXPECT_NE(levelObjectCreate(&scene, &body, &m, 0, 0, 0), nullptr) << "an animated model stands";
+  EXPECT_EQ(roomCreate(&scene, "navroom0", 0, 1), nullptr) << "its mesh belongs to room 0";
+  EXPECT_NE(std::string(gDebugText).find("already built as room 0"), std::string::npos) << gDebugText;
+}
