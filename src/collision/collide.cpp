@@ -305,7 +305,7 @@ bool collisionObjectsClose(const LEVEL_OBJECT* a, const LEVEL_OBJECT* b) {
   return xmathDistance(&pa, &pb) < 1.5f;
 }
 
-void collisionOnContact(LEVEL_OBJECT* o, LEVEL_OBJECT* other, const xmathVector* push, const xmathVector*) {
+void collisionOnContact(LEVEL_OBJECT* o, LEVEL_OBJECT* other, const xmathVector* push, const xmathVector* normal) {
   aiMoveNotifyCollision(o, other, 0x8000);
   if (o == gPlayerLevelObject) {
     if (!gHeroClimbTarget) gHeroClimbTarget = collisionFindClimbTarget(other);
@@ -339,6 +339,7 @@ void collisionOnContact(LEVEL_OBJECT* o, LEVEL_OBJECT* other, const xmathVector*
       aiOnCharacterCollision(other);
   }
   doorLockedHint(o, other);
+  if (isCharacter(o) && (other->typeFlags & 0x10) && normal && normal->y < 0) collisionHitByFallingObject(o, other, normal);
 }
 
 namespace {

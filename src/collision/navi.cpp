@@ -23,7 +23,6 @@
 
 uint32_t gNaviLocateQueries = 0;
 double gNaviProfileSeconds = 0;
-int32_t gNaviFirstFrame = 0;
 
 namespace {
 bool finite3(const xmathVector& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }

@@ -243,8 +243,6 @@ void naviBreakTrianglesWithFlags(ROOM* room, uint32_t mask);
 // The locate queries run so far (each gets its own mark) and the time they took, in seconds.
 extern uint32_t gNaviLocateQueries;
 extern double gNaviProfileSeconds;
-// Set on the first frame of a mission.
-extern int32_t gNaviFirstFrame;
 extern int32_t gPathSearchRunning;
 
 // The room-id bits of a triangle's room word.

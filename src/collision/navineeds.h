@@ -74,5 +74,6 @@ void glassKickShards(LEVEL_OBJECT* hero);
 // Collision (later Parts): a stalactite's contact; the hero's claw contacts; one floor and wall
 // sweep of a character against a room's render object, with the probe modes on or off.
 void collisionStalactiteContact(LEVEL_OBJECT* other, LEVEL_OBJECT* stalactite);
+void collisionHitByFallingObject(LEVEL_OBJECT* character, LEVEL_OBJECT* falling, const xmathVector* normal);
 void collisionHeroClawContacts(LEVEL_OBJECT* hero);
 void collisionFloorWallSweep(LEVEL_OBJECT* object, ROOM* room, int32_t probeModes);

@@ -103,6 +103,7 @@ int32_t volumeTestModel(SCENE_OBJECT*, const xmathVector*, const xmathVector*, x
 }
 // placeholder until falling objects and the hero's claw contacts land
 void collisionStalactiteContact(LEVEL_OBJECT*, LEVEL_OBJECT*) { PENDING_CALL(); }
+void collisionHitByFallingObject(LEVEL_OBJECT*, LEVEL_OBJECT*, const xmathVector*) { PENDING_CALL(); }
 void collisionHeroClawContacts(LEVEL_OBJECT*) { PENDING_CALL(); }
 // placeholder until floors, lifts and walls land
 void collisionFloorWallSweep(LEVEL_OBJECT*, ROOM*, int32_t) { PENDING_CALL(); }

@@ -285,3 +285,23 @@ TEST_F(CollideTest, APlainBoxKindAndAMeshModelInTwoRoomsAreRefusedWhenMade) {
   EXPECT_EQ(roomCreate(&scene, "navroom0", 0, 1), nullptr) << "its mesh belongs to room 0";
   EXPECT_NE(std::string(gDebugText).find("already built as room 0"), std::string::npos) << gDebugText;
 }
+
+TEST_F(CollideTest, APairBeyondTheRangeIsFreedWhenTestedAndNotBeforeItsClearanceRunsOut) {
+  ASSERT_NE(planRoom(0, plan({"...................."})), nullptr);
+  LEVEL_OBJECT* a = character({1, 0, 0.5f});
+  LEVEL_OBJECT* b = character({4, 0, 0.5f});
+  collisionUpdate();
+  ASSERT_EQ(collSystem.witnessCount, 1);
+  a->clearance = b->clearance = 10.0f;  // no rebuilds in this test
+  b->sceneObject->placement[gPrevMatrixBuffer].m[12] = 19.0f;
+  witness& w = collSystem.pool[collSystem.activeWitness];
+  w.clearance = 0.5f;
+  collisionUpdate();
+  EXPECT_EQ(collSystem.witnessCount, 1) << "still clear: not tested";
+  EXPECT_FLOAT_EQ(w.clearance, 0.5f);
+  w.clearance = 0;
+  collisionUpdate();
+  EXPECT_EQ(collSystem.witnessCount, 0);
+  EXPECT_EQ(collisionFirstWitness(a), -1);
+  EXPECT_EQ(collisionFirstWitness(b), -1);
+}
