@@ -15,10 +15,7 @@ uint32_t gCollisionContactCount = 0;
 uint32_t gRoomSkipObjectRefresh = 0;
 uint32_t gRoomDebugSwitch = 0;
 uint32_t gVolumeDebugSwitch = 0;
-void roomResetAll() { PENDING_CALL(); }
-void roomReleaseAll() { PENDING_CALL(); }
 void pathfindReset() { PENDING_CALL(); }
-void roomUpdateCameraVisibility(CAMERA*) { PENDING_CALL(); }
 void heightUpdateObject(LEVEL_OBJECT*, const xmathMatrix*) { PENDING_CALL(); }
 void faceLevelCheckObject(LEVEL_OBJECT*, int32_t, int32_t, int32_t) { PENDING_CALL(); }
 void volumeStepLocked(LEVEL_OBJECT*) { PENDING_CALL(); }
@@ -27,7 +24,6 @@ bool volumeTestPoint(LEVEL_OBJECT*, const xmathVector&) {
   return false;
 }
 void roomDrawDebugDoorsAndLifts(int32_t) { PENDING_CALL(); }
-void roomDrawDebugBox(const void*, float, uint32_t) { PENDING_CALL(); }
 void roomDrawPlayerRoomDebug(int32_t) { PENDING_CALL(); }
 int32_t losGetObjectBox(SCENE_OBJECT*, float, float box[6], int32_t) {
   PENDING_CALL();

@@ -11,12 +11,7 @@
 #include "pc/pcrend.h"
 float gRendObjectScale = 1.0f;
 
-// placeholder until the back end's object lights land
-#include "render/lightneeds.h"
-void rend_set_object_lights(const xmathMatrix*, const xmathMatrix*) { PENDING_CALL(); }
 
-// placeholder until the screen effects of the world pass land
+// placeholder until the overlay characters' composition through the effects buffers lands
 #include "render/xbworld.h"
-void pcscreenfx_senses_view() { PENDING_CALL(); }
-void pcscreenfx_select_backbuffer() { PENDING_CALL(); }
 void pcscreenfx_overlay_composite() { PENDING_CALL(); }

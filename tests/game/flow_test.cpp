@@ -10,6 +10,7 @@
 #include "camera/camera.h"
 #include "collision/collision.h"
 #include "collision/navi.h"
+#include "collision/room.h"
 #include "collision/roommodel.h"
 #include "core/inputxb.h"
 #include "core/main.h"
@@ -87,10 +88,15 @@ TEST_F(Flow, LevelStartResetsAndStartsEveryModuleInOrder) {
   gGameFlags = 0x10 | 0x2 | 0x40;
   gRage = 70.0f;
   gWorldTime = 12.0f;
+  gMarkedRoom = 7;
+  gRoomCount = 3;
   mainPushHandler(&gGameHandler);
   Names calls = pending::calls();
+  // The rooms start empty, with no marked room (and the level-object pool made ready with them).
+  EXPECT_EQ(gMarkedRoom, -1);
+  EXPECT_EQ(gRoomCount, 0);
   EXPECT_TRUE(inOrder(calls, {"weather_set", "musicInit", "glassInit", "textClearMessages",
-                              "controlStateResetModule", "collisionInitWitnesses", "roomResetAll", "pathfindReset",
+                              "controlStateResetModule", "collisionInitWitnesses", "pathfindReset",
                               "bulletImpactInit", "tasksReset", "pauseReset", "securityReset", "hudInit",
                               "worldCreateScene", "hudSetupPlayerModel", "effectsInit", "miscEffectsClearSparks",
                               "effectsSetCamera", "screenfxReset", "screenfxSetDefaults", "effectsResetState",
@@ -164,7 +170,7 @@ TEST_F(Flow, FrameUpdateRunsItsStepsInOrder) {
                               "harekIsAirborne", "levelObjectPlayerStep", "harekIsInFightMode",
                               "harekNavigationRefresh", "rewardMessageUpdate", "roomPlayerStep",
                               // after the world update
-                              "gameCamFrame", "roomUpdateCameraVisibility", "naviRefreshObjectTriangle",
+                              "gameCamFrame", "naviRefreshObjectTriangle",
                               "heightUpdateObject", "headLookUpdateAll", "Mission_UpdateLevelGroups",
                               "effectsSensesUpdate", "projectileUpdateAll", "gobjReapKilled",
                               "glassUpdateCharacters", "snowUpdate", "pickupHeroActivate"}));
@@ -222,7 +228,7 @@ TEST_F(Flow, ShutdownReleasesTheLevelInOrder) {
   EXPECT_TRUE(inOrder(calls, {"effectsShutdown", "levelGroupStopStreaming", "worldIsRenderIdle",
                               "xbprim_begin_frame", "xbprim_begin_frame", "BinkMusic_Shutdown",
                               "levelObjectReleaseAll", "bulletImpactReleaseAll", "projectileReleaseAll",
-                              "gobjReleaseAll", "roomReleaseAll", "worldReapDestroyed", "worldReapDestroyed",
+                              "gobjReleaseAll", "worldReapDestroyed", "worldReapDestroyed",
                               "missionRelease", "effectsFreeSnowSystem", "screenfxReset", "xbox_show_quickie_image",
                               "sndsense_stop_all", "sndscript_free_all", "sndemit_free_all",
                               "unload_particle_set_defs"}));
@@ -269,19 +275,8 @@ TEST_F(Flow, LeavingGoesToTheNextMissionOrBackToTheFrontEnd) {
       {"pause menu, next mission", true, 1, 0, true},
       {"pause menu, next mission in challenge mode", true, 1, GAME_FLAG_CHALLENGE, false},
   };
-  // A room whose one triangle is door-blocked: the game-over menu opens every door.
-  NAVI_MESH mesh;
-  mesh.triangles.resize(1);
-  ROOM_MODEL roomData;
-  roomData.navi = std::shared_ptr<NAVI_MESH>(&mesh, [](NAVI_MESH*) {});
-  ROOM doorRoom{};
-  doorRoom.data = &roomData;
-  ROOM* doorTable[1] = {&doorRoom};
-  gRoomTable = doorTable;
-  gRoomCount = 1;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
-    mesh.triangles[0].flags = NAVI_DOOR_BLOCKED;
     mainResetHandlers();
     gFrontEndResumes = 0;
     mainPushHandler(&gTestFrontEnd);
@@ -359,19 +354,8 @@ TEST_F(Flow, PauseIsRefusedWhenTheGameMayNotPause) {
       {"requested while dead", 0, 0, 0, 0, 1.0f, -5.0f, 0, 1, true},
       {"requested under a director camera", 1, 0, 0, 0, 1.0f, 100.0f, 0, 1, false},
   };
-  // A room whose one triangle is door-blocked: the game-over menu opens every door.
-  NAVI_MESH mesh;
-  mesh.triangles.resize(1);
-  ROOM_MODEL roomData;
-  roomData.navi = std::shared_ptr<NAVI_MESH>(&mesh, [](NAVI_MESH*) {});
-  ROOM doorRoom{};
-  doorRoom.data = &roomData;
-  ROOM* doorTable[1] = {&doorRoom};
-  gRoomTable = doorTable;
-  gRoomCount = 1;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
-    mesh.triangles[0].flags = NAVI_DOOR_BLOCKED;
     mainResetHandlers();
     mainPushHandler(&gGameHandler);
     gDirectorCamActive = c.director;
@@ -418,13 +402,14 @@ TEST_F(Flow, OverlaysOpenForMessagesStrikesAndTheGameOver) {
   ROOM doorRoom{};
   doorRoom.data = &roomData;
   ROOM* doorTable[1] = {&doorRoom};
-  gRoomTable = doorTable;
-  gRoomCount = 1;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
     mesh.triangles[0].flags = NAVI_DOOR_BLOCKED;
     mainResetHandlers();
     mainPushHandler(&gGameHandler);
+    // The level start empties the room table; the room is put in after it.
+    gRoomTable = doorTable;
+    gRoomCount = 1;
     pending::clear();
     gDialogueBoxRequest = c.box;
     gStrikeScreenRequest = c.strike;
