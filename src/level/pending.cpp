@@ -146,3 +146,24 @@ void alarmCheckHunters() { PENDING_CALL(); }
 // placeholder until the alarm level's alerts land
 #include "ai/harekneeds.h"
 void Mission_AlertCharactersNearHero() { PENDING_CALL(); }
+// --- called by the navigation mesh and the collision pass ---
+#include "collision/navineeds.h"
+// placeholder until force fields land: no field holds a step
+int32_t ffieldBlocksNavStep(const NAVI_TRIANGLE*, const NAVI_TRIANGLE*) {
+  PENDING_CALL();
+  return 0;
+}
+// placeholder until doors land
+void doorSwingPush(LEVEL_OBJECT*, LEVEL_OBJECT*) { PENDING_CALL(); }
+void doorLockedHint(LEVEL_OBJECT*, LEVEL_OBJECT*) { PENDING_CALL(); }
+// placeholder until the level objects' portal probe lands: no portal passed
+PORTAL* levelObjectThrottledProbe(LEVEL_OBJECT*, int32_t, const xmathVector*, const xmathVector*) {
+  PENDING_CALL();
+  return nullptr;
+}
+// placeholder until kills, blasts and falls land: nothing is destroyable
+int32_t levelObjectDestroyable(const LEVEL_OBJECT*) {
+  PENDING_CALL();
+  return 0;
+}
+void levelObjectKill(LEVEL_OBJECT*, LEVEL_OBJECT*, LEVEL_OBJECT*, float, int32_t) { PENDING_CALL(); }

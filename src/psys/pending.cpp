@@ -136,3 +136,16 @@ uint32_t swipeTrailCreate(int32_t) {
 void swipeTrailDestroy(uint32_t) { PENDING_CALL(); }
 void swipeTrailSetActive(uint32_t, int32_t, int32_t, const xmathVector*, const xmathVector*) { PENDING_CALL(); }
 void effectsDrawGroundMarker(const xmathVector*, const uint8_t*, CAMERA*, int32_t, float, float) { PENDING_CALL(); }
+// --- called by the navigation mesh and the collision pass ---
+#include "collision/navineeds.h"
+// placeholder until glass lands: no pane smashed
+int32_t glassSmashByCharacter(LEVEL_OBJECT*, float) {
+  PENDING_CALL();
+  return 0;
+}
+// placeholder until effects and glass land: no fire, no shards
+int32_t effectsCatchFireFromParticles(LEVEL_OBJECT*) {
+  PENDING_CALL();
+  return 0;
+}
+void glassKickShards(LEVEL_OBJECT*) { PENDING_CALL(); }
