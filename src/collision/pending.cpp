@@ -139,3 +139,7 @@ int32_t collisionHeroClawTestBox(LEVEL_OBJECT*, const xmathVector*, const xmathV
   PENDING_CALL();
   return 0;
 }
+
+// placeholder until the navigation mesh's blocks land
+#include "level/missionneeds.h"
+void naviBlockAround(int32_t, const xmathVector*, int32_t) { PENDING_CALL(); }

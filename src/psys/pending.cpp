@@ -126,3 +126,8 @@ void particlemgr_render(CAMERA*) { PENDING_CALL(); }
 void hemisphereRenderCamera(CAMERA*) { PENDING_CALL(); }
 void torusRenderCamera(CAMERA*) { PENDING_CALL(); }
 void glassDrawObjectGlass(CAMERA*, SCENE_OBJECT*, int32_t) { PENDING_CALL(); }
+
+// placeholder until the senses view lands
+#include "level/missionneeds.h"
+void effectsSensesOn() { PENDING_CALL(); }
+void effectsSensesOff() { PENDING_CALL(); }

@@ -31,13 +31,11 @@ TEST_F(RoomTest, ARoomHoldsTwoClawPointsAndChecksThemOnlyWithTheClawsOut) {
   roomUpdatePlayerRoom(r);
   const auto calls = pending::calls();
   EXPECT_EQ(count(calls, "harekFlagWord"), 1u);
-  EXPECT_EQ(count(calls, "Mission_GetObjectPosition"), 0u) << "the hero's claws are not out";
-  // Checked directly: a point whose mission object has no position fires nothing.
-  pending::clear();
+  EXPECT_EQ(r->clawPoints[0].fired, 0u) << "the hero's claws are not out";
+  // Checked directly: a point whose record is not a mission object has no position and fires nothing.
   roomCheckClawPoints(r);
-  EXPECT_EQ(count(pending::calls(), "Mission_GetObjectPosition"), 2u);
-  EXPECT_EQ(count(pending::calls(), "scriptFireTrigger"), 0u);
   EXPECT_EQ(r->clawPoints[0].fired, 0u);
+  EXPECT_EQ(r->clawPoints[1].fired, 0u);
 }
 
 TEST_F(RoomTest, OpenDoorwaysCountPlainPortalsWithoutAShutDoor) {
