@@ -375,6 +375,5 @@ void executorReset(EXECUTOR* e) {
   e->commands = gGameCommands;
   e->timerAccumulator = 0;
   e->firstTick = 1;
-  extern void executorResetTriggers(EXECUTOR * e);
   executorResetTriggers(e);
 }

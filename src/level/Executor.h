@@ -123,6 +123,8 @@ void executorStopScriptsOfOwner(int32_t owner);
 // Ends the running script with the message logged (a command refusing its data).
 int32_t scriptRefuse(SCRIPT_STEP* step, const char* format, ...) __attribute__((format(printf, 2, 3)));
 
+// Arms every trigger and rebuilds the proximity and timer lists (part of the reset).
+void executorResetTriggers(EXECUTOR* executor);
 // The verifier: fills root->scriptOk (and the depths it found) for every script.
 void executorVerifyScripts(MISSION_ROOT* root);
 
@@ -131,6 +133,8 @@ extern const int32_t kTriggerParamCount[TRIGGER_TYPE_COUNT];
 extern const char* const kTriggerTypeNames[TRIGGER_TYPE_COUNT];
 // Fires the armed triggers of the type that concern subject (a block address); 1 when one fired.
 int32_t scriptFireTriggerOn(EXECUTOR* executor, const void* subject, int32_t type, int32_t only);
+void scriptFireTrigger(EXECUTOR* executor, int32_t type, void* subject);
+void scriptClearTriggerResult(EXECUTOR* executor);  // the event carries no values
 void executorAddValue(EXECUTOR* executor, uint32_t value);
 void executorAddFloatValue(EXECUTOR* executor, float value);
 void executorSetTriggerArmed(int32_t trigger, int32_t armed);

@@ -12,6 +12,7 @@
 #include "host/le.h"
 #include "render/all.h"
 #include "render/chunkfile.h"
+#include "core/platform/vyx/pcfile.h"
 
 const MISSION_TABLE_SPEC kMissionTables[MT_COUNT] = {
     {0, 4, 84, "objects"},          {8, 12, 88, "rooms"},
@@ -95,14 +96,17 @@ int32_t missionIndexOf(const MISSION_ROOT* r, MISSION_TABLE_ID t, int64_t offset
 // ---------------------------------------------------------------- validation
 
 namespace {
+// Why the last check refused its block; it outlives the check that wrote it.
+char gWhy[160];
+
 struct Checker {
   MISSION_ROOT* r;
   const char* why = nullptr;
-  char buf[160];
+  char* buf = gWhy;
 
   bool fail(const char* format, const char* what, uint64_t at) {
     if (!why) {
-      std::snprintf(buf, sizeof buf, format, what, static_cast<unsigned long long>(at));
+      std::snprintf(buf, sizeof gWhy, format, what, static_cast<unsigned long long>(at));
       why = buf;
     }
     return false;
@@ -292,7 +296,7 @@ bool records(Checker& c) {
 
 const char* missionValidate(MISSION_ROOT* root) {
   if (!root || !root->data || root->size < MISSION_ROOT_SIZE) return "Mission data is shorter than its root";
-  Checker c{root, nullptr, {}};
+  Checker c{root, nullptr, gWhy};
   if (!tables(c) || !records(c)) return c.why;
   root->created.assign(root->tables[MT_OBJECT].count, nullptr);
   executorVerifyScripts(root);
@@ -403,17 +407,17 @@ MISSION_ROOT* Mission_ReadDsm(const char* name) {
   } else {
     char path[256];
     missionLanguageName(name, gTextLanguage, path, sizeof path);
-    if (!plat_file_exists(path)) {
+    PCFILE* f = plat_file_exists(path) ? chunkFileOpen(path) : nullptr;
+    if (!f || f->size == 0 || f->size == 0xFFFFFFFFu) {
       why = "Level Load error";
     } else {
-      uint32_t size = plat_file_size(path);
-      std::vector<uint8_t> bytes(size);
-      PCFILE* f = chunkFileOpen(path);
-      uint32_t got = f ? chunkFileRead(f, size, bytes.data()) : 0;
-      if (f) chunkFileClose(f);
-      if (!f) why = "Level Load error";
-      else root = missionReadStream(bytes.data(), got, &why);
+      // The whole file at once: a header or body cut short is then a load error, not a read
+      // past the end.
+      std::vector<uint8_t> bytes(f->size);
+      uint32_t got = chunkFileRead(f, f->size, bytes.data());
+      root = missionReadStream(bytes.data(), got, &why);
     }
+    if (f) chunkFileClose(f);
   }
   if (!root) {
     plat_debug_printf("%s", why ? why : "Level Load error");

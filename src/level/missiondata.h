@@ -124,6 +124,7 @@ void Mission_FreeRoot();
 struct LEVEL_GROUP;
 LEVEL_GROUP* Mission_GetRoomLevelGroup(int32_t roomId);  // null for -1 and unknown rooms
 int32_t Mission_GetRoomIndex(const void* room);          // -1 when not a MISSION_ROOM
+int32_t Mission_IsRoomLoaded(int32_t roomId);            // the loaded byte of the room's group
 const char* Mission_GetModelName(int32_t n);             // null outside the table
 // The weapon record with that name, else the first record; null without records.
 const uint8_t* Mission_FindWeaponRecord(const char* name);

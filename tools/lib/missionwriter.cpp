@@ -90,8 +90,10 @@ ChunkBody MissionWriter::body() const {
     if (n) b.setSlot(kMissionTables[t].pointerAt, tableAt_[size_t(t)]);
   }
   auto rec = [&](int t, int32_t i) { return tableAt_[size_t(t)] + uint32_t(i) * kMissionTables[t].stride; };
+  // References are resolved at the end, once the level-group table (the last) has its place.
+  std::vector<std::pair<uint32_t, MissionRef>> refs;
   auto refAt = [&](uint32_t at, const MissionRef& r) {
-    if (r.table >= 0) b.setSlot(at, rec(r.table, r.index));
+    if (r.table >= 0) refs.push_back({at, r});
   };
   for (size_t i = 0; i < modelNames.size(); ++i) b.setSlot(MISSION_ROOT_SIZE + 4 * uint32_t(i), textAt(b, modelNames[i]));
   // Ambient light.
@@ -110,7 +112,6 @@ ChunkBody MissionWriter::body() const {
   for (size_t i = 0; i < rooms.size(); ++i) {
     uint32_t o = rec(MT_ROOM, int32_t(i));
     b.setSlot(o, textAt(b, rooms[i].name));
-    if (rooms[i].group >= 0) b.setSlot(o + 76, rec(MT_LEVELGROUP, rooms[i].group));
   }
   std::vector<uint32_t> typeAt;
   for (const Type& t : types) {
@@ -179,6 +180,9 @@ ChunkBody MissionWriter::body() const {
     if (groups[i].companion >= 0) b.setSlot(o + 4, rec(MT_LEVELGROUP, groups[i].companion));
     b.setSlot(o + 12, groupNames[i]);
   }
+  for (size_t i = 0; i < rooms.size(); ++i)
+    if (rooms[i].group >= 0) b.setSlot(rec(MT_ROOM, int32_t(i)) + 76, rec(MT_LEVELGROUP, rooms[i].group));
+  for (const auto& [at, r] : refs) b.setSlot(at, rec(r.table, r.index));
   return b;
 }
 
@@ -194,8 +198,8 @@ MissionWriter tinyMission(int32_t startPoint, const std::string& roomName) {
   m.groups.push_back({roomName, -1});
   m.rooms.push_back({roomName, 0});
   m.types.push_back({"", 1, 100, 100.0f, 0, -1});
-  int32_t playerObject = m.addObject(5, 0, 5, 0);
-  int32_t marker = m.addObject(6, 0, 5, 0);
+  int32_t playerObject = m.addObject(5, 0, 0, 0);
+  int32_t marker = m.addObject(6, 0, 0, 0);
   m.characters.push_back({"hero", 0, playerObject, 0});
   m.objectives = 1;
   // 0: the start point's script loads the level group, which creates the player.
