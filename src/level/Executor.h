@@ -134,6 +134,8 @@ extern const char* const kTriggerTypeNames[TRIGGER_TYPE_COUNT];
 // Fires the armed triggers of the type that concern subject (a block address); 1 when one fired.
 int32_t scriptFireTriggerOn(EXECUTOR* executor, const void* subject, int32_t type, int32_t only);
 void scriptFireTrigger(EXECUTOR* executor, int32_t type, void* subject);
+void Mission_FireTrigger(int32_t type, void* record);  // with the values cleared
+void Mission_FireGroupTrigger(LEVEL_OBJECT* object, int32_t type);
 void scriptClearTriggerResult(EXECUTOR* executor);  // the event carries no values
 void executorAddValue(EXECUTOR* executor, uint32_t value);
 void executorAddFloatValue(EXECUTOR* executor, float value);
