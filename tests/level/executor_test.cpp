@@ -167,6 +167,7 @@ TEST_F(Executor, TheVerifierRefusesBadScriptsAlone) {
     m.addScript(good);
     m.addScript(c.code);
     ASSERT_TRUE(test_support::loadMission(m));
+    EXPECT_NE(std::string(gDebugText).find(c.message), std::string::npos) << gDebugText;
     EXPECT_TRUE(gMissionRoot->scriptOk[0]);
     EXPECT_FALSE(gMissionRoot->scriptOk[1]);
     EXPECT_EQ(start(1), nullptr);
