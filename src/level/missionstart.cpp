@@ -352,6 +352,7 @@ int32_t Mission_Start(SCENE* scene, const char* name, int32_t fullLoad) {
           *s = nullptr;
     }
     executorReset(&gScriptExecutor);
+    gAlarmLevel = 0;
     if (r->ambient >= 0 && scene)
       lightSetAmbient(scene, missionF32(r, uint32_t(r->ambient) + 4) * 127.5f,
                       missionF32(r, uint32_t(r->ambient) + 8) * 127.5f, missionF32(r, uint32_t(r->ambient) + 12) * 127.5f);
