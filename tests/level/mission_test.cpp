@@ -9,6 +9,7 @@
 #include "core/gamestate.h"
 #include "core/platform/vyx/plat.h"
 #include "host/le.h"
+#include "render/chunkfile.h"
 #include "level/Executor.h"
 #include "level/mission.h"
 #include "missionwriter.h"
@@ -244,4 +245,20 @@ TEST(MissionFile, ReadsTheNamedFileAndPublishesIt) {
   Mission_FreeRoot();
   EXPECT_EQ(gRoomLevelData, nullptr);
   std::remove("mission_read.dsm");
+}
+
+TEST(MissionFile, ABlockABundleDeliveredIsCheckedWithItsFixUps) {
+  ChunkBody b = oneRoom().body();
+  std::vector<uint8_t> list;
+  for (uint32_t f : b.fixups)
+    for (int k = 0; k < 4; ++k) list.push_back(uint8_t(f >> (8 * k)));
+  const char* why = nullptr;
+  auto root = missionAdoptBlock(b.w.bytes.data(), b.size(), list.data(), uint32_t(b.fixups.size()), &why);
+  ASSERT_NE(root, nullptr) << why;
+  EXPECT_EQ(root->owned, nullptr) << "the bundle's bin keeps the memory";
+  EXPECT_EQ(root->data, b.w.bytes.data()) << "read in place";
+  EXPECT_EQ(root->tables[MT_CHARACTER].count, 1u);
+  list.insert(list.end(), list.begin(), list.begin() + 4);  // the first slot again
+  EXPECT_EQ(missionAdoptBlock(b.w.bytes.data(), b.size(), list.data(), uint32_t(b.fixups.size() + 1), &why), nullptr);
+  EXPECT_EQ(std::string(why), kChunkFixupTwice);
 }
