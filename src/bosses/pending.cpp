@@ -26,3 +26,13 @@ int32_t vorsaadArenaHolds(const LEVEL_OBJECT*) {
   PENDING_CALL();
   return 0;
 }
+// placeholder until the rig gun and the helicopter land: neither is busy
+#include "level/missionneeds.h"
+int32_t rigGunIsBusy(LEVEL_OBJECT*) {
+  PENDING_CALL();
+  return 0;
+}
+int32_t heliIsReady(LEVEL_OBJECT*) {
+  PENDING_CALL();
+  return 1;
+}

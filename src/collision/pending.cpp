@@ -106,3 +106,6 @@ void collisionHitByFallingObject(LEVEL_OBJECT*, LEVEL_OBJECT*, const xmathVector
 void collisionHeroClawContacts(LEVEL_OBJECT*) { PENDING_CALL(); }
 // placeholder until floors, lifts and walls land
 void collisionFloorWallSweep(LEVEL_OBJECT*, ROOM*, int32_t) { PENDING_CALL(); }
+// placeholder until the navigation mesh's blocks land
+#include "level/missionneeds.h"
+void naviBlockAround(int32_t, const xmathVector*, int32_t) { PENDING_CALL(); }

@@ -149,3 +149,7 @@ int32_t effectsCatchFireFromParticles(LEVEL_OBJECT*) {
   return 0;
 }
 void glassKickShards(LEVEL_OBJECT*) { PENDING_CALL(); }
+// placeholder until the senses view lands
+#include "level/missionneeds.h"
+void effectsSensesOn() { PENDING_CALL(); }
+void effectsSensesOff() { PENDING_CALL(); }

@@ -129,7 +129,7 @@ TEST_F(Flow, SceneCreationStartsTheMissionAndTheBlowUpCheatNeedsItsBitAndANewPre
   EXPECT_EQ(gameSceneCallback(&scene, 0, 0), 1);
   EXPECT_EQ(gGameScene, &scene);
   EXPECT_NE(scene.userData, nullptr);
-  EXPECT_EQ(count(pending::calls(), "Mission_Start"), 1u);
+  EXPECT_EQ(gMissionScene, &scene) << "the mission starts in the new scene";
 
   struct Case {
     uint32_t cheat;
@@ -531,7 +531,7 @@ TEST_F(Flow, AMissionLoadResetsTheHintsAndEnablesThoseOfMissionOne) {
     uint32_t enabled;
   } cases[] = {
       {1, 0, 7, 1},   // the hints' cheat bit clear
-      {1, 4, 0, 1},   // set, but at the mission's default start point
+      {1, 4, 29, 1},  // set, but at the mission's default start point
       {1, 4, 7, 0},
       {2, 0, 0, 0},
   };
