@@ -138,6 +138,7 @@ ROOM* roomCreate(SCENE* scene, const char* roomName, int32_t, int32_t roomId) {
   naviPrepareRoomMesh(room);
   object->room = int16_t(roomId);
   naviRoomBuildPass(room);
+  if (room->flags & 0x0010) lightningRegisterElectricFloor(room);
   if (gRoomCount <= roomId) gRoomCount = int16_t(roomId + 1);
   ++gLiveRoomCount;
   return room;

@@ -112,6 +112,7 @@ void effectsRemoveGroundMarker(LEVEL_OBJECT*) { PENDING_CALL(); }
 void effectsDamageSparks(LEVEL_OBJECT*, float) { PENDING_CALL(); }
 void effectsSnapRoomScreenFx(CAMERA*) { PENDING_CALL(); }
 void lightningElectricFloorContact(LEVEL_OBJECT*) { PENDING_CALL(); }
+void lightningRegisterElectricFloor(ROOM*) { PENDING_CALL(); }
 void lightningDrawBodyArcs(SCENE_OBJECT*, uint32_t, float) { PENDING_CALL(); }
 
 // placeholder until the effects that the world render pass draws land

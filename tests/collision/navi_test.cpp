@@ -2,6 +2,8 @@
 // portals and unstitching, breaking and relinking, heights and the entry test.
 #include <gtest/gtest.h>
 
+#include "support/calls.h"
+
 #include <cmath>
 #include <functional>
 #include <string>
@@ -300,9 +302,17 @@ TEST_F(NaviTest, TheBuildPassResetsFlagsAndDerivesRoomFlags) {
   spec.triangles[0].flags = NAVI_BLOCKED | NAVI_STITCHED | NAVI_BROKEN_GLASS;
   spec.triangles[1].flags = NAVI_ELECTRIC | 0x100;
   spec.triangles[2].flags = NAVI_DESTRUCTIBLE_B;
+  pending::clear();
   ROOM* r = meshRoom(0, spec);
   EXPECT_EQ(tri(r, 0)->flags, uint32_t(NAVI_BROKEN_GLASS | NAVI_GLASS_BLOCKED));
   EXPECT_EQ(r->flags & (0x0008 | 0x0010 | 0x0100 | 0x0400), 0x0008 | 0x0010 | 0x0100 | 0x0400);
+  EXPECT_EQ(test_support::count(pending::calls(), "lightningRegisterElectricFloor"), 1u)
+      << "an electrified floor goes to the effects layer";
+  // A room without one is not registered.
+  restart();
+  pending::clear();
+  meshRoom(0, toollib::naviFromFloorPlan(plan({"...."})));
+  EXPECT_EQ(test_support::count(pending::calls(), "lightningRegisterElectricFloor"), 0u);
 }
 
 TEST_F(NaviTest, MissionFourTurnsCutEdgesAtItsTwoPointsIntoOpenPortalEdges) {
