@@ -279,6 +279,7 @@ void pcscreenfx_flush_to_backbuffer() {
 }
 
 void pcscreenfx_cmd_nop() {}
+void pcscreenfx_cmd_nop(RENDER_TARGET*) {}
 
 // --- executed ---
 

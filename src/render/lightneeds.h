@@ -7,6 +7,4 @@
 // The back end's light set-up of the next object drawn: the four directions as the columns of
 // one matrix, one colour row (r, g, b, 255) per light in the other; recorded in render lists.
 void rend_set_object_lights(const xmathMatrix* directions, const xmathMatrix* colours);
-// Camera set-up: the object colour (r, g, b in 0..255, the alpha with 128 as full), scaled and
-// recorded for the draws that follow.
-void xbox_set_object_colour(const xmathVector4* colour);
+#include "render/renderxbox.h"  // xbox_set_object_colour
