@@ -150,11 +150,14 @@ void recordViewport(uint32_t x, uint32_t y, uint32_t width, uint32_t height) {
   if (copy) render_list_add<static_cast<ViewportWords>(&rend_set_viewport)>(static_cast<const uint32_t*>(copy));
 }
 
-// Copies the colour into the frame's vector heap and records F with the copy.
+// Takes a slot of the frame's vector heap, fills all four components (the heap sets w to 1 on
+// its own) and records F with it.
 template <void (*F)(const float*)>
 void recordVec4(const xmathVector4& v) {
-  const xmathVector4* copy = render_list_add_vec4(&v);
-  if (copy) render_list_add<F>(reinterpret_cast<const float*>(copy));
+  xmathVector4* slot = render_list_add_vec4(nullptr);
+  if (!slot) return;
+  *slot = v;
+  render_list_add<F>(reinterpret_cast<const float*>(slot));
 }
 }  // namespace
 
@@ -256,7 +259,9 @@ uint32_t writeQuad(float left, float right, float top, float bottom, float z, co
     v[i].u = uv[2 * i];
     v[i].v = uv[2 * i + 1];
   }
-  const uint32_t first = gPrimVertexBuffer ? gPrimVertexBuffer->writeCount : 0;
+  // Without a device there is no buffer to write into, and nothing to draw.
+  if (!gPrimVertexBuffer || !gPrimVertexBuffer->writePtr) return 0;
+  const uint32_t first = gPrimVertexBuffer->writeCount;
   xbprim_write_vertices(gPrimVertexBuffer, v, 4);
   return first;
 }
