@@ -1,5 +1,6 @@
 #include "demoset.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -97,10 +98,12 @@ std::vector<uint8_t> shadowImage() {
   return tgaImage(n, n, px, true);
 }
 
+constexpr uint32_t kScreenSide = 256;
+
 // A full-screen picture: a vertical gradient between two colours crossed by three slanted
 // bands, so the start-up screens are told apart at a glance.
-std::vector<uint8_t> screenImage(uint32_t top, uint32_t bottom, uint32_t band) {
-  const uint32_t w = 256, h = 256;
+std::vector<uint32_t> screenPixels(uint32_t top, uint32_t bottom, uint32_t band) {
+  const uint32_t w = kScreenSide, h = kScreenSide;
   std::vector<uint32_t> px(w * h);
   auto mix = [](uint32_t a, uint32_t b, uint32_t shift, uint32_t t, uint32_t span) {
     uint32_t ca = (a >> shift) & 0xFF, cb = (b >> shift) & 0xFF;
@@ -113,7 +116,7 @@ std::vector<uint8_t> screenImage(uint32_t top, uint32_t bottom, uint32_t band) {
       if (x > 64 && x < 192 && y > 48 && y < 208 && d < 12) c = band;
       px[y * w + x] = c;
     }
-  return tgaImage(w, h, px, false);
+  return px;
 }
 
 std::vector<uint32_t> assembled(const std::string& text) {
@@ -209,11 +212,31 @@ std::vector<DemoImage> demoImages() {
   return {
       {"cursor.tga", cursorImage()},
       {"lshadow.tga", shadowImage()},
-      {"data\\lang\\English_PAL\\UK_Legal_screen_XBOX.tga",
-       screenImage(argb(255, 8, 12, 40), argb(255, 0, 0, 0), argb(255, 60, 70, 120))},
-      {"data\\lang\\English_PAL\\UK_TITLESCREEN.tga",
-       screenImage(argb(255, 90, 20, 10), argb(255, 10, 4, 2), argb(255, 230, 200, 150))},
   };
+}
+
+std::vector<DemoPicture> demoScreenPictures() {
+  return {
+      {"data\\lang\\English_PAL\\UK_Legal_screen_XBOX.xpr", kScreenSide, kScreenSide,
+       screenPixels(argb(255, 30, 60, 160), argb(255, 0, 0, 0), argb(255, 240, 200, 60))},
+      {"data\\lang\\English_PAL\\UK_TITLESCREEN.xpr", kScreenSide, kScreenSide,
+       screenPixels(argb(255, 90, 20, 10), argb(255, 10, 4, 2), argb(255, 230, 200, 150))},
+  };
+}
+
+std::vector<DemoBundle> demoScreenPacks() {
+  std::vector<DemoBundle> out;
+  for (const DemoPicture& p : demoScreenPictures()) {
+    // The still image is drawn with its last row at the top of the screen: the rows go in
+    // bottom row first.
+    std::vector<uint32_t> rows(p.pixels.size());
+    for (uint32_t y = 0; y < p.height; ++y)
+      std::copy_n(p.pixels.begin() + size_t(p.height - 1 - y) * p.width, p.width, rows.begin() + size_t(y) * p.width);
+    XprContents pack;
+    pack.textures = {packedTexture(8, rows)};
+    out.push_back({p.path, writeXpr(pack)});
+  }
+  return out;
 }
 
 const std::vector<DemoBank>& demoBanks() {
@@ -322,6 +345,7 @@ std::vector<DemoFile> demoFiles() {
   for (const DemoBundle& b : demoBundles()) add(b.path, b.bytes);
   for (const DemoImage& i : demoImages()) add(i.path, i.bytes);
   for (const DemoBundle& p : demoTexturePacks()) add(p.path, p.bytes);
+  for (const DemoBundle& p : demoScreenPacks()) add(p.path, p.bytes);
   for (const DemoBundle& p : demoSpriteSet()) add(p.path, p.bytes);
   return files;
 }
