@@ -188,13 +188,15 @@ std::vector<DemoBundle> demoTexturePacks() {
 }
 
 std::vector<DemoShaderFile> demoShaderFiles() {
-  // Every vertex shader transforms the position by the world-view-projection (c2-c5) and
+  // Every vertex shader but 134 transforms the position by the world-view-projection (c2-c5) and
   // passes the diffuse colour on, and the first texture coordinates where its declaration
   // has them. Every pixel shader modulates its first texture by the colour, or passes the
   // colour alone where its material uses no texture stage.
   std::vector<LibraryShader> library;
   for (uint32_t id = 0; id < VS_DESCRIPTOR_COUNT; ++id) {
-    std::string text = "vs.1.1\nm4x4 oPos, v0, c2\nmov oD0, v11\n";
+    // Shader 134 draws the full-screen pictures (the still image, the loading indicator): their
+    // corners are in clip space already and pass through.
+    std::string text = id == 134 ? "vs.1.1\nmov oPos, v0\nmov oD0, v11\n" : "vs.1.1\nm4x4 oPos, v0, c2\nmov oD0, v11\n";
     if (hasTexture(gVsDescriptors[id].decl)) text += "mov oT0.xy, v4\n";
     library.push_back({id, assembled(text)});
   }
