@@ -4,7 +4,10 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <chrono>
 #include <fstream>
+#include <map>
+#include <thread>
 
 #include "chunkwriter.h"
 #include "core/platform/vyx/pcwin.h"
@@ -12,7 +15,6 @@
 #include "pc/pcneeds.h"
 #include "pc/pcrend.h"
 #include "prim_fixture.h"
-#include "core/platform/asyncfile.h"
 #include "render/all.h"
 #include "render/renderxbox.h"
 #include "render/text.h"
@@ -54,6 +56,39 @@ std::vector<uint32_t> frontBuffer(IDirect3DDevice8* dev) {
   return out;
 }
 
+// The start-up bundles read by a worker thread over memory that takes a while, as the reader
+// over the archive does; every poll of the waiting loader is a pass of the 60 Hz tick.
+struct SlowBundles {
+  static std::map<std::string, std::vector<uint8_t>>& files() {
+    static std::map<std::string, std::vector<uint8_t>> f;
+    return f;
+  }
+  static std::thread& worker() {
+    static std::thread t;
+    return t;
+  }
+  static uint32_t size(const char* name) {
+    auto it = files().find(name);
+    return it == files().end() ? 0 : uint32_t(it->second.size());
+  }
+  static void openAndRead(const char* name, void* destination, bool parse) {
+    if (worker().joinable()) worker().join();
+    const std::vector<uint8_t>* bytes = &files().at(name);
+    worker() = std::thread([bytes, destination, parse] {
+      std::this_thread::sleep_for(std::chrono::milliseconds(60));
+      std::memcpy(destination, bytes->data(), bytes->size());
+      if (parse) allParseChunks();
+    });
+  }
+  static uint32_t error() { return 0; }
+  static uint32_t running() {
+    ++gTickCount60;
+    return 1;
+  }
+};
+const AllStreamIo kSlowBundles = {SlowBundles::size, SlowBundles::openAndRead, SlowBundles::error,
+                                  SlowBundles::running};
+
 class ScreensGl : public prim_test::PrimTest {
  protected:
   d3d8host::DeviceKind deviceKind() const override { return d3d8host::DeviceKind::Gl; }
@@ -71,7 +106,7 @@ TEST_F(ScreensGl, StillImageShowsThePackedPictureUprightAcrossTheScreen) {
   const std::vector<uint32_t> shown = frontBuffer(dev());
   // Texel centres whose neighbours share their colour, so filtering cannot move them.
   int checked = 0, bandChecked = 0;
-  const uint32_t band = legal.pixels[size_t(100) * legal.width + 150] & 0xFFFFFF;
+  const uint32_t band = legal.pixels[size_t(100) * legal.width + 72] & 0xFFFFFF;  // on a band
   for (uint32_t sy = 8; sy < gScreenHeightPixels; sy += 24)
     for (uint32_t sx = 8; sx < gScreenWidthPixels; sx += 16) {
       const uint32_t tx = uint32_t((sx + 0.5) * legal.width / gScreenWidthPixels);
@@ -97,7 +132,7 @@ TEST_F(ScreensGl, StillImageShowsThePackedPictureUprightAcrossTheScreen) {
 TEST_F(ScreensGl, LoadingIndicatorAppearsWhileTheStartUpBundlesLoad) {
   ASSERT_NE(dev(), nullptr);
   for (const toollib::DemoBundle& p : toollib::demoTexturePacks()) writeFile(p.path, p.bytes);
-  for (const toollib::DemoBundle& b : toollib::demoBundles()) writeFile(b.path, b.bytes);
+  for (const toollib::DemoBundle& b : toollib::demoBundles()) SlowBundles::files()[b.path] = b.bytes;
   openFileLayer();
   textSelectLanguage(0);
   rend_release_system_textures();
@@ -107,9 +142,10 @@ TEST_F(ScreensGl, LoadingIndicatorAppearsWhileTheStartUpBundlesLoad) {
   render_list_add<&rend_clear_viewport>(7u, 0xFF000000u);
   nextPass();
   const uint32_t presents = gPresentCount;
-  async_set_running(1);
+  allSetStreamIo(&kSlowBundles);
   worldLoadSharedBundles();
-  async_set_running(0);
+  if (SlowBundles::worker().joinable()) SlowBundles::worker().join();
+  allSetStreamIo(nullptr);
   ASSERT_GT(gPresentCount, presents) << "no loading frame was presented";
   const std::vector<uint32_t> shown = frontBuffer(dev());
   // The icon's square: clip x 0.75 to 0.867, y -0.5625 to -0.705; on 640 x 480 pixels 560 to 597
