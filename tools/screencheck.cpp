@@ -81,7 +81,8 @@ struct TextLine {
   std::vector<bool> column;
 };
 std::vector<TextLine> textLines(const Image& shot) {
-  auto light = [&](uint32_t x, uint32_t y) { return ((shot.at(x, y) >> 8) & 0xFF) > 96; };
+  // Light: text is drawn light on the dark screens; its filtered edges still count.
+  auto light = [&](uint32_t x, uint32_t y) { return ((shot.at(x, y) >> 8) & 0xFF) > 24; };
   auto rowLit = [&](uint32_t r) {
     for (uint32_t x = 0; x < shot.width; ++x)
       if (light(x, r)) return true;
@@ -103,10 +104,11 @@ std::vector<TextLine> textLines(const Image& shot) {
   return lines;
 }
 
-// True when the line holds the text laid out at an even advance: the advance is the usual
-// distance between neighbouring glyphs, gaps wider than most of an advance part words, and each
-// word starts where its first character's place puts it and is as many advances long as it has
-// characters.
+// True when the line holds the text laid out at an even advance. Gaps of at least two thirds
+// of the widest gap part the line into words (the gaps inside a word are a glyph's margins); the
+// words' starts against their first characters' places give the advance; then each word must
+// start at its place and be as many advances long as it has characters (give or take the same
+// margin for every word).
 bool lineShows(const TextLine& line, const std::string& text, std::string* seen) {
   const uint32_t width = uint32_t(line.column.size());
   std::vector<std::pair<uint32_t, uint32_t>> runs;
@@ -117,19 +119,12 @@ bool lineShows(const TextLine& line, const std::string& text, std::string* seen)
     runs.push_back({x, e});
     x = e;
   }
-  if (runs.empty() || text.size() < 2) return false;
-  const uint32_t first = runs.front().first, last = runs.back().second;
-  const double rough = double(last - first + 1) / (double(text.size()) - 0.3);
-  std::vector<double> pitches;
-  for (size_t i = 1; i < runs.size(); ++i) {
-    const double d = double(runs[i].first - runs[i - 1].first);
-    if (d >= 0.6 * rough && d <= 1.4 * rough) pitches.push_back(d);
-  }
-  std::sort(pitches.begin(), pitches.end());
-  const double advance = pitches.empty() ? rough : pitches[pitches.size() / 2];
+  if (runs.empty()) return false;
+  uint32_t widest = 0;
+  for (size_t i = 1; i < runs.size(); ++i) widest = std::max(widest, runs[i].first - runs[i - 1].second - 1);
   std::vector<std::pair<uint32_t, uint32_t>> words;
   for (const auto& r : runs) {
-    if (!words.empty() && double(r.first - words.back().second) <= 0.75 * advance) words.back().second = r.second;
+    if (!words.empty() && 20 * (r.first - words.back().second - 1) < 13 * widest) words.back().second = r.second;
     else words.push_back(r);
   }
   std::vector<std::pair<size_t, size_t>> want;  // first character and length of each word
@@ -144,18 +139,35 @@ bool lineShows(const TextLine& line, const std::string& text, std::string* seen)
     i = j;
   }
   char note[96];
-  std::snprintf(note, sizeof note, "rows %u-%u: %zu words, advance %.1f", line.top, line.bottom, words.size(), advance);
+  std::snprintf(note, sizeof note, "rows %u-%u: %zu words", line.top, line.bottom, words.size());
   *seen = note;
-  if (words.size() != want.size()) return false;
-  // The glyphs' distance says how many characters the line's extent holds; once that agrees,
-  // the extent itself gives the finer advance the places are measured with.
-  if (std::abs(double(last - first + 1) - (double(text.size()) - 0.3) * advance) > 0.8 * advance) return false;
-  const double fine = rough;
-  for (size_t w = 0; w < words.size(); ++w) {
-    const double start = first + double(want[w].first) * fine;
+  if (words.size() != want.size() || want.empty()) return false;
+  // Least squares of the starts against the characters' places.
+  const size_t n = words.size();
+  double meanC = 0, meanS = 0;
+  for (size_t w = 0; w < n; ++w) {
+    meanC += double(want[w].first) / double(n);
+    meanS += double(words[w].first) / double(n);
+  }
+  double num = 0, den = 0;
+  for (size_t w = 0; w < n; ++w) {
+    num += (double(want[w].first) - meanC) * (double(words[w].first) - meanS);
+    den += (double(want[w].first) - meanC) * (double(want[w].first) - meanC);
+  }
+  // One word alone: its glyphs are about seven tenths of an advance apart from its width.
+  const double advance =
+      den > 0 ? num / den : double(words[0].second - words[0].first + 1) / (double(want[0].second) - 0.3);
+  std::snprintf(note, sizeof note, "rows %u-%u: %zu words, advance %.2f", line.top, line.bottom, n, advance);
+  *seen = note;
+  if (!(advance > 1.0)) return false;
+  double margin = 0;
+  for (size_t w = 0; w < n; ++w)
+    margin += (double(words[w].second - words[w].first + 1) - advance * double(want[w].second)) / double(n);
+  for (size_t w = 0; w < n; ++w) {
+    const double start = meanS + (double(want[w].first) - meanC) * advance;
     const double span = double(words[w].second - words[w].first + 1);
-    if (std::abs(double(words[w].first) - start) > 0.5 * fine) return false;
-    if (std::lround((span + 0.3 * fine) / fine) != long(want[w].second)) return false;
+    if (std::abs(double(words[w].first) - start) > 0.5 * advance) return false;
+    if (std::abs(span - advance * double(want[w].second) - margin) > 0.5 * advance) return false;
   }
   return true;
 }

@@ -36,6 +36,10 @@ void xbox_draw_text_page(const PLAT_TEXT_PAGE& page) {
     add_prim_text(text, line.x, line.y, line.r, line.g, line.b, line.a);
   }
   xbox_draw_text_container(set);
+  // The device refuses a present inside a scene: the scene the page began ends first.
+  IDirect3DDevice8* dev = rend_get_device();
+  if (dev && gInScene) dev->EndScene();
+  gInScene = 0;
   rend_present();
 }
 
