@@ -37,5 +37,7 @@ for target in build/fuzz/fuzz/fuzz_*; do
 done
 
 bash scripts/smoke.sh build/test
+# Screenshots of the game's window under Xvfb: the legal screen, the debug menu, the disc error.
+bash scripts/screens.sh build/test
 
 ctest --test-dir build/test --output-on-failure -j"$jobs" --timeout 900
