@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
+#include <stdexcept>
 #include <filesystem>
 #include <chrono>
 #include <fstream>
@@ -10,6 +12,7 @@
 #include <thread>
 
 #include "chunkwriter.h"
+#include "core/platform/asyncfile.h"
 #include "core/platform/vyx/pcwin.h"
 #include "demoset.h"
 #include "pc/pcneeds.h"
@@ -93,6 +96,15 @@ class ScreensGl : public prim_test::PrimTest {
  protected:
   d3d8host::DeviceKind deviceKind() const override { return d3d8host::DeviceKind::Gl; }
   void configure() override { settings("[Render]\r\nScreenWidth=640\r\nScreenHeight=480\r\n"); }
+  // A file that cannot be read fails the test at once instead of stopping on the disc-error screen.
+  void SetUp() override {
+    PrimTest::SetUp();
+    plat_set_disc_error_hook([] { throw std::runtime_error("the disc-error screen"); });
+  }
+  void TearDown() override {
+    plat_set_disc_error_hook(nullptr);
+    PrimTest::TearDown();
+  }
 };
 
 TEST_F(ScreensGl, StillImageShowsThePackedPictureUprightAcrossTheScreen) {

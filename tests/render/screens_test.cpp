@@ -4,9 +4,11 @@
 
 #include <cmath>
 #include <cstring>
+#include <stdexcept>
 #include <filesystem>
 #include <fstream>
 
+#include "core/platform/asyncfile.h"
 #include "core/platform/vyx/pcwin.h"
 #include "demoset.h"
 #include "pc/pcneeds.h"
@@ -60,11 +62,14 @@ class Screens : public prim_test::PrimTest {
  protected:
   void SetUp() override {
     PrimTest::SetUp();
+    // A file that cannot be read fails the test at once instead of stopping on the disc-error screen.
+    plat_set_disc_error_hook([] { throw std::runtime_error("the disc-error screen"); });
     language_ = textGetLanguage();
     gLoadingIconCounter = 0;
     gLoadingIndicatorSuppressed = 0;
   }
   void TearDown() override {
+    plat_set_disc_error_hook(nullptr);
     textSelectLanguage(language_);
     gLoadingIndicatorSuppressed = 0;
     PrimTest::TearDown();
