@@ -15,7 +15,7 @@ packages=(
   libopenal-dev libopenal1
   libavformat-dev libavcodec-dev libswscale-dev libswresample-dev libavutil-dev
   zlib1g-dev libbz2-dev libwavpack-dev libstb-dev
-  xvfb xauth x11-utils imagemagick
+  xvfb xauth x11-utils imagemagick python3 libxtst6
 )
 missing=()
 for p in "${packages[@]}"; do

@@ -40,6 +40,8 @@ for target in build/fuzz/fuzz/fuzz_*; do
 done
 
 bash scripts/smoke.sh build/test
+# Screenshots of the game's window under Xvfb: the legal screen, the debug menu, the disc error.
+bash scripts/screens.sh build/test
 
 # A test whose process fails is run once more: under heavy parallel load the leak checker's own
 # thread-stopping step at exit has been seen to crash ("Tracer caught signal 11") after a test had

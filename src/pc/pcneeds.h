@@ -28,7 +28,7 @@ void xbprim_release_dynamic_VBs();
 void xbox_shadow_create_resources();
 void xbox_shadow_release_resources();
 void xbox_shadow_restore_resources();
-void xbox_draw_streaming_icon(float x, float y);
+#include "render/renderxbox.h"  // xbox_draw_streaming_icon
 extern uint8_t gLevelStreamingBusy;
 void xbresource_release_device_objects();   // device objects of every packed resource in use
 void xbresource_restore_device_objects();

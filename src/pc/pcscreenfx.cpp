@@ -275,11 +275,15 @@ void pcscreenfx_copy_effects_to_backbuffer(RENDER_TARGET* source, int32_t mode, 
 }
 
 void pcscreenfx_flush_to_backbuffer() {
-  if (gUseEffectsBuffers && gEffectsTarget) pcscreenfx_copy_effects_to_backbuffer(gEffectsTarget, 0, 0);
+  // Without effects buffers the scene is drawn on the back buffer already and stays there: the
+  // empty effects record would leave later passes without a target or a clear mask.
+  if (!gUseEffectsBuffers) return;
+  if (gEffectsTarget) pcscreenfx_copy_effects_to_backbuffer(gEffectsTarget, 0, 0);
   gEffectsTarget = &gEffectsBuffer;
 }
 
 void pcscreenfx_cmd_nop() {}
+void pcscreenfx_cmd_nop(RENDER_TARGET*) {}
 
 // --- executed ---
 

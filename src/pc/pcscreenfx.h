@@ -87,6 +87,7 @@ void pcscreenfx_copy_effects_to_effects_main(RENDER_TARGET* source, RENDER_TARGE
 void pcscreenfx_copy_effects_to_backbuffer(RENDER_TARGET* source, int32_t mode, uint32_t colour);
 void pcscreenfx_flush_to_backbuffer();
 void pcscreenfx_cmd_nop();
+void pcscreenfx_cmd_nop(RENDER_TARGET* target);  // recorded after a full-screen quad
 
 // --- executed from the render list ---
 void pcscreenfx_effects_to_effects(RENDER_TARGET* source, RENDER_TARGET* destination, int32_t mode,

@@ -119,6 +119,7 @@ struct CAMERA {
   int32_t viewportX = 2048, viewportY = 2048;
   int32_t viewportWidth = 512, viewportHeight = 448;
   float zoom = 1.0f;
+  int32_t border = 0;     // letterbox size in pixels, both bars together, eased by the director cameras
   float fieldOfView = 0;  // degrees; set through cameraSetFieldOfView
   float focalCotangent = 1.0f;
   CAMERA_SHAKE shake;

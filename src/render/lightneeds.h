@@ -5,6 +5,4 @@
 #include "core/xmath.h"
 
 #include "pc/pcrendstate.h"  // rend_set_object_lights, the back end's light set-up of the next object
-// Camera set-up: the object colour (r, g, b in 0..255, the alpha with 128 as full), scaled and
-// recorded for the draws that follow.
-void xbox_set_object_colour(const xmathVector4* colour);
+#include "render/renderxbox.h"  // xbox_set_object_colour

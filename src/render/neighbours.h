@@ -17,7 +17,7 @@ struct MeshVertexBuffer;
 struct MeshIndexBuffer;
 
 // Loading indicator (render/renderxbox) and the model fix-up after a load (render/xball).
-void xbox_show_loading_progress(float x, float y);
+#include "render/renderxbox.h"
 #include "render/xball.h"  // the model fix-up after a load
 
 // Cutscene descriptors and particle definitions belong to subsystems above the renderer (the

@@ -7,8 +7,6 @@
 
 #include "render/neighbours.h"
 
-// placeholder until renderxbox lands
-void xbox_show_loading_progress(float, float) { PENDING_CALL(); }
 #include "render/Print.h"
 #include "render/all.h"
 #include "render/object.h"
@@ -20,36 +18,17 @@ void xbox_show_loading_progress(float, float) { PENDING_CALL(); }
 #include "render/xbrendlist.h"
 #include "render/xbresource.h"
 
-// placeholder until the camera set-up lands
-void xbox_draw_letterbox(CAMERA*) { PENDING_CALL(); }
 
-// placeholder until the camera set-up lands: the object colour the lights record
-#include "render/lightneeds.h"
-void xbox_set_object_colour(const xmathVector4*) { PENDING_CALL(); }
 
 #include "render/xbworld.h"
-// placeholder until the camera set-up lands: the scene ambient, the light colour and its default
-void xbox_set_scene_ambient(const SCENE*) { PENDING_CALL(); }
-void xbox_set_light_colour(const float*) { PENDING_CALL(); }
-const float gDefaultLightColour[3] = {128, 128, 128};
-
-
-
-
-
-
 #include "render/sceneneeds.h"
 
-// placeholder until the loading screens lands
-void xbox_show_quickie_image(const char*) { PENDING_CALL(); }
 
 // --- called by the Direct3D back end before their modules land ---
 #include "pc/pcneeds.h"
 
 // placeholder until the render lists lands
 void xbprim_reset_recorder_colours() { PENDING_CALL(); }
-// placeholder until the loading screens lands
-void xbox_draw_streaming_icon(float, float) { PENDING_CALL(); }
 // placeholder until the level streaming lands
 uint8_t gLevelStreamingBusy = 0;
 void worldSetFrameCameraMatrix(CAMERA*) { PENDING_CALL(); }

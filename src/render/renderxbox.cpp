@@ -36,6 +36,10 @@ void xbox_draw_text_page(const PLAT_TEXT_PAGE& page) {
     add_prim_text(text, line.x, line.y, line.r, line.g, line.b, line.a);
   }
   xbox_draw_text_container(set);
+  // The device refuses a present inside a scene: the scene the page began ends first.
+  IDirect3DDevice8* dev = rend_get_device();
+  if (dev && gInScene) dev->EndScene();
+  gInScene = 0;
   rend_present();
 }
 
@@ -122,8 +126,315 @@ void xbox_begin_camera_render(CAMERA* c) {
                                             std::bit_cast<uint32_t>(density));
 }
 
-void xbox_set_ambient_white() {
-  const xmathVector4 white{{1.0f, 1.0f, 1.0f}, 1.0f};
-  const xmathVector4* v = render_list_add_vec4(&white);
-  if (v) render_list_add<&rend_set_ambient_light>(reinterpret_cast<const float*>(v));
+
+// ---- letterbox and colour state, recorded into the frame's main list ----
+#include <algorithm>
+
+#include "core/platform/vyx/pcwin.h"
+#include "pc/pcdraw.h"
+#include "pc/pcneeds.h"
+#include "pc/pcshaders.h"
+#include "render/appresource.h"
+#include "render/world.h"
+#include "render/xbworld.h"
+
+const float gDefaultLightColour[3] = {128, 128, 128};
+uint8_t gLoadingIndicatorSuppressed = 0;
+uint32_t gLoadingIconCounter = 0;
+
+namespace {
+using ViewportWords = void (*)(const uint32_t*);
+using ViewportRecord = void (*)(const D3DVIEWPORT8*);
+
+void recordViewport(uint32_t x, uint32_t y, uint32_t width, uint32_t height) {
+  uint32_t words[6] = {x, y, width, height, 0, 0};
+  const float depth[2] = {0.0f, 1.0f};
+  std::memcpy(&words[4], depth, sizeof depth);
+  const void* copy = render_list_heap_alloc(sizeof words, 4, words);
+  if (copy) render_list_add<static_cast<ViewportWords>(&rend_set_viewport)>(static_cast<const uint32_t*>(copy));
+}
+
+// Takes a slot of the frame's vector heap, fills all four components (the heap sets w to 1 on
+// its own) and records F with it.
+template <void (*F)(const float*)>
+void recordVec4(const xmathVector4& v) {
+  xmathVector4* slot = render_list_add_vec4(nullptr);
+  if (!slot) return;
+  *slot = v;
+  render_list_add<F>(reinterpret_cast<const float*>(slot));
+}
+}  // namespace
+
+void xbox_draw_letterbox(CAMERA* c) {
+  if (!c || !(c->flags & CAMERA_ACTIVE) || (c->flags & (CAMERA_DYING | CAMERA_NEW)) || c->border < 2) return;
+  const uint32_t W = gScreenWidthPixels, H = gScreenHeightPixels;
+  const uint32_t bar = std::min<uint32_t>(uint32_t(c->border / 2), H);
+  recordViewport(0, 0, W, bar);
+  render_list_add<&rend_clear_viewport>(7u, 0xFF000000u);
+  recordViewport(0, H - bar, W, bar);
+  render_list_add<&rend_clear_viewport>(7u, 0xFF000000u);
+  render_list_add<static_cast<ViewportRecord>(&rend_set_viewport)>(static_cast<const D3DVIEWPORT8*>(&gScreenViewport));
+}
+
+void xbox_set_object_colour(const xmathVector4* c) {
+  const float s = gAmbientLightScale;
+  const xmathVector4 v{{std::min(c->x * s, 4.0f), std::min(c->y * s, 4.0f), std::min(c->z * s, 4.0f)},
+                       std::min(c->w / 127.5f, 4.0f)};
+  recordVec4<&rend_set_material_colour>(v);
+}
+
+void xbox_set_light_colour(const float* c) {
+  const xmathVector4 v{{std::min(c[0] * gLightColourScale[0], 4.0f), std::min(c[1] * gLightColourScale[1], 4.0f),
+                        std::min(c[2] * gLightColourScale[2], 4.0f)},
+                       1.0f};
+  recordVec4<&rend_set_light_colour_override>(v);
+}
+
+void xbox_set_ambient_white() { recordVec4<&rend_set_ambient_light>(xmathVector4{{1.0f, 1.0f, 1.0f}, 1.0f}); }
+
+void xbox_set_scene_ambient(const SCENE* scene) {
+  recordVec4<&rend_set_ambient_light>(xmathVector4{{scene->worldAmbient[0], scene->worldAmbient[1], scene->worldAmbient[2]}, 1.0f});
+}
+
+// ---- the self-contained screens: recorded and executed at once ----
+namespace {
+IDirect3DTexture8* packTexture(int pack, uint32_t index) {
+  if (!gSystemTexturesLoaded[pack]) return nullptr;
+  const CXBPackedResource& r = gSystemTextures[pack].resource;
+  return r.textures && index < r.textureCount ? r.textures[index] : nullptr;
+}
+
+// The loading word of the language: French and German have their own, Spanish and Italian none.
+IDirect3DTexture8* loadingWordTexture() {
+  switch (textGetLanguage()) {
+    case 1:
+    case 3: return packTexture(1, 0);
+    case 2:
+    case 4: return nullptr;
+    default: return packTexture(0, 6);
+  }
+}
+
+// The icon's next animation frame: system textures 2 to 5 in turn.
+IDirect3DTexture8* nextIconTexture() {
+  gLoadingIconCounter = (gLoadingIconCounter + 1) & 3;
+  return packTexture(0, gLoadingIconCounter + 2);
+}
+
+// A fresh recording in gOtherRenderList for a frame that is drawn; true when the dynamic
+// buffers were locked on entry.
+bool beginScreenFrame() {
+  const bool locked = xbprim_dynamic_VBs_locked();
+  rend_mark_frame_recorded();
+  xbprim_begin_frame(int32_t(gOtherRenderList));
+  if (!locked) xbprim_lock_dynamic_VBs(int32_t(gOtherRenderList));
+  return locked;
+}
+
+// Closes the recording and makes it the set executed now, as the main loop's flip does.
+void endScreenRecording() {
+  pcscreenfx_flush_to_backbuffer();
+  render_list_end(gRenderListPtr);
+  gMatrixBuffer ^= 1;
+  gPrevMatrixBuffer ^= 1;
+  gRenderList ^= 1;
+  gOtherRenderList ^= 1;
+}
+
+void recordCurrentTargets() {
+  const RENDER_TARGET* t = pcscreenfx_get_current_target();
+  render_list_add<&rend_set_render_targets>(t->colourSurface, t->depthSurface, t->clearFlags);
+}
+
+void recordScreenViewport() {
+  recordViewport(gScreenViewport.X, gScreenViewport.Y, gScreenViewport.Width, gScreenViewport.Height);
+}
+
+// Four white vertices of the immediate format at depth z: corners top-left, top-right,
+// bottom-right, bottom-left, with their texture coordinates.
+uint32_t writeQuad(float left, float right, float top, float bottom, float z, const float uv[8]) {
+  PRIM_VERTEX v[4] = {};
+  const float xs[4] = {left, right, right, left}, ys[4] = {top, top, bottom, bottom};
+  for (int i = 0; i < 4; ++i) {
+    v[i].x = xs[i];
+    v[i].y = ys[i];
+    v[i].z = z;
+    v[i].colour = 0xFFFFFFFFu;
+    v[i].u = uv[2 * i];
+    v[i].v = uv[2 * i + 1];
+  }
+  // Without a device there is no buffer to write into, and nothing to draw.
+  if (!gPrimVertexBuffer || !gPrimVertexBuffer->writePtr) return 0;
+  const uint32_t first = gPrimVertexBuffer->writeCount;
+  xbprim_write_vertices(gPrimVertexBuffer, v, 4);
+  return first;
+}
+
+const VERTEX_BUFFER* executedT1() { return &gRenderListT1VB[gRenderList & 1]; }
+
+constexpr float kIconLeft = 0.75f, kIconRight = 0.8671875f, kWordLeft = 0.3984375f, kWordRight = 0.73046875f;
+constexpr float kIconTop = -0.5625f, kIconBottom = -0.7053572f;
+constexpr float kIconUv[8] = {0, 0, 1, 0, 1, 1, 0, 1};
+using TextureRecord = void (*)(uint32_t, IDirect3DBaseTexture8*);
+using DrawPrimRecord = bool (*)(uint32_t, uint32_t, uint32_t, const VERTEX_BUFFER*);
+using StreamRecord = void (*)(uint32_t, const VERTEX_BUFFER*);
+}  // namespace
+
+void xbox_show_quickie_image(const char* fileName) {
+  char name[256];
+  const char* file = fileName ? fileName : "";
+  if (!std::strstr(file, ".xpr")) {
+    const char* tga = std::strstr(file, ".tga");
+    if (!ASSERT(tga && std::strlen(file) < sizeof name, "Bad resource filename for quickie load")) return;
+    std::memcpy(name, file, std::strlen(file) + 1);
+    std::memcpy(name + (tga - file), ".xpr", 4);
+    file = name;
+  }
+  Texture_Palette image;
+  image.load_resource("quickie_load", file);
+  const CXBPackedResource& r = image.resource;
+  IDirect3DTexture8* texture = r.textures && r.textureCount ? r.textures[0] : nullptr;
+
+  const bool locked = beginScreenFrame();
+  recordCurrentTargets();
+  recordScreenViewport();
+  render_list_add<&rend_clear_viewport>(7u, 0xFF000000u);
+  render_list_add<static_cast<void (*)(int32_t, uint32_t)>(&shaders_set)>(int32_t(0x88), 0u);
+  render_list_add<static_cast<TextureRecord>(&rend_set_texture_surface)>(
+      0u, static_cast<IDirect3DBaseTexture8*>(texture));
+  const float uv[8] = {0, 1, 1, 1, 1, 0, 0, 0};
+  const uint32_t first = writeQuad(-1.0f, 1.0f, 1.0f, -1.0f, 0.0f, uv);
+  render_list_add<static_cast<DrawPrimRecord>(&rend_execute_draw_prim)>(
+      6u, first, 2u, static_cast<const VERTEX_BUFFER*>(gPrimVertexBuffer));
+  endScreenRecording();
+
+  render_list_check_usage();
+  rend_begin_scene();
+  set_default_vertex_shader_constants();
+  rend_set_z_enable_and_write(0, 0);
+  rend_set_cull_mode(1);
+  rend_set_stream(0, executedT1());
+  execute_render_list(gRenderLists[gRenderList & 1].main);
+  rend_stub_true();
+  rend_end_scene();
+  rend_stub_true();
+  rend_stub_true();
+
+  image.release_resource();
+  xbprim_begin_frame(int32_t(gOtherRenderList));
+  if (locked) xbprim_lock_dynamic_VBs(int32_t(gOtherRenderList));
+}
+
+void xbox_show_loading_progress(float, float) {
+  if (gLoadingIndicatorSuppressed) return;
+  IDirect3DTexture8* word = loadingWordTexture();
+  IDirect3DTexture8* icon = nextIconTexture();
+  const bool locked = beginScreenFrame();
+  render_list_add<static_cast<void (*)(int32_t, uint32_t)>(&shaders_set)>(int32_t(0x86), 0u);
+  const uint32_t first = writeQuad(kIconLeft, kIconRight, kIconTop, kIconBottom, 1.0f, kIconUv);
+  const uint32_t wordFirst = word ? writeQuad(kWordLeft, kWordRight, kIconTop, kIconBottom, 1.0f, kIconUv) : 0;
+  render_list_add<&rend_set_final_blend>(int32_t(0));
+  recordCurrentTargets();
+  recordScreenViewport();
+  const VERTEX_BUFFER* t1 = gPrimVertexBuffer;
+  render_list_add<static_cast<TextureRecord>(&rend_set_texture_surface)>(0u, static_cast<IDirect3DBaseTexture8*>(icon));
+  render_list_add<static_cast<DrawPrimRecord>(&rend_execute_draw_prim)>(6u, first, 2u, t1);
+  if (word) {
+    render_list_add<static_cast<TextureRecord>(&rend_set_texture_surface)>(0u, static_cast<IDirect3DBaseTexture8*>(word));
+    render_list_add<static_cast<DrawPrimRecord>(&rend_execute_draw_prim)>(6u, wordFirst, 2u, t1);
+  }
+  endScreenRecording();
+
+  render_list_check_usage();
+  rend_begin_scene();
+  set_default_vertex_shader_constants();
+  rend_set_z_enable_and_write(0, 0);
+  rend_set_cull_mode(1);
+  rend_set_alpha_test(1);
+  rend_set_stream(0, executedT1());
+  execute_render_list(gRenderLists[gRenderList & 1].main);
+  rend_set_alpha_test(0);
+  rend_stub_true();
+  xbprim_begin_frame(int32_t(gOtherRenderList));
+  rend_end_scene();
+  if (locked) xbprim_lock_dynamic_VBs(int32_t(gOtherRenderList));
+}
+
+void xbox_draw_streaming_icon(float, float) {
+  if (gLoadingIndicatorSuppressed) return;
+  IDirect3DTexture8* icon = nextIconTexture();
+  IDirect3DTexture8* word = loadingWordTexture();
+  IDirect3DDevice8* dev = rend_get_device();
+  if (!dev) return;
+  struct IconVertex {
+    float x, y, z;
+    uint32_t colour;
+    float u, v;
+  };
+  static_assert(sizeof(IconVertex) == 24, "XYZ | DIFFUSE | TEX1 is 24 bytes");
+  auto quad = [](float left, float right, IconVertex out[4]) {
+    const float xs[4] = {left, right, right, left}, ys[4] = {kIconTop, kIconTop, kIconBottom, kIconBottom};
+    for (int i = 0; i < 4; ++i) out[i] = {xs[i], ys[i], 1.0f, 0xFFFFFFFFu, kIconUv[2 * i], kIconUv[2 * i + 1]};
+  };
+  dev->SetRenderState(D3DRS_ZENABLE, 0);
+  dev->SetRenderState(D3DRS_ZWRITEENABLE, 0);
+  dev->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+  dev->SetViewport(&gScreenViewport);
+  dev->SetRenderState(D3DRS_ALPHATESTENABLE, 1);
+  dev->SetTexture(0, icon);
+  dev->SetVertexShader(D3DFVF_XYZ | D3DFVF_DIFFUSE | D3DFVF_TEX1);
+  IconVertex v[4];
+  quad(kIconLeft, kIconRight, v);
+  dev->DrawPrimitiveUP(D3DPT_TRIANGLEFAN, 2, v, sizeof(IconVertex));
+  if (word) {
+    dev->SetTexture(0, word);
+    quad(kWordLeft, kWordRight, v);
+    dev->DrawPrimitiveUP(D3DPT_TRIANGLEFAN, 2, v, sizeof(IconVertex));
+  }
+}
+
+// ---- full-screen quads for the screen effects ----
+uint32_t xbox_add_fullscreen_quad(RENDER_TARGET* target, uint32_t, uint32_t colour, uint32_t toSubList) {
+  if (colour == 0) colour = 0xFFFFFFFFu;
+  const float w = float(target->textureWidth), h = float(target->textureHeight);
+  const float sw = float(gScreenWidthPixels), sh = float(gScreenHeightPixels);
+  const float uv[8] = {0, 0, sw, 0, sw, sh, 0, sh};
+  PRIM_VERTEX v[4] = {};
+  const float xs[4] = {0, w, w, 0}, ys[4] = {0, 0, h, h};
+  for (int i = 0; i < 4; ++i) {
+    v[i].x = xs[i];
+    v[i].y = ys[i];
+    v[i].z = 1.0f;
+    v[i].colour = colour;
+    v[i].u = uv[2 * i];
+    v[i].v = uv[2 * i + 1];
+  }
+  xbprim_write_vertices(gPrimVertexBuffer, v, 4);
+  if (toSubList)
+    render_list_add_sub<static_cast<void (*)(RENDER_TARGET*)>(&pcscreenfx_cmd_nop)>(target);
+  else
+    render_list_add<static_cast<void (*)(RENDER_TARGET*)>(&pcscreenfx_cmd_nop)>(target);
+  return gPrimVertexBuffer ? gPrimVertexBuffer->writeCount : 0;
+}
+
+void xbox_add_rotated_fullscreen_quad(float xScale, float yScale, uint32_t alpha, uint32_t rgb, float angle) {
+  const uint32_t colour = std::min<uint32_t>(alpha, 255) << 24 | (rgb & 0xFFFFFF);
+  const float c = std::cos(angle), s = std::sin(angle);
+  const float W = float(gScreenWidthPixels), H = float(gScreenHeightPixels);
+  const float cx[4] = {-1, -1, 1, 1}, cy[4] = {-1, 1, 1, -1};
+  const float sx[4] = {0, W, W, 0}, sy[4] = {0, 0, H, H};
+  const float bw = float(gEffectsBuffer.width) * gScreenXScale, bh = float(gEffectsBuffer.height) * gScreenYScale;
+  PRIM_VERTEX v[4] = {};
+  for (int i = 0; i < 4; ++i) {
+    const float u = (c * cx[i] + s * cy[i]) / xScale, t = (c * cy[i] - s * cx[i]) / yScale;
+    v[i].x = sx[i];
+    v[i].y = sy[i];
+    v[i].z = 1.0f;
+    v[i].colour = colour;
+    v[i].u = (u + 1.0f) / 2.0f * bw;
+    v[i].v = (t + 1.0f) / 2.0f * bh;
+  }
+  const uint32_t first = gPrimVertexBuffer ? gPrimVertexBuffer->writeCount : 0;
+  xbprim_write_vertices(gPrimVertexBuffer, v, 4);
+  render_list_add<&pcscreenfx_effects_to_backbuffer>(&gEffectsBuffer, int32_t(4), first, 1u, 0u);
 }

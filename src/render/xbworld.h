@@ -98,12 +98,7 @@ void xbworldSetGameHooks(const XBWORLD_GAME_HOOKS& hooks);
 const XBWORLD_GAME_HOOKS& xbworldGameHooks();
 
 // ---- modules not in the tree yet, each declared with just the signature used ----
-// Camera set-up: the scene's world ambient colour becomes the renderer's ambient light; the
-// light-colour override (three floats, 128 = full) for the draws that follow.
-void xbox_set_scene_ambient(const SCENE* scene);
-void xbox_set_light_colour(const float* colour);
-// The renderer's default light colour (three floats, 128 = full).
-extern const float gDefaultLightColour[3];
+#include "render/renderxbox.h"  // the scene ambient, the light colour and its default
 // Screen effects of the back end chosen by the pass (with effects buffers; nothing without):
 // the senses view's composition (mode 6), the effects buffer made the scene's target again
 // (mode 7 and every other), the overlay characters' composition.

@@ -26,6 +26,7 @@
 #include "render/sceneneeds.h"
 #include "render/world.h"
 #include "support/calls.h"
+#include "support/still_pictures.h"
 
 using test_support::count;
 using test_support::inOrder;
@@ -61,9 +62,11 @@ struct Flow : testing::Test {
     playerObject.room = 0;
     gPlayerLevelObject = &player;
     gLevelObjectList = nullptr;
+    xpr_set_io(&test_support::kStillPictures);
     pending::clear();
   }
   void TearDown() override {
+    xpr_set_io(nullptr);
     mainResetHandlers();
     // The scenes a level start made go the way the level shutdown sends them.
     for (SCENE* s = gSceneList; s;) s = worldDestroyScene(s);

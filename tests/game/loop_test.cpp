@@ -31,6 +31,7 @@
 #include "chunkwriter.h"
 #include "support/calls.h"
 #include "support/empty_bundles.h"
+#include "support/still_pictures.h"
 #include "support/clock.h"
 
 using test_support::count;
@@ -66,10 +67,12 @@ struct Loop : testing::Test {
     worldInit();
     ASSERT_NE(pc_create_window(nullptr), nullptr);
     allSetStreamIo(&test_support::kEmptyBundles);
+    xpr_set_io(&test_support::kStillPictures);
     pending::clear();
   }
   void TearDown() override {
     allSetStreamIo(nullptr);
+    xpr_set_io(nullptr);
     mainResetHandlers();
     mainResetOptions();
     if (gMainWindow) DestroyWindow(gMainWindow);

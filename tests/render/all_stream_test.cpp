@@ -10,6 +10,7 @@
 #include "bundle_fixture.h"
 #include "core/platform/asyncfile.h"
 #include "core/main.h"
+#include "core/platform/vyx/pcwin.h"
 #include "support/fatal.h"
 
 using namespace toollib;
@@ -78,6 +79,7 @@ TEST_F(StreamTest, NamedLoadWaitsForTheWorkerThenDispatchesAndFixesUp) {
   gFiles["data\\hero.all"] = s.bytes();
   gFrameStart = 0;
   uint32_t ticksBefore = gTickCount60;
+  const uint32_t presentsBefore = gPresentCount;
   MODEL* m = allLoad("data\\hero.all", 0x1, 8);
   ASSERT_NE(m, nullptr);
   EXPECT_STREQ(m->name, "hero");
@@ -85,7 +87,7 @@ TEST_F(StreamTest, NamedLoadWaitsForTheWorkerThenDispatchesAndFixesUp) {
   EXPECT_EQ(gAllReady.load(), 1u);
   auto calls = pending::calls();
   EXPECT_GE(gTickCount60 - ticksBefore, 2u);  // the frame timer ran while the load waited: its first frame is 1/30 s
-  EXPECT_GE(count("xbox_show_loading_progress"), 1u);
+  EXPECT_GE(gPresentCount - presentsBefore, 1u);  // the loading frame was drawn and presented
   EXPECT_EQ(count("plat_disc_error"), 0u);
   ASSERT_FALSE(calls.empty());
   allUnloadBin(8);

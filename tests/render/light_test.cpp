@@ -12,6 +12,7 @@
 #include "core/gamestate.h"
 #include "core/main.h"
 #include "core/platform/vyx/pcwin.h"
+#include "pc/pcrendstate.h"
 #include "render/light.h"
 #include "render/shadow.h"
 #include "render/xblight.h"
@@ -547,9 +548,12 @@ TEST_F(ObjectLightingTest, GreyConversionAndMinimumBrightness) {
   RL_WORD* start = gRenderListPtr;
   const uint32_t matrices = gRenderLists[gOtherRenderList & 1].matrixCount;
   lightSubmitObjectLights(o, 0, 128);
-  EXPECT_EQ(test_support::count(pending::calls(), "xbox_set_object_colour"), 1u);
   EXPECT_EQ(gRenderLists[gOtherRenderList & 1].matrixCount, matrices + 2);
-  ASSERT_EQ(gRenderListPtr - start, 4);
+  // The object colour first (its alpha of 128 scaled to 128 / 127.5), then the lights' matrices.
+  ASSERT_EQ(gRenderListPtr - start, 3 + 4);
+  EXPECT_EQ(start[0], rl_to_word(reinterpret_cast<RL_FN>(&rl_op<&rend_set_material_colour>::call)));
+  EXPECT_FLOAT_EQ(rl_from_word<const float*>(start[2])[3], 128.0f / 127.5f);
+  start += 3;
   const xmathMatrix* recorded = rl_from_word<const xmathMatrix*>(start[3]);
   EXPECT_EQ(recorded->m[0], 0.0f);  // the colour matrix: light 0 is black now
   EXPECT_EQ(recorded->m[3], 255.0f);

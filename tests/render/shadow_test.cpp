@@ -332,10 +332,15 @@ TEST_F(CasterTest, ThePassRecordsTheCastersBetweenCastingStartAndEnd) {
   caster(0, 0, 0, 2);
   caster(1, 0, 1, 2);
   const auto calls = pass();
-  ASSERT_EQ(calls.size(), 2u + 2 * 3);
+  ASSERT_EQ(calls.size(), 3u + 2 * 3);
   EXPECT_EQ(calls.front().fn, op<&xbox_shadow_casting_start>());
   EXPECT_EQ(calls.back().fn, op<&xbox_shadow_casting_end>());
-  for (size_t i = 1; i + 1 < calls.size(); i += 3) {
+  // The casters draw black at full alpha.
+  EXPECT_EQ(calls[1].fn, op<&rend_set_material_colour>());
+  const float* black = rl_from_word<const float*>(calls[1].args[0]);
+  EXPECT_EQ(std::vector<float>(black, black + 3), (std::vector<float>{0, 0, 0}));
+  EXPECT_FLOAT_EQ(black[3], 128.0f / 127.5f);
+  for (size_t i = 2; i + 1 < calls.size(); i += 3) {
     EXPECT_EQ(calls[i].fn, op<&rend_set_object_matrices>());
     EXPECT_EQ(rl_from_word<LOD*>(calls[i].args[2]), &shadowLod);  // the shadow level of detail
     EXPECT_EQ(calls[i + 1].fn, op<&rend_set_lights>());

@@ -2,6 +2,7 @@
 // scheduled calls, the clip-matrix stack and the sphere test.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,8 @@
 #include "render/object.h"
 #include "render/world.h"
 #include "render/xbworld.h"
+#include "render/xbrendlist.h"
+#include "pc/pcrendstate.h"
 #include "support/calls.h"
 #include "support/fatal.h"
 
@@ -510,12 +513,23 @@ TEST_F(WorldTest, TheDrawVisitsVisibleCamerasButNotSecurityCameras) {
   };
   xbworldSetGameHooks(hooks);
   gPassCamera = a;
+  s->worldAmbient[0] = 0.5f;
   worldDraw();
   xbworldSetGameHooks(XBWORLD_GAME_HOOKS{});
   EXPECT_EQ(passes, (std::vector<CAMERA*>{a}));
   EXPECT_EQ(gWorldRecordedFlags, 2u);
-  EXPECT_TRUE(test_support::inOrder(pending::calls(), {"lightAnimateAll", "xbox_set_scene_ambient", "xbox_set_ambient_white",
-                                                       "lightResetFrame"}));
+  // The pass took its scene's ambient light, and the overlays after it white, from the frame's
+  // vector heap.
+  std::vector<std::vector<float>> ambient;
+  // (The set being recorded is the one last started, whichever its index.)
+  for (const RENDER_LIST& set : gRenderLists)
+    for (uint32_t i = 0; i < set.vectorCount; ++i) {
+      const xmathVector4& v = set.vectors[i];
+      ambient.push_back({v.x, v.y, v.z, v.w});
+    }
+  const auto scene = std::find(ambient.begin(), ambient.end(), std::vector<float>{0.5f, 1, 1, 1});
+  ASSERT_NE(scene, ambient.end());
+  EXPECT_NE(std::find(scene + 1, ambient.end(), std::vector<float>{1, 1, 1, 1}), ambient.end());
   gFrustrumClipDepth = 0;
 }
 

@@ -264,6 +264,13 @@ TEST_F(PrimTest, TheFailurePagesDrawTheirLinesThroughTheTextPool) {
   EXPECT_EQ(draws[0].args[2], 4u);
   EXPECT_EQ(draws[1].args[2], 2u);
   EXPECT_EQ(calls("Present"), 1u);
+  // The scene the page began ends before the present: the device refuses a present inside one.
+  std::vector<std::string> order;
+  for (const auto& c : d3d8host::trace())
+    if (c.method == "BeginScene" || c.method == "EndScene" || c.method == "Present") order.push_back(c.method);
+  ASSERT_GE(order.size(), 2u);
+  EXPECT_EQ(order[order.size() - 2], "EndScene");
+  EXPECT_EQ(order.back(), "Present");
 }
 
 }  // namespace

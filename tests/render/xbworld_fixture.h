@@ -44,6 +44,9 @@ RL_WORD op() {
 inline const std::vector<std::pair<RL_WORD, std::string>>& opNames() {
   static const std::vector<std::pair<RL_WORD, std::string>> names = {
       {op<&rend_set_modulate_colour>(), "modulate"},
+      {op<&rend_set_ambient_light>(), "ambient"},
+      {op<&rend_set_material_colour>(), "objectColour"},
+      {op<&rend_set_light_colour_override>(), "lightColour"},
       {op<&rend_set_fog_enable>(), "fog"},
       {op<&rend_set_color_write_enable_flags>(), "colourWrites"},
       {op<&rend_set_z_enable_and_write>(), "depth"},

@@ -127,7 +127,8 @@ TEST_F(XbworldTest, APassRecordsItsStepsInOrder) {
   EXPECT_TRUE(calledInOrder(names(calls), {"shadowFlags", "modulate", "colourWrites", "fog", "objectMatrices", "lights", "opaque",
                                      "shadowEnd", "fog", "orderedList", "modulate", "fog", "orderedList", "depthBias",
                                      "lineShadows", "depth", "depthBias", "cull", "fog", "fog", "sprites"}));
-  EXPECT_TRUE(calledInOrder(pending::calls(), {"xbox_set_scene_ambient", "xbox_set_object_colour"}));
+  // The scene's ambient light comes before the object's colour.
+  EXPECT_TRUE(calledInOrder(names(calls), {"ambient", "objectColour", "opaque"}));
   // The object's opaque sections of both layers, drawn with no lights (unlit); its transparent
   // section is queued in the camera's ordered table and drawn once, by the first ordered list.
   const auto opaque = only(calls, "opaque");

@@ -6,6 +6,7 @@
 #include "sound_fixture.h"
 #include "support/clock.h"
 #include "support/empty_bundles.h"
+#include "support/still_pictures.h"
 
 namespace sound_test {
 namespace {
@@ -29,6 +30,7 @@ TEST(SoundStartUp, ResidentBanksLoadThroughTheStartUpSequence) {
   ASSERT_NE(pc_create_window(nullptr), nullptr);
 
   allSetStreamIo(&test_support::kEmptyBundles);  // the shared bundles, without an archive
+  xpr_set_io(&test_support::kStillPictures);      // the legal and title screens
   mainStartup();
   ASSERT_NE(snddrv_get_directsound(), nullptr);
   const char* names[3] = {"frontend", "ravvik", "global"};
@@ -54,6 +56,7 @@ TEST(SoundStartUp, ResidentBanksLoadThroughTheStartUpSequence) {
   dsound8_host::use_default_device();
   sndfile_set_source(nullptr);
   allSetStreamIo(nullptr);
+  xpr_set_io(nullptr);
 }
 
 }  // namespace

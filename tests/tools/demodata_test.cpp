@@ -215,8 +215,6 @@ TEST_F(DemoSet, PicturesDecodeThroughTheImageReader) {
   } cases[] = {
       {"cursor.tga", 32, 32, true},
       {"lshadow.tga", 64, 64, true},
-      {mainLanguageFilePath("Legal_screen_XBOX.tga"), 256, 256, false},
-      {mainLanguageFilePath("TITLESCREEN.tga"), 256, 256, false},
   };
   ASSERT_EQ(toollib::demoImages().size(), std::size(cases));
   for (const auto& c : cases) {
@@ -246,6 +244,37 @@ TEST_F(DemoSet, PicturesDecodeThroughTheImageReader) {
   EXPECT_EQ(cursor.levels[0][20] >> 24, 0u);
   EXPECT_EQ(cursor.levels[0][22 * 32 + 10] >> 24, 255u);
   EXPECT_EQ(cursor.levels[0][31 * 32] >> 24, 0u);
+}
+
+TEST_F(DemoSet, StartUpScreensArePackedPicturesStoredBottomRowFirst) {
+  gTextLanguage = 0;
+  gRegionUS = 0;
+  const auto pictures = toollib::demoScreenPictures();
+  ASSERT_EQ(pictures.size(), 2u);
+  const std::string paths[2] = {mainLanguageFilePath("Legal_screen_XBOX.xpr"), mainLanguageFilePath("TITLESCREEN.xpr")};
+  for (size_t k = 0; k < 2; ++k) {
+    SCOPED_TRACE(paths[k]);
+    EXPECT_EQ(pictures[k].path, paths[k]);
+    std::vector<uint8_t> file = readThroughFileLayer(paths[k]);
+    ASSERT_GE(file.size(), XPR_HEADER_FIXED + XPR_TEXTURE_DESC);
+    const XprHeader h = xprDecodeHeader(file.data());
+    ASSERT_EQ(xprCheckHeader(h, file.size()), nullptr);
+    ASSERT_EQ(h.textureCount, 1u);
+    const uint32_t format = le::u32(file.data() + XPR_HEADER_FIXED + 12);
+    EXPECT_EQ((format >> 8) & 0xFF, 0x06u);  // A8R8G8B8
+    EXPECT_EQ((format >> 20) & 0xF, 8u);     // 256 wide
+    EXPECT_EQ((format >> 24) & 0xF, 8u);     // 256 high
+    const uint8_t* texels = file.data() + h.headerSize + le::u32(file.data() + XPR_HEADER_FIXED + 4);
+    const toollib::DemoPicture& p = pictures[k];
+    for (uint32_t y : {0u, 37u, 128u, 255u})
+      for (uint32_t x : {0u, 70u, 100u, 255u}) {
+        const uint32_t at = pcresource_swizzle_index(x, y, 256, 256) * 4;
+        ASSERT_LT(size_t(h.headerSize) + at + 4, file.size() + 1);
+        EXPECT_EQ(le::u32(texels + at), p.pixels[size_t(255 - y) * 256 + x]) << x << "," << y;
+      }
+    std::set<uint32_t> colours(p.pixels.begin(), p.pixels.end());
+    EXPECT_GE(colours.size(), 16u);  // a picture, not a flat colour
+  }
 }
 
 TEST_F(DemoSet, ShaderFilesParseAndTranslateForTheirDeclarations) {

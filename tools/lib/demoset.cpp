@@ -2,6 +2,7 @@
 #include "heromodel.h"
 #include "missionwriter.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -99,10 +100,12 @@ std::vector<uint8_t> shadowImage() {
   return tgaImage(n, n, px, true);
 }
 
+constexpr uint32_t kScreenSide = 256;
+
 // A full-screen picture: a vertical gradient between two colours crossed by three slanted
 // bands, so the start-up screens are told apart at a glance.
-std::vector<uint8_t> screenImage(uint32_t top, uint32_t bottom, uint32_t band) {
-  const uint32_t w = 256, h = 256;
+std::vector<uint32_t> screenPixels(uint32_t top, uint32_t bottom, uint32_t band) {
+  const uint32_t w = kScreenSide, h = kScreenSide;
   std::vector<uint32_t> px(w * h);
   auto mix = [](uint32_t a, uint32_t b, uint32_t shift, uint32_t t, uint32_t span) {
     uint32_t ca = (a >> shift) & 0xFF, cb = (b >> shift) & 0xFF;
@@ -115,7 +118,7 @@ std::vector<uint8_t> screenImage(uint32_t top, uint32_t bottom, uint32_t band) {
       if (x > 64 && x < 192 && y > 48 && y < 208 && d < 12) c = band;
       px[y * w + x] = c;
     }
-  return tgaImage(w, h, px, false);
+  return px;
 }
 
 std::vector<uint32_t> assembled(const std::string& text) {
@@ -187,14 +190,18 @@ std::vector<DemoBundle> demoTexturePacks() {
 }
 
 std::vector<DemoShaderFile> demoShaderFiles() {
-  // Every vertex shader transforms the position by the world-view-projection (c2-c5, loaded as
-  // the matrix's rows: the position is a row vector, so it weighs the rows) and passes the
-  // diffuse colour on, and the first texture coordinates where its declaration
+  // Every vertex shader but 134 transforms the position by the world-view-projection (c2-c5,
+  // loaded as the matrix's rows: the position is a row vector, so it weighs the rows) and passes
+  // the diffuse colour on, and the first texture coordinates where its declaration
   // has them. Every pixel shader modulates its first texture by the colour, or passes the
   // colour alone where its material uses no texture stage.
   std::vector<LibraryShader> library;
   for (uint32_t id = 0; id < VS_DESCRIPTOR_COUNT; ++id) {
-    std::string text = "vs.1.1\nmul r0, v0.x, c2\nmad r0, v0.y, c3, r0\nmad r0, v0.z, c4, r0\nadd oPos, r0, c5\nmov oD0, v11\n";
+    // Shader 134 draws the full-screen pictures (the still image, the loading indicator): their
+    // corners are in clip space already and pass through.
+    std::string text = id == 134 ? "vs.1.1\nmov oPos, v0\nmov oD0, v11\n"
+                                 : "vs.1.1\nmul r0, v0.x, c2\nmad r0, v0.y, c3, r0\nmad r0, v0.z, c4, r0\n"
+                                   "add oPos, r0, c5\nmov oD0, v11\n";
     if (hasTexture(gVsDescriptors[id].decl)) text += "mov oT0.xy, v4\n";
     library.push_back({id, assembled(text)});
   }
@@ -212,11 +219,31 @@ std::vector<DemoImage> demoImages() {
   return {
       {"cursor.tga", cursorImage()},
       {"lshadow.tga", shadowImage()},
-      {"data\\lang\\English_PAL\\UK_Legal_screen_XBOX.tga",
-       screenImage(argb(255, 8, 12, 40), argb(255, 0, 0, 0), argb(255, 60, 70, 120))},
-      {"data\\lang\\English_PAL\\UK_TITLESCREEN.tga",
-       screenImage(argb(255, 90, 20, 10), argb(255, 10, 4, 2), argb(255, 230, 200, 150))},
   };
+}
+
+std::vector<DemoPicture> demoScreenPictures() {
+  return {
+      {"data\\lang\\English_PAL\\UK_Legal_screen_XBOX.xpr", kScreenSide, kScreenSide,
+       screenPixels(argb(255, 30, 60, 160), argb(255, 0, 0, 0), argb(255, 240, 200, 60))},
+      {"data\\lang\\English_PAL\\UK_TITLESCREEN.xpr", kScreenSide, kScreenSide,
+       screenPixels(argb(255, 90, 20, 10), argb(255, 10, 4, 2), argb(255, 230, 200, 150))},
+  };
+}
+
+std::vector<DemoBundle> demoScreenPacks() {
+  std::vector<DemoBundle> out;
+  for (const DemoPicture& p : demoScreenPictures()) {
+    // The still image is drawn with its last row at the top of the screen: the rows go in
+    // bottom row first.
+    std::vector<uint32_t> rows(p.pixels.size());
+    for (uint32_t y = 0; y < p.height; ++y)
+      std::copy_n(p.pixels.begin() + size_t(p.height - 1 - y) * p.width, p.width, rows.begin() + size_t(y) * p.width);
+    XprContents pack;
+    pack.textures = {packedTexture(8, rows)};
+    out.push_back({p.path, writeXpr(pack)});
+  }
+  return out;
 }
 
 const std::vector<DemoBank>& demoBanks() {
@@ -329,6 +356,7 @@ std::vector<DemoFile> demoFiles() {
   add("data\\harek.all", heroModelBundle());
   for (const DemoImage& i : demoImages()) add(i.path, i.bytes);
   for (const DemoBundle& p : demoTexturePacks()) add(p.path, p.bytes);
+  for (const DemoBundle& p : demoScreenPacks()) add(p.path, p.bytes);
   for (const DemoBundle& p : demoSpriteSet()) add(p.path, p.bytes);
   const DemoBundle mission = demoMission();
   add(mission.path, mission.bytes);

@@ -25,13 +25,22 @@ std::vector<DemoBundle> demoBundles();
 // The one-room mission: "data\levels\demo.dsm" (the writer's tiny mission in room "demo_room").
 DemoBundle demoMission();
 
-// The pictures the start-up and the renderer's start load by path: the mouse pointer, the
-// round shadow, and the legal and title screens of British English.
+// The pictures the renderer's start loads by path: the mouse pointer and the round shadow.
 struct DemoImage {
   std::string path;
   std::vector<uint8_t> bytes;  // a TGA file
 };
 std::vector<DemoImage> demoImages();
+
+// The legal and title screens of British English: square pictures, top row first, each the
+// one texture of a packed resource at its path (demoScreenPacks).
+struct DemoPicture {
+  std::string path;
+  uint32_t width, height;
+  std::vector<uint32_t> pixels;  // ARGB
+};
+std::vector<DemoPicture> demoScreenPictures();
+std::vector<DemoBundle> demoScreenPacks();
 
 // The renderer's system texture packs (packed resources in the folder "data"): the white
 // texture, the loading icon's four frames and the loading word, and the English loading word.

@@ -1,0 +1,85 @@
+#!/usr/bin/env bash
+# Runs the game on the demo data in a window of a virtual X server (Xvfb) and checks screenshots
+# of what the window shows: the legal screen's still image during the start-up's hold, the debug
+# menu opened with F12, and the disc-error screen's words when a start-up bundle cannot be read.
+# screens.sh BUILD_DIR; the screenshots are kept in BUILD_DIR/screens.
+set -euo pipefail
+top=$(cd "$(dirname "$0")/.." && pwd)
+build=${1:-$top/build}
+case "$build" in /*) ;; *) build=$top/$build ;; esac
+
+if [ -z "${RAVVIK_SCREENS_INSIDE:-}" ]; then
+  bash "$top/scripts/demo-data.sh" "$build" "$build/demo"
+  # A 640 x 480 screen: the game's window covers it, so the pointer is over the window and the
+  # keys pressed go to it.
+  RAVVIK_SCREENS_INSIDE=1 exec xvfb-run -a -s "-screen 0 640x480x24" bash "$0" "$build"
+fi
+
+export SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy ALSOFT_DRIVERS=null
+export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$top/tests/support/lsan.supp}
+check=$build/tools/screencheck
+out=$build/screens
+rm -rf "$out" && mkdir -p "$out"
+
+shot() { import -window root -depth 8 "ppm:$out/$1.ppm"; }
+# A copy of the demo folder to run in; the gamma level 100 makes the window's gamma ramp leave
+# colours as they are, so the screenshots compare with the pictures' own colours.
+prepare() {
+  rm -rf "${out:?}/$1" && cp -r "$build/demo" "$out/$1"
+  printf '[Render]\r\nGammaLevel=100\r\n' >"$out/$1/Ravvik.INI"
+}
+start() {
+  local name=$1
+  shift
+  (cd "$out/$name" && XDG_CONFIG_HOME=$PWD/config exec "$build/ravvik" "$@" >"$out/$name.log" 2>&1) &
+  game=$!
+}
+stop() {
+  kill "$game" 2>/dev/null || true
+  for _ in $(seq 1 50); do kill -0 "$game" 2>/dev/null || break; sleep 0.1; done
+  kill -9 "$game" 2>/dev/null || true
+  wait "$game" 2>/dev/null || true
+}
+fail() {
+  echo "screens: $1 (screenshots and logs in $out)"
+  stop
+  exit 1
+}
+# Takes screenshots every half second until the check passes; false after the given seconds.
+# until_seen SECONDS NAME CHECK ARGUMENT (a check of screencheck and its argument).
+until_seen() {
+  local seconds=$1 name=$2 mode=$3 argument=$4
+  for _ in $(seq 1 $((seconds * 2))); do
+    kill -0 "$game" 2>/dev/null || return 1
+    shot "$name"
+    if "$check" "$mode" "$out/$name.ppm" "$argument" >"$out/$name.check"; then return 0; fi
+    sleep 0.5
+  done
+  return 1
+}
+
+# The legal screen, then the debug menu on the running game.
+prepare menu
+start menu MISSION 1
+until_seen 60 legal picture 0 || fail "the legal screen's picture never showed"
+echo "screens: the legal screen shows its packed picture ($(cat "$out/legal.check"))"
+# The frames run once the hold and the loading of the shared bundles are over: the picture goes.
+for _ in $(seq 1 120); do
+  shot running
+  "$check" picture "$out/running.ppm" 0 >/dev/null || break
+  sleep 0.5
+done
+sleep 1
+python3 "$top/scripts/xkey.py" F12
+until_seen 20 menu words "---- MAIN DEBUG MENU ----" || fail "F12 did not show the debug menu"
+echo "screens: F12 opens the debug menu ($(cat "$out/menu.check"))"
+stop
+
+# The disc-error screen: a start-up bundle missing from the archive.
+prepare disc
+"$build/tools/pkrtool" rm "$out/disc/data.pkr" data harshare.all >/dev/null
+start disc MISSION 1
+until_seen 60 disc words "There's a problem with the disc you're using." || fail "the disc-error screen never showed its first line"
+"$check" words "$out/disc.ppm" "It may be dirty or damaged." >"$out/disc2.check" || fail "the disc-error screen lacks its second line"
+echo "screens: the disc-error screen shows its words ($(cat "$out/disc.check"))"
+stop

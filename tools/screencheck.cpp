@@ -1,0 +1,207 @@
+// screencheck: checks a screenshot of the game (a binary PPM, as ImageMagick's import writes it)
+// against what the demo data set shows.
+//   screencheck picture SHOT.ppm N   the screen shows demo screen picture N (0 legal, 1 title)
+//                                    full screen: sampled pixels match the picture's texels
+//   screencheck words SHOT.ppm TEXT  a line of light text on the screen has TEXT's words: as
+//                                    many glyphs per word, in the same order
+// Exit status 0 when the check holds, 1 when it does not, 2 on bad arguments or input.
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "demoset.h"
+
+namespace {
+
+struct Image {
+  uint32_t width = 0, height = 0;
+  std::vector<uint32_t> rgb;  // 0xRRGGBB, top row first
+  uint32_t at(uint32_t x, uint32_t y) const { return rgb[size_t(y) * width + x]; }
+};
+
+// Reads "P6 W H 255" and the pixels; false for anything else.
+bool readPpm(const char* path, Image& out) {
+  std::ifstream f(path, std::ios::binary);
+  std::string magic;
+  uint32_t maxValue = 0;
+  if (!(f >> magic >> out.width >> out.height >> maxValue) || magic != "P6" || maxValue != 255) return false;
+  if (out.width == 0 || out.height == 0 || out.width > 8192 || out.height > 8192) return false;
+  f.get();  // the single white-space character before the pixels
+  std::vector<unsigned char> bytes(size_t(out.width) * out.height * 3);
+  if (!f.read(reinterpret_cast<char*>(bytes.data()), std::streamsize(bytes.size()))) return false;
+  out.rgb.resize(size_t(out.width) * out.height);
+  for (size_t i = 0; i < out.rgb.size(); ++i)
+    out.rgb[i] = uint32_t(bytes[3 * i]) << 16 | uint32_t(bytes[3 * i + 1]) << 8 | bytes[3 * i + 2];
+  return true;
+}
+
+int distance(uint32_t a, uint32_t b) {
+  int worst = 0;
+  for (int s : {0, 8, 16}) worst = std::max(worst, std::abs(int((a >> s) & 0xFF) - int((b >> s) & 0xFF)));
+  return worst;
+}
+
+// Texel centres of the picture whose neighbours share their colour (so scaling and filtering
+// cannot move them), away from the loading indicator's strip, compared with the shot.
+int checkPicture(const Image& shot, size_t index) {
+  const std::vector<toollib::DemoPicture> pictures = toollib::demoScreenPictures();
+  if (index >= pictures.size()) return 2;
+  const toollib::DemoPicture& p = pictures[index];
+  int checked = 0, wrong = 0;
+  for (uint32_t sy = 6; sy < shot.height; sy += 12)
+    for (uint32_t sx = 6; sx < shot.width; sx += 12) {
+      if (sy >= 360 * shot.height / 480 && sy < 420 * shot.height / 480 && sx >= 250 * shot.width / 640)
+        continue;
+      const uint32_t tx = uint32_t((sx + 0.5) * p.width / shot.width), ty = uint32_t((sy + 0.5) * p.height / shot.height);
+      const uint32_t want = p.pixels[size_t(ty) * p.width + tx] & 0xFFFFFF;
+      bool flat = true;
+      for (int dy = -1; dy <= 1; ++dy)
+        for (int dx = -1; dx <= 1; ++dx) {
+          const int x = int(tx) + dx, y = int(ty) + dy;
+          if (x >= 0 && y >= 0 && x < int(p.width) && y < int(p.height))
+            flat &= distance(p.pixels[size_t(y) * p.width + size_t(x)], want) <= 4;
+        }
+      if (!flat) continue;
+      ++checked;
+      if (distance(shot.at(sx, sy), want) > 12) ++wrong;
+    }
+  std::printf("screencheck: %d of %d sampled pixels differ from picture %zu\n", wrong, checked, index);
+  return checked >= 200 && wrong == 0 ? 0 : 1;
+}
+
+// A line of light text: a band of rows holding light pixels, and which of its columns are lit.
+struct TextLine {
+  uint32_t top, bottom;
+  std::vector<bool> column;
+};
+std::vector<TextLine> textLines(const Image& shot) {
+  // Light: text is drawn light on the dark screens; its filtered edges still count.
+  auto light = [&](uint32_t x, uint32_t y) { return ((shot.at(x, y) >> 8) & 0xFF) > 24; };
+  auto rowLit = [&](uint32_t r) {
+    for (uint32_t x = 0; x < shot.width; ++x)
+      if (light(x, r)) return true;
+    return false;
+  };
+  std::vector<TextLine> lines;
+  for (uint32_t y = 0; y < shot.height;) {
+    if (!rowLit(y)) {
+      ++y;
+      continue;
+    }
+    TextLine line{y, y, std::vector<bool>(shot.width, false)};
+    while (y < shot.height && rowLit(y)) ++y;
+    line.bottom = y;
+    for (uint32_t x = 0; x < shot.width; ++x)
+      for (uint32_t r = line.top; r < line.bottom; ++r) line.column[x] = line.column[x] || light(x, r);
+    lines.push_back(line);
+  }
+  return lines;
+}
+
+// True when the line holds the text laid out at an even advance. Gaps of at least two thirds
+// of the widest gap part the line into words (the gaps inside a word are a glyph's margins); the
+// words' starts against their first characters' places give the advance; then each word must
+// start at its place and be as many advances long as it has characters (give or take the same
+// margin for every word).
+bool lineShows(const TextLine& line, const std::string& text, std::string* seen) {
+  const uint32_t width = uint32_t(line.column.size());
+  std::vector<std::pair<uint32_t, uint32_t>> runs;
+  for (uint32_t x = 0; x < width; ++x) {
+    if (!line.column[x]) continue;
+    uint32_t e = x;
+    while (e + 1 < width && line.column[e + 1]) ++e;
+    runs.push_back({x, e});
+    x = e;
+  }
+  if (runs.empty()) return false;
+  uint32_t widest = 0;
+  for (size_t i = 1; i < runs.size(); ++i) widest = std::max(widest, runs[i].first - runs[i - 1].second - 1);
+  std::vector<std::pair<uint32_t, uint32_t>> words;
+  for (const auto& r : runs) {
+    if (!words.empty() && 20 * (r.first - words.back().second - 1) < 13 * widest) words.back().second = r.second;
+    else words.push_back(r);
+  }
+  std::vector<std::pair<size_t, size_t>> want;  // first character and length of each word
+  for (size_t i = 0; i < text.size();) {
+    if (text[i] == ' ') {
+      ++i;
+      continue;
+    }
+    size_t j = i;
+    while (j < text.size() && text[j] != ' ') ++j;
+    want.push_back({i, j - i});
+    i = j;
+  }
+  char note[96];
+  std::snprintf(note, sizeof note, "rows %u-%u: %zu words", line.top, line.bottom, words.size());
+  *seen = note;
+  if (words.size() != want.size() || want.empty()) return false;
+  // Least squares of the starts against the characters' places.
+  const size_t n = words.size();
+  double meanC = 0, meanS = 0;
+  for (size_t w = 0; w < n; ++w) {
+    meanC += double(want[w].first) / double(n);
+    meanS += double(words[w].first) / double(n);
+  }
+  double num = 0, den = 0;
+  for (size_t w = 0; w < n; ++w) {
+    num += (double(want[w].first) - meanC) * (double(words[w].first) - meanS);
+    den += (double(want[w].first) - meanC) * (double(want[w].first) - meanC);
+  }
+  // One word alone: its glyphs are about seven tenths of an advance apart from its width.
+  const double advance =
+      den > 0 ? num / den : double(words[0].second - words[0].first + 1) / (double(want[0].second) - 0.3);
+  std::snprintf(note, sizeof note, "rows %u-%u: %zu words, advance %.2f", line.top, line.bottom, n, advance);
+  *seen = note;
+  if (!(advance > 1.0)) return false;
+  double margin = 0;
+  for (size_t w = 0; w < n; ++w)
+    margin += (double(words[w].second - words[w].first + 1) - advance * double(want[w].second)) / double(n);
+  for (size_t w = 0; w < n; ++w) {
+    const double start = meanS + (double(want[w].first) - meanC) * advance;
+    const double span = double(words[w].second - words[w].first + 1);
+    if (std::abs(double(words[w].first) - start) > 0.5 * advance) return false;
+    if (std::abs(span - advance * double(want[w].second) - margin) > 0.5 * advance) return false;
+  }
+  return true;
+}
+
+int checkWords(const Image& shot, const std::string& text) {
+  std::vector<std::string> notes;
+  for (const TextLine& line : textLines(shot)) {
+    std::string seen;
+    if (lineShows(line, text, &seen)) {
+      std::printf("screencheck: %s shows \"%s\"\n", seen.c_str(), text.c_str());
+      return 0;
+    }
+    notes.push_back(seen);
+  }
+  std::printf("screencheck: no line shows \"%s\"; lines seen:\n", text.c_str());
+  for (const std::string& n : notes) std::printf("  %s\n", n.c_str());
+  return 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 4) {
+    std::fprintf(stderr, "usage: screencheck picture SHOT.ppm N | screencheck words SHOT.ppm TEXT\n");
+    return 2;
+  }
+  Image shot;
+  if (!readPpm(argv[2], shot)) {
+    std::fprintf(stderr, "screencheck: %s is not a binary PPM picture\n", argv[2]);
+    return 2;
+  }
+  const std::string mode = argv[1];
+  if (mode == "picture") return checkPicture(shot, size_t(std::strtoul(argv[3], nullptr, 10)));
+  if (mode == "words") return checkWords(shot, argv[3]);
+  std::fprintf(stderr, "screencheck: unknown check %s\n", argv[1]);
+  return 2;
+}
