@@ -1,6 +1,9 @@
 // Rooms and the room table.
 #include "collision/room.h"
 
+#include "render/text.h"
+#include "render/textids.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
@@ -329,7 +332,7 @@ void applyHazard(ROOM* room) {
       gToxicExposureTime = gWorldTime;
       if (!gToxicMessageShown) {
         gToxicMessageShown = 1;
-        textAddMessage(247, 3.5f);
+        textAddMessage(gTextTable ? gTextTable[TEXT_TOXIC_DAMAGE] : "", 3.5f, 0);
       }
       break;
     default:

@@ -35,7 +35,6 @@ extern int32_t gToxicMessageShown;
 extern int32_t gPlayerInvulnerable;
 extern uint32_t gHudFlags;
 // Messages on screen (render): a text by id for a time.
-void textAddMessage(int32_t textId, float seconds);
 
 
 // ---- further calls of rooms and level objects into modules not built yet ----

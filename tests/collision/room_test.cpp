@@ -1,6 +1,8 @@
 // Rooms, portals, the visibility pass and the portal queries on levels built by our writer.
 #include <gtest/gtest.h>
 
+#include "render/text.h"
+
 #include "support/mission_fixture.h"
 
 #include <vector>
@@ -182,11 +184,14 @@ TEST_F(RoomTest, ToxicHazardShowsText247OnceAndInvulnerabilityKeepsTheLevel) {
   EXPECT_TRUE(gHudFlags & 0x40);
   EXPECT_EQ(gToxicLevel, 0);
   gPlayerInvulnerable = 0;
-  pending::clear();
+  textSelectLanguage(0);
+  textClearMessages();
   roomUpdatePlayerRoom(r);
   roomUpdatePlayerRoom(r);
   EXPECT_NEAR(gToxicLevel, 10.0f, 1e-4);
-  EXPECT_EQ(test_support::count(pending::calls(), "textAddMessage"), 1u);
+  EXPECT_EQ(textQueuedMessages(), 1) << "text 247 once";
+  EXPECT_STREQ(gTextTable[247], "Toxic Damage. Health regeneration affected");
+  textClearMessages();
   roomSetHazard(r, 0, 3);
   EXPECT_FALSE(r->flags & ROOM_HAZARD_ACTIVE);
 }

@@ -3,6 +3,8 @@
 // audio and OpenAL's null output, and scratch files go under the test program's folder's tmp.
 #include <gtest/gtest.h>
 
+#include <dlfcn.h>
+
 #include <cstdlib>
 #include <filesystem>
 
@@ -16,6 +18,11 @@ extern "C" const char* __lsan_default_suppressions() {
 }
 
 int main(int argc, char** argv) {
+  // The software GL driver (and the compiler it loads, which has thread-local data) stays loaded
+  // for the whole run: unloaded when a test closes its device, its dynamic thread-local blocks
+  // leave stale entries that have crashed the leak checker's thread-stopping step at exit
+  // ("Tracer caught signal 11") after every test had passed.
+  for (const char* driver : {"libEGL_mesa.so.0", "libGLX_mesa.so.0"}) dlopen(driver, RTLD_NOW | RTLD_NODELETE);
   setenv("SDL_VIDEODRIVER", "offscreen", 0);
   setenv("SDL_AUDIODRIVER", "dummy", 0);
   setenv("ALSOFT_DRIVERS", "null", 0);

@@ -57,6 +57,7 @@ const TEXT_ENTRY kUi[] = {
     {TEXT_CHALLENGE, "Challenge"},
     {TEXT_BODY_TEMPERATURE_LOWERING, "Body Temperature Lowering"},
     {TEXT_BODY_TEMPERATURE_INCREASING, "Body Temperature Increasing"},
+    {TEXT_TOXIC_DAMAGE, "Toxic Damage. Health regeneration affected"},
     {TEXT_TOXIC_WARNING, "Toxin levels rising"},
     {TEXT_TOXIC_DANGER, "Toxin levels critical"},
     {TEXT_POISONED, "You have been poisoned"},

@@ -17,6 +17,7 @@ const TEXT_ENTRY kUi[] = {
     {TEXT_NOTHING_HAPPENS, "Rien ne se passe"},
     {TEXT_DISGUISE_COMPROMISED, "D\xE9guisement d\xE9" "couvert"},
     {TEXT_SENSES_WEAK, "Sens affaiblis"},
+    {TEXT_TOXIC_DAMAGE, "D\xE9g\xE2ts toxiques. R\xE9g\xE9n\xE9ration r\xE9" "duite"},
     {TEXT_STRIKE, "FRAPPE"},
     {TEXT_MISSION_COMPLETE, "Mission accomplie"},
     {TEXT_MISSION_FAILURE, "Mission \xE9" "chou\xE9" "e"},

@@ -16,6 +16,7 @@ const TEXT_ENTRY kUi[] = {
     {TEXT_DOOR_LOCKED, "La porta \xE8 chiusa"},
     {TEXT_DISGUISE_COMPROMISED, "Travestimento scoperto"},
     {TEXT_SENSES_WEAK, "Sensi deboli"},
+    {TEXT_TOXIC_DAMAGE, "Danno tossico. Rigenerazione ridotta"},
     {TEXT_STRIKE, "COLPO"},
     {TEXT_MISSION_COMPLETE, "Missione compiuta"},
     {TEXT_MISSION_FAILURE, "Missione fallita"},

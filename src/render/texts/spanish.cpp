@@ -16,6 +16,7 @@ const TEXT_ENTRY kUi[] = {
     {TEXT_DOOR_LOCKED, "La puerta est\xE1 cerrada"},
     {TEXT_DISGUISE_COMPROMISED, "Disfraz descubierto"},
     {TEXT_SENSES_WEAK, "Sentidos debilitados"},
+    {TEXT_TOXIC_DAMAGE, "Da\xF1o t\xF3xico. Regeneraci\xF3n reducida"},
     {TEXT_STRIKE, "GOLPE"},
     {TEXT_MISSION_COMPLETE, "Misi\xF3n cumplida"},
     {TEXT_MISSION_FAILURE, "Misi\xF3n fallida"},
