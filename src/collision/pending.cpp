@@ -144,3 +144,16 @@ uint32_t collisionGetRecheckDelay(float) {
   PENDING_CALL();
   return 10;
 }
+
+// --- called by the generic AI's senses ---
+#include "ai/Stateai.h"
+#include "ai/stateaineeds.h"
+// placeholder until line of sight lands: every line is clear unless a stand-in answers
+StateAiLosFn gStateAiLosStandIn = nullptr;
+int32_t losCanSee(LEVEL_OBJECT* from, LEVEL_OBJECT* to, LOS_SIGHT_RESULT* result, float offset,
+                  const xmathVector* fromPoint, const xmathVector* toPoint) {
+  PENDING_CALL();
+  if (gStateAiLosStandIn) return gStateAiLosStandIn(from, to, result, offset, fromPoint, toPoint);
+  if (result) result->visible = 1;
+  return 1;
+}
