@@ -55,8 +55,10 @@ const char* aiCheckCharacterType(const uint8_t* body, size_t size, size_t offset
                      uint32_t(CT_AWARENESS_BASE), uint32_t(CT_HEARING_RANGE), uint32_t(CT_HEAD_YAW_OFFSET),
                      uint32_t(CT_MAX_HEALTH), uint32_t(CT_MELEE_REACH)})
     if (!std::isfinite(charTypeF32(t, o))) return "perception value not finite";
-  for (uint32_t i = 0; i < 16; ++i)
-    if (!std::isfinite(charTypeF32(t, CT_LEVEL_VALUES + 4 * i))) return "level value not finite";
+  // The first value of each level's group scales the awareness; the groups' tails share bytes
+  // with the alert timers and are not read as values.
+  for (uint32_t level = 0; level < 4; ++level)
+    if (!std::isfinite(charTypeF32(t, CT_LEVEL_VALUES + 16 * level))) return "level value not finite";
   const uint32_t name = charTypeU32(t, CT_MODEL_NAME);
   if (name != 0) {
     if (name >= size) return "model name outside the body";

@@ -2067,8 +2067,10 @@ int32_t stateAiCheckBridgeTable(const STATEAI_BRIDGE_ROW* rows, int32_t count, c
 
 // The soldier definitions: the shared callbacks, each with its own default state.
 namespace {
-constexpr CONTROL_STATE_DEF soldierDef(const char* name, const CONTROL_STATE* start) {
-  CONTROL_STATE_DEF d{name, start, 1.0f, 0, 0, C_stateAiSoldierInit, C_stateAiSoldierPreUpdate, 0,
+constexpr uint64_t kWithoutBit34 = ~(uint64_t(1) << 34);
+constexpr uint64_t kWithoutBit20 = ~(uint64_t(1) << 20);
+constexpr CONTROL_STATE_DEF soldierDef(const char* name, const CONTROL_STATE* start, uint64_t mask = kWithoutBit34) {
+  CONTROL_STATE_DEF d{name, start, 1.0f, 0, mask, C_stateAiSoldierInit, C_stateAiSoldierPreUpdate, 0,
                       C_soldierFightOnAttackWarning, &soldierStance, &soldierReturnBranch, nullptr};
   d.grab = C_stateAiStartUniversalAction;
   d.hit = C_soldierFightOnHit;
@@ -2079,20 +2081,19 @@ constexpr CONTROL_STATE_DEF soldierDef(const char* name, const CONTROL_STATE* st
 }
 constexpr CONTROL_STATE_DEF soldierDefF() {
   CONTROL_STATE_DEF d = soldierDef("soldierF", &soldierStartF);
-  d.init = 0;
   d.preUpdate = C_stateAiSoldierPreUpdateF;
   d.stanceState = &soldierStartF;
   d.returnState = &soldierStartF;
   d.grab = 0;
-  d.override = 0;
+  d.death = 0;
   return d;
 }
 }  // namespace
 const CONTROL_STATE_DEF gSoldierDefs[7] = {
     soldierDef("soldier", &soldierStart),         soldierDef("soldierGuard", &soldierGuardIdle),
     soldierDef("soldierB", &soldierStartB),       soldierDef("soldierC", &soldierStartC),
-    soldierDef("soldierStart16", &soldierStart),  soldierDef("soldierD", &soldierStartD),
+    soldierDef("soldierStart16", &soldierStart, kWithoutBit20),  soldierDef("soldierD", &soldierStartD),
     soldierDefF(),
 };
-const CONTROL_STATE_DEF gSoldierDefE = {"soldierE", &soldierStartE, 1.0f, 0, 0, C_stateAiSoldierInit, 0, 0, 0,
+const CONTROL_STATE_DEF gSoldierDefE = {"soldierE", &soldierStartE, 1.0f, 0, ~uint64_t(0), C_stateAiSoldierInit, 0, 0, 0,
                                         nullptr, nullptr, nullptr};
