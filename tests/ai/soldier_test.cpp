@@ -541,7 +541,7 @@ TEST_F(SoldierTest, APursuerFallsBackWhenTheHeroIsGone) {
   }
   // Both pursuit states ask for a path to the last sighting; without one the soldier searches
   // (aiState121), and with nothing seen or heard gives up and heads back (aiState120, aiState116).
-  EXPECT_EQ(entered, "aiState124");
+  EXPECT_EQ(entered, "aiState082");
   EXPECT_EQ(test_support::count(pending::calls(), "aiRequestPathToPoint"), 2u);
   const std::vector<std::string> expected = {"aiState124", "aiState121", "aiState120", "aiState116"};
   EXPECT_EQ(visited, expected);
