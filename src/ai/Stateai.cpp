@@ -292,8 +292,10 @@ bool aiLineOfSightTest(LEVEL_OBJECT* looker, const float* from, LEVEL_OBJECT* ta
   return true;
 }
 
+// The hero's own test of whether a looker sees through his cover: without the hidden check,
+// which is the question it is asked for.
 bool aiLineOfSightTest(LEVEL_OBJECT* looker, LEVEL_OBJECT* target) {
-  return aiLineOfSightTest(looker, nullptr, target, nullptr, 1, stateAiUsesLowLine(looker));
+  return aiLineOfSightTest(looker, nullptr, target, nullptr, 0, stateAiUsesLowLine(looker));
 }
 
 bool stateAiCanSeeCharacter(LEVEL_OBJECT* looker, float scale, LEVEL_OBJECT* target, int32_t withLine, float* out) {

@@ -548,3 +548,39 @@ TEST_F(SoldierTest, APursuerFallsBackWhenTheHeroIsGone) {
   EXPECT_EQ(o->ai->alertLevel, NORMAL);
 }
 }  // namespace
+
+namespace {
+LEVEL_OBJECT* gMade = nullptr;
+LEVEL_OBJECT* madeAnswer(void*, const char*) { return gMade; }
+int gSetups = 0;
+void countSetup(LEVEL_OBJECT*) { ++gSetups; }
+
+TEST_F(SoldierTest, CreatingACharacterFromItsType) {
+  toollib::CharTypeSpec s;
+  s.typeIndex = 1;
+  const size_t t = type(s);
+  const size_t mc = missionChar({});
+  LEVEL_OBJECT* c = character(nullptr, "made");
+  c->classDef = body.data() + t;
+  gMade = c;
+  // No mission room loaded (no stand-in): refused.
+  EXPECT_EQ(aiCreateCharacter(body.data() + mc, -1, "soldier", nullptr), nullptr);
+  gStateAiCreateStandIn = madeAnswer;
+  gSetups = 0;
+  pending::clear();
+  LEVEL_OBJECT* made = aiCreateCharacter(body.data() + mc, -1, "soldier", countSetup);
+  ASSERT_EQ(made, c);
+  EXPECT_EQ(gSetups, 1);
+  EXPECT_EQ(c->ai->stateDef, controlStateDefFor(1));
+  EXPECT_EQ(test_support::count(pending::calls(), "Mission_SetCharacterStartState"), 1u);
+  // An index outside the definitions is refused with a message, never indexed.
+  LEVEL_OBJECT* d = character(nullptr, "other");
+  d->classDef = body.data() + t;
+  gMade = d;
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(aiCreateCharacter(body.data() + mc, 40, "soldier", nullptr), d);
+  EXPECT_NE(testing::internal::GetCapturedStderr().find("type index 40 refused"), std::string::npos);
+  EXPECT_EQ(d->ai->stateDef, nullptr);
+  gStateAiCreateStandIn = nullptr;
+}
+}  // namespace
