@@ -385,3 +385,66 @@ void stateAiSoldierInit(LEVEL_OBJECT* c) {
   *d = STATEAI_DATA{};
 }
 int32_t stateAiSoldierPreUpdate(LEVEL_OBJECT*) { return 1; }
+
+// ---- the remembered spot, the last sighting and the chosen character ----
+namespace {
+xmathVector spotOf(LEVEL_OBJECT* c) {
+  const STATEAI_DATA* d = stateAiData(c);
+  return {d->spot[0], d->spot[1], d->spot[2]};
+}
+xmathVector sightingOf(LEVEL_OBJECT* c) {
+  const STATEAI_DATA* d = stateAiData(c);
+  return {d->sightPosition[0], d->sightPosition[1], d->sightPosition[2]};
+}
+// Turns towards a point in the small steps of the turn rate; answers facing within 5 degrees.
+int32_t turnToPoint(LEVEL_OBJECT* c, const xmathVector& p) {
+  if (!c->ai) return 1;
+  const float step = controlStateTurnTowardsPoint(c, &p.x, c->ai->turnMaxSpeed, c->ai->turnAccel, nullptr);
+  c->ai->heading = xmathWrapAngle(c->ai->heading + step);
+  return std::fabs(relHeading(c, p)) <= 0.08726647f ? 1 : 0;
+}
+}  // namespace
+int32_t stateAiRememberHeroSpot(LEVEL_OBJECT* c, const CONTROL_STATE*) {
+  LEVEL_OBJECT* h = hero();
+  if (!h) return 0;
+  const xmathVector p = pos(h);
+  STATEAI_DATA* d = stateAiData(c);
+  d->spot[0] = p.x, d->spot[1] = p.y, d->spot[2] = p.z;
+  return 1;
+}
+int32_t stateAiRememberedSpotBehind(LEVEL_OBJECT* c, const CONTROL_TRANSITION*) { return behind(c, spotOf(c)); }
+int32_t stateAiTurnToRememberedSpot(LEVEL_OBJECT* c, const CONTROL_STATE*) { return turnToPoint(c, spotOf(c)); }
+int32_t stateAiRememberHero(LEVEL_OBJECT* c, const CONTROL_STATE*) {
+  stateAiRememberHeroSighting(c);
+  return 1;
+}
+int32_t stateAiRememberHeroB(LEVEL_OBJECT* c, const CONTROL_STATE* s) { return stateAiRememberHero(c, s); }
+int32_t stateAiLastSightingAhead(LEVEL_OBJECT* c, const CONTROL_TRANSITION*) { return !behind(c, sightingOf(c)); }
+int32_t stateAiLastSightingBehind(LEVEL_OBJECT* c, const CONTROL_TRANSITION*) { return behind(c, sightingOf(c)); }
+// An update: turns towards the last sighting and answers facing it within 5 degrees.
+int32_t stateAiFacingLastSighting(LEVEL_OBJECT* c, const CONTROL_STATE*) { return turnToPoint(c, sightingOf(c)); }
+int32_t stateAiNoChosenChar(LEVEL_OBJECT* c, const CONTROL_TRANSITION*) { return stateAiData(c)->chosen == nullptr; }
+int32_t stateAiChosenCharAhead(LEVEL_OBJECT* c, const CONTROL_TRANSITION*) {
+  LEVEL_OBJECT* o = stateAiData(c)->chosen;
+  return o && !behind(c, pos(o));
+}
+int32_t stateAiChosenCharBehind(LEVEL_OBJECT* c, const CONTROL_TRANSITION*) {
+  LEVEL_OBJECT* o = stateAiData(c)->chosen;
+  return o && behind(c, pos(o));
+}
+int32_t stateAiTurnToChosenChar(LEVEL_OBJECT* c, const CONTROL_STATE*) {
+  LEVEL_OBJECT* o = stateAiData(c)->chosen;
+  return o ? turnToPoint(c, pos(o)) : 1;
+}
+int32_t stateAiCanBeBored(LEVEL_OBJECT* c, const CONTROL_TRANSITION*) {
+  const CHARACTER_TYPE* t = stateAiType(c);
+  return t && charTypeAlertBase(t, BORED) > 0;
+}
+int32_t stateAiHighCombatLevel(LEVEL_OBJECT* c, const CONTROL_TRANSITION*) { return strikesGetCombatLevel(c) >= 2; }
+int32_t stateAiMissionFlag9(LEVEL_OBJECT* c, const CONTROL_TRANSITION*) { return missionFlag(c, 9) ? 1 : 0; }
+int32_t stateAiHeroNoiseRaisesAlarm(LEVEL_OBJECT* c, const CONTROL_TRANSITION*) {
+  LEVEL_OBJECT* h = hero();
+  if (!h || !(flagsA(h) & (1u << 17)) || suppApproxDistance(c, h) > 4.0f) return 0;
+  Mission_SetAlarmLevel(c, c->sceneObject ? c->sceneObject->room : -1, 3);
+  return 1;
+}
