@@ -2,6 +2,7 @@
 // releasing, smoothed turning, debug lines, the global sound slot, the alert print and the
 // first-sighting music.
 #include "ai/SUPP.h"
+#include "ai/Stateai.h"
 
 #include <cctype>
 #include <cmath>
@@ -333,12 +334,10 @@ uint32_t suppRandom64() {
 
 LEVEL_OBJECT* gSuppDebugCharacter = nullptr;
 void suppPrintAlertDebug() {
-  static const char* const kNames[4] = {"BORED", "NORMAL", "AGITATED", "HUNTING"};
   const LEVEL_OBJECT* c = gSuppDebugCharacter;
   if (!c || !c->ai || !gPlayerLevelObject) return;
-  const int32_t level = c->ai->alertLevel;
   char text[64];
-  std::snprintf(text, sizeof text, "%s: %d", level >= 0 && level < 4 ? kNames[level] : "?", level);
+  stateAiFormatAlert(c, text, sizeof text);  // the level's name clamped to the four names
   PrintSetFont(117);
   PrintSetColourRGB(0x00ff00);
   PrintSetScale(0.45f, 0.45f);

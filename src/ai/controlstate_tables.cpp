@@ -10,6 +10,7 @@
 #include "ai/controlstate.h"
 #include "ai/unistate.h"
 #include "ai/harek.h"
+#include "ai/Stateai.h"
 
 // Entry 0 is "none", then the universal states' callbacks in the order of their index names.
 // The character Parts add theirs here as they land.
@@ -19,6 +20,8 @@ const CS_CALLBACK gControlStateCallbacks[] = {
     UNISTATE_CALLBACKS(CS_TABLE_ENTRY)
     UNIBLEND_CALLBACKS(CS_TABLE_ENTRY)
     HAREK_CALLBACKS(CS_TABLE_ENTRY)
+    STATEAI_CALLBACKS(CS_TABLE_ENTRY)
+    STATEAI_DEF_CALLBACKS(CS_TABLE_ENTRY)
 };
 #undef CS_TABLE_ENTRY
 const size_t gControlStateCallbackCount = sizeof(gControlStateCallbacks) / sizeof(gControlStateCallbacks[0]);
@@ -51,9 +54,14 @@ const char* controlStateLandingDust(uint32_t surface) {
   }
 }
 
-// The definitions of the character types are the character Parts' tables; until they land every
-// entry is empty. Types 14, 15 and 19 are built at run time into the overlay.
-const CONTROL_STATE_DEF* const gControlStateDefs[CS_DEF_COUNT] = {};
+// The definitions of the character types: the soldiers' (0, 1, 2, 9, 10, 16, 21 and 26); the other
+// types' tables join as their modules land. Types 14, 15 and 19 are built at run time into the overlay.
+const CONTROL_STATE_DEF* const gControlStateDefs[CS_DEF_COUNT] = {
+    &gSoldierDefs[0], &gSoldierDefs[1], &gSoldierDefs[2], nullptr, nullptr, nullptr, nullptr, nullptr,
+    nullptr, &gSoldierDefE, &gSoldierDefs[3], nullptr, nullptr, nullptr, nullptr, nullptr,
+    &gSoldierDefs[4], nullptr, nullptr, nullptr, nullptr, &gSoldierDefs[5], nullptr, nullptr,
+    nullptr, nullptr, &gSoldierDefs[6], nullptr, nullptr, nullptr, nullptr, nullptr,
+};
 CONTROL_STATE_DEF gControlStateDefOverlay[CS_DEF_COUNT];
 
 const CONTROL_STATE_DEF* controlStateDefFor(int32_t typeId) {

@@ -99,10 +99,6 @@ int32_t harekSpecialCondition(LEVEL_OBJECT*, const CONTROL_TRANSITION*) {
 // The states stand as empty records (no animation, no transitions) until their tables land.
 #include "ai/controlstate.h"
 const CONTROL_STATE harekSpecialState = {"harekSpecial", 0, 0, 1, 1, nullptr, 0, 0, 0, 0, nullptr, 0};
-float stateAiGetViewCosine(LEVEL_OBJECT*) {
-  PENDING_CALL();
-  return 0.5f;
-}
 const CONTROL_STATE stateAiHeld = {"stateAiHeld", 0, 0, 1, 1, nullptr, 0, 0, 0, 0, nullptr, 0};
 const CONTROL_STATE stateAiCarriedA = {"stateAiCarriedA", 0, 0, 1, 1, nullptr, 0, 0, 0, 0, nullptr, 0};
 const CONTROL_STATE stateAiCarriedB = {"stateAiCarriedB", 0, 0, 1, 1, nullptr, 0, 0, 0, 0, nullptr, 0};
@@ -132,7 +128,6 @@ void aiObjectRemoveBodies() { PENDING_CALL(); }
 int32_t gAlarmReactionDelay = 0;
 // placeholder until the security cameras and the character types land
 void aiObjectForgetDestroyed(LEVEL_OBJECT*) { PENDING_CALL(); }
-void aiRemoveCharacterFromList(LEVEL_OBJECT*) { PENDING_CALL(); }
 void securityCameraForgetObject(LEVEL_OBJECT*) { PENDING_CALL(); }
 // placeholder until route following and the soldiers' fighting styles land
 void aiFreePathPoints(LEVEL_OBJECT*) { PENDING_CALL(); }
@@ -153,14 +148,6 @@ void aiDrawViewCone(LEVEL_OBJECT*) { PENDING_CALL(); }
 void footprintUpdate(LEVEL_OBJECT*) { PENDING_CALL(); }
 void stateAiUpdateFallState(LEVEL_OBJECT*) { PENDING_CALL(); }
 void headLookSetTargetObject(LEVEL_OBJECT*, LEVEL_OBJECT*) { PENDING_CALL(); }
-float stateAiGetSightRange(LEVEL_OBJECT*) {
-  PENDING_CALL();
-  return 20.0f;
-}
-bool aiLineOfSightTest(LEVEL_OBJECT*, LEVEL_OBJECT*) {
-  PENDING_CALL();
-  return true;
-}
 bool stateAiIsLiveSoldier(LEVEL_OBJECT* c) {
   PENDING_CALL();
   return c && c->ai && c->health > 0;
@@ -282,3 +269,447 @@ LEVEL_OBJECT* WepColl_FindStackTop(LEVEL_OBJECT*) {
   PENDING_CALL();
   return nullptr;
 }
+
+// ---- called by the generic AI ----
+#include "ai/Stateai.h"
+#include "ai/stateaineeds.h"
+// placeholder until route following lands: straight walks are clear, no path is found
+StateAiWalkFn gStateAiWalkStandIn = nullptr;
+bool aiMoveCanWalkStraight(LEVEL_OBJECT* c, const xmathVector* move) {
+  PENDING_CALL();
+  return gStateAiWalkStandIn ? gStateAiWalkStandIn(c, move) : true;
+}
+int32_t aiRequestPathToPoint(LEVEL_OBJECT*, const xmathVector*, int32_t, LEVEL_OBJECT*) {
+  PENDING_CALL();
+  return 0;
+}
+int32_t aiMoveFollowPath(LEVEL_OBJECT*) {
+  PENDING_CALL();
+  return 0;
+}
+int32_t aiRouteStep(LEVEL_OBJECT*) {
+  PENDING_CALL();
+  return 0;
+}
+// placeholder until the room search points land
+bool stateAiPathToSearchPoint(LEVEL_OBJECT*, LEVEL_OBJECT*) {
+  PENDING_CALL();
+  return false;
+}
+// placeholder until the alarm points land
+void aiObjectResetAlarmTimer(LEVEL_OBJECT*) { PENDING_CALL(); }
+// placeholder until the weapons land
+bool weaponIsMelee(const LEVEL_OBJECT*) {
+  PENDING_CALL();
+  return false;
+}
+// placeholder until the soldiers' fighting styles land
+bool soldierFightInFightState(const LEVEL_OBJECT*) {
+  PENDING_CALL();
+  return false;
+}
+// placeholder until the hero's bone lookup lands: no eye bone
+bool harekEyeHeight(LEVEL_OBJECT*, float*) {
+  PENDING_CALL();
+  return false;
+}
+// The states of the fight, strike and security Parts the soldier tables reach, as empty records.
+const CONTROL_STATE soldierStance = {"soldierStance", 0, 0, 1, 1, nullptr, 0, 0, 0, 0, nullptr, 0};
+const CONTROL_STATE soldierReturnBranch = {"soldierReturnBranch", 0, 0, 1, 1, nullptr, 0, 0, 0, 0, nullptr, 0};
+const CONTROL_STATE fightState05 = {"fightState05", 0, 0, 1, 1, nullptr, 0, 0, 0, 0, nullptr, 0};
+const CONTROL_STATE fightState48 = {"fightState48", 0, 0, 1, 1, nullptr, 0, 0, 0, 0, nullptr, 0};
+const CONTROL_STATE fightState49 = {"fightState49", 0, 0, 1, 1, nullptr, 0, 0, 0, 0, nullptr, 0};
+const CONTROL_STATE strikeRemovedState = {"strikeRemovedState", 0, 0, 1, 1, nullptr, 0, 0, 0, 0, nullptr, 0};
+const CONTROL_STATE securityLeadIn11001 = {"securityLeadIn11001", 0, 0, 1, 1, nullptr, 0, 0, 0, 0, nullptr, 0};
+const CONTROL_STATE securityLeadOut11003 = {"securityLeadOut11003", 0, 0, 1, 1, nullptr, 0, 0, 0, 0, nullptr, 0};
+const CONTROL_STATE uniLeadIn11442 = {"uniLeadIn11442", 0, 0, 1, 1, nullptr, 0, 0, 0, 0, nullptr, 0};
+// placeholders until the generic callbacks that need routes, paths, weapons, grenades, action and
+// alarm points, buddies, struggles, abseiling and the fight land
+int32_t stateAiDieQuietly(LEVEL_OBJECT*, const CONTROL_STATE*) {
+  PENDING_CALL();
+  return 0;
+}
+int32_t soldierFightDropWeapon(LEVEL_OBJECT*, const CONTROL_STATE*) {
+  PENDING_CALL();
+  return 0;
+}
+int32_t stateAiTurnToActionPoint(LEVEL_OBJECT*, const CONTROL_STATE*) {
+  PENDING_CALL();
+  return 0;
+}
+int32_t stateAiActionPointBehind(LEVEL_OBJECT*, const CONTROL_TRANSITION*) {
+  PENDING_CALL();
+  return 0;
+}
+int32_t stateAiGoToActionPoint(LEVEL_OBJECT*, const CONTROL_STATE*) {
+  PENDING_CALL();
+  return 0;
+}
+int32_t stateAiFireAtTarget(LEVEL_OBJECT*, const CONTROL_STATE*) {
+  PENDING_CALL();
+  return 0;
+}
+int32_t stateAiCanStepBack2(LEVEL_OBJECT*, const CONTROL_TRANSITION*) {
+  PENDING_CALL();
+  return 0;
+}
+int32_t stateAiCanStepForward2(LEVEL_OBJECT*, const CONTROL_TRANSITION*) {
+  PENDING_CALL();
+  return 0;
+}
+int32_t stateAiReloadAmmo(LEVEL_OBJECT*, const CONTROL_STATE*) {
+  PENDING_CALL();
+  return 0;
+}
+int32_t stateAiThrowGrenade(LEVEL_OBJECT*, const CONTROL_STATE*) {
+  PENDING_CALL();
+  return 0;
+}
+int32_t stateAiOutOfAmmo(LEVEL_OBJECT*, const CONTROL_TRANSITION*) {
+  PENDING_CALL();
+  return 0;
+}
+int32_t stateAiHoldsActionList1(LEVEL_OBJECT*, const CONTROL_TRANSITION*) {
+  PENDING_CALL();
+  return 0;
+}
+int32_t stateAiHoldsActionList2(LEVEL_OBJECT*, const CONTROL_TRANSITION*) {
+  PENDING_CALL();
+  return 0;
+}
+int32_t stateAiFireAtHeroIfSeen(LEVEL_OBJECT*, const CONTROL_STATE*) {
+  PENDING_CALL();
+  return 0;
+}
+int32_t stateAiFireAtHeroIfSeenB(LEVEL_OBJECT*, const CONTROL_STATE*) {
+  PENDING_CALL();
+  return 0;
+}
+int32_t stateAiCanStepBackQuarter(LEVEL_OBJECT*, const CONTROL_TRANSITION*) {
+  PENDING_CALL();
+  return 0;
+}
+int32_t stateAiShouldThrowGrenade(LEVEL_OBJECT*, const CONTROL_TRANSITION*) {
+  PENDING_CALL();
+  return 0;
+}
+int32_t stateAiShouldThrowGrenadeB(LEVEL_OBJECT*, const CONTROL_TRANSITION*) {
+  PENDING_CALL();
+  return 0;
+}
+int32_t stateAiNotCloseOrBlocked(LEVEL_OBJECT*, const CONTROL_TRANSITION*) {
+  PENDING_CALL();
+  return 0;
+}
+int32_t stateAiFewOthersHunting(LEVEL_OBJECT*, const CONTROL_TRANSITION*) {
+  PENDING_CALL();
+  return 0;
+}
+int32_t stateAiIsScriptTarget(LEVEL_OBJECT*, const CONTROL_TRANSITION*) {
+  PENDING_CALL();
+  return 0;
+}
+int32_t stateAiManyOthersHunting(LEVEL_OBJECT*, const CONTROL_TRANSITION*) {
+  PENDING_CALL();
+  return 0;
+}
+int32_t stateAiHasActionPoint(LEVEL_OBJECT*, const CONTROL_TRANSITION*) {
+  PENDING_CALL();
+  return 0;
+}
+int32_t stateAiCannotStepBack2(LEVEL_OBJECT*, const CONTROL_TRANSITION*) {
+  PENDING_CALL();
+  return 0;
+}
+int32_t stateAiCannotStepForward2(LEVEL_OBJECT*, const CONTROL_TRANSITION*) {
+  PENDING_CALL();
+  return 0;
+}
+int32_t stateAiAimAndFire(LEVEL_OBJECT*, const CONTROL_STATE*) {
+  PENDING_CALL();
+  return 0;
+}
+int32_t stateAiCannotStepBackQuarter(LEVEL_OBJECT*, const CONTROL_TRANSITION*) {
+  PENDING_CALL();
+  return 0;
+}
+int32_t stateAiPlacedFlag2AndSeen(LEVEL_OBJECT*, const CONTROL_TRANSITION*) {
+  PENDING_CALL();
+  return 0;
+}
+int32_t stateAiLookAtTarget(LEVEL_OBJECT*, const CONTROL_STATE*) {
+  PENDING_CALL();
+  return 0;
+}
+int32_t stateAiPlacedFlag8OrUnseen(LEVEL_OBJECT*, const CONTROL_TRANSITION*) {
+  PENDING_CALL();
+  return 0;
+}
+int32_t stateAiFollowPathShoot(LEVEL_OBJECT*, const CONTROL_STATE*) {
+  PENDING_CALL();
+  return 0;
+}
+int32_t stateAiHasBuddy(LEVEL_OBJECT*, const CONTROL_TRANSITION*) {
+  PENDING_CALL();
+  return 0;
+}
+int32_t stateAiPressAlarm(LEVEL_OBJECT*, const CONTROL_STATE*) {
+  PENDING_CALL();
+  return 0;
+}
+int32_t stateAiPathToAlarmPoint(LEVEL_OBJECT*, const CONTROL_STATE*) {
+  PENDING_CALL();
+  return 0;
+}
+int32_t stateAiAlarmPointAvailable(LEVEL_OBJECT*, const CONTROL_TRANSITION*) {
+  PENDING_CALL();
+  return 0;
+}
+int32_t stateAiTurnHomeDirection(LEVEL_OBJECT*, const CONTROL_STATE*) {
+  PENDING_CALL();
+  return 0;
+}
+int32_t stateAiHomeDirectionBehind(LEVEL_OBJECT*, const CONTROL_TRANSITION*) {
+  PENDING_CALL();
+  return 0;
+}
+int32_t stateAiPathHome(LEVEL_OBJECT*, const CONTROL_STATE*) {
+  PENDING_CALL();
+  return 0;
+}
+int32_t stateAiPathToFirstRoutePoint(LEVEL_OBJECT*, const CONTROL_STATE*) {
+  PENDING_CALL();
+  return 0;
+}
+int32_t stateAiHasNoRoutes(LEVEL_OBJECT*, const CONTROL_TRANSITION*) {
+  PENDING_CALL();
+  return 0;
+}
+int32_t stateAiNearRouteStart(LEVEL_OBJECT*, const CONTROL_TRANSITION*) {
+  PENDING_CALL();
+  return 0;
+}
+int32_t stateAiPathToHeroRoom(LEVEL_OBJECT*, const CONTROL_STATE*) {
+  PENDING_CALL();
+  return 0;
+}
+int32_t stateAiMeetBuddy(LEVEL_OBJECT*, const CONTROL_STATE*) {
+  PENDING_CALL();
+  return 0;
+}
+int32_t stateAiPathToBuddy(LEVEL_OBJECT*, const CONTROL_STATE*) {
+  PENDING_CALL();
+  return 0;
+}
+int32_t stateAiRouteAdvance(LEVEL_OBJECT*, const CONTROL_STATE*) {
+  PENDING_CALL();
+  return 0;
+}
+int32_t stateAiRouteWaitOver(LEVEL_OBJECT*, const CONTROL_TRANSITION*) {
+  PENDING_CALL();
+  return 0;
+}
+int32_t stateAiClearRouteFlagA2(LEVEL_OBJECT*, const CONTROL_STATE*) {
+  PENDING_CALL();
+  return 0;
+}
+int32_t stateAiTurnToRoutePoint(LEVEL_OBJECT*, const CONTROL_TRANSITION*) {
+  PENDING_CALL();
+  return 0;
+}
+int32_t stateAiRouteWaitStart(LEVEL_OBJECT*, const CONTROL_TRANSITION*) {
+  PENDING_CALL();
+  return 0;
+}
+int32_t stateAiRouteCountDown(LEVEL_OBJECT*, const CONTROL_TRANSITION*) {
+  PENDING_CALL();
+  return 0;
+}
+int32_t stateAiRouteFlagA2(LEVEL_OBJECT*, const CONTROL_TRANSITION*) {
+  PENDING_CALL();
+  return 0;
+}
+int32_t stateAiHasRoutes(LEVEL_OBJECT*, const CONTROL_TRANSITION*) {
+  PENDING_CALL();
+  return 0;
+}
+int32_t stateAiAwayFromHome(LEVEL_OBJECT*, const CONTROL_TRANSITION*) {
+  PENDING_CALL();
+  return 0;
+}
+int32_t stateAiStartFirstRoute(LEVEL_OBJECT*, const CONTROL_STATE*) {
+  PENDING_CALL();
+  return 0;
+}
+int32_t stateAiInBridgeLoop(LEVEL_OBJECT*, const CONTROL_TRANSITION*) {
+  PENDING_CALL();
+  return 0;
+}
+int32_t stateAiStartRouteHunting(LEVEL_OBJECT*, const CONTROL_STATE*) {
+  PENDING_CALL();
+  return 0;
+}
+int32_t stateAiRandomSpeedGrumble(LEVEL_OBJECT*, const CONTROL_TRANSITION*) {
+  PENDING_CALL();
+  return 0;
+}
+int32_t stateAiStartAbseil(LEVEL_OBJECT*, const CONTROL_STATE*) {
+  PENDING_CALL();
+  return 0;
+}
+int32_t stateAiEndAbseil(LEVEL_OBJECT*, const CONTROL_STATE*) {
+  PENDING_CALL();
+  return 0;
+}
+int32_t stateAiStruggleUpdate(LEVEL_OBJECT*, const CONTROL_STATE*) {
+  PENDING_CALL();
+  return 0;
+}
+int32_t stateAiSetReturnStruggle(LEVEL_OBJECT*, const CONTROL_STATE*) {
+  PENDING_CALL();
+  return 0;
+}
+int32_t stateAiStruggleDrain(LEVEL_OBJECT*, const CONTROL_STATE*) {
+  PENDING_CALL();
+  return 0;
+}
+int32_t stateAiHeroInStruggleState(LEVEL_OBJECT*, const CONTROL_TRANSITION*) {
+  PENDING_CALL();
+  return 0;
+}
+int32_t stateAiStruggleOver(LEVEL_OBJECT*, const CONTROL_TRANSITION*) {
+  PENDING_CALL();
+  return 0;
+}
+int32_t strikesHeroNotInStrike(LEVEL_OBJECT*, const CONTROL_TRANSITION*) {
+  PENDING_CALL();
+  return 0;
+}
+int32_t stateAiStartStruggle(LEVEL_OBJECT*, const CONTROL_STATE*) {
+  PENDING_CALL();
+  return 0;
+}
+int32_t stateAiThrowScriptedGrenade(LEVEL_OBJECT*, const CONTROL_STATE*) {
+  PENDING_CALL();
+  return 0;
+}
+int32_t stateAiMarkStruck(LEVEL_OBJECT*, const CONTROL_STATE*) {
+  PENDING_CALL();
+  return 0;
+}
+int32_t stateAiFireAtChosen(LEVEL_OBJECT*, const CONTROL_STATE*) {
+  PENDING_CALL();
+  return 0;
+}
+int32_t stateAiGrenadeChance(LEVEL_OBJECT*, const CONTROL_TRANSITION*) {
+  PENDING_CALL();
+  return 0;
+}
+int32_t stateAiStartCurveMove(LEVEL_OBJECT*, const CONTROL_STATE*) {
+  PENDING_CALL();
+  return 0;
+}
+int32_t stateAiTimedFire(LEVEL_OBJECT*, const CONTROL_STATE*) {
+  PENDING_CALL();
+  return 0;
+}
+int32_t aiCurveBoxNotAhead(LEVEL_OBJECT*, const CONTROL_TRANSITION*) {
+  PENDING_CALL();
+  return 0;
+}
+int32_t aiHasNoCurveBox(LEVEL_OBJECT*, const CONTROL_TRANSITION*) {
+  PENDING_CALL();
+  return 0;
+}
+int32_t stateAiFollowCharacterRoute(LEVEL_OBJECT*, const CONTROL_STATE*) {
+  PENDING_CALL();
+  return 0;
+}
+int32_t securityIsSecurityDevice(LEVEL_OBJECT*, const CONTROL_TRANSITION*) {
+  PENDING_CALL();
+  return 0;
+}
+int32_t stateAiType30Voices(LEVEL_OBJECT*, const CONTROL_TRANSITION*) {
+  PENDING_CALL();
+  return 0;
+}
+int32_t stateAiPathToChosenCharacter(LEVEL_OBJECT*, const CONTROL_STATE*) {
+  PENDING_CALL();
+  return 0;
+}
+int32_t stateAiThrowGrenadeMarked(LEVEL_OBJECT*, const CONTROL_STATE*) {
+  PENDING_CALL();
+  return 0;
+}
+int32_t stateAiElectrocuteSelf(LEVEL_OBJECT*, const CONTROL_STATE*) {
+  PENDING_CALL();
+  return 0;
+}
+int32_t stateAiStopStruggle(LEVEL_OBJECT*, const CONTROL_STATE*) {
+  PENDING_CALL();
+  return 0;
+}
+int32_t stateAiGrabHero(LEVEL_OBJECT*, const CONTROL_STATE*) {
+  PENDING_CALL();
+  return 0;
+}
+int32_t stateAiLungeAtHero(LEVEL_OBJECT*, const CONTROL_STATE*) {
+  PENDING_CALL();
+  return 0;
+}
+int32_t harekBehaviourFlag1Clear(LEVEL_OBJECT*, const CONTROL_TRANSITION*) {
+  PENDING_CALL();
+  return 0;
+}
+int32_t stateAiResumeRoute(LEVEL_OBJECT*, const CONTROL_STATE*) {
+  PENDING_CALL();
+  return 0;
+}
+int32_t stateAiResumeRouteAgitated(LEVEL_OBJECT*, const CONTROL_STATE*) {
+  PENDING_CALL();
+  return 0;
+}
+int32_t stateAiAlarmOnHeroFighting(LEVEL_OBJECT*, const CONTROL_TRANSITION*) {
+  PENDING_CALL();
+  return 0;
+}
+int32_t stateAiPlaceAtScriptSpot(LEVEL_OBJECT*, const CONTROL_STATE*) {
+  PENDING_CALL();
+  return 0;
+}
+int32_t stateAiVoiceShout(LEVEL_OBJECT*, const CONTROL_STATE*) {
+  PENDING_CALL();
+  return 0;
+}
+int32_t stateAiResetStruggleTime(LEVEL_OBJECT*, const CONTROL_STATE*) {
+  PENDING_CALL();
+  return 0;
+}
+int32_t harekInStateFlag14(LEVEL_OBJECT*, const CONTROL_TRANSITION*) {
+  PENDING_CALL();
+  return 0;
+}
+int32_t harekNotInStateFlag14(LEVEL_OBJECT*, const CONTROL_TRANSITION*) {
+  PENDING_CALL();
+  return 0;
+}
+int32_t stateAiThrowWeaponAtHero(LEVEL_OBJECT*, const CONTROL_STATE*) {
+  PENDING_CALL();
+  return 0;
+}
+int32_t stateAiSoldierPreUpdateF(LEVEL_OBJECT*) {
+  PENDING_CALL();
+  return 1;
+}
+void stateAiStartUniversalAction(LEVEL_OBJECT*, LEVEL_OBJECT*, int32_t) { PENDING_CALL(); }
+int32_t soldierFightOnHit(LEVEL_OBJECT*, LEVEL_OBJECT*, int16_t, uint32_t) {
+  PENDING_CALL();
+  return 0;
+}
+void soldierFightOnDeath(LEVEL_OBJECT*, LEVEL_OBJECT*) { PENDING_CALL(); }
+void soldierFightOnAttackWarning(LEVEL_OBJECT*, LEVEL_OBJECT*, int32_t, uint32_t) { PENDING_CALL(); }
+const CONTROL_STATE* soldierFightHitReactionState(LEVEL_OBJECT*, int32_t) {
+  PENDING_CALL();
+  return nullptr;
+}
+void soldierFightFindStrikeTargets(LEVEL_OBJECT*) { PENDING_CALL(); }

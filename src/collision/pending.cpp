@@ -109,3 +109,16 @@ void collisionFloorWallSweep(LEVEL_OBJECT*, ROOM*, int32_t) { PENDING_CALL(); }
 // placeholder until the navigation mesh's blocks land
 #include "level/missionneeds.h"
 void naviBlockAround(int32_t, const xmathVector*, int32_t) { PENDING_CALL(); }
+
+// --- called by the generic AI's senses ---
+#include "ai/Stateai.h"
+#include "ai/stateaineeds.h"
+// placeholder until line of sight lands: every line is clear unless a stand-in answers
+StateAiLosFn gStateAiLosStandIn = nullptr;
+int32_t losCanSee(LEVEL_OBJECT* from, LEVEL_OBJECT* to, LOS_SIGHT_RESULT* result, float offset,
+                  const xmathVector* fromPoint, const xmathVector* toPoint) {
+  PENDING_CALL();
+  if (gStateAiLosStandIn) return gStateAiLosStandIn(from, to, result, offset, fromPoint, toPoint);
+  if (result) result->visible = 1;
+  return 1;
+}

@@ -526,11 +526,14 @@ TEST_F(ControlStateTest, AttackWarningHeights) {
 // ---- the tables ----
 TEST_F(ControlStateTest, TableCheckerPassesEveryTableAndCatchesFaults) {
   char text[2048];
+  // The program's definitions name the program's callbacks.
+  controlStateUseCallbacks(nullptr, 0);
   for (int t = 0; t < CS_DEF_COUNT; ++t) {
     if (const CONTROL_STATE_DEF* d = controlStateDefFor(t)) {
-      EXPECT_EQ(controlStateCheckDefinition(d, text, sizeof text), 0) << text;
+      EXPECT_EQ(controlStateCheckDefinition(d, text, sizeof text), 0) << t << ": " << text;
     }
   }
+  controlStateUseCallbacks(kCallbacks, CB_COUNT);
   EXPECT_EQ(controlStateCheckDefinition(&kDef, text, sizeof text), 0) << text;
   EXPECT_EQ(controlStateCheckDefinition(&kCycleDef, text, sizeof text), 0) << text;
   static const CONTROL_TRANSITION bad[] = {

@@ -13,6 +13,7 @@
 #include "ai/harekneeds.h"
 #include "ai/hero_fixture.h"
 #include "ai/unistate.h"
+#include "chartypewriter.h"
 #include "core/pending.h"
 #include "demoset.h"
 #include "core/platform/vyx/plat.h"
@@ -370,6 +371,7 @@ class HeroLock : public Hero {
     xmathVector p{x, 0, z};
     objectSetPosition(s->sceneObject, &p);
     s->typeId = 1;
+    s->classDef = soldierType();
     // Facing the hero.
     const float* h = hero->sceneObject->placement[gMatrixBuffer & 1].m;
     s->ai->heading = xmathWrapAngle(std::atan2(h[12] - x, h[14] - z));
@@ -378,6 +380,24 @@ class HeroLock : public Hero {
     for (xmathMatrix& m : s->sceneObject->placement)
       for (int i = 0; i < 12; ++i) m.m[i] = r.m[i];
     return s;
+  }
+  // A guard's character type: sight range 20, the soldiers' view cone.
+  static void* soldierType() { return typeRecord(1, 0); }
+  // The hero's own type: the player, sight range 20.
+  static void* heroType() { return typeRecord(-1, 1); }
+  static void* typeRecord(int16_t index, uint32_t flags) {
+    static std::vector<uint8_t> body = [] {
+      std::vector<uint8_t> b(16, 0);
+      for (int16_t i : {int16_t(1), int16_t(-1)}) {
+        toollib::CharTypeSpec t;
+        t.typeIndex = i;
+        t.typeFlags = i < 0 ? 1 : 0;
+        t.sightRange = 20.0f;
+        toollib::writeCharType(b, t);
+      }
+      return b;
+    }();
+    return body.data() + 16 + (index < 0 ? 204 : 0) + 0 * flags;
   }
   static const CONTROL_STATE kSoldierStand;
   static const CONTROL_STATE_DEF kSoldierDef;
@@ -437,7 +457,8 @@ TEST_F(HeroLock, TheLastTargetIsForgottenAfterThreeSeconds) {
 }
 
 TEST_F(HeroLock, TheNearestSearchNeverAnswersAtOrBeyondSightRange) {
-  // The sight range is 20 until the character types land.
+  // The hero's type sees 20 far.
+  hero->classDef = heroType();
   LEVEL_OBJECT* far = soldier(0, 20.0f, "far");
   LEVEL_OBJECT* out = nullptr;
   harekFindNearestCharacter(hero, &out, 100.0f, false);

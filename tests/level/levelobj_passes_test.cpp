@@ -108,10 +108,14 @@ TEST_F(LevelObjectPassTest, DestroyTellsOnlyWhatTheObjectIs) {
     o->objClass = c.objClass;
     o->kind = c.kind;
     if (c.ai) o->ai = new AI_DATA();
+    controlStateClearList();
+    gCharacterList[0] = o;  // a character leaves the character list; others are not looked for there
+    gCharacterCount = 1;
     pending::clear();
     levelObjectDestroy(o);
     const auto calls = pending::calls();
-    EXPECT_EQ(count(calls, "aiRemoveCharacterFromList"), c.character ? 1u : 0u) << int(c.objClass);
+    EXPECT_EQ(gCharacterCount, c.character ? 0 : 1) << int(c.objClass);
+    controlStateClearList();
     EXPECT_EQ(count(calls, "destructRemoveFromRoom"), c.destructible ? 1u : 0u) << c.kind;
     EXPECT_EQ(count(calls, "aiFreePathPoints"), c.aiBlock ? 1u : 0u);
     EXPECT_EQ(count(calls, "securityCameraForgetObject"), 1u);

@@ -1,0 +1,450 @@
+// The generic state callbacks: alert-level setters, the senses' conditions on their frame slices,
+// the alarm reactions, the bridges, investigation and pursuit, and the small tests and setters.
+#include <cmath>
+#include <cstring>
+
+#include "ai/SUPP.h"
+#include "ai/Stateai.h"
+#include "ai/ai.h"
+#include "ai/stateaineeds.h"
+#include "ai/statehooks.h"
+#include "core/gamestate.h"
+#include "core/main.h"
+#include "core/ranrot.h"
+#include "level/levelobj.h"
+#include "level/mission.h"
+#include "render/object.h"
+
+namespace {
+LEVEL_OBJECT* hero() { return gPlayerLevelObject; }
+LEVEL_OBJECT* target(LEVEL_OBJECT* c) { return suppGetCurrentTarget(c); }
+float distTo(LEVEL_OBJECT* c, LEVEL_OBJECT* o) { return o ? suppApproxDistance(c, o) : 3.4e38f; }
+uint32_t flagsA(const LEVEL_OBJECT* o) {
+  return o && o->ai && o->ai->currentState ? uint32_t(o->ai->currentState->stateFlags) : 0;
+}
+xmathVector pos(const LEVEL_OBJECT* o) {
+  if (!o || !o->sceneObject) return {0, 0, 0};
+  const xmathMatrix& m = o->sceneObject->placement[gPrevMatrixBuffer & 1];
+  return {m.m[12], m.m[13], m.m[14]};
+}
+bool hidden(LEVEL_OBJECT* c) { return harekIsHiddenFrom(c, false, false); }
+void setBackgroundSpeed(LEVEL_OBJECT* c, float speed) {
+  if (c->ai && c->sceneObject && c->ai->backgroundAnim >= 0)
+    objectSetAnimationSpeed(c->sceneObject, uint32_t(c->ai->backgroundAnim), speed);
+}
+int32_t setLevel(LEVEL_OBJECT* c, int32_t level, int32_t reset) {
+  stateAiSetAlertLevel(c, level, reset);
+  return 1;
+}
+// The relative heading of a point: 0 ahead.
+float relHeading(LEVEL_OBJECT* c, const xmathVector& p) {
+  if (!c->sceneObject) return 0;
+  const xmathVector a = pos(c);
+  return aiGetRelativeHeading(&c->sceneObject->placement[gPrevMatrixBuffer & 1], &a, &p);
+}
+bool facing(LEVEL_OBJECT* c, LEVEL_OBJECT* o, float limit) { return o && std::fabs(relHeading(c, pos(o))) <= limit; }
+bool behind(LEVEL_OBJECT* c, const xmathVector& p) { return std::fabs(relHeading(c, p)) > float(M_PI) * 0.5f; }
+bool takeWorldBit(LEVEL_OBJECT* c, int bit) {
+  const bool set = (c->worldFlags & (1u << bit)) != 0;
+  c->worldFlags &= ~(1u << bit);
+  return set;
+}
+bool missionFlag(const LEVEL_OBJECT* c, int bit) { return (Mission_ObjectFlags(c) & (1u << bit)) != 0; }
+}  // namespace
+
+// ---- alert levels ----
+int32_t stateAiAlertTimerExpired(LEVEL_OBJECT* c, const CONTROL_TRANSITION*) {
+  if (!c->ai) return 0;
+  const int32_t level = c->ai->alertLevel;
+  if (level > NORMAL && !(gGameFlags & GAME_FLAG_CHALLENGE)) return 0;
+  if (c->ai->alertTimer > 0.0f) return 0;
+  if (level == BORED) return stateAiEnterNormal(c, nullptr);
+  if (level == NORMAL) return stateAiEnterBored(c, nullptr);
+  c->worldFlags &= ~(WF_ALARM_NOTED | WF_SUSPICION);
+  return 1;
+}
+int32_t stateAiEnterBored(LEVEL_OBJECT* c, const CONTROL_STATE*) { return setLevel(c, BORED, 1); }
+int32_t stateAiEnterNormal(LEVEL_OBJECT* c, const CONTROL_STATE*) {
+  c->behaviourFlags &= ~((1u << 2) | (1u << 3));
+  return setLevel(c, NORMAL, 1);
+}
+int32_t stateAiEnterNormalSlow(LEVEL_OBJECT* c, const CONTROL_STATE* s) {
+  stateAiEnterNormal(c, s);
+  setBackgroundSpeed(c, 0.25f + 0.75f * float(ranrot_float(0.0f, 1.0f)));
+  return 1;
+}
+int32_t stateAiEnterAgitated(LEVEL_OBJECT* c, const CONTROL_STATE*) { return setLevel(c, AGITATED, 1); }
+int32_t stateAiEnterAgitatedC(LEVEL_OBJECT* c, const CONTROL_STATE*) { return setLevel(c, AGITATED, 1); }
+int32_t stateAiEnterAgitatedSlow(LEVEL_OBJECT* c, const CONTROL_STATE*) {
+  setLevel(c, AGITATED, 1);
+  setBackgroundSpeed(c, 0.25f + 0.75f * float(ranrot_float(0.0f, 1.0f)));
+  return 1;
+}
+int32_t stateAiEnterHunting(LEVEL_OBJECT* c, const CONTROL_STATE*) { return setLevel(c, HUNTING, 1); }
+int32_t stateAiEnterHuntingB(LEVEL_OBJECT* c, const CONTROL_STATE*) { return setLevel(c, HUNTING, 1); }
+int32_t stateAiEnterHuntingResetTimer(LEVEL_OBJECT* c, const CONTROL_STATE*) {
+  setLevel(c, HUNTING, 0);
+  stateAiResetAlertTimer(c);
+  return 1;
+}
+int32_t stateAiLeaveRouteNormal(LEVEL_OBJECT* c, const CONTROL_STATE* s) {
+  c->flags &= ~(1u << 31);
+  return stateAiEnterNormal(c, s);
+}
+
+// ---- senses on their slices ----
+int32_t stateAiCanSeeTarget(LEVEL_OBJECT* c, const CONTROL_TRANSITION*) { return stateAiCanSeeTarget(c) ? 1 : 0; }
+int32_t stateAiSpotsTarget(LEVEL_OBJECT* c, const CONTROL_TRANSITION*) {
+  if (!stateAiOnSlice(c)) return 0;
+  LEVEL_OBJECT* t = target(c);
+  if (!t || std::fabs(stateAiPitchToTarget(c, t, 0.0f)) >= 0.34906587f) return 0;
+  return stateAiCanSeeCharacter(c, 1.0f, t, 1, nullptr) ? 1 : 0;
+}
+int32_t stateAiSpotsTargetNear(LEVEL_OBJECT* c, const CONTROL_TRANSITION*) {
+  if (!stateAiOnSlice(c)) return 0;
+  return stateAiCanSeeCharacter(c, 0.5f, target(c), 1, nullptr) ? 1 : 0;
+}
+int32_t stateAiTargetLost(LEVEL_OBJECT* c, const CONTROL_TRANSITION*) { return stateAiTargetLost(c) ? 1 : 0; }
+int32_t stateAiTargetLostOrBlocked(LEVEL_OBJECT* c, const CONTROL_TRANSITION*) {
+  const bool lost = stateAiPitchTooSteepFor(c, false) || stateAiTargetLost(c) || (c->typeFlags & TF_LINE_BLOCKED);
+  if (lost) c->worldFlags &= ~WF_HERO_IN_SIGHT;
+  return lost ? 1 : 0;
+}
+int32_t stateAiHearsHero(LEVEL_OBJECT* c, const CONTROL_TRANSITION*) {
+  LEVEL_OBJECT* h = hero();
+  return h && stateAiHearsCharacter(c, h, suppApproxDistance(c, h)) ? 1 : 0;
+}
+int32_t stateAiHearsNoHero(LEVEL_OBJECT* c, const CONTROL_TRANSITION* t) { return stateAiHearsHero(c, t) ? 0 : 1; }
+int32_t stateAiHeroNoiseHeard(LEVEL_OBJECT* c, const CONTROL_TRANSITION*) {
+  LEVEL_OBJECT* h = hero();
+  if (!h) return 0;
+  const float d = suppApproxDistance(c, h);
+  bool heard;
+  if (gStateAiNoise) heard = d <= stateAiGetHearingRange(c);
+  else heard = (flagsA(h) & (1u << 17)) && d <= 4.0f && !harekIsHiddenFrom(c, true, false);
+  if (!heard) return 0;
+  stateAiRememberHeroSighting(c);
+  return 1;
+}
+int32_t stateAiTargetInHearing(LEVEL_OBJECT* c, const CONTROL_TRANSITION*) {
+  return distTo(c, target(c)) < stateAiGetHearingRange(c) ? 1 : 0;
+}
+int32_t stateAiTargetInView(LEVEL_OBJECT* c, const CONTROL_TRANSITION*) {
+  LEVEL_OBJECT* t = target(c);
+  return t && suppIsInFieldOfView(c, t) ? 1 : 0;
+}
+int32_t stateAiPitchSmall(LEVEL_OBJECT* c, const CONTROL_TRANSITION*) {
+  LEVEL_OBJECT* t = target(c);
+  return t && std::fabs(stateAiPitchToTarget(c, t, 0.0f)) < 0.34906587f ? 1 : 0;
+}
+int32_t stateAiPitchTooSteep(LEVEL_OBJECT* c, const CONTROL_TRANSITION*) { return stateAiPitchTooSteepFor(c, false) ? 1 : 0; }
+int32_t stateAiWatchTarget(LEVEL_OBJECT* c, const CONTROL_TRANSITION*) {
+  if (c->worldFlags & WF_BIT23) return 0;
+  return stateAiCanSeeTarget(c) ? 1 : 0;
+}
+int32_t stateAiSeeTargetKeepState(LEVEL_OBJECT* c, const CONTROL_STATE* s) {
+  const bool seen = stateAiCanSeeTarget(c);
+  if (c->ai) c->ai->returnState = s ? s : c->ai->currentState;
+  return seen ? 1 : 0;
+}
+int32_t stateAiHuntIfSeen(LEVEL_OBJECT* c, const CONTROL_STATE*) {
+  if (!stateAiCanSeeTarget(c)) return 0;
+  return setLevel(c, HUNTING, 1);
+}
+
+// Noticing: an alarm the character took note of, or the hero heard.
+namespace {
+int32_t notices(LEVEL_OBJECT* c, bool forced) {
+  if (stateAiIsBlinded(c) || hidden(c)) return 0;
+  if ((c->worldFlags & WF_ALARM_NOTED) && !missionFlag(c, 16) && gAlarmReactionDelay == 0 &&
+      (!missionFlag(c, 7) || forced)) {
+    aiObjectResetAlarmTimer(c);
+    return 1;
+  }
+  LEVEL_OBJECT* h = hero();
+  return h && stateAiHearsCharacter(c, h, suppApproxDistance(c, h)) ? 1 : 0;
+}
+}  // namespace
+int32_t stateAiNoticesHero(LEVEL_OBJECT* c, const CONTROL_TRANSITION*) { return notices(c, false); }
+int32_t stateAiNoticesHeroForced(LEVEL_OBJECT* c, const CONTROL_TRANSITION*) { return notices(c, true); }
+int32_t stateAiListen(LEVEL_OBJECT* c, const CONTROL_STATE*) {
+  if (stateAiOnSlice(c) && notices(c, false)) stateAiSetAlertLevel(c, AGITATED, 0);
+  return 1;
+}
+int32_t stateAiStepRouteListen(LEVEL_OBJECT* c, const CONTROL_STATE* s) {
+  aiRouteStep(c);
+  return stateAiListen(c, s);
+}
+
+// ---- alarm reactions ----
+int32_t stateAiReactToAlarm(LEVEL_OBJECT* c, const CONTROL_TRANSITION*) {
+  if ((c->worldFlags & WF_ALARM_NOTED) && !missionFlag(c, 16) && gAlarmReactionDelay == 0) {
+    aiObjectResetAlarmTimer(c);
+    return missionFlag(c, 7) ? 0 : 1;
+  }
+  return 0;
+}
+int32_t stateAiSuspicionRaisesAlarm(LEVEL_OBJECT* c, const CONTROL_TRANSITION* t) {
+  if (!(c->worldFlags & WF_SUSPICION)) {
+    if (gAlarmLevel < 1 || !stateAiTargetInHearing(c, t)) return 0;
+  }
+  const char* name = gStateAiCharacterName ? gStateAiCharacterName(c) : nullptr;
+  if (gAlarmReactionDelay == 0 && !missionFlag(c, 7) && !(name && std::strcmp(name, "not_suspicious") == 0)) {
+    aiObjectResetAlarmTimer(c);
+    return 1;
+  }
+  return 0;
+}
+int32_t stateAiAlarmRaised(LEVEL_OBJECT*, const CONTROL_TRANSITION*) { return gAlarmLevel > 0 ? 1 : 0; }
+int32_t stateAiMayRaiseAlarm(LEVEL_OBJECT* c, const CONTROL_TRANSITION*) { return missionFlag(c, 7) ? 0 : 1; }
+int32_t stateAiMayNotRaiseAlarm(LEVEL_OBJECT* c, const CONTROL_TRANSITION*) { return missionFlag(c, 7) ? 1 : 0; }
+int32_t stateAiGrenadeFlag5(LEVEL_OBJECT* c, const CONTROL_TRANSITION*) { return missionFlag(c, 5) ? 1 : 0; }
+int32_t stateAiMayThrowGrenadeFlagB(LEVEL_OBJECT* c, const CONTROL_TRANSITION*) { return missionFlag(c, 13) ? 1 : 0; }
+
+// ---- bridges ----
+const CONTROL_STATE* stateAiBridgeIn(LEVEL_OBJECT*, const CONTROL_STATE* target) {
+  if (!target) return nullptr;
+  const uint32_t id = target->backgroundAnimId & CS_ANIM_ID_MASK;
+  for (int32_t i = 0; i < gStateAiBridgeRowCount; ++i)
+    if ((gStateAiBridgeTable[i].loopAnim & CS_ANIM_ID_MASK) == id) return gStateAiBridgeTable[i].leadIn;
+  return nullptr;
+}
+const CONTROL_STATE* stateAiBridgeOut(LEVEL_OBJECT* c, const CONTROL_STATE*) {
+  if (!c->ai || !c->ai->currentState) return nullptr;
+  const uint32_t id = c->ai->currentState->backgroundAnimId & CS_ANIM_ID_MASK;
+  for (int32_t i = 0; i < gStateAiBridgeRowCount; ++i)
+    if ((gStateAiBridgeTable[i].loopAnim & CS_ANIM_ID_MASK) == id) return gStateAiBridgeTable[i].leadOut;
+  return nullptr;
+}
+const CONTROL_STATE* stateAiNoBridge(LEVEL_OBJECT*, const CONTROL_STATE*) { return nullptr; }
+
+// ---- investigation and pursuit ----
+int32_t stateAiInvestigate(LEVEL_OBJECT* c, const CONTROL_STATE*) {
+  headLookRelease(c);
+  return stateAiPathToSearchPoint(c, target(c)) ? 1 : 0;
+}
+namespace {
+int32_t pathToLastSighting(LEVEL_OBJECT* c) {
+  STATEAI_DATA* d = stateAiData(c);
+  LEVEL_OBJECT* h = hero();
+  xmathVector goal{d->sightPosition[0], d->sightPosition[1], d->sightPosition[2]};
+  int32_t room = d->sightRoom;
+  const bool sameRoom = h && h->sceneObject && c->sceneObject && h->sceneObject->room == c->sceneObject->room;
+  if (!d->hasSighting || (c->stateFlags & (1u << 19)) || sameRoom) {
+    if (!h) return 0;
+    goal = pos(h);
+    room = h->sceneObject ? h->sceneObject->room : -1;
+  }
+  const xmathVector p = pos(c);
+  xmathVector move{goal.x - p.x, goal.y - p.y, goal.z - p.z};
+  if (suppApproxPointDistance(&p, &goal) <= 3.0f && aiMoveCanWalkStraight(c, &move)) return 0;
+  const int32_t r = aiRequestPathToPoint(c, &goal, room, h);
+  if (r) stateAiOrdinalAnimSpeed(c, nullptr);
+  return r;
+}
+}  // namespace
+int32_t stateAiPathToLastSighting(LEVEL_OBJECT* c, const CONTROL_STATE*) { return pathToLastSighting(c); }
+int32_t stateAiPathToLastSightingB(LEVEL_OBJECT* c, const CONTROL_STATE*) { return pathToLastSighting(c); }
+int32_t stateAiFollowPath(LEVEL_OBJECT* c, const CONTROL_STATE*) { return aiMoveFollowPath(c); }
+int32_t stateAiFollowPathB(LEVEL_OBJECT* c, const CONTROL_STATE*) { return aiMoveFollowPath(c); }
+int32_t stateAiFollowPathC(LEVEL_OBJECT* c, const CONTROL_STATE*) { return aiMoveFollowPath(c); }
+int32_t stateAiExitFreePath(LEVEL_OBJECT* c, const CONTROL_STATE*) {
+  aiFreePathPoints(c);
+  return 1;
+}
+int32_t stateAiExitFreePathB(LEVEL_OBJECT* c, const CONTROL_STATE* s) { return stateAiExitFreePath(c, s); }
+int32_t stateAiStepRoute(LEVEL_OBJECT* c, const CONTROL_STATE*) { return aiRouteStep(c); }
+int32_t stateAiStepRouteB(LEVEL_OBJECT* c, const CONTROL_STATE*) { return aiRouteStep(c); }
+int32_t stateAiStepRouteDone(LEVEL_OBJECT* c, const CONTROL_STATE*) {
+  aiRouteStep(c);
+  return 1;
+}
+
+// ---- distances, sides and facing ----
+int32_t stateAiTargetWithin0p9(LEVEL_OBJECT* c, const CONTROL_TRANSITION*) { return distTo(c, target(c)) <= 0.9f; }
+int32_t stateAiTargetWithin3(LEVEL_OBJECT* c, const CONTROL_TRANSITION*) { return distTo(c, target(c)) <= 3.0f; }
+int32_t stateAiTargetWithin2p5(LEVEL_OBJECT* c, const CONTROL_TRANSITION*) {
+  return distTo(c, target(c)) <= 2.5f && !hidden(c);
+}
+int32_t stateAiTargetWithin5(LEVEL_OBJECT* c, const CONTROL_TRANSITION*) { return distTo(c, target(c)) <= 5.0f && !hidden(c); }
+int32_t stateAiTargetWithin10(LEVEL_OBJECT* c, const CONTROL_TRANSITION*) {
+  return distTo(c, target(c)) <= 10.0f && !hidden(c);
+}
+int32_t stateAiTargetWithinSightX15(LEVEL_OBJECT* c, const CONTROL_TRANSITION*) {
+  return distTo(c, target(c)) < 1.5f * stateAiGetSightRange(c);
+}
+int32_t stateAiHeroWithin4(LEVEL_OBJECT* c, const CONTROL_TRANSITION*) { return distTo(c, hero()) <= 4.0f; }
+int32_t stateAiHeroOnNegSide(LEVEL_OBJECT* c, const CONTROL_TRANSITION*) { return hero() && suppIsOnNegSide(c, hero()); }
+int32_t stateAiHeroOnPosSide(LEVEL_OBJECT* c, const CONTROL_TRANSITION*) { return hero() && !suppIsOnNegSide(c, hero()); }
+int32_t stateAiHeroInFrontHalf(LEVEL_OBJECT* c, const CONTROL_TRANSITION*) { return hero() && !behind(c, pos(hero())); }
+int32_t stateAiHeroBehindHalf(LEVEL_OBJECT* c, const CONTROL_TRANSITION*) { return hero() && behind(c, pos(hero())); }
+int32_t stateAiFacingTarget5(LEVEL_OBJECT* c, const CONTROL_TRANSITION*) { return facing(c, target(c), 0.08726647f); }
+int32_t stateAiNotFacingTarget5(LEVEL_OBJECT* c, const CONTROL_TRANSITION*) {
+  return target(c) && !facing(c, target(c), 0.08726647f);
+}
+int32_t stateAiInHeroRoom(LEVEL_OBJECT* c, const CONTROL_TRANSITION*) {
+  LEVEL_OBJECT* h = hero();
+  return h && h->sceneObject && c->sceneObject && h->sceneObject->room == c->sceneObject->room;
+}
+int32_t stateAiInHeroRoomB(LEVEL_OBJECT* c, const CONTROL_TRANSITION* t) { return stateAiInHeroRoom(c, t); }
+int32_t stateAiLingered5s(LEVEL_OBJECT* c, const CONTROL_TRANSITION*) {
+  STATEAI_DATA* d = stateAiData(c);
+  if (d->lingerStart < 0.0f) d->lingerStart = gWorldTime;
+  return gWorldTime - d->lingerStart >= 5.0f;
+}
+
+// ---- kinds and flags ----
+int32_t stateAiIsMelee(LEVEL_OBJECT* c, const CONTROL_TRANSITION*) {
+  return !c->ai || !c->ai->carriedWeapon || weaponIsMelee(c->ai->carriedWeapon);
+}
+int32_t stateAiIsSoldier(LEVEL_OBJECT* c, const CONTROL_TRANSITION*) { return stateAiIsSoldier(c) ? 1 : 0; }
+int32_t stateAiOddOrdinal(LEVEL_OBJECT* c, const CONTROL_TRANSITION*) { return c->aiOrdinal & 1; }
+int32_t stateAiOnRoute(LEVEL_OBJECT* c, const CONTROL_TRANSITION*) { return (c->flags >> 31) & 1; }
+int32_t stateAiStateFlag19(LEVEL_OBJECT* c, const CONTROL_TRANSITION*) { return (c->stateFlags >> 19) & 1; }
+int32_t stateAiStateFlag8(LEVEL_OBJECT* c, const CONTROL_TRANSITION*) { return (c->stateFlags >> 8) & 1; }
+int32_t stateAiTypeFlag18(LEVEL_OBJECT* c, const CONTROL_TRANSITION*) { return (c->typeFlags >> 18) & 1; }
+int32_t stateAiTypeFlag22(LEVEL_OBJECT* c, const CONTROL_TRANSITION*) { return (c->typeFlags >> 22) & 1; }
+int32_t stateAiNotTypeFlag22(LEVEL_OBJECT* c, const CONTROL_TRANSITION*) { return !((c->typeFlags >> 22) & 1); }
+int32_t stateAiTypeFlag30(LEVEL_OBJECT* c, const CONTROL_TRANSITION*) { return (c->typeFlags >> 30) & 1; }
+int32_t stateAiWorldFlag19(LEVEL_OBJECT* c, const CONTROL_TRANSITION*) { return (c->worldFlags >> 19) & 1; }
+int32_t stateAiWorldFlags3(LEVEL_OBJECT* c, const CONTROL_TRANSITION*) { return (c->worldFlags & 3u) == 3u; }
+int32_t stateAiTakeSignal16(LEVEL_OBJECT* c, const CONTROL_TRANSITION*) { return takeWorldBit(c, 16); }
+int32_t stateAiTakeSignal17(LEVEL_OBJECT* c, const CONTROL_TRANSITION*) { return takeWorldBit(c, 17); }
+int32_t stateAiHeroMarked(LEVEL_OBJECT*, const CONTROL_TRANSITION*) { return hero() && (hero()->worldFlags >> 26) & 1; }
+int32_t stateAiHeroNotMarked(LEVEL_OBJECT*, const CONTROL_TRANSITION*) { return !hero() || !((hero()->worldFlags >> 26) & 1); }
+int32_t stateAiLowCombatLevel(LEVEL_OBJECT* c, const CONTROL_TRANSITION*) { return strikesGetCombatLevel(c) < 2; }
+int32_t stateAiNoDirectorCam(LEVEL_OBJECT*, const CONTROL_TRANSITION*) { return gDirectorCamActive ? 0 : 1; }
+int32_t stateAiSetFlag10(LEVEL_OBJECT* c, const CONTROL_STATE*) { c->flags |= 1u << 10; return 1; }
+int32_t stateAiClearFlag10(LEVEL_OBJECT* c, const CONTROL_STATE*) { c->flags &= ~(1u << 10); return 1; }
+int32_t stateAiSetFlag21(LEVEL_OBJECT* c, const CONTROL_STATE*) { c->flags |= 1u << 21; return 1; }
+int32_t stateAiClearFlag21(LEVEL_OBJECT* c, const CONTROL_STATE*) { c->flags &= ~(1u << 21); return 1; }
+int32_t stateAiSetWorldFlag18(LEVEL_OBJECT* c, const CONTROL_STATE*) { c->worldFlags |= 1u << 18; return 1; }
+int32_t stateAiSetBehaviour23(LEVEL_OBJECT* c, const CONTROL_STATE*) { c->behaviourFlags |= 1u << 23; return 1; }
+int32_t stateAiSetSceneFlag10(LEVEL_OBJECT* c, const CONTROL_STATE*) {
+  if (c->sceneObject) c->sceneObject->flags |= 0x400u;
+  return 1;
+}
+int32_t stateAiClearSceneFlag10(LEVEL_OBJECT* c, const CONTROL_STATE*) {
+  if (c->sceneObject) c->sceneObject->flags &= ~0x400u;
+  return 1;
+}
+int32_t stateAiZeroHealth(LEVEL_OBJECT* c, const CONTROL_STATE*) { c->health = 0; return 1; }
+int32_t stateAiKeepStateAsReturn(LEVEL_OBJECT* c, const CONTROL_STATE*) {
+  if (c->ai) c->ai->returnState = c->ai->currentState;
+  return 1;
+}
+int32_t stateAiTrue(LEVEL_OBJECT*, const CONTROL_STATE*) { return 1; }
+int32_t stateAiTrueB(LEVEL_OBJECT*, const CONTROL_STATE*) { return 1; }
+int32_t stateAiTrueC(LEVEL_OBJECT*, const CONTROL_STATE*) { return 1; }
+int32_t stateAiTrueD(LEVEL_OBJECT*, const CONTROL_TRANSITION*) { return 1; }
+int32_t stateAiTrueE(LEVEL_OBJECT*, const CONTROL_STATE*) { return 1; }
+int32_t stateAiTrueF(LEVEL_OBJECT*, const CONTROL_STATE*) { return 1; }
+
+// ---- head-look and animation speeds ----
+namespace {
+int32_t releaseLook(LEVEL_OBJECT* c) {
+  headLookRelease(c);
+  return 1;
+}
+int32_t randomSpeed(LEVEL_OBJECT* c) {
+  if (c->stateFlags & (1u << 19)) return 1;
+  setBackgroundSpeed(c, 0.25f + 0.75f * float(ranrot_float(0.0f, 1.0f)));
+  return 1;
+}
+int32_t ordinalSpeed(LEVEL_OBJECT* c) {
+  if (c->stateFlags & (1u << 19)) return 1;
+  const float speed = missionFlag(c, 9) ? 1.0f : 0.5f + 0.125f * float((c->aiOrdinal & 3) + 1);
+  setBackgroundSpeed(c, speed);
+  return 1;
+}
+}  // namespace
+int32_t stateAiReleaseLook(LEVEL_OBJECT* c, const CONTROL_STATE*) {
+  stateAiData(c)->lookTimer = 0.0f;
+  return releaseLook(c);
+}
+int32_t stateAiReleaseLookB(LEVEL_OBJECT* c, const CONTROL_STATE*) { return releaseLook(c); }
+int32_t stateAiReleaseLookC(LEVEL_OBJECT* c, const CONTROL_STATE*) { return releaseLook(c); }
+int32_t stateAiReleaseLookHunting(LEVEL_OBJECT* c, const CONTROL_STATE*) {
+  releaseLook(c);
+  return setLevel(c, HUNTING, 1);
+}
+int32_t stateAiReleaseLookHuntingB(LEVEL_OBJECT* c, const CONTROL_STATE* s) { return stateAiReleaseLookHunting(c, s); }
+int32_t stateAiRandomAnimSpeed(LEVEL_OBJECT* c, const CONTROL_TRANSITION*) { return randomSpeed(c); }
+int32_t stateAiRandomAnimSpeedB(LEVEL_OBJECT* c, const CONTROL_STATE*) { return randomSpeed(c); }
+int32_t stateAiRandomAnimSpeedC(LEVEL_OBJECT* c, const CONTROL_STATE*) { return randomSpeed(c); }
+int32_t stateAiRandomAnimSpeedD(LEVEL_OBJECT* c, const CONTROL_STATE*) { return randomSpeed(c); }
+int32_t stateAiOrdinalAnimSpeed(LEVEL_OBJECT* c, const CONTROL_TRANSITION*) { return ordinalSpeed(c); }
+int32_t stateAiOrdinalAnimSpeedB(LEVEL_OBJECT* c, const CONTROL_STATE*) { return ordinalSpeed(c); }
+int32_t suppTurnTowardsHero(LEVEL_OBJECT* c, const CONTROL_STATE*) { return suppTurnTowardsHero(c); }
+int32_t harekIsInFightMode(LEVEL_OBJECT*, const CONTROL_TRANSITION*) { return harekIsInFightMode() ? 1 : 0; }
+int32_t harekNotInFightMode(LEVEL_OBJECT*, const CONTROL_TRANSITION*) { return harekIsInFightMode() ? 0 : 1; }
+
+// ---- the soldier definition ----
+void stateAiSoldierInit(LEVEL_OBJECT* c) {
+  STATEAI_DATA* d = stateAiData(c);
+  *d = STATEAI_DATA{};
+}
+int32_t stateAiSoldierPreUpdate(LEVEL_OBJECT*) { return 1; }
+
+// ---- the remembered spot, the last sighting and the chosen character ----
+namespace {
+xmathVector spotOf(LEVEL_OBJECT* c) {
+  const STATEAI_DATA* d = stateAiData(c);
+  return {d->spot[0], d->spot[1], d->spot[2]};
+}
+xmathVector sightingOf(LEVEL_OBJECT* c) {
+  const STATEAI_DATA* d = stateAiData(c);
+  return {d->sightPosition[0], d->sightPosition[1], d->sightPosition[2]};
+}
+// Turns towards a point in the small steps of the turn rate; answers facing within 5 degrees.
+int32_t turnToPoint(LEVEL_OBJECT* c, const xmathVector& p) {
+  if (!c->ai) return 1;
+  const float step = controlStateTurnTowardsPoint(c, &p.x, c->ai->turnMaxSpeed, c->ai->turnAccel, nullptr);
+  c->ai->heading = xmathWrapAngle(c->ai->heading + step);
+  return std::fabs(relHeading(c, p)) <= 0.08726647f ? 1 : 0;
+}
+}  // namespace
+int32_t stateAiRememberHeroSpot(LEVEL_OBJECT* c, const CONTROL_STATE*) {
+  LEVEL_OBJECT* h = hero();
+  if (!h) return 0;
+  const xmathVector p = pos(h);
+  STATEAI_DATA* d = stateAiData(c);
+  d->spot[0] = p.x, d->spot[1] = p.y, d->spot[2] = p.z;
+  return 1;
+}
+int32_t stateAiRememberedSpotBehind(LEVEL_OBJECT* c, const CONTROL_TRANSITION*) { return behind(c, spotOf(c)); }
+int32_t stateAiTurnToRememberedSpot(LEVEL_OBJECT* c, const CONTROL_STATE*) { return turnToPoint(c, spotOf(c)); }
+int32_t stateAiRememberHero(LEVEL_OBJECT* c, const CONTROL_STATE*) {
+  stateAiRememberHeroSighting(c);
+  return 1;
+}
+int32_t stateAiRememberHeroB(LEVEL_OBJECT* c, const CONTROL_STATE* s) { return stateAiRememberHero(c, s); }
+int32_t stateAiLastSightingAhead(LEVEL_OBJECT* c, const CONTROL_TRANSITION*) { return !behind(c, sightingOf(c)); }
+int32_t stateAiLastSightingBehind(LEVEL_OBJECT* c, const CONTROL_TRANSITION*) { return behind(c, sightingOf(c)); }
+// An update: turns towards the last sighting and answers facing it within 5 degrees.
+int32_t stateAiFacingLastSighting(LEVEL_OBJECT* c, const CONTROL_STATE*) { return turnToPoint(c, sightingOf(c)); }
+int32_t stateAiNoChosenChar(LEVEL_OBJECT* c, const CONTROL_TRANSITION*) { return stateAiData(c)->chosen == nullptr; }
+int32_t stateAiChosenCharAhead(LEVEL_OBJECT* c, const CONTROL_TRANSITION*) {
+  LEVEL_OBJECT* o = stateAiData(c)->chosen;
+  return o && !behind(c, pos(o));
+}
+int32_t stateAiChosenCharBehind(LEVEL_OBJECT* c, const CONTROL_TRANSITION*) {
+  LEVEL_OBJECT* o = stateAiData(c)->chosen;
+  return o && behind(c, pos(o));
+}
+int32_t stateAiTurnToChosenChar(LEVEL_OBJECT* c, const CONTROL_STATE*) {
+  LEVEL_OBJECT* o = stateAiData(c)->chosen;
+  return o ? turnToPoint(c, pos(o)) : 1;
+}
+int32_t stateAiCanBeBored(LEVEL_OBJECT* c, const CONTROL_TRANSITION*) {
+  const CHARACTER_TYPE* t = stateAiType(c);
+  return t && charTypeAlertBase(t, BORED) > 0;
+}
+int32_t stateAiHighCombatLevel(LEVEL_OBJECT* c, const CONTROL_TRANSITION*) { return strikesGetCombatLevel(c) >= 2; }
+int32_t stateAiMissionFlag9(LEVEL_OBJECT* c, const CONTROL_TRANSITION*) { return missionFlag(c, 9) ? 1 : 0; }
+int32_t stateAiHeroNoiseRaisesAlarm(LEVEL_OBJECT* c, const CONTROL_TRANSITION*) {
+  LEVEL_OBJECT* h = hero();
+  if (!h || !(flagsA(h) & (1u << 17)) || suppApproxDistance(c, h) > 4.0f) return 0;
+  Mission_SetAlarmLevel(c, c->sceneObject ? c->sceneObject->room : -1, 3);
+  return 1;
+}

@@ -1,0 +1,59 @@
+#pragma once
+// What the generic AI calls of the Parts not yet built (route following and paths, alarm points,
+// the mission's character creation, alarm level and alerts, line of sight, weapons, the soldiers'
+// fight states, the strikes' rest state, the set pieces' states). Until their modules land the
+// recording placeholders stand in the owning subsystem's pending.cpp.
+#include <cstdint>
+
+#include "core/xmath.h"
+
+struct LEVEL_OBJECT;
+struct CONTROL_STATE;
+struct NAVI_TRIANGLE;
+struct LOS_SIGHT_RESULT;
+
+// Line of sight between two level objects raised by the offset; fills the result.
+int32_t losCanSee(LEVEL_OBJECT* from, LEVEL_OBJECT* to, LOS_SIGHT_RESULT* result, float offset,
+                  const xmathVector* fromPoint, const xmathVector* toPoint);
+// Route following: straight walks, path requests and steps, freeing a path.
+bool aiMoveCanWalkStraight(LEVEL_OBJECT* character, const xmathVector* move);
+int32_t aiRequestPathToPoint(LEVEL_OBJECT* character, const xmathVector* point, int32_t room, LEVEL_OBJECT* goal);
+int32_t aiMoveFollowPath(LEVEL_OBJECT* character);
+int32_t aiRouteStep(LEVEL_OBJECT* character);
+void aiFreePathPoints(LEVEL_OBJECT* character);
+// The search point of a room for a character going to look for someone; false when none.
+bool stateAiPathToSearchPoint(LEVEL_OBJECT* character, LEVEL_OBJECT* target);
+// Alarm points: restarts the alarm-reaction countdown of a character.
+void aiObjectResetAlarmTimer(LEVEL_OBJECT* character);
+extern int32_t gAlarmReactionDelay;
+// The mission: character creation and start state, the alarm level, alerts, the mission flags.
+LEVEL_OBJECT* Mission_CreateCharacter(void* missionCharacter, const char* model);
+void Mission_SetCharacterStartState(LEVEL_OBJECT* character);
+void Mission_SetAlarmLevel(LEVEL_OBJECT* character, int32_t room, int32_t level);
+void Mission_AlertCharacter(LEVEL_OBJECT* character, LEVEL_OBJECT* about);
+// The flag word of a character's mission object, 0 for none.
+uint32_t Mission_ObjectFlags(const LEVEL_OBJECT* character);
+// The room id a mission character names and whether that room is loaded.
+bool Mission_CharacterRoomLoaded(const void* missionCharacter);
+extern int32_t gMissionStartRunning;
+extern int32_t gLevelStartStateFlag;
+// Weapons: whether the carried weapon is a melee weapon.
+bool weaponIsMelee(const LEVEL_OBJECT* weapon);
+// The soldiers' fight: whether the character is in one of the fight states.
+bool soldierFightInFightState(const LEVEL_OBJECT* character);
+// The hero's bone 0x4000 height (the eye), false when his model has none.
+bool harekEyeHeight(LEVEL_OBJECT* hero, float* height);
+
+// States of other modules the tables reach.
+extern const CONTROL_STATE soldierStance, soldierReturnBranch, fightState05, fightState48, fightState49;
+extern const CONTROL_STATE strikeRemovedState, securityLeadIn11001, securityLeadOut11003, uniLeadIn11442;
+extern const CONTROL_STATE bossType17State, bossLeadIn13102, bossLeadOut13104;
+
+// Stand-ins the placeholders answer through until their modules land (tests set them).
+using StateAiLosFn = int32_t (*)(LEVEL_OBJECT* from, LEVEL_OBJECT* to, LOS_SIGHT_RESULT* result, float offset,
+                                 const xmathVector* fromPoint, const xmathVector* toPoint);
+extern StateAiLosFn gStateAiLosStandIn;
+using StateAiWalkFn = bool (*)(LEVEL_OBJECT* character, const xmathVector* move);
+extern StateAiWalkFn gStateAiWalkStandIn;
+using StateAiCreateFn = LEVEL_OBJECT* (*)(void* missionCharacter, const char* model);
+extern StateAiCreateFn gStateAiCreateStandIn;

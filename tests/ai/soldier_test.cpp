@@ -1,0 +1,588 @@
+// The generic AI: character types and their check, alert levels and timers, the senses, frame
+// slicing, the soldier tables through the state runner, and the bridge table.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "ai/SUPP.h"
+#include "ai/Stateai.h"
+#include "ai/state_runner.h"
+#include "support/calls.h"
+#include "ai/stateaineeds.h"
+#include "chartypewriter.h"
+#include "core/gamestate.h"
+#include "core/pending.h"
+#include "level/levelobj.h"
+#include "level/mission.h"
+#include "render/object.h"
+
+namespace {
+
+std::vector<std::pair<LEVEL_OBJECT*, int32_t>> gFired;
+void recordTrigger(LEVEL_OBJECT* subject, int32_t type) { gFired.push_back({subject, type}); }
+int32_t gLosVisible = 1;
+LEVEL_OBJECT* gLosBlocker = nullptr;
+int32_t losAnswer(LEVEL_OBJECT*, LEVEL_OBJECT*, LOS_SIGHT_RESULT* r, float, const xmathVector*, const xmathVector*) {
+  r->visible = int16_t(gLosVisible);
+  r->blocker = gLosBlocker;
+  return gLosVisible;
+}
+bool gWalkClear = true;
+bool walkAnswer(LEVEL_OBJECT*, const xmathVector*) { return gWalkClear; }
+const char* gName = nullptr;
+const char* nameAnswer(const LEVEL_OBJECT*) { return gName; }
+int count(int32_t type) {
+  int n = 0;
+  for (auto& f : gFired) n += f.second == type;
+  return n;
+}
+
+// A hero state that makes noise (flags A bit 17) and one that does not.
+const CONTROL_STATE kNoisy = {"noisy", 0, 0, 1, 1, nullptr, 0, 0, 0, 0, nullptr, 1u << 17};
+const CONTROL_STATE kQuiet = {"quiet", 0, 0, 1, 1, nullptr, 0, 0, 0, 0, nullptr, 0};
+
+class SoldierTest : public state_test::StateRunner {
+ protected:
+  void SetUp() override {
+    StateRunner::SetUp();
+    body.assign(16, 0);
+    gFired.clear();
+    gStateAiTrigger = recordTrigger;
+    gStateAiLosStandIn = losAnswer;
+    gStateAiWalkStandIn = walkAnswer;
+    gStateAiCharacterName = nameAnswer;
+    gLosVisible = 1, gLosBlocker = nullptr, gWalkClear = true, gName = nullptr;
+    gAlarmLevel = 0;
+    gGameFlags = 0;
+    gSuppSliceCounter = 0;
+    gStateAiNoise = 0;
+    for (uint16_t id : {10010, 10155, 10156, 10110, 10200, 10221, 10121}) animation(id, 0.5f, true);
+    for (uint16_t id : {10012, 10140, 10220, 10113, 10111}) animation(id, 0.5f, false);
+  }
+  void TearDown() override {
+    gStateAiTrigger = Mission_FireObjectTrigger;
+    gStateAiLosStandIn = nullptr;
+    gStateAiWalkStandIn = nullptr;
+    gStateAiCharacterName = nullptr;
+    gPlayerLevelObject = nullptr;
+    gAlarmLevel = 0;
+    gGameFlags = 0;
+    StateRunner::TearDown();
+  }
+  // Types and mission characters live in the body; reserve it so addresses hold.
+  size_t type(const toollib::CharTypeSpec& s) {
+    body.reserve(8192);
+    return toollib::writeCharType(body, s);
+  }
+  size_t missionChar(const toollib::MissionCharSpec& s) {
+    body.reserve(8192);
+    return toollib::writeMissionChar(body, s);
+  }
+  void place(LEVEL_OBJECT* o, float x, float z, float y = 0) {
+    for (int i = 0; i < 2; ++i) {
+      xmathMatrix& m = o->sceneObject->placement[i];
+      std::memset(&m, 0, sizeof m);
+      m.m[0] = m.m[5] = m.m[10] = m.m[15] = 1;
+      m.m[12] = x, m.m[13] = y, m.m[14] = z;
+    }
+  }
+  // A soldier of the type at the origin facing +z, carrying a firearm unless melee.
+  LEVEL_OBJECT* soldier(size_t typeAt, const CONTROL_STATE_DEF* def, bool melee = false, int mc = -1) {
+    LEVEL_OBJECT* s = character(nullptr, "soldier");
+    s->classDef = body.data() + typeAt;
+    if (mc >= 0) s->missionEntry = body.data() + mc;
+    s->health = 100;
+    if (!melee) s->ai->carriedWeapon = &weapon;
+    place(s, 0, 0);
+    if (def) {
+      controlStateInit(s, def);
+      controlStateSet(s, def->defaultState, 0);
+    }
+    return s;
+  }
+  LEVEL_OBJECT* makeHero(float z, const CONTROL_STATE* st = &kQuiet) {
+    LEVEL_OBJECT* h = character(nullptr, "hero");
+    h->flags |= 1;
+    gPlayerLevelObject = h;
+    h->ai->currentState = st;
+    place(h, 0, z);
+    return h;
+  }
+  std::vector<uint8_t> body;
+  LEVEL_OBJECT weapon;
+};
+
+// ---- character types ----
+
+TEST_F(SoldierTest, TheCheckRefusesBadRecords) {
+  struct Case {
+    const char* what;
+    void (*edit)(toollib::CharTypeSpec&);
+    bool sound;
+  };
+  const Case cases[] = {
+      {"plain", [](toollib::CharTypeSpec&) {}, true},
+      {"type -1", [](toollib::CharTypeSpec& s) { s.typeIndex = -1; }, true},
+      {"type 32", [](toollib::CharTypeSpec& s) { s.typeIndex = 32; }, false},
+      {"type -2", [](toollib::CharTypeSpec& s) { s.typeIndex = -2; }, false},
+      {"style 6", [](toollib::CharTypeSpec& s) { s.styleSet = 6; }, false},
+      {"style 5", [](toollib::CharTypeSpec& s) { s.styleSet = 5; }, true},
+      {"sight nan", [](toollib::CharTypeSpec& s) { s.sightRange = std::numeric_limits<float>::quiet_NaN(); }, false},
+      {"hearing inf", [](toollib::CharTypeSpec& s) { s.hearingRange = INFINITY; }, false},
+      {"level value nan", [](toollib::CharTypeSpec& s) { s.levelValues[2][0] = NAN; }, false},
+      {"weapons past the end", [](toollib::CharTypeSpec& s) { s.weaponList = 16, s.weaponCount = 100; }, false},
+      {"weapons negative", [](toollib::CharTypeSpec& s) { s.weaponCount = -1; }, false},
+      {"weapons inside", [](toollib::CharTypeSpec& s) { s.weaponList = 16, s.weaponCount = 2; }, true},
+      {"ranges past the end", [](toollib::CharTypeSpec& s) { s.rangeList = 200, s.rangeCount = 0x10000000; }, false},
+      {"name outside", [](toollib::CharTypeSpec& s) { s.modelName = 100000; }, false},
+  };
+  for (const Case& c : cases) {
+    std::vector<uint8_t> b(16, 0);
+    toollib::CharTypeSpec s;
+    c.edit(s);
+    const size_t at = toollib::writeCharType(b, s);
+    EXPECT_EQ(aiCheckCharacterType(b.data(), b.size(), at) == nullptr, c.sound) << c.what;
+    EXPECT_EQ(aiAcceptCharacterType(b.data(), b.size(), at), c.sound) << c.what;
+  }
+  std::vector<uint8_t> b(16, 0);
+  const size_t at = toollib::writeCharType(b, {});
+  EXPECT_NE(aiCheckCharacterType(b.data(), b.size() - 1, at), nullptr);  // cut short by a byte
+  EXPECT_NE(aiCheckCharacterType(b.data(), b.size(), b.size() + 1), nullptr);
+  std::vector<uint8_t> m(8, 0);
+  const size_t mc = toollib::writeMissionChar(m, {0, NAN, 0, 0, 1});
+  EXPECT_NE(aiCheckMissionCharacter(m.data(), m.size(), mc), nullptr);
+}
+
+TEST_F(SoldierTest, AlertTimers) {
+  struct Case {
+    int16_t skill, base, range;
+    int32_t level, alarm;
+    bool challenge;
+    float expected;
+  };
+  const Case cases[] = {
+      {11, 30, 20, NORMAL, 0, false, 30.0f},            // skill 11: the base
+      {0, 30, 20, NORMAL, 0, false, 50.0f},             // skill 0: base + range
+      {5, 30, 11, NORMAL, 0, false, 36.0f},             // trunc(11 * 6 / 11) = 6
+      {5, 30, 10, NORMAL, 0, false, 35.0f},             // trunc(60 / 11) = 5
+      {11, -5, 0, BORED, 0, false, -5.0f},              // negative: expires at once
+      {11, 40, 0, AGITATED, 2, false, 44.0f},           // alarm 2 lengthens AGITATED by 0.1
+      {11, 40, 0, HUNTING, 3, false, 52.0f},            // and HUNTING by 0.3
+      {11, 40, 0, HUNTING, 3, true, 13.0f},             // challenge quarters it
+      {11, 40, 0, NORMAL, 3, true, 40.0f},              // but not NORMAL
+  };
+  for (const Case& c : cases) {
+    toollib::CharTypeSpec s;
+    s.skill = c.skill;
+    s.alertBase[c.level] = c.base;
+    s.alertRange[c.level] = c.range;
+    LEVEL_OBJECT* o = soldier(type(s), nullptr);
+    gAlarmLevel = c.alarm;
+    gGameFlags = c.challenge ? GAME_FLAG_CHALLENGE : 0;
+    o->ai->alertLevel = c.level;
+    stateAiResetAlertTimer(o);
+    EXPECT_FLOAT_EQ(o->ai->alertTimer, c.expected) << c.skill << " " << c.level;
+  }
+}
+
+TEST_F(SoldierTest, LevelsAndTheirExpiry) {
+  toollib::CharTypeSpec s;
+  s.skill = 11;
+  s.alertBase[BORED] = -1;
+  LEVEL_OBJECT* o = soldier(type(s), nullptr);
+  o->ai->alertLevel = NORMAL;
+  o->ai->alertTimer = 7.0f;
+  stateAiSetAlertLevel(o, NORMAL, 1);  // the same level with reset keeps the timer
+  EXPECT_FLOAT_EQ(o->ai->alertTimer, 7.0f);
+  stateAiSetAlertLevel(o, HUNTING, 1);
+  o->worldFlags |= WF_ALARM_NOTED;
+  stateAiSetAlertLevel(o, AGITATED, 1);
+  EXPECT_TRUE(o->worldFlags & WF_ALARM_NOTED);
+  stateAiSetAlertLevel(o, NORMAL, 1);
+  EXPECT_FALSE(o->worldFlags & WF_ALARM_NOTED);
+  // NORMAL with its timer run out flips to BORED, whose negative timer flips it back at once.
+  o->ai->alertTimer = 0;
+  EXPECT_EQ(stateAiAlertTimerExpired(o, nullptr), 1);
+  EXPECT_EQ(o->ai->alertLevel, BORED);
+  EXPECT_LT(o->ai->alertTimer, 0.0f);
+  EXPECT_EQ(stateAiAlertTimerExpired(o, nullptr), 1);
+  EXPECT_EQ(o->ai->alertLevel, NORMAL);
+  // AGITATED does not expire outside challenge mode.
+  stateAiSetAlertLevel(o, AGITATED, 0);
+  o->ai->alertTimer = -1;
+  EXPECT_EQ(stateAiAlertTimerExpired(o, nullptr), 0);
+  gGameFlags = GAME_FLAG_CHALLENGE;
+  o->worldFlags |= WF_ALARM_NOTED | WF_SUSPICION;
+  EXPECT_EQ(stateAiAlertTimerExpired(o, nullptr), 1);
+  EXPECT_FALSE(o->worldFlags & (WF_ALARM_NOTED | WF_SUSPICION));
+}
+
+TEST_F(SoldierTest, PerceptionValuesAndOverrides) {
+  struct Case {
+    float typeHearing, override;
+    float expected;
+  };
+  const Case cases[] = {{10, 0.0005f, 10}, {2, 0, 4}, {0, 0, 0}, {-1, 0, -1}, {10, 6, 6}, {10, 0.001f, 0.001f}};
+  for (const Case& c : cases) {
+    toollib::CharTypeSpec s;
+    s.hearingRange = c.typeHearing;
+    const size_t t = type(s);
+    const size_t mc = missionChar({0, c.override, 0, 0, 1});
+    LEVEL_OBJECT* o = soldier(t, nullptr, false, int(mc));
+    EXPECT_FLOAT_EQ(stateAiGetHearingRange(o), c.expected) << c.typeHearing << " " << c.override;
+  }
+  // Engaged characters use the type's values.
+  toollib::CharTypeSpec s;
+  s.sightRange = 12, s.hearingRange = 9, s.viewCosine = 0.3f, s.typeIndex = 3;
+  const size_t t = type(s);
+  const size_t mc = missionChar({0, 5, 6, 0.7f, 1});
+  LEVEL_OBJECT* o = soldier(t, nullptr, false, int(mc));
+  const CONTROL_STATE engaged = {"engaged", 0, 0, 1, 1, nullptr, 0, 0, 0, 0, nullptr, 0x40000};
+  EXPECT_FLOAT_EQ(stateAiGetSightRange(o), 6);
+  EXPECT_FLOAT_EQ(stateAiGetHearingRange(o), 5);
+  EXPECT_FLOAT_EQ(stateAiGetViewCosine(o), 0.7f);
+  o->ai->currentState = &engaged;
+  EXPECT_FLOAT_EQ(stateAiGetSightRange(o), 12);
+  EXPECT_FLOAT_EQ(stateAiGetHearingRange(o), 9);
+  EXPECT_FLOAT_EQ(stateAiGetViewCosine(o), 0.3f);
+  // Soldiers see through their own cone.
+  s.typeIndex = 1;
+  LEVEL_OBJECT* sol = soldier(type(s), nullptr);
+  EXPECT_FLOAT_EQ(stateAiGetViewCosine(sol), 0.22222222f);
+}
+
+TEST_F(SoldierTest, AlertPrintClampsItsName) {
+  LEVEL_OBJECT* o = soldier(type({}), nullptr);
+  const std::pair<int32_t, const char*> cases[] = {{0, "BORED: 0"}, {1, "NORMAL: 1"}, {2, "AGITATED: 2"},
+                                                   {3, "HUNTING: 3"}, {7, "HUNTING: 7"}, {-4, "BORED: -4"}};
+  for (auto& c : cases) {
+    o->ai->alertLevel = c.first;
+    char text[32];
+    stateAiFormatAlert(o, text, sizeof text);
+    EXPECT_STREQ(text, c.second);
+  }
+}
+
+TEST_F(SoldierTest, AFullCharacterListRefusesWithAWarning) {
+  std::vector<LEVEL_OBJECT> many(CS_MAX_CHARACTERS + 1);
+  controlStateClearList();
+  for (int i = 0; i < CS_MAX_CHARACTERS; ++i) EXPECT_TRUE(stateAiAddToCharacterList(&many[i]));
+  testing::internal::CaptureStderr();
+  EXPECT_FALSE(stateAiAddToCharacterList(&many[CS_MAX_CHARACTERS]));
+  EXPECT_NE(testing::internal::GetCapturedStderr().find("Character list full"), std::string::npos);
+  EXPECT_EQ(gCharacterCount, CS_MAX_CHARACTERS);
+  aiRemoveCharacterFromList(&many[3]);
+  EXPECT_EQ(gCharacterCount, CS_MAX_CHARACTERS - 1);
+  for (int i = 0; i < gCharacterCount; ++i) EXPECT_NE(gCharacterList[i], &many[3]);
+  controlStateClearList();
+}
+
+// ---- senses ----
+
+TEST_F(SoldierTest, SightRangeConeAndTouch) {
+  toollib::CharTypeSpec s;
+  s.sightRange = 10;
+  s.typeIndex = 1;
+  LEVEL_OBJECT* o = soldier(type(s), nullptr);
+  LEVEL_OBJECT* h = makeHero(10);
+  struct Case {
+    float x, z;
+    bool seen;
+  };
+  const Case cases[] = {{0, 10, true}, {0, 10.01f, false}, {0, -0.85f, true}, {0, -1.0f, false}, {0, 5, true}};
+  for (const Case& c : cases) {
+    place(h, c.x, c.z);
+    EXPECT_EQ(stateAiCanSeeCharacter(o, 1.0f, h, 1, nullptr), c.seen) << c.z;
+    EXPECT_EQ((o->worldFlags & WF_HERO_IN_SIGHT) != 0, c.seen) << c.z;
+  }
+  // The hero's state may forbid the touch.
+  place(h, 0, -0.85f);
+  h->ai->aiFlags |= 1u << 21;
+  EXPECT_FALSE(stateAiCanSeeCharacter(o, 1.0f, h, 1, nullptr));
+  h->ai->aiFlags = 0;
+  // A blinded looker sees nothing, nor hears.
+  place(h, 0, 3);
+  h->ai->currentState = &kNoisy;
+  o->stateFlags |= SF_BLINDED;
+  EXPECT_FALSE(stateAiCanSeeCharacter(o, 1.0f, h, 1, nullptr));
+  EXPECT_FALSE(stateAiHearsCharacter(o, h, 3));
+  o->stateFlags &= ~SF_BLINDED;
+  EXPECT_TRUE(stateAiHearsCharacter(o, h, 3));
+  // A blocked line is not seen.
+  gLosVisible = 0;
+  EXPECT_FALSE(stateAiCanSeeCharacter(o, 1.0f, h, 1, nullptr));
+  EXPECT_TRUE(stateAiCanSeeCharacter(o, 1.0f, h, 0, nullptr));
+}
+
+TEST_F(SoldierTest, SeeingTheHeroFiresItsTriggers) {
+  toollib::CharTypeSpec s;
+  s.typeIndex = 1;
+  LEVEL_OBJECT* o = soldier(type(s), nullptr);
+  LEVEL_OBJECT* h = makeHero(5);
+  EXPECT_TRUE(stateAiCanSeeCharacter(o, 1.0f, h, 1, nullptr));
+  EXPECT_EQ(count(TRIGGER_PLAYER_DETECTED), 1);
+  EXPECT_GE(count(TRIGGER_CHARACTER_SEEN_PLAYER), 1);
+  const STATEAI_DATA* d = stateAiData(o);
+  EXPECT_TRUE(d->hasSighting);
+  EXPECT_FLOAT_EQ(d->sightPosition[2], 5);
+  // A non-soldier sees without the detection trigger.
+  toollib::CharTypeSpec other;
+  other.typeIndex = 5;
+  other.viewCosine = 0.5f;
+  LEVEL_OBJECT* c = soldier(type(other), nullptr);
+  gFired.clear();
+  EXPECT_TRUE(stateAiCanSeeCharacter(c, 1.0f, h, 1, nullptr));
+  EXPECT_EQ(count(TRIGGER_PLAYER_DETECTED), 0);
+  EXPECT_EQ(count(TRIGGER_CHARACTER_SEEN_PLAYER), 2);  // on the sighting, and again as it is remembered
+}
+
+TEST_F(SoldierTest, HearingRangeIsStrict) {
+  toollib::CharTypeSpec s;
+  s.hearingRange = 8;
+  LEVEL_OBJECT* o = soldier(type(s), nullptr);
+  LEVEL_OBJECT* h = makeHero(8, &kNoisy);
+  EXPECT_FALSE(stateAiHearsCharacter(o, h, 8.0f));
+  EXPECT_TRUE(stateAiHearsCharacter(o, h, 7.99f));
+  h->ai->currentState = &kQuiet;
+  EXPECT_FALSE(stateAiHearsCharacter(o, h, 5.0f));
+  gStateAiNoise = 1;  // the mission-wide noise makes anyone heard
+  EXPECT_TRUE(stateAiHearsCharacter(o, h, 5.0f));
+  gStateAiNoise = 0;
+  toollib::CharTypeSpec deaf;
+  deaf.hearingRange = 0;
+  LEVEL_OBJECT* d = soldier(type(deaf), nullptr);
+  h->ai->currentState = &kNoisy;
+  EXPECT_FALSE(stateAiHearsCharacter(d, h, 0.5f));
+}
+
+TEST_F(SoldierTest, AMeleeSoldierDoesNotSeeOverAGap) {
+  toollib::CharTypeSpec s;
+  s.typeIndex = 1;
+  LEVEL_OBJECT* o = soldier(type(s), nullptr, true);
+  LEVEL_OBJECT* h = makeHero(6);
+  EXPECT_TRUE(stateAiUsesLowLine(o));
+  gWalkClear = false;
+  EXPECT_FALSE(stateAiCanSeeCharacter(o, 1.0f, h, 1, nullptr));
+  gWalkClear = true;
+  EXPECT_TRUE(stateAiCanSeeCharacter(o, 1.0f, h, 1, nullptr));
+  // An armed soldier's eye line does not need the walk.
+  LEVEL_OBJECT* armed = soldier(type(s), nullptr);
+  gWalkClear = false;
+  EXPECT_TRUE(stateAiCanSeeCharacter(armed, 1.0f, h, 1, nullptr));
+}
+
+TEST_F(SoldierTest, ASoldierInTheLineKeepsTheTarget) {
+  toollib::CharTypeSpec s;
+  s.typeIndex = 1;
+  LEVEL_OBJECT* o = soldier(type(s), nullptr);
+  makeHero(6);
+  LEVEL_OBJECT* other = soldier(type(s), nullptr);
+  gLosVisible = 0;
+  gLosBlocker = other;
+  EXPECT_FALSE(stateAiTargetLost(o));
+  EXPECT_TRUE(o->typeFlags & TF_LINE_BLOCKED);
+  EXPECT_EQ(stateAiTargetLostOrBlocked(o, nullptr), 1);  // blocked by a character counts for this one
+  LEVEL_OBJECT wall;
+  wall.objClass = 3;
+  gLosBlocker = &wall;
+  o->worldFlags |= WF_HERO_IN_SIGHT;
+  EXPECT_TRUE(stateAiTargetLost(o));
+  EXPECT_FALSE(o->typeFlags & TF_LINE_BLOCKED);
+  EXPECT_FALSE(o->worldFlags & WF_HERO_IN_SIGHT);
+  gLosVisible = 1;
+  gLosBlocker = nullptr;
+  EXPECT_FALSE(stateAiTargetLost(o));
+}
+
+TEST_F(SoldierTest, AlarmReactions) {
+  toollib::CharTypeSpec s;
+  s.hearingRange = 10;
+  LEVEL_OBJECT* o = soldier(type(s), nullptr);
+  makeHero(5);
+  pending::clear();
+  gAlarmLevel = 0;
+  EXPECT_EQ(stateAiSuspicionRaisesAlarm(o, nullptr), 0);  // alarm 0 raises nothing
+  o->worldFlags |= WF_SUSPICION;
+  EXPECT_EQ(stateAiSuspicionRaisesAlarm(o, nullptr), 1);  // unless bit 15
+  o->worldFlags &= ~WF_SUSPICION;
+  gAlarmLevel = 1;
+  EXPECT_EQ(stateAiSuspicionRaisesAlarm(o, nullptr), 1);
+  gName = "not_suspicious";
+  pending::clear();
+  EXPECT_EQ(stateAiSuspicionRaisesAlarm(o, nullptr), 0);
+  o->worldFlags |= WF_SUSPICION;
+  EXPECT_EQ(stateAiSuspicionRaisesAlarm(o, nullptr), 0);
+  EXPECT_EQ(test_support::count(pending::calls(), "aiObjectResetAlarmTimer"), 0u);
+}
+
+TEST_F(SoldierTest, FrameSlicingByOrdinal) {
+  toollib::CharTypeSpec s;
+  LEVEL_OBJECT* o = soldier(type(s), nullptr);
+  const CONTROL_STATE fast = {"fast", 0, 0, 1, 1, nullptr, 0, 0, 0, 0, nullptr, 0x800};
+  const CONTROL_STATE slow = {"slow", 0, 0, 1, 1, nullptr, 0, 0, 0, 0, nullptr, 0};
+  for (uint8_t ordinal : {0, 1, 2, 3, 6, 63}) {
+    o->aiOrdinal = ordinal;
+    for (const CONTROL_STATE* st : {&slow, &fast}) {
+      o->ai->currentState = st;
+      std::string runs;
+      for (uint32_t f = 0; f < 8; ++f) {
+        gSuppSliceCounter = f;
+        runs += stateAiOnSlice(o) ? '1' : '0';
+      }
+      std::string expected;
+      const uint32_t m = st == &fast ? 1 : 3;
+      for (uint32_t f = 0; f < 8; ++f) expected += (f & m) == (ordinal & m) ? '1' : '0';
+      EXPECT_EQ(runs, expected) << int(ordinal) << " " << st->name;
+      EXPECT_EQ(std::count(runs.begin(), runs.end(), '1'), st == &fast ? 4 : 2);
+    }
+  }
+}
+
+// ---- tables ----
+
+TEST_F(SoldierTest, EverySoldierDefinitionPassesTheChecker) {
+  char text[4096];
+  for (int32_t t : {0, 1, 2, 9, 10, 16, 21, 26}) {
+    const CONTROL_STATE_DEF* def = controlStateDefFor(t);
+    ASSERT_NE(def, nullptr) << t;
+    EXPECT_EQ(controlStateCheckDefinition(def, text, sizeof text), 0) << t << "\n" << text;
+  }
+  EXPECT_EQ(controlStateDefFor(1)->defaultState->name, std::string("soldierGuardIdle"));
+  EXPECT_EQ(controlStateDefFor(26)->returnState, controlStateDefFor(26)->defaultState);
+  // Branching states end with a transition that always holds.
+  for (int32_t i = 0; i < gStateAiTableStateCount; ++i) {
+    const CONTROL_STATE* s = gStateAiTableStates[i];
+    if (s->backgroundAnimId != CS_BRANCH) continue;
+    const CONTROL_TRANSITION& last = s->transitions[s->transitionCount - 1];
+    for (uint32_t w : last.conditions) EXPECT_EQ(w, 0u) << s->name;
+  }
+}
+
+TEST_F(SoldierTest, BridgeRowsFirstWinsAndShadowsAreReportedOnce) {
+  char text[1024];
+  EXPECT_EQ(stateAiCheckBridgeTable(gStateAiBridgeTable, gStateAiBridgeRowCount, text, sizeof text), 2);
+  const std::string report = text;
+  EXPECT_NE(report.find("bridge row 13: loop animation 11002 is found first in row 7"), std::string::npos) << report;
+  EXPECT_NE(report.find("bridge row 15: loop animation 11002 is found first in row 7"), std::string::npos) << report;
+  // The lead-in of a loop is the first row's; the lead-out of a state is its loop row's.
+  const CONTROL_STATE* aiState018 = nullptr;
+  for (int32_t i = 0; i < gStateAiTableStateCount; ++i)
+    if (std::string(gStateAiTableStates[i]->name) == "aiState018") aiState018 = gStateAiTableStates[i];
+  ASSERT_NE(aiState018, nullptr);
+  EXPECT_STREQ(stateAiBridgeIn(nullptr, aiState018)->name, "aiState019");
+  const CONTROL_STATE none = {"none", 4242, 0, 1, 1, nullptr, 0, 0, 0, 0, nullptr, 0};
+  EXPECT_EQ(stateAiBridgeIn(nullptr, &none), nullptr);
+}
+
+// A guard idles, hears the hero, turns to the noise and, when the hero shows himself, sees him.
+TEST_F(SoldierTest, AGuardHearsInvestigatesAndSees) {
+  toollib::CharTypeSpec s;
+  s.typeIndex = 1;
+  s.hearingRange = 8;
+  s.sightRange = 15;
+  s.alertBase[AGITATED] = 30;
+  LEVEL_OBJECT* o = soldier(type(s), controlStateDefFor(1));
+  LEVEL_OBJECT* h = makeHero(-6);  // behind him: out of the cone
+  settle();
+  step(40);
+  EXPECT_EQ(stateName(o), "soldierGuardIdle");
+  EXPECT_EQ(o->ai->alertLevel, NORMAL);
+  h->ai->currentState = &kNoisy;
+  step(1);
+  EXPECT_EQ(stateName(o), "aiState104");
+  EXPECT_EQ(o->ai->alertLevel, AGITATED);
+  EXPECT_NEAR(o->ai->alertTimer, 30.0f, 0.05f);
+  std::vector<std::string> visited;
+  for (int f = 0; f < 120; ++f) {
+    step(1);
+    if (visited.empty() || visited.back() != stateName(o)) visited.push_back(stateName(o));
+  }
+  // The noise came from behind: he remembers the spot and turns round towards it.
+  const std::vector<std::string> expected = {"aiState104", "aiState103", "aiState100"};
+  EXPECT_EQ(visited, expected);
+  EXPECT_FLOAT_EQ(stateAiData(o)->spot[2], -6.0f);
+  EXPECT_EQ(count(TRIGGER_PLAYER_DETECTED), 0);
+  // Back at the post, the hero walks in front of him: seen on the soldier's slice.
+  controlStateSet(o, controlStateDefFor(1)->defaultState, 0);
+  h->ai->currentState = &kQuiet;
+  place(h, 0, 6);
+  gFired.clear();
+  for (int f = 0; f < 4 && stateName(o) == "soldierGuardIdle"; ++f) step(1);
+  EXPECT_EQ(stateName(o), "aiState104");
+  EXPECT_EQ(count(TRIGGER_PLAYER_DETECTED), 1);
+  EXPECT_EQ(count(TRIGGER_CHARACTER_SEEN_PLAYER), 2);
+}
+}  // namespace
+
+namespace {
+// Pursuing the last sighting: no path is found (route following is still to land), so the
+// soldier takes the table's fallbacks and, with the hero gone, searches from his post.
+TEST_F(SoldierTest, APursuerFallsBackWhenTheHeroIsGone) {
+  toollib::CharTypeSpec s;
+  s.typeIndex = 1;
+  LEVEL_OBJECT* o = soldier(type(s), controlStateDefFor(1));
+  LEVEL_OBJECT* h = makeHero(6);
+  settle();
+  ASSERT_TRUE(stateAiCanSeeCharacter(o, 1.0f, h, 1, nullptr));
+  const CONTROL_STATE* pursuit = nullptr;
+  for (int32_t i = 0; i < gStateAiTableStateCount; ++i)
+    if (std::string(gStateAiTableStates[i]->name) == "aiState082") pursuit = gStateAiTableStates[i];
+  ASSERT_NE(pursuit, nullptr);
+  pending::clear();
+  controlStateSet(o, pursuit, 0);
+  const std::string entered = stateName(o);
+  std::vector<std::string> visited;
+  for (int f = 0; f < 90; ++f) {
+    step(1);
+    if (f == 10) place(h, 0, 60);  // the hero leaves: out of sight and hearing
+    if (visited.empty() || visited.back() != stateName(o)) visited.push_back(stateName(o));
+  }
+  // Both pursuit states ask for a path to the last sighting; without one the soldier searches
+  // (aiState121), and with nothing seen or heard gives up and heads back (aiState120, aiState116).
+  EXPECT_EQ(entered, "aiState082");
+  EXPECT_EQ(test_support::count(pending::calls(), "aiRequestPathToPoint"), 2u);
+  const std::vector<std::string> expected = {"aiState124", "aiState121", "aiState120", "aiState116"};
+  EXPECT_EQ(visited, expected);
+  EXPECT_EQ(o->ai->alertLevel, NORMAL);
+}
+}  // namespace
+
+namespace {
+LEVEL_OBJECT* gMade = nullptr;
+LEVEL_OBJECT* madeAnswer(void*, const char*) { return gMade; }
+int gSetups = 0;
+void countSetup(LEVEL_OBJECT*) { ++gSetups; }
+
+TEST_F(SoldierTest, CreatingACharacterFromItsType) {
+  toollib::CharTypeSpec s;
+  s.typeIndex = 1;
+  const size_t t = type(s);
+  const size_t mc = missionChar({});
+  LEVEL_OBJECT* c = character(nullptr, "made");
+  c->classDef = body.data() + t;
+  gMade = c;
+  // No mission room loaded (no stand-in): refused.
+  EXPECT_EQ(aiCreateCharacter(body.data() + mc, -1, "soldier", nullptr), nullptr);
+  gStateAiCreateStandIn = madeAnswer;
+  gSetups = 0;
+  pending::clear();
+  LEVEL_OBJECT* made = aiCreateCharacter(body.data() + mc, -1, "soldier", countSetup);
+  ASSERT_EQ(made, c);
+  EXPECT_EQ(gSetups, 1);
+  EXPECT_EQ(c->ai->stateDef, controlStateDefFor(1));
+  EXPECT_EQ(c->ai->currentState, controlStateDefFor(1)->defaultState) << "the mission starts it in its default state";
+  // An index outside the definitions is refused with a message, never indexed.
+  LEVEL_OBJECT* d = character(nullptr, "other");
+  d->classDef = body.data() + t;
+  gMade = d;
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(aiCreateCharacter(body.data() + mc, 40, "soldier", nullptr), d);
+  EXPECT_NE(testing::internal::GetCapturedStderr().find("type index 40 refused"), std::string::npos);
+  EXPECT_EQ(d->ai->stateDef, nullptr);
+  gStateAiCreateStandIn = nullptr;
+}
+}  // namespace
