@@ -6,6 +6,7 @@
 #include <map>
 
 #include "chunkwriter.h"
+#include "demomedia.h"
 #include "core/platform/PKR/pkr.h"
 #include "imagewriter.h"
 #include "pc/pcresource.h"
@@ -368,6 +369,8 @@ bool writeDemoSet(const std::string& outDir, std::string* error) {
       return fail(error, "cannot rename " + temp + " over " + target.string());
     }
   }
+  // The start-up movies and the front end's music track, loose under "movies" and "music".
+  if (!writeDemoMedia(outDir, error)) return false;
   const std::string registry = outDir + "/" + kDemoRegistryPath;
   if (!writeRegistryFile(registry, {{"Language", kDemoLanguage}}))
     return fail(error, "cannot write " + registry);

@@ -63,7 +63,8 @@ std::vector<DemoFile> demoFiles();
 inline const char* kDemoRegistryPath = "config/ravvik/registry";
 inline const char* kDemoLanguage = "UK";
 
-// Writes data.pkr, wavs.pkr, the shader files and the registry file into outDir (made when missing). Each file is
+// Writes data.pkr, wavs.pkr, the shader files, the movies and music (demomedia.h) and the
+// registry file into outDir (made when missing). Each file is
 // written beside its final name and renamed over it. False with the reason in error.
 bool writeDemoSet(const std::string& outDir, std::string* error = nullptr);
 
