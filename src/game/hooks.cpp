@@ -109,6 +109,8 @@ void prepareViewCamera(CAMERA* camera, float fieldOfView) {
 }  // namespace
 
 void gameInstallHooks() {
+  // The front end names its language files through the start-up's language path.
+  gFeLanguageFilePath = [](const char* name) -> const char* { return mainLanguageFilePath(name); };
   // The general utilities: the scene objects, level objects, collision and cameras they read.
   useful_set_world_hooks(USEFUL_WORLD_HOOKS{
       objectPlacement, objectBoneMatrix, objectModelBox, objectModelSphere, objectSeenMask, objectRoom,
