@@ -370,6 +370,11 @@ void rend_set_light_data(const void* directions, const void* colours) {
   gDirLightDirections = directions;
   gDirLightColours = colours;
 }
+// A matrix's first twelve floats are the four x values, the four y and the four z: the column
+// layout the pipelines read; the colour matrix holds one row per light.
+void rend_set_object_lights(const xmathMatrix* directions, const xmathMatrix* colours) {
+  rend_set_light_data(directions, colours);
+}
 
 void rend_set_ambient_light(const float* colour) {
   gAmbientColour[0] = colour[0] * gMasterLightScale;

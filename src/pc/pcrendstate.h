@@ -91,6 +91,11 @@ void rend_set_final_blend_override(int32_t kind);
 void rend_set_material_colour(const float* colour);
 void rend_set_light_colour_override(const float* colour);
 void rend_set_light_data(const void* directions, const void* colours);
+// The light set-up of the next object drawn, as a render-list command: the four directions as
+// the columns of one matrix, one colour row (r, g, b, 255) per light in the other. The matrices
+// live in the frame's heap, so the pointers stay good until the list has been executed.
+struct xmathMatrix;
+void rend_set_object_lights(const xmathMatrix* directions, const xmathMatrix* colours);
 void rend_set_ambient_light(const float* colour);
 void rend_set_lights(int32_t directionalCount, int32_t pointCount, uint32_t word1, uint32_t word2);
 void rend_set_modulate_colour(uint32_t colour);

@@ -11,9 +11,6 @@
 #include "pc/pcrend.h"
 float gRendObjectScale = 1.0f;
 
-// placeholder until the back end's object lights land
-#include "render/lightneeds.h"
-void rend_set_object_lights(const xmathMatrix*, const xmathMatrix*) { PENDING_CALL(); }
 
 // placeholder until the screen effects of the world pass land
 #include "render/xbworld.h"

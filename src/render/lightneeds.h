@@ -4,9 +4,7 @@
 // stand in the owners' pending.cpp until the owners' headers replace this one.
 #include "core/xmath.h"
 
-// The back end's light set-up of the next object drawn: the four directions as the columns of
-// one matrix, one colour row (r, g, b, 255) per light in the other; recorded in render lists.
-void rend_set_object_lights(const xmathMatrix* directions, const xmathMatrix* colours);
+#include "pc/pcrendstate.h"  // rend_set_object_lights, the back end's light set-up of the next object
 // Camera set-up: the object colour (r, g, b in 0..255, the alpha with 128 as full), scaled and
 // recorded for the draws that follow.
 void xbox_set_object_colour(const xmathVector4* colour);

@@ -15,6 +15,7 @@
 #include "render/light.h"
 #include "render/shadow.h"
 #include "render/xblight.h"
+#include "pc/pcrendstate.h"
 #include "render/xbrendlist.h"
 #include "scene_fixture.h"
 #include "support/calls.h"
@@ -553,8 +554,12 @@ TEST_F(ObjectLightingTest, GreyConversionAndMinimumBrightness) {
   EXPECT_EQ(recorded->m[0], 0.0f);  // the colour matrix: light 0 is black now
   EXPECT_EQ(recorded->m[3], 255.0f);
   render_list_end(gRenderListPtr);
+  gDirLightDirections = gDirLightColours = nullptr;
   execute_render_list(start);
-  EXPECT_EQ(test_support::count(pending::calls(), "rend_set_object_lights"), 1u);
+  // Executed, the two heap copies become the back end's light data for the next draw.
+  EXPECT_EQ(gDirLightDirections, rl_from_word<const xmathMatrix*>(start[2]));
+  EXPECT_EQ(gDirLightColours, recorded);
+  EXPECT_NEAR(static_cast<const float*>(gDirLightDirections)[0], 1.0f, 1e-4f);
   render_list_reset_set(int32_t(gOtherRenderList));
 }
 

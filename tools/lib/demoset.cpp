@@ -186,13 +186,14 @@ std::vector<DemoBundle> demoTexturePacks() {
 }
 
 std::vector<DemoShaderFile> demoShaderFiles() {
-  // Every vertex shader transforms the position by the world-view-projection (c2-c5) and
-  // passes the diffuse colour on, and the first texture coordinates where its declaration
+  // Every vertex shader transforms the position by the world-view-projection (c2-c5, loaded as
+  // the matrix's rows: the position is a row vector, so it weighs the rows) and passes the
+  // diffuse colour on, and the first texture coordinates where its declaration
   // has them. Every pixel shader modulates its first texture by the colour, or passes the
   // colour alone where its material uses no texture stage.
   std::vector<LibraryShader> library;
   for (uint32_t id = 0; id < VS_DESCRIPTOR_COUNT; ++id) {
-    std::string text = "vs.1.1\nm4x4 oPos, v0, c2\nmov oD0, v11\n";
+    std::string text = "vs.1.1\nmul r0, v0.x, c2\nmad r0, v0.y, c3, r0\nmad r0, v0.z, c4, r0\nadd oPos, r0, c5\nmov oD0, v11\n";
     if (hasTexture(gVsDescriptors[id].decl)) text += "mov oT0.xy, v4\n";
     library.push_back({id, assembled(text)});
   }
