@@ -54,7 +54,8 @@ void FE_MAIN_Draw() {
   PrintSetFont(PRINT_FONT_MAIN);
   PrintSetColour(128, 128, 128, 128);
   PrintSetScale(1.0f, 1.0f);
-  PrintXCentred(kFePlaceholderLine, 400, 0, nullptr);
+  // Print rows are half lines of the virtual screen (the y multiplier is 2): row 200 is line 400.
+  PrintXCentred(kFePlaceholderLine, 200, 0, nullptr);
 }
 void FE_MAIN_Leave(int32_t) {
   PENDING_CALL();

@@ -122,6 +122,8 @@ std::vector<uint32_t> assembled(const std::string& text) {
   return r.ok ? r.tokens : std::vector<uint32_t>{};
 }
 
+constexpr uint32_t kScreenSpaceVertexShader = 134;
+
 bool hasTexture(VsDecl d) {
   return d == VSDECL_STANDARD || d == VSDECL_BUMP || d == VSDECL_ANIM_TEX || d == VSDECL_ANIM_TEX_SKIN;
 }
@@ -194,6 +196,9 @@ std::vector<DemoShaderFile> demoShaderFiles() {
   std::vector<LibraryShader> library;
   for (uint32_t id = 0; id < VS_DESCRIPTOR_COUNT; ++id) {
     std::string text = "vs.1.1\nmul r0, v0.x, c2\nmad r0, v0.y, c3, r0\nmad r0, v0.z, c4, r0\nadd oPos, r0, c5\nmov oD0, v11\n";
+    // The screen-space shader's positions are clip-space coordinates already (movie frames, still
+    // images, the loading indicator and the screen effects' quads).
+    if (id == kScreenSpaceVertexShader) text = "vs.1.1\nmov oPos, v0\nmov oD0, v11\n";
     if (hasTexture(gVsDescriptors[id].decl)) text += "mov oT0.xy, v4\n";
     library.push_back({id, assembled(text)});
   }
@@ -270,7 +275,7 @@ std::vector<DemoBundle> demoSpriteSet() {
   for (uint32_t b = 0; b < 12; ++b)
     place(733 + b, "button_" + std::to_string(b), 0x3C7EFFFFFFFF7E3Cull ^ (uint64_t(b + 1) << 27), 16, 16, 16);
   XprContents page;
-  page.textures = {packedTexture(7, px)};
+  page.textures = {packedTexture(8, px)};  // the whole 256 x 256 page the cells are laid out on
   return {{"DATA\\VRAM\\VRAMTGA_0.INF", writeVramInf(set)},
           {"DATA\\VRAM\\VRAMTGA_0.TPS", writeVramTps(set.pageCount)},
           {"DATA\\VRAM\\VRAMTGA_0.xpr", writeXpr(page)}};
