@@ -13,8 +13,33 @@ export XDG_CONFIG_HOME=$demo/config
 cd "$demo"
 # Both starts: the front end, and a level given on the command line (the game handler runs the
 # level's start, its frames and, when the window closes, its shutdown).
+# The start-up's lines of the graphics log, in the order the start-up and the shutdown write them.
+startup_lines=(
+  "Language Value: UK"
+  "Initializing DirectX Graphics..."
+  "Pad: port=0 slot=0 opened"
+  'allLoad("data\harek_hud.all")'
+  'allLoad("data\harshare.all")'
+  'allLoad("data\soldanims.all")'
+  "Shutting down graphics system..."
+  "Graphic System Shutdown Complete."
+)
+check_log() {
+  local at=0 line n
+  for line in "${startup_lines[@]}"; do
+    n=$(tr -d '\r' <d3d.log | grep -n -F -x -- "$line" | cut -d: -f1 | awk -v at="$at" '$1 > at { print; exit }')
+    if [ -z "$n" ]; then
+      echo "smoke: d3d.log lacks \"$line\" after line $at" >&2
+      exit 1
+    fi
+    at=$n
+  done
+}
 for args in "" "MISSION 1"; do
   # shellcheck disable=SC2086
   RAVVIK_FRAMES=${RAVVIK_FRAMES:-180} timeout 300 "$build/ravvik" $args
-  echo "smoke: the game started${args:+ with $args}, ran and shut down cleanly"
+  check_log
+  echo "smoke: the game started${args:+ with $args}, ran and shut down cleanly; d3d.log holds the start-up in order"
 done
+# Screenshots of a real window: the movies and the front end's frame.
+bash "$top/scripts/screens.sh" "$build"

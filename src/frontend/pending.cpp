@@ -45,6 +45,7 @@ void FE_MAIN_Draw() {
     const uint32_t white = 0x80808080u;
     if (gFeTitlePicture) {
       primsSetTextureFromSurfaceUV(b, gFeTitlePicture, 1.0f, 1.0f);
+      b->uMin = b->vMin = 0.0f;  // the whole picture, not the inset a render target's copy takes
       primsAddStripCopyTextured(b, 4, positions, uvs, &white, 0);
     } else {
       primsAddStripCopyUntextured(b, 4, positions, &white, 0);
