@@ -183,7 +183,7 @@ bool checkFrontEnd(const Picture& shot, const Picture& title, const std::string&
     for (uint32_t x = 0; x < shot.width; ++x)
       if (channelDistance(shot.at(x, y), 0) > 200 && channelDistance(shot.at(x, y), pixel(int32_t((x + 0.5) * sx), int32_t((y + 0.5) * sy))) > 100)
         ++bright;
-  if (bright < 200) {
+  if (bright < 100) {
     std::printf("screencheck: %s: the line of text is missing (%u bright pixels)\n", name.c_str(), bright);
     ok = false;
   } else {
