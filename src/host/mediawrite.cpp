@@ -46,7 +46,7 @@ bool write(const std::string& path, const Spec& spec, std::string* error) {
   AVFormatContext* oc = nullptr;
   if (avformat_alloc_output_context2(&oc, nullptr, "matroska", path.c_str()) < 0 || !oc)
     return fail(error, "no Matroska muxer");
-  oc->flags |= AVFMT_FLAG_BITEXACT;  // no random identifiers or dates: the same spec, the same bytes
+  oc->flags |= AVFMT_FLAG_BITEXACT;  // no random identifiers or dates: the same request, the same bytes
   std::vector<Out> outs;
   bool ok = true;
   std::string why;

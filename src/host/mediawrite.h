@@ -31,7 +31,7 @@ struct Spec {
 // The blue byte of picture i.
 inline uint8_t picture_blue(uint32_t i) { return uint8_t(i * 8 + 16); }
 
-// The file's bytes depend only on the spec (the muxer and encoders run bit-exact: no random
+// The file's bytes depend only on what is asked for (the muxer and encoders run bit-exact: no random
 // identifiers, no dates). Writes the file; false (with the reason in error) when it could not be made.
 bool write(const std::string& path, const Spec& spec, std::string* error = nullptr);
 // The file's bytes (written through a temporary file beside dir); empty on failure.
