@@ -29,11 +29,8 @@ inline constexpr uint32_t kWorldFlagsPerFrame = 0xFF;
 inline constexpr uint32_t kWorldFlagEffectsBlink = 0x100;
 
 void collisionInitWitnesses();
-void roomResetAll();
-void roomReleaseAll();
 void naviClearDoorFlags();
 void pathfindReset();
-void roomUpdateCameraVisibility(CAMERA* camera);
 void roomFindVisibleRooms(CAMERA* camera);
 void naviRefreshObjectTriangle(LEVEL_OBJECT* object, int32_t push);
 void heightUpdateObject(LEVEL_OBJECT* object, const xmathMatrix* previousMatrix);
@@ -41,9 +38,8 @@ void faceLevelCheckObject(LEVEL_OBJECT* object, int32_t room, int32_t group, int
 void volumeStepLocked(LEVEL_OBJECT* object);
 bool volumeTestPoint(LEVEL_OBJECT* object, const xmathVector& point);
 void roomPlayerStep(int32_t room);
-// The debug boxes of the doors and lifts of a room (roomDrawDebugBox each).
+// The debug boxes of the doors and lifts of a room.
 void roomDrawDebugDoorsAndLifts(int32_t room);
-void roomDrawDebugBox(const void* record, float extent, uint32_t colour);
 // The player room's debug display of the game's draw.
 void roomDrawPlayerRoomDebug(int32_t room);
 bool collisionBoxOverlapsSphere(const float box[6], const xmathVector& point, float r);

@@ -16,11 +16,8 @@ uint32_t gRoomSkipObjectRefresh = 0;
 uint32_t gRoomDebugSwitch = 0;
 uint32_t gVolumeDebugSwitch = 0;
 void collisionInitWitnesses() { PENDING_CALL(); }
-void roomResetAll() { PENDING_CALL(); }
-void roomReleaseAll() { PENDING_CALL(); }
 void naviClearDoorFlags() { PENDING_CALL(); }
 void pathfindReset() { PENDING_CALL(); }
-void roomUpdateCameraVisibility(CAMERA*) { PENDING_CALL(); }
 void naviRefreshObjectTriangle(LEVEL_OBJECT*, int32_t) { PENDING_CALL(); }
 void heightUpdateObject(LEVEL_OBJECT*, const xmathMatrix*) { PENDING_CALL(); }
 void faceLevelCheckObject(LEVEL_OBJECT*, int32_t, int32_t, int32_t) { PENDING_CALL(); }
@@ -30,7 +27,6 @@ bool volumeTestPoint(LEVEL_OBJECT*, const xmathVector&) {
   return false;
 }
 void roomDrawDebugDoorsAndLifts(int32_t) { PENDING_CALL(); }
-void roomDrawDebugBox(const void*, float, uint32_t) { PENDING_CALL(); }
 void roomDrawPlayerRoomDebug(int32_t) { PENDING_CALL(); }
 bool collisionBoxOverlapsSphere(const float*, const xmathVector&, float) {
   PENDING_CALL();

@@ -8,6 +8,8 @@
 #include "bosses/bosses.h"
 #include "camera/camera.h"
 #include "collision/collision.h"
+#include "collision/portal.h"
+#include "collision/room.h"
 #include "core/inputxb.h"
 #include "core/main.h"
 #include "core/platform/vyx/pcwin.h"
@@ -128,7 +130,7 @@ void gameLevelInit(int32_t firstStart) {
   textClearMessages();
   controlStateResetModule();
   collisionInitWitnesses();
-  roomResetAll();
+  roomInit();
   gameResetState();
   pathfindReset();
   bulletImpactInit();
@@ -188,7 +190,7 @@ void gameLevelShutdown(int32_t releaseMission) {
   bulletImpactReleaseAll();
   projectileReleaseAll();
   gobjReleaseAll();
-  roomReleaseAll();
+  roomReleaseRenderObjects();
   for (SCENE* scene = gSceneList; scene;) scene = worldDestroyScene(scene);
   gGameScene = nullptr;
   worldReapDestroyed();
@@ -294,7 +296,9 @@ void gameUpdate() {
   minesUpdate();
   gameWorldUpdate();
   gameCamFrame(gFrameTime);
-  roomUpdateCameraVisibility(gCurrentCamera);
+  // The current camera follows the portals from the player to its position into its room, which
+  // the visibility passes after the camera update start from; a director camera keeps its own.
+  if (!gDirectorCamActive) roomTrackCameraRoom(gCurrentCamera);
   if (gCurrentCamera) cameraUpdate(gCurrentCamera, gFrameTime);
   gamePostCameraUpdate();
   headLookUpdateAll();

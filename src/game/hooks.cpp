@@ -5,6 +5,7 @@
 #include "camera/cutscene.h"
 #include "camera/gamecam.h"
 #include "collision/collision.h"
+#include "collision/portal.h"
 #include "collision/room.h"
 #include "collision/roomneeds.h"
 #include "core/inputneeds.h"
@@ -18,6 +19,7 @@
 #include "render/light.h"
 #include "render/model.h"
 #include "render/object.h"
+#include "render/text.h"
 #include "render/world.h"
 #include "render/xbworld.h"
 #include "frontend/frontend.h"
@@ -106,6 +108,15 @@ void prepareViewCamera(CAMERA* camera, float fieldOfView) {
   cameraSetViewportOffset(camera, 2048, 2048);
   cameraSetViewportSize(camera, 512, 512);
 }
+// The rooms the last visibility pass listed, as ids.
+int32_t drawnRooms(const int16_t** rooms) {
+  static int16_t ids[ROOM_VISIBLE_MAX];
+  int32_t n = 0;
+  for (int32_t i = 0; i < roomVisibleCount && i < ROOM_VISIBLE_MAX; ++i)
+    if (roomVisibleList[i]) ids[n++] = roomVisibleList[i]->id;
+  *rooms = ids;
+  return n;
+}
 }  // namespace
 
 void gameInstallHooks() {
@@ -146,9 +157,20 @@ void gameInstallHooks() {
       screenfxDrawEffects, screenfxDrawCharacterEffects, screenfxDrawSensesView, securityDrawViewCones,
       roomDrawViewCones, drawNpcViewCones, losTestRoomGeometryCode, [] { return gShowSoundStats != 0; },
       sndsysDrawStats});
-  // The scene lights: a light is not moved between lists while a cut-scene plays.
-  lightSetGameHooks(LIGHT_GAME_HOOKS{nullptr, [] { return int32_t(gCutsceneActive != 0); }, nullptr, nullptr, nullptr,
-                                     nullptr, nullptr});
+  // The scene lights: the game scene, no move between lists while a cut-scene plays, the rooms
+  // the visibility pass listed (their animated lights), the colour pulses and the flag that keeps
+  // an object out of shadow casting. Doors have no portal or linked door until doors exist.
+  lightSetGameHooks(LIGHT_GAME_HOOKS{[] { return gGameScene; }, [] { return int32_t(gCutsceneActive != 0); },
+                                     drawnRooms, nullptr, nullptr, levelObjectColourPulse,
+                                     [](LEVEL_OBJECT* l) { return l->stateFlags; }});
+  // The positional messages: the rooms and the cameras that saw them.
+  textSetWorldHooks(TEXT_WORLD_HOOKS{
+      [](int16_t room) { return room >= 0 && room < gRoomCount && gRoomTable && gRoomTable[room] != nullptr; },
+      [](int16_t room) {
+        const ROOM* r = room >= 0 && room < gRoomCount && gRoomTable ? gRoomTable[room] : nullptr;
+        return r && r->sceneObject ? uint32_t(r->sceneObject->seenByCameras) : 0u;
+      },
+      nullptr, nullptr, nullptr, nullptr, nullptr, nullptr});
   // The debug inspector: its drawing, and the pages of the renderer, the sound and the game.
   rendInstallInspectorDrawHooks();
   rendInstallInspectorPage();

@@ -1,6 +1,7 @@
 // Message boxes, debugger output, the graphics log, the command line, paths and free space.
 #include <SDL2/SDL.h>
 #include <dirent.h>
+#include <fnmatch.h>
 #include <strings.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
@@ -9,6 +10,7 @@
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
+#include <algorithm>
 #include <cstring>
 #include <mutex>
 #include <string>
@@ -144,6 +146,61 @@ std::string host_map_path(const char* gamePath) {
     out = next;
   }
   return out;
+}
+
+struct HostFind {
+  std::vector<std::string> names;
+  size_t next = 0;
+};
+
+namespace {
+bool giveNext(HostFind* find, WIN32_FIND_DATA* data) {
+  if (!find || find->next >= find->names.size()) return false;
+  const std::string& n = find->names[find->next++];
+  if (data) {
+    size_t k = std::min(n.size(), sizeof data->cFileName - 1);
+    std::memcpy(data->cFileName, n.data(), k);
+    data->cFileName[k] = 0;
+  }
+  return true;
+}
+}  // namespace
+
+HostFind* FindFirstFile(const char* pattern, WIN32_FIND_DATA* data) {
+  if (!pattern) return nullptr;
+  std::string p(pattern);
+  for (char& c : p)
+    if (c == '\\') c = '/';
+  size_t slash = p.rfind('/');
+  std::string dirPart = slash == std::string::npos ? "" : p.substr(0, slash);
+  std::string want = slash == std::string::npos ? p : p.substr(slash + 1);
+  std::string dir = dirPart.empty() ? "." : host_map_path(dirPart.c_str());
+  DIR* d = ::opendir(dir.c_str());
+  if (!d) return nullptr;
+  auto* find = new HostFind;
+  while (dirent* e = ::readdir(d)) {
+    if (::fnmatch(want.c_str(), e->d_name, FNM_CASEFOLD) != 0) continue;
+    struct stat st;
+    if (::stat((dir + "/" + e->d_name).c_str(), &st) == 0 && S_ISREG(st.st_mode)) find->names.push_back(e->d_name);
+  }
+  ::closedir(d);
+  std::sort(find->names.begin(), find->names.end());
+  if (!giveNext(find, data)) {
+    delete find;
+    return nullptr;
+  }
+  return find;
+}
+bool FindNextFile(HostFind* find, WIN32_FIND_DATA* data) { return giveNext(find, data); }
+bool FindClose(HostFind* find) {
+  delete find;
+  return find != nullptr;
+}
+
+bool CreateDirectory(const char* path, void*) {
+  std::string p = host_map_path(path);
+  while (p.size() > 1 && p.back() == '/') p.pop_back();
+  return !p.empty() && ::mkdir(p.c_str(), 0777) == 0;
 }
 
 bool GetDiskFreeSpaceEx(const char* path, uint64_t* freeToCaller, uint64_t* totalBytes, uint64_t* totalFree) {

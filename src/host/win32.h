@@ -189,6 +189,19 @@ bool GetDiskFreeSpaceEx(const char* path, uint64_t* freeToCaller, uint64_t* tota
 // Segments that match nothing are kept as given (so a file about to be created keeps its name).
 std::string host_map_path(const char* gamePath);
 
+// Directory search. FindFirstFile takes a game path whose last segment is a pattern of '*' and
+// '?' (matched without regard to case) and gives the first regular file it matches; null when
+// none does. Differs: the names come in sorted order, and the handle is a pointer, not a number.
+struct WIN32_FIND_DATA {
+  char cFileName[260];
+};
+struct HostFind;
+HostFind* FindFirstFile(const char* pattern, WIN32_FIND_DATA* data);
+bool FindNextFile(HostFind* find, WIN32_FIND_DATA* data);
+bool FindClose(HostFind* find);
+// Makes one directory at the mapped path; false when it cannot be made or is there already.
+bool CreateDirectory(const char* path, void* security);
+
 // ---- the registry ----
 // The game's keys live in one small text file of "Name=value" lines: $RAVVIK_REGISTRY when set
 // (tests), else $XDG_CONFIG_HOME/ravvik/registry, else ~/.config/ravvik/registry. Every key

@@ -546,6 +546,11 @@ void levelObjectReturnToWorld(LEVEL_OBJECT* object) {
   if (!object || !(object->worldFlags & LOBJ_WORLD_OUT) || !object->sceneObject) return;
   object->flags = (object->flags & ~LOBJ_OUT_OF_PLAY) | ((object->typeFlags & 0x800) ? LOBJ_OUT_OF_PLAY : 0u);
   object->sceneObject->flags = (object->sceneObject->flags & ~1u) | ((object->typeFlags & 0x400) ? 1u : 0u);
+  // Whatever motion it had when it left does not carry over.
+  if (object->sceneObject->ground)
+    for (int i = 0; i < 3; ++i) object->sceneObject->ground[i] = 0.0f;
+  if (object->ai)
+    for (float& v : object->ai->velocity) v = 0.0f;
   object->worldFlags &= ~LOBJ_WORLD_OUT;
   levelObjectAddToRoom(object, roomOf(object));
 }
@@ -715,6 +720,15 @@ void levelObjectStepColourPulse(LEVEL_OBJECT* object) {
   }
   p.word = (uint32_t(position) & 0xFFF) | (uint32_t(steps) & 0xFFF) << 12 | (uint32_t(bounces) & 0x3F) << 24 |
            (uint32_t(newDirection) & 0x3) << 30;
+}
+
+bool levelObjectColourPulse(LEVEL_OBJECT* object, uint8_t colour[3], float* elapsed, float* total) {
+  if (!object || !colourPulseRuns(object)) return false;
+  const COLOUR_PULSE& p = object->colourPulse;
+  for (int c = 0; c < 3; ++c) colour[c] = p.output[c];
+  *elapsed = float(int32_t(p.word << 20) >> 20);  // both counts are signed 12-bit values
+  *total = float(int32_t(p.word << 8) >> 20);
+  return true;
 }
 
 // ---- the fields scene objects read and write ----

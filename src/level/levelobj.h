@@ -203,6 +203,9 @@ bool levelObjectStartColourPulse(LEVEL_OBJECT* object, int32_t red, int32_t gree
 void levelObjectSetColourPulseCount(LEVEL_OBJECT* object, int32_t bounces);
 void levelObjectStopColourPulse(LEVEL_OBJECT* object);
 void levelObjectStepColourPulse(LEVEL_OBJECT* object);
+// The running pulse as the object lighting reads it: the colour bytes, the steps taken from the
+// start colour and the steps to the target colour; false when no pulse runs.
+bool levelObjectColourPulse(LEVEL_OBJECT* object, uint8_t colour[3], float* elapsed, float* total);
 
 #include "render/object.h"
 inline int32_t levelObjectRoom(const LEVEL_OBJECT* object) {

@@ -24,6 +24,7 @@
 #include "pc/pcrendutil.h"
 #include "pc/pcshaders.h"
 #include "render/appresource.h"
+#include "render/object.h"
 #include "render/text.h"
 #include "render/xbprim.h"
 #include "render/xbrendlist.h"
@@ -55,50 +56,11 @@ uint32_t gSurfaceType = 0;
 uint32_t gLogoStart = 0;
 void (*gLoopHook)() = nullptr;
 
-// The quad's own vertex buffer: four 44-byte vertices (position, normal, colour, two pairs).
-VERTEX_BUFFER gMovieQuad;
 
 uint32_t next_pow2(uint32_t v) {
   uint32_t p = 1;
   while (p < v && p < 0x80000000u) p <<= 1;
   return p;
-}
-
-void release_quad() {
-  if (gMovieQuad.buffer) gMovieQuad.buffer->Release();
-  gMovieQuad = VERTEX_BUFFER{};
-}
-
-bool make_quad(IDirect3DDevice8* dev) {
-  if (gMovieQuad.buffer) return true;
-  IDirect3DVertexBuffer8* vb = nullptr;
-  if (d3d_check_result(dev->CreateVertexBuffer(4 * 44, D3DUSAGE_WRITEONLY | D3DUSAGE_DYNAMIC, 0x143, D3DPOOL_DEFAULT, &vb)) ||
-      !vb)
-    return false;
-  gMovieQuad.buffer = vb;
-  gMovieQuad.format = 0x143;
-  gMovieQuad.stride = 44;
-  gMovieQuad.vertexSize = 44;
-  return true;
-}
-
-// Writes the picture's four corners: (-1, 1), (1, 1), (1, -1), (-1, -1) in clip space.
-bool fill_quad() {
-  uint8_t* p = nullptr;
-  if (d3d_check_result(gMovieQuad.buffer->Lock(0, 4 * 44, &p, D3DLOCK_DISCARD)) || !p) return false;
-  const float corner[4][4] = {{-1, 1, gMovieUMin, gMovieVMin},
-                              {1, 1, gMovieUMax, gMovieVMin},
-                              {1, -1, gMovieUMax, gMovieVMax},
-                              {-1, -1, gMovieUMin, gMovieVMax}};
-  for (int i = 0; i < 4; ++i) {
-    float v[11] = {corner[i][0], corner[i][1], 1.0f, 0, 0, 0, 0, corner[i][2], corner[i][3], 0, 0};
-    const uint32_t white = 0xFFFFFFFF;
-    std::memcpy(&v[6], &white, 4);
-    std::memcpy(p + 44 * i, v, 44);
-  }
-  gMovieQuad.buffer->Unlock();
-  gMovieQuad.vertexCount = 4;
-  return true;
 }
 
 void take_surface() {
@@ -305,7 +267,6 @@ bool rend_create_movie_surface(uint32_t width, uint32_t height) {
     gMovieSurface = nullptr;
     return false;
   }
-  make_quad(dev);
   return true;
 }
 
@@ -321,7 +282,6 @@ void rend_release_movie_surface() {
   }
   gMovieSurface = nullptr;
   gMovieTexture = nullptr;
-  release_quad();
 }
 
 bool rend_movie_frame_exists() { return gMovieTexture != nullptr; }
@@ -332,32 +292,52 @@ void rend_movie_clear_frame_textures() {
 }
 
 void rend_draw_movie_frame(uint32_t subtitleMovieId) {
+  // One self-contained frame: recorded into the set not being executed, with the quad's
+  // vertices in that set's dynamic buffer t1, then the sets flipped and the list run and
+  // presented at once.
   gPresentEnable = 1;
-  xbprim_begin_frame(int32_t(gOtherRenderList));
-  // The frame is self-contained: the target, transforms, viewport, clear, shader and texture are
-  // set and the quad drawn at once, with the subtitles of this frame, then presented.
-  rend_begin_scene();
-  set_default_vertex_shader_constants();
-  rend_restore_render_targets();
-  rend_set_view_matrix(&gIdentityMatrix);
+  const int32_t recorded = int32_t(gOtherRenderList);
+  xbprim_begin_frame(recorded);
+  xbprim_lock_dynamic_VBs(recorded);
+  render_list_add<&rend_restore_render_targets>();
+  render_list_add<&rend_set_view_matrix>(static_cast<const xmathMatrix*>(render_list_add_matrix(&gIdentityMatrix)));
   D3DXMATRIX proj;
   D3DXMatrixPerspectiveFovRH(&proj, gFovScale * 3.14159265f / 4.0f, gAspectCorrection * 4.0f / 3.0f, 0.01f, 1000.0f);
-  static xmathMatrix projection;
+  xmathMatrix projection;
   std::memcpy(&projection, &proj, sizeof projection);
-  rend_set_proj_matrix(&projection);
-  rend_set_viewport(&gScreenViewport);
-  rend_clear_viewport(7, 0xFF000000);
+  render_list_add<&rend_set_proj_matrix>(static_cast<const xmathMatrix*>(render_list_add_matrix(&projection)));
+  const auto* viewport =
+      static_cast<const D3DVIEWPORT8*>(render_list_heap_alloc(sizeof(D3DVIEWPORT8), 4, &gScreenViewport));
+  render_list_add<static_cast<void (*)(const D3DVIEWPORT8*)>(&rend_set_viewport)>(viewport);
+  render_list_add<&rend_clear_viewport>(7u, 0xFF000000u);
+  render_list_add<static_cast<void (*)(int32_t, uint32_t)>(&shaders_set)>(int32_t(139), 0u);
+  render_list_add<&rend_set_texture_surface>(0u, static_cast<IDirect3DBaseTexture8*>(gMovieTexture));
+  // The picture's four corners in clip space, (-1, 1), (1, 1), (1, -1), (-1, -1), drawn as a fan.
+  VERTEX_BUFFER* vb = gPrimVertexBuffer;
+  if (vb && vb->writePtr) {
+    const uint32_t first = vb->writeCount;
+    const PRIM_VERTEX quad[4] = {{-1, 1, 1, 0, 0, 0, 0xFFFFFFFFu, gMovieUMin, gMovieVMin, 0, 0},
+                                 {1, 1, 1, 0, 0, 0, 0xFFFFFFFFu, gMovieUMax, gMovieVMin, 0, 0},
+                                 {1, -1, 1, 0, 0, 0, 0xFFFFFFFFu, gMovieUMax, gMovieVMax, 0, 0},
+                                 {-1, -1, 1, 0, 0, 0, 0xFFFFFFFFu, gMovieUMin, gMovieVMax, 0, 0}};
+    xbprim_write_vertices(vb, quad, 4);
+    render_list_add<static_cast<bool (*)(uint32_t, uint32_t, uint32_t, const VERTEX_BUFFER*)>(&rend_execute_draw_prim)>(
+        uint32_t(D3DPT_TRIANGLEFAN), first, 2u, static_cast<const VERTEX_BUFFER*>(vb));
+  }
+  textMovieSubtitleFrame(subtitleMovieId);
+  render_list_end(gRenderListPtr);
+  gMatrixBuffer ^= 1;
+  gPrevMatrixBuffer ^= 1;
+  gRenderList ^= 1;
+  gOtherRenderList ^= 1;
+  render_list_check_usage();  // the overflow checks and the unlock of the dynamic buffers
+  rend_begin_scene();
+  set_default_vertex_shader_constants();
   rend_set_z_enable_and_write(0, 0);
   rend_set_cull_mode(D3DCULL_NONE);
   rend_set_final_blend(0);
   rend_set_alpha_test(0);
-  shaders_set(139, 0u);
-  rend_set_texture_surface(0, gMovieTexture);
-  if (gMovieQuad.buffer && fill_quad()) {
-    rend_set_stream(0, &gMovieQuad);
-    rend_execute_draw_prim(D3DPT_TRIANGLEFAN, 0, 2, &gMovieQuad);
-  }
-  textMovieSubtitleFrame(subtitleMovieId);
-  rend_set_texture_surface(0, nullptr);
+  rend_set_stream(0, static_cast<const VERTEX_BUFFER*>(vb));
+  execute_render_list(gRenderLists[gRenderList & 1].main);
   rend_end_scene();
 }

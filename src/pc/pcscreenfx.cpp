@@ -23,6 +23,7 @@
 #include "pc/pcneeds.h"
 #include "render/appresource.h"
 #include "render/xbrendlist.h"
+#include "render/xbworld.h"
 
 SCREENFX_COORDS gScreenFxCoordsA, gScreenFxCoordsB;
 RENDER_TARGET gEffectsBuffer, gEffectsBuffer2;
@@ -538,3 +539,8 @@ void pcscreenfx_zoom_pass() {
 void pcscreenfx_reset_target() {
   if (gUseEffectsBuffers) gEffectsTarget = &gEffectsBuffer;
 }
+
+// The world pass's names for the camera passes of screen-effect modes 6 and 7 (and every mode
+// without its own pass).
+void pcscreenfx_senses_view() { pcscreenfx_stealth_pass(); }
+void pcscreenfx_select_backbuffer() { pcscreenfx_reset_target(); }

@@ -100,6 +100,9 @@ void pcscreenfx_feral_pass();
 void pcscreenfx_stealth_pass();
 void pcscreenfx_zoom_pass();
 void pcscreenfx_reset_target();
+// The same two passes under the world pass's names: mode 6 and mode 7 (and every other mode).
+void pcscreenfx_senses_view();
+void pcscreenfx_select_backbuffer();
 
 // The quads of the basic feral effect, quarter by quarter (top left, top right, bottom right,
 // bottom left): a fan quad then layers - 1 quads as triangle lists; 4 + 6 x (layers - 1)

@@ -12,8 +12,6 @@
 float gRendObjectScale = 1.0f;
 
 
-// placeholder until the screen effects of the world pass land
+// placeholder until the overlay characters' composition through the effects buffers lands
 #include "render/xbworld.h"
-void pcscreenfx_senses_view() { PENDING_CALL(); }
-void pcscreenfx_select_backbuffer() { PENDING_CALL(); }
 void pcscreenfx_overlay_composite() { PENDING_CALL(); }

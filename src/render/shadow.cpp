@@ -75,18 +75,6 @@ WORLD_SPHERE modelSphere(const MODEL* m) {
   return {c.x, c.y, c.z, modelSphereRadius(m)};
 }
 
-struct TimedSlot {
-  PROFILE_SLOT* slot;
-  explicit TimedSlot(const char* name) : slot(profileFindSlot(name)) {
-    if (slot) profileSlotBegin(slot);
-  }
-  ~TimedSlot() {
-    if (slot) profileSlotEnd(slot);
-  }
-  TimedSlot(const TimedSlot&) = delete;
-  TimedSlot& operator=(const TimedSlot&) = delete;
-};
-
 constexpr uint32_t kLevelObjectNoShadow = 0x80;  // of the level object's second flag word
 }  // namespace
 
@@ -350,7 +338,7 @@ int32_t shadowReceive(SCENE* scene, SCENE_OBJECT* o, CAMERA* camera) {
     if (!room || !room->sceneObject || !(room->sceneObject->seenByCameras & camera->viewBit)) return 0;
   }
   if (!o->model || !gShadowsSwitch) return 0;
-  TimedSlot timed("Shadow select");
+  ProfileScope timed(profileFindSlot("Shadow select"));
   const SHADOW* p = camera->shadow;
   constexpr uint16_t kReady = SHADOW_ENABLED | SHADOW_CAST | SHADOW_BUFFER_ALLOCATED;
   if (!p || (p->flags & kReady) != kReady) return 0;

@@ -100,16 +100,6 @@ void linkSceneAtHead(SCENE* s) {
   gSceneList = s;
 }
 
-struct TimedSlot {
-  PROFILE_SLOT* slot;
-  explicit TimedSlot(const char* name) : slot(profileFindSlot(name)) {
-    if (slot) profileSlotBegin(slot);
-  }
-  ~TimedSlot() {
-    if (slot) profileSlotEnd(slot);
-  }
-};
-
 // A full point transform p' = p . M with the division by w.
 xmathVector transformPointW(const xmathMatrix* m, const xmathVector& p) {
   const float* a = m->m;
@@ -311,7 +301,7 @@ void worldUpdateWornObjects() {
 
 void worldDraw() {
   {
-    TimedSlot timed("Animate Lights");
+    ProfileScope timed(profileFindSlot("Animate Lights"));
     lightAnimateAll();
   }
   recordScreenTarget(true);
@@ -407,7 +397,7 @@ void worldBeginCamera(CAMERA* camera) {
   worldPushFrustrumClipMatrices(&camera->view[b], &camera->frame[b].worldToScreen, &camera->frame[b].worldToClip,
                                 &camera->frame[b].worldToVolume);
   if (!(camera->flags & (0x80u | 0x100u))) {
-    TimedSlot timed("Shadow proces");
+    ProfileScope timed(profileFindSlot("Shadow proces"));
     shadowCastingPass(camera->scene, camera);
   }
   xbox_begin_camera_render(camera);

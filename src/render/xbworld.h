@@ -104,7 +104,9 @@ void xbox_set_scene_ambient(const SCENE* scene);
 void xbox_set_light_colour(const float* colour);
 // The renderer's default light colour (three floats, 128 = full).
 extern const float gDefaultLightColour[3];
-// Screen effects of the back end chosen by the pass (with effects buffers; nothing without).
+// Screen effects of the back end chosen by the pass (with effects buffers; nothing without):
+// the senses view's composition (mode 6), the effects buffer made the scene's target again
+// (mode 7 and every other), the overlay characters' composition.
 void pcscreenfx_senses_view();
 void pcscreenfx_select_backbuffer();
 void pcscreenfx_overlay_composite();

@@ -9,6 +9,7 @@
 #include "ai/ai.h"
 #include "camera/camera.h"
 #include "collision/collision.h"
+#include "collision/room.h"
 #include "core/inputxb.h"
 #include "core/main.h"
 #include "core/pending.h"
@@ -85,10 +86,15 @@ TEST_F(Flow, LevelStartResetsAndStartsEveryModuleInOrder) {
   gGameFlags = 0x10 | 0x2 | 0x40;
   gRage = 70.0f;
   gWorldTime = 12.0f;
+  gMarkedRoom = 7;
+  gRoomCount = 3;
   mainPushHandler(&gGameHandler);
   Names calls = pending::calls();
+  // The rooms start empty, with no marked room (and the level-object pool made ready with them).
+  EXPECT_EQ(gMarkedRoom, -1);
+  EXPECT_EQ(gRoomCount, 0);
   EXPECT_TRUE(inOrder(calls, {"weather_set", "musicInit", "glassInit", "textClearMessages",
-                              "controlStateResetModule", "collisionInitWitnesses", "roomResetAll", "pathfindReset",
+                              "controlStateResetModule", "collisionInitWitnesses", "pathfindReset",
                               "bulletImpactInit", "tasksReset", "pauseReset", "securityReset", "hudInit",
                               "worldCreateScene", "hudSetupPlayerModel", "effectsInit", "miscEffectsClearSparks",
                               "effectsSetCamera", "screenfxReset", "screenfxSetDefaults", "effectsResetState",
@@ -162,7 +168,7 @@ TEST_F(Flow, FrameUpdateRunsItsStepsInOrder) {
                               "harekIsAirborne", "levelObjectPlayerStep", "harekIsInFightMode",
                               "harekNavigationRefresh", "rewardMessageUpdate", "roomPlayerStep",
                               // after the world update
-                              "gameCamFrame", "roomUpdateCameraVisibility", "naviRefreshObjectTriangle",
+                              "gameCamFrame", "naviRefreshObjectTriangle",
                               "heightUpdateObject", "headLookUpdateAll", "Mission_UpdateLevelGroups",
                               "effectsSensesUpdate", "projectileUpdateAll", "gobjReapKilled",
                               "glassUpdateCharacters", "snowUpdate", "pickupHeroActivate"}));
@@ -220,7 +226,7 @@ TEST_F(Flow, ShutdownReleasesTheLevelInOrder) {
   EXPECT_TRUE(inOrder(calls, {"effectsShutdown", "levelGroupStopStreaming", "worldIsRenderIdle",
                               "xbprim_begin_frame", "xbprim_begin_frame", "BinkMusic_Shutdown",
                               "levelObjectReleaseAll", "bulletImpactReleaseAll", "projectileReleaseAll",
-                              "gobjReleaseAll", "roomReleaseAll", "worldReapDestroyed", "worldReapDestroyed",
+                              "gobjReleaseAll", "worldReapDestroyed", "worldReapDestroyed",
                               "missionRelease", "effectsFreeSnowSystem", "screenfxReset", "xbox_show_quickie_image",
                               "sndsense_stop_all", "sndscript_free_all", "sndemit_free_all",
                               "unload_particle_set_defs"}));

@@ -152,7 +152,20 @@ TEST_F(LevelObjectTest, OutOfTheWorldTwiceChangesNothing) {
   EXPECT_EQ(gRoomTable[0]->objectCount, 0);
   levelObjectSetRoom(o, 1);
   EXPECT_EQ(gRoomTable[1]->objectCount, 0) << "out of the world only the room id changes";
+  // The motion it left with is gone when it comes back.
+  float ground[4] = {1, 2, 3, 0.5f};
+  float* ownGround = o->sceneObject->ground;
+  o->sceneObject->ground = ground;
+  levelObjectCreateAIBlock(o);
+  ASSERT_NE(o->ai, nullptr);
+  o->ai->velocity[0] = o->ai->velocity[2] = 4.0f;
   levelObjectReturnToWorld(o);
+  EXPECT_EQ(ground[0], 0.0f);
+  EXPECT_EQ(ground[2], 0.0f);
+  EXPECT_EQ(ground[3], 0.5f) << "the turn is not a ground word";
+  EXPECT_EQ(o->ai->velocity[0], 0.0f);
+  EXPECT_EQ(o->ai->velocity[2], 0.0f);
+  o->sceneObject->ground = ownGround;
   EXPECT_TRUE(o->flags & LOBJ_OUT_OF_PLAY) << "the saved out-of-play bit comes back";
   EXPECT_TRUE(o->sceneObject->flags & 1);
   EXPECT_EQ(gRoomTable[1]->objectCount, 1);
@@ -174,12 +187,23 @@ TEST_F(LevelObjectTest, ColourPulsesWithBouncesZeroAndTwo) {
       ++steps;
       if (steps == 4) {
         EXPECT_EQ(o->colourPulse.output[0], 100) << "the target at the far end";
+        // What the object lighting reads: the colour, the steps taken and the steps in all.
+        uint8_t colour[3];
+        float elapsed = 0, total = 0;
+        ASSERT_TRUE(levelObjectColourPulse(o, colour, &elapsed, &total));
+        EXPECT_EQ(colour[0], 100);
+        EXPECT_EQ(colour[1], 0);
+        EXPECT_EQ(total, 4.0f);
+        EXPECT_EQ(elapsed, 4.0f);
       }
     }
     EXPECT_EQ(steps, c.stopsAfter ? c.stopsAfter : 100) << c.bounces;
   }
   levelObjectSetColourPulseCount(o, 5);
   EXPECT_EQ((o->colourPulse.word >> 24) & 0x3F, 5u);
+  uint8_t colour[3];
+  float elapsed, total;
+  EXPECT_FALSE(levelObjectColourPulse(o, colour, &elapsed, &total)) << "no pulse runs";
 }
 
 TEST_F(LevelObjectTest, ObjectsNeverVisibleAndForcedVisible) {

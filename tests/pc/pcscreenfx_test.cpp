@@ -305,6 +305,40 @@ TEST_F(ScreenFx, StealthColourIsAlwaysFinite) {
   EXPECT_EQ(gRenderStateCache->stage[0].u, uint32_t(D3DTADDRESS_WRAP));  // put back after the copy
 }
 
+TEST_F(ScreenFx, TheWorldPassesSensesViewAndTargetSelectionWorkOnlyWithTheBuffers) {
+  startFx();
+  if (!gUseEffectsBuffers) GTEST_SKIP() << "the trace adapter has no effects format";
+  gScreenFxValues.roomEffectValue = 1.0f;
+  gScreenFxValues.sensesBlend = 0.5f;
+  // The senses view composes through both buffers: the tinted copy into the second, the blend
+  // back into the first at the senses blend's alpha.
+  pcscreenfx_senses_view();
+  ASSERT_EQ(gCalls.size(), 3u);
+  EXPECT_TRUE(gCalls[0].args.empty());
+  for (int i : {1, 2}) ASSERT_EQ(gCalls[i].args.size(), 6u);
+  EXPECT_EQ(gCalls[1].args[0], uint64_t(reinterpret_cast<uintptr_t>(&gEffectsBuffer)));
+  EXPECT_EQ(gCalls[1].args[1], uint64_t(reinterpret_cast<uintptr_t>(&gEffectsBuffer2)));
+  EXPECT_EQ(gCalls[1].args[2], 1u);
+  EXPECT_EQ(gCalls[1].args[5], pcscreenfx_stealth_colour(1.0f));
+  EXPECT_EQ(gCalls[2].args[0], uint64_t(reinterpret_cast<uintptr_t>(&gEffectsBuffer2)));
+  EXPECT_EQ(gCalls[2].args[1], uint64_t(reinterpret_cast<uintptr_t>(&gEffectsBuffer)));
+  EXPECT_EQ(gCalls[2].args[2], 3u);
+  EXPECT_EQ(gCalls[2].args[5], (127u << 24) | 0xFFFFFFu);
+  // The selection makes the first buffer the scene's target again.
+  gEffectsTarget = &gEffectsBuffer2;
+  pcscreenfx_select_backbuffer();
+  EXPECT_EQ(gEffectsTarget, &gEffectsBuffer);
+  // Without the buffers neither records nor changes anything.
+  gCalls.clear();
+  gUseEffectsBuffers = 0;
+  RENDER_TARGET* before = gEffectsTarget = &gEffectsBuffer2;
+  pcscreenfx_senses_view();
+  pcscreenfx_select_backbuffer();
+  EXPECT_TRUE(gCalls.empty());
+  EXPECT_EQ(gEffectsTarget, before);
+  gUseEffectsBuffers = 1;
+}
+
 TEST_F(ScreenFx, ZoomPassShrinksTheCopy) {
   startFx();
   if (!gUseEffectsBuffers) GTEST_SKIP() << "the trace adapter has no effects format";

@@ -8,7 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "pc/pcshadertables.h"
 #include "shaderasm.h"
+#include "shaderlib_writer.h"
 
 namespace shader_files {
 
@@ -34,5 +36,16 @@ inline std::vector<uint32_t> tokensOf(const std::string& text) {
   return r.tokens;
 }
 inline std::vector<uint8_t> bytesOf(const std::string& text) { return toollib::shaderBytes(tokensOf(text)); }
+
+// A library whose vertex shaders all place the position by the matrix in c2 and pass the vertex
+// colour, and whose pixel shaders pass the colour: what pixel tests draw with.
+inline void passColourLibrary() {
+  std::vector<toollib::LibraryShader> shaders;
+  for (uint32_t id = 0; id < VS_DESCRIPTOR_COUNT; ++id)
+    shaders.push_back({id, tokensOf("vs.1.1\nm4x4 oPos, v0, c2\nmov oD0, v11\n")});
+  files()["shaders\\shaders.bin"] = toollib::shaderLibraryFile(shaders);
+  for (uint32_t id = 1; id < PIXEL_SHADER_COUNT; ++id)
+    files()[std::string("shaders\\") + gPixelShaderTable[id].file] = toollib::shaderBytes(tokensOf("ps.1.1\nmov r0, v0\n"));
+}
 
 }  // namespace shader_files

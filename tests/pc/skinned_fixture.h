@@ -124,6 +124,28 @@ class SkinnedModelTest : public rend_test::RendTest {
     s.chunk("GEOM", toollib::meshBody("skin_mesh", "skin_mesh.xpr", vbs, {indexCount}));
     return s;
   }
+  // The same head with a white 2 x 2 texture on the "skin" material, so a covered pixel shows the
+  // vertex colour.
+  static toollib::ChunkStream whiteResources(const std::vector<uint32_t>& vertexCounts, uint32_t indexCount) {
+    toollib::XprTexture tex;
+    tex.format = 0x06;
+    tex.log2Width = tex.log2Height = 1;
+    le::Writer white;
+    for (int i = 0; i < 4; ++i) white.u32(0xFFFFFFFFu);
+    tex.data = white.bytes;
+    toollib::XprContents set;
+    set.textures.push_back(tex);
+    xprmem::files()["skin_set.xpr"] = toollib::writeXpr(set);
+    toollib::ChunkStream s;
+    toollib::MaterialSpec skin;
+    skin.name = "skin";
+    skin.stages = {{0, 1, 1}};
+    s.chunk("MATL", toollib::textureSetBodyFrom("skin_set", "skin_set.xpr", 1, {skin}));
+    std::vector<toollib::MeshVb> vbs;
+    for (uint32_t n : vertexCounts) vbs.push_back({n, kTwoBoneFormat});
+    s.chunk("GEOM", toollib::meshBody("skin_mesh", "skin_mesh.xpr", vbs, {indexCount}));
+    return s;
+  }
   // Loads the stream into a bin and activates and fixes up as a bundle load does (or only
   // activates, leaving the models as they arrived).
   static MODEL* loadStream(toollib::ChunkStream& s, uint32_t bin = 3, bool fixup = true) {

@@ -43,15 +43,7 @@ class AnimatedDraw : public SkinnedModelTest {
 };
 
 TEST_F(AnimatedDraw, SkinnedVerticesFollowALoopingAnimation) {
-  // A shader library for the fixed-function pipeline's set-up (every vertex shader places the
-  // position by c2; pixel shaders pass the colour).
-  std::vector<toollib::LibraryShader> shaders;
-  for (uint32_t id = 0; id < VS_DESCRIPTOR_COUNT; ++id)
-    shaders.push_back({id, shader_files::tokensOf("vs.1.1\nm4x4 oPos, v0, c2\nmov oD0, v11\n")});
-  shader_files::files()["shaders\\shaders.bin"] = toollib::shaderLibraryFile(shaders);
-  for (uint32_t id = 1; id < PIXEL_SHADER_COUNT; ++id)
-    shader_files::files()[std::string("shaders\\") + gPixelShaderTable[id].file] =
-        toollib::shaderBytes(shader_files::tokensOf("ps.1.1\nmov r0, v0\n"));
+  shader_files::passColourLibrary();
   d3d8host::set_device_kind(DeviceKind::Gl);
   start();
   ASSERT_NE(dev(), nullptr);
@@ -67,24 +59,7 @@ TEST_F(AnimatedDraw, SkinnedVerticesFollowALoopingAnimation) {
       {{0.0f, -0.5f, 0.5f}, {0, 0, 1}, {0, 1}, {0.5f, 0.5f}, {0, 0}, colour},
   };
   meshFile({vertices}, {0, 1, 2, 0, 2, 3});
-  // A white 2 x 2 texture on the section's material, so a covered pixel shows the vertex colour.
-  toollib::XprTexture tex;
-  tex.format = 0x06;
-  tex.log2Width = tex.log2Height = 1;
-  {
-    le::Writer w;
-    for (int i = 0; i < 4; ++i) w.u32(0xFFFFFFFFu);
-    tex.data = w.bytes;
-  }
-  toollib::XprContents set;
-  set.textures.push_back(tex);
-  xprmem::files()["skin_set.xpr"] = toollib::writeXpr(set);
-  toollib::ChunkStream s;
-  toollib::MaterialSpec skin;
-  skin.name = "skin";
-  skin.stages = {{0, 1, 1}};
-  s.chunk("MATL", toollib::textureSetBodyFrom("skin_set", "skin_set.xpr", 1, {skin}));
-  s.chunk("GEOM", toollib::meshBody("skin_mesh", "skin_mesh.xpr", {{uint32_t(vertices.size()), kTwoBoneFormat}}, {6}));
+  toollib::ChunkStream s = whiteResources({uint32_t(vertices.size())}, 6);
   // The model, and its looping animation: bone 1 slides to (1, 1) at 1 s and back at 2 s.
   toollib::ModelSpec spec = model("walker", 2);
   spec.texturesNeeded = 1;

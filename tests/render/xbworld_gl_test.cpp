@@ -51,17 +51,6 @@ class WorldPassPixels : public SkinnedModelTest {
     gViewMatrix = gProjMatrix = nullptr;
     SkinnedModelTest::TearDown();
   }
-  // A shader library whose vertex shaders place the position by the view-projection in c2 and
-  // pass the vertex colour; pixel shaders pass the colour.
-  static void shaderLibrary() {
-    std::vector<toollib::LibraryShader> shaders;
-    for (uint32_t id = 0; id < VS_DESCRIPTOR_COUNT; ++id)
-      shaders.push_back({id, shader_files::tokensOf("vs.1.1\nm4x4 oPos, v0, c2\nmov oD0, v11\n")});
-    shader_files::files()["shaders\\shaders.bin"] = toollib::shaderLibraryFile(shaders);
-    for (uint32_t id = 1; id < PIXEL_SHADER_COUNT; ++id)
-      shader_files::files()[std::string("shaders\\") + gPixelShaderTable[id].file] =
-          toollib::shaderBytes(shader_files::tokensOf("ps.1.1\nmov r0, v0\n"));
-  }
   // A bundle of three quad models a metre wide at z 0, each in its own colour: the room's, the
   // thing's and the hidden one's.
   void loadQuads() {
@@ -73,22 +62,7 @@ class WorldPassPixels : public SkinnedModelTest {
       vbs.push_back(q);
     }
     meshFile(vbs, {0, 1, 2, 0, 2, 3});
-    toollib::XprTexture tex;
-    tex.format = 0x06;
-    tex.log2Width = tex.log2Height = 1;
-    le::Writer white;
-    for (int i = 0; i < 4; ++i) white.u32(0xFFFFFFFFu);
-    tex.data = white.bytes;
-    toollib::XprContents set;
-    set.textures.push_back(tex);
-    xprmem::files()["skin_set.xpr"] = toollib::writeXpr(set);
-    toollib::ChunkStream s;
-    toollib::MaterialSpec skin;
-    skin.name = "skin";
-    skin.stages = {{0, 1, 1}};
-    s.chunk("MATL", toollib::textureSetBodyFrom("skin_set", "skin_set.xpr", 1, {skin}));
-    s.chunk("GEOM", toollib::meshBody("skin_mesh", "skin_mesh.xpr",
-                                      {{4, kTwoBoneFormat}, {4, kTwoBoneFormat}, {4, kTwoBoneFormat}}, {6}));
+    toollib::ChunkStream s = whiteResources({4, 4, 4}, 6);
     for (uint32_t i = 0; i < 3; ++i) {
       const std::string name = "quad" + std::to_string(i);
       toollib::ModelSpec spec = model(name.c_str(), 2);
@@ -147,7 +121,7 @@ class WorldPassPixels : public SkinnedModelTest {
 };
 
 TEST_F(WorldPassPixels, AFrameWithACameraDrawsTheRoomAndTheObjectItSees) {
-  shaderLibrary();
+  shader_files::passColourLibrary();
   d3d8host::set_device_kind(DeviceKind::Gl);
   // The scene is drawn straight into the back buffer (the effects buffers' copy to it is the
   // screen effects' business).

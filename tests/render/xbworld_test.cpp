@@ -13,6 +13,7 @@
 
 #include "core/gamestate.h"
 #include "host/d3d8host.h"
+#include "pc/pcscreenfx.h"
 #include "render/shadow.h"
 #include "render/xbresource.h"
 #include "support/fatal.h"
@@ -24,6 +25,27 @@ using namespace xbworld_test;
 ::testing::AssertionResult calledInOrder(const test_support::Names& calls, const test_support::Names& names) {
   return test_support::inOrder(calls, names);
 }
+
+// The copies between the effects buffers that the back end's screen effects record while
+// installed: source, destination and mode of each.
+struct EffectsCopy {
+  uint64_t source, destination, mode;
+};
+std::vector<EffectsCopy> gEffectsCopies;
+uint32_t copyVertices(const SCREENFX_VERTEX*, uint32_t) { return 0; }
+void copyCall(bool, SCREENFX_CALL, const uint64_t* args, uint32_t count) {
+  if (count == 6) gEffectsCopies.push_back({args[0], args[1], args[2]});
+}
+struct EffectsCopies {
+  EffectsCopies() {
+    gEffectsCopies.clear();
+    pcscreenfx_set_recorder({copyVertices, copyCall});
+  }
+  ~EffectsCopies() { pcscreenfx_use_render_lists(); }
+  EffectsCopies(const EffectsCopies&) = delete;
+  EffectsCopies& operator=(const EffectsCopies&) = delete;
+};
+uint64_t word(const void* p) { return uint64_t(reinterpret_cast<uintptr_t>(p)); }
 
 // ---- which objects are drawn ----
 
@@ -326,6 +348,7 @@ TEST_F(XbworldTest, TheSensesViewTintsByKindWithoutEffectsBuffers) {
   SCENE_OBJECT* player = object(model(MODEL_FLAG_SKINNED));
   object(model(MODEL_FLAG_SKINNED));  // another character
   gPlayerSceneObject = player;
+  EffectsCopies copies;
   const std::vector<Recorded> calls = pass();
   // The modulate colour recorded just before each object's draw.
   std::vector<std::pair<SCENE_OBJECT*, RL_WORD>> tints;
@@ -339,8 +362,9 @@ TEST_F(XbworldTest, TheSensesViewTintsByKindWithoutEffectsBuffers) {
     const RL_WORD expected = o == thing ? 0xFFDC9400u : o == player ? 0u : 0xFFFF0000u;
     EXPECT_EQ(colour, expected);
   }
-  // The senses view's cones and overlay are drawn for the current camera.
-  EXPECT_TRUE(calledInOrder(pending::calls(), {"pcscreenfx_senses_view"}));
+  // The senses view is the camera's screen effect; without effects buffers it composes nothing.
+  EXPECT_EQ(xbworld_screen_effect_mode(camera_), 6);
+  EXPECT_TRUE(gEffectsCopies.empty());
 }
 
 struct EffectCase {
@@ -355,11 +379,25 @@ TEST_P(XbworldScreenEffect, TheModeChoosesTheBackEndsEffectUnlessTheCameraSkipsI
   const EffectCase& c = GetParam();
   camera_->screenEffect = c.mode;
   camera_->flags |= c.cameraFlags;
-  pending::clear();
+  // With effects buffers: the senses view records its two copies between the buffers, the
+  // selection makes the first buffer the scene's target again.
+  gUseEffectsBuffers = 1;
+  RENDER_TARGET* const saved = gEffectsTarget;
+  gEffectsTarget = &gEffectsBuffer2;
+  EffectsCopies copies;
   pass();
-  const test_support::Names calls = pending::calls();
-  for (const char* name : {"pcscreenfx_senses_view", "pcscreenfx_select_backbuffer"})
-    EXPECT_EQ(test_support::count(calls, name), c.called && std::string(c.called) == name ? 1u : 0u) << c.what << " " << name;
+  RENDER_TARGET* const after = gEffectsTarget;
+  gEffectsTarget = saved;
+  const bool senses = c.called && std::string(c.called) == "pcscreenfx_senses_view";
+  const bool select = c.called && std::string(c.called) == "pcscreenfx_select_backbuffer";
+  EXPECT_EQ(gEffectsCopies.size(), senses ? 2u : 0u) << c.what;
+  if (senses && gEffectsCopies.size() == 2) {
+    EXPECT_EQ(gEffectsCopies[0].source, word(&gEffectsBuffer)) << c.what;
+    EXPECT_EQ(gEffectsCopies[0].destination, word(&gEffectsBuffer2)) << c.what;
+    EXPECT_EQ(gEffectsCopies[1].source, word(&gEffectsBuffer2)) << c.what;
+    EXPECT_EQ(gEffectsCopies[1].destination, word(&gEffectsBuffer)) << c.what;
+  }
+  EXPECT_EQ(after, select ? &gEffectsBuffer : &gEffectsBuffer2) << c.what;
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -387,9 +425,10 @@ TEST_F(XbworldTest, WithEffectsBuffersTheSensesViewClearsTheDestinationAlphaFirs
   const uint32_t before = gPrimVertexBuffer->writeCount;
   std::vector<Recorded> calls = pass();
   EXPECT_EQ(drawn, (std::vector<std::string>{"security", "rooms", "overlay " + std::to_string(0.5f)}));
-  // The fan of four vertices at depth 1 in colour 0, drawn as two triangles with shader 135,
-  // between the alpha-only and the all-channel colour writes.
-  ASSERT_EQ(gPrimVertexBuffer->writeCount, before + 4);
+  // The senses view's composition first wrote its two copy quads through the effects buffers;
+  // then the fan of four vertices at depth 1 in colour 0, drawn as two triangles with shader
+  // 135, between the alpha-only and the all-channel colour writes.
+  ASSERT_EQ(gPrimVertexBuffer->writeCount, before + 8 + 4);
   const PRIM_VERTEX* v = reinterpret_cast<const PRIM_VERTEX*>(gPrimVertexBuffer->writePtr) - 4;
   const float corners[4][2] = {{-1, 1}, {1, 1}, {1, -1}, {-1, -1}};
   for (int i = 0; i < 4; ++i) {
@@ -401,7 +440,7 @@ TEST_F(XbworldTest, WithEffectsBuffersTheSensesViewClearsTheDestinationAlphaFirs
   const auto prims = only(calls, "drawPrim");
   ASSERT_EQ(prims.size(), 1u);
   EXPECT_EQ(prims[0].args[0], 6u);
-  EXPECT_EQ(prims[0].args[1], before);
+  EXPECT_EQ(prims[0].args[1], before + 8);
   EXPECT_EQ(prims[0].args[2], 2u);
   std::vector<std::string> order;
   for (const Recorded& r : calls) {

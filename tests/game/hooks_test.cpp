@@ -1,0 +1,83 @@
+// What the game hands the renderer's lights and texts through the hooks it installs: the rooms
+// the visibility pass listed, the colour pulses and the shadow flag of level objects, and the
+// rooms (and the cameras that saw them) of positional messages.
+#include <gtest/gtest.h>
+
+#include "collision/portal.h"
+#include "core/gamestate.h"
+#include "game/hooks.h"
+#include "level/levelobj.h"
+#include "render/light.h"
+#include "render/object.h"
+#include "render/text.h"
+
+namespace {
+
+class GameHooks : public ::testing::Test {
+ protected:
+  ROOM rooms_[3];
+  SCENE_OBJECT objects_[3];
+  ROOM* table_[3] = {};
+  ROOM** savedTable_ = nullptr;
+  int16_t savedCount_ = 0;
+  void SetUp() override {
+    gameInstallHooks();
+    savedTable_ = gRoomTable;
+    savedCount_ = gRoomCount;
+    for (int i = 0; i < 3; ++i) {
+      rooms_[i] = ROOM{};
+      objects_[i] = SCENE_OBJECT{};
+      rooms_[i].id = int16_t(i);
+      rooms_[i].sceneObject = &objects_[i];
+      table_[i] = &rooms_[i];
+    }
+    table_[1] = nullptr;  // room 1 is not built
+    gRoomTable = table_;
+    gRoomCount = 3;
+    textClearMessages();
+  }
+  void TearDown() override {
+    roomVisibleCount = 0;
+    gRoomTable = savedTable_;
+    gRoomCount = savedCount_;
+    textClearMessages();
+    while (textPositionalMessageCount() > 0) {
+      gRoomCount = 0;  // records of rooms that are gone are dropped
+      textUpdatePositionalMessages();
+    }
+    gRoomCount = savedCount_;
+  }
+};
+
+TEST_F(GameHooks, LightsReadTheListedRoomsAndTheLevelObjectsWords) {
+  roomVisibleList[0] = &rooms_[2];
+  roomVisibleList[1] = &rooms_[0];
+  roomVisibleCount = 2;
+  const int16_t* ids = nullptr;
+  ASSERT_EQ(lighthooks::drawnRooms(&ids), 2);
+  EXPECT_EQ(ids[0], 2);
+  EXPECT_EQ(ids[1], 0);
+
+  LEVEL_OBJECT l;
+  l.stateFlags = 0x80;
+  EXPECT_EQ(lighthooks::levelObjectFlags2(&l) & 0x80, 0x80u) << "kept out of shadow casting";
+  uint8_t colour[3];
+  float elapsed, total;
+  EXPECT_FALSE(lighthooks::pulseColour(&l, colour, &elapsed, &total)) << "no scene object, no pulse";
+}
+
+TEST_F(GameHooks, PositionalMessagesNeedABuiltRoomThatACameraSaw) {
+  gPlayerPosition = {0, 0, 0};
+  const float here[3] = {1, 0, 0};
+  textAddPositionalMessage(1, here, 5.0f, "unbuilt", 0, 1.0f);
+  textAddPositionalMessage(0, here, 5.0f, "here", 0, 1.0f);
+  textUpdatePositionalMessages();
+  EXPECT_EQ(textPositionalMessageCount(), 1) << "the record of the unbuilt room is dropped";
+  EXPECT_EQ(textQueuedMessages(), 0) << "no camera saw room 0";
+  objects_[0].seenByCameras = 1;
+  textUpdatePositionalMessages();
+  EXPECT_EQ(textPositionalMessageCount(), 0);
+  EXPECT_EQ(textQueuedMessages(), 1);
+}
+
+}  // namespace
