@@ -35,10 +35,27 @@ check_log() {
     at=$n
   done
 }
+debug_out=$build/smoke-debug.log
 for args in "" "MISSION 1"; do
+  # The debugger output (standard error) is kept to check what the start-up played.
   # shellcheck disable=SC2086
-  RAVVIK_FRAMES=${RAVVIK_FRAMES:-180} timeout 300 "$build/ravvik" $args
+  if ! RAVVIK_FRAMES=${RAVVIK_FRAMES:-180} timeout 300 "$build/ravvik" $args 2>"$debug_out"; then
+    cat "$debug_out" >&2
+    echo "smoke: the game failed${args:+ with $args}" >&2
+    exit 1
+  fi
   check_log
+  if [ -z "$args" ]; then
+    # Every start-up movie opened, and the front end's stand-in queued its looping track.
+    if grep -F "BinkMovie Error" "$debug_out" >&2; then
+      echo "smoke: a start-up movie did not open" >&2
+      exit 1
+    fi
+    if ! grep -q -E '^BinkMusic_Queue\(.+, Loop\) called' "$debug_out"; then
+      echo "smoke: the front end's music track was not queued" >&2
+      exit 1
+    fi
+  fi
   echo "smoke: the game started${args:+ with $args}, ran and shut down cleanly; d3d.log holds the start-up in order"
 done
 # Screenshots of a real window: the movies and the front end's frame.
