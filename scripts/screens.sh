@@ -18,5 +18,5 @@ cd "$demo"
 rm -f Screen[0-9][0-9][0-9].bmp
 RAVVIK_SCREENSHOTS=1 RAVVIK_FRAMES=60 timeout 300 xvfb-run -a -s "-screen 0 1024x768x24" "$build/ravvik"
 mv Screen[0-9][0-9][0-9].bmp "$shots/"
-"$build/tools/screencheck" "$shots"
+"$build/tools/startupcheck" "$shots"
 echo "screens: the movies and the front end's frame show what the demo set holds"

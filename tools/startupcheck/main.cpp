@@ -1,4 +1,4 @@
-// screencheck: checks the screenshots a run of the game with RAVVIK_SCREENSHOTS=1 saved on the
+// startupcheck: checks the screenshots a run of the game with RAVVIK_SCREENSHOTS=1 saved on the
 // demo set against what the demo set encoded and packed. In DIR, Screen001.bmp to Screen005.bmp
 // are picture 10 of each start-up movie in the order they play, and Screen006.bmp the last frame
 // of the front end's stand-in: the title screen's picture with a line of text near the bottom.
@@ -122,14 +122,14 @@ bool even(const std::function<uint32_t(int32_t, int32_t)>& pixel, int32_t x, int
 
 bool report(const std::string& name, const Result& r, uint32_t atLeast) {
   if (r.compared < atLeast) {
-    std::printf("screencheck: %s: only %u points could be compared\n", name.c_str(), r.compared);
+    std::printf("startupcheck: %s: only %u points could be compared\n", name.c_str(), r.compared);
     return false;
   }
   if (r.failed) {
-    std::printf("screencheck: %s: %u of %u points differ, first %s\n", name.c_str(), r.failed, r.compared, r.first.c_str());
+    std::printf("startupcheck: %s: %u of %u points differ, first %s\n", name.c_str(), r.failed, r.compared, r.first.c_str());
     return false;
   }
-  std::printf("screencheck: %s matches at %u points\n", name.c_str(), r.compared);
+  std::printf("startupcheck: %s matches at %u points\n", name.c_str(), r.compared);
   return true;
 }
 
@@ -184,10 +184,10 @@ bool checkFrontEnd(const Picture& shot, const Picture& title, const std::string&
       if (channelDistance(shot.at(x, y), 0) > 200 && channelDistance(shot.at(x, y), pixel(int32_t((x + 0.5) * sx), int32_t((y + 0.5) * sy))) > 100)
         ++bright;
   if (bright < 100) {
-    std::printf("screencheck: %s: the line of text is missing (%u bright pixels)\n", name.c_str(), bright);
+    std::printf("startupcheck: %s: the line of text is missing (%u bright pixels)\n", name.c_str(), bright);
     ok = false;
   } else {
-    std::printf("screencheck: %s shows its line of text (%u bright pixels)\n", name.c_str(), bright);
+    std::printf("startupcheck: %s shows its line of text (%u bright pixels)\n", name.c_str(), bright);
   }
   return ok;
 }
@@ -196,7 +196,7 @@ bool checkFrontEnd(const Picture& shot, const Picture& title, const std::string&
 
 int main(int argc, char** argv) {
   if (argc != 2) {
-    std::fprintf(stderr, "usage: screencheck DIR\n");
+    std::fprintf(stderr, "usage: startupcheck DIR\n");
     return 2;
   }
   const std::string dir = argv[1];
@@ -207,7 +207,7 @@ int main(int argc, char** argv) {
     std::snprintf(name, sizeof name, "Screen%03u.bmp", ++number);
     std::string why;
     if (!readBmp(dir + "/" + name, p, &why)) {
-      std::printf("screencheck: %s: %s\n", name, why.c_str());
+      std::printf("startupcheck: %s: %s\n", name, why.c_str());
       ok = false;
       return std::string();
     }
@@ -223,7 +223,7 @@ int main(int argc, char** argv) {
   for (const toollib::DemoImage& i : toollib::demoImages())
     if (i.path.size() >= 15 && i.path.compare(i.path.size() - 15, 15, "TITLESCREEN.tga") == 0) haveTitle = readTga(i.bytes, &title);
   if (!haveTitle) {
-    std::printf("screencheck: the demo set has no title screen picture\n");
+    std::printf("startupcheck: the demo set has no title screen picture\n");
     return 1;
   }
   Picture p;
