@@ -23,6 +23,7 @@
 #include "pc/pcrendtarget.h"
 #include "pc/pcrendutil.h"
 #include "pc/pcshaders.h"
+#include "render/subtitles.h"
 #include "render/appresource.h"
 #include "render/object.h"
 #include "render/text.h"
@@ -324,7 +325,7 @@ void rend_draw_movie_frame(uint32_t subtitleMovieId) {
     render_list_add<static_cast<bool (*)(uint32_t, uint32_t, uint32_t, const VERTEX_BUFFER*)>(&rend_execute_draw_prim)>(
         uint32_t(D3DPT_TRIANGLEFAN), first, 2u, static_cast<const VERTEX_BUFFER*>(vb));
   }
-  textMovieSubtitleFrame(subtitleMovieId);
+  subtitlesMovieUpdate(int32_t(subtitleMovieId));  // this frame's subtitle text, into the set's text pool
   render_list_end(gRenderListPtr);
   gMatrixBuffer ^= 1;
   gPrevMatrixBuffer ^= 1;
@@ -339,5 +340,10 @@ void rend_draw_movie_frame(uint32_t subtitleMovieId) {
   rend_set_alpha_test(0);
   rend_set_stream(0, static_cast<const VERTEX_BUFFER*>(vb));
   execute_render_list(gRenderLists[gRenderList & 1].main);
+  // The subtitle lines wait in the pools of the set just run (screen sprites and system-font
+  // texts), as a game frame's do after its list; drawn over the picture here, since this frame
+  // ends here.
+  xbox_draw_sprite_container(nullptr);
+  xbox_draw_text_container(int32_t(gRenderList & 1));
   rend_end_scene();
 }

@@ -46,5 +46,3 @@ void pcscreenfx_init();
 void pcscreenfx_create_buffers();
 void pcscreenfx_release_buffers();
 #include "pc/binkmovie.h"  // the movie frame's resources
-// The subtitle step of a movie frame: records the subtitle text of this frame (printing).
-void textMovieSubtitleFrame(uint32_t subtitleMovieId);

@@ -56,8 +56,6 @@ void worldSetFrameCameraMatrix(CAMERA*) { PENDING_CALL(); }
 // placeholder until the reward messages land: their switch and their draw
 uint32_t gRewardMessagesSwitch = 1;
 void rewardMessagesDraw() { PENDING_CALL(); }
-// placeholder until the movie frame's subtitle step lands
-void textMovieSubtitleFrame(uint32_t) { PENDING_CALL(); }
 // placeholder until the on-screen messages by text id land
 void textAddMessage(int32_t, float) { PENDING_CALL(); }
 // placeholder until the animations' exit points land: none is at one

@@ -16,6 +16,10 @@
 #include "rend_fixture.h"
 #include "render/appresource.h"
 #include "render/object.h"
+#include "render/print_fixture.h"
+#include "core/gamestate.h"
+#include "render/subtitles.h"
+#include "render/text.h"
 #include "render/xbprim.h"
 #include "render/xbrendlist.h"
 #include "shader_files.h"
@@ -153,6 +157,35 @@ TEST_F(MovieFrame, IsRecordedIntoTheOtherSetThenRunFromItAfterTheFlip) {
     EXPECT_TRUE(streamed);
     EXPECT_EQ(d3d8host::calls_of("Present").size(), 1u);
   }
+}
+
+TEST_F(MovieFrame, ASubtitleLineIsDrawnOverThePictureWhenItsTimeComes) {
+  // Movie 1's first line starts at 22.96 s (frame 689 at 30 a second); in German every movie
+  // line shows.
+  const int32_t language = gTextLanguage;
+  textSelectLanguage(3);
+  gSubtitleActive = 0;
+  gMoviePlaying = 1;  // as while the player runs
+  start();
+  test_support::usePrintSprites();
+  ASSERT_TRUE(rend_create_movie_surface(640, 480));
+  rend_draw_movie_frame(1);
+  EXPECT_EQ(gSubtitleActive, 1u) << "the first frame starts the movie's table";
+  size_t before = 0, during = 0;
+  for (int frame = 1; frame < 700; ++frame) {
+    d3d8host::clear_trace();
+    rend_draw_movie_frame(1);
+    const size_t draws = d3d8host::calls_of("DrawPrimitive").size() + d3d8host::calls_of("DrawPrimitiveUP").size() +
+                         d3d8host::calls_of("DrawIndexedPrimitive").size();
+    if (frame == 600) before = draws;
+    if (frame == 699) during = draws;
+  }
+  EXPECT_EQ(before, 1u) << "only the picture before the line's start";
+  EXPECT_GT(during, 1u) << "the line's text is drawn after the picture";
+  gSubtitleActive = 0;
+  gMoviePlaying = 0;
+  vramtexUnload();
+  textSelectLanguage(language);
 }
 
 // ---- on the GL device ----
