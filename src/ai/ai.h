@@ -1,6 +1,7 @@
 #pragma once
 // Characters: what the start-up clears.
 #include <cstdint>
+#include "core/xmath.h"
 
 // Clears the AI message list.
 void aiClearMessages();
@@ -86,6 +87,49 @@ struct AI_DATA {
   uint32_t reactionDraw = 0;       // the hit reaction's random draw, taken as it starts
   uint32_t soundLoop = 0;          // the handle of a state's looping sound, 0 none
   int32_t alertLevel = 0;          // BORED, NORMAL, AGITATED, HUNTING
+
+  // ---- the universal working block: blended locomotion and leaps ----
+  float uniBlend = 0.0f;          // the blend value (-1..1); in a leap the time to land
+  float uniBlendSpeed = 0.0f;     // its rate of change
+  float uniPhase = 0.0f;          // common phase of both animations; in a leap the leap speed
+  float uniBlendTarget = 0.0f;
+  float uniBlendMax = 1.0f;       // upper limit of the target
+  float uniLimits[3] = {14.0f, 14.0f, 14.0f};  // maximum speed, acceleration, deceleration
+  uint32_t uniOptions = 0;        // UNI_OPT_*
+  uint32_t leapFlags = 0;         // UNI_LEAP_*
+  float leapDirection[3] = {};    // the leap's average travel per second
+  float leapStrength = 0.0f;      // 0..1
+
+  // ---- the hero's record ----
+  LEVEL_OBJECT* bossOpponent = nullptr;
+  uint8_t wallHugRequest = 0;     // bit 0: a wall hug starts
+  xmathVector wallNormal{0, 0, 0};
+  uint32_t lockFlags = 0;         // bit 0 lock wanted, bit 1 change target wanted
+  float targetSeenTime = -1.0f;
+  LEVEL_OBJECT* lastTarget = nullptr;
+  float lastTargetLostTime = 0.0f;
+  LEVEL_OBJECT* headingSource = nullptr;
+  float headingSourceTime = 0.0f;
+  LEVEL_OBJECT* struckObject = nullptr;
+  int32_t steerMode = 0;          // 0 free, 1 fixed heading, 2 none, 3 scripted
+  int16_t rageActive = 0;
+  uint8_t strikeKind = 0, strikeFromAbove = 0, timedFlag = 0, hitLanded = 0;
+  float fixedHeading = 0.0f;
+  float wallHeading = 0.0f;
+  float stillTime = 0.0f, movingTime = 0.0f, steadyTime = 0.0f, turnTime = 0.0f;
+  float timerStart = 0.0f, timerLength = 0.0f;
+  uint32_t clawTrail[2] = {};
+  int32_t clawTip[2] = {-1, -1};  // mount point indexes
+  uint32_t rageLoopSound = 0;
+  LEVEL_OBJECT* strikeVictim = nullptr;
+  float turnSpeed = 0.0f;         // the steering's turn speed
+  float cameraWords[3] = {0, 0, 1.0f};
+  float lastHeading = 0.0f;       // the heading the steering saw last frame
+  // The nearest-character cache: valid while gFrameCount is below nearestUntil; the serial of the
+  // record when it was cached, so a reused record is never taken for the character.
+  uint32_t nearestUntil = 0;
+  LEVEL_OBJECT* nearestCharacter = nullptr;
+  uint16_t nearestSerial = 0;
 };
 enum : uint32_t {
   AI_FLAG_RAGE = 0x1,

@@ -9,6 +9,7 @@
 #include "ai/ai.h"
 #include "ai/controlstate.h"
 #include "ai/unistate.h"
+#include "ai/harek.h"
 
 // Entry 0 is "none", then the universal states' callbacks in the order of their index names.
 // The character Parts add theirs here as they land.
@@ -16,6 +17,8 @@
 const CS_CALLBACK gControlStateCallbacks[] = {
     {"none", CS_CB_NONE, {}, {}, {}, {}, {}, {}, {}},
     UNISTATE_CALLBACKS(CS_TABLE_ENTRY)
+    UNIBLEND_CALLBACKS(CS_TABLE_ENTRY)
+    HAREK_CALLBACKS(CS_TABLE_ENTRY)
 };
 #undef CS_TABLE_ENTRY
 const size_t gControlStateCallbackCount = sizeof(gControlStateCallbacks) / sizeof(gControlStateCallbacks[0]);

@@ -25,10 +25,6 @@ void projectileReleaseAll() { PENDING_CALL(); }
 void WepControl_DrawAll() { PENDING_CALL(); }
 void cogUpdate() { PENDING_CALL(); }
 void cogDraw() { PENDING_CALL(); }
-bool harekIsInFightMode() {
-  PENDING_CALL();
-  return false;
-}
 bool stateAiIsFightLocked(LEVEL_OBJECT*) {
   PENDING_CALL();
   return false;
@@ -38,10 +34,6 @@ int16_t harekIsAirborne(LEVEL_OBJECT*) {
   return 0;
 }
 void harekEndRage(int32_t) { PENDING_CALL(); }
-int32_t harekGetSpecialViewMode(LEVEL_OBJECT*) {
-  PENDING_CALL();
-  return 0;
-}
 void harekDrawEffects() { PENDING_CALL(); }
 void harekNavigationRefresh(LEVEL_OBJECT*) { PENDING_CALL(); }
 bool harekIsInStrikeState(LEVEL_OBJECT*) {
@@ -72,10 +64,6 @@ bool harekStateKeepsFightMarks(const CONTROL_STATE*) {
 }
 void harekClearStateAttack(LEVEL_OBJECT*) { PENDING_CALL(); }
 void harekStateChanged(LEVEL_OBJECT*, const CONTROL_STATE*) { PENDING_CALL(); }
-LEVEL_OBJECT* harekFindNearestCharacter(LEVEL_OBJECT*, float, LEVEL_OBJECT*) {
-  PENDING_CALL();
-  return nullptr;
-}
 void soldierFightStateChange(LEVEL_OBJECT*, const CONTROL_STATE*, const CONTROL_STATE*) { PENDING_CALL(); }
 int32_t soldierFightGetAttackId(LEVEL_OBJECT*) {
   PENDING_CALL();
@@ -100,17 +88,10 @@ bool heightClipPointToFloor(LEVEL_OBJECT*, NAVI_TRIANGLE*, const xmathVector*, F
 }
 void headLookRelease(LEVEL_OBJECT*) { PENDING_CALL(); }
 void harekEndGrab(LEVEL_OBJECT*) { PENDING_CALL(); }
-void harekSetSteerNone(LEVEL_OBJECT*) { PENDING_CALL(); }
-void harekSetSteerFree(LEVEL_OBJECT*) { PENDING_CALL(); }
-bool harekStickHeading(LEVEL_OBJECT*, float*) {
-  PENDING_CALL();
-  return false;
-}
 bool harekRefusesHold(LEVEL_OBJECT*) {
   PENDING_CALL();
   return false;
 }
-void harekUpdateReturnState(LEVEL_OBJECT*) { PENDING_CALL(); }
 int32_t harekSpecialCondition(LEVEL_OBJECT*, const CONTROL_TRANSITION*) {
   PENDING_CALL();
   return 0;
@@ -158,15 +139,114 @@ void aiFreePathPoints(LEVEL_OBJECT*) { PENDING_CALL(); }
 void aiMoveAssignOrdinal(LEVEL_OBJECT*) { PENDING_CALL(); }
 void aiRouteFollowInit(LEVEL_OBJECT*) { PENDING_CALL(); }
 void soldierChooseFirstCombo(LEVEL_OBJECT*) { PENDING_CALL(); }
-// placeholder until the hero's record, his lock-on and floor height land
-void harekSetTarget(LEVEL_OBJECT*) { PENDING_CALL(); }
+// placeholder until floor height lands
 void heightUpdateObjectHeight(LEVEL_OBJECT*) { PENDING_CALL(); }
-int32_t gHarekControlTaken = 0;
-uint32_t harekFlagWord() {
-  PENDING_CALL();
-  return 0;
-}
 
 // placeholder until the view cones land
 void securityDrawViewCones() { PENDING_CALL(); }
 void aiDrawViewCone(LEVEL_OBJECT*) { PENDING_CALL(); }
+
+// ---- called by the hero ----
+#include "ai/harekneeds.h"
+// placeholder until footprints, the generic AI states, head look, the character types and the
+// senses land
+void footprintUpdate(LEVEL_OBJECT*) { PENDING_CALL(); }
+void stateAiUpdateFallState(LEVEL_OBJECT*) { PENDING_CALL(); }
+void headLookSetTargetObject(LEVEL_OBJECT*, LEVEL_OBJECT*) { PENDING_CALL(); }
+float stateAiGetSightRange(LEVEL_OBJECT*) {
+  PENDING_CALL();
+  return 20.0f;
+}
+bool aiLineOfSightTest(LEVEL_OBJECT*, LEVEL_OBJECT*) {
+  PENDING_CALL();
+  return true;
+}
+bool stateAiIsLiveSoldier(LEVEL_OBJECT* c) {
+  PENDING_CALL();
+  return c && c->ai && c->health > 0;
+}
+void stateAiKnockBack(LEVEL_OBJECT*, LEVEL_OBJECT*, int32_t) { PENDING_CALL(); }
+bool stateAiInSurrender(LEVEL_OBJECT*) {
+  PENDING_CALL();
+  return false;
+}
+// placeholder until the toxic meter lands
+uint32_t gToxicState = 0;
+// placeholders until the hero's fight, strike, wall, climbing, set-piece and hit Parts land: their
+// conditions never hold, and their states hand the hero back to the idle after half a second.
+#include "ai/harek.h"
+int32_t harekCondWallHugStart(LEVEL_OBJECT*, const CONTROL_TRANSITION*) {
+  PENDING_CALL();
+  return 0;
+}
+int32_t harekCondClimbFromAbove(LEVEL_OBJECT*, const CONTROL_TRANSITION*) {
+  PENDING_CALL();
+  return 0;
+}
+int32_t harekCondClimbFromBelow(LEVEL_OBJECT*, const CONTROL_TRANSITION*) {
+  PENDING_CALL();
+  return 0;
+}
+int32_t harekCondFinisherAvailable(LEVEL_OBJECT*, const CONTROL_TRANSITION*) {
+  PENDING_CALL();
+  return 0;
+}
+int32_t strikeClearAutoFinish(LEVEL_OBJECT*, const CONTROL_TRANSITION*) {
+  PENDING_CALL();
+  return 0;
+}
+int32_t harekCondStrikeVictim(LEVEL_OBJECT*, const CONTROL_TRANSITION*) {
+  PENDING_CALL();
+  return 0;
+}
+int32_t harekCondStealthStrike(LEVEL_OBJECT*, const CONTROL_TRANSITION*) {
+  PENDING_CALL();
+  return 0;
+}
+int32_t harekCondVorsaadLeap(LEVEL_OBJECT*, const CONTROL_TRANSITION*) {
+  PENDING_CALL();
+  return 0;
+}
+int32_t harekCondShouldCollapse(LEVEL_OBJECT*, const CONTROL_TRANSITION*) {
+  PENDING_CALL();
+  return 0;
+}
+const CONTROL_STATE* harekBridgeClearMirror(LEVEL_OBJECT*, const CONTROL_STATE*) {
+  PENDING_CALL();
+  return nullptr;
+}
+void harekStrikesFindVictim(LEVEL_OBJECT*) { PENDING_CALL(); }
+namespace {
+const CONTROL_TRANSITION kPendingBack[] = {
+    {&harekIdle, CS_TARGET_STATE, 0, 0, {csCond(CSCOND_TIME_IN_STATE_ABOVE, 512)}}};
+}
+#define HAREK_PENDING_STATE(n) const CONTROL_STATE n = {#n, 0, 0, 1, 1, kPendingBack, 1, 0, 0, 0, nullptr, 0};
+HAREK_PENDING_STATE(harekRageStart)
+HAREK_PENDING_STATE(harekFightStance)
+HAREK_PENDING_STATE(harekPunch)
+HAREK_PENDING_STATE(harekKick)
+HAREK_PENDING_STATE(harekWallStart)
+HAREK_PENDING_STATE(harekClimbOnFromAbove)
+HAREK_PENDING_STATE(harekClimbOnFromBelow)
+HAREK_PENDING_STATE(harekFinishChain1)
+HAREK_PENDING_STATE(harekStealthStrike)
+HAREK_PENDING_STATE(harekCrouchKick)
+HAREK_PENDING_STATE(harekCrouchKickStart)
+HAREK_PENDING_STATE(harekFightCrouchIdle)
+HAREK_PENDING_STATE(harekVorsaadSeq11000)
+HAREK_PENDING_STATE(harekKnockedDown)
+#undef HAREK_PENDING_STATE
+// The leap attacks' branch: none of its transitions holds yet, so the idle branch goes on.
+namespace {
+const CONTROL_TRANSITION kLeapBranchNone[] = {{&harekIdle, CS_TARGET_STATE, 0, 0, {csCond(CSCOND_TIME_IN_STATE_BELOW, 0)}}};
+}
+const CONTROL_STATE harekLeapBranch = {"harekLeapBranch", CS_BRANCH, CS_BRANCH, 1, 1, kLeapBranchNone, 1, 0, 0, 0, nullptr, 0};
+// The collapse: the hero stays down.
+const CONTROL_STATE harekCollapse = {"harekCollapse", 0, 0, 1, 1, nullptr, 0, 0, 0, 0, nullptr, 1};
+// placeholder until the stick-waggle struggle lands
+uint32_t gStruggleDone = 0;
+// placeholder until the hero's attack table lands: no state has a row in it
+bool harekAttackTableHasRow(const CONTROL_STATE*) {
+  PENDING_CALL();
+  return false;
+}

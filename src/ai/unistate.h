@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "ai/controlstate.h"
+#include "core/xmath.h"
 
 struct LEVEL_OBJECT;
 struct SCENE_OBJECT;
@@ -149,6 +150,85 @@ enum UNI_CALLBACK : uint16_t {
 #define UNI_CB_DECLARE_Condition(fn) int32_t fn(LEVEL_OBJECT* character, const CONTROL_TRANSITION* transition);
 #define UNI_CB_DECLARE(kind, fn) UNI_CB_DECLARE_##kind(fn)
 UNISTATE_CALLBACKS(UNI_CB_DECLARE)
+#undef UNI_CB_DECLARE
+#undef UNI_CB_DECLARE_State
+#undef UNI_CB_DECLARE_Condition
+
+// ---- blended locomotion and leaps ----
+// uniOptions bits of a blend.
+constexpr uint32_t UNI_OPT_NEIGHBOURS = 0x1;  // the two animations are neighbours in a numbered range
+constexpr uint32_t UNI_OPT_LOOP = 0x2;
+constexpr uint32_t UNI_OPT_STICK = 0x4;       // the target follows the stick's magnitude
+constexpr uint32_t UNI_OPT_NEGATE = 0x8;
+// leapFlags bits.
+constexpr uint32_t UNI_LEAP_FIXED = 0x1;      // set by the stick start variant
+constexpr uint32_t UNI_LEAP_NO_STICK = 0x2;
+constexpr uint32_t UNI_LEAP_FROM_STICK = 0x4;
+constexpr uint32_t UNI_LEAP_PUNCH = 0x8;      // logical 0x2 newly pressed during the leap
+constexpr uint32_t UNI_LEAP_KICK = 0x10;      // logical 0x4 newly pressed during the leap
+// aiFlags of a leap.
+constexpr uint32_t UNI_AI_LEAP_AIRBORNE = 1u << 20;
+constexpr uint32_t UNI_AI_LEAP_LANDED = 1u << 21;
+// stateFlags a leap reads: the strength follows the stick, the leap speed follows the strength.
+constexpr uint64_t CSF_LEAP_STICK = csBit(59);
+constexpr uint64_t CSF_LEAP_SPEED = csBit(60);
+// stateFlags of the blended locomotion states.
+constexpr uint64_t CSF_BLENDED = csBit(38);
+// An animation's record flag: a take-off animation, the last of a leap.
+constexpr uint16_t UNI_ANIM_LEAP_MARK = 0x200;
+// Key flags of a leap's airborne keys.
+constexpr uint32_t UNI_KEY_AIRBORNE = 0xF08000;
+constexpr float UNI_LEAP_BASE_SPEED = 7.0f;
+constexpr float UNI_BLEND_STOPPED = 2.3841858e-7f;  // 2^-22
+
+void UniState_Interpolate(LEVEL_OBJECT* character, const CONTROL_STATE* state, uint32_t* a, uint32_t* b, float* weight);
+int32_t UniState_Blend(LEVEL_OBJECT* character, const CONTROL_STATE* state, int32_t entering);
+void UniState_ReadBlendInput(LEVEL_OBJECT* character);
+float UniState_StickMagnitude();
+float UniState_StickY();
+bool UniState_StickForward();
+void UniState_SmoothBlend(LEVEL_OBJECT* character);
+float UniState_TurnBlendFactor(LEVEL_OBJECT* character, const CONTROL_STATE* state, float heading);
+float UniState_StateTravelVelocity(LEVEL_OBJECT* character, const CONTROL_STATE* state, xmathVector* out);
+int32_t UniState_StartBlend(LEVEL_OBJECT* character, const CONTROL_STATE* state, float blend, int32_t fromStick,
+                            int32_t negate);
+int32_t UniState_EnterBlendStick(LEVEL_OBJECT* character, const CONTROL_STATE* state, int32_t fromStick, int32_t negate);
+int32_t UniState_StartTurnBlend(LEVEL_OBJECT* character, const CONTROL_STATE* state, float heading);
+void UniState_LeapStart(LEVEL_OBJECT* character, const CONTROL_STATE* state);
+float UniState_LeapStrength(LEVEL_OBJECT* character, float* base);
+void UniState_FallStep(LEVEL_OBJECT* character, float seconds);
+// The steps the leap start walks along first transitions at most (a cycle ends there).
+constexpr int32_t UNI_LEAP_CHAIN_MAX = 64;
+
+#define UNIBLEND_CALLBACKS(X)              \
+  X(State, UniState_EnterBlend)            \
+  X(State, UniState_EnterBlendFull)        \
+  X(State, UniState_EnterBlendTwoThirds)   \
+  X(State, UniState_EnterBlendOneThird)    \
+  X(State, UniState_UpdateStickBlend)      \
+  X(State, UniState_UpdateBlend)           \
+  X(State, UniState_ExitBlend)             \
+  X(State, UniState_LeapStartStick)        \
+  X(State, UniState_LeapStartFixed)        \
+  X(State, UniState_LeapUpdate)            \
+  X(Condition, UniState_CondLeapStickInput)   \
+  X(Condition, UniState_CondNoLeapStickInput) \
+  X(Condition, UniState_CondLandingDue)    \
+  X(Condition, UniState_CondLeapFlag3)     \
+  X(Condition, UniState_CondLeapFlag4)     \
+  X(Condition, UniState_CheckMovePath)
+
+enum UNIBLEND_CALLBACK : uint16_t {
+  UNIBLEND_CB_FIRST_ = UNI_CB_END_ - 1,
+#define UNIBLEND_CB_ENUM(kind, fn) UNI_CB_##fn,
+  UNIBLEND_CALLBACKS(UNIBLEND_CB_ENUM)
+#undef UNIBLEND_CB_ENUM
+  UNIBLEND_CB_END_
+};
+#define UNI_CB_DECLARE_State(fn) int32_t fn(LEVEL_OBJECT* character, const CONTROL_STATE* state);
+#define UNI_CB_DECLARE_Condition(fn) int32_t fn(LEVEL_OBJECT* character, const CONTROL_TRANSITION* transition);
+#define UNI_CB_DECLARE(kind, fn) UNI_CB_DECLARE_##kind(fn)
+UNIBLEND_CALLBACKS(UNI_CB_DECLARE)
 #undef UNI_CB_DECLARE
 #undef UNI_CB_DECLARE_State
 #undef UNI_CB_DECLARE_Condition

@@ -34,3 +34,8 @@ void gameCamSetFocalLength(float) { PENDING_CALL(); }
 void gameCamReplaceSceneObject(SCENE_OBJECT*, SCENE_OBJECT*) { PENDING_CALL(); }
 void* gDirectorCamCurrentBuffer = nullptr;
 int32_t gGameCamTargetId = -1;
+
+// placeholder until the game camera's close-up mode lands
+#include "ai/harekneeds.h"
+void gameCamSetCloseUpMode(LEVEL_OBJECT*, int32_t) { PENDING_CALL(); }
+int32_t gGameCamSetupMode = 0;

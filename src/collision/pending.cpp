@@ -135,3 +135,12 @@ int32_t collisionHeroClawTestBox(LEVEL_OBJECT*, const xmathVector*, const xmathV
   PENDING_CALL();
   return 0;
 }
+
+// placeholder until the handrails land
+#include "ai/harekneeds.h"
+void collisionApplyHandrailSlide(LEVEL_OBJECT*) { PENDING_CALL(); }
+// placeholder until the collision face sets' recheck delay lands
+uint32_t collisionGetRecheckDelay(float) {
+  PENDING_CALL();
+  return 10;
+}

@@ -103,3 +103,8 @@ void hudDraw() { PENDING_CALL(); }
 void hudClockStep() { PENDING_CALL(); }
 void pauseReset() { PENDING_CALL(); }
 void dialogueBoxShow(int32_t) { PENDING_CALL(); }
+
+// placeholder until the HUD's prompt and player model land
+#include "ai/harekneeds.h"
+int32_t gHudPromptWord = -1;
+void hudPlayerModelSetAnim(int32_t) { PENDING_CALL(); }

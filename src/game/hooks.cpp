@@ -2,6 +2,8 @@
 #include "game/hooks.h"
 
 #include "ai/ai.h"
+#include "render/renderxbox.h"
+#include "ai/controlstate.h"
 #include "camera/cutscene.h"
 #include "camera/gamecam.h"
 #include "collision/collision.h"
@@ -52,6 +54,12 @@ void inspectorTakeOverGameItems() {
   INSPECTOR_MENU* debug = inspectorFindMenu("Debug Info");
   inspectorSetItemTarget(inspectorFindItem(debug, "Show NPC View Cones"), &gShowNpcViewCones);
   inspectorSetItemTarget(inspectorFindItem(debug, "Show Character Collision Volumes"), &gShowCharacterCollisionVolumes);
+  inspectorSetItemTarget(inspectorFindItem(debug, "Show Camera Bounding Boxes"), &gShowCameraBoxes);
+  INSPECTOR_MENU* cheats = inspectorFindMenu("Cheats");
+  inspectorSetItemTarget(inspectorFindItem(cheats, "Freeze Objects"), &gFreezeObjects);
+  inspectorSetItemTarget(inspectorFindItem(cheats, "Unlock all doors"), &gUnlockAllDoors);
+  inspectorSetItemTarget(inspectorFindItem(cheats, "Gravity"), &gGravity);
+  inspectorSetItemTarget(inspectorFindItem(inspectorFindMenu("Renderer Switching"), "Fog Far Distance"), &gFogFarDistance);
 }
 // The world render pass's view cones of characters: every active character with an AI block and
 // collision.

@@ -142,3 +142,7 @@ int32_t levelObjectStepFall(LEVEL_OBJECT*) {
 }
 // placeholder until the game commands land
 void alarmCheckHunters() { PENDING_CALL(); }
+
+// placeholder until the alarm level's alerts land
+#include "ai/harekneeds.h"
+void Mission_AlertCharactersNearHero() { PENDING_CALL(); }

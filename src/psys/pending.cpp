@@ -126,3 +126,13 @@ void particlemgr_render(CAMERA*) { PENDING_CALL(); }
 void hemisphereRenderCamera(CAMERA*) { PENDING_CALL(); }
 void torusRenderCamera(CAMERA*) { PENDING_CALL(); }
 void glassDrawObjectGlass(CAMERA*, SCENE_OBJECT*, int32_t) { PENDING_CALL(); }
+
+// placeholder until the swipe trails and the ground markers land
+#include "ai/harekneeds.h"
+uint32_t swipeTrailCreate(int32_t) {
+  PENDING_CALL();
+  return 0;
+}
+void swipeTrailDestroy(uint32_t) { PENDING_CALL(); }
+void swipeTrailSetActive(uint32_t, int32_t, int32_t, const xmathVector*, const xmathVector*) { PENDING_CALL(); }
+void effectsDrawGroundMarker(const xmathVector*, const uint8_t*, CAMERA*, int32_t, float, float) { PENDING_CALL(); }

@@ -6,7 +6,10 @@
 #include <cstdlib>
 
 #include "collision/room_fixture.h"
+#include "ai/ai.h"
 #include "collision/roomneeds.h"
+#include "core/gamestate.h"
+#include "level/levelobj.h"
 #include "render/xbprim.h"
 #include "render/xbrendlist.h"
 #include "support/calls.h"
@@ -30,8 +33,20 @@ TEST_F(RoomTest, ARoomHoldsTwoClawPointsAndChecksThemOnlyWithTheClawsOut) {
   pending::clear();
   roomUpdatePlayerRoom(r);
   const auto calls = pending::calls();
-  EXPECT_EQ(count(calls, "harekFlagWord"), 1u);
   EXPECT_EQ(count(calls, "Mission_GetObjectPosition"), 0u) << "the hero's claws are not out";
+  {
+    // With the hero's claws out the room checks its points.
+    LEVEL_OBJECT hero;
+    AI_DATA block;
+    block.charFlags = 0x100;
+    hero.ai = &block;
+    LEVEL_OBJECT* const saved = gPlayerLevelObject;
+    gPlayerLevelObject = &hero;
+    pending::clear();
+    roomUpdatePlayerRoom(r);
+    EXPECT_EQ(count(pending::calls(), "Mission_GetObjectPosition"), 2u);
+    gPlayerLevelObject = saved;
+  }
   // Checked directly: a point whose mission object has no position fires nothing.
   pending::clear();
   roomCheckClawPoints(r);

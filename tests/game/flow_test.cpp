@@ -165,7 +165,7 @@ TEST_F(Flow, FrameUpdateRunsItsStepsInOrder) {
                               "tripwireTestPlayer", "heightUpdateObject", "faceLevelCheckObject",
                               "heightUpdateObject",
                               // the vitals
-                              "harekIsAirborne", "levelObjectPlayerStep", "harekIsInFightMode",
+                              "harekIsAirborne", "levelObjectPlayerStep", "harekAttackTableHasRow",
                               "harekNavigationRefresh", "rewardMessageUpdate", "roomPlayerStep",
                               // after the world update
                               "gameCamFrame", "naviRefreshObjectTriangle",

@@ -3,12 +3,17 @@
 // rooms (and the cameras that saw them) of positional messages.
 #include <gtest/gtest.h>
 
+#include "ai/controlstate.h"
 #include "collision/portal.h"
+#include "collision/room.h"
+#include "core/inspector.h"
 #include "core/gamestate.h"
 #include "game/hooks.h"
 #include "level/levelobj.h"
+#include "level/mission.h"
 #include "render/light.h"
 #include "render/object.h"
+#include "render/renderxbox.h"
 #include "render/text.h"
 
 namespace {
@@ -78,6 +83,24 @@ TEST_F(GameHooks, PositionalMessagesNeedABuiltRoomThatACameraSaw) {
   textUpdatePositionalMessages();
   EXPECT_EQ(textPositionalMessageCount(), 0);
   EXPECT_EQ(textQueuedMessages(), 1);
+}
+
+TEST(GameInspectorItems, TheLandedModulesVariablesAreEdited) {
+  inspectorBuildDebugMenus();
+  struct Case {
+    const char* menu;
+    const char* item;
+    void* variable;
+  };
+  for (const Case& c : {Case{"Cheats", "Freeze Objects", &gFreezeObjects}, Case{"Cheats", "Unlock all doors", &gUnlockAllDoors},
+                        Case{"Cheats", "Gravity", &gGravity},
+                        Case{"Debug Info", "Show Camera Bounding Boxes", &gShowCameraBoxes},
+                        Case{"Renderer Switching", "Fog Far Distance", &gFogFarDistance}}) {
+    INSPECTOR_ITEM* item = inspectorFindItem(inspectorFindMenu(c.menu), c.item);
+    ASSERT_NE(item, nullptr) << c.item;
+    EXPECT_EQ(item->target, c.variable) << c.item;
+  }
+  inspectorFreeAll();
 }
 
 }  // namespace

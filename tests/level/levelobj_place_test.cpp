@@ -344,12 +344,21 @@ TEST_F(LevelObjectPlaceTest, TeleportingTheHeroResetsTheCameraUnlessADirectorCam
     o->probeTimer = 3;
     if (c.hero) gPlayerLevelObject = o;
     gDirectorCamActive = c.director;
+    // The hero's fight target is dropped by the teleport.
+    AI_DATA block;
+    LEVEL_OBJECT foe;
+    foe.objClass = 0;
+    AI_DATA* const saved = o->ai;
+    if (!o->ai) o->ai = &block;
+    o->ai->target = &foe;
     pending::clear();
     const xmathVector to{15, 2, 1};
     levelObjectTeleport(o, 1, &to);
     const auto calls = pending::calls();
     EXPECT_EQ(count(calls, "gameCamFollowObject"), c.follows);
-    EXPECT_EQ(count(calls, "harekSetTarget"), c.hero ? 1u : 0u);
+    EXPECT_EQ(o->ai->target == nullptr, c.hero);
+    o->ai->target = nullptr;
+    o->ai = saved;
     EXPECT_EQ(o->sceneObject->room, 1);
     EXPECT_FLOAT_EQ(o->sceneObject->placement[0].m[12], 15.0f);
     EXPECT_FLOAT_EQ(o->topHeight, 2.0f);

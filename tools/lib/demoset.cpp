@@ -1,4 +1,5 @@
 #include "demoset.h"
+#include "heromodel.h"
 
 #include <cmath>
 #include <cstdio>
@@ -392,6 +393,8 @@ std::vector<DemoFile> demoFiles() {
     files.push_back({"data.pkr", dir, path.substr(slash == std::string::npos ? 0 : slash + 1), bytes, PKR_ZLIB});
   };
   for (const DemoBundle& b : demoBundles()) add(b.path, b.bytes);
+  // The hero's generated model with every animation his state tables name.
+  add("data\\harek.all", heroModelBundle());
   for (const DemoImage& i : demoImages()) add(i.path, i.bytes);
   for (const DemoBundle& p : demoTexturePacks()) add(p.path, p.bytes);
   for (const DemoBundle& p : demoSpriteSet()) add(p.path, p.bytes);

@@ -23,6 +23,7 @@ const TEXT_ENTRY kUi[] = {
     {TEXT_LIFT_SENT, "Lift sent"},
     {TEXT_NOTHING_HAPPENS, "Nothing happens"},
     {TEXT_DISGUISE_COMPROMISED, "Disguise Compromised"},
+    {TEXT_SENSES_WEAK, "Senses Weak"},
     {TEXT_ATTACK_BONUS_1, "ATTACK BONUS"},
     {TEXT_ATTACK_BONUS_2, "ATTACK BONUS"},
     {TEXT_ATTACK_BONUS_3, "ATTACK BONUS"},

@@ -16,6 +16,7 @@ const TEXT_ENTRY kUi[] = {
     {TEXT_DOOR_LOCKED, "La porte est verrouill\xE9" "e"},
     {TEXT_NOTHING_HAPPENS, "Rien ne se passe"},
     {TEXT_DISGUISE_COMPROMISED, "D\xE9guisement d\xE9" "couvert"},
+    {TEXT_SENSES_WEAK, "Sens affaiblis"},
     {TEXT_STRIKE, "FRAPPE"},
     {TEXT_MISSION_COMPLETE, "Mission accomplie"},
     {TEXT_MISSION_FAILURE, "Mission \xE9" "chou\xE9" "e"},

@@ -15,6 +15,7 @@ const TEXT_ENTRY kUi[] = {
     {TEXT_SLOT_EMPTY, "Leer"},
     {TEXT_DOOR_LOCKED, "Die T\xFCr ist verschlossen"},
     {TEXT_DISGUISE_COMPROMISED, "Tarnung aufgeflogen"},
+    {TEXT_SENSES_WEAK, "Sinne geschw\xE4" "cht"},
     {TEXT_STRIKE, "SCHLAG"},
     {TEXT_MISSION_COMPLETE, "Mission erf\xFCllt"},
     {TEXT_MISSION_FAILURE, "Mission gescheitert"},

@@ -15,6 +15,7 @@ const TEXT_ENTRY kUi[] = {
     {TEXT_SLOT_EMPTY, "Vuoto"},
     {TEXT_DOOR_LOCKED, "La porta \xE8 chiusa"},
     {TEXT_DISGUISE_COMPROMISED, "Travestimento scoperto"},
+    {TEXT_SENSES_WEAK, "Sensi deboli"},
     {TEXT_STRIKE, "COLPO"},
     {TEXT_MISSION_COMPLETE, "Missione compiuta"},
     {TEXT_MISSION_FAILURE, "Missione fallita"},

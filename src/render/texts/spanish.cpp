@@ -15,6 +15,7 @@ const TEXT_ENTRY kUi[] = {
     {TEXT_SLOT_EMPTY, "Vac\xEDo"},
     {TEXT_DOOR_LOCKED, "La puerta est\xE1 cerrada"},
     {TEXT_DISGUISE_COMPROMISED, "Disfraz descubierto"},
+    {TEXT_SENSES_WEAK, "Sentidos debilitados"},
     {TEXT_STRIKE, "GOLPE"},
     {TEXT_MISSION_COMPLETE, "Misi\xF3n cumplida"},
     {TEXT_MISSION_FAILURE, "Misi\xF3n fallida"},

@@ -1,0 +1,114 @@
+// Fuzzes the hero's state tables: the hero on the generated hero model with his own definition
+// is driven for up to 240 frames by the input's bytes (the held logical buttons, the stick's two
+// axes). A hang, a crash or a failed check is a finding; the state must stay a named one and
+// the heading and position finite.
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <deque>
+#include <vector>
+
+#include "ai/ai.h"
+#include "ai/controlstate.h"
+#include "ai/harek.h"
+#include "core/gamestate.h"
+#include "core/inputxb.h"
+#include "core/main.h"
+#include "core/pending.h"
+#include "heromodel.h"
+#include "level/levelobj.h"
+#include "modelwriter.h"
+#include "render/chunkfile.h"
+#include "render/model.h"
+#include "render/object.h"
+#include "render/world.h"
+
+namespace {
+struct HeroModel {
+  std::vector<uint8_t> body;
+  MODEL model;
+  std::deque<std::vector<uint8_t>> bodies;
+  std::deque<ANIMATION> anims;
+  HeroModel() {
+    body = toollib::modelBodyFrom(toollib::heroModelSpec()).w.bytes;
+    model.body = body.data();
+    model.size = uint32_t(body.size());
+    chunkSlotText(model.body, model.size, MODEL_OFF_NAME, model.name);
+    model.flags = toollib::heroModelSpec().flags;
+    for (const toollib::AnimSpec& a : toollib::heroAnimSpecs()) {
+      bodies.push_back(toollib::animBodyFrom(a).w.bytes);
+      anims.emplace_back();
+      ANIMATION* r = &anims.back();
+      r->body = bodies.back().data();
+      r->size = uint32_t(bodies.back().size());
+      chunkSlotText(r->body, r->size, ANIM_OFF_NAME, r->name);
+      r->flags = a.flags;
+      r->next = model.anims;
+      if (model.anims) model.anims->prev = r;
+      model.anims = r;
+    }
+  }
+};
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  static HeroModel* model = new HeroModel;
+  static SCENE scene;
+  pending::clear();
+  controlStateClearList();
+  harekResetModule();
+  gPad = PAD_STATE{};
+  for (int b = 0; b < kPadButtons; ++b) gPad.map[b] = b < kPadInputs ? b : -1;
+  gFrameTime = 1.0f / 60;
+  gAnimDefaultSpeed = 1;
+  gMatrixBuffer = 0;
+  gPrevMatrixBuffer = 1;
+  LEVEL_OBJECT o;
+  AI_DATA ai;
+  o.ai = &ai;
+  o.objClass = 0;
+  o.flags |= 1;
+  o.floorHeight = 0;
+  o.health = 100;
+  o.sceneObject = objectCreate(&scene, &model->model, nullptr);
+  if (!o.sceneObject) return 0;
+  o.sceneObject->flags |= 0x30000;
+  o.sceneObject->levelObject = &o;
+  gPlayerLevelObject = &o;
+  gPlayerSceneObject = o.sceneObject;
+  controlStateInit(&o, &gHarekStateDef);
+  controlStateSet(&o, gHarekStateDef.defaultState, 0);
+  size_t at = 0;
+  for (int frame = 0; frame < 240 && at + 5 <= size; ++frame, at += 5) {
+    gPad.previous = gPad.held;
+    gPad.held = uint64_t(data[at]) | uint64_t(data[at + 1]) << 8 | uint64_t(data[at + 2] & 0x7F) << 16;
+    const int x = int8_t(data[at + 3]), y = int8_t(data[at + 4]);
+    gPad.leftProcX = int8_t(x < -127 ? -127 : x);
+    gPad.leftProcY = int8_t(y < -127 ? -127 : y);
+    gPad.leftMagnitude = std::sqrt(float(gPad.leftProcX * gPad.leftProcX + gPad.leftProcY * gPad.leftProcY));
+    gPad.leftAngle = gPad.leftMagnitude > 0 ? std::atan2(float(gPad.leftProcX), float(gPad.leftProcY)) : 0.0f;
+    gPad.analog[kPadStickUp] = uint8_t(y > 0 ? 2 * y : 0);
+    gPad.analog[kPadStickDown] = uint8_t(y < 0 ? (y < -127 ? 254 : -2 * y) : 0);
+    gPad.analog[kPadStickLeft] = uint8_t(x < 0 ? (x < -127 ? 254 : -2 * x) : 0);
+    gPad.analog[kPadStickRight] = uint8_t(x > 0 ? 2 * x : 0);
+    objectUpdateAnimations(o.sceneObject, gFrameTime);
+    controlStateUpdate(&o);
+    gWorldTime += gFrameTime;
+    gMatrixBuffer ^= 1;
+    gPrevMatrixBuffer ^= 1;
+    const CONTROL_STATE* s = ai.currentState;
+    if (!s || !s->name) std::abort();
+    if (gStatePassCount > CS_MAX_PASSES) std::abort();
+    const float* m = o.sceneObject->placement[gMatrixBuffer & 1].m;
+    if (!std::isfinite(ai.heading) || !std::isfinite(m[12]) || !std::isfinite(m[13]) || !std::isfinite(m[14]))
+      std::abort();
+  }
+  gPlayerLevelObject = nullptr;
+  gPlayerSceneObject = nullptr;
+  objectDestroy(o.sceneObject);
+  for (int i = 0; i < 2; ++i)
+    for (SCENE_OBJECT* so = scene.objects; so;) so = objectReap(so);
+  controlStateClearList();
+  return 0;
+}

@@ -1,0 +1,274 @@
+#pragma once
+// The hero: his control-state definition and record, the per-frame pre-update (claws, senses,
+// stealth, special view, invisibility, the death choice), his condition callbacks, his
+// movement states, and the lock-on, steering and camera record.
+#include <cstdint>
+
+#include "ai/controlstate.h"
+#include "ai/unistate.h"
+#include "core/xmath.h"
+
+struct LEVEL_OBJECT;
+
+// Logical pad buttons (masks of the pad's held word).
+enum : uint32_t {
+  BTN_ACTION = 0x1, BTN_PUNCH = 0x2, BTN_KICK = 0x4, BTN_JUMP = 0x8, BTN_CROUCH = 0x10, BTN_SENSES = 0x20,
+  BTN_STEALTH = 0x40, BTN_LOCK = 0x80, BTN_CHANGE_TARGET = 0x100, BTN_UP = 0x200, BTN_DOWN = 0x400,
+  BTN_LEFT = 0x800, BTN_RIGHT = 0x1000, BTN_CLAWS = 0x10000, BTN_EXTRA = 0x20000, BTN_FLICK_LEFT = 0x80000,
+  BTN_FLICK_RIGHT = 0x100000, BTN_FLICK_FORWARD = 0x200000, BTN_FLICK_BACK = 0x400000,
+};
+// The hero's flag word.
+enum : uint32_t {
+  HF_FINISHER = 0x1, HF_CROUCH_IDLE = 0x2, HF_STRIKE_ABOVE = 0x4, HF_SENSES_HELD = 0x8, HF_SENSES = 0x10,
+  HF_STEALTH = 0x20, HF_BIT6 = 0x40, HF_CLAWS_WANTED = 0x80, HF_CLAWS_OUT = 0x100, HF_CLAWS_LOCKED = 0x200,
+  HF_CLAWS_MAY = 0x400, HF_CLAW_CHECK = 0x800, HF_RAGE_REQUEST = 0x1000, HF_HIGH_BLOCK = 0x2000,
+  HF_LOW_BLOCK = 0x4000, HF_SPECIAL_FLOOR = 0x8000, HF_HIDDEN = 0x10000, HF_HEADING_LOCK = 0x20000,
+  HF_CLIMBED_OFF = 0x40000, HF_TURN_ON_SPOT = 0x100000, HF_WALL = 0x200000, HF_WALL_SIDE = 0xC00000,
+  HF_WALL_END = 0x1000000, HF_STEALTH_IDLE = 0x4000000,
+};
+
+// ---- the record and its tuning ----
+extern CONTROL_STATE_DEF gHarekStateDef;
+extern int32_t gHarekSpecialView, gHarekSpecialViewForced, gHarekWallMode, gHarekEventFlag, gHarekBossCameraMode;
+extern uint32_t gHarekBossCameraValues[2];
+extern float gSpeedFactors[6];
+extern float gSmoothMotionMaxVel, gSmoothMotionAccel, gSmoothMotionDecel;
+extern float gRunSpeedThreshold, gWalkSpeedThreshold;
+extern int32_t gSafeStrikesAlways;
+extern int32_t gHarekAltLocomotion, gMidAirSteering;
+extern float gSensesWarning;
+// Lock-on tuning.
+extern int32_t gLockButtonCount, gLockIsToggle, gForceFight, gAlwaysAutoLockClosest, gLockReleaseUnlocks, gRelockOnHit;
+extern float gLockInitiateDistance, gLockCancelDistance, gLockInitiateHeight, gLockCancelHeight;
+// The steering's smooth-turn switch and the two switches that together stop the steering's turn.
+extern int32_t gHarekSmoothTurn, gHarekTurnHoldCamera, gHarekTurnHoldStates;
+
+// Resets the module's globals to their defaults (a new level).
+void harekResetModule();
+// The source of the hero's random draws (0..32767); null restores the lagged-Fibonacci one.
+void harekSetRandomSource(uint32_t (*fn)());
+
+// Definition callbacks.
+void harekInit(LEVEL_OBJECT* hero);
+int32_t harekPreUpdate(LEVEL_OBJECT* hero);
+void harekDestroy(LEVEL_OBJECT* hero);
+void harekGrabEvent(LEVEL_OBJECT* hero, LEVEL_OBJECT* other, int32_t event);
+int32_t harekCharacterGrabEvent(LEVEL_OBJECT* character, LEVEL_OBJECT* other, int32_t event);
+void harekDeath(LEVEL_OBJECT* hero, LEVEL_OBJECT* killer);
+void harekAttackWarning(LEVEL_OBJECT* hero, LEVEL_OBJECT* attacker, int32_t attackId, uint32_t height);
+
+// Accessors.
+LEVEL_OBJECT* harekGetTarget(LEVEL_OBJECT* hero);
+void harekSetTarget(LEVEL_OBJECT* hero, LEVEL_OBJECT* target);
+LEVEL_OBJECT* harekGetBossOpponent(LEVEL_OBJECT* hero);
+void harekSetBossOpponent(LEVEL_OBJECT* hero, LEVEL_OBJECT* boss, int32_t cameraMode, uint32_t a, uint32_t b);
+void harekClearBossOpponent();
+LEVEL_OBJECT* harekGetHeadingSource(LEVEL_OBJECT* hero);
+void harekSetHeadingSource(LEVEL_OBJECT* hero, LEVEL_OBJECT* source, float seconds);
+void harekSetStruckObject(LEVEL_OBJECT* hero, LEVEL_OBJECT* object);
+LEVEL_OBJECT* harekGetStruckObject(LEVEL_OBJECT* hero);
+void harekOnObjectContact(LEVEL_OBJECT* hero, LEVEL_OBJECT* other);
+bool harekIsOnSpecialFloor(LEVEL_OBJECT* hero);
+void harekSetOnSpecialFloor(LEVEL_OBJECT* hero, bool on);
+bool harekIsHidden(LEVEL_OBJECT* hero);
+void harekSetHidden(LEVEL_OBJECT* hero, bool on);
+bool harekIsHeadingLocked(LEVEL_OBJECT* hero);
+bool harekIsHiddenOnSpecialFloor(LEVEL_OBJECT* hero);
+void harekSetSpecialViewMode(LEVEL_OBJECT* hero, bool on);
+bool harekIsInWallMode(LEVEL_OBJECT* hero);
+bool harekClimbedOffTop(LEVEL_OBJECT* hero);
+bool harekIsHiddenFrom(LEVEL_OBJECT* looker, bool nearOnly, bool breakCover);
+void harekBlowCover();
+void harekPlayNextQuip();
+void harekAddSensesWarning(float amount);
+void harekFailMissionAfter(float seconds);
+bool harekGetStickDirection(LEVEL_OBJECT* hero, float* out);
+bool harekGetStickTurn(LEVEL_OBJECT* hero, float* out);
+bool harekIsClawsExtended(LEVEL_OBJECT* hero);
+// The asserting claw moves: the claws must be unlocked and in the other position.
+void harekExtendClawsAsserting(LEVEL_OBJECT* hero);
+void harekRetractClawsAsserting(LEVEL_OBJECT* hero);
+bool harekIsInFightMode(LEVEL_OBJECT* character, const CONTROL_STATE* state);
+void harekSetEventFlag();
+void harekClearEventFlagAndIdle();
+void harekForceState(LEVEL_OBJECT* hero, const CONTROL_STATE* state);
+void harekUpdateClawsAndSenses(LEVEL_OBJECT* hero);
+void harekReadSenseButtons(LEVEL_OBJECT* hero);
+void harekUpdateSpecialView(LEVEL_OBJECT* hero);
+const CONTROL_STATE* harekChooseDeathState(LEVEL_OBJECT* hero);
+// Told by a leap when it lands (the player, with the stick given).
+void harekLeapLanded(LEVEL_OBJECT* hero);
+// The countdown of harekFailMissionAfter, stepped once a frame.
+void harekFailCountdownStep();
+extern float gHarekFailCountdown;  // seconds left; below 0 while none runs
+
+// ---- the lock-on, steering and camera record ----
+struct HAREK_CAMERA_INPUT {
+  float turnTime, steadyTime, movingTime, stillTime;
+  float headingOffset, fixedHeadingDelta, stickSize;
+  uint32_t cameraOwn[2];
+  uint32_t flags;
+};
+bool harekHasClearLine(LEVEL_OBJECT* hero, LEVEL_OBJECT* other);
+bool harekIsLockable(LEVEL_OBJECT* hero, LEVEL_OBJECT* candidate, float maxDistance);
+void harekFindLockTarget(LEVEL_OBJECT* hero, LEVEL_OBJECT** out, LEVEL_OBJECT* exclude, float maxDistance);
+void harekUpdateLockOn(LEVEL_OBJECT* hero);
+void harekFindNearestCharacter(LEVEL_OBJECT* self, LEVEL_OBJECT** out, float maxDistance, bool excludeTarget);
+void harekDropTargetAndCache();
+void harekUpdateSteering(LEVEL_OBJECT* hero);
+void harekGetTurnParameters(LEVEL_OBJECT* hero, float* gain, float* accel, float* decel);
+void harekTurnTowards(LEVEL_OBJECT* hero, float* turnSpeed, float wantedHeading, float gain, float accel, float decel);
+float harekGetBearingTo(LEVEL_OBJECT* hero, LEVEL_OBJECT* other);
+void harekApplyNewLockPreset();
+void harekApplyOldLockPreset();
+void harekUpdateHeadingSourceAndFocus(LEVEL_OBJECT* hero);
+void harekDrawTargetMarker();
+struct AI_VISIBLE_NOTE;
+int32_t harekDrawMarkerRecord(LEVEL_OBJECT* hero, AI_VISIBLE_NOTE* record, bool red);
+extern AI_VISIBLE_NOTE gHarekMarker;
+// What the last marker draw gave (colour bytes with the pulse, the spin), for the effects layer.
+struct HAREK_MARKER_DRAW {
+  uint8_t colour[4];
+  float position[3];
+  float angle;
+  int32_t drawn;
+};
+extern HAREK_MARKER_DRAW gHarekLastMarker;
+void harekBuildCameraControlInfo(HAREK_CAMERA_INPUT* out, LEVEL_OBJECT* hero, uint32_t cameraWord, bool nearClass);
+void harekUpdateStillTime(LEVEL_OBJECT* hero);
+float harekGetCameraDistanceClass(LEVEL_OBJECT* hero, bool nearClass);
+void harekForceFightTarget(LEVEL_OBJECT* hero, LEVEL_OBJECT* attacker);
+
+// ---- the movement states ----
+extern const CONTROL_STATE harekIdle, harekIdleBranch, harekIdleFidgetA, harekIdleFidgetB, harekEventIdle,
+    harekClawsOutA, harekClawsOutB, harekMove, harekMoveAlt, harekMoveB, harekMoveAltB, harekStop, harekStopAlt,
+    harekTurnOnSpot, harekJump, harekJumpRiseB, harekJumpLandB, harekJumpRise, harekJumpLand, harekLongJump,
+    harekLongJumpRise, harekLongJumpLand, harekLongJumpRoll, harekLongJumpRiseB, harekLongJumpLandB,
+    harekLongJumpRollB, harekFall, harekRageOrFallBranch, harekCrouchDown, harekCrouchDownMoving, harekCrouch,
+    harekCrouchWalkForward, harekCrouchWalkBack, harekCrouchStandUp, harekCrouchStandUpB, harekStealthEnter,
+    harekStealthIdle, harekStealthWalk, harekStealthExit, harekSlide, harekRunningAction, harekRunningActionEnd,
+    harekActivate, harekActivateEnd;
+// The idle with its mirrorable bit, as the Parts that return the hero to standing name it.
+extern const CONTROL_STATE& gPlayerDefaultState;
+// Every movement state (for tests and tools).
+extern const CONTROL_STATE* const gHarekMovementStates[];
+extern const int32_t gHarekMovementStateCount;
+// The animation ids the hero's tables name (each once, ascending).
+int32_t harekAnimationIds(uint32_t* out, int32_t capacity);
+
+// States of the hero's other Parts that the movement states lead into.
+extern const CONTROL_STATE harekRageStart, harekFightStance, harekPunch, harekKick, harekLeapBranch, harekWallStart,
+    harekClimbOnFromAbove, harekClimbOnFromBelow, harekFinishChain1, harekStealthStrike, harekCrouchKick,
+    harekCrouchKickStart, harekFightCrouchIdle, harekVorsaadSeq11000, harekKnockedDown, harekCollapse;
+
+// The hero's callbacks, in the order of their entries in the program's callback table (after the
+// universal states' and the blends').
+#define HAREK_CALLBACKS(X)                   \
+  X(Init, harekInit)                         \
+  X(Pre, harekPreUpdate)                     \
+  X(Destroy, harekDestroy)                   \
+  X(Grab, harekGrabEvent)                    \
+  X(Death, harekDeath)                       \
+  X(Warning, harekAttackWarning)             \
+  X(State, harekIdleEnter)                   \
+  X(State, harekSetClawsMayExtend)           \
+  X(State, harekEventIdleEnter)              \
+  X(State, harekEventIdleExit)               \
+  X(State, harekClawsOutEnter)               \
+  X(State, harekClawsOutEnterB)              \
+  X(State, harekClawsOutExit)                \
+  X(State, harekMoveUpdate)                  \
+  X(State, harekTurnOnSpotEnter)             \
+  X(State, harekTurnOnSpotExit)              \
+  X(State, harekJumpEnter)                   \
+  X(State, harekLongJumpEnter)               \
+  X(State, harekLaunchReference)             \
+  X(State, harekLongJumpRollEnter)           \
+  X(State, harekJumpExit)                    \
+  X(State, harekFallEnter)                   \
+  X(State, harekCrouchEnter)                 \
+  X(State, harekCrouchExit)                  \
+  X(State, harekCrouchUpdate)                \
+  X(State, harekCrouchMoveUpdate)            \
+  X(State, harekStealthWalkUpdate)           \
+  X(State, harekCrouchWalkForwardEnter)      \
+  X(State, harekCrouchWalkBackEnter)         \
+  X(State, harekCrouchWalkExit)              \
+  X(State, harekStealthIdleEnter)            \
+  X(State, harekSlideEnter)                  \
+  X(State, harekRunningBumpUpdate)           \
+  X(State, harekEnterClearTarget)            \
+  X(State, harekReturnTrue)                  \
+  X(State, harekSetSteerNone)                \
+  X(State, harekSetSteerFree)                \
+  X(State, harekSetSteerFixedHeading)        \
+  X(State, harekSetSteerMode3)               \
+  X(State, harekExtendClaws)                 \
+  X(State, harekRetractClaws)                \
+  X(State, harekUnlockClaws)                 \
+  X(State, harekAllowClaws)                  \
+  X(Condition, harekCondHasTarget)           \
+  X(Condition, harekCondNoTarget)            \
+  X(Condition, harekCondTargetFlagged)       \
+  X(Condition, harekCondRage)                \
+  X(Condition, harekCondNotSpecialFloor)     \
+  X(Condition, harekCondSignal)              \
+  X(Condition, harekCondMirrored)            \
+  X(Condition, harekCondNotMirrored)         \
+  X(Condition, harekCondStealth)             \
+  X(Condition, harekCondNotStealth)          \
+  X(Condition, harekCondClawsWantedOut)      \
+  X(Condition, harekCondClawsWantedIn)       \
+  X(Condition, harekCondMovingFast)          \
+  X(Condition, harekCondNotMovingFast)       \
+  X(Condition, harekCondNotMoving)           \
+  X(Condition, harekCondStickRight)          \
+  X(Condition, harekCondStickLeft)           \
+  X(Condition, harekCondStickAhead)          \
+  X(Condition, harekCondStickNotAhead)       \
+  X(Condition, harekCondDirClass4)           \
+  X(Condition, harekCondDirClass345)         \
+  X(Condition, harekCondDirClass017)         \
+  X(Condition, harekCondDirClass123)         \
+  X(Condition, harekCondDirClass567)         \
+  X(Condition, harekCondLocomotionB)         \
+  X(Condition, harekCondLocomotionA)         \
+  X(Condition, harekCondEventFlag)           \
+  X(Condition, harekCondStruggleDone)        \
+  X(Condition, harekCondCrouchKick)          \
+  X(Condition, harekCondCrouchForward)       \
+  X(Condition, harekCondCrouchBackward)      \
+  X(Condition, harekCondNotFlag1)            \
+  X(Condition, harekCondStickForward)        \
+  X(Condition, harekCondBlocked)             \
+  X(Condition, harekCondWallHugStart)        \
+  X(Condition, harekCondClimbFromAbove)      \
+  X(Condition, harekCondClimbFromBelow)      \
+  X(Condition, harekCondFinisherAvailable)   \
+  X(Condition, strikeClearAutoFinish)        \
+  X(Condition, harekCondStrikeVictim)        \
+  X(Condition, harekCondStealthStrike)       \
+  X(Condition, harekCondVorsaadLeap)         \
+  X(Condition, harekCondShouldCollapse)      \
+  X(Bridge, harekBridgeClearMirror)
+
+enum HAREK_CALLBACK : uint16_t {
+  HAREK_CB_FIRST_ = UNIBLEND_CB_END_ - 1,
+#define HAREK_CB_ENUM(kind, fn) HAREK_CB_##fn,
+  HAREK_CALLBACKS(HAREK_CB_ENUM)
+#undef HAREK_CB_ENUM
+  HAREK_CB_END_
+};
+
+#define HAREK_DECLARE_Init(fn)
+#define HAREK_DECLARE_Pre(fn)
+#define HAREK_DECLARE_Destroy(fn)
+#define HAREK_DECLARE_Grab(fn)
+#define HAREK_DECLARE_Death(fn)
+#define HAREK_DECLARE_Warning(fn)
+#define HAREK_DECLARE_State(fn) int32_t fn(LEVEL_OBJECT* character, const CONTROL_STATE* state);
+#define HAREK_DECLARE_Condition(fn) int32_t fn(LEVEL_OBJECT* character, const CONTROL_TRANSITION* transition);
+#define HAREK_DECLARE_Bridge(fn) const CONTROL_STATE* fn(LEVEL_OBJECT* character, const CONTROL_STATE* target);
+#define HAREK_DECLARE(kind, fn) HAREK_DECLARE_##kind(fn)
+HAREK_CALLBACKS(HAREK_DECLARE)
+#undef HAREK_DECLARE

@@ -1,0 +1,41 @@
+#pragma once
+// What the hero calls of the neighbouring Parts not yet built: the effects layer's swipe trails
+// and ground marker, the mission's alert of nearby characters, the game camera's close-up mode,
+// footprints, the fall state, head look, the character types' sight range, the senses' eye
+// line, the handrail slide, the toxic meter's state and the stick-waggle struggle.
+#include <cstdint>
+
+#include "core/xmath.h"
+
+struct LEVEL_OBJECT;
+struct CAMERA;
+
+uint32_t swipeTrailCreate(int32_t style);
+void swipeTrailDestroy(uint32_t trail);
+// Switches a trail on between the two points (style given) or off.
+void swipeTrailSetActive(uint32_t trail, int32_t on, int32_t style, const xmathVector* from, const xmathVector* to);
+void effectsDrawGroundMarker(const xmathVector* position, const uint8_t colour[4], CAMERA* camera, int32_t kind,
+                             float size, float angle);
+void Mission_AlertCharactersNearHero();
+void gameCamSetCloseUpMode(LEVEL_OBJECT* hero, int32_t on);
+extern int32_t gGameCamSetupMode;  // nonzero while the game camera is in its set-up mode
+void footprintUpdate(LEVEL_OBJECT* character);
+void stateAiUpdateFallState(LEVEL_OBJECT* character);
+void headLookSetTargetObject(LEVEL_OBJECT* character, LEVEL_OBJECT* target);
+float stateAiGetSightRange(LEVEL_OBJECT* character);
+bool aiLineOfSightTest(LEVEL_OBJECT* looker, LEVEL_OBJECT* target);
+bool stateAiIsLiveSoldier(LEVEL_OBJECT* character);
+void stateAiKnockBack(LEVEL_OBJECT* soldier, LEVEL_OBJECT* hero, int32_t fromSlide);
+bool stateAiInSurrender(LEVEL_OBJECT* character);
+void collisionApplyHandrailSlide(LEVEL_OBJECT* character);
+// The strikes' victim search (sets the hero's strike victim).
+void harekStrikesFindVictim(LEVEL_OBJECT* hero);
+extern int32_t gHudPromptWord;  // the HUD's prompt (-1 none, 1 strike, 3 strike from above)
+void hudPlayerModelSetAnim(int32_t animation);
+extern uint32_t gToxicState;   // bit 9: the meter drives its screen effect this frame
+extern uint32_t gStruggleDone;  // 1 once the current struggle has ended
+struct CONTROL_STATE;
+// Whether the hero's attack table has a row for the state.
+bool harekAttackTableHasRow(const CONTROL_STATE* state);
+// The frames before a cached search is redone, from how much the best beat the next best (squared).
+uint32_t collisionGetRecheckDelay(float distanceSquared);

@@ -1,0 +1,149 @@
+// The hero-model generator: skeleton, mount points and the synthetic animations of every id the
+// hero's tables name.
+#include "heromodel.h"
+
+#include <cmath>
+#include <string>
+
+#include "ai/harek.h"
+#include "chunkwriter.h"
+
+namespace toollib {
+
+namespace {
+struct BoneDef {
+  int16_t parent;
+  uint32_t id;
+  std::array<float, 3> offset;
+};
+// Root, pelvis, spine, chest, neck, head; the legs; the arms with hands and claws.
+const BoneDef kBones[] = {
+    {-1, HERO_BONE_ROOT, {0, 0, 0}},        {0, 0x2, {0, 1.0f, 0}},      {1, 0x4, {0, 0.2f, 0}},
+    {2, 0x8, {0, 0.3f, 0}},                 {3, 0x10, {0, 0.2f, 0}},     {4, HERO_BONE_HEAD, {0, 0.15f, 0}},
+    {1, 0x20, {-0.15f, -0.1f, 0}},          {6, HERO_BONE_LEFT_FOOT, {0, -0.85f, 0}},
+    {1, 0x40, {0.15f, -0.1f, 0}},           {8, HERO_BONE_RIGHT_FOOT, {0, -0.85f, 0}},
+    {3, 0x10000, {-0.25f, 0.1f, 0}},        {10, HERO_BONE_LEFT_HAND, {0, -0.55f, 0}},
+    {11, HERO_BONE_LEFT_CLAW, {0, -0.1f, 0.05f}},
+    {3, 0x20000, {0.25f, 0.1f, 0}},         {13, HERO_BONE_RIGHT_HAND, {0, -0.55f, 0}},
+    {14, HERO_BONE_RIGHT_CLAW, {0, -0.1f, 0.05f}},
+};
+constexpr int16_t kLeftClaw = 12, kRightClaw = 15;
+constexpr float kFrame = 1.0f / 30.0f;
+
+bool inRange(uint32_t id, uint32_t a, uint32_t b) { return id >= a && id <= b; }
+bool loops(uint32_t id) {
+  return id == 8946 || inRange(id, 8949, 8952) || inRange(id, 8954, 8957) || inRange(id, 803, 806) || id == 110 ||
+         id == 111 || id == 265;
+}
+bool isRise(uint32_t id) { return id == 1201 || id == 1203 || id == 1101 || id == 1105; }
+float durationOf(uint32_t id) {
+  switch (id) {
+    case 8946: case 8947: case 8948: return 2.0f;
+    case 1200: case 1100: return 0.3f;
+    case 1201: case 1203: case 1101: case 1105: return 2.0f;
+    case 1205: return 0.8f;
+    case 1103: case 1107: case 2600: case 2770: return 0.6f;
+    case 1700: case 1800: case 1900: case 2000: return 0.2f;
+    default: return loops(id) ? 1.0f : 0.4f;
+  }
+}
+uint16_t frames(float seconds) { return uint16_t(std::lround(seconds / kFrame)); }
+}  // namespace
+
+ModelSpec heroModelSpec(const char* name) {
+  ModelSpec m;
+  m.name = name;
+  m.flags = 0x4;  // ground motion
+  m.restMatrices = true;
+  for (const BoneDef& b : kBones) {
+    BoneSpec s;
+    s.parent = b.parent;
+    s.id = b.id;
+    s.restTranslation = b.offset;
+    m.bones.push_back(s);
+  }
+  m.mounts.push_back({"LCLAWTIP_B", kLeftClaw, {0, -0.2f, 0.05f}, {0, 0, 0, 1}});
+  m.mounts.push_back({"RCLAWTIP_B", kRightClaw, {0, -0.2f, 0.05f}, {0, 0, 0, 1}});
+  m.sphereRadius = 1.2f;
+  m.sphereCentre[1] = 1.0f;
+  return m;
+}
+
+float heroAnimForwardSpeed(uint32_t id) {
+  if (inRange(id, 8954, 8957)) return 1.5f + 1.75f * float(id - 8954);  // 1.5 .. 6.75
+  if (inRange(id, 8949, 8952)) return 1.5f + 1.75f * float(id - 8949);
+  if (id == 805 || id == 806) return 1.0f;
+  if (id == 803) return -1.0f;
+  if (id == 111) return 1.2f;
+  if (id == 2600) return 6.0f;
+  if (id == 2770) return 5.0f;
+  if (id == 1103 || id == 1107) return 2.0f;
+  return 0.0f;
+}
+
+AnimSpec heroAnimSpec(uint32_t id) {
+  AnimSpec a;
+  a.id = uint16_t(id);
+  a.name = "harek_" + std::to_string(id);
+  a.duration = durationOf(id);
+  a.frameTime = kFrame;
+  a.flags = loops(id) ? HERO_ANIM_LOOPS : 0;
+  const float v = heroAnimForwardSpeed(id);
+  if (v != 0) {
+    a.groundKeys.push_back({a.duration, 0, 0, v, 0});
+    a.totalMotion = {0, 0, v * a.duration, 0};
+  }
+  if (id == 265) {
+    a.groundKeys.push_back({a.duration, 0, 0, 0, 1.5f});  // turning on the spot
+    a.totalMotion = {0, 0, 0, 1.5f * a.duration};
+  }
+  if (id == 1200 || id == 1100) {
+    // The take-off: still, then the push-off whose velocity launches the leap.
+    const float up = 5.0f, ahead = id == 1100 ? 6.0f : 0.5f;
+    a.groundKeys.push_back({a.duration - 2 * kFrame, 0, 0, 0, 0});
+    a.groundKeys.push_back({a.duration, 0, up, ahead, 0});
+    a.totalMotion = {0, up * 2 * kFrame, ahead * 2 * kFrame, 0};
+  }
+  if (isRise(id)) {
+    // The leap's last animation: airborne from its start to its landing key.
+    a.flags |= HERO_ANIM_LEAP_MARK;
+    a.channels.push_back({{0, 0, HERO_KEY_AIRBORNE}, {0, uint16_t(frames(a.duration) - 3), 0}});
+  }
+  if (id == 1202 || id == 1204 || id == 1102 || id == 1106) {
+    // A landing: its feet touch the floor at its landing key, a fifth of a second in.
+    a.channels.push_back({{0, 0, HERO_KEY_AIRBORNE}, {0, 6, 0}});
+  }
+  if (id == 1700 || id == 1800 || id == 1900 || id == 2000) {
+    // The claws: the claw bone's scale, 0.1 in, 1.0 out.
+    const int16_t bone = (id == 1700 || id == 1900) ? kLeftClaw : kRightClaw;
+    const int16_t from = id >= 1900 ? 102 : 1024, to = id >= 1900 ? 1024 : 102;
+    TrackSpec t;
+    t.bone = uint16_t(bone);
+    t.channels = 0x2;
+    KeySpec k0, k1;
+    k0.frame = 0, k0.scale = {from, from, from}, k0.linearity = 255;
+    k1.frame = frames(a.duration), k1.scale = {to, to, to}, k1.linearity = 255;
+    t.keys = {k0, k1};
+    a.tracks.push_back(t);
+  }
+  return a;
+}
+
+std::vector<AnimSpec> heroAnimSpecs() {
+  uint32_t ids[256];
+  const int32_t n = harekAnimationIds(ids, 256);
+  std::vector<AnimSpec> out;
+  for (int32_t i = 0; i < n && i < 256; ++i) out.push_back(heroAnimSpec(ids[i]));
+  return out;
+}
+
+std::vector<uint8_t> heroModelBundle() {
+  ChunkStream s;
+  ChunkBody model = modelBodyFrom(heroModelSpec());
+  s.chunk("MODE", model);
+  for (const AnimSpec& a : heroAnimSpecs()) s.chunk("ANIM", animBodyFrom(a));
+  s.term();
+  return s.bytes();
+}
+
+}  // namespace toollib

@@ -1,0 +1,34 @@
+#pragma once
+// The hero-model generator: a skeleton with head, foot, hand and claw bones, the claw-tip mount
+// points, and a synthetic animation for every animation id the hero's state tables name (loops
+// for the idles and walks, ground motion for the walks, runs and take-offs, the leap marks and
+// airborne keys of the jumps, the claws' scale tracks).
+#include <cstdint>
+#include <vector>
+
+#include "modelwriter.h"
+
+namespace toollib {
+
+// Bone ids of the hero's skeleton.
+enum : uint32_t {
+  HERO_BONE_ROOT = 0x1, HERO_BONE_LEFT_FOOT = 0x80, HERO_BONE_RIGHT_FOOT = 0x100, HERO_BONE_HEAD = 0x4000,
+  HERO_BONE_LEFT_HAND = 0x200000, HERO_BONE_RIGHT_HAND = 0x400000, HERO_BONE_LEFT_CLAW = 0x800000,
+  HERO_BONE_RIGHT_CLAW = 0x1000000,
+};
+// Animation record flags and key words the generator writes.
+constexpr uint16_t HERO_ANIM_LOOPS = 0x1;
+constexpr uint16_t HERO_ANIM_LEAP_MARK = 0x200;
+constexpr uint32_t HERO_KEY_AIRBORNE = 0x8000;
+
+ModelSpec heroModelSpec(const char* name = "harek");
+// The animation of an id as the generator makes it.
+AnimSpec heroAnimSpec(uint32_t id);
+// Every animation the hero's tables name.
+std::vector<AnimSpec> heroAnimSpecs();
+// The walk speed (m/s, forward) the generator gives a locomotion animation; 0 for others.
+float heroAnimForwardSpeed(uint32_t id);
+// A bundle image ("MODE" and the "ANIM" chunks, then "TERM") of the model and its animations.
+std::vector<uint8_t> heroModelBundle();
+
+}  // namespace toollib
