@@ -43,7 +43,16 @@ int main(int argc, char** argv) {
   t.flags = 0x101;
   boxes[0].triggerBoxes.push_back(t);
   boxes[0].portals.push_back(portalQuad({0, 5, 0}, {2, 5, 0}, {2, 5, 2}, {0, 5, 2}, {0, -1, 0}));
+  // A corridor whose rooms carry floors.
+  std::vector<RoomModelSpec> floors = corridor;
+  for (int i = 0; i < 4; ++i) {
+    NaviFloorPlan plan;
+    plan.rows = {"..........", "....##....", ".........."};
+    plan.x0 = 10.0f * i, plan.z0 = -1.5f;
+    floors[size_t(i)].navi = naviFromFloorPlan(plan);
+  }
   bool ok = fuzz_seeds::write(dir, "corridor", level(corridor));
+  ok &= fuzz_seeds::write(dir, "floors", level(floors));
   ok &= fuzz_seeds::write(dir, "boxes", level(boxes));
   return ok ? 0 : 1;
 }

@@ -41,4 +41,7 @@ done
 
 bash scripts/smoke.sh build/test
 
-ctest --test-dir build/test --output-on-failure -j"$jobs" --timeout 900
+# A test whose process fails is run once more: under heavy parallel load the leak checker's own
+# thread-stopping step at exit has been seen to crash ("Tracer caught signal 11") after a test had
+# passed; a real failure fails again and stays a failure.
+ctest --test-dir build/test --output-on-failure -j"$jobs" --timeout 900 --repeat until-pass:2

@@ -27,6 +27,10 @@ struct AI_DATA {
   uint32_t hitCounters[3] = {};  // per-frame hit counters
   int32_t volumeHit = 0;      // the last collision-volume test hit
   // ---- what the level-object passes and creation read and write ----
+  struct PORTAL* recentPortals[24] = {};  // the portals last passed, a ring
+  int16_t recentPortalWrite = 0;
+  int16_t recentPortalCount = 0;
+  float pushRadius = 0.4f;       // the circle-push radius, also the body's radius in collision
   int32_t pushFrames = 0;        // frames of push left
   float pushStep[2] = {};        // x and z added to the placement per push frame
   float arcTimer = 0.0f;         // electric arcs over the body while above 0

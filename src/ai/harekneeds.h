@@ -37,5 +37,4 @@ extern uint32_t gStruggleDone;  // 1 once the current struggle has ended
 struct CONTROL_STATE;
 // Whether the hero's attack table has a row for the state.
 bool harekAttackTableHasRow(const CONTROL_STATE* state);
-// The frames before a cached search is redone, from how much the best beat the next best (squared).
-uint32_t collisionGetRecheckDelay(float distanceSquared);
+#include "collision/collide.h"  // collisionGetRecheckDelay: the frames before a cached search is redone

@@ -250,3 +250,35 @@ bool harekAttackTableHasRow(const CONTROL_STATE*) {
   PENDING_CALL();
   return false;
 }
+// --- called by the navigation mesh and the collision pass ---
+#include "collision/navineeds.h"
+// placeholder until the hero's record and his states land: never hidden, no special floor
+int32_t harekIsHidden() {
+  PENDING_CALL();
+  return 0;
+}
+void harekSetOnSpecialFloor(LEVEL_OBJECT*) { PENDING_CALL(); }
+int32_t harekOnSpecialFloor(const LEVEL_OBJECT*) {
+  PENDING_CALL();
+  return 0;
+}
+// placeholder until route following lands
+void aiMoveNotifyCollision(LEVEL_OBJECT*, LEVEL_OBJECT*, uint32_t) { PENDING_CALL(); }
+// placeholder until the generic AI state library lands: nothing follows the floor
+int32_t stateAiFollowsFloor(const LEVEL_OBJECT*) {
+  PENDING_CALL();
+  return 0;
+}
+// placeholder until the shared AI's pushes land
+void aiPushCharacter(LEVEL_OBJECT*, float, float, int32_t) { PENDING_CALL(); }
+// placeholder until the circle push lands
+void aiCirclePushStep(LEVEL_OBJECT*) { PENDING_CALL(); }
+// placeholder until soldier hits and reactions land
+void aiOnCharacterCollision(LEVEL_OBJECT*) { PENDING_CALL(); }
+// placeholder until the soldiers' fighting styles land
+const CONTROL_STATE* gFightState62 = nullptr;
+// placeholder until projectile hits land: nothing stands on anything
+LEVEL_OBJECT* WepColl_FindStackTop(LEVEL_OBJECT*) {
+  PENDING_CALL();
+  return nullptr;
+}

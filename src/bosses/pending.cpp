@@ -18,3 +18,21 @@ int32_t gVorsaadFightActive = 0;
 // placeholder until the Vorsaad boss lands: his cape follows his teleport
 #include "collision/roomneeds.h"
 void vorsaadMoveCape(const xmathVector*) { PENDING_CALL(); }
+
+// --- called by the navigation mesh ---
+#include "collision/navineeds.h"
+// placeholder until the Vorsaad battle lands: the arena holds nobody
+int32_t vorsaadArenaHolds(const LEVEL_OBJECT*) {
+  PENDING_CALL();
+  return 0;
+}
+// placeholder until the rig gun and the helicopter land: neither is busy
+#include "level/missionneeds.h"
+int32_t rigGunIsBusy(LEVEL_OBJECT*) {
+  PENDING_CALL();
+  return 0;
+}
+int32_t heliIsReady(LEVEL_OBJECT*) {
+  PENDING_CALL();
+  return 1;
+}

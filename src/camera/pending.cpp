@@ -39,3 +39,29 @@ int32_t gGameCamTargetId = -1;
 #include "ai/harekneeds.h"
 void gameCamSetCloseUpMode(LEVEL_OBJECT*, int32_t) { PENDING_CALL(); }
 int32_t gGameCamSetupMode = 0;
+// placeholder until the director cameras and cutscene playback land
+#include "level/missionneeds.h"
+void dcamPlay(const void*, float, const void*, uint32_t, uint32_t, uint32_t) { PENDING_CALL(); }
+void dcamSetGroupValue(const void*, int32_t) { PENDING_CALL(); }
+void dcamSetFlag(int32_t, int32_t) { PENDING_CALL(); }
+void dcamSetFovTarget(float, float) { PENDING_CALL(); }
+void dcamSetRollTarget(float, float) { PENDING_CALL(); }
+void dcamSetting(const int32_t*) { PENDING_CALL(); }
+void dcamSetAngleTarget(float, float) { PENDING_CALL(); }
+void dcamSetRoom(const void*, int32_t) { PENDING_CALL(); }
+void cutsceneLoadSlot(int32_t) { PENDING_CALL(); }
+void cutsceneUnloadBin() { PENDING_CALL(); }
+// no cutscene plays, loads or waits
+int32_t cutsceneIsPlaying() {
+  PENDING_CALL();
+  return 0;
+}
+int32_t cutsceneIsLoading() {
+  PENDING_CALL();
+  return 0;
+}
+int32_t cutsceneIsLoaded() {
+  PENDING_CALL();
+  return 0;
+}
+void cutsceneStartLoaded() { PENDING_CALL(); }

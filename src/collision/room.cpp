@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "collision/collision.h"
+#include "collision/navi.h"
 #include "collision/roomneeds.h"
 #include "core/platform/vyx/plat.h"
 #include "level/levelobj.h"
@@ -103,6 +104,13 @@ ROOM* roomCreate(SCENE* scene, const char* roomName, int32_t, int32_t roomId) {
   model = Mission_GetModel(model);
   if (!model) return nullptr;
   const ROOM_MODEL* data = roomModelFind(model);
+  // A navigation mesh writes its room's id into every triangle: one model serves one room.
+  if (data && data->navi)
+    for (int32_t id = 0; id < gRoomCount; ++id)
+      if (ROOM* other = roomGet(id); other && other->data == data) {
+        plat_debug_printf("Room model %s already built as room %d: room %d refused\n", model->name, int(id), int(roomId));
+        return nullptr;
+      }
   if (data && data->portals.size() > size_t(ROOM_MAX_PORTALS)) {
     plat_debug_printf("TOO MANY PORTALS IN ROOM: %s\n", model->name);
     return nullptr;
@@ -129,6 +137,8 @@ ROOM* roomCreate(SCENE* scene, const char* roomName, int32_t, int32_t roomId) {
   }
   naviPrepareRoomMesh(room);
   object->room = int16_t(roomId);
+  naviRoomBuildPass(room);
+  if (room->flags & 0x0010) lightningRegisterElectricFloor(room);
   if (gRoomCount <= roomId) gRoomCount = int16_t(roomId + 1);
   ++gLiveRoomCount;
   return room;

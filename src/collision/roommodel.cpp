@@ -4,6 +4,7 @@
 #include <cmath>
 #include <map>
 
+#include "collision/navi.h"
 #include "core/platform/vyx/plat.h"
 #include "host/le.h"
 
@@ -66,6 +67,18 @@ bool roomModelParse(const uint8_t* bytes, size_t size, ROOM_MODEL* out, std::str
     if (!std::isfinite(t.radius) || !std::isfinite(t.damageRate) || !std::isfinite(t.secondRate))
       return fail("trigger box rate not finite");
     m.triggerBoxes.push_back(t);
+  }
+  const size_t at = size_t(p - bytes);
+  if (size - at >= 8 && le::u32(p) == NAVI_SECTION_TAG) {
+    const uint32_t length = le::u32(p + 4);
+    auto mesh = std::make_shared<NAVI_MESH>();
+    std::string why;
+    if (length > size - at - 8) why = "navigation mesh runs past the room model";
+    else if (naviMeshParse(p + 8, length, mesh.get(), &why)) m.navi = std::move(mesh);
+    if (!m.navi) {
+      m.naviError = why;
+      plat_debug_printf("Navigation mesh refused: %s\n", why.c_str());
+    }
   }
   *out = std::move(m);
   return true;

@@ -13,14 +13,20 @@
 // Portal record: 0 four corners of 3 f32; 48 normal (3 f32); 60 i16 type; 62 u8 extra test.
 // Trigger box: 0 placement (16 f32); 64 min (3 f32); 76 max (3 f32); 88 f32 radius;
 //   92 u32 flags; 96 f32 damage rate; 100 f32 second rate.
+// After the trigger boxes, optionally: u32 tag "NAVI", u32 size, then the navigation mesh body
+// of that size (collision/navi.h). A mesh that fails its checks is refused with a logged
+// message and the room is built without it.
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "core/xmath.h"
 
 struct MODEL;
+struct NAVI_MESH;
+constexpr uint32_t NAVI_SECTION_TAG = 0x4956414E;  // "NAVI"
 
 constexpr uint32_t ROOM_MODEL_MAGIC = 0x4D4F4F52;  // "ROOM"
 constexpr uint32_t ROOM_MODEL_HEADER_SIZE = 40;
@@ -53,6 +59,8 @@ struct ROOM_MODEL {
   xmathVector meshMin{0, 0, 0}, meshMax{0, 0, 0};
   std::vector<PORTAL_RECORD> portals;  // every record of the body, even more than a room takes
   std::vector<TRIGGER_BOX_RECORD> triggerBoxes;
+  std::shared_ptr<NAVI_MESH> navi;  // null without a mesh, or when the mesh was refused
+  std::string naviError;            // why the mesh was refused
 };
 
 // Reads a body; on failure answers false with a message in error and leaves out untouched.

@@ -108,3 +108,18 @@ void dialogueBoxShow(int32_t) { PENDING_CALL(); }
 #include "ai/harekneeds.h"
 int32_t gHudPromptWord = -1;
 void hudPlayerModelSetAnim(int32_t) { PENDING_CALL(); }
+// placeholder until the HUD, the pause menu and the saves land
+#include "level/missionneeds.h"
+void hudRemoveBossModel() { PENDING_CALL(); }
+void hudSetMode(int32_t) { PENDING_CALL(); }
+void pauseAddObjectiveMarker(const xmathVector*, int32_t, int32_t) { PENDING_CALL(); }
+void pauseAddMapMarker(const xmathVector*, int32_t, const int32_t*) { PENDING_CALL(); }
+// no save-point screen yet, and no save is being written
+MAIN_HANDLER* saveSavePointHandler() {
+  PENDING_CALL();
+  return nullptr;
+}
+int32_t saveIsWriting() {
+  PENDING_CALL();
+  return 0;
+}

@@ -157,7 +157,7 @@ int32_t gameSceneCallback(SCENE* scene, uint32_t event, uint32_t) {
     case 0:
       gGameScene = scene;
       scene->userData = new GAME_SCENE_EXTRA{};
-      Mission_Start(scene, gMissionRoot, gFlow.firstStart);
+      Mission_Start(scene, gMissionFileName, gFlow.firstStart);
       break;
     case 1:
       // The blow-up cheat: the button of mask 4, newly pressed.

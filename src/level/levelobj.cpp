@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "collision/collide.h"
 #include "collision/room.h"
 #include "collision/collision.h"
 #include "collision/roomneeds.h"
@@ -465,6 +466,7 @@ LEVEL_OBJECT* levelObjectCreate(SCENE* scene, MODEL* model, const xmathMatrix* m
     plat_debug_printf("BAD ROOM: %s\n", room->sceneObject && room->sceneObject->model ? room->sceneObject->model->name : "?");
     return nullptr;
   }
+  if (model && !collisionDefAcceptable(model)) return nullptr;
   if (room->objectCount >= ROOM_MAX_OBJECTS) {
     plat_debug_printf("TOO MANY OBJECTS IN ROOM: %s skipped\n", name);
     return nullptr;

@@ -12,8 +12,8 @@ void Mission_FireObjectTrigger(LEVEL_OBJECT* object, int32_t triggerType);
 
 // ---- what the game flow uses of the missions, the scripts and the level objects ----
 struct SCENE;
-struct MISSION_ROOT;
 struct EXECUTOR;
+#include "level/missiondata.h"
 
 extern int32_t gUnlockAllDoors;  // doors open without their keys (the GOD option)
 extern MISSION_ROOT* gMissionRoot;  // the loaded mission data
@@ -34,7 +34,32 @@ extern int32_t gAlarmLevel;
 extern uint32_t gAlarmStartFrame;    // mission frame at which the alarm started
 extern uint8_t gAlarmFlashFinished;
 
-void Mission_Start(SCENE* scene, MISSION_ROOT* missionBlock, int32_t firstStart);
+// Starts the named mission in the scene (fullLoad 0: a restart that keeps the loaded data).
+// Answers 1 when the player stands in the level; a damaged mission answers 0 with its message
+// logged, the mission unloaded and the leave-level request raised, so the game goes back to the
+// front end.
+int32_t Mission_Start(SCENE* scene, const char* name, int32_t fullLoad);
+extern char gMissionFileName[256];  // the mission file the front end chose
+extern SCENE* gMissionScene;        // the scene the mission started in
+extern const char* gMissionRefusal; // why the last start refused the mission, null when it started
+extern int32_t gMissionFullLoad;    // 1 after every start; a restart clears it to keep the data
+extern float gPlayerStartHeading;
+extern xmathVector gPlayerStartPosition;
+extern int32_t gPlayerStartRoom;
+void Mission_Unload(int32_t full);
+struct MODEL;
+// Creates a mission character (a MISSION_CHARACTER of the block); null when it is not made.
+LEVEL_OBJECT* Mission_CreateCharacter(SCENE* scene, const void* character, int32_t createFlag, MODEL* model);
+LEVEL_OBJECT* Mission_CreatePlayerIfRoomReady();
+void Mission_SetCharacterStartState(LEVEL_OBJECT* character);
+MODEL* Mission_GetModel(const char* name, int32_t bin, int32_t insist);
+MODEL* Mission_LoadIngameModel(const char* name, int32_t bin);
+MODEL* Mission_FindIngameModel(const char* name);
+// The file of a head model (null when the table has none; variant 0xFFFF: the number's first).
+const char* Mission_HeadModelFile(uint16_t number, uint16_t variant);
+MODEL* Mission_GetHeadModel(uint16_t number, uint16_t variant, uint8_t bin);
+// The hero's model name for the mission and costume in gMission (base null: the mission's own).
+const char* Mission_GetHeroModelName(const char* base);
 void missionRelease(int32_t releaseMission);
 void missionStateStep();
 void missionEndStep();

@@ -3,18 +3,10 @@
 #include "core/pending.h"
 #include "level/mission.h"
 
-// placeholder until missions lands
-int32_t gPlayerInvisible = 0;
-
-// placeholder until level objects and missions land.
-void Mission_FireObjectTrigger(LEVEL_OBJECT*, int32_t) { PENDING_CALL(); }
 
 // placeholder until level objects, missions, scripts and their objects land
 #include "level/levelobj.h"
-struct EXECUTOR {};
 int32_t gUnlockAllDoors = 0;
-MISSION_ROOT* gMissionRoot = nullptr;
-EXECUTOR gScriptExecutor;
 int32_t gLevelSoundBank = -1;
 uint32_t gMissionEffectsLoaded = 0;
 uint32_t gTaskCountdownActive = 0;
@@ -28,8 +20,6 @@ ALARM_LEVEL gAlarmTable[4] = {
 int32_t gAlarmLevel = 0;
 uint32_t gAlarmStartFrame = 0;
 uint8_t gAlarmFlashFinished = 0;
-void Mission_Start(SCENE*, MISSION_ROOT*, int32_t) { PENDING_CALL(); }
-void missionRelease(int32_t) { PENDING_CALL(); }
 void missionStateStep() { PENDING_CALL(); }
 void missionEndStep() { PENDING_CALL(); }
 void missionEndDisplay() { PENDING_CALL(); }
@@ -39,11 +29,6 @@ int32_t missionLevelIndex(int32_t missionIndex, int32_t) {
   PENDING_CALL();
   return missionIndex > 4 ? missionIndex - 2 : missionIndex;
 }
-int32_t missionDefaultStartPoint(int32_t) {
-  PENDING_CALL();
-  return 0;
-}
-void scriptExecutorStep(EXECUTOR*) { PENDING_CALL(); }
 void securityCameraStep() { PENDING_CALL(); }
 void alarmSoundStep() { PENDING_CALL(); }
 void securityReset() { PENDING_CALL(); }
@@ -71,37 +56,19 @@ MODEL* Mission_GetModel(MODEL* model) {
   PENDING_CALL();
   return model;
 }
-// placeholder until the mission file lands: every room's level group counts as loaded
-int32_t Mission_IsRoomLoaded(int32_t) {
-  PENDING_CALL();
-  return 1;
-}
 
 // placeholder until the lifts land
 bool liftIsStandingOn(LEVEL_OBJECT*) {
   PENDING_CALL();
   return false;
 }
-// placeholder until triggers land
-void Mission_FireTrigger(int32_t, void*) { PENDING_CALL(); }
 
 // --- called by the characters' shared routines ---
 #include "level/aineeds.h"
-// placeholder until the mission data lands: entries name no placement and no object
-bool Mission_EntryPlacement(void*, xmathMatrix*, int32_t*) {
-  PENDING_CALL();
-  return false;
-}
-LEVEL_OBJECT** Mission_EntryCreatedObject(void*) {
-  PENDING_CALL();
-  return nullptr;
-}
 LEVEL_OBJECT* Mission_CreateModelObject(int32_t, int32_t, void*, uint32_t) {
   PENDING_CALL();
   return nullptr;
 }
-// placeholder until the triggers land
-void Mission_FireGroupTrigger(LEVEL_OBJECT*, int32_t) { PENDING_CALL(); }
 // placeholder until the alarm level and alerts land
 int32_t Mission_IsCharacterAlerted(LEVEL_OBJECT*) {
   PENDING_CALL();
@@ -111,15 +78,6 @@ int32_t Mission_IsCharacterAlerted(LEVEL_OBJECT*) {
 void pickupCollect(LEVEL_OBJECT*) { PENDING_CALL(); }
 void pickupUpdateInstant(LEVEL_OBJECT*) { PENDING_CALL(); }
 // --- called by rooms and level objects (claw points, doors, destroy, the per-frame pass) ---
-// placeholder until the script interpreter lands
-void scriptClearTriggerResult(EXECUTOR*) { PENDING_CALL(); }
-void scriptFireTrigger(EXECUTOR*, int32_t, void*) { PENDING_CALL(); }
-// placeholder until the mission file lands: no mission object has a position
-bool Mission_GetObjectPosition(const void*, xmathVector*) {
-  PENDING_CALL();
-  return false;
-}
-void Mission_ForgetCreatedObject(LEVEL_OBJECT*) { PENDING_CALL(); }
 // placeholder until the destructibles land
 void destructStandOnFloor(LEVEL_OBJECT*, NAVI_TRIANGLE*) { PENDING_CALL(); }
 void destructRemoveFromRoom(LEVEL_OBJECT*) { PENDING_CALL(); }
@@ -146,3 +104,60 @@ void alarmCheckHunters() { PENDING_CALL(); }
 // placeholder until the alarm level's alerts land
 #include "ai/harekneeds.h"
 void Mission_AlertCharactersNearHero() { PENDING_CALL(); }
+// --- called by the navigation mesh and the collision pass ---
+#include "collision/navineeds.h"
+// placeholder until force fields land: no field holds a step
+int32_t ffieldBlocksNavStep(const NAVI_TRIANGLE*, const NAVI_TRIANGLE*) {
+  PENDING_CALL();
+  return 0;
+}
+// placeholder until doors land
+void doorSwingPush(LEVEL_OBJECT*, LEVEL_OBJECT*) { PENDING_CALL(); }
+void doorLockedHint(LEVEL_OBJECT*, LEVEL_OBJECT*) { PENDING_CALL(); }
+// placeholder until the level objects' portal probe lands: no portal passed
+PORTAL* levelObjectThrottledProbe(LEVEL_OBJECT*, int32_t, const xmathVector*, const xmathVector*) {
+  PENDING_CALL();
+  return nullptr;
+}
+// placeholder until kills, blasts and falls land: nothing is destroyable
+int32_t levelObjectDestroyable(const LEVEL_OBJECT*) {
+  PENDING_CALL();
+  return 0;
+}
+void levelObjectKill(LEVEL_OBJECT*, LEVEL_OBJECT*, LEVEL_OBJECT*, float, int32_t) { PENDING_CALL(); }
+// --- called by the missions, the start and the game commands (level/missionneeds.h) ---
+#include "level/Executor.h"
+#include "level/missionneeds.h"
+uint8_t gMissionLoading = 0;
+// placeholder until level-group streaming lands: a request marks the group loaded and, while the
+// mission loads (groups then load at once), reports it fully loaded with its index
+void Mission_LoadLevelGroup(LEVEL_GROUP* group, const char*) {
+  PENDING_CALL();
+  int64_t at = missionOffsetOf(gMissionRoot, group);
+  int32_t index = missionIndexOf(gMissionRoot, MT_LEVELGROUP, at);
+  if (index < 0) return;
+  gMissionRoot->data[at + 8] = 1;
+  if (!gMissionLoading) return;
+  scriptClearTriggerResult(&gScriptExecutor);
+  executorAddValue(&gScriptExecutor, uint32_t(index));
+  scriptFireTriggerOn(&gScriptExecutor, group, 8, -1);
+}
+void Mission_UnloadLevelGroup(LEVEL_GROUP*) { PENDING_CALL(); }
+void Mission_SetGroupVisibility(LEVEL_GROUP*, int32_t) { PENDING_CALL(); }
+void levelGroupReset(int32_t) { PENDING_CALL(); }
+// placeholder until the script tasks land
+void taskStartCountdown(int32_t, int32_t, int32_t) { PENDING_CALL(); }
+void taskStopCountdown() { PENDING_CALL(); }
+void taskSetCountdownColour(int32_t) { PENDING_CALL(); }
+// placeholder until the alarm level lands
+void Mission_SetAlarmLevel(int32_t, LEVEL_OBJECT*) { PENDING_CALL(); }
+void Mission_AlertRoom(int32_t) { PENDING_CALL(); }
+void Mission_ResetAlarm() { PENDING_CALL(); }
+// placeholder until the mission end and objectives land
+void Mission_End(int32_t) { PENDING_CALL(); }
+void Mission_ShowNextObjective(int32_t) { PENDING_CALL(); }
+// placeholder until the character and object commands land: the row takes its arguments
+int32_t gameCommandPending(EXECUTOR*, SCRIPT_STEP*, const SCRIPT_WORD*) {
+  PENDING_CALL();
+  return 1;
+}

@@ -112,6 +112,7 @@ void effectsRemoveGroundMarker(LEVEL_OBJECT*) { PENDING_CALL(); }
 void effectsDamageSparks(LEVEL_OBJECT*, float) { PENDING_CALL(); }
 void effectsSnapRoomScreenFx(CAMERA*) { PENDING_CALL(); }
 void lightningElectricFloorContact(LEVEL_OBJECT*) { PENDING_CALL(); }
+void lightningRegisterElectricFloor(ROOM*) { PENDING_CALL(); }
 void lightningDrawBodyArcs(SCENE_OBJECT*, uint32_t, float) { PENDING_CALL(); }
 
 // placeholder until the effects that the world render pass draws land
@@ -136,3 +137,20 @@ uint32_t swipeTrailCreate(int32_t) {
 void swipeTrailDestroy(uint32_t) { PENDING_CALL(); }
 void swipeTrailSetActive(uint32_t, int32_t, int32_t, const xmathVector*, const xmathVector*) { PENDING_CALL(); }
 void effectsDrawGroundMarker(const xmathVector*, const uint8_t*, CAMERA*, int32_t, float, float) { PENDING_CALL(); }
+// --- called by the navigation mesh and the collision pass ---
+#include "collision/navineeds.h"
+// placeholder until glass lands: no pane smashed
+int32_t glassSmashByCharacter(LEVEL_OBJECT*, float) {
+  PENDING_CALL();
+  return 0;
+}
+// placeholder until effects and glass land: no fire, no shards
+int32_t effectsCatchFireFromParticles(LEVEL_OBJECT*) {
+  PENDING_CALL();
+  return 0;
+}
+void glassKickShards(LEVEL_OBJECT*) { PENDING_CALL(); }
+// placeholder until the senses view lands
+#include "level/missionneeds.h"
+void effectsSensesOn() { PENDING_CALL(); }
+void effectsSensesOff() { PENDING_CALL(); }

@@ -20,6 +20,8 @@ std::atomic<uint32_t> gAllReady{1};
 ALL_BIN gAllBins[ALL_BIN_COUNT];
 uint8_t* gMissionData = nullptr;
 uint32_t gMissionDataSize = 0;
+const uint8_t* gMissionFixups = nullptr;
+uint32_t gMissionFixupCount = 0;
 ANIM_SHARE* gAnimShares[ALL_MAX_SHARES];
 uint32_t gAnimShareCount = 0;
 
@@ -72,6 +74,7 @@ struct Chunk {
   uint32_t size;
   bool reference;
   void* native;  // the record a reference's chunk made
+  uint16_t fixupCount = 0;
 };
 
 void* handleModel(Chunk& c) {
@@ -274,6 +277,8 @@ void* handleMission(Chunk& c) {
   ASSERT(gMissionData == nullptr, "One mission at a time please...");
   gMissionData = c.body;
   gMissionDataSize = c.size;
+  gMissionFixups = c.reference ? nullptr : c.body - 4 * size_t(c.fixupCount);
+  gMissionFixupCount = c.reference ? 0 : c.fixupCount;
   gMissionDataBin = gLoadBin;
   return c.body;
 }
@@ -324,6 +329,7 @@ const char* parseStream() {
     row.number = h.number;
     row.body = body;
     row.size = h.number > 0 ? h.size : 0;
+    row.fixupCount = h.number > 0 ? h.fixupCount : 0;
   }
 }
 }  // namespace
@@ -429,7 +435,7 @@ MODEL* allLoad(const char* name, uint32_t flags, uint32_t bin) {
   for (int32_t r = gChunkFirst; r <= gChunkLast; ++r) {
     allCheckDiscError();
     const CHUNK_ENTRY& row = gChunkTable[r];
-    Chunk c{row.body, row.size, false, nullptr};
+    Chunk c{row.body, row.size, false, nullptr, row.fixupCount};
     if (row.number <= 0) {
       uint32_t k = uint32_t(-int64_t(row.number));
       ASSERT(k >= 1 && k < gDispatch, "Chunk reference to chunk %u, which this load does not hold", k);
@@ -530,6 +536,8 @@ void allUnloadBin(uint32_t bin) {
   if (gMissionData && gMissionDataBin == bin) {
     gMissionData = nullptr;
     gMissionDataSize = 0;
+    gMissionFixups = nullptr;
+    gMissionFixupCount = 0;
   }
   for (auto* p : {&gCurrentModel, &gPreviousModel, &gResult})
     if (*p && (*p)->bin == bin) *p = nullptr;

@@ -24,6 +24,7 @@ struct CHUNK_ENTRY {
   int32_t number;
   uint8_t* body;  // right after the fix-up list, also for a chunk without body
   uint32_t size;
+  uint16_t fixupCount;  // the fix-up list lies right before the body
 };
 
 struct ALL_BIN {
@@ -42,6 +43,8 @@ extern ALL_BIN gAllBins[ALL_BIN_COUNT];
 // The body of the one mission-data chunk loaded, null before.
 extern uint8_t* gMissionData;
 extern uint32_t gMissionDataSize;
+extern const uint8_t* gMissionFixups;  // its fix-up list (4 bytes an entry), in the same bin
+extern uint32_t gMissionFixupCount;
 
 MODEL* allLoad(const char* name, uint32_t flags, uint32_t bin);
 int32_t allStreamOpen(const char* name, void** buffer);

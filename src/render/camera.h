@@ -189,6 +189,13 @@ void cameraBuildProjections(xmathMatrix* screen, xmathMatrix* clip, xmathMatrix*
                             float sy, float cx, float cy, float depthScale, float nearDistance, float farDistance,
                             float guardWidth, float guardHeight, int32_t parallel);
 
+// Script-driven settings of the current camera: the mode parameters, the fog's two values and
+// colours, and a fade to a colour.
+void cameraSetModeParams(CAMERA* camera, const float values[8]);
+void cameraSetFogValues(CAMERA* camera, float a, float b);
+void cameraSetFogColours(CAMERA* camera, float a, float b, const uint8_t colours[6]);
+void cameraFadeToColour(CAMERA* camera, int32_t r, int32_t g, int32_t b, float time, int32_t mode);
+
 // ---- shake ----
 void cameraShake(CAMERA* camera, const xmathVector* source, float scale, uint32_t type);
 void cameraSetLoopingShake(CAMERA* camera, float scale, uint32_t type);

@@ -70,3 +70,10 @@ int32_t objectGetAnimFootEventTimes(const ANIMATION*, float* times, int32_t max,
   if (firstSide) *firstSide = 0;
   return 0;
 }
+
+// placeholder until the script-driven camera settings land
+#include "render/camera.h"
+void cameraSetModeParams(CAMERA*, const float*) { PENDING_CALL(); }
+void cameraSetFogValues(CAMERA*, float, float) { PENDING_CALL(); }
+void cameraSetFogColours(CAMERA*, float, float, const uint8_t*) { PENDING_CALL(); }
+void cameraFadeToColour(CAMERA*, int32_t, int32_t, int32_t, float, int32_t) { PENDING_CALL(); }

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <vector>
 
+#include "collision/navi.h"
 #include "ai/SUPP.h"
 #include "ai/ai.h"
 #include "ai/state_runner.h"
@@ -430,14 +431,14 @@ TEST_F(AiShared, AnimPathOfNothingIsNotClearAndKeysBuildThePath) {
 }
 
 TEST_F(AiShared, PortalTriangleNearHeight) {
-  // The mesh's centres stand at height 0 until it lands; the object stands at 0.5.
+  // The side triangles' centres stand at height 0; the object stands at 0.5.
   LEVEL_OBJECT* o = placed(0, 0.5f, 0);
   ROOM room;
   PORTAL portals[4];
-  int tri[4];
+  NAVI_TRIANGLE tri[4];
   NAVI_TRIANGLE* t[4];
   for (int i = 0; i < 4; ++i) {
-    t[i] = reinterpret_cast<NAVI_TRIANGLE*>(&tri[i]);
+    t[i] = &tri[i];
     portals[i].rooms[0] = 3, portals[i].rooms[1] = 4;
     portals[i].side[0].sideTriangle = t[i];
     portals[i].side[1].sideTriangle = nullptr;

@@ -1,6 +1,8 @@
 // Rooms, portals, the visibility pass and the portal queries on levels built by our writer.
 #include <gtest/gtest.h>
 
+#include "support/mission_fixture.h"
+
 #include <vector>
 
 #include "collision/room_fixture.h"
@@ -131,6 +133,16 @@ TEST_F(RoomTest, LinkedRoomsIgnoreRepeatsAndTheFiftyFirst) {
 }
 
 TEST_F(RoomTest, TriggerBoxFiresEntryOnceAndExitOnlyAfterEntry) {
+  // The box's subject has an entry trigger (26) and an exit trigger (33), each starting a
+  // script every time it fires.
+  toollib::MissionWriter m;
+  int32_t subject = m.addObject(0, 0, 0, -1);
+  toollib::ScriptAsm code;
+  code.ret();
+  int32_t script = m.addScript(code);
+  m.triggers.push_back({{MT_OBJECT, subject}, script, 26, {}, 1, 0, -1});
+  m.triggers.push_back({{MT_OBJECT, subject}, script, 33, {}, 1, 0, -1});
+  ASSERT_TRUE(test_support::loadMission(m));
   toollib::RoomModelSpec s;
   TRIGGER_BOX_RECORD t;
   xmathIdentityMatrix(&t.placement);
@@ -141,17 +153,20 @@ TEST_F(RoomTest, TriggerBoxFiresEntryOnceAndExitOnlyAfterEntry) {
   roomModel("t", s);
   ROOM* r = roomCreate(&scene, "t", 0, 0);
   ASSERT_NE(r, nullptr);
+  ASSERT_GT(r->contentCounts >> 10 & 0x1F, 0u);
+  r->triggerBoxes[0]->subject = test_support::missionRecordAddress(MT_OBJECT, subject);
   struct Step {
     float y;  // the player's height; raised by 1 for the test
-    size_t fired;
+    int32_t fired;
   };
   const Step steps[] = {{5, 0}, {-1, 1}, {-1, 1}, {-0.5f, 1}, {5, 2}, {5, 2}, {-1, 3}};
   size_t i = 0;
   for (const Step& st : steps) {
     gPlayerPosition = {0, st.y, 0};
     roomUpdatePlayerRoom(r);
-    EXPECT_EQ(test_support::count(pending::calls(), "Mission_FireTrigger"), st.fired) << "step " << i++;
+    EXPECT_EQ(gScriptExecutor.running, st.fired) << "step " << i++;
   }
+  test_support::unloadMission();
 }
 
 TEST_F(RoomTest, ToxicHazardShowsText247OnceAndInvulnerabilityKeepsTheLevel) {

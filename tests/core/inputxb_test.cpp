@@ -1,4 +1,5 @@
 // The pad layer: stick processing, logical buttons, timings, flicks, waggle, rumble, latch.
+#include "core/inputneeds.h"
 #include "core/inputxb.h"
 
 #include <gtest/gtest.h>
@@ -459,6 +460,13 @@ TEST_F(Pads, RumbleRequestsAndStrength) {
   EXPECT_EQ(gPad.rumbleSmall, 0);
 }
 
+// The trigger types the waggle fires, recorded in place of the mission's triggers.
+std::vector<int32_t> gWaggleTriggers;
+void recordWaggleTrigger(LEVEL_OBJECT*, int32_t type) {
+  pending::record("Mission_FireObjectTrigger");
+  gWaggleTriggers.push_back(type);
+}
+
 class Waggle : public Pads {
  protected:
   void SetUp() override {
@@ -466,12 +474,19 @@ class Waggle : public Pads {
     gRoomLevelData = reinterpret_cast<MISSION_ROOT*>(&dummy_);
     gDirectorCamActive = 0;
     gGamePaused = 0;
+    saved_ = inputGameHooks();
+    INPUT_GAME_HOOKS hooks = saved_;
+    hooks.fireObjectTrigger = recordWaggleTrigger;
+    inputSetGameHooks(hooks);
+    gWaggleTriggers.clear();
   }
   void TearDown() override {
+    inputSetGameHooks(saved_);
     gRoomLevelData = nullptr;
     Pads::TearDown();
   }
   int dummy_ = 0;
+  INPUT_GAME_HOOKS saved_{};
 };
 
 TEST_F(Waggle, FiresItsThirdsAndEndsAtTheTarget) {
@@ -506,6 +521,7 @@ TEST_F(Waggle, FiresItsThirdsAndEndsAtTheTarget) {
   EXPECT_TRUE(gPad.waggleThird && gPad.waggleTwoThirds);
   EXPECT_EQ(gPad.waggleTarget, -1);
   EXPECT_NEAR(gPad.waggleTravel, 117.0f, 1e-3);
+  EXPECT_EQ(gWaggleTriggers, (std::vector<int32_t>{54, 55, 56}));
 }
 
 TEST_F(Waggle, TimesOutAndStandsStillWhileHeld) {

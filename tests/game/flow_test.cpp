@@ -9,7 +9,9 @@
 #include "ai/ai.h"
 #include "camera/camera.h"
 #include "collision/collision.h"
+#include "collision/navi.h"
 #include "collision/room.h"
+#include "collision/roommodel.h"
 #include "core/inputxb.h"
 #include "core/main.h"
 #include "core/pending.h"
@@ -127,7 +129,7 @@ TEST_F(Flow, SceneCreationStartsTheMissionAndTheBlowUpCheatNeedsItsBitAndANewPre
   EXPECT_EQ(gameSceneCallback(&scene, 0, 0), 1);
   EXPECT_EQ(gGameScene, &scene);
   EXPECT_NE(scene.userData, nullptr);
-  EXPECT_EQ(count(pending::calls(), "Mission_Start"), 1u);
+  EXPECT_EQ(gMissionScene, &scene) << "the mission starts in the new scene";
 
   struct Case {
     uint32_t cheat;
@@ -392,10 +394,22 @@ TEST_F(Flow, OverlaysOpenForMessagesStrikesAndTheGameOver) {
       {"dead, animation ended", 0, 0, 0, 0, 0, AI_FLAG_DEATH_ANIM_DONE, 0, &gPauseMenu2Handler},
       {"failed with the game over pending", 0, 0, 0, GAME_FLAG_MISSION_FAILED, 100, 0, 1, &gGameHandler},
   };
+  // A room whose one triangle is door-blocked: the game-over menu opens every door.
+  NAVI_MESH mesh;
+  mesh.triangles.resize(1);
+  ROOM_MODEL roomData;
+  roomData.navi = std::shared_ptr<NAVI_MESH>(&mesh, [](NAVI_MESH*) {});
+  ROOM doorRoom{};
+  doorRoom.data = &roomData;
+  ROOM* doorTable[1] = {&doorRoom};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
+    mesh.triangles[0].flags = NAVI_DOOR_BLOCKED;
     mainResetHandlers();
     mainPushHandler(&gGameHandler);
+    // The level start empties the room table; the room is put in after it.
+    gRoomTable = doorTable;
+    gRoomCount = 1;
     pending::clear();
     gDialogueBoxRequest = c.box;
     gStrikeScreenRequest = c.strike;
@@ -406,9 +420,11 @@ TEST_F(Flow, OverlaysOpenForMessagesStrikesAndTheGameOver) {
     gGameOverPending = c.gameOverPending;
     gameOverlayChecks();
     EXPECT_EQ(mainCurrentHandler(), c.top);
-    EXPECT_EQ(count(pending::calls(), "naviClearDoorFlags"), c.top == &gPauseMenu2Handler ? 1u : 0u);
+    EXPECT_EQ(mesh.triangles[0].flags & NAVI_DOOR_BLOCKED, c.top == &gPauseMenu2Handler ? 0u : NAVI_DOOR_BLOCKED);
   }
   gDialogueBoxRequest = gStrikeScreenRequest = gGameOverPending = 0;
+  gRoomTable = nullptr;
+  gRoomCount = 0;
 }
 
 TEST_F(Flow, AfterTheCamerasObjectsAreRefreshedAndThoseWhoseRoomWentAwayAreMarked) {
@@ -422,10 +438,14 @@ TEST_F(Flow, AfterTheCamerasObjectsAreRefreshedAndThoseWhoseRoomWentAwayAreMarke
   roomGoneObject.room = 5;
   inRoom.sceneObject = &inRoomObject;
   roomGone.sceneObject = &roomGoneObject;
-  int triangles[2] = {};
-  NAVI_TRIANGLE* const inRoomFloor = reinterpret_cast<NAVI_TRIANGLE*>(&triangles[0]);
+  NAVI_TRIANGLE triangles[2];
+  triangles[1].roomWord = 5;
+  NAVI_TRIANGLE* const inRoomFloor = &triangles[0];
   inRoom.floor = inRoomFloor;
-  roomGone.floor = reinterpret_cast<NAVI_TRIANGLE*>(&triangles[1]);
+  roomGone.floor = &triangles[1];
+  // The refresh of an object whose flag word after its behaviour flags has bit 3 only clears
+  // that bit: it shows which objects were refreshed.
+  for (LEVEL_OBJECT* o : {&inRoom, &roomGone, &skipped, &outside}) o->extraFlags = 0x8;
   skipped.linkWord = LOBJ_LINK_DESTROYED;
   outside.worldFlags = LEVEL_OBJECT_OUT_OF_WORLD;
   inRoom.next = &roomGone;
@@ -439,7 +459,10 @@ TEST_F(Flow, AfterTheCamerasObjectsAreRefreshedAndThoseWhoseRoomWentAwayAreMarke
   gVisibleCameraCount = 2;
   gamePostCameraUpdate();
   Names calls = pending::calls();
-  EXPECT_EQ(count(calls, "naviRefreshObjectTriangle"), 2u);
+  EXPECT_EQ(inRoom.extraFlags, 0u);
+  EXPECT_EQ(roomGone.extraFlags, 0u);
+  EXPECT_EQ(skipped.extraFlags, 0x8u);
+  EXPECT_EQ(outside.extraFlags, 0x8u);
   EXPECT_EQ(count(calls, "heightUpdateObject"), 2u);
   EXPECT_TRUE(roomGone.flags & LOBJ_LOST_MESH);
   EXPECT_EQ(roomGone.floor, nullptr);
@@ -456,8 +479,9 @@ TEST_F(Flow, AfterTheCamerasObjectsAreRefreshedAndThoseWhoseRoomWentAwayAreMarke
   // The room module's switch stops the per-object refresh.
   pending::clear();
   gRoomSkipObjectRefresh = 1;
+  inRoom.extraFlags = 0x8;
   gamePostCameraUpdate();
-  EXPECT_EQ(count(pending::calls(), "naviRefreshObjectTriangle"), 0u);
+  EXPECT_EQ(inRoom.extraFlags, 0x8u);
   gRoomSkipObjectRefresh = 0;
   gVisibleCameras[0] = gVisibleCameras[1] = nullptr;
   gVisibleCameraCount = 0;
@@ -507,7 +531,7 @@ TEST_F(Flow, AMissionLoadResetsTheHintsAndEnablesThoseOfMissionOne) {
     uint32_t enabled;
   } cases[] = {
       {1, 0, 7, 1},   // the hints' cheat bit clear
-      {1, 4, 0, 1},   // set, but at the mission's default start point
+      {1, 4, 29, 1},  // set, but at the mission's default start point
       {1, 4, 7, 0},
       {2, 0, 0, 0},
   };

@@ -221,6 +221,9 @@ class GrabAiTest : public WearTest {
     SCENE_GAME_HOOKS h = saved;
     h.levelObjectAiBlock = aiOf;
     h.levelObjectSceneObject = nullptr;
+    // The level objects here are stand-in addresses: collision never sees them.
+    h.collisionUpdateObjectRoom = nullptr;
+    h.collisionFreeLevelObject = nullptr;
     sceneSetGameHooks(h);
     gAiA = gAiB = AI_GRAB_FIELDS{};
     held = object(&wearerModel->model);

@@ -18,6 +18,7 @@
 #include "demomedia.h"
 #include "demoset.h"
 #include "host/bink.h"
+#include "level/mission.h"
 #include "render/vramtex.h"
 #include "sound/music.h"
 #include "host/d3d8shader.h"
@@ -98,6 +99,16 @@ TEST_F(DemoSet, EveryFileIsFoundInItsArchiveWithItsContent) {
   std::set<std::string> loose;
   for (const auto& e : std::filesystem::directory_iterator(dir_)) loose.insert(e.path().filename().string());
   EXPECT_EQ(loose, (std::set<std::string>{"config", "data.pkr", "movies", "music", "shaders", "wavs.pkr"}));
+}
+
+TEST_F(DemoSet, TheOneRoomMissionReadsFromTheArchive) {
+  MISSION_ROOT* root = Mission_ReadDsm(toollib::demoMission().path.c_str());
+  ASSERT_NE(root, nullptr) << gDebugText;
+  EXPECT_EQ(root->tables[MT_ROOM].count, 1u);
+  EXPECT_STREQ(missionText(root, root->tables[MT_ROOM].offset), "demo_room");
+  EXPECT_EQ(root->playerCharacter, 0);
+  for (uint8_t ok : root->scriptOk) EXPECT_TRUE(ok);
+  Mission_FreeRoot();
 }
 
 TEST_F(DemoSet, RegistryGivesBritishEnglish) {

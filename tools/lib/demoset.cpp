@@ -1,5 +1,6 @@
 #include "demoset.h"
 #include "heromodel.h"
+#include "missionwriter.h"
 
 #include <cmath>
 #include <cstdio>
@@ -374,6 +375,8 @@ std::vector<DemoBundle> demoBundles() {
   return out;
 }
 
+DemoBundle demoMission() { return {"data\\levels\\demo.dsm", tinyMission(0, "demo_room").file()}; }
+
 std::vector<DemoFile> demoFiles() {
   std::vector<DemoFile> files;
   uint32_t seed = 1;
@@ -398,6 +401,8 @@ std::vector<DemoFile> demoFiles() {
   for (const DemoImage& i : demoImages()) add(i.path, i.bytes);
   for (const DemoBundle& p : demoTexturePacks()) add(p.path, p.bytes);
   for (const DemoBundle& p : demoSpriteSet()) add(p.path, p.bytes);
+  const DemoBundle mission = demoMission();
+  add(mission.path, mission.bytes);
   return files;
 }
 

@@ -22,6 +22,8 @@ struct DemoBundle {
   std::vector<uint8_t> bytes;
 };
 std::vector<DemoBundle> demoBundles();
+// The one-room mission: "data\levels\demo.dsm" (the writer's tiny mission in room "demo_room").
+DemoBundle demoMission();
 
 // The pictures the start-up and the renderer's start load by path: the mouse pointer, the
 // round shadow, and the legal and title screens of British English.

@@ -42,6 +42,14 @@ std::vector<uint8_t> roomModelBytes(const RoomModelSpec& spec) {
     le::putf(&b[at + 100], t.secondRate);
     at += TRIGGER_BOX_RECORD_SIZE;
   }
+  std::vector<uint8_t> mesh = spec.naviBytes;
+  if (mesh.empty() && spec.navi) mesh = naviMeshBytes(*spec.navi);
+  if (!mesh.empty()) {
+    b.resize(at + 8);
+    le::put32(&b[at], NAVI_SECTION_TAG);
+    le::put32(&b[at + 4], uint32_t(mesh.size()));
+    b.insert(b.end(), mesh.begin(), mesh.end());
+  }
   return b;
 }
 

@@ -1,10 +1,12 @@
 #pragma once
 // Writes the world-space data of room models (portal records, mesh box, hazard, trigger boxes)
-// in the layout collision/roommodel.h reads.
+// in the layout collision/roommodel.h reads, with the navigation mesh section when given.
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "collision/roommodel.h"
+#include "naviwriter.h"
 
 namespace toollib {
 struct RoomModelSpec {
@@ -15,6 +17,9 @@ struct RoomModelSpec {
   xmathVector meshMin{0, 0, 0}, meshMax{-1, -1, -1};  // max below min: no mesh
   std::vector<PORTAL_RECORD> portals;
   std::vector<TRIGGER_BOX_RECORD> triggerBoxes;
+  // The navigation mesh section: written from navi, or these bytes as they are when given.
+  std::optional<NaviMeshSpec> navi;
+  std::vector<uint8_t> naviBytes;
 };
 std::vector<uint8_t> roomModelBytes(const RoomModelSpec& spec);
 // A portal record of a quad with its corners and the normal pointing into the room.

@@ -1,0 +1,24 @@
+// Reads arbitrary bytes as a mission file: the chunk walk, the fix-up bitmap, every table and
+// record check and the script verifier. A crash, a read outside the block or a failed check is
+// a finding; a refusal is the expected answer to most inputs.
+#include <cstddef>
+#include <cstdint>
+
+#include "fuzz_support.h"
+#include "level/Executor.h"
+#include "level/mission.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  fuzz_support::install();
+  const char* why = nullptr;
+  std::unique_ptr<MISSION_ROOT> root = missionReadStream(data, size, &why);
+  if (!root) return 0;
+  // What the game reads of an accepted mission through its checked accessors.
+  for (uint32_t t = 0; t < MT_COUNT; ++t)
+    for (uint32_t i = 0; i < root->tables[t].count && i < 64; ++i) {
+      int64_t at = missionRecord(root.get(), MISSION_TABLE_ID(t), i);
+      (void)missionIndexOf(root.get(), MISSION_TABLE_ID(t), at);
+      (void)missionText(root.get(), uint32_t(at));
+    }
+  return 0;
+}

@@ -1,0 +1,20 @@
+// Writes mission files made by our writer as seeds for fuzz_mission.
+#include <string>
+
+#include "missionwriter.h"
+#include "support/seeds.h"
+
+int main(int argc, char** argv) {
+  std::string dir;
+  if (!fuzz_seeds::folder(argc, argv, &dir)) return 2;
+  toollib::MissionWriter tiny = toollib::tinyMission(0, "demo_room");
+  toollib::MissionWriter groups = tiny;
+  groups.types.push_back({"guard", 0, 50, 60.0f, 1, -1});
+  groups.characters.push_back({"guard", 1, groups.addObject(2, 0, 2, 0), 3});
+  groups.charGroups.push_back({{0, 1, -1}});
+  groups.triggers.push_back({{}, 3, 12, {}, 2, 3, 0});
+  groups.weapons.push_back({"pistol"});
+  groups.modelNames = {"crate"};
+  bool ok = fuzz_seeds::write(dir, "tiny", tiny.file()) && fuzz_seeds::write(dir, "groups", groups.file());
+  return ok ? 0 : 1;
+}

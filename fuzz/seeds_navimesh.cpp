@@ -1,0 +1,30 @@
+// Writes seeds for fuzz_navimesh: floor plans with holes, heights and open edges, with faces
+// and handrails.
+#include "naviwriter.h"
+#include "support/seeds.h"
+
+using namespace toollib;
+
+int main(int argc, char** argv) {
+  std::string dir;
+  if (!fuzz_seeds::folder(argc, argv, &dir)) return 2;
+  NaviFloorPlan flat;
+  flat.rows = {"....", ".##.", "...."};
+  NaviMeshSpec a = naviFromFloorPlan(flat);
+  a.faces.faces.push_back({{{0, 0, 0}, {0, 2, 0}, {4, 0, 0}}});
+  a.faces.faces.push_back({{{4, 0, 0}, {0, 2, 0}, {4, 2, 0}}});
+  a.handrails.push_back(a.faces);
+  NaviFloorPlan steps;
+  steps.rows = {"0123", "1#21", "0000"};
+  steps.side = 2.0f;
+  NaviMeshSpec b = naviFromFloorPlan(steps);
+  b.boundaryCode = NAVI_EDGE_LEDGE;
+  b.triangles[0].neighbour[0] = NAVI_EDGE_OPEN;
+  b.triangles[1].flags = NAVI_STEP;
+  b.cellSize = 1.5f;
+  b.snowTriangles = {2, 5};
+  b.triangles[2].surface = 5;
+  bool ok = fuzz_seeds::write(dir, "flat", naviMeshBytes(a));
+  ok &= fuzz_seeds::write(dir, "steps", naviMeshBytes(b));
+  return ok ? 0 : 1;
+}

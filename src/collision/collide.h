@@ -1,0 +1,136 @@
+#pragma once
+// The collision system: collision definitions of models, the witness pool and its pair tests,
+// the pushes between objects, room changes through portals and the per-frame collision pass;
+// under them the geometric queries: segments against face sets, boxes and bone boxes, the
+// handrail checks, the climb-target search and the small box and sphere tests.
+#include <cstdint>
+#include <vector>
+
+#include "core/xmath.h"
+
+struct LEVEL_OBJECT;
+struct MODEL;
+struct ROOM;
+struct FACE;
+struct FACE_SET;
+struct NAVI_MESH;
+
+// ---- collision definitions ----
+
+// The collision definition of a model, kept beside it. Type 0 and 1 room geometry, 2 animated,
+// 3 faces, 4 volumes; any other type is a plain box (refused when an object is created).
+struct COLLISION_DEF {
+  int16_t type = 2;
+  xmathVector min{0, 0, 0}, max{0, 0, 0};
+  xmathVector sphereCentre{0, 0, 0};  // the bounding sphere's centre in model space
+  float sphereRadius = 0;
+  const FACE_SET* faces = nullptr;  // a face-mesh object's faces (type 3)
+  std::vector<xmathVector> boneBoxes;  // min, max per bone (type 2)
+  std::vector<uint8_t> boneEnable;
+};
+// Keeps a definition for a model (replacing an earlier one), finds it, forgets it.
+void collisionDefAttach(const MODEL* model, const COLLISION_DEF& def);
+const COLLISION_DEF* collisionDefFind(const MODEL* model);
+void collisionDefDetach(const MODEL* model);
+// Whether a model may stand as a level object: false (logged) for a plain-box type.
+bool collisionDefAcceptable(const MODEL* model);
+
+// ---- the last hit of every segment query ----
+extern xmathVector gCollisionHitPoint;
+extern xmathVector gCollisionHitNormal;
+extern int32_t gCollisionHitRoom;
+extern const FACE* gCollisionHitFace;
+// The axis (0 x, 1 y, 2 z) of the box face the last box test hit.
+extern int32_t gCollisionBoxAxis;
+
+// ---- segments ----
+int32_t collisionSegmentVsFaces(const xmathMatrix* matrix, int32_t transform, const FACE_SET* set, int32_t roomId,
+                                const xmathVector* start, const xmathVector* end, int32_t doubleSided, int32_t nearest);
+int32_t collisionSegmentVsBox(const xmathVector* start, const xmathVector* end, const xmathVector* min,
+                              const xmathVector* max, const xmathMatrix* matrix, xmathVector* point, xmathVector* normal);
+int32_t collisionSegmentVsObject(const xmathVector* start, const xmathVector* end, LEVEL_OBJECT* object,
+                                 xmathVector* point, xmathVector* normal, float radius);
+
+// ---- handrails and climbing ----
+void collisionHandrailChecks(LEVEL_OBJECT* object, ROOM* room, const FACE_SET* handrails, int32_t count);
+constexpr int32_t COLLISION_MAX_HANDRAIL_CHECKS = 20;
+LEVEL_OBJECT* collisionFindClimbTarget(LEVEL_OBJECT* object);
+extern LEVEL_OBJECT* gHeroClimbTarget;
+int32_t collisionGetRecheckDelay(float squaredDistance);
+
+// ---- small tests ----
+struct COLLISION_BOX {
+  xmathVector min{0, 0, 0}, max{0, 0, 0};
+};
+struct COLLISION_SPHERE_RESULT {
+  int32_t inside = 0;
+  float distanceSquared = 0;
+  float beyondSquared = 0;  // squared distance minus squared radius
+};
+const COLLISION_SPHERE_RESULT* collisionPointInSphere(const LEVEL_OBJECT* object, const xmathVector* point, float extra);
+bool collisionPointInBox(const COLLISION_BOX* box, const xmathVector* point);
+bool collisionBoxOverlapsSphere(const COLLISION_BOX* box, const xmathVector* centre, float radius);
+uint32_t collisionBoxOutcode(const COLLISION_BOX* a, const COLLISION_BOX* b);
+bool collisionBoxOverlapsRoom(const COLLISION_BOX* box, const ROOM* room);
+bool collisionBoxNearRoom(const COLLISION_BOX* box, const ROOM* room, float radius);
+bool collisionBoxesOverlap(const COLLISION_BOX* a, const COLLISION_BOX* b);
+void collisionSegmentBox(const xmathVector* a, const xmathVector* b, COLLISION_BOX* out, float margin);
+// The centre of an object's bounding sphere in the world (this frame's placement) and its radius.
+xmathVector collisionSphereCentre(const LEVEL_OBJECT* object);
+float collisionSphereRadius(const LEVEL_OBJECT* object);
+
+// ---- the witness pool ----
+constexpr int32_t COLLISION_WITNESS_POOL = 450;
+struct witness {
+  LEVEL_OBJECT* lobj1 = nullptr;
+  LEVEL_OBJECT* lobj2 = nullptr;
+  float clearance = 0;
+  int16_t next1 = -1;
+  int16_t next2 = -1;
+  int16_t next = -1;
+  uint8_t marker = 0;
+  uint8_t kind = 0;
+};
+struct COLL_SYSTEM {
+  witness pool[COLLISION_WITNESS_POOL];
+  int16_t freeWitness = -1;
+  int16_t activeWitness = -1;
+  int16_t witnessCount = 0;
+  float maxClearance = 6.0f;
+  xmathVector push{0, 0, 0};
+  float objectCheckTime = -10.0f;
+  float nearestObjectGap = 0;
+  xmathVector clawSegments[4][2]{};
+  int32_t inWitnessLoop = 0;
+  LEVEL_OBJECT* lastFloorObject = nullptr;
+  float timeOffFloorObject = 0;
+  int32_t floorPassHit = 0;
+  int32_t heroFixedRadiusFrames = 0;
+  int32_t heroWasHidden = 0;
+  int32_t disabled = 0;
+  float extraCharacterRadius = 0;
+};
+extern COLL_SYSTEM collSystem;
+
+// collisionInitWitnesses is declared in collision/collision.h.
+witness* collisionCreateWitness(LEVEL_OBJECT* lobj1, LEVEL_OBJECT* lobj2, float clearance);
+void collisionFreeWitness(int32_t index);
+void collisionRefreshObject(LEVEL_OBJECT* object, float stagger);
+int32_t collisionFindWitnessesInRoom(LEVEL_OBJECT* object, int32_t roomId, int32_t mode);
+struct PORTAL;
+PORTAL* collisionFindPortalBetweenRooms(const ROOM* a, const ROOM* b);
+float collisionEstimatePair(int32_t kind, LEVEL_OBJECT* lobj1, LEVEL_OBJECT* lobj2);
+float collisionTestPair(int32_t kind, LEVEL_OBJECT* lobj1, LEVEL_OBJECT* lobj2);
+void collisionOnContact(LEVEL_OBJECT* object, LEVEL_OBJECT* other, const xmathVector* push, const xmathVector* normal);
+void collisionReduceClearance(LEVEL_OBJECT* object, float distance);
+void collisionReduceClearanceScaled(LEVEL_OBJECT* object, float distance, float factor);
+int32_t collisionGetRoomAfterMove(const xmathVector* from, const xmathVector* to, int32_t roomId);
+int32_t collisionFindRoomBeyondPortal(int32_t roomId, const xmathVector* position, float tolerance);
+bool collisionObjectsClose(const LEVEL_OBJECT* a, const LEVEL_OBJECT* b);
+// The collision pass of a frame.
+void collisionUpdate();
+// The witness kind for a pair, from lobj2's definition.
+int32_t collisionWitnessKind(const LEVEL_OBJECT* lobj2);
+// An object's first witness (linkWord bits 9-18, -1 for none) and its setter.
+int32_t collisionFirstWitness(const LEVEL_OBJECT* object);
+void collisionSetFirstWitness(LEVEL_OBJECT* object, int32_t index);

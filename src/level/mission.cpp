@@ -1,0 +1,476 @@
+// The mission file: reading the ".dsm" chunks, the fix-up bitmap, the root's tables and the
+// checks every record passes before a mission may start.
+#include "level/mission.h"
+#include "level/Executor.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "core/gamestate.h"
+#include "core/platform/asyncfile.h"
+#include "core/platform/vyx/plat.h"
+#include "host/le.h"
+#include "render/all.h"
+#include "render/chunkfile.h"
+#include "core/platform/vyx/pcfile.h"
+
+const MISSION_TABLE_SPEC kMissionTables[MT_COUNT] = {
+    {0, 4, 84, "objects"},          {8, 12, 88, "rooms"},
+    {24, 36, 64, "characters"},     {28, 40, 20, "placed objects"},
+    {32, 44, 12, "records"},        {52, 48, 104, "model classes"},
+    {68, 64, 12, "scripts"},        {84, 80, 36, "triggers"},
+    {92, 88, 204, "director cameras"}, {100, 96, 28, "routes"},
+    {116, 112, 48, "security cameras"}, {124, 120, 32, "camera records"},
+    {132, 128, 56, "weapon records"}, {140, -1, 16, "level groups"},
+    {148, 144, 8, "item kinds"},    {156, 152, 44, "object points"},
+    {164, -1, 4, "word records"},   {172, 168, 20, "character groups"},
+    {180, 176, 128, "director-camera boxes"}, {188, 184, 24, "particle systems"},
+    {196, 192, 8, "action points"}, {204, 200, 60, "bounding boxes"},
+    {220, 216, 8, "action points 2"}, {228, 224, 24, "sound emitters"},
+    {236, 232, 20, "objectives"},
+};
+
+std::unique_ptr<MISSION_ROOT> gMissionRootOwner;
+MISSION_ROOT* gMissionRoot = nullptr;
+
+// ---------------------------------------------------------------- checked reads
+
+bool missionFits(const MISSION_ROOT* r, uint64_t offset, uint64_t bytes) {
+  return r && r->data && offset <= r->size && bytes <= r->size - offset;
+}
+uint32_t missionU32(const MISSION_ROOT* r, uint32_t o) { return missionFits(r, o, 4) ? le::u32(r->data + o) : 0; }
+int32_t missionI32(const MISSION_ROOT* r, uint32_t o) { return int32_t(missionU32(r, o)); }
+uint16_t missionU16(const MISSION_ROOT* r, uint32_t o) { return missionFits(r, o, 2) ? le::u16(r->data + o) : 0; }
+int16_t missionI16(const MISSION_ROOT* r, uint32_t o) { return int16_t(missionU16(r, o)); }
+uint8_t missionU8(const MISSION_ROOT* r, uint32_t o) { return missionFits(r, o, 1) ? r->data[o] : 0; }
+float missionF32(const MISSION_ROOT* r, uint32_t o) { return missionFits(r, o, 4) ? le::f32(r->data + o) : 0.0f; }
+void missionPut32(MISSION_ROOT* r, uint32_t o, uint32_t v) {
+  if (missionFits(r, o, 4)) le::put32(r->data + o, v);
+}
+
+bool missionIsFixedUp(const MISSION_ROOT* r, uint32_t o) {
+  if (!r || (o & 3) || !missionFits(r, o, 4)) return false;
+  uint32_t w = o >> 2;
+  return (w >> 6) < r->fixed.size() && (r->fixed[w >> 6] >> (w & 63)) & 1;
+}
+
+int64_t missionPointer(const MISSION_ROOT* r, uint32_t o) {
+  if (!missionFits(r, o, 4)) return -1;
+  if (!missionIsFixedUp(r, o)) return -1;
+  return int64_t(le::u32(r->data + o));
+}
+
+const char* missionText(const MISSION_ROOT* r, uint32_t o) {
+  int64_t at = missionPointer(r, o);
+  if (at < 0 || uint64_t(at) >= r->size) return nullptr;
+  const void* end = std::memchr(r->data + at, 0, r->size - uint64_t(at));
+  return end ? reinterpret_cast<const char*>(r->data + at) : nullptr;
+}
+
+uint8_t* missionAddress(const MISSION_ROOT* r, int64_t offset) {
+  if (!r || offset < 0 || uint64_t(offset) >= r->size) return nullptr;
+  return r->data + offset;
+}
+
+int64_t missionOffsetOf(const MISSION_ROOT* r, const void* address) {
+  if (!r || !address) return -1;
+  const uint8_t* p = static_cast<const uint8_t*>(address);
+  if (p < r->data || p >= r->data + r->size) return -1;
+  return int64_t(p - r->data);
+}
+
+int64_t missionRecord(const MISSION_ROOT* r, MISSION_TABLE_ID t, int64_t index) {
+  if (!r || index < 0 || uint64_t(index) >= r->tables[t].count) return -1;
+  return int64_t(r->tables[t].offset) + index * int64_t(kMissionTables[t].stride);
+}
+
+int32_t missionIndexOf(const MISSION_ROOT* r, MISSION_TABLE_ID t, int64_t offset) {
+  if (!r || offset < 0 || r->tables[t].count == 0 || uint64_t(offset) < r->tables[t].offset) return -1;
+  uint64_t rel = uint64_t(offset) - r->tables[t].offset;
+  uint32_t stride = kMissionTables[t].stride;
+  if (rel % stride) return -1;
+  uint64_t i = rel / stride;
+  return i < r->tables[t].count ? int32_t(i) : -1;
+}
+
+// ---------------------------------------------------------------- validation
+
+namespace {
+// Why the last check refused its block; it outlives the check that wrote it.
+char gWhy[160];
+
+struct Checker {
+  MISSION_ROOT* r;
+  const char* why = nullptr;
+  char* buf = gWhy;
+
+  bool fail(const char* format, const char* what, uint64_t at) {
+    if (!why) {
+      std::snprintf(buf, sizeof gWhy, format, what, static_cast<unsigned long long>(at));
+      why = buf;
+    }
+    return false;
+  }
+  // A pointer word that is null or a listed fix-up.
+  bool pointerWord(uint32_t at, const char* what) {
+    if (!missionFits(r, at, 4)) return fail("Mission %s at %llu lies outside the block", what, at);
+    if (!missionIsFixedUp(r, at) && le::u32(r->data + at) != 0)
+      return fail("Mission %s at %llu is a pointer that is not fixed up", what, at);
+    return true;
+  }
+  // A pointer word naming a record of table t (or null).
+  bool ref(uint32_t at, MISSION_TABLE_ID t, const char* what) {
+    if (!pointerWord(at, what)) return false;
+    int64_t p = missionPointer(r, at);
+    if (p < 0) return true;
+    if (missionIndexOf(r, t, p) < 0) return fail("Mission %s at %llu does not name a record of its table", what, at);
+    return true;
+  }
+  // A pointer word naming count records of stride bytes inside the block (or null with count 0).
+  bool span(uint32_t at, int64_t count, uint32_t stride, const char* what) {
+    if (!pointerWord(at, what)) return false;
+    if (count < 0) return fail("Mission %s at %llu has a negative count", what, at);
+    int64_t p = missionPointer(r, at);
+    if (p < 0) return count == 0 ? true : fail("Mission %s at %llu is null with records", what, at);
+    if ((p & 3) || !missionFits(r, uint64_t(p), uint64_t(count) * stride))
+      return fail("Mission %s at %llu runs outside the block", what, at);
+    return true;
+  }
+  bool text(uint32_t at, const char* what, bool nullable = true) {
+    if (!pointerWord(at, what)) return false;
+    if (missionPointer(r, at) < 0) return nullable ? true : fail("Mission %s at %llu is missing", what, at);
+    if (!missionText(r, at)) return fail("Mission %s at %llu does not end inside the block", what, at);
+    return true;
+  }
+  bool roomId(uint32_t at, const char* what) {
+    int32_t id = missionI32(r, at);
+    if (id < -1 || id >= int64_t(r->tables[MT_ROOM].count))
+      return fail("Mission %s at %llu names a room that does not exist", what, at);
+    return true;
+  }
+  uint32_t rec(MISSION_TABLE_ID t, uint32_t i) { return r->tables[t].offset + i * kMissionTables[t].stride; }
+};
+
+bool tables(Checker& c) {
+  MISSION_ROOT* r = c.r;
+  for (int t = 0; t < MT_COUNT; ++t) {
+    const MISSION_TABLE_SPEC& s = kMissionTables[t];
+    r->tables[t] = MISSION_TABLE{};
+    if (!c.pointerWord(s.pointerAt, s.name)) return false;
+    int64_t p = missionPointer(r, s.pointerAt);
+    int64_t count;
+    if (s.countAt >= 0) {
+      count = missionI32(r, uint32_t(s.countAt));
+      if (count < 0) return c.fail("Mission table of %s has a negative count (%llu)", s.name, uint64_t(count));
+      if (count > 0 && p < 0) return c.fail("Mission table of %s has records but no pointer (%llu)", s.name, 0);
+    } else {
+      count = p < 0 ? 0 : int64_t((r->size - uint64_t(p)) / s.stride);
+    }
+    if (p < 0) continue;
+    if (p & 3) return c.fail("Mission table of %s is not on a word boundary (%llu)", s.name, uint64_t(p));
+    if (!missionFits(r, uint64_t(p), uint64_t(count) * s.stride))
+      return c.fail("Mission table of %s runs outside the block (%llu records)", s.name, uint64_t(count));
+    r->tables[t].offset = uint32_t(p);
+    r->tables[t].count = uint32_t(count);
+  }
+  // The ambient record and the model names after the root.
+  if (!c.pointerWord(76, "ambient light")) return false;
+  r->ambient = missionPointer(r, 76);
+  if (r->ambient >= 0 && !missionFits(r, uint64_t(r->ambient), 16))
+    return c.fail("Mission %s at %llu runs outside the block", "ambient light", 76);
+  r->modelNameCount = 0;
+  for (uint32_t at = MISSION_ROOT_SIZE; missionFits(r, at, 4) && missionIsFixedUp(r, at) && missionText(r, at); at += 4)
+    ++r->modelNameCount;
+  return true;
+}
+
+bool records(Checker& c) {
+  MISSION_ROOT* r = c.r;
+  static const uint32_t kRoomKinds[][2] = {{4, 84}, {12, 72}, {20, 68}, {28, 72}, {36, 96},
+                                           {44, 100}, {52, 76}, {60, 108}, {68, 68}};
+  for (uint32_t i = 0; i < r->tables[MT_ROOM].count; ++i) {
+    uint32_t o = c.rec(MT_ROOM, i);
+    if (!c.text(o, "room name") || !c.ref(o + 76, MT_LEVELGROUP, "room's level group") ||
+        !c.text(o + 84, "alert zone"))
+      return false;
+    for (auto& k : kRoomKinds)
+      if (!c.span(o + k[0], missionI32(r, o + k[0] + 4), k[1], "room's object records")) return false;
+  }
+  for (uint32_t i = 0; i < r->tables[MT_OBJECT].count; ++i)
+    if (!c.roomId(c.rec(MT_OBJECT, i) + 64, "object room")) return false;
+  r->playerCharacter = -1;
+  for (uint32_t i = 0; i < r->tables[MT_CHARACTER].count; ++i) {
+    uint32_t o = c.rec(MT_CHARACTER, i);
+    if (!c.text(o, "character name", false) || !c.span(o + 4, 1, 204, "character type") ||
+        !c.ref(o + 8, MT_OBJECT, "character's object") ||
+        !c.span(o + 12, missionI32(r, o + 16), 8, "character's routes") ||
+        !c.ref(o + 28, MT_ACTION1, "character's action point") || !c.ref(o + 32, MT_ACTION2, "character's action point"))
+      return false;
+    int64_t type = missionPointer(r, o + 4);
+    if (type >= 0) {
+      if (!c.text(uint32_t(type) + 36, "character model name") ||
+          !c.span(uint32_t(type) + 180, missionI32(r, uint32_t(type) + 184), 16, "character attachments"))
+        return false;
+      if ((missionU32(r, uint32_t(type) + 44) & 1) && r->playerCharacter < 0) r->playerCharacter = int32_t(i);
+    }
+    int64_t routes = missionPointer(r, o + 12);
+    for (int32_t k = 0; routes >= 0 && k < missionI32(r, o + 16); ++k)
+      if (!c.ref(uint32_t(routes) + 8 * k, MT_ROUTE, "character's route")) return false;
+  }
+  for (uint32_t i = 0; i < r->tables[MT_PLACED].count; ++i) {
+    uint32_t o = c.rec(MT_PLACED, i);
+    if (!c.ref(o + 4, MT_MODELCLASS, "placed object's class") || !c.ref(o + 8, MT_OBJECT, "placed object")) return false;
+  }
+  for (uint32_t i = 0; i < r->tables[MT_RECORD12].count; ++i)
+    if (!c.ref(c.rec(MT_RECORD12, i) + 8, MT_OBJECT, "record's object")) return false;
+  for (uint32_t i = 0; i < r->tables[MT_MODELCLASS].count; ++i)
+    if (!c.text(c.rec(MT_MODELCLASS, i) + 4, "model class name")) return false;
+  for (uint32_t i = 0; i < r->tables[MT_SCRIPT].count; ++i)
+    if (!c.pointerWord(c.rec(MT_SCRIPT, i) + 4, "script code")) return false;
+  for (uint32_t i = 0; i < r->tables[MT_TRIGGER].count; ++i) {
+    uint32_t o = c.rec(MT_TRIGGER, i);
+    int32_t type = missionI32(r, o + 12);
+    if (type < 0 || type >= TRIGGER_TYPE_COUNT) return c.fail("Mission %s at %llu has an unknown type", "trigger", o);
+    if (!c.pointerWord(o + 4, "trigger subject") || !c.ref(o + 8, MT_SCRIPT, "trigger script") ||
+        !c.span(o + 20, kTriggerParamCount[type], 4, "trigger parameters") ||
+        !c.ref(o + 32, MT_CHARGROUP, "trigger group"))
+      return false;
+    if (missionPointer(r, o + 4) >= 0 && !missionFits(r, uint64_t(missionPointer(r, o + 4)), 4))
+      return c.fail("Mission %s at %llu runs outside the block", "trigger subject", o);
+  }
+  for (uint32_t i = 0; i < r->tables[MT_ROUTE].count; ++i) {
+    uint32_t o = c.rec(MT_ROUTE, i);
+    int32_t n = missionI32(r, o + 8);
+    if (!c.span(o + 4, n, 24, "route points")) return false;
+    int64_t p = missionPointer(r, o + 4);
+    for (int32_t k = 0; p >= 0 && k < n; ++k)
+      if (!c.roomId(uint32_t(p) + 24 * k + 12, "route point room") ||
+          !c.ref(uint32_t(p) + 24 * k + 16, MT_OBJECT, "route point object"))
+        return false;
+  }
+  for (uint32_t i = 0; i < r->tables[MT_WEAPON].count; ++i)
+    if (!c.text(c.rec(MT_WEAPON, i), "weapon name")) return false;
+  for (uint32_t i = 0; i < r->tables[MT_LEVELGROUP].count; ++i) {
+    uint32_t o = c.rec(MT_LEVELGROUP, i);
+    // The group table has no count: a damaged word past the last group stops the table there.
+    if (!c.pointerWord(o + 4, "group") || !c.pointerWord(o + 12, "group")) {
+      r->tables[MT_LEVELGROUP].count = i;
+      c.why = nullptr;
+      break;
+    }
+  }
+  for (uint32_t i = 0; i < r->tables[MT_LEVELGROUP].count; ++i) {
+    uint32_t o = c.rec(MT_LEVELGROUP, i);
+    if (!c.ref(o + 4, MT_LEVELGROUP, "companion group") || !c.text(o + 12, "group file name")) return false;
+  }
+  for (uint32_t i = 0; i < r->tables[MT_ITEMKIND].count; ++i) {
+    uint32_t o = c.rec(MT_ITEMKIND, i);
+    if (!c.span(o, 1, 12, "item kind record")) return false;
+    int64_t p = missionPointer(r, o);
+    if (p >= 0 && !c.ref(uint32_t(p) + 8, MT_OBJECT, "item kind object")) return false;
+  }
+  for (uint32_t i = 0; i < r->tables[MT_OBJPOINT].count; ++i)
+    if (!c.ref(c.rec(MT_OBJPOINT, i), MT_OBJECT, "object point")) return false;
+  for (uint32_t i = 0; i < r->tables[MT_CHARGROUP].count; ++i) {
+    uint32_t o = c.rec(MT_CHARGROUP, i);
+    int32_t n = missionI32(r, o + 8);
+    if (!c.span(o + 4, n, 8, "group members")) return false;
+    int64_t p = missionPointer(r, o + 4);
+    for (int32_t k = 0; p >= 0 && k < n; ++k)
+      if (!c.ref(uint32_t(p) + 8 * k, MT_CHARACTER, "group member")) return false;
+  }
+  for (MISSION_TABLE_ID t : {MT_ACTION1, MT_ACTION2})
+    for (uint32_t i = 0; i < r->tables[t].count; ++i) {
+      uint32_t o = c.rec(t, i);
+      if (!c.span(o, 1, 16, "action point") || !c.ref(o + 4, MT_CHARACTER, "action point holder")) return false;
+      int64_t p = missionPointer(r, o);
+      if (p >= 0 && !c.ref(uint32_t(p) + 8, MT_OBJECT, "action point object")) return false;
+    }
+  for (uint32_t i = 0; i < r->tables[MT_BBOX].count; ++i) {
+    uint32_t o = c.rec(MT_BBOX, i);
+    if (!c.ref(o, MT_OBJECT, "box subject") || !c.text(o + 32, "box name")) return false;
+  }
+  return true;
+}
+}  // namespace
+
+const char* missionValidate(MISSION_ROOT* root) {
+  if (!root || !root->data || root->size < MISSION_ROOT_SIZE) return "Mission data is shorter than its root";
+  Checker c{root, nullptr, gWhy};
+  if (!tables(c) || !records(c)) return c.why;
+  root->created.assign(root->tables[MT_OBJECT].count, nullptr);
+  executorVerifyScripts(root);
+  return nullptr;
+}
+
+// ---------------------------------------------------------------- reading
+
+namespace {
+std::unique_ptr<MISSION_ROOT> makeRoot(uint8_t* body, uint32_t size, const uint8_t* fixups, uint32_t count,
+                                       const char** why) {
+  auto root = std::make_unique<MISSION_ROOT>();
+  root->data = body;
+  root->size = size;
+  root->fixed.assign((size_t(size) / 4 + 63) / 64, 0);
+  for (uint32_t i = 0; i < count; ++i) {
+    uint32_t slot = le::u32(fixups + 4 * i);
+    if (slot == CHUNK_SKIP_FIXUP) continue;
+    // The chunk layer has checked that every slot lies inside and is listed once; a slot that
+    // is not word aligned cannot be read as a pointer word here.
+    if (slot & 3) {
+      *why = "Mission fix-up slot is not on a word boundary";
+      return nullptr;
+    }
+    root->fixed[slot >> 8] |= uint64_t(1) << ((slot >> 2) & 63);
+  }
+  if ((*why = missionValidate(root.get()))) return nullptr;
+  return root;
+}
+}  // namespace
+
+std::unique_ptr<MISSION_ROOT> missionAdoptBlock(uint8_t* body, uint32_t size, const uint8_t* fixups,
+                                                uint32_t fixupCount, const char** why) {
+  *why = nullptr;
+  CHUNK_HEADER h;
+  h.size = size;
+  h.fixupCount = uint16_t(fixupCount);
+  if (fixupCount > 0xFFFF || (*why = chunkApplyFixups(h, body, fixups))) {
+    if (!*why) *why = "Mission fix-up list is too long";
+    return nullptr;
+  }
+  return makeRoot(body, size, fixups, fixupCount, why);
+}
+
+std::unique_ptr<MISSION_ROOT> missionReadStream(const uint8_t* data, size_t size, const char** why) {
+  static const char* const kLoadError = "Level Load error";
+  static char versionText[96];
+  *why = nullptr;
+  std::unique_ptr<MISSION_ROOT> root;
+  size_t pos = 0;
+  for (;;) {
+    // A header that cannot be read in full ends the file, as "TERM" does.
+    if (pos > size || size - pos < CHUNK_HEADER_SIZE) break;
+    CHUNK_HEADER h = chunkDecodeHeader(data + pos);
+    pos += CHUNK_HEADER_SIZE;
+    if (h.id == CHUNK_TERM) break;
+    if (h.id != chunkId("DSMW")) {
+      *why = "Unknown chunk type...\n";
+      return nullptr;
+    }
+    if (h.version != MISSION_EDITOR_VERSION) {
+      std::snprintf(versionText, sizeof versionText, "NEWCPE ID:%d  EDITOR Mission ID:%d out of date",
+                    int(MISSION_EDITOR_VERSION), int(h.version));
+      *why = versionText;
+      return nullptr;
+    }
+    uint64_t list = uint64_t(h.fixupCount) * 4;
+    if (size - pos < list || size - pos - list < h.size) {
+      *why = kLoadError;
+      return nullptr;
+    }
+    const uint8_t* fixups = data + pos;
+    const uint8_t* body = fixups + list;
+    pos += list + h.size;
+    if (const char* bad = chunkApplyFixups(h, body, fixups)) {
+      *why = bad;
+      return nullptr;
+    }
+    auto block = std::make_unique<uint8_t[]>(h.size ? h.size : 1);
+    if (h.size) std::memcpy(block.get(), body, h.size);
+    std::unique_ptr<MISSION_ROOT> next = makeRoot(block.get(), h.size, fixups, h.fixupCount, why);
+    if (!next) return nullptr;
+    next->owned = std::move(block);
+    // An earlier block is freed here: only the last one is the mission.
+    root = std::move(next);
+  }
+  // A file without a mission block has nothing to start.
+  if (!root) *why = kLoadError;
+  return root;
+}
+
+void missionLanguageName(const char* name, int32_t language, char* out, size_t outSize) {
+  if (!outSize) return;
+  std::snprintf(out, outSize, "%s", name ? name : "");
+  if (language == 0 || !std::strstr(out, "_challenge")) return;
+  char* dot = std::strrchr(out, '.');
+  if (!dot) return;
+  char letter = language == 1 ? 'F' : language == 2 ? 'S' : language == 3 ? 'G' : language == 4 ? 'I' : 'E';
+  size_t at = size_t(dot - out);
+  std::snprintf(dot, outSize - at, "%c.dsm", letter);
+}
+
+MISSION_ROOT* Mission_ReadDsm(const char* name) {
+  const char* why = nullptr;
+  std::unique_ptr<MISSION_ROOT> root;
+  if (gMissionData) {
+    root = missionAdoptBlock(gMissionData, gMissionDataSize, gMissionFixups, gMissionFixupCount, &why);
+  } else {
+    char path[256];
+    missionLanguageName(name, gTextLanguage, path, sizeof path);
+    PCFILE* f = plat_file_exists(path) ? chunkFileOpen(path) : nullptr;
+    if (!f || f->size == 0 || f->size == 0xFFFFFFFFu) {
+      why = "Level Load error";
+    } else {
+      // The whole file at once: a header or body cut short is then a load error, not a read
+      // past the end.
+      std::vector<uint8_t> bytes(f->size);
+      uint32_t got = chunkFileRead(f, f->size, bytes.data());
+      root = missionReadStream(bytes.data(), got, &why);
+    }
+    if (f) chunkFileClose(f);
+  }
+  if (!root) {
+    plat_debug_printf("%s", why ? why : "Level Load error");
+    return nullptr;
+  }
+  gMissionRootOwner = std::move(root);
+  gMissionRoot = gMissionRootOwner.get();
+  gRoomLevelData = gMissionRoot;
+  return gMissionRoot;
+}
+
+void Mission_FreeRoot() {
+  gMissionRoot = nullptr;
+  gRoomLevelData = nullptr;
+  gMissionRootOwner.reset();
+}
+
+// ---------------------------------------------------------------- records
+
+LEVEL_GROUP* Mission_GetRoomLevelGroup(int32_t roomId) {
+  int64_t room = missionRecord(gMissionRoot, MT_ROOM, roomId);
+  if (room < 0) return nullptr;
+  return reinterpret_cast<LEVEL_GROUP*>(missionAddress(gMissionRoot, missionPointer(gMissionRoot, uint32_t(room) + 76)));
+}
+
+int32_t Mission_GetRoomIndex(const void* room) {
+  return missionIndexOf(gMissionRoot, MT_ROOM, missionOffsetOf(gMissionRoot, room));
+}
+
+int32_t Mission_IsRoomLoaded(int32_t roomId) {
+  // Rooms built without mission data (tools, tests of the rooms alone) stand loaded.
+  if (!gMissionRoot) return 1;
+  LEVEL_GROUP* g = Mission_GetRoomLevelGroup(roomId);
+  return g ? missionU8(gMissionRoot, uint32_t(missionOffsetOf(gMissionRoot, g)) + 8) : 0;
+}
+
+const char* Mission_GetModelName(int32_t n) {
+  if (!gMissionRoot || n < 0 || uint32_t(n) >= gMissionRoot->modelNameCount) return nullptr;
+  return missionText(gMissionRoot, MISSION_ROOT_SIZE + 4 * uint32_t(n));
+}
+
+const uint8_t* Mission_FindWeaponRecord(const char* name) {
+  MISSION_ROOT* r = gMissionRoot;
+  if (!r || r->tables[MT_WEAPON].count == 0) return nullptr;  // never the table's own address
+  for (uint32_t i = 0; i < r->tables[MT_WEAPON].count; ++i) {
+    uint32_t o = r->tables[MT_WEAPON].offset + 56 * i;
+    const char* n = missionText(r, o);
+    if (n && name && std::strcmp(n, name) == 0) return r->data + o;
+  }
+  return r->data + r->tables[MT_WEAPON].offset;
+}
+
+LEVEL_OBJECT** Mission_CreatedSlot(const void* missionObject) {
+  int32_t i = missionIndexOf(gMissionRoot, MT_OBJECT, missionOffsetOf(gMissionRoot, missionObject));
+  return i < 0 || size_t(i) >= gMissionRoot->created.size() ? nullptr : &gMissionRoot->created[size_t(i)];
+}

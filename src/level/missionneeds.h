@@ -1,0 +1,54 @@
+#pragma once
+// What the missions, the start and the game commands call in other modules and subsystems that
+// are not built yet; each is a recording placeholder in its owner's pending.cpp.
+#include <cstdint>
+
+#include "core/xmath.h"
+
+struct LEVEL_OBJECT;
+struct LEVEL_GROUP;
+struct MAIN_HANDLER;
+
+// Level-group streaming: the request marks the group loaded; while the mission loads the group
+// is built at once and "Level Group Fully Loaded" fires with the group's index.
+void Mission_LoadLevelGroup(LEVEL_GROUP* group, const char* overrideName);
+void Mission_UnloadLevelGroup(LEVEL_GROUP* group);
+void Mission_SetGroupVisibility(LEVEL_GROUP* group, int32_t hidden);
+void levelGroupReset(int32_t fullLoad);
+extern uint8_t gMissionLoading;  // groups load synchronously while set
+// Script tasks, the alarm, the mission end, objectives.
+void taskStartCountdown(int32_t a, int32_t b, int32_t c);
+void taskStopCountdown();
+void taskSetCountdownColour(int32_t value);
+void Mission_SetAlarmLevel(int32_t level, LEVEL_OBJECT* player);
+void Mission_AlertRoom(int32_t roomId);
+void Mission_ResetAlarm();
+void Mission_End(int32_t result);
+void Mission_ShowNextObjective(int32_t objective);
+// Director cameras and cutscenes.
+void dcamPlay(const void* camera, float time, const void* lookAt, uint32_t a3, uint32_t a4, uint32_t a5);
+void dcamSetGroupValue(const void* group, int32_t value);
+void dcamSetFlag(int32_t bit, int32_t on);
+void dcamSetFovTarget(float target, float time);
+void dcamSetRollTarget(float target, float time);
+void dcamSetting(const int32_t values[5]);
+void dcamSetAngleTarget(float degrees, float time);
+void dcamSetRoom(const void* camera, int32_t roomId);
+void cutsceneLoadSlot(int32_t slot);
+void cutsceneUnloadBin();
+int32_t cutsceneIsPlaying();
+int32_t cutsceneIsLoading();
+int32_t cutsceneIsLoaded();
+void cutsceneStartLoaded();
+// Effects, the HUD and the pause menu, set pieces, the navigation mesh.
+void effectsSensesOn();
+void effectsSensesOff();
+void hudRemoveBossModel();
+void hudSetMode(int32_t value);
+void pauseAddObjectiveMarker(const xmathVector* position, int32_t roomId, int32_t text);
+void pauseAddMapMarker(const xmathVector* position, int32_t roomId, const int32_t values[4]);
+MAIN_HANDLER* saveSavePointHandler();
+int32_t saveIsWriting();
+int32_t rigGunIsBusy(LEVEL_OBJECT* gun);
+int32_t heliIsReady(LEVEL_OBJECT* heli);
+void naviBlockAround(int32_t roomId, const xmathVector* position, int32_t block);

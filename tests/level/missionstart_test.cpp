@@ -1,0 +1,243 @@
+// The mission start: start points, the group request that creates the player, trigger 8, a
+// proximity trigger that completes the mission; damaged missions refused; the commands of the
+// mission flow; names and heads.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <string>
+
+#include "collision/room_fixture.h"
+#include "core/gamestate.h"
+#include "core/main.h"
+#include "core/platform/vyx/plat.h"
+#include "level/Executor.h"
+#include "level/RUNPARSE.h"
+#include "level/mission.h"
+#include "missionwriter.h"
+#include "support/calls.h"
+#include "support/mission_fixture.h"
+
+using toollib::MissionWriter;
+using toollib::ScriptAsm;
+
+namespace {
+class MissionStart : public room_test::RoomTest {
+ protected:
+  void SetUp() override {
+    RoomTest::SetUp();
+    buildCorridor(1);
+    gFrameTime = 1.0f / 60;
+    gGameFlags = 0;
+    gMission = 1;
+    gStartPoint = 0;
+    gMissionRestartFlag = 0;
+  }
+  void TearDown() override {
+    test_support::unloadMission();
+    RoomTest::TearDown();
+    std::remove(kFile);
+  }
+  void write(const MissionWriter& m) {
+    const std::vector<uint8_t> bytes = m.file();
+    FILE* f = std::fopen(kFile, "wb");
+    ASSERT_NE(f, nullptr);
+    std::fwrite(bytes.data(), 1, bytes.size(), f);
+    std::fclose(f);
+  }
+  uint32_t triggerFlags(int32_t t) {
+    return missionU32(gMissionRoot, uint32_t(missionRecord(gMissionRoot, MT_TRIGGER, t)) + 16);
+  }
+  // A name of this process's own: ctest runs each test in a process of its own, all in one folder.
+  static const std::string& fileName() {
+    static const std::string name = "start_test_" + std::to_string(getpid()) + ".dsm";
+    return name;
+  }
+  const char* kFile = fileName().c_str();
+};
+}  // namespace
+
+TEST_F(MissionStart, TheTinyMissionStartsAndItsProximityTriggerCompletesIt) {
+  MissionWriter m = toollib::tinyMission(0, "room0");
+  write(m);
+  ASSERT_EQ(Mission_Start(&scene, kFile, 1), 1) << (gMissionRefusal ? gMissionRefusal : "");
+  EXPECT_EQ(gStartPoints[0].script, 0) << "the start-up script registered the start point";
+  ASSERT_NE(gPlayerLevelObject, nullptr) << "the group request created the player";
+  EXPECT_EQ(gPlayerLevelObject->missionObject, test_support::missionRecordAddress(MT_OBJECT, 0));
+  EXPECT_EQ(Mission_IsRoomLoaded(0), 1);
+  EXPECT_TRUE(triggerFlags(0) & 0x8) << "level group fully loaded";
+  EXPECT_EQ(missionU32(gMissionRoot, uint32_t(missionRecord(gMissionRoot, MT_OBJECTIVE, 0)) + 16), 1u);
+  EXPECT_EQ(gMissionFrameCount, 1u);
+  pending::clear();
+  for (int frame = 0; frame < 40; ++frame) executorStepAll(&gScriptExecutor);
+  EXPECT_TRUE(triggerFlags(1) & 0x8) << "the player stands within 3 of the marker";
+  EXPECT_EQ(test_support::count(pending::calls(), "Mission_End"), 1u);
+  EXPECT_EQ(gStartPoint, kMissionFirstStartPoint[2]) << "the next mission's first start point";
+  EXPECT_EQ(gMission & 0xFFFF, 2u);
+}
+
+TEST_F(MissionStart, ARestartKeepsTheDataAndClearsItsRunTimeBits) {
+  write(toollib::tinyMission(0, "room0"));
+  ASSERT_EQ(Mission_Start(&scene, kFile, 1), 1);
+  MISSION_ROOT* first = gMissionRoot;
+  std::remove(kFile);  // a restart reads no file
+  levelObjectDestroyAll();
+  gPlayerLevelObject = nullptr;
+  gPlayerSceneObject = nullptr;
+  ASSERT_EQ(Mission_Start(&scene, kFile, 0), 1) << (gMissionRefusal ? gMissionRefusal : "");
+  EXPECT_EQ(gMissionRoot, first);
+  EXPECT_TRUE(triggerFlags(0) & 0x8) << "armed again and fired again by the start's group request";
+  EXPECT_NE(gPlayerLevelObject, nullptr);
+}
+
+TEST_F(MissionStart, DamagedMissionsAreRefusedAndTheGameGoesBack) {
+  struct Case {
+    const char* label;
+    MissionWriter mission;
+    const char* message;
+  };
+  std::vector<Case> cases;
+  {
+    MissionWriter noScript = toollib::tinyMission(0, "room0");
+    noScript.scripts[1].flags = 0;  // nothing registers the start point
+    cases.push_back({"no start point", noScript, "Player NOT Created"});
+  }
+  {
+    MissionWriter noRoom = toollib::tinyMission(0, "room0");
+    noRoom.objects[0].room = -1;
+    cases.push_back({"player without a room", noRoom, "Player NOT Created"});
+  }
+  for (Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    write(c.mission);
+    gGameFlags = 0;
+    gPlayerLevelObject = nullptr;
+    gPlayerSceneObject = nullptr;
+    EXPECT_EQ(Mission_Start(&scene, kFile, 1), 0);
+    ASSERT_NE(gMissionRefusal, nullptr);
+    EXPECT_NE(std::string(gMissionRefusal).find(c.message), std::string::npos) << gMissionRefusal;
+    EXPECT_TRUE(gGameFlags & 0x2) << "the leave-level request";
+    EXPECT_EQ(gMissionRoot, nullptr);
+    levelObjectDestroyAll();
+    test_support::unloadMission();
+  }
+  gGameFlags = 0;
+  EXPECT_EQ(Mission_Start(&scene, "missing.dsm", 1), 0);
+  EXPECT_STREQ(gMissionRefusal, "Level Load error");
+}
+
+TEST_F(MissionStart, ACharacterMadeTwiceIsRefused) {
+  MissionWriter m = toollib::tinyMission(0, "room0");
+  m.types.push_back({"", 0, 50, 60.0f, 0, -1});
+  m.characters.push_back({"guard", 1, m.addObject(4, 0, 0, 0), 0});
+  ASSERT_TRUE(test_support::loadMission(m));
+  gMissionScene = &scene;
+  gMissionRoot->data[missionRecord(gMissionRoot, MT_LEVELGROUP, 0) + 8] = 1;  // the room's group is loaded
+  void* guard = test_support::missionRecordAddress(MT_CHARACTER, 1);
+  LEVEL_OBJECT* o = Mission_CreateCharacter(&scene, guard, 0, nullptr);
+  ASSERT_NE(o, nullptr);
+  EXPECT_EQ(o->health, 60.0f);
+  EXPECT_EQ(o->objClass, 0);
+  EXPECT_EQ(Mission_CreateCharacter(&scene, guard, 0, nullptr), nullptr);
+  EXPECT_NE(std::string(gDebugText).find("guard already created"), std::string::npos) << gDebugText;
+}
+
+TEST_F(MissionStart, TheFlowCommandsRefuseBadData) {
+  struct Case {
+    const char* label;
+    ScriptAsm code;
+    const char* message;
+  };
+  std::vector<Case> cases;
+  cases.push_back({"start point 85", ScriptAsm().imm(85).character(0).script(0).cmd(27).ret(), "SavePoint maximum exceeded"});
+  cases.push_back({"start point -1", ScriptAsm().imm(uint32_t(-1)).character(0).script(0).cmd(27).ret(),
+                   "SavePoint maximum exceeded"});
+  cases.push_back({"animation", ScriptAsm().imm(0).imm(0).imm(0).imm(0).cmd(54).ret(),
+                   "CS_play_main_animation no longer supported"});
+  cases.push_back({"collectible 32", ScriptAsm().imm(32).cmd(279).ret(), "out of range"});
+  cases.push_back({"no character", ScriptAsm().character(-1).cmd(215).ret(), "Character NOT SELECTED"});
+  cases.push_back({"not created", ScriptAsm().character(0).cmd(215).ret(), "Character hero NOT CREATED: snap cam"});
+  for (Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    MissionWriter m = toollib::tinyMission(0, "room0");
+    int32_t s = m.addScript(c.code);
+    ASSERT_TRUE(test_support::loadMission(m));
+    ASSERT_NE(scriptStart(&gScriptExecutor, s, s, nullptr, 1, 0), nullptr);
+    executorStepAll(&gScriptExecutor);
+    EXPECT_EQ(gScriptExecutor.running, 0) << "the script ended";
+    EXPECT_NE(std::string(gDebugText).find(c.message), std::string::npos) << gDebugText;
+    test_support::unloadMission();
+  }
+}
+
+TEST_F(MissionStart, MissionFlowCommands) {
+  gCollectibleBits = 0;
+  gCollectibleCount = 0;
+  gMarkedRoom = -1;
+  struct Case {
+    const char* label;
+    ScriptAsm code;
+    bool (*check)();
+  } cases[] = {
+      {"collectible", ScriptAsm().imm(31).cmd(279).ret(), [] { return gCollectibleBits == 0x80000000u && gCollectibleCount == 1; }},
+      {"mark room", ScriptAsm().room(0).imm(1).imm(0).imm(0).cmd(61).ret(), [] { return gMarkedRoom == 0 && gMarkedRoomFlag == 1; }},
+      {"disarm", ScriptAsm().trigger(1).cmd(291).ret(),
+       [] { return (missionU32(gMissionRoot, uint32_t(missionRecord(gMissionRoot, MT_TRIGGER, 1)) + 16) & 9) == 8; }},
+      {"start point", ScriptAsm().imm(17).cmd(101).ret(), [] { return gStartPoint == 17; }},
+      {"world flag", ScriptAsm().imm(1).cmd(143).ret(), [] { return (gWorldFlags & (1u << 30)) != 0; }},
+      {"mission failed", ScriptAsm().imm(0).cmd(64).ret(), [] { return (gGameFlags & 0x8u) != 0; }},
+  };
+  for (auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    MissionWriter mm = toollib::tinyMission(0, "room0");
+    int32_t s = mm.addScript(c.code);
+    ASSERT_TRUE(test_support::loadMission(mm));
+    scriptStart(&gScriptExecutor, s, s, nullptr, 1, 0);
+    executorStepAll(&gScriptExecutor);
+    EXPECT_TRUE(c.check());
+    test_support::unloadMission();
+  }
+  gGameFlags = 0;
+  gWorldFlags = 0;
+}
+
+TEST(MissionNames, HeroModelByMissionAndCostume) {
+  struct Case {
+    uint32_t mission;
+    int32_t costume;
+    const char* name;
+  } cases[] = {
+      {1, 0, "68_harek"},
+      {4, 0, "void_harek"},
+      {4, 1, "blue_and_gold_costume_vharek"},
+      {2, 3, "ingamehomepose_tovprell_harek2"},
+      {8, 6, "ingamehomepose_casual_harek8"},
+      {5, 7, "harek"},
+      {3, -1, "harek3"},
+  };
+  const uint32_t saved = gMission;
+  for (const Case& c : cases) {
+    gMission = c.mission | (uint32_t(uint8_t(int8_t(c.costume))) << 18);
+    EXPECT_STREQ(Mission_GetHeroModelName(nullptr), c.name) << c.mission << " " << c.costume;
+  }
+  gMission = saved;
+}
+
+TEST(MissionNames, HeadModelsByNumberAndVariant) {
+  EXPECT_STREQ(Mission_HeadModelFile(1, 0xFFFF), "void_guard_homepose_fullhelmet.mdl");
+  EXPECT_STREQ(Mission_HeadModelFile(1, 5), "vshead_halfmask_03.mdl");
+  EXPECT_STREQ(Mission_HeadModelFile(4, 6), "intsoldier_head_06.mdl");
+  EXPECT_STREQ(Mission_HeadModelFile(7, 0), "60s_internal_soldier_default_head.mdl");
+  EXPECT_EQ(Mission_HeadModelFile(2, 2), nullptr);
+  EXPECT_EQ(Mission_HeadModelFile(3, 0xFFFF), nullptr);
+  EXPECT_EQ(Mission_GetHeadModel(2, 0, 4), nullptr);
+  EXPECT_NE(std::string(gDebugText).find("Missing head model: sci_malehead_older.mdl"), std::string::npos);
+}
+
+TEST(MissionSounds, TheScriptSoundTable) {
+  EXPECT_EQ(scriptSound(30), nullptr);
+  EXPECT_EQ(scriptSound(97), nullptr);
+  EXPECT_EQ(scriptSound(-1), nullptr);
+  EXPECT_NE(scriptSound(0), nullptr);
+  EXPECT_NE(scriptSound(96), nullptr);
+}

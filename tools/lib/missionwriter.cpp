@@ -1,0 +1,229 @@
+// The mission writer and the script assembler.
+#include "missionwriter.h"
+
+#include <cstring>
+
+#include "level/missiondata.h"
+
+namespace toollib {
+
+ScriptAsm& ScriptAsm::immf(float v) {
+  uint32_t bits;
+  std::memcpy(&bits, &v, 4);
+  return imm(bits);
+}
+
+ScriptAsm& ScriptAsm::data(const std::vector<uint32_t>& w) {
+  words.push_back(13);
+  words.push_back(uint32_t(w.size()));
+  words.insert(words.end(), w.begin(), w.end());
+  return *this;
+}
+
+ScriptAsm& ScriptAsm::text(const std::string& s) {
+  std::vector<uint32_t> w((s.size() + 4) / 4, 0);
+  std::memcpy(w.data(), s.data(), s.size());
+  return data(w);
+}
+
+int32_t MissionWriter::addObject(float x, float y, float z, int32_t room, uint32_t flags) {
+  Object o;
+  o.position[0] = x;
+  o.position[1] = y;
+  o.position[2] = z;
+  o.room = room;
+  o.flags = flags;
+  objects.push_back(o);
+  return int32_t(objects.size()) - 1;
+}
+
+int32_t MissionWriter::addScript(const ScriptAsm& code, uint32_t flags) {
+  scripts.push_back(Script{code.words, flags});
+  return int32_t(scripts.size()) - 1;
+}
+
+namespace {
+uint32_t countOf(const MissionWriter& m, int t) {
+  switch (t) {
+    case MT_OBJECT: return uint32_t(m.objects.size());
+    case MT_ROOM: return uint32_t(m.rooms.size());
+    case MT_CHARACTER: return uint32_t(m.characters.size());
+    case MT_SCRIPT: return uint32_t(m.scripts.size());
+    case MT_TRIGGER: return uint32_t(m.triggers.size());
+    case MT_LEVELGROUP: return uint32_t(m.groups.size());
+    case MT_CHARGROUP: return uint32_t(m.charGroups.size());
+    case MT_WEAPON: return uint32_t(m.weapons.size());
+    case MT_OBJECTIVE: return uint32_t(m.objectives);
+    default: return 0;
+  }
+}
+void pad(ChunkBody& b) {
+  while (b.size() % 4) b.w.u8(0);
+}
+uint32_t textAt(ChunkBody& b, const std::string& s) {
+  uint32_t at = b.text(s);
+  pad(b);
+  return at;
+}
+}  // namespace
+
+uint32_t MissionWriter::tableOffset(int32_t table) const {
+  body();
+  return tableAt_[size_t(table)];
+}
+
+uint32_t MissionWriter::recordOffset(int32_t table, int32_t index) const {
+  return tableOffset(table) + uint32_t(index) * kMissionTables[table].stride;
+}
+
+ChunkBody MissionWriter::body() const {
+  ChunkBody b;
+  b.zeros(MISSION_ROOT_SIZE + 4 * modelNames.size());
+  tableAt_.assign(MT_COUNT, 0);
+  // The level-group table has no count: the block ends right after it, so it goes last.
+  for (int t = 0; t < MT_COUNT; ++t) {
+    if (t == MT_LEVELGROUP) continue;
+    uint32_t n = countOf(*this, t);
+    tableAt_[size_t(t)] = b.size();
+    b.zeros(size_t(n) * kMissionTables[t].stride);
+    if (kMissionTables[t].countAt >= 0) b.put32(uint32_t(kMissionTables[t].countAt), n);
+    if (n) b.setSlot(kMissionTables[t].pointerAt, tableAt_[size_t(t)]);
+  }
+  auto rec = [&](int t, int32_t i) { return tableAt_[size_t(t)] + uint32_t(i) * kMissionTables[t].stride; };
+  // References are resolved at the end, once the level-group table (the last) has its place.
+  std::vector<std::pair<uint32_t, MissionRef>> refs;
+  auto refAt = [&](uint32_t at, const MissionRef& r) {
+    if (r.table >= 0) refs.push_back({at, r});
+  };
+  for (size_t i = 0; i < modelNames.size(); ++i) b.setSlot(MISSION_ROOT_SIZE + 4 * uint32_t(i), textAt(b, modelNames[i]));
+  // Ambient light.
+  uint32_t ambientAt = b.size();
+  b.zeros(16);
+  for (int k = 0; k < 3; ++k) b.putf(ambientAt + 4 + 4 * uint32_t(k), ambient[k]);
+  b.setSlot(76, ambientAt);
+  for (size_t i = 0; i < objects.size(); ++i) {
+    uint32_t o = rec(MT_OBJECT, int32_t(i));
+    for (int k = 0; k < 4; ++k) b.putf(o + 20 * uint32_t(k), 1.0f);  // identity
+    for (int k = 0; k < 3; ++k) b.putf(o + 48 + 4 * uint32_t(k), objects[i].position[k]);
+    b.putf(o + 60, 1.0f);
+    b.put32(o + 64, uint32_t(objects[i].room));
+    b.put32(o + 76, objects[i].flags);
+  }
+  for (size_t i = 0; i < rooms.size(); ++i) {
+    uint32_t o = rec(MT_ROOM, int32_t(i));
+    b.setSlot(o, textAt(b, rooms[i].name));
+  }
+  std::vector<uint32_t> typeAt;
+  for (const Type& t : types) {
+    uint32_t at = b.size();
+    b.zeros(204);
+    b.put16(at + 8, uint16_t(t.startHealth));
+    b.put32(at + 44, t.flags);
+    b.put16(at + 52, uint16_t(t.typeIndex));
+    b.putf(at + 60, t.maxHealth);
+    b.put16(at + 160, t.head);
+    typeAt.push_back(at);
+    b.setSlot(at + 36, textAt(b, t.model));
+  }
+  for (size_t i = 0; i < characters.size(); ++i) {
+    uint32_t o = rec(MT_CHARACTER, int32_t(i));
+    b.setSlot(o, textAt(b, characters[i].name));
+    if (characters[i].type >= 0) b.setSlot(o + 4, typeAt[size_t(characters[i].type)]);
+    if (characters[i].object >= 0) b.setSlot(o + 8, rec(MT_OBJECT, characters[i].object));
+    b.put16(o + 36, characters[i].headVariant);
+  }
+  for (size_t i = 0; i < scripts.size(); ++i) {
+    uint32_t o = rec(MT_SCRIPT, int32_t(i));
+    b.put32(o + 8, scripts[i].flags);
+    if (scripts[i].code.empty()) continue;
+    uint32_t at = b.size();
+    for (uint32_t w : scripts[i].code) b.w.u32(w);
+    b.setSlot(o + 4, at);
+  }
+  for (size_t i = 0; i < triggers.size(); ++i) {
+    const Trigger& t = triggers[i];
+    uint32_t o = rec(MT_TRIGGER, int32_t(i));
+    refAt(o + 4, t.subject);
+    if (t.script >= 0) b.setSlot(o + 8, rec(MT_SCRIPT, t.script));
+    b.put32(o + 12, uint32_t(t.type));
+    b.put32(o + 16, 1);
+    if (!t.params.empty()) {
+      uint32_t at = b.size();
+      for (uint32_t p : t.params) b.w.u32(p);
+      b.setSlot(o + 20, at);
+    }
+    b.put32(o + 24, uint32_t(t.repeat));
+    b.put16(o + 28, uint16_t(t.count));
+    b.put16(o + 30, uint16_t(t.count));
+    if (t.group >= 0) b.setSlot(o + 32, rec(MT_CHARGROUP, t.group));
+  }
+  for (size_t i = 0; i < charGroups.size(); ++i) {
+    uint32_t o = rec(MT_CHARGROUP, int32_t(i));
+    const auto& m = charGroups[i].members;
+    b.put32(o + 8, uint32_t(m.size()));
+    if (m.empty()) continue;
+    uint32_t at = b.size();
+    b.zeros(8 * m.size());
+    for (size_t k = 0; k < m.size(); ++k)
+      if (m[k] >= 0) b.setSlot(at + 8 * uint32_t(k), rec(MT_CHARACTER, m[k]));
+    b.setSlot(o + 4, at);
+  }
+  for (size_t i = 0; i < weapons.size(); ++i) b.setSlot(rec(MT_WEAPON, int32_t(i)), textAt(b, weapons[i].name));
+  // Group names before the group table, which ends the block.
+  std::vector<uint32_t> groupNames;
+  for (const Group& g : groups) groupNames.push_back(textAt(b, g.file));
+  tableAt_[MT_LEVELGROUP] = b.size();
+  b.zeros(16 * groups.size());
+  if (!groups.empty()) b.setSlot(140, tableAt_[MT_LEVELGROUP]);
+  for (size_t i = 0; i < groups.size(); ++i) {
+    uint32_t o = rec(MT_LEVELGROUP, int32_t(i));
+    if (groups[i].companion >= 0) b.setSlot(o + 4, rec(MT_LEVELGROUP, groups[i].companion));
+    b.setSlot(o + 12, groupNames[i]);
+  }
+  for (size_t i = 0; i < rooms.size(); ++i)
+    if (rooms[i].group >= 0) b.setSlot(rec(MT_ROOM, int32_t(i)) + 76, rec(MT_LEVELGROUP, rooms[i].group));
+  for (const auto& [at, r] : refs) b.setSlot(at, rec(r.table, r.index));
+  return b;
+}
+
+std::vector<uint8_t> MissionWriter::file() const {
+  ChunkStream s;
+  s.relocChunk("DSMW", body(), MISSION_EDITOR_VERSION, 1);
+  s.term();
+  return s.bytes();
+}
+
+MissionWriter tinyMission(int32_t startPoint, const std::string& roomName) {
+  MissionWriter m;
+  m.groups.push_back({roomName, -1});
+  m.rooms.push_back({roomName, 0});
+  m.types.push_back({"", 1, 100, 100.0f, 0, -1});
+  int32_t playerObject = m.addObject(5, 0, 0, 0);
+  int32_t marker = m.addObject(6, 0, 0, 0);
+  m.characters.push_back({"hero", 0, playerObject, 0});
+  m.objectives = 1;
+  // 0: the start point's script loads the level group, which creates the player.
+  ScriptAsm enter;
+  enter.group(0).imm(0).cmd(60).ret();
+  int32_t enterScript = m.addScript(enter);
+  // 1: registers the start point at the player's placement (the record whose word 8 names it).
+  ScriptAsm startup;
+  startup.imm(uint32_t(startPoint)).character(0).script(enterScript).cmd(27).ret();
+  m.addScript(startup, 1);
+  // 2: the group is fully loaded: the objective is done.
+  ScriptAsm loaded;
+  loaded.ref(35, 0).cmd(263).ret();
+  int32_t loadedScript = m.addScript(loaded);
+  // 3: the player reaches the marker: the mission is complete.
+  ScriptAsm reach;
+  reach.imm(1).cmd(64).ret();
+  int32_t reachScript = m.addScript(reach);
+  m.triggers.push_back({MissionRef{MT_LEVELGROUP, 0}, loadedScript, 8, {0xFFFFFFFFu}, 0, 0, -1});
+  float three = 3.0f;
+  uint32_t bits;
+  std::memcpy(&bits, &three, 4);
+  m.triggers.push_back({MissionRef{MT_OBJECT, marker}, reachScript, 0, {bits}, 0, 0, -1});
+  return m;
+}
+
+}  // namespace toollib

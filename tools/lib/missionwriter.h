@@ -1,0 +1,138 @@
+#pragma once
+// The mission writer: builds a ".dsm" file (one "DSMW" chunk of editor version 106 and "TERM")
+// from tables of records, with every pointer word listed for fix-up; and the script assembler
+// that writes the code words of mission scripts.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "chunkwriter.h"
+
+namespace toollib {
+
+// Script code: opcode words followed by their operands.
+class ScriptAsm {
+ public:
+  std::vector<uint32_t> words;
+  ScriptAsm& imm(uint32_t v) { return put(10, v); }
+  ScriptAsm& immf(float v);
+  ScriptAsm& data(const std::vector<uint32_t>& w);  // opcode 13: inline words
+  ScriptAsm& text(const std::string& s);            // opcode 13 holding a terminated text
+  ScriptAsm& ref(uint32_t opcode, int32_t index) { return put(opcode, uint32_t(index)); }
+  ScriptAsm& character(int32_t i) { return ref(15, i); }
+  ScriptAsm& room(int32_t i) { return ref(17, i); }
+  ScriptAsm& script(int32_t i) { return ref(25, i); }
+  ScriptAsm& trigger(int32_t i) { return ref(26, i); }
+  ScriptAsm& group(int32_t i) { return ref(27, i); }
+  ScriptAsm& cmd(uint32_t n) { return put(0, n); }
+  ScriptAsm& ret() {
+    words.push_back(11);
+    return *this;
+  }
+  ScriptAsm& nop() {
+    words.push_back(19);
+    return *this;
+  }
+  ScriptAsm& raw(uint32_t w) {
+    words.push_back(w);
+    return *this;
+  }
+
+ private:
+  ScriptAsm& put(uint32_t op, uint32_t v) {
+    words.push_back(op);
+    words.push_back(v);
+    return *this;
+  }
+};
+
+// A reference to a record of a table of the mission (or none).
+struct MissionRef {
+  int32_t table = -1;  // MISSION_TABLE_ID, -1 for null
+  int32_t index = 0;
+};
+
+class MissionWriter {
+ public:
+  struct Object {
+    float position[3] = {0, 0, 0};
+    int32_t room = -1;
+    uint32_t flags = 0;
+  };
+  struct Room {
+    std::string name;
+    int32_t group = -1;
+  };
+  struct Type {
+    std::string model;
+    uint32_t flags = 0;  // bit 0 the player
+    int16_t startHealth = 100;
+    float maxHealth = 100;
+    uint16_t head = 0;
+    int16_t typeIndex = -1;
+  };
+  struct Character {
+    std::string name;
+    int32_t type = 0;
+    int32_t object = -1;
+    uint16_t headVariant = 0;
+  };
+  struct Script {
+    std::vector<uint32_t> code;  // empty: no code
+    uint32_t flags = 0;          // bit 0: starts with the mission
+  };
+  struct Trigger {
+    MissionRef subject;
+    int32_t script = -1;
+    int32_t type = 0;
+    std::vector<uint32_t> params;
+    int32_t repeat = 0;
+    int16_t count = 0;
+    int32_t group = -1;  // character group
+  };
+  struct Group {
+    std::string file;
+    int32_t companion = -1;
+  };
+  struct CharGroup {
+    std::vector<int32_t> members;  // characters (-1: a member without a record)
+  };
+  struct Weapon {
+    std::string name;
+  };
+
+  std::vector<Object> objects;
+  std::vector<Room> rooms;
+  std::vector<Type> types;
+  std::vector<Character> characters;
+  std::vector<Script> scripts;
+  std::vector<Trigger> triggers;
+  std::vector<Group> groups;
+  std::vector<CharGroup> charGroups;
+  std::vector<Weapon> weapons;
+  int32_t objectives = 0;
+  std::vector<std::string> modelNames;
+  float ambient[3] = {0.5f, 0.5f, 0.5f};
+
+  int32_t addObject(float x, float y, float z, int32_t room, uint32_t flags = 0);
+  int32_t addScript(const ScriptAsm& code, uint32_t flags = 0);
+
+  // The data block with its fix-ups (the body of the "DSMW" chunk).
+  ChunkBody body() const;
+  // The whole file: the chunk and "TERM".
+  std::vector<uint8_t> file() const;
+  // Offsets of records inside body(), for tests that poke at them.
+  uint32_t tableOffset(int32_t table) const;
+  uint32_t recordOffset(int32_t table, int32_t index) const;
+
+ private:
+  mutable std::vector<uint32_t> tableAt_;
+};
+
+// The smallest mission that starts: one room (id 0, group 0 "demo_room"), the player standing
+// in it, a start-up script that registers start point `startPoint` whose script loads group 0,
+// a trigger of type 8 on group 0, and a proximity trigger (type 0, distance 3) on a marker
+// object 1 unit from the player whose script ends the mission with result 1.
+MissionWriter tinyMission(int32_t startPoint = 0, const std::string& roomName = "demo_room");
+
+}  // namespace toollib
