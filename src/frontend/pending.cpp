@@ -17,6 +17,7 @@ int32_t SAVE_StartUp() {
 // placeholder until the front end lands: its handler shows the title screen's picture with one
 // line of text over it and plays the front end's music track (40, looped); the menus, the front
 // door's scene and the attract movie come with the front end itself.
+#include "core/platform/asyncfile.h"
 #include "core/platform/vyx/pcservices.h"
 #include "host/d3d8.h"
 #include "render/Print.h"
@@ -29,8 +30,10 @@ IDirect3DTexture8* gFeTitlePicture = nullptr;
 void FE_MAIN_Enter(int32_t) {
   PENDING_CALL();
   musicInit();
-  if (!gFeTitlePicture && gFeLanguageFilePath)
-    if (pc_load_texture_file(gFeLanguageFilePath("TITLESCREEN.tga"), &gFeTitlePicture) < 0) gFeTitlePicture = nullptr;
+  // A missing picture leaves a plain white page rather than the disc-error screen.
+  const char* title = gFeLanguageFilePath ? gFeLanguageFilePath("TITLESCREEN.tga") : nullptr;
+  if (!gFeTitlePicture && title && plat_file_exists(title))
+    if (pc_load_texture_file(title, &gFeTitlePicture) < 0) gFeTitlePicture = nullptr;
   musicPlayTrack(40, 1);
 }
 void FE_MAIN_Draw() {
