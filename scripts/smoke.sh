@@ -7,14 +7,59 @@ build=${1:-$top/build}
 case "$build" in /*) ;; *) build=$top/$build ;; esac
 export SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy ALSOFT_DRIVERS=null
 export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$top/tests/support/lsan.supp}
+# The software GL driver rasterises on the calling thread: no driver thread is still exiting
+# when the leak checker stops the finished game.
+export LP_NUM_THREADS=${LP_NUM_THREADS:-0}
 demo=$build/demo
 bash "$top/scripts/demo-data.sh" "$build" "$demo"
 export XDG_CONFIG_HOME=$demo/config
 cd "$demo"
 # Both starts: the front end, and a level given on the command line (the game handler runs the
 # level's start, its frames and, when the window closes, its shutdown).
+# The start-up's lines of the graphics log, in the order the start-up and the shutdown write them.
+startup_lines=(
+  "Language Value: UK"
+  "Initializing DirectX Graphics..."
+  "Pad: port=0 slot=0 opened"
+  'allLoad("data\harek_hud.all")'
+  'allLoad("data\harshare.all")'
+  'allLoad("data\soldanims.all")'
+  "Shutting down graphics system..."
+  "Graphic System Shutdown Complete."
+)
+check_log() {
+  local at=0 line n
+  for line in "${startup_lines[@]}"; do
+    n=$(tr -d '\r' <d3d.log | grep -n -F -x -- "$line" | cut -d: -f1 | awk -v at="$at" '$1 > at { print; exit }')
+    if [ -z "$n" ]; then
+      echo "smoke: d3d.log lacks \"$line\" after line $at" >&2
+      exit 1
+    fi
+    at=$n
+  done
+}
+debug_out=$build/smoke-debug.log
 for args in "" "MISSION 1"; do
+  # The debugger output (standard error) is kept to check what the start-up played.
   # shellcheck disable=SC2086
-  RAVVIK_FRAMES=${RAVVIK_FRAMES:-180} timeout 300 "$build/ravvik" $args
-  echo "smoke: the game started${args:+ with $args}, ran and shut down cleanly"
+  if ! RAVVIK_FRAMES=${RAVVIK_FRAMES:-180} timeout 300 "$build/ravvik" $args 2>"$debug_out"; then
+    cat "$debug_out" >&2
+    echo "smoke: the game failed${args:+ with $args}" >&2
+    exit 1
+  fi
+  check_log
+  if [ -z "$args" ]; then
+    # Every start-up movie opened, and the front end's stand-in queued its looping track.
+    if grep -F "BinkMovie Error" "$debug_out" >&2; then
+      echo "smoke: a start-up movie did not open" >&2
+      exit 1
+    fi
+    if ! grep -q -E '^BinkMusic_Queue\(.+, Loop\) called' "$debug_out"; then
+      echo "smoke: the front end's music track was not queued" >&2
+      exit 1
+    fi
+  fi
+  echo "smoke: the game started${args:+ with $args}, ran and shut down cleanly; d3d.log holds the start-up in order"
 done
+# Screenshots of a real window: the movies and the front end's frame.
+bash "$top/scripts/movieshots.sh" "$build"

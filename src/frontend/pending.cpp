@@ -14,8 +14,65 @@ int32_t SAVE_StartUp() {
   return 1;
 }
 
-// placeholder until the front end lands
-MAIN_HANDLER gFrontEndHandler = {0, nullptr, nullptr, nullptr, nullptr, nullptr};
+// placeholder until the front end lands: its handler shows the title screen's picture with one
+// line of text over it and plays the front end's music track (40, looped); the menus, the front
+// door's scene and the attract movie come with the front end itself.
+#include "core/platform/asyncfile.h"
+#include "render/appresource.h"
+#include "render/Print.h"
+#include "render/primbuff.h"
+#include "sound/music.h"
+const char* (*gFeLanguageFilePath)(const char* name) = nullptr;
+const char* const kFePlaceholderLine = "The menus are not built yet: close the window to quit";
+namespace {
+// The title screen's packed picture, as the start-up's still image loads it.
+Texture_Palette* gFeTitlePicture = nullptr;
+void FE_MAIN_Enter(int32_t) {
+  PENDING_CALL();
+  musicInit();
+  if (!gFeTitlePicture && gFeLanguageFilePath) {
+    gFeTitlePicture = new Texture_Palette;
+    gFeTitlePicture->load_resource("fe_title", gFeLanguageFilePath("TITLESCREEN.xpr"));
+  }
+  musicPlayTrack(40, 1);
+}
+void FE_MAIN_Draw() {
+  PENDING_CALL();
+  // The picture over the whole virtual screen, opaque, drawn at once from the main list.
+  if (PRIM_BLOCK* b = primsOpen(nullptr, nullptr, PRIMORDER_NOW)) {
+    primsSetScreen2DTransform(b, 0.0f, 0.0f);
+    primsSetBlend(b, 0);
+    primsSetDepthAndAlphaTest(b, 8, 0, 0, 0);
+    const float positions[12] = {0, 0, 0, 512, 0, 0, 0, 448, 0, 512, 448, 0};
+    // The picture's rows are stored bottom row first, as the still image draws them.
+    const float uvs[8] = {0, 1, 1, 1, 0, 0, 1, 0};
+    const uint32_t white = 0x80808080u;
+    const CXBPackedResource* r = gFeTitlePicture ? &gFeTitlePicture->resource : nullptr;
+    if (r && r->textures && r->textureCount > 0) {
+      primsSetTextureFromPalette(b, gFeTitlePicture);
+      primsAddStripCopyTextured(b, 4, positions, uvs, &white, 0);
+    } else {
+      primsAddStripCopyUntextured(b, 4, positions, &white, 0);
+    }
+    primsClose(b);
+  }
+  PrintSetFont(PRINT_FONT_MAIN);
+  PrintSetColour(128, 128, 128, 128);
+  PrintSetScale(1.0f, 1.0f);
+  // Print rows are half lines of the virtual screen (the y multiplier is 2): row 200 is line 400.
+  PrintXCentred(kFePlaceholderLine, 200, 0, nullptr);
+}
+void FE_MAIN_Leave(int32_t) {
+  PENDING_CALL();
+  if (gFeTitlePicture) {
+    gFeTitlePicture->release_resource();
+    delete gFeTitlePicture;
+  }
+  gFeTitlePicture = nullptr;
+  musicShutdown();
+}
+}  // namespace
+MAIN_HANDLER gFrontEndHandler = {0, FE_MAIN_Enter, nullptr, nullptr, FE_MAIN_Draw, FE_MAIN_Leave};
 uint32_t gFeLoadingScreenOn = 0;
 uint32_t gFeLoadingScreenPrepared = 0;
 uint32_t gFeStartupWord = 0;

@@ -78,6 +78,7 @@ char gLanguagePath[128];
 bool gPreviousPassDrawn = true;
 uint32_t gFrameLimit = 0;
 uint32_t gFrameLimitBase = 0;  // gTotalFrameCount when the frame loop began
+void (*gFrameLimitHook)() = nullptr;
 }  // namespace
 
 // ---------------------------------------------------------------- command line and options
@@ -260,6 +261,7 @@ int32_t mainGameEntry(int32_t, char**) {
 // ---------------------------------------------------------------- the loop
 
 void mainSetFrameLimit(uint32_t frames) { gFrameLimit = frames; }
+void mainSetFrameLimitHook(void (*hook)()) { gFrameLimitHook = hook; }
 bool mainPreviousPassDrawn() { return gPreviousPassDrawn; }
 
 int32_t mainTextLanguageForRegistry(int32_t code) {
@@ -417,7 +419,10 @@ void mainRunPass() {
     allCheckDiscError();
   }
   // A run limited to a number of frames closes its window after the last one, as a player would.
-  if (gFrameLimit && gTotalFrameCount - gFrameLimitBase >= gFrameLimit && gMainWindow) DestroyWindow(gMainWindow);
+  if (gFrameLimit && gTotalFrameCount - gFrameLimitBase >= gFrameLimit && gMainWindow) {
+    if (gFrameLimitHook) gFrameLimitHook();
+    DestroyWindow(gMainWindow);
+  }
   if (!gMainWindow)
     while (current()) mainPopHandler();
 }

@@ -42,3 +42,6 @@ void mainShutdown();
 bool mainPreviousPassDrawn();
 // Closes the window after that many drawn passes (0: never); the game reads RAVVIK_FRAMES.
 void mainSetFrameLimit(uint32_t frames);
+// Called once the last pass of a frame limit has presented its frame, before the window closes
+// (null: none); the game's screenshot option saves that frame.
+void mainSetFrameLimitHook(void (*hook)());

@@ -46,6 +46,7 @@ bool write(const std::string& path, const Spec& spec, std::string* error) {
   AVFormatContext* oc = nullptr;
   if (avformat_alloc_output_context2(&oc, nullptr, "matroska", path.c_str()) < 0 || !oc)
     return fail(error, "no Matroska muxer");
+  oc->flags |= AVFMT_FLAG_BITEXACT;  // no random identifiers or dates: the same request, the same bytes
   std::vector<Out> outs;
   bool ok = true;
   std::string why;
@@ -55,6 +56,7 @@ bool write(const std::string& path, const Spec& spec, std::string* error) {
     o.stream = avformat_new_stream(oc, nullptr);
     o.enc = avcodec_alloc_context3(codec);
     if (!o.stream || !o.enc) return nullptr;
+    o.enc->flags |= AV_CODEC_FLAG_BITEXACT;
     outs.push_back(o);
     return &outs.back();
   };
@@ -137,13 +139,15 @@ bool write(const std::string& path, const Spec& spec, std::string* error) {
           ok = false;
           break;
         }
-        uint8_t blue = picture_blue(uint32_t(o.next));
+        const uint8_t blue = picture_blue(uint32_t(o.next));
         for (int y = 0; y < frame->height; ++y) {
           uint8_t* row = frame->data[0] + size_t(y) * size_t(frame->linesize[0]);
           for (int x = 0; x < frame->width; ++x) {
-            row[4 * x] = blue;
-            row[4 * x + 1] = uint8_t(x);
-            row[4 * x + 2] = uint8_t(y);
+            uint8_t bgr[3] = {blue, uint8_t(x), uint8_t(y)};
+            if (spec.picture) spec.picture(uint32_t(o.next), uint32_t(x), uint32_t(y), bgr);
+            row[4 * x] = bgr[0];
+            row[4 * x + 1] = bgr[1];
+            row[4 * x + 2] = bgr[2];
             row[4 * x + 3] = 0;
           }
         }

@@ -27,6 +27,7 @@
 #include "pc/binkmovie.h"
 #include "render/all.h"
 #include "render/xbrendlist.h"
+#include "sound/music.h"
 #include "support/recording_movie.h"
 #include "chunkwriter.h"
 #include "support/calls.h"
@@ -363,4 +364,28 @@ TEST(GraphicsStartupDeathTest, NoDeviceShowsTheMessageBoxAndExitsMinusOne) {
       testing::ExitedWithCode(255),  // -1 as a process exit status
       "Ravvikorn's Vendrok: No Hardware Found: No 3D Hardware was found on your system\\. This game requires a 3D "
       "graphics accelerator to run\\.");
+}
+
+// The front end's stand-in: entered once the start-up's push takes effect, it asks for the front
+// end's looping track; every drawn pass runs its draw; closing the window leaves it.
+TEST_F(Loop, TheFrontEndStandInAsksForItsTrackDrawsEachPassAndLeavesOnClose) {
+  mainStartup();
+  ASSERT_EQ(mainFlushHandlerBatch(), &gFrontEndHandler);
+  Names calls = pending::calls();
+  EXPECT_EQ(count(calls, "FE_MAIN_Enter"), 1u);
+  // Asked for at once, or kept for when loading ends.
+  const bool asked = gMusicTrack == 40 || (gMusicDeferred.pending && gMusicDeferred.track == 40 && gMusicDeferred.loop);
+  EXPECT_TRUE(asked) << "track " << gMusicTrack << ", deferred " << gMusicDeferred.track;
+  pending::clear();
+  mainRunPass();
+  mainRunPass();
+  EXPECT_EQ(count(pending::calls(), "FE_MAIN_Draw"), 2u);
+  EXPECT_EQ(count(pending::calls(), "FE_MAIN_Leave"), 0u);
+  PostMessage(gMainWindow, WM_CLOSE, 0, 0);
+  mainRunPass();
+  EXPECT_EQ(mainCurrentHandler(), nullptr);
+  calls = pending::calls();
+  EXPECT_EQ(count(calls, "FE_MAIN_Leave"), 1u);
+  EXPECT_TRUE(inOrder(calls, {"FE_MAIN_Draw", "FE_MAIN_Leave"}));
+  mainShutdown();
 }

@@ -15,8 +15,12 @@
 #include "core/main.h"
 #include "game/mainloop.h"
 #include "core/platform/vyx/pcfile.h"
+#include "demomedia.h"
 #include "demoset.h"
+#include "host/bink.h"
 #include "level/mission.h"
+#include "render/vramtex.h"
+#include "sound/music.h"
 #include "host/d3d8shader.h"
 #include "host/d3dx8tex.h"
 #include "pc/pcresource.h"
@@ -94,7 +98,7 @@ TEST_F(DemoSet, EveryFileIsFoundInItsArchiveWithItsContent) {
   // Nothing but the set lies loose beside the archives, so every read above came from them.
   std::set<std::string> loose;
   for (const auto& e : std::filesystem::directory_iterator(dir_)) loose.insert(e.path().filename().string());
-  EXPECT_EQ(loose, (std::set<std::string>{"config", "data.pkr", "shaders", "wavs.pkr"}));
+  EXPECT_EQ(loose, (std::set<std::string>{"config", "data.pkr", "movies", "music", "shaders", "wavs.pkr"}));
 }
 
 TEST_F(DemoSet, TheOneRoomMissionReadsFromTheArchive) {
@@ -347,15 +351,112 @@ TEST_F(DemoSet, SystemTexturePacksConvertForTheDevice) {
   EXPECT_EQ(white.levels[0], std::vector<uint8_t>(16 * 4, 0xFF));
 }
 
+// Every movie the start-up plays by id has its file under "movies", opens through the decoder
+// stand-in with a sound track and shows the pictures encoded; the front end's track opens under
+// "music" as sound only.
+TEST_F(DemoSet, StartUpMoviesAndTheFrontEndTrackOpenByTheirNames) {
+  const int32_t startUp[] = {4, 0, 28, -1, 32, 5};  // the start-up's order; 32 is the player's own logo
+  size_t next = 0;
+  for (int32_t id : startUp) {
+    const char* name = movieName(id);
+    if (!name) continue;
+    SCOPED_TRACE(name);
+    ASSERT_LT(next, toollib::demoMovies().size());
+    const toollib::DemoMovie& m = toollib::demoMovies()[next++];
+    EXPECT_EQ(m.name, name);
+    BINK* b = BinkOpen((dir_ + "/movies/" + name + ".bik").c_str(), 0);
+    ASSERT_NE(b, nullptr) << BinkGetError();
+    EXPECT_EQ(b->Width, m.width);
+    EXPECT_EQ(b->Height, m.height);
+    EXPECT_EQ(b->Frames, m.frames);
+    EXPECT_EQ(b->NumTracks, 1u);
+    // Pictures 0 and 3: the bar has moved and the strip's shade changed, as encoded.
+    std::vector<uint8_t> px(size_t(m.width) * m.height * 4);
+    for (uint32_t i = 0; i < 4; ++i) {
+      BinkDoFrame(b);
+      if (i == 0 || i == 3) {
+        ASSERT_EQ(BinkCopyToBuffer(b, px.data(), int32_t(m.width * 4), m.height, 0, 0, BINKSURFACE32A), 0);
+        for (uint32_t y = 4; y < m.height; y += 37)
+          for (uint32_t x = 3; x < m.width; x += 29) {
+            uint8_t bgr[3];
+            toollib::demoMoviePixel(m, i, x, y, bgr);
+            const uint8_t* got = &px[(size_t(y) * m.width + x) * 4];
+            ASSERT_EQ((std::vector<uint8_t>{got[0], got[1], got[2]}), (std::vector<uint8_t>{bgr[0], bgr[1], bgr[2]}))
+                << "picture " << i << " at " << x << ", " << y;
+          }
+      }
+      BinkNextFrame(b);
+    }
+    BinkClose(b);
+  }
+  EXPECT_EQ(next, toollib::demoMovies().size());
+  EXPECT_EQ(toollib::demoMusicName(), gMusicTracks[40].name);
+  BINK* music = BinkOpen((dir_ + "/music/" + toollib::demoMusicName() + ".bik").c_str(), 0);
+  ASSERT_NE(music, nullptr) << BinkGetError();
+  EXPECT_EQ(music->Width, 0u);
+  EXPECT_EQ(music->NumTracks, 1u);
+  EXPECT_GT(music->Frames, 30u);  // sound alone is cut into frames of 1/30 s: more than a second
+  BinkClose(music);
+}
+
+// The sprite page holds every sprite's picture inside the rectangle its record names, and
+// nothing outside them: the glyphs the printer draws are where their texture coordinates point.
+TEST_F(DemoSet, SpritePicturesLieInsideTheirRectanglesOfThePage) {
+  std::vector<uint8_t> inf = readThroughFileLayer("DATA\\VRAM\\VRAMTGA_0.INF");
+  std::vector<uint8_t> tps = readThroughFileLayer("DATA\\VRAM\\VRAMTGA_0.TPS");
+  std::vector<uint8_t> page = readThroughFileLayer("DATA\\VRAM\\VRAMTGA_0.xpr");
+  VRAM_SET set = vramtexParse(inf.data(), inf.size(), uint32_t(tps.size()));
+  ASSERT_TRUE(set.error.empty()) << set.error;
+  ASSERT_FALSE(page.empty());
+  XprHeader h = xprDecodeHeader(page.data());
+  uint32_t words[5];
+  for (uint32_t k = 0; k < 5; ++k) words[k] = le::u32(page.data() + XPR_HEADER_FIXED + 4 * k);
+  ConvertedTexture t;
+  ASSERT_EQ(pcresource_convert_texture(words, page.data() + h.headerSize, page.size() - h.headerSize, t).status,
+            TexConvert::Ok);
+  ASSERT_FALSE(t.levels.empty());
+  const uint32_t side = t.width;
+  ASSERT_EQ(t.height, side);
+  ASSERT_EQ(t.levels[0].size(), size_t(side) * side * 4);
+  std::vector<uint8_t> covered(size_t(side) * side, 0);
+  uint32_t present = 0;
+  for (const VRAM_SPRITE& s : set.sprites) {
+    if (s.width == 0 && s.height == 0) continue;
+    ++present;
+    const uint32_t x0 = uint32_t(s.uMin * side), x1 = uint32_t(s.uMax * side);
+    const uint32_t y0 = uint32_t(s.vMin * side), y1 = uint32_t(s.vMax * side);
+    ASSERT_LE(x1, side);
+    ASSERT_LE(y1, side);
+    uint32_t lit = 0;
+    for (uint32_t y = y0; y < y1; ++y)
+      for (uint32_t x = x0; x < x1; ++x) {
+        covered[size_t(y) * side + x] = 1;
+        lit += t.levels[0][(size_t(y) * side + x) * 4 + 3] != 0;
+      }
+    EXPECT_GT(lit, 0u) << "sprite at " << x0 << ", " << y0;
+  }
+  // The fonts 117 and 253 (136 glyphs each), the twelve large buttons, the ripple and the badge.
+  EXPECT_EQ(present, 136u * 2 + 12 + 2);
+  for (uint32_t y = 0; y < side; ++y)
+    for (uint32_t x = 0; x < side; ++x)
+      if (!covered[size_t(y) * side + x]) {
+        ASSERT_EQ(t.levels[0][(size_t(y) * side + x) * 4 + 3], 0) << "a lit texel outside every sprite at " << x << ", " << y;
+      }
+}
+
 // The same call writes the same bytes, so a rebuilt set never looks changed.
 TEST(DemoSetBytes, TwoWritesAreIdentical) {
   std::string root = pkrtest::scratchDir();
   std::string error;
   ASSERT_TRUE(toollib::writeDemoSet(root + "/a", &error)) << error;
   ASSERT_TRUE(toollib::writeDemoSet(root + "/b", &error)) << error;
-  for (const char* f : {"data.pkr", "wavs.pkr", toollib::kDemoRegistryPath, "shaders/shaders.bin", "shaders/tex1.pso"}) {
+  std::vector<std::string> files = {"data.pkr", "wavs.pkr", toollib::kDemoRegistryPath, "shaders/shaders.bin",
+                                     "shaders/tex1.pso", "music/" + toollib::demoMusicName() + ".bik"};
+  for (const toollib::DemoMovie& m : toollib::demoMovies()) files.push_back("movies/" + m.name + ".bik");
+  for (const std::string& f : files) {
     SCOPED_TRACE(f);
     std::vector<uint8_t> a = toollib::readFile(root + "/a/" + f);
+    ASSERT_FALSE(a.empty());
     EXPECT_FALSE(a.empty());
     EXPECT_EQ(a, toollib::readFile(root + "/b/" + f));
   }

@@ -9,6 +9,7 @@
 #include <map>
 
 #include "chunkwriter.h"
+#include "demomedia.h"
 #include "core/platform/PKR/pkr.h"
 #include "imagewriter.h"
 #include "pc/pcresource.h"
@@ -126,6 +127,8 @@ std::vector<uint32_t> assembled(const std::string& text) {
   return r.ok ? r.tokens : std::vector<uint32_t>{};
 }
 
+constexpr uint32_t kScreenSpaceVertexShader = 134;
+
 bool hasTexture(VsDecl d) {
   return d == VSDECL_STANDARD || d == VSDECL_BUMP || d == VSDECL_ANIM_TEX || d == VSDECL_ANIM_TEX_SKIN;
 }
@@ -175,6 +178,67 @@ XprTexture loadingWord() {
   return packedTexture(6, px);
 }
 
+// The 5 x 7 shapes of the demo set's glyphs, rows top to bottom, '#' lit.
+struct GlyphShape {
+  char code;
+  const char* rows;  // 35 characters
+};
+constexpr GlyphShape kGlyphShapes[] = {
+    {'A', ".###.#...##...#######...##...##...#"}, {'B', "####.#...##...#####.#...##...#####."},
+    {'C', ".###.#...##....#....#....#...#.###."}, {'D', "####.#...##...##...##...##...#####."},
+    {'E', "######....#....####.#....#....#####"}, {'F', "######....#....####.#....#....#...."},
+    {'G', ".###.#...##....#.####...##...#.####"}, {'H', "#...##...##...#######...##...##...#"},
+    {'I', ".###...#....#....#....#....#...###."}, {'J', "..###...#....#....#....#.#..#..##.."},
+    {'K', "#...##..#.#.#..##...#.#..#..#.#...#"}, {'L', "#....#....#....#....#....#....#####"},
+    {'M', "#...###.###.#.##.#.##...##...##...#"}, {'N', "#...##...###..##.#.##..###...##...#"},
+    {'O', ".###.#...##...##...##...##...#.###."}, {'P', "####.#...##...#####.#....#....#...."},
+    {'Q', ".###.#...##...##...##.#.##..#..##.#"}, {'R', "####.#...##...#####.#.#..#..#.#...#"},
+    {'S', ".#####....#.....###.....#....#####."}, {'T', "#####..#....#....#....#....#....#.."},
+    {'U', "#...##...##...##...##...##...#.###."}, {'V', "#...##...##...##...##...#.#.#...#.."},
+    {'W', "#...##...##...##.#.##.#.##.#.#.#.#."}, {'X', "#...##...#.#.#...#...#.#.#...##...#"},
+    {'Y', "#...##...#.#.#...#....#....#....#.."}, {'Z', "#####....#...#...#...#...#....#####"},
+    {'0', ".###.#...##..###.#.###..##...#.###."}, {'1', "..#...##....#....#....#....#...###."},
+    {'2', ".###.#...#....#...#...#...#...#####"}, {'3', "####.....#....#.###.....#....#####."},
+    {'4', "...#...##..#.#.#..#.#####...#....#."}, {'5', "######....####.....#....##...#.###."},
+    {'6', "..##..#...#....####.#...##...#.###."}, {'7', "#####....#...#...#...#....#....#..."},
+    {'8', ".###.#...##...#.###.#...##...#.###."}, {'9', ".###.#...##...#.####....#...#..##.."},
+    {'!', "..#....#....#....#....#.........#.."}, {'"', ".#.#..#.#.........................."},
+    {'\'', "..#....#..........................."}, {'(', "...#...#...#....#....#.....#.....#."},
+    {')', ".#.....#.....#....#....#...#...#..."}, {',', "...........................#...#..."},
+    {'-', "...............#####..............."}, {'.', "................................#.."},
+    {'/', "....#....#...#...#...#...#....#...."}, {':', ".......#...............#..........."},
+    {'?', ".###.#...#....#...#...#.........#.."}, {'+', ".......#....#..#####..#....#......."},
+    {'=', "..........#####.....#####.........."},
+};
+
+// The glyph's pattern in an 8 x 8 cell (bit y * 8 + x), its shape one texel in from the left;
+// 0 for a code without a shape.
+uint64_t glyphPattern(uint32_t code) {
+  if (code >= 'a' && code <= 'z') code -= 'a' - 'A';
+  for (const GlyphShape& g : kGlyphShapes) {
+    if (uint8_t(g.code) != code) continue;
+    uint64_t p = 0;
+    for (uint32_t y = 0; y < 7; ++y)
+      for (uint32_t x = 0; x < 5; ++x)
+        if (g.rows[y * 5 + x] == '#') p |= uint64_t(1) << (y * 8 + x + 1);
+    return p;
+  }
+  return 0;
+}
+
+// The pattern grown by one texel in every direction, inside the cell.
+uint64_t grown(uint64_t p) {
+  uint64_t out = 0;
+  for (int32_t y = 0; y < 8; ++y)
+    for (int32_t x = 0; x < 8; ++x)
+      for (int32_t dy = -1; dy <= 1; ++dy)
+        for (int32_t dx = -1; dx <= 1; ++dx) {
+          const int32_t sx = x + dx, sy = y + dy;
+          if (sx >= 0 && sx < 8 && sy >= 0 && sy < 8 && (p >> (sy * 8 + sx) & 1)) out |= uint64_t(1) << (y * 8 + x);
+        }
+  return out;
+}
+
 }  // namespace
 
 std::vector<DemoBundle> demoTexturePacks() {
@@ -197,11 +261,10 @@ std::vector<DemoShaderFile> demoShaderFiles() {
   // colour alone where its material uses no texture stage.
   std::vector<LibraryShader> library;
   for (uint32_t id = 0; id < VS_DESCRIPTOR_COUNT; ++id) {
-    // Shader 134 draws the full-screen pictures (the still image, the loading indicator): their
-    // corners are in clip space already and pass through.
-    std::string text = id == 134 ? "vs.1.1\nmov oPos, v0\nmov oD0, v11\n"
-                                 : "vs.1.1\nmul r0, v0.x, c2\nmad r0, v0.y, c3, r0\nmad r0, v0.z, c4, r0\n"
-                                   "add oPos, r0, c5\nmov oD0, v11\n";
+    std::string text = "vs.1.1\nmul r0, v0.x, c2\nmad r0, v0.y, c3, r0\nmad r0, v0.z, c4, r0\nadd oPos, r0, c5\nmov oD0, v11\n";
+    // The screen-space shader's positions are clip-space coordinates already (movie frames, still
+    // images, the loading indicator and the screen effects' quads).
+    if (id == kScreenSpaceVertexShader) text = "vs.1.1\nmov oPos, v0\nmov oD0, v11\n";
     if (hasTexture(gVsDescriptors[id].decl)) text += "mov oT0.xy, v4\n";
     library.push_back({id, assembled(text)});
   }
@@ -285,20 +348,24 @@ std::vector<DemoBundle> demoSpriteSet() {
   };
   place(0, "badge", 0x3C7EFFFFFFFF7E3Cull, 16, 16, 0);
   place(112, "ripple", 0xAA55AA55AA55AA55ull, 8, 8, 0);
-  // Glyph of code c: a frame with a pattern of the code's bits inside, so glyphs differ.
+  // Glyph of code c: the letter, digit or sign in 5 x 7 texels (lower case as upper case) in the
+  // outline font 253, which the printer draws in the print colour, over the same shape grown by a
+  // texel in the start-up font 117, which it draws black first, so text keeps a dark rim on any
+  // ground. Codes without a shape keep a frame with a pattern of the code's bits inside.
   for (uint32_t code = 33; code <= 168; ++code) {
-    uint64_t p = 0x7E4242424242427Eull | (uint64_t(code) * 0x9E3779B97F4A7C15ull & 0x00003C3C3C3C0000ull);
+    uint64_t p = glyphPattern(code);
+    if (!p) p = 0x7E4242424242427Eull | (uint64_t(code) * 0x9E3779B97F4A7C15ull & 0x00003C3C3C3C0000ull);
     place(253 + (code - 33), "font253_" + std::to_string(code), p, 8, 16, 8);
   }
-  // The printer's start-up font 117 takes the ids below: the same glyphs, slightly narrower.
   for (uint32_t code = 33; code <= 168; ++code) {
-    uint64_t p = 0x3C4242424242423Cull | (uint64_t(code) * 0x9E3779B97F4A7C15ull & 0x00003C3C3C3C0000ull);
+    uint64_t p = glyphPattern(code);
+    p = p ? grown(p) : 0x3C4242424242423Cull | (uint64_t(code) * 0x9E3779B97F4A7C15ull & 0x00003C3C3C3C0000ull);
     place(117 + (code - 33), "font117_" + std::to_string(code), p, 8, 16, 7);
   }
   for (uint32_t b = 0; b < 12; ++b)
     place(733 + b, "button_" + std::to_string(b), 0x3C7EFFFFFFFF7E3Cull ^ (uint64_t(b + 1) << 27), 16, 16, 16);
   XprContents page;
-  page.textures = {packedTexture(7, px)};
+  page.textures = {packedTexture(8, px)};  // the whole 256 x 256 page the cells are laid out on
   return {{"DATA\\VRAM\\VRAMTGA_0.INF", writeVramInf(set)},
           {"DATA\\VRAM\\VRAMTGA_0.TPS", writeVramTps(set.pageCount)},
           {"DATA\\VRAM\\VRAMTGA_0.xpr", writeXpr(page)}};
@@ -405,6 +472,8 @@ bool writeDemoSet(const std::string& outDir, std::string* error) {
       return fail(error, "cannot rename " + temp + " over " + target.string());
     }
   }
+  // The start-up movies and the front end's music track, loose under "movies" and "music".
+  if (!writeDemoMedia(outDir, error)) return false;
   const std::string registry = outDir + "/" + kDemoRegistryPath;
   if (!writeRegistryFile(registry, {{"Language", kDemoLanguage}}))
     return fail(error, "cannot write " + registry);

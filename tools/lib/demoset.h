@@ -46,9 +46,10 @@ std::vector<DemoBundle> demoScreenPacks();
 // texture, the loading icon's four frames and the loading word, and the English loading word.
 std::vector<DemoBundle> demoTexturePacks();
 
-// The sprite texture set ("DATA\\VRAM\\VRAMTGA_0" .INF, .TPS and .xpr): one 128 x 128 page of
-// generated pictures: the glyphs of font 253 (ids 253 to 388), the large button pictures (733 to
-// 744), a ripple picture (112) and a badge (0).
+// The sprite texture set ("DATA\\VRAM\\VRAMTGA_0" .INF, .TPS and .xpr): one 256 x 256 page of
+// generated pictures: the glyphs of the outline font 253 (ids 253 to 388) and of the start-up
+// font 117 (ids 117 to 252), the large button pictures (733 to 744), a ripple picture (112) and a
+// badge (0).
 std::vector<DemoBundle> demoSpriteSet();
 
 // The renderer's shader files, loose on disk in the folder "shaders": the vertex-shader library
@@ -74,7 +75,8 @@ std::vector<DemoFile> demoFiles();
 inline const char* kDemoRegistryPath = "config/ravvik/registry";
 inline const char* kDemoLanguage = "UK";
 
-// Writes data.pkr, wavs.pkr, the shader files and the registry file into outDir (made when missing). Each file is
+// Writes data.pkr, wavs.pkr, the shader files, the movies and music (demomedia.h) and the
+// registry file into outDir (made when missing). Each file is
 // written beside its final name and renamed over it. False with the reason in error.
 bool writeDemoSet(const std::string& outDir, std::string* error = nullptr);
 
