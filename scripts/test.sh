@@ -43,7 +43,11 @@ bash scripts/smoke.sh build/test
 # Screenshots of the game's window under Xvfb: the legal screen, the debug menu, the disc error.
 bash scripts/screens.sh build/test
 
-# A test whose process fails is run once more: under heavy parallel load the leak checker's own
-# thread-stopping step at exit has been seen to crash ("Tracer caught signal 11") after a test had
-# passed; a real failure fails again and stays a failure.
-ctest --test-dir build/test --output-on-failure -j"$jobs" --timeout 900 --repeat until-pass:2
+# Under heavy parallel load the leak checker's own thread-stopping step at a test program's exit
+# has been seen to crash ("Tracer caught signal 11") after its test had passed. A failed test
+# program is run again, alone, up to three times once the others are done: a real failure fails
+# every time and stays a failure.
+ctest --test-dir build/test --output-on-failure -j"$jobs" --timeout 900 || {
+  echo "test: running the failed tests again, one at a time"
+  ctest --test-dir build/test --rerun-failed --output-on-failure --timeout 900 --repeat until-pass:3
+}
