@@ -78,8 +78,13 @@ const CONTROL_STATE* stateAiGenericReturnState(LEVEL_OBJECT*) {
 // placeholder until the toxic meter lands
 float gToxicExposureTime = 0;
 int32_t gToxicMessageShown = 0;
-// placeholder until floor height lands
-void heightSetObjectFloor(LEVEL_OBJECT*, float, LEVEL_OBJECT*) { PENDING_CALL(); }
+// placeholder until floor height lands: nothing is recorded unless a stand-in records it
+#include "collision/wallneeds.h"
+HeightSetFloorFn gHeightSetObjectFloorStandIn = nullptr;
+void heightSetObjectFloor(LEVEL_OBJECT* object, float height, LEVEL_OBJECT* contact) {
+  PENDING_CALL();
+  if (gHeightSetObjectFloorStandIn) gHeightSetObjectFloorStandIn(object, height, contact);
+}
 
 // placeholders until floor height, head-look, the hero and the generic AI states land
 bool heightClipPointToFloor(LEVEL_OBJECT*, NAVI_TRIANGLE*, const xmathVector*, FLOOR_WALK_RESULT*) {
@@ -713,3 +718,6 @@ const CONTROL_STATE* soldierFightHitReactionState(LEVEL_OBJECT*, int32_t) {
   return nullptr;
 }
 void soldierFightFindStrikeTargets(LEVEL_OBJECT*) { PENDING_CALL(); }
+
+// placeholder until the hero's struggle lands
+const CONTROL_STATE* gHarekStruggleState = nullptr;
