@@ -291,13 +291,13 @@ float collisionPushAlongFace(SCENE_OBJECT* so, const xmathVector* start, const x
   dir = scale(dir, 1.0f / len);
   const float k = length(sub(*start, gCollisionHitPoint)) * dot(dir, gCollisionHitNormal);
   if (k == 0 || !std::isfinite(k)) return 0.0f;
+  // A push without movement this frame has nothing to be measured against.
+  const float moved = length(movementOf(so));
   xmathVector p = positionOf(so);
   p.x += k * gCollisionHitNormal.x;
   p.z += k * gCollisionHitNormal.z;
   if (withHeight) p.y += k * gCollisionHitNormal.y;
   setPosition(so, p);
-  // A push without movement this frame has nothing to be measured against.
-  const float moved = length(movementOf(so));
   return moved > 0 ? k / moved : 0.0f;
 }
 
