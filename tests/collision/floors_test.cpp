@@ -590,3 +590,33 @@ TEST_F(FloorTest, TheHandrailSlideLeavesTheNearerRailAndRepeatsWithinASixthOfASe
   EXPECT_FATAL(collisionApplyHandrailSlide(other), "Handrail slide works only for ravvik (player)!");
   gPlayerLevelObject = nullptr;
 }
+
+// ---- through the collision pass ----
+
+TEST_F(FloorTest, ThePassPushesEveryCharacterOutOfItsRoomsWallsAndMeshObjectsThroughTheirWitnesses) {
+  // The room's own wall faces -z at z = 1.
+  ROOM* room = volumeRoom(0, {{{-5, -1, 1}, {5, 4, 3}}});
+  ASSERT_NE(room, nullptr);
+  LEVEL_OBJECT* walker = character({-2, 0, 0.8f}, {0, 0, 0.1f});
+  collisionUpdate();
+  EXPECT_NEAR(at(walker).z, 1.0f - 0.315f - 0.005f, 1e-4f);
+  EXPECT_FLOAT_EQ(at(walker).x, -2.0f);
+  EXPECT_TRUE(walker->stateFlags & 0x100000);
+  levelObjectDestroy(walker);
+
+  // A mesh object of volumes: a wall facing -x at x = 3 on a slab whose top is at 0.
+  COLLISION_DEF def;
+  def.type = 4;
+  def.sphereRadius = 4.0f;
+  LEVEL_OBJECT* mesh = object(model("slab", 0x100, &def), {2, 0, -2});
+  mesh->objClass = 1;
+  gBoxes[mesh->sceneObject] = {{{1, -1, -2}, {3, 4, 2}}, {{-2, -1, -2}, {1, 0, 2}}};
+  LEVEL_OBJECT* o = character({2.8f, 0, -2}, {0.1f, 0, 0});
+  collisionUpdate();  // makes the pair's witness
+  ASSERT_GE(collSystem.witnessCount, 1);
+  placeAt(o, {2.8f, 0, -2}, {0.1f, 0, 0});
+  collisionUpdate();  // tests it
+  EXPECT_NEAR(at(o).x, 3.0f - 0.315f - 0.005f, 1e-4f);
+  EXPECT_EQ(o->floorContactObject, mesh);
+  EXPECT_NEAR(o->floorContactHeight, 0.0f, 1e-4f);
+}
