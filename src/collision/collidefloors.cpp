@@ -306,6 +306,7 @@ bool collisionGetAnimMoveDirection(LEVEL_OBJECT* o, xmathVector* out) {
   xmathVector sum{0, 0, 0};
   for (ANIM_INSTANCE* a = o->sceneObject->animations; a; a = a->next) {
     if (a->kind != 0 || !a->animation || !a->animation->body) continue;
+    if (a->animation->size < ANIM_OFF_TOTAL_MOTION + 12 || a->animation->size < ANIM_OFF_DURATION + 4) continue;
     const float duration = animDuration(a->animation);
     if (!(duration > 0)) continue;
     xmathVector motion;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <deque>
 #include <map>
 #include <memory>
@@ -619,4 +620,43 @@ TEST_F(FloorTest, ThePassPushesEveryCharacterOutOfItsRoomsWallsAndMeshObjectsThr
   EXPECT_NEAR(at(o).x, 3.0f - 0.315f - 0.005f, 1e-4f);
   EXPECT_EQ(o->floorContactObject, mesh);
   EXPECT_NEAR(o->floorContactHeight, 0.0f, 1e-4f);
+}
+
+TEST_F(FloorTest, TheAnimationsMoveDirectionWeighsTheKeyframedInstancesAndMirrors) {
+  planRoom(0, plan({"........", "........", "........", "........"}, -4, -4));
+  LEVEL_OBJECT* o = character({0, 0, 0});
+  // Last frame's placement turned a quarter about y: ahead (+z) becomes +x.
+  xmathRotationMatrixY(&o->sceneObject->placement[gMatrixBuffer], 3.14159265f / 2);
+  auto body = [](float duration, xmathVector motion) {
+    std::vector<uint8_t> b(0x80, 0);
+    auto put = [&](uint32_t at, float v) { std::memcpy(&b[at], &v, 4); };
+    put(ANIM_OFF_DURATION, duration);
+    put(ANIM_OFF_TOTAL_MOTION, motion.x), put(ANIM_OFF_TOTAL_MOTION + 4, motion.y), put(ANIM_OFF_TOTAL_MOTION + 8, motion.z);
+    return b;
+  };
+  std::vector<uint8_t> walk = body(2.0f, {0, 0, 4}), side = body(1.0f, {1, 0, 0}), lift = body(1.0f, {0, 3, 0});
+  ANIMATION aw, as, al;
+  aw.body = walk.data(), aw.size = uint32_t(walk.size());
+  as.body = side.data(), as.size = uint32_t(side.size());
+  al.body = lift.data(), al.size = uint32_t(lift.size());
+  ANIM_INSTANCE iw, is, ic;
+  iw.animation = &aw, iw.weight = 1;             // 2 per second ahead
+  is.animation = &as, is.weight = 2, is.flags = ANIM_MIRRORED;  // 2 per second, mirrored: -x
+  ic.animation = &al, ic.kind = 1;               // not keyframed: not counted
+  iw.next = &is, is.next = &ic;
+  o->sceneObject->animations = &iw;
+  xmathVector dir{9, 9, 9};
+  const bool moves = collisionGetAnimMoveDirection(o, &dir);
+  xmathVector local{-std::sqrt(0.5f), 0, std::sqrt(0.5f)}, expected;
+  xmathTransformDirection(&o->sceneObject->placement[gMatrixBuffer], &local, &expected);
+  EXPECT_TRUE(moves);
+  EXPECT_NEAR(dir.x, expected.x, 1e-4f);
+  EXPECT_NEAR(dir.y, expected.y, 1e-4f);
+  EXPECT_NEAR(dir.z, expected.z, 1e-4f);
+  EXPECT_GT(std::fabs(expected.x - local.x), 0.5f) << "the turn is applied";
+  // Straight up only: no horizontal direction.
+  ic.kind = 0;
+  iw.weight = is.weight = 0;
+  EXPECT_FALSE(collisionGetAnimMoveDirection(o, &dir));
+  o->sceneObject->animations = nullptr;
 }
