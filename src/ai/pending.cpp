@@ -78,12 +78,14 @@ const CONTROL_STATE* stateAiGenericReturnState(LEVEL_OBJECT*) {
 // placeholder until the toxic meter lands
 float gToxicExposureTime = 0;
 int32_t gToxicMessageShown = 0;
-// placeholder until floor height lands: nothing is recorded unless a stand-in records it
-#include "collision/wallneeds.h"
-HeightSetFloorFn gHeightSetObjectFloorStandIn = nullptr;
-void heightSetObjectFloor(LEVEL_OBJECT* object, float height, LEVEL_OBJECT* contact) {
+// placeholder until floor height lands: keeps the contact as the height code will (the highest
+// on an object; one on no object always replaces it), so the floor code's callers can read it
+void heightSetObjectFloor(LEVEL_OBJECT* o, LEVEL_OBJECT* contact, float height) {
   PENDING_CALL();
-  if (gHeightSetObjectFloorStandIn) gHeightSetObjectFloorStandIn(object, height, contact);
+  if (o && (!contact || height >= o->floorContactHeight)) {
+    o->floorContactObject = contact;
+    o->floorContactHeight = height;
+  }
 }
 
 // placeholders until floor height, head-look, the hero and the generic AI states land

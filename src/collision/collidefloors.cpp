@@ -96,8 +96,8 @@ void wallProbes(LEVEL_OBJECT* o, SCENE_OBJECT* mesh, const float* heights, int32
   }
   if (probes == 1) out->ends[1] = out->ends[0];
   for (int32_t i = 0; i < out->count; ++i) {
-    out->points[i] = gVolumeContacts.points[i];
-    out->normals[i] = gVolumeContacts.normals[i];
+    out->points[i] = gVolumeContacts.contacts[i].point;
+    out->normals[i] = gVolumeContacts.contacts[i].normal;
   }
   if (out->count) collSystem.floorPassHit = 1;
 }
@@ -119,7 +119,7 @@ void standOnFloor(LEVEL_OBJECT* o, LEVEL_OBJECT* carrier, float height) {
     o->floor = nullptr;
     o->flags |= 0x2000000;
   }
-  heightSetObjectFloor(o, height, carrier);
+  heightSetObjectFloor(o, carrier, height);
 }
 
 float faceMethod(LEVEL_OBJECT* o, SCENE_OBJECT* mesh, LEVEL_OBJECT* carrier, int32_t floorMode, int32_t singleProbe) {
@@ -205,8 +205,8 @@ float volumeMethod(LEVEL_OBJECT* o, SCENE_OBJECT* mesh, SCENE_OBJECT* beyond, LE
   bool sunk = false;
   const float slope = isLift(carrier) ? 0.5f : 0.0f;
   for (int32_t i = 0, n = contactCount(); i < n; ++i) {
-    if (!(gVolumeContacts.normals[i].y > slope)) continue;
-    const float height = gVolumeContacts.points[i].y - step;
+    if (!(gVolumeContacts.contacts[i].normal.y > slope)) continue;
+    const float height = gVolumeContacts.contacts[i].point.y - step;
     if (!singleProbe && (deep || height - o->baseHeight < rise)) standOnFloor(o, carrier, height);
     if (height > pos.y - 0.1f) sunk = true;
   }
@@ -363,7 +363,7 @@ void collisionSnapCharacterToFloorOrLift(LEVEL_OBJECT* o, float maxDistance) {
     const float h = naviGetTriangleHeight(o->floor, &pos);
     if (h >= -99999.0f) best = h;
   }
-  heightSetObjectFloor(o, kNoFloor, nullptr);
+  heightSetObjectFloor(o, nullptr, kNoFloor);
   o->flags &= ~0x2000000u;
   ASSERT(so->room != -1, "Room ID of -1 passed to collisionSnapCharacterToFloorOrLift");
   ROOM* room = roomGet(so->room);

@@ -16,10 +16,13 @@ struct CONTROL_STATE;
 // piece entered (end and normal then name the entry); mode 1 empties the list and collects; mode 2
 // appends. Answers non-zero when a piece was entered.
 constexpr int32_t VOLUME_MAX_CONTACTS = 19;
+struct VOLUME_CONTACT {
+  xmathVector4 point;  // w: the parameter along the segment (1 at its start, 0 at its end)
+  xmathVector4 normal;
+};
 struct VOLUME_CONTACT_LIST {
   int32_t count = 0;
-  xmathVector4 points[VOLUME_MAX_CONTACTS + 1];
-  xmathVector4 normals[VOLUME_MAX_CONTACTS + 1];
+  VOLUME_CONTACT contacts[VOLUME_MAX_CONTACTS];
 };
 extern VOLUME_CONTACT_LIST gVolumeContacts;
 int32_t volumeTestModel(const xmathVector* start, xmathVector* end, SCENE_OBJECT* object, xmathVector* normal,
@@ -30,11 +33,6 @@ using VolumeTestFn = int32_t (*)(const xmathVector* start, xmathVector* end, SCE
                                  xmathVector* normal, float radius, int32_t mode);
 extern VolumeTestFn gVolumeTestModelStandIn;
 extern VolumeTestFn gVolumeTestHullStandIn;
-
-// Floor height (ai): records a floor contact of this frame (the highest on an object; one on no
-// object always replaces it).
-using HeightSetFloorFn = void (*)(LEVEL_OBJECT* object, float height, LEVEL_OBJECT* contact);
-extern HeightSetFloorFn gHeightSetObjectFloorStandIn;
 
 // Lifts (level): whether a lift is moving down with a type whose crush word is set.
 int32_t liftIsCrushingDown(const LEVEL_OBJECT* lift);

@@ -82,8 +82,8 @@ int32_t boxVolumes(const xmathVector* S, xmathVector* E, SCENE_OBJECT* so, xmath
     }
     const xmathVector world{p.x + t.x, p.y + t.y, p.z + t.z};
     if (gVolumeContacts.count < VOLUME_MAX_CONTACTS) {
-      xmathVector4& cp = gVolumeContacts.points[gVolumeContacts.count];
-      xmathVector4& cn = gVolumeContacts.normals[gVolumeContacts.count];
+      xmathVector4& cp = gVolumeContacts.contacts[gVolumeContacts.count].point;
+      xmathVector4& cn = gVolumeContacts.contacts[gVolumeContacts.count].normal;
       cp.x = world.x, cp.y = world.y, cp.z = world.z, cp.w = best;
       cn.x = n[plane].x, cn.y = n[plane].y, cn.z = n[plane].z, cn.w = 0;
       ++gVolumeContacts.count;
@@ -100,14 +100,6 @@ int32_t boxVolumes(const xmathVector* S, xmathVector* E, SCENE_OBJECT* so, xmath
   return hit ? 1 : 0;
 }
 
-// The floor contact as the height code keeps it: the highest on an object; none always replaces.
-void recordFloor(LEVEL_OBJECT* o, float height, LEVEL_OBJECT* contact) {
-  if (!contact || height >= o->floorContactHeight || !o->floorContactObject) {
-    o->floorContactHeight = height;
-    o->floorContactObject = contact;
-  }
-}
-
 bool gCrushing = false;
 int32_t crushing(const LEVEL_OBJECT*) { return gCrushing ? 1 : 0; }
 
@@ -118,7 +110,6 @@ class FloorTest : public navi_test::NaviTest {
     gBoxes.clear();
     gVolumeTestModelStandIn = boxVolumes;
     gVolumeTestHullStandIn = boxVolumes;
-    gHeightSetObjectFloorStandIn = recordFloor;
     gLiftCrushStandIn = crushing;
     gCrushing = false;
     gMission = 0;
@@ -132,7 +123,6 @@ class FloorTest : public navi_test::NaviTest {
     for (auto& m : owned) collisionDefDetach(m.get());
     gBoxes.clear();
     gVolumeTestModelStandIn = gVolumeTestHullStandIn = nullptr;
-    gHeightSetObjectFloorStandIn = nullptr;
     gLiftCrushStandIn = nullptr;
     gMission = 0;
   }
