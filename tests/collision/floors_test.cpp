@@ -650,3 +650,22 @@ TEST_F(FloorTest, TheAnimationsMoveDirectionWeighsTheKeyframedInstancesAndMirror
   EXPECT_FALSE(collisionGetAnimMoveDirection(o, &dir));
   o->sceneObject->animations = nullptr;
 }
+
+TEST_F(FloorTest, TheOneProbeFormOfAFaceBuiltRoomRunsItsHandrailChecks) {
+  toollib::NaviMeshSpec spec = toollib::naviFromFloorPlan(plan({"....", "....", "....", "...."}));
+  toollib::NaviFaceSetSpec rail;
+  rail.faces.push_back(Tri{{{0, 0, 2.2f}, {0, 2, 2.2f}, {4, 0, 2.2f}}});
+  rail.faces.push_back(Tri{{{4, 0, 2.2f}, {0, 2, 2.2f}, {4, 2, 2.2f}}});
+  spec.handrails.push_back(rail);
+  ROOM* r = meshRoom(0, spec);
+  ASSERT_NE(r, nullptr);
+  for (bool rails : {true, false}) {
+    LEVEL_OBJECT* o = character({2, 0, 1.9f}, {0, 0, 0.1f});
+    o->topHeight = 0;
+    if (!rails) naviRoomMesh(r)->handrails.clear();
+    collisionFloorAndWalls(o, r->sceneObject, nullptr, 1, 1);
+    EXPECT_NEAR(at(o).z, rails ? 1.88f : 1.9f, 1e-4f) << rails;
+    EXPECT_EQ(o->floorContactHeight, -999999.9f) << "the one-probe form of faces finds no floor";
+    levelObjectDestroy(o);
+  }
+}
