@@ -533,3 +533,159 @@ TEST_F(RouteTest, DistanceToThePathsEnd) {
   EXPECT_FLOAT_EQ(suppDistanceToPathEnd(o, &other), 4.0f + 0.25f * 4.0f);
 }
 }  // namespace
+
+namespace {
+// A point reached with a sharp turn behind it (1.0 past it at 90 degrees) takes the speeds of the
+// bend after the next point; a wide turn keeps those of the next point.
+TEST_F(RouteTest, ASharpTurnTakesTheSpeedsOfTheFollowingBend) {
+  struct Case {
+    float bendZ;  // the point after the one passed: (4, 0, bendZ)
+    bool sharp;
+    float radius;
+  } cases[] = {{1.0f, true, 2.5f}, {3.0f, false, 2.0f}};
+  for (const Case& c : cases) {
+    MissionWriter::Route r;
+    for (xmathVector p : {xmathVector{0, 0, 0}, xmathVector{4, 0, 0}, xmathVector{4, 0, c.bendZ},
+                          xmathVector{8, 0, c.bendZ}, xmathVector{4, 0, c.bendZ + 0.001f}}) {
+      MissionWriter::RoutePoint q;
+      q.position[0] = p.x, q.position[2] = p.z;
+      r.points.push_back(q);
+    }
+    m.routes = {r};
+    dropWalkers();
+    m.triggers.clear();
+    LEVEL_OBJECT* o = load();
+    ASSERT_NE(o, nullptr);
+    placeAt(o, -0.3f, 0);
+    o->ai->routeFollow.route = routeRecord(0);
+    const AI_ROUTE_START start{o->missionEntry, nullptr, 0};
+    ASSERT_TRUE(aiMoveStartRoute(o, &start));
+    controlStateSet(o, &sRoute, 0);
+    frame();
+    ASSERT_EQ(o->ai->routeFollow.pointIndex, 1);
+    placeAt(o, 4.1f, 0);
+    frame();
+    ASSERT_EQ(o->ai->routeFollow.pointIndex, 2);
+    EXPECT_EQ(o->ai->routeFollow.sharpTurn, c.sharp ? 1 : 0) << c.bendZ;
+    EXPECT_NEAR(o->ai->routeFollow.arriveRadius, c.radius, 1e-4f) << c.bendZ;
+    EXPECT_TRUE(o->worldFlags & (1u << 11)) << "moved on to a new point";
+  }
+}
+
+// Vehicles: a first point within 6.0 counts at the first distance check; a next point within 2.0
+// when the previous is reached turns by the whole error with no steering value; backwards the
+// vehicle steers by its tail and stamps its turn frame.
+TEST_F(RouteTest, VehiclesOnRails) {
+  struct Case {
+    float speed;
+    xmathVector second;
+    bool wholeTurn;
+  } cases[] = {{10.0f, {1, 0, 5.5f}, true}, {10.0f, {12, 0, 20}, false}, {-10.0f, {12, 0, 20}, false}};
+  for (const Case& c : cases) {
+    MissionWriter::Route r;
+    for (xmathVector p : {xmathVector{0, 0, 5}, c.second}) {
+      MissionWriter::RoutePoint q;
+      q.position[0] = p.x, q.position[2] = p.z;
+      q.object = m.addObject(p.x, 0, p.z, 0);
+      m.triggers.push_back({{MT_OBJECT, q.object}, script, 27, {}, 1, 0, -1});
+      r.points.push_back(q);
+    }
+    m.routes = {r};
+    dropWalkers();
+    LEVEL_OBJECT* o = load();
+    ASSERT_NE(o, nullptr);
+    const int32_t firstTrigger = int32_t(m.triggers.size()) - 4;
+    placeAt(o, 0, 0);
+    float steering[4] = {0, 0, 99.0f, 0};
+    o->extraData = steering;
+    const AI_RAIL_START start{nullptr, routeRecord(0), c.speed};
+    aiMoveStartRailRoute(o, &start);
+    RAIL_FOLLOW* rail = aiMoveRailRecord(o);
+    EXPECT_NEAR(rail->topSpeed, c.speed * 1560.0f / 216000.0f, 1e-6f);
+    EXPECT_TRUE(o->stateFlags & (1u << 31));
+    gFrameCount = 1000;
+    o->turnFrame = 0;
+    EXPECT_EQ(aiMoveRailUpdate(o), 0);
+    EXPECT_EQ(rail->railState, 1);
+    EXPECT_EQ(rail->pointIndex, 0);
+    EXPECT_EQ(o->turnFrame, c.speed < 0 ? 1000u : 0u) << "the tail steering stamps the frame";
+    placeAt(o, 0, 4.6f);  // the second point lies 2.0 or less away only in the first case
+    aiMoveRailUpdate(o);
+    EXPECT_EQ(rail->pointIndex, 1) << "reached at the first distance check";
+    EXPECT_TRUE(fired(firstTrigger)) << "trigger 27 for the point's object";
+    if (c.wholeTurn) {
+      EXPECT_FLOAT_EQ(steering[2], 0.0f);
+      EXPECT_GT(rail->turnLimit, 0.3f) << "the whole heading error";
+    } else {
+      EXPECT_NE(steering[2], 99.0f);
+      EXPECT_GE(rail->turnLimit, 0.004363323f) << "at least a quarter degree a frame";
+    }
+    placeAt(o, c.second.x, c.second.z);
+    aiMoveRailUpdate(o);
+    EXPECT_EQ(rail->railState, 2);
+    EXPECT_TRUE(fired(endTrigger)) << "trigger 3 at the last point";
+    o->extraData = nullptr;
+  }
+}
+
+// Dormancy: beyond 250 always, within 125 never; between, by the room's (or the route's) reach.
+int32_t gReachable = 1;
+int32_t reachAnswer(int32_t, int32_t, int32_t) { return gReachable; }
+TEST_F(RouteTest, FarCharactersAreDormant) {
+  const int32_t r = route({0});
+  LEVEL_OBJECT* o = load();
+  ASSERT_NE(o, nullptr);
+  gAiRoomsWithinStandIn = reachAnswer;
+  struct Case {
+    float distance;
+    int32_t reachable;
+    bool onRoute, player, dormant;
+  } cases[] = {
+      {100, 0, false, false, false}, {300, 1, false, false, true}, {200, 1, false, false, false},
+      {200, 0, false, false, true},  {200, 1, true, false, false}, {200, 0, true, false, true},
+      {300, 0, false, true, false},
+  };
+  const xmathVector camera{0, 0, 0};
+  for (const Case& c : cases) {
+    placeAt(o, c.distance, 0);
+    controlStateSet(o, c.onRoute ? &sRoute : &sStand, 0);
+    o->ai->routeFollow.route = c.onRoute ? routeRecord(r) : nullptr;
+    gReachable = c.reachable;
+    gPlayerLevelObject = c.player ? o : nullptr;
+    o->flags = LOBJ_UPDATE_WHEN_SEEN;
+    LEVEL_OBJECT* const list = gLevelObjectList;
+    gLevelObjectList = o;
+    o->next = nullptr;
+    aiMoveUpdateDormancy(&camera, 0);
+    gLevelObjectList = list;
+    EXPECT_EQ((o->flags & LOBJ_UPDATE_WHEN_SEEN) != 0, c.dormant) << c.distance << " " << c.reachable << " " << c.onRoute;
+  }
+  gAiRoomsWithinStandIn = nullptr;
+  gPlayerLevelObject = nullptr;
+}
+
+// The search point of a room that is not built: none, and no room.
+TEST_F(RouteTest, NoSearchPointOutsideBuiltRooms) {
+  LEVEL_OBJECT* o = load();
+  ASSERT_NE(o, nullptr);
+  for (int32_t room : {-1, 7}) {
+    int32_t out = 99;
+    EXPECT_EQ(suppFindSearchPoint(o, room, 0, &out, 0), nullptr);
+    EXPECT_EQ(out, -1);
+  }
+}
+
+// Path to a route's start: the first point of the entry's route in its room.
+TEST_F(RouteTest, APathToTheStartOfARoute) {
+  const int32_t r = route({6, 9});
+  m.assignments.push_back({0, r, 1, 0});
+  LEVEL_OBJECT* o = load();
+  ASSERT_NE(o, nullptr);
+  placeAt(o, 0, 0);
+  gPathPoints = {{3, 0, 0}, {6, 0, 0}};
+  EXPECT_EQ(aiMovePathToRouteStart(o, entry(0)), 1);
+  EXPECT_FLOAT_EQ(o->ai->routeFollow.goalPos.x, 6.0f);
+  EXPECT_EQ(o->ai->routeFollow.goalRoom, 0);
+  EXPECT_EQ(o->ai->routeFollow.route, nullptr) << "a path, not the route, is followed";
+}
+}  // namespace
