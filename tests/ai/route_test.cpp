@@ -689,3 +689,43 @@ TEST_F(RouteTest, APathToTheStartOfARoute) {
   EXPECT_EQ(o->ai->routeFollow.route, nullptr) << "a path, not the route, is followed";
 }
 }  // namespace
+
+namespace {
+// A route resumed at an index (stateFlags bit 29) ends its run when the next assignment takes over.
+TEST_F(RouteTest, AResumedRouteEndsWhenTheNextAssignmentTakesOver) {
+  const int32_t a = route({0}), b = route({20});
+  m.assignments.push_back({0, a, 1, 0});
+  m.assignments.push_back({0, b, 1, 0});
+  LEVEL_OBJECT* o = load();
+  ASSERT_NE(o, nullptr);
+  const AI_ROUTE_START start{o->missionEntry, entry(0), 0};
+  ASSERT_TRUE(aiMoveStartRoute(o, &start));
+  o->stateFlags |= 1u << 29;
+  controlStateSet(o, &sRoute, 0);
+  placeAt(o, 0, 0.5f);
+  frame();
+  EXPECT_EQ(o->ai->routeFollow.assignmentIndex, 1);
+  EXPECT_EQ(o->ai->routeFollow.route, routeRecord(b)) << "the next assignment's route is set";
+  frame();
+  EXPECT_EQ(stateName(o), "stand");
+}
+
+// A charging state (stateFlags bit 1) that slides along something bursts the destructibles around.
+const CONTROL_STATE sCharge = {"charge", 1, 0, 1, 1, nullptr, 0, 0, 0, 0, nullptr, 1u << 1};
+TEST_F(RouteTest, AChargeIntoAWallBurstsDestructibles) {
+  LEVEL_OBJECT* o = load();
+  ASSERT_NE(o, nullptr);
+  struct Case {
+    const CONTROL_STATE* state;
+    uint32_t bits;
+    size_t bursts;
+  } cases[] = {{&sCharge, 0x800, 1}, {&sCharge, 0x8000, 0}, {&sStand, 0x800, 0}};
+  for (const Case& c : cases) {
+    controlStateSet(o, c.state, 0);
+    o->flags = 0;
+    pending::clear();
+    aiMoveNotifyCollision(o, nullptr, c.bits);
+    EXPECT_EQ(test_support::count(pending::calls(), "destructBlowUpInRadius"), c.bursts) << c.state->name << c.bits;
+  }
+}
+}  // namespace
