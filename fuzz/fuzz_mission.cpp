@@ -7,6 +7,7 @@
 #include "fuzz_support.h"
 #include "level/Executor.h"
 #include "level/mission.h"
+#include "ai/AIMOVE.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz_support::install();
@@ -20,5 +21,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       (void)missionIndexOf(root.get(), MISSION_TABLE_ID(t), at);
       (void)missionText(root.get(), uint32_t(at));
     }
+  // Route following's reads of every route: its points, rooms, objects and waits, and the verdict
+  // of the load's check.
+  MISSION_ROOT* was = gMissionRoot;
+  gMissionRoot = root.get();
+  for (uint32_t i = 0; i < root->tables[MT_ROUTE].count && i < 64; ++i) {
+    const uint8_t* route = missionAddress(root.get(), missionRecord(root.get(), MT_ROUTE, i));
+    (void)aiRouteIsRefused(route);
+    const int32_t n = aiRouteCount(route);
+    for (int32_t k = 0; k < n && k < 64; ++k) {
+      xmathVector p;
+      (void)aiRoutePoint(route, k, &p);
+      (void)aiRoutePointRoom(route, k);
+      (void)aiRoutePointObject(route, k);
+      (void)aiRoutePointWait(route, k);
+    }
+  }
+  gMissionRoot = was;
   return 0;
 }

@@ -15,6 +15,24 @@ int main(int argc, char** argv) {
   groups.triggers.push_back({{}, 3, 12, {}, 2, 3, 0});
   groups.weapons.push_back({"pistol"});
   groups.modelNames = {"crate"};
-  bool ok = fuzz_seeds::write(dir, "tiny", tiny.file()) && fuzz_seeds::write(dir, "groups", groups.file());
+  // Routes with points, pauses and objects, a character's assignments, and a broken route.
+  toollib::MissionWriter routes = groups;
+  toollib::MissionWriter::Route walk;
+  for (int k = 0; k < 3; ++k) {
+    toollib::MissionWriter::RoutePoint p;
+    p.position[0] = float(k) * 4.0f;
+    p.object = routes.addObject(p.position[0], 0, 0, 0);
+    p.wait = 1.5f;
+    walk.points.push_back(p);
+  }
+  walk.shortest = 2, walk.longest = 5, walk.pause = 1;
+  routes.routes.push_back(walk);
+  toollib::MissionWriter::Route broken = walk;
+  broken.points[1].room = 9;
+  routes.routes.push_back(broken);
+  routes.assignments.push_back({1, 0, 2, 30});
+  routes.assignments.push_back({1, 1, 0, 0});
+  bool ok = fuzz_seeds::write(dir, "tiny", tiny.file()) && fuzz_seeds::write(dir, "groups", groups.file()) &&
+            fuzz_seeds::write(dir, "routes", routes.file());
   return ok ? 0 : 1;
 }

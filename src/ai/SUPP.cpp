@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 #include "ai/ai.h"
 #include "ai/controlstate.h"
@@ -529,4 +530,32 @@ NAVI_TRIANGLE* suppFindPortalTriangleNearHeight(const LEVEL_OBJECT* o, int32_t r
     if (ok) ++*count;
   }
   return count ? answer : nullptr;
+}
+
+// ---- paths and search points ----
+#include "collision/navi.h"
+#include "collision/room.h"
+
+float suppDistanceToPathEnd(LEVEL_OBJECT* character, const LEVEL_OBJECT* object) {
+  if (!character || !character->ai || !object) return -1.0f;
+  const PATH_RESULT& path = character->ai->path;
+  if (path.count <= 0 || !path.points) return -1.0f;
+  return suppApproxDistanceToPoint(object, &path.points[path.count - 1].position);
+}
+
+NAVI_TRIANGLE* suppFindSearchPoint(LEVEL_OBJECT* character, int32_t roomId, int32_t inMarkedRoom, int32_t* outRoom,
+                                   int32_t) {
+  if (outRoom) *outRoom = -1;
+  ROOM* room = roomId >= 0 ? roomGet(roomId) : nullptr;
+  NAVI_MESH* mesh = room ? naviRoomMesh(room) : nullptr;
+  if (!mesh) return nullptr;
+  if (outRoom) *outRoom = roomId;
+  // Walkable triangles of the room; outside the marked room the character's own floor is not a
+  // place to search.
+  constexpr uint32_t kBlocked = 0x2482280u;
+  std::vector<NAVI_TRIANGLE*> candidates;
+  for (NAVI_TRIANGLE& t : mesh->triangles)
+    if (!(t.flags & kBlocked) && (inMarkedRoom || !character || &t != character->floor)) candidates.push_back(&t);
+  if (candidates.empty()) return nullptr;
+  return candidates[size_t(ranrot_int(0, int32_t(candidates.size()) - 1))];
 }

@@ -132,3 +132,13 @@ bool suppIsAnimPathClear(LEVEL_OBJECT* character, uint32_t animation);
 // height: the first, or with a count pointer the last portal's (null when that one does not
 // qualify) while every qualifying portal is counted.
 NAVI_TRIANGLE* suppFindPortalTriangleNearHeight(const LEVEL_OBJECT* object, int32_t roomId, int32_t* count);
+
+// The approximate distance from the object to the last point of the character's path; -1.0
+// without a path.
+float suppDistanceToPathEnd(LEVEL_OBJECT* character, const LEVEL_OBJECT* object);
+// The search point of a room for investigation: a walkable triangle of the room's mesh (of the
+// marked room when inMarkedRoom is set, whose search may lead anywhere in it) chosen away from the
+// character. outRoom receives the room searched, -1 when the room is not built; the answer is
+// null when the room has no triangle to search.
+NAVI_TRIANGLE* suppFindSearchPoint(LEVEL_OBJECT* character, int32_t roomId, int32_t inMarkedRoom, int32_t* outRoom,
+                                   int32_t unused);

@@ -11,6 +11,8 @@ extern int32_t gPlayerInvulnerable;
 
 // ---- what the game flow uses of the characters ----
 struct LEVEL_OBJECT;
+#include "ai/AIMOVE.h"
+#include "ai/aimoveneeds.h"
 
 // A character's AI block: the fields the game flow reads and writes.
 struct AI_DATA {
@@ -134,6 +136,14 @@ struct AI_DATA {
   uint32_t nearestUntil = 0;
   LEVEL_OBJECT* nearestCharacter = nullptr;
   uint16_t nearestSerial = 0;
+
+  // ---- route following and the path it walks ----
+  ROUTE_FOLLOW routeFollow;        // the hero and the security devices never follow a route
+  RAIL_FOLLOW rail;                // a vehicle's rail record
+  PATH_RESULT path;                // owns its points
+  float turnSpeedMax = 0.04f;      // the smoothed turn of route following, radians per 1/60 s
+  float turnSpeedAccel = 0.004f;
+  float fastTurnFactor = 4.5f;
 };
 enum : uint32_t {
   AI_FLAG_RAGE = 0x1,

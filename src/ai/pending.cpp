@@ -136,10 +136,7 @@ int32_t gAlarmReactionDelay = 0;
 // placeholder until the security cameras and the character types land
 void aiObjectForgetDestroyed(LEVEL_OBJECT*) { PENDING_CALL(); }
 void securityCameraForgetObject(LEVEL_OBJECT*) { PENDING_CALL(); }
-// placeholder until route following and the soldiers' fighting styles land
-void aiFreePathPoints(LEVEL_OBJECT*) { PENDING_CALL(); }
-void aiMoveAssignOrdinal(LEVEL_OBJECT*) { PENDING_CALL(); }
-void aiRouteFollowInit(LEVEL_OBJECT*) { PENDING_CALL(); }
+// placeholder until the soldiers' fighting styles land
 void soldierChooseFirstCombo(LEVEL_OBJECT*) { PENDING_CALL(); }
 // placeholder until floor height lands
 void heightUpdateObjectHeight(LEVEL_OBJECT*) { PENDING_CALL(); }
@@ -256,8 +253,6 @@ int32_t harekOnSpecialFloor(const LEVEL_OBJECT*) {
   PENDING_CALL();
   return 0;
 }
-// placeholder until route following lands
-void aiMoveNotifyCollision(LEVEL_OBJECT*, LEVEL_OBJECT*, uint32_t) { PENDING_CALL(); }
 // placeholder until the generic AI state library lands: nothing follows the floor
 int32_t stateAiFollowsFloor(const LEVEL_OBJECT*) {
   PENDING_CALL();
@@ -280,24 +275,8 @@ LEVEL_OBJECT* WepColl_FindStackTop(LEVEL_OBJECT*) {
 // ---- called by the generic AI ----
 #include "ai/Stateai.h"
 #include "ai/stateaineeds.h"
-// placeholder until route following lands: straight walks are clear, no path is found
+// Until floor height and line of sight land, tests may answer the generic AI's straight walks.
 StateAiWalkFn gStateAiWalkStandIn = nullptr;
-bool aiMoveCanWalkStraight(LEVEL_OBJECT* c, const xmathVector* move) {
-  PENDING_CALL();
-  return gStateAiWalkStandIn ? gStateAiWalkStandIn(c, move) : true;
-}
-int32_t aiRequestPathToPoint(LEVEL_OBJECT*, const xmathVector*, int32_t, LEVEL_OBJECT*) {
-  PENDING_CALL();
-  return 0;
-}
-int32_t aiMoveFollowPath(LEVEL_OBJECT*) {
-  PENDING_CALL();
-  return 0;
-}
-int32_t aiRouteStep(LEVEL_OBJECT*) {
-  PENDING_CALL();
-  return 0;
-}
 // placeholder until the room search points land
 bool stateAiPathToSearchPoint(LEVEL_OBJECT*, LEVEL_OBJECT*) {
   PENDING_CALL();
@@ -723,3 +702,30 @@ void soldierFightFindStrikeTargets(LEVEL_OBJECT*) { PENDING_CALL(); }
 
 // placeholder until the hero's struggle lands
 const CONTROL_STATE* gHarekStruggleState = nullptr;
+// ---- called by route following ----
+#include "ai/aimoveneeds.h"
+#include "ai/statehooks.h"
+// placeholder until floor height lands: the walk reaches its end unless a stand-in answers
+HeightWideWalkFn gHeightWideWalkStandIn = nullptr;
+void heightClipWideSegmentToFloor(FLOOR_WALK_RESULT* result, NAVI_TRIANGLE* triangle, const xmathVector* from,
+                                  xmathVector* to, float halfWidth, int32_t plainMode) {
+  PENDING_CALL();
+  *result = FLOOR_WALK_RESULT{};
+  result->triangle = triangle;
+  result->reached = 1;
+  if (gHeightWideWalkStandIn) gHeightWideWalkStandIn(result, triangle, from, to, halfWidth, plainMode);
+}
+// placeholder until the security devices' room reach lands: every room is within reach unless a
+// stand-in answers
+AiRoomsWithinFn gAiRoomsWithinStandIn = nullptr;
+int32_t aiObjectRoomsWithin(int32_t roomA, int32_t roomB, int32_t maxSteps) {
+  PENDING_CALL();
+  return gAiRoomsWithinStandIn ? gAiRoomsWithinStandIn(roomA, roomB, maxSteps) : 1;
+}
+int32_t aiObjectRouteNearRoom(const void* route, int32_t room) {
+  PENDING_CALL();
+  const uint8_t* r = static_cast<const uint8_t*>(route);
+  for (int32_t i = 0; i < aiRouteCount(r); ++i)
+    if (aiObjectRoomsWithin(aiRoutePointRoom(r, i), room, 4)) return 1;
+  return 0;
+}

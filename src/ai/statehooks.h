@@ -34,6 +34,7 @@ struct FLOOR_WALK_RESULT {
   xmathVector point{0, 0, 0};
   uint32_t blockBits = 0;             // mask 0x3F8000: it stopped at an edge
   xmathVector edgeNormal{0, 0, 0};
+  int32_t reached = 0;                // the walk finished (at its end, a stop or a limit)
 };
 bool heightClipPointToFloor(LEVEL_OBJECT* object, NAVI_TRIANGLE* from, const xmathVector* to, FLOOR_WALK_RESULT* out);
 // Head-look.

@@ -131,3 +131,49 @@ int32_t volumeTestHull(const xmathVector* start, xmathVector* end, SCENE_OBJECT*
   if (mode != 2) gVolumeContacts.count = 0;
   return 0;
 }
+// --- called by route following ---
+#include <cstdlib>
+#include "ai/aimoveneeds.h"
+// placeholder until path search lands: no path unless a stand-in answers; freeing and the direct
+// path do the plain thing
+LEVEL_OBJECT* gPathOwner = nullptr;
+PathfindFindFn gPathfindStandIn = nullptr;
+int32_t pathfindFindPath(int16_t startRoom, NAVI_TRIANGLE* startTriangle, const xmathVector* startPos,
+                         int16_t goalRoom, NAVI_TRIANGLE* goalTriangle, const xmathVector* goalPos,
+                         PATH_RESULT* result, LEVEL_OBJECT* followed, int32_t longSearch) {
+  PENDING_CALL();
+  int32_t n = 0;
+  if (gPathfindStandIn)
+    n = gPathfindStandIn(startRoom, startTriangle, startPos, goalRoom, goalTriangle, goalPos, result, followed, longSearch);
+  gPathOwner = nullptr;
+  return n;
+}
+void pathfindFreePath(PATH_RESULT* result) {
+  PENDING_CALL();
+  if (!result) return;
+  std::free(result->points);
+  result->points = nullptr;
+  result->count = 0;
+}
+int32_t pathfindSetDirectPath(PATH_RESULT* result, const xmathVector* from, const xmathVector* target) {
+  PENDING_CALL();
+  std::free(result->points);
+  result->points = static_cast<PATH_POINT*>(std::calloc(2, sizeof(PATH_POINT)));
+  result->count = 1;
+  result->status = 0;
+  result->start = *from;
+  result->points[0].position = *target;
+  return 1;
+}
+// placeholder until line of sight lands: nothing is hit unless a stand-in names an object
+LosNearestObjectFn gLosNearestObjectStandIn = nullptr;
+const LOS_OBJECT_HIT* losFindNearestObjectHit(LEVEL_OBJECT* ignore, const void*, int32_t roomId, const xmathVector* from,
+                                              const xmathVector* to, uint32_t, float) {
+  PENDING_CALL();
+  static LOS_OBJECT_HIT hit;
+  hit = LOS_OBJECT_HIT{};
+  hit.firstRoom = hit.lastRoom = int16_t(roomId);
+  hit.distance = 99999.9f;
+  if (gLosNearestObjectStandIn && (hit.object = gLosNearestObjectStandIn(ignore, from, to))) hit.hit = 1;
+  return &hit;
+}

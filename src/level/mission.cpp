@@ -2,6 +2,7 @@
 // checks every record passes before a mission may start.
 #include "level/mission.h"
 #include "level/Executor.h"
+#include "ai/AIMOVE.h"
 
 #include <cstdio>
 #include <cstring>
@@ -238,15 +239,18 @@ bool records(Checker& c) {
     if (missionPointer(r, o + 4) >= 0 && !missionFits(r, uint64_t(missionPointer(r, o + 4)), 4))
       return c.fail("Mission %s at %llu runs outside the block", "trigger subject", o);
   }
+  // A route without points, with a count of 0 or below, or with a point in no room or not finite
+  // is refused on its own when the block is read (aiRouteCheckAll); points that run outside the
+  // block or name no object are damage to the block.
   for (uint32_t i = 0; i < r->tables[MT_ROUTE].count; ++i) {
     uint32_t o = c.rec(MT_ROUTE, i);
     int32_t n = missionI32(r, o + 8);
-    if (!c.span(o + 4, n, 24, "route points")) return false;
+    if (!c.pointerWord(o + 4, "route points")) return false;
     int64_t p = missionPointer(r, o + 4);
-    for (int32_t k = 0; p >= 0 && k < n; ++k)
-      if (!c.roomId(uint32_t(p) + 24 * k + 12, "route point room") ||
-          !c.ref(uint32_t(p) + 24 * k + 16, MT_OBJECT, "route point object"))
-        return false;
+    if (p < 0 || n <= 0) continue;
+    if (!c.span(o + 4, n, 24, "route points")) return false;
+    for (int32_t k = 0; k < n; ++k)
+      if (!c.ref(uint32_t(p) + 24 * k + 16, MT_OBJECT, "route point object")) return false;
   }
   for (uint32_t i = 0; i < r->tables[MT_WEAPON].count; ++i)
     if (!c.text(c.rec(MT_WEAPON, i), "weapon name")) return false;
@@ -300,6 +304,7 @@ const char* missionValidate(MISSION_ROOT* root) {
   if (!tables(c) || !records(c)) return c.why;
   root->created.assign(root->tables[MT_OBJECT].count, nullptr);
   executorVerifyScripts(root);
+  aiRouteCheckAll(root);
   return nullptr;
 }
 

@@ -192,3 +192,23 @@ int32_t liftIsCrushingDown(const LEVEL_OBJECT* lift) {
   PENDING_CALL();
   return gLiftCrushStandIn ? gLiftCrushStandIn(lift) : 0;
 }
+// --- called by route following ---
+#include "ai/aimoveneeds.h"
+// placeholder until vehicles land: no gunner, steering vehicles
+void vehicleGunnerCheckSight(LEVEL_OBJECT*, void*) { PENDING_CALL(); }
+void vehicleUpdateRotatingGun(LEVEL_OBJECT*, int32_t) { PENDING_CALL(); }
+void vehicleUpdateRailTarget(LEVEL_OBJECT*, int32_t) { PENDING_CALL(); }
+bool vehicleMovesStraight(const LEVEL_OBJECT*) {
+  PENDING_CALL();
+  return false;
+}
+// placeholder until doors land: no door is half open
+bool doorIsNotFullyOpen(const LEVEL_OBJECT*) {
+  PENDING_CALL();
+  return false;
+}
+// placeholder until level-group streaming fills the routes' first triangles
+NAVI_TRIANGLE* Mission_RouteFirstTriangle(const void*) {
+  PENDING_CALL();
+  return nullptr;
+}

@@ -519,7 +519,7 @@ TEST_F(SoldierTest, AGuardHearsInvestigatesAndSees) {
 }  // namespace
 
 namespace {
-// Pursuing the last sighting: no path is found (route following is still to land), so the
+// Pursuing the last sighting: no path is found (path search is still to land), so the
 // soldier takes the table's fallbacks and, with the hero gone, searches from his post.
 TEST_F(SoldierTest, APursuerFallsBackWhenTheHeroIsGone) {
   toollib::CharTypeSpec s;
@@ -544,7 +544,7 @@ TEST_F(SoldierTest, APursuerFallsBackWhenTheHeroIsGone) {
   // Both pursuit states ask for a path to the last sighting; without one the soldier searches
   // (aiState121), and with nothing seen or heard gives up and heads back (aiState120, aiState116).
   EXPECT_EQ(entered, "aiState082");
-  EXPECT_EQ(test_support::count(pending::calls(), "aiRequestPathToPoint"), 2u);
+  EXPECT_EQ(test_support::count(pending::calls(), "pathfindFindPath"), 2u);
   const std::vector<std::string> expected = {"aiState124", "aiState121", "aiState120", "aiState116"};
   EXPECT_EQ(visited, expected);
   EXPECT_EQ(o->ai->alertLevel, NORMAL);

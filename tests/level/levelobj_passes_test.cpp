@@ -91,7 +91,7 @@ TEST_F(LevelObjectPassTest, DestroyFreesEveryOwnedBlockAndTellsTheOtherModulesIn
   EXPECT_EQ((o->linkWord >> 4) & 0xF, 2u);
   EXPECT_TRUE(inOrder(pending::calls(), {"effectsRemoveGroundMarker", "Mission_ForgetCreatedObject",
                                          "aiObjectForgetDestroyed", "aiRemoveCharacterFromList",
-                                         "destructRemoveFromRoom", "aiFreePathPoints",
+                                         "destructRemoveFromRoom", "pathfindFreePath",
                                          "securityCameraForgetObject"}));
 }
 
@@ -107,7 +107,12 @@ TEST_F(LevelObjectPassTest, DestroyTellsOnlyWhatTheObjectIs) {
     LEVEL_OBJECT* o = make();
     o->objClass = c.objClass;
     o->kind = c.kind;
-    if (c.ai) o->ai = new AI_DATA();
+    if (c.ai) {
+      o->ai = new AI_DATA();
+      // A path the character holds: its points go with the block (the leak check sees them).
+      o->ai->path.points = static_cast<PATH_POINT*>(std::calloc(8, sizeof(PATH_POINT)));
+      o->ai->path.count = 2;
+    }
     controlStateClearList();
     gCharacterList[0] = o;  // a character leaves the character list; others are not looked for there
     gCharacterCount = 1;
@@ -117,7 +122,7 @@ TEST_F(LevelObjectPassTest, DestroyTellsOnlyWhatTheObjectIs) {
     EXPECT_EQ(gCharacterCount, c.character ? 0 : 1) << int(c.objClass);
     controlStateClearList();
     EXPECT_EQ(count(calls, "destructRemoveFromRoom"), c.destructible ? 1u : 0u) << c.kind;
-    EXPECT_EQ(count(calls, "aiFreePathPoints"), c.aiBlock ? 1u : 0u);
+    EXPECT_EQ(count(calls, "pathfindFreePath"), c.aiBlock ? 1u : 0u);
     EXPECT_EQ(count(calls, "securityCameraForgetObject"), 1u);
   }
 }

@@ -173,15 +173,18 @@ TEST_F(LevelObjectPlaceTest, TheAIBlockChoosesItsStyleByOrdinalAndCombosForChara
   };
   for (Case c : {Case{0, 0, 3, 1}, Case{1, 0, 0, 1}, Case{2, 1, 3, 0}, Case{7, 255, 0, 0}}) {
     LEVEL_OBJECT* o = make(0);
-    o->aiOrdinal = c.ordinal;
+    gAiOrdinalCounter = c.ordinal;  // the ordinal handed out next
     o->objClass = c.objClass;
     pending::clear();
     levelObjectCreateAIBlock(o);
+    EXPECT_EQ(o->aiOrdinal, c.ordinal);
+    EXPECT_EQ(gAiOrdinalCounter, (c.ordinal + 1) & 63);
     ASSERT_NE(o->ai, nullptr);
     EXPECT_FLOAT_EQ(o->ai->arcParameter, 0.04f);
     EXPECT_EQ(o->ai->fightStyle, c.style) << int(c.ordinal);
     EXPECT_EQ(count(pending::calls(), "soldierChooseFirstCombo"), c.combos) << int(c.objClass);
-    EXPECT_TRUE(test_support::inOrder(pending::calls(), {"aiMoveAssignOrdinal", "aiRouteFollowInit"}));
+    EXPECT_EQ(o->ai->routeFollow.route, nullptr);
+    EXPECT_EQ(o->ai->path.count, 0);
     levelObjectDestroy(o);
   }
 }

@@ -54,6 +54,7 @@ uint32_t countOf(const MissionWriter& m, int t) {
     case MT_CHARGROUP: return uint32_t(m.charGroups.size());
     case MT_WEAPON: return uint32_t(m.weapons.size());
     case MT_OBJECTIVE: return uint32_t(m.objectives);
+    case MT_ROUTE: return uint32_t(m.routes.size());
     default: return 0;
   }
 }
@@ -169,6 +170,43 @@ ChunkBody MissionWriter::body() const {
     b.setSlot(o + 4, at);
   }
   for (size_t i = 0; i < weapons.size(); ++i) b.setSlot(rec(MT_WEAPON, int32_t(i)), textAt(b, weapons[i].name));
+  for (size_t i = 0; i < routes.size(); ++i) {
+    const Route& rt = routes[i];
+    uint32_t o = rec(MT_ROUTE, int32_t(i));
+    b.put32(o + 8, uint32_t(rt.count >= 0 ? rt.count : int32_t(rt.points.size())));
+    b.put16(o + 12, uint16_t(rt.shortest));
+    b.put16(o + 14, uint16_t(rt.longest));
+    b.put16(o + 16, uint16_t(rt.pause));
+    if (rt.points.empty()) continue;
+    uint32_t at = b.size();
+    b.zeros(24 * rt.points.size());
+    for (size_t k = 0; k < rt.points.size(); ++k) {
+      const RoutePoint& p = rt.points[k];
+      uint32_t q = at + 24 * uint32_t(k);
+      for (int c = 0; c < 3; ++c) b.putf(q + 4 * uint32_t(c), p.position[c]);
+      b.put32(q + 12, uint32_t(p.room));
+      if (p.object >= 0) b.setSlot(q + 16, rec(MT_OBJECT, p.object));
+      b.putf(q + 20, p.wait);
+    }
+    b.setSlot(o + 4, at);
+  }
+  for (size_t i = 0; i < characters.size(); ++i) {
+    std::vector<const Assignment*> list;
+    for (const Assignment& a : assignments)
+      if (a.character == int32_t(i)) list.push_back(&a);
+    if (list.empty()) continue;
+    uint32_t o = rec(MT_CHARACTER, int32_t(i));
+    uint32_t at = b.size();
+    b.zeros(8 * list.size());
+    for (size_t k = 0; k < list.size(); ++k) {
+      uint32_t e = at + 8 * uint32_t(k);
+      if (list[k]->route >= 0) b.setSlot(e, rec(MT_ROUTE, list[k]->route));
+      b.put16(e + 4, list[k]->repeats);
+      b.put16(e + 6, list[k]->endWait);
+    }
+    b.setSlot(o + 12, at);
+    b.put32(o + 16, uint32_t(list.size()));
+  }
   // Group names before the group table, which ends the block.
   std::vector<uint32_t> groupNames;
   for (const Group& g : groups) groupNames.push_back(textAt(b, g.file));

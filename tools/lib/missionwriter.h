@@ -100,6 +100,26 @@ class MissionWriter {
   struct Weapon {
     std::string name;
   };
+  // A route: 24-byte points {x, y, z, room id, object (a MISSION_OBJECT, -1 none), wait}.
+  struct RoutePoint {
+    float position[3] = {0, 0, 0};
+    int32_t room = 0;
+    int32_t object = -1;
+    float wait = 0;
+  };
+  struct Route {
+    std::vector<RoutePoint> points;
+    int16_t shortest = 0, longest = 0;  // seconds between random pauses
+    int16_t pause = 0;                  // the pause's length
+    int32_t count = -1;                 // the stored point count; -1: the number of points
+  };
+  // An 8-byte route-assignment entry of a character's list {route, repeats, wait at the end}.
+  struct Assignment {
+    int32_t character = 0;
+    int32_t route = 0;  // -1: a null route pointer
+    uint16_t repeats = 1;
+    uint16_t endWait = 0;
+  };
 
   std::vector<Object> objects;
   std::vector<Room> rooms;
@@ -110,6 +130,8 @@ class MissionWriter {
   std::vector<Group> groups;
   std::vector<CharGroup> charGroups;
   std::vector<Weapon> weapons;
+  std::vector<Route> routes;
+  std::vector<Assignment> assignments;  // each character's list, in the order given
   int32_t objectives = 0;
   std::vector<std::string> modelNames;
   float ambient[3] = {0.5f, 0.5f, 0.5f};
