@@ -396,12 +396,21 @@ xmathVector sightingOf(LEVEL_OBJECT* c) {
   const STATEAI_DATA* d = stateAiData(c);
   return {d->sightPosition[0], d->sightPosition[1], d->sightPosition[2]};
 }
-// Turns towards a point in the small steps of the turn rate; answers facing within 5 degrees.
+// The heading error towards a point: the turn from the AI heading to the direction of the point.
+float headingErrorTo(LEVEL_OBJECT* c, const xmathVector& p) {
+  if (!c->ai) return 0;
+  const xmathVector a = pos(c);
+  return xmathAngleDifference(c->ai->heading, std::atan2(p.x - a.x, p.z - a.z));
+}
+// Turns the AI heading towards a point by the character's turn rate; answers facing it within 5
+// degrees. The heading is what the motion step builds the placement from, so the test is on it.
 int32_t turnToPoint(LEVEL_OBJECT* c, const xmathVector& p) {
   if (!c->ai) return 1;
-  const float step = controlStateTurnTowardsPoint(c, &p.x, c->ai->turnMaxSpeed, c->ai->turnAccel, nullptr);
+  const float error = headingErrorTo(c, p);
+  if (std::fabs(error) <= 0.08726647f) return 1;
+  const float step = xmathMoveTowards(&c->ai->turnRate, error, c->ai->turnMaxSpeed, c->ai->turnAccel, gFrameTime * 60.0f, nullptr);
   c->ai->heading = xmathWrapAngle(c->ai->heading + step);
-  return std::fabs(relHeading(c, p)) <= 0.08726647f ? 1 : 0;
+  return std::fabs(headingErrorTo(c, p)) <= 0.08726647f ? 1 : 0;
 }
 }  // namespace
 int32_t stateAiRememberHeroSpot(LEVEL_OBJECT* c, const CONTROL_STATE*) {

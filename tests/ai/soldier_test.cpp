@@ -501,10 +501,12 @@ TEST_F(SoldierTest, AGuardHearsInvestigatesAndSees) {
     step(1);
     if (visited.empty() || visited.back() != stateName(o)) visited.push_back(stateName(o));
   }
-  // The noise came from behind: he remembers the spot and turns round towards it.
-  const std::vector<std::string> expected = {"aiState104", "aiState103", "aiState100"};
+  // The noise came from behind: he remembers the spot, turns round towards it and, facing it,
+  // stands listening.
+  const std::vector<std::string> expected = {"aiState104", "aiState103", "aiState100", "aiState099"};
   EXPECT_EQ(visited, expected);
   EXPECT_FLOAT_EQ(stateAiData(o)->spot[2], -6.0f);
+  EXPECT_NEAR(std::fabs(xmathAngleDifference(o->ai->heading, float(M_PI))), 0.0f, 0.0873f) << "he faces the spot";
   EXPECT_EQ(count(TRIGGER_PLAYER_DETECTED), 0);
   // Back at the post, the hero walks in front of him: seen on the soldier's slice.
   controlStateSet(o, controlStateDefFor(1)->defaultState, 0);
