@@ -104,6 +104,14 @@ void stateAiOnHeroSeen(LEVEL_OBJECT* looker);
 // Whether a frame-sliced test runs for the character on this frame.
 bool stateAiOnSlice(LEVEL_OBJECT* character);
 bool stateAiChooseHeardCharacter(LEVEL_OBJECT* chooser);
+// The other characters hunting the hero with him in view (kManyHunters for one told to act as many).
+constexpr int32_t kManyHunters = 0x7FFFFFFF;
+int32_t stateAiCountHunters(LEVEL_OBJECT* character);
+// Logs a refusal of the game's data or scripts, framed "%s(%i): " with the unit's file and line
+// as a failed check is; the game goes on.
+void stateAiRefuse(const char* file, int32_t line, const char* text);
+// The target a script named for the next scripted grenade (null: none).
+extern LEVEL_OBJECT* gStateAiScriptedGrenadeTarget;
 
 // ---- the callbacks of the generic and soldier tables ----
 #define STATEAI_CALLBACKS(X) \

@@ -6,11 +6,14 @@
 #include "ai/SUPP.h"
 #include "ai/Stateai.h"
 #include "ai/ai.h"
+#include "ai/harekneeds.h"
 #include "ai/stateaineeds.h"
 #include "ai/statehooks.h"
 #include "core/gamestate.h"
 #include "core/main.h"
+#include "core/platform/vyx/plat.h"
 #include "core/ranrot.h"
+#include "level/aineeds.h"
 #include "level/levelobj.h"
 #include "level/mission.h"
 #include "render/object.h"
@@ -456,4 +459,196 @@ int32_t stateAiHeroNoiseRaisesAlarm(LEVEL_OBJECT* c, const CONTROL_TRANSITION*) 
   if (!h || !(flagsA(h) & (1u << 17)) || suppApproxDistance(c, h) > 4.0f) return 0;
   Mission_SetAlarmLevel(c, c->sceneObject ? c->sceneObject->room : -1, 3);
   return 1;
+}
+
+// ---- logged refusals ----
+void stateAiRefuse(const char* file, int32_t line, const char* text) {
+  const char* slash = std::strrchr(file, '/');
+  plat_debug_printf("%s(%i): %s", slash ? slash + 1 : file, int(line), text);
+}
+#define STATEAI_REFUSE(text) stateAiRefuse(__FILE__, __LINE__, text)
+
+// ---- other hunters ----
+int32_t stateAiCountHunters(LEVEL_OBJECT* c) {
+  if (missionFlag(c, 3) || (missionFlag(c, 6) && !(c->worldFlags & (1u << 18)))) return kManyHunters;
+  LEVEL_OBJECT* h = hero();
+  if (!h) return 0;
+  int32_t n = 0;
+  for (int32_t i = 0; i < gCharacterCount; ++i) {
+    LEVEL_OBJECT* o = gCharacterList[i];
+    if (!o || o == c || o == h || !stateAiIsActive(o) || o->ai->alertLevel <= NORMAL) continue;
+    if (!(flagsA(o) & 0x8846728u)) continue;
+    if (suppIsInFieldOfView(o, h) && suppApproxDistance(o, h) <= stateAiGetSightRange(o)) ++n;
+  }
+  return n;
+}
+int32_t stateAiFewOthersHunting(LEVEL_OBJECT* c, const CONTROL_TRANSITION*) { return stateAiCountHunters(c) <= 2; }
+int32_t stateAiManyOthersHunting(LEVEL_OBJECT* c, const CONTROL_TRANSITION*) { return stateAiCountHunters(c) > 3; }
+int32_t stateAiNotCloseOrBlocked(LEVEL_OBJECT* c, const CONTROL_TRANSITION*) {
+  const bool close = distTo(c, target(c)) <= 3.0f || (c->typeFlags & TF_LINE_BLOCKED);
+  return !(!missionFlag(c, 7) && close);
+}
+
+// ---- placed-object flags and cameras ----
+namespace {
+bool seenByCamera(const LEVEL_OBJECT* c) { return c->sceneObject && c->sceneObject->seenByCameras != 0; }
+}  // namespace
+int32_t stateAiPlacedFlag2AndSeen(LEVEL_OBJECT* c, const CONTROL_TRANSITION*) { return missionFlag(c, 2) && seenByCamera(c); }
+int32_t stateAiPlacedFlag8OrUnseen(LEVEL_OBJECT* c, const CONTROL_TRANSITION*) { return missionFlag(c, 8) || !seenByCamera(c); }
+
+// ---- looking and firing ----
+namespace {
+// Fires the carried gun at the target (the weapons decide whether a shot leaves).
+void shootAt(LEVEL_OBJECT* c, LEVEL_OBJECT* t) { Weapon_SoldierShoot(c, 1, 1, 0, 0, t); }
+}  // namespace
+int32_t stateAiLookAtTarget(LEVEL_OBJECT* c, const CONTROL_STATE*) {
+  headLookSetTargetObject(c, target(c));
+  return 1;
+}
+int32_t stateAiFireAtHeroIfSeen(LEVEL_OBJECT* c, const CONTROL_STATE*) {
+  LEVEL_OBJECT* h = hero();
+  if (h && stateAiCanSeeCharacter(c, 1.0f, h, 1, nullptr)) shootAt(c, h);
+  return 1;
+}
+int32_t stateAiFireAtHeroIfSeenB(LEVEL_OBJECT* c, const CONTROL_STATE* s) { return stateAiFireAtHeroIfSeen(c, s); }
+int32_t stateAiFireAtChosen(LEVEL_OBJECT* c, const CONTROL_STATE*) {
+  if (LEVEL_OBJECT* o = stateAiData(c)->chosen) shootAt(c, o);
+  return 1;
+}
+int32_t stateAiAimAndFire(LEVEL_OBJECT* c, const CONTROL_STATE*) {
+  LEVEL_OBJECT* t = target(c);
+  if (!t) return 0;
+  if (stateAiCanSeeTarget(c)) shootAt(c, t);
+  turnToPoint(c, pos(t));
+  return 1;
+}
+int32_t stateAiFireAtTarget(LEVEL_OBJECT* c, const CONTROL_STATE*) {
+  LEVEL_OBJECT* t = target(c);
+  if (!t) return 0;
+  turnToPoint(c, pos(t));
+  if (t == hero() && !(c->worldFlags & WF_HERO_IN_SIGHT)) return 1;
+  shootAt(c, t);
+  return 1;
+}
+int32_t stateAiFollowPathShoot(LEVEL_OBJECT* c, const CONTROL_STATE*) {
+  const int32_t r = aiMoveFollowPath(c);
+  LEVEL_OBJECT* h = hero();
+  if (h && !behind(c, pos(h)) && stateAiCanSeeCharacter(c, 1.0f, h, 1, nullptr)) shootAt(c, h);
+  return r;
+}
+
+// ---- home: the placement the character was created at ----
+namespace {
+bool home(LEVEL_OBJECT* c, xmathVector* at, float* yaw, int32_t* room) {
+  xmathMatrix m;
+  int32_t r = -1;
+  if (!c->missionEntry || !Mission_EntryPlacement(c->missionEntry, &m, &r)) return false;
+  if (at) *at = {m.m[12], m.m[13], m.m[14]};
+  if (yaw) *yaw = std::atan2(m.m[8], m.m[10]);
+  if (room) *room = r;
+  return true;
+}
+}  // namespace
+int32_t stateAiAwayFromHome(LEVEL_OBJECT* c, const CONTROL_TRANSITION*) {
+  xmathVector h;
+  if (!home(c, &h, nullptr, nullptr)) return 0;
+  const xmathVector p = pos(c);
+  return suppApproxPointDistance(&p, &h) > 5.0f;
+}
+int32_t stateAiHomeDirectionBehind(LEVEL_OBJECT* c, const CONTROL_TRANSITION*) {
+  float yaw = 0;
+  if (!home(c, nullptr, &yaw, nullptr) || !c->ai) return 0;
+  return std::fabs(xmathAngleDifference(c->ai->heading, yaw)) > float(M_PI) * 0.5f;
+}
+int32_t stateAiTurnHomeDirection(LEVEL_OBJECT* c, const CONTROL_STATE*) {
+  float yaw = 0;
+  if (!home(c, nullptr, &yaw, nullptr) || !c->ai) return 1;
+  const xmathVector p = pos(c);
+  return turnToPoint(c, {p.x + std::sin(yaw), p.y, p.z + std::cos(yaw)});
+}
+int32_t stateAiPathHome(LEVEL_OBJECT* c, const CONTROL_STATE*) {
+  xmathVector h;
+  int32_t room = -1;
+  if (!home(c, &h, nullptr, &room)) return 0;
+  return aiRequestPathToPoint(c, &h, room, nullptr);
+}
+
+// ---- the mission character's routes ----
+int32_t stateAiHasRoutes(LEVEL_OBJECT* c, const CONTROL_TRANSITION*) {
+  return Mission_CharacterRoutes(c->missionEntry, nullptr, nullptr) > 0;
+}
+int32_t stateAiHasNoRoutes(LEVEL_OBJECT* c, const CONTROL_TRANSITION* t) { return !stateAiHasRoutes(c, t); }
+int32_t stateAiNearRouteStart(LEVEL_OBJECT* c, const CONTROL_TRANSITION*) {
+  xmathVector first;
+  if (Mission_CharacterRoutes(c->missionEntry, nullptr, &first) <= 0) return 0;
+  const xmathVector p = pos(c);
+  return suppApproxPointDistance(&p, &first) <= 5.0f;
+}
+int32_t stateAiPathToFirstRoutePoint(LEVEL_OBJECT* c, const CONTROL_STATE*) {
+  void* entry = nullptr;
+  if (Mission_CharacterRoutes(c->missionEntry, &entry, nullptr) <= 0) return 0;
+  return aiMovePathToRouteStart(c, entry);
+}
+
+// ---- bridges, abseiling, the hero's states ----
+int32_t stateAiInBridgeLoop(LEVEL_OBJECT* c, const CONTROL_TRANSITION*) {
+  if (!c->ai || c->ai->actionAnimId == 0xFFFFFFFFu) return 0;
+  const uint32_t id = c->ai->actionAnimId & CS_ANIM_ID_MASK;
+  for (int32_t i = 0; i < gStateAiBridgeRowCount; ++i)
+    if ((gStateAiBridgeTable[i].loopAnim & CS_ANIM_ID_MASK) == id) return 1;
+  return 0;
+}
+int32_t stateAiEndAbseil(LEVEL_OBJECT* c, const CONTROL_STATE* s) { return stateAiClearSceneFlag10(c, s); }
+int32_t strikesHeroNotInStrike(LEVEL_OBJECT*, const CONTROL_TRANSITION*) { return !hero() || !harekIsInStrikeState(hero()); }
+int32_t harekBehaviourFlag1Clear(LEVEL_OBJECT*, const CONTROL_TRANSITION*) {
+  return !hero() || !(hero()->behaviourFlags & (1u << 1));
+}
+int32_t harekInStateFlag14(LEVEL_OBJECT*, const CONTROL_TRANSITION*) {
+  const CONTROL_STATE* s = hero() && hero()->ai ? hero()->ai->currentState : nullptr;
+  return s && ((s->stateFlags >> 32) & (1u << 14)) ? 1 : 0;
+}
+int32_t harekNotInStateFlag14(LEVEL_OBJECT* c, const CONTROL_TRANSITION* t) { return !harekInStateFlag14(c, t); }
+int32_t stateAiAlarmOnHeroFighting(LEVEL_OBJECT* c, const CONTROL_TRANSITION* t) {
+  LEVEL_OBJECT* h = hero();
+  if (!h || strikesHeroInStealthStrike()) return 0;
+  if (!stateAiInHeroRoom(c, t) || !suppIsInFieldOfView(c, h) || soldierFightIsMultiStrikeTarget(c)) return 0;
+  if (stateAiPitchTooSteepFor(c, false)) return 0;
+  if (!harekIsInFightMode() && !(h->ai && (h->ai->aiFlags & (1u << 8)))) return 0;
+  Mission_SetAlarmLevel(c, c->sceneObject ? c->sceneObject->room : -1, 3);
+  return 1;
+}
+int32_t stateAiStruggleOver(LEVEL_OBJECT* c, const CONTROL_TRANSITION*) { return stateAiData(c)->struggleTime >= 5.0f; }
+
+// ---- grenades ----
+LEVEL_OBJECT* gStateAiScriptedGrenadeTarget = nullptr;
+int32_t stateAiGrenadeChance(LEVEL_OBJECT* c, const CONTROL_TRANSITION*) {
+  const float r = float(ranrot_int(0, 0x7FFF)) * 3.051851e-5f;
+  return r < stateAiData(c)->grenadeChance && (missionFlag(c, 5) || missionFlag(c, 13));
+}
+// A scripted grenade needs the target the script named; without one the throw is refused and the
+// state's transitions go on from a failed enter.
+int32_t stateAiThrowScriptedGrenade(LEVEL_OBJECT* c, const CONTROL_STATE*) {
+  LEVEL_OBJECT* t = gStateAiScriptedGrenadeTarget;
+  if (!t) {
+    STATEAI_REFUSE("scripted grenade with no target");
+    return 0;
+  }
+  gStateAiScriptedGrenadeTarget = nullptr;
+  xmathVector hand = pos(c);
+  Weapon_GetThrowHand(c, &hand);
+  Weapon_ThrowGrenade(&hand, c->sceneObject ? c->sceneObject->room : -1, c, t);
+  return 1;
+}
+
+// ---- going to the chosen character ----
+// Without a chosen character, or one standing on no floor, there is nowhere to go: refused, and
+// the state takes its fallback transition.
+int32_t stateAiPathToChosenCharacter(LEVEL_OBJECT* c, const CONTROL_STATE*) {
+  LEVEL_OBJECT* o = stateAiData(c)->chosen;
+  if (!o || !o->floor || !o->sceneObject) {
+    STATEAI_REFUSE("char has no navpoint to move to");
+    return 0;
+  }
+  const xmathVector goal = pos(o);
+  return aiRequestPathToPoint(c, &goal, o->sceneObject->room, o);
 }

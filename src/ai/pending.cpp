@@ -323,6 +323,27 @@ const CONTROL_STATE strikeRemovedState = {"strikeRemovedState", 0, 0, 1, 1, null
 const CONTROL_STATE securityLeadIn11001 = {"securityLeadIn11001", 0, 0, 1, 1, nullptr, 0, 0, 0, 0, nullptr, 0};
 const CONTROL_STATE securityLeadOut11003 = {"securityLeadOut11003", 0, 0, 1, 1, nullptr, 0, 0, 0, 0, nullptr, 0};
 const CONTROL_STATE uniLeadIn11442 = {"uniLeadIn11442", 0, 0, 1, 1, nullptr, 0, 0, 0, 0, nullptr, 0};
+// placeholder until the carried weapons land: nobody is a gunner, no grenade leaves the hand
+int32_t Weapon_SoldierShoot(LEVEL_OBJECT*, int32_t, int32_t, int32_t, int32_t, LEVEL_OBJECT*) {
+  PENDING_CALL();
+  return 0;
+}
+void Weapon_GetThrowHand(LEVEL_OBJECT*, xmathVector*) { PENDING_CALL(); }
+void Weapon_ThrowGrenade(const xmathVector*, int32_t, LEVEL_OBJECT*, LEVEL_OBJECT*) { PENDING_CALL(); }
+// placeholder until route following lands: no path to a route's start
+int32_t aiMovePathToRouteStart(LEVEL_OBJECT*, void*) {
+  PENDING_CALL();
+  return 0;
+}
+// placeholder until the hero's strikes and the soldiers' fighting styles land
+bool strikesHeroInStealthStrike() {
+  PENDING_CALL();
+  return false;
+}
+bool soldierFightIsMultiStrikeTarget(LEVEL_OBJECT*) {
+  PENDING_CALL();
+  return false;
+}
 // placeholders until the generic callbacks that need routes, paths, weapons, grenades, action and
 // alarm points, buddies, struggles, abseiling and the fight land
 int32_t stateAiDieQuietly(LEVEL_OBJECT*, const CONTROL_STATE*) {
@@ -342,10 +363,6 @@ int32_t stateAiActionPointBehind(LEVEL_OBJECT*, const CONTROL_TRANSITION*) {
   return 0;
 }
 int32_t stateAiGoToActionPoint(LEVEL_OBJECT*, const CONTROL_STATE*) {
-  PENDING_CALL();
-  return 0;
-}
-int32_t stateAiFireAtTarget(LEVEL_OBJECT*, const CONTROL_STATE*) {
   PENDING_CALL();
   return 0;
 }
@@ -377,14 +394,6 @@ int32_t stateAiHoldsActionList2(LEVEL_OBJECT*, const CONTROL_TRANSITION*) {
   PENDING_CALL();
   return 0;
 }
-int32_t stateAiFireAtHeroIfSeen(LEVEL_OBJECT*, const CONTROL_STATE*) {
-  PENDING_CALL();
-  return 0;
-}
-int32_t stateAiFireAtHeroIfSeenB(LEVEL_OBJECT*, const CONTROL_STATE*) {
-  PENDING_CALL();
-  return 0;
-}
 int32_t stateAiCanStepBackQuarter(LEVEL_OBJECT*, const CONTROL_TRANSITION*) {
   PENDING_CALL();
   return 0;
@@ -397,19 +406,7 @@ int32_t stateAiShouldThrowGrenadeB(LEVEL_OBJECT*, const CONTROL_TRANSITION*) {
   PENDING_CALL();
   return 0;
 }
-int32_t stateAiNotCloseOrBlocked(LEVEL_OBJECT*, const CONTROL_TRANSITION*) {
-  PENDING_CALL();
-  return 0;
-}
-int32_t stateAiFewOthersHunting(LEVEL_OBJECT*, const CONTROL_TRANSITION*) {
-  PENDING_CALL();
-  return 0;
-}
 int32_t stateAiIsScriptTarget(LEVEL_OBJECT*, const CONTROL_TRANSITION*) {
-  PENDING_CALL();
-  return 0;
-}
-int32_t stateAiManyOthersHunting(LEVEL_OBJECT*, const CONTROL_TRANSITION*) {
   PENDING_CALL();
   return 0;
 }
@@ -425,27 +422,7 @@ int32_t stateAiCannotStepForward2(LEVEL_OBJECT*, const CONTROL_TRANSITION*) {
   PENDING_CALL();
   return 0;
 }
-int32_t stateAiAimAndFire(LEVEL_OBJECT*, const CONTROL_STATE*) {
-  PENDING_CALL();
-  return 0;
-}
 int32_t stateAiCannotStepBackQuarter(LEVEL_OBJECT*, const CONTROL_TRANSITION*) {
-  PENDING_CALL();
-  return 0;
-}
-int32_t stateAiPlacedFlag2AndSeen(LEVEL_OBJECT*, const CONTROL_TRANSITION*) {
-  PENDING_CALL();
-  return 0;
-}
-int32_t stateAiLookAtTarget(LEVEL_OBJECT*, const CONTROL_STATE*) {
-  PENDING_CALL();
-  return 0;
-}
-int32_t stateAiPlacedFlag8OrUnseen(LEVEL_OBJECT*, const CONTROL_TRANSITION*) {
-  PENDING_CALL();
-  return 0;
-}
-int32_t stateAiFollowPathShoot(LEVEL_OBJECT*, const CONTROL_STATE*) {
   PENDING_CALL();
   return 0;
 }
@@ -462,30 +439,6 @@ int32_t stateAiPathToAlarmPoint(LEVEL_OBJECT*, const CONTROL_STATE*) {
   return 0;
 }
 int32_t stateAiAlarmPointAvailable(LEVEL_OBJECT*, const CONTROL_TRANSITION*) {
-  PENDING_CALL();
-  return 0;
-}
-int32_t stateAiTurnHomeDirection(LEVEL_OBJECT*, const CONTROL_STATE*) {
-  PENDING_CALL();
-  return 0;
-}
-int32_t stateAiHomeDirectionBehind(LEVEL_OBJECT*, const CONTROL_TRANSITION*) {
-  PENDING_CALL();
-  return 0;
-}
-int32_t stateAiPathHome(LEVEL_OBJECT*, const CONTROL_STATE*) {
-  PENDING_CALL();
-  return 0;
-}
-int32_t stateAiPathToFirstRoutePoint(LEVEL_OBJECT*, const CONTROL_STATE*) {
-  PENDING_CALL();
-  return 0;
-}
-int32_t stateAiHasNoRoutes(LEVEL_OBJECT*, const CONTROL_TRANSITION*) {
-  PENDING_CALL();
-  return 0;
-}
-int32_t stateAiNearRouteStart(LEVEL_OBJECT*, const CONTROL_TRANSITION*) {
   PENDING_CALL();
   return 0;
 }
@@ -529,19 +482,7 @@ int32_t stateAiRouteFlagA2(LEVEL_OBJECT*, const CONTROL_TRANSITION*) {
   PENDING_CALL();
   return 0;
 }
-int32_t stateAiHasRoutes(LEVEL_OBJECT*, const CONTROL_TRANSITION*) {
-  PENDING_CALL();
-  return 0;
-}
-int32_t stateAiAwayFromHome(LEVEL_OBJECT*, const CONTROL_TRANSITION*) {
-  PENDING_CALL();
-  return 0;
-}
 int32_t stateAiStartFirstRoute(LEVEL_OBJECT*, const CONTROL_STATE*) {
-  PENDING_CALL();
-  return 0;
-}
-int32_t stateAiInBridgeLoop(LEVEL_OBJECT*, const CONTROL_TRANSITION*) {
   PENDING_CALL();
   return 0;
 }
@@ -554,10 +495,6 @@ int32_t stateAiRandomSpeedGrumble(LEVEL_OBJECT*, const CONTROL_TRANSITION*) {
   return 0;
 }
 int32_t stateAiStartAbseil(LEVEL_OBJECT*, const CONTROL_STATE*) {
-  PENDING_CALL();
-  return 0;
-}
-int32_t stateAiEndAbseil(LEVEL_OBJECT*, const CONTROL_STATE*) {
   PENDING_CALL();
   return 0;
 }
@@ -577,31 +514,11 @@ int32_t stateAiHeroInStruggleState(LEVEL_OBJECT*, const CONTROL_TRANSITION*) {
   PENDING_CALL();
   return 0;
 }
-int32_t stateAiStruggleOver(LEVEL_OBJECT*, const CONTROL_TRANSITION*) {
-  PENDING_CALL();
-  return 0;
-}
-int32_t strikesHeroNotInStrike(LEVEL_OBJECT*, const CONTROL_TRANSITION*) {
-  PENDING_CALL();
-  return 0;
-}
 int32_t stateAiStartStruggle(LEVEL_OBJECT*, const CONTROL_STATE*) {
   PENDING_CALL();
   return 0;
 }
-int32_t stateAiThrowScriptedGrenade(LEVEL_OBJECT*, const CONTROL_STATE*) {
-  PENDING_CALL();
-  return 0;
-}
 int32_t stateAiMarkStruck(LEVEL_OBJECT*, const CONTROL_STATE*) {
-  PENDING_CALL();
-  return 0;
-}
-int32_t stateAiFireAtChosen(LEVEL_OBJECT*, const CONTROL_STATE*) {
-  PENDING_CALL();
-  return 0;
-}
-int32_t stateAiGrenadeChance(LEVEL_OBJECT*, const CONTROL_TRANSITION*) {
   PENDING_CALL();
   return 0;
 }
@@ -633,10 +550,6 @@ int32_t stateAiType30Voices(LEVEL_OBJECT*, const CONTROL_TRANSITION*) {
   PENDING_CALL();
   return 0;
 }
-int32_t stateAiPathToChosenCharacter(LEVEL_OBJECT*, const CONTROL_STATE*) {
-  PENDING_CALL();
-  return 0;
-}
 int32_t stateAiThrowGrenadeMarked(LEVEL_OBJECT*, const CONTROL_STATE*) {
   PENDING_CALL();
   return 0;
@@ -657,19 +570,11 @@ int32_t stateAiLungeAtHero(LEVEL_OBJECT*, const CONTROL_STATE*) {
   PENDING_CALL();
   return 0;
 }
-int32_t harekBehaviourFlag1Clear(LEVEL_OBJECT*, const CONTROL_TRANSITION*) {
-  PENDING_CALL();
-  return 0;
-}
 int32_t stateAiResumeRoute(LEVEL_OBJECT*, const CONTROL_STATE*) {
   PENDING_CALL();
   return 0;
 }
 int32_t stateAiResumeRouteAgitated(LEVEL_OBJECT*, const CONTROL_STATE*) {
-  PENDING_CALL();
-  return 0;
-}
-int32_t stateAiAlarmOnHeroFighting(LEVEL_OBJECT*, const CONTROL_TRANSITION*) {
   PENDING_CALL();
   return 0;
 }
@@ -682,14 +587,6 @@ int32_t stateAiVoiceShout(LEVEL_OBJECT*, const CONTROL_STATE*) {
   return 0;
 }
 int32_t stateAiResetStruggleTime(LEVEL_OBJECT*, const CONTROL_STATE*) {
-  PENDING_CALL();
-  return 0;
-}
-int32_t harekInStateFlag14(LEVEL_OBJECT*, const CONTROL_TRANSITION*) {
-  PENDING_CALL();
-  return 0;
-}
-int32_t harekNotInStateFlag14(LEVEL_OBJECT*, const CONTROL_TRANSITION*) {
   PENDING_CALL();
   return 0;
 }

@@ -7,6 +7,7 @@
 #include "collision/room.h"
 #include "core/gamestate.h"
 #include "level/mission.h"
+#include "level/levelobj.h"
 #include "level/missiondata.h"
 
 namespace {
@@ -51,4 +52,30 @@ LEVEL_OBJECT* Mission_CreateCharacter(void* character, const char* model) {
   }
   MODEL* m = model && *model ? Mission_GetModel(model, 4, 0) : nullptr;
   return Mission_CreateCharacter(gMissionScene, character, 0, m);
+}
+
+uint32_t Mission_ObjectFlags(const LEVEL_OBJECT* character) {
+  if (!character || !character->missionObject) return 0;
+  MISSION_ROOT* r = gMissionRoot;
+  const int64_t mo = missionOffsetOf(r, character->missionObject);
+  if (missionIndexOf(r, MT_OBJECT, mo) < 0) return 0;
+  return missionU32(r, uint32_t(mo) + 76);
+}
+
+int32_t Mission_CharacterRoutes(const void* character, void** firstEntry, xmathVector* firstPoint) {
+  MISSION_ROOT* r = gMissionRoot;
+  const int64_t rec = missionOffsetOf(r, character);
+  if (missionIndexOf(r, MT_CHARACTER, rec) < 0) return 0;
+  const int64_t list = missionPointer(r, uint32_t(rec) + 12);
+  const int32_t count = missionI32(r, uint32_t(rec) + 16);
+  if (list < 0 || count <= 0) return 0;
+  if (firstEntry) *firstEntry = missionAddress(r, list);
+  if (firstPoint) {
+    // The load checked the entries against the route table and each route's points.
+    const int64_t route = missionPointer(r, uint32_t(list));
+    const int64_t points = route < 0 ? -1 : missionPointer(r, uint32_t(route) + 4);
+    if (points < 0 || missionI32(r, uint32_t(route) + 8) <= 0) return 0;
+    *firstPoint = {missionF32(r, uint32_t(points)), missionF32(r, uint32_t(points) + 4), missionF32(r, uint32_t(points) + 8)};
+  }
+  return count;
 }

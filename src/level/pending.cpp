@@ -169,8 +169,3 @@ int32_t gLevelStartStateFlag = 0;
 // placeholder until the alarm level and alerts land
 void Mission_SetAlarmLevel(LEVEL_OBJECT*, int32_t, int32_t) { PENDING_CALL(); }
 void Mission_AlertCharacter(LEVEL_OBJECT*, LEVEL_OBJECT*) { PENDING_CALL(); }
-// placeholder until the mission objects land: no flags
-uint32_t Mission_ObjectFlags(const LEVEL_OBJECT*) {
-  PENDING_CALL();
-  return 0;
-}

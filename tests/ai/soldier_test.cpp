@@ -544,10 +544,11 @@ TEST_F(SoldierTest, APursuerFallsBackWhenTheHeroIsGone) {
     if (visited.empty() || visited.back() != stateName(o)) visited.push_back(stateName(o));
   }
   // Both pursuit states ask for a path to the last sighting; without one the soldier searches
-  // (aiState121), and with nothing seen or heard gives up and heads back (aiState120, aiState116).
+  // (aiState121), and with nothing seen or heard gives up (aiState120) and, having no routes to
+  // go back to, stands at his post again.
   EXPECT_EQ(entered, "aiState082");
   EXPECT_EQ(test_support::count(pending::calls(), "aiRequestPathToPoint"), 2u);
-  const std::vector<std::string> expected = {"aiState124", "aiState121", "aiState120", "aiState116"};
+  const std::vector<std::string> expected = {"aiState124", "aiState121", "aiState120", "soldierGuardIdle"};
   EXPECT_EQ(visited, expected);
   EXPECT_EQ(o->ai->alertLevel, NORMAL);
 }
