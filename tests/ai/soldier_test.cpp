@@ -16,6 +16,7 @@
 #include "chartypewriter.h"
 #include "core/gamestate.h"
 #include "core/pending.h"
+#include "core/platform/vyx/plat.h"
 #include "level/levelobj.h"
 #include "level/mission.h"
 #include "render/object.h"
@@ -587,5 +588,100 @@ TEST_F(SoldierTest, CreatingACharacterFromItsType) {
   EXPECT_NE(testing::internal::GetCapturedStderr().find("type index 40 refused"), std::string::npos);
   EXPECT_EQ(d->ai->stateDef, nullptr);
   gStateAiCreateStandIn = nullptr;
+}
+}  // namespace
+
+namespace {
+// A state whose flags A carry one of the hunting bits the hunter count looks for.
+const CONTROL_STATE kHunting = {"hunting", 0, 0, 1, 1, nullptr, 0, 0, 0, 0, nullptr, 0x8};
+
+// The others who hunt the hero with him in view: at most two is few, more than three is many.
+TEST_F(SoldierTest, OtherHuntersAreCountedByLevelStateAndView) {
+  toollib::CharTypeSpec s;
+  s.typeIndex = 1;
+  s.sightRange = 15;
+  const size_t t = type(s);
+  LEVEL_OBJECT* me = soldier(t, nullptr);
+  makeHero(6);
+  controlStateClearList();
+  std::vector<LEVEL_OBJECT*> others;
+  // Those that never count: one only NORMAL, one in a quiet state, one facing away, one too far.
+  for (int k = 0; k < 4; ++k) {
+    LEVEL_OBJECT* o = soldier(t, nullptr);
+    o->ai->currentState = k == 1 ? &kQuiet : &kHunting;
+    o->ai->alertLevel = k == 0 ? NORMAL : HUNTING;
+    place(o, float(k), 0);
+    if (k == 2) {  // facing -z
+      for (auto& m : o->sceneObject->placement) m.m[10] = -1, m.m[0] = -1;
+    }
+    if (k == 3) place(o, 3, -20);
+    stateAiAddToCharacterList(o);
+  }
+  stateAiAddToCharacterList(me);
+  me->ai->currentState = &kHunting;
+  me->ai->alertLevel = HUNTING;
+  struct Row {
+    int hunters;
+    bool few, many;
+  };
+  const Row rows[] = {{0, true, false}, {2, true, false}, {3, false, false}, {4, false, true}};
+  int added = 0;
+  for (const Row& r : rows) {
+    for (; added < r.hunters; ++added) {
+      LEVEL_OBJECT* o = soldier(t, nullptr);
+      o->ai->currentState = &kHunting;
+      o->ai->alertLevel = HUNTING;
+      place(o, -1.0f - added, 0);
+      stateAiAddToCharacterList(o);
+    }
+    SCOPED_TRACE(r.hunters);
+    EXPECT_EQ(stateAiCountHunters(me), r.hunters) << "he does not count himself, nor those that cannot see the hero";
+    EXPECT_EQ(stateAiFewOthersHunting(me, nullptr) != 0, r.few);
+    EXPECT_EQ(stateAiManyOthersHunting(me, nullptr) != 0, r.many);
+  }
+  controlStateClearList();
+}
+
+// Refusals of scripts and placement: logged with the unit's file and line, the state's enter
+// answers 0 so its fallback transition is taken, and nothing is thrown or requested.
+TEST_F(SoldierTest, ScriptedGrenadeAndChosenCharacterRefusals) {
+  toollib::CharTypeSpec s;
+  s.typeIndex = 1;
+  LEVEL_OBJECT* o = soldier(type(s), nullptr);
+  LEVEL_OBJECT* h = makeHero(6);
+  auto framed = [](const std::string& text) {
+    const std::string d = gDebugText;
+    const std::string head = "Stateai_callbacks.cpp(";
+    const size_t close = d.find("): ");
+    if (d.rfind(head, 0) != 0 || close == std::string::npos) return false;
+    const std::string line = d.substr(head.size(), close - head.size());
+    return !line.empty() && line.find_first_not_of("0123456789") == std::string::npos && d.substr(close + 3) == text;
+  };
+  gStateAiScriptedGrenadeTarget = nullptr;
+  gDebugText[0] = 0;
+  pending::clear();
+  EXPECT_EQ(stateAiThrowScriptedGrenade(o, nullptr), 0);
+  EXPECT_TRUE(framed("scripted grenade with no target")) << gDebugText;
+  EXPECT_EQ(test_support::count(pending::calls(), "Weapon_ThrowGrenade"), 0u);
+  gStateAiScriptedGrenadeTarget = h;
+  EXPECT_EQ(stateAiThrowScriptedGrenade(o, nullptr), 1);
+  EXPECT_EQ(test_support::count(pending::calls(), "Weapon_ThrowGrenade"), 1u);
+  EXPECT_EQ(gStateAiScriptedGrenadeTarget, nullptr) << "a scripted target is used once";
+
+  stateAiData(o)->chosen = nullptr;
+  gDebugText[0] = 0;
+  pending::clear();
+  EXPECT_EQ(stateAiPathToChosenCharacter(o, nullptr), 0);
+  EXPECT_TRUE(framed("char has no navpoint to move to")) << gDebugText;
+  stateAiData(o)->chosen = h;  // on no floor: nowhere to go either
+  gDebugText[0] = 0;
+  EXPECT_EQ(stateAiPathToChosenCharacter(o, nullptr), 0);
+  EXPECT_TRUE(framed("char has no navpoint to move to")) << gDebugText;
+  EXPECT_EQ(test_support::count(pending::calls(), "aiRequestPathToPoint"), 0u);
+  NAVI_TRIANGLE* floor = reinterpret_cast<NAVI_TRIANGLE*>(&weapon);  // any triangle: only its presence counts here
+  h->floor = floor;
+  stateAiPathToChosenCharacter(o, nullptr);
+  EXPECT_EQ(test_support::count(pending::calls(), "aiRequestPathToPoint"), 1u);
+  h->floor = nullptr;
 }
 }  // namespace
