@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 #include <unordered_map>
+#include <vector>
 
 #include "ai/SUPP.h"
 #include "ai/ai.h"
@@ -160,6 +161,13 @@ bool stateAiAddToCharacterList(LEVEL_OBJECT* c) {
   return true;
 }
 
+namespace {
+std::unordered_map<int32_t, std::vector<LEVEL_OBJECT*>>& roomCharacters() {
+  static std::unordered_map<int32_t, std::vector<LEVEL_OBJECT*>> table;
+  return table;
+}
+}  // namespace
+
 void aiRemoveCharacterFromList(LEVEL_OBJECT* c) {
   int32_t n = 0;
   for (int32_t i = 0; i < gCharacterCount; ++i)
@@ -167,6 +175,12 @@ void aiRemoveCharacterFromList(LEVEL_OBJECT* c) {
   for (int32_t i = n; i < gCharacterCount; ++i) gCharacterList[i] = nullptr;
   gCharacterCount = n;
   stateAiForget(c);
+  // Nor does the streamed-room table keep a character once it is gone.
+  for (auto& entry : roomCharacters()) {
+    std::vector<LEVEL_OBJECT*>& v = entry.second;
+    for (size_t i = v.size(); i-- > 0;)
+      if (v[i] == c) v.erase(v.begin() + long(i));
+  }
 }
 
 LEVEL_OBJECT* aiCreateCharacter(void* mc, int32_t typeIndex, const char* model, StateAiSetupFn setup) {
@@ -201,6 +215,27 @@ LEVEL_OBJECT* aiCreateCharacter(void* mc, int32_t typeIndex, const char* model, 
   if (c->sceneObject && !c->sceneObject->model) c->flags |= 1u << 10;
   return c;
 }
+
+void aiAddRoomCharacter(int32_t index, LEVEL_OBJECT* c) {
+  if (c) roomCharacters()[index].push_back(c);
+}
+
+void aiDestroyRoomCharacters(int32_t index) {
+  auto it = roomCharacters().find(index);
+  if (it == roomCharacters().end()) return;
+  // The destroys may reach this table again (a held character's own destroy): work on a copy.
+  const std::vector<LEVEL_OBJECT*> listed = it->second;
+  std::vector<LEVEL_OBJECT*> kept;
+  for (LEVEL_OBJECT* c : listed) {
+    const CHARACTER_TYPE* t = stateAiType(c);
+    const bool player = c == hero() || (t && (charTypeU32(t, CT_TYPE_FLAGS) & 1u));
+    if (c->objClass == 0 && !player && !(c->stateFlags & (1u << 19))) levelObjectDestroy(c);
+    else kept.push_back(c);
+  }
+  roomCharacters()[index] = kept;
+}
+
+void aiClearRoomCharacters() { roomCharacters().clear(); }
 
 void stateAiFormatAlert(const LEVEL_OBJECT* c, char* text, size_t size) {
   if (!text || size == 0) return;

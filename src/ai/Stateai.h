@@ -44,6 +44,13 @@ int32_t strikesGetCombatLevel(LEVEL_OBJECT* character);
 using StateAiSetupFn = void (*)(LEVEL_OBJECT* character);
 LEVEL_OBJECT* aiCreateCharacter(void* missionCharacter, int32_t typeIndex, const char* model, StateAiSetupFn setup);
 void aiRemoveCharacterFromList(LEVEL_OBJECT* character);
+// The streamed-room character table: per entry, the characters its room's streaming made. The
+// streaming adds them; aiDestroyRoomCharacters destroys an entry's class-0 characters that are
+// not the player and whose stateFlags bit 19 is clear, keeping the others listed. An index with
+// no entry does nothing.
+void aiAddRoomCharacter(int32_t index, LEVEL_OBJECT* character);
+void aiDestroyRoomCharacters(int32_t index);
+void aiClearRoomCharacters();
 // Adds a character to gCharacterList; a full list refuses it with a warning and answers false.
 bool stateAiAddToCharacterList(LEVEL_OBJECT* character);
 // The alert debug line of a character: "%s: %d" with the level's name, the index clamped to the names.

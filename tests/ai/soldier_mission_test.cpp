@@ -16,6 +16,7 @@
 #include "core/pending.h"
 #include "core/ranrot.h"
 #include "core/main.h"
+#include "level/aineeds.h"
 #include "level/levelobj.h"
 #include "level/mission.h"
 #include "missionwriter.h"
@@ -208,6 +209,39 @@ TEST_F(SoldierMission, AGuardIdlesGrowsBoredHearsSeesPursuesAndFallsBack) {
                                       "soldierGuardIdle"}));
   EXPECT_EQ(g->ai->alertLevel, NORMAL);
   EXPECT_TRUE(gFired.empty()) << "nobody left to see";
+}
+
+// Leaving a streamed room destroys the characters it made, but never the player nor one whose
+// stateFlags bit 19 keeps him; an index without an entry does nothing.
+TEST_F(SoldierMission, DestroyingARoomsCharacters) {
+  toollib::MissionWriter m = twoRooms();
+  const int32_t kept = m.addCharacter("kept", 1, 5, 0, 0, 0);
+  load(m);
+  LEVEL_OBJECT* hero = Mission_CreateCharacter(&scene, test_support::missionRecordAddress(MT_CHARACTER, 0), 1, nullptr);
+  LEVEL_OBJECT* g = aiCreateCharacter(test_support::missionRecordAddress(MT_CHARACTER, 1), -1, nullptr, nullptr);
+  LEVEL_OBJECT* k = aiCreateCharacter(test_support::missionRecordAddress(MT_CHARACTER, kept), -1, nullptr, nullptr);
+  ASSERT_TRUE(hero && g && k);
+  k->stateFlags |= 1u << 19;
+  aiClearRoomCharacters();
+  for (LEVEL_OBJECT* o : {hero, g, k}) aiAddRoomCharacter(4, o);
+  aiDestroyRoomCharacters(7);
+  const auto listed = [](LEVEL_OBJECT* o) {
+    for (int32_t i = 0; i < gCharacterCount; ++i)
+      if (gCharacterList[i] == o) return true;
+    return false;
+  };
+  EXPECT_TRUE(listed(g)) << "another entry's call leaves him";
+  aiDestroyRoomCharacters(4);
+  EXPECT_FALSE(listed(g));
+  EXPECT_EQ(*Mission_EntryCreatedObject(test_support::missionRecordAddress(MT_CHARACTER, 1)), nullptr)
+      << "his mission object forgets him";
+  EXPECT_TRUE(listed(k));
+  EXPECT_EQ(gPlayerLevelObject, hero);
+  EXPECT_NE(hero->flags, 0x1000400u);
+  // Nothing is destroyed twice: the entry no longer lists him.
+  aiDestroyRoomCharacters(4);
+  EXPECT_TRUE(listed(k));
+  aiClearRoomCharacters();
 }
 
 }  // namespace
