@@ -2,6 +2,7 @@
 // mission through aiCreateCharacter, stepped frame by frame through the soldier tables.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
 #include <string>
 #include <vector>
@@ -242,6 +243,48 @@ TEST_F(SoldierMission, DestroyingARoomsCharacters) {
   aiDestroyRoomCharacters(4);
   EXPECT_TRUE(listed(k));
   aiClearRoomCharacters();
+}
+
+// Home is the mission placement; the placed-object flags are the mission object's flag word.
+TEST_F(SoldierMission, HomeAndPlacedFlagsComeFromTheMission) {
+  toollib::MissionWriter m = twoRooms();
+  m.objects[size_t(m.characters[1].object)].flags = (1u << 2) | (1u << 8);
+  load(m);
+  LEVEL_OBJECT* g = aiCreateCharacter(test_support::missionRecordAddress(MT_CHARACTER, 1), -1, nullptr, armGuard);
+  ASSERT_NE(g, nullptr);
+  EXPECT_EQ(Mission_ObjectFlags(g), (1u << 2) | (1u << 8));
+  // Seen or not by a camera, with flag 2 and flag 8 set.
+  g->sceneObject->seenByCameras = 0;
+  EXPECT_FALSE(stateAiPlacedFlag2AndSeen(g, nullptr));
+  EXPECT_TRUE(stateAiPlacedFlag8OrUnseen(g, nullptr));
+  g->sceneObject->seenByCameras = 1;
+  EXPECT_TRUE(stateAiPlacedFlag2AndSeen(g, nullptr));
+  EXPECT_TRUE(stateAiPlacedFlag8OrUnseen(g, nullptr)) << "flag 8 holds even when seen";
+  missionPut32(gMissionRoot, uint32_t(missionOffsetOf(gMissionRoot, g->missionObject)) + 76, 0);
+  EXPECT_FALSE(stateAiPlacedFlag2AndSeen(g, nullptr));
+  EXPECT_FALSE(stateAiPlacedFlag8OrUnseen(g, nullptr));
+
+  // Placed at (3, 0, 0) facing +z.
+  EXPECT_FALSE(stateAiAwayFromHome(g, nullptr));
+  put(g, 8, 0, 0);
+  EXPECT_FALSE(stateAiAwayFromHome(g, nullptr)) << "5.0 itself is still home";
+  put(g, 8.5f, 0, 0);
+  EXPECT_TRUE(stateAiAwayFromHome(g, nullptr));
+  pending::clear();
+  stateAiPathHome(g, nullptr);
+  EXPECT_EQ(test_support::count(pending::calls(), "aiRequestPathToPoint"), 1u);
+  g->ai->heading = float(M_PI) * 0.9f;
+  EXPECT_TRUE(stateAiHomeDirectionBehind(g, nullptr));
+  int frames = 0;
+  while (!stateAiTurnHomeDirection(g, nullptr) && frames < 120) ++frames;
+  EXPECT_LT(frames, 120);
+  EXPECT_LE(std::fabs(xmathAngleDifference(g->ai->heading, 0.0f)), 0.0873f);
+  EXPECT_FALSE(stateAiHomeDirectionBehind(g, nullptr));
+  // Without routes in his record.
+  EXPECT_FALSE(stateAiHasRoutes(g, nullptr));
+  EXPECT_TRUE(stateAiHasNoRoutes(g, nullptr));
+  EXPECT_FALSE(stateAiNearRouteStart(g, nullptr));
+  EXPECT_EQ(stateAiPathToFirstRoutePoint(g, nullptr), 0);
 }
 
 }  // namespace
