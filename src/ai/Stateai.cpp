@@ -20,6 +20,7 @@
 #include "level/levelobj.h"
 #include "level/mission.h"
 #include "render/object.h"
+#include "render/xbprim.h"
 
 const char* const gAlertLevelNames[4] = {"BORED", "NORMAL", "AGITATED", "HUNTING"};
 const float gAlarmTimingTable[4][9] = {
@@ -454,4 +455,19 @@ bool stateAiChooseHeardCharacter(LEVEL_OBJECT* chooser) {
   if (!best) return false;
   stateAiData(chooser)->chosen = best;
   return true;
+}
+
+// ---- debug drawing ----
+
+void aiDrawCircle(const xmathVector* centre, float radius, uint32_t colour) {
+  if (!centre) return;
+  const float y = centre->y + 0.75f;
+  float a = -3.1415927f;
+  xmathVector from{centre->x + radius * std::sin(a), y, centre->z + radius * std::cos(a)};
+  for (int32_t i = 0; i < 16; ++i) {
+    a += 0.3926991f;
+    const xmathVector to{centre->x + radius * std::sin(a), y, centre->z + radius * std::cos(a)};
+    add_prim_3d_line(&from, &to, colour);
+    from = to;
+  }
 }

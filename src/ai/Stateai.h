@@ -111,6 +111,8 @@ void stateAiOnHeroSeen(LEVEL_OBJECT* looker);
 // Whether a frame-sliced test runs for the character on this frame.
 bool stateAiOnSlice(LEVEL_OBJECT* character);
 bool stateAiChooseHeardCharacter(LEVEL_OBJECT* chooser);
+// Debug drawing: a circle of 16 segments of the radius, 0.75 above the centre, as 3D lines.
+void aiDrawCircle(const xmathVector* centre, float radius, uint32_t colour);
 // The other characters hunting the hero with him in view (kManyHunters for one told to act as many).
 constexpr int32_t kManyHunters = 0x7FFFFFFF;
 int32_t stateAiCountHunters(LEVEL_OBJECT* character);

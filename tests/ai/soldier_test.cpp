@@ -20,6 +20,8 @@
 #include "level/levelobj.h"
 #include "level/mission.h"
 #include "render/object.h"
+#include "render/xbprim.h"
+#include "render/xbrendlist.h"
 
 namespace {
 
@@ -683,5 +685,30 @@ TEST_F(SoldierTest, ScriptedGrenadeAndChosenCharacterRefusals) {
   stateAiPathToChosenCharacter(o, nullptr);
   EXPECT_EQ(test_support::count(pending::calls(), "aiRequestPathToPoint"), 1u);
   h->floor = nullptr;
+}
+}  // namespace
+
+namespace {
+// The debug circle: 16 segments joined end to end, on the radius, 0.75 above the centre.
+TEST(StateAiDebugDrawing, ACircleOfSixteenSegments) {
+  PRIM_POOLS& pool = gPrimPools[gOtherRenderList & 1];
+  pool.lineCount = 0;
+  const xmathVector centre{2, 1, -3};
+  aiDrawCircle(&centre, 1.5f, 0xFF0000FFu);
+  ASSERT_EQ(pool.lineCount, 16u);
+  for (uint32_t i = 0; i < 16; ++i) {
+    const LINE3D_RECORD& l = pool.lines[i];
+    SCOPED_TRACE(i);
+    EXPECT_FLOAT_EQ(l.p0[1], 1.75f);
+    EXPECT_NEAR(std::hypot(l.p0[0] - 2, l.p0[2] + 3), 1.5f, 1e-5f);
+    EXPECT_EQ(l.colour0, 0xFF0000FFu);
+    const LINE3D_RECORD& next = pool.lines[(i + 1) % 16];
+    EXPECT_NEAR(l.p1[0], next.p0[0], 1e-4f);
+    EXPECT_NEAR(l.p1[2], next.p0[2], 1e-4f);
+    // Each segment spans a sixteenth of the turn: its chord.
+    EXPECT_NEAR(std::hypot(l.p1[0] - l.p0[0], l.p1[2] - l.p0[2]), 2 * 1.5f * std::sin(0.3926991f / 2), 1e-4f);
+  }
+  EXPECT_NEAR(pool.lines[0].p0[2], -3.0f - 1.5f, 1e-5f) << "it starts at the angle -pi";
+  pool.lineCount = 0;
 }
 }  // namespace
