@@ -74,6 +74,7 @@ struct STATEAI_DATA {
   int32_t sightRoom = -1;
   bool hasSighting = false;
   LEVEL_OBJECT* chosen = nullptr;
+  LEVEL_OBJECT* buddy = nullptr;  // the character he goes to meet (the mission pairs them)
   float spot[3] = {};
   float lookTimer = 0.0f;
   float lingerStart = -1.0f;

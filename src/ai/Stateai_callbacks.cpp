@@ -652,3 +652,27 @@ int32_t stateAiPathToChosenCharacter(LEVEL_OBJECT* c, const CONTROL_STATE*) {
   const xmathVector goal = pos(o);
   return aiRequestPathToPoint(c, &goal, o->sceneObject->room, o);
 }
+
+// ---- buddies ----
+extern const CONTROL_STATE aiState195;  // the greeting of the one met
+namespace {
+constexpr uint32_t WF_BUDDY_MET = 1u << 21;
+}  // namespace
+int32_t stateAiHasBuddy(LEVEL_OBJECT* c, const CONTROL_TRANSITION*) {
+  return stateAiData(c)->buddy && !(c->worldFlags & WF_BUDDY_MET);
+}
+int32_t stateAiPathToBuddy(LEVEL_OBJECT* c, const CONTROL_STATE*) {
+  LEVEL_OBJECT* b = stateAiData(c)->buddy;
+  if (!b || !b->sceneObject) return 0;
+  c->worldFlags |= WF_BUDDY_MET;
+  const xmathVector goal = pos(b);
+  return aiRequestPathToPoint(c, &goal, b->sceneObject->room, b);
+}
+int32_t stateAiMeetBuddy(LEVEL_OBJECT* c, const CONTROL_STATE*) {
+  LEVEL_OBJECT* b = stateAiData(c)->buddy;
+  if (!b || distTo(c, b) > 1.0f) return 0;
+  if (b->ai) controlStateSet(b, &aiState195, 0);
+  b->worldFlags |= WF_BUDDY_MET;
+  stateAiResetAlertTimer(c);
+  return 1;
+}

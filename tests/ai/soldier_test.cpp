@@ -712,3 +712,32 @@ TEST(StateAiDebugDrawing, ACircleOfSixteenSegments) {
   pool.lineCount = 0;
 }
 }  // namespace
+
+namespace {
+// Meeting a buddy: once paired he is gone to only once, met within 1.0, and greets back.
+TEST_F(SoldierTest, GoingToMeetABuddy) {
+  toollib::CharTypeSpec s;
+  s.typeIndex = 1;
+  s.alertBase[NORMAL] = 9;
+  const size_t t = type(s);
+  LEVEL_OBJECT* a = soldier(t, nullptr);
+  LEVEL_OBJECT* b = soldier(t, nullptr);
+  place(b, 0, 2);
+  EXPECT_FALSE(stateAiHasBuddy(a, nullptr)) << "nobody paired";
+  stateAiData(a)->buddy = b;
+  EXPECT_TRUE(stateAiHasBuddy(a, nullptr));
+  pending::clear();
+  stateAiPathToBuddy(a, nullptr);
+  EXPECT_EQ(test_support::count(pending::calls(), "aiRequestPathToPoint"), 1u);
+  EXPECT_FALSE(stateAiHasBuddy(a, nullptr)) << "on his way: not sent again";
+  EXPECT_EQ(stateAiMeetBuddy(a, nullptr), 0) << "2.0 away";
+  EXPECT_NE(stateName(b), "aiState195");
+  place(b, 0, 1.0f);
+  a->ai->alertLevel = NORMAL;
+  a->ai->alertTimer = 0.5f;
+  EXPECT_EQ(stateAiMeetBuddy(a, nullptr), 1);
+  EXPECT_EQ(stateName(b), "aiState195");
+  EXPECT_TRUE(b->worldFlags & (1u << 21));
+  EXPECT_FLOAT_EQ(a->ai->alertTimer, 9.0f) << "meeting restarts his timer";
+}
+}  // namespace
