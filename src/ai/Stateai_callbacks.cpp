@@ -13,6 +13,7 @@
 #include "core/main.h"
 #include "core/platform/vyx/plat.h"
 #include "core/ranrot.h"
+#include "level/Executor.h"
 #include "level/aineeds.h"
 #include "level/levelobj.h"
 #include "level/mission.h"
@@ -674,5 +675,46 @@ int32_t stateAiMeetBuddy(LEVEL_OBJECT* c, const CONTROL_STATE*) {
   if (b->ai) controlStateSet(b, &aiState195, 0);
   b->worldFlags |= WF_BUDDY_MET;
   stateAiResetAlertTimer(c);
+  return 1;
+}
+
+// ---- alarm points ----
+// The alarm point a character is running to (one at a time, mission-wide): set when his path to
+// it is requested, cleared when he presses it.
+void* gStateAiAlarmPointRun = nullptr;
+namespace {
+// An alarm point's record in place: a u8 use count at offset 16 and its position at offset 20.
+uint8_t* alarmUses(void* point) { return static_cast<uint8_t*>(point) + 16; }
+xmathVector alarmPosition(const void* point) {
+  float p[3];
+  std::memcpy(p, static_cast<const uint8_t*>(point) + 20, sizeof p);
+  return {p[0], p[1], p[2]};
+}
+}  // namespace
+int32_t stateAiAlarmPointAvailable(LEVEL_OBJECT* c, const CONTROL_TRANSITION*) {
+  const CHARACTER_TYPE* t = stateAiType(c);
+  const bool mayUse = (t && (charTypeU32(t, CT_TYPE_FLAGS) & (1u << 3))) || missionFlag(c, 4);
+  if (!mayUse || (c->behaviourFlags & (1u << 2)) || gStateAiAlarmPointRun) return 0;
+  void* point = aiObjectFindNearestAlarmPoint(c);
+  if (!point || *alarmUses(point) == 0) return 0;
+  --*alarmUses(point);
+  return 1;
+}
+int32_t stateAiPathToAlarmPoint(LEVEL_OBJECT* c, const CONTROL_STATE*) {
+  void* point = gStateAiAlarmPointRun ? gStateAiAlarmPointRun : aiObjectFindNearestAlarmPoint(c);
+  if (!point) return 0;
+  const xmathVector goal = alarmPosition(point);
+  const int32_t r = aiRequestPathToPoint(c, &goal, Mission_ObjectPointRoom(point), nullptr);
+  if (r) gStateAiAlarmPointRun = point;
+  ordinalSpeed(c);
+  return r;
+}
+int32_t stateAiPressAlarm(LEVEL_OBJECT* c, const CONTROL_STATE*) {
+  void* point = gStateAiAlarmPointRun ? gStateAiAlarmPointRun : aiObjectFindNearestAlarmPoint(c);
+  c->behaviourFlags |= 1u << 2;
+  gStateAiAlarmPointRun = nullptr;
+  if (!point) return 0;
+  if (!gActiveAlarmPoint) aiObjectOperateAlarmPoint(point, c);
+  if (void* object = Mission_ObjectPointObject(point)) Mission_FireTrigger(9, object);
   return 1;
 }

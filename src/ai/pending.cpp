@@ -330,6 +330,13 @@ int32_t Weapon_SoldierShoot(LEVEL_OBJECT*, int32_t, int32_t, int32_t, int32_t, L
 }
 void Weapon_GetThrowHand(LEVEL_OBJECT*, xmathVector*) { PENDING_CALL(); }
 void Weapon_ThrowGrenade(const xmathVector*, int32_t, LEVEL_OBJECT*, LEVEL_OBJECT*) { PENDING_CALL(); }
+// placeholder until the alarm points land: none is near, none is active
+void* gActiveAlarmPoint = nullptr;
+void* aiObjectFindNearestAlarmPoint(LEVEL_OBJECT*) {
+  PENDING_CALL();
+  return nullptr;
+}
+void aiObjectOperateAlarmPoint(void*, LEVEL_OBJECT*) { PENDING_CALL(); }
 // placeholder until route following lands: no path to a route's start
 int32_t aiMovePathToRouteStart(LEVEL_OBJECT*, void*) {
   PENDING_CALL();
@@ -423,18 +430,6 @@ int32_t stateAiCannotStepForward2(LEVEL_OBJECT*, const CONTROL_TRANSITION*) {
   return 0;
 }
 int32_t stateAiCannotStepBackQuarter(LEVEL_OBJECT*, const CONTROL_TRANSITION*) {
-  PENDING_CALL();
-  return 0;
-}
-int32_t stateAiPressAlarm(LEVEL_OBJECT*, const CONTROL_STATE*) {
-  PENDING_CALL();
-  return 0;
-}
-int32_t stateAiPathToAlarmPoint(LEVEL_OBJECT*, const CONTROL_STATE*) {
-  PENDING_CALL();
-  return 0;
-}
-int32_t stateAiAlarmPointAvailable(LEVEL_OBJECT*, const CONTROL_TRANSITION*) {
   PENDING_CALL();
   return 0;
 }

@@ -49,6 +49,15 @@ int32_t Weapon_SoldierShoot(LEVEL_OBJECT* soldier, int32_t useFacing, int32_t fi
                             LEVEL_OBJECT* target);
 void Weapon_GetThrowHand(LEVEL_OBJECT* thrower, xmathVector* point);
 void Weapon_ThrowGrenade(const xmathVector* hand, int32_t room, LEVEL_OBJECT* thrower, LEVEL_OBJECT* target);
+// Alarm points (object points of the mission, 44 bytes, or the one a script builds): the nearest
+// to a character, operating one, the one whose klaxon runs.
+void* aiObjectFindNearestAlarmPoint(LEVEL_OBJECT* character);
+void aiObjectOperateAlarmPoint(void* point, LEVEL_OBJECT* character);
+extern void* gActiveAlarmPoint;
+// An object point's mission object (its identity, the subject of its triggers) and room; null
+// and -1 for a point that is not a record of the mission's object points.
+void* Mission_ObjectPointObject(const void* point);
+int32_t Mission_ObjectPointRoom(const void* point);
 // Route following: a path to the first point of a route-assignment entry's route.
 int32_t aiMovePathToRouteStart(LEVEL_OBJECT* character, void* routeEntry);
 // The hero's strikes and the soldiers' fight.

@@ -79,3 +79,16 @@ int32_t Mission_CharacterRoutes(const void* character, void** firstEntry, xmathV
   }
   return count;
 }
+
+void* Mission_ObjectPointObject(const void* point) {
+  MISSION_ROOT* r = gMissionRoot;
+  const int64_t rec = missionOffsetOf(r, point);
+  if (missionIndexOf(r, MT_OBJPOINT, rec) < 0) return nullptr;
+  return missionAddress(r, missionPointer(r, uint32_t(rec)));
+}
+
+int32_t Mission_ObjectPointRoom(const void* point) {
+  MISSION_ROOT* r = gMissionRoot;
+  const int64_t mo = missionOffsetOf(r, Mission_ObjectPointObject(point));
+  return mo < 0 ? -1 : missionI32(r, uint32_t(mo) + 64);
+}

@@ -741,3 +741,33 @@ TEST_F(SoldierTest, GoingToMeetABuddy) {
   EXPECT_FLOAT_EQ(a->ai->alertTimer, 9.0f) << "meeting restarts his timer";
 }
 }  // namespace
+
+namespace {
+// Pressing the alarm point he ran to: operated unless one is already sounding, and done once.
+TEST_F(SoldierTest, PressingAnAlarmPoint) {
+  toollib::CharTypeSpec s;
+  s.typeIndex = 1;
+  s.typeFlags = 1u << 3;  // may run to alarm points
+  LEVEL_OBJECT* o = soldier(type(s), nullptr);
+  uint8_t point[44] = {};
+  point[16] = 2;  // uses left
+  gStateAiAlarmPointRun = point;
+  EXPECT_EQ(stateAiAlarmPointAvailable(o, nullptr), 0) << "one is being run to already";
+  pending::clear();
+  gActiveAlarmPoint = nullptr;
+  EXPECT_EQ(stateAiPressAlarm(o, nullptr), 1);
+  EXPECT_EQ(test_support::count(pending::calls(), "aiObjectOperateAlarmPoint"), 1u);
+  EXPECT_TRUE(o->behaviourFlags & (1u << 2));
+  EXPECT_EQ(gStateAiAlarmPointRun, nullptr);
+  EXPECT_EQ(stateAiAlarmPointAvailable(o, nullptr), 0) << "he has pressed one";
+  // Another soldier at a point while a klaxon sounds: not operated again.
+  LEVEL_OBJECT* p = soldier(type(s), nullptr);
+  gStateAiAlarmPointRun = point;
+  gActiveAlarmPoint = point;
+  pending::clear();
+  EXPECT_EQ(stateAiPressAlarm(p, nullptr), 1);
+  EXPECT_EQ(test_support::count(pending::calls(), "aiObjectOperateAlarmPoint"), 0u);
+  gActiveAlarmPoint = nullptr;
+  EXPECT_EQ(point[16], 2) << "pressing spends no use; claiming one does";
+}
+}  // namespace
