@@ -120,6 +120,8 @@ int32_t stateAiCountHunters(LEVEL_OBJECT* character);
 // Logs a refusal of the game's data or scripts, framed "%s(%i): " with the unit's file and line
 // as a failed check is; the game goes on.
 void stateAiRefuse(const char* file, int32_t line, const char* text);
+// Grenades thrown by characters whose mission object carries flag bit 21.
+extern int32_t gStateAiGrenadesThrown;
 // The alarm point a character is running to (null: none).
 extern void* gStateAiAlarmPointRun;
 // The target a script named for the next scripted grenade (null: none).

@@ -588,7 +588,7 @@ int32_t stateAiNearRouteStart(LEVEL_OBJECT* c, const CONTROL_TRANSITION*) {
 int32_t stateAiPathToFirstRoutePoint(LEVEL_OBJECT* c, const CONTROL_STATE*) {
   void* entry = nullptr;
   if (Mission_CharacterRoutes(c->missionEntry, &entry, nullptr) <= 0) return 0;
-  return aiMovePathToRouteStart(c, entry);
+  return aiMovePathToRouteStart(c, static_cast<const uint8_t*>(entry));
 }
 
 // ---- bridges, abseiling, the hero's states ----
@@ -626,6 +626,40 @@ int32_t stateAiGrenadeChance(LEVEL_OBJECT* c, const CONTROL_TRANSITION*) {
   const float r = float(ranrot_int(0, 0x7FFF)) * 3.051851e-5f;
   return r < stateAiData(c)->grenadeChance && (missionFlag(c, 5) || missionFlag(c, 13));
 }
+int32_t gStateAiGrenadesThrown = 0;
+namespace {
+void throwAt(LEVEL_OBJECT* c, LEVEL_OBJECT* t) {
+  xmathVector hand = pos(c);
+  Weapon_GetThrowHand(c, &hand);
+  Weapon_ThrowGrenade(&hand, c->sceneObject ? c->sceneObject->room : -1, c, t);
+}
+// The lob (mission flag 5, from 4.0) and the straight throw (mission flag 13, from 3.0).
+int32_t shouldThrow(LEVEL_OBJECT* c, int flag, float nearest, int32_t (*test)(LEVEL_OBJECT*, LEVEL_OBJECT*)) {
+  if (!missionFlag(c, flag)) return 0;
+  if (harekIsInFightMode() && !gStateAiNoise) return 0;
+  LEVEL_OBJECT* t = Weapon_GetShootTarget(c);
+  if (t) {
+    const float d = suppApproxDistance(c, t);
+    if (d < nearest || d > stateAiGetSightRange(c)) return 0;
+  }
+  return test(c, t) ? 1 : 0;
+}
+}  // namespace
+int32_t stateAiShouldThrowGrenade(LEVEL_OBJECT* c, const CONTROL_TRANSITION*) {
+  return shouldThrow(c, 5, 4.0f, Weapon_CanLobGrenade);
+}
+int32_t stateAiShouldThrowGrenadeB(LEVEL_OBJECT* c, const CONTROL_TRANSITION*) {
+  return shouldThrow(c, 13, 3.0f, Weapon_CanThrowStraight);
+}
+int32_t stateAiThrowGrenade(LEVEL_OBJECT* c, const CONTROL_STATE*) {
+  throwAt(c, Weapon_GetShootTarget(c));
+  if (missionFlag(c, 21)) ++gStateAiGrenadesThrown;
+  return 1;
+}
+int32_t stateAiThrowGrenadeMarked(LEVEL_OBJECT* c, const CONTROL_STATE* s) {
+  c->typeFlags |= 1u << 30;
+  return stateAiThrowGrenade(c, s);
+}
 // A scripted grenade needs the target the script named; without one the throw is refused and the
 // state's transitions go on from a failed enter.
 int32_t stateAiThrowScriptedGrenade(LEVEL_OBJECT* c, const CONTROL_STATE*) {
@@ -635,9 +669,7 @@ int32_t stateAiThrowScriptedGrenade(LEVEL_OBJECT* c, const CONTROL_STATE*) {
     return 0;
   }
   gStateAiScriptedGrenadeTarget = nullptr;
-  xmathVector hand = pos(c);
-  Weapon_GetThrowHand(c, &hand);
-  Weapon_ThrowGrenade(&hand, c->sceneObject ? c->sceneObject->room : -1, c, t);
+  throwAt(c, t);
   return 1;
 }
 

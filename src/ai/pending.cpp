@@ -330,6 +330,18 @@ int32_t Weapon_SoldierShoot(LEVEL_OBJECT*, int32_t, int32_t, int32_t, int32_t, L
 }
 void Weapon_GetThrowHand(LEVEL_OBJECT*, xmathVector*) { PENDING_CALL(); }
 void Weapon_ThrowGrenade(const xmathVector*, int32_t, LEVEL_OBJECT*, LEVEL_OBJECT*) { PENDING_CALL(); }
+LEVEL_OBJECT* Weapon_GetShootTarget(LEVEL_OBJECT*) {
+  PENDING_CALL();
+  return nullptr;
+}
+int32_t Weapon_CanThrowStraight(LEVEL_OBJECT*, LEVEL_OBJECT*) {
+  PENDING_CALL();
+  return 0;
+}
+int32_t Weapon_CanLobGrenade(LEVEL_OBJECT*, LEVEL_OBJECT*) {
+  PENDING_CALL();
+  return 0;
+}
 // placeholder until the alarm points land: none is near, none is active
 void* gActiveAlarmPoint = nullptr;
 void* aiObjectFindNearestAlarmPoint(LEVEL_OBJECT*) {
@@ -338,7 +350,7 @@ void* aiObjectFindNearestAlarmPoint(LEVEL_OBJECT*) {
 }
 void aiObjectOperateAlarmPoint(void*, LEVEL_OBJECT*) { PENDING_CALL(); }
 // placeholder until route following lands: no path to a route's start
-int32_t aiMovePathToRouteStart(LEVEL_OBJECT*, void*) {
+int32_t aiMovePathToRouteStart(LEVEL_OBJECT*, const uint8_t*) {
   PENDING_CALL();
   return 0;
 }
@@ -385,10 +397,6 @@ int32_t stateAiReloadAmmo(LEVEL_OBJECT*, const CONTROL_STATE*) {
   PENDING_CALL();
   return 0;
 }
-int32_t stateAiThrowGrenade(LEVEL_OBJECT*, const CONTROL_STATE*) {
-  PENDING_CALL();
-  return 0;
-}
 int32_t stateAiOutOfAmmo(LEVEL_OBJECT*, const CONTROL_TRANSITION*) {
   PENDING_CALL();
   return 0;
@@ -402,14 +410,6 @@ int32_t stateAiHoldsActionList2(LEVEL_OBJECT*, const CONTROL_TRANSITION*) {
   return 0;
 }
 int32_t stateAiCanStepBackQuarter(LEVEL_OBJECT*, const CONTROL_TRANSITION*) {
-  PENDING_CALL();
-  return 0;
-}
-int32_t stateAiShouldThrowGrenade(LEVEL_OBJECT*, const CONTROL_TRANSITION*) {
-  PENDING_CALL();
-  return 0;
-}
-int32_t stateAiShouldThrowGrenadeB(LEVEL_OBJECT*, const CONTROL_TRANSITION*) {
   PENDING_CALL();
   return 0;
 }
@@ -530,10 +530,6 @@ int32_t securityIsSecurityDevice(LEVEL_OBJECT*, const CONTROL_TRANSITION*) {
   return 0;
 }
 int32_t stateAiType30Voices(LEVEL_OBJECT*, const CONTROL_TRANSITION*) {
-  PENDING_CALL();
-  return 0;
-}
-int32_t stateAiThrowGrenadeMarked(LEVEL_OBJECT*, const CONTROL_STATE*) {
   PENDING_CALL();
   return 0;
 }

@@ -49,6 +49,10 @@ int32_t Weapon_SoldierShoot(LEVEL_OBJECT* soldier, int32_t useFacing, int32_t fi
                             LEVEL_OBJECT* target);
 void Weapon_GetThrowHand(LEVEL_OBJECT* thrower, xmathVector* point);
 void Weapon_ThrowGrenade(const xmathVector* hand, int32_t room, LEVEL_OBJECT* thrower, LEVEL_OBJECT* target);
+// The target to shoot or throw at (none: the stored point); the lob and the straight throw tests.
+LEVEL_OBJECT* Weapon_GetShootTarget(LEVEL_OBJECT* character);
+int32_t Weapon_CanThrowStraight(LEVEL_OBJECT* thrower, LEVEL_OBJECT* target);
+int32_t Weapon_CanLobGrenade(LEVEL_OBJECT* thrower, LEVEL_OBJECT* target);
 // Alarm points (object points of the mission, 44 bytes, or the one a script builds): the nearest
 // to a character, operating one, the one whose klaxon runs.
 void* aiObjectFindNearestAlarmPoint(LEVEL_OBJECT* character);
@@ -59,7 +63,7 @@ extern void* gActiveAlarmPoint;
 void* Mission_ObjectPointObject(const void* point);
 int32_t Mission_ObjectPointRoom(const void* point);
 // Route following: a path to the first point of a route-assignment entry's route.
-int32_t aiMovePathToRouteStart(LEVEL_OBJECT* character, void* routeEntry);
+int32_t aiMovePathToRouteStart(LEVEL_OBJECT* character, const uint8_t* routeEntry);
 // The hero's strikes and the soldiers' fight.
 bool strikesHeroInStealthStrike();
 bool soldierFightIsMultiStrikeTarget(LEVEL_OBJECT* character);

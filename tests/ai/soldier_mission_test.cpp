@@ -287,4 +287,38 @@ TEST_F(SoldierMission, HomeAndPlacedFlagsComeFromTheMission) {
   EXPECT_EQ(stateAiPathToFirstRoutePoint(g, nullptr), 0);
 }
 
+// Grenades: each decision asks its own throw test only when the mission object allows it; thrown
+// grenades are counted for those with flag 21.
+TEST_F(SoldierMission, GrenadeDecisionsFollowTheMissionFlags) {
+  toollib::MissionWriter m = twoRooms();
+  load(m);
+  LEVEL_OBJECT* g = aiCreateCharacter(test_support::missionRecordAddress(MT_CHARACTER, 1), -1, nullptr, armGuard);
+  ASSERT_NE(g, nullptr);
+  const uint32_t flagsAt = uint32_t(missionOffsetOf(gMissionRoot, g->missionObject)) + 76;
+  struct Row {
+    uint32_t flags;
+    size_t lobs, straights;
+  };
+  const Row rows[] = {{0, 0, 0}, {1u << 5, 1, 0}, {1u << 13, 0, 1}, {(1u << 5) | (1u << 13), 1, 1}};
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.flags);
+    missionPut32(gMissionRoot, flagsAt, r.flags);
+    pending::clear();
+    EXPECT_EQ(stateAiShouldThrowGrenade(g, nullptr), 0) << "the throw tests refuse until the weapons land";
+    EXPECT_EQ(stateAiShouldThrowGrenadeB(g, nullptr), 0);
+    EXPECT_EQ(test_support::count(pending::calls(), "Weapon_CanLobGrenade"), r.lobs);
+    EXPECT_EQ(test_support::count(pending::calls(), "Weapon_CanThrowStraight"), r.straights);
+  }
+  gStateAiGrenadesThrown = 0;
+  missionPut32(gMissionRoot, flagsAt, 0);
+  stateAiThrowGrenade(g, nullptr);
+  EXPECT_EQ(gStateAiGrenadesThrown, 0);
+  missionPut32(gMissionRoot, flagsAt, 1u << 21);
+  pending::clear();
+  stateAiThrowGrenadeMarked(g, nullptr);
+  EXPECT_EQ(gStateAiGrenadesThrown, 1);
+  EXPECT_TRUE(g->typeFlags & (1u << 30));
+  EXPECT_EQ(test_support::count(pending::calls(), "Weapon_ThrowGrenade"), 1u);
+}
+
 }  // namespace
