@@ -13,6 +13,7 @@
 #include "ai/harek.h"
 #include "ai/stateaineeds.h"
 #include "ai/statehooks.h"
+#include "collision/room.h"
 #include "core/gamestate.h"
 #include "core/main.h"
 #include "core/ranrot.h"
@@ -470,4 +471,18 @@ void aiDrawCircle(const xmathVector* centre, float radius, uint32_t colour) {
     add_prim_3d_line(&from, &to, colour);
     from = to;
   }
+}
+
+// The view cone of a character a camera sees (never the hero's): its sight range and view cosine
+// from the eye frame, raised by 0.75, queued for the rooms' cone pass of this frame. The frames
+// live here until that pass, one per place in its queue.
+void aiDrawViewCone(LEVEL_OBJECT* c) {
+  if (!c || c == hero() || c->objClass != 0 || !c->sceneObject || !c->sceneObject->seenByCameras) return;
+  if (!stateAiType(c)) return;
+  static xmathMatrix frames[16];
+  static uint32_t next = 0;
+  xmathMatrix& m = frames[next++ & 15u];
+  m = c->sceneObject->placement[gPrevMatrixBuffer & 1];
+  m.m[13] += 0.75f;
+  roomQueueViewConeDraw(&m, (1.0f - stateAiGetViewCosine(c)) * 0.5f, stateAiGetSightRange(c), 1.0f);
 }

@@ -139,7 +139,6 @@ void heightUpdateObjectHeight(LEVEL_OBJECT*) { PENDING_CALL(); }
 
 // placeholder until the view cones land
 void securityDrawViewCones() { PENDING_CALL(); }
-void aiDrawViewCone(LEVEL_OBJECT*) { PENDING_CALL(); }
 
 // ---- called by the hero ----
 #include "ai/harekneeds.h"

@@ -14,6 +14,7 @@
 #include "support/calls.h"
 #include "ai/stateaineeds.h"
 #include "chartypewriter.h"
+#include "collision/room.h"
 #include "core/gamestate.h"
 #include "core/pending.h"
 #include "core/platform/vyx/plat.h"
@@ -769,5 +770,29 @@ TEST_F(SoldierTest, PressingAnAlarmPoint) {
   EXPECT_EQ(test_support::count(pending::calls(), "aiObjectOperateAlarmPoint"), 0u);
   gActiveAlarmPoint = nullptr;
   EXPECT_EQ(point[16], 2) << "pressing spends no use; claiming one does";
+}
+}  // namespace
+
+namespace {
+// View cones are queued for the characters a camera sees, never for the hero.
+TEST_F(SoldierTest, ViewConesOfSeenCharactersOnly) {
+  toollib::CharTypeSpec s;
+  s.typeIndex = 1;
+  LEVEL_OBJECT* o = soldier(type(s), nullptr);
+  LEVEL_OBJECT* h = makeHero(6);
+  h->classDef = o->classDef;
+  roomDrawViewCones();  // an empty queue
+  o->sceneObject->seenByCameras = 0;
+  aiDrawViewCone(o);
+  EXPECT_EQ(roomViewConeCount(), 0);
+  o->sceneObject->seenByCameras = 1;
+  h->sceneObject->seenByCameras = 1;
+  aiDrawViewCone(o);
+  aiDrawViewCone(h);
+  EXPECT_EQ(roomViewConeCount(), 1);
+  pending::clear();
+  roomDrawViewCones();
+  EXPECT_EQ(test_support::count(pending::calls(), "miscEffectsDrawViewCone"), 1u);
+  EXPECT_EQ(roomViewConeCount(), 0);
 }
 }  // namespace
