@@ -6,12 +6,14 @@
 #include <cstdio>
 #include <cstring>
 #include <unordered_map>
+#include <vector>
 
 #include "ai/SUPP.h"
 #include "ai/ai.h"
 #include "ai/harek.h"
 #include "ai/stateaineeds.h"
 #include "ai/statehooks.h"
+#include "collision/room.h"
 #include "core/gamestate.h"
 #include "core/main.h"
 #include "core/ranrot.h"
@@ -19,6 +21,7 @@
 #include "level/levelobj.h"
 #include "level/mission.h"
 #include "render/object.h"
+#include "render/xbprim.h"
 
 const char* const gAlertLevelNames[4] = {"BORED", "NORMAL", "AGITATED", "HUNTING"};
 const float gAlarmTimingTable[4][9] = {
@@ -160,6 +163,13 @@ bool stateAiAddToCharacterList(LEVEL_OBJECT* c) {
   return true;
 }
 
+namespace {
+std::unordered_map<int32_t, std::vector<LEVEL_OBJECT*>>& roomCharacters() {
+  static std::unordered_map<int32_t, std::vector<LEVEL_OBJECT*>> table;
+  return table;
+}
+}  // namespace
+
 void aiRemoveCharacterFromList(LEVEL_OBJECT* c) {
   int32_t n = 0;
   for (int32_t i = 0; i < gCharacterCount; ++i)
@@ -167,6 +177,12 @@ void aiRemoveCharacterFromList(LEVEL_OBJECT* c) {
   for (int32_t i = n; i < gCharacterCount; ++i) gCharacterList[i] = nullptr;
   gCharacterCount = n;
   stateAiForget(c);
+  // Nor does the streamed-room table keep a character once it is gone.
+  for (auto& entry : roomCharacters()) {
+    std::vector<LEVEL_OBJECT*>& v = entry.second;
+    for (size_t i = v.size(); i-- > 0;)
+      if (v[i] == c) v.erase(v.begin() + long(i));
+  }
 }
 
 LEVEL_OBJECT* aiCreateCharacter(void* mc, int32_t typeIndex, const char* model, StateAiSetupFn setup) {
@@ -201,6 +217,27 @@ LEVEL_OBJECT* aiCreateCharacter(void* mc, int32_t typeIndex, const char* model, 
   if (c->sceneObject && !c->sceneObject->model) c->flags |= 1u << 10;
   return c;
 }
+
+void aiAddRoomCharacter(int32_t index, LEVEL_OBJECT* c) {
+  if (c) roomCharacters()[index].push_back(c);
+}
+
+void aiDestroyRoomCharacters(int32_t index) {
+  auto it = roomCharacters().find(index);
+  if (it == roomCharacters().end()) return;
+  // The destroys may reach this table again (a held character's own destroy): work on a copy.
+  const std::vector<LEVEL_OBJECT*> listed = it->second;
+  std::vector<LEVEL_OBJECT*> kept;
+  for (LEVEL_OBJECT* c : listed) {
+    const CHARACTER_TYPE* t = stateAiType(c);
+    const bool player = c == hero() || (t && (charTypeU32(t, CT_TYPE_FLAGS) & 1u));
+    if (c->objClass == 0 && !player && !(c->stateFlags & (1u << 19))) levelObjectDestroy(c);
+    else kept.push_back(c);
+  }
+  roomCharacters()[index] = kept;
+}
+
+void aiClearRoomCharacters() { roomCharacters().clear(); }
 
 void stateAiFormatAlert(const LEVEL_OBJECT* c, char* text, size_t size) {
   if (!text || size == 0) return;
@@ -419,4 +456,33 @@ bool stateAiChooseHeardCharacter(LEVEL_OBJECT* chooser) {
   if (!best) return false;
   stateAiData(chooser)->chosen = best;
   return true;
+}
+
+// ---- debug drawing ----
+
+void aiDrawCircle(const xmathVector* centre, float radius, uint32_t colour) {
+  if (!centre) return;
+  const float y = centre->y + 0.75f;
+  float a = -3.1415927f;
+  xmathVector from{centre->x + radius * std::sin(a), y, centre->z + radius * std::cos(a)};
+  for (int32_t i = 0; i < 16; ++i) {
+    a += 0.3926991f;
+    const xmathVector to{centre->x + radius * std::sin(a), y, centre->z + radius * std::cos(a)};
+    add_prim_3d_line(&from, &to, colour);
+    from = to;
+  }
+}
+
+// The view cone of a character a camera sees (never the hero's): its sight range and view cosine
+// from the eye frame, raised by 0.75, queued for the rooms' cone pass of this frame. The frames
+// live here until that pass, one per place in its queue.
+void aiDrawViewCone(LEVEL_OBJECT* c) {
+  if (!c || c == hero() || c->objClass != 0 || !c->sceneObject || !c->sceneObject->seenByCameras) return;
+  if (!stateAiType(c)) return;
+  static xmathMatrix frames[16];
+  static uint32_t next = 0;
+  xmathMatrix& m = frames[next++ & 15u];
+  m = c->sceneObject->placement[gPrevMatrixBuffer & 1];
+  m.m[13] += 0.75f;
+  roomQueueViewConeDraw(&m, (1.0f - stateAiGetViewCosine(c)) * 0.5f, stateAiGetSightRange(c), 1.0f);
 }

@@ -44,6 +44,13 @@ int32_t strikesGetCombatLevel(LEVEL_OBJECT* character);
 using StateAiSetupFn = void (*)(LEVEL_OBJECT* character);
 LEVEL_OBJECT* aiCreateCharacter(void* missionCharacter, int32_t typeIndex, const char* model, StateAiSetupFn setup);
 void aiRemoveCharacterFromList(LEVEL_OBJECT* character);
+// The streamed-room character table: per entry, the characters its room's streaming made. The
+// streaming adds them; aiDestroyRoomCharacters destroys an entry's class-0 characters that are
+// not the player and whose stateFlags bit 19 is clear, keeping the others listed. An index with
+// no entry does nothing.
+void aiAddRoomCharacter(int32_t index, LEVEL_OBJECT* character);
+void aiDestroyRoomCharacters(int32_t index);
+void aiClearRoomCharacters();
 // Adds a character to gCharacterList; a full list refuses it with a warning and answers false.
 bool stateAiAddToCharacterList(LEVEL_OBJECT* character);
 // The alert debug line of a character: "%s: %d" with the level's name, the index clamped to the names.
@@ -67,6 +74,7 @@ struct STATEAI_DATA {
   int32_t sightRoom = -1;
   bool hasSighting = false;
   LEVEL_OBJECT* chosen = nullptr;
+  LEVEL_OBJECT* buddy = nullptr;  // the character he goes to meet (the mission pairs them)
   float spot[3] = {};
   float lookTimer = 0.0f;
   float lingerStart = -1.0f;
@@ -104,6 +112,20 @@ void stateAiOnHeroSeen(LEVEL_OBJECT* looker);
 // Whether a frame-sliced test runs for the character on this frame.
 bool stateAiOnSlice(LEVEL_OBJECT* character);
 bool stateAiChooseHeardCharacter(LEVEL_OBJECT* chooser);
+// Debug drawing: a circle of 16 segments of the radius, 0.75 above the centre, as 3D lines.
+void aiDrawCircle(const xmathVector* centre, float radius, uint32_t colour);
+// The other characters hunting the hero with him in view (kManyHunters for one told to act as many).
+constexpr int32_t kManyHunters = 0x7FFFFFFF;
+int32_t stateAiCountHunters(LEVEL_OBJECT* character);
+// Logs a refusal of the game's data or scripts, framed "%s(%i): " with the unit's file and line
+// as a failed check is; the game goes on.
+void stateAiRefuse(const char* file, int32_t line, const char* text);
+// Grenades thrown by characters whose mission object carries flag bit 21.
+extern int32_t gStateAiGrenadesThrown;
+// The alarm point a character is running to (null: none).
+extern void* gStateAiAlarmPointRun;
+// The target a script named for the next scripted grenade (null: none).
+extern LEVEL_OBJECT* gStateAiScriptedGrenadeTarget;
 
 // ---- the callbacks of the generic and soldier tables ----
 #define STATEAI_CALLBACKS(X) \

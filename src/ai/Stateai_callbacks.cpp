@@ -6,11 +6,15 @@
 #include "ai/SUPP.h"
 #include "ai/Stateai.h"
 #include "ai/ai.h"
+#include "ai/harekneeds.h"
 #include "ai/stateaineeds.h"
 #include "ai/statehooks.h"
 #include "core/gamestate.h"
 #include "core/main.h"
+#include "core/platform/vyx/plat.h"
 #include "core/ranrot.h"
+#include "level/Executor.h"
+#include "level/aineeds.h"
 #include "level/levelobj.h"
 #include "level/mission.h"
 #include "render/object.h"
@@ -396,12 +400,21 @@ xmathVector sightingOf(LEVEL_OBJECT* c) {
   const STATEAI_DATA* d = stateAiData(c);
   return {d->sightPosition[0], d->sightPosition[1], d->sightPosition[2]};
 }
-// Turns towards a point in the small steps of the turn rate; answers facing within 5 degrees.
+// The heading error towards a point: the turn from the AI heading to the direction of the point.
+float headingErrorTo(LEVEL_OBJECT* c, const xmathVector& p) {
+  if (!c->ai) return 0;
+  const xmathVector a = pos(c);
+  return xmathAngleDifference(c->ai->heading, std::atan2(p.x - a.x, p.z - a.z));
+}
+// Turns the AI heading towards a point by the character's turn rate; answers facing it within 5
+// degrees. The heading is what the motion step builds the placement from, so the test is on it.
 int32_t turnToPoint(LEVEL_OBJECT* c, const xmathVector& p) {
   if (!c->ai) return 1;
-  const float step = controlStateTurnTowardsPoint(c, &p.x, c->ai->turnMaxSpeed, c->ai->turnAccel, nullptr);
+  const float error = headingErrorTo(c, p);
+  if (std::fabs(error) <= 0.08726647f) return 1;
+  const float step = xmathMoveTowards(&c->ai->turnRate, error, c->ai->turnMaxSpeed, c->ai->turnAccel, gFrameTime * 60.0f, nullptr);
   c->ai->heading = xmathWrapAngle(c->ai->heading + step);
-  return std::fabs(relHeading(c, p)) <= 0.08726647f ? 1 : 0;
+  return std::fabs(headingErrorTo(c, p)) <= 0.08726647f ? 1 : 0;
 }
 }  // namespace
 int32_t stateAiRememberHeroSpot(LEVEL_OBJECT* c, const CONTROL_STATE*) {
@@ -446,5 +459,294 @@ int32_t stateAiHeroNoiseRaisesAlarm(LEVEL_OBJECT* c, const CONTROL_TRANSITION*) 
   LEVEL_OBJECT* h = hero();
   if (!h || !(flagsA(h) & (1u << 17)) || suppApproxDistance(c, h) > 4.0f) return 0;
   Mission_SetAlarmLevel(c, c->sceneObject ? c->sceneObject->room : -1, 3);
+  return 1;
+}
+
+// ---- logged refusals ----
+void stateAiRefuse(const char* file, int32_t line, const char* text) {
+  const char* slash = std::strrchr(file, '/');
+  plat_debug_printf("%s(%i): %s", slash ? slash + 1 : file, int(line), text);
+}
+#define STATEAI_REFUSE(text) stateAiRefuse(__FILE__, __LINE__, text)
+
+// ---- other hunters ----
+int32_t stateAiCountHunters(LEVEL_OBJECT* c) {
+  if (missionFlag(c, 3) || (missionFlag(c, 6) && !(c->worldFlags & (1u << 18)))) return kManyHunters;
+  LEVEL_OBJECT* h = hero();
+  if (!h) return 0;
+  int32_t n = 0;
+  for (int32_t i = 0; i < gCharacterCount; ++i) {
+    LEVEL_OBJECT* o = gCharacterList[i];
+    if (!o || o == c || o == h || !stateAiIsActive(o) || o->ai->alertLevel <= NORMAL) continue;
+    if (!(flagsA(o) & 0x8846728u)) continue;
+    if (suppIsInFieldOfView(o, h) && suppApproxDistance(o, h) <= stateAiGetSightRange(o)) ++n;
+  }
+  return n;
+}
+int32_t stateAiFewOthersHunting(LEVEL_OBJECT* c, const CONTROL_TRANSITION*) { return stateAiCountHunters(c) <= 2; }
+int32_t stateAiManyOthersHunting(LEVEL_OBJECT* c, const CONTROL_TRANSITION*) { return stateAiCountHunters(c) > 3; }
+int32_t stateAiNotCloseOrBlocked(LEVEL_OBJECT* c, const CONTROL_TRANSITION*) {
+  const bool close = distTo(c, target(c)) <= 3.0f || (c->typeFlags & TF_LINE_BLOCKED);
+  return !(!missionFlag(c, 7) && close);
+}
+
+// ---- placed-object flags and cameras ----
+namespace {
+bool seenByCamera(const LEVEL_OBJECT* c) { return c->sceneObject && c->sceneObject->seenByCameras != 0; }
+}  // namespace
+int32_t stateAiPlacedFlag2AndSeen(LEVEL_OBJECT* c, const CONTROL_TRANSITION*) { return missionFlag(c, 2) && seenByCamera(c); }
+int32_t stateAiPlacedFlag8OrUnseen(LEVEL_OBJECT* c, const CONTROL_TRANSITION*) { return missionFlag(c, 8) || !seenByCamera(c); }
+
+// ---- looking and firing ----
+namespace {
+// Fires the carried gun at the target (the weapons decide whether a shot leaves).
+void shootAt(LEVEL_OBJECT* c, LEVEL_OBJECT* t) { Weapon_SoldierShoot(c, 1, 1, 0, 0, t); }
+}  // namespace
+int32_t stateAiLookAtTarget(LEVEL_OBJECT* c, const CONTROL_STATE*) {
+  headLookSetTargetObject(c, target(c));
+  return 1;
+}
+int32_t stateAiFireAtHeroIfSeen(LEVEL_OBJECT* c, const CONTROL_STATE*) {
+  LEVEL_OBJECT* h = hero();
+  if (h && stateAiCanSeeCharacter(c, 1.0f, h, 1, nullptr)) shootAt(c, h);
+  return 1;
+}
+int32_t stateAiFireAtHeroIfSeenB(LEVEL_OBJECT* c, const CONTROL_STATE* s) { return stateAiFireAtHeroIfSeen(c, s); }
+int32_t stateAiFireAtChosen(LEVEL_OBJECT* c, const CONTROL_STATE*) {
+  if (LEVEL_OBJECT* o = stateAiData(c)->chosen) shootAt(c, o);
+  return 1;
+}
+int32_t stateAiAimAndFire(LEVEL_OBJECT* c, const CONTROL_STATE*) {
+  LEVEL_OBJECT* t = target(c);
+  if (!t) return 0;
+  if (stateAiCanSeeTarget(c)) shootAt(c, t);
+  turnToPoint(c, pos(t));
+  return 1;
+}
+int32_t stateAiFireAtTarget(LEVEL_OBJECT* c, const CONTROL_STATE*) {
+  LEVEL_OBJECT* t = target(c);
+  if (!t) return 0;
+  turnToPoint(c, pos(t));
+  if (t == hero() && !(c->worldFlags & WF_HERO_IN_SIGHT)) return 1;
+  shootAt(c, t);
+  return 1;
+}
+int32_t stateAiFollowPathShoot(LEVEL_OBJECT* c, const CONTROL_STATE*) {
+  const int32_t r = aiMoveFollowPath(c);
+  LEVEL_OBJECT* h = hero();
+  if (h && !behind(c, pos(h)) && stateAiCanSeeCharacter(c, 1.0f, h, 1, nullptr)) shootAt(c, h);
+  return r;
+}
+
+// ---- home: the placement the character was created at ----
+namespace {
+bool home(LEVEL_OBJECT* c, xmathVector* at, float* yaw, int32_t* room) {
+  xmathMatrix m;
+  int32_t r = -1;
+  if (!c->missionEntry || !Mission_EntryPlacement(c->missionEntry, &m, &r)) return false;
+  if (at) *at = {m.m[12], m.m[13], m.m[14]};
+  if (yaw) *yaw = std::atan2(m.m[8], m.m[10]);
+  if (room) *room = r;
+  return true;
+}
+}  // namespace
+int32_t stateAiAwayFromHome(LEVEL_OBJECT* c, const CONTROL_TRANSITION*) {
+  xmathVector h;
+  if (!home(c, &h, nullptr, nullptr)) return 0;
+  const xmathVector p = pos(c);
+  return suppApproxPointDistance(&p, &h) > 5.0f;
+}
+int32_t stateAiHomeDirectionBehind(LEVEL_OBJECT* c, const CONTROL_TRANSITION*) {
+  float yaw = 0;
+  if (!home(c, nullptr, &yaw, nullptr) || !c->ai) return 0;
+  return std::fabs(xmathAngleDifference(c->ai->heading, yaw)) > float(M_PI) * 0.5f;
+}
+int32_t stateAiTurnHomeDirection(LEVEL_OBJECT* c, const CONTROL_STATE*) {
+  float yaw = 0;
+  if (!home(c, nullptr, &yaw, nullptr) || !c->ai) return 1;
+  const xmathVector p = pos(c);
+  return turnToPoint(c, {p.x + std::sin(yaw), p.y, p.z + std::cos(yaw)});
+}
+int32_t stateAiPathHome(LEVEL_OBJECT* c, const CONTROL_STATE*) {
+  xmathVector h;
+  int32_t room = -1;
+  if (!home(c, &h, nullptr, &room)) return 0;
+  return aiRequestPathToPoint(c, &h, room, nullptr);
+}
+
+// ---- the mission character's routes ----
+int32_t stateAiHasRoutes(LEVEL_OBJECT* c, const CONTROL_TRANSITION*) {
+  return Mission_CharacterRoutes(c->missionEntry, nullptr, nullptr) > 0;
+}
+int32_t stateAiHasNoRoutes(LEVEL_OBJECT* c, const CONTROL_TRANSITION* t) { return !stateAiHasRoutes(c, t); }
+int32_t stateAiNearRouteStart(LEVEL_OBJECT* c, const CONTROL_TRANSITION*) {
+  xmathVector first;
+  if (Mission_CharacterRoutes(c->missionEntry, nullptr, &first) <= 0) return 0;
+  const xmathVector p = pos(c);
+  return suppApproxPointDistance(&p, &first) <= 5.0f;
+}
+int32_t stateAiPathToFirstRoutePoint(LEVEL_OBJECT* c, const CONTROL_STATE*) {
+  void* entry = nullptr;
+  if (Mission_CharacterRoutes(c->missionEntry, &entry, nullptr) <= 0) return 0;
+  return aiMovePathToRouteStart(c, static_cast<const uint8_t*>(entry));
+}
+
+// ---- bridges, abseiling, the hero's states ----
+int32_t stateAiInBridgeLoop(LEVEL_OBJECT* c, const CONTROL_TRANSITION*) {
+  if (!c->ai || c->ai->actionAnimId == 0xFFFFFFFFu) return 0;
+  const uint32_t id = c->ai->actionAnimId & CS_ANIM_ID_MASK;
+  for (int32_t i = 0; i < gStateAiBridgeRowCount; ++i)
+    if ((gStateAiBridgeTable[i].loopAnim & CS_ANIM_ID_MASK) == id) return 1;
+  return 0;
+}
+int32_t stateAiEndAbseil(LEVEL_OBJECT* c, const CONTROL_STATE* s) { return stateAiClearSceneFlag10(c, s); }
+int32_t strikesHeroNotInStrike(LEVEL_OBJECT*, const CONTROL_TRANSITION*) { return !hero() || !harekIsInStrikeState(hero()); }
+int32_t harekBehaviourFlag1Clear(LEVEL_OBJECT*, const CONTROL_TRANSITION*) {
+  return !hero() || !(hero()->behaviourFlags & (1u << 1));
+}
+int32_t harekInStateFlag14(LEVEL_OBJECT*, const CONTROL_TRANSITION*) {
+  const CONTROL_STATE* s = hero() && hero()->ai ? hero()->ai->currentState : nullptr;
+  return s && ((s->stateFlags >> 32) & (1u << 14)) ? 1 : 0;
+}
+int32_t harekNotInStateFlag14(LEVEL_OBJECT* c, const CONTROL_TRANSITION* t) { return !harekInStateFlag14(c, t); }
+int32_t stateAiAlarmOnHeroFighting(LEVEL_OBJECT* c, const CONTROL_TRANSITION* t) {
+  LEVEL_OBJECT* h = hero();
+  if (!h || strikesHeroInStealthStrike()) return 0;
+  if (!stateAiInHeroRoom(c, t) || !suppIsInFieldOfView(c, h) || soldierFightIsMultiStrikeTarget(c)) return 0;
+  if (stateAiPitchTooSteepFor(c, false)) return 0;
+  if (!harekIsInFightMode() && !(h->ai && (h->ai->aiFlags & (1u << 8)))) return 0;
+  Mission_SetAlarmLevel(c, c->sceneObject ? c->sceneObject->room : -1, 3);
+  return 1;
+}
+int32_t stateAiStruggleOver(LEVEL_OBJECT* c, const CONTROL_TRANSITION*) { return stateAiData(c)->struggleTime >= 5.0f; }
+
+// ---- grenades ----
+LEVEL_OBJECT* gStateAiScriptedGrenadeTarget = nullptr;
+int32_t stateAiGrenadeChance(LEVEL_OBJECT* c, const CONTROL_TRANSITION*) {
+  const float r = float(ranrot_int(0, 0x7FFF)) * 3.051851e-5f;
+  return r < stateAiData(c)->grenadeChance && (missionFlag(c, 5) || missionFlag(c, 13));
+}
+int32_t gStateAiGrenadesThrown = 0;
+namespace {
+void throwAt(LEVEL_OBJECT* c, LEVEL_OBJECT* t) {
+  xmathVector hand = pos(c);
+  Weapon_GetThrowHand(c, &hand);
+  Weapon_ThrowGrenade(&hand, c->sceneObject ? c->sceneObject->room : -1, c, t);
+}
+// The lob (mission flag 5, from 4.0) and the straight throw (mission flag 13, from 3.0).
+int32_t shouldThrow(LEVEL_OBJECT* c, int flag, float nearest, int32_t (*test)(LEVEL_OBJECT*, LEVEL_OBJECT*)) {
+  if (!missionFlag(c, flag)) return 0;
+  if (harekIsInFightMode() && !gStateAiNoise) return 0;
+  LEVEL_OBJECT* t = Weapon_GetShootTarget(c);
+  if (t) {
+    const float d = suppApproxDistance(c, t);
+    if (d < nearest || d > stateAiGetSightRange(c)) return 0;
+  }
+  return test(c, t) ? 1 : 0;
+}
+}  // namespace
+int32_t stateAiShouldThrowGrenade(LEVEL_OBJECT* c, const CONTROL_TRANSITION*) {
+  return shouldThrow(c, 5, 4.0f, Weapon_CanLobGrenade);
+}
+int32_t stateAiShouldThrowGrenadeB(LEVEL_OBJECT* c, const CONTROL_TRANSITION*) {
+  return shouldThrow(c, 13, 3.0f, Weapon_CanThrowStraight);
+}
+int32_t stateAiThrowGrenade(LEVEL_OBJECT* c, const CONTROL_STATE*) {
+  throwAt(c, Weapon_GetShootTarget(c));
+  if (missionFlag(c, 21)) ++gStateAiGrenadesThrown;
+  return 1;
+}
+int32_t stateAiThrowGrenadeMarked(LEVEL_OBJECT* c, const CONTROL_STATE* s) {
+  c->typeFlags |= 1u << 30;
+  return stateAiThrowGrenade(c, s);
+}
+// A scripted grenade needs the target the script named; without one the throw is refused and the
+// state's transitions go on from a failed enter.
+int32_t stateAiThrowScriptedGrenade(LEVEL_OBJECT* c, const CONTROL_STATE*) {
+  LEVEL_OBJECT* t = gStateAiScriptedGrenadeTarget;
+  if (!t) {
+    STATEAI_REFUSE("scripted grenade with no target");
+    return 0;
+  }
+  gStateAiScriptedGrenadeTarget = nullptr;
+  throwAt(c, t);
+  return 1;
+}
+
+// ---- going to the chosen character ----
+// Without a chosen character, or one standing on no floor, there is nowhere to go: refused, and
+// the state takes its fallback transition.
+int32_t stateAiPathToChosenCharacter(LEVEL_OBJECT* c, const CONTROL_STATE*) {
+  LEVEL_OBJECT* o = stateAiData(c)->chosen;
+  if (!o || !o->floor || !o->sceneObject) {
+    STATEAI_REFUSE("char has no navpoint to move to");
+    return 0;
+  }
+  const xmathVector goal = pos(o);
+  return aiRequestPathToPoint(c, &goal, o->sceneObject->room, o);
+}
+
+// ---- buddies ----
+extern const CONTROL_STATE aiState195;  // the greeting of the one met
+namespace {
+constexpr uint32_t WF_BUDDY_MET = 1u << 21;
+}  // namespace
+int32_t stateAiHasBuddy(LEVEL_OBJECT* c, const CONTROL_TRANSITION*) {
+  return stateAiData(c)->buddy && !(c->worldFlags & WF_BUDDY_MET);
+}
+int32_t stateAiPathToBuddy(LEVEL_OBJECT* c, const CONTROL_STATE*) {
+  LEVEL_OBJECT* b = stateAiData(c)->buddy;
+  if (!b || !b->sceneObject) return 0;
+  c->worldFlags |= WF_BUDDY_MET;
+  const xmathVector goal = pos(b);
+  return aiRequestPathToPoint(c, &goal, b->sceneObject->room, b);
+}
+int32_t stateAiMeetBuddy(LEVEL_OBJECT* c, const CONTROL_STATE*) {
+  LEVEL_OBJECT* b = stateAiData(c)->buddy;
+  if (!b || distTo(c, b) > 1.0f) return 0;
+  if (b->ai) controlStateSet(b, &aiState195, 0);
+  b->worldFlags |= WF_BUDDY_MET;
+  stateAiResetAlertTimer(c);
+  return 1;
+}
+
+// ---- alarm points ----
+// The alarm point a character is running to (one at a time, mission-wide): set when his path to
+// it is requested, cleared when he presses it.
+void* gStateAiAlarmPointRun = nullptr;
+namespace {
+// An alarm point's record in place: a u8 use count at offset 16 and its position at offset 20.
+uint8_t* alarmUses(void* point) { return static_cast<uint8_t*>(point) + 16; }
+xmathVector alarmPosition(const void* point) {
+  float p[3];
+  std::memcpy(p, static_cast<const uint8_t*>(point) + 20, sizeof p);
+  return {p[0], p[1], p[2]};
+}
+}  // namespace
+int32_t stateAiAlarmPointAvailable(LEVEL_OBJECT* c, const CONTROL_TRANSITION*) {
+  const CHARACTER_TYPE* t = stateAiType(c);
+  const bool mayUse = (t && (charTypeU32(t, CT_TYPE_FLAGS) & (1u << 3))) || missionFlag(c, 4);
+  if (!mayUse || (c->behaviourFlags & (1u << 2)) || gStateAiAlarmPointRun) return 0;
+  void* point = aiObjectFindNearestAlarmPoint(c);
+  if (!point || *alarmUses(point) == 0) return 0;
+  --*alarmUses(point);
+  return 1;
+}
+int32_t stateAiPathToAlarmPoint(LEVEL_OBJECT* c, const CONTROL_STATE*) {
+  void* point = gStateAiAlarmPointRun ? gStateAiAlarmPointRun : aiObjectFindNearestAlarmPoint(c);
+  if (!point) return 0;
+  const xmathVector goal = alarmPosition(point);
+  const int32_t r = aiRequestPathToPoint(c, &goal, Mission_ObjectPointRoom(point), nullptr);
+  if (r) gStateAiAlarmPointRun = point;
+  ordinalSpeed(c);
+  return r;
+}
+int32_t stateAiPressAlarm(LEVEL_OBJECT* c, const CONTROL_STATE*) {
+  void* point = gStateAiAlarmPointRun ? gStateAiAlarmPointRun : aiObjectFindNearestAlarmPoint(c);
+  c->behaviourFlags |= 1u << 2;
+  gStateAiAlarmPointRun = nullptr;
+  if (!point) return 0;
+  if (!gActiveAlarmPoint) aiObjectOperateAlarmPoint(point, c);
+  if (void* object = Mission_ObjectPointObject(point)) Mission_FireTrigger(9, object);
   return 1;
 }

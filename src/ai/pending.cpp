@@ -143,7 +143,6 @@ void heightUpdateObjectHeight(LEVEL_OBJECT*) { PENDING_CALL(); }
 
 // placeholder until the view cones land
 void securityDrawViewCones() { PENDING_CALL(); }
-void aiDrawViewCone(LEVEL_OBJECT*) { PENDING_CALL(); }
 
 // ---- called by the hero ----
 #include "ai/harekneeds.h"
@@ -309,6 +308,41 @@ const CONTROL_STATE strikeRemovedState = {"strikeRemovedState", 0, 0, 1, 1, null
 const CONTROL_STATE securityLeadIn11001 = {"securityLeadIn11001", 0, 0, 1, 1, nullptr, 0, 0, 0, 0, nullptr, 0};
 const CONTROL_STATE securityLeadOut11003 = {"securityLeadOut11003", 0, 0, 1, 1, nullptr, 0, 0, 0, 0, nullptr, 0};
 const CONTROL_STATE uniLeadIn11442 = {"uniLeadIn11442", 0, 0, 1, 1, nullptr, 0, 0, 0, 0, nullptr, 0};
+// placeholder until the carried weapons land: nobody is a gunner, no grenade leaves the hand
+int32_t Weapon_SoldierShoot(LEVEL_OBJECT*, int32_t, int32_t, int32_t, int32_t, LEVEL_OBJECT*) {
+  PENDING_CALL();
+  return 0;
+}
+void Weapon_GetThrowHand(LEVEL_OBJECT*, xmathVector*) { PENDING_CALL(); }
+void Weapon_ThrowGrenade(const xmathVector*, int32_t, LEVEL_OBJECT*, LEVEL_OBJECT*) { PENDING_CALL(); }
+LEVEL_OBJECT* Weapon_GetShootTarget(LEVEL_OBJECT*) {
+  PENDING_CALL();
+  return nullptr;
+}
+int32_t Weapon_CanThrowStraight(LEVEL_OBJECT*, LEVEL_OBJECT*) {
+  PENDING_CALL();
+  return 0;
+}
+int32_t Weapon_CanLobGrenade(LEVEL_OBJECT*, LEVEL_OBJECT*) {
+  PENDING_CALL();
+  return 0;
+}
+// placeholder until the alarm points land: none is near, none is active
+void* gActiveAlarmPoint = nullptr;
+void* aiObjectFindNearestAlarmPoint(LEVEL_OBJECT*) {
+  PENDING_CALL();
+  return nullptr;
+}
+void aiObjectOperateAlarmPoint(void*, LEVEL_OBJECT*) { PENDING_CALL(); }
+// placeholder until the hero's strikes and the soldiers' fighting styles land
+bool strikesHeroInStealthStrike() {
+  PENDING_CALL();
+  return false;
+}
+bool soldierFightIsMultiStrikeTarget(LEVEL_OBJECT*) {
+  PENDING_CALL();
+  return false;
+}
 // placeholders until the generic callbacks that need routes, paths, weapons, grenades, action and
 // alarm points, buddies, struggles, abseiling and the fight land
 int32_t stateAiDieQuietly(LEVEL_OBJECT*, const CONTROL_STATE*) {
@@ -331,10 +365,6 @@ int32_t stateAiGoToActionPoint(LEVEL_OBJECT*, const CONTROL_STATE*) {
   PENDING_CALL();
   return 0;
 }
-int32_t stateAiFireAtTarget(LEVEL_OBJECT*, const CONTROL_STATE*) {
-  PENDING_CALL();
-  return 0;
-}
 int32_t stateAiCanStepBack2(LEVEL_OBJECT*, const CONTROL_TRANSITION*) {
   PENDING_CALL();
   return 0;
@@ -344,10 +374,6 @@ int32_t stateAiCanStepForward2(LEVEL_OBJECT*, const CONTROL_TRANSITION*) {
   return 0;
 }
 int32_t stateAiReloadAmmo(LEVEL_OBJECT*, const CONTROL_STATE*) {
-  PENDING_CALL();
-  return 0;
-}
-int32_t stateAiThrowGrenade(LEVEL_OBJECT*, const CONTROL_STATE*) {
   PENDING_CALL();
   return 0;
 }
@@ -363,39 +389,11 @@ int32_t stateAiHoldsActionList2(LEVEL_OBJECT*, const CONTROL_TRANSITION*) {
   PENDING_CALL();
   return 0;
 }
-int32_t stateAiFireAtHeroIfSeen(LEVEL_OBJECT*, const CONTROL_STATE*) {
-  PENDING_CALL();
-  return 0;
-}
-int32_t stateAiFireAtHeroIfSeenB(LEVEL_OBJECT*, const CONTROL_STATE*) {
-  PENDING_CALL();
-  return 0;
-}
 int32_t stateAiCanStepBackQuarter(LEVEL_OBJECT*, const CONTROL_TRANSITION*) {
   PENDING_CALL();
   return 0;
 }
-int32_t stateAiShouldThrowGrenade(LEVEL_OBJECT*, const CONTROL_TRANSITION*) {
-  PENDING_CALL();
-  return 0;
-}
-int32_t stateAiShouldThrowGrenadeB(LEVEL_OBJECT*, const CONTROL_TRANSITION*) {
-  PENDING_CALL();
-  return 0;
-}
-int32_t stateAiNotCloseOrBlocked(LEVEL_OBJECT*, const CONTROL_TRANSITION*) {
-  PENDING_CALL();
-  return 0;
-}
-int32_t stateAiFewOthersHunting(LEVEL_OBJECT*, const CONTROL_TRANSITION*) {
-  PENDING_CALL();
-  return 0;
-}
 int32_t stateAiIsScriptTarget(LEVEL_OBJECT*, const CONTROL_TRANSITION*) {
-  PENDING_CALL();
-  return 0;
-}
-int32_t stateAiManyOthersHunting(LEVEL_OBJECT*, const CONTROL_TRANSITION*) {
   PENDING_CALL();
   return 0;
 }
@@ -411,79 +409,11 @@ int32_t stateAiCannotStepForward2(LEVEL_OBJECT*, const CONTROL_TRANSITION*) {
   PENDING_CALL();
   return 0;
 }
-int32_t stateAiAimAndFire(LEVEL_OBJECT*, const CONTROL_STATE*) {
-  PENDING_CALL();
-  return 0;
-}
 int32_t stateAiCannotStepBackQuarter(LEVEL_OBJECT*, const CONTROL_TRANSITION*) {
   PENDING_CALL();
   return 0;
 }
-int32_t stateAiPlacedFlag2AndSeen(LEVEL_OBJECT*, const CONTROL_TRANSITION*) {
-  PENDING_CALL();
-  return 0;
-}
-int32_t stateAiLookAtTarget(LEVEL_OBJECT*, const CONTROL_STATE*) {
-  PENDING_CALL();
-  return 0;
-}
-int32_t stateAiPlacedFlag8OrUnseen(LEVEL_OBJECT*, const CONTROL_TRANSITION*) {
-  PENDING_CALL();
-  return 0;
-}
-int32_t stateAiFollowPathShoot(LEVEL_OBJECT*, const CONTROL_STATE*) {
-  PENDING_CALL();
-  return 0;
-}
-int32_t stateAiHasBuddy(LEVEL_OBJECT*, const CONTROL_TRANSITION*) {
-  PENDING_CALL();
-  return 0;
-}
-int32_t stateAiPressAlarm(LEVEL_OBJECT*, const CONTROL_STATE*) {
-  PENDING_CALL();
-  return 0;
-}
-int32_t stateAiPathToAlarmPoint(LEVEL_OBJECT*, const CONTROL_STATE*) {
-  PENDING_CALL();
-  return 0;
-}
-int32_t stateAiAlarmPointAvailable(LEVEL_OBJECT*, const CONTROL_TRANSITION*) {
-  PENDING_CALL();
-  return 0;
-}
-int32_t stateAiTurnHomeDirection(LEVEL_OBJECT*, const CONTROL_STATE*) {
-  PENDING_CALL();
-  return 0;
-}
-int32_t stateAiHomeDirectionBehind(LEVEL_OBJECT*, const CONTROL_TRANSITION*) {
-  PENDING_CALL();
-  return 0;
-}
-int32_t stateAiPathHome(LEVEL_OBJECT*, const CONTROL_STATE*) {
-  PENDING_CALL();
-  return 0;
-}
-int32_t stateAiPathToFirstRoutePoint(LEVEL_OBJECT*, const CONTROL_STATE*) {
-  PENDING_CALL();
-  return 0;
-}
-int32_t stateAiHasNoRoutes(LEVEL_OBJECT*, const CONTROL_TRANSITION*) {
-  PENDING_CALL();
-  return 0;
-}
-int32_t stateAiNearRouteStart(LEVEL_OBJECT*, const CONTROL_TRANSITION*) {
-  PENDING_CALL();
-  return 0;
-}
 int32_t stateAiPathToHeroRoom(LEVEL_OBJECT*, const CONTROL_STATE*) {
-  PENDING_CALL();
-  return 0;
-}
-int32_t stateAiMeetBuddy(LEVEL_OBJECT*, const CONTROL_STATE*) {
-  PENDING_CALL();
-  return 0;
-}
-int32_t stateAiPathToBuddy(LEVEL_OBJECT*, const CONTROL_STATE*) {
   PENDING_CALL();
   return 0;
 }
@@ -515,19 +445,7 @@ int32_t stateAiRouteFlagA2(LEVEL_OBJECT*, const CONTROL_TRANSITION*) {
   PENDING_CALL();
   return 0;
 }
-int32_t stateAiHasRoutes(LEVEL_OBJECT*, const CONTROL_TRANSITION*) {
-  PENDING_CALL();
-  return 0;
-}
-int32_t stateAiAwayFromHome(LEVEL_OBJECT*, const CONTROL_TRANSITION*) {
-  PENDING_CALL();
-  return 0;
-}
 int32_t stateAiStartFirstRoute(LEVEL_OBJECT*, const CONTROL_STATE*) {
-  PENDING_CALL();
-  return 0;
-}
-int32_t stateAiInBridgeLoop(LEVEL_OBJECT*, const CONTROL_TRANSITION*) {
   PENDING_CALL();
   return 0;
 }
@@ -540,10 +458,6 @@ int32_t stateAiRandomSpeedGrumble(LEVEL_OBJECT*, const CONTROL_TRANSITION*) {
   return 0;
 }
 int32_t stateAiStartAbseil(LEVEL_OBJECT*, const CONTROL_STATE*) {
-  PENDING_CALL();
-  return 0;
-}
-int32_t stateAiEndAbseil(LEVEL_OBJECT*, const CONTROL_STATE*) {
   PENDING_CALL();
   return 0;
 }
@@ -563,31 +477,11 @@ int32_t stateAiHeroInStruggleState(LEVEL_OBJECT*, const CONTROL_TRANSITION*) {
   PENDING_CALL();
   return 0;
 }
-int32_t stateAiStruggleOver(LEVEL_OBJECT*, const CONTROL_TRANSITION*) {
-  PENDING_CALL();
-  return 0;
-}
-int32_t strikesHeroNotInStrike(LEVEL_OBJECT*, const CONTROL_TRANSITION*) {
-  PENDING_CALL();
-  return 0;
-}
 int32_t stateAiStartStruggle(LEVEL_OBJECT*, const CONTROL_STATE*) {
   PENDING_CALL();
   return 0;
 }
-int32_t stateAiThrowScriptedGrenade(LEVEL_OBJECT*, const CONTROL_STATE*) {
-  PENDING_CALL();
-  return 0;
-}
 int32_t stateAiMarkStruck(LEVEL_OBJECT*, const CONTROL_STATE*) {
-  PENDING_CALL();
-  return 0;
-}
-int32_t stateAiFireAtChosen(LEVEL_OBJECT*, const CONTROL_STATE*) {
-  PENDING_CALL();
-  return 0;
-}
-int32_t stateAiGrenadeChance(LEVEL_OBJECT*, const CONTROL_TRANSITION*) {
   PENDING_CALL();
   return 0;
 }
@@ -619,14 +513,6 @@ int32_t stateAiType30Voices(LEVEL_OBJECT*, const CONTROL_TRANSITION*) {
   PENDING_CALL();
   return 0;
 }
-int32_t stateAiPathToChosenCharacter(LEVEL_OBJECT*, const CONTROL_STATE*) {
-  PENDING_CALL();
-  return 0;
-}
-int32_t stateAiThrowGrenadeMarked(LEVEL_OBJECT*, const CONTROL_STATE*) {
-  PENDING_CALL();
-  return 0;
-}
 int32_t stateAiElectrocuteSelf(LEVEL_OBJECT*, const CONTROL_STATE*) {
   PENDING_CALL();
   return 0;
@@ -643,19 +529,11 @@ int32_t stateAiLungeAtHero(LEVEL_OBJECT*, const CONTROL_STATE*) {
   PENDING_CALL();
   return 0;
 }
-int32_t harekBehaviourFlag1Clear(LEVEL_OBJECT*, const CONTROL_TRANSITION*) {
-  PENDING_CALL();
-  return 0;
-}
 int32_t stateAiResumeRoute(LEVEL_OBJECT*, const CONTROL_STATE*) {
   PENDING_CALL();
   return 0;
 }
 int32_t stateAiResumeRouteAgitated(LEVEL_OBJECT*, const CONTROL_STATE*) {
-  PENDING_CALL();
-  return 0;
-}
-int32_t stateAiAlarmOnHeroFighting(LEVEL_OBJECT*, const CONTROL_TRANSITION*) {
   PENDING_CALL();
   return 0;
 }
@@ -668,14 +546,6 @@ int32_t stateAiVoiceShout(LEVEL_OBJECT*, const CONTROL_STATE*) {
   return 0;
 }
 int32_t stateAiResetStruggleTime(LEVEL_OBJECT*, const CONTROL_STATE*) {
-  PENDING_CALL();
-  return 0;
-}
-int32_t harekInStateFlag14(LEVEL_OBJECT*, const CONTROL_TRANSITION*) {
-  PENDING_CALL();
-  return 0;
-}
-int32_t harekNotInStateFlag14(LEVEL_OBJECT*, const CONTROL_TRANSITION*) {
   PENDING_CALL();
   return 0;
 }

@@ -44,6 +44,33 @@ bool soldierFightInFightState(const LEVEL_OBJECT* character);
 // The hero's bone 0x4000 height (the eye), false when his model has none.
 bool harekEyeHeight(LEVEL_OBJECT* hero, float* height);
 
+// Weapons: a soldier's shot at a target (1 when he is a gunner), the throwing hand and the throw.
+int32_t Weapon_SoldierShoot(LEVEL_OBJECT* soldier, int32_t useFacing, int32_t fireNow, int32_t flatAim, int32_t flag,
+                            LEVEL_OBJECT* target);
+void Weapon_GetThrowHand(LEVEL_OBJECT* thrower, xmathVector* point);
+void Weapon_ThrowGrenade(const xmathVector* hand, int32_t room, LEVEL_OBJECT* thrower, LEVEL_OBJECT* target);
+// The target to shoot or throw at (none: the stored point); the lob and the straight throw tests.
+LEVEL_OBJECT* Weapon_GetShootTarget(LEVEL_OBJECT* character);
+int32_t Weapon_CanThrowStraight(LEVEL_OBJECT* thrower, LEVEL_OBJECT* target);
+int32_t Weapon_CanLobGrenade(LEVEL_OBJECT* thrower, LEVEL_OBJECT* target);
+// Alarm points (object points of the mission, 44 bytes, or the one a script builds): the nearest
+// to a character, operating one, the one whose klaxon runs.
+void* aiObjectFindNearestAlarmPoint(LEVEL_OBJECT* character);
+void aiObjectOperateAlarmPoint(void* point, LEVEL_OBJECT* character);
+extern void* gActiveAlarmPoint;
+// An object point's mission object (its identity, the subject of its triggers) and room; null
+// and -1 for a point that is not a record of the mission's object points.
+void* Mission_ObjectPointObject(const void* point);
+int32_t Mission_ObjectPointRoom(const void* point);
+// Route following: a path to the first point of a route-assignment entry's route.
+int32_t aiMovePathToRouteStart(LEVEL_OBJECT* character, const uint8_t* routeEntry);
+// The hero's strikes and the soldiers' fight.
+bool strikesHeroInStealthStrike();
+bool soldierFightIsMultiStrikeTarget(LEVEL_OBJECT* character);
+// The mission character's route assignments: their count, the first entry and the first point of
+// its route (when asked and present).
+int32_t Mission_CharacterRoutes(const void* missionCharacter, void** firstEntry, xmathVector* firstPoint);
+
 // States of other modules the tables reach.
 extern const CONTROL_STATE soldierStance, soldierReturnBranch, fightState05, fightState48, fightState49;
 extern const CONTROL_STATE strikeRemovedState, securityLeadIn11001, securityLeadOut11003, uniLeadIn11442;

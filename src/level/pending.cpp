@@ -164,27 +164,11 @@ int32_t gameCommandPending(EXECUTOR*, SCRIPT_STEP*, const SCRIPT_WORD*) {
 
 // --- called by the generic AI ---
 #include "ai/stateaineeds.h"
-// placeholder until the mission start lands: characters are made by the stand-in, if any
-StateAiCreateFn gStateAiCreateStandIn = nullptr;
-LEVEL_OBJECT* Mission_CreateCharacter(void* missionCharacter, const char* model) {
-  PENDING_CALL();
-  return gStateAiCreateStandIn ? gStateAiCreateStandIn(missionCharacter, model) : nullptr;
-}
-bool Mission_CharacterRoomLoaded(const void*) {
-  PENDING_CALL();
-  return gStateAiCreateStandIn != nullptr;
-}
 int32_t gMissionStartRunning = 0;
 int32_t gLevelStartStateFlag = 0;
 // placeholder until the alarm level and alerts land
 void Mission_SetAlarmLevel(LEVEL_OBJECT*, int32_t, int32_t) { PENDING_CALL(); }
 void Mission_AlertCharacter(LEVEL_OBJECT*, LEVEL_OBJECT*) { PENDING_CALL(); }
-// placeholder until the mission objects land: no flags
-uint32_t Mission_ObjectFlags(const LEVEL_OBJECT*) {
-  PENDING_CALL();
-  return 0;
-}
-
 // placeholder until the lifts land: no lift crushes unless a stand-in answers
 #include "collision/wallneeds.h"
 LiftTestFn gLiftCrushStandIn = nullptr;

@@ -14,11 +14,15 @@
 #include "support/calls.h"
 #include "ai/stateaineeds.h"
 #include "chartypewriter.h"
+#include "collision/room.h"
 #include "core/gamestate.h"
 #include "core/pending.h"
+#include "core/platform/vyx/plat.h"
 #include "level/levelobj.h"
 #include "level/mission.h"
 #include "render/object.h"
+#include "render/xbprim.h"
+#include "render/xbrendlist.h"
 
 namespace {
 
@@ -501,10 +505,12 @@ TEST_F(SoldierTest, AGuardHearsInvestigatesAndSees) {
     step(1);
     if (visited.empty() || visited.back() != stateName(o)) visited.push_back(stateName(o));
   }
-  // The noise came from behind: he remembers the spot and turns round towards it.
-  const std::vector<std::string> expected = {"aiState104", "aiState103", "aiState100"};
+  // The noise came from behind: he remembers the spot, turns round towards it and, facing it,
+  // stands listening.
+  const std::vector<std::string> expected = {"aiState104", "aiState103", "aiState100", "aiState099"};
   EXPECT_EQ(visited, expected);
   EXPECT_FLOAT_EQ(stateAiData(o)->spot[2], -6.0f);
+  EXPECT_NEAR(std::fabs(xmathAngleDifference(o->ai->heading, float(M_PI))), 0.0f, 0.0873f) << "he faces the spot";
   EXPECT_EQ(count(TRIGGER_PLAYER_DETECTED), 0);
   // Back at the post, the hero walks in front of him: seen on the soldier's slice.
   controlStateSet(o, controlStateDefFor(1)->defaultState, 0);
@@ -542,10 +548,11 @@ TEST_F(SoldierTest, APursuerFallsBackWhenTheHeroIsGone) {
     if (visited.empty() || visited.back() != stateName(o)) visited.push_back(stateName(o));
   }
   // Both pursuit states ask for a path to the last sighting; without one the soldier searches
-  // (aiState121), and with nothing seen or heard gives up and heads back (aiState120, aiState116).
+  // (aiState121), and with nothing seen or heard gives up (aiState120) and, having no routes to
+  // go back to, stands at his post again.
   EXPECT_EQ(entered, "aiState082");
   EXPECT_EQ(test_support::count(pending::calls(), "pathfindFindPath"), 2u);
-  const std::vector<std::string> expected = {"aiState124", "aiState121", "aiState120", "aiState116"};
+  const std::vector<std::string> expected = {"aiState124", "aiState121", "aiState120", "soldierGuardIdle"};
   EXPECT_EQ(visited, expected);
   EXPECT_EQ(o->ai->alertLevel, NORMAL);
 }
@@ -584,5 +591,208 @@ TEST_F(SoldierTest, CreatingACharacterFromItsType) {
   EXPECT_NE(testing::internal::GetCapturedStderr().find("type index 40 refused"), std::string::npos);
   EXPECT_EQ(d->ai->stateDef, nullptr);
   gStateAiCreateStandIn = nullptr;
+}
+}  // namespace
+
+namespace {
+// A state whose flags A carry one of the hunting bits the hunter count looks for.
+const CONTROL_STATE kHunting = {"hunting", 0, 0, 1, 1, nullptr, 0, 0, 0, 0, nullptr, 0x8};
+
+// The others who hunt the hero with him in view: at most two is few, more than three is many.
+TEST_F(SoldierTest, OtherHuntersAreCountedByLevelStateAndView) {
+  toollib::CharTypeSpec s;
+  s.typeIndex = 1;
+  s.sightRange = 15;
+  const size_t t = type(s);
+  LEVEL_OBJECT* me = soldier(t, nullptr);
+  makeHero(6);
+  controlStateClearList();
+  std::vector<LEVEL_OBJECT*> others;
+  // Those that never count: one only NORMAL, one in a quiet state, one facing away, one too far.
+  for (int k = 0; k < 4; ++k) {
+    LEVEL_OBJECT* o = soldier(t, nullptr);
+    o->ai->currentState = k == 1 ? &kQuiet : &kHunting;
+    o->ai->alertLevel = k == 0 ? NORMAL : HUNTING;
+    place(o, float(k), 0);
+    if (k == 2) {  // facing -z
+      for (auto& m : o->sceneObject->placement) m.m[10] = -1, m.m[0] = -1;
+    }
+    if (k == 3) place(o, 3, -20);
+    stateAiAddToCharacterList(o);
+  }
+  stateAiAddToCharacterList(me);
+  me->ai->currentState = &kHunting;
+  me->ai->alertLevel = HUNTING;
+  struct Row {
+    int hunters;
+    bool few, many;
+  };
+  const Row rows[] = {{0, true, false}, {2, true, false}, {3, false, false}, {4, false, true}};
+  int added = 0;
+  for (const Row& r : rows) {
+    for (; added < r.hunters; ++added) {
+      LEVEL_OBJECT* o = soldier(t, nullptr);
+      o->ai->currentState = &kHunting;
+      o->ai->alertLevel = HUNTING;
+      place(o, -1.0f - added, 0);
+      stateAiAddToCharacterList(o);
+    }
+    SCOPED_TRACE(r.hunters);
+    EXPECT_EQ(stateAiCountHunters(me), r.hunters) << "he does not count himself, nor those that cannot see the hero";
+    EXPECT_EQ(stateAiFewOthersHunting(me, nullptr) != 0, r.few);
+    EXPECT_EQ(stateAiManyOthersHunting(me, nullptr) != 0, r.many);
+  }
+  controlStateClearList();
+}
+
+// Refusals of scripts and placement: logged with the unit's file and line, the state's enter
+// answers 0 so its fallback transition is taken, and nothing is thrown or requested.
+TEST_F(SoldierTest, ScriptedGrenadeAndChosenCharacterRefusals) {
+  toollib::CharTypeSpec s;
+  s.typeIndex = 1;
+  LEVEL_OBJECT* o = soldier(type(s), nullptr);
+  LEVEL_OBJECT* h = makeHero(6);
+  auto framed = [](const std::string& text) {
+    const std::string d = gDebugText;
+    const std::string head = "Stateai_callbacks.cpp(";
+    const size_t close = d.find("): ");
+    if (d.rfind(head, 0) != 0 || close == std::string::npos) return false;
+    const std::string line = d.substr(head.size(), close - head.size());
+    return !line.empty() && line.find_first_not_of("0123456789") == std::string::npos && d.substr(close + 3) == text;
+  };
+  gStateAiScriptedGrenadeTarget = nullptr;
+  gDebugText[0] = 0;
+  pending::clear();
+  EXPECT_EQ(stateAiThrowScriptedGrenade(o, nullptr), 0);
+  EXPECT_TRUE(framed("scripted grenade with no target")) << gDebugText;
+  EXPECT_EQ(test_support::count(pending::calls(), "Weapon_ThrowGrenade"), 0u);
+  gStateAiScriptedGrenadeTarget = h;
+  EXPECT_EQ(stateAiThrowScriptedGrenade(o, nullptr), 1);
+  EXPECT_EQ(test_support::count(pending::calls(), "Weapon_ThrowGrenade"), 1u);
+  EXPECT_EQ(gStateAiScriptedGrenadeTarget, nullptr) << "a scripted target is used once";
+
+  stateAiData(o)->chosen = nullptr;
+  gDebugText[0] = 0;
+  pending::clear();
+  EXPECT_EQ(stateAiPathToChosenCharacter(o, nullptr), 0);
+  EXPECT_TRUE(framed("char has no navpoint to move to")) << gDebugText;
+  stateAiData(o)->chosen = h;  // on no floor: nowhere to go either
+  gDebugText[0] = 0;
+  EXPECT_EQ(stateAiPathToChosenCharacter(o, nullptr), 0);
+  EXPECT_TRUE(framed("char has no navpoint to move to")) << gDebugText;
+  EXPECT_EQ(test_support::count(pending::calls(), "pathfindFindPath"), 0u);
+  NAVI_TRIANGLE* floor = reinterpret_cast<NAVI_TRIANGLE*>(&weapon);  // any triangle: only its presence counts here
+  h->floor = floor;
+  stateAiPathToChosenCharacter(o, nullptr);
+  EXPECT_EQ(test_support::count(pending::calls(), "pathfindFindPath"), 1u);
+  h->floor = nullptr;
+}
+}  // namespace
+
+namespace {
+// The debug circle: 16 segments joined end to end, on the radius, 0.75 above the centre.
+TEST(StateAiDebugDrawing, ACircleOfSixteenSegments) {
+  PRIM_POOLS& pool = gPrimPools[gOtherRenderList & 1];
+  pool.lineCount = 0;
+  const xmathVector centre{2, 1, -3};
+  aiDrawCircle(&centre, 1.5f, 0xFF0000FFu);
+  ASSERT_EQ(pool.lineCount, 16u);
+  for (uint32_t i = 0; i < 16; ++i) {
+    const LINE3D_RECORD& l = pool.lines[i];
+    SCOPED_TRACE(i);
+    EXPECT_FLOAT_EQ(l.p0[1], 1.75f);
+    EXPECT_NEAR(std::hypot(l.p0[0] - 2, l.p0[2] + 3), 1.5f, 1e-5f);
+    EXPECT_EQ(l.colour0, 0xFF0000FFu);
+    const LINE3D_RECORD& next = pool.lines[(i + 1) % 16];
+    EXPECT_NEAR(l.p1[0], next.p0[0], 1e-4f);
+    EXPECT_NEAR(l.p1[2], next.p0[2], 1e-4f);
+    // Each segment spans a sixteenth of the turn: its chord.
+    EXPECT_NEAR(std::hypot(l.p1[0] - l.p0[0], l.p1[2] - l.p0[2]), 2 * 1.5f * std::sin(0.3926991f / 2), 1e-4f);
+  }
+  EXPECT_NEAR(pool.lines[0].p0[2], -3.0f - 1.5f, 1e-5f) << "it starts at the angle -pi";
+  pool.lineCount = 0;
+}
+}  // namespace
+
+namespace {
+// Meeting a buddy: once paired he is gone to only once, met within 1.0, and greets back.
+TEST_F(SoldierTest, GoingToMeetABuddy) {
+  toollib::CharTypeSpec s;
+  s.typeIndex = 1;
+  s.alertBase[NORMAL] = 9;
+  const size_t t = type(s);
+  LEVEL_OBJECT* a = soldier(t, nullptr);
+  LEVEL_OBJECT* b = soldier(t, nullptr);
+  place(b, 0, 2);
+  EXPECT_FALSE(stateAiHasBuddy(a, nullptr)) << "nobody paired";
+  stateAiData(a)->buddy = b;
+  EXPECT_TRUE(stateAiHasBuddy(a, nullptr));
+  pending::clear();
+  stateAiPathToBuddy(a, nullptr);
+  EXPECT_EQ(test_support::count(pending::calls(), "pathfindFindPath"), 1u);
+  EXPECT_FALSE(stateAiHasBuddy(a, nullptr)) << "on his way: not sent again";
+  EXPECT_EQ(stateAiMeetBuddy(a, nullptr), 0) << "2.0 away";
+  EXPECT_NE(stateName(b), "aiState195");
+  place(b, 0, 1.0f);
+  a->ai->alertLevel = NORMAL;
+  a->ai->alertTimer = 0.5f;
+  EXPECT_EQ(stateAiMeetBuddy(a, nullptr), 1);
+  EXPECT_EQ(stateName(b), "aiState195");
+  EXPECT_TRUE(b->worldFlags & (1u << 21));
+  EXPECT_FLOAT_EQ(a->ai->alertTimer, 9.0f) << "meeting restarts his timer";
+}
+}  // namespace
+
+namespace {
+// Pressing the alarm point he ran to: operated unless one is already sounding, and done once.
+TEST_F(SoldierTest, PressingAnAlarmPoint) {
+  toollib::CharTypeSpec s;
+  s.typeIndex = 1;
+  s.typeFlags = 1u << 3;  // may run to alarm points
+  LEVEL_OBJECT* o = soldier(type(s), nullptr);
+  uint8_t point[44] = {};
+  point[16] = 2;  // uses left
+  gStateAiAlarmPointRun = point;
+  EXPECT_EQ(stateAiAlarmPointAvailable(o, nullptr), 0) << "one is being run to already";
+  pending::clear();
+  gActiveAlarmPoint = nullptr;
+  EXPECT_EQ(stateAiPressAlarm(o, nullptr), 1);
+  EXPECT_EQ(test_support::count(pending::calls(), "aiObjectOperateAlarmPoint"), 1u);
+  EXPECT_TRUE(o->behaviourFlags & (1u << 2));
+  EXPECT_EQ(gStateAiAlarmPointRun, nullptr);
+  EXPECT_EQ(stateAiAlarmPointAvailable(o, nullptr), 0) << "he has pressed one";
+  // Another soldier at a point while a klaxon sounds: not operated again.
+  LEVEL_OBJECT* p = soldier(type(s), nullptr);
+  gStateAiAlarmPointRun = point;
+  gActiveAlarmPoint = point;
+  pending::clear();
+  EXPECT_EQ(stateAiPressAlarm(p, nullptr), 1);
+  EXPECT_EQ(test_support::count(pending::calls(), "aiObjectOperateAlarmPoint"), 0u);
+  gActiveAlarmPoint = nullptr;
+  EXPECT_EQ(point[16], 2) << "pressing spends no use; claiming one does";
+}
+}  // namespace
+
+namespace {
+// View cones are queued for the characters a camera sees, never for the hero.
+TEST_F(SoldierTest, ViewConesOfSeenCharactersOnly) {
+  toollib::CharTypeSpec s;
+  s.typeIndex = 1;
+  LEVEL_OBJECT* o = soldier(type(s), nullptr);
+  LEVEL_OBJECT* h = makeHero(6);
+  h->classDef = o->classDef;
+  roomDrawViewCones();  // an empty queue
+  o->sceneObject->seenByCameras = 0;
+  aiDrawViewCone(o);
+  EXPECT_EQ(roomViewConeCount(), 0);
+  o->sceneObject->seenByCameras = 1;
+  h->sceneObject->seenByCameras = 1;
+  aiDrawViewCone(o);
+  aiDrawViewCone(h);
+  EXPECT_EQ(roomViewConeCount(), 1);
+  pending::clear();
+  roomDrawViewCones();
+  EXPECT_EQ(test_support::count(pending::calls(), "miscEffectsDrawViewCone"), 1u);
+  EXPECT_EQ(roomViewConeCount(), 0);
 }
 }  // namespace

@@ -8,6 +8,7 @@
 #include <set>
 #include <string>
 
+#include "ai/AISTRUCT.h"
 #include "core/pending.h"
 #include "core/platform/asyncfile.h"
 #include "core/platform/pkr_fixture.h"
@@ -108,6 +109,16 @@ TEST_F(DemoSet, TheOneRoomMissionReadsFromTheArchive) {
   EXPECT_STREQ(missionText(root, root->tables[MT_ROOM].offset), "demo_room");
   EXPECT_EQ(root->playerCharacter, 0);
   for (uint8_t ok : root->scriptOk) EXPECT_TRUE(ok);
+  // The guard: a whole character type the AI's check accepts, naming the guard's definition.
+  ASSERT_EQ(root->tables[MT_CHARACTER].count, 2u);
+  const int64_t guard = missionRecord(root, MT_CHARACTER, 1);
+  EXPECT_STREQ(missionText(root, uint32_t(guard)), "guard");
+  const int64_t type = missionPointer(root, uint32_t(guard) + 4);
+  ASSERT_GE(type, 0);
+  EXPECT_EQ(aiCheckCharacterType(root->data, root->size, size_t(type)), nullptr);
+  EXPECT_EQ(missionI16(root, uint32_t(type) + CT_TYPE_INDEX), 1);
+  EXPECT_FLOAT_EQ(missionF32(root, uint32_t(type) + CT_SIGHT_RANGE), 12.0f);
+  EXPECT_STREQ(missionText(root, uint32_t(type) + CT_MODEL_NAME), "soldier");
   Mission_FreeRoot();
 }
 

@@ -398,7 +398,13 @@ std::vector<DemoBundle> demoBundles() {
   return out;
 }
 
-DemoBundle demoMission() { return {"data\\levels\\demo.dsm", tinyMission(0, "demo_room").file()}; }
+DemoBundle demoMission() {
+  MissionWriter m = tinyMission(0, "demo_room");
+  // One guard standing in the room beside the hero's start.
+  const int32_t guard = m.addCharacterType("soldier", guardType());
+  m.addCharacter("guard", guard, 0, 0, 2, 0);
+  return {"data\\levels\\demo.dsm", m.file()};
+}
 
 std::vector<DemoFile> demoFiles() {
   std::vector<DemoFile> files;

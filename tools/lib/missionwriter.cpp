@@ -42,6 +42,50 @@ int32_t MissionWriter::addScript(const ScriptAsm& code, uint32_t flags) {
   return int32_t(scripts.size()) - 1;
 }
 
+int32_t MissionWriter::addCharacterType(const std::string& model, const CharTypeSpec& record) {
+  Type t;
+  t.model = model;
+  t.flags = record.typeFlags;
+  t.startHealth = record.startHealth;
+  t.maxHealth = record.maxHealth;
+  t.head = record.headModel;
+  t.typeIndex = record.typeIndex;
+  t.full = true;
+  t.record = record;
+  types.push_back(t);
+  return int32_t(types.size()) - 1;
+}
+
+int32_t MissionWriter::addCharacter(const std::string& name, int32_t type, float x, float y, float z, int32_t room) {
+  Character c;
+  c.name = name;
+  c.type = type;
+  c.object = addObject(x, y, z, room);
+  characters.push_back(c);
+  return int32_t(characters.size()) - 1;
+}
+
+int32_t MissionWriter::addCharacterGroup(const std::vector<int32_t>& members) {
+  charGroups.push_back(CharGroup{members});
+  return int32_t(charGroups.size()) - 1;
+}
+
+CharTypeSpec guardType() {
+  CharTypeSpec s;
+  s.typeIndex = 1;
+  s.skill = 5;
+  s.sightRange = 12.0f;
+  s.hearingRange = 8.0f;
+  s.viewCosine = 0.5f;
+  s.alertBase[0] = 8;
+  s.alertBase[1] = 6;
+  s.alertBase[2] = 20;
+  s.alertBase[3] = 30;
+  s.alertRange[2] = 11;
+  s.alertRange[3] = 11;
+  return s;
+}
+
 namespace {
 uint32_t countOf(const MissionWriter& m, int t) {
   switch (t) {
@@ -117,6 +161,20 @@ ChunkBody MissionWriter::body() const {
   std::vector<uint32_t> typeAt;
   for (const Type& t : types) {
     uint32_t at = b.size();
+    if (t.full) {
+      // The record's own bytes, its lists left empty: list words are offsets the writer would
+      // have to list for fix-up, and a type's lists belong to the weapons.
+      CharTypeSpec spec = t.record;
+      spec.modelName = 0;
+      spec.weaponList = spec.rangeList = 0;
+      spec.weaponCount = spec.rangeCount = 0;
+      std::vector<uint8_t> bytes;
+      writeCharType(bytes, spec);
+      for (uint8_t v : bytes) b.w.u8(v);
+      typeAt.push_back(at);
+      b.setSlot(at + 36, textAt(b, t.model));
+      continue;
+    }
     b.zeros(204);
     b.put16(at + 8, uint16_t(t.startHealth));
     b.put32(at + 44, t.flags);
@@ -132,6 +190,10 @@ ChunkBody MissionWriter::body() const {
     if (characters[i].type >= 0) b.setSlot(o + 4, typeAt[size_t(characters[i].type)]);
     if (characters[i].object >= 0) b.setSlot(o + 8, rec(MT_OBJECT, characters[i].object));
     b.put16(o + 36, characters[i].headVariant);
+    b.putf(o + 44, characters[i].hearingOverride);
+    b.putf(o + 48, characters[i].sightOverride);
+    b.putf(o + 52, characters[i].viewOverride);
+    b.putf(o + 60, characters[i].damageMultiplier);
   }
   for (size_t i = 0; i < scripts.size(); ++i) {
     uint32_t o = rec(MT_SCRIPT, int32_t(i));

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "chartypewriter.h"
 #include "chunkwriter.h"
 
 namespace toollib {
@@ -70,12 +71,18 @@ class MissionWriter {
     float maxHealth = 100;
     uint16_t head = 0;
     int16_t typeIndex = -1;
+    // A whole character type (perception, alert timers, fighting values) written from the record
+    // below instead of the five values above; its model name is `model`, its lists empty.
+    bool full = false;
+    CharTypeSpec record{};
   };
   struct Character {
     std::string name;
     int32_t type = 0;
     int32_t object = -1;
     uint16_t headVariant = 0;
+    // The per-character perception overrides (0: the type's) and the damage multiplier.
+    float hearingOverride = 0, sightOverride = 0, viewOverride = 0, damageMultiplier = 1.0f;
   };
   struct Script {
     std::vector<uint32_t> code;  // empty: no code
@@ -138,6 +145,12 @@ class MissionWriter {
 
   int32_t addObject(float x, float y, float z, int32_t room, uint32_t flags = 0);
   int32_t addScript(const ScriptAsm& code, uint32_t flags = 0);
+  // A whole character type of that model; answers its index.
+  int32_t addCharacterType(const std::string& model, const CharTypeSpec& record);
+  // A character of a type placed at a point of a room (its mission object); answers its index.
+  int32_t addCharacter(const std::string& name, int32_t type, float x, float y, float z, int32_t room);
+  // A character group of those characters; answers its index.
+  int32_t addCharacterGroup(const std::vector<int32_t>& members);
 
   // The data block with its fix-ups (the body of the "DSMW" chunk).
   ChunkBody body() const;
@@ -156,5 +169,9 @@ class MissionWriter {
 // a trigger of type 8 on group 0, and a proximity trigger (type 0, distance 3) on a marker
 // object 1 unit from the player whose script ends the mission with result 1.
 MissionWriter tinyMission(int32_t startPoint = 0, const std::string& roomName = "demo_room");
+
+// The character type of a guard of the tables' type index 1 (a sight of 12, a hearing of 8, the
+// soldier's alert timers).
+CharTypeSpec guardType();
 
 }  // namespace toollib

@@ -1,0 +1,326 @@
+// A guard of a whole character type in a two-room level built by our writers: created from the
+// mission through aiCreateCharacter, stepped frame by frame through the soldier tables.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "ai/SUPP.h"
+#include "ai/Stateai.h"
+#include "ai/ai.h"
+#include "ai/controlstate.h"
+#include "ai/stateaineeds.h"
+#include "collision/room_fixture.h"
+#include "core/gamestate.h"
+#include "core/pending.h"
+#include "core/ranrot.h"
+#include "core/main.h"
+#include "level/aineeds.h"
+#include "level/levelobj.h"
+#include "level/mission.h"
+#include "missionwriter.h"
+#include "render/object.h"
+#include "render/scene_fixture.h"
+#include "support/calls.h"
+#include "support/mission_fixture.h"
+
+namespace {
+
+std::vector<std::pair<LEVEL_OBJECT*, int32_t>> gFired;
+void recordTrigger(LEVEL_OBJECT* subject, int32_t type) { gFired.push_back({subject, type}); }
+std::string joined(const std::vector<std::string>& v) {
+  std::string s;
+  for (const std::string& x : v) s += x + " ";
+  return s;
+}
+// The eye line: clear between two objects in one room (the rooms' walls stop it).
+int32_t sameRoomLine(LEVEL_OBJECT* a, LEVEL_OBJECT* b, LOS_SIGHT_RESULT* r, float, const xmathVector*,
+                     const xmathVector*) {
+  const bool clear = a && b && a->sceneObject && b->sceneObject && a->sceneObject->room == b->sceneObject->room;
+  r->visible = clear ? 1 : 0;
+  return clear ? 1 : 0;
+}
+
+// The guard's rifle: a carried weapon that is not a melee weapon.
+LEVEL_OBJECT gRifle;
+void armGuard(LEVEL_OBJECT* guard) { guard->ai->carriedWeapon = &gRifle; }
+
+const CONTROL_STATE kNoisy = {"noisy", 0, 0, 1, 1, nullptr, 0, 0, 0, 0, nullptr, 1u << 17};
+const CONTROL_STATE kQuiet = {"quiet", 0, 0, 1, 1, nullptr, 0, 0, 0, 0, nullptr, 0};
+
+class SoldierMission : public room_test::RoomTest {
+ protected:
+  void SetUp() override {
+    RoomTest::SetUp();
+    buildCorridor(2);
+    controlStateClearList();
+    gFrameTime = 1.0f / 60;
+    gMission = 1;
+    gAlarmLevel = 0;
+    gGameFlags = 0;
+    gSuppSliceCounter = 0;
+    gStateAiNoise = 0;
+    gFired.clear();
+    ranrot_seed(33);
+    gStateAiTrigger = recordTrigger;
+    gStateAiLosStandIn = sameRoomLine;
+    gAnimDefaultSpeed = 1;
+    gAnimCurves = 1;
+    grunt = std::make_unique<scene_test::OwnedModel>(scene_test::chain("grunt.mdl", 25, 1.0f, MODEL_FLAG_GROUND));
+    for (uint16_t id : {10010, 10155, 10156, 10110, 10200, 10221, 10121, 10021, 10031, 10131, 10211, 10241, 10141, 10142, 10201, 10212})
+      grunt->add(scene_test::anim(id, 0.5f, ANIM_FLAG_LOOPS));
+    for (uint16_t id : {10012, 10140, 10220, 10113, 10111, 10020, 10022, 10030, 10032, 10162, 10300, 10240, 10242, 10213, 10222, 10120, 10123, 10112, 10210, 10114})
+      grunt->add(scene_test::anim(id, 0.5f, 0));
+    MODEL* m = &grunt->model;
+    m->next = gModelHead;
+    if (gModelHead) gModelHead->prev = m;
+    gModelHead = m;
+  }
+  void TearDown() override {
+    RoomTest::TearDown();
+    test_support::unloadMission();
+    MODEL* m = &grunt->model;
+    if (m->prev) m->prev->next = m->next;
+    else gModelHead = m->next;
+    if (m->next) m->next->prev = m->prev;
+    gStateAiTrigger = Mission_FireObjectTrigger;
+    gStateAiLosStandIn = nullptr;
+    gPlayerLevelObject = nullptr;
+    gMissionScene = nullptr;
+  }
+  // Two rooms (corr0 x 0..10, corr1 x 10..20) of one group, the hero in the far room and the guard.
+  toollib::MissionWriter twoRooms() {
+    toollib::MissionWriter m;
+    m.groups.push_back({"corridor", -1});
+    m.rooms.push_back({"corr0", 0});
+    m.rooms.push_back({"corr1", 0});
+    toollib::CharTypeSpec heroType;
+    heroType.typeFlags = 1;
+    heroType.typeIndex = -1;
+    const int32_t h = m.addCharacterType("grunt", heroType);
+    m.addCharacter("hero", h, 18, 0, 0, 1);
+    const int32_t g = m.addCharacterType("grunt", toollib::guardType());
+    m.addCharacter("guard", g, 3, 0, 0, 0);
+    return m;
+  }
+  void load(const toollib::MissionWriter& m) {
+    ASSERT_TRUE(test_support::loadMission(m));
+    gMissionScene = &scene;
+    gMissionRoot->data[missionRecord(gMissionRoot, MT_LEVELGROUP, 0) + 8] = 1;
+  }
+  static void put(LEVEL_OBJECT* o, float x, float z, int16_t room) {
+    for (int i = 0; i < 2; ++i) {
+      o->sceneObject->placement[i].m[12] = x;
+      o->sceneObject->placement[i].m[13] = 0;
+      o->sceneObject->placement[i].m[14] = z;
+    }
+    o->sceneObject->room = room;
+  }
+  static std::string name(LEVEL_OBJECT* o) {
+    return o->ai && o->ai->currentState ? o->ai->currentState->name : "(none)";
+  }
+  // Frames of the guard; answers the states it went through (each once in a row).
+  std::vector<std::string> run(LEVEL_OBJECT* g, int frames) {
+    std::vector<std::string> seen;
+    for (int f = 0; f < frames; ++f) {
+      ++gFrameCount;
+      ++gSuppSliceCounter;
+      gMatrixBuffer ^= 1;
+      gPrevMatrixBuffer ^= 1;
+      g->sceneObject->flags |= 0x30000;  // a camera sees him
+      objectFrameUpdate(g->sceneObject, gFrameTime);
+      controlStateUpdate(g);
+      if (seen.empty() || seen.back() != name(g)) seen.push_back(name(g));
+    }
+    return seen;
+  }
+  std::unique_ptr<scene_test::OwnedModel> grunt;
+};
+
+const CONTROL_STATE* tableState(const char* name) {
+  for (int32_t i = 0; i < gStateAiTableStateCount; ++i)
+    if (std::string(gStateAiTableStates[i]->name) == name) return gStateAiTableStates[i];
+  return nullptr;
+}
+
+// The whole arc of a guard: he idles at his post, grows bored on his patrol, hears the hero
+// through the opening between the rooms and stands listening, sees him when he steps in front
+// and hunts him, and, the hero gone, searches, gives up and goes back to his post.
+TEST_F(SoldierMission, AGuardIdlesGrowsBoredHearsSeesPursuesAndFallsBack) {
+  load(twoRooms());
+  LEVEL_OBJECT* hero = Mission_CreateCharacter(&scene, test_support::missionRecordAddress(MT_CHARACTER, 0), 1, nullptr);
+  ASSERT_NE(hero, nullptr);
+  ASSERT_EQ(gPlayerLevelObject, hero);
+  hero->ai->currentState = &kQuiet;
+  void* guardRecord = test_support::missionRecordAddress(MT_CHARACTER, 1);
+  LEVEL_OBJECT* g = aiCreateCharacter(guardRecord, -1, nullptr, armGuard);
+  ASSERT_NE(g, nullptr);
+  EXPECT_EQ(g->missionEntry, guardRecord);
+  EXPECT_EQ(g->ai->stateDef, controlStateDefFor(1)) << "the type's index chose the guard's definition";
+  EXPECT_FLOAT_EQ(stateAiGetSightRange(g), 12.0f);
+  EXPECT_FLOAT_EQ(stateAiGetHearingRange(g), 8.0f);
+  EXPECT_EQ(aiCreateCharacter(guardRecord, -1, nullptr, armGuard), nullptr) << "made once only";
+
+  // At his post: the hero is in the other room, quiet.
+  EXPECT_EQ(run(g, 120), (std::vector<std::string>{"soldierGuardIdle"}));
+  EXPECT_EQ(g->ai->alertLevel, NORMAL);
+  // On his patrol's walk (the state a route assignment starts him in) his NORMAL timer of six
+  // seconds runs out: the lead-out of the walk, then the bored loop.
+  controlStateSet(g, tableState("aiState156"), 0);
+  EXPECT_EQ(run(g, 600), (std::vector<std::string>{"aiState156", "aiState002", "aiState153", "aiState152"}));
+  EXPECT_EQ(g->ai->alertLevel, BORED);
+  EXPECT_TRUE(gFired.empty());
+  // The hero makes a noise 7.5 away, in the next room: heard (within 8), not seen.
+  hero->ai->currentState = &kNoisy;
+  put(hero, 10.5f, 0, 1);
+  EXPECT_EQ(run(g, 300), (std::vector<std::string>{"aiState004", "aiState149", "aiState148"}));
+  EXPECT_EQ(g->ai->alertLevel, AGITATED);
+  EXPECT_TRUE(gFired.empty()) << "heard, not seen";
+  // He steps in front of the guard, quiet: seen on the guard's slice, hunted and pursued.
+  hero->ai->currentState = &kQuiet;
+  put(hero, 4, 4, 0);
+  pending::clear();
+  // The trace starts with the state he is in (the sighting may come on the run's first frame).
+  std::vector<std::string> hunt = {name(g)};
+  for (const std::string& n : run(g, 300))
+    if (n != hunt.back()) hunt.push_back(n);
+  // Spotted from his listening: hunting, aiming (and, on the table's random pick, looking on),
+  // then after the last sighting through the pursuit's bridge; with no path found yet (path
+  // search is still to land) the pursuit falls through to the search loop at once.
+  EXPECT_TRUE(test_support::inOrder(hunt, {"aiState148", "aiState087", "aiState077", "aiState127", "aiState126",
+                                           "aiState009", "aiState010", "aiState124", "aiState121"}));
+  EXPECT_GE(test_support::count(pending::calls(), "pathfindFindPath"), 1u) << "the pursuit asked for a path";
+  EXPECT_EQ(g->ai->alertLevel, HUNTING);
+  ASSERT_GE(gFired.size(), 3u);
+  // The first sighting: "Player detected" on the hero, then "Character seen player" on the guard.
+  EXPECT_EQ(gFired[0], std::make_pair(hero, TRIGGER_PLAYER_DETECTED));
+  EXPECT_EQ(gFired[1], std::make_pair(g, TRIGGER_CHARACTER_SEEN_PLAYER));
+  for (auto& f : gFired) EXPECT_EQ(f.first, f.second == TRIGGER_PLAYER_DETECTED ? hero : g);
+  const STATEAI_DATA* d = stateAiData(g);
+  EXPECT_TRUE(d->hasSighting);
+  EXPECT_EQ(d->sightRoom, 0);
+  EXPECT_FLOAT_EQ(d->sightPosition[2], 4.0f);
+  // The hero is removed: the guard searches, gives up and, with no routes, turns back to his post.
+  levelObjectDestroy(hero);
+  gFired.clear();
+  const std::vector<std::string> after = run(g, 3000);
+  ASSERT_GE(after.size(), 6u) << joined(after);
+  EXPECT_EQ(std::vector<std::string>(after.end() - 6, after.end()),
+            (std::vector<std::string>{"aiState120", "aiState005", "aiState006", "aiState111", "aiState109",
+                                      "soldierGuardIdle"}));
+  EXPECT_EQ(g->ai->alertLevel, NORMAL);
+  EXPECT_TRUE(gFired.empty()) << "nobody left to see";
+}
+
+// Leaving a streamed room destroys the characters it made, but never the player nor one whose
+// stateFlags bit 19 keeps him; an index without an entry does nothing.
+TEST_F(SoldierMission, DestroyingARoomsCharacters) {
+  toollib::MissionWriter m = twoRooms();
+  const int32_t kept = m.addCharacter("kept", 1, 5, 0, 0, 0);
+  load(m);
+  LEVEL_OBJECT* hero = Mission_CreateCharacter(&scene, test_support::missionRecordAddress(MT_CHARACTER, 0), 1, nullptr);
+  LEVEL_OBJECT* g = aiCreateCharacter(test_support::missionRecordAddress(MT_CHARACTER, 1), -1, nullptr, nullptr);
+  LEVEL_OBJECT* k = aiCreateCharacter(test_support::missionRecordAddress(MT_CHARACTER, kept), -1, nullptr, nullptr);
+  ASSERT_TRUE(hero && g && k);
+  k->stateFlags |= 1u << 19;
+  aiClearRoomCharacters();
+  for (LEVEL_OBJECT* o : {hero, g, k}) aiAddRoomCharacter(4, o);
+  aiDestroyRoomCharacters(7);
+  const auto listed = [](LEVEL_OBJECT* o) {
+    for (int32_t i = 0; i < gCharacterCount; ++i)
+      if (gCharacterList[i] == o) return true;
+    return false;
+  };
+  EXPECT_TRUE(listed(g)) << "another entry's call leaves him";
+  aiDestroyRoomCharacters(4);
+  EXPECT_FALSE(listed(g));
+  EXPECT_EQ(*Mission_EntryCreatedObject(test_support::missionRecordAddress(MT_CHARACTER, 1)), nullptr)
+      << "his mission object forgets him";
+  EXPECT_TRUE(listed(k));
+  EXPECT_EQ(gPlayerLevelObject, hero);
+  EXPECT_NE(hero->flags, 0x1000400u);
+  // Nothing is destroyed twice: the entry no longer lists him.
+  aiDestroyRoomCharacters(4);
+  EXPECT_TRUE(listed(k));
+  aiClearRoomCharacters();
+}
+
+// Home is the mission placement; the placed-object flags are the mission object's flag word.
+TEST_F(SoldierMission, HomeAndPlacedFlagsComeFromTheMission) {
+  toollib::MissionWriter m = twoRooms();
+  m.objects[size_t(m.characters[1].object)].flags = (1u << 2) | (1u << 8);
+  load(m);
+  LEVEL_OBJECT* g = aiCreateCharacter(test_support::missionRecordAddress(MT_CHARACTER, 1), -1, nullptr, armGuard);
+  ASSERT_NE(g, nullptr);
+  EXPECT_EQ(Mission_ObjectFlags(g), (1u << 2) | (1u << 8));
+  // Seen or not by a camera, with flag 2 and flag 8 set.
+  g->sceneObject->seenByCameras = 0;
+  EXPECT_FALSE(stateAiPlacedFlag2AndSeen(g, nullptr));
+  EXPECT_TRUE(stateAiPlacedFlag8OrUnseen(g, nullptr));
+  g->sceneObject->seenByCameras = 1;
+  EXPECT_TRUE(stateAiPlacedFlag2AndSeen(g, nullptr));
+  EXPECT_TRUE(stateAiPlacedFlag8OrUnseen(g, nullptr)) << "flag 8 holds even when seen";
+  missionPut32(gMissionRoot, uint32_t(missionOffsetOf(gMissionRoot, g->missionObject)) + 76, 0);
+  EXPECT_FALSE(stateAiPlacedFlag2AndSeen(g, nullptr));
+  EXPECT_FALSE(stateAiPlacedFlag8OrUnseen(g, nullptr));
+
+  // Placed at (3, 0, 0) facing +z.
+  EXPECT_FALSE(stateAiAwayFromHome(g, nullptr));
+  put(g, 8, 0, 0);
+  EXPECT_FALSE(stateAiAwayFromHome(g, nullptr)) << "5.0 itself is still home";
+  put(g, 8.5f, 0, 0);
+  EXPECT_TRUE(stateAiAwayFromHome(g, nullptr));
+  pending::clear();
+  stateAiPathHome(g, nullptr);
+  EXPECT_EQ(test_support::count(pending::calls(), "pathfindFindPath"), 1u);
+  g->ai->heading = float(M_PI) * 0.9f;
+  EXPECT_TRUE(stateAiHomeDirectionBehind(g, nullptr));
+  int frames = 0;
+  while (!stateAiTurnHomeDirection(g, nullptr) && frames < 120) ++frames;
+  EXPECT_LT(frames, 120);
+  EXPECT_LE(std::fabs(xmathAngleDifference(g->ai->heading, 0.0f)), 0.0873f);
+  EXPECT_FALSE(stateAiHomeDirectionBehind(g, nullptr));
+  // Without routes in his record.
+  EXPECT_FALSE(stateAiHasRoutes(g, nullptr));
+  EXPECT_TRUE(stateAiHasNoRoutes(g, nullptr));
+  EXPECT_FALSE(stateAiNearRouteStart(g, nullptr));
+  EXPECT_EQ(stateAiPathToFirstRoutePoint(g, nullptr), 0);
+}
+
+// Grenades: each decision asks its own throw test only when the mission object allows it; thrown
+// grenades are counted for those with flag 21.
+TEST_F(SoldierMission, GrenadeDecisionsFollowTheMissionFlags) {
+  toollib::MissionWriter m = twoRooms();
+  load(m);
+  LEVEL_OBJECT* g = aiCreateCharacter(test_support::missionRecordAddress(MT_CHARACTER, 1), -1, nullptr, armGuard);
+  ASSERT_NE(g, nullptr);
+  const uint32_t flagsAt = uint32_t(missionOffsetOf(gMissionRoot, g->missionObject)) + 76;
+  struct Row {
+    uint32_t flags;
+    size_t lobs, straights;
+  };
+  const Row rows[] = {{0, 0, 0}, {1u << 5, 1, 0}, {1u << 13, 0, 1}, {(1u << 5) | (1u << 13), 1, 1}};
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.flags);
+    missionPut32(gMissionRoot, flagsAt, r.flags);
+    pending::clear();
+    EXPECT_EQ(stateAiShouldThrowGrenade(g, nullptr), 0) << "the throw tests refuse until the weapons land";
+    EXPECT_EQ(stateAiShouldThrowGrenadeB(g, nullptr), 0);
+    EXPECT_EQ(test_support::count(pending::calls(), "Weapon_CanLobGrenade"), r.lobs);
+    EXPECT_EQ(test_support::count(pending::calls(), "Weapon_CanThrowStraight"), r.straights);
+  }
+  gStateAiGrenadesThrown = 0;
+  missionPut32(gMissionRoot, flagsAt, 0);
+  stateAiThrowGrenade(g, nullptr);
+  EXPECT_EQ(gStateAiGrenadesThrown, 0);
+  missionPut32(gMissionRoot, flagsAt, 1u << 21);
+  pending::clear();
+  stateAiThrowGrenadeMarked(g, nullptr);
+  EXPECT_EQ(gStateAiGrenadesThrown, 1);
+  EXPECT_TRUE(g->typeFlags & (1u << 30));
+  EXPECT_EQ(test_support::count(pending::calls(), "Weapon_ThrowGrenade"), 1u);
+}
+
+}  // namespace
