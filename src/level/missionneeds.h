@@ -52,3 +52,7 @@ int32_t saveIsWriting();
 int32_t rigGunIsBusy(LEVEL_OBJECT* gun);
 int32_t heliIsReady(LEVEL_OBJECT* heli);
 void naviBlockAround(int32_t roomId, const xmathVector* position, int32_t block);
+// Electrified fences of a room (index 0..2): the value of one, and making one from a record
+// between two heights.
+void effectsSetFenceValue(int32_t roomId, int32_t fence, uint32_t value);
+void effectsMakeFence(int32_t roomId, void* record, int32_t fence, float top, float bottom, uint32_t value);
