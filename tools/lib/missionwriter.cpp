@@ -54,6 +54,7 @@ uint32_t countOf(const MissionWriter& m, int t) {
     case MT_CHARGROUP: return uint32_t(m.charGroups.size());
     case MT_WEAPON: return uint32_t(m.weapons.size());
     case MT_OBJECTIVE: return uint32_t(m.objectives);
+    case MT_BBOX: return uint32_t(m.boxes.size());
     default: return 0;
   }
 }
@@ -167,6 +168,20 @@ ChunkBody MissionWriter::body() const {
     for (size_t k = 0; k < m.size(); ++k)
       if (m[k] >= 0) b.setSlot(at + 8 * uint32_t(k), rec(MT_CHARACTER, m[k]));
     b.setSlot(o + 4, at);
+  }
+  for (size_t i = 0; i < charGroupNames.size() && i < charGroups.size(); ++i)
+    if (!charGroupNames[i].empty()) b.setSlot(rec(MT_CHARGROUP, int32_t(i)), textAt(b, charGroupNames[i]));
+  for (size_t i = 0; i < boxes.size(); ++i) {
+    const Box& x = boxes[i];
+    uint32_t o = rec(MT_BBOX, int32_t(i));
+    if (x.subject >= 0) b.setSlot(o, rec(MT_OBJECT, x.subject));
+    for (uint32_t k = 0; k < 3; ++k) {
+      b.putf(o + 8 + 4 * k, x.min[k]);
+      b.putf(o + 20 + 4 * k, x.max[k]);
+      b.putf(o + 36 + 4 * k, x.angles[k]);
+      b.putf(o + 48 + 4 * k, x.centre[k]);
+    }
+    if (!x.name.empty()) b.setSlot(o + 32, textAt(b, x.name));
   }
   for (size_t i = 0; i < weapons.size(); ++i) b.setSlot(rec(MT_WEAPON, int32_t(i)), textAt(b, weapons[i].name));
   // Group names before the group table, which ends the block.

@@ -114,6 +114,19 @@ class MissionWriter {
   std::vector<std::string> modelNames;
   float ambient[3] = {0.5f, 0.5f, 0.5f};
 
+  // Names of the character groups, by group index (a group past the end, or "", has none).
+  std::vector<std::string> charGroupNames;
+  // Bounding boxes: the subject object, extents about the centre, name ("" none), Euler angles.
+  struct Box {
+    int32_t subject = -1;  // MISSION_OBJECT
+    float min[3] = {-1, -1, -1};
+    float max[3] = {1, 1, 1};
+    std::string name;
+    float angles[3] = {0, 0, 0};
+    float centre[3] = {0, 0, 0};
+  };
+  std::vector<Box> boxes;
+
   int32_t addObject(float x, float y, float z, int32_t room, uint32_t flags = 0);
   int32_t addScript(const ScriptAsm& code, uint32_t flags = 0);
 
