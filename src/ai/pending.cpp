@@ -713,3 +713,8 @@ const CONTROL_STATE* soldierFightHitReactionState(LEVEL_OBJECT*, int32_t) {
   return nullptr;
 }
 void soldierFightFindStrikeTargets(LEVEL_OBJECT*) { PENDING_CALL(); }
+// placeholder until the weapon types, carried weapons and soldier deaths land
+#include "level/missionneeds.h"
+void WepTypes_Init() { PENDING_CALL(); }
+void Weapon_GiveToSoldier(LEVEL_OBJECT*, const void*) { PENDING_CALL(); }
+void aiReviveCharacter(LEVEL_OBJECT*) { PENDING_CALL(); }

@@ -184,3 +184,5 @@ uint32_t Mission_ObjectFlags(const LEVEL_OBJECT*) {
   PENDING_CALL();
   return 0;
 }
+// placeholder until the script tasks' helmet lands
+void taskAttachHelmet(LEVEL_OBJECT*) { PENDING_CALL(); }

@@ -126,6 +126,21 @@ ChunkBody MissionWriter::body() const {
     typeAt.push_back(at);
     b.setSlot(at + 36, textAt(b, t.model));
   }
+  for (size_t t = 0; t < typeAttachments.size() && t < typeAt.size(); ++t) {
+    const std::vector<int32_t>& list = typeAttachments[t];
+    if (list.empty()) continue;
+    uint32_t at = b.size();
+    b.zeros(16 * list.size());
+    for (size_t k = 0; k < list.size(); ++k) {
+      if (list[k] < 0) continue;
+      uint32_t record = b.size();
+      b.zeros(20);
+      b.put16(record + 18, uint16_t(list[k]));
+      b.setSlot(at + 16 * uint32_t(k) + 12, record);
+    }
+    b.setSlot(typeAt[t] + 180, at);
+    b.put32(typeAt[t] + 184, uint32_t(list.size()));
+  }
   for (size_t i = 0; i < characters.size(); ++i) {
     uint32_t o = rec(MT_CHARACTER, int32_t(i));
     b.setSlot(o, textAt(b, characters[i].name));

@@ -126,6 +126,9 @@ class MissionWriter {
     float centre[3] = {0, 0, 0};
   };
   std::vector<Box> boxes;
+  // Attachments of the character types, by type index: one 16-byte entry each, whose word at
+  // offset 12 names a record holding the value at its offset 18 (a negative value: a null word).
+  std::vector<std::vector<int32_t>> typeAttachments;
 
   int32_t addObject(float x, float y, float z, int32_t room, uint32_t flags = 0);
   int32_t addScript(const ScriptAsm& code, uint32_t flags = 0);
