@@ -304,7 +304,14 @@ void Mission_SetCharacterStartState(LEVEL_OBJECT* character) {
   if (!character || !character->ai) return;
   AI_DATA* ai = character->ai;
   if (ai->currentState || !ai->stateDef || !ai->stateDef->defaultState) return;
-  controlStateSet(character, ai->stateDef->defaultState, 0);
+  const CONTROL_STATE* state = ai->stateDef->defaultState;
+  // A soldier whose mission object asks for the special start takes the first state of the
+  // definition of character type 10, when that one exists.
+  const int64_t object = missionOffsetOf(gMissionRoot, character->missionObject);
+  if (object >= 0 && (missionU32(gMissionRoot, uint32_t(object) + 76) & 0x100) && stateAiIsSoldier(character))
+    if (const CONTROL_STATE_DEF* special = controlStateDefFor(10); special && special->defaultState)
+      state = special->defaultState;
+  controlStateSet(character, state, 0);
 }
 
 // ---------------------------------------------------------------- entries the AI reads

@@ -17,6 +17,7 @@
 #include "level/missionneeds.h"
 #include "ai/SUPP.h"
 #include "ai/ai.h"
+#include "ai/controlstate.h"
 #include "missionwriter.h"
 #include "support/calls.h"
 #include "support/mission_fixture.h"
@@ -368,4 +369,40 @@ TEST_F(MissionStart, TheStartPointsScriptMustMakeThePlayerInItsFirstStep) {
   EXPECT_EQ(Mission_Start(&scene, kFile, 1), 0);
   ASSERT_NE(gMissionRefusal, nullptr);
   EXPECT_STREQ(gMissionRefusal, "Player NOT Created");
+}
+
+TEST_F(MissionStart, ASoldierAskingForTheSpecialStartTakesTheFirstStateOfType10) {
+  const CONTROL_STATE_DEF* special = controlStateDefFor(10);
+  ASSERT_NE(special, nullptr);
+  ASSERT_NE(special->defaultState, nullptr);
+  struct Case {
+    const char* label;
+    int16_t typeIndex;
+    uint32_t objectFlags;
+    bool special;
+  } cases[] = {
+      {"soldier with bit 8", 0, 0x100, true},
+      {"soldier without it", 0, 0, false},
+      {"not a soldier", 9, 0x100, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    MissionWriter m = toollib::tinyMission(0, "room0");
+    m.types.push_back({"", 0, 50, 60.0f, 0, c.typeIndex});
+    m.characters.push_back({"guard", 1, m.addObject(4, 0, 0, 0, c.objectFlags), 0});
+    ASSERT_TRUE(test_support::loadMission(m));
+    gMissionScene = &scene;
+    gMissionRoot->data[missionRecord(gMissionRoot, MT_LEVELGROUP, 0) + 8] = 1;
+    LEVEL_OBJECT* o = Mission_CreateCharacter(&scene, test_support::missionRecordAddress(MT_CHARACTER, 1), 0, nullptr);
+    ASSERT_NE(o, nullptr);
+    // Its own definition: one whose first state is not type 10's.
+    const CONTROL_STATE_DEF* own = controlStateDefFor(c.typeIndex);
+    ASSERT_NE(own, nullptr);
+    ASSERT_NE(own->defaultState, special->defaultState);
+    controlStateInit(o, own);
+    Mission_SetCharacterStartState(o);
+    EXPECT_EQ(o->ai->currentState, c.special ? special->defaultState : own->defaultState);
+    levelObjectDestroyAll();
+    test_support::unloadMission();
+  }
 }
