@@ -15,6 +15,15 @@ int main(int argc, char** argv) {
   groups.triggers.push_back({{}, 3, 12, {}, 2, 3, 0});
   groups.weapons.push_back({"pistol"});
   groups.modelNames = {"crate"};
-  bool ok = fuzz_seeds::write(dir, "tiny", tiny.file()) && fuzz_seeds::write(dir, "groups", groups.file());
+  // Named groups, bounding boxes and a type's attachments.
+  toollib::MissionWriter named = groups;
+  named.charGroupNames = {"patrol"};
+  toollib::MissionWriter::Box box;
+  box.subject = 1;
+  box.name = "arena";
+  named.boxes.push_back(box);
+  named.typeAttachments = {{}, {7, -1}};
+  bool ok = fuzz_seeds::write(dir, "tiny", tiny.file()) && fuzz_seeds::write(dir, "groups", groups.file()) &&
+            fuzz_seeds::write(dir, "named", named.file());
   return ok ? 0 : 1;
 }
