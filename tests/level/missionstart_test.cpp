@@ -18,6 +18,9 @@
 #include "ai/SUPP.h"
 #include "ai/ai.h"
 #include "ai/controlstate.h"
+#include "ai/harek.h"
+#include "heromodel.h"
+#include "render/scene_fixture.h"
 #include "missionwriter.h"
 #include "support/calls.h"
 #include "support/mission_fixture.h"
@@ -405,4 +408,24 @@ TEST_F(MissionStart, ASoldierAskingForTheSpecialStartTakesTheFirstStateOfType10)
     levelObjectDestroyAll();
     test_support::unloadMission();
   }
+}
+
+TEST_F(MissionStart, ThePlayerOnHisModelTakesTheHerosStates) {
+  scene_test::OwnedModel heroModel(toollib::heroModelSpec());
+  for (const toollib::AnimSpec& a : toollib::heroAnimSpecs()) heroModel.add(a);
+  MissionWriter m = toollib::tinyMission(0, "room0");
+  ASSERT_TRUE(test_support::loadMission(m));
+  gMissionScene = &scene;
+  gMissionRoot->data[missionRecord(gMissionRoot, MT_LEVELGROUP, 0) + 8] = 1;  // the room's group is loaded
+  void* heroRecord = test_support::missionRecordAddress(MT_CHARACTER, 0);
+  LEVEL_OBJECT* hero = Mission_CreateCharacter(&scene, heroRecord, 1, &heroModel.model);
+  ASSERT_NE(hero, nullptr);
+  EXPECT_EQ(hero, gPlayerLevelObject);
+  ASSERT_NE(hero->ai, nullptr);
+  EXPECT_EQ(hero->ai->stateDef, &gHarekStateDef);
+  Mission_SetCharacterStartState(hero);
+  EXPECT_EQ(hero->ai->currentState, gHarekStateDef.defaultState);
+  levelObjectDestroyAll();
+  gPlayerLevelObject = nullptr;
+  gPlayerSceneObject = nullptr;
 }
