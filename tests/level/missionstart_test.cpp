@@ -429,3 +429,30 @@ TEST_F(MissionStart, ThePlayerOnHisModelTakesTheHerosStates) {
   gPlayerLevelObject = nullptr;
   gPlayerSceneObject = nullptr;
 }
+
+TEST_F(MissionStart, TheStartExtendsTheClawsOfAPlayerWithTheHerosStates) {
+  scene_test::OwnedModel heroModel(toollib::heroModelSpec("harek.mdl"));
+  for (const toollib::AnimSpec& a : toollib::heroAnimSpecs()) heroModel.add(a);
+  // The player's type names the model, which is found among the loaded ones.
+  MODEL* model = &heroModel.model;
+  model->next = gModelHead;
+  if (gModelHead) gModelHead->prev = model;
+  gModelHead = model;
+  MissionWriter m = toollib::tinyMission(0, "room0");
+  m.types[0].model = model->name;
+  write(m);
+  const int32_t started = Mission_Start(&scene, kFile, 1);
+  EXPECT_EQ(started, 1) << (gMissionRefusal ? gMissionRefusal : "");
+  if (started) {
+    ASSERT_NE(gPlayerLevelObject, nullptr);
+    EXPECT_EQ(gPlayerSceneObject->model, model);
+    EXPECT_EQ(gPlayerLevelObject->ai->stateDef, &gHarekStateDef);
+    EXPECT_TRUE(harekIsClawsExtended(gPlayerLevelObject));
+  }
+  levelObjectDestroyAll();
+  gPlayerLevelObject = nullptr;
+  gPlayerSceneObject = nullptr;
+  if (model->prev) model->prev->next = model->next;
+  else gModelHead = model->next;
+  if (model->next) model->next->prev = model->prev;
+}
