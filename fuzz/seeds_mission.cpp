@@ -32,7 +32,15 @@ int main(int argc, char** argv) {
   routes.routes.push_back(broken);
   routes.assignments.push_back({1, 0, 2, 30});
   routes.assignments.push_back({1, 1, 0, 0});
+  // Named groups, bounding boxes and a type's attachments.
+  toollib::MissionWriter named = groups;
+  named.charGroupNames = {"patrol"};
+  toollib::MissionWriter::Box box;
+  box.subject = 1;
+  box.name = "arena";
+  named.boxes.push_back(box);
+  named.typeAttachments = {{}, {7, -1}};
   bool ok = fuzz_seeds::write(dir, "tiny", tiny.file()) && fuzz_seeds::write(dir, "groups", groups.file()) &&
-            fuzz_seeds::write(dir, "routes", routes.file());
+            fuzz_seeds::write(dir, "routes", routes.file()) && fuzz_seeds::write(dir, "named", named.file());
   return ok ? 0 : 1;
 }

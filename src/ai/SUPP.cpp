@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstring>
 #include <vector>
+#include <strings.h>
 
 #include "ai/ai.h"
 #include "ai/controlstate.h"
@@ -21,6 +22,7 @@
 #include "core/platform/vyx/plat.h"
 #include "core/ranrot.h"
 #include "core/useful.h"
+#include "level/mission.h"
 #include "level/aineeds.h"
 #include "level/levelobj.h"
 #include "render/Print.h"
@@ -558,4 +560,98 @@ NAVI_TRIANGLE* suppFindSearchPoint(LEVEL_OBJECT* character, int32_t roomId, int3
     if (!(t.flags & kBlocked) && (inMarkedRoom || !character || &t != character->floor)) candidates.push_back(&t);
   if (candidates.empty()) return nullptr;
   return candidates[size_t(ranrot_int(0, int32_t(candidates.size()) - 1))];
+}
+// ---- lookups in the mission data ----
+
+namespace {
+// Offset of a record of the loaded mission from its address; -1 when it is not one of the table's.
+int64_t missionRecordAt(MISSION_TABLE_ID table, const void* record) {
+  const int64_t at = missionOffsetOf(gMissionRoot, record);
+  return missionIndexOf(gMissionRoot, table, at) < 0 ? -1 : at;
+}
+void* missionRecordAddress(MISSION_TABLE_ID table, uint32_t index) {
+  return missionAddress(gMissionRoot, missionRecord(gMissionRoot, table, index));
+}
+// The name of a character group: the text its first word names.
+constexpr uint32_t kGroupName = 0;
+constexpr uint32_t kBoxName = 32;
+// Walks the bounding boxes with a name; the first the test accepts.
+template <typename Test>
+void* findBox(Test accepts) {
+  const MISSION_ROOT* r = gMissionRoot;
+  if (!r) return nullptr;
+  for (uint32_t i = 0; i < r->tables[MT_BBOX].count; ++i) {
+    const uint32_t box = r->tables[MT_BBOX].offset + i * kMissionTables[MT_BBOX].stride;
+    const char* name = missionText(r, box + kBoxName);
+    if (name && accepts(name)) return missionAddress(r, box);
+  }
+  return nullptr;
+}
+}  // namespace
+
+void* suppFindPlayerRecord(void** outCharacter) {
+  const MISSION_ROOT* r = gMissionRoot;
+  if (outCharacter) *outCharacter = nullptr;
+  const int64_t character = missionRecord(r, MT_CHARACTER, r ? r->playerCharacter : -1);
+  if (character < 0) return nullptr;
+  const int64_t object = missionPointer(r, uint32_t(character) + 8);
+  if (outCharacter) *outCharacter = missionAddress(r, character);
+  return missionIndexOf(r, MT_OBJECT, object) < 0 ? nullptr : missionAddress(r, object);
+}
+
+int32_t suppCountTriggersOfType(int32_t type) {
+  const MISSION_ROOT* r = gMissionRoot;
+  if (!r) return 0;
+  int32_t n = 0;
+  for (uint32_t i = 0; i < r->tables[MT_TRIGGER].count; ++i)
+    if (missionI32(r, r->tables[MT_TRIGGER].offset + i * kMissionTables[MT_TRIGGER].stride + 12) == type) ++n;
+  return n;
+}
+
+void* suppFindGroupByName(const char* name) {
+  const MISSION_ROOT* r = gMissionRoot;
+  if (!r || !name) return nullptr;
+  for (uint32_t i = 0; i < r->tables[MT_CHARGROUP].count; ++i) {
+    const uint32_t group = r->tables[MT_CHARGROUP].offset + i * kMissionTables[MT_CHARGROUP].stride;
+    const char* own = missionText(r, group + kGroupName);
+    if (own && strcasecmp(own, name) == 0) return missionRecordAddress(MT_CHARGROUP, i);
+  }
+  return nullptr;
+}
+
+bool suppGroupHasMember(const void* group, const void* missionCharacter) {
+  const MISSION_ROOT* r = gMissionRoot;
+  const int64_t g = missionRecordAt(MT_CHARGROUP, group);
+  const int64_t c = missionRecordAt(MT_CHARACTER, missionCharacter);
+  if (g < 0 || c < 0) return false;
+  const int64_t members = missionPointer(r, uint32_t(g) + 4);
+  const int32_t count = missionI32(r, uint32_t(g) + 8);
+  for (int32_t k = 0; members >= 0 && k < count; ++k)
+    if (missionPointer(r, uint32_t(members) + 8 * uint32_t(k)) == c) return true;
+  return false;
+}
+
+void* suppFindNamedSpot(const char* name) {
+  const char* prefix = name ? name : "arena";
+  return findBox([prefix](const char* own) { return suppComparePrefixNoCase(prefix, own) == 0; });
+}
+
+void* suppFindBoxByName(const char* name) {
+  if (!name) return nullptr;
+  return findBox([name](const char* own) { return strcasecmp(own, name) == 0; });
+}
+
+bool suppIsObjectInBox(const void* box, const LEVEL_OBJECT* object) {
+  const MISSION_ROOT* r = gMissionRoot;
+  const int64_t b = missionRecordAt(MT_BBOX, box);
+  if (b < 0 || !object || !object->sceneObject) return false;
+  const uint32_t at = uint32_t(b);
+  float extents[6];
+  for (uint32_t k = 0; k < 6; ++k) extents[k] = missionF32(r, at + 8 + 4 * k);
+  const xmathVector angles{missionF32(r, at + 36), missionF32(r, at + 40), missionF32(r, at + 44)};
+  const xmathVector centre{missionF32(r, at + 48), missionF32(r, at + 52), missionF32(r, at + 56)};
+  xmathMatrix placement;
+  xmathEulerTranslationToMatrix(&placement, &angles, &centre);
+  return point_in_object_box(placement, extents, bbox_max_abs_extent(extents), positionIn(object, gMatrixBuffer),
+                             0.05f);
 }

@@ -142,3 +142,19 @@ float suppDistanceToPathEnd(LEVEL_OBJECT* character, const LEVEL_OBJECT* object)
 // null when the room has no triangle to search.
 NAVI_TRIANGLE* suppFindSearchPoint(LEVEL_OBJECT* character, int32_t roomId, int32_t inMarkedRoom, int32_t* outRoom,
                                    int32_t unused);
+// ---- lookups in the mission data (records are addresses inside the loaded mission block) ----
+// The MISSION_OBJECT of the first mission character whose type has the player flag (null when
+// none); the character record itself through the out pointer when one is given.
+void* suppFindPlayerRecord(void** outCharacter);
+int32_t suppCountTriggersOfType(int32_t type);
+// The character group whose name matches, ignoring case; null when none does.
+void* suppFindGroupByName(const char* name);
+bool suppGroupHasMember(const void* group, const void* missionCharacter);
+// The first bounding box whose name begins with the given one, ignoring case ("arena" when no
+// name is given); boxes without a name are passed over.
+void* suppFindNamedSpot(const char* name);
+// The first bounding box whose name equals the given one, ignoring case.
+void* suppFindBoxByName(const char* name);
+// Whether the object's position (this frame's placement) lies inside the box, placed by its
+// Euler angles and centre; false when either is missing.
+bool suppIsObjectInBox(const void* box, const LEVEL_OBJECT* object);

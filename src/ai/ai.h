@@ -41,6 +41,7 @@ struct AI_DATA {
   uint32_t heroFlags = 0;        // bit 0x20000: the hero is spared the electrified floor
   uint32_t movementWord = 0;
   float velocity[3] = {};
+  uint16_t attachmentValue = 0;  // the halfword at offset 18 of the last attachment given at creation
 
   // ---- the control-state machine's fields ----
   const struct CONTROL_STATE_DEF* stateDef = nullptr;

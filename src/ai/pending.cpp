@@ -599,3 +599,8 @@ int32_t aiObjectRouteNearRoom(const void* route, int32_t room) {
     if (aiObjectRoomsWithin(aiRoutePointRoom(r, i), room, 4)) return 1;
   return 0;
 }
+// placeholder until the weapon types, carried weapons and soldier deaths land
+#include "level/missionneeds.h"
+void WepTypes_Init() { PENDING_CALL(); }
+void Weapon_GiveToSoldier(LEVEL_OBJECT*, const void*) { PENDING_CALL(); }
+void aiReviveCharacter(LEVEL_OBJECT*) { PENDING_CALL(); }

@@ -55,3 +55,13 @@ int32_t bossIsType17(LEVEL_OBJECT*, const CONTROL_TRANSITION*) {
   PENDING_CALL();
   return 0;
 }
+// placeholder until the misc mission objects land: the box is recorded by its index
+#include <cstdio>
+#include "level/mission.h"
+void miscObjectRegisterBox(void* box) {
+  PENDING_CALL();
+  char text[64];
+  std::snprintf(text, sizeof text, "miscObjectRegisterBox %d",
+                int(missionIndexOf(gMissionRoot, MT_BBOX, missionOffsetOf(gMissionRoot, box))));
+  pending::record(text);
+}

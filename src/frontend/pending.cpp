@@ -130,3 +130,13 @@ int32_t saveIsWriting() {
   PENDING_CALL();
   return 0;
 }
+// placeholder until the HUD's timer lands: the fields are recorded
+#include <cstdio>
+#include "level/missionneeds.h"
+void hudStartTimer(int32_t high, int32_t middle, int32_t low, float seconds) {
+  PENDING_CALL();
+  char text[64];
+  std::snprintf(text, sizeof text, "hudStartTimer %d %d %d %.1f", int(high), int(middle), int(low), double(seconds));
+  pending::record(text);
+}
+void hudResetTimer() { PENDING_CALL(); }

@@ -15,6 +15,7 @@
 #include "level/missionneeds.h"
 #include "psys/weather.h"
 #include "render/camera.h"
+#include "render/object.h"
 #include "render/text.h"
 #include "render/textids.h"
 #include "ai/SUPP.h"
@@ -757,6 +758,54 @@ CMD(CS_room_shown) {
   return 1;
 }
 
+// Electrified fences: a room holds three, numbered 1..3 by the scripts.
+namespace {
+bool fenceIndex(int32_t number, const char* command, int32_t* index) {
+  if (number < 1 || number > 3) {
+    plat_debug_printf("%s: fence %d of a room does not exist\n", command, number);
+    return false;
+  }
+  *index = number - 1;
+  return true;
+}
+// The record a reference names, null for anything else.
+void* recordArg(const SCRIPT_WORD& w) {
+  if (w.tag != SW_REF || w.table >= MT_COUNT) return nullptr;
+  return address(missionRecord(root(), MISSION_TABLE_ID(w.table), w.value));
+}
+}  // namespace
+CMD(CS_fence_set) {
+  (void)e;
+  int32_t room = roomIdArg(s, a[0]);
+  int32_t fence;
+  if (s->refused || !fenceIndex(I(s, a, 1), "CS_fence_set", &fence)) return s->refused ? -1 : 1;
+  effectsSetFenceValue(room, fence, uint32_t(I(s, a, 2)));
+  return 1;
+}
+CMD(CS_fence_make) {
+  (void)e;
+  int32_t room = roomIdArg(s, a[0]);
+  int32_t fence;
+  if (s->refused || !fenceIndex(I(s, a, 2), "CS_fence_make", &fence)) return s->refused ? -1 : 1;
+  const float height = F(s, a, 3);
+  effectsMakeFence(room, recordArg(a[1]), fence, height + 2.5f, height - 2.5f, uint32_t(I(s, a, 4)));
+  return 1;
+}
+CMD(CS_room_anim) {
+  (void)e;
+  int32_t roomId = roomIdArg(s, a[0]);
+  const int32_t first = I(s, a, 1), second = I(s, a, 2);
+  if (s->refused) return -1;
+  // Two choices of 0 or 1 pick one of the handler's four settings; anything else picks none.
+  if (first < 0 || first > 1 || second < 0 || second > 1) {
+    plat_debug_printf("CS_room_anim: choice %d, %d is not one of the four settings\n", first, second);
+    return 1;
+  }
+  ROOM* room = roomGet(roomId);
+  if (room && room->sceneObject) objectSetRoomAnimHandler(room->sceneObject, first, second);
+  return 1;
+}
+
 const GAME_COMMAND gGameCommands[GAME_COMMAND_COUNT + 1] = {
     {CS_nop_0, 7, "CS_nop_0"},  // 0
     {CS_text_message, 3, "CS_text_message"},  // 1
@@ -779,8 +828,8 @@ const GAME_COMMAND gGameCommands[GAME_COMMAND_COUNT + 1] = {
     {gameCommandPending, 5, "CS_gun_aim_set"},  // 18
     {gameCommandPending, 5, "CS_gun_sweep"},  // 19
     {gameCommandPending, 4, "CS_gun_state"},  // 20
-    {gameCommandPending, 3, "CS_fence_set"},  // 21
-    {gameCommandPending, 5, "CS_fence_make"},  // 22
+    {CS_fence_set, 3, "CS_fence_set"},  // 21
+    {CS_fence_make, 5, "CS_fence_make"},  // 22
     {gameCommandPending, 6, "CS_abc"},  // 23
     {gameCommandPending, 2, "CS_ab_onoff"},  // 24
     {gameCommandPending, 4, "CS_play_anim"},  // 25
@@ -988,7 +1037,7 @@ const GAME_COMMAND gGameCommands[GAME_COMMAND_COUNT + 1] = {
     {CS_sound_global_done, 1, "CS_sound_global_done"},  // 227
     {CS_sound_global_stop, 0, "CS_sound_global_stop"},  // 228
     {CS_boss_done, 1, "CS_boss_done"},  // 229
-    {gameCommandPending, 3, "CS_room_anim"},  // 230
+    {CS_room_anim, 3, "CS_room_anim"},  // 230
     {gameCommandPending, 4, "CS_random_snap_range"},  // 231
     {gameCommandPending, 5, "CS_vorsaad_fly"},  // 232
     {gameCommandPending, 5, "CS_vorsaad_fly_curve"},  // 233

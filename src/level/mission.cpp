@@ -303,6 +303,7 @@ const char* missionValidate(MISSION_ROOT* root) {
   Checker c{root, nullptr, gWhy};
   if (!tables(c) || !records(c)) return c.why;
   root->created.assign(root->tables[MT_OBJECT].count, nullptr);
+  root->characterTriangle.assign(root->tables[MT_CHARACTER].count, nullptr);
   executorVerifyScripts(root);
   aiRouteCheckAll(root);
   return nullptr;

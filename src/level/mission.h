@@ -52,6 +52,11 @@ struct MODEL;
 LEVEL_OBJECT* Mission_CreateCharacter(SCENE* scene, const void* character, int32_t createFlag, MODEL* model);
 LEVEL_OBJECT* Mission_CreatePlayerIfRoomReady();
 void Mission_SetCharacterStartState(LEVEL_OBJECT* character);
+// The navigation triangle a mission character stood on when it was made (null when none).
+struct NAVI_TRIANGLE;
+NAVI_TRIANGLE* Mission_CharacterTriangle(const void* character);
+// Whether the hero may pick placed objects as targets (set at every mission start).
+extern uint8_t gTargetSelectEnabled;
 MODEL* Mission_GetModel(const char* name, int32_t bin, int32_t insist);
 MODEL* Mission_LoadIngameModel(const char* name, int32_t bin);
 MODEL* Mission_FindIngameModel(const char* name);

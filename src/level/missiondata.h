@@ -76,6 +76,7 @@ struct MISSION_ROOT {
   std::vector<uint8_t> scriptNet;      // per MISSION_SCRIPT: words its code leaves pushed at return
   std::vector<uint8_t> scriptPeak;     // per MISSION_SCRIPT: deepest stack its run reaches
   std::vector<uint8_t> routeRefused;   // per route: refused at load (logged), never followed
+  std::vector<struct NAVI_TRIANGLE*> characterTriangle;  // per MISSION_CHARACTER: where it was made
 };
 
 // ---- checked reads of the block ----

@@ -52,3 +52,19 @@ int32_t saveIsWriting();
 int32_t rigGunIsBusy(LEVEL_OBJECT* gun);
 int32_t heliIsReady(LEVEL_OBJECT* heli);
 void naviBlockAround(int32_t roomId, const xmathVector* position, int32_t block);
+// Electrified fences of a room (index 0..2): the value of one, and making one from a record
+// between two heights.
+void effectsSetFenceValue(int32_t roomId, int32_t fence, uint32_t value);
+void effectsMakeFence(int32_t roomId, void* record, int32_t fence, float top, float bottom, uint32_t value);
+// Set pieces: a bounding box whose triggers report characters entering and leaving it.
+void miscObjectRegisterBox(void* box);
+// Weapons: the weapon-type table filled from the mission, a soldier's weapon-list entry given to
+// him at creation; a character brought back to life at full health.
+void WepTypes_Init();
+void Weapon_GiveToSoldier(LEVEL_OBJECT* soldier, const void* entry);
+void aiReviveCharacter(LEVEL_OBJECT* character);
+// Script tasks: the hero's three helmet pieces.
+void taskAttachHelmet(LEVEL_OBJECT* hero);
+// The HUD's on-screen timer: three display fields and a duration, or back to its rest.
+void hudStartTimer(int32_t high, int32_t middle, int32_t low, float seconds);
+void hudResetTimer();

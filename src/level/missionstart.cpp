@@ -6,7 +6,10 @@
 #include <cstring>
 #include <strings.h>
 
+#include "ai/SUPP.h"
+#include "ai/Stateai.h"
 #include "ai/ai.h"
+#include "ai/harek.h"
 #include "ai/controlstate.h"
 #include "collision/room.h"
 #include "core/gamestate.h"
@@ -19,6 +22,7 @@
 #include "level/mission.h"
 #include "level/missionneeds.h"
 #include "render/all.h"
+#include "sound/music.h"
 #include "render/light.h"
 #include "render/model.h"
 #include "render/object.h"
@@ -32,6 +36,7 @@ xmathVector gPlayerStartPosition{0, 0, 0};
 int32_t gPlayerStartRoom = -1;
 const char* gMissionRefusal = nullptr;
 MODEL* gLastCharacterModel = nullptr;
+uint8_t gTargetSelectEnabled = 1;
 LEVEL_OBJECT* gLastCreatedCharacter = nullptr;
 
 namespace {
@@ -236,9 +241,33 @@ LEVEL_OBJECT* Mission_CreateCharacter(SCENE* scene, const void* character, int32
   if (o->sceneObject) o->sceneObject->flags |= 1u << 21;
   levelObjectCreateAIBlock(o);
   o->radius = 0.4f;
-  o->maxHealth = missionF32(r, uint32_t(type) + 60);
+  if (o->ai) {
+    o->ai->alertLevel = 1;
+    stateAiResetAlertTimer(o);
+  }
+  // A character with a combat level takes its health from the level, else from its type.
+  const int32_t combatLevel = strikesGetCombatLevel(o);
+  o->maxHealth = combatLevel >= 0 ? float(combatLevel + 1) * 250.0f : missionF32(r, uint32_t(type) + 60);
   o->health = o->maxHealth;
+  // The hero's states need his model (its claw and mount points); a player made without one
+  // stands without states.
+  if (player && model) controlStateInit(o, &gHarekStateDef);
+  // The type's attachments (16-byte entries naming their record at offset 12), unless the
+  // character's mission object suppresses them.
+  if (o->ai && !(missionU32(r, uint32_t(mo) + 76) & 0x1000)) {
+    const int64_t list = missionPointer(r, uint32_t(type) + 180);
+    const int32_t count = missionI32(r, uint32_t(type) + 184);
+    for (int32_t k = 0; list >= 0 && k < count; ++k) {
+      const uint32_t entry = uint32_t(list) + 16 * uint32_t(k);
+      const int64_t attachment = missionPointer(r, entry + 12);
+      if (attachment < 0) continue;
+      Weapon_GiveToSoldier(o, missionAddress(r, entry));
+      o->ai->attachmentValue = missionU16(r, uint32_t(attachment) + 18);
+    }
+  }
   o->stateFlags |= 1u << 27;
+  const int32_t index = missionIndexOf(r, MT_CHARACTER, rec);
+  if (index >= 0 && size_t(index) < r->characterTriangle.size()) r->characterTriangle[size_t(index)] = o->floor;
   uint16_t head = missionU16(r, uint32_t(type) + 160);
   uint16_t variant = missionU16(r, uint32_t(rec) + 36);
   if (Mission_HeadModelFile(head, variant) && !Mission_GetHeadModel(head, variant, o->sceneObject && model ? model->bin : 0)) {
@@ -265,11 +294,24 @@ LEVEL_OBJECT* Mission_CreatePlayerIfRoomReady() {
   return Mission_CreateCharacter(gMissionScene, missionAddress(r, c), 1, nullptr);
 }
 
+NAVI_TRIANGLE* Mission_CharacterTriangle(const void* character) {
+  MISSION_ROOT* r = gMissionRoot;
+  const int32_t index = missionIndexOf(r, MT_CHARACTER, missionOffsetOf(r, character));
+  return index < 0 || size_t(index) >= r->characterTriangle.size() ? nullptr : r->characterTriangle[size_t(index)];
+}
+
 void Mission_SetCharacterStartState(LEVEL_OBJECT* character) {
   if (!character || !character->ai) return;
   AI_DATA* ai = character->ai;
   if (ai->currentState || !ai->stateDef || !ai->stateDef->defaultState) return;
-  controlStateSet(character, ai->stateDef->defaultState, 0);
+  const CONTROL_STATE* state = ai->stateDef->defaultState;
+  // A soldier whose mission object asks for the special start takes the first state of the
+  // definition of character type 10, when that one exists.
+  const int64_t object = missionOffsetOf(gMissionRoot, character->missionObject);
+  if (object >= 0 && (missionU32(gMissionRoot, uint32_t(object) + 76) & 0x100) && stateAiIsSoldier(character))
+    if (const CONTROL_STATE_DEF* special = controlStateDefFor(10); special && special->defaultState)
+      state = special->defaultState;
+  controlStateSet(character, state, 0);
 }
 
 // ---------------------------------------------------------------- entries the AI reads
@@ -314,6 +356,23 @@ void Mission_Unload(int32_t full) {
 
 void missionRelease(int32_t releaseMission) { Mission_Unload(releaseMission); }
 
+namespace {
+// The on-screen timer of the start points that begin against the clock; the other start points
+// of those missions leave it as it stands, every other mission puts it back to rest.
+void missionStartTimer(int32_t mission, int32_t startPoint) {
+  struct TimedStart {
+    int32_t mission, startPoint, high, middle, low;
+  };
+  static const TimedStart kTimed[] = {{2, 55, 40, 20, 0}, {3, 0, 26, 13, 0}, {4, 16, 18, 8, 0}, {7, 67, 5, 48, 0}};
+  for (const TimedStart& t : kTimed)
+    if (t.mission == mission && t.startPoint == startPoint) {
+      hudStartTimer(t.high, t.middle, t.low, 5.0f);
+      return;
+    }
+  if (mission != 2 && mission != 3 && mission != 4 && mission != 7) hudResetTimer();
+}
+}  // namespace
+
 int32_t Mission_Start(SCENE* scene, const char* name, int32_t fullLoad) {
   gMissionRefusal = nullptr;
   gMissionScene = scene;
@@ -352,7 +411,19 @@ int32_t Mission_Start(SCENE* scene, const char* name, int32_t fullLoad) {
           *s = nullptr;
     }
     executorReset(&gScriptExecutor);
+    // Boxes whose triggers report characters entering or leaving them are watched by the set
+    // pieces; a box fires the triggers of its subject object.
+    for (uint32_t i = 0; i < r->tables[MT_BBOX].count; ++i) {
+      const uint32_t box = r->tables[MT_BBOX].offset + kMissionTables[MT_BBOX].stride * i;
+      const void* subject = missionAddress(r, missionPointer(r, box));
+      if (subject && (Mission_FindTrigger(subject, 35) >= 0 || Mission_FindTrigger(subject, 36) >= 0))
+        miscObjectRegisterBox(missionAddress(r, box));
+    }
+    musicPlayKindForMission(0, -1);
+    gTargetSelectEnabled = 1;
     gAlarmLevel = 0;
+    gSuppSpottedMusic = SUPP_SPOTTED_MUSIC{};
+    WepTypes_Init();
     if (r->ambient >= 0 && scene)
       lightSetAmbient(scene, missionF32(r, uint32_t(r->ambient) + 4) * 127.5f,
                       missionF32(r, uint32_t(r->ambient) + 8) * 127.5f, missionF32(r, uint32_t(r->ambient) + 12) * 127.5f);
@@ -375,12 +446,14 @@ int32_t Mission_Start(SCENE* scene, const char* name, int32_t fullLoad) {
           missionPut32(r, uint32_t(playerObject) + 4 * k, missionU32(r, uint32_t(from) + 4 * k));
       scriptStart(&gScriptExecutor, gStartPoints[sp].script, gStartPoints[sp].script, nullptr, 1, 0);
       executorStepAll(&gScriptExecutor);
+      // The start point's script makes the player in its first step.
+      if (!gPlayerSceneObject) refuseStart("Player NOT Created");
     }
-    if (gPlayerSceneObject) {
+    if (!gMissionRefusal) {
       executorStepAll(&gScriptExecutor);
       executorStepAll(&gScriptExecutor);
+      if (!gPlayerSceneObject) refuseStart("Player NOT Created");
     }
-    if (!gPlayerSceneObject) refuseStart("Player NOT Created");
   }
   gMissionLoading = 0;
   if (gMissionRefusal) {
@@ -389,11 +462,20 @@ int32_t Mission_Start(SCENE* scene, const char* name, int32_t fullLoad) {
     gGameFlags |= 0x2u;
     return 0;
   }
+  aiReviveCharacter(gPlayerLevelObject);
   gMissionFrameCount = 1;
   if (r->ambient >= 0 && scene)
     lightSetAmbient(scene, missionF32(r, uint32_t(r->ambient) + 4) * 128.0f,
                     missionF32(r, uint32_t(r->ambient) + 8) * 128.0f, missionF32(r, uint32_t(r->ambient) + 12) * 128.0f);
+  // Resources need no activation here: the bundle loader activates and fixes up after each load.
   gMissionFullLoad = 1;
   for (int32_t i = 0; i < gCharacterCount; ++i) Mission_SetCharacterStartState(gCharacterList[i]);
+  LEVEL_OBJECT* hero = gPlayerLevelObject;
+  const bool heroStates = hero->ai && hero->ai->stateDef == &gHarekStateDef;
+  if (heroStates && !(hero->stateFlags & 0x8) && !harekIsClawsExtended(hero)) harekExtendClawsAsserting(hero);
+  const int32_t mission = int32_t(gMission & 0xFFFF);
+  const bool costume = ((gMission >> 18) & 0xFF) != 0;
+  if (mission == 1 && gStartPoint < 38 && !costume) taskAttachHelmet(hero);
+  missionStartTimer(mission, gStartPoint);
   return 1;
 }

@@ -196,3 +196,5 @@ NAVI_TRIANGLE* Mission_RouteFirstTriangle(const void*) {
   PENDING_CALL();
   return nullptr;
 }
+// placeholder until the script tasks' helmet lands
+void taskAttachHelmet(LEVEL_OBJECT*) { PENDING_CALL(); }

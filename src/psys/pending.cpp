@@ -154,3 +154,18 @@ void glassKickShards(LEVEL_OBJECT*) { PENDING_CALL(); }
 #include "level/missionneeds.h"
 void effectsSensesOn() { PENDING_CALL(); }
 void effectsSensesOff() { PENDING_CALL(); }
+// placeholder until the electrified fences land: the arguments are recorded
+#include <cstdio>
+void effectsSetFenceValue(int32_t roomId, int32_t fence, uint32_t value) {
+  PENDING_CALL();
+  char text[96];
+  std::snprintf(text, sizeof text, "effectsSetFenceValue %d %d %u", int(roomId), int(fence), unsigned(value));
+  pending::record(text);
+}
+void effectsMakeFence(int32_t roomId, void* record, int32_t fence, float top, float bottom, uint32_t value) {
+  PENDING_CALL();
+  char text[128];
+  std::snprintf(text, sizeof text, "effectsMakeFence %d %s %d %.2f %.2f %u", int(roomId), record ? "record" : "none",
+                int(fence), double(top), double(bottom), unsigned(value));
+  pending::record(text);
+}

@@ -352,3 +352,6 @@ int32_t objectAnimationAtExitPoint(const SCENE_OBJECT* object);
 // The times of an animation's foot events (at most max, ended by -1.0 when fewer) and the side
 // of the first; answers their count.
 int32_t objectGetAnimFootEventTimes(const ANIMATION* animation, float* times, int32_t max, uint32_t* firstSide);
+// The animation handler of a room's render object: two choices of 0 or 1 pick one of its four
+// settings.
+void objectSetRoomAnimHandler(SCENE_OBJECT* roomObject, int32_t first, int32_t second);

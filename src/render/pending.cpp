@@ -54,3 +54,12 @@ void cameraSetModeParams(CAMERA*, const float*) { PENDING_CALL(); }
 void cameraSetFogValues(CAMERA*, float, float) { PENDING_CALL(); }
 void cameraSetFogColours(CAMERA*, float, float, const uint8_t*) { PENDING_CALL(); }
 void cameraFadeToColour(CAMERA*, int32_t, int32_t, int32_t, float, int32_t) { PENDING_CALL(); }
+
+// placeholder until the room animation handler lands: the choices are recorded
+#include <cstdio>
+void objectSetRoomAnimHandler(SCENE_OBJECT*, int32_t first, int32_t second) {
+  PENDING_CALL();
+  char text[64];
+  std::snprintf(text, sizeof text, "objectSetRoomAnimHandler %d %d", int(first), int(second));
+  pending::record(text);
+}

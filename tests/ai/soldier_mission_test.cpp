@@ -20,6 +20,7 @@
 #include "level/aineeds.h"
 #include "level/levelobj.h"
 #include "level/mission.h"
+#include "heromodel.h"
 #include "missionwriter.h"
 #include "render/object.h"
 #include "render/scene_fixture.h"
@@ -73,18 +74,23 @@ class SoldierMission : public room_test::RoomTest {
       grunt->add(scene_test::anim(id, 0.5f, ANIM_FLAG_LOOPS));
     for (uint16_t id : {10012, 10140, 10220, 10113, 10111, 10020, 10022, 10030, 10032, 10162, 10300, 10240, 10242, 10213, 10222, 10120, 10123, 10112, 10210, 10114})
       grunt->add(scene_test::anim(id, 0.5f, 0));
-    MODEL* m = &grunt->model;
-    m->next = gModelHead;
-    if (gModelHead) gModelHead->prev = m;
-    gModelHead = m;
+    // The player takes the hero's states, which need the hero's own model and mount points.
+    heroModel = std::make_unique<scene_test::OwnedModel>(toollib::heroModelSpec("harek.mdl"), 0);
+    for (const toollib::AnimSpec& a : toollib::heroAnimSpecs()) heroModel->add(a);
+    for (MODEL* m : {&grunt->model, &heroModel->model}) {
+      m->next = gModelHead;
+      if (gModelHead) gModelHead->prev = m;
+      gModelHead = m;
+    }
   }
   void TearDown() override {
     RoomTest::TearDown();
     test_support::unloadMission();
-    MODEL* m = &grunt->model;
-    if (m->prev) m->prev->next = m->next;
-    else gModelHead = m->next;
-    if (m->next) m->next->prev = m->prev;
+    for (MODEL* m : {&heroModel->model, &grunt->model}) {
+      if (m->prev) m->prev->next = m->next;
+      else gModelHead = m->next;
+      if (m->next) m->next->prev = m->prev;
+    }
     gStateAiTrigger = Mission_FireObjectTrigger;
     gStateAiLosStandIn = nullptr;
     gPlayerLevelObject = nullptr;
@@ -99,7 +105,7 @@ class SoldierMission : public room_test::RoomTest {
     toollib::CharTypeSpec heroType;
     heroType.typeFlags = 1;
     heroType.typeIndex = -1;
-    const int32_t h = m.addCharacterType("grunt", heroType);
+    const int32_t h = m.addCharacterType("harek", heroType);
     m.addCharacter("hero", h, 18, 0, 0, 1);
     const int32_t g = m.addCharacterType("grunt", toollib::guardType());
     m.addCharacter("guard", g, 3, 0, 0, 0);
@@ -136,7 +142,7 @@ class SoldierMission : public room_test::RoomTest {
     }
     return seen;
   }
-  std::unique_ptr<scene_test::OwnedModel> grunt;
+  std::unique_ptr<scene_test::OwnedModel> grunt, heroModel;
 };
 
 const CONTROL_STATE* tableState(const char* name) {

@@ -14,6 +14,13 @@
 #include "level/Executor.h"
 #include "level/RUNPARSE.h"
 #include "level/mission.h"
+#include "level/missionneeds.h"
+#include "ai/SUPP.h"
+#include "ai/ai.h"
+#include "ai/controlstate.h"
+#include "ai/harek.h"
+#include "heromodel.h"
+#include "render/scene_fixture.h"
 #include "missionwriter.h"
 #include "support/calls.h"
 #include "support/mission_fixture.h"
@@ -136,7 +143,7 @@ TEST_F(MissionStart, ACharacterMadeTwiceIsRefused) {
   void* guard = test_support::missionRecordAddress(MT_CHARACTER, 1);
   LEVEL_OBJECT* o = Mission_CreateCharacter(&scene, guard, 0, nullptr);
   ASSERT_NE(o, nullptr);
-  EXPECT_EQ(o->health, 60.0f);
+  EXPECT_EQ(o->health, 250.0f) << "combat level 0";
   EXPECT_EQ(o->objClass, 0);
   EXPECT_EQ(Mission_CreateCharacter(&scene, guard, 0, nullptr), nullptr);
   EXPECT_NE(std::string(gDebugText).find("guard already created"), std::string::npos) << gDebugText;
@@ -240,4 +247,212 @@ TEST(MissionSounds, TheScriptSoundTable) {
   EXPECT_EQ(scriptSound(-1), nullptr);
   EXPECT_NE(scriptSound(0), nullptr);
   EXPECT_NE(scriptSound(96), nullptr);
+}
+
+namespace {
+size_t callsStartingWith(const std::string& prefix) {
+  size_t n = 0;
+  for (const std::string& c : pending::calls())
+    if (c.rfind(prefix, 0) == 0) ++n;
+  return n;
+}
+}  // namespace
+
+TEST_F(MissionStart, CharactersTakeHealthFromTheirCombatLevelAndTheirTypesAttachments) {
+  struct Case {
+    const char* label;
+    int32_t combatLevel;
+    uint32_t objectFlags;
+    float health;
+    size_t weapons;
+    uint16_t value;
+  } cases[] = {
+      {"level 0", 0, 0, 250.0f, 2, 0x55},
+      {"level 2", 2, 0, 750.0f, 2, 0x55},
+      {"level 7 counts as 3", 7, 0, 1000.0f, 2, 0x55},
+      {"attachments suppressed", 1, 0x1000, 500.0f, 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    MissionWriter m = toollib::tinyMission(0, "room0");
+    m.types.push_back({"", 0, 50, 60.0f, 0, -1});
+    m.typeAttachments = {{}, {0x1234, -1, 0x55}};
+    m.characters.push_back({"guard", 1, m.addObject(4, 0, 0, 0, c.objectFlags), 0});
+    ASSERT_TRUE(test_support::loadMission(m));
+    gMissionScene = &scene;
+    gMissionRoot->data[missionRecord(gMissionRoot, MT_LEVELGROUP, 0) + 8] = 1;
+    void* guard = test_support::missionRecordAddress(MT_CHARACTER, 1);
+    const int64_t type = missionPointer(gMissionRoot, uint32_t(missionRecord(gMissionRoot, MT_CHARACTER, 1)) + 4);
+    missionPut32(gMissionRoot, uint32_t(type) + 172, uint32_t(c.combatLevel));
+    pending::clear();
+    LEVEL_OBJECT* o = Mission_CreateCharacter(&scene, guard, 0, nullptr);
+    ASSERT_NE(o, nullptr);
+    EXPECT_EQ(o->maxHealth, c.health);
+    EXPECT_EQ(o->health, c.health);
+    ASSERT_NE(o->ai, nullptr);
+    EXPECT_EQ(o->ai->alertLevel, 1);
+    EXPECT_EQ(test_support::count(pending::calls(), "Weapon_GiveToSoldier"), c.weapons)
+        << "every entry that names a record";
+    EXPECT_EQ(o->ai->attachmentValue, c.value) << "the last attachment's value";
+    levelObjectDestroyAll();
+    test_support::unloadMission();
+  }
+}
+
+TEST_F(MissionStart, BoxesWithCharacterTriggersAreRegisteredAndTheStartResetsItsModules) {
+  MissionWriter m = toollib::tinyMission(0, "room0");
+  for (int i = 0; i < 4; ++i) {
+    MissionWriter::Box b;
+    b.subject = m.addObject(20.0f + float(i), 0, 0, 0);
+    m.boxes.push_back(b);
+  }
+  // Box 0: characters entering; box 1: the player only; box 2: characters leaving; box 3: none.
+  m.triggers.push_back({toollib::MissionRef{MT_OBJECT, m.boxes[0].subject}, -1, 35, {}, 0, 0, -1});
+  m.triggers.push_back({toollib::MissionRef{MT_OBJECT, m.boxes[1].subject}, -1, 26, {}, 0, 0, -1});
+  m.triggers.push_back({toollib::MissionRef{MT_OBJECT, m.boxes[2].subject}, -1, 36, {}, 0, 0, -1});
+  m.triggers.push_back({toollib::MissionRef{MT_OBJECT, m.boxes[2].subject}, -1, 35, {}, 0, 0, -1});
+  write(m);
+  gTargetSelectEnabled = 0;
+  gSuppSpottedMusic.restoreTrack = 7;
+  gSuppSpottedMusic.playing = 1;
+  ASSERT_EQ(Mission_Start(&scene, kFile, 1), 1) << (gMissionRefusal ? gMissionRefusal : "");
+  const auto calls = pending::calls();
+  EXPECT_EQ(test_support::count(calls, "miscObjectRegisterBox 0"), 1u);
+  EXPECT_EQ(test_support::count(calls, "miscObjectRegisterBox 2"), 1u) << "once, though it has both types";
+  EXPECT_EQ(callsStartingWith("miscObjectRegisterBox "), 2u);
+  EXPECT_EQ(test_support::count(calls, "WepTypes_Init"), 1u);
+  EXPECT_EQ(test_support::count(calls, "aiReviveCharacter"), 1u);
+  EXPECT_EQ(gTargetSelectEnabled, 1);
+  EXPECT_EQ(gSuppSpottedMusic.restoreTrack, -1);
+  EXPECT_EQ(gSuppSpottedMusic.playing, 0);
+}
+
+TEST_F(MissionStart, TheTimerAndTheHelmetDependOnTheMissionAndTheStartPoint) {
+  struct Case {
+    uint32_t mission;
+    int32_t startPoint;
+    const char* timer;  // the timer call expected, null for none
+    bool helmet;
+  } cases[] = {
+      {2, 55, "hudStartTimer 40 20 0 5.0", false}, {3, 0, "hudStartTimer 26 13 0 5.0", false},
+      {4, 16, "hudStartTimer 18 8 0 5.0", false},  {7, 67, "hudStartTimer 5 48 0 5.0", false},
+      {2, 0, nullptr, false},                       {7, 3, nullptr, false},
+      {5, 0, "hudResetTimer", false},               {1, 0, "hudResetTimer", true},
+      {1, 37, "hudResetTimer", true},               {1, 38, "hudResetTimer", false},
+      {1 | (2u << 18), 0, "hudResetTimer", false},  // a costume: no helmet
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.mission) + " at " + std::to_string(c.startPoint));
+    write(toollib::tinyMission(c.startPoint, "room0"));
+    gMission = c.mission;
+    gStartPoint = int8_t(c.startPoint);
+    gGameFlags = 0;
+    pending::clear();
+    ASSERT_EQ(Mission_Start(&scene, kFile, 1), 1) << (gMissionRefusal ? gMissionRefusal : "");
+    const auto calls = pending::calls();
+    EXPECT_EQ(callsStartingWith("hudStartTimer ") + test_support::count(calls, "hudResetTimer"), c.timer ? 1u : 0u);
+    if (c.timer) {
+      EXPECT_EQ(test_support::count(calls, c.timer), 1u);
+    }
+    EXPECT_EQ(test_support::count(calls, "taskAttachHelmet"), c.helmet ? 1u : 0u);
+    levelObjectDestroyAll();
+    test_support::unloadMission();
+    gPlayerLevelObject = nullptr;
+    gPlayerSceneObject = nullptr;
+  }
+  gMission = 1;
+}
+
+TEST_F(MissionStart, TheStartPointsScriptMustMakeThePlayerInItsFirstStep) {
+  MissionWriter late = toollib::tinyMission(0, "room0");
+  // The start point's script waits a frame before it loads the player's group: the later steps
+  // would make him, but the start point's own check comes first.
+  late.scripts[0].code = ScriptAsm().immf(0.0f).cmd(8).group(0).imm(0).cmd(60).ret().words;
+  write(late);
+  EXPECT_EQ(Mission_Start(&scene, kFile, 1), 0);
+  ASSERT_NE(gMissionRefusal, nullptr);
+  EXPECT_STREQ(gMissionRefusal, "Player NOT Created");
+}
+
+TEST_F(MissionStart, ASoldierAskingForTheSpecialStartTakesTheFirstStateOfType10) {
+  const CONTROL_STATE_DEF* special = controlStateDefFor(10);
+  ASSERT_NE(special, nullptr);
+  ASSERT_NE(special->defaultState, nullptr);
+  struct Case {
+    const char* label;
+    int16_t typeIndex;
+    uint32_t objectFlags;
+    bool special;
+  } cases[] = {
+      {"soldier with bit 8", 0, 0x100, true},
+      {"soldier without it", 0, 0, false},
+      {"not a soldier", 9, 0x100, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    MissionWriter m = toollib::tinyMission(0, "room0");
+    m.types.push_back({"", 0, 50, 60.0f, 0, c.typeIndex});
+    m.characters.push_back({"guard", 1, m.addObject(4, 0, 0, 0, c.objectFlags), 0});
+    ASSERT_TRUE(test_support::loadMission(m));
+    gMissionScene = &scene;
+    gMissionRoot->data[missionRecord(gMissionRoot, MT_LEVELGROUP, 0) + 8] = 1;
+    LEVEL_OBJECT* o = Mission_CreateCharacter(&scene, test_support::missionRecordAddress(MT_CHARACTER, 1), 0, nullptr);
+    ASSERT_NE(o, nullptr);
+    // Its own definition: one whose first state is not type 10's.
+    const CONTROL_STATE_DEF* own = controlStateDefFor(c.typeIndex);
+    ASSERT_NE(own, nullptr);
+    ASSERT_NE(own->defaultState, special->defaultState);
+    controlStateInit(o, own);
+    Mission_SetCharacterStartState(o);
+    EXPECT_EQ(o->ai->currentState, c.special ? special->defaultState : own->defaultState);
+    levelObjectDestroyAll();
+    test_support::unloadMission();
+  }
+}
+
+TEST_F(MissionStart, ThePlayerOnHisModelTakesTheHerosStates) {
+  scene_test::OwnedModel heroModel(toollib::heroModelSpec());
+  for (const toollib::AnimSpec& a : toollib::heroAnimSpecs()) heroModel.add(a);
+  MissionWriter m = toollib::tinyMission(0, "room0");
+  ASSERT_TRUE(test_support::loadMission(m));
+  gMissionScene = &scene;
+  gMissionRoot->data[missionRecord(gMissionRoot, MT_LEVELGROUP, 0) + 8] = 1;  // the room's group is loaded
+  void* heroRecord = test_support::missionRecordAddress(MT_CHARACTER, 0);
+  LEVEL_OBJECT* hero = Mission_CreateCharacter(&scene, heroRecord, 1, &heroModel.model);
+  ASSERT_NE(hero, nullptr);
+  EXPECT_EQ(hero, gPlayerLevelObject);
+  ASSERT_NE(hero->ai, nullptr);
+  EXPECT_EQ(hero->ai->stateDef, &gHarekStateDef);
+  Mission_SetCharacterStartState(hero);
+  EXPECT_EQ(hero->ai->currentState, gHarekStateDef.defaultState);
+  levelObjectDestroyAll();
+  gPlayerLevelObject = nullptr;
+  gPlayerSceneObject = nullptr;
+}
+
+TEST_F(MissionStart, TheStartExtendsTheClawsOfAPlayerWithTheHerosStates) {
+  scene_test::OwnedModel heroModel(toollib::heroModelSpec("harek.mdl"));
+  for (const toollib::AnimSpec& a : toollib::heroAnimSpecs()) heroModel.add(a);
+  // The player's type names the model, which is found among the loaded ones.
+  MODEL* model = &heroModel.model;
+  model->next = gModelHead;
+  if (gModelHead) gModelHead->prev = model;
+  gModelHead = model;
+  MissionWriter m = toollib::tinyMission(0, "room0");
+  m.types[0].model = model->name;
+  write(m);
+  const int32_t started = Mission_Start(&scene, kFile, 1);
+  EXPECT_EQ(started, 1) << (gMissionRefusal ? gMissionRefusal : "");
+  if (started) {
+    ASSERT_NE(gPlayerLevelObject, nullptr);
+    EXPECT_EQ(gPlayerSceneObject->model, model);
+    EXPECT_EQ(gPlayerLevelObject->ai->stateDef, &gHarekStateDef);
+    EXPECT_TRUE(harekIsClawsExtended(gPlayerLevelObject));
+  }
+  levelObjectDestroyAll();
+  gPlayerLevelObject = nullptr;
+  gPlayerSceneObject = nullptr;
+  if (model->prev) model->prev->next = model->next;
+  else gModelHead = model->next;
+  if (model->next) model->next->prev = model->prev;
 }

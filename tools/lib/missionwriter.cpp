@@ -99,6 +99,7 @@ uint32_t countOf(const MissionWriter& m, int t) {
     case MT_WEAPON: return uint32_t(m.weapons.size());
     case MT_OBJECTIVE: return uint32_t(m.objectives);
     case MT_ROUTE: return uint32_t(m.routes.size());
+    case MT_BBOX: return uint32_t(m.boxes.size());
     default: return 0;
   }
 }
@@ -184,6 +185,21 @@ ChunkBody MissionWriter::body() const {
     typeAt.push_back(at);
     b.setSlot(at + 36, textAt(b, t.model));
   }
+  for (size_t t = 0; t < typeAttachments.size() && t < typeAt.size(); ++t) {
+    const std::vector<int32_t>& list = typeAttachments[t];
+    if (list.empty()) continue;
+    uint32_t at = b.size();
+    b.zeros(16 * list.size());
+    for (size_t k = 0; k < list.size(); ++k) {
+      if (list[k] < 0) continue;
+      uint32_t record = b.size();
+      b.zeros(20);
+      b.put16(record + 18, uint16_t(list[k]));
+      b.setSlot(at + 16 * uint32_t(k) + 12, record);
+    }
+    b.setSlot(typeAt[t] + 180, at);
+    b.put32(typeAt[t] + 184, uint32_t(list.size()));
+  }
   for (size_t i = 0; i < characters.size(); ++i) {
     uint32_t o = rec(MT_CHARACTER, int32_t(i));
     b.setSlot(o, textAt(b, characters[i].name));
@@ -230,6 +246,20 @@ ChunkBody MissionWriter::body() const {
     for (size_t k = 0; k < m.size(); ++k)
       if (m[k] >= 0) b.setSlot(at + 8 * uint32_t(k), rec(MT_CHARACTER, m[k]));
     b.setSlot(o + 4, at);
+  }
+  for (size_t i = 0; i < charGroupNames.size() && i < charGroups.size(); ++i)
+    if (!charGroupNames[i].empty()) b.setSlot(rec(MT_CHARGROUP, int32_t(i)), textAt(b, charGroupNames[i]));
+  for (size_t i = 0; i < boxes.size(); ++i) {
+    const Box& x = boxes[i];
+    uint32_t o = rec(MT_BBOX, int32_t(i));
+    if (x.subject >= 0) b.setSlot(o, rec(MT_OBJECT, x.subject));
+    for (uint32_t k = 0; k < 3; ++k) {
+      b.putf(o + 8 + 4 * k, x.min[k]);
+      b.putf(o + 20 + 4 * k, x.max[k]);
+      b.putf(o + 36 + 4 * k, x.angles[k]);
+      b.putf(o + 48 + 4 * k, x.centre[k]);
+    }
+    if (!x.name.empty()) b.setSlot(o + 32, textAt(b, x.name));
   }
   for (size_t i = 0; i < weapons.size(); ++i) b.setSlot(rec(MT_WEAPON, int32_t(i)), textAt(b, weapons[i].name));
   for (size_t i = 0; i < routes.size(); ++i) {

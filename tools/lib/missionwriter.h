@@ -143,6 +143,22 @@ class MissionWriter {
   std::vector<std::string> modelNames;
   float ambient[3] = {0.5f, 0.5f, 0.5f};
 
+  // Names of the character groups, by group index (a group past the end, or "", has none).
+  std::vector<std::string> charGroupNames;
+  // Bounding boxes: the subject object, extents about the centre, name ("" none), Euler angles.
+  struct Box {
+    int32_t subject = -1;  // MISSION_OBJECT
+    float min[3] = {-1, -1, -1};
+    float max[3] = {1, 1, 1};
+    std::string name;
+    float angles[3] = {0, 0, 0};
+    float centre[3] = {0, 0, 0};
+  };
+  std::vector<Box> boxes;
+  // Attachments of the character types, by type index: one 16-byte entry each, whose word at
+  // offset 12 names a record holding the value at its offset 18 (a negative value: a null word).
+  std::vector<std::vector<int32_t>> typeAttachments;
+
   int32_t addObject(float x, float y, float z, int32_t room, uint32_t flags = 0);
   int32_t addScript(const ScriptAsm& code, uint32_t flags = 0);
   // A whole character type of that model; answers its index.
