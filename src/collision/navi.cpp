@@ -19,6 +19,7 @@
 #include "host/le.h"
 #include "level/levelobj.h"
 #include "level/mission.h"
+#include "psys/glass.h"
 #include "render/object.h"
 
 uint32_t gNaviLocateQueries = 0;
@@ -709,6 +710,30 @@ void naviBreakTrianglesWithFlags(ROOM* room, uint32_t mask) {
 }
 
 // ---- the forms the rooms, level objects and shared AI call ----
+
+void naviOpenTrianglesUnderPane(const GLASS_PANE* pane) {
+  if (!pane) return;
+  xmathVector box[2] = {{1e30f, 1e30f, 1e30f}, {-1e30f, -1e30f, -1e30f}};
+  for (int c = 0; c < 4; ++c) {
+    const xmathVector local{pane->corners[c][0], pane->corners[c][1], 0};
+    xmathVector p;
+    xmathTransformPoint(&pane->matrix, &local, &p);
+    box[0] = {std::min(box[0].x, p.x), std::min(box[0].y, p.y), std::min(box[0].z, p.z)};
+    box[1] = {std::max(box[1].x, p.x), std::max(box[1].y, p.y), std::max(box[1].z, p.z)};
+  }
+  box[0].y -= 1.0f;
+  box[1].y += 1.0f;
+  naviSetTriangleFlagsInBox(box, NAVI_GLASS_BLOCKED, NAVI_GLASS_BLOCKED, NAVI_BROKEN_GLASS);
+}
+
+void naviBreakDestructibleFloor(ROOM* room, int32_t id, int32_t part) {
+  NAVI_MESH* m = naviRoomMesh(room);
+  if (!m) return;
+  for (NAVI_TRIANGLE& t : m->triangles)
+    if ((t.flags & (NAVI_DESTRUCTIBLE_A | NAVI_DESTRUCTIBLE_B)) && naviDestructibleGroup(&t) == id &&
+        (part == -1 || naviDestructiblePart(&t) == part))
+      naviBreakTriangle(&t);
+}
 
 void naviPrepareRoomMesh(ROOM* room) {
   if (room) naviPrepareRoomMesh(naviRoomMesh(room), room->id);

@@ -239,6 +239,15 @@ void naviSetTriangleFlagsInBox(const xmathVector box[2], uint32_t testMask, uint
 void naviBlockTrianglesNearPoint(const xmathVector* point, int32_t roomId, float radius);
 void naviBreakTriangle(NAVI_TRIANGLE* triangle);
 void naviBreakTrianglesWithFlags(ROOM* room, uint32_t mask);
+// The glass-blocked triangles under a broken pane open (broken glass).
+struct GLASS_PANE;
+void naviOpenTrianglesUnderPane(const GLASS_PANE* pane);
+// A triangle's destructible floor ids: its destructible word is the high half of its room word
+// (the bits kept from the data); the group is that word shifted right by 7, the part its low 7 bits.
+inline int32_t naviDestructibleGroup(const NAVI_TRIANGLE* t) { return int32_t(t->roomWord >> 16) >> 7; }
+inline int32_t naviDestructiblePart(const NAVI_TRIANGLE* t) { return int32_t(t->roomWord >> 16) & 0x7F; }
+// Breaks the room's destructible floor triangles of a group and part (part -1: every part).
+void naviBreakDestructibleFloor(ROOM* room, int32_t id, int32_t part);
 
 // The locate queries run so far (each gets its own mark) and the time they took, in seconds.
 extern uint32_t gNaviLocateQueries;

@@ -172,7 +172,7 @@ std::vector<uint8_t> naviMeshBytes(const NaviMeshSpec& spec) {
     body.f(at, -dot(n, a));
     for (int k = 0; k < 3; ++k) body.u16(at + 4 + 2 * size_t(k), t.v[k]);
     body.u16(at + 10, uint16_t(normals.add(n)));
-    body.u32(at + 12, 0);
+    body.u32(at + 12, uint32_t(t.destructible) << 16);
     body.vec(at + 16, {(a.x + b.x + c.x) / 3, (a.y + b.y + c.y) / 3, (a.z + b.z + c.z) / 3});
     for (int e = 0; e < 3; ++e) {
       const xmathVector p = spec.vertices[t.v[e]], q = spec.vertices[t.v[(e + 1) % 3]],

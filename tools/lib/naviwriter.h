@@ -20,6 +20,7 @@ struct NaviTriangleSpec {
   uint32_t flags = 0;
   uint16_t surface = 0;
   float edgeCosts[3] = {1, 1, 1};
+  uint16_t destructible = 0;  // the high half of the room word: destructible group << 7 | part
 };
 
 // A face set: triangles given by corners (counter-clockwise seen from the front). The writer
