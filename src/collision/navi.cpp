@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 #include "bosses/bosses.h"
@@ -117,8 +118,10 @@ bool naviMeshParse(const uint8_t* bytes, size_t size, NAVI_MESH* out, std::strin
   const int32_t edgeNormalCount = le::i32(bytes + 24), vertexCount = le::i32(bytes + 32), snowCount = le::i32(bytes + 40);
   const int32_t handrailCount = le::i32(bytes + 88), wallCount = le::i32(bytes + 96), normalCount = le::i32(bytes + 108);
   const uint32_t handrailsAt = le::u32(bytes + 92), wallsAt = le::u32(bytes + 100), normalsAt = le::u32(bytes + 104);
+  const uint32_t zonesAt = le::u32(bytes + 112);
+  const int32_t zoneCount = le::i32(bytes + 116);
   if (triangleCount < 0 || triangleCount > 0x8000 || cellCount < 0 || edgeNormalCount < 0 || vertexCount < 0 ||
-      snowCount < 0 || handrailCount < 0 || wallCount < 0 || normalCount < 0)
+      snowCount < 0 || handrailCount < 0 || wallCount < 0 || normalCount < 0 || zoneCount < 0)
     return r.fail("navigation mesh counts out of range");
   if (le::i32(bytes + 8) != 0) return r.fail("navigation mesh already relocated");
   if (!spanInside(size, trianglesAt, uint64_t(triangleCount), NAVI_TRIANGLE_SIZE)) return r.fail("triangles past the body");
@@ -129,6 +132,7 @@ bool naviMeshParse(const uint8_t* bytes, size_t size, NAVI_MESH* out, std::strin
   if (!spanInside(size, normalsAt, uint64_t(normalCount), 12)) return r.fail("normals past the body");
   if (!spanInside(size, handrailsAt, uint64_t(handrailCount), FACE_SET_HEADER_SIZE)) return r.fail("handrails past the body");
   if (!spanInside(size, wallsAt, uint64_t(wallCount), FACE_SET_HEADER_SIZE)) return r.fail("wall sets past the body");
+  if (!spanInside(size, zonesAt, uint64_t(zoneCount), NAVI_ZONE_SIZE)) return r.fail("zone boxes past the body");
 
   NAVI_MESH m;
   m.vertices.resize(size_t(vertexCount));
@@ -202,6 +206,14 @@ bool naviMeshParse(const uint8_t* bytes, size_t size, NAVI_MESH* out, std::strin
     if (!faceSetParse(bytes, size, wallsAt + size_t(i) * FACE_SET_HEADER_SIZE, uint32_t(normalCount),
                       &m.walls[size_t(i)], error))
       return false;
+  m.zones.resize(size_t(zoneCount));
+  for (int32_t i = 0; i < zoneCount; ++i) {
+    const uint8_t* p = bytes + zonesAt + NAVI_ZONE_SIZE * size_t(i);
+    NAVI_ZONE& z = m.zones[size_t(i)];
+    z.min = readVec(p), z.max = readVec(p + 12);
+    if (!finite3(z.min) || !finite3(z.max)) return r.fail("zone box not finite");
+    for (int w = 0; w < 3; ++w) z.words[w] = le::u32(p + 24 + 4 * size_t(w));
+  }
   m.indexCells();
   *out = std::move(m);
   return true;
@@ -254,6 +266,12 @@ const std::vector<uint32_t>* NAVI_MESH::cellsAt(float x, float z) const {
   const float fc = (x - bucketX0) / bucketSize, fr = (z - bucketZ0) / bucketSize;
   if (!(fc < float(bucketColumns)) || !(fr < float(bucketRows))) return nullptr;
   return &buckets[size_t(int32_t(fr) * bucketColumns + int32_t(fc))];
+}
+
+float NAVI_ZONE::facing() const {
+  float f;
+  std::memcpy(&f, &words[1], sizeof f);
+  return f;
 }
 
 NAVI_MESH* naviRoomMesh(const ROOM* room) {

@@ -91,8 +91,14 @@ TEST(NaviWriter, FaceSetsGroupRunsOfOnePlane) {
 TEST(NaviMeshParse, DamagedBodiesAreRefused) {
   toollib::NaviMeshSpec spec = toollib::naviFromFloorPlan(plan({"..", ".."}));
   spec.faces.faces = {{{{1, 0, 0}, {1, 1, 0}, {1, 0, 1}}}, {{{1, 1, 0}, {1, 1, 1}, {1, 0, 1}}}};
+  spec.zones = {{{0, 0, 0}, {1, 2, 1}, {7, 0x3FC90FDB, 9}}};
   const std::vector<uint8_t> good = toollib::naviMeshBytes(spec);
-  parseOrFail(good);
+  const NAVI_MESH read = parseOrFail(good);
+  ASSERT_EQ(read.zones.size(), 1u);
+  EXPECT_EQ(read.zones[0].max.y, 2.0f);
+  EXPECT_EQ(read.zones[0].words[2], 9u);
+  EXPECT_FLOAT_EQ(read.zones[0].facing(), 1.5707964f);
+  const uint32_t zones = le::u32(&good[112]);
   const uint32_t tris = le::u32(&good[0]), cells = le::u32(&good[16]), groups = le::u32(&good[44 + 28]);
   const uint32_t faces = le::u32(&good[44 + 36]), index = le::u32(&good[44 + 40]);
   const uint32_t runs = le::u32(&good[groups + 28]);
@@ -125,6 +131,9 @@ TEST(NaviMeshParse, DamagedBodiesAreRefused) {
       {"already relocated", [](auto& b) { le::put32(&b[8], 1); }},
       {"handrails past the body", [](auto& b) { le::put32(&b[88], 1000); }},
       {"short body", [](auto& b) { b.resize(100); }},
+      {"zone boxes past the body", [](auto& b) { le::put32(&b[116], 1000); }},
+      {"zone count below 0", [](auto& b) { le::put32(&b[116], uint32_t(-1)); }},
+      {"zone box not finite", [&](auto& b) { le::putf(&b[zones + 16], NAN); }},
   };
   for (const Case& c : cases) {
     std::vector<uint8_t> bad = good;

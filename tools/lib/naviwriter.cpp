@@ -246,6 +246,13 @@ std::vector<uint8_t> naviMeshBytes(const NaviMeshSpec& spec) {
   for (size_t k = 0; k < spec.walls.size(); ++k) writeFaceSet(body, wallsAt + k * FACE_SET_HEADER_SIZE, spec.walls[k], normals);
   const size_t normalsAt = body.reserve(normals.list.size() * 12);
   for (size_t k = 0; k < normals.list.size(); ++k) body.vec(normalsAt + 12 * k, normals.list[k]);
+  const size_t zonesAt = body.reserve(spec.zones.size() * NAVI_ZONE_SIZE);
+  for (size_t k = 0; k < spec.zones.size(); ++k) {
+    const size_t at = zonesAt + k * NAVI_ZONE_SIZE;
+    body.vec(at, spec.zones[k].min);
+    body.vec(at + 12, spec.zones[k].max);
+    for (size_t w = 0; w < 3; ++w) body.u32(at + 24 + 4 * w, spec.zones[k].words[w]);
+  }
 
   body.u32(0, uint32_t(trianglesAt));
   body.u32(4, uint32_t(count));
@@ -264,6 +271,8 @@ std::vector<uint8_t> naviMeshBytes(const NaviMeshSpec& spec) {
   body.u32(100, uint32_t(wallsAt));
   body.u32(104, uint32_t(normalsAt));
   body.u32(108, uint32_t(normals.list.size()));
+  body.u32(112, uint32_t(zonesAt));
+  body.u32(116, uint32_t(spec.zones.size()));
   return body.b;
 }
 

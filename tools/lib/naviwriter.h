@@ -30,6 +30,12 @@ struct NaviFaceSetSpec {
   int32_t groupSize = 8;
 };
 
+// A zone box: its corners and the three user words (the second the climb's facing).
+struct NaviZoneSpec {
+  xmathVector min{0, 0, 0}, max{0, 0, 0};
+  uint32_t words[3] = {};
+};
+
 struct NaviMeshSpec {
   std::vector<xmathVector> vertices;
   std::vector<NaviTriangleSpec> triangles;
@@ -39,6 +45,7 @@ struct NaviMeshSpec {
   NaviFaceSetSpec faces;
   std::vector<NaviFaceSetSpec> handrails;
   std::vector<NaviFaceSetSpec> walls;
+  std::vector<NaviZoneSpec> zones;
   // Filled by naviFromFloorPlan: per plan cell ((row x columns + column) x 2 + half) the
   // triangle index, -1 for no floor.
   std::vector<int32_t> planTriangles;
