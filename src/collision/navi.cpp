@@ -16,12 +16,16 @@
 #include "collision/portal.h"
 #include "collision/room.h"
 #include "collision/roommodel.h"
+#include "core/gamestate.h"
 #include "core/main.h"
+#include "core/useful.h"
 #include "host/le.h"
 #include "level/levelobj.h"
 #include "level/mission.h"
 #include "psys/glass.h"
+#include "render/camera.h"
 #include "render/object.h"
+#include "render/primbuff.h"
 
 uint32_t gNaviLocateQueries = 0;
 double gNaviProfileSeconds = 0;
@@ -728,6 +732,29 @@ void naviBreakTrianglesWithFlags(ROOM* room, uint32_t mask) {
 }
 
 // ---- the forms the rooms, level objects and shared AI call ----
+
+void naviDrawMeshSensesHighlight(const NAVI_MESH* m) {
+  if (!m) return;
+  PRIM_BLOCK* b = nullptr;
+  for (const NAVI_TRIANGLE& t : m->triangles) {
+    if (!(t.flags & (NAVI_DESTRUCTIBLE_A | NAVI_DESTRUCTIBLE_B))) continue;
+    if (!b) {
+      // One block for the room, opened at its first highlighted triangle.
+      b = primsOpen(gCurrentCamera, nullptr, PRIMORDER_OT);
+      if (!b) return;
+      primsSetMatrix(b, nullptr, 1);
+      primsSetBlend(b, 3);
+      primsSetCullMode(b, 1);
+      primsSetZWriteEnable(b, 0);
+    }
+    const uint32_t colour = (t.flags & NAVI_DESTRUCTIBLE_A) ? NAVI_HIGHLIGHT_COLOUR_A : NAVI_HIGHLIGHT_COLOUR_B;
+    primsAddTriangleUntextured(b, &m->vertex(&t, 0), &m->vertex(&t, 1), &m->vertex(&t, 2),
+                               scale_colour_float(colour, gSensesVision));
+  }
+  if (b) primsClose(b);
+}
+
+void naviDrawSensesHighlight(ROOM* room) { naviDrawMeshSensesHighlight(naviRoomMesh(room)); }
 
 void naviOpenTrianglesUnderPane(const GLASS_PANE* pane) {
   if (!pane) return;

@@ -251,6 +251,13 @@ void naviSetTriangleFlagsInBox(const xmathVector box[2], uint32_t testMask, uint
 void naviBlockTrianglesNearPoint(const xmathVector* point, int32_t roomId, float radius);
 void naviBreakTriangle(NAVI_TRIANGLE* triangle);
 void naviBreakTrianglesWithFlags(ROOM* room, uint32_t mask);
+// The senses view's highlight: the room's destructible floor triangles as translucent filled
+// triangles (one colour per kind, scaled by the senses view's strength) in one world-space
+// primitive block of the current camera. The mesh form draws a given mesh.
+void naviDrawSensesHighlight(ROOM* room);
+void naviDrawMeshSensesHighlight(const NAVI_MESH* mesh);
+constexpr uint32_t NAVI_HIGHLIGHT_COLOUR_A = 0x64500A0Au;  // bytes 10, 10, 80, 100
+constexpr uint32_t NAVI_HIGHLIGHT_COLOUR_B = 0x64190A0Au;  // bytes 10, 10, 25, 100
 // The glass-blocked triangles under a broken pane open (broken glass).
 struct GLASS_PANE;
 void naviOpenTrianglesUnderPane(const GLASS_PANE* pane);
