@@ -15,6 +15,7 @@
 #include "core/pending.h"
 #include "level/levelobj.h"
 #include "modelwriter.h"
+#include "ownedmodel.h"
 #include "render/chunkfile.h"
 #include "render/model.h"
 #include "render/object.h"
@@ -52,38 +53,26 @@ const CONTROL_STATE sD = {"d", 3 | CS_ANIM_FLIPPED, 3, 1, 1, tD, 2, 0, 0, 0, nul
 const CONTROL_STATE sBranch = {"branch", CS_BRANCH, CS_BRANCH, 1, 1, tBranch, 2, 0, 0, 0, nullptr, 0};
 const CONTROL_STATE_DEF kDef = {"fuzz", &sA, 1, 0, ~uint64_t(0), 0, 0, 0, 0, nullptr, nullptr, nullptr};
 
-struct Model {
-  std::vector<uint8_t> body;
-  MODEL model;
-  std::deque<std::vector<uint8_t>> bodies;
-  std::deque<ANIMATION> anims;
-  Model() {
-    toollib::ModelSpec m;
-    m.name = "fuzz";
-    m.restMatrices = true;
-    toollib::BoneSpec b;
-    b.parent = -1;
-    b.id = 1;
-    m.bones.push_back(b);
-    body = toollib::modelBodyFrom(m).w.bytes;
-    model.body = body.data();
-    model.size = uint32_t(body.size());
-    chunkSlotText(model.body, model.size, MODEL_OFF_NAME, model.name);
+toollib::ModelSpec oneBone() {
+  toollib::ModelSpec m;
+  m.name = "fuzz";
+  m.restMatrices = true;
+  toollib::BoneSpec b;
+  b.parent = -1;
+  b.id = 1;
+  m.bones.push_back(b);
+  return m;
+}
+// A one-bone model with three animations, a1 (looping), a2 and a3.
+struct Model : toollib::OwnedModel {
+  Model() : toollib::OwnedModel(oneBone()) {
     for (uint16_t id = 1; id <= 3; ++id) {
       toollib::AnimSpec a;
       a.name = "a" + std::to_string(id);
       a.id = id;
       a.duration = 0.1f * id;
       a.flags = id == 1 ? ANIM_FLAG_LOOPS : 0;
-      bodies.push_back(toollib::animBodyFrom(a).w.bytes);
-      anims.emplace_back();
-      ANIMATION* r = &anims.back();
-      r->body = bodies.back().data();
-      r->size = uint32_t(bodies.back().size());
-      chunkSlotText(r->body, r->size, ANIM_OFF_NAME, r->name);
-      r->flags = a.flags;
-      r->next = model.anims;
-      model.anims = r;
+      add(a);
     }
   }
 };

@@ -19,35 +19,17 @@
 #include "heromodel.h"
 #include "level/levelobj.h"
 #include "modelwriter.h"
+#include "ownedmodel.h"
 #include "render/chunkfile.h"
 #include "render/model.h"
 #include "render/object.h"
 #include "render/world.h"
 
 namespace {
-struct HeroModel {
-  std::vector<uint8_t> body;
-  MODEL model;
-  std::deque<std::vector<uint8_t>> bodies;
-  std::deque<ANIMATION> anims;
-  HeroModel() {
-    body = toollib::modelBodyFrom(toollib::heroModelSpec()).w.bytes;
-    model.body = body.data();
-    model.size = uint32_t(body.size());
-    chunkSlotText(model.body, model.size, MODEL_OFF_NAME, model.name);
-    model.flags = toollib::heroModelSpec().flags;
-    for (const toollib::AnimSpec& a : toollib::heroAnimSpecs()) {
-      bodies.push_back(toollib::animBodyFrom(a).w.bytes);
-      anims.emplace_back();
-      ANIMATION* r = &anims.back();
-      r->body = bodies.back().data();
-      r->size = uint32_t(bodies.back().size());
-      chunkSlotText(r->body, r->size, ANIM_OFF_NAME, r->name);
-      r->flags = a.flags;
-      r->next = model.anims;
-      if (model.anims) model.anims->prev = r;
-      model.anims = r;
-    }
+// The generated hero model with every one of his animations.
+struct HeroModel : toollib::OwnedModel {
+  HeroModel() : toollib::OwnedModel(toollib::heroModelSpec()) {
+    for (const toollib::AnimSpec& a : toollib::heroAnimSpecs()) add(a);
   }
 };
 }  // namespace

@@ -9,6 +9,7 @@
 
 #include "core/platform/vyx/settings.h"
 #include "fuzz_support.h"
+#include "memory_xpr.h"
 #include "host/d3d8host.h"
 #include "host/le.h"
 #include "pc/meshexp.h"
@@ -40,35 +41,6 @@ const std::vector<uint8_t>& resourceFile() {
   }();
   return bytes;
 }
-struct MemFile {
-  size_t pos = 0;
-};
-MemFile gSync, gAsync;
-bool gAsyncOpen = false;
-uint32_t readFrom(MemFile& f, void* to, uint32_t n) {
-  const auto& b = resourceFile();
-  if (f.pos + n > b.size()) return 0;
-  std::memcpy(to, b.data() + f.pos, n);
-  f.pos += n;
-  return n;
-}
-const XprIo kIo = {
-    [](const char*, uint32_t) {
-      gSync.pos = 0;
-      return reinterpret_cast<PCFILE*>(&gSync);
-    },
-    [](void* to, uint32_t n, PCFILE*) { return readFrom(gSync, to, n); },
-    [](PCFILE*) {},
-    [](const char*) { return uint32_t(resourceFile().size()); },
-    [](const char*) {
-      gAsync.pos = 0;
-      gAsyncOpen = true;
-    },
-    [](void* to, uint32_t n) { readFrom(gAsync, to, n); },
-    [] { gAsyncOpen = false; },
-    [] { return !gAsyncOpen; },
-    [] { return true; },
-};
 
 constexpr uint32_t kMostVertices = 4096;
 
@@ -130,7 +102,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz_support::install();
   static const bool ready = startDevice();
   if (!ready || size > (1u << 20)) return 0;
-  xpr_set_io(&kIo);
+  xpr_set_io(fuzz_support::memoryXprIo<resourceFile>());
   xpr_set_device(&kDevice);
   uint8_t* buf = static_cast<uint8_t*>(std::malloc(size ? size : 1));
   if (size) std::memcpy(buf, data, size);

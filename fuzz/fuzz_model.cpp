@@ -7,6 +7,7 @@
 
 #include "host/le.h"
 #include "fuzz_support.h"
+#include "memory_xpr.h"
 #include "render/all.h"
 #include "render/appresource.h"
 #include "render/model.h"
@@ -16,9 +17,6 @@
 
 namespace {
 // Every packed-resource file is one small mesh of two vertex and two index buffers.
-struct MemFile {
-  size_t pos = 0;
-};
 const std::vector<uint8_t>& meshFile() {
   static const std::vector<uint8_t> bytes = [] {
     toollib::XprContents s;
@@ -30,32 +28,6 @@ const std::vector<uint8_t>& meshFile() {
   }();
   return bytes;
 }
-MemFile gSync, gAsync;
-bool gAsyncOpen = false;
-uint32_t readFrom(MemFile& f, void* to, uint32_t n) {
-  const auto& b = meshFile();
-  if (f.pos + n > b.size()) return 0;
-  std::memcpy(to, b.data() + f.pos, n);
-  f.pos += n;
-  return n;
-}
-const XprIo kIo = {
-    [](const char*, uint32_t) {
-      gSync.pos = 0;
-      return reinterpret_cast<PCFILE*>(&gSync);
-    },
-    [](void* to, uint32_t n, PCFILE*) { return readFrom(gSync, to, n); },
-    [](PCFILE*) {},
-    [](const char*) { return uint32_t(meshFile().size()); },
-    [](const char*) {
-      gAsync.pos = 0;
-      gAsyncOpen = true;
-    },
-    [](void* to, uint32_t n) { readFrom(gAsync, to, n); },
-    [] { gAsyncOpen = false; },
-    [] { return !gAsyncOpen; },
-    [] { return true; },
-};
 // Device objects are stand-ins that are never touched.
 uint8_t gObject;
 const XprDevice kDevice = {
@@ -76,7 +48,7 @@ const XprDevice kDevice = {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz_support::install();
-  xpr_set_io(&kIo);
+  xpr_set_io(fuzz_support::memoryXprIo<meshFile>());
   xpr_set_device(&kDevice);
   if (size < 4 || size > (1u << 22)) return 0;
   uint32_t n = le::u32(data);

@@ -18,6 +18,7 @@
 #include "heromodel.h"
 #include "level/levelobj.h"
 #include "modelwriter.h"
+#include "ownedmodel.h"
 #include "render/chunkfile.h"
 #include "render/model.h"
 #include "render/object.h"
@@ -30,32 +31,15 @@ const CONTROL_STATE kStand = {"stand", 8946, 0, 1, 1, nullptr, 0, 0, 0, 0, nullp
 const CONTROL_STATE_DEF kStander = {"stander", &kStand, 1, 0, ~uint64_t(0), 0, 0, 0, 0, nullptr, nullptr, nullptr};
 
 struct World {
-  std::vector<uint8_t> body;
-  MODEL model;
-  std::deque<std::vector<uint8_t>> bodies;
-  std::deque<ANIMATION> anims;
+  toollib::OwnedModel owned{toollib::heroModelSpec()};
+  MODEL& model = owned.model;
   SCENE scene;
   std::vector<LEVEL_OBJECT> objects = std::vector<LEVEL_OBJECT>(kCharacters + 1);
   std::vector<AI_DATA> ai = std::vector<AI_DATA>(kCharacters + 1);
   LEVEL_OBJECT* hero = &objects[0];
   World() {
-    body = toollib::modelBodyFrom(toollib::heroModelSpec()).w.bytes;
-    model.body = body.data();
-    model.size = uint32_t(body.size());
-    chunkSlotText(model.body, model.size, MODEL_OFF_NAME, model.name);
     model.flags = 0x4;
-    for (const toollib::AnimSpec& a : toollib::heroAnimSpecs()) {
-      bodies.push_back(toollib::animBodyFrom(a).w.bytes);
-      anims.emplace_back();
-      ANIMATION* r = &anims.back();
-      r->body = bodies.back().data();
-      r->size = uint32_t(bodies.back().size());
-      chunkSlotText(r->body, r->size, ANIM_OFF_NAME, r->name);
-      r->flags = a.flags;
-      r->next = model.anims;
-      if (model.anims) model.anims->prev = r;
-      model.anims = r;
-    }
+    for (const toollib::AnimSpec& a : toollib::heroAnimSpecs()) owned.add(a);
     gPad = PAD_STATE{};
     for (int b = 0; b < kPadButtons; ++b) gPad.map[b] = b < kPadInputs ? b : -1;
     gFrameTime = 1.0f / 60;

@@ -78,8 +78,15 @@ const CONTROL_STATE* stateAiGenericReturnState(LEVEL_OBJECT*) {
 // placeholder until the toxic meter lands
 float gToxicExposureTime = 0;
 int32_t gToxicMessageShown = 0;
-// placeholder until floor height lands
-void heightSetObjectFloor(LEVEL_OBJECT*, float, LEVEL_OBJECT*) { PENDING_CALL(); }
+// placeholder until floor height lands: keeps the contact as the height code will (the highest
+// on an object; one on no object always replaces it), so the floor code's callers can read it
+void heightSetObjectFloor(LEVEL_OBJECT* o, LEVEL_OBJECT* contact, float height) {
+  PENDING_CALL();
+  if (o && (!contact || height >= o->floorContactHeight)) {
+    o->floorContactObject = contact;
+    o->floorContactHeight = height;
+  }
+}
 
 // placeholders until floor height, head-look, the hero and the generic AI states land
 bool heightClipPointToFloor(LEVEL_OBJECT*, NAVI_TRIANGLE*, const xmathVector*, FLOOR_WALK_RESULT*) {
@@ -714,6 +721,8 @@ const CONTROL_STATE* soldierFightHitReactionState(LEVEL_OBJECT*, int32_t) {
 }
 void soldierFightFindStrikeTargets(LEVEL_OBJECT*) { PENDING_CALL(); }
 
+// placeholder until the hero's struggle lands
+const CONTROL_STATE* gHarekStruggleState = nullptr;
 // --- called by the walks over the navigation mesh ---
 #include "collision/navineeds.h"
 // placeholder until floor height lands: the walk gets nowhere unless a stand-in answers

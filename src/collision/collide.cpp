@@ -87,6 +87,8 @@ void collisionInitWitnesses() {
   collSystem.nearestObjectGap = 0;
   collSystem.lastFloorObject = nullptr;
   collSystem.timeOffFloorObject = 0;
+  collSystem.handrailSearchTime = gWorldTime - 1.0f;
+  collSystem.handrailSlideTime = 0;
 }
 
 int32_t collisionWitnessKind(const LEVEL_OBJECT* o) {
@@ -285,7 +287,7 @@ float collisionTestPair(int32_t kind, LEVEL_OBJECT* a, LEVEL_OBJECT* b) {
   }
   const float gap = sphereGap(a, b, 1.0f, &within);
   if (!within) return gap;
-  return collisionFloorWallContact(a, b, 1, 0);
+  return collisionFloorAndWalls(a, b->sceneObject, nullptr, 1, 0);
 }
 
 void collisionReduceClearance(LEVEL_OBJECT* o, float distance) {
@@ -539,8 +541,9 @@ void collisionUpdate() {
       !(hero->flags & 0x1000) && stateOf(hero) && !(stateOf(hero)->stateFlags & (uint64_t(0x800) << 32))) {
     const xmathVector at = position(hero);
     const int32_t beyond = collisionFindRoomBeyondPortal(hero->sceneObject->room, &at, 0.315f);
-    collisionFloorWallSweep(hero, roomGet(hero->sceneObject->room), 0);
-    if (beyond >= 0) collisionFloorWallSweep(hero, roomGet(beyond), 0);
+    ROOM* room = roomGet(hero->sceneObject->room);
+    ROOM* other = roomGet(beyond);
+    if (room) collisionFloorAndWalls(hero, room->sceneObject, other ? other->sceneObject : nullptr, 0, 0);
   }
   float stagger = 0;
   for (LEVEL_OBJECT* o = gLevelObjectList; o; o = o->next) {
@@ -557,9 +560,11 @@ void collisionUpdate() {
         for (int sweep = 0; sweep < 2; ++sweep) {
           collSystem.floorPassHit = 0;
           ROOM* room = roomGet(o->sceneObject->room);
-          collisionFloorWallSweep(o, room, 1);
-          if (room)
-            for (int32_t k = 0; k < room->linkedCount; ++k) collisionFloorWallSweep(o, roomGet(room->linked[k]), 1);
+          if (room) {
+            collisionFloorAndWalls(o, room->sceneObject, nullptr, 1, 1);
+            for (int32_t k = 0; k < room->linkedCount; ++k)
+              if (ROOM* linked = roomGet(room->linked[k])) collisionFloorAndWalls(o, linked->sceneObject, nullptr, 1, 1);
+          }
           if (!collSystem.floorPassHit) break;
         }
       }

@@ -110,6 +110,11 @@ struct COLL_SYSTEM {
   int32_t heroWasHidden = 0;
   int32_t disabled = 0;
   float extraCharacterRadius = 0;
+  // The hero's handrail slide: its direction (y 0), the world time of the last search and the
+  // slide time left.
+  xmathVector handrailSlideDirection{0, 0, 0};
+  float handrailSearchTime = 0;
+  float handrailSlideTime = 0;
 };
 extern COLL_SYSTEM collSystem;
 
@@ -135,3 +140,27 @@ int32_t collisionWitnessKind(const LEVEL_OBJECT* lobj2);
 // An object's first witness (linkWord bits 9-18, -1 for none) and its setter.
 int32_t collisionFirstWitness(const LEVEL_OBJECT* object);
 void collisionSetFirstWitness(LEVEL_OBJECT* object, int32_t index);
+
+// ---- floors, lifts and walls ----
+struct SCENE_OBJECT;
+// A character against one collision mesh (a room's render object, with the room beyond a nearby
+// portal, or a lift or other mesh object): floorMode 0 walls only, 1 walls, floor and head, 2 the
+// snap's deep floor search; singleProbe 1 the one-probe form of every character's pass. Answers 0,
+// or 1e-07 when the mesh has no test of the kind required.
+float collisionFloorAndWalls(LEVEL_OBJECT* object, SCENE_OBJECT* mesh, SCENE_OBJECT* beyond, int32_t floorMode,
+                             int32_t singleProbe);
+void collisionSnapCharacterToFloorOrLift(LEVEL_OBJECT* object, float maxDistance);
+void collisionPushAwayFromWalls(LEVEL_OBJECT* object, float radius);
+// Pushes out of the contact planes of two probes (the first count1 contacts belong to the first
+// probe, whose end is probeEnds[0]; the rest to the second); answers whether it pushed.
+int32_t collisionPushOutOfPlanes(LEVEL_OBJECT* object, const xmathVector4* points, const xmathVector4* normals,
+                                 xmathVector probeEnds[2], float radius, int32_t count1, int32_t count2);
+// Right after a face hit: pushes the object out along the hit face; answers the push over this
+// frame's movement length (0 for no push).
+float collisionPushAlongFace(SCENE_OBJECT* object, const xmathVector* start, const xmathVector* end, int32_t withHeight);
+bool collisionGetAnimMoveDirection(LEVEL_OBJECT* object, xmathVector* out);
+void collisionStartHandrailSlide(LEVEL_OBJECT* hero);
+void collisionApplyHandrailSlide(LEVEL_OBJECT* hero);
+// The switches of the two methods of collisionFloorAndWalls (both on).
+extern int32_t gCollisionFaceMethodOn;
+extern int32_t gCollisionVolumeMethodOn;

@@ -268,7 +268,7 @@ void collisionHandrailChecks(LEVEL_OBJECT* o, ROOM* room, const FACE_SET* handra
       const xmathVector q = sub(p, d);
       if (!collisionSegmentVsFaces(roomPlacement, 0, near[h], room->id, &p, &q, 0, 1)) continue;
       const xmathVector was{now.m[12], now.m[13], now.m[14]};
-      collisionPushAlongFace(o, &gCollisionHitNormal, &gCollisionHitPoint);
+      collisionPushAlongFace(o->sceneObject, &p, &q, 0);
       const xmathMatrix& after = o->sceneObject->placement[gPrevMatrixBuffer & 1];
       if (after.m[12] != was.x || after.m[13] != was.y || after.m[14] != was.z)
         aiMoveNotifyCollision(o, room->sceneObject ? room->sceneObject->levelObject : nullptr, 0x800);

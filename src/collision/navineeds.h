@@ -39,11 +39,6 @@ int32_t ffieldBlocksNavStep(const NAVI_TRIANGLE* from, const NAVI_TRIANGLE* to);
 // Doors (level): a swing door pushed; the locked hint.
 void doorSwingPush(LEVEL_OBJECT* door, LEVEL_OBJECT* by);
 void doorLockedHint(LEVEL_OBJECT* object, LEVEL_OBJECT* other);
-// Floors and walls (collision, later): a character's floor and wall contact against a room or
-// mesh object; answers the pair separation for mesh objects.
-float collisionFloorWallContact(LEVEL_OBJECT* object, LEVEL_OBJECT* meshObject, int32_t floorProbes, int32_t snap);
-void collisionPushAwayFromWalls(LEVEL_OBJECT* object, float radius);
-void collisionPushAlongFace(LEVEL_OBJECT* object, const xmathVector* normal, const xmathVector* point);
 // Characters against objects (collision, later).
 float collisionCharacterVsObject(LEVEL_OBJECT* character, LEVEL_OBJECT* object);
 void collisionPushBodyFromObjects(LEVEL_OBJECT* object);
@@ -69,13 +64,10 @@ LEVEL_OBJECT* WepColl_FindStackTop(LEVEL_OBJECT* object);
 // Effects (psys): the hero catching fire from burning particles; kicked glass shards.
 int32_t effectsCatchFireFromParticles(LEVEL_OBJECT* hero);
 void glassKickShards(LEVEL_OBJECT* hero);
-// Collision (later Parts): a stalactite's contact; the hero's claw contacts; one floor and wall
-// sweep of a character against a room's render object, with the probe modes on or off.
+// Collision (later Parts): a stalactite's contact; the hero's claw contacts.
 void collisionStalactiteContact(LEVEL_OBJECT* other, LEVEL_OBJECT* stalactite);
 void collisionHitByFallingObject(LEVEL_OBJECT* character, LEVEL_OBJECT* falling, const xmathVector* normal);
 void collisionHeroClawContacts(LEVEL_OBJECT* hero);
-void collisionFloorWallSweep(LEVEL_OBJECT* object, ROOM* room, int32_t probeModes);
-
 // Floor height (ai): the floor walk from a triangle towards a point (to's x and z become the
 // walk's end); plainMode 1 is the path search's plain walk. A stand-in may answer for it.
 bool clip_to_floor(FLOOR_WALK_RESULT* result, ROOM* room, NAVI_TRIANGLE* triangle, const xmathVector* from,

@@ -72,20 +72,10 @@ int32_t collisionHeroClawTestBox(LEVEL_OBJECT*, const xmathVector*, const xmathV
   return 0;
 }
 
-// placeholder until the handrails land
-#include "ai/harekneeds.h"
-void collisionApplyHandrailSlide(LEVEL_OBJECT*) { PENDING_CALL(); }
 // --- called by the navigation mesh and the collision pass ---
 #include "collision/navineeds.h"
 // placeholder until path search lands: no search runs
 int32_t gPathSearchRunning = 0;
-// placeholder until floors, lifts and walls land: no contact
-float collisionFloorWallContact(LEVEL_OBJECT*, LEVEL_OBJECT*, int32_t, int32_t) {
-  PENDING_CALL();
-  return 0.0f;
-}
-void collisionPushAwayFromWalls(LEVEL_OBJECT*, float) { PENDING_CALL(); }
-void collisionPushAlongFace(LEVEL_OBJECT*, const xmathVector*, const xmathVector*) { PENDING_CALL(); }
 // placeholder until characters against objects lands: apart by 1.0
 float collisionCharacterVsObject(LEVEL_OBJECT*, LEVEL_OBJECT*) {
   PENDING_CALL();
@@ -103,8 +93,6 @@ int32_t volumeTestModel(SCENE_OBJECT*, const xmathVector*, const xmathVector*, x
 void collisionStalactiteContact(LEVEL_OBJECT*, LEVEL_OBJECT*) { PENDING_CALL(); }
 void collisionHitByFallingObject(LEVEL_OBJECT*, LEVEL_OBJECT*, const xmathVector*) { PENDING_CALL(); }
 void collisionHeroClawContacts(LEVEL_OBJECT*) { PENDING_CALL(); }
-// placeholder until floors, lifts and walls land
-void collisionFloorWallSweep(LEVEL_OBJECT*, ROOM*, int32_t) { PENDING_CALL(); }
 // placeholder until the navigation mesh's blocks land
 #include "level/missionneeds.h"
 void naviBlockAround(int32_t, const xmathVector*, int32_t) { PENDING_CALL(); }
@@ -120,4 +108,25 @@ int32_t losCanSee(LEVEL_OBJECT* from, LEVEL_OBJECT* to, LOS_SIGHT_RESULT* result
   if (gStateAiLosStandIn) return gStateAiLosStandIn(from, to, result, offset, fromPoint, toPoint);
   if (result) result->visible = 1;
   return 1;
+}
+
+// --- called by the floors, lifts and walls ---
+#include "collision/wallneeds.h"
+// placeholder until collision volumes land: no volume is entered unless a stand-in answers
+VOLUME_CONTACT_LIST gVolumeContacts;
+VolumeTestFn gVolumeTestModelStandIn = nullptr;
+VolumeTestFn gVolumeTestHullStandIn = nullptr;
+int32_t volumeTestModel(const xmathVector* start, xmathVector* end, SCENE_OBJECT* object, xmathVector* normal,
+                        float radius, int32_t mode) {
+  PENDING_CALL();
+  if (gVolumeTestModelStandIn) return gVolumeTestModelStandIn(start, end, object, normal, radius, mode);
+  if (mode != 2) gVolumeContacts.count = 0;
+  return 0;
+}
+int32_t volumeTestHull(const xmathVector* start, xmathVector* end, SCENE_OBJECT* object, xmathVector* normal,
+                       float radius, int32_t mode) {
+  PENDING_CALL();
+  if (gVolumeTestHullStandIn) return gVolumeTestHullStandIn(start, end, object, normal, radius, mode);
+  if (mode != 2) gVolumeContacts.count = 0;
+  return 0;
 }

@@ -6,6 +6,7 @@
 #include "ai/controlstate.h"
 #include "camera/cutscene.h"
 #include "camera/gamecam.h"
+#include "collision/collide.h"
 #include "collision/collision.h"
 #include "collision/portal.h"
 #include "collision/room.h"
@@ -171,14 +172,15 @@ void gameInstallHooks() {
   lightSetGameHooks(LIGHT_GAME_HOOKS{[] { return gGameScene; }, [] { return int32_t(gCutsceneActive != 0); },
                                      drawnRooms, nullptr, nullptr, levelObjectColourPulse,
                                      [](LEVEL_OBJECT* l) { return l->stateFlags; }});
-  // The positional messages: the rooms and the cameras that saw them.
+  // The positional messages: the rooms, the cameras that saw them and how soon a distant one is
+  // looked at again.
   textSetWorldHooks(TEXT_WORLD_HOOKS{
       [](int16_t room) { return room >= 0 && room < gRoomCount && gRoomTable && gRoomTable[room] != nullptr; },
       [](int16_t room) {
         const ROOM* r = room >= 0 && room < gRoomCount && gRoomTable ? gRoomTable[room] : nullptr;
         return r && r->sceneObject ? uint32_t(r->sceneObject->seenByCameras) : 0u;
       },
-      nullptr, nullptr, nullptr, nullptr, nullptr, nullptr});
+      collisionGetRecheckDelay, nullptr, nullptr, nullptr, nullptr, nullptr});
   // The debug inspector: its drawing, and the pages of the renderer, the sound and the game.
   rendInstallInspectorDrawHooks();
   rendInstallInspectorPage();

@@ -184,3 +184,11 @@ uint32_t Mission_ObjectFlags(const LEVEL_OBJECT*) {
   PENDING_CALL();
   return 0;
 }
+
+// placeholder until the lifts land: no lift crushes unless a stand-in answers
+#include "collision/wallneeds.h"
+LiftTestFn gLiftCrushStandIn = nullptr;
+int32_t liftIsCrushingDown(const LEVEL_OBJECT* lift) {
+  PENDING_CALL();
+  return gLiftCrushStandIn ? gLiftCrushStandIn(lift) : 0;
+}

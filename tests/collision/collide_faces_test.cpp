@@ -280,9 +280,12 @@ TEST_F(FaceObjectTest, HandrailChecksPushAlongTheRailAndStopAtTwenty) {
     pending::clear();
     const NAVI_MESH* m = naviRoomMesh(r);
     collisionHandrailChecks(o, r, m->handrails.data(), int32_t(m->handrails.size()));
-    const auto calls = pending::calls();
-    const size_t pushes = size_t(std::count(calls.begin(), calls.end(), std::string("collisionPushAlongFace")));
-    EXPECT_EQ(pushes, size_t(std::min(rails, 20) * 3)) << rails;
+    // The probes reached 0.02 past the rail: the character is pushed back by as much, along the
+    // rail's normal, and no further however many rails repeat it.
+    const xmathMatrix& at = o->sceneObject->placement[gPrevMatrixBuffer];
+    EXPECT_NEAR(at.m[14], 1.88f, 1e-4f) << rails;
+    EXPECT_FLOAT_EQ(at.m[12], 2.0f) << rails;
+    EXPECT_FLOAT_EQ(at.m[13], 0.0f) << rails;
     EXPECT_EQ(std::string(gDebugText).find("Too many handrail checks") != std::string::npos, rails > 20) << rails;
   }
 }

@@ -9,6 +9,7 @@
 
 #include "core/pending.h"
 #include "modelwriter.h"
+#include "ownedmodel.h"
 #include "render/camera.h"
 #include "render/chunkfile.h"
 #include "render/model.h"
@@ -17,36 +18,16 @@
 
 namespace scene_test {
 
-// A model body as a bundle delivers it, with its native record.
-struct OwnedModel {
-  std::vector<uint8_t> body;
-  MODEL model;
-  std::deque<std::vector<uint8_t>> animBodies;
-  std::deque<ANIMATION> anims;
-
-  explicit OwnedModel(const toollib::ModelSpec& spec, uint16_t drawOrder = 0) {
-    body = toollib::modelBodyFrom(spec).w.bytes;
+// A model body as a bundle delivers it, with its native record; the tests check that the writers'
+// bodies pass the loader's validation.
+struct OwnedModel : toollib::OwnedModel {
+  explicit OwnedModel(const toollib::ModelSpec& spec, uint16_t drawOrder = 0) : toollib::OwnedModel(spec) {
     EXPECT_EQ(modelValidateBody(body.data(), uint32_t(body.size())), nullptr);
-    model.body = body.data();
-    model.size = uint32_t(body.size());
-    chunkSlotText(model.body, model.size, MODEL_OFF_NAME, model.name);
-    model.flags = spec.flags;
     model.drawOrder = drawOrder;
   }
-  // Adds an animation at the head of the model's own list.
   ANIMATION* add(const toollib::AnimSpec& spec) {
-    animBodies.push_back(toollib::animBodyFrom(spec).w.bytes);
-    std::vector<uint8_t>& b = animBodies.back();
-    EXPECT_EQ(animValidateBody(b.data(), uint32_t(b.size())), nullptr);
-    anims.emplace_back();
-    ANIMATION* a = &anims.back();
-    a->body = b.data();
-    a->size = uint32_t(b.size());
-    chunkSlotText(a->body, a->size, ANIM_OFF_NAME, a->name);
-    a->flags = spec.flags;
-    a->next = model.anims;
-    if (model.anims) model.anims->prev = a;
-    model.anims = a;
+    ANIMATION* a = toollib::OwnedModel::add(spec);
+    EXPECT_EQ(animValidateBody(a->body, a->size), nullptr);
     return a;
   }
 };
