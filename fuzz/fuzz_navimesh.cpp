@@ -1,6 +1,7 @@
 // Feeds navigation mesh bodies through the mesh and face validator; a body it accepts is
 // prepared as room 0's mesh, then 100 points are located on it, 100 walks are taken over it
-// and 100 segments are tested against its faces and handrails. The points come from the
+// and 100 segments are tested against its faces and handrails; its zone boxes gather their
+// triangles and its destructible floor groups break. The points come from the
 // body's own bounds and a fixed sequence, so every run of an input is the same.
 #include <cmath>
 #include <memory>
@@ -64,6 +65,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       const FACE_SET& set = i % 2 || mesh->handrails.empty() ? mesh->faces : mesh->handrails[size_t(i) % mesh->handrails.size()];
       collisionSegmentVsFaces(nullptr, 0, &set, 0, &p, &q, i % 3 == 0, i % 4 == 0);
     }
+    // The zone boxes around which the climb gathers its triangles, then every destructible
+    // floor group the body names breaks.
+    for (const NAVI_ZONE& z : mesh->zones) {
+      NAVI_TRIANGLE_LIST list;
+      const xmathVector box[2] = {z.min, z.max};
+      naviGatherTrianglesInBox(room, box, &list, 1.0f);
+    }
+    for (const NAVI_TRIANGLE& t : mesh->triangles) naviBreakDestructibleFloor(room, naviDestructibleGroup(&t), -1);
   } catch (const fuzz_support::Refused&) {
   }
   gRoomTable[0] = nullptr;

@@ -1,5 +1,5 @@
 // Writes seeds for fuzz_navimesh: floor plans with holes, heights and open edges, with faces
-// and handrails.
+// and handrails, a zone box and a destructible floor part.
 #include "naviwriter.h"
 #include "support/seeds.h"
 
@@ -14,6 +14,9 @@ int main(int argc, char** argv) {
   a.faces.faces.push_back({{{0, 0, 0}, {0, 2, 0}, {4, 0, 0}}});
   a.faces.faces.push_back({{{4, 0, 0}, {0, 2, 0}, {4, 2, 0}}});
   a.handrails.push_back(a.faces);
+  a.zones.push_back({{0.5f, 0, 0.5f}, {1.5f, 2, 1.0f}, {0, 0x40490FDB, 0}});
+  a.triangles[3].flags = NAVI_DESTRUCTIBLE_A;
+  a.triangles[3].destructible = uint16_t(2 << 7 | 1);
   NaviFloorPlan steps;
   steps.rows = {"0123", "1#21", "0000"};
   steps.side = 2.0f;

@@ -655,3 +655,23 @@ bool suppIsObjectInBox(const void* box, const LEVEL_OBJECT* object) {
   return point_in_object_box(placement, extents, bbox_max_abs_extent(extents), positionIn(object, gMatrixBuffer),
                              0.05f);
 }
+// ---- debug projection of the characters ----
+
+SUPP_PROJECTED_CHARACTERS gSuppProjectedCharacters;
+
+void suppProjectCharacters() {
+  SUPP_PROJECTED_CHARACTERS& out = gSuppProjectedCharacters;
+  out.count = 0;
+  for (LEVEL_OBJECT* o = gLevelObjectList; o && out.count < SUPP_PROJECTED_MAX; o = o->next) {
+    if ((o->objClass != 0 && o->objClass != 3) || !o->sceneObject || !(o->linkWord & 0xF) ||
+        (o->stateFlags & (1u << 23)))
+      continue;
+    const xmathMatrix& m = o->sceneObject->placement[gMatrixBuffer & 1];
+    xmathVector4 p;
+    p.x = m.m[12], p.y = m.m[13], p.z = m.m[14], p.w = 1.0f;
+    SUPP_PROJECTED_CHARACTER& e = out.entries[out.count];
+    if (!point_to_screen_fixed(p, e.screen)) continue;
+    e.character = o;
+    ++out.count;
+  }
+}

@@ -77,6 +77,21 @@ void suppSetFlag31(LEVEL_OBJECT* object);
 uint32_t suppRandom64();
 extern uint32_t gSuppSliceCounter;
 
+// Debug: the screen points (sixteenths, as point_to_screen_fixed gives them) of the characters
+// of the active list that a camera sees and whose level-object stateFlags lack bit 23, projected
+// with the current camera; characters off the screen are not listed.
+struct SUPP_PROJECTED_CHARACTER {
+  LEVEL_OBJECT* character = nullptr;
+  int32_t screen[4] = {};
+};
+constexpr int32_t SUPP_PROJECTED_MAX = 100;
+struct SUPP_PROJECTED_CHARACTERS {
+  int32_t count = 0;
+  SUPP_PROJECTED_CHARACTER entries[SUPP_PROJECTED_MAX];
+};
+extern SUPP_PROJECTED_CHARACTERS gSuppProjectedCharacters;
+void suppProjectCharacters();
+
 // The alert debug print of the character the debug index selects (null: nothing).
 extern LEVEL_OBJECT* gSuppDebugCharacter;
 void suppPrintAlertDebug();

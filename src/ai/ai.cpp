@@ -569,7 +569,8 @@ void aiPickFloorTriangleByHeight(LEVEL_OBJECT* o, const AI_TRIANGLE_LIST* list, 
                                  int32_t inside, int32_t below) {
   int32_t lo = -1, hi = -1;
   float loY = 0, hiY = 0;
-  const int32_t n = list->count < 0 ? 0 : (list->count > 64 ? 64 : list->count);
+  const int32_t capacity = int32_t(sizeof list->triangles / sizeof list->triangles[0]);
+  const int32_t n = list->count < 0 ? 0 : (list->count > capacity ? capacity : list->count);
   for (int32_t i = 0; i < n; ++i) {
     NAVI_TRIANGLE* t = list->triangles[i];
     if (!t || (inside && !naviPointInTriangle(t, point))) continue;
@@ -591,4 +592,29 @@ void aiPickFloorTriangleByHeight(LEVEL_OBJECT* o, const AI_TRIANGLE_LIST* list, 
     if (!held || diff < heldDiff) held = list->triangles[i], heldDiff = diff;
   }
   if (held) o->floor = o->prevFloor = held;
+}
+
+// ---- zone boxes ----
+
+AI_TRIANGLE_LIST gZoneTriangles;
+
+NAVI_ZONE* aiFindRoomZoneAtObject(const LEVEL_OBJECT* o, ROOM* room) {
+  NAVI_MESH* m = naviRoomMesh(room);
+  const SCENE_OBJECT* so = o ? o->sceneObject : nullptr;
+  if (!m || !so || !(so->flags & OBJECT_BOUNDS_VALID) || !so->bounds) return nullptr;
+  const float* b = so->bounds;  // min x, y, z, one float, max x, y, z
+  for (NAVI_ZONE& z : m->zones)
+    if (b[4] >= z.min.x && b[0] <= z.max.x && b[5] >= z.min.y && b[1] <= z.max.y && b[6] >= z.min.z &&
+        b[2] <= z.max.z)
+      return &z;
+  return nullptr;
+}
+
+void aiGatherZoneTriangles(const NAVI_ZONE* box, ROOM* room) {
+  if (!box) {
+    gZoneTriangles.count = 0;
+    return;
+  }
+  const xmathVector corners[2] = {box->min, box->max};
+  naviGatherTrianglesInBox(room, corners, &gZoneTriangles, 1.0f);
 }

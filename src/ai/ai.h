@@ -1,6 +1,7 @@
 #pragma once
 // Characters: what the start-up clears.
 #include <cstdint>
+#include "collision/navi.h"
 #include "core/xmath.h"
 
 // Clears the AI message list.
@@ -318,14 +319,17 @@ void aiMoverSetTarget(const xmathVector* start, int32_t room, const xmathVector*
 void aiMoverStepTowardsTarget(SCENE_OBJECT* object, AI_MOVER* mover, const xmathVector* direction, float stepDistance);
 void aiMoverTurnTowardsTarget(const xmathVector* position, AI_MOVER* mover);
 
-// Floor picking from a triangle list {count, triangles}.
-struct NAVI_TRIANGLE;
-struct AI_TRIANGLE_LIST {
-  int32_t count = 0;
-  NAVI_TRIANGLE* triangles[64] = {};
-};
+// Floor picking from a triangle list {count, triangles}: the list the mesh's box gather fills.
+using AI_TRIANGLE_LIST = NAVI_TRIANGLE_LIST;
 void aiPickFloorTriangleByHeight(LEVEL_OBJECT* object, const AI_TRIANGLE_LIST* list, const xmathVector* point,
                                  int32_t inside, int32_t below);
+// Zone boxes: the first of the room's boxes that the object's bone box overlaps (bounds
+// inclusive), null when none or when the object's bounds are not valid; the triangles around a
+// box (grown by 1.0) gathered into gZoneTriangles.
+struct ROOM;
+NAVI_ZONE* aiFindRoomZoneAtObject(const LEVEL_OBJECT* object, ROOM* room);
+void aiGatherZoneTriangles(const NAVI_ZONE* box, ROOM* room);
+extern AI_TRIANGLE_LIST gZoneTriangles;
 // The senses view's view cones: the security cameras' and a character's.
 void securityDrawViewCones();
 void aiDrawViewCone(LEVEL_OBJECT* levelObject);

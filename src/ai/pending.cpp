@@ -604,3 +604,15 @@ int32_t aiObjectRouteNearRoom(const void* route, int32_t room) {
 void WepTypes_Init() { PENDING_CALL(); }
 void Weapon_GiveToSoldier(LEVEL_OBJECT*, const void*) { PENDING_CALL(); }
 void aiReviveCharacter(LEVEL_OBJECT*) { PENDING_CALL(); }
+// --- called by the walks over the navigation mesh ---
+#include "collision/navineeds.h"
+// placeholder until floor height lands: the walk gets nowhere unless a stand-in answers
+ClipToFloorFn gClipToFloorStandIn = nullptr;
+bool clip_to_floor(FLOOR_WALK_RESULT* result, ROOM* room, NAVI_TRIANGLE* triangle, const xmathVector* from,
+                   xmathVector* to, const xmathVector* direction, int32_t plainMode, int32_t trackHeights) {
+  PENDING_CALL();
+  if (gClipToFloorStandIn)
+    return gClipToFloorStandIn(result, room, triangle, from, to, direction, plainMode, trackHeights);
+  if (result) result->reached = 0, result->blockWord = 0, result->endTriangle = triangle;
+  return false;
+}

@@ -34,7 +34,14 @@ struct FLOOR_WALK_RESULT {
   xmathVector point{0, 0, 0};
   uint32_t blockBits = 0;             // mask 0x3F8000: it stopped at an edge
   xmathVector edgeNormal{0, 0, 0};
-  int32_t reached = 0;                // the walk finished (at its end, a stop or a limit)
+  // The walk's own record as the floor walk fills it: whether it finished, its block word (bit
+  // 29: it met an open edge), the triangle it ended on, and where and through which edge the
+  // plain walk left through an open edge.
+  int32_t reached = 0;
+  uint32_t blockWord = 0;
+  NAVI_TRIANGLE* endTriangle = nullptr;
+  float crossingX = 0, crossingZ = 0;
+  int32_t exitEdge = -1;
 };
 bool heightClipPointToFloor(LEVEL_OBJECT* object, NAVI_TRIANGLE* from, const xmathVector* to, FLOOR_WALK_RESULT* out);
 // Head-look.

@@ -3,6 +3,7 @@
 // pass of every frame.
 #include <cmath>
 
+#include "ai/AISTRUCT.h"
 #include "ai/ai.h"
 #include "ai/controlstate.h"
 #include "collision/collide.h"
@@ -48,6 +49,15 @@ float characterHeight(const LEVEL_OBJECT* o) {
   if (so->bounds) return so->bounds[5] - so->bounds[1];
   const COLLISION_DEF* d = so->model ? collisionDefFind(so->model) : nullptr;
   return d ? d->max.y - d->min.y : 0.0f;
+}
+// The type id in a character's class record (its CHARACTER_TYPE); -1 for other objects.
+int32_t characterTypeId(const LEVEL_OBJECT* o) {
+  return isCharacter(o) && o->classDef ? charTypeI16(static_cast<const CHARACTER_TYPE*>(o->classDef), CT_TYPE_INDEX)
+                                       : -1;
+}
+// The hero never collides with a character of type 9 (the droid he steers), either way round.
+bool heroAndType9(const LEVEL_OBJECT* a, const LEVEL_OBJECT* b) {
+  return (a->objClass == 3 && characterTypeId(b) == 9) || (b->objClass == 3 && characterTypeId(a) == 9);
 }
 // The walk's next for the object's chain.
 int16_t& chainNext(witness& w, const LEVEL_OBJECT* o) { return w.lobj1 == o ? w.next1 : w.next2; }
@@ -498,7 +508,7 @@ void collisionUpdate() {
     const int16_t next = w.next;
     LEVEL_OBJECT* a = w.lobj1;
     LEVEL_OBJECT* b = w.lobj2;
-    if (outOfCollision(a) || outOfCollision(b) || a->grabLink == b || b->grabLink == a ||
+    if (outOfCollision(a) || outOfCollision(b) || a->grabLink == b || b->grabLink == a || heroAndType9(a, b) ||
         ((a->worldFlags | b->worldFlags) & LOBJ_WORLD_OUT) ||
         (((a->flags | b->flags) & LOBJ_OUT_OF_PLAY) && !isLift(b))) {
       i = next;

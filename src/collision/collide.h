@@ -35,13 +35,14 @@ void collisionDefDetach(const MODEL* model);
 // Whether a model may stand as a level object: false (logged) for a plain-box type.
 bool collisionDefAcceptable(const MODEL* model);
 
-// ---- the last hit of every segment query ----
-extern xmathVector gCollisionHitPoint;
-extern xmathVector gCollisionHitNormal;
-extern int32_t gCollisionHitRoom;
-extern const FACE* gCollisionHitFace;
+// ---- the last hit of every segment query: members of the world-space query context
+// (collision/worldquery.h) under the names the queries' users read ----
+extern xmathVector& gCollisionHitPoint;
+extern xmathVector& gCollisionHitNormal;
+extern int32_t& gCollisionHitRoom;
+extern const FACE*& gCollisionHitFace;
 // The axis (0 x, 1 y, 2 z) of the box face the last box test hit.
-extern int32_t gCollisionBoxAxis;
+extern int32_t& gCollisionBoxAxis;
 
 // ---- segments ----
 int32_t collisionSegmentVsFaces(const xmathMatrix* matrix, int32_t transform, const FACE_SET* set, int32_t roomId,

@@ -12,6 +12,7 @@
 #include "collision/room.h"
 #include "collision/roommodel.h"
 #include "collision/roomneeds.h"
+#include "collision/worldquery.h"
 #include "core/main.h"
 #include "core/platform/vyx/plat.h"
 #include "core/useful.h"
@@ -19,11 +20,12 @@
 #include "render/model.h"
 #include "render/object.h"
 
-xmathVector gCollisionHitPoint{0, 0, 0};
-xmathVector gCollisionHitNormal{0, 0, 0};
-int32_t gCollisionHitRoom = -1;
-const FACE* gCollisionHitFace = nullptr;
-int32_t gCollisionBoxAxis = 0;
+WORLD_QUERY_CONTEXT gWorldQuery;
+xmathVector& gCollisionHitPoint = gWorldQuery.hitPoint;
+xmathVector& gCollisionHitNormal = gWorldQuery.hitNormal;
+int32_t& gCollisionHitRoom = gWorldQuery.hitRoom;
+const FACE*& gCollisionHitFace = gWorldQuery.hitFace;
+int32_t& gCollisionBoxAxis = gWorldQuery.boxAxis;
 LEVEL_OBJECT* gHeroClimbTarget = nullptr;
 
 namespace {
@@ -315,7 +317,7 @@ int32_t collisionGetRecheckDelay(float d2) {
 // ---- small tests ----
 
 const COLLISION_SPHERE_RESULT* collisionPointInSphere(const LEVEL_OBJECT* o, const xmathVector* point, float extra) {
-  static COLLISION_SPHERE_RESULT result;
+  COLLISION_SPHERE_RESULT& result = gWorldQuery.sphere;
   const xmathVector c = collisionSphereCentre(o);
   const float r = collisionSphereRadius(o) + extra;
   result.distanceSquared = xmathDistanceSquared(&c, point);

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 #include "bosses/bosses.h"
@@ -15,11 +16,16 @@
 #include "collision/portal.h"
 #include "collision/room.h"
 #include "collision/roommodel.h"
+#include "core/gamestate.h"
 #include "core/main.h"
+#include "core/useful.h"
 #include "host/le.h"
 #include "level/levelobj.h"
 #include "level/mission.h"
+#include "psys/glass.h"
+#include "render/camera.h"
 #include "render/object.h"
+#include "render/primbuff.h"
 
 uint32_t gNaviLocateQueries = 0;
 double gNaviProfileSeconds = 0;
@@ -116,8 +122,10 @@ bool naviMeshParse(const uint8_t* bytes, size_t size, NAVI_MESH* out, std::strin
   const int32_t edgeNormalCount = le::i32(bytes + 24), vertexCount = le::i32(bytes + 32), snowCount = le::i32(bytes + 40);
   const int32_t handrailCount = le::i32(bytes + 88), wallCount = le::i32(bytes + 96), normalCount = le::i32(bytes + 108);
   const uint32_t handrailsAt = le::u32(bytes + 92), wallsAt = le::u32(bytes + 100), normalsAt = le::u32(bytes + 104);
+  const uint32_t zonesAt = le::u32(bytes + 112);
+  const int32_t zoneCount = le::i32(bytes + 116);
   if (triangleCount < 0 || triangleCount > 0x8000 || cellCount < 0 || edgeNormalCount < 0 || vertexCount < 0 ||
-      snowCount < 0 || handrailCount < 0 || wallCount < 0 || normalCount < 0)
+      snowCount < 0 || handrailCount < 0 || wallCount < 0 || normalCount < 0 || zoneCount < 0)
     return r.fail("navigation mesh counts out of range");
   if (le::i32(bytes + 8) != 0) return r.fail("navigation mesh already relocated");
   if (!spanInside(size, trianglesAt, uint64_t(triangleCount), NAVI_TRIANGLE_SIZE)) return r.fail("triangles past the body");
@@ -128,6 +136,7 @@ bool naviMeshParse(const uint8_t* bytes, size_t size, NAVI_MESH* out, std::strin
   if (!spanInside(size, normalsAt, uint64_t(normalCount), 12)) return r.fail("normals past the body");
   if (!spanInside(size, handrailsAt, uint64_t(handrailCount), FACE_SET_HEADER_SIZE)) return r.fail("handrails past the body");
   if (!spanInside(size, wallsAt, uint64_t(wallCount), FACE_SET_HEADER_SIZE)) return r.fail("wall sets past the body");
+  if (!spanInside(size, zonesAt, uint64_t(zoneCount), NAVI_ZONE_SIZE)) return r.fail("zone boxes past the body");
 
   NAVI_MESH m;
   m.vertices.resize(size_t(vertexCount));
@@ -201,6 +210,14 @@ bool naviMeshParse(const uint8_t* bytes, size_t size, NAVI_MESH* out, std::strin
     if (!faceSetParse(bytes, size, wallsAt + size_t(i) * FACE_SET_HEADER_SIZE, uint32_t(normalCount),
                       &m.walls[size_t(i)], error))
       return false;
+  m.zones.resize(size_t(zoneCount));
+  for (int32_t i = 0; i < zoneCount; ++i) {
+    const uint8_t* p = bytes + zonesAt + NAVI_ZONE_SIZE * size_t(i);
+    NAVI_ZONE& z = m.zones[size_t(i)];
+    z.min = readVec(p), z.max = readVec(p + 12);
+    if (!finite3(z.min) || !finite3(z.max)) return r.fail("zone box not finite");
+    for (int w = 0; w < 3; ++w) z.words[w] = le::u32(p + 24 + 4 * size_t(w));
+  }
   m.indexCells();
   *out = std::move(m);
   return true;
@@ -253,6 +270,12 @@ const std::vector<uint32_t>* NAVI_MESH::cellsAt(float x, float z) const {
   const float fc = (x - bucketX0) / bucketSize, fr = (z - bucketZ0) / bucketSize;
   if (!(fc < float(bucketColumns)) || !(fr < float(bucketRows))) return nullptr;
   return &buckets[size_t(int32_t(fr) * bucketColumns + int32_t(fc))];
+}
+
+float NAVI_ZONE::facing() const {
+  float f;
+  std::memcpy(&f, &words[1], sizeof f);
+  return f;
 }
 
 NAVI_MESH* naviRoomMesh(const ROOM* room) {
@@ -709,6 +732,53 @@ void naviBreakTrianglesWithFlags(ROOM* room, uint32_t mask) {
 }
 
 // ---- the forms the rooms, level objects and shared AI call ----
+
+void naviDrawMeshSensesHighlight(const NAVI_MESH* m) {
+  if (!m) return;
+  PRIM_BLOCK* b = nullptr;
+  for (const NAVI_TRIANGLE& t : m->triangles) {
+    if (!(t.flags & (NAVI_DESTRUCTIBLE_A | NAVI_DESTRUCTIBLE_B))) continue;
+    if (!b) {
+      // One block for the room, opened at its first highlighted triangle.
+      b = primsOpen(gCurrentCamera, nullptr, PRIMORDER_OT);
+      if (!b) return;
+      primsSetMatrix(b, nullptr, 1);
+      primsSetBlend(b, 3);
+      primsSetCullMode(b, 1);
+      primsSetZWriteEnable(b, 0);
+    }
+    const uint32_t colour = (t.flags & NAVI_DESTRUCTIBLE_A) ? NAVI_HIGHLIGHT_COLOUR_A : NAVI_HIGHLIGHT_COLOUR_B;
+    primsAddTriangleUntextured(b, &m->vertex(&t, 0), &m->vertex(&t, 1), &m->vertex(&t, 2),
+                               scale_colour_float(colour, gSensesVision));
+  }
+  if (b) primsClose(b);
+}
+
+void naviDrawSensesHighlight(ROOM* room) { naviDrawMeshSensesHighlight(naviRoomMesh(room)); }
+
+void naviOpenTrianglesUnderPane(const GLASS_PANE* pane) {
+  if (!pane) return;
+  xmathVector box[2] = {{1e30f, 1e30f, 1e30f}, {-1e30f, -1e30f, -1e30f}};
+  for (int c = 0; c < 4; ++c) {
+    const xmathVector local{pane->corners[c][0], pane->corners[c][1], 0};
+    xmathVector p;
+    xmathTransformPoint(&pane->matrix, &local, &p);
+    box[0] = {std::min(box[0].x, p.x), std::min(box[0].y, p.y), std::min(box[0].z, p.z)};
+    box[1] = {std::max(box[1].x, p.x), std::max(box[1].y, p.y), std::max(box[1].z, p.z)};
+  }
+  box[0].y -= 1.0f;
+  box[1].y += 1.0f;
+  naviSetTriangleFlagsInBox(box, NAVI_GLASS_BLOCKED, NAVI_GLASS_BLOCKED, NAVI_BROKEN_GLASS);
+}
+
+void naviBreakDestructibleFloor(ROOM* room, int32_t id, int32_t part) {
+  NAVI_MESH* m = naviRoomMesh(room);
+  if (!m) return;
+  for (NAVI_TRIANGLE& t : m->triangles)
+    if ((t.flags & (NAVI_DESTRUCTIBLE_A | NAVI_DESTRUCTIBLE_B)) && naviDestructibleGroup(&t) == id &&
+        (part == -1 || naviDestructiblePart(&t) == part))
+      naviBreakTriangle(&t);
+}
 
 void naviPrepareRoomMesh(ROOM* room) {
   if (room) naviPrepareRoomMesh(naviRoomMesh(room), room->id);

@@ -16,6 +16,7 @@
 //   88 i32 handrail count     92 u32 handrail headers offset (44 bytes each)
 //   96 i32 wall set count    100 u32 wall set headers offset (44 bytes each)
 //  104 u32 normals offset    108 i32 normal count (12 bytes each)
+//  112 u32 zone boxes offset 116 i32 zone box count (36 bytes each)
 // Triangle (68): 0 f32 planeD; 4 u16[3] vertices; 10 u16 normal; 12 u32 room word;
 //   16 f32[3] centre; 28 u16[3] edge normals; 34 u16 stamp; 36 i32[3] neighbour index or code
 //   -4..-10; 48 u16 search generation; 50 u16 surface; 52 u32 flags; 56 f32[3] edge costs.
@@ -26,6 +27,7 @@
 //   (u16 run lengths summing to the count); u32 unused.
 // Face (52): u32 normal; f32[3] V0, V1, V2; u32[3] edge-plane normals.
 // Snow record (8): u16 triangle index, then the snow effect's bytes.
+// Zone box (36): f32[3] min, f32[3] max, then three words of their users.
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -39,13 +41,14 @@ struct LEVEL_OBJECT;
 struct PORTAL;
 struct LEVEL_GROUP;
 
-constexpr uint32_t NAVI_MESH_HEADER_SIZE = 112;
+constexpr uint32_t NAVI_MESH_HEADER_SIZE = 120;
 constexpr uint32_t NAVI_TRIANGLE_SIZE = 68;
 constexpr uint32_t NAVI_CELL_SIZE = 24;
 constexpr uint32_t FACE_SET_HEADER_SIZE = 44;
 constexpr uint32_t FACE_GROUP_SIZE = 36;
 constexpr uint32_t FACE_SIZE = 52;
 constexpr uint32_t NAVI_SNOW_RECORD_SIZE = 8;
+constexpr uint32_t NAVI_ZONE_SIZE = 36;
 
 // Edge codes of an edge without a linked neighbour.
 constexpr int32_t NAVI_EDGE_OPEN = -4;
@@ -108,6 +111,14 @@ struct NAVI_CELL {
   std::vector<uint16_t> triangles;
 };
 
+// A zone box of the room's data (climb zones and the action button's boxes). The three user
+// words are kept as read; the second is the climb's facing (radians).
+struct NAVI_ZONE {
+  xmathVector min{0, 0, 0}, max{0, 0, 0};
+  uint32_t words[3] = {};
+  float facing() const;
+};
+
 struct FACE {
   uint32_t normal = 0;
   xmathVector v[3]{};
@@ -144,6 +155,7 @@ struct NAVI_MESH_DATA {
   FACE_SET faces;
   std::vector<FACE_SET> handrails;
   std::vector<FACE_SET> walls;
+  std::vector<NAVI_ZONE> zones;
   // A native index over the cells: buckets of a uniform grid, each listing (in cell order) the
   // cells that overlap it, so a point's cells are found without a scan of them all.
   float bucketX0 = 0, bucketZ0 = 0, bucketSize = 1;
@@ -239,6 +251,22 @@ void naviSetTriangleFlagsInBox(const xmathVector box[2], uint32_t testMask, uint
 void naviBlockTrianglesNearPoint(const xmathVector* point, int32_t roomId, float radius);
 void naviBreakTriangle(NAVI_TRIANGLE* triangle);
 void naviBreakTrianglesWithFlags(ROOM* room, uint32_t mask);
+// The senses view's highlight: the room's destructible floor triangles as translucent filled
+// triangles (one colour per kind, scaled by the senses view's strength) in one world-space
+// primitive block of the current camera. The mesh form draws a given mesh.
+void naviDrawSensesHighlight(ROOM* room);
+void naviDrawMeshSensesHighlight(const NAVI_MESH* mesh);
+constexpr uint32_t NAVI_HIGHLIGHT_COLOUR_A = 0x64500A0Au;  // bytes 10, 10, 80, 100
+constexpr uint32_t NAVI_HIGHLIGHT_COLOUR_B = 0x64190A0Au;  // bytes 10, 10, 25, 100
+// The glass-blocked triangles under a broken pane open (broken glass).
+struct GLASS_PANE;
+void naviOpenTrianglesUnderPane(const GLASS_PANE* pane);
+// A triangle's destructible floor ids: its destructible word is the high half of its room word
+// (the bits kept from the data); the group is that word shifted right by 7, the part its low 7 bits.
+inline int32_t naviDestructibleGroup(const NAVI_TRIANGLE* t) { return int32_t(t->roomWord >> 16) >> 7; }
+inline int32_t naviDestructiblePart(const NAVI_TRIANGLE* t) { return int32_t(t->roomWord >> 16) & 0x7F; }
+// Breaks the room's destructible floor triangles of a group and part (part -1: every part).
+void naviBreakDestructibleFloor(ROOM* room, int32_t id, int32_t part);
 
 // The locate queries run so far (each gets its own mark) and the time they took, in seconds.
 extern uint32_t gNaviLocateQueries;

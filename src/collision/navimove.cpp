@@ -6,6 +6,7 @@
 
 #include "ai/ai.h"
 #include "ai/controlstate.h"
+#include "ai/statehooks.h"
 #include "bosses/bosses.h"
 #include "collision/collide.h"
 #include "collision/collision.h"
@@ -136,6 +137,19 @@ NAVI_TRIANGLE* naviCrossOpenEdge(LEVEL_OBJECT* mover, NAVI_TRIANGLE* t, int32_t 
     return found;
   if (line) naviSlide(mover, t, e, line, cx, cz);
   return t;
+}
+
+NAVI_TRIANGLE* naviFindTriangleBeyondOpenEdge(LEVEL_OBJECT* object, const xmathVector* from, const xmathVector* to,
+                                              NAVI_TRIANGLE* triangle) {
+  if (!from || !to || !triangle) return nullptr;
+  // The plain walk stops on an open edge and records where and through which edge it left.
+  FLOOR_WALK_RESULT walk;
+  xmathVector end = *to;
+  ROOM* room = roomGet(object && object->sceneObject ? roomOf(object) : naviRoomOf(triangle));
+  clip_to_floor(&walk, room, triangle, from, &end, nullptr, 1, 0);
+  if (!(walk.blockWord & 0x20000000u) || !walk.endTriangle || walk.exitEdge < 0 || walk.exitEdge > 2) return nullptr;
+  NAVI_TRIANGLE* beyond = naviCrossOpenEdge(object, walk.endTriangle, walk.exitEdge, nullptr, walk.crossingX, walk.crossingZ);
+  return beyond && beyond != walk.endTriangle ? beyond : nullptr;
 }
 
 int32_t naviStepUpBlocked(const NAVI_TRIANGLE* t, const NAVI_TRIANGLE* next, const NAVI_LINE* line, float cx, float cz) {

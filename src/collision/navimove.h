@@ -46,6 +46,10 @@ void naviTrackFallingObjectAndRefind(LEVEL_OBJECT* object);
 void naviPushOffStep(LEVEL_OBJECT* object);
 void naviRecordTouchedPortal(LEVEL_OBJECT* object);
 void naviUpdateObjectRoom(LEVEL_OBJECT* object);
+// The triangle beyond the open edge at which a walk of the floor from from to to stopped; null
+// when the walk met no open edge or found no other triangle there.
+NAVI_TRIANGLE* naviFindTriangleBeyondOpenEdge(LEVEL_OBJECT* object, const xmathVector* from, const xmathVector* to,
+                                              NAVI_TRIANGLE* triangle);
 // A character's recent-portal ring: a portal is not written twice in a row.
 void naviRecordRecentPortal(LEVEL_OBJECT* object, PORTAL* portal);
 

@@ -61,7 +61,6 @@ int32_t losTraceRooms(int32_t roomId, const xmathVector*, const xmathVector*, in
   return 1;
 }
 // --- called by rooms and level objects (floors, model collision, snapping, claw points) ---
-void naviDrawSensesHighlight(ROOM*) { PENDING_CALL(); }
 // placeholder until line of sight lands: nothing is hit
 int32_t losFindNearestObjectHit(int32_t, const xmathVector*, const xmathVector*, uint32_t, float, float*) {
   PENDING_CALL();

@@ -8,6 +8,7 @@
 #include "collision/collision.h"
 #include "collision/room.h"
 #include "collision/roomneeds.h"
+#include "collision/worldquery.h"
 #include "core/platform/vyx/plat.h"
 #include "render/camera.h"
 #include "render/model.h"
@@ -832,7 +833,7 @@ PORTAL* portalFindNearestPlane(ROOM* room, const xmathVector* points, int32_t co
 
 const PORTAL_TEST_RESULT* portalTestSegment(PORTAL* portal, const xmathVector* start, const xmathVector* end,
                                             int32_t roomId, int32_t includeType1) {
-  static PORTAL_TEST_RESULT result;
+  PORTAL_TEST_RESULT& result = gWorldQuery.portalTest;
   result = PORTAL_TEST_RESULT{};
   if (portal->type == 1 && !includeType1) return &result;
   const bool horizontal = portal->type == 2;

@@ -479,8 +479,13 @@ bool roomAllocDirectorCameras(ROOM* room, int32_t volumes, int32_t records) {
   return true;
 }
 
-void roomDrawSensesHighlight() {
-  if (gSensesVision == 0 || !(gWorldFlags & 0x80000000u)) return;
+int32_t roomDrawSensesHighlight() {
+  if (gSensesVision == 0 || !(gWorldFlags & 0x80000000u)) return 0;
+  int32_t drawn = 0;
   for (int32_t i = 0; i < roomVisibleCount; ++i)
-    if (ROOM* r = roomVisibleList[i]; r && (r->flags & ROOM_SENSES_HIGHLIGHT)) naviDrawSensesHighlight(r);
+    if (ROOM* r = roomVisibleList[i]; r && (r->flags & ROOM_SENSES_HIGHLIGHT)) {
+      naviDrawSensesHighlight(r);
+      ++drawn;
+    }
+  return drawn;
 }

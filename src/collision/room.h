@@ -67,7 +67,7 @@ float roomMeshBoxDistanceSquared(const ROOM* room, const xmathVector* point);
 
 // The senses-highlight draw step: while the senses view shows and this frame's visibility pass
 // saw a highlighted room, the highlighted triangles of each such room it listed.
-void roomDrawSensesHighlight();
+int32_t roomDrawSensesHighlight();  // answers the number of rooms drawn
 
 // Claw points: a record whose third word is the mission object to trigger. Registers one
 // (false when the room holds 2).

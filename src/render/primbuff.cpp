@@ -353,6 +353,13 @@ void primsAddStripCopyUntextured(PRIM_BLOCK* b, int32_t count, const float* posi
               "primsAddStripCopyUntextured() - not enough vertices to form a primitive");
 }
 
+void primsAddTriangleUntextured(PRIM_BLOCK* b, const xmathVector* p0, const xmathVector* p1, const xmathVector* p2,
+                                uint32_t colour) {
+  if (!b || !p0 || !p1 || !p2) return;
+  const float positions[9] = {p0->x, p0->y, p0->z, p1->x, p1->y, p1->z, p2->x, p2->y, p2->z};
+  primsAddStripCopyUntextured(b, 3, positions, &colour, 0);
+}
+
 void primsAdd2DLine(PRIM_BLOCK* b, int32_t count, const float* points, const uint32_t* colours, uint32_t perVertex) {
   if (!b) return;
   if (!ASSERT(count >= 2, "primsAdd2DLine() - not enough vertices to form a line")) return;

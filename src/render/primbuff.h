@@ -78,6 +78,9 @@ void primsAddStripCopyTexturedTrickery(PRIM_BLOCK* block, int32_t count, const f
                                        const uint32_t* colours, uint32_t perVertexColours);
 void primsAddStripCopyUntextured(PRIM_BLOCK* block, int32_t count, const float* positions, const uint32_t* colours,
                                  uint32_t perVertexColours);
+// One filled, untextured triangle a b c in one colour (an RGBA word as above).
+void primsAddTriangleUntextured(PRIM_BLOCK* block, const xmathVector* a, const xmathVector* b, const xmathVector* c,
+                                uint32_t colour);
 void primsAdd2DLine(PRIM_BLOCK* block, int32_t count, const float* points, const uint32_t* colours,
                     uint32_t perVertexColours);
 void primsAddPrimCopyTexturedChecked(PRIM_BLOCK* block, int32_t count, const float* positions, const float* uvs,

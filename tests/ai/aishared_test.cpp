@@ -11,6 +11,7 @@
 #include "ai/ai.h"
 #include "ai/state_runner.h"
 #include "core/pending.h"
+#include "core/useful.h"
 #include "core/ranrot.h"
 #include "level/levelobj.h"
 #include "support/fatal.h"
@@ -463,6 +464,63 @@ TEST_F(AiShared, PortalTriangleNearHeight) {
   EXPECT_EQ(suppFindPortalTriangleNearHeight(o, 3, nullptr), nullptr);
   EXPECT_EQ(suppFindPortalTriangleNearHeight(o, 9, nullptr), nullptr);
   gRoomTable = savedTable, gRoomCount = savedCount;
+}
+
+// The debug projection lists the characters a camera sees, on the screen, without state flag
+// bit 23, with the current camera's screen point; a projection that scales by 2 and leaves
+// everything within the unit volume shows the numbers.
+namespace {
+xmathMatrix gProjectVolume, gProjectScreen;
+int gProjectCamera;
+}  // namespace
+
+TEST_F(AiShared, ProjectedCharactersAreTheSeenOnesOnTheScreen) {
+  const USEFUL_WORLD_HOOKS saved = useful_world_hooks();
+  USEFUL_WORLD_HOOKS h = saved;
+  xmathIdentityMatrix(&gProjectVolume);
+  xmathIdentityMatrix(&gProjectScreen);
+  gProjectScreen.m[0] = gProjectScreen.m[5] = 2.0f;
+  h.currentCamera = [] { return reinterpret_cast<CAMERA*>(&gProjectCamera); };
+  h.cameraProjections = [](CAMERA*, const xmathMatrix** v, const xmathMatrix** s) {
+    *v = &gProjectVolume, *s = &gProjectScreen;
+    return true;
+  };
+  useful_set_world_hooks(h);
+  struct Case {
+    xmathVector at;
+    uint8_t objClass;
+    uint32_t linkWord, stateFlags;
+    bool listed;
+  };
+  const Case cases[] = {
+      {{0.5f, 0.25f, 0.5f}, 0, 0x1, 0, true},
+      {{-0.25f, 0.5f, 0.1f}, 3, 0x4, 0, true},       // the hero is a character too
+      {{0.1f, 0.1f, 0.1f}, 0, 0x0, 0, false},        // no camera sees it
+      {{0.1f, 0.1f, 0.1f}, 0, 0x2, 1u << 23, false}, // bit 23
+      {{0.1f, 0.1f, 0.1f}, 1, 0x2, 0, false},        // not a character
+      {{3.0f, 0.1f, 0.1f}, 0, 0x2, 0, false},        // off the screen
+  };
+  LEVEL_OBJECT* objects[6];
+  for (int i = 0; i < 6; ++i) {
+    objects[i] = placed(cases[i].at.x, cases[i].at.y, cases[i].at.z);
+    objects[i]->objClass = cases[i].objClass;
+    objects[i]->linkWord = cases[i].linkWord;
+    objects[i]->stateFlags = cases[i].stateFlags;
+    if (i) objects[i - 1]->next = objects[i];
+  }
+  objects[5]->next = nullptr;
+  LEVEL_OBJECT* savedList = gLevelObjectList;
+  gLevelObjectList = objects[0];
+  suppProjectCharacters();
+  gLevelObjectList = savedList;
+  useful_set_world_hooks(saved);
+  ASSERT_EQ(gSuppProjectedCharacters.count, 2);
+  EXPECT_EQ(gSuppProjectedCharacters.entries[0].character, objects[0]);
+  EXPECT_EQ(gSuppProjectedCharacters.entries[0].screen[0], 16);  // 2 x 0.5 in sixteenths
+  EXPECT_EQ(gSuppProjectedCharacters.entries[0].screen[1], 8);
+  EXPECT_EQ(gSuppProjectedCharacters.entries[1].character, objects[1]);
+  EXPECT_EQ(gSuppProjectedCharacters.entries[1].screen[0], -8);
+  for (LEVEL_OBJECT* o : objects) o->next = nullptr;
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 
 #include "collision/collide.h"
 #include "collision/navi_fixture.h"
+#include "collision/worldquery.h"
 #include "core/pending.h"
 #include "core/platform/vyx/plat.h"
 #include "level/levelobj.h"
@@ -314,4 +315,25 @@ TEST_F(FaceObjectTest, SegmentsAgainstEnabledBoneBoxesGrownByTheRadius) {
   EXPECT_EQ(collisionSegmentVsObject(&e, &f, o, &p, &n, 0.1f), 1) << "grown by the radius";
   o->sceneObject->boneMatrices[gPrevMatrixBuffer] = nullptr;
   mdl->body = nullptr;
+}
+
+// The queries answer in the one world-space context: the segment test's hit is the context's,
+// with the face it met, and the next query overwrites it.
+TEST(WorldQuery, TheSegmentTestsAnswerInTheOneContextAndTheNextOverwrites) {
+  toollib::NaviFaceSetSpec set;
+  wallX(set, 1.0f);
+  wallX(set, 2.0f);
+  NAVI_MESH m = meshWithFaces(set);
+  const xmathVector a{0, 0.3f, 0.3f}, b{3, 0.3f, 0.3f};
+  ASSERT_EQ(collisionSegmentVsFaces(nullptr, 0, &m.faces, 7, &a, &b, 0, 0), 1);
+  EXPECT_EQ(&gCollisionHitPoint, &gWorldQuery.hitPoint);
+  EXPECT_NEAR(gWorldQuery.hitPoint.x, 1.0f, 1e-5f);
+  EXPECT_EQ(gWorldQuery.hitRoom, 7);
+  ASSERT_NE(gWorldQuery.hitFace, nullptr);
+  EXPECT_NEAR(gWorldQuery.hitFace->v[0].x, 1.0f, 1e-5f);
+  const FACE* first = gWorldQuery.hitFace;
+  ASSERT_EQ(collisionSegmentVsFaces(nullptr, 0, &m.faces, 8, &a, &b, 0, 1), 1);
+  EXPECT_NEAR(gWorldQuery.hitPoint.x, 2.0f, 1e-5f);
+  EXPECT_EQ(gWorldQuery.hitRoom, 8);
+  EXPECT_NE(gWorldQuery.hitFace, first);
 }

@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "ai/AISTRUCT.h"
 #include "ai/ai.h"
 #include "ai/controlstate.h"
 #include "collision/collide.h"
@@ -304,4 +305,45 @@ TEST_F(CollideTest, APairBeyondTheRangeIsFreedWhenTestedAndNotBeforeItsClearance
   EXPECT_EQ(collSystem.witnessCount, 0);
   EXPECT_EQ(collisionFirstWitness(a), -1);
   EXPECT_EQ(collisionFirstWitness(b), -1);
+}
+
+// The pass leaves the pair of the hero and a character of type 9 (the droid he steers) alone in
+// either witness order; any other type, or two characters neither of which is the hero, are tested.
+TEST_F(CollideTest, TheHeroAndATypeNineCharacterAreNotTested) {
+  ASSERT_NE(planRoom(0, plan({"....", "....", "....", "...."})), nullptr);
+  struct Case {
+    uint8_t firstClass;
+    int16_t firstType;
+    uint8_t secondClass;
+    int16_t secondType;
+    bool tested;
+  };
+  const Case cases[] = {
+      {3, 0, 0, 9, false}, {0, 9, 3, 0, false}, {3, 0, 0, 8, true}, {0, 9, 0, 9, true}, {0, 9, 0, 1, true},
+  };
+  for (const Case& k : cases) {
+    collisionInitWitnesses();
+    uint8_t types[2][CHARACTER_TYPE_SIZE] = {};
+    const int16_t ids[2] = {k.firstType, k.secondType};
+    for (int i = 0; i < 2; ++i) {
+      types[i][CT_TYPE_INDEX] = uint8_t(ids[i] & 0xFF);
+      types[i][CT_TYPE_INDEX + 1] = uint8_t(uint16_t(ids[i]) >> 8);
+    }
+    LEVEL_OBJECT* a = character({2, 0, 2});
+    LEVEL_OBJECT* b = character({2, 0, 2});
+    a->objClass = k.firstClass, b->objClass = k.secondClass;
+    a->classDef = types[0], b->classDef = types[1];
+    // The first pass makes the witness; the second tests the pair unless it is skipped, which
+    // leaves the witness as it was made.
+    collisionUpdate();
+    ASSERT_EQ(collSystem.witnessCount, 1);
+    const float made = collSystem.pool[collSystem.activeWitness].clearance;
+    collisionUpdate();
+    const float now = collSystem.pool[collSystem.activeWitness].clearance;
+    if (k.tested) EXPECT_NE(now, made) << int(k.firstClass) << "/" << k.firstType << " " << int(k.secondClass);
+    else EXPECT_EQ(now, made) << int(k.firstClass) << "/" << k.firstType << " " << int(k.secondClass);
+    a->classDef = b->classDef = nullptr;
+    levelObjectDestroy(a);
+    levelObjectDestroy(b);
+  }
 }

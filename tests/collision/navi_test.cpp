@@ -17,6 +17,7 @@
 #include "host/le.h"
 #include "level/levelobj.h"
 #include "level/mission.h"
+#include "psys/glass.h"
 
 using navi_test::NaviTest;
 using navi_test::plan;
@@ -90,8 +91,14 @@ TEST(NaviWriter, FaceSetsGroupRunsOfOnePlane) {
 TEST(NaviMeshParse, DamagedBodiesAreRefused) {
   toollib::NaviMeshSpec spec = toollib::naviFromFloorPlan(plan({"..", ".."}));
   spec.faces.faces = {{{{1, 0, 0}, {1, 1, 0}, {1, 0, 1}}}, {{{1, 1, 0}, {1, 1, 1}, {1, 0, 1}}}};
+  spec.zones = {{{0, 0, 0}, {1, 2, 1}, {7, 0x3FC90FDB, 9}}};
   const std::vector<uint8_t> good = toollib::naviMeshBytes(spec);
-  parseOrFail(good);
+  const NAVI_MESH read = parseOrFail(good);
+  ASSERT_EQ(read.zones.size(), 1u);
+  EXPECT_EQ(read.zones[0].max.y, 2.0f);
+  EXPECT_EQ(read.zones[0].words[2], 9u);
+  EXPECT_FLOAT_EQ(read.zones[0].facing(), 1.5707964f);
+  const uint32_t zones = le::u32(&good[112]);
   const uint32_t tris = le::u32(&good[0]), cells = le::u32(&good[16]), groups = le::u32(&good[44 + 28]);
   const uint32_t faces = le::u32(&good[44 + 36]), index = le::u32(&good[44 + 40]);
   const uint32_t runs = le::u32(&good[groups + 28]);
@@ -124,6 +131,9 @@ TEST(NaviMeshParse, DamagedBodiesAreRefused) {
       {"already relocated", [](auto& b) { le::put32(&b[8], 1); }},
       {"handrails past the body", [](auto& b) { le::put32(&b[88], 1000); }},
       {"short body", [](auto& b) { b.resize(100); }},
+      {"zone boxes past the body", [](auto& b) { le::put32(&b[116], 1000); }},
+      {"zone count below 0", [](auto& b) { le::put32(&b[116], uint32_t(-1)); }},
+      {"zone box not finite", [&](auto& b) { le::putf(&b[zones + 16], NAN); }},
   };
   for (const Case& c : cases) {
     std::vector<uint8_t> bad = good;
@@ -416,4 +426,101 @@ TEST_F(NaviTest, MarkedEdgesAndTrianglesInABox) {
   naviGatherTrianglesInBox(r, box, &list, 0.0f);
   ASSERT_GE(list.count, 1);
   for (int i = 0; i < list.count; ++i) EXPECT_LT(list.triangles[i]->centre.x, 1.0f);
+}
+
+// A destructible floor part breaks only its own triangles: the flag, the group and the part (or
+// any part) must all match; its neighbours' edges towards it become ledges.
+TEST_F(NaviTest, DestructibleFloorBreaksByGroupAndPart) {
+  toollib::NaviMeshSpec spec = toollib::naviFromFloorPlan(plan({"....."}));
+  // Cell c's two triangles: cells 0-1 group 3 parts 1 and 2 (kind A), cell 2 group 3 part 1 of
+  // kind B, cell 3 group 4 part 1, cell 4 carries group 3 part 1 in its word but no flag.
+  const struct {
+    uint32_t flag;
+    int group, part;
+  } cells[5] = {{NAVI_DESTRUCTIBLE_A, 3, 1}, {NAVI_DESTRUCTIBLE_A, 3, 2}, {NAVI_DESTRUCTIBLE_B, 3, 1},
+                {NAVI_DESTRUCTIBLE_A, 4, 1}, {0, 3, 1}};
+  for (int c = 0; c < 5; ++c)
+    for (int h = 0; h < 2; ++h) {
+      toollib::NaviTriangleSpec& t = spec.triangles[size_t(spec.planTriangle(c, 0, h))];
+      t.flags = cells[c].flag;
+      t.destructible = uint16_t(cells[c].group << 7 | cells[c].part);
+    }
+  struct Case {
+    int id, part;
+    bool broken[5];
+  };
+  const Case cases[] = {
+      {3, 1, {true, false, true, false, false}},
+      {3, 2, {false, true, false, false, false}},
+      {3, -1, {true, true, true, false, false}},
+      {4, -1, {false, false, false, true, false}},
+      {5, -1, {false, false, false, false, false}},
+  };
+  for (const Case& k : cases) {
+    restart();
+    ROOM* r = meshRoom(0, spec);
+    ASSERT_NE(r, nullptr);
+    EXPECT_EQ(naviDestructibleGroup(tri(r, spec.planTriangle(1, 0, 0))), 3);
+    EXPECT_EQ(naviDestructiblePart(tri(r, spec.planTriangle(1, 0, 0))), 2);
+    naviBreakDestructibleFloor(r, k.id, k.part);
+    for (int c = 0; c < 5; ++c)
+      for (int h = 0; h < 2; ++h)
+        EXPECT_EQ(bool(tri(r, spec.planTriangle(c, 0, h))->flags & NAVI_BROKEN), k.broken[c])
+            << k.id << "/" << k.part << " cell " << c;
+    if (k.broken[0] && !k.broken[1]) {
+      // The edge from cell 1 towards the broken cell 0 is now a ledge.
+      NAVI_TRIANGLE* left = tri(r, spec.planTriangle(1, 0, 1));
+      bool ledge = false;
+      for (int e = 0; e < 3; ++e) ledge |= naviEdgeCode(left, e) == NAVI_EDGE_BROKEN;
+      EXPECT_TRUE(ledge);
+    }
+  }
+  naviBreakDestructibleFloor(nullptr, 3, -1);  // no room: nothing
+}
+
+// A broken pane opens the glass-blocked triangles whose centres lie under its quad (the quad's
+// box grown by 1.0 up and down and the centres by 0.25); others keep their glass.
+TEST_F(NaviTest, ABrokenPaneOpensTheGlassUnderIt) {
+  toollib::NaviMeshSpec spec = toollib::naviFromFloorPlan(plan({".....", "....."}));
+  for (auto& t : spec.triangles) t.flags = NAVI_GLASS_BLOCKED;
+  // A wall along z = 0 gives the room's face box its height.
+  spec.faces.faces = {{xmathVector{0, 0, 0}, xmathVector{5, 0, 0}, xmathVector{5, 3, 0}},
+                      {xmathVector{0, 0, 0}, xmathVector{5, 3, 0}, xmathVector{0, 3, 2}}};
+  struct Case {
+    float turn;           // about y
+    float halfWidth;
+    xmathVector centre;   // of the pane
+    bool open[2][5];      // per row and column of cells
+  };
+  // A pane 1.0 high: 0.2 wide upright across x at the middle of row 0, or 1.0 wide turned a
+  // quarter across z over both rows; raised so its bottom is 1.2 (reaches the centres) or 1.3
+  // (does not) above the floor.
+  const Case cases[] = {
+      {0, 0.1f, {2.5f, 1.7f, 0.5f}, {{false, false, true, false, false}, {false, false, false, false, false}}},
+      {0, 0.1f, {2.5f, 1.8f, 0.5f}, {{false, false, false, false, false}, {false, false, false, false, false}}},
+      {1.5707964f, 0.5f, {1.5f, 1.7f, 1.0f}, {{false, true, false, false, false}, {false, true, false, false, false}}},
+  };
+  for (const Case& k : cases) {
+    restart();
+    ROOM* r = meshRoom(0, spec);
+    ASSERT_NE(r, nullptr);
+    ASSERT_TRUE(r->flags & 0x0100);
+    GLASS_PANE pane;
+    xmathRotationMatrixY(&pane.matrix, k.turn);
+    pane.matrix.m[12] = k.centre.x, pane.matrix.m[13] = k.centre.y, pane.matrix.m[14] = k.centre.z;
+    const float w = k.halfWidth;
+    const float corners[4][2] = {{-w, 0.5f}, {w, 0.5f}, {w, -0.5f}, {-w, -0.5f}};
+    for (int c = 0; c < 4; ++c) pane.corners[c][0] = corners[c][0], pane.corners[c][1] = corners[c][1];
+    // The fifth corner is not part of the quad.
+    pane.corners[4][0] = 100, pane.corners[4][1] = 100;
+    naviOpenTrianglesUnderPane(&pane);
+    for (int row = 0; row < 2; ++row)
+      for (int c = 0; c < 5; ++c)
+        for (int h = 0; h < 2; ++h) {
+          const uint32_t f = tri(r, spec.planTriangle(c, row, h))->flags;
+          EXPECT_EQ(bool(f & NAVI_BROKEN_GLASS), k.open[row][c]) << k.centre.y << " " << row << "," << c << "," << h;
+          EXPECT_EQ(bool(f & NAVI_GLASS_BLOCKED), !k.open[row][c]);
+        }
+  }
+  naviOpenTrianglesUnderPane(nullptr);
 }

@@ -176,14 +176,12 @@ TEST_F(RoomTest, SensesHighlightsAreDrawnForListedHighlightedRoomsWhileTheViewSh
   struct Case {
     float vision;
     bool bit;
-    size_t draws;
+    size_t draws;  // rooms handed to the mesh's highlight
   };
   for (Case k : {Case{0.5f, true, 2}, Case{0.0f, true, 0}, Case{1.0f, false, 0}}) {
     gSensesVision = k.vision;
     if (!k.bit) gWorldFlags &= ~0x80000000u;
-    pending::clear();
-    roomDrawSensesHighlight();
-    EXPECT_EQ(count(pending::calls(), "naviDrawSensesHighlight"), k.draws) << k.vision << " " << k.bit;
+    EXPECT_EQ(size_t(roomDrawSensesHighlight()), k.draws) << k.vision << " " << k.bit;
   }
   gSensesVision = 0;
   gWorldFlags = 0;

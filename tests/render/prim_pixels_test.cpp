@@ -71,6 +71,29 @@ TEST_P(PrimPixels, ASpriteAndA2DBlockLandAtTheVirtualScreensScale) {
   EXPECT_EQ(pixel(bx, uint32_t(404.0f / 448.0f * H)), 0u);
 }
 
+// A filled untextured triangle covers its half of the square and leaves the other half, in its
+// colour where 128 is full.
+TEST_P(PrimPixels, AFilledTriangleCoversOnlyItsHalf) {
+  ASSERT_NE(dev(), nullptr);
+  const float W = float(GetParam().width), H = float(GetParam().height);
+  render_list_add<&clearScreen>();
+  PRIM_BLOCK* b = primsOpen(nullptr, nullptr, PRIMORDER_NOW);
+  primsSetScreen2DTransform(b, 0, 0);
+  primsSetDepthAndAlphaTest(b, 8, 0, 0, 0);
+  primsSetCullMode(b, 1);
+  // Corners (100, 100), (300, 100), (100, 300): the lower-left half of that square.
+  const xmathVector p0{100, 100, 0}, p1{300, 100, 0}, p2{100, 300, 0};
+  primsAddTriangleUntextured(b, &p0, &p1, &p2, 0x80000080u);  // red 128 (full), alpha 128
+  primsClose(b);
+  nextPass();
+  auto at = [&](float x, float y) { return pixel(uint32_t(x / 512.0f * W), uint32_t(y / 448.0f * H)); };
+  EXPECT_TRUE(near(at(150, 150), 0xFF0000)) << std::hex << at(150, 150);
+  EXPECT_TRUE(near(at(110, 280), 0xFF0000)) << std::hex << at(110, 280);
+  EXPECT_EQ(at(250, 250), 0u) << "beyond the hypotenuse";
+  EXPECT_EQ(at(90, 150), 0u);
+  EXPECT_EQ(at(150, 90), 0u);
+}
+
 INSTANTIATE_TEST_SUITE_P(TwoWindows, PrimPixels, ::testing::Values(Size{640, 480}, Size{800, 600}),
                          [](const auto& info) { return std::to_string(info.param.width); });
 

@@ -172,7 +172,7 @@ std::vector<uint8_t> naviMeshBytes(const NaviMeshSpec& spec) {
     body.f(at, -dot(n, a));
     for (int k = 0; k < 3; ++k) body.u16(at + 4 + 2 * size_t(k), t.v[k]);
     body.u16(at + 10, uint16_t(normals.add(n)));
-    body.u32(at + 12, 0);
+    body.u32(at + 12, uint32_t(t.destructible) << 16);
     body.vec(at + 16, {(a.x + b.x + c.x) / 3, (a.y + b.y + c.y) / 3, (a.z + b.z + c.z) / 3});
     for (int e = 0; e < 3; ++e) {
       const xmathVector p = spec.vertices[t.v[e]], q = spec.vertices[t.v[(e + 1) % 3]],
@@ -246,6 +246,13 @@ std::vector<uint8_t> naviMeshBytes(const NaviMeshSpec& spec) {
   for (size_t k = 0; k < spec.walls.size(); ++k) writeFaceSet(body, wallsAt + k * FACE_SET_HEADER_SIZE, spec.walls[k], normals);
   const size_t normalsAt = body.reserve(normals.list.size() * 12);
   for (size_t k = 0; k < normals.list.size(); ++k) body.vec(normalsAt + 12 * k, normals.list[k]);
+  const size_t zonesAt = body.reserve(spec.zones.size() * NAVI_ZONE_SIZE);
+  for (size_t k = 0; k < spec.zones.size(); ++k) {
+    const size_t at = zonesAt + k * NAVI_ZONE_SIZE;
+    body.vec(at, spec.zones[k].min);
+    body.vec(at + 12, spec.zones[k].max);
+    for (size_t w = 0; w < 3; ++w) body.u32(at + 24 + 4 * w, spec.zones[k].words[w]);
+  }
 
   body.u32(0, uint32_t(trianglesAt));
   body.u32(4, uint32_t(count));
@@ -264,6 +271,8 @@ std::vector<uint8_t> naviMeshBytes(const NaviMeshSpec& spec) {
   body.u32(100, uint32_t(wallsAt));
   body.u32(104, uint32_t(normalsAt));
   body.u32(108, uint32_t(normals.list.size()));
+  body.u32(112, uint32_t(zonesAt));
+  body.u32(116, uint32_t(spec.zones.size()));
   return body.b;
 }
 

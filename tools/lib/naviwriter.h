@@ -20,6 +20,7 @@ struct NaviTriangleSpec {
   uint32_t flags = 0;
   uint16_t surface = 0;
   float edgeCosts[3] = {1, 1, 1};
+  uint16_t destructible = 0;  // the high half of the room word: destructible group << 7 | part
 };
 
 // A face set: triangles given by corners (counter-clockwise seen from the front). The writer
@@ -27,6 +28,12 @@ struct NaviTriangleSpec {
 struct NaviFaceSetSpec {
   std::vector<std::array<xmathVector, 3>> faces;
   int32_t groupSize = 8;
+};
+
+// A zone box: its corners and the three user words (the second the climb's facing).
+struct NaviZoneSpec {
+  xmathVector min{0, 0, 0}, max{0, 0, 0};
+  uint32_t words[3] = {};
 };
 
 struct NaviMeshSpec {
@@ -38,6 +45,7 @@ struct NaviMeshSpec {
   NaviFaceSetSpec faces;
   std::vector<NaviFaceSetSpec> handrails;
   std::vector<NaviFaceSetSpec> walls;
+  std::vector<NaviZoneSpec> zones;
   // Filled by naviFromFloorPlan: per plan cell ((row x columns + column) x 2 + half) the
   // triangle index, -1 for no floor.
   std::vector<int32_t> planTriangles;
