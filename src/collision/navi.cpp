@@ -18,6 +18,7 @@
 #include "collision/roommodel.h"
 #include "core/gamestate.h"
 #include "core/main.h"
+#include "core/platform/vyx/plat.h"
 #include "core/useful.h"
 #include "host/le.h"
 #include "level/levelobj.h"
@@ -113,19 +114,43 @@ bool faceSetParse(const uint8_t* bytes, size_t size, size_t offset, uint32_t nor
   return true;
 }
 
+namespace {
+// The zone boxes follow the face-set lists in the header. A body whose header stops before them,
+// or whose words there do not describe boxes inside it, keeps no zones: the rest of the mesh is
+// still good, and the words may be other data in a body laid out without zones.
+void readZones(const uint8_t* bytes, size_t size, std::vector<NAVI_ZONE>* zones) {
+  zones->clear();
+  if (size < NAVI_MESH_HEADER_SIZE) return;
+  const uint32_t at = le::u32(bytes + 112);
+  const int32_t count = le::i32(bytes + 116);
+  const char* why = nullptr;
+  if (count < 0 || !spanInside(size, at, uint64_t(count), NAVI_ZONE_SIZE)) why = "past the body";
+  for (int32_t i = 0; !why && i < count; ++i) {
+    const uint8_t* p = bytes + at + NAVI_ZONE_SIZE * size_t(i);
+    NAVI_ZONE z;
+    z.min = readVec(p), z.max = readVec(p + 12);
+    if (!finite3(z.min) || !finite3(z.max)) why = "not finite";
+    for (int w = 0; w < 3; ++w) z.words[w] = le::u32(p + 24 + 4 * size_t(w));
+    zones->push_back(z);
+  }
+  if (why) {
+    zones->clear();
+    plat_debug_printf("Navigation mesh zone boxes ignored: %s\n", why);
+  }
+}
+}  // namespace
+
 bool naviMeshParse(const uint8_t* bytes, size_t size, NAVI_MESH* out, std::string* error) {
   Reader r(bytes, size, error);
-  if (!bytes || size < NAVI_MESH_HEADER_SIZE) return r.fail("navigation mesh too short");
+  if (!bytes || size < NAVI_MESH_BASE_HEADER_SIZE) return r.fail("navigation mesh too short");
   const uint32_t trianglesAt = le::u32(bytes), cellsAt = le::u32(bytes + 16), edgeNormalsAt = le::u32(bytes + 20);
   const uint32_t verticesAt = le::u32(bytes + 28), snowAt = le::u32(bytes + 36);
   const int32_t triangleCount = le::i32(bytes + 4), cellCount = le::i32(bytes + 12);
   const int32_t edgeNormalCount = le::i32(bytes + 24), vertexCount = le::i32(bytes + 32), snowCount = le::i32(bytes + 40);
   const int32_t handrailCount = le::i32(bytes + 88), wallCount = le::i32(bytes + 96), normalCount = le::i32(bytes + 108);
   const uint32_t handrailsAt = le::u32(bytes + 92), wallsAt = le::u32(bytes + 100), normalsAt = le::u32(bytes + 104);
-  const uint32_t zonesAt = le::u32(bytes + 112);
-  const int32_t zoneCount = le::i32(bytes + 116);
   if (triangleCount < 0 || triangleCount > 0x8000 || cellCount < 0 || edgeNormalCount < 0 || vertexCount < 0 ||
-      snowCount < 0 || handrailCount < 0 || wallCount < 0 || normalCount < 0 || zoneCount < 0)
+      snowCount < 0 || handrailCount < 0 || wallCount < 0 || normalCount < 0)
     return r.fail("navigation mesh counts out of range");
   if (le::i32(bytes + 8) != 0) return r.fail("navigation mesh already relocated");
   if (!spanInside(size, trianglesAt, uint64_t(triangleCount), NAVI_TRIANGLE_SIZE)) return r.fail("triangles past the body");
@@ -136,7 +161,6 @@ bool naviMeshParse(const uint8_t* bytes, size_t size, NAVI_MESH* out, std::strin
   if (!spanInside(size, normalsAt, uint64_t(normalCount), 12)) return r.fail("normals past the body");
   if (!spanInside(size, handrailsAt, uint64_t(handrailCount), FACE_SET_HEADER_SIZE)) return r.fail("handrails past the body");
   if (!spanInside(size, wallsAt, uint64_t(wallCount), FACE_SET_HEADER_SIZE)) return r.fail("wall sets past the body");
-  if (!spanInside(size, zonesAt, uint64_t(zoneCount), NAVI_ZONE_SIZE)) return r.fail("zone boxes past the body");
 
   NAVI_MESH m;
   m.vertices.resize(size_t(vertexCount));
@@ -210,14 +234,7 @@ bool naviMeshParse(const uint8_t* bytes, size_t size, NAVI_MESH* out, std::strin
     if (!faceSetParse(bytes, size, wallsAt + size_t(i) * FACE_SET_HEADER_SIZE, uint32_t(normalCount),
                       &m.walls[size_t(i)], error))
       return false;
-  m.zones.resize(size_t(zoneCount));
-  for (int32_t i = 0; i < zoneCount; ++i) {
-    const uint8_t* p = bytes + zonesAt + NAVI_ZONE_SIZE * size_t(i);
-    NAVI_ZONE& z = m.zones[size_t(i)];
-    z.min = readVec(p), z.max = readVec(p + 12);
-    if (!finite3(z.min) || !finite3(z.max)) return r.fail("zone box not finite");
-    for (int w = 0; w < 3; ++w) z.words[w] = le::u32(p + 24 + 4 * size_t(w));
-  }
+  readZones(bytes, size, &m.zones);
   m.indexCells();
   *out = std::move(m);
   return true;

@@ -16,7 +16,8 @@
 //   88 i32 handrail count     92 u32 handrail headers offset (44 bytes each)
 //   96 i32 wall set count    100 u32 wall set headers offset (44 bytes each)
 //  104 u32 normals offset    108 i32 normal count (12 bytes each)
-//  112 u32 zone boxes offset 116 i32 zone box count (36 bytes each)
+//  112 u32 zone boxes offset 116 i32 zone box count (36 bytes each; a body without valid zone
+//      words there keeps no zones)
 // Triangle (68): 0 f32 planeD; 4 u16[3] vertices; 10 u16 normal; 12 u32 room word;
 //   16 f32[3] centre; 28 u16[3] edge normals; 34 u16 stamp; 36 i32[3] neighbour index or code
 //   -4..-10; 48 u16 search generation; 50 u16 surface; 52 u32 flags; 56 f32[3] edge costs.
@@ -41,7 +42,9 @@ struct LEVEL_OBJECT;
 struct PORTAL;
 struct LEVEL_GROUP;
 
+// The header our writer lays out (with the zone boxes' words) and the part every body must have.
 constexpr uint32_t NAVI_MESH_HEADER_SIZE = 120;
+constexpr uint32_t NAVI_MESH_BASE_HEADER_SIZE = 112;
 constexpr uint32_t NAVI_TRIANGLE_SIZE = 68;
 constexpr uint32_t NAVI_CELL_SIZE = 24;
 constexpr uint32_t FACE_SET_HEADER_SIZE = 44;

@@ -87,6 +87,35 @@ TEST(NaviWriter, FaceSetsGroupRunsOfOnePlane) {
   EXPECT_FLOAT_EQ(m.faces.max.z, 2.0f);
 }
 
+// The zone words sit at the header's end; where they do not describe boxes inside the body the
+// mesh is kept, without zones.
+TEST(NaviMeshParse, ZoneWordsThatDescribeNoBoxesLeaveTheMeshWithoutZones) {
+  toollib::NaviMeshSpec spec = toollib::naviFromFloorPlan(plan({"..", ".."}));
+  spec.zones = {{{0, 0, 0}, {1, 2, 1}, {7, 0, 9}}};
+  const std::vector<uint8_t> good = toollib::naviMeshBytes(spec);
+  const uint32_t zones = le::u32(&good[112]);
+  struct Case {
+    const char* what;
+    std::function<void(std::vector<uint8_t>&)> damage;
+  };
+  const Case cases[] = {
+      {"past the body", [](auto& b) { le::put32(&b[116], 1000); }},
+      {"count below 0", [](auto& b) { le::put32(&b[116], uint32_t(-1)); }},
+      {"offset past the body", [](auto& b) { le::put32(&b[112], 0xFFFFFFF0u); }},
+      {"not finite", [&](auto& b) { le::putf(&b[zones + 16], NAN); }},
+  };
+  for (const Case& c : cases) {
+    std::vector<uint8_t> bad = good;
+    c.damage(bad);
+    NAVI_MESH m;
+    std::string error;
+    ASSERT_TRUE(naviMeshParse(bad.data(), bad.size(), &m, &error)) << c.what << ": " << error;
+    EXPECT_TRUE(m.zones.empty()) << c.what;
+    EXPECT_EQ(m.triangles.size(), parseOrFail(good).triangles.size()) << c.what;
+    EXPECT_NE(std::string(gDebugText).find("zone boxes ignored"), std::string::npos) << c.what;
+  }
+}
+
 // Each case damages one field of a good body; every one is refused with a message.
 TEST(NaviMeshParse, DamagedBodiesAreRefused) {
   toollib::NaviMeshSpec spec = toollib::naviFromFloorPlan(plan({"..", ".."}));
@@ -98,7 +127,6 @@ TEST(NaviMeshParse, DamagedBodiesAreRefused) {
   EXPECT_EQ(read.zones[0].max.y, 2.0f);
   EXPECT_EQ(read.zones[0].words[2], 9u);
   EXPECT_FLOAT_EQ(read.zones[0].facing(), 1.5707964f);
-  const uint32_t zones = le::u32(&good[112]);
   const uint32_t tris = le::u32(&good[0]), cells = le::u32(&good[16]), groups = le::u32(&good[44 + 28]);
   const uint32_t faces = le::u32(&good[44 + 36]), index = le::u32(&good[44 + 40]);
   const uint32_t runs = le::u32(&good[groups + 28]);
@@ -131,9 +159,6 @@ TEST(NaviMeshParse, DamagedBodiesAreRefused) {
       {"already relocated", [](auto& b) { le::put32(&b[8], 1); }},
       {"handrails past the body", [](auto& b) { le::put32(&b[88], 1000); }},
       {"short body", [](auto& b) { b.resize(100); }},
-      {"zone boxes past the body", [](auto& b) { le::put32(&b[116], 1000); }},
-      {"zone count below 0", [](auto& b) { le::put32(&b[116], uint32_t(-1)); }},
-      {"zone box not finite", [&](auto& b) { le::putf(&b[zones + 16], NAN); }},
   };
   for (const Case& c : cases) {
     std::vector<uint8_t> bad = good;
