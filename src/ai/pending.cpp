@@ -599,3 +599,10 @@ int32_t aiObjectRouteNearRoom(const void* route, int32_t room) {
     if (aiObjectRoomsWithin(aiRoutePointRoom(r, i), room, 4)) return 1;
   return 0;
 }
+// --- called by line of sight ---
+#include "collision/losneeds.h"
+// placeholder until the hero's targets land: no target
+LEVEL_OBJECT* losPlayerTarget() {
+  PENDING_CALL();
+  return nullptr;
+}

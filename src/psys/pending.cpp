@@ -154,3 +154,13 @@ void glassKickShards(LEVEL_OBJECT*) { PENDING_CALL(); }
 #include "level/missionneeds.h"
 void effectsSensesOn() { PENDING_CALL(); }
 void effectsSensesOff() { PENDING_CALL(); }
+
+// --- called by line of sight ---
+#include "collision/losneeds.h"
+// placeholder until glass lands: no pane is hit
+int32_t glassLineTest(SCENE_OBJECT*, const xmathVector*, const xmathVector*, xmathVector*, xmathVector*, float,
+                      GLASS_PANE**, xmathVector*, float*, int32_t) {
+  PENDING_CALL();
+  return 0;
+}
+void glassSmashPane(GLASS_PANE*, const xmathVector*, float) { PENDING_CALL(); }
