@@ -111,15 +111,3 @@ int32_t pathfindSetDirectPath(PATH_RESULT* result, const xmathVector* from, cons
   result->points[0].position = *target;
   return 1;
 }
-// placeholder until line of sight lands: nothing is hit unless a stand-in names an object
-LosNearestObjectFn gLosNearestObjectStandIn = nullptr;
-const LOS_OBJECT_HIT* losFindNearestObjectHit(LEVEL_OBJECT* ignore, const void*, int32_t roomId, const xmathVector* from,
-                                              const xmathVector* to, uint32_t, float) {
-  PENDING_CALL();
-  static LOS_OBJECT_HIT hit;
-  hit = LOS_OBJECT_HIT{};
-  hit.firstRoom = hit.lastRoom = int16_t(roomId);
-  hit.distance = 99999.9f;
-  if (gLosNearestObjectStandIn && (hit.object = gLosNearestObjectStandIn(ignore, from, to))) hit.hit = 1;
-  return &hit;
-}

@@ -80,11 +80,13 @@ xmathVector4 planeById(const VOLUME* v, int16_t id) {
 float dot(const xmathVector& a, const xmathVector& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
 
 // The volume's frame in the world for a carried volume: the bone's matrix of last frame's copy,
-// moved by the object's movement this frame. False when the object has no bone matrices.
+// moved by the object's movement this frame. A model without bones (its bone block is empty)
+// and a bone beyond the model's carry the volume on the object's placement. False when the
+// placement cannot be turned round.
 bool carriedFrame(const SCENE_OBJECT* so, uint32_t bone, xmathMatrix* out) {
   const int old = gMatrixBuffer & 1, now = gPrevMatrixBuffer & 1;
   const xmathMatrix* bones = so->boneMatrices[old];
-  if (!bones || !so->model || bone >= std::max<uint32_t>(so->model->boneCount(), 1)) {
+  if (!bones || !so->model || bone >= so->model->boneCount()) {
     *out = so->placement[now];
     return true;
   }

@@ -14,8 +14,10 @@
 #include "core/main.h"
 #include "core/platform/vyx/plat.h"
 #include "host/le.h"
+#include "ownedmodel.h"
 #include "render/model.h"
 #include "render/object.h"
+#include "render/scene_fixture.h"
 #include "roommodelwriter.h"
 #include "support/fatal.h"
 
@@ -306,6 +308,10 @@ TEST(Volumes, ACarriedVolumeFollowsItsBoneAndTheObjectsMoveThisFrame) {
   spec.volumes[0].bone = 0;
   VolumeObject v(spec);
   v.object.flags = 0;
+  // The model has one bone.
+  toollib::OwnedModel carrier(scene_test::chain("carrier", 1));
+  v.model.body = carrier.model.body;
+  v.model.size = carrier.model.size;
   // Last frame the bone stood at x 10; this frame the object moved by 2 along x.
   xmathMatrix bone[1];
   xmathTranslationMatrix(&bone[0], 10, 0, 0);
@@ -320,6 +326,13 @@ TEST(Volumes, ACarriedVolumeFollowsItsBoneAndTheObjectsMoveThisFrame) {
   end = {20, 0.5f, 0.5f};
   ASSERT_EQ(volumeTestModel(&s, &end, &v.object, &n, 0, 1), 1);
   EXPECT_NEAR(gVolumeContacts.contacts[0].point.x, 12, 1e-4f);
+  // A model without bones has an empty bone block (a scene object still points at it): its
+  // volume rides on the object's placement, never on a bone matrix past the block.
+  v.model.body = nullptr;
+  v.model.size = 0;
+  end = {20, 0.5f, 0.5f};
+  ASSERT_EQ(volumeTestModel(&s, &end, &v.object, &n, 0, 0), 1);
+  EXPECT_NEAR(end.x, 2, 1e-4f);
   v.object.boneMatrices[gMatrixBuffer & 1] = nullptr;
 }
 
