@@ -36,11 +36,16 @@ using Tri = std::array<xmathVector, 3>;
 struct Box {
   xmathVector min, max;
 };
-toollib::CollisionDefSpec boxSpec(const std::vector<Box>& boxes, int16_t type) {
-  std::vector<std::pair<xmathVector, xmathVector>> pairs;
-  for (const Box& b : boxes) pairs.emplace_back(b.min, b.max);
-  toollib::CollisionDefSpec spec = toollib::boxVolumes(pairs, type);
-  spec.hull = spec.volumes[0];
+// The hull holds hullBoxes when given, else the same boxes.
+toollib::CollisionDefSpec boxSpec(const std::vector<Box>& boxes, int16_t type,
+                                  const std::vector<Box>* hullBoxes = nullptr) {
+  auto pairs = [](const std::vector<Box>& from) {
+    std::vector<std::pair<xmathVector, xmathVector>> out;
+    for (const Box& b : from) out.emplace_back(b.min, b.max);
+    return out;
+  };
+  toollib::CollisionDefSpec spec = toollib::boxVolumes(pairs(boxes), type);
+  spec.hull = hullBoxes ? toollib::boxVolumes(pairs(*hullBoxes), type).volumes[0] : spec.volumes[0];
   return spec;
 }
 COLLISION_DEF boxDef(const std::vector<Box>& boxes, int16_t type, float sphereRadius = 0) {
@@ -126,9 +131,9 @@ class FloorTest : public navi_test::NaviTest {
     return o;
   }
   // A room whose model carries a collision definition of boxes in its room model data.
-  ROOM* volumeRoom(int id, const std::vector<Box>& boxes) {
+  ROOM* volumeRoom(int id, const std::vector<Box>& boxes, const std::vector<Box>* hullBoxes = nullptr) {
     toollib::RoomModelSpec spec;
-    spec.collision = boxSpec(boxes, 1);
+    spec.collision = boxSpec(boxes, 1, hullBoxes);
     ROOM* r = planRoom(id, plan({"........", "........", "........", "........"}, -4, -4), spec);
     EXPECT_NE(r, nullptr);
     if (r && r->sceneObject && r->sceneObject->model) {
@@ -177,6 +182,28 @@ TEST_F(FloorTest, AWallWalkIsPushedOutOfThePlaneByTheRadiusAndMarksTheWall) {
     collSystem.floorPassHit = 0;
     gPlayerLevelObject = nullptr;
     levelObjectDestroy(o);
+  }
+}
+
+TEST_F(FloorTest, TheOneProbeFormMeetsTheHullAloneAndTheTwoProbeFormEveryVolume) {
+  // A wall whose face lies at x = 1, standing in the room's volumes only or in its hull only.
+  const std::vector<Box> wall = {{{1, -1, -5}, {3, 4, 5}}}, none;
+  struct Case {
+    bool wallInHull;
+    int32_t singleProbe;
+    bool pushed;
+  };
+  for (Case c : {Case{false, 0, true}, Case{false, 1, false}, Case{true, 0, false}, Case{true, 1, true}}) {
+    restart();
+    ROOM* room = volumeRoom(0, c.wallInHull ? none : wall, c.wallInHull ? &wall : &none);
+    ASSERT_NE(room, nullptr);
+    LEVEL_OBJECT* o = character({0.8f, 0, 0}, {0.1f, 0, 0});
+    collisionFloorAndWalls(o, room->sceneObject, nullptr, 0, c.singleProbe);
+    if (c.pushed) {
+      EXPECT_NEAR(at(o).x, 1.0f - 0.315f - 0.005f, 1e-4f) << c.wallInHull << " " << c.singleProbe;
+    } else {
+      EXPECT_FLOAT_EQ(at(o).x, 0.8f) << c.wallInHull << " " << c.singleProbe;
+    }
   }
 }
 
