@@ -1,9 +1,11 @@
 // Feeds room-model bodies through reading, room building, portal merging and a visibility pass.
 // Input: up to four bodies, each a u16 length and that many bytes; body i builds room i. A
-// camera stands in room 0 at the centre of its mesh box, looking along +x.
+// camera stands in room 0 at the centre of its mesh box, looking along +x; sight lines are cast
+// from there to every room.
 #include <cstring>
 #include <string>
 
+#include "collision/los.h"
 #include "collision/room.h"
 #include "fuzz_support.h"
 #include "host/le.h"
@@ -11,6 +13,7 @@
 #include "render/camera.h"
 #include "render/model.h"
 #include "render/object.h"
+#include "render/sceneneeds.h"
 #include "render/world.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -54,6 +57,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       roomFindVisibleRooms(&camera);
       const xmathVector p{mat.m[12], mat.m[13], mat.m[14]};
       get_roomid_from_pos(&p);
+      // Sight lines from there to the middle of every room built, and past it.
+      for (int i = 0; i < count; ++i) {
+        ROOM* other = roomGet(i);
+        if (!other || !other->data) continue;
+        const ROOM_MODEL& o = *other->data;
+        const xmathVector q{0.5f * (o.meshMin.x + o.meshMax.x), 0.5f * (o.meshMin.y + o.meshMax.y),
+                            0.5f * (o.meshMin.z + o.meshMax.z)};
+        const xmathVector beyond{2 * q.x - p.x, 2 * q.y - p.y - 1, 2 * q.z - p.z};
+        LOS_RAY_RESULT ray;
+        losRayCast(0, &p, &q, 0.05f, 0, &ray, 1);
+        losTestRoomGeometry(&p, 0, &beyond, nullptr, 0.3f, 1);
+      }
     }
   } catch (const fuzz_support::Refused&) {
   }

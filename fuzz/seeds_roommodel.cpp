@@ -51,7 +51,15 @@ int main(int argc, char** argv) {
     plan.x0 = 10.0f * i, plan.z0 = -1.5f;
     floors[size_t(i)].navi = naviFromFloorPlan(plan);
   }
+  // A corridor whose middle rooms are built of convex volumes.
+  std::vector<RoomModelSpec> volumes = corridor;
+  for (int i = 1; i < 3; ++i) {
+    volumes[size_t(i)].modelFlags |= 0x100;
+    volumes[size_t(i)].collision =
+        boxVolumes({{{10.0f * i, 0, -5}, {10.0f * i + 10, 0.5f, 5}}, {{10.0f * i + 4, 0, -1}, {10.0f * i + 6, 5, 1}}});
+  }
   bool ok = fuzz_seeds::write(dir, "corridor", level(corridor));
+  ok &= fuzz_seeds::write(dir, "volumes", level(volumes));
   ok &= fuzz_seeds::write(dir, "floors", level(floors));
   ok &= fuzz_seeds::write(dir, "boxes", level(boxes));
   return ok ? 0 : 1;

@@ -1,10 +1,11 @@
 #pragma once
 // What route following calls of the Parts not yet built: path search (its result records and the
-// query), floor height's wide walk, line of sight's nearest-object test, the security devices'
-// room reach, vehicles and doors. Until their modules land the recording placeholders stand in
-// the owning subsystem's pending.cpp; each can be answered by a stand-in that tests set.
+// query), floor height's wide walk, the security devices' room reach, vehicles and doors. Until
+// their modules land the recording placeholders stand in the owning subsystem's pending.cpp;
+// each can be answered by a stand-in that tests set. Line of sight comes from collision/los.h.
 #include <cstdint>
 
+#include "collision/los.h"
 #include "core/xmath.h"
 
 struct LEVEL_OBJECT;
@@ -46,23 +47,6 @@ void heightClipWideSegmentToFloor(FLOOR_WALK_RESULT* result, NAVI_TRIANGLE* tria
 using HeightWideWalkFn = void (*)(FLOOR_WALK_RESULT* result, NAVI_TRIANGLE* triangle, const xmathVector* from,
                                   xmathVector* to, float halfWidth, int32_t plainMode);
 extern HeightWideWalkFn gHeightWideWalkStandIn;
-
-// ---- line of sight: the nearest level object along a segment ----
-struct LOS_OBJECT_HIT {
-  int16_t hit = 0;
-  int16_t part = -1;
-  int16_t firstRoom = -1;
-  int16_t lastRoom = -1;
-  xmathVector point{0, 0, 0};
-  xmathVector normal{0, 0, 0};
-  LEVEL_OBJECT* object = nullptr;
-  float distance = 0.0f;
-};
-const LOS_OBJECT_HIT* losFindNearestObjectHit(LEVEL_OBJECT* ignore, const void* walk, int32_t roomId,
-                                              const xmathVector* from, const xmathVector* to, uint32_t kindMask,
-                                              float thickness);
-using LosNearestObjectFn = LEVEL_OBJECT* (*)(LEVEL_OBJECT* ignore, const xmathVector* from, const xmathVector* to);
-extern LosNearestObjectFn gLosNearestObjectStandIn;
 
 // ---- the security devices' room reach ----
 int32_t aiObjectRoomsWithin(int32_t roomA, int32_t roomB, int32_t maxSteps);

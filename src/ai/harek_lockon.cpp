@@ -99,7 +99,7 @@ bool harekHasClearLine(LEVEL_OBJECT* o, LEVEL_OBJECT* other) {
   xmathVector a = pos(o), b = pos(other);
   a.y += 0.5f, b.y += 0.5f;
   LOS_RAY_RESULT r;
-  return losRayCast(levelObjectRoom(o), &a, &b, 0, 0x86, &r, 0) == 0;
+  return losRayCast(levelObjectRoom(o), &a, &b, uint32_t(0), 0x86u, &r, 0) == 0;
 }
 
 bool harekIsLockable(LEVEL_OBJECT* o, LEVEL_OBJECT* c, float maxDistance) {

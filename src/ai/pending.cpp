@@ -616,3 +616,10 @@ bool clip_to_floor(FLOOR_WALK_RESULT* result, ROOM* room, NAVI_TRIANGLE* triangl
   if (result) result->reached = 0, result->blockWord = 0, result->endTriangle = triangle;
   return false;
 }
+// --- called by line of sight ---
+#include "collision/losneeds.h"
+// placeholder until the hero's targets land: no target
+LEVEL_OBJECT* losPlayerTarget() {
+  PENDING_CALL();
+  return nullptr;
+}

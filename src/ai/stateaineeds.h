@@ -12,7 +12,8 @@ struct CONTROL_STATE;
 struct NAVI_TRIANGLE;
 struct LOS_SIGHT_RESULT;
 
-// Line of sight between two level objects raised by the offset; fills the result.
+// Line of sight between two level objects (collision/los.cpp), the offset the segment's
+// thickness; fills the result.
 int32_t losCanSee(LEVEL_OBJECT* from, LEVEL_OBJECT* to, LOS_SIGHT_RESULT* result, float offset,
                   const xmathVector* fromPoint, const xmathVector* toPoint);
 // Route following: straight walks, path requests and steps, freeing a path.
@@ -77,9 +78,6 @@ extern const CONTROL_STATE strikeRemovedState, securityLeadIn11001, securityLead
 extern const CONTROL_STATE bossType17State, bossLeadIn13102, bossLeadOut13104;
 
 // Stand-ins the placeholders answer through until their modules land (tests set them).
-using StateAiLosFn = int32_t (*)(LEVEL_OBJECT* from, LEVEL_OBJECT* to, LOS_SIGHT_RESULT* result, float offset,
-                                 const xmathVector* fromPoint, const xmathVector* toPoint);
-extern StateAiLosFn gStateAiLosStandIn;
 using StateAiWalkFn = bool (*)(LEVEL_OBJECT* character, const xmathVector* move);
 extern StateAiWalkFn gStateAiWalkStandIn;
 using StateAiCreateFn = LEVEL_OBJECT* (*)(void* missionCharacter, const char* model);

@@ -4,6 +4,7 @@
 // under them the geometric queries: segments against face sets, boxes and bone boxes, the
 // handrail checks, the climb-target search and the small box and sphere tests.
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "core/xmath.h"
@@ -14,6 +15,7 @@ struct ROOM;
 struct FACE;
 struct FACE_SET;
 struct NAVI_MESH;
+struct VOLUME_SET;
 
 // ---- collision definitions ----
 
@@ -27,6 +29,7 @@ struct COLLISION_DEF {
   const FACE_SET* faces = nullptr;  // a face-mesh object's faces (type 3)
   std::vector<xmathVector> boneBoxes;  // min, max per bone (type 2)
   std::vector<uint8_t> boneEnable;
+  std::shared_ptr<const VOLUME_SET> volumes;  // a volume model's volumes (collision/volume.h)
 };
 // Keeps a definition for a model (replacing an earlier one), finds it, forgets it.
 void collisionDefAttach(const MODEL* model, const COLLISION_DEF& def);

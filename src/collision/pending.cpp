@@ -25,18 +25,8 @@ bool volumeTestPoint(LEVEL_OBJECT*, const xmathVector&) {
 }
 void roomDrawDebugDoorsAndLifts(int32_t) { PENDING_CALL(); }
 void roomDrawPlayerRoomDebug(int32_t) { PENDING_CALL(); }
-int32_t losGetObjectBox(SCENE_OBJECT*, float, float box[6], int32_t) {
-  PENDING_CALL();
-  for (int i = 0; i < 6; ++i) box[i] = 0.0f;
-  return 0;
-}
 // --- called by the render cameras, scene objects and worn objects ---
 #include "collision/collision.h"
-// placeholder until line of sight lands
-int32_t losRayCast(int32_t, const xmathVector*, const xmathVector*, uint32_t, uint32_t, LOS_RAY_RESULT*, int32_t) {
-  PENDING_CALL();
-  return 0;
-}
 // placeholder until floors, lifts and walls land
 int32_t collisionGetPushOut(LEVEL_OBJECT*, const xmathVector*, const xmathVector*, int32_t, xmathVector*, int32_t, float) {
   PENDING_CALL();
@@ -45,27 +35,10 @@ int32_t collisionGetPushOut(LEVEL_OBJECT*, const xmathVector*, const xmathVector
 
 // --- called by rooms, portals and level objects ---
 #include "collision/roomneeds.h"
-// placeholder until line of sight lands: nothing is hit
-int32_t losTestRoomGeometry(int32_t, const xmathVector*, const xmathVector*, xmathVector*) {
-  PENDING_CALL();
-  return 0;
-}
 
 // --- called by the characters' shared routines and their motion ---
 #include "collision/aineeds.h"
-// placeholder until line of sight lands: a segment stays in its room
-int32_t losTraceRooms(int32_t roomId, const xmathVector*, const xmathVector*, int16_t* rooms, int32_t capacity) {
-  PENDING_CALL();
-  if (capacity < 1) return 0;
-  rooms[0] = int16_t(roomId);
-  return 1;
-}
 // --- called by rooms and level objects (floors, model collision, snapping, claw points) ---
-// placeholder until line of sight lands: nothing is hit
-int32_t losFindNearestObjectHit(int32_t, const xmathVector*, const xmathVector*, uint32_t, float, float*) {
-  PENDING_CALL();
-  return 0;
-}
 // placeholder until collision faces land: the claws hit nothing
 int32_t collisionHeroClawTestBox(LEVEL_OBJECT*, const xmathVector*, const xmathVector*) {
   PENDING_CALL();
@@ -84,11 +57,6 @@ float collisionCharacterVsObject(LEVEL_OBJECT*, LEVEL_OBJECT*) {
 void collisionPushBodyFromObjects(LEVEL_OBJECT*) { PENDING_CALL(); }
 // placeholder until falling objects and beam probes land
 void collisionRecordHeroWallNormal(const xmathVector*) { PENDING_CALL(); }
-// placeholder until collision volumes land: no volume is hit
-int32_t volumeTestModel(SCENE_OBJECT*, const xmathVector*, const xmathVector*, xmathVector*, xmathVector*, float) {
-  PENDING_CALL();
-  return 0;
-}
 // placeholder until falling objects and the hero's claw contacts land
 void collisionStalactiteContact(LEVEL_OBJECT*, LEVEL_OBJECT*) { PENDING_CALL(); }
 void collisionHitByFallingObject(LEVEL_OBJECT*, LEVEL_OBJECT*, const xmathVector*) { PENDING_CALL(); }
@@ -97,39 +65,17 @@ void collisionHeroClawContacts(LEVEL_OBJECT*) { PENDING_CALL(); }
 #include "level/missionneeds.h"
 void naviBlockAround(int32_t, const xmathVector*, int32_t) { PENDING_CALL(); }
 
-// --- called by the generic AI's senses ---
-#include "ai/Stateai.h"
-#include "ai/stateaineeds.h"
-// placeholder until line of sight lands: every line is clear unless a stand-in answers
-StateAiLosFn gStateAiLosStandIn = nullptr;
-int32_t losCanSee(LEVEL_OBJECT* from, LEVEL_OBJECT* to, LOS_SIGHT_RESULT* result, float offset,
-                  const xmathVector* fromPoint, const xmathVector* toPoint) {
+
+// --- called by line of sight ---
+#include "collision/losneeds.h"
+// placeholder until bone collision between characters lands: no bone is touched
+int32_t collisionSegmentVsBones(const xmathVector*, const xmathVector*, LEVEL_OBJECT*, float, int32_t*) {
   PENDING_CALL();
-  if (gStateAiLosStandIn) return gStateAiLosStandIn(from, to, result, offset, fromPoint, toPoint);
-  if (result) result->visible = 1;
-  return 1;
+  return 0;
 }
 
 // --- called by the floors, lifts and walls ---
 #include "collision/wallneeds.h"
-// placeholder until collision volumes land: no volume is entered unless a stand-in answers
-VOLUME_CONTACT_LIST gVolumeContacts;
-VolumeTestFn gVolumeTestModelStandIn = nullptr;
-VolumeTestFn gVolumeTestHullStandIn = nullptr;
-int32_t volumeTestModel(const xmathVector* start, xmathVector* end, SCENE_OBJECT* object, xmathVector* normal,
-                        float radius, int32_t mode) {
-  PENDING_CALL();
-  if (gVolumeTestModelStandIn) return gVolumeTestModelStandIn(start, end, object, normal, radius, mode);
-  if (mode != 2) gVolumeContacts.count = 0;
-  return 0;
-}
-int32_t volumeTestHull(const xmathVector* start, xmathVector* end, SCENE_OBJECT* object, xmathVector* normal,
-                       float radius, int32_t mode) {
-  PENDING_CALL();
-  if (gVolumeTestHullStandIn) return gVolumeTestHullStandIn(start, end, object, normal, radius, mode);
-  if (mode != 2) gVolumeContacts.count = 0;
-  return 0;
-}
 // --- called by route following ---
 #include <cstdlib>
 #include "ai/aimoveneeds.h"
@@ -163,16 +109,4 @@ int32_t pathfindSetDirectPath(PATH_RESULT* result, const xmathVector* from, cons
   result->start = *from;
   result->points[0].position = *target;
   return 1;
-}
-// placeholder until line of sight lands: nothing is hit unless a stand-in names an object
-LosNearestObjectFn gLosNearestObjectStandIn = nullptr;
-const LOS_OBJECT_HIT* losFindNearestObjectHit(LEVEL_OBJECT* ignore, const void*, int32_t roomId, const xmathVector* from,
-                                              const xmathVector* to, uint32_t, float) {
-  PENDING_CALL();
-  static LOS_OBJECT_HIT hit;
-  hit = LOS_OBJECT_HIT{};
-  hit.firstRoom = hit.lastRoom = int16_t(roomId);
-  hit.distance = 99999.9f;
-  if (gLosNearestObjectStandIn && (hit.object = gLosNearestObjectStandIn(ignore, from, to))) hit.hit = 1;
-  return &hit;
 }

@@ -4,7 +4,10 @@
 #include <cmath>
 #include <map>
 
+#include "collision/collide.h"
 #include "collision/navi.h"
+#include "collision/volume.h"
+#include "render/model.h"
 #include "core/platform/vyx/plat.h"
 #include "host/le.h"
 
@@ -68,17 +71,32 @@ bool roomModelParse(const uint8_t* bytes, size_t size, ROOM_MODEL* out, std::str
       return fail("trigger box rate not finite");
     m.triggerBoxes.push_back(t);
   }
-  const size_t at = size_t(p - bytes);
-  if (size - at >= 8 && le::u32(p) == NAVI_SECTION_TAG) {
-    const uint32_t length = le::u32(p + 4);
-    auto mesh = std::make_shared<NAVI_MESH>();
-    std::string why;
-    if (length > size - at - 8) why = "navigation mesh runs past the room model";
-    else if (naviMeshParse(p + 8, length, mesh.get(), &why)) m.navi = std::move(mesh);
-    if (!m.navi) {
-      m.naviError = why;
-      plat_debug_printf("Navigation mesh refused: %s\n", why.c_str());
+  for (size_t at = size_t(p - bytes); size - at >= 8;) {
+    const uint32_t tag = le::u32(bytes + at), length = le::u32(bytes + at + 4);
+    const bool fits = length <= size - at - 8;
+    if (tag == NAVI_SECTION_TAG && !m.navi && m.naviError.empty()) {
+      auto mesh = std::make_shared<NAVI_MESH>();
+      std::string why;
+      if (!fits) why = "navigation mesh runs past the room model";
+      else if (naviMeshParse(bytes + at + 8, length, mesh.get(), &why)) m.navi = std::move(mesh);
+      if (!m.navi) {
+        m.naviError = why;
+        plat_debug_printf("Navigation mesh refused: %s\n", why.c_str());
+      }
+    } else if (tag == COLLISION_DEF_SECTION_TAG && m.collisionBytes.empty() && m.collisionError.empty()) {
+      COLLISION_DEF def;
+      std::string why = "collision definition runs past the room model";
+      if (fits && collisionDefParse(bytes + at + 8, length, -1, &def, &why))
+        m.collisionBytes.assign(bytes + at + 8, bytes + at + 8 + length);
+      else {
+        m.collisionError = why;
+        plat_debug_printf("Collision definition refused: %s\n", why.c_str());
+      }
+    } else if (tag != NAVI_SECTION_TAG && tag != COLLISION_DEF_SECTION_TAG) {
+      break;  // not a section: trailing bytes are left alone
     }
+    if (!fits) break;
+    at += 8 + size_t(length);
   }
   *out = std::move(m);
   return true;
@@ -91,6 +109,22 @@ bool roomModelAttach(const MODEL* model, const uint8_t* bytes, size_t size) {
     plat_debug_printf("Room model refused: %s\n", error.c_str());
     return false;
   }
+  // A definition read with an earlier body goes with it.
+  if (auto it = attached().find(model); it != attached().end() && !it->second.collisionBytes.empty())
+    collisionDefDetach(model);
+  // The collision definition is checked again against the model's own bones.
+  if (!m.collisionBytes.empty()) {
+    COLLISION_DEF def;
+    std::string why;
+    const int32_t bones = model && model->body ? int32_t(model->boneCount()) : -1;
+    if (collisionDefParse(m.collisionBytes.data(), m.collisionBytes.size(), bones, &def, &why)) {
+      collisionDefAttach(model, def);
+    } else {
+      m.collisionError = why;
+      m.collisionBytes.clear();
+      plat_debug_printf("Collision definition refused: %s\n", why.c_str());
+    }
+  }
   attached()[model] = std::move(m);
   return true;
 }
@@ -100,5 +134,13 @@ const ROOM_MODEL* roomModelFind(const MODEL* model) {
   return it == attached().end() ? nullptr : &it->second;
 }
 
-void roomModelDetach(const MODEL* model) { attached().erase(model); }
-void roomModelClearAll() { attached().clear(); }
+void roomModelDetach(const MODEL* model) {
+  if (auto it = attached().find(model); it != attached().end() && !it->second.collisionBytes.empty())
+    collisionDefDetach(model);
+  attached().erase(model);
+}
+void roomModelClearAll() {
+  for (auto& [model, data] : attached())
+    if (!data.collisionBytes.empty()) collisionDefDetach(model);
+  attached().clear();
+}

@@ -15,7 +15,10 @@
 //   92 u32 flags; 96 f32 damage rate; 100 f32 second rate.
 // After the trigger boxes, optionally: u32 tag "NAVI", u32 size, then the navigation mesh body
 // of that size (collision/navi.h). A mesh that fails its checks is refused with a logged
-// message and the room is built without it.
+// message and the room is built without it. Sections follow one another, each a u32 tag, a u32
+// size and its body: "NAVI" as above, "CDEF" the model's collision definition with its volumes
+// (collision/volume.h), kept beside the model when it is attached; a definition that fails its
+// checks is refused with a logged message and the model keeps no volume collision.
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -61,6 +64,8 @@ struct ROOM_MODEL {
   std::vector<TRIGGER_BOX_RECORD> triggerBoxes;
   std::shared_ptr<NAVI_MESH> navi;  // null without a mesh, or when the mesh was refused
   std::string naviError;            // why the mesh was refused
+  std::vector<uint8_t> collisionBytes;  // the collision definition section's body, when present
+  std::string collisionError;           // why the definition was refused
 };
 
 // Reads a body; on failure answers false with a message in error and leaves out untouched.

@@ -198,3 +198,11 @@ NAVI_TRIANGLE* Mission_RouteFirstTriangle(const void*) {
 }
 // placeholder until the script tasks' helmet lands
 void taskAttachHelmet(LEVEL_OBJECT*) { PENDING_CALL(); }
+
+// --- called by line of sight ---
+#include "collision/losneeds.h"
+// placeholder until destructibles land: no wall stands across a segment
+int32_t destructRoomWallBlocks(ROOM*, const xmathVector*, const xmathVector*, xmathVector*, xmathVector*) {
+  PENDING_CALL();
+  return 0;
+}

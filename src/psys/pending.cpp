@@ -169,3 +169,13 @@ void effectsMakeFence(int32_t roomId, void* record, int32_t fence, float top, fl
                 int(fence), double(top), double(bottom), unsigned(value));
   pending::record(text);
 }
+
+// --- called by line of sight ---
+#include "collision/losneeds.h"
+// placeholder until glass lands: no pane is hit
+int32_t glassLineTest(SCENE_OBJECT*, const xmathVector*, const xmathVector*, xmathVector*, xmathVector*, float,
+                      GLASS_PANE**, xmathVector*, float*, int32_t) {
+  PENDING_CALL();
+  return 0;
+}
+void glassSmashPane(GLASS_PANE*, const xmathVector*, float) { PENDING_CALL(); }

@@ -28,6 +28,18 @@ struct FRUSTUM_PLANES {
 // What a line-of-sight cast reports: the room in which the segment ends.
 struct LOS_RAY_RESULT {
   int16_t room = -1;
+  // The rest of the cast: the geometry test's code and room and its hit, the nearest object hit
+  // along the walk, and the answer (hit, point, normal).
+  int16_t geometryCode = 0;
+  int16_t geometryRoom = -1;
+  xmathVector geometryPoint{0, 0, 0}, geometryNormal{0, 0, 0};
+  int16_t objectHit = 0;
+  int16_t objectPart = -1;
+  struct LEVEL_OBJECT* object = nullptr;
+  float objectDistance = 0;
+  xmathVector objectPoint{0, 0, 0}, objectNormal{0, 0, 0};
+  int32_t hit = 0;
+  xmathVector point{0, 0, 0}, normal{0, 0, 0};
 };
 // The AI-block fields grabs and camera animations write and read.
 struct AI_GRAB_FIELDS {

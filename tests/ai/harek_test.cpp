@@ -13,9 +13,13 @@
 #include "ai/harekneeds.h"
 #include "ai/hero_fixture.h"
 #include "ai/unistate.h"
+#include "collision/los.h"
+#include "collision/room.h"
+#include "collision/roommodel.h"
 #include "chartypewriter.h"
 #include "core/pending.h"
 #include "demoset.h"
+#include "roommodelwriter.h"
 #include "core/platform/vyx/plat.h"
 #include "render/text.h"
 #include "support/calls.h"
@@ -363,6 +367,33 @@ TEST_F(Hero, TheBlendChecksStayFailedChecks) {
   EXPECT_FATAL(UniState_Blend(hero, &noAct, 1), "UniState_Blend: No action playing pointer!");
 }
 
+// One open room 0 without walls, registered and built for as long as it lives: sight lines
+// between characters filed in it are clear.
+struct OpenRoom {
+  MODEL model;
+  explicit OpenRoom(SCENE* scene) {
+    roomInit();
+    model.name = "openroom";
+    model.next = gModelHead;
+    if (gModelHead) gModelHead->prev = &model;
+    gModelHead = &model;
+    toollib::RoomModelSpec spec;
+    spec.meshMin = {-50, -5, -50};
+    spec.meshMax = {50, 20, 50};
+    const std::vector<uint8_t> bytes = toollib::roomModelBytes(spec);
+    roomModelAttach(&model, bytes.data(), bytes.size());
+    roomCreate(scene, "openroom", 0, 0);
+  }
+  ~OpenRoom() {
+    roomReleaseRenderObjects();
+    roomDestroyAll();
+    roomModelDetach(&model);
+    if (model.prev) model.prev->next = model.next;
+    else gModelHead = model.next;
+    if (model.next) model.next->prev = model.prev;
+  }
+};
+
 // ---- lock-on and steering ----
 class HeroLock : public Hero {
  protected:
@@ -417,13 +448,14 @@ TEST_F(HeroLock, ALockButtonCountOfFiveBecomesTwo) {
 
 TEST_F(HeroLock, AKnockedDownSoldierLocksWithoutASightTest) {
   LEVEL_OBJECT* s = soldier(0, 2);
-  pending::clear();
+  // A sight line walks the rooms along it once.
+  uint32_t walks = gLosProfile.walks;
   EXPECT_TRUE(harekIsLockable(hero, s, 5.0f));
-  EXPECT_EQ(count(pending::calls(), "losRayCast"), 1u) << "a standing soldier is looked at";
+  EXPECT_EQ(gLosProfile.walks - walks, 1u) << "a standing soldier is looked at";
   s->stateFlags |= 1u << 19;
-  pending::clear();
+  walks = gLosProfile.walks;
   EXPECT_TRUE(harekIsLockable(hero, s, 5.0f));
-  EXPECT_EQ(count(pending::calls(), "losRayCast"), 0u);
+  EXPECT_EQ(gLosProfile.walks - walks, 0u);
   EXPECT_FALSE(harekIsLockable(hero, s, 1.0f)) << "but the distance holds";
 }
 
@@ -563,6 +595,10 @@ TEST_F(HeroLock, TheMarkerPulsesUnderASeenTarget) {
 TEST_F(HeroLock, ASoldierWithinTwoAndAHalfBlowsTheScriptedCover) {
   textSelectLanguage(0);
   LEVEL_OBJECT* s = soldier(0, 2);
+  // The soldier must see him: both stand in one room.
+  OpenRoom room(&scene);
+  ASSERT_NE(roomGet(0), nullptr);
+  s->sceneObject->room = hero->sceneObject->room = 0;
   gPlayerInvisible = 1;
   hero->stateFlags |= 1u << 3;
   textClearMessages();

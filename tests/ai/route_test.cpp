@@ -15,11 +15,17 @@
 #include "ai/stateaineeds.h"
 #include "collision/roomneeds.h"
 #include "ai/statehooks.h"
+#include "collision/collide.h"
 #include "collision/navi.h"
+#include "collision/room.h"
+#include "collision/roommodel.h"
 #include "core/pending.h"
 #include "core/platform/vyx/plat.h"
 #include "level/mission.h"
 #include "missionwriter.h"
+#include "render/model.h"
+#include "render/object.h"
+#include "roommodelwriter.h"
 #include "state_runner.h"
 #include "support/calls.h"
 #include "support/fatal.h"
@@ -86,11 +92,59 @@ class RouteTest : public state_test::StateRunner {
   void TearDown() override {
     gPathfindStandIn = nullptr;
     gHeightWideWalkStandIn = nullptr;
-    gLosNearestObjectStandIn = nullptr;
+    clearRoom();
     for (auto& c : characters) aiFreePathPoints(&c->object);
     test_support::unloadMission();
     StateRunner::TearDown();
   }
+  // One open room 0, 100 across without walls; a crate's model of a box 1 across and 2 high.
+  void buildRoom() {
+    roomInit();
+    roomModelRecord = MODEL{};
+    roomModelRecord.name = "routeroom";
+    roomModelRecord.next = gModelHead;
+    if (gModelHead) gModelHead->prev = &roomModelRecord;
+    gModelHead = &roomModelRecord;
+    toollib::RoomModelSpec spec;
+    spec.meshMin = {-50, -5, -50};
+    spec.meshMax = {50, 20, 50};
+    const std::vector<uint8_t> bytes = toollib::roomModelBytes(spec);
+    ASSERT_TRUE(roomModelAttach(&roomModelRecord, bytes.data(), bytes.size()));
+    ASSERT_NE(roomCreate(&scene, "routeroom", 0, 0), nullptr);
+    roomBuilt = true;
+    COLLISION_DEF box;
+    box.type = 0;
+    box.min = {-0.5f, -1, -0.5f}, box.max = {0.5f, 2, 0.5f};
+    box.sphereCentre = {0, 0.5f, 0};
+    box.sphereRadius = 1.8f;
+    collisionDefAttach(&crateModel, box);
+  }
+  void clearRoom() {
+    if (!roomBuilt) return;
+    if (ROOM* r = roomGet(0)) r->objectCount = 0;
+    roomReleaseRenderObjects();
+    roomDestroyAll();
+    roomModelDetach(&roomModelRecord);
+    if (roomModelRecord.prev) roomModelRecord.prev->next = roomModelRecord.next;
+    else if (gModelHead == &roomModelRecord) gModelHead = roomModelRecord.next;
+    if (roomModelRecord.next) roomModelRecord.next->prev = roomModelRecord.prev;
+    roomModelRecord = MODEL{};
+    collisionDefDetach(&crateModel);
+    roomBuilt = false;
+  }
+  // Lists an object in room 0 at a point, on the crate's model.
+  void standInTheWay(LEVEL_OBJECT* o, float x, float z) {
+    SCENE_OBJECT* so = o->sceneObject;
+    so->model = &crateModel;
+    so->room = 0;
+    for (xmathMatrix& m : so->placement) xmathTranslationMatrix(&m, x, 0, z);
+    ROOM* r = roomGet(0);
+    r->objects[r->objectCount++] = o;
+  }
+  MODEL roomModelRecord;
+  MODEL crateModel;
+  bool roomBuilt = false;
+
   // A route of points along x at z = 0, each with an object of its own and trigger 27 on it.
   int32_t route(const std::vector<float>& xs, int16_t shortest = 0, int16_t longest = 0, int16_t pause = 0) {
     MissionWriter::Route r;
@@ -449,44 +503,55 @@ TEST_F(RouteTest, CollisionNotices) {
 
 // The straight walk: true without a floor; the floor walk must reach its end unblocked; with
 // objects, only the player may stand on the segment.
-LEVEL_OBJECT* gOnSegment = nullptr;
 uint32_t gWalkBits = 0;
 int32_t gWalkReached = 1;
 void walkAnswer(FLOOR_WALK_RESULT* r, NAVI_TRIANGLE*, const xmathVector*, xmathVector*, float, int32_t) {
   r->blockBits = gWalkBits;
   r->reached = gWalkReached;
 }
-LEVEL_OBJECT* objectAnswer(LEVEL_OBJECT*, const xmathVector*, const xmathVector*) { return gOnSegment; }
 TEST_F(RouteTest, StraightWalks) {
   LEVEL_OBJECT* o = load();
   ASSERT_NE(o, nullptr);
-  LEVEL_OBJECT hero, crate;
+  buildRoom();
+  o->sceneObject->room = 0;
+  LEVEL_OBJECT hero, crate, other;
+  SCENE_OBJECT heroObject, crateObject, otherObject;
+  hero.sceneObject = &heroObject, crate.sceneObject = &crateObject, other.sceneObject = &otherObject;
+  hero.collideClass = crate.collideClass = 1;
+  other.collideClass = 2;  // of a class the walk does not ask about
   gPlayerLevelObject = &hero;
   gHeightWideWalkStandIn = walkAnswer;
-  gLosNearestObjectStandIn = objectAnswer;
   NAVI_TRIANGLE floor{};
+  const xmathMatrix& at = o->sceneObject->placement[gMatrixBuffer & 1];
+  const xmathVector start{at.m[12], at.m[13], at.m[14]};
   const xmathVector move{3, 0, 0};
   struct Case {
     bool hasFloor;
     uint32_t bits;
     int32_t reached;
-    LEVEL_OBJECT* onSegment;
+    LEVEL_OBJECT* inRoom;  // listed in the room, standing halfway along the walk
+    float aside;           // how far off the walk's line it stands
     int32_t withObjects, answer;
   } cases[] = {
-      {false, 1u << 15, 0, &crate, 1, 1},  // no floor: nothing is asked
-      {true, 0, 1, nullptr, 1, 1},
-      {true, 1u << 15, 1, nullptr, 1, 0},
-      {true, 1u << 28, 1, nullptr, 0, 0},
-      {true, 1u << 29, 1, nullptr, 0, 1},  // an open edge is not a block
-      {true, 0, 0, nullptr, 0, 0},         // the walk gave up
-      {true, 0, 1, &hero, 1, 1},
-      {true, 0, 1, &crate, 1, 0},
-      {true, 0, 1, &crate, 0, 1},
+      {false, 1u << 15, 0, &crate, 0, 1, 1},  // no floor: nothing is asked
+      {true, 0, 1, nullptr, 0, 1, 1},
+      {true, 1u << 15, 1, nullptr, 0, 1, 0},
+      {true, 1u << 28, 1, nullptr, 0, 0, 0},
+      {true, 1u << 29, 1, nullptr, 0, 0, 1},  // an open edge is not a block
+      {true, 0, 0, nullptr, 0, 0, 0},         // the walk gave up
+      {true, 0, 1, &hero, 0, 1, 1},
+      {true, 0, 1, &crate, 0, 1, 0},
+      {true, 0, 1, &crate, 0, 0, 1},
+      {true, 0, 1, &crate, 3, 1, 1},  // beside the line
+      {true, 0, 1, &other, 0, 1, 1},
   };
   for (const Case& c : cases) {
     o->floor = c.hasFloor ? &floor : nullptr;
-    gWalkBits = c.bits, gWalkReached = c.reached, gOnSegment = c.onSegment;
-    EXPECT_EQ(aiMoveCanWalkStraight(o, &move, 0.0f, c.withObjects), c.answer) << c.bits << " " << c.reached;
+    gWalkBits = c.bits, gWalkReached = c.reached;
+    roomGet(0)->objectCount = 0;
+    if (c.inRoom) standInTheWay(c.inRoom, start.x + 1.5f, start.z + c.aside);
+    EXPECT_EQ(aiMoveCanWalkStraight(o, &move, 0.0f, c.withObjects), c.answer)
+        << c.bits << " " << c.reached << " " << c.aside;
   }
   o->floor = nullptr;
   gPlayerLevelObject = nullptr;

@@ -36,14 +36,6 @@ std::string joined(const std::vector<std::string>& v) {
   for (const std::string& x : v) s += x + " ";
   return s;
 }
-// The eye line: clear between two objects in one room (the rooms' walls stop it).
-int32_t sameRoomLine(LEVEL_OBJECT* a, LEVEL_OBJECT* b, LOS_SIGHT_RESULT* r, float, const xmathVector*,
-                     const xmathVector*) {
-  const bool clear = a && b && a->sceneObject && b->sceneObject && a->sceneObject->room == b->sceneObject->room;
-  r->visible = clear ? 1 : 0;
-  return clear ? 1 : 0;
-}
-
 // The guard's rifle: a carried weapon that is not a melee weapon.
 LEVEL_OBJECT gRifle;
 void armGuard(LEVEL_OBJECT* guard) { guard->ai->carriedWeapon = &gRifle; }
@@ -66,7 +58,6 @@ class SoldierMission : public room_test::RoomTest {
     gFired.clear();
     ranrot_seed(33);
     gStateAiTrigger = recordTrigger;
-    gStateAiLosStandIn = sameRoomLine;
     gAnimDefaultSpeed = 1;
     gAnimCurves = 1;
     grunt = std::make_unique<scene_test::OwnedModel>(scene_test::chain("grunt.mdl", 25, 1.0f, MODEL_FLAG_GROUND));
@@ -92,7 +83,6 @@ class SoldierMission : public room_test::RoomTest {
       if (m->next) m->next->prev = m->prev;
     }
     gStateAiTrigger = Mission_FireObjectTrigger;
-    gStateAiLosStandIn = nullptr;
     gPlayerLevelObject = nullptr;
     gMissionScene = nullptr;
   }

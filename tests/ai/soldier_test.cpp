@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -14,27 +15,24 @@
 #include "support/calls.h"
 #include "ai/stateaineeds.h"
 #include "chartypewriter.h"
+#include "collision/collide.h"
 #include "collision/room.h"
+#include "collision/roommodel.h"
 #include "core/gamestate.h"
 #include "core/pending.h"
 #include "core/platform/vyx/plat.h"
 #include "level/levelobj.h"
 #include "level/mission.h"
+#include "render/model.h"
 #include "render/object.h"
 #include "render/xbprim.h"
 #include "render/xbrendlist.h"
+#include "roommodelwriter.h"
 
 namespace {
 
 std::vector<std::pair<LEVEL_OBJECT*, int32_t>> gFired;
 void recordTrigger(LEVEL_OBJECT* subject, int32_t type) { gFired.push_back({subject, type}); }
-int32_t gLosVisible = 1;
-LEVEL_OBJECT* gLosBlocker = nullptr;
-int32_t losAnswer(LEVEL_OBJECT*, LEVEL_OBJECT*, LOS_SIGHT_RESULT* r, float, const xmathVector*, const xmathVector*) {
-  r->visible = int16_t(gLosVisible);
-  r->blocker = gLosBlocker;
-  return gLosVisible;
-}
 bool gWalkClear = true;
 bool walkAnswer(LEVEL_OBJECT*, const xmathVector*) { return gWalkClear; }
 const char* gName = nullptr;
@@ -56,10 +54,10 @@ class SoldierTest : public state_test::StateRunner {
     body.assign(16, 0);
     gFired.clear();
     gStateAiTrigger = recordTrigger;
-    gStateAiLosStandIn = losAnswer;
+    buildRoom();
     gStateAiWalkStandIn = walkAnswer;
     gStateAiCharacterName = nameAnswer;
-    gLosVisible = 1, gLosBlocker = nullptr, gWalkClear = true, gName = nullptr;
+    gWalkClear = true, gName = nullptr;
     gAlarmLevel = 0;
     gGameFlags = 0;
     gSuppSliceCounter = 0;
@@ -69,7 +67,15 @@ class SoldierTest : public state_test::StateRunner {
   }
   void TearDown() override {
     gStateAiTrigger = Mission_FireObjectTrigger;
-    gStateAiLosStandIn = nullptr;
+    if (ROOM* r = roomGet(0)) r->objectCount = 0;
+    roomReleaseRenderObjects();
+    roomDestroyAll();
+    roomModelDetach(&roomModelRecord);
+    if (roomModelRecord.prev) roomModelRecord.prev->next = roomModelRecord.next;
+    else if (gModelHead == &roomModelRecord) gModelHead = roomModelRecord.next;
+    if (roomModelRecord.next) roomModelRecord.next->prev = roomModelRecord.prev;
+    roomModelRecord = MODEL{};
+    collisionDefDetach(&crateModel);
     gStateAiWalkStandIn = nullptr;
     gStateAiCharacterName = nullptr;
     gPlayerLevelObject = nullptr;
@@ -101,6 +107,7 @@ class SoldierTest : public state_test::StateRunner {
     if (mc >= 0) s->missionEntry = body.data() + mc;
     s->health = 100;
     if (!melee) s->ai->carriedWeapon = &weapon;
+    s->sceneObject->room = 0;
     place(s, 0, 0);
     if (def) {
       controlStateInit(s, def);
@@ -113,11 +120,50 @@ class SoldierTest : public state_test::StateRunner {
     h->flags |= 1;
     gPlayerLevelObject = h;
     h->ai->currentState = st;
+    h->sceneObject->room = 0;
     place(h, 0, z);
     return h;
   }
+  // One open room 0, 100 across without walls, that every character stands in; sight lines in
+  // it are clear unless an object listed in it stands in the way.
+  void buildRoom() {
+    roomInit();
+    roomModelRecord = MODEL{};
+    roomModelRecord.name = "soldierroom";
+    roomModelRecord.next = gModelHead;
+    if (gModelHead) gModelHead->prev = &roomModelRecord;
+    gModelHead = &roomModelRecord;
+    toollib::RoomModelSpec spec;
+    spec.meshMin = {-50, -5, -50};
+    spec.meshMax = {50, 20, 50};
+    const std::vector<uint8_t> bytes = toollib::roomModelBytes(spec);
+    ASSERT_TRUE(roomModelAttach(&roomModelRecord, bytes.data(), bytes.size()));
+    ASSERT_NE(roomCreate(&scene, "soldierroom", 0, 0), nullptr);
+    COLLISION_DEF box;
+    box.type = 0;
+    box.min = {-0.5f, 0, -0.5f}, box.max = {0.5f, 2, 0.5f};
+    box.sphereCentre = {0, 1, 0};
+    box.sphereRadius = 1.3f;
+    collisionDefAttach(&crateModel, box);
+  }
+  // Lists an object in room 0 as something sight lines meet: with a scene object of its own (a
+  // crate's box, 1 across and 2 high) unless it has one, which then takes the crate's box.
+  void standInTheWay(LEVEL_OBJECT* o, float x, float z) {
+    if (!o->sceneObject) {
+      crates.push_back(std::make_unique<SCENE_OBJECT>());
+      o->sceneObject = crates.back().get();
+    }
+    o->sceneObject->model = &crateModel;
+    o->sceneObject->room = 0;
+    place(o, x, z);
+    ROOM* r = roomGet(0);
+    r->objects[r->objectCount++] = o;
+  }
   std::vector<uint8_t> body;
   LEVEL_OBJECT weapon;
+  MODEL roomModelRecord;
+  MODEL crateModel;
+  std::vector<std::unique_ptr<SCENE_OBJECT>> crates;
 };
 
 // ---- character types ----
@@ -316,8 +362,9 @@ TEST_F(SoldierTest, SightRangeConeAndTouch) {
   EXPECT_FALSE(stateAiHearsCharacter(o, h, 3));
   o->stateFlags &= ~SF_BLINDED;
   EXPECT_TRUE(stateAiHearsCharacter(o, h, 3));
-  // A blocked line is not seen.
-  gLosVisible = 0;
+  // A crate in the line hides him.
+  LEVEL_OBJECT crate;
+  standInTheWay(&crate, 0, 1.5f);
   EXPECT_FALSE(stateAiCanSeeCharacter(o, 1.0f, h, 1, nullptr));
   EXPECT_TRUE(stateAiCanSeeCharacter(o, 1.0f, h, 0, nullptr));
 }
@@ -385,20 +432,20 @@ TEST_F(SoldierTest, ASoldierInTheLineKeepsTheTarget) {
   LEVEL_OBJECT* o = soldier(type(s), nullptr);
   makeHero(6);
   LEVEL_OBJECT* other = soldier(type(s), nullptr);
-  gLosVisible = 0;
-  gLosBlocker = other;
+  standInTheWay(other, 0, 3);
   EXPECT_FALSE(stateAiTargetLost(o));
   EXPECT_TRUE(o->typeFlags & TF_LINE_BLOCKED);
   EXPECT_EQ(stateAiTargetLostOrBlocked(o, nullptr), 1);  // blocked by a character counts for this one
   LEVEL_OBJECT wall;
   wall.objClass = 3;
-  gLosBlocker = &wall;
+  ROOM* room = roomGet(0);
+  room->objectCount = 0;
+  standInTheWay(&wall, 0, 3);
   o->worldFlags |= WF_HERO_IN_SIGHT;
   EXPECT_TRUE(stateAiTargetLost(o));
   EXPECT_FALSE(o->typeFlags & TF_LINE_BLOCKED);
   EXPECT_FALSE(o->worldFlags & WF_HERO_IN_SIGHT);
-  gLosVisible = 1;
-  gLosBlocker = nullptr;
+  room->objectCount = 0;  // the line is clear again
   EXPECT_FALSE(stateAiTargetLost(o));
 }
 

@@ -5,7 +5,6 @@
 #include <cmath>
 #include <cstring>
 #include <deque>
-#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -15,12 +14,14 @@
 #include "collision/collide.h"
 #include "collision/collision.h"
 #include "collision/navi_fixture.h"
+#include "collision/volume.h"
 #include "collision/wallneeds.h"
 #include "core/gamestate.h"
 #include "core/main.h"
 #include "level/levelobj.h"
 #include "render/model.h"
 #include "render/object.h"
+#include "roommodelwriter.h"
 #include "support/calls.h"
 #include "support/fatal.h"
 
@@ -29,75 +30,39 @@ using navi_test::plan;
 namespace {
 using Tri = std::array<xmathVector, 3>;
 
-// Volumes for the tests: boxes in each scene object's frame (moved with its translation), tested
-// as convex pieces of six planes: grown by the radius, only entries count, mode 0 cuts at the
-// first piece entered, modes 1 and 2 collect (1 after emptying the list).
+// Volumes for the tests: boxes in each scene object's frame, written by our writer as a
+// collision definition of one volume holding a piece per box (the hull the same volume), read
+// back and attached to the object's model.
 struct Box {
   xmathVector min, max;
 };
-std::map<const SCENE_OBJECT*, std::vector<Box>> gBoxes;
-
-int32_t boxVolumes(const xmathVector* S, xmathVector* E, SCENE_OBJECT* so, xmathVector* normal, float r, int32_t mode) {
-  if (mode != 2) gVolumeContacts.count = 0;
-  auto found = gBoxes.find(so);
-  if (found == gBoxes.end()) return 0;
-  const xmathMatrix& m = so->placement[gPrevMatrixBuffer & 1];
-  const xmathVector t{m.m[12], m.m[13], m.m[14]};
-  const xmathVector s{S->x - t.x, S->y - t.y, S->z - t.z};
-  xmathVector e{E->x - t.x, E->y - t.y, E->z - t.z};
-  bool hit = false;
-  xmathVector cutNormal{0, 0, 0};
-  float firstParam = -1;
-  xmathVector firstPoint{0, 0, 0}, firstNormal{0, 0, 0};
-  for (const Box& b : found->second) {
-    const xmathVector n[6] = {{1, 0, 0}, {-1, 0, 0}, {0, 1, 0}, {0, -1, 0}, {0, 0, 1}, {0, 0, -1}};
-    const float d[6] = {b.max.x, -b.min.x, b.max.y, -b.min.y, b.max.z, -b.min.z};
-    auto dotv = [](const xmathVector& a, const xmathVector& c) { return a.x * c.x + a.y * c.y + a.z * c.z; };
-    float best = 2.0f;
-    int plane = -1;
-    bool outside = false;
-    for (int k = 0; k < 6; ++k) {
-      const float dS = dotv(n[k], s) - (d[k] + r), dE = dotv(n[k], e) - (d[k] + r);
-      if (dS > 0.0001f && dE > 0.0001f) {
-        outside = true;
-        break;
-      }
-      if (dS <= 0.0001f && dE <= 0.0001f) continue;
-      const xmathVector se{s.x - e.x, s.y - e.y, s.z - e.z};
-      const float denom = dotv(n[k], se);
-      const float tt = -dE / denom;
-      if (denom > 0 && tt < best) best = tt, plane = k;
-    }
-    if (outside || plane < 0) continue;
-    const xmathVector p{e.x + (s.x - e.x) * best, e.y + (s.y - e.y) * best, e.z + (s.z - e.z) * best};
-    bool within = true;
-    for (int k = 0; k < 6; ++k)
-      if (dotv(n[k], p) - (d[k] + r + 0.0001f) > 0) within = false;
-    if (!within) continue;
-    hit = true;
-    if (mode == 0) {
-      e = p;
-      cutNormal = n[plane];
-      continue;
-    }
-    const xmathVector world{p.x + t.x, p.y + t.y, p.z + t.z};
-    if (gVolumeContacts.count < VOLUME_MAX_CONTACTS) {
-      xmathVector4& cp = gVolumeContacts.contacts[gVolumeContacts.count].point;
-      xmathVector4& cn = gVolumeContacts.contacts[gVolumeContacts.count].normal;
-      cp.x = world.x, cp.y = world.y, cp.z = world.z, cp.w = best;
-      cn.x = n[plane].x, cn.y = n[plane].y, cn.z = n[plane].z, cn.w = 0;
-      ++gVolumeContacts.count;
-    }
-    if (best > firstParam) firstParam = best, firstPoint = world, firstNormal = n[plane];
-  }
-  if (mode == 0 && hit) {
-    *E = {e.x + t.x, e.y + t.y, e.z + t.z};
-    *normal = cutNormal;
-  } else if (hit) {
-    *E = firstPoint;
-    *normal = firstNormal;
-  }
-  return hit ? 1 : 0;
+// The hull holds hullBoxes when given, else the same boxes.
+toollib::CollisionDefSpec boxSpec(const std::vector<Box>& boxes, int16_t type,
+                                  const std::vector<Box>* hullBoxes = nullptr) {
+  auto pairs = [](const std::vector<Box>& from) {
+    std::vector<std::pair<xmathVector, xmathVector>> out;
+    for (const Box& b : from) out.emplace_back(b.min, b.max);
+    return out;
+  };
+  toollib::CollisionDefSpec spec = toollib::boxVolumes(pairs(boxes), type);
+  spec.hull = hullBoxes ? toollib::boxVolumes(pairs(*hullBoxes), type).volumes[0] : spec.volumes[0];
+  return spec;
+}
+COLLISION_DEF boxDef(const std::vector<Box>& boxes, int16_t type, float sphereRadius = 0) {
+  toollib::CollisionDefSpec spec = boxSpec(boxes, type);
+  spec.sphereRadius = sphereRadius;
+  const std::vector<uint8_t> bytes = toollib::collisionDefBytes(spec);
+  COLLISION_DEF d;
+  std::string error;
+  EXPECT_TRUE(collisionDefParse(bytes.data(), bytes.size(), -1, &d, &error)) << error;
+  return d;
+}
+// Gives a scene object's model new boxes, keeping its definition's type and sphere.
+void setBoxes(SCENE_OBJECT* so, const std::vector<Box>& boxes) {
+  ASSERT_NE(so->model, nullptr);
+  const COLLISION_DEF* old = collisionDefFind(so->model);
+  ASSERT_NE(old, nullptr);
+  collisionDefAttach(so->model, boxDef(boxes, old->type, old->sphereRadius));
 }
 
 bool gCrushing = false;
@@ -107,9 +72,6 @@ class FloorTest : public navi_test::NaviTest {
  protected:
   void SetUp() override {
     NaviTest::SetUp();
-    gBoxes.clear();
-    gVolumeTestModelStandIn = boxVolumes;
-    gVolumeTestHullStandIn = boxVolumes;
     gLiftCrushStandIn = crushing;
     gCrushing = false;
     gMission = 0;
@@ -121,8 +83,6 @@ class FloorTest : public navi_test::NaviTest {
   void TearDown() override {
     NaviTest::TearDown();
     for (auto& m : owned) collisionDefDetach(m.get());
-    gBoxes.clear();
-    gVolumeTestModelStandIn = gVolumeTestHullStandIn = nullptr;
     gLiftCrushStandIn = nullptr;
     gMission = 0;
   }
@@ -164,20 +124,21 @@ class FloorTest : public navi_test::NaviTest {
   }
   // A volume mesh object (model flag 0x100) of boxes; a lift when kind is 14.
   LEVEL_OBJECT* volumeObject(const std::string& name, std::vector<Box> boxes, xmathVector at, uint16_t kind = 0) {
-    COLLISION_DEF def;
-    def.type = 4;
+    const COLLISION_DEF def = boxDef(boxes, 4);
     LEVEL_OBJECT* o = object(model(name, 0x100, &def), at);
     o->kind = kind;
     o->objClass = 1;
-    gBoxes[o->sceneObject] = std::move(boxes);
     return o;
   }
-  ROOM* volumeRoom(int id, std::vector<Box> boxes) {
-    ROOM* r = planRoom(id, plan({"........", "........", "........", "........"}, -4, -4));
+  // A room whose model carries a collision definition of boxes in its room model data.
+  ROOM* volumeRoom(int id, const std::vector<Box>& boxes, const std::vector<Box>* hullBoxes = nullptr) {
+    toollib::RoomModelSpec spec;
+    spec.collision = boxSpec(boxes, 1, hullBoxes);
+    ROOM* r = planRoom(id, plan({"........", "........", "........", "........"}, -4, -4), spec);
     EXPECT_NE(r, nullptr);
-    if (r && r->sceneObject) {
-      if (r->sceneObject->model) r->sceneObject->model->flags |= 0x100;
-      gBoxes[r->sceneObject] = std::move(boxes);
+    if (r && r->sceneObject && r->sceneObject->model) {
+      r->sceneObject->model->flags |= 0x100;
+      EXPECT_NE(collisionDefFind(r->sceneObject->model), nullptr);
     }
     return r;
   }
@@ -221,6 +182,28 @@ TEST_F(FloorTest, AWallWalkIsPushedOutOfThePlaneByTheRadiusAndMarksTheWall) {
     collSystem.floorPassHit = 0;
     gPlayerLevelObject = nullptr;
     levelObjectDestroy(o);
+  }
+}
+
+TEST_F(FloorTest, TheOneProbeFormMeetsTheHullAloneAndTheTwoProbeFormEveryVolume) {
+  // A wall whose face lies at x = 1, standing in the room's volumes only or in its hull only.
+  const std::vector<Box> wall = {{{1, -1, -5}, {3, 4, 5}}}, none;
+  struct Case {
+    bool wallInHull;
+    int32_t singleProbe;
+    bool pushed;
+  };
+  for (Case c : {Case{false, 0, true}, Case{false, 1, false}, Case{true, 0, false}, Case{true, 1, true}}) {
+    restart();
+    ROOM* room = volumeRoom(0, c.wallInHull ? none : wall, c.wallInHull ? &wall : &none);
+    ASSERT_NE(room, nullptr);
+    LEVEL_OBJECT* o = character({0.8f, 0, 0}, {0.1f, 0, 0});
+    collisionFloorAndWalls(o, room->sceneObject, nullptr, 0, c.singleProbe);
+    if (c.pushed) {
+      EXPECT_NEAR(at(o).x, 1.0f - 0.315f - 0.005f, 1e-4f) << c.wallInHull << " " << c.singleProbe;
+    } else {
+      EXPECT_FLOAT_EQ(at(o).x, 0.8f) << c.wallInHull << " " << c.singleProbe;
+    }
   }
 }
 
@@ -268,7 +251,6 @@ TEST_F(FloorTest, TheStepOfTheTwoProbeFormByMissionAndLift) {
     restart();
     gMission = c.mission;
     planRoom(0, plan({"...."}));
-    gBoxes.clear();
     LEVEL_OBJECT* mesh = volumeObject(name, {{{-1, -1, -1}, {1, 0, 1}}}, {0, 0, 0}, c.model ? 14 : 0);
     LEVEL_OBJECT* o = character({1.2f, 0, 0});
     o->baseHeight = 0;
@@ -378,8 +360,8 @@ TEST_F(FloorTest, TheRoomBeyondAPortalIsProbedOnlyWhenTheRoomItselfHasNoContact)
   collisionFloorAndWalls(o, here->sceneObject, beyond->sceneObject, 0, 0);
   EXPECT_NEAR(at(o).x, 1.0f - 0.315f - 0.005f, 1e-4f);
   // A wall of the room itself hides the one beyond.
-  gBoxes[here->sceneObject] = {{{1.5f, -1, -5}, {3, 4, 5}}};
-  gBoxes[beyond->sceneObject] = {{{0.5f, -1, -5}, {3, 4, 5}}};
+  setBoxes(here->sceneObject, {{{1.5f, -1, -5}, {3, 4, 5}}});
+  setBoxes(beyond->sceneObject, {{{0.5f, -1, -5}, {3, 4, 5}}});
   placeAt(o, {1.2f, 0, 0}, {0.1f, 0, 0});
   collisionFloorAndWalls(o, here->sceneObject, beyond->sceneObject, 0, 0);
   EXPECT_NEAR(at(o).x, 1.5f - 0.315f - 0.005f, 1e-4f);
@@ -559,7 +541,7 @@ TEST_F(FloorTest, TheHandrailSlideLeavesTheNearerRailAndRepeatsWithinASixthOfASe
   EXPECT_EQ(collSystem.handrailSlideTime, 0.0f);
 
   // Within 1/6 s no search runs: the old direction comes again, though the rails are gone.
-  gBoxes[room->sceneObject].clear();
+  setBoxes(room->sceneObject, {});
   hero->ai->heading = 0.5f;
   gWorldTime += 0.1f;
   collisionStartHandrailSlide(hero);
@@ -596,12 +578,9 @@ TEST_F(FloorTest, ThePassPushesEveryCharacterOutOfItsRoomsWallsAndMeshObjectsThr
   levelObjectDestroy(walker);
 
   // A mesh object of volumes: a wall facing -x at x = 3 on a slab whose top is at 0.
-  COLLISION_DEF def;
-  def.type = 4;
-  def.sphereRadius = 4.0f;
+  const COLLISION_DEF def = boxDef({{{1, -1, -2}, {3, 4, 2}}, {{-2, -1, -2}, {1, 0, 2}}}, 4, 4.0f);
   LEVEL_OBJECT* mesh = object(model("slab", 0x100, &def), {2, 0, -2});
   mesh->objClass = 1;
-  gBoxes[mesh->sceneObject] = {{{1, -1, -2}, {3, 4, 2}}, {{-2, -1, -2}, {1, 0, 2}}};
   LEVEL_OBJECT* o = character({2.8f, 0, -2}, {0.1f, 0, 0});
   collisionUpdate();  // makes the pair's witness
   ASSERT_GE(collSystem.witnessCount, 1);

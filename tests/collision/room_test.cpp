@@ -323,7 +323,6 @@ TEST_F(RoomTest, RoomOfAPoint) {
   ASSERT_NE(roomCreate(&scene, "over", 0, 5), nullptr);
   const xmathVector p{25, 1, 0};
   EXPECT_EQ(get_roomid_from_pos(&p), 2);
-  EXPECT_EQ(test_support::count(pending::calls(), "losTestRoomGeometry"), 2u);
 }
 
 TEST_F(RoomTest, SegmentsCrossPortals) {

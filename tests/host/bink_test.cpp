@@ -22,9 +22,11 @@ namespace {
 
 constexpr int kRate = 44100;
 
+// Each test writes into a folder of its own: tests run side by side write files of one name.
 std::string scratch(const std::string& name) {
   const char* tmp = std::getenv("RAVVIK_TEST_TMP");
-  std::filesystem::path dir = std::filesystem::path(tmp ? tmp : "tmp") / "bink";
+  const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
+  std::filesystem::path dir = std::filesystem::path(tmp ? tmp : "tmp") / "bink" / (test ? test->name() : "any");
   std::filesystem::create_directories(dir);
   return (dir / name).string();
 }

@@ -582,9 +582,39 @@ TEST_F(CameraTest, TheChoiceFollowsTheOverrideAndPrefersTracksUsedLess) {
   const CAMERA_CHECK_POINT points[2] = {{{0, 1, 2}, 5}, {{1, 1, 2}, 6}};
   a.checkPoints = points;
   a.checkPointCount = 2;
-  pending::clear();
-  EXPECT_EQ(cameraAnimPathClear(&object.placement[0], 3, &a), 1);
-  EXPECT_EQ(test_support::count(pending::calls(), "losRayCast"), 3u);
+  {
+    // The casts go through the game's hook: each segment from the room the last one ended in,
+    // with the check point's word, then the whole path from the object's room.
+    struct Cast {
+      int32_t room;
+      float startX, endX;
+      uint32_t word;
+    };
+    static std::vector<Cast> casts;
+    casts.clear();
+    const SCENE_GAME_HOOKS saved = sceneGameHooks();
+    SCENE_GAME_HOOKS h = saved;
+    h.losRayCast = [](int32_t room, const xmathVector* s, const xmathVector* e, uint32_t word, uint32_t mask,
+                      LOS_RAY_RESULT* out, int32_t) -> int32_t {
+      EXPECT_EQ(mask, 0x186u);
+      casts.push_back({room, s->x, e->x, word});
+      out->room = int16_t(room + 1);
+      return 0;
+    };
+    sceneSetGameHooks(h);
+    EXPECT_EQ(cameraAnimPathClear(&object.placement[0], 3, &a), 1);
+    sceneSetGameHooks(saved);
+    ASSERT_EQ(casts.size(), 3u);
+    EXPECT_EQ(casts[0].room, 3);
+    EXPECT_EQ(casts[0].word, 5u);
+    EXPECT_EQ(casts[1].room, 4);
+    EXPECT_EQ(casts[1].word, 6u);
+    EXPECT_FLOAT_EQ(casts[1].startX, casts[0].endX);
+    EXPECT_EQ(casts[2].room, 3);
+    EXPECT_EQ(casts[2].word, 0u);
+    EXPECT_FLOAT_EQ(casts[2].startX, casts[0].startX);
+    EXPECT_FLOAT_EQ(casts[2].endX, casts[1].endX);
+  }
   xmathVector mn, mx;
   cameraAnimBounds(&a, &mn, &mx);
   EXPECT_EQ(mn.x, 0);

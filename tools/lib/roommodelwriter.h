@@ -6,7 +6,49 @@
 #include <vector>
 
 #include "collision/roommodel.h"
+#include "collision/volume.h"
 #include "naviwriter.h"
+
+namespace toollib {
+// Collision definitions and volumes, in the layout collision/volume.h reads.
+struct VolumePieceSpec {
+  std::vector<xmathVector4> planes;  // normal and d, inside where normal . p <= d
+  xmathVector min{0, 0, 0}, max{-1, -1, -1};  // the piece's box when known (max below min: not)
+  // Skip records as written; empty: worked out (a following piece that has a plane with the
+  // same normal no further out is named in that plane's outside mask; inside masks stay 0).
+  std::vector<VOLUME_SKIP> skips;
+};
+// A box as a convex piece of six planes.
+VolumePieceSpec boxPiece(xmathVector min, xmathVector max);
+struct VolumeSpec {
+  uint16_t bone = 0;
+  std::vector<VolumePieceSpec> pieces;
+  xmathVector min{0, 0, 0}, max{-1, -1, -1};  // max below min: the union of the pieces' boxes
+};
+struct CollisionDefSpec {
+  int16_t type = 4;
+  xmathVector min{0, 0, 0}, max{0, 0, 0};
+  xmathVector sphereCentre{0, 0, 0};
+  float sphereRadius = 0;
+  std::vector<xmathVector> boneBoxes;  // min, max per bone
+  std::vector<uint8_t> boneEnable;     // one per bone
+  std::vector<VolumeSpec> volumes;
+  std::optional<VolumeSpec> hull;
+};
+// Where the writer put each record, for tests that damage one.
+struct CollisionDefLayout {
+  uint32_t volumesAt = 0, hullAt = 0, planesAt = 0, boxesAt = 0, switchesAt = 0;
+  std::vector<uint32_t> piecesAt;  // per volume (the hull last)
+  std::vector<uint32_t> idsAt;     // per piece, in order over the volumes (the hull last)
+  std::vector<uint32_t> skipsAt;
+  uint32_t planeCount = 0;         // entries of the plane table, entry 0 included
+};
+// Planes are shared: a plane equal to an earlier one, or to one turned round, is named by the
+// earlier one's id (negative when turned).
+std::vector<uint8_t> collisionDefBytes(const CollisionDefSpec& spec, CollisionDefLayout* layout = nullptr);
+// A room-kind (type 1) definition of still boxes, one volume holding a piece per box.
+CollisionDefSpec boxVolumes(const std::vector<std::pair<xmathVector, xmathVector>>& boxes, int16_t type = 1);
+}  // namespace toollib
 
 namespace toollib {
 struct RoomModelSpec {
@@ -20,6 +62,9 @@ struct RoomModelSpec {
   // The navigation mesh section: written from navi, or these bytes as they are when given.
   std::optional<NaviMeshSpec> navi;
   std::vector<uint8_t> naviBytes;
+  // The collision definition section: written from collision, or these bytes as they are.
+  std::optional<CollisionDefSpec> collision;
+  std::vector<uint8_t> collisionBytes;
 };
 std::vector<uint8_t> roomModelBytes(const RoomModelSpec& spec);
 // A portal record of a quad with its corners and the normal pointing into the room.
