@@ -81,6 +81,18 @@ struct STATEAI_DATA {
   float struggleTime = 0.0f;
   float grenadeChance = 0.0f;
   uint16_t shotsLeft = 0;
+  // The character's own route: the one last stepped (a path request takes the route-follow
+  // record over, so the route to go back to is kept here) and its assignment entry, -1 none.
+  uint8_t* currentRoute = nullptr;
+  int32_t routeEntry = -1;
+  bool followingOther = false;  // walking the route of the chosen character, not his own
+  // The route countdowns run in 60-per-second ticks: the frame last counted, its ticks and the
+  // part of a tick carried to the next frame; the frame each of the two counters (the pause
+  // countdown, the wait) was last run down, so that a counter asked twice a frame runs once.
+  uint32_t tickFrame = 0xFFFFFFFFu;
+  int32_t ticksThisFrame = 0;
+  float tickFraction = 0.0f;
+  uint32_t runFrame[2] = {0xFFFFFFFFu, 0xFFFFFFFFu};
 };
 // The generic fields of a character (kept in a table by the character's address).
 STATEAI_DATA* stateAiData(LEVEL_OBJECT* character);

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "ai/AIMOVE.h"
 #include "ai/SUPP.h"
 #include "ai/Stateai.h"
 #include "ai/ai.h"
@@ -54,6 +55,18 @@ bool takeWorldBit(LEVEL_OBJECT* c, int bit) {
   return set;
 }
 bool missionFlag(const LEVEL_OBJECT* c, int bit) { return (Mission_ObjectFlags(c) & (1u << bit)) != 0; }
+// One step along the route; the character's own route is kept as the one to go back to.
+int32_t stepRoute(LEVEL_OBJECT* c) {
+  const int32_t r = aiRouteStep(c);
+  if (!c->ai) return r;
+  const ROUTE_FOLLOW& rf = c->ai->routeFollow;
+  STATEAI_DATA* d = stateAiData(c);
+  if (rf.route && !d->followingOther) {
+    d->currentRoute = rf.route;
+    d->routeEntry = rf.assignments && rf.assignmentIndex != 0xFF ? rf.assignmentIndex : -1;
+  }
+  return r;
+}
 }  // namespace
 
 // ---- alert levels ----
@@ -176,7 +189,7 @@ int32_t stateAiListen(LEVEL_OBJECT* c, const CONTROL_STATE*) {
   return 1;
 }
 int32_t stateAiStepRouteListen(LEVEL_OBJECT* c, const CONTROL_STATE* s) {
-  aiRouteStep(c);
+  stepRoute(c);
   return stateAiListen(c, s);
 }
 
@@ -257,10 +270,10 @@ int32_t stateAiExitFreePath(LEVEL_OBJECT* c, const CONTROL_STATE*) {
   return 1;
 }
 int32_t stateAiExitFreePathB(LEVEL_OBJECT* c, const CONTROL_STATE* s) { return stateAiExitFreePath(c, s); }
-int32_t stateAiStepRoute(LEVEL_OBJECT* c, const CONTROL_STATE*) { return aiRouteStep(c); }
-int32_t stateAiStepRouteB(LEVEL_OBJECT* c, const CONTROL_STATE*) { return aiRouteStep(c); }
+int32_t stateAiStepRoute(LEVEL_OBJECT* c, const CONTROL_STATE*) { return stepRoute(c); }
+int32_t stateAiStepRouteB(LEVEL_OBJECT* c, const CONTROL_STATE*) { return stepRoute(c); }
 int32_t stateAiStepRouteDone(LEVEL_OBJECT* c, const CONTROL_STATE*) {
-  aiRouteStep(c);
+  stepRoute(c);
   return 1;
 }
 
@@ -408,13 +421,16 @@ float headingErrorTo(LEVEL_OBJECT* c, const xmathVector& p) {
 }
 // Turns the AI heading towards a point by the character's turn rate; answers facing it within 5
 // degrees. The heading is what the motion step builds the placement from, so the test is on it.
-int32_t turnToPoint(LEVEL_OBJECT* c, const xmathVector& p) {
+int32_t turnToPointBy(LEVEL_OBJECT* c, const xmathVector& p, float tolerance, float maxSpeed, float accel) {
   if (!c->ai) return 1;
   const float error = headingErrorTo(c, p);
-  if (std::fabs(error) <= 0.08726647f) return 1;
-  const float step = xmathMoveTowards(&c->ai->turnRate, error, c->ai->turnMaxSpeed, c->ai->turnAccel, gFrameTime * 60.0f, nullptr);
+  if (std::fabs(error) <= tolerance) return 1;
+  const float step = xmathMoveTowards(&c->ai->turnRate, error, maxSpeed, accel, gFrameTime * 60.0f, nullptr);
   c->ai->heading = xmathWrapAngle(c->ai->heading + step);
-  return std::fabs(headingErrorTo(c, p)) <= 0.08726647f ? 1 : 0;
+  return std::fabs(headingErrorTo(c, p)) <= tolerance ? 1 : 0;
+}
+int32_t turnToPoint(LEVEL_OBJECT* c, const xmathVector& p) {
+  return c->ai ? turnToPointBy(c, p, 0.08726647f, c->ai->turnMaxSpeed, c->ai->turnAccel) : 1;
 }
 }  // namespace
 int32_t stateAiRememberHeroSpot(LEVEL_OBJECT* c, const CONTROL_STATE*) {
@@ -749,4 +765,195 @@ int32_t stateAiPressAlarm(LEVEL_OBJECT* c, const CONTROL_STATE*) {
   if (!gActiveAlarmPoint) aiObjectOperateAlarmPoint(point, c);
   if (void* object = Mission_ObjectPointObject(point)) Mission_FireTrigger(9, object);
   return 1;
+}
+
+// ---- route waits, pauses and sharp turns ----
+// A route record keeps its pause countdown (i16 at 18) and the wait left (i16 at 20) in
+// 60-per-second ticks, -1 for none; the pause length (i16 at 16) is in seconds. Point waits and
+// the waits at an assignment's end are in seconds.
+namespace {
+constexpr uint32_t kCountdownAt = 18, kWaitLeftAt = 20, kPauseAt = 16;
+constexpr uint32_t LF_ON_ROUTE = 1u << 31;
+ROUTE_FOLLOW* follow(LEVEL_OBJECT* c) { return c->ai ? &c->ai->routeFollow : nullptr; }
+// The whole ticks of this frame, counted once a frame however many route conditions ask; the
+// part of a tick left over is carried so that short frames add up.
+int32_t frameTicks(LEVEL_OBJECT* c) {
+  STATEAI_DATA* d = stateAiData(c);
+  if (d->tickFrame == gFrameCount) return d->ticksThisFrame;
+  d->tickFrame = gFrameCount;
+  const float total = d->tickFraction + (gFrameTime > 0.0f ? gFrameTime * 60.0f : 0.0f);
+  const float whole = std::floor(total + 1e-4f);
+  d->tickFraction = total - whole > 0.0f ? total - whole : 0.0f;
+  d->ticksThisFrame = whole < 32767.0f ? int32_t(whole) : 32767;
+  return d->ticksThisFrame;
+}
+// Seconds as ticks in an i16, from 1 up (a wait of any length waits at least a tick).
+int16_t secondsAsTicks(float seconds) {
+  const float t = std::ceil(seconds * 60.0f);
+  return t >= 32767.0f ? int16_t(32767) : t < 1.0f ? int16_t(1) : int16_t(t);
+}
+// Runs a tick counter of the route down by this frame's ticks (once a frame), stopping at 0; -1
+// (none) stays.
+int16_t runDown(LEVEL_OBJECT* c, uint8_t* route, uint32_t at) {
+  const int16_t left = aiRouteI16(route, at);
+  if (left < 0) return left;
+  uint32_t& last = stateAiData(c)->runFrame[at == kCountdownAt ? 0 : 1];
+  if (last == gFrameCount) return left;
+  last = gFrameCount;
+  const int32_t now = left - frameTicks(c) > 0 ? left - frameTicks(c) : 0;
+  aiRoutePutI16(route, at, int16_t(now));
+  return int16_t(now);
+}
+// The point the record is walking to: its route's or its path's, false when there is none.
+bool routeTarget(LEVEL_OBJECT* c, xmathVector* out) {
+  const ROUTE_FOLLOW* rf = follow(c);
+  if (!rf) return false;
+  if (rf->route) return aiRoutePoint(rf->route, rf->pointIndex, out);
+  const PATH_RESULT& path = c->ai->path;
+  if (!path.points || rf->pointIndex < 0 || rf->pointIndex >= path.count) return false;
+  *out = path.points[rf->pointIndex].position;
+  return true;
+}
+}  // namespace
+
+int32_t stateAiRouteFlagA2(LEVEL_OBJECT* c, const CONTROL_TRANSITION*) {
+  const ROUTE_FOLLOW* rf = follow(c);
+  return rf && rf->sharpTurn ? 1 : 0;
+}
+int32_t stateAiClearRouteFlagA2(LEVEL_OBJECT* c, const CONTROL_STATE*) {
+  if (ROUTE_FOLLOW* rf = follow(c)) rf->sharpTurn = 0;
+  return 1;
+}
+// Turns on the spot towards the point walked to, in the small steps of route turns; true once
+// facing it (or with no point to face).
+int32_t stateAiTurnToRoutePoint(LEVEL_OBJECT* c, const CONTROL_TRANSITION*) {
+  xmathVector p;
+  if (!routeTarget(c, &p)) return 1;
+  return turnToPointBy(c, p, 0.030543262f, 0.07f, 0.007f);
+}
+// A point reached with a wait, or an assignment ended with one, starts a wait of that length.
+int32_t stateAiRouteWaitStart(LEVEL_OBJECT* c, const CONTROL_TRANSITION*) {
+  ROUTE_FOLLOW* rf = follow(c);
+  if (!rf || !rf->route) return 0;
+  const float point = std::isfinite(rf->pointWait) && rf->pointWait > 0.0f ? rf->pointWait : 0.0f;
+  const float end = float(rf->endWait);
+  const float wait = point > end ? point : end;
+  rf->pointWait = 0.0f;
+  rf->endWait = 0;
+  if (wait <= 0.0f) return 0;
+  aiRoutePutI16(rf->route, kWaitLeftAt, secondsAsTicks(wait));
+  return 1;
+}
+// The random pause: its countdown runs down while walking; at 0 the pause's wait begins.
+int32_t stateAiRouteCountDown(LEVEL_OBJECT* c, const CONTROL_TRANSITION*) {
+  ROUTE_FOLLOW* rf = follow(c);
+  if (!rf || !rf->route || runDown(c, rf->route, kCountdownAt) != 0) return 0;
+  if (aiRouteI16(rf->route, kWaitLeftAt) < 0) {
+    const int16_t pause = aiRouteI16(rf->route, kPauseAt);
+    aiRoutePutI16(rf->route, kWaitLeftAt, pause > 0 ? secondsAsTicks(float(pause)) : int16_t(1));
+  }
+  return 1;
+}
+// The wait runs down while standing; over at 0 (or with nothing to wait for).
+int32_t stateAiRouteWaitOver(LEVEL_OBJECT* c, const CONTROL_TRANSITION*) {
+  ROUTE_FOLLOW* rf = follow(c);
+  if (!rf || !rf->route) return 1;
+  return runDown(c, rf->route, kWaitLeftAt) <= 0 ? 1 : 0;
+}
+// Leaving a wait: the step already moved the target on to the next point when the last one was
+// reached, so the walk goes on towards it afresh from where the character stands. A pause that
+// ran out picks the next one.
+int32_t stateAiRouteAdvance(LEVEL_OBJECT* c, const CONTROL_STATE*) {
+  ROUTE_FOLLOW* rf = follow(c);
+  if (!rf) return 1;
+  rf->pointWait = 0.0f;
+  rf->endWait = 0;
+  if (!rf->route) return 1;
+  if (aiRouteI16(rf->route, kCountdownAt) == 0) aiMovePickRouteWait(rf->route);
+  else aiRoutePutI16(rf->route, kWaitLeftAt, -1);
+  rf->lastDistance = 9999.9f;
+  rf->facingDone = 0;
+  rf->ticksAtPoint = 0;
+  rf->tickFraction = 0.0f;
+  rf->progress = 0.0f;
+  rf->stuck = 0;
+  aiMoveAimAtPoint(c, rf);
+  return 1;
+}
+
+// ---- starting and resuming routes ----
+namespace {
+// Starts entry k of the character's own assignment list; false when it has none there or the
+// route is refused.
+bool startOwnEntry(LEVEL_OBJECT* c, int32_t k) {
+  void* first = nullptr;
+  const int32_t count = Mission_CharacterRoutes(c->missionEntry, &first, nullptr);
+  if (!first || k < 0 || k >= count) return false;
+  STATEAI_DATA* d = stateAiData(c);
+  d->followingOther = false;
+  const AI_ROUTE_START start{c->missionEntry, static_cast<uint8_t*>(first) + 8 * k, k};
+  if (!aiMoveStartRoute(c, &start)) return false;
+  d->currentRoute = c->ai->routeFollow.route;
+  d->routeEntry = k;
+  c->flags |= LF_ON_ROUTE;
+  return true;
+}
+// Starts a route already named by the record (no assignment list behind it).
+bool startBareRoute(LEVEL_OBJECT* c, uint8_t* route) {
+  if (!route) return false;
+  c->ai->routeFollow.route = route;
+  const AI_ROUTE_START start{c->missionEntry, nullptr, 0};
+  return aiMoveStartRoute(c, &start);
+}
+// Goes back to the character's own route: by its assignment entry when it came from one, else
+// the route itself, else the first assignment.
+bool resumeOwn(LEVEL_OBJECT* c) {
+  STATEAI_DATA* d = stateAiData(c);
+  if (d->routeEntry >= 0 && startOwnEntry(c, d->routeEntry)) return true;
+  if (d->currentRoute) {
+    d->followingOther = false;
+    if (!startBareRoute(c, d->currentRoute)) return false;
+    c->flags |= LF_ON_ROUTE;
+    return true;
+  }
+  return startOwnEntry(c, 0);
+}
+// The first route, unless the character is on a route already; one whose record a path has
+// taken over goes back to its route.
+int32_t startFirst(LEVEL_OBJECT* c) {
+  if (!c->ai) return 0;
+  if (c->flags & LF_ON_ROUTE) {
+    if (c->ai->routeFollow.route) return 1;
+    return resumeOwn(c) ? 1 : 0;
+  }
+  return startOwnEntry(c, 0) ? 1 : 0;
+}
+}  // namespace
+int32_t stateAiStartFirstRoute(LEVEL_OBJECT* c, const CONTROL_STATE* s) {
+  stateAiEnterNormal(c, s);
+  return startFirst(c);
+}
+int32_t stateAiStartRouteHunting(LEVEL_OBJECT* c, const CONTROL_STATE*) {
+  setLevel(c, HUNTING, 1);
+  const int32_t r = startFirst(c);
+  ordinalSpeed(c);
+  return r;
+}
+int32_t stateAiResumeRoute(LEVEL_OBJECT* c, const CONTROL_STATE* s) {
+  stateAiEnterNormal(c, s);
+  return c->ai && resumeOwn(c) ? 1 : 0;
+}
+int32_t stateAiResumeRouteAgitated(LEVEL_OBJECT* c, const CONTROL_STATE*) {
+  setLevel(c, AGITATED, 1);
+  return c->ai && resumeOwn(c) ? 1 : 0;
+}
+// Walks the route the chosen character walks (his own, kept when a path has taken his record
+// over), from its start; without a chosen character on a route there is none to walk.
+int32_t stateAiFollowCharacterRoute(LEVEL_OBJECT* c, const CONTROL_STATE*) {
+  LEVEL_OBJECT* o = stateAiData(c)->chosen;
+  if (!c->ai || !o || o == c) return 0;
+  uint8_t* route = o->ai && o->ai->routeFollow.route ? o->ai->routeFollow.route : stateAiData(o)->currentRoute;
+  if (!route) return 0;
+  stateAiData(c)->followingOther = true;
+  return startBareRoute(c, route) ? 1 : 0;
 }
