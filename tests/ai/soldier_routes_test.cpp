@@ -10,16 +10,24 @@
 #include <vector>
 
 #include "ai/AIMOVE.h"
+#include "ai/SUPP.h"
 #include "ai/Stateai.h"
 #include "ai/ai.h"
 #include "ai/aimoveneeds.h"
 #include "ai/controlstate.h"
 #include "ai/stateaineeds.h"
+#include "collision/room_fixture.h"
+#include "core/ranrot.h"
+#include "level/aineeds.h"
+#include "level/levelobj.h"
+#include "render/object.h"
+#include "render/scene_fixture.h"
 #include "core/main.h"
 #include "core/platform/vyx/plat.h"
 #include "core/xmath.h"
 #include "level/Executor.h"
 #include "level/mission.h"
+#include "heromodel.h"
 #include "missionwriter.h"
 #include "state_runner.h"
 #include "support/mission_fixture.h"
@@ -341,6 +349,111 @@ TEST_F(SoldierRoutes, TurningOnTheSpotAtASharpCorner) {
   EXPECT_LE(std::fabs(xmathAngleDifference(o->ai->heading, goal)), 0.030543262f + 1e-5f);
   EXPECT_EQ(stateAiClearRouteFlagA2(o, nullptr), 1);
   EXPECT_EQ(stateAiRouteFlagA2(o, nullptr), 0);
+}
+
+
+// A guard made from the mission walks his patrol through the soldier tables: the start of his
+// first route, the walk, the wait at a point that asks for one (the walk's lead-out, the wait,
+// the lead-in) and the walk again.
+class SoldierPatrol : public room_test::RoomTest {
+ protected:
+  void SetUp() override {
+    RoomTest::SetUp();
+    buildCorridor(2);
+    controlStateClearList();
+    gFrameTime = 1.0f / 60;
+    gMission = 1;
+    gAlarmLevel = 0;
+    gGameFlags = 0;
+    gSuppSliceCounter = 0;
+    gStateAiNoise = 0;
+    ranrot_seed(46);
+    gAnimDefaultSpeed = 1;
+    gAnimCurves = 1;
+    grunt = std::make_unique<scene_test::OwnedModel>(scene_test::chain("grunt.mdl", 25, 1.0f, MODEL_FLAG_GROUND));
+    for (uint16_t id : {10010, 10021, 10031, 10121, 10110})
+      grunt->add(scene_test::anim(id, 0.5f, ANIM_FLAG_LOOPS));
+    for (uint16_t id : {10020, 10022, 10030, 10032, 10120, 10123})
+      grunt->add(scene_test::anim(id, 0.5f, 0));
+    grunt->model.next = gModelHead;
+    if (gModelHead) gModelHead->prev = &grunt->model;
+    gModelHead = &grunt->model;
+  }
+  void TearDown() override {
+    RoomTest::TearDown();
+    test_support::unloadMission();
+    MODEL* m = &grunt->model;
+    if (m->prev) m->prev->next = m->next;
+    else gModelHead = m->next;
+    if (m->next) m->next->prev = m->prev;
+    gMissionScene = nullptr;
+  }
+  static std::string name(LEVEL_OBJECT* o) {
+    return o->ai && o->ai->currentState ? o->ai->currentState->name : "(none)";
+  }
+  std::vector<std::string> run(LEVEL_OBJECT* g, int frames) {
+    std::vector<std::string> seen;
+    for (int f = 0; f < frames; ++f) {
+      ++gFrameCount;
+      ++gSuppSliceCounter;
+      gMatrixBuffer ^= 1;
+      gPrevMatrixBuffer ^= 1;
+      g->sceneObject->flags |= 0x30000;
+      objectFrameUpdate(g->sceneObject, gFrameTime);
+      controlStateUpdate(g);
+      if (seen.empty() || seen.back() != name(g)) seen.push_back(name(g));
+    }
+    return seen;
+  }
+  std::unique_ptr<scene_test::OwnedModel> grunt;
+};
+
+const CONTROL_STATE* tableState(const char* name) {
+  for (int32_t i = 0; i < gStateAiTableStateCount; ++i)
+    if (std::string(gStateAiTableStates[i]->name) == name) return gStateAiTableStates[i];
+  return nullptr;
+}
+
+TEST_F(SoldierPatrol, AGuardWaitsAtAPointOfHisPatrolAndWalksOn) {
+  MissionWriter m;
+  m.groups.push_back({"corridor", -1});
+  m.rooms.push_back({"corr0", 0});
+  m.rooms.push_back({"corr1", 0});
+  const int32_t type = m.addCharacterType("grunt", toollib::guardType());
+  const int32_t guard = m.addCharacter("guard", type, 3, 0, 0, 0);
+  MissionWriter::Route r;
+  for (float x : {3.0f, 8.0f}) {
+    MissionWriter::RoutePoint p;
+    p.position[0] = x;
+    p.wait = x == 3.0f ? 1.0f : 0.0f;
+    r.points.push_back(p);
+  }
+  m.routes.push_back(r);
+  m.assignments.push_back({guard, 0, 0, 0});
+  ASSERT_TRUE(test_support::loadMission(m));
+  gMissionScene = &scene;
+  gMissionRoot->data[missionRecord(gMissionRoot, MT_LEVELGROUP, 0) + 8] = 1;
+  LEVEL_OBJECT* g = aiCreateCharacter(test_support::missionRecordAddress(MT_CHARACTER, guard), -1, nullptr, nullptr);
+  ASSERT_NE(g, nullptr);
+  stateAiForget(g);
+  g->ai->alertLevel = AGITATED;
+  const CONTROL_STATE* start = tableState("aiState157");
+  ASSERT_NE(start, nullptr);
+  controlStateSet(g, start, 0);
+  EXPECT_EQ(g->ai->routeFollow.route, test_support::missionRecordAddress(MT_ROUTE, 0));
+  EXPECT_EQ(g->ai->alertLevel, NORMAL);
+  EXPECT_TRUE(g->flags & (1u << 31)) << "on his route";
+  // He stands on the first point: reached at the walk's first step, in the frame the lead-in
+  // ends, with its second's wait; the walk's lead-out, the wait, the lead-in, the walk again.
+  // The wait's second keeps him standing past the first loop of the stand (at 90 frames).
+  std::vector<std::string> walk = run(g, 100);
+  EXPECT_EQ(name(g), "aiState154") << "still waiting";
+  for (const std::string& st : run(g, 140))
+    if (st != walk.back()) walk.push_back(st);
+  EXPECT_EQ(walk, (std::vector<std::string>{"aiState157", "aiState002", "aiState154", "aiState001", "aiState156"}));
+  EXPECT_EQ(g->ai->routeFollow.pointIndex, 1) << "walking on to the second point";
+  EXPECT_EQ(aiRouteI16(static_cast<uint8_t*>(test_support::missionRecordAddress(MT_ROUTE, 0)), 20), -1);
+  aiFreePathPoints(g);
 }
 
 }  // namespace
