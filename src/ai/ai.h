@@ -1,6 +1,7 @@
 #pragma once
 // Characters: what the start-up clears.
 #include <cstdint>
+#include "collision/pathfind.h"  // PATH_RESULT
 #include "core/xmath.h"
 
 // Clears the AI message list.
@@ -134,6 +135,12 @@ struct AI_DATA {
   uint32_t nearestUntil = 0;
   LEVEL_OBJECT* nearestCharacter = nullptr;
   uint16_t nearestSerial = 0;
+
+  // ---- path search ----
+  PATH_RESULT path;                   // the character's path, its points owned
+  float lastPathTime = 0.0f;          // gWorldTime of the last query not refused
+  uint32_t pathQueryWord = 0;         // low 12 bits (signed): quick queries counted; the rest kept
+  struct PORTAL* lastRoutePortal = nullptr;  // the portal the portal route last took from the ring
 };
 enum : uint32_t {
   AI_FLAG_RAGE = 0x1,

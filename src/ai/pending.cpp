@@ -713,3 +713,27 @@ const CONTROL_STATE* soldierFightHitReactionState(LEVEL_OBJECT*, int32_t) {
   return nullptr;
 }
 void soldierFightFindStrikeTargets(LEVEL_OBJECT*) { PENDING_CALL(); }
+
+// --- called by path search ---
+#include "collision/pathfind.h"
+#include "collision/pathfindneeds.h"
+// placeholder until floor height lands: a stand-in walk when one is installed, else the plain
+// floor walk along the centre line and no object test
+PathWideWalkFn gPathWideWalkStandIn = nullptr;
+void heightClipWideSegmentToFloor(FLOOR_WALK_RESULT* result, NAVI_TRIANGLE* triangle, const xmathVector* from,
+                                  const xmathVector* to, float halfWidth, int32_t) {
+  PENDING_CALL();
+  if (gPathWideWalkStandIn) return gPathWideWalkStandIn(result, triangle, from, to, halfWidth);
+  pathfindWalkFloor(result, triangle, from, to, nullptr, 0, 0);
+}
+WALK_CHECK_RESULT* heightCheckWalkableSegment(NAVI_TRIANGLE* triangle, int32_t, const xmathVector* from,
+                                              const xmathVector* to, float halfWidth, uint32_t, LEVEL_OBJECT*) {
+  PENDING_CALL();
+  static FLOOR_WALK_RESULT walk;
+  static WALK_CHECK_RESULT check;
+  check = {};
+  check.floor = &walk;
+  heightClipWideSegmentToFloor(&walk, triangle, from, to, halfWidth, 1);
+  check.blocked = !walk.reached || (walk.blockWord & 0x3F8000);
+  return &check;
+}

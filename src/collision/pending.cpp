@@ -15,7 +15,6 @@ uint32_t gCollisionContactCount = 0;
 uint32_t gRoomSkipObjectRefresh = 0;
 uint32_t gRoomDebugSwitch = 0;
 uint32_t gVolumeDebugSwitch = 0;
-void pathfindReset() { PENDING_CALL(); }
 void heightUpdateObject(LEVEL_OBJECT*, const xmathMatrix*) { PENDING_CALL(); }
 void faceLevelCheckObject(LEVEL_OBJECT*, int32_t, int32_t, int32_t) { PENDING_CALL(); }
 void volumeStepLocked(LEVEL_OBJECT*) { PENDING_CALL(); }
@@ -78,8 +77,6 @@ int32_t collisionHeroClawTestBox(LEVEL_OBJECT*, const xmathVector*, const xmathV
 void collisionApplyHandrailSlide(LEVEL_OBJECT*) { PENDING_CALL(); }
 // --- called by the navigation mesh and the collision pass ---
 #include "collision/navineeds.h"
-// placeholder until path search lands: no search runs
-int32_t gPathSearchRunning = 0;
 // placeholder until floors, lifts and walls land: no contact
 float collisionFloorWallContact(LEVEL_OBJECT*, LEVEL_OBJECT*, int32_t, int32_t) {
   PENDING_CALL();
@@ -120,5 +117,13 @@ int32_t losCanSee(LEVEL_OBJECT* from, LEVEL_OBJECT* to, LOS_SIGHT_RESULT* result
   PENDING_CALL();
   if (gStateAiLosStandIn) return gStateAiLosStandIn(from, to, result, offset, fromPoint, toPoint);
   if (result) result->visible = 1;
+  return 1;
+}
+
+// --- called by path search ---
+#include "collision/pathfindneeds.h"
+// placeholder until path detours around level objects land: every path may stand
+int32_t pathfindAvoidObjects(PATH_RESULT*) {
+  PENDING_CALL();
   return 1;
 }

@@ -154,3 +154,13 @@ void glassKickShards(LEVEL_OBJECT*) { PENDING_CALL(); }
 #include "level/missionneeds.h"
 void effectsSensesOn() { PENDING_CALL(); }
 void effectsSensesOff() { PENDING_CALL(); }
+
+// --- called by path search ---
+#include "collision/pathfindneeds.h"
+// placeholder until the effects layer lands: its generator, state x 1664525 + 1013904223
+uint32_t effectsRandom() {
+  PENDING_CALL();
+  static uint32_t state = 0;
+  state = state * 1664525u + 1013904223u;
+  return (state >> 10) ^ state;
+}
