@@ -592,3 +592,75 @@ TEST_F(PathTest, ADirectPathIsOnePointAtTheTargetAndKeepsTheFlags) {
   EXPECT_EQ(result.points, nullptr);
   EXPECT_EQ(result.count, 0);
 }
+
+struct PullCase {
+  bool holeBeforeSecond;  // no floor between the start and the second point
+  std::vector<float> xs;  // the points' x after the pull
+};
+
+TEST_F(PathTest, TheStringPullDropsThePointsBetweenAnAnchorAndTheFurthestPointItWalksClearTo) {
+  for (const PullCase& c : {PullCase{false, {6, 8, 10}}, PullCase{true, {4, 6, 8, 10}}}) {
+    restart();
+    pathfindInit();
+    std::vector<std::string> p = rows(8, 4);
+    if (c.holeBeforeSecond) p[1][2] = '#';  // the cell x 4..6, z 2..4
+    ROOM* room = planRoom(0, plan(p, 0, 0, 0, 2.0f));
+    gPathRadius = 0.6f;
+    const xmathVector start{2, 0, 2};
+    const float xs[4] = {4, 6, 8, 10}, zs[4] = {4, 2, 4, 2};
+    PATH_POINT pts[10];
+    for (int i = 0; i < 4; ++i) {
+      pts[i].position = {xs[i], 0, zs[i]};
+      pts[i].triangle = naviFindTriangleAtPoint(room, &pts[i].position, -1, 1, 0);
+      ASSERT_NE(pts[i].triangle, nullptr);
+    }
+    PATH_RESULT path;
+    path.points = pts;
+    path.count = 4;
+    pathfindPullString(&start, naviFindTriangleAtPoint(room, &start, -1, 1, 0), &path);
+    ASSERT_EQ(size_t(path.count), c.xs.size()) << c.holeBeforeSecond;
+    for (size_t i = 0; i < c.xs.size(); ++i) EXPECT_FLOAT_EQ(pts[i].position.x, c.xs[i]) << i;
+    path.points = nullptr;
+  }
+}
+
+TEST_F(PathTest, TheRecentPortalIsTheNearestOfTheRingNewestFirstSkippingMarkedAndLastTakenPortals) {
+  PORTAL portals[5];
+  for (int i = 0; i < 5; ++i) {
+    portals[i].rooms[0] = 3;
+    portals[i].rooms[1] = 4;
+    portals[i].centre = {float(i) * 10, 0, 0};
+  }
+  portals[1].type = 1;       // marked: never taken
+  portals[3].rooms[0] = 7;   // not of room 3 or 4
+  portals[3].rooms[1] = 8;
+  SCENE_OBJECT scene{};
+  xmathMatrix m{};
+  m.m[0] = m.m[5] = m.m[10] = m.m[15] = 1;
+  m.m[12] = 12;  // portal 1 (x 10) lies nearest but is marked; portal 2 (x 20) comes next
+  scene.placement[0] = scene.placement[1] = m;
+  Owner followed(0.4f);
+  followed.object.sceneObject = &scene;
+  AI_DATA& ai = followed.ai;
+  // Ring, oldest to newest: 0, 2, 1, 3, then an empty slot stops the walk before 4.
+  ai.recentPortals[20] = &portals[4];
+  ai.recentPortals[22] = &portals[0];
+  ai.recentPortals[23] = &portals[2];
+  ai.recentPortals[0] = &portals[1];
+  ai.recentPortals[1] = &portals[3];
+  ai.recentPortalWrite = 2;
+  EXPECT_EQ(pathfindPickRecentPortal(&followed.object, 3), &portals[2]);
+  EXPECT_EQ(ai.lastRoutePortal, &portals[2]);
+  EXPECT_EQ(pathfindPickRecentPortal(&followed.object, 4), &portals[0]) << "the last one taken is passed over";
+  ai.lastRoutePortal = &portals[0];
+  EXPECT_EQ(pathfindPickRecentPortal(&followed.object, 5), nullptr);
+  EXPECT_EQ(ai.lastRoutePortal, nullptr);
+  followed.object.sceneObject = nullptr;
+  // Clearing the memories of every live character.
+  gLevelObjectList = &followed.object;
+  followed.object.next = nullptr;
+  pathfindClearPortalMemories();
+  gLevelObjectList = nullptr;
+  for (PORTAL* p : ai.recentPortals) EXPECT_EQ(p, nullptr);
+  EXPECT_EQ(ai.recentPortalWrite, 0);
+}
