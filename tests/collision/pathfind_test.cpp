@@ -664,3 +664,60 @@ TEST_F(PathTest, TheRecentPortalIsTheNearestOfTheRingNewestFirstSkippingMarkedAn
   for (PORTAL* p : ai.recentPortals) EXPECT_EQ(p, nullptr);
   EXPECT_EQ(ai.recentPortalWrite, 0);
 }
+
+TEST_F(PathTest, TheLookAheadReachesNoFurtherThanTheFirstCandidateEighteenAwayAndCachesWhatItMeasures) {
+  ROOM* room = planRoom(0, plan(rows(32, 8)));
+  gPathRadius = 0.6f;
+  gPathStartPos = {0.5f, 0, 4};
+  gPathStartTriangle = naviFindTriangleAtPoint(room, &gPathStartPos, -1, 1, 0);
+  PATH_POINT pts[21];
+  PATH_RESULT path;
+  path.points = pts;
+  path.count = 15;
+  for (int i = 0; i < 15; ++i) {
+    pts[i].position = {2.0f * float(i) + 2, 0, 4};
+    pts[i].triangle = naviFindTriangleAtPoint(room, &pts[i].position, -1, 1, 0);
+  }
+  pathfindSmoothPass(&path, 0);
+  // From the start the distances run 1.5, 3.5, ...: the tenth point (x 20) is the first 18 or more
+  // away; from there the last point is within reach.
+  ASSERT_EQ(path.count, 2);
+  EXPECT_FLOAT_EQ(pts[0].position.x, 20.0f);
+  EXPECT_FLOAT_EQ(pts[1].position.x, 30.0f);
+  EXPECT_FLOAT_EQ(pts[0].legLength, 2.0f) << "measured from the anchor and kept";
+  path.points = nullptr;
+}
+
+TEST_F(PathTest, ThePushOutPassPushesPointsWhoseLegRunsIntoAWallAndMeasuresTheLegs) {
+  ROOM* room = planRoom(0, plan(rows(10, 2)));
+  for (NAVI_TRIANGLE& t : naviRoomMesh(room)->triangles) {
+    t.flags |= 0x400;
+    t.roomWord &= ~NAVI_ENTRY_EDGE_MASK;
+  }
+  gPathRadius = 0.6f;
+  gPathStartPos = {0.5f, 0, 1};
+  gPathStartTriangle = naviFindTriangleAtPoint(room, &gPathStartPos, -1, 1, 0);
+  PATH_POINT pts[8];
+  PATH_RESULT path;
+  path.points = pts;
+  path.count = 2;
+  pts[0].position = {3.6f, 0, 0.3f};
+  pts[1].position = {6, 0, 1};
+  for (int i = 0; i < 2; ++i) pts[i].triangle = naviFindTriangleAtPoint(room, &pts[i].position, -1, 1, 0);
+  pathfindPushOutPass(&path);
+  EXPECT_FLOAT_EQ(pts[0].position.x, 3.6f);
+  EXPECT_NEAR(pts[0].position.z, 0.9f, 1e-6) << "off the wall at z = 0 by the radius";
+  EXPECT_FLOAT_EQ(pts[1].position.z, 1.0f) << "a clear leg leaves its point";
+  EXPECT_NEAR(pts[0].legLength, std::sqrt(2.4f * 2.4f + 0.1f * 0.1f), 1e-5);
+  path.points = nullptr;
+}
+
+TEST_F(TwoRoomPathTest, AFailedPortalRouteFallsBackToTheMeshSearchWhosePathIsNoPortalRoute) {
+  build();
+  for (PORTAL_SIDE& s : portal->side) s.sideTriangle = nullptr;
+  query(0, {2, 0, 0}, 1, {70, 0, 0});
+  ASSERT_GT(result.count, 0);
+  EXPECT_EQ(result.status, PATH_STATUS_BUILT);
+  EXPECT_FALSE(result.pathFlags & PATH_PORTAL_ROUTE) << "the points lead towards the goal";
+  EXPECT_TRUE(result.pathFlags & PATH_CUT) << "34 triangles are cut to 26 points";
+}
