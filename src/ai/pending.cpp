@@ -726,8 +726,9 @@ void heightClipWideSegmentToFloor(FLOOR_WALK_RESULT* result, NAVI_TRIANGLE* tria
   if (gPathWideWalkStandIn) return gPathWideWalkStandIn(result, triangle, from, to, halfWidth);
   pathfindWalkFloor(result, triangle, from, to, nullptr, 0, 0);
 }
-WALK_CHECK_RESULT* heightCheckWalkableSegment(NAVI_TRIANGLE* triangle, int32_t, const xmathVector* from,
-                                              const xmathVector* to, float halfWidth, uint32_t, LEVEL_OBJECT*) {
+WALK_CHECK_RESULT* heightCheckWalkableSegment(NAVI_TRIANGLE* triangle, int32_t roomId, const xmathVector* from,
+                                              const xmathVector* to, float halfWidth, uint32_t kindMask,
+                                              LEVEL_OBJECT* ignore) {
   PENDING_CALL();
   static FLOOR_WALK_RESULT walk;
   static WALK_CHECK_RESULT check;
@@ -735,5 +736,9 @@ WALK_CHECK_RESULT* heightCheckWalkableSegment(NAVI_TRIANGLE* triangle, int32_t, 
   check.floor = &walk;
   heightClipWideSegmentToFloor(&walk, triangle, from, to, halfWidth, 1);
   check.blocked = !walk.reached || (walk.blockWord & 0x3F8000);
+  if (check.blocked) return &check;
+  const LOS_OBJECT_HIT* hit = losFindNearestObjectHit(ignore, nullptr, roomId, from, to, kindMask, halfWidth);
+  check.object = hit;
+  check.blocked = hit->hit != 0;
   return &check;
 }

@@ -135,6 +135,17 @@ PORTAL* pathfindPickRecentPortal(LEVEL_OBJECT* followed, int16_t roomId);
 // Removes every marked point, keeping the order of the rest.
 void pathfindCompact(PATH_RESULT* result);
 
+// ---- detours around level objects ----
+// 1 when the path may stand (no object in the way, or a detour was made), 0 when a blocked leg
+// found no detour.
+int32_t pathfindAvoidObjects(PATH_RESULT* result);
+// The object's box grown by margin, under its placement, against the segment walked from a
+// towards b: the point where it first meets the box and that face's normal reversed (a inside
+// the box: a itself and the unit direction from a to b). The face's axis is left in
+// gCollisionBoxAxis.
+int32_t pathfindSegmentVsObjectBox(LEVEL_OBJECT* object, const xmathVector* a, const xmathVector* b, float margin,
+                                   xmathVector* outPoint, xmathVector* outNormal);
+
 // ---- refinement ----
 void pathfindDropOpenPoints(PATH_RESULT* result);
 void pathfindPushOutPass(PATH_RESULT* result);

@@ -17,7 +17,7 @@ struct LOS_OBJECT_HIT;
 struct WALK_CHECK_RESULT {
   int32_t blocked = 0;
   FLOOR_WALK_RESULT* floor = nullptr;
-  LOS_OBJECT_HIT* object = nullptr;  // null when the object test did not run
+  const LOS_OBJECT_HIT* object = nullptr;  // null when the object test did not run
 };
 void heightClipWideSegmentToFloor(FLOOR_WALK_RESULT* result, NAVI_TRIANGLE* triangle, const xmathVector* from,
                                   const xmathVector* to, float halfWidth, int32_t plainMode);
@@ -33,5 +33,27 @@ extern PathWideWalkFn gPathWideWalkStandIn;
 // Effects (psys): the shared pseudo-random generator.
 uint32_t effectsRandom();
 
-// Path detours around level objects (collision, later): 1 when the path may stand.
-int32_t pathfindAvoidObjects(PATH_RESULT* result);
+// Line of sight (collision): the nearest level object of kindMask along a segment (a room walk
+// given, or the segment traced from roomId when walk is null), within thickness; the answer is a
+// static record the next call overwrites.
+struct LOS_ROOM_WALK;
+struct LOS_OBJECT_HIT {
+  int16_t hit = 0;
+  int16_t part = -1;  // for a box, the axis of the face hit
+  int16_t firstRoom = -1;
+  int16_t lastRoom = -1;
+  xmathVector point{0, 0, 0};
+  xmathVector normal{0, 0, 0};
+  LEVEL_OBJECT* object = nullptr;
+  float distance = 99999.9f;
+};
+const LOS_OBJECT_HIT* losFindNearestObjectHit(LEVEL_OBJECT* ignore, const LOS_ROOM_WALK* walk, int32_t roomId,
+                                              const xmathVector* from, const xmathVector* to, uint32_t kindMask,
+                                              float thickness);
+// Stand-ins a test installs until line of sight lands (null: nothing is hit; the box is empty).
+using PathObjectHitFn = const LOS_OBJECT_HIT* (*)(LEVEL_OBJECT* ignore, int32_t roomId, const xmathVector* from,
+                                                  const xmathVector* to, uint32_t kindMask, float thickness);
+extern PathObjectHitFn gPathObjectHitStandIn;
+struct SCENE_OBJECT;
+using PathObjectBoxFn = int32_t (*)(SCENE_OBJECT* object, float margin, float box[6], int32_t world);
+extern PathObjectBoxFn gPathObjectBoxStandIn;

@@ -24,8 +24,11 @@ bool volumeTestPoint(LEVEL_OBJECT*, const xmathVector&) {
 }
 void roomDrawDebugDoorsAndLifts(int32_t) { PENDING_CALL(); }
 void roomDrawPlayerRoomDebug(int32_t) { PENDING_CALL(); }
-int32_t losGetObjectBox(SCENE_OBJECT*, float, float box[6], int32_t) {
+#include "collision/pathfindneeds.h"
+PathObjectBoxFn gPathObjectBoxStandIn = nullptr;
+int32_t losGetObjectBox(SCENE_OBJECT* object, float margin, float box[6], int32_t world) {
   PENDING_CALL();
+  if (gPathObjectBoxStandIn) return gPathObjectBoxStandIn(object, margin, box, world);
   for (int i = 0; i < 6; ++i) box[i] = 0.0f;
   return 0;
 }
@@ -120,10 +123,16 @@ int32_t losCanSee(LEVEL_OBJECT* from, LEVEL_OBJECT* to, LOS_SIGHT_RESULT* result
   return 1;
 }
 
-// --- called by path search ---
-#include "collision/pathfindneeds.h"
-// placeholder until path detours around level objects land: every path may stand
-int32_t pathfindAvoidObjects(PATH_RESULT*) {
+// --- called by path search and the walkable-segment check ---
+// placeholder until line of sight lands: a stand-in when one is installed, else nothing is hit
+PathObjectHitFn gPathObjectHitStandIn = nullptr;
+const LOS_OBJECT_HIT* losFindNearestObjectHit(LEVEL_OBJECT* ignore, const LOS_ROOM_WALK*, int32_t roomId,
+                                              const xmathVector* from, const xmathVector* to, uint32_t kindMask,
+                                              float thickness) {
   PENDING_CALL();
-  return 1;
+  if (gPathObjectHitStandIn) return gPathObjectHitStandIn(ignore, roomId, from, to, kindMask, thickness);
+  static LOS_OBJECT_HIT none;
+  none = {};
+  none.firstRoom = none.lastRoom = int16_t(roomId);
+  return &none;
 }
