@@ -11,6 +11,7 @@
 #include "collision/navi.h"
 #include "collision/pathfind.h"
 #include "collision/pathfindneeds.h"
+#include "collision/room.h"
 #include "core/gamestate.h"
 #include "core/useful.h"
 #include "level/levelobj.h"
@@ -223,8 +224,10 @@ int32_t blockedCorners(DETOUR c[2], float radius, int32_t room, OUT_LIST* out) {
   for (int k = 0; k < 2; ++k) {
     DETOUR& d = c[k];
     if (d.state1 != LEG_OBJECT || !d.blocker1) continue;
-    // The walk around the second object starts from the candidate's own start triangle.
-    NAVI_TRIANGLE* f = d.startTriangle;
+    // The walk around the second object starts on the triangle under the candidate's own start
+    // (the blocker's floor may be null, or lie elsewhere).
+    NAVI_TRIANGLE* f = naviEnsureTriangle(nullptr, roomGet(room), &d.start);
+    if (!f) f = d.startTriangle;
     if (!f) continue;
     xmathVector p, normal;
     if (!pathfindSegmentVsObjectBox(d.blocker1, &d.start, &d.C, r, &p, &normal)) continue;
