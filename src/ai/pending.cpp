@@ -575,16 +575,6 @@ const CONTROL_STATE* gHarekStruggleState = nullptr;
 // ---- called by route following ----
 #include "ai/aimoveneeds.h"
 #include "ai/statehooks.h"
-// placeholder until floor height lands: the walk reaches its end unless a stand-in answers
-HeightWideWalkFn gHeightWideWalkStandIn = nullptr;
-void heightClipWideSegmentToFloor(FLOOR_WALK_RESULT* result, NAVI_TRIANGLE* triangle, const xmathVector* from,
-                                  xmathVector* to, float halfWidth, int32_t plainMode) {
-  PENDING_CALL();
-  *result = FLOOR_WALK_RESULT{};
-  result->triangle = triangle;
-  result->reached = 1;
-  if (gHeightWideWalkStandIn) gHeightWideWalkStandIn(result, triangle, from, to, halfWidth, plainMode);
-}
 // placeholder until the security devices' room reach lands: every room is within reach unless a
 // stand-in answers
 AiRoomsWithinFn gAiRoomsWithinStandIn = nullptr;
@@ -615,4 +605,32 @@ bool clip_to_floor(FLOOR_WALK_RESULT* result, ROOM* room, NAVI_TRIANGLE* triangl
     return gClipToFloorStandIn(result, room, triangle, from, to, direction, plainMode, trackHeights);
   if (result) result->reached = 0, result->blockWord = 0, result->endTriangle = triangle;
   return false;
+}
+// --- called by path search ---
+#include "collision/pathfind.h"
+#include "collision/pathfindneeds.h"
+// placeholder until floor height lands: a stand-in walk when one is installed, else the plain
+// floor walk along the centre line and no object test
+PathWideWalkFn gPathWideWalkStandIn = nullptr;
+void heightClipWideSegmentToFloor(FLOOR_WALK_RESULT* result, NAVI_TRIANGLE* triangle, const xmathVector* from,
+                                  const xmathVector* to, float halfWidth, int32_t) {
+  PENDING_CALL();
+  if (gPathWideWalkStandIn) return gPathWideWalkStandIn(result, triangle, from, to, halfWidth);
+  pathfindWalkFloor(result, triangle, from, to, nullptr, 0, 0);
+}
+WALK_CHECK_RESULT* heightCheckWalkableSegment(NAVI_TRIANGLE* triangle, int32_t roomId, const xmathVector* from,
+                                              const xmathVector* to, float halfWidth, uint32_t kindMask,
+                                              LEVEL_OBJECT* ignore) {
+  PENDING_CALL();
+  static FLOOR_WALK_RESULT walk;
+  static WALK_CHECK_RESULT check;
+  check = {};
+  check.floor = &walk;
+  heightClipWideSegmentToFloor(&walk, triangle, from, to, halfWidth, 1);
+  check.blocked = !walk.reached || (walk.blockWord & 0x3F8000);
+  if (check.blocked) return &check;
+  const LOS_OBJECT_HIT* hit = losFindNearestObjectHit(ignore, nullptr, roomId, from, to, kindMask, halfWidth);
+  check.object = hit;
+  check.blocked = hit->hit != 0;
+  return &check;
 }

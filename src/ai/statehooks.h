@@ -34,12 +34,17 @@ struct FLOOR_WALK_RESULT {
   xmathVector point{0, 0, 0};
   uint32_t blockBits = 0;             // mask 0x3F8000: it stopped at an edge
   xmathVector edgeNormal{0, 0, 0};
-  // The walk's own record as the floor walk fills it: whether it finished, its block word (bit
-  // 29: it met an open edge), the triangle it ended on, and where and through which edge the
-  // plain walk left through an open edge.
+  // The walks' full record: whether the walk finished; bits 15-21 the block field, 29 an open
+  // edge met, 30 a triangle flagged 0x40000000 crossed, 31 refused by the entry test; the end
+  // point and triangle; the heights met; where an open-edge stop left.
   int32_t reached = 0;
   uint32_t blockWord = 0;
+  xmathVector end{0, 0, 0};
   NAVI_TRIANGLE* endTriangle = nullptr;
+  float endHeight = 0;
+  xmathVector wallNormal{0, 0, 0};
+  float length = 0;
+  float highest = 0, lowest = 0;
   float crossingX = 0, crossingZ = 0;
   int32_t exitEdge = -1;
 };

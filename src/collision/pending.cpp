@@ -15,7 +15,6 @@ uint32_t gCollisionContactCount = 0;
 uint32_t gRoomSkipObjectRefresh = 0;
 uint32_t gRoomDebugSwitch = 0;
 uint32_t gVolumeDebugSwitch = 0;
-void pathfindReset() { PENDING_CALL(); }
 void heightUpdateObject(LEVEL_OBJECT*, const xmathMatrix*) { PENDING_CALL(); }
 void faceLevelCheckObject(LEVEL_OBJECT*, int32_t, int32_t, int32_t) { PENDING_CALL(); }
 void volumeStepLocked(LEVEL_OBJECT*) { PENDING_CALL(); }
@@ -25,8 +24,11 @@ bool volumeTestPoint(LEVEL_OBJECT*, const xmathVector&) {
 }
 void roomDrawDebugDoorsAndLifts(int32_t) { PENDING_CALL(); }
 void roomDrawPlayerRoomDebug(int32_t) { PENDING_CALL(); }
-int32_t losGetObjectBox(SCENE_OBJECT*, float, float box[6], int32_t) {
+#include "collision/pathfindneeds.h"
+PathObjectBoxFn gPathObjectBoxStandIn = nullptr;
+int32_t losGetObjectBox(SCENE_OBJECT* object, float margin, float box[6], int32_t world) {
   PENDING_CALL();
+  if (gPathObjectBoxStandIn) return gPathObjectBoxStandIn(object, margin, box, world);
   for (int i = 0; i < 6; ++i) box[i] = 0.0f;
   return 0;
 }
@@ -74,8 +76,6 @@ int32_t collisionHeroClawTestBox(LEVEL_OBJECT*, const xmathVector*, const xmathV
 
 // --- called by the navigation mesh and the collision pass ---
 #include "collision/navineeds.h"
-// placeholder until path search lands: no search runs
-int32_t gPathSearchRunning = 0;
 // placeholder until characters against objects lands: apart by 1.0
 float collisionCharacterVsObject(LEVEL_OBJECT*, LEVEL_OBJECT*) {
   PENDING_CALL();
@@ -130,49 +130,16 @@ int32_t volumeTestHull(const xmathVector* start, xmathVector* end, SCENE_OBJECT*
   if (mode != 2) gVolumeContacts.count = 0;
   return 0;
 }
-// --- called by route following ---
-#include <cstdlib>
-#include "ai/aimoveneeds.h"
-// placeholder until path search lands: no path unless a stand-in answers; freeing and the direct
-// path do the plain thing
-LEVEL_OBJECT* gPathOwner = nullptr;
-PathfindFindFn gPathfindStandIn = nullptr;
-int32_t pathfindFindPath(int16_t startRoom, NAVI_TRIANGLE* startTriangle, const xmathVector* startPos,
-                         int16_t goalRoom, NAVI_TRIANGLE* goalTriangle, const xmathVector* goalPos,
-                         PATH_RESULT* result, LEVEL_OBJECT* followed, int32_t longSearch) {
+// --- called by path search and the walkable-segment check ---
+// placeholder until line of sight lands: a stand-in when one is installed, else nothing is hit
+PathObjectHitFn gPathObjectHitStandIn = nullptr;
+const LOS_OBJECT_HIT* losFindNearestObjectHit(LEVEL_OBJECT* ignore, const LOS_ROOM_WALK*, int32_t roomId,
+                                              const xmathVector* from, const xmathVector* to, uint32_t kindMask,
+                                              float thickness) {
   PENDING_CALL();
-  int32_t n = 0;
-  if (gPathfindStandIn)
-    n = gPathfindStandIn(startRoom, startTriangle, startPos, goalRoom, goalTriangle, goalPos, result, followed, longSearch);
-  gPathOwner = nullptr;
-  return n;
-}
-void pathfindFreePath(PATH_RESULT* result) {
-  PENDING_CALL();
-  if (!result) return;
-  std::free(result->points);
-  result->points = nullptr;
-  result->count = 0;
-}
-int32_t pathfindSetDirectPath(PATH_RESULT* result, const xmathVector* from, const xmathVector* target) {
-  PENDING_CALL();
-  std::free(result->points);
-  result->points = static_cast<PATH_POINT*>(std::calloc(2, sizeof(PATH_POINT)));
-  result->count = 1;
-  result->status = 0;
-  result->start = *from;
-  result->points[0].position = *target;
-  return 1;
-}
-// placeholder until line of sight lands: nothing is hit unless a stand-in names an object
-LosNearestObjectFn gLosNearestObjectStandIn = nullptr;
-const LOS_OBJECT_HIT* losFindNearestObjectHit(LEVEL_OBJECT* ignore, const void*, int32_t roomId, const xmathVector* from,
-                                              const xmathVector* to, uint32_t, float) {
-  PENDING_CALL();
-  static LOS_OBJECT_HIT hit;
-  hit = LOS_OBJECT_HIT{};
-  hit.firstRoom = hit.lastRoom = int16_t(roomId);
-  hit.distance = 99999.9f;
-  if (gLosNearestObjectStandIn && (hit.object = gLosNearestObjectStandIn(ignore, from, to))) hit.hit = 1;
-  return &hit;
+  if (gPathObjectHitStandIn) return gPathObjectHitStandIn(ignore, roomId, from, to, kindMask, thickness);
+  static LOS_OBJECT_HIT none;
+  none = {};
+  none.firstRoom = none.lastRoom = int16_t(roomId);
+  return &none;
 }

@@ -132,7 +132,7 @@ void gameLevelInit(int32_t firstStart) {
   collisionInitWitnesses();
   roomInit();
   gameResetState();
-  pathfindReset();
+  pathfindInit();
   bulletImpactInit();
   tasksReset();
   pauseReset();

@@ -169,3 +169,13 @@ void effectsMakeFence(int32_t roomId, void* record, int32_t fence, float top, fl
                 int(fence), double(top), double(bottom), unsigned(value));
   pending::record(text);
 }
+
+// --- called by path search ---
+#include "collision/pathfindneeds.h"
+// placeholder until the effects layer lands: its generator, state x 1664525 + 1013904223
+uint32_t effectsRandom() {
+  PENDING_CALL();
+  static uint32_t state = 0;
+  state = state * 1664525u + 1013904223u;
+  return (state >> 10) ^ state;
+}

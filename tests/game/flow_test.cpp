@@ -93,17 +93,22 @@ TEST_F(Flow, LevelStartResetsAndStartsEveryModuleInOrder) {
   gWorldTime = 12.0f;
   gMarkedRoom = 7;
   gRoomCount = 3;
+  gPathState = PATH_STATE_LONG;
+  gPathSearchRunning = 1;
   mainPushHandler(&gGameHandler);
   Names calls = pending::calls();
   // The rooms start empty, with no marked room (and the level-object pool made ready with them).
   EXPECT_EQ(gMarkedRoom, -1);
   EXPECT_EQ(gRoomCount, 0);
   EXPECT_TRUE(inOrder(calls, {"weather_set", "musicInit", "glassInit", "textClearMessages",
-                              "controlStateResetModule", "collisionInitWitnesses", "pathfindReset",
+                              "controlStateResetModule", "collisionInitWitnesses",
                               "bulletImpactInit", "tasksReset", "pauseReset", "securityReset", "hudInit",
                               "worldCreateScene", "hudSetupPlayerModel", "effectsInit", "miscEffectsClearSparks",
                               "effectsSetCamera", "screenfxReset", "screenfxSetDefaults", "effectsResetState",
                               "animPathCacheReset"}));
+  // Path search starts with its passes switched on, no long search and no query running.
+  EXPECT_EQ(gPathState, PATH_STATE_PUSH_OUT | PATH_STATE_SMOOTH | PATH_STATE_DETOUR);
+  EXPECT_EQ(gPathSearchRunning, 0);
   EXPECT_EQ(gLevelRunning, 1u);
   EXPECT_EQ(gWorldTime, 0.0f);
   EXPECT_EQ(gInputMode, 1);
