@@ -60,7 +60,7 @@ void BM_PlainLoop(benchmark::State& state) {
   for (auto _ : state) {
     aiObjectRemoveBodies();
     for (LEVEL_OBJECT* o = gLevelObjectList; o; o = o->next) {
-      heightSetObjectFloor(o, -999999.9f, nullptr);
+      heightSetObjectFloor(o, nullptr, -999999.9f);
       if (o->update) o->update(o);
     }
     collisionUpdate();

@@ -78,14 +78,7 @@ const CONTROL_STATE* stateAiGenericReturnState(LEVEL_OBJECT*) {
 // placeholder until the toxic meter lands
 float gToxicExposureTime = 0;
 int32_t gToxicMessageShown = 0;
-// placeholder until floor height lands
-void heightSetObjectFloor(LEVEL_OBJECT*, float, LEVEL_OBJECT*) { PENDING_CALL(); }
-
-// placeholders until floor height, head-look, the hero and the generic AI states land
-bool heightClipPointToFloor(LEVEL_OBJECT*, NAVI_TRIANGLE*, const xmathVector*, FLOOR_WALK_RESULT*) {
-  PENDING_CALL();
-  return false;
-}
+// placeholders until head-look, the hero and the generic AI states land
 void headLookRelease(LEVEL_OBJECT*) { PENDING_CALL(); }
 void harekEndGrab(LEVEL_OBJECT*) { PENDING_CALL(); }
 bool harekRefusesHold(LEVEL_OBJECT*) {
@@ -113,10 +106,6 @@ int32_t stateAiBodyConditionB(LEVEL_OBJECT*, const CONTROL_TRANSITION*) {
   return 0;
 }
 void stateAiBodyBookkeeping(LEVEL_OBJECT*) { PENDING_CALL(); }
-bool clip_to_floor(LEVEL_OBJECT*, const float*, int32_t, int32_t) {
-  PENDING_CALL();
-  return true;
-}
 
 // --- called by level objects (the per-frame pass, destroy, creation, the mount) ---
 // placeholder until head-look, the hero's strikes and the proximity messages land
@@ -134,8 +123,6 @@ void aiFreePathPoints(LEVEL_OBJECT*) { PENDING_CALL(); }
 void aiMoveAssignOrdinal(LEVEL_OBJECT*) { PENDING_CALL(); }
 void aiRouteFollowInit(LEVEL_OBJECT*) { PENDING_CALL(); }
 void soldierChooseFirstCombo(LEVEL_OBJECT*) { PENDING_CALL(); }
-// placeholder until floor height lands
-void heightUpdateObjectHeight(LEVEL_OBJECT*) { PENDING_CALL(); }
 
 // placeholder until the view cones land
 void securityDrawViewCones() { PENDING_CALL(); }

@@ -55,3 +55,8 @@ int32_t bossIsType17(LEVEL_OBJECT*, const CONTROL_TRANSITION*) {
   PENDING_CALL();
   return 0;
 }
+
+// --- called by the floor height pass ---
+#include "ai/heightneeds.h"
+// placeholder until the Vorsaad battle lands: he never flies
+uint32_t gVorsaadFlying = 0;

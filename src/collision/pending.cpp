@@ -16,7 +16,6 @@ uint32_t gRoomSkipObjectRefresh = 0;
 uint32_t gRoomDebugSwitch = 0;
 uint32_t gVolumeDebugSwitch = 0;
 void pathfindReset() { PENDING_CALL(); }
-void heightUpdateObject(LEVEL_OBJECT*, const xmathMatrix*) { PENDING_CALL(); }
 void faceLevelCheckObject(LEVEL_OBJECT*, int32_t, int32_t, int32_t) { PENDING_CALL(); }
 void volumeStepLocked(LEVEL_OBJECT*) { PENDING_CALL(); }
 bool volumeTestPoint(LEVEL_OBJECT*, const xmathVector&) {
@@ -121,4 +120,13 @@ int32_t losCanSee(LEVEL_OBJECT* from, LEVEL_OBJECT* to, LOS_SIGHT_RESULT* result
   if (gStateAiLosStandIn) return gStateAiLosStandIn(from, to, result, offset, fromPoint, toPoint);
   if (result) result->visible = 1;
   return 1;
+}
+
+// --- called by the floor walks ---
+#include "ai/heightneeds.h"
+// placeholder until the plain floor walk lands: the walk record is left as the caller set it
+// (not reached)
+void pathfindWalkFloor(FLOOR_WALK_RESULT*, NAVI_TRIANGLE*, const xmathVector*, const xmathVector*, const xmathVector*,
+                       int32_t, int32_t) {
+  PENDING_CALL();
 }

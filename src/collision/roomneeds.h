@@ -28,7 +28,7 @@ MODEL* Mission_GetModel(MODEL* model);
 int32_t Mission_IsRoomLoaded(int32_t roomId);
 void Mission_FireTrigger(int32_t triggerType, void* subject);
 // Floor height (ai): the frame's floor contact reset.
-void heightSetObjectFloor(LEVEL_OBJECT* object, float height, LEVEL_OBJECT* contact);
+void heightSetObjectFloor(LEVEL_OBJECT* object, LEVEL_OBJECT* contactObject, float height);
 // The toxic meter (ai): exposure, the player's invulnerability and the HUD flags word.
 extern float gToxicExposureTime;
 extern int32_t gToxicMessageShown;
@@ -100,7 +100,7 @@ void aiMoveAssignOrdinal(LEVEL_OBJECT* object);
 void aiRouteFollowInit(LEVEL_OBJECT* object);
 void soldierChooseFirstCombo(LEVEL_OBJECT* character);
 void harekSetTarget(LEVEL_OBJECT* target);
-void heightUpdateObjectHeight(LEVEL_OBJECT* object);
+void heightUpdateObjectHeight(LEVEL_OBJECT* object, const xmathMatrix* newPlacement);
 extern int32_t gHarekControlTaken;
 // The hero's flag word (bit 8: his claws are out).
 uint32_t harekFlagWord();

@@ -278,7 +278,7 @@ LEVEL_OBJECT* liveCarrier(const LEVEL_OBJECT* o) {
 void firstLoopLiveObject(LEVEL_OBJECT* o) {
   if (o->floor && !roomGet(naviTriangleRoomId(o->floor))) o->floor = nullptr;
   o->prevFloor = o->floor;
-  heightSetObjectFloor(o, -999999.9f, nullptr);
+  heightSetObjectFloor(o, nullptr, -999999.9f);
   o->flags &= ~0x8200u;
   o->worldFlags &= ~0x10u;
   if (gCutsceneActive) {
