@@ -183,8 +183,15 @@ void heightSnapToFloor(LEVEL_OBJECT* o) {
   const SCENE_OBJECT* contact = o->floorContactObject ? o->floorContactObject->sceneObject : nullptr;
   const bool contactMoves = contact && contact->placement[0].m[13] != contact->placement[1].m[13];
   if (!(d >= 0) && !contactMoves) return;
-  np->m[13] += d;
-  o->topHeight += d;
+  // The measured height takes the floor's value itself, so a lifted object stands exactly on it.
+  const float h = standingHeight(o);
+  if (o->sceneObject->flags & kPlacementHeight) {
+    o->topHeight = (o->topHeight - h) + o->floorHeight;
+    np->m[13] = o->floorHeight;
+  } else {
+    np->m[13] = (np->m[13] - h) + o->floorHeight;
+    o->topHeight = o->floorHeight;
+  }
   if (!(o->sceneObject->flags & kPlacementHeight)) {
     const COLLISION_DEF* def = o->sceneObject->model ? collisionDefFind(o->sceneObject->model) : nullptr;
     if (def) np->m[13] += def->min.y, o->topHeight += def->min.y;
@@ -390,6 +397,8 @@ void heightClipWideSegmentToFloor(FLOOR_WALK_RESULT* result, NAVI_TRIANGLE* tria
     result->reached = 1;
     result->blockWord &= ~FLOOR_WALK_CLEARED;
     result->endTriangle = triangle;
+    result->end = *from;
+    result->endHeight = triangle ? naviGetTriangleHeight(triangle, from->x, from->z) : from->y;
     return;
   }
   if (!triangle || !triangle->mesh) {
