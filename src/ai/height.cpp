@@ -435,6 +435,11 @@ WALK_CHECK_RESULT* heightCheckWalkableSegment(NAVI_TRIANGLE* triangle, int32_t r
   check.blocked = 0;
   check.floor = &floor;
   check.object = nullptr;
+  if (!from || !to) {
+    floor.reached = 0;
+    check.blocked = 1;
+    return &check;
+  }
   heightClipWideSegmentToFloor(&floor, triangle, from, to, halfWidth, 1);
   if (!heightWalkClear(&floor)) {
     check.blocked = 1;
