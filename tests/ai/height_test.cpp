@@ -10,6 +10,7 @@
 
 #include "ai/controlstate.h"
 #include "ai/height.h"
+#include "ai/heightneeds.h"
 #include "collision/collide.h"
 #include "collision/navi_fixture.h"
 #include "collision/navimove.h"
@@ -194,6 +195,77 @@ TEST_F(HeightTest, AnObjectInARoomNotBuiltLosesItsFloorAndStopsFalling) {
   EXPECT_FLOAT_EQ(o->fallSpeed, 0.0f);
   EXPECT_FLOAT_EQ(o->topHeight, 3.0f);
   o->sceneObject->room = 0;
+}
+
+TEST_F(HeightTest, OnlyThePlayerNotFollowingTheFloorIsPulledDownOntoAMovingContact) {
+  planRoom(0, plan({"...", "...", "..."}));
+  SCENE_OBJECT liftObject;
+  LEVEL_OBJECT lift;
+  lift.sceneObject = &liftObject;
+  struct Case {
+    bool player;
+    bool moving;
+    int16_t follows;
+    float after;
+  };
+  const float g = -13.0f / 3600.0f;
+  for (Case c : {Case{true, true, 0, 1.0f},          // pulled down onto the travelling lift
+                 Case{true, false, 0, 1.5f + g},     // a lift at rest: he falls on his own
+                 Case{true, true, 1, 1.5f + g},      // following the floor this frame
+                 Case{false, true, 0, 1.5f + g}}) {  // anyone else stays above it
+    LEVEL_OBJECT* o = stander({1.5f, 1.5f, 1.5f});
+    ASSERT_NE(o, nullptr);
+    gPlayerLevelObject = c.player ? o : nullptr;
+    gPlayerFollowsFloor = c.follows;
+    liftObject.placement[0].m[13] = 1.0f;
+    liftObject.placement[1].m[13] = c.moving ? 0.9f : 1.0f;
+    frame(o, 1.0f, &lift);
+    EXPECT_NEAR(o->topHeight, c.after, 1e-5f) << c.player << c.moving << c.follows;
+    EXPECT_NEAR(y(o), c.after, 1e-5f);
+    gPlayerLevelObject = nullptr;
+    gPlayerFollowsFloor = 0;
+    levelObjectDestroy(o);
+  }
+}
+
+TEST_F(HeightTest, AnObjectWithABoneBoxTakesItsHeightFromTheBonesOrByTheMove) {
+  planRoom(0, plan({".."}));
+  struct Case {
+    uint32_t sceneFlags;
+    float lowestBone;
+    float expected;
+  };
+  // Last frame at y 2 with topHeight 2.25; this frame's placement at y 2.5 (no gravity).
+  for (Case c : {Case{0x10000000, 2.75f, 2.75f}, Case{0x10000000, 1.0f, 2.5f}, Case{0, 1.0f, 2.75f}}) {
+    LEVEL_OBJECT* o = stander({0.5f, 2.0f, 0.5f});
+    ASSERT_NE(o, nullptr);
+    float bounds[8] = {0, c.lowestBone, 0, 0, 1, 4, 1, 0};
+    o->sceneObject->bounds = bounds;
+    o->sceneObject->flags |= c.sceneFlags;
+    o->flags |= 0x40;
+    o->topHeight = 2.25f;
+    o->sceneObject->placement[gPrevMatrixBuffer].m[13] = 2.5f;
+    heightUpdateObject(o, nullptr);
+    EXPECT_FLOAT_EQ(o->topHeight, c.expected) << std::hex << c.sceneFlags << " " << c.lowestBone;
+    EXPECT_FLOAT_EQ(o->baseHeight, 2.25f) << "last frame's";
+    o->sceneObject->bounds = nullptr;
+    levelObjectDestroy(o);
+  }
+}
+
+TEST_F(HeightTest, ABrokenFloorIsFoundAgainUnderTheObject) {
+  toollib::NaviFloorPlan p = plan({"0", "0", "#"});
+  toollib::NaviMeshSpec spec = toollib::naviFromFloorPlan(p);
+  ROOM* room = walkRoom(spec);
+  LEVEL_OBJECT* o = stander({0.3f, 0.0f, 1.6f});
+  ASSERT_NE(o, nullptr);
+  NAVI_TRIANGLE* under = o->floor;
+  NAVI_TRIANGLE* elsewhere = at(room, 0.7f, 0, 0.2f);
+  ASSERT_NE(elsewhere, under);
+  elsewhere->flags |= NAVI_BROKEN;
+  o->floor = elsewhere;
+  frame(o);
+  EXPECT_EQ(o->floor, under);
 }
 
 // ---------------------------------------------------------------- the floor under a point
