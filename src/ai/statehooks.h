@@ -26,29 +26,8 @@ const CONTROL_STATE* stateAiGenericReturnState(LEVEL_OBJECT* character);
 
 // ---- what the shared routines and the universal states call of the character Parts ----
 #include "core/xmath.h"
-struct NAVI_TRIANGLE;
-// Floor height: a walk over the floor from a triangle towards a point.
-struct FLOOR_WALK_RESULT {
-  NAVI_TRIANGLE* triangle = nullptr;  // where the walk ended
-  int32_t room = -1;
-  xmathVector point{0, 0, 0};
-  uint32_t blockBits = 0;             // mask 0x3F8000: it stopped at an edge
-  xmathVector edgeNormal{0, 0, 0};
-  // The walks' full record: whether the walk finished; bits 15-21 the block field, 29 an open
-  // edge met, 30 a triangle flagged 0x40000000 crossed, 31 refused by the entry test; the end
-  // point and triangle; the heights met; where an open-edge stop left.
-  int32_t reached = 0;
-  uint32_t blockWord = 0;
-  xmathVector end{0, 0, 0};
-  NAVI_TRIANGLE* endTriangle = nullptr;
-  float endHeight = 0;
-  xmathVector wallNormal{0, 0, 0};
-  float length = 0;
-  float highest = 0, lowest = 0;
-  float crossingX = 0, crossingZ = 0;
-  int32_t exitEdge = -1;
-};
-bool heightClipPointToFloor(LEVEL_OBJECT* object, NAVI_TRIANGLE* from, const xmathVector* to, FLOOR_WALK_RESULT* out);
+// Floor height: the floor walks (heightClipPointToFloor, clip_to_floor).
+#include "ai/height.h"
 // Head-look.
 void headLookRelease(LEVEL_OBJECT* character);
 // The hero: his own grab's end, steering modes, the stick's heading relative to
@@ -72,5 +51,3 @@ extern const CONTROL_STATE stateAiTwitchEnd;
 int32_t stateAiBodyConditionA(LEVEL_OBJECT* character, const CONTROL_TRANSITION* transition);
 int32_t stateAiBodyConditionB(LEVEL_OBJECT* character, const CONTROL_TRANSITION* transition);
 void stateAiBodyBookkeeping(LEVEL_OBJECT* character);
-// Floor height: whether a path of points stays on the floor from the character's room.
-bool clip_to_floor(LEVEL_OBJECT* character, const float* points, int32_t count, int32_t stride);

@@ -15,7 +15,6 @@ uint32_t gCollisionContactCount = 0;
 uint32_t gRoomSkipObjectRefresh = 0;
 uint32_t gRoomDebugSwitch = 0;
 uint32_t gVolumeDebugSwitch = 0;
-void heightUpdateObject(LEVEL_OBJECT*, const xmathMatrix*) { PENDING_CALL(); }
 void faceLevelCheckObject(LEVEL_OBJECT*, int32_t, int32_t, int32_t) { PENDING_CALL(); }
 void volumeStepLocked(LEVEL_OBJECT*) { PENDING_CALL(); }
 bool volumeTestPoint(LEVEL_OBJECT*, const xmathVector&) {

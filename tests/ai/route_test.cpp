@@ -85,7 +85,6 @@ class RouteTest : public state_test::StateRunner {
     script = m.addScript(code);
   }
   void TearDown() override {
-    gPathWideWalkStandIn = nullptr;
     gPathObjectHitStandIn = nullptr;
     gPathOwner = nullptr;
     for (auto& c : characters) aiFreePathPoints(&c->object);
