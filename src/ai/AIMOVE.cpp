@@ -487,7 +487,7 @@ int32_t aiRequestPathToPoint(LEVEL_OBJECT* c, const xmathMatrix* fromPlacement, 
   rf->goalTriangle = goalTriangle;
   rf->goalObject = goalObject;
   const xmathVector last = path.points[path.count - 1].position;
-  if (!(path.pathFlags & (PATH_FLAG_PARTIAL | PATH_FLAG_CUT)) && suppApproxPointDistance(&last, &goal) >= 2.5f) return 0;
+  if (!(path.pathFlags & (PATH_PARTIAL | PATH_CUT)) && suppApproxPointDistance(&last, &goal) >= 2.5f) return 0;
   return 1;
 }
 
@@ -566,7 +566,7 @@ int32_t aiMoveCanWalkStraight(LEVEL_OBJECT* c, const xmathVector* offset, float,
   FLOOR_WALK_RESULT walk;
   xmathVector to = end;
   heightClipWideSegmentToFloor(&walk, c->floor, &start, &to, 0.35f, 1);
-  if (!walk.reached || (walk.blockBits & 0x1FFF8000u)) return 0;
+  if (!walk.reached || (walk.blockWord & 0x1FFF8000u)) return 0;
   if (withObjects) {
     const LOS_OBJECT_HIT* hit = losFindNearestObjectHit(c, nullptr, roomOf(c), &start, &end, 1, 0.5f);
     if (hit && hit->hit && hit->object != gPlayerLevelObject) return 0;

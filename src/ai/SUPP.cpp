@@ -16,6 +16,8 @@
 #include "ai/statehooks.h"
 #include "ai/unistate.h"
 #include "collision/aineeds.h"
+#include "collision/navi.h"
+#include "collision/room.h"
 #include "collision/roomneeds.h"
 #include "core/gamestate.h"
 #include "core/main.h"
@@ -491,9 +493,19 @@ bool suppIsAnimPathClear(LEVEL_OBJECT* c, uint32_t animation) {
   const int32_t n = objectGetAnimFootEventTimes(anim, times, 20, &side);
   suppPathInsertEventTimes(&path, times, n < 20 ? n : 20, side);
   suppTransformPathPoints(&path, &c->sceneObject->placement[gMatrixBuffer & 1]);
-  if (!clip_to_floor(c, path.points[0].position, path.count, int32_t(sizeof(SUPP_PATH_POINT) / sizeof(float))))
-    return false;
   const int32_t room = levelObjectRoom(c);
+  // The floor: each leg walked from where the last one ended; a leg that does not get through
+  // (a wall or ledge deflects it, or the walk gives up) stops the path.
+  NAVI_TRIANGLE* floor = c->floor;
+  if (!floor) return false;
+  for (int32_t i = 0; i + 1 < path.count; ++i) {
+    const xmathVector a{path.points[i].position[0], path.points[i].position[1], path.points[i].position[2]};
+    xmathVector b{path.points[i + 1].position[0], path.points[i + 1].position[1], path.points[i + 1].position[2]};
+    FLOOR_WALK_RESULT walk;
+    clip_to_floor(&walk, roomGet(room), floor, &a, &b, nullptr, 0, 0);
+    if (!heightWalkClear(&walk)) return false;
+    floor = walk.endTriangle;
+  }
   for (int32_t i = 0; i + 1 < path.count; ++i) {
     const xmathVector a{path.points[i].position[0], path.points[i].position[1], path.points[i].position[2]};
     const xmathVector b{path.points[i + 1].position[0], path.points[i + 1].position[1], path.points[i + 1].position[2]};

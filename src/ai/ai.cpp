@@ -9,6 +9,7 @@
 #include "ai/controlstate.h"
 #include "ai/statehooks.h"
 #include "collision/aineeds.h"
+#include "collision/navi.h"
 #include "collision/roomneeds.h"
 #include "collision/collision.h"
 #include "core/gamestate.h"
@@ -188,12 +189,12 @@ void aiFindDropPoint(LEVEL_OBJECT* item, LEVEL_OBJECT* carrier, xmathVector* out
 }
 
 bool aiTryDropPoint(LEVEL_OBJECT* item, xmathVector* point, LEVEL_OBJECT* carrier) {
-  FLOOR_WALK_RESULT walk;
-  if (!heightClipPointToFloor(item, item->floor, point, &walk)) return false;
-  item->floor = walk.triangle;
-  levelObjectSetRoom(item, walk.room);
-  point->x = walk.point.x, point->z = walk.point.z;
-  if (walk.blockBits & 0x3F8000) point->x += 0.3f * walk.edgeNormal.x, point->z += 0.3f * walk.edgeNormal.z;
+  const FLOOR_WALK_RESULT* walk = heightClipPointToFloor(item, item->sceneObject, point, item->floor);
+  if (!walk->reached || !walk->endTriangle) return false;
+  item->floor = walk->endTriangle;
+  levelObjectSetRoom(item, naviRoomOf(walk->endTriangle));
+  point->x = walk->end.x, point->z = walk->end.z;
+  if (walk->blockWord & FLOOR_WALK_BLOCK_FIELD) point->x += 0.3f * walk->wallNormal.x, point->z += 0.3f * walk->wallNormal.z;
   const xmathVector from = item->sceneObject ? positionOf(item->sceneObject, gMatrixBuffer) : *point;
   return !segmentHitsObject(levelObjectRoom(item), &from, point, item, carrier, 0x41, 0.05f);
 }

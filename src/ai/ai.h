@@ -2,6 +2,7 @@
 // Characters: what the start-up clears.
 #include <cstdint>
 #include "collision/navi.h"
+#include "collision/pathfind.h"  // PATH_RESULT
 #include "core/xmath.h"
 
 // Clears the AI message list.
@@ -139,13 +140,16 @@ struct AI_DATA {
   LEVEL_OBJECT* nearestCharacter = nullptr;
   uint16_t nearestSerial = 0;
 
-  // ---- route following and the path it walks ----
+  // ---- route following, path search and the path they share ----
   ROUTE_FOLLOW routeFollow;        // the hero and the security devices never follow a route
   RAIL_FOLLOW rail;                // a vehicle's rail record
-  PATH_RESULT path;                // owns its points
+  PATH_RESULT path;                // the character's path, its points owned
   float turnSpeedMax = 0.04f;      // the smoothed turn of route following, radians per 1/60 s
   float turnSpeedAccel = 0.004f;
   float fastTurnFactor = 4.5f;
+  float lastPathTime = 0.0f;          // gWorldTime of the last query not refused
+  uint32_t pathQueryWord = 0;         // low 12 bits (signed): quick queries counted; the rest kept
+  struct PORTAL* lastRoutePortal = nullptr;  // the portal the portal route last took from the ring
 };
 enum : uint32_t {
   AI_FLAG_RAGE = 0x1,

@@ -78,21 +78,7 @@ const CONTROL_STATE* stateAiGenericReturnState(LEVEL_OBJECT*) {
 // placeholder until the toxic meter lands
 float gToxicExposureTime = 0;
 int32_t gToxicMessageShown = 0;
-// placeholder until floor height lands: keeps the contact as the height code will (the highest
-// on an object; one on no object always replaces it), so the floor code's callers can read it
-void heightSetObjectFloor(LEVEL_OBJECT* o, LEVEL_OBJECT* contact, float height) {
-  PENDING_CALL();
-  if (o && (!contact || height >= o->floorContactHeight)) {
-    o->floorContactObject = contact;
-    o->floorContactHeight = height;
-  }
-}
-
-// placeholders until floor height, head-look, the hero and the generic AI states land
-bool heightClipPointToFloor(LEVEL_OBJECT*, NAVI_TRIANGLE*, const xmathVector*, FLOOR_WALK_RESULT*) {
-  PENDING_CALL();
-  return false;
-}
+// placeholders until head-look, the hero and the generic AI states land
 void headLookRelease(LEVEL_OBJECT*) { PENDING_CALL(); }
 void harekEndGrab(LEVEL_OBJECT*) { PENDING_CALL(); }
 bool harekRefusesHold(LEVEL_OBJECT*) {
@@ -120,10 +106,6 @@ int32_t stateAiBodyConditionB(LEVEL_OBJECT*, const CONTROL_TRANSITION*) {
   return 0;
 }
 void stateAiBodyBookkeeping(LEVEL_OBJECT*) { PENDING_CALL(); }
-bool clip_to_floor(LEVEL_OBJECT*, const float*, int32_t, int32_t) {
-  PENDING_CALL();
-  return true;
-}
 
 // --- called by level objects (the per-frame pass, destroy, creation, the mount) ---
 // placeholder until head-look, the hero's strikes and the proximity messages land
@@ -138,8 +120,6 @@ void aiObjectForgetDestroyed(LEVEL_OBJECT*) { PENDING_CALL(); }
 void securityCameraForgetObject(LEVEL_OBJECT*) { PENDING_CALL(); }
 // placeholder until the soldiers' fighting styles land
 void soldierChooseFirstCombo(LEVEL_OBJECT*) { PENDING_CALL(); }
-// placeholder until floor height lands
-void heightUpdateObjectHeight(LEVEL_OBJECT*) { PENDING_CALL(); }
 
 // placeholder until the view cones land
 void securityDrawViewCones() { PENDING_CALL(); }
@@ -527,16 +507,6 @@ const CONTROL_STATE* gHarekStruggleState = nullptr;
 // ---- called by route following ----
 #include "ai/aimoveneeds.h"
 #include "ai/statehooks.h"
-// placeholder until floor height lands: the walk reaches its end unless a stand-in answers
-HeightWideWalkFn gHeightWideWalkStandIn = nullptr;
-void heightClipWideSegmentToFloor(FLOOR_WALK_RESULT* result, NAVI_TRIANGLE* triangle, const xmathVector* from,
-                                  xmathVector* to, float halfWidth, int32_t plainMode) {
-  PENDING_CALL();
-  *result = FLOOR_WALK_RESULT{};
-  result->triangle = triangle;
-  result->reached = 1;
-  if (gHeightWideWalkStandIn) gHeightWideWalkStandIn(result, triangle, from, to, halfWidth, plainMode);
-}
 // placeholder until the security devices' room reach lands: every room is within reach unless a
 // stand-in answers
 AiRoomsWithinFn gAiRoomsWithinStandIn = nullptr;
@@ -556,18 +526,6 @@ int32_t aiObjectRouteNearRoom(const void* route, int32_t room) {
 void WepTypes_Init() { PENDING_CALL(); }
 void Weapon_GiveToSoldier(LEVEL_OBJECT*, const void*) { PENDING_CALL(); }
 void aiReviveCharacter(LEVEL_OBJECT*) { PENDING_CALL(); }
-// --- called by the walks over the navigation mesh ---
-#include "collision/navineeds.h"
-// placeholder until floor height lands: the walk gets nowhere unless a stand-in answers
-ClipToFloorFn gClipToFloorStandIn = nullptr;
-bool clip_to_floor(FLOOR_WALK_RESULT* result, ROOM* room, NAVI_TRIANGLE* triangle, const xmathVector* from,
-                   xmathVector* to, const xmathVector* direction, int32_t plainMode, int32_t trackHeights) {
-  PENDING_CALL();
-  if (gClipToFloorStandIn)
-    return gClipToFloorStandIn(result, room, triangle, from, to, direction, plainMode, trackHeights);
-  if (result) result->reached = 0, result->blockWord = 0, result->endTriangle = triangle;
-  return false;
-}
 // --- called by line of sight ---
 #include "collision/losneeds.h"
 // placeholder until the hero's targets land: no target

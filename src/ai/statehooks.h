@@ -26,24 +26,8 @@ const CONTROL_STATE* stateAiGenericReturnState(LEVEL_OBJECT* character);
 
 // ---- what the shared routines and the universal states call of the character Parts ----
 #include "core/xmath.h"
-struct NAVI_TRIANGLE;
-// Floor height: a walk over the floor from a triangle towards a point.
-struct FLOOR_WALK_RESULT {
-  NAVI_TRIANGLE* triangle = nullptr;  // where the walk ended
-  int32_t room = -1;
-  xmathVector point{0, 0, 0};
-  uint32_t blockBits = 0;             // mask 0x3F8000: it stopped at an edge
-  xmathVector edgeNormal{0, 0, 0};
-  // The walk's own record as the floor walk fills it: whether it finished, its block word (bit
-  // 29: it met an open edge), the triangle it ended on, and where and through which edge the
-  // plain walk left through an open edge.
-  int32_t reached = 0;
-  uint32_t blockWord = 0;
-  NAVI_TRIANGLE* endTriangle = nullptr;
-  float crossingX = 0, crossingZ = 0;
-  int32_t exitEdge = -1;
-};
-bool heightClipPointToFloor(LEVEL_OBJECT* object, NAVI_TRIANGLE* from, const xmathVector* to, FLOOR_WALK_RESULT* out);
+// Floor height: the floor walks (heightClipPointToFloor, clip_to_floor).
+#include "ai/height.h"
 // Head-look.
 void headLookRelease(LEVEL_OBJECT* character);
 // The hero: his own grab's end, steering modes, the stick's heading relative to
@@ -67,5 +51,3 @@ extern const CONTROL_STATE stateAiTwitchEnd;
 int32_t stateAiBodyConditionA(LEVEL_OBJECT* character, const CONTROL_TRANSITION* transition);
 int32_t stateAiBodyConditionB(LEVEL_OBJECT* character, const CONTROL_TRANSITION* transition);
 void stateAiBodyBookkeeping(LEVEL_OBJECT* character);
-// Floor height: whether a path of points stays on the floor from the character's room.
-bool clip_to_floor(LEVEL_OBJECT* character, const float* points, int32_t count, int32_t stride);

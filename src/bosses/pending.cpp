@@ -65,3 +65,8 @@ void miscObjectRegisterBox(void* box) {
                 int(missionIndexOf(gMissionRoot, MT_BBOX, missionOffsetOf(gMissionRoot, box))));
   pending::record(text);
 }
+
+// --- called by the floor height pass ---
+#include "ai/heightneeds.h"
+// placeholder until the Vorsaad battle lands: he never flies
+uint32_t gVorsaadFlying = 0;

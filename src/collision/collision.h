@@ -30,7 +30,7 @@ inline constexpr uint32_t kWorldFlagEffectsBlink = 0x100;
 
 void collisionInitWitnesses();
 void naviClearDoorFlags();
-void pathfindReset();
+void pathfindInit();
 void roomFindVisibleRooms(CAMERA* camera);
 void naviRefreshObjectTriangle(LEVEL_OBJECT* object, int32_t push);
 void heightUpdateObject(LEVEL_OBJECT* object, const xmathMatrix* previousMatrix);

@@ -250,6 +250,9 @@ const LOS_OBJECT_HIT* losTestSegmentAgainstObject(LEVEL_OBJECT* o, const xmathVe
     return &sObjectHit;
   }
   sObjectHit.distance = length(sub(point, *from));
+  // The face of the box that was hit (its axis), which detours around the object go by; a bone
+  // test below names the bone instead.
+  sObjectHit.part = int16_t(gCollisionBoxAxis);
   if (testBones && o->objClass == 0) {
     int32_t bone = -1;
     if (!collisionSegmentVsBones(from, to, o, thickness, &bone)) return &sObjectHit;

@@ -69,9 +69,6 @@ void collisionStalactiteContact(LEVEL_OBJECT* other, LEVEL_OBJECT* stalactite);
 void collisionHitByFallingObject(LEVEL_OBJECT* character, LEVEL_OBJECT* falling, const xmathVector* normal);
 void collisionHeroClawContacts(LEVEL_OBJECT* hero);
 // Floor height (ai): the floor walk from a triangle towards a point (to's x and z become the
-// walk's end); plainMode 1 is the path search's plain walk. A stand-in may answer for it.
-bool clip_to_floor(FLOOR_WALK_RESULT* result, ROOM* room, NAVI_TRIANGLE* triangle, const xmathVector* from,
+// walk's end); plainMode 1 is the path search's plain walk.
+void clip_to_floor(FLOOR_WALK_RESULT* result, ROOM* room, NAVI_TRIANGLE* triangle, const xmathVector* from,
                    xmathVector* to, const xmathVector* direction, int32_t plainMode, int32_t trackHeights);
-using ClipToFloorFn = bool (*)(FLOOR_WALK_RESULT* result, ROOM* room, NAVI_TRIANGLE* triangle, const xmathVector* from,
-                               xmathVector* to, const xmathVector* direction, int32_t plainMode, int32_t trackHeights);
-extern ClipToFloorFn gClipToFloorStandIn;

@@ -15,8 +15,6 @@ uint32_t gCollisionContactCount = 0;
 uint32_t gRoomSkipObjectRefresh = 0;
 uint32_t gRoomDebugSwitch = 0;
 uint32_t gVolumeDebugSwitch = 0;
-void pathfindReset() { PENDING_CALL(); }
-void heightUpdateObject(LEVEL_OBJECT*, const xmathMatrix*) { PENDING_CALL(); }
 void faceLevelCheckObject(LEVEL_OBJECT*, int32_t, int32_t, int32_t) { PENDING_CALL(); }
 void volumeStepLocked(LEVEL_OBJECT*) { PENDING_CALL(); }
 bool volumeTestPoint(LEVEL_OBJECT*, const xmathVector&) {
@@ -47,8 +45,6 @@ int32_t collisionHeroClawTestBox(LEVEL_OBJECT*, const xmathVector*, const xmathV
 
 // --- called by the navigation mesh and the collision pass ---
 #include "collision/navineeds.h"
-// placeholder until path search lands: no search runs
-int32_t gPathSearchRunning = 0;
 // placeholder until characters against objects lands: apart by 1.0
 float collisionCharacterVsObject(LEVEL_OBJECT*, LEVEL_OBJECT*) {
   PENDING_CALL();
@@ -76,37 +72,3 @@ int32_t collisionSegmentVsBones(const xmathVector*, const xmathVector*, LEVEL_OB
 
 // --- called by the floors, lifts and walls ---
 #include "collision/wallneeds.h"
-// --- called by route following ---
-#include <cstdlib>
-#include "ai/aimoveneeds.h"
-// placeholder until path search lands: no path unless a stand-in answers; freeing and the direct
-// path do the plain thing
-LEVEL_OBJECT* gPathOwner = nullptr;
-PathfindFindFn gPathfindStandIn = nullptr;
-int32_t pathfindFindPath(int16_t startRoom, NAVI_TRIANGLE* startTriangle, const xmathVector* startPos,
-                         int16_t goalRoom, NAVI_TRIANGLE* goalTriangle, const xmathVector* goalPos,
-                         PATH_RESULT* result, LEVEL_OBJECT* followed, int32_t longSearch) {
-  PENDING_CALL();
-  int32_t n = 0;
-  if (gPathfindStandIn)
-    n = gPathfindStandIn(startRoom, startTriangle, startPos, goalRoom, goalTriangle, goalPos, result, followed, longSearch);
-  gPathOwner = nullptr;
-  return n;
-}
-void pathfindFreePath(PATH_RESULT* result) {
-  PENDING_CALL();
-  if (!result) return;
-  std::free(result->points);
-  result->points = nullptr;
-  result->count = 0;
-}
-int32_t pathfindSetDirectPath(PATH_RESULT* result, const xmathVector* from, const xmathVector* target) {
-  PENDING_CALL();
-  std::free(result->points);
-  result->points = static_cast<PATH_POINT*>(std::calloc(2, sizeof(PATH_POINT)));
-  result->count = 1;
-  result->status = 0;
-  result->start = *from;
-  result->points[0].position = *target;
-  return 1;
-}

@@ -100,7 +100,7 @@ void aiMoveAssignOrdinal(LEVEL_OBJECT* object);
 void aiRouteFollowInit(LEVEL_OBJECT* object);
 void soldierChooseFirstCombo(LEVEL_OBJECT* character);
 void harekSetTarget(LEVEL_OBJECT* target);
-void heightUpdateObjectHeight(LEVEL_OBJECT* object);
+void heightUpdateObjectHeight(LEVEL_OBJECT* object, const xmathMatrix* newPlacement);
 extern int32_t gHarekControlTaken;
 // The hero's flag word (bit 8: his claws are out).
 uint32_t harekFlagWord();

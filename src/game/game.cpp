@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "ai/ai.h"
+#include "ai/height.h"
 #include "bosses/bosses.h"
 #include "camera/camera.h"
 #include "collision/collision.h"
@@ -132,7 +133,7 @@ void gameLevelInit(int32_t firstStart) {
   collisionInitWitnesses();
   roomInit();
   gameResetState();
-  pathfindReset();
+  pathfindInit();
   bulletImpactInit();
   tasksReset();
   pauseReset();
@@ -274,17 +275,8 @@ void gamePostCameraUpdate() {
   for (int32_t i = 0; i < gVisibleCameraCount; ++i)
     if (gVisibleCameras[i] && !(gVisibleCameras[i]->flags & 0x40)) roomFindVisibleRooms(gVisibleCameras[i]);
   if (gRoomSkipObjectRefresh) return;
-  for (LEVEL_OBJECT* o = gLevelObjectList; o; o = o->next) {
-    if ((o->linkWord & LOBJ_LINK_DESTROYED) || (o->worldFlags & LOBJ_WORLD_OUT)) continue;
-    const int32_t room = levelObjectRoom(o);
-    bool roomGone = room < 0 || room >= gRoomCount || !gRoomTable || !gRoomTable[room];
-    if (roomGone) {
-      o->floor = nullptr;
-      o->flags |= LOBJ_LOST_MESH;
-    }
-    naviRefreshObjectTriangle(o, 0);
-    heightUpdateObject(o, nullptr);
-  }
+  // The height pass, once a frame: placement heights, gravity, floors and floor contacts.
+  heightUpdateAll();
 }
 
 void gameUpdate() {
@@ -359,7 +351,6 @@ void gameWorldUpdate() {
     bool followsFloor = o == gPlayerLevelObject || (o->ai && (o->ai->flags & AI_FLAG_FOLLOWS_FLOOR));
     if (followsFloor) forceFieldTest(o, room);
     if (o == gPlayerLevelObject) tripwireTestPlayer(o, room);
-    heightUpdateObject(o, o->sceneObject ? &o->sceneObject->placement[gPrevMatrixBuffer] : nullptr);
   }
   gamePlayerVitals();
   gamePlayerVolumeCheck();

@@ -104,7 +104,7 @@ void levelObjectPlaceAt(SCENE_OBJECT* object, SCENE_OBJECT* other, const xmathVe
   mine.m[12] = at.x;
   mine.m[13] = at.y;
   mine.m[14] = at.z;
-  if (object->levelObject) heightUpdateObjectHeight(object->levelObject);
+  if (object->levelObject) heightUpdateObjectHeight(object->levelObject, &mine);
 }
 
 xmathVector levelObjectGetItemPosition(const PLACED_ENTRY_VIEW* entry) {

@@ -179,3 +179,12 @@ int32_t glassLineTest(SCENE_OBJECT*, const xmathVector*, const xmathVector*, xma
   return 0;
 }
 void glassSmashPane(GLASS_PANE*, const xmathVector*, float) { PENDING_CALL(); }
+// --- called by path search ---
+#include "collision/pathfindneeds.h"
+// placeholder until the effects layer lands: its generator, state x 1664525 + 1013904223
+uint32_t effectsRandom() {
+  PENDING_CALL();
+  static uint32_t state = 0;
+  state = state * 1664525u + 1013904223u;
+  return (state >> 10) ^ state;
+}

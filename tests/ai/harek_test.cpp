@@ -7,6 +7,7 @@
 #include <cfloat>
 #include <cmath>
 #include <cstring>
+#include <memory>
 
 #include "ai/SUPP.h"
 #include "ai/harek.h"
@@ -17,9 +18,11 @@
 #include "collision/room.h"
 #include "collision/roommodel.h"
 #include "chartypewriter.h"
+#include "collision/navi.h"
 #include "core/pending.h"
 #include "demoset.h"
 #include "roommodelwriter.h"
+#include "naviwriter.h"
 #include "core/platform/vyx/plat.h"
 #include "render/text.h"
 #include "support/calls.h"
@@ -703,14 +706,42 @@ TEST(HeroDemo, TheDemoSetCarriesTheGeneratedHeroModel) {
 
 namespace {
 using hero_test::HeroRunner;
-class HeroPath : public HeroRunner {};
+class HeroPath : public HeroRunner {
+ protected:
+  // A flat floor of n x n one-metre cells centred on the hero (at the origin), walls around it.
+  NAVI_TRIANGLE* floorAround(int n) {
+    toollib::NaviFloorPlan p;
+    p.rows.assign(size_t(n), std::string(size_t(n), '.'));
+    p.x0 = p.z0 = -0.5f * float(n);
+    const std::vector<uint8_t> bytes = toollib::naviMeshBytes(toollib::naviFromFloorPlan(p));
+    mesh = std::make_unique<NAVI_MESH>();
+    std::string error;
+    EXPECT_TRUE(naviMeshParse(bytes.data(), bytes.size(), mesh.get(), &error)) << error;
+    naviPrepareRoomMesh(mesh.get(), 0);
+    for (NAVI_TRIANGLE& t : mesh->triangles)
+      if (naviPointInTriangle(&t, 0.01f, 0.02f)) return &t;
+    return nullptr;
+  }
+  std::unique_ptr<NAVI_MESH> mesh;
+};
 TEST_F(HeroPath, TheMovePathCheckAsksOfTheTargetStatesAnimation) {
-  hero->ai->charFlags |= 1;
   const CONTROL_TRANSITION toSlide = {&harekSlide, CS_TARGET_STATE, 0, 0, {}};
-  pending::clear();
-  EXPECT_EQ(UniState_CheckMovePath(hero, &toSlide), 1) << "the floor placeholders let every path through";
-  EXPECT_FALSE(hero->ai->charFlags & 1) << "the finisher mark is cleared";
-  EXPECT_GE(count(pending::calls(), "clip_to_floor"), 1u);
+  // The slide's path walked over the floor: clear on a wide floor, stopped by the walls of a
+  // floor one metre across, and not walkable without a floor triangle.
+  struct Case {
+    int cells;
+    int32_t expected;
+  };
+  for (Case c : {Case{40, 1}, Case{1, 0}, Case{0, 0}}) {
+    hero->floor = c.cells ? floorAround(c.cells) : nullptr;
+    if (c.cells) {
+      ASSERT_NE(hero->floor, nullptr);
+    }
+    hero->ai->charFlags |= 1;
+    EXPECT_EQ(UniState_CheckMovePath(hero, &toSlide), c.expected) << c.cells;
+    EXPECT_FALSE(hero->ai->charFlags & 1) << "the finisher mark is cleared";
+  }
+  hero->floor = nullptr;
   const CONTROL_STATE none = {"none", 7777, 0, 1, 1, nullptr, 0, 0, 0, 0, nullptr, 0};
   const CONTROL_TRANSITION toNone = {&none, CS_TARGET_STATE, 0, 0, {}};
   EXPECT_EQ(UniState_CheckMovePath(hero, &toNone), 0) << "no animation, no path";

@@ -1,10 +1,11 @@
 // Route following through the state runner: routes of a mission made by our writer, with their
-// points, assignments and triggers; paths from a stand-in of the path search.
+// points, assignments and triggers; paths from the path search over a floor plan of room 0.
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -17,12 +18,15 @@
 #include "ai/statehooks.h"
 #include "collision/collide.h"
 #include "collision/navi.h"
+#include "collision/pathfind.h"
 #include "collision/room.h"
 #include "collision/roommodel.h"
+#include "core/gamestate.h"
 #include "core/pending.h"
 #include "core/platform/vyx/plat.h"
 #include "level/mission.h"
 #include "missionwriter.h"
+#include "naviwriter.h"
 #include "render/model.h"
 #include "render/object.h"
 #include "roommodelwriter.h"
@@ -55,20 +59,13 @@ const CONTROL_STATE sPath = {"path", 1, 0, 1, 1, tDone, 1, 0, CB_PATH, 0, nullpt
 const CONTROL_STATE sFastPath = {"fastPath", 1, 0, 1, 1, tDone, 1, 0, CB_PATH, 0, nullptr, 1u << 11};
 const CONTROL_STATE_DEF kDef = {"walker", &sStand, 1.0f, 0, ~uint64_t(0), 0, 0, 0, 0, nullptr, nullptr, nullptr};
 
-// The path search's stand-in: a path of the given points and flags.
-std::vector<xmathVector> gPathPoints;
-uint8_t gPathFlags = 0;
-int32_t gSearches = 0;
-int32_t givePath(int16_t, NAVI_TRIANGLE*, const xmathVector*, int16_t, NAVI_TRIANGLE*, const xmathVector*,
-                 PATH_RESULT* result, LEVEL_OBJECT*, int32_t) {
-  ++gSearches;
-  if (gPathPoints.empty()) return 0;
-  result->points = static_cast<PATH_POINT*>(std::calloc(gPathPoints.size() + 6, sizeof(PATH_POINT)));
-  for (size_t i = 0; i < gPathPoints.size(); ++i) result->points[i].position = gPathPoints[i];
-  result->count = int16_t(gPathPoints.size());
-  result->pathFlags = gPathFlags;
-  return result->count;
-}
+// A floor of 1 m cells from (x0, z0): rows along +z, '.' floor, '#' none.
+struct FloorPlan {
+  std::vector<std::string> rows;
+  float x0 = 0, z0 = 0;
+};
+// The open floor most tests walk on: x -3..15, z -4..6.
+FloorPlan openFloor() { return {std::vector<std::string>(10, std::string(18, '.')), -3, -4}; }
 
 class RouteTest : public state_test::StateRunner {
  protected:
@@ -76,10 +73,10 @@ class RouteTest : public state_test::StateRunner {
     StateRunner::SetUp();
     controlStateUseCallbacks(kCallbacks, CB_COUNT);
     animation(1, 1.0f, true);
-    gPathfindStandIn = givePath;
-    gPathPoints.clear();
-    gPathFlags = 0;
-    gSearches = 0;
+    roomInit();
+    gWorldTime = 100;
+    gPathState = 0;
+    pathfindInit();
     m.groups.push_back({"routes", -1});
     m.rooms.push_back({"routes", 0});
     m.types.push_back({"", 0, 100, 100.0f, 0, -1});
@@ -90,28 +87,56 @@ class RouteTest : public state_test::StateRunner {
     script = m.addScript(code);
   }
   void TearDown() override {
-    gPathfindStandIn = nullptr;
-    gHeightWideWalkStandIn = nullptr;
+    gPathOwner = nullptr;
     clearRoom();
     for (auto& c : characters) aiFreePathPoints(&c->object);
     test_support::unloadMission();
+    dropFloor();
     StateRunner::TearDown();
+    // The rooms' scene objects are reaped with the scene: only then do their models go.
+    for (auto& model : retiredFloors) roomModelDetach(model.get());
+    retiredFloors.clear();
   }
-  // One open room 0, 100 across without walls; a crate's model of a box 1 across and 2 high.
-  void buildRoom() {
+  // Builds room 0 with the floor plan as its navigation mesh (replacing any floor before).
+  void floor(const FloorPlan& plan) {
+    dropFloor();
     roomInit();
-    roomModelRecord = MODEL{};
-    roomModelRecord.name = "routeroom";
-    roomModelRecord.next = gModelHead;
-    if (gModelHead) gModelHead->prev = &roomModelRecord;
-    gModelHead = &roomModelRecord;
+    toollib::NaviFloorPlan p;
+    p.rows = plan.rows;
+    p.x0 = plan.x0, p.z0 = plan.z0;
     toollib::RoomModelSpec spec;
-    spec.meshMin = {-50, -5, -50};
-    spec.meshMax = {50, 20, 50};
-    const std::vector<uint8_t> bytes = toollib::roomModelBytes(spec);
-    ASSERT_TRUE(roomModelAttach(&roomModelRecord, bytes.data(), bytes.size()));
-    ASSERT_NE(roomCreate(&scene, "routeroom", 0, 0), nullptr);
-    roomBuilt = true;
+    spec.navi = toollib::naviFromFloorPlan(p);
+    spec.meshMin = {-100, -100, -100}, spec.meshMax = {100, 100, 100};
+    floorBytes = toollib::roomModelBytes(spec);
+    floorModel = std::make_unique<MODEL>();
+    floorModel->name = "routefloor";
+    floorModel->next = gModelHead;
+    if (gModelHead) gModelHead->prev = floorModel.get();
+    gModelHead = floorModel.get();
+    ASSERT_TRUE(roomModelAttach(floorModel.get(), floorBytes.data(), floorBytes.size()));
+    ASSERT_NE(roomCreate(&scene, "routefloor", 0, 0), nullptr);
+  }
+  void dropFloor() {
+    if (!floorModel) return;
+    roomReleaseRenderObjects();
+    roomDestroyAll();
+    MODEL* x = floorModel.get();
+    if (x->prev) x->prev->next = x->next;
+    else gModelHead = x->next;
+    if (x->next) x->next->prev = x->prev;
+    x->prev = x->next = nullptr;
+    retiredFloors.push_back(std::move(floorModel));
+    retiredFloorBytes.push_back(std::move(floorBytes));
+  }
+  // Whether a path query ran since the last look: each one not refused stamps the asker's record
+  // with the world time, which the look moves on past the throttle's two seconds.
+  bool searched(LEVEL_OBJECT* o) {
+    const bool ran = o->ai->lastPathTime == gWorldTime;
+    gWorldTime += 10;
+    return ran;
+  }
+  // A crate's model: a box 1 across and 2 high.
+  void crateBox() {
     COLLISION_DEF box;
     box.type = 0;
     box.min = {-0.5f, -1, -0.5f}, box.max = {0.5f, 2, 0.5f};
@@ -120,17 +145,8 @@ class RouteTest : public state_test::StateRunner {
     collisionDefAttach(&crateModel, box);
   }
   void clearRoom() {
-    if (!roomBuilt) return;
     if (ROOM* r = roomGet(0)) r->objectCount = 0;
-    roomReleaseRenderObjects();
-    roomDestroyAll();
-    roomModelDetach(&roomModelRecord);
-    if (roomModelRecord.prev) roomModelRecord.prev->next = roomModelRecord.next;
-    else if (gModelHead == &roomModelRecord) gModelHead = roomModelRecord.next;
-    if (roomModelRecord.next) roomModelRecord.next->prev = roomModelRecord.prev;
-    roomModelRecord = MODEL{};
     collisionDefDetach(&crateModel);
-    roomBuilt = false;
   }
   // Lists an object in room 0 at a point, on the crate's model.
   void standInTheWay(LEVEL_OBJECT* o, float x, float z) {
@@ -141,9 +157,7 @@ class RouteTest : public state_test::StateRunner {
     ROOM* r = roomGet(0);
     r->objects[r->objectCount++] = o;
   }
-  MODEL roomModelRecord;
   MODEL crateModel;
-  bool roomBuilt = false;
 
   // A route of points along x at z = 0, each with an object of its own and trigger 27 on it.
   int32_t route(const std::vector<float>& xs, int16_t shortest = 0, int16_t longest = 0, int16_t pause = 0) {
@@ -163,6 +177,7 @@ class RouteTest : public state_test::StateRunner {
   }
   // Loads the mission and makes the walker: its mission records and the triggers 3 and 34.
   LEVEL_OBJECT* load() {
+    if (!floorModel) floor(openFloor());
     m.triggers.push_back({{MT_OBJECT, walkerObject}, script, 3, {}, 1, 0, -1});
     endTrigger = int32_t(m.triggers.size()) - 1;
     m.triggers.push_back({{MT_OBJECT, walkerObject}, script, 34, {}, 1, 0, -1});
@@ -171,6 +186,7 @@ class RouteTest : public state_test::StateRunner {
     LEVEL_OBJECT* o = character(&kDef, "walker");
     o->missionEntry = test_support::missionRecordAddress(MT_CHARACTER, 0);
     o->missionObject = test_support::missionRecordAddress(MT_OBJECT, walkerObject);
+    o->sceneObject->room = 0;  // on room 0's floor
     settle();
     return o;
   }
@@ -208,6 +224,10 @@ class RouteTest : public state_test::StateRunner {
   MissionWriter m;
   int32_t walkerObject = 0, script = 0, endTrigger = -1, arrivedTrigger = -1;
   std::vector<int32_t> pointTriggers;
+  std::unique_ptr<MODEL> floorModel;
+  std::vector<uint8_t> floorBytes;
+  std::vector<std::unique_ptr<MODEL>> retiredFloors;
+  std::vector<std::vector<uint8_t>> retiredFloorBytes;
 };
 
 // Points between the first and the last count only when passed; the first and the last count
@@ -326,13 +346,23 @@ TEST_F(RouteTest, PauseCountdowns) {
 
 // Path requests: bit 16 gives a one-point path without a search and is cleared; a path that is
 // neither partial nor cut and ends 2.5 or more short answers 0 but is followed.
+FloorPlan pocketFloor() {
+  // A 12 x 12 pocket, a wall row, and a strip the pocket does not reach: a search from the
+  // pocket to the strip floods it until its budget runs out.
+  FloorPlan f{std::vector<std::string>(12, std::string(12, '.')), -3, -4};
+  f.rows.push_back(std::string(12, '#'));
+  f.rows.push_back(std::string(12, '.'));
+  return f;
+}
 TEST_F(RouteTest, PathRequests) {
   LEVEL_OBJECT* o = load();
   ASSERT_NE(o, nullptr);
+  placeAt(o, 0, 0);
   const xmathVector goal{10, 0, 0};
   o->stateFlags |= 1u << 16;
+  searched(o);
   EXPECT_EQ(aiRequestPathToPoint(o, &goal, 0, nullptr), 1);
-  EXPECT_EQ(gSearches, 0);
+  EXPECT_FALSE(searched(o));
   EXPECT_EQ(o->ai->path.count, 1);
   EXPECT_FLOAT_EQ(o->ai->path.points[0].position.x, 10.0f);
   EXPECT_FALSE(o->stateFlags & (1u << 16));
@@ -340,20 +370,34 @@ TEST_F(RouteTest, PathRequests) {
   EXPECT_EQ(o->ai->routeFollow.assignmentIndex, 0xFF);
 
   struct Case {
-    float endX;
-    uint8_t flags;
+    const char* name;
+    FloorPlan plan;
+    xmathVector goal;
+    uint8_t flags;   // the path's flags among partial and cut
+    bool short_;     // the path ends 2.5 or more short of the goal
     int32_t answer;
-  } cases[] = {{7.0f, 0, 0}, {7.0f, PATH_FLAG_PARTIAL, 1}, {7.0f, PATH_FLAG_CUT, 1}, {9.0f, 0, 1}, {7.6f, 0, 1}};
+  } cases[] = {
+      {"reached", openFloor(), {10, 0, 0}, 0, false, 1},
+      // the floor ends at x = 7: the path ends on the triangle nearest the goal, over 3 short
+      {"ends short", {std::vector<std::string>(10, std::string(10, '.')), -3, -4}, {10.5f, 0, 0}, 0, true, 0},
+      {"partial", pocketFloor(), {0, 0, 9.5f}, PATH_PARTIAL, true, 1},
+      // a corridor of 60 triangles: the chain is cut to its first 26
+      {"cut", {{std::string(30, '.')}, -1, -0.5f}, {28.5f, 0, 0}, PATH_CUT, true, 1},
+  };
   for (const Case& c : cases) {
-    gPathPoints = {{3, 0, 0}, {c.endX, 0, 0}};
-    gPathFlags = c.flags;
+    floor(c.plan);
+    o->floor = nullptr;
     o->ai->routeFollow.stuck = 0;
-    EXPECT_EQ(aiRequestPathToPoint(o, &goal, 0, nullptr), c.answer) << c.endX << " " << int(c.flags);
-    EXPECT_EQ(o->ai->path.count, 2) << "the record follows the path whatever the answer";
-    EXPECT_EQ(o->ai->routeFollow.stuck, 0);
+    EXPECT_EQ(aiRequestPathToPoint(o, &c.goal, 0, nullptr), c.answer) << c.name;
+    EXPECT_TRUE(searched(o)) << c.name << ": the next request searches again";
+    ASSERT_GT(o->ai->path.count, 0) << c.name << ": the record follows the path whatever the answer";
+    EXPECT_EQ(o->ai->path.pathFlags & (PATH_PARTIAL | PATH_CUT), c.flags) << c.name;
+    const xmathVector last = o->ai->path.points[o->ai->path.count - 1].position;
+    EXPECT_EQ(suppApproxPointDistance(&last, &c.goal) >= 2.5f, c.short_) << c.name;
+    EXPECT_EQ(o->ai->routeFollow.stuck, 0) << c.name;
   }
-  EXPECT_EQ(gSearches, 5) << "the next request searches again";
-  gPathPoints.clear();
+  // A start with no floor at all gives no path.
+  dropFloor();
   EXPECT_EQ(aiRequestPathToPoint(o, &goal, 0, nullptr), 0);
   EXPECT_EQ(o->ai->path.count, 0);
   EXPECT_EQ(o->ai->routeFollow.stuck, 1) << "a failed request marks the record stuck";
@@ -374,15 +418,15 @@ TEST_F(RouteTest, AStallRepathsOnlyBeyondTwoAndAHalf) {
     ASSERT_NE(o, nullptr);
     placeAt(o, 0, 0);
     const xmathVector goal{c.goalX, 0, 0};
-    gPathPoints = {{1.8f, 0, 0}, {c.goalX, 0, 0}};  // the first point lies ahead, out of reach
+    // Over open floor the path leads to the goal, out of reach of a walker that does not move.
     ASSERT_EQ(aiRequestPathToPoint(o, &goal, 0, nullptr), 1);
-    gPathPoints = {{c.goalX, 0, 0}};  // what a re-path gives: a point 3.0 away, so it goes on
-    gSearches = 0;
+    searched(o);
     controlStateSet(o, &sPath, 0);
     frame(59);
     EXPECT_EQ(o->ai->routeFollow.stuck, 0) << "not yet a second on the point";
+    EXPECT_FALSE(searched(o));
     frame(2);
-    EXPECT_EQ(gSearches, c.repath ? 1 : 0) << c.goalX;
+    EXPECT_EQ(searched(o), c.repath) << c.goalX;
     EXPECT_EQ(stateName(o), c.state) << c.goalX;
     EXPECT_EQ(fired(arrivedTrigger), !c.repath) << "trigger 34 Pathfinding reached destination";
   }
@@ -395,18 +439,19 @@ TEST_F(RouteTest, ShortFramesStillCountTimeOnAPoint) {
   ASSERT_NE(o, nullptr);
   placeAt(o, 0, 0);
   const xmathVector goal{8, 0, 0};
-  gPathPoints = {{4, 0, 0}, {8, 0, 0}};
   ASSERT_EQ(aiRequestPathToPoint(o, &goal, 0, nullptr), 1);
-  gSearches = 0;
+  searched(o);
   gFrameTime = 0.008f;
   ROUTE_FOLLOW* rf = &o->ai->routeFollow;
   int frames = 0;
-  while (gSearches == 0 && frames < 400) {
+  bool again = false;
+  while (!again && frames < 400) {
     aiMoveFollowPath(o, &o->sceneObject->placement[gMatrixBuffer & 1], &o->sceneObject->placement[gPrevMatrixBuffer & 1],
                      rf);
     ++frames;
+    again = o->ai->lastPathTime == gWorldTime;
   }
-  EXPECT_EQ(gSearches, 1);
+  EXPECT_TRUE(again);
   EXPECT_NEAR(frames * 0.008f, 1.0f, 0.01f) << "a re-path after one second on the point";
   EXPECT_EQ(rf->ticksAtPoint, 0) << "the new path starts its own count";
 }
@@ -501,58 +546,56 @@ TEST_F(RouteTest, CollisionNotices) {
   gPlayerLevelObject = nullptr;
 }
 
-// The straight walk: true without a floor; the floor walk must reach its end unblocked; with
-// objects, only the player may stand on the segment.
-uint32_t gWalkBits = 0;
-int32_t gWalkReached = 1;
-void walkAnswer(FLOOR_WALK_RESULT* r, NAVI_TRIANGLE*, const xmathVector*, xmathVector*, float, int32_t) {
-  r->blockBits = gWalkBits;
-  r->reached = gWalkReached;
+FloorPlan walledFloor() {
+  // The open floor with a wall across it at x 2..3.
+  FloorPlan f = openFloor();
+  for (std::string& row : f.rows) row[5] = '#';
+  return f;
 }
+// The straight walk: true without a floor; the floor walk must reach its end unblocked; with
+// objects, only the player (or an object of a class not asked about) may stand on the segment.
 TEST_F(RouteTest, StraightWalks) {
   LEVEL_OBJECT* o = load();
   ASSERT_NE(o, nullptr);
-  buildRoom();
-  o->sceneObject->room = 0;
   LEVEL_OBJECT hero, crate, other;
   SCENE_OBJECT heroObject, crateObject, otherObject;
   hero.sceneObject = &heroObject, crate.sceneObject = &crateObject, other.sceneObject = &otherObject;
   hero.collideClass = crate.collideClass = 1;
   other.collideClass = 2;  // of a class the walk does not ask about
   gPlayerLevelObject = &hero;
-  gHeightWideWalkStandIn = walkAnswer;
-  NAVI_TRIANGLE floor{};
-  const xmathMatrix& at = o->sceneObject->placement[gMatrixBuffer & 1];
-  const xmathVector start{at.m[12], at.m[13], at.m[14]};
+  crateBox();
   const xmathVector move{3, 0, 0};
   struct Case {
+    const char* name;
     bool hasFloor;
-    uint32_t bits;
-    int32_t reached;
+    bool wall;             // a wall across the segment
     LEVEL_OBJECT* inRoom;  // listed in the room, standing halfway along the walk
     float aside;           // how far off the walk's line it stands
     int32_t withObjects, answer;
   } cases[] = {
-      {false, 1u << 15, 0, &crate, 0, 1, 1},  // no floor: nothing is asked
-      {true, 0, 1, nullptr, 0, 1, 1},
-      {true, 1u << 15, 1, nullptr, 0, 1, 0},
-      {true, 1u << 28, 1, nullptr, 0, 0, 0},
-      {true, 1u << 29, 1, nullptr, 0, 0, 1},  // an open edge is not a block
-      {true, 0, 0, nullptr, 0, 0, 0},         // the walk gave up
-      {true, 0, 1, &hero, 0, 1, 1},
-      {true, 0, 1, &crate, 0, 1, 0},
-      {true, 0, 1, &crate, 0, 0, 1},
-      {true, 0, 1, &crate, 3, 1, 1},  // beside the line
-      {true, 0, 1, &other, 0, 1, 1},
+      {"no floor: nothing is asked", false, true, &crate, 0, 1, 1},
+      {"open floor", true, false, nullptr, 0, 1, 1},
+      {"a wall across", true, true, nullptr, 0, 1, 0},
+      {"a wall across, no objects", true, true, nullptr, 0, 0, 0},
+      {"the player on the way", true, false, &hero, 0, 1, 1},
+      {"a crate on the way", true, false, &crate, 0, 1, 0},
+      {"a crate, objects not asked", true, false, &crate, 0, 0, 1},
+      {"a crate beside the line", true, false, &crate, 3, 1, 1},
+      {"an object of another class", true, false, &other, 0, 1, 1},
   };
   for (const Case& c : cases) {
-    o->floor = c.hasFloor ? &floor : nullptr;
-    gWalkBits = c.bits, gWalkReached = c.reached;
+    floor(c.wall ? walledFloor() : openFloor());
+    placeAt(o, 0.3f, 0.4f);
+    const xmathVector at{0.3f, 0, 0.4f};
+    o->floor = c.hasFloor ? naviEnsureTriangle(nullptr, roomGet(0), &at) : nullptr;
+    if (c.hasFloor) {
+      ASSERT_NE(o->floor, nullptr);
+    }
     roomGet(0)->objectCount = 0;
-    if (c.inRoom) standInTheWay(c.inRoom, start.x + 1.5f, start.z + c.aside);
-    EXPECT_EQ(aiMoveCanWalkStraight(o, &move, 0.0f, c.withObjects), c.answer)
-        << c.bits << " " << c.reached << " " << c.aside;
+    if (c.inRoom) standInTheWay(c.inRoom, at.x + 1.5f, at.z + c.aside);
+    EXPECT_EQ(aiMoveCanWalkStraight(o, &move, 0.0f, c.withObjects), c.answer) << c.name;
   }
+  roomGet(0)->objectCount = 0;
   o->floor = nullptr;
   gPlayerLevelObject = nullptr;
 }
@@ -592,10 +635,13 @@ TEST_F(RouteTest, DistanceToThePathsEnd) {
   other.sceneObject = object(&hero->model);
   placeAt(&other, 1, 0);
   EXPECT_FLOAT_EQ(suppDistanceToPathEnd(o, &other), -1.0f);
+  placeAt(o, 0, 0);
   const xmathVector goal{5, 0, 4};
-  gPathPoints = {{2, 0, 0}, {5, 0, 4}};
   ASSERT_EQ(aiRequestPathToPoint(o, &goal, 0, nullptr), 1);
-  EXPECT_FLOAT_EQ(suppDistanceToPathEnd(o, &other), 4.0f + 0.25f * 4.0f);
+  const xmathVector last = o->ai->path.points[o->ai->path.count - 1].position;
+  EXPECT_NEAR(last.x, 5.0f, 1e-4f);
+  EXPECT_NEAR(last.z, 4.0f, 1e-4f);
+  EXPECT_NEAR(suppDistanceToPathEnd(o, &other), 4.0f + 0.25f * 4.0f, 1e-4f);
 }
 }  // namespace
 
@@ -747,8 +793,9 @@ TEST_F(RouteTest, APathToTheStartOfARoute) {
   LEVEL_OBJECT* o = load();
   ASSERT_NE(o, nullptr);
   placeAt(o, 0, 0);
-  gPathPoints = {{3, 0, 0}, {6, 0, 0}};
   EXPECT_EQ(aiMovePathToRouteStart(o, entry(0)), 1);
+  ASSERT_GT(o->ai->path.count, 0);
+  EXPECT_NEAR(o->ai->path.points[o->ai->path.count - 1].position.x, 6.0f, 1e-4f) << "the path ends at the route's start";
   EXPECT_FLOAT_EQ(o->ai->routeFollow.goalPos.x, 6.0f);
   EXPECT_EQ(o->ai->routeFollow.goalRoom, 0);
   EXPECT_EQ(o->ai->routeFollow.route, nullptr) << "a path, not the route, is followed";

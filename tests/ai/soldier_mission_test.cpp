@@ -11,6 +11,7 @@
 #include "ai/Stateai.h"
 #include "ai/ai.h"
 #include "ai/controlstate.h"
+#include "ai/path_queries.h"
 #include "ai/stateaineeds.h"
 #include "collision/room_fixture.h"
 #include "core/gamestate.h"
@@ -178,16 +179,18 @@ TEST_F(SoldierMission, AGuardIdlesGrowsBoredHearsSeesPursuesAndFallsBack) {
   hero->ai->currentState = &kQuiet;
   put(hero, 4, 4, 0);
   pending::clear();
+  path_queries::mark(g);
   // The trace starts with the state he is in (the sighting may come on the run's first frame).
   std::vector<std::string> hunt = {name(g)};
   for (const std::string& n : run(g, 300))
     if (n != hunt.back()) hunt.push_back(n);
   // Spotted from his listening: hunting, aiming (and, on the table's random pick, looking on),
-  // then after the last sighting through the pursuit's bridge; with no path found yet (path
-  // search is still to land) the pursuit falls through to the search loop at once.
+  // then after the last sighting through the pursuit's bridge; with no floor under him (these
+  // rooms have no navigation mesh) no path is found and the pursuit falls through to the search
+  // loop at once.
   EXPECT_TRUE(test_support::inOrder(hunt, {"aiState148", "aiState087", "aiState077", "aiState127", "aiState126",
                                            "aiState009", "aiState010", "aiState124", "aiState121"}));
-  EXPECT_GE(test_support::count(pending::calls(), "pathfindFindPath"), 1u) << "the pursuit asked for a path";
+  EXPECT_TRUE(path_queries::searchedWithoutFloor(g)) << "the pursuit asked for a path";
   EXPECT_EQ(g->ai->alertLevel, HUNTING);
   ASSERT_GE(gFired.size(), 3u);
   // The first sighting: "Player detected" on the hero, then "Character seen player" on the guard.
@@ -269,8 +272,9 @@ TEST_F(SoldierMission, HomeAndPlacedFlagsComeFromTheMission) {
   put(g, 8.5f, 0, 0);
   EXPECT_TRUE(stateAiAwayFromHome(g, nullptr));
   pending::clear();
+  path_queries::mark(g);
   stateAiPathHome(g, nullptr);
-  EXPECT_EQ(test_support::count(pending::calls(), "pathfindFindPath"), 1u);
+  EXPECT_TRUE(path_queries::searchedWithoutFloor(g));
   g->ai->heading = float(M_PI) * 0.9f;
   EXPECT_TRUE(stateAiHomeDirectionBehind(g, nullptr));
   int frames = 0;

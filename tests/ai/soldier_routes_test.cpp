@@ -39,14 +39,11 @@ namespace {
 const CONTROL_STATE sStand = {"stand", 1, 0, 1, 1, nullptr, 0, 0, 0, 0, nullptr, 0};
 const CONTROL_STATE_DEF kDef = {"patrol", &sStand, 1.0f, 0, ~uint64_t(0), 0, 0, 0, 0, nullptr, nullptr, nullptr};
 
-// The path search's stand-in: one point ahead of the asker.
-int32_t givePath(int16_t, NAVI_TRIANGLE*, const xmathVector*, int16_t, NAVI_TRIANGLE*, const xmathVector* goal,
-                 PATH_RESULT* result, LEVEL_OBJECT*, int32_t) {
-  result->points = static_cast<PATH_POINT*>(std::calloc(4, sizeof(PATH_POINT)));
-  result->points[0].position = *goal;
-  result->count = 1;
-  result->pathFlags = 0;
-  return 1;
+// A path to a point, asked for as a direct one (state-flag bit 16): it takes the route-follow
+// record over, as any path does, without a floor to search.
+int32_t pathTo(LEVEL_OBJECT* o, const xmathVector* point) {
+  o->stateFlags |= 1u << 16;
+  return aiRequestPathToPoint(o, point, 0, nullptr);
 }
 
 class SoldierRoutes : public state_test::StateRunner {
@@ -54,7 +51,6 @@ class SoldierRoutes : public state_test::StateRunner {
   void SetUp() override {
     StateRunner::SetUp();
     animation(1, 1.0f, true);
-    gPathfindStandIn = givePath;
     gFrameCount = 1000;
     m.groups.push_back({"patrols", -1});
     m.rooms.push_back({"patrols", 0});
@@ -65,7 +61,6 @@ class SoldierRoutes : public state_test::StateRunner {
     }
   }
   void TearDown() override {
-    gPathfindStandIn = nullptr;
     for (auto& c : characters) {
       aiFreePathPoints(&c->object);
       stateAiForget(&c->object);
@@ -178,7 +173,7 @@ TEST_F(SoldierRoutes, ResumingAfterAPath) {
   ASSERT_EQ(o->ai->routeFollow.route, routeRecord(b));
   stateAiStepRoute(o, nullptr);
   const xmathVector far{40, 0, 0};
-  ASSERT_EQ(aiRequestPathToPoint(o, &far, 0, nullptr), 1);
+  ASSERT_EQ(pathTo(o, &far), 1);
   ASSERT_EQ(o->ai->routeFollow.route, nullptr) << "the path has the record";
 
   struct Case {
@@ -189,7 +184,7 @@ TEST_F(SoldierRoutes, ResumingAfterAPath) {
                {"resume agitated", stateAiResumeRouteAgitated, AGITATED},
                {"first route", stateAiStartFirstRoute, NORMAL}};
   for (const Case& c : cases) {
-    ASSERT_EQ(aiRequestPathToPoint(o, &far, 0, nullptr), 1);
+    ASSERT_EQ(pathTo(o, &far), 1);
     o->ai->alertLevel = HUNTING;
     EXPECT_EQ(c.resume(o, nullptr), 1) << c.name;
     EXPECT_EQ(o->ai->routeFollow.route, routeRecord(b)) << c.name;
@@ -225,7 +220,7 @@ TEST_F(SoldierRoutes, FollowingTheChosenCharactersRoute) {
   stateAiStepRoute(him, nullptr);
   ASSERT_EQ(him->ai->routeFollow.pointIndex, 1);
   const xmathVector far{50, 0, 0};
-  ASSERT_EQ(aiRequestPathToPoint(him, &far, 0, nullptr), 1);
+  ASSERT_EQ(pathTo(him, &far), 1);
 
   EXPECT_EQ(stateAiFollowCharacterRoute(o, nullptr), 1);
   EXPECT_EQ(o->ai->routeFollow.route, routeRecord(his));

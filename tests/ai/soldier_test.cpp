@@ -11,6 +11,7 @@
 
 #include "ai/SUPP.h"
 #include "ai/Stateai.h"
+#include "ai/path_queries.h"
 #include "ai/state_runner.h"
 #include "support/calls.h"
 #include "ai/stateaineeds.h"
@@ -586,11 +587,15 @@ TEST_F(SoldierTest, APursuerFallsBackWhenTheHeroIsGone) {
     if (std::string(gStateAiTableStates[i]->name) == "aiState082") pursuit = gStateAiTableStates[i];
   ASSERT_NE(pursuit, nullptr);
   pending::clear();
+  path_queries::mark(o);
+  int queries = 0;
   controlStateSet(o, pursuit, 0);
+  if (path_queries::searchedWithoutFloor(o)) ++queries;
   const std::string entered = stateName(o);
   std::vector<std::string> visited;
   for (int f = 0; f < 90; ++f) {
     step(1);
+    if (path_queries::searchedWithoutFloor(o)) ++queries;
     if (f == 10) place(h, 0, 60);  // the hero leaves: out of sight and hearing
     if (visited.empty() || visited.back() != stateName(o)) visited.push_back(stateName(o));
   }
@@ -598,7 +603,7 @@ TEST_F(SoldierTest, APursuerFallsBackWhenTheHeroIsGone) {
   // (aiState121), and with nothing seen or heard gives up (aiState120) and, having no routes to
   // go back to, stands at his post again.
   EXPECT_EQ(entered, "aiState082");
-  EXPECT_EQ(test_support::count(pending::calls(), "pathfindFindPath"), 2u);
+  EXPECT_EQ(queries, 2);
   const std::vector<std::string> expected = {"aiState124", "aiState121", "aiState120", "soldierGuardIdle"};
   EXPECT_EQ(visited, expected);
   EXPECT_EQ(o->ai->alertLevel, NORMAL);
@@ -721,17 +726,18 @@ TEST_F(SoldierTest, ScriptedGrenadeAndChosenCharacterRefusals) {
   stateAiData(o)->chosen = nullptr;
   gDebugText[0] = 0;
   pending::clear();
+  path_queries::mark(o);
   EXPECT_EQ(stateAiPathToChosenCharacter(o, nullptr), 0);
   EXPECT_TRUE(framed("char has no navpoint to move to")) << gDebugText;
   stateAiData(o)->chosen = h;  // on no floor: nowhere to go either
   gDebugText[0] = 0;
   EXPECT_EQ(stateAiPathToChosenCharacter(o, nullptr), 0);
   EXPECT_TRUE(framed("char has no navpoint to move to")) << gDebugText;
-  EXPECT_EQ(test_support::count(pending::calls(), "pathfindFindPath"), 0u);
+  EXPECT_FALSE(path_queries::searchedWithoutFloor(o));
   NAVI_TRIANGLE* floor = reinterpret_cast<NAVI_TRIANGLE*>(&weapon);  // any triangle: only its presence counts here
   h->floor = floor;
   stateAiPathToChosenCharacter(o, nullptr);
-  EXPECT_EQ(test_support::count(pending::calls(), "pathfindFindPath"), 1u);
+  EXPECT_TRUE(path_queries::searchedWithoutFloor(o));
   h->floor = nullptr;
 }
 }  // namespace
@@ -775,8 +781,9 @@ TEST_F(SoldierTest, GoingToMeetABuddy) {
   stateAiData(a)->buddy = b;
   EXPECT_TRUE(stateAiHasBuddy(a, nullptr));
   pending::clear();
+  path_queries::mark(a);
   stateAiPathToBuddy(a, nullptr);
-  EXPECT_EQ(test_support::count(pending::calls(), "pathfindFindPath"), 1u);
+  EXPECT_TRUE(path_queries::searchedWithoutFloor(a));
   EXPECT_FALSE(stateAiHasBuddy(a, nullptr)) << "on his way: not sent again";
   EXPECT_EQ(stateAiMeetBuddy(a, nullptr), 0) << "2.0 away";
   EXPECT_NE(stateName(b), "aiState195");

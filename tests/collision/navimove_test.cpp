@@ -237,72 +237,37 @@ TEST_F(WalkTest, TheRecentPortalRingSkipsRepeatsAndHoldsTwentyFour) {
   EXPECT_EQ(ai.recentPortals[(ai.recentPortalWrite + 23) % 24], &p[29]);
 }
 
-// The triangle beyond an open edge: the plain floor walk (a stand-in here, programmed per case)
-// stops on the open edge and says through which edge; the step over it finds the floor beyond,
-// or nothing when the walk met no open edge or no floor lies beyond.
-namespace {
-struct ProgrammedWalk {
-  uint32_t blockWord = 0;
-  int32_t exitEdge = -1;
-  float crossingX = 0, crossingZ = 0;
-  NAVI_TRIANGLE* endTriangle = nullptr;
-  // What the walk was asked.
-  int32_t calls = 0, plainMode = -1;
-  ROOM* room = nullptr;
-  NAVI_TRIANGLE* start = nullptr;
-  xmathVector from{}, to{};
-};
-ProgrammedWalk gWalk;
-bool programmedWalk(FLOOR_WALK_RESULT* r, ROOM* room, NAVI_TRIANGLE* t, const xmathVector* from, xmathVector* to,
-                    const xmathVector*, int32_t plainMode, int32_t) {
-  ++gWalk.calls;
-  gWalk.plainMode = plainMode, gWalk.room = room, gWalk.start = t, gWalk.from = *from, gWalk.to = *to;
-  r->reached = 1;
-  r->blockWord = gWalk.blockWord;
-  r->exitEdge = gWalk.exitEdge;
-  r->crossingX = gWalk.crossingX, r->crossingZ = gWalk.crossingZ;
-  r->endTriangle = gWalk.endTriangle ? gWalk.endTriangle : t;
-  return true;
-}
-}  // namespace
-
+// The triangle beyond an open edge: the plain floor walk stops on the open edge and says through
+// which edge; the step over it finds the floor beyond, or nothing when the walk met no open edge
+// or no floor lies beyond.
 TEST_F(WalkTest, TheTriangleBeyondAnOpenEdgeTheWalkStoppedAt) {
+  // Two cells side by side, the edge x = 1 between them open from both sides; the first cell's
+  // lower half also has an open edge along z = 0 with no floor beyond, and a wall along x = 0.
   toollib::NaviMeshSpec spec = toollib::naviFromFloorPlan(plan({".."}));
   const int32_t a = spec.planTriangle(0, 0, 0), b = spec.planTriangle(1, 0, 1);
   spec.triangles[size_t(a)].neighbour[1] = NAVI_EDGE_OPEN;
   spec.triangles[size_t(b)].neighbour[2] = NAVI_EDGE_OPEN;
+  spec.triangles[size_t(a)].neighbour[0] = NAVI_EDGE_OPEN;
   ROOM* r = meshRoom(0, spec);
   LEVEL_OBJECT* o = stander({0.8f, 0, 0.3f});
   ASSERT_EQ(o->floor, tri(r, a));
-  gClipToFloorStandIn = programmedWalk;
   struct Case {
     const char* what;
-    uint32_t blockWord;
-    int32_t exitEdge;
-    float crossingX, crossingZ;
+    xmathVector to;
     int32_t want;  // triangle index, -1 null
   };
   const Case cases[] = {
-      {"stopped on the open edge x = 1", 0x20008000u, 1, 1.0f, 0.3f, b},
-      {"reached its end", 0, -1, 0, 0, -1},
-      {"a wall stopped it", 0x8000u, 1, 1.0f, 0.3f, -1},
-      {"open edge with no floor beyond", 0x20008000u, 0, 0.5f, 0.0f, -1},
+      {"stopped on the open edge x = 1", {1.4f, 0, 0.3f}, b},
+      {"reached its end", {0.9f, 0, 0.2f}, -1},
+      {"open edge with no floor beyond", {0.8f, 0, -0.4f}, -1},
   };
-  const xmathVector from{0.8f, 0, 0.3f}, to{1.4f, 0, 0.3f};
+  const xmathVector from{0.8f, 0, 0.3f};
   for (const Case& k : cases) {
-    gWalk = {};
-    gWalk.blockWord = k.blockWord, gWalk.exitEdge = k.exitEdge;
-    gWalk.crossingX = k.crossingX, gWalk.crossingZ = k.crossingZ;
-    NAVI_TRIANGLE* got = naviFindTriangleBeyondOpenEdge(o, &from, &to, tri(r, a));
+    NAVI_TRIANGLE* got = naviFindTriangleBeyondOpenEdge(o, &from, &k.to, tri(r, a));
     EXPECT_EQ(got, k.want < 0 ? nullptr : tri(r, k.want)) << k.what;
-    EXPECT_EQ(gWalk.calls, 1) << k.what;
-    EXPECT_EQ(gWalk.plainMode, 1) << "the plain walk records the edge it left through";
-    EXPECT_EQ(gWalk.room, r);
-    EXPECT_EQ(gWalk.start, tri(r, a));
-    EXPECT_FLOAT_EQ(gWalk.to.x, 1.4f);
   }
-  gClipToFloorStandIn = nullptr;
-  // Without a walk that gets anywhere, nothing is beyond.
-  EXPECT_EQ(naviFindTriangleBeyondOpenEdge(o, &from, &to, tri(r, a)), nullptr);
-  EXPECT_EQ(naviFindTriangleBeyondOpenEdge(o, &from, &to, nullptr), nullptr);
+  // A wall stops the walk: nothing beyond. The cell's upper half has the wall x = 0.
+  const xmathVector inUpper{0.2f, 0, 0.7f}, pastWall{-0.4f, 0, 0.7f};
+  EXPECT_EQ(naviFindTriangleBeyondOpenEdge(o, &inUpper, &pastWall, tri(r, spec.planTriangle(0, 0, 1))), nullptr);
+  EXPECT_EQ(naviFindTriangleBeyondOpenEdge(o, &from, &cases[0].to, nullptr), nullptr);
 }

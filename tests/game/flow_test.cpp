@@ -93,17 +93,22 @@ TEST_F(Flow, LevelStartResetsAndStartsEveryModuleInOrder) {
   gWorldTime = 12.0f;
   gMarkedRoom = 7;
   gRoomCount = 3;
+  gPathState = PATH_STATE_LONG;
+  gPathSearchRunning = 1;
   mainPushHandler(&gGameHandler);
   Names calls = pending::calls();
   // The rooms start empty, with no marked room (and the level-object pool made ready with them).
   EXPECT_EQ(gMarkedRoom, -1);
   EXPECT_EQ(gRoomCount, 0);
   EXPECT_TRUE(inOrder(calls, {"weather_set", "musicInit", "glassInit", "textClearMessages",
-                              "controlStateResetModule", "collisionInitWitnesses", "pathfindReset",
+                              "controlStateResetModule", "collisionInitWitnesses",
                               "bulletImpactInit", "tasksReset", "pauseReset", "securityReset", "hudInit",
                               "worldCreateScene", "hudSetupPlayerModel", "effectsInit", "miscEffectsClearSparks",
                               "effectsSetCamera", "screenfxReset", "screenfxSetDefaults", "effectsResetState",
                               "animPathCacheReset"}));
+  // Path search starts with its passes switched on, no long search and no query running.
+  EXPECT_EQ(gPathState, PATH_STATE_PUSH_OUT | PATH_STATE_SMOOTH | PATH_STATE_DETOUR);
+  EXPECT_EQ(gPathSearchRunning, 0);
   EXPECT_EQ(gLevelRunning, 1u);
   EXPECT_EQ(gWorldTime, 0.0f);
   EXPECT_EQ(gInputMode, 1);
@@ -167,14 +172,12 @@ TEST_F(Flow, FrameUpdateRunsItsStepsInOrder) {
                               "missionStateStep", "projectileSpawnStep", "securityCameraStep", "alarmSoundStep",
                               "dcamUpdate", "heroSelectTarget", "levelObjectUpdateAll", "tasksStep",
                               "gobjUpdateAll", "controlStatePlayerStep", "faceLevelCheckObject", "forceFieldTest",
-                              "tripwireTestPlayer", "heightUpdateObject", "faceLevelCheckObject",
-                              "heightUpdateObject",
+                              "tripwireTestPlayer", "faceLevelCheckObject",
                               // the vitals
                               "harekIsAirborne", "levelObjectPlayerStep", "harekAttackTableHasRow",
                               "harekNavigationRefresh", "rewardMessageUpdate", "roomPlayerStep",
                               // after the world update
-                              "gameCamFrame", "naviRefreshObjectTriangle",
-                              "heightUpdateObject", "headLookUpdateAll", "Mission_UpdateLevelGroups",
+                              "gameCamFrame", "headLookUpdateAll", "Mission_UpdateLevelGroups",
                               "effectsSensesUpdate", "projectileUpdateAll", "gobjReapKilled",
                               "glassUpdateCharacters", "snowUpdate", "pickupHeroActivate"}));
   EXPECT_EQ(count(calls, "pickupHeroActivate"), 2u);
@@ -430,25 +433,28 @@ TEST_F(Flow, OverlaysOpenForMessagesStrikesAndTheGameOver) {
   gRoomCount = 0;
 }
 
-TEST_F(Flow, AfterTheCamerasObjectsAreRefreshedAndThoseWhoseRoomWentAwayAreMarked) {
+TEST_F(Flow, AfterTheCamerasTheHeightPassRunsAndObjectsWhoseRoomWentAwayLoseTheirFloor) {
   ROOM room{};
   ROOM* table[1] = {&room};
   gRoomTable = table;
   gRoomCount = 1;
   LEVEL_OBJECT inRoom, roomGone, skipped, outside;
-  SCENE_OBJECT inRoomObject, roomGoneObject;
-  inRoomObject.room = 0;
+  SCENE_OBJECT inRoomObject, roomGoneObject, skippedObject, outsideObject;
+  inRoomObject.room = skippedObject.room = outsideObject.room = 0;
   roomGoneObject.room = 5;
   inRoom.sceneObject = &inRoomObject;
   roomGone.sceneObject = &roomGoneObject;
+  skipped.sceneObject = &skippedObject;
+  outside.sceneObject = &outsideObject;
   NAVI_TRIANGLE triangles[2];
   triangles[1].roomWord = 5;
   NAVI_TRIANGLE* const inRoomFloor = &triangles[0];
   inRoom.floor = inRoomFloor;
   roomGone.floor = &triangles[1];
-  // The refresh of an object whose flag word after its behaviour flags has bit 3 only clears
-  // that bit: it shows which objects were refreshed.
-  for (LEVEL_OBJECT* o : {&inRoom, &roomGone, &skipped, &outside}) o->extraFlags = 0x8;
+  for (LEVEL_OBJECT* o : {&inRoom, &roomGone, &skipped, &outside}) {
+    o->fallSpeed = -1.0f;
+    o->floorContactHeight = -999999.9f;  // the frame's reset: no floor contact
+  }
   skipped.linkWord = LOBJ_LINK_DESTROYED;
   outside.worldFlags = LEVEL_OBJECT_OUT_OF_WORLD;
   inRoom.next = &roomGone;
@@ -461,16 +467,16 @@ TEST_F(Flow, AfterTheCamerasObjectsAreRefreshedAndThoseWhoseRoomWentAwayAreMarke
   gVisibleCameras[1] = &leftOut;
   gVisibleCameraCount = 2;
   gamePostCameraUpdate();
-  Names calls = pending::calls();
-  EXPECT_EQ(inRoom.extraFlags, 0u);
-  EXPECT_EQ(roomGone.extraFlags, 0u);
-  EXPECT_EQ(skipped.extraFlags, 0x8u);
-  EXPECT_EQ(outside.extraFlags, 0x8u);
-  EXPECT_EQ(count(calls, "heightUpdateObject"), 2u);
-  EXPECT_TRUE(roomGone.flags & LOBJ_LOST_MESH);
-  EXPECT_EQ(roomGone.floor, nullptr);
-  EXPECT_FALSE(inRoom.flags & LOBJ_LOST_MESH);
+  // The object in a built room falls for one frame; the one whose room went away loses its
+  // floor and stops; the destroyed one and the one out of the world are left alone.
+  EXPECT_FLOAT_EQ(inRoom.fallSpeed, -1.0f - 13.0f / 60.0f);
   EXPECT_EQ(inRoom.floor, inRoomFloor);
+  EXPECT_FALSE(inRoom.flags & 0x8);
+  EXPECT_EQ(roomGone.floor, nullptr);
+  EXPECT_TRUE(roomGone.flags & 0x8) << "no floor";
+  EXPECT_FLOAT_EQ(roomGone.fallSpeed, 0.0f);
+  EXPECT_FLOAT_EQ(skipped.fallSpeed, -1.0f);
+  EXPECT_FLOAT_EQ(outside.fallSpeed, -1.0f);
 
   // The message box and the pause menu rerun the same passes when they close.
   // Each live object in the world has its camera mask worked out again (no camera sees room 0).
@@ -479,12 +485,12 @@ TEST_F(Flow, AfterTheCamerasObjectsAreRefreshedAndThoseWhoseRoomWentAwayAreMarke
   EXPECT_EQ(inRoomObject.seenByCameras, 0);
   EXPECT_EQ(roomGoneObject.seenByCameras, 0);
 
-  // The room module's switch stops the per-object refresh.
+  // The room module's switch stops the height pass.
   pending::clear();
   gRoomSkipObjectRefresh = 1;
-  inRoom.extraFlags = 0x8;
+  inRoom.fallSpeed = -1.0f;
   gamePostCameraUpdate();
-  EXPECT_EQ(inRoom.extraFlags, 0x8u);
+  EXPECT_FLOAT_EQ(inRoom.fallSpeed, -1.0f);
   gRoomSkipObjectRefresh = 0;
   gVisibleCameras[0] = gVisibleCameras[1] = nullptr;
   gVisibleCameraCount = 0;

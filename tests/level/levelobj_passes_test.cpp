@@ -91,8 +91,7 @@ TEST_F(LevelObjectPassTest, DestroyFreesEveryOwnedBlockAndTellsTheOtherModulesIn
   EXPECT_EQ((o->linkWord >> 4) & 0xF, 2u);
   EXPECT_TRUE(inOrder(pending::calls(), {"effectsRemoveGroundMarker", "Mission_ForgetCreatedObject",
                                          "aiObjectForgetDestroyed", "aiRemoveCharacterFromList",
-                                         "destructRemoveFromRoom", "pathfindFreePath",
-                                         "securityCameraForgetObject"}));
+                                         "destructRemoveFromRoom", "securityCameraForgetObject"}));
 }
 
 TEST_F(LevelObjectPassTest, DestroyTellsOnlyWhatTheObjectIs) {
@@ -100,17 +99,17 @@ TEST_F(LevelObjectPassTest, DestroyTellsOnlyWhatTheObjectIs) {
     uint8_t objClass;
     uint16_t kind;
     bool ai;
-    bool character, destructible, aiBlock;
+    bool character, destructible;
   };
-  for (Case c : {Case{0, 10, true, true, false, true}, Case{2, 10, false, true, false, false},
-                 Case{1, 13, false, false, true, false}, Case{255, 10, false, false, false, false}}) {
+  for (Case c : {Case{0, 10, true, true, false}, Case{2, 10, false, true, false}, Case{1, 13, false, false, true},
+                 Case{255, 10, false, false, false}}) {
     LEVEL_OBJECT* o = make();
     o->objClass = c.objClass;
     o->kind = c.kind;
     if (c.ai) {
       o->ai = new AI_DATA();
       // A path the character holds: its points go with the block (the leak check sees them).
-      o->ai->path.points = static_cast<PATH_POINT*>(std::calloc(8, sizeof(PATH_POINT)));
+      o->ai->path.points = new PATH_POINT[8];
       o->ai->path.count = 2;
     }
     controlStateClearList();
@@ -122,7 +121,6 @@ TEST_F(LevelObjectPassTest, DestroyTellsOnlyWhatTheObjectIs) {
     EXPECT_EQ(gCharacterCount, c.character ? 0 : 1) << int(c.objClass);
     controlStateClearList();
     EXPECT_EQ(count(calls, "destructRemoveFromRoom"), c.destructible ? 1u : 0u) << c.kind;
-    EXPECT_EQ(count(calls, "pathfindFreePath"), c.aiBlock ? 1u : 0u);
     EXPECT_EQ(count(calls, "securityCameraForgetObject"), 1u);
   }
 }

@@ -233,7 +233,7 @@ TEST_F(LevelObjectPlaceTest, PlacingAtAnotherObjectTurnsTheOffsetByItsMatrix) {
     EXPECT_NEAR(r.m[13], c.expected.y, 1e-6);
     EXPECT_NEAR(r.m[14], c.expected.z, 1e-6);
     EXPECT_FLOAT_EQ(a->sceneObject->placement[0].m[12], 5.0f) << "the other buffer is left";
-    EXPECT_EQ(count(pending::calls(), "heightUpdateObjectHeight"), 1u);
+    EXPECT_FLOAT_EQ(a->topHeight, c.expected.y) << "the base height follows the placement";
   }
 }
 
