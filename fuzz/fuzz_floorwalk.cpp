@@ -15,15 +15,13 @@
 #include "collision/room.h"
 #include "collision/roommodel.h"
 #include "fuzz_support.h"
+#include "mesh_room.h"
 #include "level/levelobj.h"
 
 namespace {
 constexpr size_t kParamBytes = 96;
-uint32_t gState = 1;
-float next01() {
-  gState = gState * 1664525u + 1013904223u;
-  return float(gState >> 8) / float(1u << 24);
-}
+fuzz_support::Sequence gSequence;
+float next01() { return gSequence.next01(); }
 // A walk's end triangle must be one of the mesh's (or the null it started from).
 void checkTriangle(const NAVI_MESH* mesh, const NAVI_TRIANGLE* t) {
   if (!t) return;
@@ -40,28 +38,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < kParamBytes) return 0;
   float raw[kParamBytes / 4];
   std::memcpy(raw, data + size - kParamBytes, kParamBytes);
-  auto mesh = std::make_shared<NAVI_MESH>();
-  std::string error;
-  if (!naviMeshParse(data, size - kParamBytes, mesh.get(), &error)) return 0;
-  if (mesh->triangles.empty()) return 0;
-  roomInit();
-  ROOM_MODEL model;
-  model.navi = mesh;
-  ROOM* room = new ROOM();
-  room->id = 0;
-  room->data = &model;
-  gRoomTable[0] = room;
-  gRoomCount = 1;
-  gState = 1;
+  fuzz_support::MeshRoom held;
+  if (!held.accept(data, size - kParamBytes) || held.mesh->triangles.empty()) return 0;
+  const std::shared_ptr<NAVI_MESH>& mesh = held.mesh;
+  ROOM* room = held.room;
+  gSequence = {};
   try {
     naviPrepareRoomMesh(mesh.get(), 0);
     naviRoomBuildPass(room);
-    xmathVector lo = mesh->vertices.empty() ? xmathVector{-10, -10, -10} : mesh->vertices[0];
-    xmathVector hi = lo;
-    for (const xmathVector& v : mesh->vertices) {
-      lo = {std::fmin(lo.x, v.x), std::fmin(lo.y, v.y), std::fmin(lo.z, v.z)};
-      hi = {std::fmax(hi.x, v.x), std::fmax(hi.y, v.y), std::fmax(hi.z, v.z)};
-    }
+    xmathVector lo, hi;
+    held.bounds(&lo, &hi);
     size_t rawAt = 0;
     auto rawPoint = [&] {
       const xmathVector p{raw[rawAt % 24], raw[(rawAt + 1) % 24], raw[(rawAt + 2) % 24]};
@@ -94,8 +80,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
   } catch (const fuzz_support::Refused&) {
   }
-  gRoomTable[0] = nullptr;
-  gRoomCount = 0;
-  delete room;
   return 0;
 }

@@ -15,30 +15,21 @@
 #include "collision/roommodel.h"
 #include "core/gamestate.h"
 #include "fuzz_support.h"
+#include "mesh_room.h"
 #include "level/levelobj.h"
 
 namespace {
-uint32_t gState = 1;
-float next01() {
-  gState = gState * 1664525u + 1013904223u;
-  return float(gState >> 8) / float(1u << 24);
-}
+fuzz_support::Sequence gSequence;
+float next01() { return gSequence.next01(); }
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz_support::install();
-  auto mesh = std::make_shared<NAVI_MESH>();
-  std::string error;
-  if (!naviMeshParse(data, size, mesh.get(), &error)) return 0;
-  roomInit();
-  ROOM_MODEL model;
-  model.navi = mesh;
-  ROOM* room = new ROOM();
-  room->id = 0;
-  room->data = &model;
-  gRoomTable[0] = room;
-  gRoomCount = 1;
-  gState = 1;
+  fuzz_support::MeshRoom held;
+  if (!held.accept(data, size)) return 0;
+  const std::shared_ptr<NAVI_MESH>& mesh = held.mesh;
+  ROOM* room = held.room;
+  gSequence = {};
   gWorldTime = 0;
   pathfindInit();
   LEVEL_OBJECT owner;
@@ -49,14 +40,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   try {
     naviPrepareRoomMesh(mesh.get(), 0);
     naviRoomBuildPass(room);
-    xmathVector lo{-10, -10, -10}, hi{10, 10, 10};
-    if (!mesh->vertices.empty()) {
-      lo = hi = mesh->vertices[0];
-      for (const xmathVector& v : mesh->vertices) {
-        lo = {std::fmin(lo.x, v.x), std::fmin(lo.y, v.y), std::fmin(lo.z, v.z)};
-        hi = {std::fmax(hi.x, v.x), std::fmax(hi.y, v.y), std::fmax(hi.z, v.z)};
-      }
-    }
+    xmathVector lo, hi;
+    held.bounds(&lo, &hi);
     auto point = [&] {
       return xmathVector{lo.x + (hi.x - lo.x) * next01(), lo.y + (hi.y - lo.y) * next01(), lo.z + (hi.z - lo.z) * next01()};
     };
@@ -83,8 +68,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   gPathOwner = nullptr;
   gPathSearchRunning = 0;
   owner.ai = nullptr;
-  gRoomTable[0] = nullptr;
-  gRoomCount = 0;
-  delete room;
   return 0;
 }

@@ -9,15 +9,13 @@
 #include "collision/volume.h"
 #include "core/main.h"
 #include "fuzz_support.h"
+#include "mesh_room.h"
 #include "render/model.h"
 #include "render/object.h"
 
 namespace {
-uint32_t gState = 1;
-float next01() {
-  gState = gState * 1664525u + 1013904223u;
-  return float(gState >> 8) / float(1u << 24);
-}
+fuzz_support::Sequence gSequence;
+float next01() { return gSequence.next01(); }
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -28,7 +26,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static MODEL model;
   model = MODEL{};
   collisionDefAttach(&model, def);
-  gState = 1;
+  gSequence = {};
   SCENE_OBJECT object;
   object.model = &model;
   xmathIdentityMatrix(&object.placement[0]);

@@ -1,10 +1,6 @@
 // The full floor walk over a mesh of about 10 000 triangles beside Detour's raycast on the same
 // triangles turned into one Detour tile: the same segments, each walked from the triangle (or
 // polygon) under its start.
-#include <DetourNavMesh.h>
-#include <DetourNavMeshBuilder.h>
-#include <DetourNavMeshQuery.h>
-
 #include <cmath>
 #include <memory>
 #include <random>
@@ -16,6 +12,8 @@
 #include "collision/room.h"
 #include "collision/roommodel.h"
 #include "naviwriter.h"
+#include "../support/detour_tile.h"
+#include "../support/mesh_level.h"
 #include "../support/ratio.h"
 
 namespace {
@@ -27,36 +25,12 @@ struct Walk {
   dtPolyRef ref = 0;
 };
 
-struct Level {
-  toollib::NaviMeshSpec spec;
-  std::shared_ptr<NAVI_MESH> mesh = std::make_shared<NAVI_MESH>();
-  ROOM_MODEL model;
-  ROOM room;
+struct Level : bench_support::MeshLevel {
   std::vector<Walk> walks;
-  dtNavMesh* detour = nullptr;
-  dtNavMeshQuery* query = nullptr;
+  bench_support::DetourTile detour{spec, *mesh, float(kSide)};
+  dtNavMeshQuery* query = detour.query;
 
-  Level() {
-    toollib::NaviFloorPlan plan;
-    for (int r = 0; r < kSide; ++r) {
-      std::string row(kSide, '.');
-      for (int c = 0; c < kSide; ++c)
-        if ((r * 7 + c * 3) % 11 == 0) row[size_t(c)] = '#';
-      plan.rows.push_back(row);
-    }
-    spec = toollib::naviFromFloorPlan(plan);
-    spec.cellSize = 2.0f;
-    const std::vector<uint8_t> bytes = toollib::naviMeshBytes(spec);
-    std::string error;
-    naviMeshParse(bytes.data(), bytes.size(), mesh.get(), &error);
-    roomInit();
-    model.navi = mesh;
-    room.id = 0;
-    room.data = &model;
-    gRoomTable[0] = &room;
-    gRoomCount = 1;
-    naviPrepareRoomMesh(mesh.get(), 0);
-    buildDetour();
+  Level() : MeshLevel(bench_support::holedFloor(kSide)) {
     std::mt19937 rng(11);
     std::uniform_real_distribution<float> u(0.0f, float(kSide));
     std::uniform_real_distribution<float> d(-6.0f, 6.0f);
@@ -76,54 +50,6 @@ struct Level {
       }
       walks.push_back(w);
     }
-  }
-  ~Level() {
-    dtFreeNavMeshQuery(query);
-    dtFreeNavMesh(detour);
-    gRoomTable[0] = nullptr;
-    gRoomCount = 0;
-  }
-
-  // The same triangles as one Detour tile: vertices quantised on a 0.5 grid, three-vertex
-  // polygons with their neighbours.
-  void buildDetour() {
-    const float cs = 0.5f, ch = 0.1f;
-    std::vector<unsigned short> verts;
-    for (const xmathVector& v : spec.vertices) {
-      verts.push_back((unsigned short)std::lround(v.x / cs));
-      verts.push_back((unsigned short)std::lround((v.y + 10.0f) / ch));
-      verts.push_back((unsigned short)std::lround(v.z / cs));
-    }
-    std::vector<unsigned short> polys;
-    for (const NAVI_TRIANGLE& t : mesh->triangles) {
-      for (int k = 0; k < 3; ++k) polys.push_back(t.vertexIndex[k]);
-      for (int k = 0; k < 3; ++k) polys.push_back(t.next[k] ? (unsigned short)t.next[k]->index : 0xffff);
-    }
-    std::vector<unsigned short> flags(mesh->triangles.size(), 1);
-    std::vector<unsigned char> areas(mesh->triangles.size(), 0);
-    dtNavMeshCreateParams p{};
-    p.verts = verts.data();
-    p.vertCount = int(spec.vertices.size());
-    p.polys = polys.data();
-    p.polyFlags = flags.data();
-    p.polyAreas = areas.data();
-    p.polyCount = int(mesh->triangles.size());
-    p.nvp = 3;
-    p.bmin[0] = 0, p.bmin[1] = -10.0f, p.bmin[2] = 0;
-    p.bmax[0] = float(kSide), p.bmax[1] = 10.0f, p.bmax[2] = float(kSide);
-    p.walkableHeight = 2.0f;
-    p.walkableRadius = 0.3f;
-    p.walkableClimb = 0.4f;
-    p.cs = cs;
-    p.ch = ch;
-    p.buildBvTree = true;
-    unsigned char* data = nullptr;
-    int size = 0;
-    if (!dtCreateNavMeshData(&p, &data, &size)) return;
-    detour = dtAllocNavMesh();
-    if (dtStatusFailed(detour->init(data, size, DT_TILE_FREE_DATA))) return;
-    query = dtAllocNavMeshQuery();
-    query->init(detour, 2048);
   }
 };
 Level& level() {

@@ -1,9 +1,5 @@
 // Locating points on a navigation mesh beside Detour's findNearestPoly on the same mesh turned
 // into a Detour tile, and segments against a face set beside the plain test over every face.
-#include <DetourNavMesh.h>
-#include <DetourNavMeshBuilder.h>
-#include <DetourNavMeshQuery.h>
-
 #include <cmath>
 #include <memory>
 #include <random>
@@ -15,48 +11,32 @@
 #include "collision/room.h"
 #include "collision/roommodel.h"
 #include "naviwriter.h"
+#include "../support/detour_tile.h"
+#include "../support/mesh_level.h"
 #include "../support/ratio.h"
 
 namespace {
 constexpr int kSide = 64;  // cells of the floor plan on each axis, two triangles each
 
-struct Level {
-  toollib::NaviMeshSpec spec;
-  std::shared_ptr<NAVI_MESH> mesh = std::make_shared<NAVI_MESH>();
-  ROOM_MODEL model;
-  ROOM room;
+// The plan's mesh with walls along every fifth row: two faces a cell, in runs of one plane.
+toollib::NaviMeshSpec walledFloor() {
+  toollib::NaviMeshSpec spec = bench_support::holedFloor(kSide);
+  for (int r = 0; r < kSide; r += 5)
+    for (int c = 0; c < kSide; ++c) {
+      const float x = float(c), z = float(r);
+      spec.faces.faces.push_back({{{x, 0, z}, {x, 2, z}, {x + 1, 0, z}}});
+      spec.faces.faces.push_back({{{x + 1, 0, z}, {x, 2, z}, {x + 1, 2, z}}});
+    }
+  return spec;
+}
+
+struct Level : bench_support::MeshLevel {
   std::vector<xmathVector> points;
   std::vector<std::pair<xmathVector, xmathVector>> segments;
-  dtNavMesh* detour = nullptr;
-  dtNavMeshQuery* query = nullptr;
+  bench_support::DetourTile detour{spec, *mesh, float(kSide)};
+  dtNavMeshQuery* query = detour.query;
 
-  Level() {
-    toollib::NaviFloorPlan plan;
-    for (int r = 0; r < kSide; ++r) {
-      std::string row(kSide, '.');
-      for (int c = 0; c < kSide; ++c)
-        if ((r * 7 + c * 3) % 11 == 0) row[size_t(c)] = '#';
-      plan.rows.push_back(row);
-    }
-    spec = toollib::naviFromFloorPlan(plan);
-    spec.cellSize = 2.0f;
-    // Walls along every fifth row: two faces a cell, in runs of one plane.
-    for (int r = 0; r < kSide; r += 5)
-      for (int c = 0; c < kSide; ++c) {
-        const float x = float(c), z = float(r);
-        spec.faces.faces.push_back({{{x, 0, z}, {x, 2, z}, {x + 1, 0, z}}});
-        spec.faces.faces.push_back({{{x + 1, 0, z}, {x, 2, z}, {x + 1, 2, z}}});
-      }
-    const std::vector<uint8_t> bytes = toollib::naviMeshBytes(spec);
-    std::string error;
-    naviMeshParse(bytes.data(), bytes.size(), mesh.get(), &error);
-    roomInit();
-    model.navi = mesh;
-    room.id = 0;
-    room.data = &model;
-    gRoomTable[0] = &room;
-    gRoomCount = 1;
-    naviPrepareRoomMesh(mesh.get(), 0);
+  Level() : MeshLevel(walledFloor()) {
     std::mt19937 rng(7);
     std::uniform_real_distribution<float> u(0.0f, float(kSide));
     std::uniform_real_distribution<float> h(-1.0f, 3.0f);
@@ -66,56 +46,6 @@ struct Level {
       const xmathVector b{a.x + (u(rng) - kSide / 2) * 0.2f, h(rng), a.z + (u(rng) - kSide / 2) * 0.2f};
       segments.push_back({a, b});
     }
-    buildDetour();
-  }
-  ~Level() {
-    dtFreeNavMeshQuery(query);
-    dtFreeNavMesh(detour);
-    gRoomTable[0] = nullptr;
-    gRoomCount = 0;
-  }
-
-  // The same triangles as one Detour tile: vertices quantised on a 0.5 grid, three-vertex
-  // polygons with their neighbours.
-  void buildDetour() {
-    const float cs = 0.5f, ch = 0.1f;
-    std::vector<unsigned short> verts;
-    for (const xmathVector& v : spec.vertices) {
-      verts.push_back((unsigned short)std::lround(v.x / cs));
-      verts.push_back((unsigned short)std::lround((v.y + 10.0f) / ch));
-      verts.push_back((unsigned short)std::lround(v.z / cs));
-    }
-    const int nvp = 3;
-    std::vector<unsigned short> polys;
-    for (const NAVI_TRIANGLE& t : mesh->triangles) {
-      for (int k = 0; k < 3; ++k) polys.push_back(t.vertexIndex[k]);
-      for (int k = 0; k < 3; ++k) polys.push_back(t.next[k] ? (unsigned short)t.next[k]->index : 0xffff);
-    }
-    std::vector<unsigned short> flags(mesh->triangles.size(), 1);
-    std::vector<unsigned char> areas(mesh->triangles.size(), 0);
-    dtNavMeshCreateParams p{};
-    p.verts = verts.data();
-    p.vertCount = int(spec.vertices.size());
-    p.polys = polys.data();
-    p.polyFlags = flags.data();
-    p.polyAreas = areas.data();
-    p.polyCount = int(mesh->triangles.size());
-    p.nvp = nvp;
-    p.bmin[0] = 0, p.bmin[1] = -10.0f, p.bmin[2] = 0;
-    p.bmax[0] = float(kSide), p.bmax[1] = 10.0f, p.bmax[2] = float(kSide);
-    p.walkableHeight = 2.0f;
-    p.walkableRadius = 0.3f;
-    p.walkableClimb = 0.4f;
-    p.cs = cs;
-    p.ch = ch;
-    p.buildBvTree = true;
-    unsigned char* data = nullptr;
-    int size = 0;
-    if (!dtCreateNavMeshData(&p, &data, &size)) return;
-    detour = dtAllocNavMesh();
-    if (dtStatusFailed(detour->init(data, size, DT_TILE_FREE_DATA))) return;
-    query = dtAllocNavMeshQuery();
-    query->init(detour, 2048);
   }
 };
 Level& level() {

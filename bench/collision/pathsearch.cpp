@@ -14,44 +14,20 @@
 #include "collision/room.h"
 #include "collision/roommodel.h"
 #include "naviwriter.h"
+#include "../support/mesh_level.h"
 #include "../support/ratio.h"
 
 namespace {
 constexpr int kSide = 48;
 
-struct Level {
-  std::shared_ptr<NAVI_MESH> mesh = std::make_shared<NAVI_MESH>();
-  ROOM_MODEL model;
-  ROOM room;
+// The holed plan with a wall along every eighth row, open at every twelfth cell.
+struct Level : bench_support::MeshLevel {
   std::vector<std::pair<int32_t, int32_t>> pairs;
 
-  Level() {
-    toollib::NaviFloorPlan plan;
-    for (int r = 0; r < kSide; ++r) {
-      std::string row(kSide, '.');
-      for (int c = 0; c < kSide; ++c)
-        if ((r * 7 + c * 3) % 11 == 0 || (r % 8 == 4 && c % 12 != 0)) row[size_t(c)] = '#';
-      plan.rows.push_back(row);
-    }
-    toollib::NaviMeshSpec spec = toollib::naviFromFloorPlan(plan);
-    spec.cellSize = 2.0f;
-    const std::vector<uint8_t> bytes = toollib::naviMeshBytes(spec);
-    std::string error;
-    naviMeshParse(bytes.data(), bytes.size(), mesh.get(), &error);
-    roomInit();
-    model.navi = mesh;
-    room.id = 0;
-    room.data = &model;
-    gRoomTable[0] = &room;
-    gRoomCount = 1;
-    naviPrepareRoomMesh(mesh.get(), 0);
+  Level() : MeshLevel(bench_support::holedFloor(kSide, [](int r, int c) { return r % 8 == 4 && c % 12 != 0; })) {
     std::mt19937 rng(11);
     std::uniform_int_distribution<int32_t> pick(0, mesh->triangleCount() - 1);
     while (pairs.size() < 256) pairs.push_back({pick(rng), pick(rng)});
-  }
-  ~Level() {
-    gRoomTable[0] = nullptr;
-    gRoomCount = 0;
   }
 };
 

@@ -1,0 +1,58 @@
+#pragma once
+// One room 0 whose navigation mesh is written by our writer from a floor plan, read back and
+// prepared, for the benchmarks that walk, locate and search on a mesh.
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "collision/navi.h"
+#include "collision/room.h"
+#include "collision/roommodel.h"
+#include "naviwriter.h"
+
+namespace bench_support {
+
+// A square floor plan of side cells with every cell where (7 r + 3 c) mod 11 is 0 left out, and
+// whatever else `out` says; cells 2 across.
+template <typename Out>
+toollib::NaviMeshSpec holedFloor(int side, Out out) {
+  toollib::NaviFloorPlan plan;
+  for (int r = 0; r < side; ++r) {
+    std::string row(size_t(side), '.');
+    for (int c = 0; c < side; ++c)
+      if ((r * 7 + c * 3) % 11 == 0 || out(r, c)) row[size_t(c)] = '#';
+    plan.rows.push_back(row);
+  }
+  toollib::NaviMeshSpec spec = toollib::naviFromFloorPlan(plan);
+  spec.cellSize = 2.0f;
+  return spec;
+}
+inline toollib::NaviMeshSpec holedFloor(int side) {
+  return holedFloor(side, [](int, int) { return false; });
+}
+
+struct MeshLevel {
+  toollib::NaviMeshSpec spec;
+  std::shared_ptr<NAVI_MESH> mesh = std::make_shared<NAVI_MESH>();
+  ROOM_MODEL model;
+  ROOM room;
+
+  explicit MeshLevel(toollib::NaviMeshSpec s) : spec(std::move(s)) {
+    const std::vector<uint8_t> bytes = toollib::naviMeshBytes(spec);
+    std::string error;
+    naviMeshParse(bytes.data(), bytes.size(), mesh.get(), &error);
+    roomInit();
+    model.navi = mesh;
+    room.id = 0;
+    room.data = &model;
+    gRoomTable[0] = &room;
+    gRoomCount = 1;
+    naviPrepareRoomMesh(mesh.get(), 0);
+  }
+  ~MeshLevel() {
+    gRoomTable[0] = nullptr;
+    gRoomCount = 0;
+  }
+};
+
+}  // namespace bench_support
