@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "ai/AIMOVE.h"
 #include "ai/ai.h"
 #include "collision/navi.h"
 #include "collision/pathfind.h"
@@ -546,4 +547,54 @@ void pathfindClearPortalMemories() {
     o->ai->recentPortalWrite = 0;
     o->ai->recentPortalCount = 0;
   }
+}
+
+// ---- request functions ----
+
+namespace {
+// The query to goal (direct when the character asks for one, state-flag bit 16), then the
+// route-follow record taken over by the path as a path request sets it.
+int32_t requestPath(LEVEL_OBJECT* c, const xmathVector& goal, int32_t goalRoom, NAVI_TRIANGLE* goalTriangle,
+                    LEVEL_OBJECT* goalObject, ROUTE_FOLLOW* rf) {
+  PATH_RESULT& path = c->ai->path;
+  pathfindFreePath(&path);
+  path.count = 0;
+  const xmathVector start = positionOf(c);
+  int32_t found = 0;
+  if (c->stateFlags & (1u << 16)) {
+    found = pathfindSetDirectPath(&path, &start, &goal);
+    c->stateFlags &= ~(1u << 16);
+  } else {
+    gPathOwner = c;
+    found = pathfindFindPath(int16_t(c->sceneObject->room), c->floor, &start, int16_t(goalRoom), goalTriangle, &goal,
+                             &path, goalObject, 1);
+  }
+  if (path.count <= 0) return 0;
+  if (found && path.status != PATH_STATUS_NEARBY) {
+    rf->route = nullptr;
+    rf->refused = 0;
+    aiMoveRestartRoute(c, rf);
+    rf->assignmentIndex = 0xFF;
+    rf->routeState = -1;
+    rf->missionCharacter = nullptr;
+    rf->goalPos = goal;
+    rf->goalRoom = goalRoom;
+    rf->goalTriangle = goalTriangle;
+    rf->goalObject = goalObject;
+    return rf->stuck == 0;
+  }
+  rf->stuck = 1;
+  return 0;
+}
+}  // namespace
+
+int32_t pathfindPathToObject(LEVEL_OBJECT* character, LEVEL_OBJECT* target, ROUTE_FOLLOW* route) {
+  if (!target || !target->sceneObject || !character || !character->ai || !character->sceneObject || !route) return 0;
+  return requestPath(character, positionOf(target), target->sceneObject->room, target->floor, target, route);
+}
+
+int32_t pathfindPathToPoint(LEVEL_OBJECT* character, const xmathVector* goalPos, int32_t goalRoom,
+                            ROUTE_FOLLOW* route) {
+  if (!goalPos || !character || !character->ai || !character->sceneObject || !route) return 0;
+  return requestPath(character, *goalPos, goalRoom, nullptr, nullptr, route);
 }

@@ -112,6 +112,13 @@ void pathfindFreePath(PATH_RESULT* result);
 int32_t pathfindSetDirectPath(PATH_RESULT* result, const xmathVector* from, const xmathVector* target);
 void pathfindBuildPortalSides(ROOM* room);
 void pathfindClearPortalMemories();
+// Paths for a character to a level object (its position, room and floor; long search) or to a
+// point: the character's path is replaced, and on success the route-follow record follows it.
+// Answer 1 when the character got a path it is not stuck on.
+struct ROUTE_FOLLOW;
+int32_t pathfindPathToObject(LEVEL_OBJECT* character, LEVEL_OBJECT* target, ROUTE_FOLLOW* route);
+int32_t pathfindPathToPoint(LEVEL_OBJECT* character, const xmathVector* goalPos, int32_t goalRoom,
+                            ROUTE_FOLLOW* route);
 
 // ---- the steps, public for tests ----
 // Answers 1 when the query may run; a refused query answers 0.

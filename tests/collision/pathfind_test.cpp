@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "ai/AIMOVE.h"
 #include "collision/path_fixture.h"
 #include "collision/portal.h"
 #include "core/pending.h"
@@ -720,4 +721,68 @@ TEST_F(TwoRoomPathTest, AFailedPortalRouteFallsBackToTheMeshSearchWhosePathIsNoP
   EXPECT_EQ(result.status, PATH_STATUS_BUILT);
   EXPECT_FALSE(result.pathFlags & PATH_PORTAL_ROUTE) << "the points lead towards the goal";
   EXPECT_TRUE(result.pathFlags & PATH_CUT) << "34 triangles are cut to 26 points";
+}
+
+// The request functions: a character's path to an object or a point replaces his path and
+// hands his route-follow record to it; a direct request takes one point; no target, or only
+// the nearby point, gives none.
+TEST_F(PathTest, RequestsToAnObjectOrAPointHandTheRouteRecordToThePath) {
+  ROOM* room = planRoom(0, plan(std::vector<std::string>(10, std::string(10, '.')), 0, 0, 0, 1.0f));
+  ASSERT_NE(room, nullptr);
+  LEVEL_OBJECT walker, target;
+  SCENE_OBJECT walkerObject, targetObject;
+  AI_DATA ai;
+  walker.ai = &ai;
+  walker.sceneObject = &walkerObject, target.sceneObject = &targetObject;
+  auto put = [&](LEVEL_OBJECT& o, float x, float z) {
+    for (xmathMatrix& m : o.sceneObject->placement) {
+      xmathIdentityMatrix(&m);
+      m.m[12] = x, m.m[14] = z;
+    }
+    o.sceneObject->room = 0;
+    const xmathVector p{x, 0, z};
+    o.floor = naviEnsureTriangle(nullptr, room, &p);
+  };
+  put(walker, 1.5f, 1.5f);
+  put(target, 8.5f, 7.5f);
+  ASSERT_NE(walker.floor, nullptr);
+  ASSERT_NE(target.floor, nullptr);
+  ROUTE_FOLLOW& rf = ai.routeFollow;
+  uint8_t route[8] = {};
+
+  EXPECT_EQ(pathfindPathToObject(&walker, nullptr, &rf), 0) << "no target";
+  rf.route = route;
+  rf.assignmentIndex = 2;
+  ASSERT_EQ(pathfindPathToObject(&walker, &target, &rf), 1);
+  EXPECT_EQ(rf.route, nullptr);
+  EXPECT_EQ(rf.assignmentIndex, 0xFF);
+  EXPECT_EQ(rf.routeState, -1);
+  EXPECT_EQ(rf.goalObject, &target);
+  EXPECT_EQ(rf.goalTriangle, target.floor);
+  EXPECT_EQ(rf.goalRoom, 0);
+  ASSERT_GT(ai.path.count, 0);
+  EXPECT_FLOAT_EQ(ai.path.points[ai.path.count - 1].position.x, 8.5f);
+  EXPECT_FLOAT_EQ(ai.path.points[ai.path.count - 1].position.z, 7.5f);
+
+  // Asked for directly (state-flag bit 16): one point at the target, and the bit is spent.
+  walker.stateFlags |= 1u << 16;
+  ASSERT_EQ(pathfindPathToObject(&walker, &target, &rf), 1);
+  EXPECT_EQ(ai.path.count, 1);
+  EXPECT_EQ(walker.stateFlags & (1u << 16), 0u);
+
+  // To a point: no goal triangle and no goal object.
+  const xmathVector point{5.5f, 0, 2.5f};
+  ASSERT_EQ(pathfindPathToPoint(&walker, &point, 0, &rf), 1);
+  EXPECT_EQ(rf.goalObject, nullptr);
+  EXPECT_EQ(rf.goalTriangle, nullptr);
+  EXPECT_FLOAT_EQ(rf.goalPos.x, 5.5f);
+
+  // A goal room that is not built leaves only the random nearby point: no path taken, the
+  // record stuck.
+  gWorldTime += 10;
+  rf.stuck = 0;
+  EXPECT_EQ(pathfindPathToPoint(&walker, &point, 7, &rf), 0);
+  EXPECT_EQ(ai.path.status, PATH_STATUS_NEARBY);
+  EXPECT_EQ(rf.stuck, 1);
+  pathfindFreePath(&ai.path);
 }
