@@ -76,7 +76,9 @@ int32_t lookAheadStep(PATH_RESULT* r, const xmathVector& anchor, NAVI_TRIANGLE* 
       d = approx_vector_length(minus(r->points[k].position, anchor));
       if (k > 0) r->points[k - 1].legLength = d;
     }
-    sum = int32_t(float(sum) + d);
+    // Whole-unit running sums; a leg too long to count (or not a number) saturates the sum.
+    const float grown = float(sum) + d;
+    sum = grown < 2.0e9f ? int32_t(grown) : 2000000000;
     sums[n++] = sum;
     if (d >= 18.0f) break;
   }
