@@ -44,8 +44,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   ROOM* room = held.room;
   gSequence = {};
   try {
-    naviPrepareRoomMesh(mesh.get(), 0);
-    naviRoomBuildPass(room);
+    held.prepare();
     xmathVector lo, hi;
     held.bounds(&lo, &hi);
     size_t rawAt = 0;

@@ -38,8 +38,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   owner.ai = &ai;
   PATH_RESULT result;
   try {
-    naviPrepareRoomMesh(mesh.get(), 0);
-    naviRoomBuildPass(room);
+    held.prepare();
     xmathVector lo, hi;
     held.bounds(&lo, &hi);
     auto point = [&] {

@@ -39,6 +39,11 @@ struct MeshRoom {
     gRoomCount = 1;
     return true;
   }
+  // Prepares the mesh and runs the room's pass over its triangles (failed checks may throw).
+  void prepare() {
+    naviPrepareRoomMesh(mesh.get(), 0);
+    naviRoomBuildPass(room);
+  }
   // The box of the mesh's vertices; 20 across round the origin when it has none.
   void bounds(xmathVector* lo, xmathVector* hi) const {
     *lo = {-10, -10, -10}, *hi = {10, 10, 10};

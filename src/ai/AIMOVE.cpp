@@ -34,7 +34,7 @@ constexpr float kFarDistance = 9999.9f;
 constexpr uint32_t SF_RESUMED_AT_INDEX = 1u << 29;
 constexpr uint32_t SF_ROUTE_END = 1u << 31;
 constexpr uint32_t SF_SPAWNED = 1u << 8;
-constexpr uint32_t SF_DIRECT_PATH = 1u << 16;
+constexpr uint32_t SF_DIRECT_PATH = AI_STATE_DIRECT_PATH;
 constexpr uint32_t SF_CHASE_SIGHTING = 1u << 19;
 constexpr uint32_t SF_BLOCKED = 1u << 20;
 constexpr uint32_t WF_NEW_POINT = 1u << 11;
@@ -476,19 +476,24 @@ int32_t aiRequestPathToPoint(LEVEL_OBJECT* c, const xmathMatrix* fromPlacement, 
     rf->stuck = 1;
     return 0;
   }
+  aiMoveFollowNewPath(c, rf, goal, goalRoom, goalTriangle, goalObject);
+  const xmathVector last = path.points[path.count - 1].position;
+  if (!(path.pathFlags & (PATH_PARTIAL | PATH_CUT)) && suppApproxPointDistance(&last, &goal) >= 2.5f) return 0;
+  return 1;
+}
+
+void aiMoveFollowNewPath(LEVEL_OBJECT* c, ROUTE_FOLLOW* rf, const xmathVector& goalPos, int32_t goalRoom,
+                         NAVI_TRIANGLE* goalTriangle, LEVEL_OBJECT* goalObject) {
   rf->route = nullptr;
   rf->refused = 0;
   aiMoveRestartRoute(c, rf);
   rf->assignmentIndex = 0xFF;
   rf->routeState = -1;
   rf->missionCharacter = nullptr;
-  rf->goalPos = goal;
+  rf->goalPos = goalPos;
   rf->goalRoom = goalRoom;
   rf->goalTriangle = goalTriangle;
   rf->goalObject = goalObject;
-  const xmathVector last = path.points[path.count - 1].position;
-  if (!(path.pathFlags & (PATH_PARTIAL | PATH_CUT)) && suppApproxPointDistance(&last, &goal) >= 2.5f) return 0;
-  return 1;
 }
 
 int32_t aiMovePathToRouteStart(LEVEL_OBJECT* c, const uint8_t* entry) {

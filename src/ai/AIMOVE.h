@@ -92,6 +92,12 @@ bool aiRouteIsRefused(const uint8_t* route);
 bool aiMoveStartRoute(LEVEL_OBJECT* character, const AI_ROUTE_START* start);
 bool aiMoveSetRoute(LEVEL_OBJECT* character, const AI_ROUTE_START* start, ROUTE_FOLLOW* record);
 void aiMoveRestartRoute(LEVEL_OBJECT* character, ROUTE_FOLLOW* record);
+// A character's stateFlags bit asking that his next path be a direct one (spent by the request).
+constexpr uint32_t AI_STATE_DIRECT_PATH = 1u << 16;
+// Hands the route-follow record to the path just found for the character: no route, restarted,
+// and the goal remembered for re-paths.
+void aiMoveFollowNewPath(LEVEL_OBJECT* character, ROUTE_FOLLOW* record, const xmathVector& goalPos, int32_t goalRoom,
+                         NAVI_TRIANGLE* goalTriangle, LEVEL_OBJECT* goalObject);
 void aiMovePickRouteWait(uint8_t* route);
 int32_t aiMoveStepRoute(LEVEL_OBJECT* character);
 int32_t aiMoveFollowPath(LEVEL_OBJECT* character, xmathMatrix* currentPlacement, xmathMatrix* newPlacement,

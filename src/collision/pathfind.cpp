@@ -552,8 +552,8 @@ void pathfindClearPortalMemories() {
 // ---- request functions ----
 
 namespace {
-// The query to goal (direct when the character asks for one, state-flag bit 16), then the
-// route-follow record taken over by the path as a path request sets it.
+// The query to goal (direct when the character asks for one), then the route-follow record
+// handed to the path.
 int32_t requestPath(LEVEL_OBJECT* c, const xmathVector& goal, int32_t goalRoom, NAVI_TRIANGLE* goalTriangle,
                     LEVEL_OBJECT* goalObject, ROUTE_FOLLOW* rf) {
   PATH_RESULT& path = c->ai->path;
@@ -561,9 +561,9 @@ int32_t requestPath(LEVEL_OBJECT* c, const xmathVector& goal, int32_t goalRoom, 
   path.count = 0;
   const xmathVector start = positionOf(c);
   int32_t found = 0;
-  if (c->stateFlags & (1u << 16)) {
+  if (c->stateFlags & AI_STATE_DIRECT_PATH) {
     found = pathfindSetDirectPath(&path, &start, &goal);
-    c->stateFlags &= ~(1u << 16);
+    c->stateFlags &= ~AI_STATE_DIRECT_PATH;
   } else {
     gPathOwner = c;
     found = pathfindFindPath(int16_t(c->sceneObject->room), c->floor, &start, int16_t(goalRoom), goalTriangle, &goal,
@@ -571,16 +571,7 @@ int32_t requestPath(LEVEL_OBJECT* c, const xmathVector& goal, int32_t goalRoom, 
   }
   if (path.count <= 0) return 0;
   if (found && path.status != PATH_STATUS_NEARBY) {
-    rf->route = nullptr;
-    rf->refused = 0;
-    aiMoveRestartRoute(c, rf);
-    rf->assignmentIndex = 0xFF;
-    rf->routeState = -1;
-    rf->missionCharacter = nullptr;
-    rf->goalPos = goal;
-    rf->goalRoom = goalRoom;
-    rf->goalTriangle = goalTriangle;
-    rf->goalObject = goalObject;
+    aiMoveFollowNewPath(c, rf, goal, goalRoom, goalTriangle, goalObject);
     return rf->stuck == 0;
   }
   rf->stuck = 1;

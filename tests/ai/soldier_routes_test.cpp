@@ -39,10 +39,10 @@ namespace {
 const CONTROL_STATE sStand = {"stand", 1, 0, 1, 1, nullptr, 0, 0, 0, 0, nullptr, 0};
 const CONTROL_STATE_DEF kDef = {"patrol", &sStand, 1.0f, 0, ~uint64_t(0), 0, 0, 0, 0, nullptr, nullptr, nullptr};
 
-// A path to a point, asked for as a direct one (state-flag bit 16): it takes the route-follow
+// A path to a point, asked for as a direct one: it takes the route-follow
 // record over, as any path does, without a floor to search.
 int32_t pathTo(LEVEL_OBJECT* o, const xmathVector* point) {
-  o->stateFlags |= 1u << 16;
+  o->stateFlags |= AI_STATE_DIRECT_PATH;
   return aiRequestPathToPoint(o, point, 0, nullptr);
 }
 

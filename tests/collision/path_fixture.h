@@ -1,6 +1,8 @@
 #pragma once
 // Rooms with navigation meshes for path queries.
 #include <cmath>
+#include <string>
+#include <vector>
 
 #include "ai/ai.h"
 #include "collision/navi.h"
@@ -37,6 +39,22 @@ class PathTest : public navi_test::NaviTest {
     return pathfindMoveClear(t, &a, &b, nullptr, nullptr);
   }
   const PATH_POINT& last() const { return result.points[result.count - 1]; }
+  // Room 0 as a corridor 4 wide along x, then up along z; as the mesh data marks them, the
+  // triangles touching a wall want their points pushed off it.
+  ROOM* lShapedRoom() {
+    std::vector<std::string> p = {"..........", "..........", "..........", "..........",
+                                  "######....", "######....", "######....", "######....",
+                                  "######....", "######...."};
+    ROOM* room = planRoom(0, navi_test::plan(p, 0, 0, 0, 1.0f));
+    std::vector<bool> wallVertex(naviRoomMesh(room)->vertices.size());
+    for (NAVI_TRIANGLE& t : naviRoomMesh(room)->triangles)
+      for (int e = 0; e < 3; ++e)
+        if (!t.next[e]) wallVertex[t.vertexIndex[e]] = wallVertex[t.vertexIndex[(e + 1) % 3]] = true;
+    for (NAVI_TRIANGLE& t : naviRoomMesh(room)->triangles)
+      for (int c = 0; c < 3; ++c)
+        if (wallVertex[t.vertexIndex[c]]) t.flags |= 0x400;
+    return room;
+  }
 
   PATH_RESULT result;
 };

@@ -144,17 +144,7 @@ TEST_F(DetourTest, ABlockedLastLegThatCanStopShortMovesItsPointBackByTheRadius) 
 }
 
 TEST_F(DetourTest, ABlockedMiddleLegIsDetouredAndMarksThePath) {
-  std::vector<std::string> p = {"..........", "..........", "..........", "..........",
-                                "######....", "######....", "######....", "######....",
-                                "######....", "######...."};
-  ROOM* room = planRoom(0, plan(p, 0, 0, 0, 1.0f));
-  std::vector<bool> wallVertex(naviRoomMesh(room)->vertices.size());
-  for (NAVI_TRIANGLE& t : naviRoomMesh(room)->triangles)
-    for (int e = 0; e < 3; ++e)
-      if (!t.next[e]) wallVertex[t.vertexIndex[e]] = wallVertex[t.vertexIndex[(e + 1) % 3]] = true;
-  for (NAVI_TRIANGLE& t : naviRoomMesh(room)->triangles)
-    for (int c = 0; c < 3; ++c)
-      if (wallVertex[t.vertexIndex[c]]) t.flags |= 0x400;
+  lShapedRoom();
   // Without the box the path runs (5.5, 2.9), (7.1, 4.0), (8, 9.5); the box stands on its last leg.
   place(7.9f, 7.0f, 0.2f);
   const xmathVector start{0.5f, 0, 2.0f};

@@ -397,19 +397,7 @@ TEST_F(PathTest, AOneSidedLinkAbortsTheSearch) {
 }
 
 TEST_F(PathTest, AnLShapedRoomGivesAShortPathWhoseLegsAreAllClear) {
-  // A corridor 4 wide along x, then up along z.
-  std::vector<std::string> p = {"..........", "..........", "..........", "..........",
-                                "######....", "######....", "######....", "######....",
-                                "######....", "######...."};
-  ROOM* room = planRoom(0, plan(p, 0, 0, 0, 1.0f));
-  // As the mesh data marks them: triangles touching a wall want their points pushed off it.
-  std::vector<bool> wallVertex(naviRoomMesh(room)->vertices.size());
-  for (NAVI_TRIANGLE& t : naviRoomMesh(room)->triangles)
-    for (int e = 0; e < 3; ++e)
-      if (!t.next[e]) wallVertex[t.vertexIndex[e]] = wallVertex[t.vertexIndex[(e + 1) % 3]] = true;
-  for (NAVI_TRIANGLE& t : naviRoomMesh(room)->triangles)
-    for (int c = 0; c < 3; ++c)
-      if (wallVertex[t.vertexIndex[c]]) t.flags |= 0x400;
+  lShapedRoom();
   const xmathVector start{0.5f, 0, 2.0f}, goal{8.0f, 0, 9.5f};
   query(0, start, 0, goal);
   ASSERT_GT(result.count, 1);
