@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "ai/AIOBJECT.h"
 #include "ai/SUPP.h"
 #include "ai/Stateai.h"
 #include "ai/ai.h"

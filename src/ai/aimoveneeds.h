@@ -1,8 +1,8 @@
 #pragma once
 // What route following calls of other subsystems: path search (its result records and the
-// query), floor height's wide walk, line of sight's nearest-object test, the security devices'
-// room reach, vehicles and doors. Until their modules land the recording placeholders stand in
-// the owning subsystem's pending.cpp; each can be answered by a stand-in that tests set.
+// query), floor height's wide walk, line of sight's nearest-object test, vehicles and doors.
+// Until their modules land the recording placeholders stand in the owning subsystem's
+// pending.cpp; each can be answered by a stand-in that tests set.
 #include <cstdint>
 
 #include "collision/los.h"
@@ -17,11 +17,6 @@ struct FLOOR_WALK_RESULT;
 #include "collision/pathfind.h"
 #include "collision/pathfindneeds.h"
 
-// ---- the security devices' room reach ----
-int32_t aiObjectRoomsWithin(int32_t roomA, int32_t roomB, int32_t maxSteps);
-int32_t aiObjectRouteNearRoom(const void* route, int32_t room);
-using AiRoomsWithinFn = int32_t (*)(int32_t roomA, int32_t roomB, int32_t maxSteps);
-extern AiRoomsWithinFn gAiRoomsWithinStandIn;
 
 // ---- vehicles and doors ----
 void vehicleGunnerCheckSight(LEVEL_OBJECT* vehicle, void* record);

@@ -445,10 +445,6 @@ int32_t aiHasNoCurveBox(LEVEL_OBJECT*, const CONTROL_TRANSITION*) {
   PENDING_CALL();
   return 0;
 }
-int32_t securityIsSecurityDevice(LEVEL_OBJECT*, const CONTROL_TRANSITION*) {
-  PENDING_CALL();
-  return 0;
-}
 int32_t stateAiType30Voices(LEVEL_OBJECT*, const CONTROL_TRANSITION*) {
   PENDING_CALL();
   return 0;
@@ -507,20 +503,6 @@ const CONTROL_STATE* gHarekStruggleState = nullptr;
 // ---- called by route following ----
 #include "ai/aimoveneeds.h"
 #include "ai/statehooks.h"
-// placeholder until the security devices' room reach lands: every room is within reach unless a
-// stand-in answers
-AiRoomsWithinFn gAiRoomsWithinStandIn = nullptr;
-int32_t aiObjectRoomsWithin(int32_t roomA, int32_t roomB, int32_t maxSteps) {
-  PENDING_CALL();
-  return gAiRoomsWithinStandIn ? gAiRoomsWithinStandIn(roomA, roomB, maxSteps) : 1;
-}
-int32_t aiObjectRouteNearRoom(const void* route, int32_t room) {
-  PENDING_CALL();
-  const uint8_t* r = static_cast<const uint8_t*>(route);
-  for (int32_t i = 0; i < aiRouteCount(r); ++i)
-    if (aiObjectRoomsWithin(aiRoutePointRoom(r, i), room, 4)) return 1;
-  return 0;
-}
 // placeholder until the weapon types, carried weapons and soldier deaths land
 #include "level/missionneeds.h"
 void WepTypes_Init() { PENDING_CALL(); }

@@ -34,6 +34,7 @@
 #include "support/calls.h"
 #include "support/fatal.h"
 #include "support/mission_fixture.h"
+#include "room_graph.h"
 
 using toollib::MissionRef;
 using toollib::MissionWriter;
@@ -739,39 +740,37 @@ TEST_F(RouteTest, VehiclesOnRails) {
   }
 }
 
-// Dormancy: beyond 250 always, within 125 never; between, by the room's (or the route's) reach.
-int32_t gReachable = 1;
-int32_t reachAnswer(int32_t, int32_t, int32_t) { return gReachable; }
+// Dormancy: beyond 250 always, within 125 never; between, by the room's (or the route's) reach:
+// the camera in room 1, one crossing from the walker's room, or in room 5, five crossings away.
 TEST_F(RouteTest, FarCharactersAreDormant) {
   const int32_t r = route({0});
   LEVEL_OBJECT* o = load();
   ASSERT_NE(o, nullptr);
-  gAiRoomsWithinStandIn = reachAnswer;
+  ASSERT_TRUE(o->sceneObject && o->sceneObject->room == 0);
+  test_support::RoomGraph rooms{6, {{0, 1}, {1, 2}, {2, 3}, {3, 4}, {4, 5}}};
   struct Case {
     float distance;
-    int32_t reachable;
+    int32_t cameraRoom;
     bool onRoute, player, dormant;
   } cases[] = {
-      {100, 0, false, false, false}, {300, 1, false, false, true}, {200, 1, false, false, false},
-      {200, 0, false, false, true},  {200, 1, true, false, false}, {200, 0, true, false, true},
-      {300, 0, false, true, false},
+      {100, 5, false, false, false}, {300, 1, false, false, true}, {200, 1, false, false, false},
+      {200, 5, false, false, true},  {200, 1, true, false, false}, {200, 5, true, false, true},
+      {300, 5, false, true, false},
   };
   const xmathVector camera{0, 0, 0};
   for (const Case& c : cases) {
     placeAt(o, c.distance, 0);
     controlStateSet(o, c.onRoute ? &sRoute : &sStand, 0);
     o->ai->routeFollow.route = c.onRoute ? routeRecord(r) : nullptr;
-    gReachable = c.reachable;
     gPlayerLevelObject = c.player ? o : nullptr;
     o->flags = LOBJ_UPDATE_WHEN_SEEN;
     LEVEL_OBJECT* const list = gLevelObjectList;
     gLevelObjectList = o;
     o->next = nullptr;
-    aiMoveUpdateDormancy(&camera, 0);
+    aiMoveUpdateDormancy(&camera, c.cameraRoom);
     gLevelObjectList = list;
-    EXPECT_EQ((o->flags & LOBJ_UPDATE_WHEN_SEEN) != 0, c.dormant) << c.distance << " " << c.reachable << " " << c.onRoute;
+    EXPECT_EQ((o->flags & LOBJ_UPDATE_WHEN_SEEN) != 0, c.dormant) << c.distance << " " << c.cameraRoom << " " << c.onRoute;
   }
-  gAiRoomsWithinStandIn = nullptr;
   gPlayerLevelObject = nullptr;
 }
 
