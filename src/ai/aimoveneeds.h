@@ -26,5 +26,3 @@ void vehicleUpdateRailTarget(LEVEL_OBJECT* vehicle, int32_t flag);
 bool vehicleMovesStraight(const LEVEL_OBJECT* vehicle);
 // Whether the object is a door that is not fully open.
 bool doorIsNotFullyOpen(const LEVEL_OBJECT* object);
-// The navigation triangle under a route's first point (filled when the point's room loads).
-NAVI_TRIANGLE* Mission_RouteFirstTriangle(const void* route);

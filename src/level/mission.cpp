@@ -304,6 +304,7 @@ const char* missionValidate(MISSION_ROOT* root) {
   if (!tables(c) || !records(c)) return c.why;
   root->created.assign(root->tables[MT_OBJECT].count, nullptr);
   root->characterTriangle.assign(root->tables[MT_CHARACTER].count, nullptr);
+  root->routeTriangle.assign(root->tables[MT_ROUTE].count, nullptr);
   executorVerifyScripts(root);
   aiRouteCheckAll(root);
   return nullptr;

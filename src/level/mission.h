@@ -55,6 +55,10 @@ void Mission_SetCharacterStartState(LEVEL_OBJECT* character);
 // The navigation triangle a mission character stood on when it was made (null when none).
 struct NAVI_TRIANGLE;
 NAVI_TRIANGLE* Mission_CharacterTriangle(const void* character);
+// The navigation triangle under a route's first point: stored when the point's room is built,
+// cleared at every mission start; null for a record that is not one of the mission's routes.
+NAVI_TRIANGLE* Mission_RouteFirstTriangle(const void* route);
+void Mission_SetRouteFirstTriangle(const void* route, NAVI_TRIANGLE* triangle);
 // Whether the hero may pick placed objects as targets (set at every mission start).
 extern uint8_t gTargetSelectEnabled;
 MODEL* Mission_GetModel(const char* name, int32_t bin, int32_t insist);

@@ -77,6 +77,7 @@ struct MISSION_ROOT {
   std::vector<uint8_t> scriptPeak;     // per MISSION_SCRIPT: deepest stack its run reaches
   std::vector<uint8_t> routeRefused;   // per route: refused at load (logged), never followed
   std::vector<struct NAVI_TRIANGLE*> characterTriangle;  // per MISSION_CHARACTER: where it was made
+  std::vector<struct NAVI_TRIANGLE*> routeTriangle;  // per route: the triangle under its first point, once its room is built
 };
 
 // ---- checked reads of the block ----

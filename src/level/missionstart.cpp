@@ -1,5 +1,6 @@
 // The mission start and unload, character creation, the in-game model registry, the head-model
 // table and the hero's model name by mission and costume.
+#include <algorithm>
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
@@ -294,6 +295,23 @@ LEVEL_OBJECT* Mission_CreatePlayerIfRoomReady() {
   return Mission_CreateCharacter(gMissionScene, missionAddress(r, c), 1, nullptr);
 }
 
+namespace {
+int32_t routeIndex(const MISSION_ROOT* r, const void* route) {
+  const int32_t index = missionIndexOf(r, MT_ROUTE, missionOffsetOf(r, route));
+  return index >= 0 && size_t(index) < r->routeTriangle.size() ? index : -1;
+}
+}  // namespace
+
+NAVI_TRIANGLE* Mission_RouteFirstTriangle(const void* route) {
+  const int32_t index = routeIndex(gMissionRoot, route);
+  return index < 0 ? nullptr : gMissionRoot->routeTriangle[size_t(index)];
+}
+
+void Mission_SetRouteFirstTriangle(const void* route, NAVI_TRIANGLE* triangle) {
+  const int32_t index = routeIndex(gMissionRoot, route);
+  if (index >= 0) gMissionRoot->routeTriangle[size_t(index)] = triangle;
+}
+
 NAVI_TRIANGLE* Mission_CharacterTriangle(const void* character) {
   MISSION_ROOT* r = gMissionRoot;
   const int32_t index = missionIndexOf(r, MT_CHARACTER, missionOffsetOf(r, character));
@@ -420,6 +438,8 @@ int32_t Mission_Start(SCENE* scene, const char* name, int32_t fullLoad) {
         miscObjectRegisterBox(missionAddress(r, box));
     }
     musicPlayKindForMission(0, -1);
+    // A restart keeps the block: the triangles its routes found belong to the rooms just left.
+    std::fill(r->routeTriangle.begin(), r->routeTriangle.end(), nullptr);
     gTargetSelectEnabled = 1;
     gAlarmLevel = 0;
     gSuppSpottedMusic = SUPP_SPOTTED_MUSIC{};

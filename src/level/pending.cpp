@@ -191,11 +191,6 @@ bool doorIsNotFullyOpen(const LEVEL_OBJECT*) {
   PENDING_CALL();
   return false;
 }
-// placeholder until level-group streaming fills the routes' first triangles
-NAVI_TRIANGLE* Mission_RouteFirstTriangle(const void*) {
-  PENDING_CALL();
-  return nullptr;
-}
 // placeholder until the script tasks' helmet lands
 void taskAttachHelmet(LEVEL_OBJECT*) { PENDING_CALL(); }
 

@@ -21,6 +21,7 @@
 #include "ai/harek.h"
 #include "heromodel.h"
 #include "render/scene_fixture.h"
+#include "collision/navi.h"
 #include "missionwriter.h"
 #include "support/calls.h"
 #include "support/mission_fixture.h"
@@ -84,9 +85,22 @@ TEST_F(MissionStart, TheTinyMissionStartsAndItsProximityTriggerCompletesIt) {
 }
 
 TEST_F(MissionStart, ARestartKeepsTheDataAndClearsItsRunTimeBits) {
-  write(toollib::tinyMission(0, "room0"));
+  MissionWriter m = toollib::tinyMission(0, "room0");
+  m.routes.push_back({{{{1, 0, 1}, 0}, {{3, 0, 1}, 0}}});
+  write(m);
   ASSERT_EQ(Mission_Start(&scene, kFile, 1), 1);
   MISSION_ROOT* first = gMissionRoot;
+  // The triangle a route's first point found stays only until the rooms are built again.
+  void* route = test_support::missionRecordAddress(MT_ROUTE, 0);
+  NAVI_TRIANGLE triangle{};
+  NAVI_TRIANGLE* under = &triangle;
+  Mission_SetRouteFirstTriangle(route, under);
+  EXPECT_EQ(Mission_RouteFirstTriangle(route), under);
+  for (void* notARoute : {static_cast<void*>(static_cast<uint8_t*>(route) + 4), test_support::missionRecordAddress(MT_OBJECT, 0),
+                          static_cast<void*>(nullptr)}) {
+    Mission_SetRouteFirstTriangle(notARoute, under);
+    EXPECT_EQ(Mission_RouteFirstTriangle(notARoute), nullptr);
+  }
   std::remove(kFile);  // a restart reads no file
   levelObjectDestroyAll();
   gPlayerLevelObject = nullptr;
@@ -95,6 +109,7 @@ TEST_F(MissionStart, ARestartKeepsTheDataAndClearsItsRunTimeBits) {
   EXPECT_EQ(gMissionRoot, first);
   EXPECT_TRUE(triggerFlags(0) & 0x8) << "armed again and fired again by the start's group request";
   EXPECT_NE(gPlayerLevelObject, nullptr);
+  EXPECT_EQ(Mission_RouteFirstTriangle(route), nullptr);
 }
 
 TEST_F(MissionStart, DamagedMissionsAreRefusedAndTheGameGoesBack) {
