@@ -37,7 +37,7 @@ struct FloorSize {
   const char* name;
   int32_t side;  // cells across
 };
-// Sides giving about 1k and 10k triangles on the walled plan, and the most a room's mesh holds
+// Sides giving about 1k and 10k triangles on the walled floor plan, and the most a room's mesh holds
 // (32768 triangles; one Detour tile links no more than 32767 polygons) in place of 50k.
 constexpr FloorSize kSizes[] = {{"1k", 25}, {"10k", 79}, {"32k", 142}};
 
@@ -118,8 +118,7 @@ struct Level : bench_support::MeshLevel {
   PATH_RESULT result;
 
   explicit Level(const FloorSize& s)
-      : MeshLevel(bench_support::withMidpointCosts(
-            bench_support::holedFloor(s.side, [](int r, int c) { return r % 8 == 4 && c % 12 != 0; }))),
+      : MeshLevel(bench_support::withMidpointCosts(bench_support::walledFloor(s.side))),
         size(s),
         detour(spec, *mesh, float(s.side)) {
     query449 = detour.newQuery(PATH_NODE_COUNT);

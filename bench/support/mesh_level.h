@@ -31,6 +31,11 @@ toollib::NaviMeshSpec holedFloor(int side, Out out) {
 inline toollib::NaviMeshSpec holedFloor(int side) {
   return holedFloor(side, [](int, int) { return false; });
 }
+// The holed plan with a wall along every eighth row, open at every twelfth cell: searches
+// across it bend through the openings.
+inline toollib::NaviMeshSpec walledFloor(int side) {
+  return holedFloor(side, [](int r, int c) { return r % 8 == 4 && c % 12 != 0; });
+}
 
 // Gives every triangle of a spec the crossing costs of the distances between its edges'
 // midpoints (cost 0: edges 0 and 1, 1: edges 1 and 2, 2: edges 2 and 0), in place of the
