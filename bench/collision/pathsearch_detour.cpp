@@ -128,6 +128,7 @@ struct Level : bench_support::MeshLevel {
     gPathState = PATH_STATE_LONG;
     gPathOwner = nullptr;
     std::mt19937 rng(uint32_t(11 + s.side));
+    if (mesh->triangleCount() == 0) return;  // the mesh was refused: no pairs, nothing runs
     std::uniform_int_distribution<int32_t> pick(0, mesh->triangleCount() - 1);
     while (int32_t(pairs.size()) < kPairs) pairs.push_back({pick(rng), pick(rng)});
     for (const auto& p : pairs) {
@@ -291,6 +292,10 @@ void setOutcomeCounters(benchmark::State& state, const Level& l, const Side& s) 
 
 void BM_MeshSearch(benchmark::State& state, const FloorSize* size) {
   Level& l = level(*size);
+  if (l.pairs.empty()) {
+    state.SkipWithError("navigation mesh not built");
+    return;
+  }
   gPathState = PATH_STATE_LONG;
   timeQueries(state, std::string("MeshSearch/") + size->name, [&](size_t i) {
     benchmark::DoNotOptimize(l.searchOurs(l.pairs[i]));
@@ -302,7 +307,7 @@ void BM_MeshSearch(benchmark::State& state, const FloorSize* size) {
 void BM_DetourFindPath(benchmark::State& state, const FloorSize* size, int nodes) {
   Level& l = level(*size);
   dtNavMeshQuery* q = nodes == PATH_NODE_COUNT ? l.query449 : l.query2048;
-  if (!q) {
+  if (!q || l.pairs.empty()) {
     state.SkipWithError("Detour mesh not built");
     return;
   }
