@@ -20,11 +20,10 @@
 namespace {
 constexpr int kSide = 48;
 
-// The holed plan with a wall along every eighth row, open at every twelfth cell.
 struct Level : bench_support::MeshLevel {
   std::vector<std::pair<int32_t, int32_t>> pairs;
 
-  Level() : MeshLevel(bench_support::holedFloor(kSide, [](int r, int c) { return r % 8 == 4 && c % 12 != 0; })) {
+  Level() : MeshLevel(bench_support::walledFloor(kSide)) {
     std::mt19937 rng(11);
     std::uniform_int_distribution<int32_t> pick(0, mesh->triangleCount() - 1);
     while (pairs.size() < 256) pairs.push_back({pick(rng), pick(rng)});

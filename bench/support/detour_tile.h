@@ -1,11 +1,14 @@
 #pragma once
 // The triangles of a prepared navigation mesh as one Detour tile, for the benchmarks that run
-// beside Detour: vertices quantised on a 0.5 grid, three-vertex polygons with their neighbours.
+// beside Detour: vertices quantised on a 0.5 grid, three-vertex polygons with their neighbours,
+// polygon i being triangle i. A tile links at most 32767 polygons (a link's top bit marks an
+// edge towards another tile); a room's mesh holds no more than 32768 triangles.
 #include <DetourNavMesh.h>
 #include <DetourNavMeshBuilder.h>
 #include <DetourNavMeshQuery.h>
 
 #include <cmath>
+#include <cstdint>
 #include <vector>
 
 #include "collision/navi.h"
@@ -15,7 +18,8 @@ namespace bench_support {
 
 struct DetourTile {
   dtNavMesh* mesh = nullptr;
-  dtNavMeshQuery* query = nullptr;
+  dtNavMeshQuery* query = nullptr;  // 2048 nodes
+  std::vector<dtPolyRef> refOf;     // the polygon of every triangle; empty when not built
 
   // side: the extent of the mesh on x and z, from 0.
   DetourTile(const toollib::NaviMeshSpec& spec, const NAVI_MESH& navi, float side) {
@@ -54,15 +58,42 @@ struct DetourTile {
     if (!dtCreateNavMeshData(&p, &data, &size)) return;
     mesh = dtAllocNavMesh();
     if (dtStatusFailed(mesh->init(data, size, DT_TILE_FREE_DATA))) return;
-    query = dtAllocNavMeshQuery();
-    query->init(mesh, 2048);
+    query = newQuery(2048);
+    const dtMeshTile* tile = static_cast<const dtNavMesh*>(mesh)->getTileAt(0, 0, 0);
+    if (!tile) return;
+    const dtPolyRef base = mesh->getPolyRefBase(tile);
+    for (size_t i = 0; i < navi.triangles.size(); ++i) refOf.push_back(base | dtPolyRef(i));
   }
   ~DetourTile() {
-    dtFreeNavMeshQuery(query);
+    for (dtNavMeshQuery* q : queries_) dtFreeNavMeshQuery(q);
     dtFreeNavMesh(mesh);
   }
   DetourTile(const DetourTile&) = delete;
   DetourTile& operator=(const DetourTile&) = delete;
+
+  // A query over the mesh with a node pool of maxNodes, freed with the tile; null when the
+  // mesh was not built.
+  dtNavMeshQuery* newQuery(int maxNodes) {
+    if (!mesh) return nullptr;
+    dtNavMeshQuery* q = dtAllocNavMeshQuery();
+    if (dtStatusFailed(q->init(mesh, maxNodes))) {
+      dtFreeNavMeshQuery(q);
+      return nullptr;
+    }
+    queries_.push_back(q);
+    return q;
+  }
+
+  // The triangle of a polygon reference, -1 when it names none of ours.
+  int32_t triangle(dtPolyRef ref) const {
+    if (!mesh || refOf.empty()) return -1;
+    const unsigned int ip = mesh->decodePolyIdPoly(ref);
+    if (ip >= refOf.size() || refOf[ip] != ref) return -1;
+    return int32_t(ip);
+  }
+
+ private:
+  std::vector<dtNavMeshQuery*> queries_;
 };
 
 }  // namespace bench_support

@@ -1,6 +1,7 @@
 #pragma once
 // One room 0 whose navigation mesh is written by our writer from a floor plan, read back and
 // prepared, for the benchmarks that walk, locate and search on a mesh.
+#include <cmath>
 #include <memory>
 #include <string>
 #include <vector>
@@ -29,6 +30,31 @@ toollib::NaviMeshSpec holedFloor(int side, Out out) {
 }
 inline toollib::NaviMeshSpec holedFloor(int side) {
   return holedFloor(side, [](int, int) { return false; });
+}
+// The holed plan with a wall along every eighth row, open at every twelfth cell: searches
+// across it bend through the openings.
+inline toollib::NaviMeshSpec walledFloor(int side) {
+  return holedFloor(side, [](int r, int c) { return r % 8 == 4 && c % 12 != 0; });
+}
+
+// Gives every triangle of a spec the crossing costs of the distances between its edges'
+// midpoints (cost 0: edges 0 and 1, 1: edges 1 and 2, 2: edges 2 and 0), in place of the
+// writer's unit costs.
+inline toollib::NaviMeshSpec withMidpointCosts(toollib::NaviMeshSpec spec) {
+  for (toollib::NaviTriangleSpec& t : spec.triangles) {
+    xmathVector mid[3];
+    for (int e = 0; e < 3; ++e) {
+      const xmathVector& a = spec.vertices[t.v[e]];
+      const xmathVector& b = spec.vertices[t.v[(e + 1) % 3]];
+      mid[e] = {(a.x + b.x) * 0.5f, (a.y + b.y) * 0.5f, (a.z + b.z) * 0.5f};
+    }
+    for (int e = 0; e < 3; ++e) {
+      const xmathVector& a = mid[e];
+      const xmathVector& b = mid[(e + 1) % 3];
+      t.edgeCosts[e] = std::sqrt((a.x - b.x) * (a.x - b.x) + (a.y - b.y) * (a.y - b.y) + (a.z - b.z) * (a.z - b.z));
+    }
+  }
+  return spec;
 }
 
 struct MeshLevel {
