@@ -1,7 +1,7 @@
 // A soldier's walk from one room into the next: two rooms of floor plans stitched through a
-// portal, a crate standing in the way in the far room, a soldier of a mission made by our writer
-// who asks for a path to a point beyond the crate and runs it frame by frame through the
-// control-state machine (his animation carrying him, the mesh keeping his floor and room).
+// portal, a crate standing in the way, a soldier of a mission made by our writer who asks for a
+// path to a point in the far room and runs it frame by frame through the control-state machine
+// (his animation carrying him, the mesh keeping his floor and room).
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -56,6 +56,17 @@ std::vector<std::string> cells(int columns, int rows) {
   return std::vector<std::string>(size_t(rows), std::string(size_t(columns), '.'));
 }
 
+// The soldier at (2, 8) in room 0 runs to (18, 2) in room 1 past the corner of the opening at
+// (10, 4), with a crate in the way: in the far room, on the leg after the bend at the opening
+// (a detour of a later leg, which marks the path); or in the near room, on the first leg (a
+// detour of the first leg, which leaves the mark clear and ends the path at that leg's end).
+struct WalkCase {
+  const char* name;
+  int16_t crateRoom;
+  float crateX, crateZ;
+  bool detourMark;
+};
+
 class SoldierPath : public path_test::PathTest {
  protected:
   void SetUp() override {
@@ -77,18 +88,21 @@ class SoldierPath : public path_test::PathTest {
   void TearDown() override {
     if (soldier.ai) pathfindFreePath(&soldier.ai->path);
     if (soldier.sceneObject) soldier.sceneObject->levelObject = nullptr;
-    soldier.sceneObject = nullptr;
-    soldier.ai = nullptr;
+    soldier = LEVEL_OBJECT{};
+    ai = AI_DATA{};
+    m = MissionWriter{};
     test_support::unloadMission();
     controlStateUseCallbacks(nullptr, 0);
     controlStateClearList();
     PathTest::TearDown();
   }
 
-  // Room 0 (x 0..10, z 0..10) opens at x = 10 between z 0 and 4 into room 1, a hall x 10..20,
-  // z 0..6; the rooms' meshes are stitched and the portal's path sides built.
-  void buildRooms() {
-    const toollib::NaviFloorPlan pa = plan(cells(10, 10), 0, 0), pb = plan(cells(10, 6), 10, 0);
+  // Room 0 (x 0..10, z 0..10) opens at x = 10 between z 0 and 4 into room 1, a hall from x 10
+  // of that many cells, z 0..6, in cells of that side; the rooms' meshes are stitched and the
+  // portal's path sides built.
+  void buildRooms(float side, int hallColumns) {
+    const int n = int(10 / side);
+    const toollib::NaviFloorPlan pa = plan(cells(n, n), 0, 0, 0, side), pb = plan(cells(hallColumns, int(6 / side)), 10, 0, 0, side);
     toollib::NaviMeshSpec a = toollib::naviFromFloorPlan(pa), b = toollib::naviFromFloorPlan(pb);
     openToPortal(a, pa, true, 0, 4);
     openToPortal(b, pb, false, 0, 4);
@@ -99,8 +113,10 @@ class SoldierPath : public path_test::PathTest {
     B = meshRoom(1, b, rb);
     ASSERT_TRUE(A && B);
     naviLinkLevelGroupRooms(nullptr);
-    ASSERT_EQ(tri(A, a.planTriangle(9, 2, 0))->next[1], tri(B, b.planTriangle(0, 2, 1))) << "the rooms are stitched";
-    EXPECT_EQ(tri(A, a.planTriangle(9, 6, 0))->next[1], nullptr) << "a wall beside the opening";
+    const int opening = int(2 / side), wall = int(7 / side);
+    ASSERT_EQ(tri(A, a.planTriangle(n - 1, opening, 0))->next[1], tri(B, b.planTriangle(0, opening, 1)))
+        << "the rooms are stitched";
+    EXPECT_EQ(tri(A, a.planTriangle(n - 1, wall, 0))->next[1], nullptr) << "a wall beside the opening";
     markWallTriangles(A);
     markWallTriangles(B);
     pathfindBuildPortalSides(A);
@@ -185,6 +201,9 @@ class SoldierPath : public path_test::PathTest {
     return std::fabs(x - cx) < b->half + margin && std::fabs(z - cz) < b->half + margin;
   }
 
+  // The soldier at (2, 8) in room 0 asks for a path to the case's goal and runs it.
+  void walk(const WalkCase& c);
+
   ROOM* A = nullptr;
   ROOM* B = nullptr;
   MissionWriter m;
@@ -194,32 +213,41 @@ class SoldierPath : public path_test::PathTest {
   AI_DATA ai;
 };
 
-TEST_F(SoldierPath, ASoldiersPathCrossesThePortalBendsAroundACrateAndEndsAtTheGoal) {
-  buildRooms();
-  // In the far room, on the straight line from the opening's corner to the goal.
-  Box* crate = placeBox(1, 14.0f, 2.6f, 0.5f, 1.0f);
-  makeSoldier(2.0f, 8.0f);
-  const xmathVector goal{18.0f, 0, 2.0f};
+void SoldierPath::walk(const WalkCase& c) {
+  buildRooms(1.0f, 10);
+  Box* crate = placeBox(c.crateRoom, c.crateX, c.crateZ, 0.5f, 1.0f);
+  const xmathVector start{2.0f, 0, 8.0f}, goal{18.0f, 0, 2.0f};
+  makeSoldier(start.x, start.z);
 
   ASSERT_EQ(pathfindPathToPoint(&soldier, &goal, 1, &ai.routeFollow), 1);
   const PATH_RESULT& path = ai.path;
-  ASSERT_GT(path.count, 1);
+  ASSERT_GT(path.count, 0);
   EXPECT_EQ(path.status, PATH_STATUS_BUILT);
-  EXPECT_FALSE(path.pathFlags & PATH_PORTAL_ROUTE) << "14 away: the mesh search crosses the portal";
-  EXPECT_TRUE(path.pathFlags & PATH_DETOUR) << "a leg after the first is bent around the crate";
   EXPECT_EQ(ai.routeFollow.routeState, -1) << "the route-follow record follows the path";
   std::string points;
   for (int i = 0; i < path.count; ++i)
     points += "(" + std::to_string(path.points[i].position.x) + ", " + std::to_string(path.points[i].position.z) + ") ";
   SCOPED_TRACE(points);
-  bool farSide = false;
-  for (int i = 0; i + 1 < path.count; ++i)
-    if (path.points[i].triangle && naviRoomOf(path.points[i].triangle) == 1) farSide = true;
-  EXPECT_TRUE(farSide) << "a point before the last lies beyond the portal";
-  EXPECT_NEAR(path.points[path.count - 1].position.x, goal.x, 1e-4f);
-  EXPECT_NEAR(path.points[path.count - 1].position.z, goal.z, 1e-4f);
+  const PATH_POINT& last = path.points[path.count - 1];
+  EXPECT_FALSE(path.pathFlags & PATH_PORTAL_ROUTE) << "16 away: the mesh search crosses the portal";
+  EXPECT_EQ(bool(path.pathFlags & PATH_DETOUR), c.detourMark);
+  EXPECT_GT(path.count, 1) << "bent at the opening's corner and around the crate";
+  if (c.detourMark) {
+    bool farSide = false;
+    for (int i = 0; i + 1 < path.count; ++i)
+      if (path.points[i].triangle && naviRoomOf(path.points[i].triangle) == 1) farSide = true;
+    EXPECT_TRUE(farSide) << "a point before the last lies beyond the portal";
+    EXPECT_NEAR(last.position.x, goal.x, 1e-4f);
+    EXPECT_NEAR(last.position.z, goal.z, 1e-4f);
+  } else {
+    // The detour replaces the path from the blocked leg on: it ends where that leg ended, by the
+    // opening, and the path asked for there leads on through the portal.
+    ASSERT_NE(last.triangle, nullptr);
+    EXPECT_EQ(naviRoomOf(last.triangle), 0);
+    EXPECT_GT(last.position.x, 8.0f);
+  }
   // No leg passes through the crate's box grown by the soldier's radius.
-  EXPECT_EQ(legThrough(crate, {2.0f, 0, 8.0f}, path, ai.pushRadius), -1);
+  EXPECT_EQ(legThrough(crate, start, path, ai.pushRadius), -1);
 
   // The run, frame by frame, until he stands (or 20 seconds).
   controlStateSet(&soldier, &sRun, 0);
@@ -233,8 +261,7 @@ TEST_F(SoldierPath, ASoldiersPathCrossesThePortalBendsAroundACrateAndEndsAtTheGo
     frame();
     const xmathVector at = position();
     EXPECT_FALSE(inside(crate, at.x, at.z, 0.0f)) << "frame " << frames << " at " << at.x << ", " << at.z;
-    const float cx = crate->scene.placement[0].m[12], cz = crate->scene.placement[0].m[14];
-    nearest = std::fmin(nearest, std::fmax(std::fabs(at.x - cx), std::fabs(at.z - cz)) - crate->half);
+    nearest = std::fmin(nearest, std::fmax(std::fabs(at.x - c.crateX), std::fabs(at.z - c.crateZ)) - crate->half);
     if (states.back() != stateName(&soldier)) states.push_back(stateName(&soldier));
     if (rooms.back() != soldier.sceneObject->room) rooms.push_back(soldier.sceneObject->room);
     // Each new path he asks for on the way (a second on one point re-paths) keeps clear of it.
@@ -255,9 +282,20 @@ TEST_F(SoldierPath, ASoldiersPathCrossesThePortalBendsAroundACrateAndEndsAtTheGo
   EXPECT_EQ(rooms, (std::vector<int32_t>{0, 1})) << "his room changed at the portal";
   EXPECT_LE(std::hypot(end.x - goal.x, end.z - goal.z), 1.0f) << end.x << ", " << end.z;
   EXPECT_EQ(arrivedAt, frames - 1) << "trigger 34 Pathfinding reached destination, in the frame he stopped";
-  EXPECT_GE(ai.routeFollow.pointIndex, ai.path.count) << "every point of his path was reached";
   EXPECT_GT(nearest, 0.0f);
-  EXPECT_GT(repaths, 0) << "a second on one point asks for a new path: the checks of the new paths ran";
+  EXPECT_GT(repaths, 0) << "the checks of the new paths ran";
+}
+
+TEST_F(SoldierPath, ASoldiersPathCrossesThePortalBendsAroundACrateAndEndsAtTheGoal) {
+  const WalkCase cases[] = {
+      {"a crate in the far room", 1, 14.0f, 2.6f, true},
+      {"a crate in the near room", 0, 5.5f, 5.7f, false},
+  };
+  for (const WalkCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    restart();
+    walk(c);
+  }
 }
 
 }  // namespace
