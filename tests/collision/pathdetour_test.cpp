@@ -19,13 +19,7 @@ using navi_test::plan;
 
 namespace {
 
-// Boxes standing on the floor: half-size h around their placement, one unit tall.
-struct Box {
-  LEVEL_OBJECT object;
-  SCENE_OBJECT scene{};
-  MODEL model;
-  float half = 1.0f;
-};
+// The boxes standing on the floor, one unit tall, for the oracle.
 std::vector<Box*> gBoxes;
 
 std::vector<std::string> rows20() { return std::vector<std::string>(20, std::string(20, '.')); }
@@ -73,31 +67,11 @@ const LOS_OBJECT_HIT* hitOracle(LEVEL_OBJECT* ignore, int32_t roomId, const xmat
 class DetourTest : public PathTest {
  protected:
   void TearDown() override {
-    if (ROOM* r = roomGet(0)) r->objectCount = 0;
-    for (Box* b : gBoxes) collisionDefDetach(&b->model);
     gBoxes.clear();
     PathTest::TearDown();
   }
   Box* place(float x, float z, float half) {
-    boxes.push_back(std::make_unique<Box>());
-    Box* b = boxes.back().get();
-    b->half = half;
-    xmathMatrix m{};
-    m.m[0] = m.m[5] = m.m[10] = m.m[15] = 1;
-    m.m[12] = x, m.m[14] = z;
-    b->scene.placement[0] = b->scene.placement[1] = m;
-    b->object.sceneObject = &b->scene;
-    b->object.collideClass = 2;  // one of the kinds a detour goes round
-    COLLISION_DEF def;
-    def.type = 0;
-    def.min = {-half, 0, -half}, def.max = {half, 1, half};
-    def.sphereCentre = {0, 0.5f, 0};
-    def.sphereRadius = std::sqrt(2 * half * half + 0.25f);
-    collisionDefAttach(&b->model, def);
-    b->scene.model = &b->model;
-    b->scene.room = 0;
-    ROOM* r = roomGet(0);
-    r->objects[r->objectCount++] = &b->object;
+    Box* b = placeBox(0, x, z, half);
     gBoxes.push_back(b);
     return b;
   }
@@ -110,7 +84,6 @@ class DetourTest : public PathTest {
       a = b;
     }
   }
-  std::vector<std::unique_ptr<Box>> boxes;
 };
 
 }  // namespace

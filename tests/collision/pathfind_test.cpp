@@ -88,13 +88,11 @@ TEST_F(PathTest, NeighbouringTrianglesGiveTheSharedEdgeMidpointThenTheGoalAndSki
 class TwoRoomPathTest : public PathTest {
  protected:
   void build() {
-    toollib::NaviMeshSpec a = toollib::naviFromFloorPlan(plan(rows(10, 1), 0, -2, 0, 4.0f));
-    toollib::NaviMeshSpec b = toollib::naviFromFloorPlan(plan(rows(10, 1), 40, -2, 0, 4.0f));
+    const toollib::NaviFloorPlan pa = plan(rows(10, 1), 0, -2, 0, 4.0f), pb = plan(rows(10, 1), 40, -2, 0, 4.0f);
+    toollib::NaviMeshSpec a = toollib::naviFromFloorPlan(pa), b = toollib::naviFromFloorPlan(pb);
+    openToPortal(a, pa, true, -2, 2);
+    openToPortal(b, pb, false, -2, 2);
     const int32_t ta = a.planTriangle(9, 0, 0), tb = b.planTriangle(0, 0, 1);
-    a.triangles[size_t(ta)].neighbour[1] = NAVI_EDGE_PORTAL;
-    a.triangles[size_t(ta)].flags |= NAVI_PORTAL_SIDE;
-    b.triangles[size_t(tb)].neighbour[2] = NAVI_EDGE_PORTAL;
-    b.triangles[size_t(tb)].flags |= NAVI_PORTAL_SIDE;
     toollib::RoomModelSpec ra, rb;
     ra.portals.push_back(toollib::portalWallX(40, -2, 2, -1, 3, -1));
     rb.portals.push_back(toollib::portalWallX(40, -2, 2, -1, 3, 1));
