@@ -310,6 +310,31 @@ int32_t stateAiLingered5s(LEVEL_OBJECT* c, const CONTROL_TRANSITION*) {
   return gWorldTime - d->lingerStart >= 5.0f;
 }
 
+// ---- stepping back and forward ----
+// Whether the character can walk straight from where he stands along his facing (forward) or
+// against it (back) for the distance: the straight-walk test of route following. The sidesteps
+// of the fight and the retreats of the firing states ask for two units either way, or 0.75 back.
+namespace {
+constexpr float kStepLong = 2.0f, kStepShort = 0.75f;
+bool canStep(LEVEL_OBJECT* c, float distance) {
+  if (!c || !c->sceneObject) return false;
+  const xmathMatrix& m = c->sceneObject->placement[gMatrixBuffer & 1];
+  const float fx = m.m[8], fz = m.m[10];
+  const float len = std::sqrt(fx * fx + fz * fz);
+  if (!(len > 0.0f)) return false;
+  const xmathVector move{fx / len * distance, 0.0f, fz / len * distance};
+  return aiMoveCanWalkStraight(c, &move);
+}
+}  // namespace
+int32_t stateAiCanStepBack2(LEVEL_OBJECT* c, const CONTROL_TRANSITION*) { return canStep(c, -kStepLong) ? 1 : 0; }
+int32_t stateAiCanStepForward2(LEVEL_OBJECT* c, const CONTROL_TRANSITION*) { return canStep(c, kStepLong) ? 1 : 0; }
+int32_t stateAiCannotStepBack2(LEVEL_OBJECT* c, const CONTROL_TRANSITION*) { return canStep(c, -kStepLong) ? 0 : 1; }
+int32_t stateAiCannotStepForward2(LEVEL_OBJECT* c, const CONTROL_TRANSITION*) { return canStep(c, kStepLong) ? 0 : 1; }
+int32_t stateAiCanStepBackQuarter(LEVEL_OBJECT* c, const CONTROL_TRANSITION*) { return canStep(c, -kStepShort) ? 1 : 0; }
+int32_t stateAiCannotStepBackQuarter(LEVEL_OBJECT* c, const CONTROL_TRANSITION*) {
+  return canStep(c, -kStepShort) ? 0 : 1;
+}
+
 // ---- kinds and flags ----
 int32_t stateAiIsMelee(LEVEL_OBJECT* c, const CONTROL_TRANSITION*) {
   return !c->ai || !c->ai->carriedWeapon || weaponIsMelee(c->ai->carriedWeapon);

@@ -1,0 +1,161 @@
+// The generic callbacks that step, struggle and hand back states: the straight walks back and
+// forward on a floor plan of room 0 with walls at either side, the struggle's start, return
+// state and the hero's struggle state.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "ai/AIMOVE.h"
+#include "ai/Stateai.h"
+#include "ai/ai.h"
+#include "ai/stateaineeds.h"
+#include "collision/navi.h"
+#include "collision/room.h"
+#include "collision/roommodel.h"
+#include "core/gamestate.h"
+#include "core/main.h"
+#include "naviwriter.h"
+#include "render/model.h"
+#include "render/object.h"
+#include "roommodelwriter.h"
+#include "state_runner.h"
+
+namespace {
+
+const CONTROL_STATE sStand = {"stand", 1, 0, 1, 1, nullptr, 0, 0, 0, 0, nullptr, 0};
+const CONTROL_STATE_DEF kDef = {"stepper", &sStand, 1.0f, 0, ~uint64_t(0), 0, 0, 0, 0, nullptr, nullptr, nullptr};
+
+class GenericCallbacks : public state_test::StateRunner {
+ protected:
+  void SetUp() override {
+    StateRunner::SetUp();
+    animation(1, 1.0f, true);
+    roomInit();
+    gStateAiWalkStandIn = nullptr;
+  }
+  void TearDown() override {
+    dropFloor();
+    gPlayerLevelObject = nullptr;
+    StateRunner::TearDown();
+    for (auto& model : retired) roomModelDetach(model.get());
+    retired.clear();
+  }
+  // Room 0 with a floor of 1 m cells from (x0, z0): rows along +z, '.' floor, '#' none.
+  void floor(const std::vector<std::string>& rows, float x0, float z0) {
+    dropFloor();
+    roomInit();
+    toollib::NaviFloorPlan p;
+    p.rows = rows;
+    p.x0 = x0, p.z0 = z0;
+    toollib::RoomModelSpec spec;
+    spec.navi = toollib::naviFromFloorPlan(p);
+    spec.meshMin = {-100, -100, -100}, spec.meshMax = {100, 100, 100};
+    bytes = toollib::roomModelBytes(spec);
+    floorModel = std::make_unique<MODEL>();
+    floorModel->name = "stepfloor";
+    floorModel->next = gModelHead;
+    if (gModelHead) gModelHead->prev = floorModel.get();
+    gModelHead = floorModel.get();
+    ASSERT_TRUE(roomModelAttach(floorModel.get(), bytes.data(), bytes.size()));
+    ASSERT_NE(roomCreate(&scene, "stepfloor", 0, 0), nullptr);
+  }
+  void dropFloor() {
+    if (!floorModel) return;
+    for (auto& c : characters) c->object.floor = nullptr;
+    roomReleaseRenderObjects();
+    roomDestroyAll();
+    MODEL* x = floorModel.get();
+    if (x->prev) x->prev->next = x->next;
+    else gModelHead = x->next;
+    if (x->next) x->next->prev = x->prev;
+    x->prev = x->next = nullptr;
+    retired.push_back(std::move(floorModel));
+    retiredBytes.push_back(std::move(bytes));
+  }
+  // Puts the character at (x, z) on room 0's floor, facing along (fx, fz) (a unit direction).
+  void stand(LEVEL_OBJECT* o, float x, float z, float fx, float fz) {
+    for (xmathMatrix& m : o->sceneObject->placement) {
+      std::memset(&m, 0, sizeof m);
+      m.m[0] = fz, m.m[2] = -fx;  // the x axis: the facing turned a quarter to the right
+      m.m[5] = 1;
+      m.m[8] = fx, m.m[10] = fz;
+      m.m[12] = x, m.m[14] = z;
+      m.m[15] = 1;
+    }
+    o->sceneObject->room = 0;
+    const xmathVector at{x, 0, z};
+    o->floor = naviEnsureTriangle(nullptr, roomGet(0), &at);
+  }
+  std::unique_ptr<MODEL> floorModel;
+  std::vector<uint8_t> bytes;
+  std::vector<std::unique_ptr<MODEL>> retired;
+  std::vector<std::vector<uint8_t>> retiredBytes;
+};
+
+// A corridor 3 cells wide along the walk's line, the character in its middle cell at 0.5 into
+// it; the cells before or after stop "gap" cells out, leaving that much floor plus the half cell
+// he stands in.
+std::vector<std::string> corridor(int behind, int ahead) {
+  std::vector<std::string> rows;
+  for (int i = 0; i < 6; ++i) rows.push_back(i < 6 - behind ? "###" : "...");
+  rows.push_back("...");  // the character's cell
+  for (int i = 0; i < 6; ++i) rows.push_back(i < ahead ? "..." : "###");
+  return rows;
+}
+
+// Two units back and forward and 0.75 back: the walk is clear only while the floor reaches past
+// the step (a floor edge 0.5 or 1.5 away stops the long steps, 2.5 and more lets them through;
+// 0.5 stops the short step back, 1.5 lets it through); each "cannot" is its pair's negation. The
+// facing is the placement's, so a character turned round swaps back and forward.
+TEST_F(GenericCallbacks, StepsBackAndForwardFollowTheFloor) {
+  LEVEL_OBJECT* o = character(&kDef, "stepper");
+  struct Case {
+    const char* name;
+    int behind, ahead;  // whole cells of floor beyond the character's own
+    float facing;       // +1 along +z, -1 turned round
+    int back2, forward2, backQuarter;
+  } cases[] = {
+      {"open both ways", 6, 6, 1, 1, 1, 1},
+      {"edge 0.5 behind", 0, 6, 1, 0, 1, 0},
+      {"edge 1.5 behind", 1, 6, 1, 0, 1, 1},
+      {"edge 2.5 behind", 2, 6, 1, 1, 1, 1},
+      {"edge 0.5 ahead", 6, 0, 1, 1, 0, 1},
+      {"edge 1.5 ahead", 6, 1, 1, 1, 0, 1},
+      {"edge 2.5 ahead", 6, 2, 1, 1, 1, 1},
+      {"turned round, edge 1.5 behind the plan", 1, 6, -1, 1, 0, 1},
+      {"turned round, edge 0.5 ahead of the plan", 6, 0, -1, 0, 1, 0},
+  };
+  for (const Case& c : cases) {
+    floor(corridor(c.behind, c.ahead), -1.5f, -6.0f);
+    stand(o, 0.0f, 0.5f, 0.0f, c.facing);
+    ASSERT_NE(o->floor, nullptr) << c.name;
+    EXPECT_EQ(stateAiCanStepBack2(o, nullptr), c.back2) << c.name;
+    EXPECT_EQ(stateAiCannotStepBack2(o, nullptr), 1 - c.back2) << c.name;
+    EXPECT_EQ(stateAiCanStepForward2(o, nullptr), c.forward2) << c.name;
+    EXPECT_EQ(stateAiCannotStepForward2(o, nullptr), 1 - c.forward2) << c.name;
+    EXPECT_EQ(stateAiCanStepBackQuarter(o, nullptr), c.backQuarter) << c.name;
+    EXPECT_EQ(stateAiCannotStepBackQuarter(o, nullptr), 1 - c.backQuarter) << c.name;
+  }
+}
+
+// The floor's edge runs along z at x = -1, 1.5 behind a character facing +x: his long step back
+// meets it, his short one and his steps forward do not; turned to face -x, the edge is ahead of
+// him. The step is along his facing, not along z.
+TEST_F(GenericCallbacks, StepsFollowTheFacingNotTheAxes) {
+  LEVEL_OBJECT* o = character(&kDef, "stepper");
+  floor(std::vector<std::string>(8, "#........"), -2.0f, -4.0f);
+  stand(o, 0.5f, 0.5f, 1.0f, 0.0f);
+  ASSERT_NE(o->floor, nullptr);
+  EXPECT_EQ(stateAiCanStepBack2(o, nullptr), 0);
+  EXPECT_EQ(stateAiCanStepBackQuarter(o, nullptr), 1);
+  EXPECT_EQ(stateAiCanStepForward2(o, nullptr), 1);
+  stand(o, 0.5f, 0.5f, -1.0f, 0.0f);
+  EXPECT_EQ(stateAiCanStepForward2(o, nullptr), 0);
+  EXPECT_EQ(stateAiCanStepBack2(o, nullptr), 1);
+}
+
+}  // namespace
