@@ -19,6 +19,8 @@
 #include "level/levelobj.h"
 #include "level/mission.h"
 #include "render/object.h"
+#include "sound/sndemit.h"
+#include "sound/sndscript.h"
 
 namespace {
 LEVEL_OBJECT* hero() { return gPlayerLevelObject; }
@@ -660,6 +662,32 @@ int32_t stateAiAlarmOnHeroFighting(LEVEL_OBJECT* c, const CONTROL_TRANSITION* t)
   return 1;
 }
 int32_t stateAiStruggleOver(LEVEL_OBJECT* c, const CONTROL_TRANSITION*) { return stateAiData(c)->struggleTime >= 5.0f; }
+
+// ---- the struggle of a held captive (type 26) ----
+// The struggle state is the struggling character's own start state: his return state while he
+// turns, looks or drains, so that he goes back to struggling.
+extern const CONTROL_STATE soldierStartF;
+SNDSCRIPT_INSTRUCTION* gStateAiStruggleLoopSFX = nullptr;
+int32_t stateAiHeroInStruggleState(LEVEL_OBJECT*, const CONTROL_TRANSITION*) {
+  LEVEL_OBJECT* h = hero();
+  return gHarekStruggleState && h && h->ai && h->ai->currentState == gHarekStruggleState ? 1 : 0;
+}
+int32_t stateAiSetReturnStruggle(LEVEL_OBJECT* c, const CONTROL_STATE*) {
+  if (c->ai) c->ai->returnState = &soldierStartF;
+  return 1;
+}
+// Starts the loop (one at a time: a loop still running from an earlier start is stopped first,
+// so that none is left playing without a handle to stop it by).
+int32_t stateAiStartStruggle(LEVEL_OBJECT* c, const CONTROL_STATE* s) {
+  STATEAI_DATA* d = stateAiData(c);
+  if (d->struggleSound) sndscript_stop(d->struggleSound, 1);
+  d->struggleSound = 0;
+  if (gStateAiStruggleLoopSFX)
+    d->struggleSound = sndemit_play_object_soundscript(c, gStateAiStruggleLoopSFX, 0.0f, __FILE__, __LINE__);
+  stateAiSetReturnStruggle(c, s);
+  d->struggleTime = 0.0f;
+  return 1;
+}
 
 // ---- grenades ----
 LEVEL_OBJECT* gStateAiScriptedGrenadeTarget = nullptr;

@@ -22,7 +22,11 @@
 #include "render/model.h"
 #include "render/object.h"
 #include "roommodelwriter.h"
+#include "sound/sndemit.h"
+#include "sound/sndscript.h"
 #include "state_runner.h"
+
+extern const CONTROL_STATE soldierStartF;  // the struggle state of the soldier tables
 
 namespace {
 
@@ -40,6 +44,9 @@ class GenericCallbacks : public state_test::StateRunner {
   void TearDown() override {
     dropFloor();
     gPlayerLevelObject = nullptr;
+    gHarekStruggleState = nullptr;
+    gStateAiStruggleLoopSFX = nullptr;
+    for (auto& c : characters) stateAiForget(&c->object);
     StateRunner::TearDown();
     for (auto& model : retired) roomModelDetach(model.get());
     retired.clear();
@@ -156,6 +163,90 @@ TEST_F(GenericCallbacks, StepsFollowTheFacingNotTheAxes) {
   stand(o, 0.5f, 0.5f, -1.0f, 0.0f);
   EXPECT_EQ(stateAiCanStepForward2(o, nullptr), 0);
   EXPECT_EQ(stateAiCanStepBack2(o, nullptr), 1);
+}
+
+// The hero's struggle state, and one he may be in instead.
+const CONTROL_STATE sHeroStruggle = {"heroStruggle", 0, 0, 1, 1, nullptr, 0, 0, 0, 0, nullptr, 0};
+const CONTROL_STATE sHeroIdle = {"heroIdle", 0, 0, 1, 1, nullptr, 0, 0, 0, 0, nullptr, 0};
+const CONTROL_STATE_DEF kHeroDef = {"hero", &sHeroIdle, 1.0f, 0, ~uint64_t(0), 0, 0, 0, 0, nullptr, nullptr, nullptr};
+const CONTROL_STATE_DEF* const kStruggler = &gSoldierDefs[6];  // type 26's definition
+
+// The hero is in the struggle state only while he has one and stands in it; no hero, none.
+TEST_F(GenericCallbacks, HeroInTheStruggleState) {
+  LEVEL_OBJECT* s = character(&kDef, "captive");
+  EXPECT_EQ(stateAiHeroInStruggleState(s, nullptr), 0) << "no hero";
+  LEVEL_OBJECT* h = character(&kHeroDef, "hero");
+  gPlayerLevelObject = h;
+  h->ai->currentState = nullptr;
+  EXPECT_EQ(stateAiHeroInStruggleState(s, nullptr), 0) << "no struggle state: a hero in none is not in it";
+  gHarekStruggleState = &sHeroStruggle;
+  h->ai->currentState = &sHeroIdle;
+  EXPECT_EQ(stateAiHeroInStruggleState(s, nullptr), 0);
+  h->ai->currentState = &sHeroStruggle;
+  EXPECT_EQ(stateAiHeroInStruggleState(s, nullptr), 1);
+}
+
+// Starting the struggle: the return state is the struggle state, the time starts again from 0
+// (so the struggle is not over), and the return state the draining state sets is the same one.
+TEST_F(GenericCallbacks, StartingTheStruggle) {
+  LEVEL_OBJECT* s = character(&kDef, "captive");
+  STATEAI_DATA* d = stateAiData(s);
+  d->struggleTime = 6.0f;
+  s->ai->returnState = &sStand;
+  ASSERT_EQ(stateAiStruggleOver(s, nullptr), 1);
+  EXPECT_EQ(stateAiStartStruggle(s, nullptr), 1);
+  EXPECT_EQ(s->ai->returnState, &soldierStartF);
+  EXPECT_EQ(d->struggleTime, 0.0f);
+  EXPECT_EQ(stateAiStruggleOver(s, nullptr), 0);
+  EXPECT_EQ(d->struggleSound, 0u) << "no loop script: nothing plays";
+  s->ai->returnState = &sStand;
+  EXPECT_EQ(stateAiSetReturnStruggle(s, nullptr), 1);
+  EXPECT_EQ(s->ai->returnState, &soldierStartF);
+}
+
+// With a loop script the start plays it on the captive and keeps its instance; starting again
+// stops the loop that runs and plays a fresh one.
+TEST_F(GenericCallbacks, TheStruggleLoopPlaysOnce) {
+  sndscript_init();
+  sndemit_init();
+  SNDSCRIPT_INSTRUCTION loop[2] = {};
+  loop[0].opcode = SNDSCRIPT_OP_PLLP;
+  loop[0].volume = 80;
+  loop[1].opcode = SNDSCRIPT_OP_END;
+  gStateAiStruggleLoopSFX = loop;
+  LEVEL_OBJECT* s = character(&kDef, "captive");
+  ASSERT_EQ(stateAiStartStruggle(s, nullptr), 1);
+  const uint32_t first = stateAiData(s)->struggleSound;
+  ASSERT_NE(first, 0u);
+  EXPECT_TRUE(sndscript_is_playing(first));
+  ASSERT_EQ(stateAiStartStruggle(s, nullptr), 1);
+  const uint32_t second = stateAiData(s)->struggleSound;
+  EXPECT_NE(second, first);
+  sndscript_update_all();  // a stopped script ends at its next step
+  EXPECT_FALSE(sndscript_is_playing(first)) << "the first loop is stopped";
+  EXPECT_TRUE(sndscript_is_playing(second));
+  sndscript_free_all();
+  sndemit_free_all();
+  sndscript_shutdown();
+  sndemit_shutdown();
+}
+
+// A captive in the struggle state enters it through its own start (the return state set), and
+// goes to the looking-up state as soon as the hero is in his struggle state.
+TEST_F(GenericCallbacks, CaptiveLooksUpWhenTheHeroStruggles) {
+  animation(10141, 1.0f, true);
+  animation(10110, 1.0f, true);
+  LEVEL_OBJECT* h = character(&kHeroDef, "hero");
+  gPlayerLevelObject = h;
+  gHarekStruggleState = &sHeroStruggle;
+  LEVEL_OBJECT* s = character(kStruggler, "captive");
+  ASSERT_EQ(s->ai->currentState, &soldierStartF);
+  EXPECT_EQ(s->ai->returnState, &soldierStartF);
+  step(3);
+  EXPECT_EQ(s->ai->currentState, &soldierStartF) << "the hero is not struggling";
+  h->ai->currentState = &sHeroStruggle;
+  step();
+  EXPECT_STREQ(s->ai->currentState->name, "aiState177");
 }
 
 }  // namespace
