@@ -688,6 +688,18 @@ int32_t stateAiStartStruggle(LEVEL_OBJECT* c, const CONTROL_STATE* s) {
   d->struggleTime = 0.0f;
   return 1;
 }
+// The captive's pre-update: the loop is his only while he is in one of the struggle states (flags
+// B bit 7); out of them it stops. Then the soldier's own pre-update runs and answers.
+int32_t stateAiSoldierPreUpdateF(LEVEL_OBJECT* c) {
+  const CONTROL_STATE* s = c->ai ? c->ai->currentState : nullptr;
+  const bool struggling = s && ((s->stateFlags >> 32) & 0x80u);
+  STATEAI_DATA* d = stateAiData(c);
+  if (!struggling && d->struggleSound) {
+    sndscript_stop(d->struggleSound, 1);
+    d->struggleSound = 0;
+  }
+  return stateAiSoldierPreUpdate(c);
+}
 
 // ---- grenades ----
 LEVEL_OBJECT* gStateAiScriptedGrenadeTarget = nullptr;

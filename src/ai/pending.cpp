@@ -449,10 +449,6 @@ int32_t stateAiThrowWeaponAtHero(LEVEL_OBJECT*, const CONTROL_STATE*) {
   PENDING_CALL();
   return 0;
 }
-int32_t stateAiSoldierPreUpdateF(LEVEL_OBJECT*) {
-  PENDING_CALL();
-  return 1;
-}
 void stateAiStartUniversalAction(LEVEL_OBJECT*, LEVEL_OBJECT*, int32_t) { PENDING_CALL(); }
 int32_t soldierFightOnHit(LEVEL_OBJECT*, LEVEL_OBJECT*, int16_t, uint32_t) {
   PENDING_CALL();

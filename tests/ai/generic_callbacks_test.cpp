@@ -231,6 +231,35 @@ TEST_F(GenericCallbacks, TheStruggleLoopPlaysOnce) {
   sndemit_shutdown();
 }
 
+// The captive's pre-update keeps the loop while he is in a struggle state and stops it once he
+// is in another; his states go on being evaluated either way.
+TEST_F(GenericCallbacks, TheLoopStopsOutsideTheStruggleStates) {
+  sndscript_init();
+  sndemit_init();
+  SNDSCRIPT_INSTRUCTION loop[2] = {};
+  loop[0].opcode = SNDSCRIPT_OP_PLLP;
+  loop[1].opcode = SNDSCRIPT_OP_END;
+  gStateAiStruggleLoopSFX = loop;
+  animation(10141, 1.0f, true);
+  LEVEL_OBJECT* s = character(kStruggler, "captive");
+  const uint32_t handle = stateAiData(s)->struggleSound;
+  ASSERT_NE(handle, 0u);
+  step(2);
+  EXPECT_EQ(s->ai->currentState, &soldierStartF);
+  EXPECT_EQ(stateAiData(s)->struggleSound, handle);
+  EXPECT_TRUE(sndscript_is_playing(handle));
+  controlStateSet(s, &sStand, 0);
+  step();
+  sndscript_update_all();
+  EXPECT_EQ(stateAiData(s)->struggleSound, 0u);
+  EXPECT_FALSE(sndscript_is_playing(handle));
+  EXPECT_EQ(stateAiSoldierPreUpdateF(s), 1) << "the soldier pre-update answers";
+  sndscript_free_all();
+  sndemit_free_all();
+  sndscript_shutdown();
+  sndemit_shutdown();
+}
+
 // A captive in the struggle state enters it through its own start (the return state set), and
 // goes to the looking-up state as soon as the hero is in his struggle state.
 TEST_F(GenericCallbacks, CaptiveLooksUpWhenTheHeroStruggles) {
