@@ -142,6 +142,8 @@ extern LEVEL_OBJECT* gStateAiScriptedGrenadeTarget;
 // The struggle loop a struggling character plays (our own content; null: none).
 struct SNDSCRIPT_INSTRUCTION;
 extern SNDSCRIPT_INSTRUCTION* gStateAiStruggleLoopSFX;
+// The rope's sound as an abseil starts (our own content; null: none).
+extern SNDSCRIPT_INSTRUCTION* gStateAiAbseilRopeSFX;
 
 // ---- the callbacks of the generic and soldier tables ----
 #define STATEAI_CALLBACKS(X) \

@@ -18,6 +18,7 @@
 #include "level/aineeds.h"
 #include "level/levelobj.h"
 #include "level/mission.h"
+#include "render/model.h"
 #include "render/object.h"
 #include "sound/sndemit.h"
 #include "sound/sndscript.h"
@@ -641,6 +642,58 @@ int32_t stateAiInBridgeLoop(LEVEL_OBJECT* c, const CONTROL_TRANSITION*) {
   for (int32_t i = 0; i < gStateAiBridgeRowCount; ++i)
     if ((gStateAiBridgeTable[i].loopAnim & CS_ANIM_ID_MASK) == id) return 1;
   return 0;
+}
+// ---- abseiling ----
+// The rope hangs from the character's placement: its handler copies the placement each frame and
+// lets the rope go once the character has no drawable model. The ropes remember their
+// characters here (with the record's serial, so a reused record is never taken for him); the
+// rope's user word names its place, from 1.
+SNDSCRIPT_INSTRUCTION* gStateAiAbseilRopeSFX = nullptr;
+namespace {
+struct ROPE_HOLD {
+  SCENE_OBJECT* rope = nullptr;
+  LEVEL_OBJECT* character = nullptr;
+  uint16_t serial = 0;
+};
+ROPE_HOLD gRopes[16];
+constexpr uint32_t kDrawnByEveryCamera = 0x400u;
+int32_t ropeHandler(SCENE_OBJECT* rope, uint32_t event, uintptr_t) {
+  const uint32_t at = rope->userData;
+  ROPE_HOLD* hold = at >= 1 && at <= 16 && gRopes[at - 1].rope == rope ? &gRopes[at - 1] : nullptr;
+  if (event == OBJECT_EVENT_DESTROY) {
+    if (hold) *hold = ROPE_HOLD{};
+    return 1;
+  }
+  if (event != OBJECT_EVENT_FRAME) return 1;
+  LEVEL_OBJECT* c = hold ? hold->character : nullptr;
+  const SCENE_OBJECT* so = c && c->serial == hold->serial ? c->sceneObject : nullptr;
+  if (!so || !so->model || (so->flags & (OBJECT_DYING | OBJECT_DEAD | OBJECT_MODEL_UNLOADED))) return 0;
+  rope->placement[0] = so->placement[0];
+  rope->placement[1] = so->placement[1];
+  rope->room = so->room;
+  return 1;
+}
+}  // namespace
+int32_t stateAiStartAbseil(LEVEL_OBJECT* c, const CONTROL_STATE*) {
+  SCENE_OBJECT* so = c->sceneObject;
+  MODEL* model = so ? modelFind("abseil_rope.mdl", 0, false, 0xFFFFFFFFu) : nullptr;
+  ROPE_HOLD* hold = nullptr;
+  for (ROPE_HOLD& h : gRopes)
+    if (!h.rope && !hold) hold = &h;
+  if (!model || !hold || !so->scene) return 0;
+  SCENE_OBJECT* rope = objectCreate(so->scene, model, nullptr);
+  if (!rope) return 0;
+  *hold = ROPE_HOLD{rope, c, c->serial};
+  rope->userData = uint32_t(hold - gRopes) + 1;
+  rope->handler = ropeHandler;
+  rope->placement[0] = so->placement[0];
+  rope->placement[1] = so->placement[1];
+  rope->room = so->room;
+  objectStartAnimation(rope, 10010, 0);
+  rope->flags |= kDrawnByEveryCamera;
+  so->flags |= kDrawnByEveryCamera;
+  if (gStateAiAbseilRopeSFX) sndemit_play_object_soundscript(c, gStateAiAbseilRopeSFX, 0.0f, __FILE__, __LINE__);
+  return 1;
 }
 int32_t stateAiEndAbseil(LEVEL_OBJECT* c, const CONTROL_STATE* s) { return stateAiClearSceneFlag10(c, s); }
 int32_t strikesHeroNotInStrike(LEVEL_OBJECT*, const CONTROL_TRANSITION*) { return !hero() || !harekIsInStrikeState(hero()); }

@@ -260,6 +260,56 @@ TEST_F(GenericCallbacks, TheLoopStopsOutsideTheStruggleStates) {
   sndemit_shutdown();
 }
 
+// The rope of an abseil: made of "abseil_rope.mdl" in the character's scene and room at his
+// placement, playing 10010, both drawn by every camera; each frame it takes his placement again,
+// and it goes once his scene object has no model. The end clears his mark. Without the model
+// loaded there is no rope and the start answers 0.
+TEST_F(GenericCallbacks, TheAbseilRopeFollowsItsCharacter) {
+  LEVEL_OBJECT* c = character(&kDef, "abseiler");
+  stand(c, 2.0f, 3.0f, 0.0f, 1.0f);
+  c->sceneObject->room = 4;
+  EXPECT_EQ(stateAiStartAbseil(c, nullptr), 0) << "no rope model";
+  scene_test::OwnedModel& ropeModel = model(scene_test::chain("abseil_rope.mdl", 2));
+  ropeModel.add(scene_test::anim(10010, 2.0f, ANIM_FLAG_LOOPS));
+  MODEL* rm = &ropeModel.model;
+  rm->next = gModelHead;
+  if (gModelHead) gModelHead->prev = rm;
+  gModelHead = rm;
+  ASSERT_EQ(stateAiStartAbseil(c, nullptr), 1);
+  SCENE_OBJECT* rope = nullptr;
+  for (SCENE_OBJECT* o = scene.objects; o; o = o->next)
+    if (o->model == rm) rope = o;
+  ASSERT_NE(rope, nullptr);
+  EXPECT_EQ(rope->room, 4);
+  EXPECT_EQ(scene_test::translation(rope->placement[gMatrixBuffer & 1]).x, 2.0f);
+  EXPECT_EQ(scene_test::translation(rope->placement[gMatrixBuffer & 1]).z, 3.0f);
+  EXPECT_TRUE(rope->flags & 0x400u);
+  EXPECT_TRUE(c->sceneObject->flags & 0x400u);
+  bool playing = false;
+  for (ANIM_INSTANCE* i = rope->animations; i; i = i->next) playing |= i->animation && i->animation->id() == 10010;
+  EXPECT_TRUE(playing);
+
+  stand(c, -1.0f, 5.0f, 0.0f, 1.0f);
+  float dt = 1.0f / 60;
+  EXPECT_EQ(rope->handler(rope, OBJECT_EVENT_FRAME, reinterpret_cast<uintptr_t>(&dt)), 1);
+  EXPECT_EQ(scene_test::translation(rope->placement[0]).x, -1.0f);
+  EXPECT_EQ(scene_test::translation(rope->placement[1]).z, 5.0f);
+  EXPECT_EQ(stateAiEndAbseil(c, nullptr), 1);
+  EXPECT_FALSE(c->sceneObject->flags & 0x400u);
+
+  MODEL* own = c->sceneObject->model;
+  c->sceneObject->model = nullptr;
+  EXPECT_EQ(rope->handler(rope, OBJECT_EVENT_FRAME, reinterpret_cast<uintptr_t>(&dt)), 0) << "no model: the rope goes";
+  c->sceneObject->model = own;
+  // A record reused for another character is not the abseiler.
+  ++c->serial;
+  EXPECT_EQ(rope->handler(rope, OBJECT_EVENT_FRAME, reinterpret_cast<uintptr_t>(&dt)), 0);
+  objectDestroy(rope);
+  gModelHead = rm->next;
+  if (gModelHead) gModelHead->prev = nullptr;
+  rm->next = nullptr;
+}
+
 // A captive in the struggle state enters it through its own start (the return state set), and
 // goes to the looking-up state as soon as the hero is in his struggle state.
 TEST_F(GenericCallbacks, CaptiveLooksUpWhenTheHeroStruggles) {
