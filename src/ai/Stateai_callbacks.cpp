@@ -429,7 +429,20 @@ void stateAiSoldierInit(LEVEL_OBJECT* c) {
   STATEAI_DATA* d = stateAiData(c);
   *d = STATEAI_DATA{};
 }
-int32_t stateAiSoldierPreUpdate(LEVEL_OBJECT*) { return 1; }
+// Each frame: the carried items drop as damage mounts while stateFlags bit 27 asks for it, the
+// character's effects run, and every eighth frame (by ordinal) a soldier that can burn and
+// catches fire, or carries the burn marks of linkWord bits 25-28, goes into the burning state.
+extern const CONTROL_STATE aiState227;
+int32_t stateAiSoldierPreUpdate(LEVEL_OBJECT* c) {
+  if (c->stateFlags & (1u << 27)) aiDropCarriedItemsOnDamage(c, 0);
+  effectsUpdateCharacter(c);
+  if ((uint32_t(c->aiOrdinal) & 7u) != (gMissionFrameCount & 7u)) return 1;
+  const uint32_t a = flagsA(c);
+  const bool keepsWeapon = c->ai && c->ai->carriedWeapon && missionFlag(c, 10);
+  if ((a & 1u) || (a & (1u << 20)) || !(c->health > 0) || keepsWeapon) return 1;
+  if (effectsCatchFireFromParticles(c) || (c->linkWord & (0xFu << 25))) controlStateSet(c, &aiState227, 1);
+  return 1;
+}
 
 // ---- the remembered spot, the last sighting and the chosen character ----
 namespace {

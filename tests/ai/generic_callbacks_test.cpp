@@ -24,9 +24,12 @@
 #include "roommodelwriter.h"
 #include "sound/sndemit.h"
 #include "sound/sndscript.h"
+#include "core/pending.h"
 #include "state_runner.h"
+#include "support/calls.h"
 
 extern const CONTROL_STATE soldierStartF;  // the struggle state of the soldier tables
+extern const CONTROL_STATE aiState227;     // the burning state
 
 namespace {
 
@@ -45,6 +48,7 @@ class GenericCallbacks : public state_test::StateRunner {
     dropFloor();
     gPlayerLevelObject = nullptr;
     gHarekStruggleState = nullptr;
+    gMissionFrameCount = 0;
     gStateAiStruggleLoopSFX = nullptr;
     for (auto& c : characters) stateAiForget(&c->object);
     StateRunner::TearDown();
@@ -308,6 +312,76 @@ TEST_F(GenericCallbacks, TheAbseilRopeFollowsItsCharacter) {
   gModelHead = rm->next;
   if (gModelHead) gModelHead->prev = nullptr;
   rm->next = nullptr;
+}
+
+// The soldier's pre-update: the burn test runs on the frames whose low three bits match the
+// ordinal, for a living soldier outside states flagged 0x1 or 0x100000, and a burn mark in
+// linkWord bits 25-28 puts him into the burning state; the character's effects run every frame;
+// it always answers 1.
+const CONTROL_STATE sFlagged0 = {"flagged0", 1, 0, 1, 1, nullptr, 0, 0, 0, 0, nullptr, 1};
+const CONTROL_STATE sFlagged20 = {"flagged20", 1, 0, 1, 1, nullptr, 0, 0, 0, 0, nullptr, 1u << 20};
+TEST_F(GenericCallbacks, TheSoldierBurnsOnHisEighthFrame) {
+  animation(11431, 1.0f, true);
+  LEVEL_OBJECT weapon;
+  struct Case {
+    const char* name;
+    uint32_t frameOffset;  // the mission frame's low bits minus the ordinal's
+    uint32_t linkWord;
+    const CONTROL_STATE* state;
+    float health;
+    bool armed;
+    bool burns;
+  } cases[] = {
+      {"marked, on his frame", 0, 1u << 26, &sStand, 100, false, true},
+      {"the lowest mark bit", 0, 1u << 25, &sStand, 100, false, true},
+      {"the highest mark bit", 0, 1u << 28, &sStand, 100, false, true},
+      {"below the marks", 0, 1u << 24, &sStand, 100, false, false},
+      {"above the marks", 0, 1u << 29, &sStand, 100, false, false},
+      {"not his frame", 1, 1u << 26, &sStand, 100, false, false},
+      {"four frames on", 4, 1u << 26, &sStand, 100, false, false},
+      {"a state flagged 0x1", 0, 1u << 26, &sFlagged0, 100, false, false},
+      {"a state flagged 0x100000", 0, 1u << 26, &sFlagged20, 100, false, false},
+      {"dead", 0, 1u << 26, &sStand, 0, false, false},
+      {"armed, his mission object does not keep the weapon", 0, 1u << 26, &sStand, 100, true, true},
+  };
+  for (const Case& c : cases) {
+    LEVEL_OBJECT* o = character(&kDef, "soldier");
+    o->aiOrdinal = 13;
+    gMissionFrameCount = 800 + ((13 + c.frameOffset) & 7u);
+    o->linkWord = c.linkWord;
+    o->health = c.health;
+    o->ai->carriedWeapon = c.armed ? &weapon : nullptr;
+    controlStateSet(o, c.state, 0);
+    pending::clear();
+    EXPECT_EQ(stateAiSoldierPreUpdate(o), 1) << c.name;
+    EXPECT_EQ(o->ai->currentState == &aiState227, c.burns) << c.name;
+    EXPECT_EQ(test_support::count(pending::calls(), "effectsUpdateCharacter"), 1u) << c.name;
+    aiFreePathPoints(o);
+  }
+}
+
+// stateFlags bit 27 lets the carried items drop as the health lost reaches their shares.
+TEST_F(GenericCallbacks, TheSoldierDropsCarriedItemsWhenAsked) {
+  LEVEL_OBJECT* o = character(&kDef, "carrier");
+  o->health = 50, o->maxHealth = 100;
+  o->aiOrdinal = 1;
+  gMissionFrameCount = 0;
+  LEVEL_OBJECT item;
+  item.kind = 7;
+  CARRIED_BLOCK block;
+  block.used = 1, block.itemCount = 2;
+  block.slots[0] = {1, -1, &item, 0.25f};
+  LEVEL_OBJECT other;
+  other.kind = 7;
+  block.slots[1] = {1, -1, &other, 0.75f};
+  o->carried = &block;
+  stateAiSoldierPreUpdate(o);
+  EXPECT_EQ(block.slots[0].used, 1) << "not asked";
+  o->stateFlags |= 1u << 27;
+  stateAiSoldierPreUpdate(o);
+  EXPECT_EQ(block.slots[0].used, 0) << "half the health lost: the quarter share drops";
+  EXPECT_EQ(block.slots[1].used, 1);
+  o->carried = nullptr;
 }
 
 // A captive in the struggle state enters it through its own start (the return state set), and
