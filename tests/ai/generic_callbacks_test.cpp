@@ -30,6 +30,7 @@
 
 extern const CONTROL_STATE soldierStartF;  // the struggle state of the soldier tables
 extern const CONTROL_STATE aiState227;     // the burning state
+extern const CONTROL_STATE aiState070;     // the retreat
 
 namespace {
 
@@ -150,6 +151,34 @@ TEST_F(GenericCallbacks, StepsBackAndForwardFollowTheFloor) {
     EXPECT_EQ(stateAiCannotStepForward2(o, nullptr), 1 - c.forward2) << c.name;
     EXPECT_EQ(stateAiCanStepBackQuarter(o, nullptr), c.backQuarter) << c.name;
     EXPECT_EQ(stateAiCannotStepBackQuarter(o, nullptr), 1 - c.backQuarter) << c.name;
+  }
+}
+
+// The soldier tables' retreat (aiState070): once its loop has played he steps back when the floor
+// allows two units behind him, else forward when it allows two ahead, else he leaves through the
+// bridge out of the loop.
+TEST_F(GenericCallbacks, TheRetreatChoosesItsStepByTheFloor) {
+  for (uint16_t id : {10241, 10263, 10264, 10242}) animation(id, 0.25f, true);
+  struct Case {
+    int behind, ahead;
+    const char* next;
+  } cases[] = {
+      {6, 6, "aiState068"},
+      {1, 6, "aiState069"},
+      {0, 0, "aiState021"},  // the loop's lead-out, on the way to aiState135
+  };
+  for (const Case& c : cases) {
+    floor(corridor(c.behind, c.ahead), -1.5f, -6.0f);
+    LEVEL_OBJECT* o = character(&kDef, "retreater");
+    stand(o, 0.0f, 0.5f, 0.0f, 1.0f);
+    ASSERT_NE(o->floor, nullptr);
+    controlStateSet(o, &aiState070, 0);
+    int frames = 0;
+    while (o->ai->currentState == &aiState070 && frames < 60) step(), ++frames;
+    EXPECT_GE(frames, 10) << "not before the loop has played";
+    EXPECT_STREQ(o->ai->currentState->name, c.next) << c.behind << " " << c.ahead;
+    stateAiForget(o);
+    clearCharacters();
   }
 }
 
