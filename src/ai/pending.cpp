@@ -445,7 +445,6 @@ int32_t stateAiThrowWeaponAtHero(LEVEL_OBJECT*, const CONTROL_STATE*) {
   PENDING_CALL();
   return 0;
 }
-void stateAiStartUniversalAction(LEVEL_OBJECT*, LEVEL_OBJECT*, int32_t) { PENDING_CALL(); }
 int32_t soldierFightOnHit(LEVEL_OBJECT*, LEVEL_OBJECT*, int16_t, uint32_t) {
   PENDING_CALL();
   return 0;

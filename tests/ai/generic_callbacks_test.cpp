@@ -13,6 +13,8 @@
 #include "ai/Stateai.h"
 #include "ai/ai.h"
 #include "ai/stateaineeds.h"
+#include "ai/statehooks.h"
+#include "ai/unistate.h"
 #include "collision/navi.h"
 #include "collision/room.h"
 #include "collision/roommodel.h"
@@ -411,6 +413,27 @@ TEST_F(GenericCallbacks, TheSoldierDropsCarriedItemsWhenAsked) {
   EXPECT_EQ(block.slots[0].used, 0) << "half the health lost: the quarter share drops";
   EXPECT_EQ(block.slots[1].used, 1);
   o->carried = nullptr;
+}
+
+// The soldier definition's grab event hands the grab to the universal states: the grab kind and
+// the holder are the soldier's, and the switch, run at once, takes him through the held or
+// carried state into the generic AI's own.
+TEST_F(GenericCallbacks, TheGrabEventHandsTheSoldierToTheUniversalStates) {
+  const CONTROL_STATE_DEF* def = &gSoldierDefs[0];
+  const CS_CALLBACK* grab = controlStateCallback(def->grab, CS_CB_DEF_GRAB);
+  ASSERT_NE(grab, nullptr);
+  struct Case {
+    int32_t kind;
+    const CONTROL_STATE* state;
+  } cases[] = {{0, &stateAiHeld}, {3, &stateAiCarriedA}, {2, &stateAiCarriedB}};
+  LEVEL_OBJECT* holder = character(&kDef, "holder");
+  for (const Case& c : cases) {
+    LEVEL_OBJECT* s = character(&kDef, "soldier");
+    grab->grab(s, holder, c.kind);
+    EXPECT_EQ(s->ai->grabKind, c.kind);
+    EXPECT_EQ(s->ai->grabHolder, holder);
+    EXPECT_EQ(s->ai->currentState, c.state) << c.kind << ": " << s->ai->currentState->name;
+  }
 }
 
 // A captive in the struggle state enters it through its own start (the return state set), and
