@@ -431,7 +431,9 @@ void stateAiSoldierInit(LEVEL_OBJECT* c) {
 }
 // The grab event of the soldier definitions: the grab the other asks for is handed to the
 // universal states, as for any character the hero's grab reaches.
-void stateAiStartUniversalAction(LEVEL_OBJECT* c, LEVEL_OBJECT* other, int32_t kind) { harekCharacterGrabEvent(c, other, kind); }
+void stateAiStartUniversalAction(LEVEL_OBJECT* c, LEVEL_OBJECT* other, int32_t kind) {
+  harekCharacterGrabEvent(c, other, kind);
+}
 // Each frame: the carried items drop as damage mounts while stateFlags bit 27 asks for it, the
 // character's effects run, and every eighth frame (by ordinal) a soldier that can burn and
 // catches fire, or carries the burn marks of linkWord bits 25-28, goes into the burning state.
