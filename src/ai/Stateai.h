@@ -79,6 +79,7 @@ struct STATEAI_DATA {
   float lookTimer = 0.0f;
   float lingerStart = -1.0f;
   float struggleTime = 0.0f;
+  uint32_t struggleSound = 0;  // the struggle loop's script instance, 0 none
   float grenadeChance = 0.0f;
   uint16_t shotsLeft = 0;
   // The character's own route: the one last stepped (a path request takes the route-follow
@@ -138,6 +139,11 @@ extern int32_t gStateAiGrenadesThrown;
 extern void* gStateAiAlarmPointRun;
 // The target a script named for the next scripted grenade (null: none).
 extern LEVEL_OBJECT* gStateAiScriptedGrenadeTarget;
+// The struggle loop a struggling character plays (our own content; null: none).
+struct SNDSCRIPT_INSTRUCTION;
+extern SNDSCRIPT_INSTRUCTION* gStateAiStruggleLoopSFX;
+// The rope's sound as an abseil starts (our own content; null: none).
+extern SNDSCRIPT_INSTRUCTION* gStateAiAbseilRopeSFX;
 
 // ---- the callbacks of the generic and soldier tables ----
 #define STATEAI_CALLBACKS(X) \

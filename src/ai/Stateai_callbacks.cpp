@@ -18,7 +18,10 @@
 #include "level/aineeds.h"
 #include "level/levelobj.h"
 #include "level/mission.h"
+#include "render/model.h"
 #include "render/object.h"
+#include "sound/sndemit.h"
+#include "sound/sndscript.h"
 
 namespace {
 LEVEL_OBJECT* hero() { return gPlayerLevelObject; }
@@ -310,6 +313,31 @@ int32_t stateAiLingered5s(LEVEL_OBJECT* c, const CONTROL_TRANSITION*) {
   return gWorldTime - d->lingerStart >= 5.0f;
 }
 
+// ---- stepping back and forward ----
+// Whether the character can walk straight from where he stands along his facing (forward) or
+// against it (back) for the distance: the straight-walk test of route following. The sidesteps
+// of the fight and the retreats of the firing states ask for two units either way, or 0.75 back.
+namespace {
+constexpr float kStepLong = 2.0f, kStepShort = 0.75f;
+bool canStep(LEVEL_OBJECT* c, float distance) {
+  if (!c || !c->sceneObject) return false;
+  const xmathMatrix& m = c->sceneObject->placement[gMatrixBuffer & 1];
+  const float fx = m.m[8], fz = m.m[10];
+  const float len = std::sqrt(fx * fx + fz * fz);
+  if (!(len > 0.0f)) return false;
+  const xmathVector move{fx / len * distance, 0.0f, fz / len * distance};
+  return aiMoveCanWalkStraight(c, &move);
+}
+}  // namespace
+int32_t stateAiCanStepBack2(LEVEL_OBJECT* c, const CONTROL_TRANSITION*) { return canStep(c, -kStepLong) ? 1 : 0; }
+int32_t stateAiCanStepForward2(LEVEL_OBJECT* c, const CONTROL_TRANSITION*) { return canStep(c, kStepLong) ? 1 : 0; }
+int32_t stateAiCannotStepBack2(LEVEL_OBJECT* c, const CONTROL_TRANSITION*) { return canStep(c, -kStepLong) ? 0 : 1; }
+int32_t stateAiCannotStepForward2(LEVEL_OBJECT* c, const CONTROL_TRANSITION*) { return canStep(c, kStepLong) ? 0 : 1; }
+int32_t stateAiCanStepBackQuarter(LEVEL_OBJECT* c, const CONTROL_TRANSITION*) { return canStep(c, -kStepShort) ? 1 : 0; }
+int32_t stateAiCannotStepBackQuarter(LEVEL_OBJECT* c, const CONTROL_TRANSITION*) {
+  return canStep(c, -kStepShort) ? 0 : 1;
+}
+
 // ---- kinds and flags ----
 int32_t stateAiIsMelee(LEVEL_OBJECT* c, const CONTROL_TRANSITION*) {
   return !c->ai || !c->ai->carriedWeapon || weaponIsMelee(c->ai->carriedWeapon);
@@ -401,7 +429,25 @@ void stateAiSoldierInit(LEVEL_OBJECT* c) {
   STATEAI_DATA* d = stateAiData(c);
   *d = STATEAI_DATA{};
 }
-int32_t stateAiSoldierPreUpdate(LEVEL_OBJECT*) { return 1; }
+// The grab event of the soldier definitions: the grab the other asks for is handed to the
+// universal states, as for any character the hero's grab reaches.
+void stateAiStartUniversalAction(LEVEL_OBJECT* c, LEVEL_OBJECT* other, int32_t kind) {
+  harekCharacterGrabEvent(c, other, kind);
+}
+// Each frame: the carried items drop as damage mounts while stateFlags bit 27 asks for it, the
+// character's effects run, and every eighth frame (by ordinal) a soldier that can burn and
+// catches fire, or carries the burn marks of linkWord bits 25-28, goes into the burning state.
+extern const CONTROL_STATE aiState227;
+int32_t stateAiSoldierPreUpdate(LEVEL_OBJECT* c) {
+  if (c->stateFlags & (1u << 27)) aiDropCarriedItemsOnDamage(c, 0);
+  effectsUpdateCharacter(c);
+  if ((uint32_t(c->aiOrdinal) & 7u) != (gMissionFrameCount & 7u)) return 1;
+  const uint32_t a = flagsA(c);
+  const bool keepsWeapon = c->ai && c->ai->carriedWeapon && missionFlag(c, 10);
+  if ((a & 1u) || (a & (1u << 20)) || !(c->health > 0) || keepsWeapon) return 1;
+  if (effectsCatchFireFromParticles(c) || (c->linkWord & (0xFu << 25))) controlStateSet(c, &aiState227, 1);
+  return 1;
+}
 
 // ---- the remembered spot, the last sighting and the chosen character ----
 namespace {
@@ -615,6 +661,58 @@ int32_t stateAiInBridgeLoop(LEVEL_OBJECT* c, const CONTROL_TRANSITION*) {
     if ((gStateAiBridgeTable[i].loopAnim & CS_ANIM_ID_MASK) == id) return 1;
   return 0;
 }
+// ---- abseiling ----
+// The rope hangs from the character's placement: its handler copies the placement each frame and
+// lets the rope go once the character has no drawable model. The ropes remember their
+// characters here (with the record's serial, so a reused record is never taken for him); the
+// rope's user word names its place, from 1.
+SNDSCRIPT_INSTRUCTION* gStateAiAbseilRopeSFX = nullptr;
+namespace {
+struct ROPE_HOLD {
+  SCENE_OBJECT* rope = nullptr;
+  LEVEL_OBJECT* character = nullptr;
+  uint16_t serial = 0;
+};
+ROPE_HOLD gRopes[16];
+constexpr uint32_t kDrawnByEveryCamera = 0x400u;
+int32_t ropeHandler(SCENE_OBJECT* rope, uint32_t event, uintptr_t) {
+  const uint32_t at = rope->userData;
+  ROPE_HOLD* hold = at >= 1 && at <= 16 && gRopes[at - 1].rope == rope ? &gRopes[at - 1] : nullptr;
+  if (event == OBJECT_EVENT_DESTROY) {
+    if (hold) *hold = ROPE_HOLD{};
+    return 1;
+  }
+  if (event != OBJECT_EVENT_FRAME) return 1;
+  LEVEL_OBJECT* c = hold ? hold->character : nullptr;
+  const SCENE_OBJECT* so = c && c->serial == hold->serial ? c->sceneObject : nullptr;
+  if (!so || !so->model || (so->flags & (OBJECT_DYING | OBJECT_DEAD | OBJECT_MODEL_UNLOADED))) return 0;
+  rope->placement[0] = so->placement[0];
+  rope->placement[1] = so->placement[1];
+  rope->room = so->room;
+  return 1;
+}
+}  // namespace
+int32_t stateAiStartAbseil(LEVEL_OBJECT* c, const CONTROL_STATE*) {
+  SCENE_OBJECT* so = c->sceneObject;
+  MODEL* model = so ? modelFind("abseil_rope.mdl", 0, false, 0xFFFFFFFFu) : nullptr;
+  ROPE_HOLD* hold = nullptr;
+  for (ROPE_HOLD& h : gRopes)
+    if (!h.rope && !hold) hold = &h;
+  if (!model || !hold || !so->scene) return 0;
+  SCENE_OBJECT* rope = objectCreate(so->scene, model, nullptr);
+  if (!rope) return 0;
+  *hold = ROPE_HOLD{rope, c, c->serial};
+  rope->userData = uint32_t(hold - gRopes) + 1;
+  rope->handler = ropeHandler;
+  rope->placement[0] = so->placement[0];
+  rope->placement[1] = so->placement[1];
+  rope->room = so->room;
+  objectStartAnimation(rope, 10010, 0);
+  rope->flags |= kDrawnByEveryCamera;
+  so->flags |= kDrawnByEveryCamera;
+  if (gStateAiAbseilRopeSFX) sndemit_play_object_soundscript(c, gStateAiAbseilRopeSFX, 0.0f, __FILE__, __LINE__);
+  return 1;
+}
 int32_t stateAiEndAbseil(LEVEL_OBJECT* c, const CONTROL_STATE* s) { return stateAiClearSceneFlag10(c, s); }
 int32_t strikesHeroNotInStrike(LEVEL_OBJECT*, const CONTROL_TRANSITION*) { return !hero() || !harekIsInStrikeState(hero()); }
 int32_t harekBehaviourFlag1Clear(LEVEL_OBJECT*, const CONTROL_TRANSITION*) {
@@ -635,6 +733,44 @@ int32_t stateAiAlarmOnHeroFighting(LEVEL_OBJECT* c, const CONTROL_TRANSITION* t)
   return 1;
 }
 int32_t stateAiStruggleOver(LEVEL_OBJECT* c, const CONTROL_TRANSITION*) { return stateAiData(c)->struggleTime >= 5.0f; }
+
+// ---- the struggle of a held captive (type 26) ----
+// The struggle state is the struggling character's own start state: his return state while he
+// turns, looks or drains, so that he goes back to struggling.
+extern const CONTROL_STATE soldierStartF;
+SNDSCRIPT_INSTRUCTION* gStateAiStruggleLoopSFX = nullptr;
+int32_t stateAiHeroInStruggleState(LEVEL_OBJECT*, const CONTROL_TRANSITION*) {
+  LEVEL_OBJECT* h = hero();
+  return gHarekStruggleState && h && h->ai && h->ai->currentState == gHarekStruggleState ? 1 : 0;
+}
+int32_t stateAiSetReturnStruggle(LEVEL_OBJECT* c, const CONTROL_STATE*) {
+  if (c->ai) c->ai->returnState = &soldierStartF;
+  return 1;
+}
+// Starts the loop (one at a time: a loop still running from an earlier start is stopped first,
+// so that none is left playing without a handle to stop it by).
+int32_t stateAiStartStruggle(LEVEL_OBJECT* c, const CONTROL_STATE* s) {
+  STATEAI_DATA* d = stateAiData(c);
+  if (d->struggleSound) sndscript_stop(d->struggleSound, 1);
+  d->struggleSound = 0;
+  if (gStateAiStruggleLoopSFX)
+    d->struggleSound = sndemit_play_object_soundscript(c, gStateAiStruggleLoopSFX, 0.0f, __FILE__, __LINE__);
+  stateAiSetReturnStruggle(c, s);
+  d->struggleTime = 0.0f;
+  return 1;
+}
+// The captive's pre-update: the loop is his only while he is in one of the struggle states (flags
+// B bit 7); out of them it stops. Then the soldier's own pre-update runs and answers.
+int32_t stateAiSoldierPreUpdateF(LEVEL_OBJECT* c) {
+  const CONTROL_STATE* s = c->ai ? c->ai->currentState : nullptr;
+  const bool struggling = s && ((s->stateFlags >> 32) & 0x80u);
+  STATEAI_DATA* d = stateAiData(c);
+  if (!struggling && d->struggleSound) {
+    sndscript_stop(d->struggleSound, 1);
+    d->struggleSound = 0;
+  }
+  return stateAiSoldierPreUpdate(c);
+}
 
 // ---- grenades ----
 LEVEL_OBJECT* gStateAiScriptedGrenadeTarget = nullptr;

@@ -345,14 +345,6 @@ int32_t stateAiGoToActionPoint(LEVEL_OBJECT*, const CONTROL_STATE*) {
   PENDING_CALL();
   return 0;
 }
-int32_t stateAiCanStepBack2(LEVEL_OBJECT*, const CONTROL_TRANSITION*) {
-  PENDING_CALL();
-  return 0;
-}
-int32_t stateAiCanStepForward2(LEVEL_OBJECT*, const CONTROL_TRANSITION*) {
-  PENDING_CALL();
-  return 0;
-}
 int32_t stateAiReloadAmmo(LEVEL_OBJECT*, const CONTROL_STATE*) {
   PENDING_CALL();
   return 0;
@@ -369,27 +361,11 @@ int32_t stateAiHoldsActionList2(LEVEL_OBJECT*, const CONTROL_TRANSITION*) {
   PENDING_CALL();
   return 0;
 }
-int32_t stateAiCanStepBackQuarter(LEVEL_OBJECT*, const CONTROL_TRANSITION*) {
-  PENDING_CALL();
-  return 0;
-}
 int32_t stateAiIsScriptTarget(LEVEL_OBJECT*, const CONTROL_TRANSITION*) {
   PENDING_CALL();
   return 0;
 }
 int32_t stateAiHasActionPoint(LEVEL_OBJECT*, const CONTROL_TRANSITION*) {
-  PENDING_CALL();
-  return 0;
-}
-int32_t stateAiCannotStepBack2(LEVEL_OBJECT*, const CONTROL_TRANSITION*) {
-  PENDING_CALL();
-  return 0;
-}
-int32_t stateAiCannotStepForward2(LEVEL_OBJECT*, const CONTROL_TRANSITION*) {
-  PENDING_CALL();
-  return 0;
-}
-int32_t stateAiCannotStepBackQuarter(LEVEL_OBJECT*, const CONTROL_TRANSITION*) {
   PENDING_CALL();
   return 0;
 }
@@ -401,27 +377,11 @@ int32_t stateAiRandomSpeedGrumble(LEVEL_OBJECT*, const CONTROL_TRANSITION*) {
   PENDING_CALL();
   return 0;
 }
-int32_t stateAiStartAbseil(LEVEL_OBJECT*, const CONTROL_STATE*) {
-  PENDING_CALL();
-  return 0;
-}
 int32_t stateAiStruggleUpdate(LEVEL_OBJECT*, const CONTROL_STATE*) {
   PENDING_CALL();
   return 0;
 }
-int32_t stateAiSetReturnStruggle(LEVEL_OBJECT*, const CONTROL_STATE*) {
-  PENDING_CALL();
-  return 0;
-}
 int32_t stateAiStruggleDrain(LEVEL_OBJECT*, const CONTROL_STATE*) {
-  PENDING_CALL();
-  return 0;
-}
-int32_t stateAiHeroInStruggleState(LEVEL_OBJECT*, const CONTROL_TRANSITION*) {
-  PENDING_CALL();
-  return 0;
-}
-int32_t stateAiStartStruggle(LEVEL_OBJECT*, const CONTROL_STATE*) {
   PENDING_CALL();
   return 0;
 }
@@ -481,11 +441,6 @@ int32_t stateAiThrowWeaponAtHero(LEVEL_OBJECT*, const CONTROL_STATE*) {
   PENDING_CALL();
   return 0;
 }
-int32_t stateAiSoldierPreUpdateF(LEVEL_OBJECT*) {
-  PENDING_CALL();
-  return 1;
-}
-void stateAiStartUniversalAction(LEVEL_OBJECT*, LEVEL_OBJECT*, int32_t) { PENDING_CALL(); }
 int32_t soldierFightOnHit(LEVEL_OBJECT*, LEVEL_OBJECT*, int16_t, uint32_t) {
   PENDING_CALL();
   return 0;

@@ -72,6 +72,12 @@ bool soldierFightIsMultiStrikeTarget(LEVEL_OBJECT* character);
 // its route (when asked and present).
 int32_t Mission_CharacterRoutes(const void* missionCharacter, void** firstEntry, xmathVector* firstPoint);
 
+// The hero's struggle state (null while the hero has none).
+extern const CONTROL_STATE* gHarekStruggleState;
+// The effects layer: a character's own effects each frame, and whether a burning particle system
+// sets him on fire.
+void effectsUpdateCharacter(LEVEL_OBJECT* character);
+int32_t effectsCatchFireFromParticles(LEVEL_OBJECT* character);
 // States of other modules the tables reach.
 extern const CONTROL_STATE soldierStance, soldierReturnBranch, fightState05, fightState48, fightState49;
 extern const CONTROL_STATE strikeRemovedState, securityLeadIn11001, securityLeadOut11003, uniLeadIn11442;

@@ -188,3 +188,7 @@ uint32_t effectsRandom() {
   state = state * 1664525u + 1013904223u;
   return (state >> 10) ^ state;
 }
+// --- called by the generic AI ---
+#include "ai/stateaineeds.h"
+// placeholder until the game effects land: a character's own effects each frame
+void effectsUpdateCharacter(LEVEL_OBJECT*) { PENDING_CALL(); }
