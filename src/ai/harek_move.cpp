@@ -21,7 +21,6 @@ namespace {
 constexpr uint32_t M = CS_ANIM_MIRRORABLE, B28 = CS_ANIM_OPT_28, B29 = CS_ANIM_OPT_29;
 constexpr uint64_t hi(uint64_t w) { return w << 32; }
 constexpr uint32_t cb(uint16_t index) { return csCond(CSCOND_CALLBACK, index); }
-constexpr uint32_t notCb(uint16_t index) { return csCond(CSCOND_CALLBACK, index, true); }
 constexpr uint32_t pressed(uint32_t m) { return csCond(CSCOND_BUTTON_PRESSED, m); }
 constexpr uint32_t heldBtn(uint32_t m) { return csCond(CSCOND_BUTTON_HELD, m); }
 constexpr uint32_t notHeld(uint32_t m) { return csCond(CSCOND_BUTTON_NOT_HELD, m); }
