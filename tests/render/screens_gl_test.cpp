@@ -174,6 +174,8 @@ TEST_F(ScreensGl, LoadingIndicatorAppearsWhileTheStartUpBundlesLoad) {
   EXPECT_EQ(litIn(0, 640, 0, 360), 0u);
   EXPECT_EQ(litIn(0, 250, 360, 480), 0u);
   EXPECT_EQ(litIn(0, 640, 420, 480), 0u);
+  // The start-up bundles' models and animation shares go with their bin.
+  allUnloadBin(0);
 }
 
 }  // namespace
