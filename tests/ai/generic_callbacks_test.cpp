@@ -27,6 +27,7 @@
 #include "sound/sndemit.h"
 #include "sound/sndscript.h"
 #include "core/pending.h"
+#include "floor_room.h"
 #include "state_runner.h"
 #include "support/calls.h"
 
@@ -55,40 +56,13 @@ class GenericCallbacks : public state_test::StateRunner {
     gStateAiStruggleLoopSFX = nullptr;
     for (auto& c : characters) stateAiForget(&c->object);
     StateRunner::TearDown();
-    for (auto& model : retired) roomModelDetach(model.get());
-    retired.clear();
+    floorRoom.release();
   }
   // Room 0 with a floor of 1 m cells from (x0, z0): rows along +z, '.' floor, '#' none.
-  void floor(const std::vector<std::string>& rows, float x0, float z0) {
-    dropFloor();
-    roomInit();
-    toollib::NaviFloorPlan p;
-    p.rows = rows;
-    p.x0 = x0, p.z0 = z0;
-    toollib::RoomModelSpec spec;
-    spec.navi = toollib::naviFromFloorPlan(p);
-    spec.meshMin = {-100, -100, -100}, spec.meshMax = {100, 100, 100};
-    bytes = toollib::roomModelBytes(spec);
-    floorModel = std::make_unique<MODEL>();
-    floorModel->name = "stepfloor";
-    floorModel->next = gModelHead;
-    if (gModelHead) gModelHead->prev = floorModel.get();
-    gModelHead = floorModel.get();
-    ASSERT_TRUE(roomModelAttach(floorModel.get(), bytes.data(), bytes.size()));
-    ASSERT_NE(roomCreate(&scene, "stepfloor", 0, 0), nullptr);
-  }
+  void floor(const std::vector<std::string>& rows, float x0, float z0) { floorRoom.build(&scene, rows, x0, z0); }
   void dropFloor() {
-    if (!floorModel) return;
     for (auto& c : characters) c->object.floor = nullptr;
-    roomReleaseRenderObjects();
-    roomDestroyAll();
-    MODEL* x = floorModel.get();
-    if (x->prev) x->prev->next = x->next;
-    else gModelHead = x->next;
-    if (x->next) x->next->prev = x->prev;
-    x->prev = x->next = nullptr;
-    retired.push_back(std::move(floorModel));
-    retiredBytes.push_back(std::move(bytes));
+    floorRoom.drop();
   }
   // Puts the character at (x, z) on room 0's floor, facing along (fx, fz) (a unit direction).
   void stand(LEVEL_OBJECT* o, float x, float z, float fx, float fz) {
@@ -104,10 +78,7 @@ class GenericCallbacks : public state_test::StateRunner {
     const xmathVector at{x, 0, z};
     o->floor = naviEnsureTriangle(nullptr, roomGet(0), &at);
   }
-  std::unique_ptr<MODEL> floorModel;
-  std::vector<uint8_t> bytes;
-  std::vector<std::unique_ptr<MODEL>> retired;
-  std::vector<std::vector<uint8_t>> retiredBytes;
+  ai_test::FloorRoom floorRoom{"stepfloor"};
 };
 
 // A corridor 3 cells wide along the walk's line, the character in its middle cell at 0.5 into

@@ -34,6 +34,7 @@
 #include "support/calls.h"
 #include "support/fatal.h"
 #include "support/mission_fixture.h"
+#include "floor_room.h"
 #include "room_graph.h"
 
 using toollib::MissionRef;
@@ -95,40 +96,11 @@ class RouteTest : public state_test::StateRunner {
     dropFloor();
     StateRunner::TearDown();
     // The rooms' scene objects are reaped with the scene: only then do their models go.
-    for (auto& model : retiredFloors) roomModelDetach(model.get());
-    retiredFloors.clear();
+    floorRoom.release();
   }
   // Builds room 0 with the floor plan as its navigation mesh (replacing any floor before).
-  void floor(const FloorPlan& plan) {
-    dropFloor();
-    roomInit();
-    toollib::NaviFloorPlan p;
-    p.rows = plan.rows;
-    p.x0 = plan.x0, p.z0 = plan.z0;
-    toollib::RoomModelSpec spec;
-    spec.navi = toollib::naviFromFloorPlan(p);
-    spec.meshMin = {-100, -100, -100}, spec.meshMax = {100, 100, 100};
-    floorBytes = toollib::roomModelBytes(spec);
-    floorModel = std::make_unique<MODEL>();
-    floorModel->name = "routefloor";
-    floorModel->next = gModelHead;
-    if (gModelHead) gModelHead->prev = floorModel.get();
-    gModelHead = floorModel.get();
-    ASSERT_TRUE(roomModelAttach(floorModel.get(), floorBytes.data(), floorBytes.size()));
-    ASSERT_NE(roomCreate(&scene, "routefloor", 0, 0), nullptr);
-  }
-  void dropFloor() {
-    if (!floorModel) return;
-    roomReleaseRenderObjects();
-    roomDestroyAll();
-    MODEL* x = floorModel.get();
-    if (x->prev) x->prev->next = x->next;
-    else gModelHead = x->next;
-    if (x->next) x->next->prev = x->prev;
-    x->prev = x->next = nullptr;
-    retiredFloors.push_back(std::move(floorModel));
-    retiredFloorBytes.push_back(std::move(floorBytes));
-  }
+  void floor(const FloorPlan& plan) { floorRoom.build(&scene, plan.rows, plan.x0, plan.z0); }
+  void dropFloor() { floorRoom.drop(); }
   // Whether a path query ran since the last look: each one not refused stamps the asker's record
   // with the world time, which the look moves on past the throttle's two seconds.
   bool searched(LEVEL_OBJECT* o) {
@@ -178,7 +150,7 @@ class RouteTest : public state_test::StateRunner {
   }
   // Loads the mission and makes the walker: its mission records and the triggers 3 and 34.
   LEVEL_OBJECT* load() {
-    if (!floorModel) floor(openFloor());
+    if (!floorRoom.built()) floor(openFloor());
     m.triggers.push_back({{MT_OBJECT, walkerObject}, script, 3, {}, 1, 0, -1});
     endTrigger = int32_t(m.triggers.size()) - 1;
     m.triggers.push_back({{MT_OBJECT, walkerObject}, script, 34, {}, 1, 0, -1});
@@ -225,10 +197,7 @@ class RouteTest : public state_test::StateRunner {
   MissionWriter m;
   int32_t walkerObject = 0, script = 0, endTrigger = -1, arrivedTrigger = -1;
   std::vector<int32_t> pointTriggers;
-  std::unique_ptr<MODEL> floorModel;
-  std::vector<uint8_t> floorBytes;
-  std::vector<std::unique_ptr<MODEL>> retiredFloors;
-  std::vector<std::vector<uint8_t>> retiredFloorBytes;
+  ai_test::FloorRoom floorRoom{"routefloor"};
 };
 
 // Points between the first and the last count only when passed; the first and the last count
