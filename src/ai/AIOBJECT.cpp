@@ -5,23 +5,11 @@
 
 #include "ai/AIMOVE.h"
 #include "ai/Stateai.h"
+#include "collision/portal.h"
+#include "collision/room.h"
 #include "core/gamestate.h"
 #include "core/platform/vyx/plat.h"
 #include "level/levelobj.h"
-
-namespace {
-
-// The room on the far side of a portal from the room, -1 when that side is not built.
-int32_t otherSide(const PORTAL* portal, int32_t roomId) {
-  if (portal->rooms[0] == roomId) return portal->rooms[1];
-  return portal->rooms[0];
-}
-
-bool built(int32_t roomId) {
-  return roomId >= 0 && roomId < gRoomCount && gRoomTable && gRoomTable[roomId];
-}
-
-}  // namespace
 
 // Breadth first, by depth: every room is first reached by its fewest crossings, so a room met
 // late on a long walk cannot hide a shorter way on through it.
@@ -29,23 +17,23 @@ int32_t aiObjectRoomsWithin(int32_t roomA, int32_t roomB, int32_t maxSteps) {
   if (roomA == -1 || roomB == -1 || maxSteps <= 0) return 0;
   std::vector<uint8_t> visited(size_t(gRoomCount > 0 ? gRoomCount : 0), 0);
   std::vector<int32_t> level{roomA}, next;
-  if (built(roomA)) visited[size_t(roomA)] = 1;
+  if (roomGet(roomA)) visited[size_t(roomA)] = 1;
   for (int32_t depth = 0; depth < maxSteps && !level.empty(); ++depth) {
     next.clear();
     for (int32_t id : level) {
-      if (!built(id)) {
+      const ROOM* room = roomGet(id);
+      if (!room) {
         plat_debug_printf("AI ROOM PROB\n");
         return 0;
       }
       if (id == roomB) return 1;
       if (depth + 1 >= maxSteps) continue;
-      const ROOM* room = gRoomTable[id];
       for (int32_t i = 0; i < room->portalCount && i < ROOM_MAX_PORTALS; ++i) {
         const PORTAL* portal = room->portals[i];
         if (!portal) continue;
-        const int32_t other = otherSide(portal, id);
+        const int32_t other = portalFarRoomId(portal, id);
         if (other == -1) continue;
-        if (built(other)) {
+        if (roomGet(other)) {
           if (visited[size_t(other)]) continue;
           visited[size_t(other)] = 1;
         }

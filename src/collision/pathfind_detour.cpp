@@ -184,6 +184,30 @@ void testDetour(DETOUR* d, NAVI_TRIANGLE* fromTriangle, NAVI_TRIANGLE* toTriangl
 
 int32_t chooseDetour(DETOUR c[2], float radius, int32_t room, OUT_LIST* out, bool nested);
 
+// Around the object's box grown by radius, hit at `hit` (its face normal and box axis) on the
+// leg from -> to: both corner candidates tested, the chosen one's points into *out; answers
+// their count.
+int32_t detourAroundBox(LEVEL_OBJECT* object, const xmathVector& hit, const xmathVector& normal, int32_t axis,
+                        const xmathVector& from, const xmathVector& to, NAVI_TRIANGLE* fromTriangle,
+                        NAVI_TRIANGLE* toTriangle, int32_t room, float radius, OUT_LIST* out, bool nested) {
+  float box[6];
+  objectBox(object, radius, box);
+  DETOUR c[2];
+  detourCandidates(c, box, placementOf(object), hit, axis, to, fromTriangle);
+  const xmathVector side = boxSideVector(box, normal, axis);
+  for (DETOUR& d : c) testDetour(&d, fromTriangle, toTriangle, room, from, to, radius, side, object);
+  return chooseDetour(c, radius, room, out, nested);
+}
+
+// A candidate's leg a -> b blocked by a second object: the nested detour around it, its count
+// into *n; nothing when the leg misses the object.
+void nestedDetour(LEVEL_OBJECT* blocker, const xmathVector& a, const xmathVector& b, NAVI_TRIANGLE* ta,
+                  NAVI_TRIANGLE* tb, int32_t room, float radius, OUT_LIST* sub, int32_t* n) {
+  xmathVector p, normal;
+  if (!pathfindSegmentVsObjectBox(blocker, &a, &b, radius, &p, &normal)) return;
+  *n = detourAroundBox(blocker, p, normal, gCollisionBoxAxis, a, b, ta, tb, room, radius, sub, true);
+}
+
 // The candidate whose test holds; with both, the one whose named point lies nearer A's G (B
 // only when strictly nearer). Null when neither holds.
 template <typename Holds, typename Point>
@@ -200,16 +224,7 @@ int32_t secondObject(DETOUR c[2], float radius, int32_t room, OUT_LIST* out) {
   for (int k = 0; k < 2; ++k) {
     DETOUR& d = c[k];
     if (d.state1 != LEG_NOT_STRAIGHT || d.state2 != LEG_OBJECT || !d.blocker2) continue;
-    xmathVector p, normal;
-    if (!pathfindSegmentVsObjectBox(d.blocker2, &d.C, &d.D, r, &p, &normal)) continue;
-    const int32_t axis = gCollisionBoxAxis;
-    float box[6];
-    objectBox(d.blocker2, r, box);
-    DETOUR s[2];
-    detourCandidates(s, box, placementOf(d.blocker2), p, axis, d.D, d.Ct);
-    const xmathVector side = boxSideVector(box, normal, axis);
-    for (DETOUR& x : s) testDetour(&x, d.Ct, d.Dt, room, d.C, d.D, r, side, d.blocker2);
-    n[k] = chooseDetour(s, r, room, &sub[k], true);
+    nestedDetour(d.blocker2, d.C, d.D, d.Ct, d.Dt, room, r, &sub[k], &n[k]);
   }
   const int take = c[1].state1 == LEG_NOT_STRAIGHT && (n[0] < n[1] || c[0].state1 != LEG_NOT_STRAIGHT) ? 1 : 0;
   out->add(c[take].C, c[take].Ct);
@@ -229,16 +244,7 @@ int32_t blockedCorners(DETOUR c[2], float radius, int32_t room, OUT_LIST* out) {
     NAVI_TRIANGLE* f = naviEnsureTriangle(nullptr, roomGet(room), &d.start);
     if (!f) f = d.startTriangle;
     if (!f) continue;
-    xmathVector p, normal;
-    if (!pathfindSegmentVsObjectBox(d.blocker1, &d.start, &d.C, r, &p, &normal)) continue;
-    const int32_t axis = gCollisionBoxAxis;
-    float box[6];
-    objectBox(d.blocker1, r, box);
-    DETOUR s[2];
-    detourCandidates(s, box, placementOf(d.blocker1), p, axis, d.C, f);
-    const xmathVector side = boxSideVector(box, normal, axis);
-    for (DETOUR& x : s) testDetour(&x, f, f, room, d.start, d.C, r, side, d.blocker1);
-    n[k] = chooseDetour(s, r, room, &sub[k], true);
+    nestedDetour(d.blocker1, d.start, d.C, f, f, room, r, &sub[k], &n[k]);
   }
   const int take = n[0] < n[1] ? 1 : 0;
   for (int32_t i = 0; i < sub[take].count; ++i) out->add(sub[take].points[i].position, sub[take].points[i].triangle);
@@ -314,15 +320,9 @@ int32_t detourObject(PATH_RESULT* r, const LOS_OBJECT_HIT& hit, const xmathVecto
     }
   }
   // Around the object's box by its corners.
-  float box[6];
-  objectBox(object, radius, box);
-  DETOUR c[2];
-  const int32_t axis = hit.part;
-  detourCandidates(c, box, placementOf(object), hit.point, axis, to, fromTriangle);
-  const xmathVector side = boxSideVector(box, hit.normal, axis);
-  for (DETOUR& d : c) testDetour(&d, fromTriangle, toTriangle, room, from, to, radius, side, object);
   OUT_LIST out;
-  const int32_t n = chooseDetour(c, radius, room, &out, false);
+  const int32_t n = detourAroundBox(object, hit.point, hit.normal, hit.part, from, to, fromTriangle, toTriangle, room,
+                                    radius, &out, false);
   if (n <= 0) return 0;
   for (int32_t i = 0; i < out.count; ++i) setPoint(r->points[index + i], out.points[i].position, out.points[i].triangle);
   r->count = int16_t(index + out.count);

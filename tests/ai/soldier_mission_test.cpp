@@ -27,6 +27,7 @@
 #include "render/scene_fixture.h"
 #include "support/calls.h"
 #include "support/mission_fixture.h"
+#include "soldier_room.h"
 
 namespace {
 
@@ -44,48 +45,23 @@ void armGuard(LEVEL_OBJECT* guard) { guard->ai->carriedWeapon = &gRifle; }
 const CONTROL_STATE kNoisy = {"noisy", 0, 0, 1, 1, nullptr, 0, 0, 0, 0, nullptr, 1u << 17};
 const CONTROL_STATE kQuiet = {"quiet", 0, 0, 1, 1, nullptr, 0, 0, 0, 0, nullptr, 0};
 
-class SoldierMission : public room_test::RoomTest {
+class SoldierMission : public soldier_test::SoldierRoom {
  protected:
   void SetUp() override {
-    RoomTest::SetUp();
-    buildCorridor(2);
-    controlStateClearList();
-    gFrameTime = 1.0f / 60;
-    gMission = 1;
-    gAlarmLevel = 0;
-    gGameFlags = 0;
-    gSuppSliceCounter = 0;
-    gStateAiNoise = 0;
+    setUpWorld(33);
     gFired.clear();
-    ranrot_seed(33);
     gStateAiTrigger = recordTrigger;
-    gAnimDefaultSpeed = 1;
-    gAnimCurves = 1;
-    grunt = std::make_unique<scene_test::OwnedModel>(scene_test::chain("grunt.mdl", 25, 1.0f, MODEL_FLAG_GROUND));
-    for (uint16_t id : {10010, 10155, 10156, 10110, 10200, 10221, 10121, 10021, 10031, 10131, 10211, 10241, 10141, 10142, 10201, 10212})
-      grunt->add(scene_test::anim(id, 0.5f, ANIM_FLAG_LOOPS));
-    for (uint16_t id : {10012, 10140, 10220, 10113, 10111, 10020, 10022, 10030, 10032, 10162, 10300, 10240, 10242, 10213, 10222, 10120, 10123, 10112, 10210, 10114})
-      grunt->add(scene_test::anim(id, 0.5f, 0));
+    makeGrunt({10010, 10155, 10156, 10110, 10200, 10221, 10121, 10021, 10031, 10131, 10211, 10241, 10141, 10142, 10201, 10212},
+              {10012, 10140, 10220, 10113, 10111, 10020, 10022, 10030, 10032, 10162, 10300, 10240, 10242, 10213, 10222, 10120, 10123, 10112, 10210, 10114});
     // The player takes the hero's states, which need the hero's own model and mount points.
     heroModel = std::make_unique<scene_test::OwnedModel>(toollib::heroModelSpec("harek.mdl"), 0);
     for (const toollib::AnimSpec& a : toollib::heroAnimSpecs()) heroModel->add(a);
-    for (MODEL* m : {&grunt->model, &heroModel->model}) {
-      m->next = gModelHead;
-      if (gModelHead) gModelHead->prev = m;
-      gModelHead = m;
-    }
+    list(&heroModel->model);
   }
   void TearDown() override {
-    RoomTest::TearDown();
-    test_support::unloadMission();
-    for (MODEL* m : {&heroModel->model, &grunt->model}) {
-      if (m->prev) m->prev->next = m->next;
-      else gModelHead = m->next;
-      if (m->next) m->next->prev = m->prev;
-    }
+    SoldierRoom::TearDown();
     gStateAiTrigger = Mission_FireObjectTrigger;
     gPlayerLevelObject = nullptr;
-    gMissionScene = nullptr;
   }
   // Two rooms (corr0 x 0..10, corr1 x 10..20) of one group, the hero in the far room and the guard.
   toollib::MissionWriter twoRooms() {
@@ -115,32 +91,10 @@ class SoldierMission : public room_test::RoomTest {
     }
     o->sceneObject->room = room;
   }
-  static std::string name(LEVEL_OBJECT* o) {
-    return o->ai && o->ai->currentState ? o->ai->currentState->name : "(none)";
-  }
-  // Frames of the guard; answers the states it went through (each once in a row).
-  std::vector<std::string> run(LEVEL_OBJECT* g, int frames) {
-    std::vector<std::string> seen;
-    for (int f = 0; f < frames; ++f) {
-      ++gFrameCount;
-      ++gSuppSliceCounter;
-      gMatrixBuffer ^= 1;
-      gPrevMatrixBuffer ^= 1;
-      g->sceneObject->flags |= 0x30000;  // a camera sees him
-      objectFrameUpdate(g->sceneObject, gFrameTime);
-      controlStateUpdate(g);
-      if (seen.empty() || seen.back() != name(g)) seen.push_back(name(g));
-    }
-    return seen;
-  }
-  std::unique_ptr<scene_test::OwnedModel> grunt, heroModel;
+  std::unique_ptr<scene_test::OwnedModel> heroModel;
 };
 
-const CONTROL_STATE* tableState(const char* name) {
-  for (int32_t i = 0; i < gStateAiTableStateCount; ++i)
-    if (std::string(gStateAiTableStates[i]->name) == name) return gStateAiTableStates[i];
-  return nullptr;
-}
+using soldier_test::tableState;
 
 // The whole arc of a guard: he idles at his post, grows bored on his patrol, hears the hero
 // through the opening between the rooms and stands listening, sees him when he steps in front

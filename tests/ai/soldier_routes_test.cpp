@@ -31,6 +31,7 @@
 #include "missionwriter.h"
 #include "state_runner.h"
 #include "support/mission_fixture.h"
+#include "soldier_room.h"
 
 using toollib::MissionWriter;
 
@@ -350,64 +351,15 @@ TEST_F(SoldierRoutes, TurningOnTheSpotAtASharpCorner) {
 // A guard made from the mission walks his patrol through the soldier tables: the start of his
 // first route, the walk, the wait at a point that asks for one (the walk's lead-out, the wait,
 // the lead-in) and the walk again.
-class SoldierPatrol : public room_test::RoomTest {
+class SoldierPatrol : public soldier_test::SoldierRoom {
  protected:
   void SetUp() override {
-    RoomTest::SetUp();
-    buildCorridor(2);
-    controlStateClearList();
-    gFrameTime = 1.0f / 60;
-    gMission = 1;
-    gAlarmLevel = 0;
-    gGameFlags = 0;
-    gSuppSliceCounter = 0;
-    gStateAiNoise = 0;
-    ranrot_seed(46);
-    gAnimDefaultSpeed = 1;
-    gAnimCurves = 1;
-    grunt = std::make_unique<scene_test::OwnedModel>(scene_test::chain("grunt.mdl", 25, 1.0f, MODEL_FLAG_GROUND));
-    for (uint16_t id : {10010, 10021, 10031, 10121, 10110})
-      grunt->add(scene_test::anim(id, 0.5f, ANIM_FLAG_LOOPS));
-    for (uint16_t id : {10020, 10022, 10030, 10032, 10120, 10123})
-      grunt->add(scene_test::anim(id, 0.5f, 0));
-    grunt->model.next = gModelHead;
-    if (gModelHead) gModelHead->prev = &grunt->model;
-    gModelHead = &grunt->model;
+    setUpWorld(46);
+    makeGrunt({10010, 10021, 10031, 10121, 10110}, {10020, 10022, 10030, 10032, 10120, 10123});
   }
-  void TearDown() override {
-    RoomTest::TearDown();
-    test_support::unloadMission();
-    MODEL* m = &grunt->model;
-    if (m->prev) m->prev->next = m->next;
-    else gModelHead = m->next;
-    if (m->next) m->next->prev = m->prev;
-    gMissionScene = nullptr;
-  }
-  static std::string name(LEVEL_OBJECT* o) {
-    return o->ai && o->ai->currentState ? o->ai->currentState->name : "(none)";
-  }
-  std::vector<std::string> run(LEVEL_OBJECT* g, int frames) {
-    std::vector<std::string> seen;
-    for (int f = 0; f < frames; ++f) {
-      ++gFrameCount;
-      ++gSuppSliceCounter;
-      gMatrixBuffer ^= 1;
-      gPrevMatrixBuffer ^= 1;
-      g->sceneObject->flags |= 0x30000;
-      objectFrameUpdate(g->sceneObject, gFrameTime);
-      controlStateUpdate(g);
-      if (seen.empty() || seen.back() != name(g)) seen.push_back(name(g));
-    }
-    return seen;
-  }
-  std::unique_ptr<scene_test::OwnedModel> grunt;
 };
 
-const CONTROL_STATE* tableState(const char* name) {
-  for (int32_t i = 0; i < gStateAiTableStateCount; ++i)
-    if (std::string(gStateAiTableStates[i]->name) == name) return gStateAiTableStates[i];
-  return nullptr;
-}
+using soldier_test::tableState;
 
 TEST_F(SoldierPatrol, AGuardWaitsAtAPointOfHisPatrolAndWalksOn) {
   MissionWriter m;

@@ -1,0 +1,96 @@
+#pragma once
+// Soldiers made from a mission in the room fixture's corridor of two rooms: the world state at
+// rest, the grunt model (a chain of 25 bones with the animations a test lists), and frames of a
+// character through the real control-state update that answer the states he went through.
+#include <gtest/gtest.h>
+
+#include <initializer_list>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "ai/SUPP.h"
+#include "ai/Stateai.h"
+#include "ai/controlstate.h"
+#include "collision/room_fixture.h"
+#include "core/main.h"
+#include "core/ranrot.h"
+#include "level/levelobj.h"
+#include "level/mission.h"
+#include "render/object.h"
+#include "render/scene_fixture.h"
+#include "support/mission_fixture.h"
+
+namespace soldier_test {
+
+class SoldierRoom : public room_test::RoomTest {
+ protected:
+  // The corridor, mission 1 at alarm level 0 with no noise, the random numbers from the seed.
+  void setUpWorld(uint32_t seed) {
+    RoomTest::SetUp();
+    buildCorridor(2);
+    controlStateClearList();
+    gFrameTime = 1.0f / 60;
+    gMission = 1;
+    gAlarmLevel = 0;
+    gGameFlags = 0;
+    gSuppSliceCounter = 0;
+    gStateAiNoise = 0;
+    ranrot_seed(seed);
+    gAnimDefaultSpeed = 1;
+    gAnimCurves = 1;
+  }
+  // The grunt with these looping and these one-shot animations, listed with the models.
+  void makeGrunt(std::initializer_list<uint16_t> loops, std::initializer_list<uint16_t> once) {
+    grunt = std::make_unique<scene_test::OwnedModel>(scene_test::chain("grunt.mdl", 25, 1.0f, MODEL_FLAG_GROUND));
+    for (uint16_t id : loops) grunt->add(scene_test::anim(id, 0.5f, ANIM_FLAG_LOOPS));
+    for (uint16_t id : once) grunt->add(scene_test::anim(id, 0.5f, 0));
+    list(&grunt->model);
+  }
+  void list(MODEL* m) {
+    m->next = gModelHead;
+    if (gModelHead) gModelHead->prev = m;
+    gModelHead = m;
+    listed.push_back(m);
+  }
+  void TearDown() override {
+    RoomTest::TearDown();
+    test_support::unloadMission();
+    for (auto m = listed.rbegin(); m != listed.rend(); ++m) {
+      if ((*m)->prev) (*m)->prev->next = (*m)->next;
+      else gModelHead = (*m)->next;
+      if ((*m)->next) (*m)->next->prev = (*m)->prev;
+    }
+    listed.clear();
+    gMissionScene = nullptr;
+  }
+  static std::string name(LEVEL_OBJECT* o) {
+    return o->ai && o->ai->currentState ? o->ai->currentState->name : "(none)";
+  }
+  // Frames of the character; answers the states it went through (each once in a row).
+  std::vector<std::string> run(LEVEL_OBJECT* g, int frames) {
+    std::vector<std::string> seen;
+    for (int f = 0; f < frames; ++f) {
+      ++gFrameCount;
+      ++gSuppSliceCounter;
+      gMatrixBuffer ^= 1;
+      gPrevMatrixBuffer ^= 1;
+      g->sceneObject->flags |= 0x30000;  // a camera sees him
+      objectFrameUpdate(g->sceneObject, gFrameTime);
+      controlStateUpdate(g);
+      if (seen.empty() || seen.back() != name(g)) seen.push_back(name(g));
+    }
+    return seen;
+  }
+  std::unique_ptr<scene_test::OwnedModel> grunt;
+  std::vector<MODEL*> listed;
+};
+
+// A state of the soldier tables by name, or null.
+inline const CONTROL_STATE* tableState(const char* name) {
+  for (int32_t i = 0; i < gStateAiTableStateCount; ++i)
+    if (std::string(gStateAiTableStates[i]->name) == name) return gStateAiTableStates[i];
+  return nullptr;
+}
+
+}  // namespace soldier_test
