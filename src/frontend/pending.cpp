@@ -140,3 +140,13 @@ void hudStartTimer(int32_t high, int32_t middle, int32_t low, float seconds) {
   pending::record(text);
 }
 void hudResetTimer() { PENDING_CALL(); }
+
+// placeholder until the bar drawing lands: the bar's place and colours are recorded
+#include "frontend/fe_bars.h"
+void FE_DrawGenericBar(float x, float y, float width, float height, uint32_t top, uint32_t bottom) {
+  PENDING_CALL();
+  char text[96];
+  std::snprintf(text, sizeof text, "FE_DrawGenericBar %.2f %.2f %.2f %.2f %08x %08x", double(x), double(y),
+                double(width), double(height), unsigned(top), unsigned(bottom));
+  pending::record(text);
+}

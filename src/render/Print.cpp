@@ -14,6 +14,7 @@
 
 PRINT_STATE gPrintState{};
 uint8_t gPrintImmediate = 0;
+PrintGlyphQuadHook gPrintGlyphQuadHook = nullptr;
 int32_t gDeferredPrintCount = 0;
 
 namespace {
@@ -71,11 +72,15 @@ struct GLYPH_QUAD {
   float x0, y0, x1, y1;
   bool alt;
   uint8_t code;
+  int32_t index;
+  float penX, penY;
 };
 
-void addGlyph(PRIM_BLOCK* block, int32_t id, float x0, float y0, float x1, float y1, uint32_t colour) {
-  const float positions[12] = {x0, y0, 1.0f, x1, y0, 1.0f, x0, y1, 1.0f, x1, y1, 1.0f};
+void addGlyph(PRIM_BLOCK* block, int32_t id, const GLYPH_QUAD& g, float dx, float dy, uint32_t colour) {
+  const float x0 = g.x0 + dx, y0 = g.y0 + dy, x1 = g.x1 + dx, y1 = g.y1 + dy;
+  float positions[12] = {x0, y0, 1.0f, x1, y0, 1.0f, x0, y1, 1.0f, x1, y1, 1.0f};
   static const float uvs[8] = {0.0f, 0.0f, 1.0f, 0.0f, 0.0f, 0.99f, 1.0f, 0.99f};
+  if (gPrintGlyphQuadHook) gPrintGlyphQuadHook(g.penX, g.penY, g.index, positions, uvs, &colour);
   primsSetTextureFromVRAMTGA(block, id);
   primsAddStripCopyTextured(block, 4, positions, uvs, &colour, 0);
 }
@@ -298,7 +303,9 @@ int32_t PrintCountSlashes(const char* text) {
 
 // --- glyphs and buttons ---
 
-int32_t PrintGetButtonIndex(int32_t letter) {
+namespace {
+// The button picture of a letter, -1 for a letter without one.
+int32_t buttonIndexOf(int32_t letter) {
   switch (letter) {
     case 'K': return 0;
     case 'A':
@@ -318,9 +325,21 @@ int32_t PrintGetButtonIndex(int32_t letter) {
     case 'R': return 9;
     case 'M': return 10;
     case 'W': return 11;
-    default: ASSERT(false, "bogus button"); return 0;
+    default: return -1;
   }
 }
+}  // namespace
+
+int32_t PrintGetButtonIndex(int32_t letter) {
+  const int32_t i = buttonIndexOf(letter);
+  if (i < 0) {
+    ASSERT(false, "bogus button");
+    return 0;
+  }
+  return i;
+}
+
+bool PrintMarkNamesButton(uint8_t code) { return symbolLetter(code) != 0 || buttonIndexOf(code) >= 0; }
 
 int32_t PrintGetGlyphSprite(int32_t alt, int32_t font, uint8_t code, float* xScale, float* yScale, float* extra,
                             float* yOffset) {
@@ -398,8 +417,13 @@ int32_t PrintX(const char* text, int32_t x, int32_t y, int32_t, const CAMERA* ca
     const float advance = float(advanceOf(g));
     const float x0 = penX, y0 = penY + yOffset;
     const float x1 = penX + advance * sx, y1 = y0 + float(heightOf(g)) * float(s.heightMultiplier) * sy;
-    if (g && !(x0 > 512.0f || y0 > 448.0f || x1 < 0.0f)) quads[quadCount++] = GLYPH_QUAD{id, x0, y0, x1, y1, alt, c};
-    penX += (advance + extra + float(s.spacing)) * s.xPrintScale;
+    if (g && !(x0 > 512.0f || y0 > 448.0f || x1 < 0.0f))
+      quads[quadCount++] = GLYPH_QUAD{id, x0, y0, x1, y1, alt, c, int32_t(i), penX, penY};
+    // Spacing modes 1 and 2 give every glyph, or every digit, the widest advance of the font.
+    float step = advance;
+    if (s.spacingMode == 1 || (s.spacingMode == 2 && c >= '0' && c <= '9'))
+      step = float(s.spacingMode == 1 ? s.widestGlyph : s.widestDigit);
+    penX += (step + extra + float(s.spacing)) * s.xPrintScale;
     alt = false;
   }
 
@@ -415,13 +439,13 @@ int32_t PrintX(const char* text, int32_t x, int32_t y, int32_t, const CAMERA* ca
   for (int32_t q = 0; q < quadCount; ++q) {
     const GLYPH_QUAD& g = quads[q];
     if (!blurred) {
-      addGlyph(block, g.sprite, g.x0, g.y0, g.x1, g.y1, rgbaWord(colour));
+      addGlyph(block, g.sprite, g, 0.0f, 0.0f, rgbaWord(colour));
       continue;
     }
     for (int32_t k = 0; k < PRINT_BLUR_SAMPLES; ++k) {
       uint8_t sample[4] = {colour[0], colour[1], colour[2], PrintBlurSampleAlpha(colour[3], s.blurMode, k)};
       const float dx = s.blurRadius * s.blurDisc[k][0], dy = s.blurRadius * s.blurDisc[k][1];
-      addGlyph(block, g.sprite, g.x0 + dx, g.y0 + dy, g.x1 + dx, g.y1 + dy, rgbaWord(sample));
+      addGlyph(block, g.sprite, g, dx, dy, rgbaWord(sample));
     }
   }
 
@@ -440,7 +464,7 @@ int32_t PrintX(const char* text, int32_t x, int32_t y, int32_t, const CAMERA* ca
       float sx, sy, extra, yOffset;
       const int32_t id = PrintGetGlyphSprite(g.alt, s.outlineFont, g.code, &sx, &sy, &extra, &yOffset);
       if (!sprite(id)) continue;
-      addGlyph(block, id, g.x0, g.y0, g.x1, g.y1, rgbaWord(second));
+      addGlyph(block, id, g, 0.0f, 0.0f, rgbaWord(second));
     }
   }
   primsClose(block);

@@ -41,6 +41,13 @@ struct PRINT_STATE {
 extern PRINT_STATE gPrintState;
 // Set by the front end while its prints must draw at once rather than over the camera's view.
 extern uint8_t gPrintImmediate;
+// Called, when set, for every glyph quad a print adds (each blurred copy and the outline pass
+// too) just before it goes into the prim block: x and y are the character's pen position, index
+// its place in the text, quad the four corners (x, y, z; top-left, top-right, bottom-left,
+// bottom-right), colour red in the low byte. It may move the corners and change the colour.
+using PrintGlyphQuadHook = void (*)(float x, float y, int32_t index, float quad[12], const float uvs[8],
+                                    uint32_t* colour);
+extern PrintGlyphQuadHook gPrintGlyphQuadHook;
 
 // --- state ---
 void PrintInit(int32_t font);
@@ -72,6 +79,9 @@ int32_t PrintCountSlashes(const char* text);
 
 // --- glyphs and buttons ---
 int32_t PrintGetButtonIndex(int32_t letter);
+// Whether an alternate-form mark before this code gives a button picture (the code is a button
+// symbol or a letter PrintGetButtonIndex knows).
+bool PrintMarkNamesButton(uint8_t code);
 int32_t PrintGetGlyphSprite(int32_t alt, int32_t font, uint8_t code, float* xScale, float* yScale, float* extra,
                             float* yOffset);
 // The alpha byte of blur sample i (0..36) for a print alpha in a blur mode.

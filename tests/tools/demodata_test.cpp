@@ -446,8 +446,9 @@ TEST_F(DemoSet, SpritePicturesLieInsideTheirRectanglesOfThePage) {
       }
     EXPECT_GT(lit, 0u) << "sprite at " << x0 << ", " << y0;
   }
-  // The fonts 117 and 253 (136 glyphs each), the twelve large buttons, the ripple and the badge.
-  EXPECT_EQ(present, 136u * 2 + 12 + 2);
+  // The fonts 117, 253, 461 and 597 (136 glyphs each), the twelve large buttons, the ripple and
+  // the badge.
+  EXPECT_EQ(present, 136u * 4 + 12 + 2);
   for (uint32_t y = 0; y < side; ++y)
     for (uint32_t x = 0; x < side; ++x)
       if (!covered[size_t(y) * side + x]) {

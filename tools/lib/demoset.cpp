@@ -362,6 +362,14 @@ std::vector<DemoBundle> demoSpriteSet() {
     p = p ? grown(p) : 0x3C4242424242423Cull | (uint64_t(code) * 0x9E3779B97F4A7C15ull & 0x00003C3C3C3C0000ull);
     place(117 + (code - 33), "font117_" + std::to_string(code), p, 8, 16, 7);
   }
+  // The front end's menu font 461 and its taller title font 597: the same shapes, one texel
+  // narrower an advance.
+  for (uint32_t code = 33; code <= 168; ++code) {
+    uint64_t p = glyphPattern(code);
+    if (!p) p = 0x7E4242424242427Eull;
+    place(461 + (code - 33), "font461_" + std::to_string(code), p, 8, 16, 7);
+    place(597 + (code - 33), "font597_" + std::to_string(code), p, 8, 22, 7);
+  }
   for (uint32_t b = 0; b < 12; ++b)
     place(733 + b, "button_" + std::to_string(b), 0x3C7EFFFFFFFF7E3Cull ^ (uint64_t(b + 1) << 27), 16, 16, 16);
   XprContents page;

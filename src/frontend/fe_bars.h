@@ -1,0 +1,7 @@
+#pragma once
+// The front end's bar drawing.
+#include <cstdint>
+
+// One quad from (x, y) to (x + width, y + height): the two upper corners in the top colour, the
+// two lower in the bottom colour (red in the low byte, 128 full).
+void FE_DrawGenericBar(float x, float y, float width, float height, uint32_t top, uint32_t bottom);

@@ -1,0 +1,106 @@
+// The front end's shared services: direction auto-repeat, fonts, colour words, menu sounds and
+// the mouse position on the virtual screen.
+#include "frontend/fe_main.h"
+
+#include "core/inputxb.h"
+#include "core/main.h"
+#include "core/platform/vyx/pcwin.h"
+#include "frontend/fe_print.h"
+#include "render/Print.h"
+#include "sound/sndemit.h"
+#include "sound/sndscript.h"
+
+uint32_t gFeColourNone = 0;
+uint32_t gFeMenuTextColour = 0x80808080u;
+uint32_t gFeTitleColour = 0x70808080u;
+uint32_t gFeGradientBottomColour = 0x20808080u;
+uint32_t gFeGradientTopColour = 0x60808080u;
+float gFrontEndTime = 0.0f;
+uint8_t gMenuSoundsMuted = 0;
+
+FE_DIRECTION_TIMER gFeDirectionTimers[4] = {
+    {0.0f, 0, 0.7f, 0.1f}, {0.0f, 0, 0.7f, 0.1f}, {0.0f, 0, 0.7f, 0.25f}, {0.0f, 0, 0.7f, 0.25f}};
+
+namespace {
+constexpr uint64_t kDirectionButtons[4] = {FE_BUTTON_LEFT, FE_BUTTON_RIGHT, FE_BUTTON_UP, FE_BUTTON_DOWN};
+int32_t directionIndex(uint64_t button) {
+  for (int32_t i = 0; i < 4; ++i)
+    if (kDirectionButtons[i] == button) return i;
+  return -1;
+}
+int32_t gLastMouseX = 0, gLastMouseY = 0;
+}  // namespace
+
+bool FE_MAIN_DirectionPressed(uint64_t button) {
+  const int32_t i = directionIndex(button);
+  if (i < 0) return false;
+  if ((gPadHeld ^ gPadPrev) & gPadHeld & button) return true;
+  FE_DIRECTION_TIMER& t = gFeDirectionTimers[i];
+  if (t.held > t.firstDelay || (t.repeating && t.held > t.interval)) {
+    t.held = 0.0f;
+    t.repeating = 1;
+    return true;
+  }
+  return false;
+}
+
+void FE_MAIN_UpdateDirectionTimers() {
+  for (int32_t i = 0; i < 4; ++i) {
+    FE_DIRECTION_TIMER& t = gFeDirectionTimers[i];
+    if (gPadHeld & kDirectionButtons[i]) {
+      t.held += gFrameTime;
+      if (gFrameTime < 0.00001f) t.held += 0.02f;
+    } else {
+      t.held = 0.0f;
+      t.repeating = 0;
+    }
+  }
+}
+
+void FE_MAIN_SetMenuFont(uint32_t colour) {
+  FE_SetFont(FE_FONT_MENU);
+  PrintSetColour(colour);
+  PrintSetScale(0.7f, 0.75f);
+}
+
+void FE_MAIN_SetTitleFont(uint32_t colour) {
+  FE_SetFont(FE_FONT_TITLE);
+  PrintSetColour(colour);
+  PrintSetScale(0.7f, 0.75f);
+}
+
+void FE_MAIN_SetColours() {
+  gFeColourNone = 0;
+  gFeMenuTextColour = 0x80808080u;
+  gFeTitleColour = 0x70808080u;
+  gFeGradientBottomColour = 0x20808080u;
+  gFeGradientTopColour = 0x60808080u;
+}
+
+const char* FE_MAIN_SoundName(FE_SOUND sound) {
+  switch (sound) {
+    case FE_SOUND_SELECT: return "new_select2";
+    case FE_SOUND_BACK: return "new_cancel2";
+    case FE_SOUND_CURSOR:
+    default: return "new_cycle2";
+  }
+}
+
+uint32_t FE_MAIN_PlaySound(FE_SOUND sound) {
+  SNDSCRIPT_INSTRUCTION* script = sndscript_find(FE_MAIN_SoundName(sound));
+  if (!script) return 0;
+  return sndemit_play_global_soundscript(nullptr, script, 1.0f, __FILE__, __LINE__);
+}
+
+void FE_MAIN_GetMousePosition(int32_t* x, int32_t* y) {
+  if (gScreenWidthPixels != 0 && gScreenHeightPixels != 0) {
+    uint32_t mx = 0, my = 0;
+    pc_get_mouse_pos(&mx, &my);
+    // The window reports 16-bit halves: left of or above the window reads as negative.
+    const int64_t px = int16_t(mx & 0xFFFF), py = int16_t(my & 0xFFFF);
+    gLastMouseX = int32_t(px * 512 / int64_t(gScreenWidthPixels));
+    gLastMouseY = int32_t(py * 448 / int64_t(gScreenHeightPixels));
+  }
+  *x = gLastMouseX;
+  *y = gLastMouseY;
+}

@@ -1,0 +1,64 @@
+#pragma once
+// The front end's shared services that the menus, the screens and the pause menus use: the
+// direction auto-repeat, the menu and title fonts, the front end's colour words, its three menu
+// sounds and the window's mouse position in virtual units.
+#include <cstdint>
+
+// Menu buttons of gPadHeld.
+constexpr uint64_t FE_BUTTON_UP = 0x200;
+constexpr uint64_t FE_BUTTON_DOWN = 0x400;
+constexpr uint64_t FE_BUTTON_LEFT = 0x800;
+constexpr uint64_t FE_BUTTON_RIGHT = 0x1000;
+constexpr uint64_t FE_BUTTON_BACK_ALT = 0x2000;
+constexpr uint64_t FE_BUTTON_ACCEPT_ALT = 0x8000;
+constexpr uint64_t FE_BUTTON_ACCEPT = 0x4000000;
+constexpr uint64_t FE_BUTTON_BACK = 0x8000000;
+
+constexpr int32_t FE_FONT_MENU = 461;
+constexpr int32_t FE_FONT_TITLE = 597;
+
+// The front end's colour words (red in the low byte): one unused, the menu text, the title and
+// the gradient band's bottom and top colours.
+extern uint32_t gFeColourNone;
+extern uint32_t gFeMenuTextColour;
+extern uint32_t gFeTitleColour;
+extern uint32_t gFeGradientBottomColour;
+extern uint32_t gFeGradientTopColour;
+// The front-end time: the sum of the front end's frame times.
+extern float gFrontEndTime;
+// Set while the menu sounds are muted.
+extern uint8_t gMenuSoundsMuted;
+
+// Auto-repeat of one direction (left, right, up, down): held time, repeating, first delay and
+// repeat interval in seconds.
+struct FE_DIRECTION_TIMER {
+  float held;
+  int32_t repeating;
+  float firstDelay;
+  float interval;
+};
+extern FE_DIRECTION_TIMER gFeDirectionTimers[4];
+
+// True for a new press of the button (0x800, 0x1000, 0x200 or 0x400), or when its held time
+// passes its first delay, or its repeat interval while repeating; any other button is false.
+bool FE_MAIN_DirectionPressed(uint64_t button);
+// Grows the held times of the held directions by the frame time (and 0.02 more in a frame of no
+// time, so a frozen world still repeats); a released direction starts again.
+void FE_MAIN_UpdateDirectionTimers();
+// Font 461 (menu) or 597 (title) in the colour, at scale 0.7 x 0.75.
+void FE_MAIN_SetMenuFont(uint32_t colour);
+void FE_MAIN_SetTitleFont(uint32_t colour);
+// The colour words at their start values.
+void FE_MAIN_SetColours();
+
+// The front end's sounds: global sound scripts of the samples "new_cycle2" (cursor and value
+// changes), "new_select2" (accept) and "new_cancel2" (back). Answer the script instance, 0 when
+// nothing played.
+enum FE_SOUND { FE_SOUND_CURSOR, FE_SOUND_SELECT, FE_SOUND_BACK };
+uint32_t FE_MAIN_PlaySound(FE_SOUND sound);
+// The name of the sample a front-end sound plays.
+const char* FE_MAIN_SoundName(FE_SOUND sound);
+
+// The window's mouse position in virtual units (x * 512 / width, y * 448 / height, truncated).
+// A window that reports no size (minimised) keeps the last position.
+void FE_MAIN_GetMousePosition(int32_t* x, int32_t* y);
