@@ -7,6 +7,7 @@
 // the spacing mode, bits 4-7 the x scale in tenths (0 is 1.0); then the caption.
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 
@@ -44,7 +45,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   try {
     FE_Print(caption.c_str(), float(width % 700) - 100.0f, 200.0f, nullptr, flags);
     FE_PrintWrapped(caption.c_str(), 10.0f, 100.0f, 20.0f, nullptr, width, flags);
-  } catch (const fuzz_support::Refused&) {
+  } catch (const fuzz_support::Refused& e) {
+    std::fprintf(stderr, "failed check: %s\n", e.what());
     std::abort();  // no check may fail on a caption of at most 99 characters
   }
   FE_CharShader_Shutdown();

@@ -36,6 +36,7 @@ inline bool startBackend() {
     vramtexUseSet(vramtexParse(inf.data(), inf.size(), 48));
     gRenderList = 0;
     gOtherRenderList = 1;
+    worldBeginFrame();
     return true;
   }();
   return ok;
