@@ -81,6 +81,7 @@ TEST_F(FePrint, GlintBarFollowsTheSquashRampAndNeedsAnEnabledSquashShader) {
   FE_Print("AB", 10, 125, nullptr, 0x100);
   EXPECT_EQ(bars(), 0u);
   EXPECT_EQ(FE_CharShader_GetSquashRamp(125.0f), 3.0f);
+  FE_CharShader_Remove(&squash);
 }
 
 TEST_F(FePrint, BandFadesGlyphsToColourBTowardsTheEdges) {
@@ -177,6 +178,7 @@ TEST_F(FePrint, SquashFlattensGlyphsInsideTheBandAndHidesThoseItHasPassed) {
     EXPECT_FLOAT_EQ(v[3].y, c.bottom);
     EXPECT_EQ(alphaOf(v[0]) == 0, c.hidden);
   }
+  FE_CharShader_Remove(&squash);
 }
 
 TEST_F(FePrint, ShaderListAddsAtTheHeadOnceAndRemovesAnywhere) {
