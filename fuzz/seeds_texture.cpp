@@ -1,5 +1,6 @@
 // Writes seed image files for fuzz_texture into the folder argv[1]: TGA files with and without
-// alpha in both row orders, and a BMP file.
+// alpha in both row orders, a BMP file, PNG files with and without alpha, and JPEG files in colour
+// and grey.
 #include <string>
 #include <vector>
 
@@ -22,6 +23,11 @@ int main(int argc, char** argv) {
   bool ok = fuzz_seeds::write(dir, "alpha.tga", tgaImage(5, 3, pattern(5, 3), true)) &&
             fuzz_seeds::write(dir, "alpha_top.tga", tgaImage(4, 4, pattern(4, 4), true, true)) &&
             fuzz_seeds::write(dir, "opaque.tga", tgaImage(3, 6, pattern(3, 6), false)) &&
-            fuzz_seeds::write(dir, "opaque.bmp", bmpImage(6, 2, pattern(6, 2)));
+            fuzz_seeds::write(dir, "opaque.bmp", bmpImage(6, 2, pattern(6, 2))) &&
+            fuzz_seeds::write(dir, "alpha.png", pngImage(5, 6, pattern(5, 6), true)) &&
+            fuzz_seeds::write(dir, "opaque.png", pngImage(3, 5, pattern(3, 5), false)) &&
+            fuzz_seeds::write(dir, "colour.jpg", jpegImage(12, 9, pattern(12, 9))) &&
+            fuzz_seeds::write(dir, "grey.jpg", jpegImage(5, 3, pattern(5, 3), true)) &&
+            fuzz_seeds::write(dir, "coarse.jpg", jpegImage(17, 8, pattern(17, 8), false, 12));
   return ok ? 0 : 1;
 }

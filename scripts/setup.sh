@@ -14,7 +14,7 @@ packages=(
   libsdl2-dev libgl-dev libegl-dev libgl1-mesa-dri libegl-mesa0
   libopenal-dev libopenal1
   libavformat-dev libavcodec-dev libswscale-dev libswresample-dev libavutil-dev
-  zlib1g-dev libbz2-dev libwavpack-dev libstb-dev
+  zlib1g-dev libbz2-dev libwavpack-dev libstb-dev libjpeg62-turbo-dev libjpeg-turbo-progs libpng-dev
   xvfb xauth x11-utils imagemagick python3 libxtst6
 )
 missing=()

@@ -34,9 +34,11 @@ for target in build/fuzz/fuzz/fuzz_*; do
   [ -n "$quiet" ] && ln -s /dev/null "$work/d3d.log"
   if [ -x "build/test/fuzz/seeds_$name" ]; then "build/test/fuzz/seeds_$name" "$corpus" >/dev/null; fi
   echo "fuzz: $name ($(ls "$corpus" | wc -l) seeds, $runs runs)"
-  (cd "$work" && "$top/$target" -runs="$runs" -max_len=1048576 -rss_limit_mb=4096 $quiet "$top/$corpus" \
-    >"$top/build/fuzz/$name.log" 2>&1) \
-    || { tail -n 60 "build/fuzz/$name.log"; echo "fuzz: $name FAILED"; exit 1; }
+  # An input that fails (a crash, a sanitizer report, a leak, a timeout) is saved in the target's
+  # folder, build/fuzz/work/NAME/, as crash-*, leak-*, timeout-* or oom-*.
+  (cd "$work" && "$top/$target" -runs="$runs" -max_len=1048576 -rss_limit_mb=4096 -artifact_prefix="$top/$work/" \
+    $quiet "$top/$corpus" >"$top/build/fuzz/$name.log" 2>&1) \
+    || { tail -n 60 "build/fuzz/$name.log"; ls "$work"; echo "fuzz: $name FAILED"; exit 1; }
 done
 
 bash scripts/smoke.sh build/test

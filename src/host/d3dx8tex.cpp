@@ -1,18 +1,23 @@
-// Textures from image files in memory: stb_image decodes, we build the mip chain.
+// Textures from image files in memory: libjpeg-turbo decodes JPEG, libpng PNG and stb_image TGA
+// and BMP; we build the mip chain.
 #include "host/d3dx8tex.h"
 
 #include "host/le.h"
 #include "host/d3d8.h"
 
+#include <csetjmp>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <new>
+
+#include <jpeglib.h>
+#include <png.h>
 
 #define STB_IMAGE_STATIC
 #define STB_IMAGE_IMPLEMENTATION
 #define STBI_ONLY_TGA
 #define STBI_ONLY_BMP
-#define STBI_ONLY_PNG
-#define STBI_ONLY_JPEG
 #define STBI_NO_STDIO
 #define STBI_MAX_DIMENSIONS 4096
 #pragma GCC diagnostic push
@@ -52,8 +57,8 @@ std::vector<uint32_t> half(const std::vector<uint32_t>& src, uint32_t w, uint32_
 
 enum class Kind { Png, Jpeg, Bmp, Tga };
 
-// The kind stb_image takes the file for: the signatures of the first three (a BMP also needs a
-// header size the decoder knows), anything else that passed its check is a TGA.
+// The kind of an image file: the signatures of the first three (a BMP also needs a header size
+// the decoder knows); anything else stb_image takes for an image is a TGA.
 Kind kindOf(const uint8_t* p, uint32_t size) {
   if (size >= 8 && std::memcmp(p, "\x89PNG\r\n\x1a\n", 8) == 0) return Kind::Png;
   if (size >= 2 && p[0] == 0xFF && p[1] == 0xD8) return Kind::Jpeg;
@@ -96,6 +101,156 @@ int32_t checkDeclaredSize(Kind kind, const uint8_t* p, uint32_t size, uint32_t w
   return pixels > kD3DXMaxPixels ? kD3DXErrTooManyPixels : kD3DXOk;
 }
 
+// JPEG through libjpeg-turbo. Its errors come back here as a jump out of the library, never an
+// exit; a warning (corrupt or missing entropy data, which the library would fill with grey) is a
+// refusal too, and so is a progressive file of more scans than any encoder writes (each scan is
+// another pass over the whole image).
+constexpr int kJpegMaxScans = 100;
+
+struct JpegErrors {
+  jpeg_error_mgr mgr;
+  jmp_buf jump;
+};
+
+[[noreturn]] void jpegFail(j_common_ptr cinfo) {
+  std::longjmp(reinterpret_cast<JpegErrors*>(cinfo->err)->jump, 1);
+}
+
+void jpegMessage(j_common_ptr cinfo, int level) {
+  if (level < 0) jpegFail(cinfo);  // a warning: the data is damaged
+}
+
+void jpegQuiet(j_common_ptr) {}
+
+void jpegProgress(j_common_ptr cinfo) {
+  if (cinfo->is_decompressor && reinterpret_cast<j_decompress_ptr>(cinfo)->input_scan_number > kJpegMaxScans)
+    jpegFail(cinfo);
+}
+
+// Decodes into rgba (4 bytes a pixel, rows top down), which the caller owns: no object of this
+// frame has a destructor the jump out of the library would skip.
+int32_t decodeJpeg(const uint8_t* data, uint32_t size, std::vector<uint8_t>* rgba, uint32_t* width, uint32_t* height) {
+  jpeg_decompress_struct cinfo;
+  JpegErrors errors;
+  jpeg_progress_mgr progress;
+  std::memset(&cinfo, 0, sizeof cinfo);
+  cinfo.err = jpeg_std_error(&errors.mgr);
+  errors.mgr.error_exit = jpegFail;
+  errors.mgr.emit_message = jpegMessage;
+  errors.mgr.output_message = jpegQuiet;
+  progress.progress_monitor = jpegProgress;
+  if (setjmp(errors.jump)) {
+    jpeg_destroy_decompress(&cinfo);
+    return kD3DXErrDamaged;
+  }
+  jpeg_create_decompress(&cinfo);
+  cinfo.progress = &progress;
+  jpeg_mem_src(&cinfo, data, size);
+  jpeg_read_header(&cinfo, TRUE);
+  const uint32_t w = cinfo.image_width, h = cinfo.image_height;
+  int32_t r = w == 0 || h == 0 || w > 4096 || h > 4096 ? kD3DXErrInvalidData
+                                                         : checkDeclaredSize(Kind::Jpeg, data, size, w, h);
+  if (r != kD3DXOk) {
+    jpeg_destroy_decompress(&cinfo);
+    return r;
+  }
+  // Grey, YCbCr and RGB files come out as RGBA; CMYK ones (stored inverted, as Adobe writes them)
+  // are turned into RGB here.
+  const bool cmyk = cinfo.jpeg_color_space == JCS_CMYK || cinfo.jpeg_color_space == JCS_YCCK;
+  cinfo.out_color_space = cmyk ? JCS_CMYK : JCS_EXT_RGBA;
+  try {
+    rgba->assign(size_t(w) * h * 4, 0);
+  } catch (const std::bad_alloc&) {
+    jpeg_destroy_decompress(&cinfo);
+    return kD3DXErrOutOfMemory;
+  }
+  jpeg_start_decompress(&cinfo);
+  if (cinfo.output_width != w || cinfo.output_height != h || cinfo.output_components != 4) jpegFail(j_common_ptr(&cinfo));
+  while (cinfo.output_scanline < h) {
+    JSAMPROW row = rgba->data() + size_t(cinfo.output_scanline) * w * 4;
+    if (jpeg_read_scanlines(&cinfo, &row, 1) != 1) jpegFail(j_common_ptr(&cinfo));
+  }
+  jpeg_finish_decompress(&cinfo);
+  jpeg_destroy_decompress(&cinfo);
+  if (cmyk)
+    for (size_t i = 0; i < rgba->size(); i += 4) {
+      uint8_t* p = rgba->data() + i;
+      const uint32_t k = p[3];
+      for (int c = 0; c < 3; ++c) p[c] = uint8_t((p[c] * k + 127) / 255);
+      p[3] = 255;
+    }
+  *width = w;
+  *height = h;
+  return kD3DXOk;
+}
+
+// PNG through libpng, its errors a jump out of the library (nothing printed); the rows come out
+// as 8-bit RGBA whatever the file's colour type and depth (16-bit samples keep their high byte),
+// with alpha 255 where the file has none; gamma is left as stored.
+struct PngSource {
+  const uint8_t* data;
+  size_t size, at;
+};
+
+void pngRead(png_structp png, png_bytep out, size_t n) {
+  auto* src = static_cast<PngSource*>(png_get_io_ptr(png));
+  if (n > src->size - src->at) png_error(png, "the file ends early");
+  std::memcpy(out, src->data + src->at, n);
+  src->at += n;
+}
+
+[[noreturn]] void pngFail(png_structp png, png_const_charp) { png_longjmp(png, 1); }
+
+void pngWarn(png_structp, png_const_charp) {}
+
+// Decodes into rgba, which the caller owns (see decodeJpeg).
+int32_t decodePng(const uint8_t* data, uint32_t size, std::vector<uint8_t>* rgba, uint32_t* width, uint32_t* height,
+                  bool* alpha) {
+  png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, pngFail, pngWarn);
+  png_infop info = png ? png_create_info_struct(png) : nullptr;
+  if (!info) {
+    png_destroy_read_struct(&png, nullptr, nullptr);
+    return kD3DXErrOutOfMemory;
+  }
+  PngSource src{data, size, 0};
+  if (setjmp(png_jmpbuf(png))) {
+    png_destroy_read_struct(&png, &info, nullptr);
+    return kD3DXErrDamaged;
+  }
+  png_set_read_fn(png, &src, pngRead);
+  png_read_info(png, info);
+  const uint32_t w = png_get_image_width(png, info), h = png_get_image_height(png, info);
+  const int colour = png_get_color_type(png, info);
+  int32_t r = w == 0 || h == 0 || w > 4096 || h > 4096 ? kD3DXErrInvalidData
+                                                         : checkDeclaredSize(Kind::Png, data, size, w, h);
+  if (r != kD3DXOk) {
+    png_destroy_read_struct(&png, &info, nullptr);
+    return r;
+  }
+  const bool hasAlpha = (colour & PNG_COLOR_MASK_ALPHA) || png_get_valid(png, info, PNG_INFO_tRNS);
+  png_set_expand(png);  // palette to RGB, grey below 8 bits to 8, a transparent colour to alpha
+  png_set_strip_16(png);
+  png_set_gray_to_rgb(png);
+  png_set_add_alpha(png, 0xFF, PNG_FILLER_AFTER);  // only where there is no alpha yet
+  const int passes = png_set_interlace_handling(png);
+  png_read_update_info(png, info);
+  if (png_get_rowbytes(png, info) != size_t(w) * 4) png_error(png, "the rows are not RGBA");
+  try {
+    rgba->assign(size_t(w) * h * 4, 0);
+  } catch (const std::bad_alloc&) {
+    png_destroy_read_struct(&png, &info, nullptr);
+    return kD3DXErrOutOfMemory;
+  }
+  for (int pass = 0; pass < passes; ++pass)
+    for (uint32_t y = 0; y < h; ++y) png_read_row(png, rgba->data() + size_t(y) * w * 4, nullptr);
+  png_read_end(png, nullptr);
+  png_destroy_read_struct(&png, &info, nullptr);
+  *width = w;
+  *height = h;
+  *alpha = hasAlpha;
+  return kD3DXOk;
+}
+
 }  // namespace
 
 const char* d3dx_error_text(int32_t code) {
@@ -106,6 +261,7 @@ const char* d3dx_error_text(int32_t code) {
     case kD3DXErrOutOfMemory: return "out of memory";
     case kD3DXErrShortData: return "the image's header declares more pixels than its data holds";
     case kD3DXErrTooManyPixels: return "the compressed image has more pixels than an image may have";
+    case kD3DXErrDamaged: return "the image file's data is damaged";
     default: return "unknown error";
   }
 }
@@ -113,24 +269,37 @@ const char* d3dx_error_text(int32_t code) {
 int32_t d3dx_decode_image(const void* data, uint32_t size, D3DXImage* image) {
   if (!data || size == 0 || size > uint32_t(INT32_MAX)) return kD3DXErrInvalidData;
   const auto* bytes = static_cast<const stbi_uc*>(data);
-  int w = 0, h = 0, comp = 0;
-  if (!stbi_info_from_memory(bytes, int(size), &w, &h, &comp) || w <= 0 || h <= 0) return kD3DXErrInvalidData;
-  // Refused before any pixel is decoded: a short header must not cost the whole image's memory.
-  if (int32_t r = checkDeclaredSize(kindOf(bytes, size), bytes, size, uint32_t(w), uint32_t(h)); r != kD3DXOk) return r;
-  stbi_uc* pixels = stbi_load_from_memory(bytes, int(size), &w, &h, &comp, 4);
-  if (!pixels) return kD3DXErrInvalidData;
+  const Kind kind = kindOf(bytes, size);
+  std::vector<uint8_t> decoded;  // from libjpeg-turbo or libpng
+  stbi_uc* stbPixels = nullptr;
+  const uint8_t* pixels = nullptr;
   D3DXImage out;
-  out.width = uint32_t(w);
-  out.height = uint32_t(h);
-  out.alpha = comp == 2 || comp == 4;
+  if (kind == Kind::Jpeg || kind == Kind::Png) {
+    const int32_t r = kind == Kind::Jpeg ? decodeJpeg(bytes, size, &decoded, &out.width, &out.height)
+                                         : decodePng(bytes, size, &decoded, &out.width, &out.height, &out.alpha);
+    if (r != kD3DXOk) return r;
+    pixels = decoded.data();
+  } else {
+    int w = 0, h = 0, comp = 0;
+    if (!stbi_info_from_memory(bytes, int(size), &w, &h, &comp) || w <= 0 || h <= 0) return kD3DXErrInvalidData;
+    // Refused before any pixel is decoded: a short header must not cost the whole image's memory.
+    if (int32_t r = checkDeclaredSize(kind, bytes, size, uint32_t(w), uint32_t(h)); r != kD3DXOk) return r;
+    stbPixels = stbi_load_from_memory(bytes, int(size), &w, &h, &comp, 4);
+    if (!stbPixels) return kD3DXErrInvalidData;
+    pixels = stbPixels;
+    out.width = uint32_t(w);
+    out.height = uint32_t(h);
+    out.alpha = comp == 2 || comp == 4;
+  }
   try {
-    std::vector<uint32_t> top(size_t(w) * size_t(h));
+    std::vector<uint32_t> top(size_t(out.width) * out.height);
     for (size_t i = 0; i < top.size(); ++i) {
       top[i] = argb(pixels + 4 * i);
       if (!out.alpha) top[i] |= 0xFF000000u;
     }
-    stbi_image_free(pixels);
-    pixels = nullptr;
+    stbi_image_free(stbPixels);
+    stbPixels = nullptr;
+    decoded = {};
     out.levels.push_back(std::move(top));
     uint32_t lw = out.width, lh = out.height;
     while (lw > 1 || lh > 1) {
@@ -140,7 +309,7 @@ int32_t d3dx_decode_image(const void* data, uint32_t size, D3DXImage* image) {
       lh = nh;
     }
   } catch (const std::bad_alloc&) {
-    stbi_image_free(pixels);
+    stbi_image_free(stbPixels);
     return kD3DXErrOutOfMemory;
   }
   *image = std::move(out);

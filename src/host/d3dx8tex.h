@@ -1,11 +1,13 @@
 #pragma once
-// D3DX 8's texture from an image file in memory, over stb_image. Promises: TGA, BMP, PNG and
-// JPEG files decode to a texture of the file's own size with a full chain of box-filtered mip
-// levels, A8R8G8B8 when the file has alpha and X8R8G8B8 (alpha 255) when it has none, in the
-// managed pool. Differs: sizes are not rounded up to powers of two, other file kinds (DDS,
-// PPM) are refused, an image wider or taller than 4096 pixels is refused, an uncompressed TGA or
-// BMP whose header declares more pixels than its data holds is refused before decoding, and a
-// compressed image (PNG, JPEG, run-length TGA) of more than kD3DXMaxPixels pixels is refused.
+// D3DX 8's texture from an image file in memory, over libjpeg-turbo (JPEG), libpng (PNG) and
+// stb_image (TGA, BMP). Promises: TGA, BMP, PNG and JPEG files decode to a texture of the file's own size
+// with a full chain of box-filtered mip levels, A8R8G8B8 when the file has alpha and X8R8G8B8
+// (alpha 255) when it has none, in the managed pool. Differs: sizes are not rounded up to powers
+// of two, other file kinds (DDS, PPM) are refused, an image wider or taller than 4096 pixels is
+// refused, an uncompressed TGA or BMP whose header declares more pixels than its data holds is
+// refused before decoding, a compressed image (PNG, JPEG, run-length TGA) of more than
+// kD3DXMaxPixels pixels is refused, and so is a JPEG or PNG file in which the decoder finds any
+// fault (even one it would paint over with grey, or a bad checksum).
 #include <cstdint>
 #include <vector>
 
@@ -19,6 +21,7 @@ inline constexpr int32_t kD3DXErrNotFound = int32_t(0x8000D002u);     // no such
 inline constexpr int32_t kD3DXErrOutOfMemory = int32_t(0x8000D003u);
 inline constexpr int32_t kD3DXErrShortData = int32_t(0x8000D004u);     // header declares more than the data holds
 inline constexpr int32_t kD3DXErrTooManyPixels = int32_t(0x8000D005u);  // compressed image past kD3DXMaxPixels
+inline constexpr int32_t kD3DXErrDamaged = int32_t(0x8000D006u);        // the decoder found the data damaged
 
 // The most pixels of a compressed image (2048 x 2048, 16 MB decoded).
 inline constexpr uint32_t kD3DXMaxPixels = 2048u * 2048u;
