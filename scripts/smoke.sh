@@ -24,6 +24,7 @@ startup_lines=(
   'allLoad("data\harek_hud.all")'
   'allLoad("data\harshare.all")'
   'allLoad("data\soldanims.all")'
+  'allLoad("data\effects\m0particle.all")'
   "Shutting down graphics system..."
   "Graphic System Shutdown Complete."
 )
@@ -48,6 +49,11 @@ for args in "" "MISSION 1"; do
     exit 1
   fi
   check_log
+  # The common particle set registers whole.
+  if tr -d '\r' <d3d.log | grep -E '^Psys .* refused: |^load_particle_set: .* not found' >&2; then
+    echo "smoke: the start-up's particle set did not register" >&2
+    exit 1
+  fi
   if [ -z "$args" ]; then
     # Every start-up movie opened, and the front end's stand-in queued its looping track.
     if grep -F "BinkMovie Error" "$debug_out" >&2; then

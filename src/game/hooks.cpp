@@ -32,6 +32,7 @@
 #include "psys/effects.h"
 #include "psys/fxprims.h"
 #include "psys/glass.h"
+#include "psys/psysdef.h"
 #include "render/all.h"
 #include "render/inspectordraw.h"
 #include "render/neighbours.h"
@@ -141,7 +142,10 @@ void gameInstallHooks() {
   // The pads: the waggle's triggers and its end, and the front end's attract countdown.
   inputSetGameHooks(INPUT_GAME_HOOKS{Mission_FireObjectTrigger, lightningStopElectrocution, FE_MAIN_ResetAttractTimer});
   // The bundle loader: cutscene descriptors to the cameras, particle definitions to the effects.
-  allSetChunkRegistrars(ALL_CHUNK_REGISTRARS{cutsceneRegister, register_particle_system_def});
+  allSetChunkRegistrars(ALL_CHUNK_REGISTRARS{
+      cutsceneRegister, [](const uint8_t* body, uint32_t size, const uint8_t* fixups, uint32_t count) {
+        particlemgr_register_def(body, size, fixups, count);
+      }});
   // The asynchronous reader: a read that asks for it parses the bundle's chunks on the worker.
   async_set_chunk_parser(allParseChunks);
   // The sound listener: the player's position.

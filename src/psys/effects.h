@@ -46,9 +46,15 @@ void effectsFreeSnowSystem();
 void lightningDrawAll();
 void swipeTrailDrawAll(CAMERA* camera);
 // Fractal noise channels (the camera shake samples them over world time).
-#include "render/sceneneeds.h"
-void noise_channel_init(NOISE_CHANNEL* channel, uint32_t octaves, float frequency);
-float noise_channel_sample(NOISE_CHANNEL* channel);
+#include "psys/noise.h"
+
+// The game's shared pseudo-random generator: state = state x 1664525 + 1013904223 (modulo 2^32),
+// answering (state >> 10) xor state. The state is 0 until something seeds it and no level
+// change resets it. Seeding also seeds the runtime generator (core/useful.h) with the same
+// value, and answers the previous state so a caller can draw a fixed stretch and then put the
+// sequence back. Main thread only.
+uint32_t effectsRandom();
+uint32_t effectsSeedRandom(uint32_t seed);
 
 struct SCENE;
 // Draws a timed scene flash: its parameters, strength, the fraction of its time remaining and

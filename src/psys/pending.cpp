@@ -3,8 +3,6 @@
 #include "core/pending.h"
 #include "psys/ParticleManager.h"
 
-// placeholder until the particle manager lands
-void register_particle_system_def(PSYSDEF*) { PENDING_CALL(); }
 #include "psys/effects.h"
 #include "psys/fxprims.h"
 #include "psys/glass.h"
@@ -14,7 +12,6 @@ void register_particle_system_def(PSYSDEF*) { PENDING_CALL(); }
 void particlemgr_init() { PENDING_CALL(); }
 void particlemgr_update() { PENDING_CALL(); }
 void particlemgr_shutdown() { PENDING_CALL(); }
-void load_particle_set(int32_t) { PENDING_CALL(); }
 
 // placeholder until glass lands
 void glassInit() { PENDING_CALL(); }
@@ -68,13 +65,6 @@ void swipeTrailDrawAll(CAMERA*) { PENDING_CALL(); }
 void glassUpdateCharacters() { PENDING_CALL(); }
 void glassDrawFencePieces() { PENDING_CALL(); }
 void weather_update() { PENDING_CALL(); }
-void unload_particle_set_defs() { PENDING_CALL(); }
-// placeholder until the noise functions land
-void noise_channel_init(NOISE_CHANNEL*, uint32_t, float) { PENDING_CALL(); }
-float noise_channel_sample(NOISE_CHANNEL*) {
-  PENDING_CALL();
-  return 0.0f;
-}
 // placeholder until glass lands
 void glassCreateObjectPanes(SCENE_OBJECT*) { PENDING_CALL(); }
 void glassFreeObjectPanes(SCENE_OBJECT*) { PENDING_CALL(); }
@@ -179,15 +169,6 @@ int32_t glassLineTest(SCENE_OBJECT*, const xmathVector*, const xmathVector*, xma
   return 0;
 }
 void glassSmashPane(GLASS_PANE*, const xmathVector*, float) { PENDING_CALL(); }
-// --- called by path search ---
-#include "collision/pathfindneeds.h"
-// placeholder until the effects layer lands: its generator, state x 1664525 + 1013904223
-uint32_t effectsRandom() {
-  PENDING_CALL();
-  static uint32_t state = 0;
-  state = state * 1664525u + 1013904223u;
-  return (state >> 10) ^ state;
-}
 // --- called by the generic AI ---
 #include "ai/stateaineeds.h"
 // placeholder until the game effects land: a character's own effects each frame

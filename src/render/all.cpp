@@ -267,9 +267,11 @@ void* handleCutscene(Chunk& c) {
   return c.body;
 }
 
+// A definition is registered once: a chunk that stands for an earlier one adds nothing.
 void* handleParticles(Chunk& c) {
+  if (c.reference) return c.native;
   if (gRegistrars.registerParticleSystemDef)
-    gRegistrars.registerParticleSystemDef(reinterpret_cast<PSYSDEF*>(c.body));
+    gRegistrars.registerParticleSystemDef(c.body, c.size, c.body - 4 * size_t(c.fixupCount), c.fixupCount);
   return c.body;
 }
 
@@ -340,6 +342,8 @@ void allSetStreamIo(const AllStreamIo* io) {
   gStreamIo = io ? io : &kDefaultStreamIo;
   gDiscErrorSeen = false;
 }
+
+uint32_t allBundleSize(const char* name) { return name ? gStreamIo->size(name) : 0; }
 
 void allStreamInit() {
   gAllReady.store(1, std::memory_order_release);

@@ -73,6 +73,8 @@ struct AllStreamIo {
   uint32_t (*running)();
 };
 void allSetStreamIo(const AllStreamIo* io);  // null restores the default
+// The size of a named bundle as the reader sees it; 0 when it is missing.
+uint32_t allBundleSize(const char* name);
 
 // The animation shares of the loaded bundles.
 extern ANIM_SHARE* gAnimShares[ALL_MAX_SHARES];

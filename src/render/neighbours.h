@@ -12,7 +12,6 @@ class IDirect3DTexture8;
 class IDirect3DVertexBuffer8;
 class IDirect3DIndexBuffer8;
 struct CUTSCENE_HEADER;
-struct PSYSDEF;
 struct MeshVertexBuffer;
 struct MeshIndexBuffer;
 
@@ -25,7 +24,8 @@ struct MeshIndexBuffer;
 // installs at start-up. A chunk without a registrar is loaded and kept, but registered nowhere.
 struct ALL_CHUNK_REGISTRARS {
   void (*cutsceneRegister)(CUTSCENE_HEADER* descriptor);
-  void (*registerParticleSystemDef)(PSYSDEF* definition);
+  // A PSYS chunk's body, its size and its fix-up list (fixupCount little-endian slot offsets).
+  void (*registerParticleSystemDef)(const uint8_t* body, uint32_t size, const uint8_t* fixups, uint32_t fixupCount);
 };
 void allSetChunkRegistrars(const ALL_CHUNK_REGISTRARS& registrars);
 

@@ -138,6 +138,11 @@ const VRAM_SPRITE* vramtexGetSprite(int32_t id) {
   return s;
 }
 
+const VRAM_SPRITE* vramtexPeekSprite(int32_t id) {
+  if (!gLoaded || id < 0 || uint32_t(id) >= gSet.sprites.size()) return nullptr;
+  return &gSet.sprites[size_t(id)];
+}
+
 uint32_t vramtexPageCount() { return gLoaded ? gSet.pageCount : 0; }
 
 IDirect3DTexture8* vramtexGetPageTexture(uint32_t page) {

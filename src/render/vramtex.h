@@ -46,6 +46,8 @@ bool vramtexLoaded();
 // The record of an id, or null when no set is loaded or the id is past the table. A record
 // whose width and height are both 0 is not available: a failed check "TGA not available".
 const VRAM_SPRITE* vramtexGetSprite(int32_t id);
+// The record of an id without that check (null when no set is loaded or the id is past it).
+const VRAM_SPRITE* vramtexPeekSprite(int32_t id);
 uint32_t vramtexPageCount();
 // The texture of a page (null when the set or the page has none).
 IDirect3DTexture8* vramtexGetPageTexture(uint32_t page);

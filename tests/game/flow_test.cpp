@@ -20,12 +20,15 @@
 #include "game/game.h"
 #include "level/levelobj.h"
 #include "level/mission.h"
+#include "psys/ParticleManager.h"
 #include "psys/effects.h"
+#include "psys/psysdef.h"
 #include "render/camera.h"
 #include "render/object.h"
 #include "render/sceneneeds.h"
 #include "render/world.h"
 #include "support/calls.h"
+#include "support/particle_bundles.h"
 #include "support/still_pictures.h"
 
 using test_support::count;
@@ -229,6 +232,11 @@ TEST_F(Flow, DrawRunsItsStepsInOrderAndNothingBeforeTheNextMission) {
 TEST_F(Flow, ShutdownReleasesTheLevelInOrder) {
   gTimeScale = 0.5f;
   gLevelSoundBank = -1;
+  // The common particle set and a mission's.
+  allSetStreamIo(&test_support::kParticleSetBundles);
+  load_particle_set(0);
+  load_particle_set(4);
+  pending::clear();
   gameLevelShutdown(1);
   Names calls = pending::calls();
   EXPECT_TRUE(inOrder(calls, {"effectsShutdown", "levelGroupStopStreaming", "worldIsRenderIdle",
@@ -236,19 +244,25 @@ TEST_F(Flow, ShutdownReleasesTheLevelInOrder) {
                               "levelObjectReleaseAll", "bulletImpactReleaseAll", "projectileReleaseAll",
                               "gobjReleaseAll", "worldReapDestroyed", "worldReapDestroyed",
                               "missionRelease", "effectsFreeSnowSystem", "screenfxReset", "xbox_show_quickie_image",
-                              "sndsense_stop_all", "sndscript_free_all", "sndemit_free_all",
-                              "unload_particle_set_defs"}));
+                              "sndsense_stop_all", "sndscript_free_all", "sndemit_free_all"}));
+  // The mission's particle definitions are unlinked, the common ones kept.
+  EXPECT_NE(particlemgr_find_def("set0"), nullptr);
+  EXPECT_EQ(particlemgr_find_def("set4"), nullptr);
   EXPECT_EQ(gTimeScale, 1.0f);
   EXPECT_EQ(gGameScene, nullptr);
   EXPECT_EQ(count(calls, "missionContinueScreen"), 0u);
 
   // Keeping the mission: no music stop, no particle unload; going on: the continuation screen.
+  load_particle_set(4);
   pending::clear();
   gNextMissionPending = 1;
   gameLevelShutdown(0);
   calls = pending::calls();
   EXPECT_EQ(count(calls, "BinkMusic_Shutdown"), 0u);
-  EXPECT_EQ(count(calls, "unload_particle_set_defs"), 0u);
+  EXPECT_NE(particlemgr_find_def("set4"), nullptr);
+  particlemgr_forget_defs();
+  for (uint32_t bin : {0u, 51u}) allUnloadBin(bin);
+  allSetStreamIo(nullptr);
   EXPECT_EQ(count(calls, "missionContinueScreen"), 1u);
   EXPECT_EQ(count(calls, "xbox_show_quickie_image"), 0u);
 }

@@ -31,7 +31,8 @@
 #include "support/recording_movie.h"
 #include "chunkwriter.h"
 #include "support/calls.h"
-#include "support/empty_bundles.h"
+#include "psys/psysdef.h"
+#include "support/particle_bundles.h"
 #include "support/still_pictures.h"
 #include "support/clock.h"
 
@@ -67,11 +68,13 @@ struct Loop : testing::Test {
     // the start-up, so it is done here once, before any test counts frames.
     worldInit();
     ASSERT_NE(pc_create_window(nullptr), nullptr);
-    allSetStreamIo(&test_support::kEmptyBundles);
+    allSetStreamIo(&test_support::kParticleSetBundles);
     xpr_set_io(&test_support::kStillPictures);
+    particlemgr_forget_defs();
     pending::clear();
   }
   void TearDown() override {
+    particlemgr_forget_defs();
     allSetStreamIo(nullptr);
     xpr_set_io(nullptr);
     mainResetHandlers();
@@ -103,11 +106,13 @@ TEST_F(Loop, StartUpWithoutMissionShowsMoviesAndPushesTheFrontEnd) {
                               "gameResetCheats", "inspectorBuildDebugMenus",
                               "worldInit", "aiClearMessages", "moviePlay", "xbox_show_quickie_image",
                               "worldLoadSharedBundles", "glassInit", "sndbank_load", "sndbank_load", "sndbank_load",
-                              "particlemgr_init", "load_particle_set", "weather_set", "async_set_running",
+                              "particlemgr_init", "weather_set", "async_set_running",
                               "worldUpdateObjects", "worldUpdateWornObjects"}));
   // The player was set up: its movie folder is under the base directory.
   EXPECT_EQ(std::string(gMovieFolder), std::string(gBaseDir) + "\\movies\\");
-  EXPECT_EQ(count(calls, "load_particle_set"), 1u);
+  // The common particle set was loaded, and only that one.
+  ASSERT_NE(particlemgr_find_def("set0"), nullptr);
+  EXPECT_EQ(particlemgr_first_def()->next, nullptr);
   EXPECT_EQ(count(calls, "FE_LoadMission"), 0u);
   EXPECT_EQ(mainCurrentHandler(), &gFrontEndHandler);
   EXPECT_EQ(gActivePadPort, 4);
@@ -139,8 +144,18 @@ TEST_F(Loop, StartUpWithAMissionSkipsTheMoviesAndPushesTheGame) {
     mainStartup();
     Names calls = pending::calls();
     EXPECT_EQ(count(calls, "BinkMovie::Play"), 0u);
-    EXPECT_TRUE(inOrder(calls, {"particlemgr_init", "load_particle_set", "FE_LoadMission", "worldUpdateObjects"}));
-    EXPECT_EQ(count(calls, "load_particle_set"), gLoadAllParticles ? 10u : 1u);
+    EXPECT_TRUE(inOrder(calls, {"particlemgr_init", "FE_LoadMission", "worldUpdateObjects"}));
+    // Set 0, or every set from 0 to 9, each registered under its own set number.
+    for (int32_t set = 0; set <= 9; ++set) {
+      const PSYSDEF* d = particlemgr_find_def(("set" + std::to_string(set)).c_str());
+      if (set == 0 || gLoadAllParticles) {
+        ASSERT_NE(d, nullptr) << set;
+        EXPECT_EQ(d->setNumber, set);
+      } else {
+        EXPECT_EQ(d, nullptr) << set;
+      }
+    }
+    particlemgr_forget_defs();
     EXPECT_EQ(mainCurrentHandler(), &gGameHandler);
     EXPECT_EQ(gStartPoint, c.startPoint);
     mainShutdown();

@@ -63,7 +63,7 @@ TEST_F(BundleTest, ModelCollectsItsLevelsShadowAndAnimationsInOrder) {
   ASSERT_NE(m->shadow, nullptr);
   EXPECT_EQ(animNames(m->anims), (std::vector<std::string>{"run", "walk"}));
   EXPECT_EQ(m->anims->flags, ANIM_FLAG_BUNDLE | 0x1);
-  EXPECT_EQ(pending::calls(), (std::vector<std::string>{"cutsceneRegister", "register_particle_system_def"}));
+  EXPECT_EQ(pending::calls(), (std::vector<std::string>{"cutsceneRegister"}));
 }
 
 TEST_F(BundleTest, RuntimeFieldsOfBodiesDoNotLeakIntoTheLoad) {

@@ -93,12 +93,20 @@ TEST_F(CameraTest, ANewCameraHasItsDefaultsAndJoinsTheEndOfTheList) {
     EXPECT_EQ(f.doubleW.m[15], 2);
   }
   // Both plane sets are built, the second with the near plane; the four shake channels start.
-  const auto calls = pending::calls();
   for (const CAMERA* c : {a, b}) {
     EXPECT_EQ(c->frustum.count, 4u);
     EXPECT_EQ(c->frustumWithNear.count, 5u);
   }
-  EXPECT_EQ(test_support::count(calls, "noise_channel_init"), 8u);
+  // Each shake channel has two octaves, scale 1 and a phase drawn from the runtime generator.
+  for (const CAMERA* c : {a, b})
+    for (const NOISE_CHANNEL* set : {c->shake.shared, c->shake.oneShot})
+      for (int k = 0; k < 2; ++k) {
+        EXPECT_EQ(set[k].octaves, 2u);
+        EXPECT_EQ(set[k].scale, 1.0f);
+        EXPECT_GE(set[k].phase, 0.0f);
+        EXPECT_LT(set[k].phase, 16384.0f);
+        EXPECT_EQ(set[k].phase, std::floor(set[k].phase));
+      }
   cameraMoveToFront(b);
   EXPECT_EQ(scene.cameras, b);
   EXPECT_EQ(b->next, a);

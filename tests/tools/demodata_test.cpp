@@ -20,6 +20,8 @@
 #include "demoset.h"
 #include "host/bink.h"
 #include "level/mission.h"
+#include "psys/ParticleManager.h"
+#include "psys/psysdef.h"
 #include "render/vramtex.h"
 #include "sound/music.h"
 #include "host/d3d8shader.h"
@@ -218,6 +220,35 @@ TEST_F(DemoSet, StartUpBundlesStreamThroughTheAsynchronousReader) {
   EXPECT_EQ(animNames(gAnimShares[0]), (std::set<std::string>{"idle", "walk", "run"}));
   EXPECT_EQ(gAnimShares[1]->name, "soldier");
   EXPECT_EQ(animNames(gAnimShares[1]), (std::set<std::string>{"idle", "patrol"}));
+}
+
+TEST_F(DemoSet, TheCommonParticleSetRegistersItsEffectsOnThePuffSprite) {
+  async_startup();
+  const std::vector<toollib::DemoBundle> sprites = toollib::demoSpriteSet();
+  vramtexUseSet(vramtexParse(sprites[0].bytes.data(), sprites[0].bytes.size(), uint32_t(sprites[1].bytes.size())));
+  particlemgr_forget_defs();
+  load_particle_set(0);
+  EXPECT_EQ(gDiscError.load(), 0u);
+  EXPECT_EQ(allStreamError(), nullptr);
+  EXPECT_EQ(gAllBins[0].count, 1u);
+  for (const char* name : {"dustcloud", "bloodmist", "clawspark"}) {
+    const PSYSDEF* d = particlemgr_find_def(name);
+    ASSERT_NE(d, nullptr) << name;
+    EXPECT_EQ(d->spriteIndex, 100) << name;
+    EXPECT_EQ(d->setNumber, 0) << name;
+    EXPECT_EQ(d->uvs.size(), 8u) << name;
+    EXPECT_TRUE(psysdefCheckSprite(d));
+  }
+  const PSYSDEF* blood = particlemgr_find_def("bloodmist");
+  ASSERT_NE(blood->death, nullptr);
+  EXPECT_EQ(blood->death->name, "bloodsplash");
+  EXPECT_EQ(blood->death->spriteIndex, 100);
+  const PSYSDEF* spark = particlemgr_find_def("clawspark");
+  ASSERT_NE(spark->flares, nullptr);
+  EXPECT_EQ(spark->flares->spriteIndex, 100);
+  EXPECT_EQ(spark->flares->uvs.size(), 8u);
+  particlemgr_forget_defs();
+  vramtexUnload();
 }
 
 TEST_F(DemoSet, PicturesDecodeThroughTheImageReader) {
@@ -446,9 +477,9 @@ TEST_F(DemoSet, SpritePicturesLieInsideTheirRectanglesOfThePage) {
       }
     EXPECT_GT(lit, 0u) << "sprite at " << x0 << ", " << y0;
   }
-  // The fonts 117, 253, 461 and 597 (136 glyphs each), the twelve large buttons, the ripple and
-  // the badge.
-  EXPECT_EQ(present, 136u * 4 + 12 + 2);
+  // The fonts 117, 253, 461 and 597 (136 glyphs each), the twelve large buttons, the ripple, the
+  // badge and the particles' puff.
+  EXPECT_EQ(present, 136u * 4 + 12 + 3);
   for (uint32_t y = 0; y < side; ++y)
     for (uint32_t x = 0; x < side; ++x)
       if (!covered[size_t(y) * side + x]) {

@@ -17,6 +17,7 @@
 #include "shaderasm.h"
 #include "shaderlib_writer.h"
 #include "pkrbuild.h"
+#include "psyswriter.h"
 #include "registry_writer.h"
 #include "sndbank_writer.h"
 #include "sound/sndscript.h"
@@ -348,6 +349,7 @@ std::vector<DemoBundle> demoSpriteSet() {
   };
   place(0, "badge", 0x3C7EFFFFFFFF7E3Cull, 16, 16, 0);
   place(112, "ripple", 0xAA55AA55AA55AA55ull, 8, 8, 0);
+  place(100, "puff", 0x183C7EFFFF7E3C18ull, 8, 8, 0);
   // Glyph of code c: the letter, digit or sign in 5 x 7 texels (lower case as upper case) in the
   // outline font 253, which the printer draws in the print colour, over the same shape grown by a
   // texel in the start-up font 117, which it draws black first, so text keeps a dark rim on any
@@ -406,6 +408,93 @@ std::vector<DemoBundle> demoBundles() {
   return out;
 }
 
+DemoBundle demoParticleSet() {
+  // Dust kicked up where a body lands: a burst of grey puffs that grow and fade.
+  PsysDefDesc dust;
+  dust.name = "dustcloud";
+  dust.flags = 0x00000004 | 0x00000200;
+  dust.shape = 1;
+  dust.sizeX = 0.3f;
+  dust.speed = 0.02f;
+  dust.speedSpread = 0.01f;
+  dust.angleSpread = 60;
+  dust.life = 45;
+  dust.lifeSpread = 10;
+  dust.minBurst = 8;
+  dust.maxBurst = 12;
+  dust.gravity = 0.0005f;
+  dust.maxParticles = 48;
+  dust.palette = {0x9A9080, 0x8A8478, 0x7A766E};
+  dust.colourMode = 2;
+  dust.sprite = "puff";
+  dust.size = psysGraph({{0.0f, 0.2f}, {0.5f, 0.8f}, {1.0f, 1.0f}}, 0.1f, 0.6f);
+  dust.alpha = psysGraph({{0.0f, 1.0f}, {0.7f, 0.6f}, {1.0f, 0.0f}}, 0, 160);
+  dust.spin = psysConstant(0.01f);
+  // A fine red spray with gravity; each drop leaves a small splash where it dies.
+  auto splash = std::make_shared<PsysDefDesc>();
+  splash->name = "bloodsplash";
+  splash->flags = 0x10000000;  // kind 1: a death definition
+  splash->life = 12;
+  splash->maxBurst = 2;
+  splash->maxParticles = 16;
+  splash->palette = {0x700000};
+  splash->sprite = "puff";
+  splash->probability = 0.5f;
+  splash->size = psysGraph({{0.0f, 0.5f}, {1.0f, 1.0f}}, 0.02f, 0.06f);
+  splash->alpha = psysGraph({{0.0f, 1.0f}, {1.0f, 0.0f}}, 0, 200);
+  PsysDefDesc blood;
+  blood.name = "bloodmist";
+  blood.flags = 0x00000200 | 0x00000008;
+  blood.shape = 2;
+  blood.sizeX = 0.05f;
+  blood.speed = 0.04f;
+  blood.speedSpread = 0.02f;
+  blood.angleSpread = 40;
+  blood.velocityMode = 1;
+  blood.life = 30;
+  blood.lifeSpread = 8;
+  blood.minBurst = 10;
+  blood.maxBurst = 16;
+  blood.gravity = -0.002f;
+  blood.maxParticles = 64;
+  blood.palette = {0xA00000, 0x800000, 0x600000};
+  blood.colourMode = 0;
+  blood.sprite = "puff";
+  blood.size = psysGraph({{0.0f, 0.3f}, {1.0f, 1.0f}}, 0.03f, 0.12f);
+  blood.alpha = psysGraph({{0.0f, 1.0f}, {1.0f, 0.0f}}, 0, 220);
+  blood.death = splash;
+  // Bright sparks off a claw strike, with a short flash beside them.
+  PsysDefDesc spark;
+  spark.name = "clawspark";
+  spark.flags = 0x00000200 | 0x00400000;
+  spark.speed = 0.08f;
+  spark.speedSpread = 0.04f;
+  spark.angleSpread = 90;
+  spark.life = 14;
+  spark.lifeSpread = 4;
+  spark.minBurst = 6;
+  spark.maxBurst = 10;
+  spark.gravity = -0.004f;
+  spark.maxParticles = 40;
+  spark.palette = {0xFFF0C0, 0xFFD080, 0xFF9040};
+  spark.sprite = "puff";
+  spark.widthFactor = 0.2f;
+  spark.size = psysConstant(0.04f);
+  spark.alpha = psysGraph({{0.0f, 1.0f}, {1.0f, 0.0f}}, 0, 255);
+  PsysFlareDesc flash;
+  flash.sprite = "puff";
+  flash.life = 6;
+  flash.palette = {0xFFFFE0};
+  flash.size = psysGraph({{0.0f, 1.0f}, {1.0f, 0.2f}}, 0.1f, 0.4f);
+  flash.stretch = psysConstant(1.0f);
+  flash.alpha = psysGraph({{0.0f, 1.0f}, {1.0f, 0.0f}}, 0, 255);
+  spark.flares = {flash};
+  ChunkStream s;
+  for (const PsysDefDesc* d : {&dust, &blood, &spark}) s.chunk("PSYS", writePsys(*d).body);
+  s.term();
+  return {"data\\effects\\m0particle.all", s.bytes()};
+}
+
 DemoBundle demoMission() {
   MissionWriter m = tinyMission(0, "demo_room");
   // One guard standing in the room beside the hero's start.
@@ -439,6 +528,8 @@ std::vector<DemoFile> demoFiles() {
   for (const DemoBundle& p : demoTexturePacks()) add(p.path, p.bytes);
   for (const DemoBundle& p : demoScreenPacks()) add(p.path, p.bytes);
   for (const DemoBundle& p : demoSpriteSet()) add(p.path, p.bytes);
+  const DemoBundle particles = demoParticleSet();
+  add(particles.path, particles.bytes);
   const DemoBundle mission = demoMission();
   add(mission.path, mission.bytes);
   return files;

@@ -52,6 +52,11 @@ std::vector<DemoBundle> demoTexturePacks();
 // badge (0).
 std::vector<DemoBundle> demoSpriteSet();
 
+// The start-up's particle set 0, "data\\effects\\m0particle.all": the shared one-shot effects
+// "dustcloud", "bloodmist" (with a death definition) and "clawspark" (with a flare), all on the
+// sprite page's soft "puff" picture (id 100).
+DemoBundle demoParticleSet();
+
 // The renderer's shader files, loose on disk in the folder "shaders": the vertex-shader library
 // "shaders\shaders.bin" with a shader for every vertex-shader id, and each pixel-shader file
 // the materials name.

@@ -1,0 +1,66 @@
+// Reads arbitrary bytes as a PSYS chunk: the first four bytes give the number of fix-up entries,
+// then the entries (four bytes each), then the body. A tree that is accepted has its sprites
+// resolved over a small sprite set and every curve sampled across time and life.
+#include <algorithm>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "fuzz_support.h"
+#include "host/le.h"
+#include "psys/psysdef.h"
+#include "render/vramtex.h"
+#include "vramwriter.h"
+
+namespace {
+void installSprites() {
+  static bool done = false;
+  if (done) return;
+  done = true;
+  toollib::VramSetDesc d;
+  d.sprites.resize(VRAM_SPRITE_COUNT);
+  d.names = {"none", "puff", "spark"};  // the records not available name entry 0
+  d.sprites[100] = {0, 0, 8, 8, 1, 0, 0.0f, 0.0f, 0.5f, 0.5f};
+  d.sprites[101] = {0, 0, 0, 16, 2, 0, 0.5f, 0.5f, 1.0f, 1.0f};  // no width: no texel step across
+  const std::vector<uint8_t> inf = toollib::writeVramInf(d);
+  vramtexUseSet(vramtexParse(inf.data(), inf.size(), 12));
+}
+
+volatile float gSink;
+void sample(const ParticleCurve& c) {
+  for (float time : {0.0f, 15.0f, 1.0e30f, -3.0f})
+    for (float t : {0.0f, 0.25f, 0.5f, 1.0f, 2.0f}) {
+      const float v = curve_sample(&c, time, t);
+      gSink = v;
+    }
+}
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  fuzz_support::install();
+  installSprites();
+  if (size < 4) return 0;
+  const uint32_t count = uint32_t(std::min<uint64_t>(le::u32(data), (size - 4) / 4));
+  const uint8_t* fixups = data + 4;
+  const size_t bodyAt = 4 + size_t(count) * 4;
+  std::vector<uint8_t> body(data + bodyAt, data + size);
+  std::string why;
+  std::unique_ptr<PsysDefTree> tree =
+      psysdefDecode(body.data(), uint32_t(body.size()), fixups, count, &why);
+  if (!tree) {
+    if (why.empty()) __builtin_trap();  // a refusal always says why
+    return 0;
+  }
+  particlemgr_fixup_def(tree->root());
+  for (const auto& d : tree->defs) {
+    for (const ParticleCurve* c : {&d->size, &d->alpha, &d->spin, &d->animRate, &d->radius}) sample(*c);
+    for (const ParticleSystemCurve& s : d->systemCurves) sample(s.curve);
+    if (d->spriteIndex != PSYS_SPRITE_NONE &&
+        d->uvs.size() != size_t(d->frameCount) * (d->renderKind == PSYS_RENDER_STRIP ? 12 : 8))
+      __builtin_trap();
+  }
+  for (const auto& f : tree->flares)
+    for (const ParticleCurve* c : {&f->size, &f->stretch, &f->alpha, &f->animRate, &f->spin}) sample(*c);
+  return 0;
+}
