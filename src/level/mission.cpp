@@ -430,12 +430,9 @@ MISSION_ROOT* Mission_ReadDsm(const char* name) {
     plat_debug_printf("%s", why ? why : "Level Load error");
     return nullptr;
   }
-  const bool fromFile = !gMissionData;
   gMissionRootOwner = std::move(root);
   gMissionRoot = gMissionRootOwner.get();
   gRoomLevelData = gMissionRoot;
-  // The hero's bundle of this mission and costume ("data\\NAME.all"), when the data has one.
-  if (fromFile) Mission_LoadIngameModel(Mission_GetHeroModelName(nullptr), 6);
   return gMissionRoot;
 }
 

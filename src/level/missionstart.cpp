@@ -429,9 +429,12 @@ int32_t Mission_Start(SCENE* scene, const char* name, int32_t fullLoad) {
   MISSION_ROOT* r = gMissionRoot;
   if (fullLoad || !r) {
     Mission_FreeRoot();
+    const bool fromFile = !gMissionData;
     r = Mission_ReadDsm(name);
     if (!r) refuseStart("Level Load error");
     else executorAlloc(&gScriptExecutor);
+    // The hero's bundle of this mission and costume ("data\\NAME.all"), when the data has one.
+    if (r && fromFile) Mission_LoadIngameModel(Mission_GetHeroModelName(nullptr), 6);
   } else {
     gRoomLevelData = r;
     for (LEVEL_OBJECT*& made : r->created) made = nullptr;
