@@ -137,7 +137,7 @@ float suppTurnTowardsPoint(LEVEL_OBJECT* c, const xmathVector* point, float maxR
 namespace {
 int32_t turnTowards(LEVEL_OBJECT* c, LEVEL_OBJECT* t) {
   if (!c || !c->ai) return 1;
-  const float step = controlStateTurnTowardsTarget(c, t, c->ai->turnMaxSpeed, c->ai->turnAccel, nullptr);
+  const float step = controlStateTurnTowardsTarget(c, t, c->ai->turnSpeedMax, c->ai->turnSpeedAccel, nullptr);
   c->ai->heading = xmathWrapAngle(c->ai->heading + step);
   return 1;
 }
@@ -331,6 +331,7 @@ void suppSetMarker(LEVEL_OBJECT* o) { o->stateFlags |= 1u << 23; }
 void suppClearMarker(LEVEL_OBJECT* o) { o->stateFlags &= ~(1u << 23); }
 void suppSetFlag31(LEVEL_OBJECT* o) { o->worldFlags |= 1u << 31; }
 uint32_t gSuppSliceCounter = 0;
+void suppAdvanceSliceCounter() { ++gSuppSliceCounter; }
 uint32_t suppRandom64() {
   return (uint32_t(ranrot_int(0, 32767)) ^ uint32_t(gWorldTime * 60.0f) ^ gSuppSliceCounter) & 63;
 }

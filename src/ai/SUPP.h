@@ -76,6 +76,8 @@ void suppClearMarker(LEVEL_OBJECT* object);
 void suppSetFlag31(LEVEL_OBJECT* object);
 uint32_t suppRandom64();
 extern uint32_t gSuppSliceCounter;
+// Moves the frame slice on by one: run once a world frame, before the characters update.
+void suppAdvanceSliceCounter();
 
 // Debug: the screen points (sixteenths, as point_to_screen_fixed gives them) of the characters
 // of the active list that a camera sees and whose level-object stateFlags lack bit 23, projected

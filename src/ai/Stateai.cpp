@@ -187,6 +187,12 @@ void aiRemoveCharacterFromList(LEVEL_OBJECT* c) {
 
 LEVEL_OBJECT* aiCreateCharacter(void* mc, int32_t typeIndex, const char* model, StateAiSetupFn setup) {
   if (!mc || !Mission_CharacterRoomLoaded(mc)) return nullptr;
+  // The control-state list holds every character: one more than it holds is refused here,
+  // before anything of him is made.
+  if (gCharacterCount >= CS_MAX_CHARACTERS) {
+    std::fprintf(stderr, "**** WARNING: Character list full, character refused ****\n");
+    return nullptr;
+  }
   LEVEL_OBJECT* c = Mission_CreateCharacter(mc, model);
   if (!c || !c->ai) return nullptr;
   if (c->missionObject) {
@@ -210,6 +216,7 @@ LEVEL_OBJECT* aiCreateCharacter(void* mc, int32_t typeIndex, const char* model, 
   const CONTROL_STATE_DEF* def = typeIndex >= 0 ? controlStateDefFor(typeIndex) : nullptr;
   if (typeIndex != -1 && def) {
     controlStateInit(c, def);
+    c->ai->returnState = def->returnState;
     if (!gMissionStartRunning) Mission_SetCharacterStartState(c);
   }
   const bool player = t && (charTypeU32(t, CT_TYPE_FLAGS) & 1u);
@@ -455,6 +462,7 @@ bool stateAiChooseHeardCharacter(LEVEL_OBJECT* chooser) {
   }
   if (!best) return false;
   stateAiData(chooser)->chosen = best;
+  if (chooser->ai) chooser->ai->lastAttacker = best;
   return true;
 }
 

@@ -130,6 +130,9 @@ void aiDrawCircle(const xmathVector* centre, float radius, uint32_t colour);
 // The other characters hunting the hero with him in view (kManyHunters for one told to act as many).
 constexpr int32_t kManyHunters = 0x7FFFFFFF;
 int32_t stateAiCountHunters(LEVEL_OBJECT* character);
+// The return state a character goes back to: his definition's, the soldiers' return branch when
+// a soldier's definition has none, else the definition's first state.
+const CONTROL_STATE* stateAiDefaultReturnState(LEVEL_OBJECT* character);
 // Logs a refusal of the game's data or scripts, framed "%s(%i): " with the unit's file and line
 // as a failed check is; the game goes on.
 void stateAiRefuse(const char* file, int32_t line, const char* text);
@@ -374,6 +377,11 @@ extern SNDSCRIPT_INSTRUCTION* gStateAiAbseilRopeSFX;
   X(Condition, harekNotInStateFlag14) \
   X(Condition, harekNotInFightMode) \
   X(State, stateAiThrowWeaponAtHero) \
+  X(State, stateAiSetDefaultReturn) \
+  X(State, stateAiFollowGrabber) \
+  X(State, stateAiReleaseGrabbed) \
+  X(Condition, stateAiNotManyHunting) \
+  X(State, stateAiFallBackToDefault) \
 
 // The soldier definitions' own callbacks.
 #define STATEAI_DEF_CALLBACKS(X)             \

@@ -8,6 +8,7 @@
 #include "ai/Stateai.h"
 #include "ai/ai.h"
 #include "ai/harekneeds.h"
+#include "collision/navineeds.h"
 #include "ai/stateaineeds.h"
 #include "ai/statehooks.h"
 #include "core/gamestate.h"
@@ -18,6 +19,10 @@
 #include "level/aineeds.h"
 #include "level/levelobj.h"
 #include "level/mission.h"
+#include "collision/navi.h"
+#include "collision/room.h"
+#include "ai/controlstate.h"
+#include "ai/unistate.h"
 #include "render/model.h"
 #include "render/object.h"
 #include "sound/sndemit.h"
@@ -476,7 +481,7 @@ int32_t turnToPointBy(LEVEL_OBJECT* c, const xmathVector& p, float tolerance, fl
   return std::fabs(headingErrorTo(c, p)) <= tolerance ? 1 : 0;
 }
 int32_t turnToPoint(LEVEL_OBJECT* c, const xmathVector& p) {
-  return c->ai ? turnToPointBy(c, p, 0.08726647f, c->ai->turnMaxSpeed, c->ai->turnAccel) : 1;
+  return c->ai ? turnToPointBy(c, p, 0.08726647f, c->ai->turnSpeedMax, c->ai->turnSpeedAccel) : 1;
 }
 }  // namespace
 int32_t stateAiRememberHeroSpot(LEVEL_OBJECT* c, const CONTROL_STATE*) {
@@ -547,6 +552,95 @@ int32_t stateAiCountHunters(LEVEL_OBJECT* c) {
 }
 int32_t stateAiFewOthersHunting(LEVEL_OBJECT* c, const CONTROL_TRANSITION*) { return stateAiCountHunters(c) <= 2; }
 int32_t stateAiManyOthersHunting(LEVEL_OBJECT* c, const CONTROL_TRANSITION*) { return stateAiCountHunters(c) > 3; }
+int32_t stateAiNotManyHunting(LEVEL_OBJECT* c, const CONTROL_TRANSITION*) { return stateAiCountHunters(c) <= 1; }
+
+// ---- return states ----
+const CONTROL_STATE* stateAiDefaultReturnState(LEVEL_OBJECT* c) {
+  const CONTROL_STATE_DEF* d = c && c->ai ? c->ai->stateDef : nullptr;
+  if (!d) return nullptr;
+  if (d->returnState) return d->returnState;
+  if (stateAiIsSoldier(c)) return &soldierReturnBranch;
+  return d->defaultState;
+}
+int32_t stateAiSetDefaultReturn(LEVEL_OBJECT* c, const CONTROL_STATE*) {
+  if (c && c->ai) c->ai->returnState = stateAiDefaultReturnState(c);
+  return 1;
+}
+// A return through target 2 with none set: the character's default return state, whether he is
+// armed or not (both choices lead back into his own definition's states).
+const CONTROL_STATE* stateAiGenericReturnState(LEVEL_OBJECT* c) { return stateAiDefaultReturnState(c); }
+// The update of a state whose own behaviour is not there yet: after half a second, back to the
+// definition's first state, so no table leaves a character standing in it for good.
+int32_t stateAiFallBackToDefault(LEVEL_OBJECT* c, const CONTROL_STATE* s) {
+  const CONTROL_STATE* d = c && c->ai && c->ai->stateDef ? c->ai->stateDef->defaultState : nullptr;
+  if (d && d != s && c->ai->timeInState > 0.5f) controlStateSet(c, d, 0);
+  return 1;
+}
+
+// ---- the floor ----
+int32_t stateAiFollowsFloor(const LEVEL_OBJECT* o) {
+  if (!o || !o->sceneObject) return 0;
+  for (const ANIM_INSTANCE* a = o->sceneObject->animations; a; a = a->next)
+    if (a->flags & ANIM_AIRBORNE_BITS) return 0;
+  return 1;
+}
+void stateAiUpdateFallState(LEVEL_OBJECT* c) {
+  if (!c || !c->ai) return;
+  if (stateAiFollowsFloor(c)) {
+    c->ai->flags |= AI_FLAG_FOLLOWS_FLOOR;
+    return;
+  }
+  if (!(c->ai->flags & AI_FLAG_FOLLOWS_FLOOR)) return;
+  // An airborne animation has just started: it falls from the speed of its last vertical move.
+  c->ai->flags &= ~uint32_t(AI_FLAG_FOLLOWS_FLOOR);
+  const float perSecond = gFrameTime > 0 ? c->ai->frameMotion[1] / gFrameTime : 0.0f;
+  c->fallSpeed = std::fmin(perSecond, 0.0f);
+}
+
+// ---- holding and being held ----
+int32_t stateAiFollowGrabber(LEVEL_OBJECT* c, const CONTROL_STATE*) {
+  LEVEL_OBJECT* g = c && c->ai ? c->ai->grabPartner : nullptr;
+  if (!g || !g->sceneObject || !c->sceneObject || g->grabLink != c) return 0;
+  // Held where the holder's placement of this frame puts him.
+  const xmathMatrix& from = g->sceneObject->placement[gPrevMatrixBuffer & 1];
+  xmathMatrix& to = c->sceneObject->placement[gPrevMatrixBuffer & 1];
+  to.m[12] = from.m[12];
+  to.m[13] = from.m[13];
+  to.m[14] = from.m[14];
+  return 0;
+}
+int32_t stateAiReleaseGrabbed(LEVEL_OBJECT* c, const CONTROL_STATE*) {
+  if (c && c->grabLink) UniState_UnlinkGrabPartner(c, c->grabLink);
+  return 1;
+}
+
+// ---- where a search leads ----
+bool stateAiPathToSearchPoint(LEVEL_OBJECT* c, LEVEL_OBJECT* t) {
+  if (!c || !c->ai || !c->sceneObject || !t || !t->sceneObject) return false;
+  NAVI_TRIANGLE* goal = nullptr;
+  int32_t room = -1;
+  if (t == c) {
+    const int32_t own = c->sceneObject->room;
+    goal = suppFindSearchPoint(c, own, own == gMarkedRoom ? 1 : 0, &room, 0);
+    if (!goal) return false;
+    int32_t portals = 0;
+    suppFindPortalTriangleNearHeight(c, room, &portals);
+    if (portals <= 1) c->worldFlags |= 1u << 1;
+  } else if (t->sceneObject->room == gMarkedRoom || stateAiCanSeeTarget(c)) {
+    goal = t->floor;
+    room = t->sceneObject->room;
+  } else {
+    if (t->sceneObject->room < 0) return false;
+    goal = suppFindSearchPoint(t, t->sceneObject->room, 1, &room, 0);
+    if (room >= 0 && !goal) return false;
+    if (!goal) {
+      room = t->sceneObject->room;
+      goal = suppFindPortalTriangleNearHeight(c, room, nullptr);
+    }
+  }
+  if (!goal) return false;
+  return aiRequestPathToPoint(c, &goal->centre, room, nullptr) != 0;
+}
 int32_t stateAiNotCloseOrBlocked(LEVEL_OBJECT* c, const CONTROL_TRANSITION*) {
   const bool close = distTo(c, target(c)) <= 3.0f || (c->typeFlags & TF_LINE_BLOCKED);
   return !(!missionFlag(c, 7) && close);

@@ -26,6 +26,7 @@ struct AI_DATA {
   LEVEL_OBJECT* holding = nullptr;  // the character held, null for none
   LEVEL_OBJECT* carriedWeapon = nullptr;  // the weapon carried, null for none
   LEVEL_OBJECT* grabPartner = nullptr;    // the one grabbing or grabbed
+  LEVEL_OBJECT* lastAttacker = nullptr;   // the last to strike him, or the one he last heard
   LEVEL_OBJECT* secondTarget = nullptr;
   uint32_t frameStamp = 0;    // mission frame of the last stamp
   uint32_t hitCounters[3] = {};  // per-frame hit counters
@@ -78,8 +79,6 @@ struct AI_DATA {
   // ---- motion ----
   float heading = 0.0f;            // 0..2 pi
   float turnRate = 0.0f;           // the smoothed turn's speed
-  float turnMaxSpeed = 0.2f;       // the character's turn limits (per 60th of a second)
-  float turnAccel = 0.02f;
   float launchVelocity[3] = {};    // the ballistic velocity of a jump
   float rootReference = 0.0f;      // the state's root-motion reference turn
   int32_t reachMode = 0;           // set with the reach scale

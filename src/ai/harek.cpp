@@ -19,6 +19,8 @@
 #include "core/platform/vyx/plat.h"
 #include "level/levelobj.h"
 #include "level/mission.h"
+#include "ai/stateaineeds.h"
+#include "render/model.h"
 #include "render/object.h"
 #include "render/text.h"
 #include "render/textids.h"
@@ -230,7 +232,7 @@ void harekGrabEvent(LEVEL_OBJECT* o, LEVEL_OBJECT* other, int32_t event) {
 
 int32_t harekCharacterGrabEvent(LEVEL_OBJECT* c, LEVEL_OBJECT* other, int32_t event) {
   UniState_SetGrabRequest(other, c, event);
-  if (c->ai) c->ai->returnState = stateAiGenericReturnState(c);
+  stateAiSetDefaultReturn(c, nullptr);
   headLookRelease(c);
   controlStateSet(c, &uniGrabSwitch, CST_BLEND_01);
   controlStateUpdate(c);
@@ -585,4 +587,14 @@ int32_t harekCondLocomotionA(LEVEL_OBJECT*, const CONTROL_TRANSITION*) { return 
 int32_t harekCondEventFlag(LEVEL_OBJECT*, const CONTROL_TRANSITION*) { return gHarekEventFlag != 0; }
 int32_t harekCondStruggleDone(LEVEL_OBJECT* o, const CONTROL_TRANSITION*) {
   return o == gPlayerLevelObject && gStruggleDone != 0;
+}
+
+// The height of the hero's eye: his bone 0x4000 where this frame poses it.
+bool harekEyeHeight(LEVEL_OBJECT* hero, float* height) {
+  const SCENE_OBJECT* so = hero ? hero->sceneObject : nullptr;
+  if (!so || !so->model || modelFindBoneIndex(so->model, 0x4000) < 0 || !height) return false;
+  xmathVector p;
+  objectGetBonePosition(so, &p, 0x4000, 0, 0);
+  *height = p.y;
+  return true;
 }

@@ -69,10 +69,6 @@ int32_t soldierFightGetAttackId(LEVEL_OBJECT*) {
   PENDING_CALL();
   return -1;
 }
-const CONTROL_STATE* stateAiGenericReturnState(LEVEL_OBJECT*) {
-  PENDING_CALL();
-  return nullptr;
-}
 // --- called by rooms and level objects ---
 #include "collision/roomneeds.h"
 // placeholder until the toxic meter lands
@@ -89,14 +85,16 @@ int32_t harekSpecialCondition(LEVEL_OBJECT*, const CONTROL_TRANSITION*) {
   PENDING_CALL();
   return 0;
 }
-// The states stand as empty records (no animation, no transitions) until their tables land.
+// The states stand as records without animation or transitions until their tables land; the
+// characters' ones hand the character back to his definition's first state on their first update.
 #include "ai/controlstate.h"
+#include "ai/Stateai.h"
 const CONTROL_STATE harekSpecialState = {"harekSpecial", 0, 0, 1, 1, nullptr, 0, 0, 0, 0, nullptr, 0};
-const CONTROL_STATE stateAiHeld = {"stateAiHeld", 0, 0, 1, 1, nullptr, 0, 0, 0, 0, nullptr, 0};
-const CONTROL_STATE stateAiCarriedA = {"stateAiCarriedA", 0, 0, 1, 1, nullptr, 0, 0, 0, 0, nullptr, 0};
-const CONTROL_STATE stateAiCarriedB = {"stateAiCarriedB", 0, 0, 1, 1, nullptr, 0, 0, 0, 0, nullptr, 0};
-const CONTROL_STATE stateAiBody = {"stateAiBody", 0, 0, 1, 1, nullptr, 0, 0, 0, 0, nullptr, 0};
-const CONTROL_STATE stateAiTwitchEnd = {"stateAiTwitchEnd", 0, 0, 1, 1, nullptr, 0, 0, 0, 0, nullptr, 0};
+const CONTROL_STATE stateAiHeld = {"stateAiHeld", 0, 0, 1, 1, nullptr, 0, 0, C_stateAiFallBackToDefault, 0, nullptr, 0};
+const CONTROL_STATE stateAiCarriedA = {"stateAiCarriedA", 0, 0, 1, 1, nullptr, 0, 0, C_stateAiFallBackToDefault, 0, nullptr, 0};
+const CONTROL_STATE stateAiCarriedB = {"stateAiCarriedB", 0, 0, 1, 1, nullptr, 0, 0, C_stateAiFallBackToDefault, 0, nullptr, 0};
+const CONTROL_STATE stateAiBody = {"stateAiBody", 0, 0, 1, 1, nullptr, 0, 0, C_stateAiFallBackToDefault, 0, nullptr, 0};
+const CONTROL_STATE stateAiTwitchEnd = {"stateAiTwitchEnd", 0, 0, 1, 1, nullptr, 0, 0, C_stateAiFallBackToDefault, 0, nullptr, 0};
 int32_t stateAiBodyConditionA(LEVEL_OBJECT*, const CONTROL_TRANSITION*) {
   PENDING_CALL();
   return 0;
@@ -129,7 +127,6 @@ void securityDrawViewCones() { PENDING_CALL(); }
 // placeholder until footprints, the generic AI states, head look, the character types and the
 // senses land
 void footprintUpdate(LEVEL_OBJECT*) { PENDING_CALL(); }
-void stateAiUpdateFallState(LEVEL_OBJECT*) { PENDING_CALL(); }
 void headLookSetTargetObject(LEVEL_OBJECT*, LEVEL_OBJECT*) { PENDING_CALL(); }
 bool stateAiIsLiveSoldier(LEVEL_OBJECT* c) {
   PENDING_CALL();
@@ -232,11 +229,6 @@ int32_t harekOnSpecialFloor(const LEVEL_OBJECT*) {
   PENDING_CALL();
   return 0;
 }
-// placeholder until the generic AI state library lands: nothing follows the floor
-int32_t stateAiFollowsFloor(const LEVEL_OBJECT*) {
-  PENDING_CALL();
-  return 0;
-}
 // placeholder until the shared AI's pushes land
 void aiPushCharacter(LEVEL_OBJECT*, float, float, int32_t) { PENDING_CALL(); }
 // placeholder until the circle push lands
@@ -256,11 +248,6 @@ LEVEL_OBJECT* WepColl_FindStackTop(LEVEL_OBJECT*) {
 #include "ai/stateaineeds.h"
 // Until floor height and line of sight land, tests may answer the generic AI's straight walks.
 StateAiWalkFn gStateAiWalkStandIn = nullptr;
-// placeholder until the room search points land
-bool stateAiPathToSearchPoint(LEVEL_OBJECT*, LEVEL_OBJECT*) {
-  PENDING_CALL();
-  return false;
-}
 // placeholder until the alarm points land
 void aiObjectResetAlarmTimer(LEVEL_OBJECT*) { PENDING_CALL(); }
 // placeholder until the weapons land
@@ -273,21 +260,17 @@ bool soldierFightInFightState(const LEVEL_OBJECT*) {
   PENDING_CALL();
   return false;
 }
-// placeholder until the hero's bone lookup lands: no eye bone
-bool harekEyeHeight(LEVEL_OBJECT*, float*) {
-  PENDING_CALL();
-  return false;
-}
-// The states of the fight, strike and security Parts the soldier tables reach, as empty records.
-const CONTROL_STATE soldierStance = {"soldierStance", 0, 0, 1, 1, nullptr, 0, 0, 0, 0, nullptr, 0};
-const CONTROL_STATE soldierReturnBranch = {"soldierReturnBranch", 0, 0, 1, 1, nullptr, 0, 0, 0, 0, nullptr, 0};
-const CONTROL_STATE fightState05 = {"fightState05", 0, 0, 1, 1, nullptr, 0, 0, 0, 0, nullptr, 0};
-const CONTROL_STATE fightState48 = {"fightState48", 0, 0, 1, 1, nullptr, 0, 0, 0, 0, nullptr, 0};
-const CONTROL_STATE fightState49 = {"fightState49", 0, 0, 1, 1, nullptr, 0, 0, 0, 0, nullptr, 0};
-const CONTROL_STATE strikeRemovedState = {"strikeRemovedState", 0, 0, 1, 1, nullptr, 0, 0, 0, 0, nullptr, 0};
-const CONTROL_STATE securityLeadIn11001 = {"securityLeadIn11001", 0, 0, 1, 1, nullptr, 0, 0, 0, 0, nullptr, 0};
-const CONTROL_STATE securityLeadOut11003 = {"securityLeadOut11003", 0, 0, 1, 1, nullptr, 0, 0, 0, 0, nullptr, 0};
-const CONTROL_STATE uniLeadIn11442 = {"uniLeadIn11442", 0, 0, 1, 1, nullptr, 0, 0, 0, 0, nullptr, 0};
+// The states of the fight, strike and security modules the soldier tables reach: until those land
+// each hands the soldier back to his definition's first state on its first update.
+const CONTROL_STATE soldierStance = {"soldierStance", 0, 0, 1, 1, nullptr, 0, 0, C_stateAiFallBackToDefault, 0, nullptr, 0};
+const CONTROL_STATE soldierReturnBranch = {"soldierReturnBranch", 0, 0, 1, 1, nullptr, 0, 0, C_stateAiFallBackToDefault, 0, nullptr, 0};
+const CONTROL_STATE fightState05 = {"fightState05", 0, 0, 1, 1, nullptr, 0, 0, C_stateAiFallBackToDefault, 0, nullptr, 0};
+const CONTROL_STATE fightState48 = {"fightState48", 0, 0, 1, 1, nullptr, 0, 0, C_stateAiFallBackToDefault, 0, nullptr, 0};
+const CONTROL_STATE fightState49 = {"fightState49", 0, 0, 1, 1, nullptr, 0, 0, C_stateAiFallBackToDefault, 0, nullptr, 0};
+const CONTROL_STATE strikeRemovedState = {"strikeRemovedState", 0, 0, 1, 1, nullptr, 0, 0, C_stateAiFallBackToDefault, 0, nullptr, 0};
+const CONTROL_STATE securityLeadIn11001 = {"securityLeadIn11001", 0, 0, 1, 1, nullptr, 0, 0, C_stateAiFallBackToDefault, 0, nullptr, 0};
+const CONTROL_STATE securityLeadOut11003 = {"securityLeadOut11003", 0, 0, 1, 1, nullptr, 0, 0, C_stateAiFallBackToDefault, 0, nullptr, 0};
+const CONTROL_STATE uniLeadIn11442 = {"uniLeadIn11442", 0, 0, 1, 1, nullptr, 0, 0, C_stateAiFallBackToDefault, 0, nullptr, 0};
 // placeholder until the carried weapons land: nobody is a gunner, no grenade leaves the hand
 int32_t Weapon_SoldierShoot(LEVEL_OBJECT*, int32_t, int32_t, int32_t, int32_t, LEVEL_OBJECT*) {
   PENDING_CALL();

@@ -23,6 +23,8 @@ LEVEL_OBJECT* harekFindNearestCharacter(LEVEL_OBJECT* hero, float reach, LEVEL_O
 void soldierFightStateChange(LEVEL_OBJECT* hero, const CONTROL_STATE* oldState, const CONTROL_STATE* newState);
 int32_t soldierFightGetAttackId(LEVEL_OBJECT* attacker);
 const CONTROL_STATE* stateAiGenericReturnState(LEVEL_OBJECT* character);
+// Sets the character's return state to his default one (the state argument is not read).
+int32_t stateAiSetDefaultReturn(LEVEL_OBJECT* character, const CONTROL_STATE* state);
 
 // ---- what the shared routines and the universal states call of the character Parts ----
 #include "core/xmath.h"

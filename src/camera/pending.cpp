@@ -64,4 +64,4 @@ int32_t cutsceneIsLoaded() {
   PENDING_CALL();
   return 0;
 }
-void cutsceneStartLoaded() { PENDING_CALL(); }
+void cutsceneStartLoaded(int32_t) { PENDING_CALL(); }

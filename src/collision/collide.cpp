@@ -192,14 +192,16 @@ PORTAL* collisionFindPortalBetweenRooms(const ROOM* a, const ROOM* b) {
 
 int32_t collisionFindWitnessesInRoom(LEVEL_OBJECT* lobj, int32_t roomId, int32_t mode) {
   ROOM* room = roomGet(roomId);
-  if (!room) return 0;
+  // An object whose model has no usable collision definition is in no witness.
+  if (!room || lobj->withoutCollision) return 0;
   int32_t made = 0;
   for (int32_t i = 0; i < room->objectCount; ++i) {
     LEVEL_OBJECT* o = room->objects[i];
     if (!o || (o->flags & LOBJ_OUT_OF_PLAY)) continue;
     if ((lobj->flags & LOBJ_OUT_OF_PLAY) && !isLift(o)) continue;
-    if (outOfCollision(o) || !o->sceneObject || (o->sceneObject->flags & 0x2000000) || o == lobj) continue;
-    if (!o->sceneObject->model || o->grabLink == lobj || lobj->grabLink == o) continue;
+    if (outOfCollision(o) || o->withoutCollision || !o->sceneObject || (o->sceneObject->flags & 0x2000000) || o == lobj)
+      continue;
+    if (!o->sceneObject->model || levelObjectIsCarriedBy(o, lobj)) continue;
     if (mode == 1 && isLift(o)) continue;
     const float e = collisionEstimatePair(collisionWitnessKind(o), lobj, o);
     if (e <= collSystem.maxClearance && collisionCreateWitness(lobj, o, e)) ++made;
@@ -421,7 +423,8 @@ void collisionUpdateObjectRoom(LEVEL_OBJECT* o, const xmathVector* position) {
   if (!room) return;
   for (int32_t i = 0; i < room->portalCount; ++i) {
     PORTAL* portal = room->portals[i];
-    if (!portal || (portal->flags & 0x20000) || portal->rooms[0] < 0 || portal->rooms[1] < 0) continue;
+    // A destructible wall filling the opening closes it to objects.
+    if (!portal || (portal->portalFlags2 & 0x2) || portal->rooms[0] < 0 || portal->rooms[1] < 0) continue;
     const xmathVector& n = portal->side[0].normal;
     const xmathVector& v0 = portal->vertices[0];
     const float s = (p.x - v0.x) * n.x + (p.y - v0.y) * n.y + (p.z - v0.z) * n.z;
@@ -508,7 +511,7 @@ void collisionUpdate() {
     const int16_t next = w.next;
     LEVEL_OBJECT* a = w.lobj1;
     LEVEL_OBJECT* b = w.lobj2;
-    if (outOfCollision(a) || outOfCollision(b) || a->grabLink == b || b->grabLink == a || heroAndType9(a, b) ||
+    if (outOfCollision(a) || outOfCollision(b) || levelObjectIsCarriedBy(a, b) || heroAndType9(a, b) ||
         ((a->worldFlags | b->worldFlags) & LOBJ_WORLD_OUT) ||
         (((a->flags | b->flags) & LOBJ_OUT_OF_PLAY) && !isLift(b))) {
       i = next;

@@ -37,6 +37,8 @@ const COLLISION_DEF* collisionDefFind(const MODEL* model);
 void collisionDefDetach(const MODEL* model);
 // Whether a model may stand as a level object: false (logged) for a plain-box type.
 bool collisionDefAcceptable(const MODEL* model);
+// Whether the model's definition is one the pair tests know (types 2 to 4).
+bool collisionDefUsable(const MODEL* model);
 
 // ---- the last hit of every segment query: members of the world-space query context
 // (collision/worldquery.h) under the names the queries' users read ----

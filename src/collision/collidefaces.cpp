@@ -67,6 +67,11 @@ bool collisionDefAcceptable(const MODEL* model) {
   return false;
 }
 
+bool collisionDefUsable(const MODEL* model) {
+  const COLLISION_DEF* d = collisionDefFind(model);
+  return d && d->type >= 2 && d->type <= 4;
+}
+
 int32_t modelCollisionType(const MODEL* model) {
   if (const COLLISION_DEF* d = collisionDefFind(model)) return d->type;
   if (const ROOM_MODEL* r = roomModelFind(model)) return r->collisionKind;

@@ -57,10 +57,6 @@ void collisionRecordHeroWallNormal(const xmathVector*) { PENDING_CALL(); }
 void collisionStalactiteContact(LEVEL_OBJECT*, LEVEL_OBJECT*) { PENDING_CALL(); }
 void collisionHitByFallingObject(LEVEL_OBJECT*, LEVEL_OBJECT*, const xmathVector*) { PENDING_CALL(); }
 void collisionHeroClawContacts(LEVEL_OBJECT*) { PENDING_CALL(); }
-// placeholder until the navigation mesh's blocks land
-#include "level/missionneeds.h"
-void naviBlockAround(int32_t, const xmathVector*, int32_t) { PENDING_CALL(); }
-
 
 // --- called by line of sight ---
 #include "collision/losneeds.h"

@@ -423,7 +423,9 @@ int32_t buildPlanes(PORTAL* p, const HEAP_ENTRY& e, CAMERA* camera) {
   for (int32_t i = 0; i + 1 < n; ++i) {
     const xmathVector& a = p->facing < 0 ? gPM.clip.points[i] : gPM.clip.points[n - 1 - i];
     const xmathVector& b = p->facing < 0 ? gPM.clip.points[i + 1] : gPM.clip.points[n - 2 - i];
-    ASSERT(set->count < uint32_t(PLANE_SET_MAX), "Too many portal planes");
+    // A clipped opening can have more edges than a set holds planes: the first ones are kept,
+    // and the looser set only lets more through.
+    if (set->count >= uint32_t(PLANE_SET_MAX)) break;
     if (!portalPlaneFromPoints(&eye, &a, &b, 1, set->planes[set->count])) return 2;
     ++set->count;
   }

@@ -14,6 +14,7 @@
 #include "collision/roomneeds.h"
 #include "core/platform/vyx/plat.h"
 #include "level/levelobj.h"
+#include "level/mission.h"
 #include "render/camera.h"
 #include "render/model.h"
 #include "render/object.h"
@@ -104,7 +105,8 @@ ROOM* roomCreate(SCENE* scene, const char* roomName, int32_t, int32_t roomId) {
   }
   MODEL* model = roomName ? modelFind(roomName, 0, false, 0xFFFFFFFFu) : nullptr;
   if (!model) return nullptr;
-  model = Mission_GetModel(model);
+  // The mission's model loader stamps the room's bin into it.
+  model = Mission_GetModel(model->name, model->bin, 0);
   if (!model) return nullptr;
   const ROOM_MODEL* data = roomModelFind(model);
   // A navigation mesh writes its room's id into every triangle: one model serves one room.

@@ -24,7 +24,6 @@ int32_t losTestRoomGeometry(int32_t roomId, const xmathVector* start, const xmat
 void collisionUpdate();
 
 // Missions (level): the model loader, whether a room's level group is loaded, triggers.
-MODEL* Mission_GetModel(MODEL* model);
 int32_t Mission_IsRoomLoaded(int32_t roomId);
 void Mission_FireTrigger(int32_t triggerType, void* subject);
 // Floor height (ai): the frame's floor contact reset.

@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "ai/SUPP.h"
 #include "ai/ai.h"
 #include "ai/height.h"
 #include "bosses/bosses.h"
@@ -243,6 +244,7 @@ void gameLeaveLevel() {
 }
 
 void gameRefreshVisibility() {
+  roomClearVisibility();
   for (int32_t i = 0; i < gVisibleCameraCount; ++i)
     if (gVisibleCameras[i] && !(gVisibleCameras[i]->flags & 0x40)) roomFindVisibleRooms(gVisibleCameras[i]);
   for (LEVEL_OBJECT* o = gLevelObjectList; o; o = o->next)
@@ -290,6 +292,8 @@ void gameUpdate() {
   gameCamFrame(gFrameTime);
   // The current camera follows the portals from the player to its position into its room, which
   // the visibility passes after the camera update start from; a director camera keeps its own.
+  // What the cameras saw last frame is forgotten first: each frame's passes mark it afresh.
+  roomClearVisibility();
   if (!gDirectorCamActive) roomTrackCameraRoom(gCurrentCamera);
   if (gCurrentCamera) cameraUpdate(gCurrentCamera, gFrameTime);
   gamePostCameraUpdate();
@@ -338,6 +342,8 @@ void gameWorldUpdate() {
   alarmSoundStep();
   dcamUpdate(gCurrentCamera);
   heroSelectTarget();
+  // The characters' sight and hearing run on slices of frames phased by their ordinals.
+  suppAdvanceSliceCounter();
   levelObjectUpdateAll();
   tasksStep();
   gobjUpdateAll();

@@ -19,7 +19,10 @@
 #include "render/text.h"
 #include "render/textids.h"
 #include "ai/SUPP.h"
+#include "ai/controlstate.h"
+#include "ai/harek.h"
 #include "ai/unistate.h"
+#include "collision/navi.h"
 #include "sound/music.h"
 #include "sound/sndemit.h"
 #include "sound/sndscript.h"
@@ -362,7 +365,8 @@ CMD(CS_mission_end) {
     gGameFlags |= 0x8u;
     return 1;
   }
-  if (saveIsWriting()) return 1;
+  // The inspector's switch keeps a completed mission running.
+  if (gCheatDisableMissionCountdown || saveIsWriting()) return 1;
   Mission_End(1);
   int32_t mission = int32_t(gMission & 0xFFFF);
   gLastMission = mission;
@@ -402,11 +406,9 @@ CMD(CS_wait_cutscene) {
   return cutsceneIsPlaying() ? 1 : 0;
 }
 CMD(CS_play_cutscene) {
-  (void)a;
-  (void)s;
   if (cutsceneIsLoading()) return 0;
   if (cutsceneIsLoaded()) {
-    cutsceneStartLoaded();
+    cutsceneStartLoaded(I(s, a, 0));
     e->paused = 1;
     return 0;
   }
@@ -427,6 +429,7 @@ CMD(CS_start_point) {
     for (LEVEL_OBJECT* o = gLevelObjectList; o; o = o->next) {
       if (!o->ai || o->objClass != 0 || o->grabLink != gPlayerLevelObject) continue;
       UniState_HeroReleaseGrab(gPlayerLevelObject);
+      if (gPlayerLevelObject->ai) controlStateSet(gPlayerLevelObject, &gPlayerDefaultState, 0);
       levelObjectDestroy(o);
       break;
     }
@@ -628,7 +631,7 @@ CMD(CS_navmesh_block) {
   int64_t object = executorOperandMissionObject(a[0]);
   xmathVector at;
   if (object >= 0 && Mission_GetObjectPosition(address(object), &at))
-    naviBlockAround(missionI32(root(), uint32_t(object) + 64), &at, I(s, a, 1));
+    naviBlockTrianglesNearPoint(&at, missionI32(root(), uint32_t(object) + 64), F(s, a, 1));
   return 1;
 }
 CMD(CS_fade_out) {

@@ -17,6 +17,7 @@
 #include "camera/camera.h"
 #include "level/mission.h"
 #include "render/camera.h"
+#include "render/light.h"
 #include "render/model.h"
 #include "render/object.h"
 #include "render/sceneneeds.h"
@@ -504,6 +505,10 @@ LEVEL_OBJECT* levelObjectCreate(SCENE* scene, MODEL* model, const xmathMatrix* m
   if (hasCollision && modelCollisionType(model) == 3) modelPrepareCollisionMesh(model);
   if (model) o->roomBin = room->sceneObject && room->sceneObject->model ? room->sceneObject->model->bin : 0;
   o->clearance = 0;
+  if (model && !collisionDefUsable(model)) {
+    plat_debug_printf("No usable collision definition: %s stays out of collision\n", name);
+    o->withoutCollision = 1;
+  }
   o->linkWord = (o->linkWord & ~0x1E000000u & ~(0x3FFu << 9)) | (0x3FFu << 9);
   if (gPlayerLevelObject) gPlayerLevelObject->clearance = 0;
   ++gLevelObjectCount;
@@ -606,7 +611,12 @@ void levelObjectUpdateVisibility(LEVEL_OBJECT* object) {
   if (!so || destroyed(object)) return;
   if (gGameFlags & 0x4) copyPreviousPlacement(object);
   const xmathMatrix& m = so->placement[gPrevMatrixBuffer & 1];
+  // The model's bounding sphere, its centre taken through the object's matrix.
   xmathVector c{m.m[12], m.m[13], m.m[14]};
+  if (so->model) {
+    const xmathVector local = modelSphereCentre(so->model);
+    xmathTransformPoint(&m, &local, &c);
+  }
   const float r = so->model ? so->model->boundingRadius : 0.0f;
   const bool alwaysSeen = so->model && (so->model->flags & 0x20000);
   uint8_t mask = 0;

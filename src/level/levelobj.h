@@ -94,6 +94,9 @@ struct LEVEL_OBJECT {
   void* carried = nullptr;      // the carried-item slots block (not owned)
   void* sensesLink = nullptr;
   uint8_t wantsVolumeTest = 0;  // asks the collision volumes for a test this frame
+  // Set at creation when the model has no collision definition the pair tests know (types 2 to
+  // 4): the object never takes part in a witness.
+  uint8_t withoutCollision = 0;
 
   // ---- what the control-state machine reads and writes besides the fields above ----
   uint32_t guardWord = 0;      // bit 0: a state change is under way

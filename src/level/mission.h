@@ -47,6 +47,14 @@ extern float gPlayerStartHeading;
 extern xmathVector gPlayerStartPosition;
 extern int32_t gPlayerStartRoom;
 void Mission_Unload(int32_t full);
+// The mission's statistics the save code reads (36 bytes) and the two counters beside them,
+// cleared at every start.
+struct MISSION_STATS {
+  uint8_t block[36] = {};
+  int32_t counters[2] = {};
+};
+extern MISSION_STATS gMissionStats;
+void Mission_ResetStats();
 struct MODEL;
 // Creates a mission character (a MISSION_CHARACTER of the block); null when it is not made.
 LEVEL_OBJECT* Mission_CreateCharacter(SCENE* scene, const void* character, int32_t createFlag, MODEL* model);

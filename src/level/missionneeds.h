@@ -39,7 +39,7 @@ void cutsceneUnloadBin();
 int32_t cutsceneIsPlaying();
 int32_t cutsceneIsLoading();
 int32_t cutsceneIsLoaded();
-void cutsceneStartLoaded();
+void cutsceneStartLoaded(int32_t slot);
 // Effects, the HUD and the pause menu, set pieces, the navigation mesh.
 void effectsSensesOn();
 void effectsSensesOff();
@@ -51,7 +51,6 @@ MAIN_HANDLER* saveSavePointHandler();
 int32_t saveIsWriting();
 int32_t rigGunIsBusy(LEVEL_OBJECT* gun);
 int32_t heliIsReady(LEVEL_OBJECT* heli);
-void naviBlockAround(int32_t roomId, const xmathVector* position, int32_t block);
 // Electrified fences of a room (index 0..2): the value of one, and making one from a record
 // between two heights.
 void effectsSetFenceValue(int32_t roomId, int32_t fence, uint32_t value);

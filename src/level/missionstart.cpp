@@ -40,6 +40,10 @@ MODEL* gLastCharacterModel = nullptr;
 uint8_t gTargetSelectEnabled = 1;
 LEVEL_OBJECT* gLastCreatedCharacter = nullptr;
 
+MISSION_STATS gMissionStats;
+
+void Mission_ResetStats() { gMissionStats = MISSION_STATS{}; }
+
 namespace {
 char gRefusalText[256];
 
@@ -82,6 +86,9 @@ MODEL* Mission_FindIngameModel(const char* name) {
 }
 
 MODEL* Mission_LoadIngameModel(const char* name, int32_t bin) {
+  if (!name || !*name) return nullptr;
+  // A model already loaded under the very name given (a room's model) is taken as it is.
+  if (MODEL* m = modelFind(name, 0, false, uint32_t(bin))) return m;
   char file[128];
   size_t n = std::strlen(name);
   if (n < 4 || name[n - 4] != '.') std::snprintf(file, sizeof file, "%s.mdl", name);
@@ -212,7 +219,11 @@ LEVEL_OBJECT* Mission_CreateCharacter(SCENE* scene, const void* character, int32
     return nullptr;
   }
   const char* modelName = missionText(r, uint32_t(type) + 36);
-  if (!model && modelName) model = Mission_GetModel(modelName, player ? 6 : 4, 0);
+  if (!model && modelName && *modelName) {
+    // A character whose model is missing is not made: the start stops with the model's name.
+    model = Mission_GetModel(modelName, player ? 6 : 4, 1);
+    if (!model) return nullptr;
+  }
   xmathMatrix m;
   for (int k = 0; k < 16; ++k) m.m[k] = missionF32(r, uint32_t(mo) + 4 * uint32_t(k));
   int32_t room = missionI32(r, uint32_t(mo) + 64);
@@ -241,8 +252,11 @@ LEVEL_OBJECT* Mission_CreateCharacter(SCENE* scene, const void* character, int32
   }
   if (o->sceneObject) o->sceneObject->flags |= 1u << 21;
   levelObjectCreateAIBlock(o);
-  o->radius = 0.4f;
   if (o->ai) {
+    o->ai->turnSpeedMax = 0.04f;
+    o->ai->turnSpeedAccel = 0.004f;
+    o->ai->fastTurnFactor = 4.5f;
+    o->ai->pushRadius = 0.4f;
     o->ai->alertLevel = 1;
     stateAiResetAlertTimer(o);
   }
@@ -368,6 +382,7 @@ void Mission_Unload(int32_t full) {
     executorFree(&gScriptExecutor);
     Mission_FreeRoot();
   }
+  roomDestroyAll();
   gPlayerSceneObject = nullptr;
   gPlayerLevelObject = nullptr;
 }
@@ -399,9 +414,14 @@ int32_t Mission_Start(SCENE* scene, const char* name, int32_t fullLoad) {
   if ((!name || !*name) && !gMissionData && (fullLoad || !gMissionRoot)) return 0;
   const uint8_t restart = gMissionRestartFlag;
   (void)restart;
+  gMissionFrameCount = 0;
   gMissionLoading = 1;
   gLevelSoundBank = -1;
-  gPlayerInvisible = 0;
+  gSensesVision = 0.0f;
+  // Invisibility outlasts a start only with the invulnerability option on.
+  if (!gPlayerInvulnerable) gPlayerInvisible = 0;
+  Mission_ResetStats();
+  aiClearMessages();
   gPlayerSceneObject = nullptr;
   gPlayerLevelObject = nullptr;
   if (fullLoad) gIngameModelCount = 0;
@@ -409,9 +429,12 @@ int32_t Mission_Start(SCENE* scene, const char* name, int32_t fullLoad) {
   MISSION_ROOT* r = gMissionRoot;
   if (fullLoad || !r) {
     Mission_FreeRoot();
+    const bool fromFile = !gMissionData;
     r = Mission_ReadDsm(name);
     if (!r) refuseStart("Level Load error");
     else executorAlloc(&gScriptExecutor);
+    // The hero's bundle of this mission and costume ("data\\NAME.all"), when the data has one.
+    if (r && fromFile) Mission_LoadIngameModel(Mission_GetHeroModelName(nullptr), 6);
   } else {
     gRoomLevelData = r;
     for (LEVEL_OBJECT*& made : r->created) made = nullptr;

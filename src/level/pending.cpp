@@ -51,11 +51,6 @@ void Mission_UpdateLevelGroups() { PENDING_CALL(); }
 void levelGroupStopStreaming() { PENDING_CALL(); }
 // --- called by rooms and level objects ---
 #include "collision/roomneeds.h"
-// placeholder until the mission start lands: the model as found
-MODEL* Mission_GetModel(MODEL* model) {
-  PENDING_CALL();
-  return model;
-}
 
 // placeholder until the lifts land
 bool liftIsStandingOn(LEVEL_OBJECT*) {

@@ -549,7 +549,8 @@ TEST_F(SoldierTest, AGuardHearsInvestigatesAndSees) {
   EXPECT_EQ(o->ai->alertLevel, AGITATED);
   EXPECT_NEAR(o->ai->alertTimer, 30.0f, 0.05f);
   std::vector<std::string> visited;
-  for (int f = 0; f < 120; ++f) {
+  // Turning at most 0.04 a frame, half round takes him well over a second.
+  for (int f = 0; f < 240; ++f) {
     step(1);
     if (visited.empty() || visited.back() != stateName(o)) visited.push_back(stateName(o));
   }

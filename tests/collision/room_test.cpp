@@ -376,7 +376,7 @@ TEST_F(RoomTest, TheFiveHundredthPopOfAPassIsAFailedCheck) {
   EXPECT_EQ(gRoomHeapPops, 500);
 }
 
-TEST_F(RoomTest, AViewCutIntoMoreThanSevenEdgesIsAFailedCheck) {
+TEST_F(RoomTest, AViewCutIntoMoreThanSevenEdgesKeepsItsFirstPlanesAndSeesBeyond) {
   buildCorridor(2);
   CAMERA* c = camera({2, 1.5f, 0}, 0);
   // A seven-sided cone whose rim pokes out of the opening on every side: the clipped opening
@@ -389,5 +389,9 @@ TEST_F(RoomTest, AViewCutIntoMoreThanSevenEdgesIsAFailedCheck) {
     cone.planes[k][3] = 0;
   }
   c->frustum = cone;
-  EXPECT_FATAL(roomFindVisibleRooms(c), "Too many portal planes");
+  roomFindVisibleRooms(c);
+  EXPECT_EQ(seen(1), 1) << "the looser set only shows more";
+  const PORTAL* p = gRoomTable[0]->portals[0];
+  ASSERT_NE(p->planes, nullptr);
+  EXPECT_EQ(p->planes->count, uint32_t(PLANE_SET_MAX));
 }
