@@ -330,6 +330,7 @@ void gameWorldUpdate() {
   gCollisionContactCount = 0;
   worldSetFrameCameraMatrix(gCurrentCamera);
   gWorldFlags &= ~kWorldFlagsPerFrame;
+  gHudButtonPromptMask = 0;
   aiDebugLines();
   scriptExecutorStep(&gScriptExecutor);
   missionStateStep();
@@ -341,6 +342,7 @@ void gameWorldUpdate() {
   levelObjectUpdateAll();
   tasksStep();
   gobjUpdateAll();
+  hudDogTagUpdate();
   if (gMissionFrameCount > 4) {
     controlStatePlayerStep(&gPlayerLevelObject);
     if (gControlStateTracked) controlStatePlayerStep(&gControlStateTracked);
@@ -383,6 +385,7 @@ void gameDraw() {
   if (gHudSwitch && !gCheatDisableHud) hudDraw();
   WepControl_DrawAll();
   gobjRenderAll();
+  hudDogTagRender();
   drulmakArenaDraw();
   miscEffectsPass();
   forceFieldUpdateAll();
