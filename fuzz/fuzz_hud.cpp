@@ -18,6 +18,7 @@
 #include "host/d3d8host.h"
 #include "hudinput.h"
 #include "level/levelobj.h"
+#include "level/mission.h"
 #include "pc/pcrend.h"
 #include "pc/pcrendutil.h"
 #include "render/appresource.h"

@@ -131,8 +131,10 @@ void drawRageBar(int32_t x, int32_t y, int32_t z) {
   if (threshold > 100.0f) threshold = 100.0f;
   // The green bar spans the whole rage at the threshold's scale (rage / threshold of its span,
   // the division taken as a product with the reciprocal).
-  const int32_t greenWidth = threshold > 0.0f ? int32_t((rage * (1.0f / threshold)) * (threshold * 96.0f * 0.01f))
-                                              : int32_t(rage * 96.0f * 0.01f);
+  float green = threshold > 0.0f ? (rage * (1.0f / threshold)) * (threshold * 96.0f * 0.01f) : rage * 96.0f * 0.01f;
+  // A threshold too small for its reciprocal leaves no width to take.
+  if (!(green >= 0.0f) || green > 96.0f) green = green > 96.0f ? 96.0f : 0.0f;
+  const int32_t greenWidth = int32_t(green);
   quad(x, y, z, greenWidth, 8, rgba(20, 106, 16, 128), rgba(20, 106, 16, 128), 0);
   if (rage > threshold && threshold < 100.0f) {
     const int32_t rx = int32_t(float(x) + threshold * 0.96f);
@@ -379,7 +381,9 @@ void hudStartTimer(int32_t high, int32_t middle, int32_t low, float seconds) {
   gHud.clockMiddle = middle;
   gHud.clockLow = low;
   gHud.clockElapsed = 0;
-  gHud.clockDuration = int32_t(seconds * 60.0f);
+  // A duration past a day's ticks (or not a number) is kept to a day.
+  const float ticks = seconds * 60.0f;
+  gHud.clockDuration = ticks >= 0.0f && ticks < 5184000.0f ? int32_t(ticks) : ticks < 0.0f ? 0 : 5184000;
   gHudClockRunning = 1;
 }
 
