@@ -60,12 +60,14 @@ void start() {
   worldBeginFrame();
 }
 
+// The next pass: the lists flip and start anew. What a frame recorded is checked, not executed:
+// the device's draw of prim blocks and sprites has fuzz targets of its own.
 void nextPass() {
-  rend_end_scene();
   gRenderList ^= 1;
   gOtherRenderList ^= 1;
-  worldSubmitFrame(1);
+  worldSubmitFrame(0);
   worldBeginFrame();
+  worldReapDestroyed();
 }
 
 void checkFinite(const uint8_t* from) {
