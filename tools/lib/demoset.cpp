@@ -391,11 +391,12 @@ std::vector<DemoBundle> demoBundles() {
     // The hero's on-screen display: one model with a single level of detail, and the hero's
     // head in the HUD with its facial animations.
     ChunkStream s;
-    s.chunk("MODE", modelBody("harek_hud"));
-    s.chunk("LODY", lodBody(100.0f));
     s.chunk("MODE", modelBodyFrom(hudHeadModelSpec("lod_model.mdl")));
     s.chunk("LODY", lodBody(100.0f));
     for (const AnimSpec& a : hudHeadAnimSpecs()) s.chunk("ANIM", animBodyFrom(a));
+    // The bundle's last model is the one its load answers.
+    s.chunk("MODE", modelBody("harek_hud"));
+    s.chunk("LODY", lodBody(100.0f));
     s.term();
     out.push_back({"data\\harek_hud.all", s.bytes()});
   }
