@@ -149,6 +149,8 @@ struct AI_DATA {
   float lastPathTime = 0.0f;          // gWorldTime of the last query not refused
   uint32_t pathQueryWord = 0;         // low 12 bits (signed): quick queries counted; the rest kept
   struct PORTAL* lastRoutePortal = nullptr;  // the portal the portal route last took from the ring
+  uint16_t busyWord = 0;   // nonzero while the hero is busy (no strike prompt)
+  uint16_t gaugeWord = 0;  // the hero's gauge, full at 3 (the HUD's status gauge shows it)
 };
 enum : uint32_t {
   AI_FLAG_RAGE = 0x1,
@@ -336,3 +338,7 @@ extern AI_TRIANGLE_LIST gZoneTriangles;
 // The senses view's view cones: the security cameras' and a character's.
 void securityDrawViewCones();
 void aiDrawViewCone(LEVEL_OBJECT* levelObject);
+
+// The strike targets the hero's search found this frame (read by the HUD's STRIKE prompt).
+extern int32_t gStrikeTargetCount;
+extern uint32_t gStrikeTargetFront, gStrikeTargetPosSide, gStrikeTargetNegSide;

@@ -453,3 +453,7 @@ LEVEL_OBJECT* losPlayerTarget() {
   PENDING_CALL();
   return nullptr;
 }
+// placeholder until the strike search lands: it finds no targets
+#include "ai/ai.h"
+int32_t gStrikeTargetCount = 0;
+uint32_t gStrikeTargetFront = 0, gStrikeTargetPosSide = 0, gStrikeTargetNegSide = 0;

@@ -12,3 +12,21 @@ void miscMissionObjectsDraw();
 void gunshipDrawTargetMarker();
 // The Vorsaad fight is on (its hot floors burn).
 extern int32_t gVorsaadFightActive;
+
+// ---- what the HUD reads and calls of the bosses and set pieces ----
+#include "ai/ai.h"  // SMOOTH_VALUE
+extern float gVorsaadMagnetism;  // 0..100
+// The Drulmak creature's bar value (0..5).
+float drulmakHudBarValue();
+// The overlay of the mission view (the view owner 4).
+void missionViewDrawOverlay();
+// The rig gun's gauge as the HUD reads it.
+struct RIG_GUN_HUD {
+  float gauge = 0;       // 0..1
+  SMOOTH_VALUE smooth;   // the shown gauge, eased toward its target
+  uint32_t flags = 0;    // 0x400 overheated
+};
+RIG_GUN_HUD* rigGunHud();  // null without a rig gun
+void rigGunDrawTargetMarker();
+// Mission 8's counter and its target that the status gauge shows.
+void mission8GaugeCounter(float* count, float* target);

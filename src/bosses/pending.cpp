@@ -70,3 +70,26 @@ void miscObjectRegisterBox(void* box) {
 #include "ai/heightneeds.h"
 // placeholder until the Vorsaad battle lands: he never flies
 uint32_t gVorsaadFlying = 0;
+
+// --- called by the HUD ---
+#include "bosses/bosses.h"
+// placeholder until the Vorsaad battle lands: no magnetism
+float gVorsaadMagnetism = 0.0f;
+// placeholder until the Drulmak battle lands: an empty bar
+float drulmakHudBarValue() {
+  PENDING_CALL();
+  return 0.0f;
+}
+void missionViewDrawOverlay() { PENDING_CALL(); }
+// placeholder until the rig gun lands: none
+RIG_GUN_HUD* rigGunHud() {
+  PENDING_CALL();
+  return nullptr;
+}
+void rigGunDrawTargetMarker() { PENDING_CALL(); }
+// placeholder until mission 8's set piece lands: no counter
+void mission8GaugeCounter(float* count, float* target) {
+  PENDING_CALL();
+  *count = 0.0f;
+  *target = 0.0f;
+}

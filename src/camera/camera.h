@@ -13,3 +13,6 @@ void dcamUpdate(CAMERA* camera);
 void gameCamFrame(float frameTime);
 // Turns a stick angle into the camera-relative turn; the pad layer's stick-angle filter.
 float gameCamStickAngleToTurn(float angle, int32_t stick);
+// The director camera's overlay (a pulsing sprite in the corner), drawn by the HUD while a
+// director camera has the view.
+void dcamDrawOverlay();

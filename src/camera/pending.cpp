@@ -65,3 +65,6 @@ int32_t cutsceneIsLoaded() {
   return 0;
 }
 void cutsceneStartLoaded(int32_t) { PENDING_CALL(); }
+// placeholder until the director cameras land: their overlay
+#include "camera/camera.h"
+void dcamDrawOverlay() { PENDING_CALL(); }

@@ -86,9 +86,6 @@ void FE_DrawLoadingScreen() { PENDING_CALL(); }
 // placeholder until the title menu lands: its attract countdown.
 void FE_MAIN_ResetAttractTimer() { PENDING_CALL(); }
 
-// placeholder until the HUD lands: its flags word (bit 6 the hazard warning)
-#include "collision/roomneeds.h"
-uint32_t gHudFlags = 0;
 // placeholder until the HUD, the message box, the pause menus and the strike screen land
 #include "frontend/hud.h"
 MAIN_HANDLER gDialogueBoxHandler = {3, nullptr, nullptr, nullptr, nullptr, nullptr};
@@ -103,22 +100,11 @@ uint32_t gGameOverPending = 0;
 uint32_t gInfoDialogsShown = 0;
 uint32_t gMission1HintsEnabled = 0;
 uint32_t gHudTimedEventActive = 0;
-uint32_t gHudClockRunning = 0;
-void hudInit() { PENDING_CALL(); }
-void hudSetupPlayerModel() { PENDING_CALL(); }
-void hudDraw() { PENDING_CALL(); }
-void hudClockStep() { PENDING_CALL(); }
 void pauseReset() { PENDING_CALL(); }
 void dialogueBoxShow(int32_t) { PENDING_CALL(); }
 
-// placeholder until the HUD's prompt and player model land
-#include "ai/harekneeds.h"
-int32_t gHudPromptWord = -1;
-void hudPlayerModelSetAnim(int32_t) { PENDING_CALL(); }
 // placeholder until the HUD, the pause menu and the saves land
 #include "level/missionneeds.h"
-void hudRemoveBossModel() { PENDING_CALL(); }
-void hudSetMode(int32_t) { PENDING_CALL(); }
 void pauseAddObjectiveMarker(const xmathVector*, int32_t, int32_t) { PENDING_CALL(); }
 void pauseAddMapMarker(const xmathVector*, int32_t, const int32_t*) { PENDING_CALL(); }
 // no save-point screen yet, and no save is being written
@@ -130,17 +116,16 @@ int32_t saveIsWriting() {
   PENDING_CALL();
   return 0;
 }
-// placeholder until the HUD's timer lands: the fields are recorded
+// placeholder until the pause screens land: the box is recorded
 #include <cstdio>
-#include "level/missionneeds.h"
-void hudStartTimer(int32_t high, int32_t middle, int32_t low, float seconds) {
+void pauseDrawBox(int32_t x, int32_t y, int32_t z, int32_t width, int32_t height, uint32_t fill, uint32_t edge, int32_t,
+                  int32_t) {
   PENDING_CALL();
-  char text[64];
-  std::snprintf(text, sizeof text, "hudStartTimer %d %d %d %.1f", int(high), int(middle), int(low), double(seconds));
+  char text[96];
+  std::snprintf(text, sizeof text, "pauseDrawBox %d %d %d %d %d %08x %08x", int(x), int(y), int(z), int(width),
+                int(height), unsigned(fill), unsigned(edge));
   pending::record(text);
 }
-void hudResetTimer() { PENDING_CALL(); }
-
 // placeholder until the bar drawing lands: the bar's place and colours are recorded
 #include "frontend/fe_bars.h"
 void FE_DrawGenericBar(float x, float y, float width, float height, uint32_t top, uint32_t bottom) {

@@ -334,6 +334,7 @@ void gameWorldUpdate() {
   gCollisionContactCount = 0;
   worldSetFrameCameraMatrix(gCurrentCamera);
   gWorldFlags &= ~kWorldFlagsPerFrame;
+  gHudButtonPromptMask = 0;
   aiDebugLines();
   scriptExecutorStep(&gScriptExecutor);
   missionStateStep();
@@ -347,6 +348,7 @@ void gameWorldUpdate() {
   levelObjectUpdateAll();
   tasksStep();
   gobjUpdateAll();
+  hudDogTagUpdate();
   if (gMissionFrameCount > 4) {
     controlStatePlayerStep(&gPlayerLevelObject);
     if (gControlStateTracked) controlStatePlayerStep(&gControlStateTracked);
@@ -389,6 +391,7 @@ void gameDraw() {
   if (gHudSwitch && !gCheatDisableHud) hudDraw();
   WepControl_DrawAll();
   gobjRenderAll();
+  hudDogTagRender();
   drulmakArenaDraw();
   miscEffectsPass();
   forceFieldUpdateAll();

@@ -214,3 +214,7 @@ bool levelObjectColourPulse(LEVEL_OBJECT* object, uint8_t colour[3], float* elap
 inline int32_t levelObjectRoom(const LEVEL_OBJECT* object) {
   return object && object->sceneObject ? object->sceneObject->room : -1;
 }
+// The HUD's use of level objects and the mission: whether the hero can operate an object, and
+// the mission's gauge word (0..100).
+int32_t levelObjectHeroCanOperate(LEVEL_OBJECT* object, LEVEL_OBJECT* hero);
+int32_t missionGaugeWord();

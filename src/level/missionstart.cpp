@@ -17,6 +17,7 @@
 #include "core/main.h"
 #include "core/platform/asyncfile.h"
 #include "core/platform/vyx/plat.h"
+#include "frontend/hud.h"
 #include "level/Executor.h"
 #include "level/RUNPARSE.h"
 #include "level/levelobj.h"
@@ -465,6 +466,9 @@ int32_t Mission_Start(SCENE* scene, const char* name, int32_t fullLoad) {
     std::fill(r->routeTriangle.begin(), r->routeTriangle.end(), nullptr);
     gTargetSelectEnabled = 1;
     gAlarmLevel = 0;
+    gHudAlarmDisplay.displayTime = 30.0f;
+    gHudAlarmPulse = 0xFFFFFF;
+    gHudAlarmFactor = 255;
     gSuppSpottedMusic = SUPP_SPOTTED_MUSIC{};
     WepTypes_Init();
     if (r->ambient >= 0 && scene)

@@ -196,3 +196,14 @@ int32_t destructRoomWallBlocks(ROOM*, const xmathVector*, const xmathVector*, xm
   PENDING_CALL();
   return 0;
 }
+// placeholder until the level objects' activation test lands: nothing is operable
+#include "level/levelobj.h"
+int32_t levelObjectHeroCanOperate(LEVEL_OBJECT*, LEVEL_OBJECT*) {
+  PENDING_CALL();
+  return 0;
+}
+// placeholder until the mission's gauge lands: empty
+int32_t missionGaugeWord() {
+  PENDING_CALL();
+  return 0;
+}

@@ -80,3 +80,5 @@ void screenfxDrawPortalFog(CAMERA* camera, int32_t a, int32_t b);
 void screenfxDrawEffects(CAMERA* camera);
 void screenfxDrawCharacterEffects(CAMERA* camera);
 void screenfxDrawSensesView(CAMERA* camera, float vision);
+// A screen sparkle at a point of the virtual screen (the HUD's dog-tag pop-up starts one).
+void miscEffectsStartScreenSparkle(float x, float y, float size, float speed);

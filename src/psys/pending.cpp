@@ -173,3 +173,13 @@ void glassSmashPane(GLASS_PANE*, const xmathVector*, float) { PENDING_CALL(); }
 #include "ai/stateaineeds.h"
 // placeholder until the game effects land: a character's own effects each frame
 void effectsUpdateCharacter(LEVEL_OBJECT*) { PENDING_CALL(); }
+// placeholder until the screen sparkles land: the point is recorded
+#include <cstdio>
+#include "psys/effects.h"
+void miscEffectsStartScreenSparkle(float x, float y, float size, float speed) {
+  PENDING_CALL();
+  char text[80];
+  std::snprintf(text, sizeof text, "miscEffectsStartScreenSparkle %.0f %.0f %.1f %.1f", double(x), double(y), double(size),
+                double(speed));
+  pending::record(text);
+}

@@ -105,8 +105,8 @@ TEST_F(Flow, LevelStartResetsAndStartsEveryModuleInOrder) {
   EXPECT_EQ(gRoomCount, 0);
   EXPECT_TRUE(inOrder(calls, {"weather_set", "musicInit", "glassInit", "textClearMessages",
                               "controlStateResetModule", "collisionInitWitnesses",
-                              "bulletImpactInit", "tasksReset", "pauseReset", "securityReset", "hudInit",
-                              "worldCreateScene", "hudSetupPlayerModel", "effectsInit", "miscEffectsClearSparks",
+                              "bulletImpactInit", "tasksReset", "pauseReset", "securityReset",
+                              "worldCreateScene", "effectsInit", "miscEffectsClearSparks",
                               "effectsSetCamera", "screenfxReset", "screenfxSetDefaults", "effectsResetState",
                               "animPathCacheReset"}));
   // Path search starts with its passes switched on, no long search and no query running.
@@ -117,6 +117,12 @@ TEST_F(Flow, LevelStartResetsAndStartsEveryModuleInOrder) {
   EXPECT_EQ(gInputMode, 1);
   EXPECT_EQ(gStickAngleFilter, &gameCamStickAngleToTurn);
   EXPECT_EQ(gameFlowState().levelStarted, 1u);
+  // The HUD starts with the level: its panels in place and the hero's head in a scene of its own.
+  EXPECT_EQ(gHud.playerPanelY, 18);
+  EXPECT_EQ(gHud.bossPanelY, 350);
+  EXPECT_TRUE(gHud.hero.flags & 1u);
+  EXPECT_NE(gHud.hero.scene, nullptr);
+  EXPECT_NE(gHud.hero.scene, gGameScene);
   // The reset keeps the mission number and its option bits and the lasting game flags.
   EXPECT_EQ(gMission, 3u | (1u << 20));
   EXPECT_EQ(gGameFlags, 0x10u | 0x40u);
@@ -213,7 +219,7 @@ TEST_F(Flow, PreUpdateRunsTheDirectorCameraOnlyWhileItHasTheView) {
 TEST_F(Flow, DrawRunsItsStepsInOrderAndNothingBeforeTheNextMission) {
   gameDraw();
   Names calls = pending::calls();
-  EXPECT_TRUE(inOrder(calls, {"effectsDrawSensesAwareness", "hudDraw", "WepControl_DrawAll", "gobjRenderAll",
+  EXPECT_TRUE(inOrder(calls, {"effectsDrawSensesAwareness", "WepControl_DrawAll", "gobjRenderAll",
                               "drulmakArenaDraw", "miscEffectsPass", "forceFieldUpdateAll", "drulmakArenaDraw2",
                               "tripwireDraw", "miscMissionObjectsDraw", "minesDraw", "lightningDrawAll",
                               "effectsDrawGroundMarkers", "rewardMessagesDraw", "textUpdateMessages",

@@ -11,6 +11,7 @@
 #include "core/gamestate.h"
 #include "core/main.h"
 #include "core/platform/vyx/plat.h"
+#include "frontend/hud.h"
 #include "level/Executor.h"
 #include "level/RUNPARSE.h"
 #include "level/mission.h"
@@ -343,18 +344,25 @@ TEST_F(MissionStart, BoxesWithCharacterTriggersAreRegisteredAndTheStartResetsIts
 }
 
 TEST_F(MissionStart, TheTimerAndTheHelmetDependOnTheMissionAndTheStartPoint) {
+  // The clock's fields after the start: high, middle, low, its duration in ticks and whether it
+  // runs. Missions 2, 3, 4 and 7 elsewhere leave the clock as it was (here 1, 2, 3 for 1 s).
+  struct Clock {
+    int32_t high, middle, low, duration;
+    uint32_t running;
+  };
+  constexpr Clock kUntouched{1, 2, 3, 60, 1};
   struct Case {
     uint32_t mission;
     int32_t startPoint;
-    const char* timer;  // the timer call expected, null for none
+    Clock clock;
     bool helmet;
   } cases[] = {
-      {2, 55, "hudStartTimer 40 20 0 5.0", false}, {3, 0, "hudStartTimer 26 13 0 5.0", false},
-      {4, 16, "hudStartTimer 18 8 0 5.0", false},  {7, 67, "hudStartTimer 5 48 0 5.0", false},
-      {2, 0, nullptr, false},                       {7, 3, nullptr, false},
-      {5, 0, "hudResetTimer", false},               {1, 0, "hudResetTimer", true},
-      {1, 37, "hudResetTimer", true},               {1, 38, "hudResetTimer", false},
-      {1 | (2u << 18), 0, "hudResetTimer", false},  // a costume: no helmet
+      {2, 55, {40, 20, 0, 300, 1}, false}, {3, 0, {26, 13, 0, 300, 1}, false},
+      {4, 16, {18, 8, 0, 300, 1}, false},  {7, 67, {5, 48, 0, 300, 1}, false},
+      {2, 0, kUntouched, false},           {7, 3, kUntouched, false},
+      {5, 0, {0, 2, 0, 180, 0}, false},    {1, 0, {0, 2, 0, 180, 0}, true},  // a reset keeps the middle field
+      {1, 37, {0, 2, 0, 180, 0}, true},    {1, 38, {0, 2, 0, 180, 0}, false},
+      {1 | (2u << 18), 0, {0, 2, 0, 180, 0}, false},  // a costume: no helmet
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.mission) + " at " + std::to_string(c.startPoint));
@@ -362,13 +370,21 @@ TEST_F(MissionStart, TheTimerAndTheHelmetDependOnTheMissionAndTheStartPoint) {
     gMission = c.mission;
     gStartPoint = int8_t(c.startPoint);
     gGameFlags = 0;
+    hudStartTimer(1, 2, 3, 1.0f);
+    gHud.clockElapsed = 7;
     pending::clear();
     ASSERT_EQ(Mission_Start(&scene, kFile, 1), 1) << (gMissionRefusal ? gMissionRefusal : "");
     const auto calls = pending::calls();
-    EXPECT_EQ(callsStartingWith("hudStartTimer ") + test_support::count(calls, "hudResetTimer"), c.timer ? 1u : 0u);
-    if (c.timer) {
-      EXPECT_EQ(test_support::count(calls, c.timer), 1u);
-    }
+    EXPECT_EQ(gHud.clockHigh, c.clock.high);
+    EXPECT_EQ(gHud.clockMiddle, c.clock.middle);
+    EXPECT_EQ(gHud.clockLow, c.clock.low);
+    EXPECT_EQ(gHud.clockDuration, c.clock.duration);
+    EXPECT_EQ(gHudClockRunning, c.clock.running);
+    EXPECT_EQ(gHud.clockElapsed, c.clock.duration == 60 ? 7 : 0);
+    // The alarm display's values of the start.
+    EXPECT_FLOAT_EQ(gHudAlarmDisplay.displayTime, 30.0f);
+    EXPECT_EQ(gHudAlarmPulse, 0xFFFFFFu);
+    EXPECT_EQ(gHudAlarmFactor, 255u);
     EXPECT_EQ(test_support::count(calls, "taskAttachHelmet"), c.helmet ? 1u : 0u);
     levelObjectDestroyAll();
     test_support::unloadMission();

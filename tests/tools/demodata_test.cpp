@@ -206,6 +206,14 @@ TEST_F(DemoSet, StartUpBundlesStreamThroughTheAsynchronousReader) {
   MODEL* hud = allLoad(bundles[0].path.c_str(), 0, 0);
   ASSERT_NE(hud, nullptr);
   EXPECT_STREQ(hud->name, "harek_hud");
+  // The hero's HUD head beside it, with the facial animations the HUD asks for.
+  MODEL* head = modelFind("lod_model.mdl", 0, false, 0);
+  ASSERT_NE(head, nullptr);
+  for (uint32_t id : {10100u, 10140u, 10520u, 10210u, 10320u, 10600u}) {
+    bool found = false;
+    for (const ANIMATION* a = head->anims; a; a = a->next) found |= a->id() == id;
+    EXPECT_TRUE(found) << id;
+  }
   EXPECT_EQ(allLoad(bundles[1].path.c_str(), 0, 0), nullptr);
   EXPECT_EQ(allLoad(bundles[2].path.c_str(), 0, 0), nullptr);
   EXPECT_EQ(gDiscError.load(), 0u);
@@ -478,8 +486,8 @@ TEST_F(DemoSet, SpritePicturesLieInsideTheirRectanglesOfThePage) {
     EXPECT_GT(lit, 0u) << "sprite at " << x0 << ", " << y0;
   }
   // The fonts 117, 253, 461 and 597 (136 glyphs each), the twelve large buttons, the ripple, the
-  // badge and the particles' puff.
-  EXPECT_EQ(present, 136u * 4 + 12 + 3);
+  // badge, the particles' puff and the HUD's eleven pictures.
+  EXPECT_EQ(present, 136u * 4 + 12 + 3 + 11);
   for (uint32_t y = 0; y < side; ++y)
     for (uint32_t x = 0; x < side; ++x)
       if (!covered[size_t(y) * side + x]) {

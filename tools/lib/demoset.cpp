@@ -1,5 +1,6 @@
 #include "demoset.h"
 #include "heromodel.h"
+#include "hudhead.h"
 #include "missionwriter.h"
 
 #include <algorithm>
@@ -350,6 +351,19 @@ std::vector<DemoBundle> demoSpriteSet() {
   place(0, "badge", 0x3C7EFFFFFFFF7E3Cull, 16, 16, 0);
   place(112, "ripple", 0xAA55AA55AA55AA55ull, 8, 8, 0);
   place(100, "puff", 0x183C7EFFFF7E3C18ull, 8, 8, 0);
+  // The HUD's pictures: the objective marker, the hero's and two bosses' panels, the dog tag,
+  // the turret's sight, the strike and pointer arrows, and the rig gun's gauge, heat and ring.
+  place(27, "hud_objective", 0x183C7EFF7E3C1800ull, 16, 16, 0);
+  place(37, "hud_panel", 0xFF818181818181FFull, 184, 73, 0);
+  place(38, "hud_boss_panel", 0xFFC3A59999A5C3FFull, 156, 62, 0);
+  place(39, "hud_boss_panel2", 0xFF8199A5A59981FFull, 156, 62, 0);
+  place(68, "hud_dogtag", 0x3C4281818181423Cull, 12, 16, 0);
+  place(418, "hud_sight", 0x1818187EE7181818ull, 28, 28, 0);
+  place(440, "hud_strike_arrow", 0x183C7EFF18181818ull, 16, 16, 0);
+  place(448, "hud_pointer_arrow", 0x80C0E0F0F0E0C080ull, 16, 16, 0);
+  place(457, "hud_gun_gauge", 0xFF818181818181FFull, 100, 120, 0);
+  place(458, "hud_gun_ring", 0x3C4281818181423Cull, 64, 64, 0);
+  place(459, "hud_gun_heat", 0xFFFFC3C3C3C3FFFFull, 100, 120, 0);
   // Glyph of code c: the letter, digit or sign in 5 x 7 texels (lower case as upper case) in the
   // outline font 253, which the printer draws in the print colour, over the same shape grown by a
   // texel in the start-up font 117, which it draws black first, so text keeps a dark rim on any
@@ -384,8 +398,13 @@ std::vector<DemoBundle> demoSpriteSet() {
 std::vector<DemoBundle> demoBundles() {
   std::vector<DemoBundle> out;
   {
-    // The hero's on-screen display: one model with a single level of detail.
+    // The hero's on-screen display: one model with a single level of detail, and the hero's
+    // head in the HUD with its facial animations.
     ChunkStream s;
+    s.chunk("MODE", modelBodyFrom(hudHeadModelSpec("lod_model.mdl")));
+    s.chunk("LODY", lodBody(100.0f));
+    for (const AnimSpec& a : hudHeadAnimSpecs()) s.chunk("ANIM", animBodyFrom(a));
+    // The bundle's last model is the one its load answers.
     s.chunk("MODE", modelBody("harek_hud"));
     s.chunk("LODY", lodBody(100.0f));
     s.term();

@@ -86,7 +86,13 @@ void plat_fatal_error(const char* message, const char* file, int32_t line) {
   std::_Exit(1);
 }
 
+namespace {
+PlatHaltHook gHaltHook = nullptr;
+}
+void plat_set_halt_hook(PlatHaltHook hook) { gHaltHook = hook; }
+
 void gameHalt() {
+  if (gHaltHook) gHaltHook();
   std::fflush(nullptr);
   std::_Exit(1);
 }

@@ -33,6 +33,9 @@ enum { PLAT_FATAL_LINE_LENGTH = 50, PLAT_FATAL_WAIT_MS = 10000 };
 
 // Stops for good without a page.
 [[noreturn]] void gameHalt();
+// Tests see the halt through a hook (which throws); with none, or one that returns, it stops.
+using PlatHaltHook = void (*)();
+void plat_set_halt_hook(PlatHaltHook hook);
 
 // Formats at most 511 characters into gDebugText and hands them to the graphics log writer.
 void plat_debug_printf(const char* format, ...) __attribute__((format(printf, 1, 2)));
