@@ -27,8 +27,9 @@ for program in "${programs[@]}"; do
   rm -rf "$work" && mkdir -p "$work"
   log=$work/output.log
   start=$(date +%s)
-  (cd "$work" && timeout "$limit" "$program" >"$log" 2>&1)
+  (cd "$work" && timeout "$limit" "$program" >"$log.raw" 2>&1)
   rc=$?
+  sed 's/\x1b\[[0-9;]*m//g' "$log.raw" >"$log"  # the reporter's colours off
   seconds=$(($(date +%s) - start))
   why=
   if [ $rc -ne 0 ]; then why="exit status $rc"

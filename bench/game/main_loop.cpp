@@ -1,8 +1,7 @@
 // One pass of the main loop with trivial handlers on the GL device (offscreen, presents not
 // paced): the overhead the loop itself adds to a frame. The peer is the same handler callbacks
 // and frame timer called directly, with nothing of the loop around them. The buffer swap (the
-// device's present) is measured apart, and the pass less the swap is the loop's own work; both
-// are given against a 60 Hz frame (16.7 ms).
+// device's present) is measured apart; both are given against a 60 Hz frame (16.7 ms).
 #include <benchmark/benchmark.h>
 
 #include <atomic>
@@ -94,5 +93,4 @@ RATIO_BENCH_MAIN({
   const double pass = reporter.time("BM_MainLoopPass"), swap = reporter.time("BM_BufferSwap");
   if (pass > 0) reporter.printValue("main_loop_pass_share_of_60hz_frame", pass / frame, 6);
   if (swap > 0) reporter.printValue("buffer_swap_share_of_60hz_frame", swap / frame, 6);
-  if (pass > 0 && swap > 0) reporter.printValue("main_loop_own_share_of_60hz_frame", (pass - swap) / frame, 6);
 })

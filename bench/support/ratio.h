@@ -64,8 +64,9 @@ inline benchmark::IterationCount ratio_iterations(benchmark::IterationCount n) {
 inline std::vector<char*> ratio_arguments(int argc, char** argv) {
   static char minTime[] = "--benchmark_min_time=0.001";
   static char repetitions[] = "--benchmark_repetitions=1";
+  static char plain[] = "--benchmark_color=false";
   std::vector<char*> out(argv, argv + argc);
-  if (ratio_quick()) out.insert(out.begin() + (argc > 0 ? 1 : 0), {minTime, repetitions});
+  if (ratio_quick()) out.insert(out.begin() + (argc > 0 ? 1 : 0), {minTime, repetitions, plain});
   out.push_back(nullptr);
   return out;
 }
