@@ -44,6 +44,8 @@ done
 bash scripts/smoke.sh build/test
 # Screenshots of the game's window under Xvfb: the legal screen, the debug menu, the disc error.
 bash scripts/screens.sh build/test
+# Every benchmark once, briefly, in the sanitized build: each still runs and prints its ratios.
+bash scripts/bench.sh build/test
 
 # Under heavy parallel load the leak checker's own thread-stopping step at a test program's exit
 # has been seen to crash ("Tracer caught signal 11") after its test had passed. A failed test

@@ -1,6 +1,7 @@
-// One pass of the main loop with trivial handlers: the overhead the loop itself adds to a frame.
-// The peer is the same handler callbacks and frame timer called directly, with nothing of the
-// loop around them. The second ratio is the pass against a 60 Hz frame (16.7 ms).
+// One pass of the main loop with trivial handlers on the GL device (offscreen, presents not
+// paced): the overhead the loop itself adds to a frame. The peer is the same handler callbacks
+// and frame timer called directly, with nothing of the loop around them. The buffer swap (the
+// device's present) is measured apart; both are given against a 60 Hz frame (16.7 ms).
 #include <benchmark/benchmark.h>
 
 #include <atomic>
@@ -10,6 +11,9 @@
 #include "game/mainloop.h"
 #include "core/pending.h"
 #include "core/platform/vyx/pcwin.h"
+#include "host/d3d8.h"
+#include "host/d3d8host.h"
+#include "pc/pcrend.h"
 #include "host/win32.h"
 #include "../support/ratio.h"
 
@@ -30,13 +34,22 @@ struct Setup {
     setenv("ALSOFT_DRIVERS", "null", 0);
     host_set_clock(fastClock);
     pc_create_window(nullptr);
+    d3d8host::set_device_kind(d3d8host::DeviceKind::Gl);
+    d3d8host::set_present_pacing(false);
+    deviceUp = rend_init() == 0;
+    if (deviceUp) rend_init_resources();
     mainResetHandlers();
     mainPushHandler(&gHandler);
   }
+  bool deviceUp = false;
 };
+Setup& setup() {
+  static Setup s;
+  return s;
+}
 
 void BM_MainLoopPass(benchmark::State& state) {
-  static Setup setup;
+  setup();
   for (auto _ : state) {
     mainRunPass();
     mainFlushHandlerBatch();
@@ -45,7 +58,7 @@ void BM_MainLoopPass(benchmark::State& state) {
 }
 
 void BM_HandlerCallsOnly(benchmark::State& state) {
-  static Setup setup;
+  setup();
   for (auto _ : state) {
     mainUpdateFrameTimer();
     gHandler.preUpdate();
@@ -55,12 +68,29 @@ void BM_HandlerCallsOnly(benchmark::State& state) {
   }
 }
 
+// The device's present alone: the buffer swap of a pass.
+void BM_BufferSwap(benchmark::State& state) {
+  IDirect3DDevice8* dev = setup().deviceUp ? rend_get_device() : nullptr;
+  if (!dev) {
+    state.SkipWithError("no device");
+    return;
+  }
+  for (auto _ : state) {
+    dev->BeginScene();
+    dev->EndScene();
+    dev->Present(nullptr, nullptr, nullptr, nullptr);
+  }
+}
+
 BENCHMARK(BM_MainLoopPass);
 BENCHMARK(BM_HandlerCallsOnly);
+BENCHMARK(BM_BufferSwap);
 }  // namespace
 
 RATIO_BENCH_MAIN({
   reporter.printRatio("main_loop_pass_vs_direct_calls", "BM_MainLoopPass", "BM_HandlerCallsOnly");
-  double pass = reporter.time("BM_MainLoopPass");
-  if (pass > 0) reporter.printValue("main_loop_pass_share_of_60hz_frame", pass / (1e9 / 60.0), 6);
+  const double frame = 1e9 / 60.0;
+  const double pass = reporter.time("BM_MainLoopPass"), swap = reporter.time("BM_BufferSwap");
+  if (pass > 0) reporter.printValue("main_loop_pass_share_of_60hz_frame", pass / frame, 6);
+  if (swap > 0) reporter.printValue("buffer_swap_share_of_60hz_frame", swap / frame, 6);
 })

@@ -462,9 +462,9 @@ void run_peer(benchmark::State& state) {
 void BM_FrameThroughStateCache(benchmark::State& state) { run_frames(state, true, gCached); }
 void BM_FrameStatesStraightToDevice(benchmark::State& state) { run_frames(state, false, gRaw); }
 void BM_FrameHandWrittenGlPeer(benchmark::State& state) { run_peer(state); }
-BENCHMARK(BM_FrameThroughStateCache)->Unit(benchmark::kMillisecond)->Iterations(40);
-BENCHMARK(BM_FrameStatesStraightToDevice)->Unit(benchmark::kMillisecond)->Iterations(40);
-BENCHMARK(BM_FrameHandWrittenGlPeer)->Unit(benchmark::kMillisecond)->Iterations(40);
+BENCHMARK(BM_FrameThroughStateCache)->Unit(benchmark::kMillisecond)->Iterations(ratio_iterations(40));
+BENCHMARK(BM_FrameStatesStraightToDevice)->Unit(benchmark::kMillisecond)->Iterations(ratio_iterations(40));
+BENCHMARK(BM_FrameHandWrittenGlPeer)->Unit(benchmark::kMillisecond)->Iterations(ratio_iterations(40));
 
 }  // namespace
 

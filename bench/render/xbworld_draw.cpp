@@ -120,7 +120,8 @@ struct World {
       const xmathVector at{float(i % 25) - 12.0f, float(i / 25) - 10.0f, 20.0f + float(i % 7)};
       objectSetPosition(o, &at);
       o->seenByCameras = 1;
-      o->flags |= OBJECT_UNLIT;
+      // Unlit and not tinted: one colour record each, so 500 fit the frame's vector heap.
+      o->flags = (o->flags | OBJECT_UNLIT) & ~OBJECT_COLOURED;
     }
     for (SCENE_OBJECT* o = scene->objects; o; o = o->next)
       if (o->model) objectCalculateBoneMatrices(o);

@@ -58,10 +58,17 @@ void SoundSystemMix(benchmark::State& state) {
     bank.sample_handles.push_back(
         SoundAPI_LoadWav(name.c_str(), i % 2 ? SOUNDAPI_TYPE_3D : SOUNDAPI_TYPE_2D, SOUNDAPI_LOAD_SINGLE, 1));
   }
-  sndemit_from_handle(1)->radius = 100;
+  // The channels' emitter: a point at the origin heard within 100 units.
+  sndemit_init();
+  static const float kOrigin[3] = {0.0f, 0.0f, 0.0f};
+  const uint32_t emitter = sndemit_create(kOrigin, SNDEMIT_POSITION, 0x14, 1.0f, 100.0f);
+  if (!emitter) {
+    state.SkipWithError("no emitter");
+    return;
+  }
   for (int i = 0; i < kChannels; ++i) {
     const float pos[3] = {float(i % 8) - 3.5f, 1.0f, float(i / 8) + 1.5f};
-    sndsys_play_sound(0, uint16_t(i), 0, 100, 1.0f, pos, (i % 2 ? 0x14 : 2) | SNDSYS_LOOPED, 0, 1);
+    sndsys_play_sound(0, uint16_t(i), 0, 100, 1.0f, pos, (i % 2 ? 0x14 : 2) | SNDSYS_LOOPED, 0, emitter);
   }
   sndsys_update();
   std::vector<float> out(size_t(kRate) * 2);
@@ -76,6 +83,8 @@ void SoundSystemMix(benchmark::State& state) {
   }
   if (sndsys_active_channels() != kChannels) state.SkipWithError("channels stopped");
   sndsys_stop_all();
+  sndemit_free_all();
+  sndemit_shutdown();
   sndbank_release_files(0);
   snddrv_shutdown();
   dsound8_host::use_default_device();
@@ -111,8 +120,8 @@ void PlainMix(benchmark::State& state) {
   }
 }
 
-BENCHMARK(SoundSystemMix)->Unit(benchmark::kMillisecond)->MinTime(1.0);
-BENCHMARK(PlainMix)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(SoundSystemMix)->Unit(benchmark::kMillisecond)->MinTime(ratio_min_time(1.0));
+BENCHMARK(PlainMix)->Unit(benchmark::kMillisecond)->MinTime(ratio_min_time(1.0));
 
 }  // namespace
 

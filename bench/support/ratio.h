@@ -6,6 +6,8 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <map>
 #include <string>
 #include <vector>
@@ -47,14 +49,38 @@ class RatioReporter : public benchmark::ConsoleReporter {
   std::map<std::string, double> times_;
 };
 
+// With RAVVIK_BENCH_QUICK set (to anything but 0) every benchmark runs once, briefly: a check that
+// each still runs and prints its ratios, not a measurement.
+inline bool ratio_quick() {
+  const char* q = std::getenv("RAVVIK_BENCH_QUICK");
+  return q && *q && std::strcmp(q, "0") != 0;
+}
+// A benchmark's own minimum time, cut short in a quick run.
+inline double ratio_min_time(double seconds) { return ratio_quick() ? 0.001 : seconds; }
+// A benchmark's own iteration count, one in a quick run.
+inline benchmark::IterationCount ratio_iterations(benchmark::IterationCount n) { return ratio_quick() ? 1 : n; }
+
+// The command line with the quick run's settings put first (a later flag still wins).
+inline std::vector<char*> ratio_arguments(int argc, char** argv) {
+  static char minTime[] = "--benchmark_min_time=0.001";
+  static char repetitions[] = "--benchmark_repetitions=1";
+  static char plain[] = "--benchmark_color=false";
+  std::vector<char*> out(argv, argv + argc);
+  if (ratio_quick()) out.insert(out.begin() + (argc > 0 ? 1 : 0), {minTime, repetitions, plain});
+  out.push_back(nullptr);
+  return out;
+}
+
 // main() for a benchmark program: runs the benchmarks the command line selects, then the
 // statements given (which see `reporter`) to print the ratios.
-#define RATIO_BENCH_MAIN(...)                     \
-  int main(int argc, char** argv) {               \
-    benchmark::Initialize(&argc, argv);           \
-    RatioReporter reporter;                       \
-    benchmark::RunSpecifiedBenchmarks(&reporter); \
-    __VA_ARGS__;                                  \
-    benchmark::Shutdown();                        \
-    return 0;                                     \
+#define RATIO_BENCH_MAIN(...)                                    \
+  int main(int argc, char** argv) {                              \
+    std::vector<char*> ratioArgs = ratio_arguments(argc, argv);  \
+    int ratioArgc = int(ratioArgs.size()) - 1;                   \
+    benchmark::Initialize(&ratioArgc, ratioArgs.data());         \
+    RatioReporter reporter;                                      \
+    benchmark::RunSpecifiedBenchmarks(&reporter);                \
+    __VA_ARGS__;                                                 \
+    benchmark::Shutdown();                                       \
+    return 0;                                                    \
   }

@@ -27,6 +27,7 @@ int32_t gCharacterCount = 0;
 int32_t gStatePass = 0;
 int32_t gStatePassCount = 0;
 float gStateFrameTime = 0.0f;
+float gSpeedFactors[6] = {1.0f, 1.4f, 1.125f, 1.125f, 1.0f, 1.0f};
 const CONTROL_TRANSITION* gLastBranchTransition = nullptr;
 
 namespace {
@@ -253,10 +254,9 @@ static int32_t startOnLayer(LEVEL_OBJECT* o, const CONTROL_STATE* s, uint32_t fi
   const CONTROL_STATE_DEF* def = a->stateDef;
   float speed = (def ? def->animSpeed : 1.0f) * (background ? s->backgroundSpeed : s->actionSpeed);
   if (background && isPlayer(o)) {
-    static const float factors[6] = {1.0f, 1.4f, 1.125f, 1.125f, 1.0f, 1.0f};
     for (int b = 51; b <= 56; ++b)
       if (s->stateFlags & csBit(b)) {
-        speed *= factors[b - 51];
+        speed *= gSpeedFactors[b - 51];
         break;
       }
   }

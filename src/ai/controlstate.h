@@ -254,6 +254,9 @@ extern int32_t gStatePassCount;  // the evaluation passes the last update ran
 // The conditions of a transition combined, without its target checks.
 bool evaluateTransition(LEVEL_OBJECT* character, const CONTROL_TRANSITION* transition, int32_t pass);
 extern float gStateFrameTime;
+// The player's background-animation speed factors selected by state flag bits 51-56 ("Speed
+// (Motion)" .. "Speed (Other)" of the inspector's "Fighting Options").
+extern float gSpeedFactors[6];
 extern const CONTROL_TRANSITION* gLastBranchTransition;
 
 // The source of opcode 22's draws (seedable: the runtime's generator by default).

@@ -35,7 +35,6 @@ CONTROL_STATE_DEF gHarekStateDef = {
 int32_t gHarekSpecialView = 0, gHarekSpecialViewForced = 0, gHarekWallMode = 0, gHarekEventFlag = 0,
         gHarekBossCameraMode = 0;
 uint32_t gHarekBossCameraValues[2] = {};
-float gSpeedFactors[6] = {1.0f, 1.4f, 1.125f, 1.125f, 1.0f, 1.0f};
 float gSmoothMotionMaxVel = 14.0f, gSmoothMotionAccel = 14.0f, gSmoothMotionDecel = 14.0f;
 float gRunSpeedThreshold = 5.477f, gWalkSpeedThreshold = 1.0f;
 int32_t gSafeStrikesAlways = 1;

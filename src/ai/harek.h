@@ -31,7 +31,6 @@ enum : uint32_t {
 extern CONTROL_STATE_DEF gHarekStateDef;
 extern int32_t gHarekSpecialView, gHarekSpecialViewForced, gHarekWallMode, gHarekEventFlag, gHarekBossCameraMode;
 extern uint32_t gHarekBossCameraValues[2];
-extern float gSpeedFactors[6];
 extern float gSmoothMotionMaxVel, gSmoothMotionAccel, gSmoothMotionDecel;
 extern float gRunSpeedThreshold, gWalkSpeedThreshold;
 extern int32_t gSafeStrikesAlways;

@@ -345,6 +345,12 @@ int32_t inputLatchMenuButtons(PAD_STATE* pad) {
 
 void inputClearRumble() { gPad.rumbleBig = gPad.rumbleSmall = 0; }
 
+void inputStopRumble() {
+  inputClearRumble();
+  inputSetRumble(&gPad, 0, 0);
+  StopRumbleEffect();
+}
+
 void inputRequestRumble(PAD_STATE* pad, uint32_t big, uint32_t small) {
   if (gGameFlags & (1u << 9)) return;
   pad->rumbleBig = uint8_t(std::max<uint32_t>(pad->rumbleBig, std::min<uint32_t>(big, 255)));

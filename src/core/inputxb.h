@@ -110,6 +110,8 @@ int32_t inputLatchMenuButtons(PAD_STATE* pad);
 
 // Rumble.
 void inputClearRumble();
+// Clears the requests and stops the motor at once (a movie starts).
+void inputStopRumble();
 void inputRequestRumble(PAD_STATE* pad, uint32_t big, uint32_t small);
 void inputApplyRumble();
 void inputSetRumble(PAD_STATE* pad, uint32_t big, uint32_t small);

@@ -398,8 +398,8 @@ int32_t build_list_of_rooms_intersecting_bb(const xmathMatrix* m, const float bo
   for (int32_t id = 0; id < gRoomCount; ++id) {
     const ROOM* r = roomEntry(id);
     if (!r || !r->sceneObject || !gHooks.modelBox) continue;
-    const float* rb = gHooks.modelBox(r->sceneObject);
-    if (!rb) continue;
+    float rb[6];
+    if (!gHooks.modelBox(r->sceneObject, rb)) continue;
     bool meets = true;
     for (int a = 0; a < 3; ++a) meets = meets && rb[a] <= b[a + 3] && rb[a + 3] >= b[a];
     if (!meets) continue;

@@ -112,7 +112,7 @@ struct USEFUL_WORLD_HOOKS {
   // model's collision box and bounding sphere, the seen-by-cameras mask and the room.
   const xmathMatrix* (*placement)(const SCENE_OBJECT* object, int32_t building);
   const xmathMatrix* (*boneMatrix)(const SCENE_OBJECT* object, int32_t bone);
-  const float* (*modelBox)(const SCENE_OBJECT* object);
+  bool (*modelBox)(const SCENE_OBJECT* object, float box[6]);  // min x, y, z, max x, y, z
   bool (*modelSphere)(const SCENE_OBJECT* object, xmathVector* centre, float* radius);
   uint8_t* (*seenMask)(SCENE_OBJECT* object);
   int32_t (*objectRoom)(const SCENE_OBJECT* object);

@@ -599,6 +599,12 @@ void SetRumbleEffect(float strength) {
   }
 }
 
+void StopRumbleEffect() {
+  if (!gDev.effect) return;
+  gDev.effect->Stop();
+  gState.effectExpiry = GetTickCount();
+}
+
 void PollInputDevices(INPUT_DEVICE_STATE* state) {
   if (gInputCaptureActive) {
     captureStep();

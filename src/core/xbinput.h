@@ -100,6 +100,8 @@ void CreateSystemMouse();
 void ReleaseSystemMouse();
 void ConfigureJoystickAxes();
 void SetRumbleEffect(float strength);
+// Stops a running force-feedback effect at once (a strength of 0 leaves it to run out).
+void StopRumbleEffect();
 void PollInputDevices(INPUT_DEVICE_STATE* state);
 void ReleaseInputDevices();
 void UpdateMouseCentre();

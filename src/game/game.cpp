@@ -207,6 +207,7 @@ void gameLevelShutdown(int32_t releaseMission) {
   sndsense_stop_all();
   sndsys_stop_all();
   sndsys_update();
+  sndemit_release_all_scripts();
   sndscript_free_all();
   sndemit_free_all();
   if (gLevelSoundBank != -1) {

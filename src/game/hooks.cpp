@@ -4,6 +4,7 @@
 #include "ai/ai.h"
 #include "render/renderxbox.h"
 #include "ai/controlstate.h"
+#include "ai/harek.h"
 #include "camera/cutscene.h"
 #include "camera/gamecam.h"
 #include "collision/collide.h"
@@ -39,8 +40,10 @@
 #include "render/sceneneeds.h"
 #include "render/world.h"
 #include "core/platform/asyncfile.h"
+#include "sound/sndemit.h"
 #include "sound/sndinspector.h"
 #include "sound/sndneeds.h"
+#include "sound/sndsense.h"
 #include "sound/sndsys.h"
 
 namespace {
@@ -62,6 +65,46 @@ void inspectorTakeOverGameItems() {
   inspectorSetItemTarget(inspectorFindItem(cheats, "Unlock all doors"), &gUnlockAllDoors);
   inspectorSetItemTarget(inspectorFindItem(cheats, "Gravity"), &gGravity);
   inspectorSetItemTarget(inspectorFindItem(inspectorFindMenu("Renderer Switching"), "Fog Far Distance"), &gFogFarDistance);
+  // The hero's tuning.
+  inspectorSetItemTarget(inspectorFindItem(nullptr, "Steering in mid-air in running jump"), &gMidAirSteering);
+  INSPECTOR_MENU* gameplay = inspectorFindMenu("Gameplay Options");
+  inspectorSetItemTarget(inspectorFindItem(gameplay, "Smooth Motion MaxVel"), &gSmoothMotionMaxVel);
+  inspectorSetItemTarget(inspectorFindItem(gameplay, "Smooth Motion Accel"), &gSmoothMotionAccel);
+  inspectorSetItemTarget(inspectorFindItem(gameplay, "Smooth Motion Decel"), &gSmoothMotionDecel);
+  inspectorSetItemTarget(inspectorFindItem(gameplay, "Run Speed Threshold"), &gRunSpeedThreshold);
+  INSPECTOR_MENU* fighting = inspectorFindMenu("Fighting Options");
+  const char* const speeds[6] = {"Speed (Motion)", "Speed (Punch)", "Speed (Kick)",
+                                 "Speed (Slash)",  "Speed (Dodge)", "Speed (Other)"};
+  for (int i = 0; i < 6; ++i) inspectorSetItemTarget(inspectorFindItem(fighting, speeds[i]), &gSpeedFactors[i]);
+  inspectorSetItemTarget(inspectorFindItem(fighting, "Number of Lock Buttons"), &gLockButtonCount);
+  inspectorSetItemTarget(inspectorFindItem(fighting, " ..lock is a toggle"), &gLockIsToggle);
+  inspectorSetItemTarget(inspectorFindItem(fighting, "Force Ravvik to Fight"), &gForceFight);
+  inspectorSetItemTarget(inspectorFindItem(fighting, "Always AutoLock Closest"), &gAlwaysAutoLockClosest);
+  inspectorSetItemTarget(inspectorFindItem(fighting, "Lock initiate max distance"), &gLockInitiateDistance);
+  inspectorSetItemTarget(inspectorFindItem(fighting, "Lock cancel distance"), &gLockCancelDistance);
+  inspectorSetItemTarget(inspectorFindItem(fighting, "Lock initiate max Y distance"), &gLockInitiateHeight);
+  inspectorSetItemTarget(inspectorFindItem(fighting, "Lock cancel min distance"), &gLockCancelHeight);
+  inspectorSetItemTarget(inspectorFindItem(fighting, "Safe Strikes Always on"), &gSafeStrikesAlways);
+}
+// What the sound emitters read of level objects: the scene object's position (the copy this
+// frame builds, or the one before it), the sound range (40, the same for every class) and the
+// object's emitter.
+bool levelObjectSoundPosition(LEVEL_OBJECT* object, bool previous, float* out) {
+  const SCENE_OBJECT* so = object ? object->sceneObject : nullptr;
+  if (!so) return false;
+  const xmathMatrix& m = so->placement[(previous ? gPrevMatrixBuffer : gMatrixBuffer) & 1];
+  out[0] = m.m[12], out[1] = m.m[13], out[2] = m.m[14];
+  return true;
+}
+float levelObjectSoundRange(LEVEL_OBJECT*) { return 40.0f; }
+uint32_t* levelObjectSoundEmitter(LEVEL_OBJECT* object) { return &object->soundEmitter; }
+const SNDEMIT_OBJECT_HOOKS kLevelObjectSoundHooks{levelObjectSoundPosition, levelObjectSoundRange,
+                                                   levelObjectSoundEmitter};
+bool sceneObjectSoundPosition(SCENE_OBJECT* object, float* out) {
+  if (!object) return false;
+  const xmathMatrix& m = object->placement[gPrevMatrixBuffer & 1];
+  out[0] = m.m[12], out[1] = m.m[13], out[2] = m.m[14];
+  return true;
 }
 // The world render pass's view cones of characters: every active character with an AI block and
 // collision.
@@ -85,14 +128,18 @@ const xmathMatrix* objectBoneMatrix(const SCENE_OBJECT* object, int32_t bone) {
   if (!bones || bone < 0 || uint32_t(bone) >= (object->model ? object->model->boneCount() : 0)) return nullptr;
   return &bones[bone];
 }
-const float* objectModelBox(const SCENE_OBJECT*) {
-  // The models' collision definitions are not read yet: no room has a box.
-  return nullptr;
+// The box of the model's collision definition.
+bool objectModelBox(const SCENE_OBJECT* object, float box[6]) {
+  xmathVector lo, hi;
+  if (!object->model || !modelCollisionBox(object->model, &lo, &hi)) return false;
+  box[0] = lo.x, box[1] = lo.y, box[2] = lo.z, box[3] = hi.x, box[4] = hi.y, box[5] = hi.z;
+  return true;
 }
+// The model's bounding sphere, in model space.
 bool objectModelSphere(const SCENE_OBJECT* object, xmathVector* centre, float* radius) {
   if (!object->model) return false;
-  *centre = {0.0f, 0.0f, 0.0f};
-  *radius = object->model->boundingRadius;
+  *centre = modelSphereCentre(object->model);
+  *radius = modelSphereRadius(object->model);
   return true;
 }
 uint8_t* objectSeenMask(SCENE_OBJECT* object) { return &object->seenByCameras; }
@@ -185,6 +232,10 @@ void gameInstallHooks() {
         return r && r->sceneObject ? uint32_t(r->sceneObject->seenByCameras) : 0u;
       },
       collisionGetRecheckDelay, nullptr, nullptr, nullptr, nullptr, nullptr});
+  // The sound emitters and sources: where level objects and scene objects are, and the level
+  // object's own emitter field.
+  sndemit_set_object_hooks(&kLevelObjectSoundHooks);
+  sndsense_set_object_position_hook(sceneObjectSoundPosition);
   // The debug inspector: its drawing, and the pages of the renderer, the sound and the game.
   rendInstallInspectorDrawHooks();
   rendInstallInspectorPage();

@@ -589,6 +589,7 @@ struct VirtualPad {
   int deviceIndex = -1;
   uint32_t axisMask = 0, buttonMask = 0;
   int rumbleStarts = 0;
+  bool rumbling = false;  // the last rumble it received was not 0
   std::string name;
 };
 std::vector<VirtualPad*>& virtualPads() {
@@ -597,6 +598,7 @@ std::vector<VirtualPad*>& virtualPads() {
 }
 int SDLCALL countRumble(void* user, Uint16 low, Uint16 high) {
   if (low || high) ++static_cast<VirtualPad*>(user)->rumbleStarts;
+  static_cast<VirtualPad*>(user)->rumbling = low || high;
   return 0;
 }
 // The raw index of a controller axis or button: its rank among the set bits of the mask.
@@ -685,6 +687,11 @@ void dinput_test_set_dead_zone(int handle, uint32_t value) {
 int dinput_test_rumble_starts(int handle) {
   VirtualPad* pad = padOf(handle);
   return pad ? pad->rumbleStarts : 0;
+}
+
+bool dinput_test_rumbling(int handle) {
+  VirtualPad* pad = padOf(handle);
+  return pad && pad->rumbling;
 }
 
 void dinput_test_push_key(int sdlScancode, bool down) {

@@ -293,6 +293,8 @@ void dinput_test_detach_controller(int handle);
 void dinput_test_set_axis(int handle, int axis, int16_t value);
 void dinput_test_set_button(int handle, int button, bool down);
 int dinput_test_rumble_starts(int handle);
+// Whether the controller's motor runs: the last rumble it received was not 0.
+bool dinput_test_rumbling(int handle);
 // The dead-zone property the controller answers from now on (raw units; 0 at attach).
 void dinput_test_set_dead_zone(int handle, uint32_t value);  // rumble calls with a non-zero strength
 // Pushes SDL events onto SDL's queue, as the system would.

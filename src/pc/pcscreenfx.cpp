@@ -22,6 +22,9 @@
 #include "pc/pcshaders.h"
 #include "pc/pcneeds.h"
 #include "render/appresource.h"
+#include "render/camera.h"
+#include "render/object.h"
+#include "render/world.h"
 #include "render/xbrendlist.h"
 #include "render/xbworld.h"
 
@@ -58,7 +61,17 @@ const VERTEX_BUFFER* executed_buffer() { return &gRenderListT1VB[gRenderList & 1
 
 SCREENFX_RECORDER gRecorder{list_vertices, list_call};
 const VERTEX_BUFFER* (*gDrawBuffer)() = executed_buffer;
-bool (*gFocusSource)(xmathVector*, xmathMatrix*) = nullptr;
+// The player's position of the previous frame and the current camera's screen matrix of that
+// frame block; false without a player or a camera.
+bool player_focus(xmathVector* position, xmathMatrix* screen) {
+  if (!gPlayerSceneObject || !gCurrentCamera) return false;
+  const uint32_t b = gPrevMatrixBuffer & 1;
+  const xmathMatrix& place = gPlayerSceneObject->placement[b];
+  *position = xmathVector{place.m[12], place.m[13], place.m[14]};
+  *screen = gCurrentCamera->frame[b].worldToScreen;
+  return true;
+}
+bool (*gFocusSource)(xmathVector*, xmathMatrix*) = player_focus;
 
 uint32_t next_pow2(uint32_t v) {
   uint32_t p = 1;
@@ -163,7 +176,9 @@ void pcscreenfx_use_render_lists() {
   gDrawBuffer = executed_buffer;
 }
 void pcscreenfx_set_draw_buffer(const VERTEX_BUFFER* (*source)()) { gDrawBuffer = source; }
-void pcscreenfx_set_focus_source(bool (*source)(xmathVector*, xmathMatrix*)) { gFocusSource = source; }
+void pcscreenfx_set_focus_source(bool (*source)(xmathVector*, xmathMatrix*)) {
+  gFocusSource = source ? source : player_focus;
+}
 
 SCREENFX_COORDS pcscreenfx_coords_for(uint32_t width, uint32_t height) {
   SCREENFX_COORDS c;
@@ -461,7 +476,8 @@ void pcscreenfx_feral_pass() {
   if (gFocusSource && gFocusSource(&pos, &m)) {
     pos.y += 0.6f;
     xmathTransformPoint(&m, &pos, &screen);
-    const float sh = float(std::max(gScreenHeightPixels, 1u));
+    // The virtual screen's height (448), which the screen matrix maps to, not the window's.
+    const float sh = float(std::max(gScreenHeight, 1));
     cx = std::clamp((screen.x - 2048.0f + 256.0f) / 512.0f, 0.0f, 1.0f);
     cy = std::clamp((screen.y - 2048.0f + sh / 2.0f) / sh, 0.0f, 1.0f);
     if (std::isnan(cx)) cx = 0.5f;

@@ -65,7 +65,8 @@ void pcscreenfx_use_render_lists();  // back to the default recorder and draw bu
 struct VERTEX_BUFFER;
 void pcscreenfx_set_draw_buffer(const VERTEX_BUFFER* (*source)());
 // Where the buffered feral pass focuses: the player's position and the camera's screen matrix;
-// false when there is none (the focus is then the screen centre).
+// false when there is none (the focus is then the screen centre). By default the player's scene
+// object and the current camera of the previous frame block; null restores that.
 struct xmathVector;
 struct xmathMatrix;
 void pcscreenfx_set_focus_source(bool (*source)(xmathVector* position, xmathMatrix* screen));

@@ -452,7 +452,9 @@ int32_t cameraCalculateNumTpages(int32_t w, int32_t h, int32_t f1, int32_t f2) {
 
 // The current camera's view as the previous frame built it (the sound listener's ear); null
 // without a current camera.
-const float* snd_camera_prev_matrix() { return gCurrentCamera ? gCurrentCamera->view[gMatrixBuffer & 1].m : nullptr; }
+const float* snd_camera_prev_matrix() {
+  return gCurrentCamera ? gCurrentCamera->placement[gPrevMatrixBuffer & 1].m : nullptr;
+}
 
 // ---- shake ----
 

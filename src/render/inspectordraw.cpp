@@ -168,12 +168,19 @@ bool animationRootPath(const ANIMATION* animation, uint32_t* flags, const float*
   return true;
 }
 
-// The animation tweakables take over their "Animation" items.
+// The animation, camera, light and world tweakables take over their items.
 void takeOverAnimationItems() {
   INSPECTOR_MENU* menu = inspectorFindMenu("Animation");
+  inspectorSetItemTarget(inspectorFindItem(menu, "Camera Animation Number"), &gCameraAnimNumber);
   inspectorSetItemTarget(inspectorFindItem(menu, "Default Speed"), &gAnimDefaultSpeed);
   inspectorSetItemTarget(inspectorFindItem(menu, "Animation Curves"), &gAnimCurves);
   inspectorSetItemTarget(inspectorFindItem(menu, "Animation Optimisation"), &gAnimOptimisation);
+  INSPECTOR_MENU* lights = inspectorFindMenu("Lights");
+  inspectorSetItemTarget(inspectorFindItem(lights, "Realtime Lighting"), &gLightRealtime);
+  inspectorSetItemTarget(inspectorFindItem(lights, "Convert dim lights to ambient"), &gLightDimToAmbient);
+  inspectorSetItemTarget(inspectorFindItem(inspectorFindMenu("Renderer Switching"), "Animated lights"), &gLightAnimated);
+  inspectorSetItemTarget(inspectorFindItem(inspectorFindMenu("Screen Effects"), "TRC Visible Screen area"),
+                         &gTrcVisibleScreenArea);
 }
 }  // namespace
 

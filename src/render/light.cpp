@@ -10,6 +10,7 @@
 #include "core/main.h"
 #include "core/platform/vyx/pcwin.h"
 #include "core/platform/vyx/plat.h"
+#include "core/useful.h"
 #include "host/le.h"
 #include "render/model.h"
 #include "render/object.h"
@@ -394,7 +395,7 @@ void lightAnimateModelLights(MODEL* model) {
 // The world's draw times this pass under "Animate Lights".
 void lightAnimateAll() {
   if (!gSceneList) return;
-  gLightFlickerSeed = std::rand() % 32768;
+  gLightFlickerSeed = useful_rand() % 32768;
   if (lighthooks::gameScene()) {
     const int16_t* rooms = nullptr;
     const int32_t n = lighthooks::drawnRooms(&rooms);

@@ -157,13 +157,21 @@ void recordViewport(uint32_t x, uint32_t y, uint32_t width, uint32_t height) {
 // Takes a slot of the frame's vector heap, fills all four components (the heap sets w to 1 on
 // its own) and records F with it.
 template <void (*F)(const float*)>
-void recordVec4(const xmathVector4& v) {
+xmathVector4* recordVec4(const xmathVector4& v) {
   xmathVector4* slot = render_list_add_vec4(nullptr);
-  if (!slot) return;
+  if (!slot) return nullptr;
   *slot = v;
   render_list_add<F>(reinterpret_cast<const float*>(slot));
+  return slot;
 }
+
+xmathVector4* gLastObjectColour = nullptr;
+xmathVector4* gLastLightColour = nullptr;
 }  // namespace
+
+xmathVector4* xbox_last_object_colour() { return gLastObjectColour; }
+xmathVector4* xbox_last_light_colour() { return gLastLightColour; }
+void xbox_forget_colour_records() { gLastObjectColour = gLastLightColour = nullptr; }
 
 void xbox_draw_letterbox(CAMERA* c) {
   if (!c || !(c->flags & CAMERA_ACTIVE) || (c->flags & (CAMERA_DYING | CAMERA_NEW)) || c->border < 2) return;
@@ -180,14 +188,14 @@ void xbox_set_object_colour(const xmathVector4* c) {
   const float s = gAmbientLightScale;
   const xmathVector4 v{{std::min(c->x * s, 4.0f), std::min(c->y * s, 4.0f), std::min(c->z * s, 4.0f)},
                        std::min(c->w / 127.5f, 4.0f)};
-  recordVec4<&rend_set_material_colour>(v);
+  gLastObjectColour = recordVec4<&rend_set_material_colour>(v);
 }
 
 void xbox_set_light_colour(const float* c) {
   const xmathVector4 v{{std::min(c[0] * gLightColourScale[0], 4.0f), std::min(c[1] * gLightColourScale[1], 4.0f),
                         std::min(c[2] * gLightColourScale[2], 4.0f)},
                        1.0f};
-  recordVec4<&rend_set_light_colour_override>(v);
+  gLastLightColour = recordVec4<&rend_set_light_colour_override>(v);
 }
 
 void xbox_set_ambient_white() { recordVec4<&rend_set_ambient_light>(xmathVector4{{1.0f, 1.0f, 1.0f}, 1.0f}); }

@@ -18,6 +18,13 @@ void xbox_set_object_colour(const xmathVector4* colour);
 // Records the light-colour override: three floats (128 = full) times the back end's light-colour
 // scales, each at most 4, w 1.
 void xbox_set_light_colour(const float* colour);
+// The material-colour and light-colour-override records the last two calls above made (slots of
+// the frame's vector heap), or none since xbox_forget_colour_records. The world pass forgets them
+// at every object and hands them on with the object's transparent sections, which are drawn later
+// from the camera's ordered list.
+xmathVector4* xbox_last_object_colour();
+xmathVector4* xbox_last_light_colour();
+void xbox_forget_colour_records();
 // Records the scene's world ambient colour as the ambient light.
 void xbox_set_scene_ambient(const SCENE* scene);
 // The renderer's default light colour (three floats, 128 = full).

@@ -134,9 +134,13 @@ void shadowDestroyAllRoomShadows() {
 void shadowSetPosition(SHADOW* s, float x, float y, float z) {
   s->position = {x, y, z};
   s->flags |= SHADOW_CHANGED;
+  // The projector takes the share owner of another projector at exactly this position (the last
+  // one found), else it owns its buffer itself; the others keep theirs. A projector that moves
+  // away from the ones it shared with so owns its buffer again.
+  s->shareOwner = s;
   auto share = [&](SHADOW* list) {
     for (SHADOW* o = list; o; o = o->next)
-      if (o->position.x == x && o->position.y == y && o->position.z == z) o->shareOwner = s;
+      if (o != s && o->position.x == x && o->position.y == y && o->position.z == z) s->shareOwner = o->shareOwner;
   };
   if (s->room < 0) {
     share(s->scene->shadows);

@@ -10,6 +10,7 @@
 #include "core/main.h"
 #include "core/platform/vyx/pcwin.h"
 #include "core/platform/vyx/plat.h"
+#include "core/useful.h"
 #include "render/Print.h"
 #include "render/object.h"
 #include "render/texttables.h"
@@ -104,13 +105,13 @@ int32_t pickSparkle(const char* line) {
   int32_t candidates = 0;
   for (int32_t i = 0; i + 1 < length; ++i) candidates += line[i] != ' ';
   if (candidates == 0) return -1;
-  int32_t k = std::rand() % candidates;
+  int32_t k = useful_rand() % candidates;
   for (int32_t i = 0; i + 1 < length; ++i)
     if (line[i] != ' ' && k-- == 0) return i;
   return -1;
 }
 
-int32_t randomStyle(int32_t style) { return style == -1 ? std::rand() % 3 : style; }
+int32_t randomStyle(int32_t style) { return style == -1 ? useful_rand() % 3 : style; }
 }  // namespace
 
 // --- language and lookup ---
@@ -328,11 +329,11 @@ void textShowSkillReward(const char* title, const char* subtitle, float seconds,
   b.title = title;
   b.subtitle = subtitle;
   b.duration = b.timeLeft = seconds;
-  for (int32_t i = 0; i < 3; ++i) b.colour[i] = uint8_t(std::rand() % 64 + 64);
+  for (int32_t i = 0; i < 3; ++i) b.colour[i] = uint8_t(useful_rand() % 64 + 64);
   b.colour[3] = 128;
   const uint32_t in = uint32_t(randomStyle(inStyle)) & 0x7FFFu, out = uint32_t(randomStyle(outStyle)) & 0x7FFFu;
   b.flags = 1u | in << 1 | out << 16;
-  b.sparkleLine = subtitle ? std::rand() % 2 : 0;
+  b.sparkleLine = subtitle ? useful_rand() % 2 : 0;
   b.sparkleIndex = pickSparkle(b.sparkleLine ? subtitle : title);
 }
 

@@ -38,7 +38,7 @@ int32_t gScreenHeight = 448;
 uint32_t gWorldRecordedFlags = 0;
 int32_t gScheduleCount = 0;
 int32_t gFrustrumClipDepth = 0;
-uint32_t gTrcVisibleScreenArea = 0;
+float gTrcVisibleScreenArea = 0.0f;
 
 namespace {
 struct SCHEDULE_SLOT {
@@ -127,12 +127,11 @@ void drawSafeArea() {
   if (!b) return;
   primsSetBlend(b, 3);
   primsSetUnitScreenTransform(b, 0.0f, 0.0f);
-  render_list_add<&rend_set_cull_mode>(1u);
+  primsSetCullMode(b, 1);
   const float positions[12] = {0.035f, 0.075f, 0.1f, 0.965f, 0.075f, 0.1f, 0.035f, 0.925f, 0.1f, 0.965f, 0.925f, 0.1f};
-  const uint8_t rgba[4] = {0, 0x40, 0x40, 0x20};
-  const uint32_t c = prim_colour_to_argb(rgba);
-  const uint32_t colours[4] = {c, c, c, c};
-  primsAddStripCopyUntextured(b, 4, positions, colours, 0);
+  // Red 0, green 0x40, blue 0x40, alpha 0x20 (red in the low byte): the strip converts it.
+  const uint32_t colour = 0x20404000u;
+  primsAddStripCopyUntextured(b, 4, positions, &colour, 0);
   primsClose(b);
 }
 
@@ -311,7 +310,7 @@ void worldDraw() {
     if (!(c->flags & (0x200u | 0x400u | 0x8000u | 0x10000u))) xbworld_draw_camera(c->scene, c);
     gWorldRecordedFlags |= 2u;
   }
-  if (gTrcVisibleScreenArea) drawSafeArea();
+  if (gTrcVisibleScreenArea != 0.0f) drawSafeArea();
   // The 2D state for what the handler draws next.
   recordScreenTarget(false);
   render_list_add<&rend_set_color_write_enable_flags>(uint32_t(RL_DEFAULT_COLOUR_WRITE));

@@ -66,7 +66,7 @@ extern uint32_t gWorldRecordedFlags;
 extern CAMERA* gVisibleCameras[8];
 extern int32_t gVisibleCameraCount;
 // The inspector's "TRC Visible Screen area": draws the safe-area frame over the frame.
-extern uint32_t gTrcVisibleScreenArea;
+extern float gTrcVisibleScreenArea;  // not 0: on
 // The height of the 512-wide virtual screen (448).
 extern int32_t gScreenHeight;
 
@@ -124,8 +124,9 @@ struct WORLD_GAME_HOOKS {
 void worldSetGameHooks(const WORLD_GAME_HOOKS& hooks);
 const WORLD_GAME_HOOKS& worldGameHooks();
 
-// The current camera's view matrix of the previous frame (16 floats, row vectors, translation
-// in the last row), or null when there is no current camera: the sound listener's ear.
+// The current camera's placement that the camera pass wrote last (the copy of gPrevMatrixBuffer;
+// 16 floats, row vectors, the camera's position in the last row), or null when there is no
+// current camera: where the sound listener's ears are (the listener inverts it).
 const float* snd_camera_prev_matrix();
 
 // ---- scenes and the cameras of a frame (what the game flow uses) ----

@@ -180,13 +180,10 @@ int32_t lightSetupObject(SCENE* scene, SCENE_OBJECT* o, int32_t grey, int32_t al
         lists[0] = {gRoomLightLists[portal->rooms[0]], 1};
         lists[1] = {gRoomLightLists[portal->rooms[1]], -1};
         dirty = lightIsRoomDirty(scene, portal->rooms[0]) || lightIsRoomDirty(scene, portal->rooms[1]);
-        // The portal's plane: through its first corner, normal to its first two edges.
+        // The portal's plane: its stored normal (which faces the first room, whatever the
+        // corners' winding), through its first corner.
         const xmathVector& v0 = portal->vertices[0];
-        const xmathVector e1 = {portal->vertices[1].x - v0.x, portal->vertices[1].y - v0.y, portal->vertices[1].z - v0.z};
-        const xmathVector e2 = {portal->vertices[2].x - v0.x, portal->vertices[2].y - v0.y, portal->vertices[2].z - v0.z};
-        n = {e1.y * e2.z - e1.z * e2.y, e1.z * e2.x - e1.x * e2.z, e1.x * e2.y - e1.y * e2.x};
-        const float length = std::sqrt(n.x * n.x + n.y * n.y + n.z * n.z);
-        if (length > 0.0f && std::isfinite(length)) n = {n.x / length, n.y / length, n.z / length};
+        n = portal->side[0].normal;
         offset = -(n.x * v0.x + n.y * v0.y + n.z * v0.z);
       } else {
         // A room outside the lists has no lights to gather: the object keeps its set.

@@ -364,6 +364,8 @@ void xbworld_draw_object(SCENE_OBJECT* o, CAMERA* camera, int32_t* monitorCount,
         render_list_add<&rend_draw_opaque_lod>(lod, layerMask);
         if (projector) render_list_add<&xbox_shadow_receive>(int32_t(0));
         const uint32_t transparent = lodSectionCount(lod, LOD_OFF_TRANSPARENT_COUNT);
+        st.materialColour = xbox_last_object_colour();
+        st.lightColour = xbox_last_light_colour();
         for (uint32_t i = 0; i < transparent && lists; ++i) {
           DRAW_PART part;
           if (!rend_model_draw_part(m, lod, true, i, part) || !(part.sectionFlags & layerMask & 0x60)) continue;
@@ -430,6 +432,7 @@ void xbworld_draw_camera(SCENE* scene, CAMERA* camera) {
     if (o->flags & (OBJECT_DYING | OBJECT_DEAD | OBJECT_NEW | OBJECT_MODEL_UNLOADED)) continue;
     if (o->wearer && outOfWorld(o->wearer->levelObject)) continue;
     st.materialColour = st.lightColour = nullptr;
+    xbox_forget_colour_records();
     const uint32_t classSwitch = (o->flags & OBJECT_ENVIRONMENT) ? gEnvironmentSwitch
                                  : isSkinned(m)                  ? gCharactersSwitch
                                                                  : gObjectsSwitch;

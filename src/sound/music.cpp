@@ -229,7 +229,7 @@ void moviePlay(int32_t id) {
   const char* name = movieName(id);
   const int32_t bit = movieUnlockBit(id);
   if (bit >= 0) gMovieUnlocks |= 1u << bit;
-  inputClearRumble();
+  inputStopRumble();
   gMovieUnlockCount = uint16_t(std::popcount(gMovieUnlocks & 0x1FFFFFFu));
   musicStopStream();
   sndsys_stop_all();

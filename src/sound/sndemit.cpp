@@ -60,6 +60,22 @@ void unlink(SNDEMITTER* e) {
   e->prev = e->next = nullptr;
 }
 
+// Gives back an instance of a limited header.
+void give_back(SNDSCRIPT_INSTRUCTION* header);
+
+// Its scripts still running give back what their headers counted and go on without it.
+void release_scripts(SNDEMITTER* e) {
+  for (int32_t i = 0; i < SNDEMIT_MAX_SCRIPTS; ++i) {
+    if (!e->scripts[i]) continue;
+    auto* data = const_cast<SNDSCRIPT_INSTRUCTION*>(e->script_data[i]);
+    if (data && sndscript_has_header(data)) give_back(data);
+    sndscript_detach(e->scripts[i]);
+    e->scripts[i] = 0;
+    e->script_data[i] = nullptr;
+  }
+  e->count = 0;
+}
+
 void free_emitter(SNDEMITTER* e) {
   unlink(e);
   if (sndemit_handles) free_handle(sndemit_handles, e->handle);
@@ -67,7 +83,6 @@ void free_emitter(SNDEMITTER* e) {
   delete e;
 }
 
-// Gives back an instance of a limited header.
 void give_back(SNDSCRIPT_INSTRUCTION* header) {
   if (sndscript_header_limit(header) && sndscript_header_live(header) > 0) --sndscript_header_live(header);
 }
@@ -291,10 +306,15 @@ void sndemit_free_object_emitter(LEVEL_OBJECT* object) {
   SNDEMITTER* e = sndemit_from_handle(*field);
   if (e) {
     for (uint32_t s : e->scripts) sndscript_stop(s, 0);
+    release_scripts(e);
     free_emitter(e);
   }
   *field = 0;
   if (gHooks.emitter_field == plain_field) plain_fields().erase(object);
+}
+
+void sndemit_release_all_scripts() {
+  for (SNDEMITTER* e = gEmitters; e; e = e->next) release_scripts(e);
 }
 
 void sndemit_free_all() {

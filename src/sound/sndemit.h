@@ -75,6 +75,9 @@ void sndemit_remove_script(uint32_t emitter, uint32_t script);
 void sndemit_update_all();
 void sndemit_free_object_emitter(LEVEL_OBJECT* object);
 void sndemit_free_all();
+// Every emitter lets go of its scripts: what limited scripts counted is given back (the level
+// shutdown, before scripts and emitters are freed wholesale, while the scripts' data is loaded).
+void sndemit_release_all_scripts();
 // Sets the start and the cursor of a character's animation sound-event list (records of
 // {time, flags, sound script}) in its AI data, through the hook the character code installs.
 void snd_set_anim_sound_events(LEVEL_OBJECT* character, const void* events);

@@ -310,6 +310,10 @@ bool sndscript_data_loops(const SNDSCRIPT_INSTRUCTION* data) {
   return false;
 }
 
+void sndscript_detach(uint32_t handle) {
+  if (SNDSCRIPT* s = sndscript_from_handle(handle)) s->flags |= SNDSCRIPT_DETACHED;
+}
+
 void sndscript_free_all() {
   while (gScripts) {
     SNDSCRIPT* s = gScripts;

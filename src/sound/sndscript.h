@@ -113,6 +113,9 @@ uint32_t sndscript_create(SNDSCRIPT_INSTRUCTION* data, uint32_t emitter, uint32_
                           int32_t line);
 void sndscript_update_all();
 void sndscript_stop(uint32_t handle, int32_t mode);
+// Cuts the instance from its emitter (which has given back its slot and what it counted): its
+// end no longer tells the emitter.
+void sndscript_detach(uint32_t handle);
 void sndscript_fade_in(uint32_t handle, float seconds);
 void sndscript_fade_out(uint32_t handle, float seconds);
 bool sndscript_is_playing(uint32_t handle);

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "input_fixture.h"
+#include "sound/music.h"
 
 namespace {
 using namespace input_test;
@@ -458,6 +459,16 @@ TEST_F(Pads, RumbleRequestsAndStrength) {
   inputClearRumble();
   EXPECT_EQ(gPad.rumbleBig, 0);
   EXPECT_EQ(gPad.rumbleSmall, 0);
+
+  // A movie stops the running motor at once, not only the requests.
+  now += 1'000'000'000ull;
+  gVibrationOption = 1;
+  inputRequestRumble(&gPad, 255, 40);
+  inputApplyRumble();
+  EXPECT_TRUE(dinput_test_rumbling(pad));
+  moviePlay(3);
+  EXPECT_FALSE(dinput_test_rumbling(pad));
+  EXPECT_EQ(gPad.rumbleBig, 0);
 }
 
 // The trigger types the waggle fires, recorded in place of the mission's triggers.

@@ -7,6 +7,11 @@
 #include <string>
 #include <vector>
 
+#include "ai/controlstate.h"
+#include "ai/harek.h"
+#include "render/camera.h"
+#include "render/light.h"
+#include "render/world.h"
 #include "core/inputxb.h"
 #include "core/inspector.h"
 #include "core/main.h"
@@ -544,6 +549,74 @@ TEST_F(Inspector, DebugTextListTakesAHundredTextsAFrame) {
   profileDrawDisplay();
   gShowPerformance = 0;
   EXPECT_EQ(gTexts.size(), size_t(kInspectorTextsPerFrame));
+}
+
+// The items of the landed modules edit the variables those modules read: each shows the
+// module's value, and flipping it through the menu (accept for a switch, the d-pad for a number)
+// changes the module's own variable.
+TEST_F(Inspector, ItemsOfTheModulesEditTheirVariables) {
+  gameInstallHooks();  // the modules' registrars
+  inspectorFreeAll();
+  inspectorBuildDebugMenus();
+  INSPECTOR_DRAW_HOOKS hooks{};
+  hooks.debugText = captureText;
+  hooks.screenHeight = screen448;
+  inspectorSetDrawHooks(hooks);
+  enum Kind { kSwitch, kNumber };
+  struct Case {
+    const char* menu;  // null: the root
+    const char* item;
+    void* variable;
+    Kind kind;
+  };
+  const Case cases[] = {
+      {"Animation", "Camera Animation Number", &gCameraAnimNumber, kNumber},
+      {"Lights", "Realtime Lighting", &gLightRealtime, kSwitch},
+      {"Lights", "Convert dim lights to ambient", &gLightDimToAmbient, kSwitch},
+      {"Renderer Switching", "Animated lights", &gLightAnimated, kSwitch},
+      {"Screen Effects", "TRC Visible Screen area", &gTrcVisibleScreenArea, kNumber},
+      {nullptr, "Steering in mid-air in running jump", &gMidAirSteering, kSwitch},
+      {"Gameplay Options", "Smooth Motion MaxVel", &gSmoothMotionMaxVel, kNumber},
+      {"Gameplay Options", "Smooth Motion Accel", &gSmoothMotionAccel, kNumber},
+      {"Gameplay Options", "Smooth Motion Decel", &gSmoothMotionDecel, kNumber},
+      {"Gameplay Options", "Run Speed Threshold", &gRunSpeedThreshold, kNumber},
+      {"Fighting Options", "Speed (Motion)", &gSpeedFactors[0], kNumber},
+      {"Fighting Options", "Speed (Punch)", &gSpeedFactors[1], kNumber},
+      {"Fighting Options", "Speed (Other)", &gSpeedFactors[5], kNumber},
+      {"Fighting Options", "Number of Lock Buttons", &gLockButtonCount, kNumber},
+      {"Fighting Options", " ..lock is a toggle", &gLockIsToggle, kSwitch},
+      {"Fighting Options", "Force Ravvik to Fight", &gForceFight, kSwitch},
+      {"Fighting Options", "Always AutoLock Closest", &gAlwaysAutoLockClosest, kSwitch},
+      {"Fighting Options", "Lock initiate max distance", &gLockInitiateDistance, kNumber},
+      {"Fighting Options", "Lock cancel distance", &gLockCancelDistance, kNumber},
+      {"Fighting Options", "Lock initiate max Y distance", &gLockInitiateHeight, kNumber},
+      {"Fighting Options", "Lock cancel min distance", &gLockCancelHeight, kNumber},
+      {"Fighting Options", "Safe Strikes Always on", &gSafeStrikesAlways, kSwitch},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.item);
+    INSPECTOR_MENU* menu = c.menu ? inspectorFindMenu(c.menu) : &gInspectorRootMenu;
+    ASSERT_NE(menu, nullptr);
+    INSPECTOR_ITEM* item = inspectorFindItem(menu, c.item);
+    ASSERT_NE(item, nullptr);
+    uint8_t before[4];
+    std::memcpy(before, c.variable, 4);
+    if (c.kind == kSwitch) {
+      uint32_t on = 0;
+      std::memcpy(&on, c.variable, 4);
+      EXPECT_EQ(valueOf(item), on ? "ON" : "OFF");  // the module's value is shown
+    }
+    openOn(item, menu);
+    if (c.kind == kSwitch) {
+      accept();
+    } else {
+      frame(1, 0);
+      frame();
+    }
+    EXPECT_NE(std::memcmp(before, c.variable, 4), 0) << "the module's variable changed";
+    std::memcpy(c.variable, before, 4);
+    gInspectorOpen = 0;
+  }
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 // small stand-ins here that follow the same contracts.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <cstring>
@@ -62,7 +63,10 @@ USEFUL_WORLD_HOOKS testHooks() {
     return &obj(o)->placement[building ? 1 : 0];
   };
   h.boneMatrix = [](const SCENE_OBJECT* o, int32_t) -> const xmathMatrix* { return &obj(o)->bone; };
-  h.modelBox = [](const SCENE_OBJECT* o) -> const float* { return obj(o)->hasBox ? obj(o)->box : nullptr; };
+  h.modelBox = [](const SCENE_OBJECT* o, float box[6]) {
+    if (obj(o)->hasBox) std::copy(obj(o)->box, obj(o)->box + 6, box);
+    return obj(o)->hasBox;
+  };
   h.modelSphere = [](const SCENE_OBJECT* o, xmathVector* c, float* r) {
     *c = obj(o)->sphereCentre;
     *r = obj(o)->sphereRadius;

@@ -15,6 +15,8 @@
 #include "render/object.h"
 #include "render/renderxbox.h"
 #include "render/text.h"
+#include "sound/sndemit.h"
+#include "sound/sndscript.h"
 
 namespace {
 
@@ -83,6 +85,36 @@ TEST_F(GameHooks, PositionalMessagesNeedABuiltRoomThatACameraSaw) {
   textUpdatePositionalMessages();
   EXPECT_EQ(textPositionalMessageCount(), 0);
   EXPECT_EQ(textQueuedMessages(), 1);
+}
+
+// A sound played on a level object follows the object's scene object and is kept in the
+// object's own emitter field.
+TEST(GameSoundHooks, EmittersOfLevelObjectsAreWhereTheirSceneObjectsAre) {
+  gameInstallHooks();
+  sndscript_init();
+  sndemit_init();
+  SCENE_OBJECT so{};
+  for (xmathMatrix& m : so.placement) {
+    m = xmathMatrix{};
+    for (int i = 0; i < 4; ++i) m.m[i * 5] = 1.0f;
+    m.m[12] = 10.0f, m.m[13] = 2.0f, m.m[14] = -3.0f;
+  }
+  LEVEL_OBJECT object{};
+  object.sceneObject = &so;
+  SNDSCRIPT_INSTRUCTION script[1]{};
+  script[0].opcode = sndscript_opcode("END!");
+  ASSERT_NE(sndemit_play_object_soundscript(&object, script, 0, __FILE__, __LINE__), 0u);
+  SNDEMITTER* e = sndemit_from_handle(object.soundEmitter);
+  ASSERT_NE(e, nullptr);
+  EXPECT_EQ(e->position[0], 10.0f);
+  EXPECT_EQ(e->position[1], 2.0f);
+  EXPECT_EQ(e->position[2], -3.0f);
+  sndemit_free_object_emitter(&object);
+  EXPECT_EQ(object.soundEmitter, 0u);
+  sndscript_free_all();
+  sndemit_free_all();
+  sndscript_shutdown();
+  sndemit_shutdown();
 }
 
 TEST(GameInspectorItems, TheLandedModulesVariablesAreEdited) {

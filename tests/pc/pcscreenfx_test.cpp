@@ -1,7 +1,9 @@
 // Full-screen effects: the buffers with and without hardware support and their coordinate sets,
 // the copy passes recorded and then executed on the trace device, the layered feral quads, the
 // buffered feral layers and the stealth tint.
+#include <algorithm>
 #include <cmath>
+#include <memory>
 #include <vector>
 
 #include "core/main.h"
@@ -10,6 +12,8 @@
 #include "pc/pcscreenfx.h"
 #include "rend_fixture.h"
 #include "render/appresource.h"
+#include "render/camera.h"
+#include "render/object.h"
 #include "render/xbrendlist.h"
 #include "support/fatal.h"
 
@@ -279,6 +283,43 @@ TEST_F(ScreenFx, BufferedFeralLayersAndStrength) {
   }
   pcscreenfx_feral_pass();  // the same world frame: the pulse does not drop again
   EXPECT_FLOAT_EQ(gScreenFxValues.zoomPulse, 2.4f);
+}
+
+// The layers zoom toward the player's place on the virtual screen (448 high, whatever the
+// window's size): the player's position of the previous frame through the current camera's
+// screen matrix.
+TEST_F(ScreenFx, BufferedFeralLayersZoomTowardThePlayer) {
+  startFx();
+  if (!gUseEffectsBuffers) GTEST_SKIP() << "the trace adapter has no effects format";
+  auto player = std::make_unique<SCENE_OBJECT>();
+  auto camera = std::make_unique<CAMERA>();
+  const uint32_t b = gPrevMatrixBuffer & 1;
+  for (int i = 0; i < 16; ++i) player->placement[b].m[i] = i % 5 == 0 ? 1.0f : 0.0f;
+  player->placement[b].m[12] = 10.0f, player->placement[b].m[13] = 20.0f - 0.6f;
+  // The screen matrix moves the player (10, 20 once raised) to a quarter across and three
+  // quarters down the virtual screen.
+  xmathMatrix& screen = camera->frame[b].worldToScreen;
+  for (int i = 0; i < 16; ++i) screen.m[i] = i % 5 == 0 ? 1.0f : 0.0f;
+  screen.m[12] = 2048.0f - 256.0f + 0.25f * 512.0f - 10.0f;
+  screen.m[13] = 2048.0f - 224.0f + 0.75f * 448.0f - 20.0f;
+  SCENE_OBJECT* const playerBefore = gPlayerSceneObject;
+  CAMERA* const cameraBefore = gCurrentCamera;
+  gPlayerSceneObject = player.get();
+  gCurrentCamera = camera.get();
+  gScreenFxValues.feralStrength = 1.0f;
+  gScreenFxValues.zoomPulse = 1.0f;
+  ++gFrameCount;
+  pcscreenfx_feral_pass();
+  gPlayerSceneObject = playerBefore;
+  gCurrentCamera = cameraBefore;
+  ASSERT_GE(gVerts.size(), 8u);
+  const float cx = 0.25f, cy = 0.75f, f = 0.05f;  // layer 1 of 8, pulse 1
+  const float ax = -(f * cx), ay = -(f * (1.0f - cy));
+  const float dx = (1.0f - cx) * f + 1.0f - ax, dy = cy * f + 1.0f - ay;
+  float uMin = 1e9f, vMin = 1e9f;
+  for (size_t i = 4; i < 8; ++i) uMin = std::min(uMin, gVerts[i].u), vMin = std::min(vMin, gVerts[i].v);
+  EXPECT_NEAR(uMin, std::min(-ax / dx, gScreenFxCoordsA.uMax), 1e-5f);
+  EXPECT_NEAR(vMin, std::min(-ay / dy, gScreenFxCoordsA.vMax), 1e-5f);
 }
 
 TEST_F(ScreenFx, StealthColourIsAlwaysFinite) {

@@ -442,6 +442,40 @@ TEST_F(ObjectLightingTest, AnOverheadLightIsSharedInThirdsAmongTheUpperDirection
   EXPECT_EQ(o->ambient[0], 0);  // nothing left over
 }
 
+// A door standing in a portal is lit from both rooms' lists, each from its own side of the
+// portal's plane; the plane faces the way the portal's stored normal does, whatever the winding
+// of its corners. A light of the first room behind the plane is left out.
+PORTAL gDoorPortal;
+const PORTAL* hookDoorPortal(LEVEL_OBJECT* l) { return l ? &gDoorPortal : nullptr; }
+
+TEST_F(ObjectLightingTest, ADoorInAPortalIgnoresLightsOfTheFirstRoomBehindItsPlane) {
+  gHookGameScene = &scene;
+  lightSetGameHooks(LIGHT_GAME_HOOKS{hookGameScene, hookCutscene, nullptr, hookDoorPortal, nullptr, nullptr, nullptr});
+  gDoorPortal = PORTAL{};
+  gDoorPortal.rooms[0] = 1;
+  gDoorPortal.rooms[1] = 2;
+  gDoorPortal.side[0].normal = {1, 0, 0};  // toward room 1
+  // Corners in the plane x = 0 whose first two edges turn the other way round (their cross
+  // product points along -x).
+  gDoorPortal.vertices[0] = {0, 0, 0};
+  gDoorPortal.vertices[1] = {0, 1, 0};
+  gDoorPortal.vertices[2] = {0, 1, 1};
+  gDoorPortal.vertices[3] = {0, 0, 1};
+  LIGHT* front = directional(1, 0, 0, 1.0f, 90, 0, 0);
+  LIGHT* behind = directional(-1, 0, 0, 1.0f, 0, 0, 90);
+  lightSetRoom(front, 1);
+  lightSetRoom(behind, 1);
+  SCENE_OBJECT* o = lit();
+  o->room = 1;
+  o->levelObject = reinterpret_cast<LEVEL_OBJECT*>(uintptr_t(0x100));
+  lightSetupObject(&scene, o, 0, 128);
+  o->levelObject = nullptr;
+  int32_t red = 0, blue = 0;
+  for (int k = 0; k < 4; ++k) red += o->lightColours[3 * k], blue += o->lightColours[3 * k + 2];
+  EXPECT_GT(red, 0) << "the light in front of the plane lights the door";
+  EXPECT_EQ(blue, 0) << "the light behind the plane does not";
+}
+
 TEST_F(ObjectLightingTest, TheLightSetIsKeptUntilSomethingMarksIt) {
   LIGHT* l = directional(0, 1, 0, 2.0f, 90, 90, 90);
   SCENE_OBJECT* o = lit();

@@ -181,8 +181,10 @@ TEST_F(ShadowTest, ProjectorsAtOnePositionShareAnOwnerAndDoNotFade) {
   gRoomCount = 8;
   SHADOW* a = projector(2, 4, 5, 4);
   SHADOW* b = projector(3, 4, 5, 4);
-  EXPECT_EQ(a->shareOwner, b);
-  EXPECT_EQ(b->shareOwner, b);
+  SHADOW* c = projector(1, 4, 5, 4);  // in a room searched before the others'
+  EXPECT_EQ(a->shareOwner, a);
+  EXPECT_EQ(b->shareOwner, a);
+  EXPECT_EQ(c->shareOwner, a);
   place(4, 4, 2);
   camera.shadow = a;
   camera.shadowFade = 1.0f;
@@ -190,9 +192,14 @@ TEST_F(ShadowTest, ProjectorsAtOnePositionShareAnOwnerAndDoNotFade) {
   frames(3);
   EXPECT_EQ(camera.shadow, a);  // same owner: no hand-over, no fade
   EXPECT_EQ(camera.shadowFade, 1.0f);
-  // Destroying the owner gives the other its own buffer again.
-  shadowDestroy(b);
+  // A projector that moves away owns its buffer again; the others keep theirs.
+  shadowSetPosition(c, 9, 5, 4);
+  EXPECT_EQ(c->shareOwner, c);
   EXPECT_EQ(a->shareOwner, a);
+  EXPECT_EQ(b->shareOwner, a);
+  // Destroying the owner gives the other its own buffer again.
+  shadowDestroy(a);
+  EXPECT_EQ(b->shareOwner, b);
 }
 
 TEST_F(ShadowTest, FlaggedCamerasSwitchAtOnceAndTheSwitchTurnsShadowsOff) {
@@ -361,7 +368,7 @@ TEST_F(CasterTest, ThePassRecordsTheCastersBetweenCastingStartAndEnd) {
 
 TEST_F(CasterTest, OnlyObjectsThatCastAndStandUnderTheProjectorAreRecorded) {
   SHADOW* sharing = projector(3, 0, 10, 0);  // room 3 shares p's position, so its owner
-  ASSERT_EQ(p->shareOwner, sharing);
+  ASSERT_EQ(sharing->shareOwner, p->shareOwner);
   struct Case {
     const char* name;
     uint32_t setFlags, clearFlags;

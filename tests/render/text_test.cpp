@@ -4,11 +4,13 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "core/gamestate.h"
 #include "core/main.h"
 #include "core/pending.h"
 #include "core/platform/vyx/pcwin.h"
+#include "core/useful.h"
 #include "render/Print.h"
 #include "render/object.h"
 #include "render/text.h"
@@ -284,6 +286,33 @@ TEST_F(TextTest, RewardBannerHoldsTheQueueAndSparklesOnlyOnRealCharacters) {
   textShowSkillReward("X", nullptr, 1.0f, 100, 0, 0);
   EXPECT_EQ(World::score, 500);
   gGameFlags = 0;
+}
+
+// The banner's colour, styles and sparkle come from the program's one seeded generator: the same
+// seed gives the same frames, another seed other ones.
+TEST_F(TextTest, TheRewardBannerDrawsTheSameFramesFromTheSameSeed) {
+  auto run = [&](uint32_t seed) {
+    useful_seed_random(seed);
+    textShowSkillReward("STEALTH STRIKE", "SILENT", 0.5f, 0, -1, -1);
+    std::vector<uint32_t> colours;
+    for (int32_t i = 0; i < 20; ++i) {
+      const uint32_t first = gPrimVertexBuffer->writeCount;
+      rewardMessageUpdate();
+      const auto* v = reinterpret_cast<const PRIM_VERTEX*>(gPrimVertexBuffer->lockPtr);
+      for (uint32_t k = first; k < gPrimVertexBuffer->writeCount; ++k) colours.push_back(v[k].colour);
+      draws();
+    }
+    for (int32_t i = 0; i < 60 && textRewardActive(); ++i) {
+      rewardMessageUpdate();
+      draws();
+    }
+    return colours;
+  };
+  const std::vector<uint32_t> first = run(1234);
+  ASSERT_FALSE(first.empty());
+  EXPECT_EQ(run(1234), first);
+  EXPECT_NE(run(99), first);
+  useful_seed_random(1);
 }
 
 TEST_F(TextTest, ButtonSequenceByLanguage) {

@@ -2,6 +2,7 @@
 // trace device in the next pass; a camera's pass starts with the clear its flags ask for.
 #include <gtest/gtest.h>
 
+#include "pc/pcrendstate.h"
 #include "prim_fixture.h"
 #include "render/camera.h"
 #include "render/object.h"
@@ -38,13 +39,25 @@ TEST_F(WorldFrameTest, TheDrawIsRecordedAndRunsInTheNextPass) {
   EXPECT_EQ(alpha.back(), 0u);
   EXPECT_EQ(draws(), 0u);
 
-  // The safe-area frame adds one draw.
+  // The safe-area frame adds one draw: a strip of four vertices in dark, faint cyan (0x40008080
+  // in the device's ARGB), drawn with culling off.
   d3d8host::clear_trace();
   gTrcVisibleScreenArea = 1;
+  const uint32_t first = gPrimVertexBuffer->writeCount;
   worldDraw();
+  const auto* v = reinterpret_cast<const PRIM_VERTEX*>(gPrimVertexBuffer->lockPtr) + first;
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(v[i].colour, 0x40008080u) << i;
+  rend_set_cull_mode(3);  // the device culls when the frame starts
   nextPass();
   gTrcVisibleScreenArea = 0;
   EXPECT_EQ(draws(), 1u);
+  // The cull mode the frame's draw is made with.
+  uint64_t cull = 0;
+  for (const auto& c : d3d8host::trace()) {
+    if (c.method == "SetRenderState" && c.args[0] == D3DRS_CULLMODE) cull = c.args[1];
+    if (c.method == "DrawPrimitive") break;
+  }
+  EXPECT_EQ(cull, uint64_t(D3DCULL_NONE));
 }
 
 TEST_F(WorldFrameTest, ACamerasPassClearsWithItsFogColourWhenFoggingIsPermitted) {

@@ -13,6 +13,7 @@
 
 #include "core/gamestate.h"
 #include "host/d3d8host.h"
+#include "pc/pcrend.h"
 #include "pc/pcscreenfx.h"
 #include "render/shadow.h"
 #include "render/xbresource.h"
@@ -146,6 +147,38 @@ TEST_F(XbworldTest, APassRecordsItsStepsInOrder) {
   ASSERT_NE(cl->ordered[gOtherRenderList], nullptr);
   EXPECT_EQ(cl->ordered[gOtherRenderList]->next, nullptr);
   EXPECT_EQ(only(calls, "sprites").back().args[0], addr(camera_));
+}
+
+// A transparent section is drawn later, from the camera's ordered table, with the colours its
+// own object recorded, not with whatever the draw before it left.
+TEST_F(XbworldTest, ATintedGlassSectionIsQueuedWithItsObjectsColourRecords) {
+  SCENE_OBJECT* glass = object(model(0, {1}, {0x40}));
+  glass->flags |= OBJECT_COLOURED;
+  glass->colour[0] = 100, glass->colour[1] = 20, glass->colour[2] = 10;
+  SCENE_OBJECT* plain = object(model(0, {1}, {0x40}));
+  plain->flags &= ~OBJECT_COLOURED;
+  pass();
+  std::vector<const SECTION_DRAW_RECORD*> queued;
+  for (const ORDERED_PRIM* p = render_list_camera_lists(camera_)->ordered[gOtherRenderList]; p; p = p->next)
+    if (p->type == PRIM_DRAW_SECTION) queued.push_back(static_cast<const SECTION_DRAW_RECORD*>(p->data));
+  ASSERT_EQ(queued.size(), 2u);
+  const SECTION_DRAW_RECORD* g = queued[0]->object == glass ? queued[0] : queued[1];
+  const SECTION_DRAW_RECORD* p = queued[0]->object == glass ? queued[1] : queued[0];
+  ASSERT_EQ(g->object, glass);
+  ASSERT_EQ(p->object, plain);
+  // The glass's light-colour override is its tint times the back end's scales.
+  ASSERT_NE(g->lightColour, nullptr);
+  EXPECT_FLOAT_EQ(g->lightColour->x, std::min(100 * gLightColourScale[0], 4.0f));
+  EXPECT_FLOAT_EQ(g->lightColour->y, std::min(20 * gLightColourScale[1], 4.0f));
+  EXPECT_FLOAT_EQ(g->lightColour->z, std::min(10 * gLightColourScale[2], 4.0f));
+  // Each object's material colour (black for the unlit, alpha 127 of 127.5) is its own record.
+  ASSERT_NE(g->colour, nullptr);
+  ASSERT_NE(p->colour, nullptr);
+  EXPECT_NE(g->colour, p->colour);
+  EXPECT_FLOAT_EQ(g->colour->x, 0.0f);
+  EXPECT_FLOAT_EQ(g->colour->w, 127.0f / 127.5f);
+  // The uncoloured object has no override: the glass's is not handed on to it.
+  EXPECT_EQ(p->lightColour, nullptr);
 }
 
 TEST_F(XbworldTest, TheLevelOfDetailSkipsNegativeSwitchDistancesAndFlagPicksTheNext) {

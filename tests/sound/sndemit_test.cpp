@@ -4,6 +4,9 @@
 #include <cstring>
 #include <map>
 
+#include "render/camera.h"
+#include "render/object.h"
+#include "render/world.h"
 #include "render/xbprim.h"
 #include "render/xbrendlist.h"
 #include "script_fixture.h"
@@ -176,6 +179,35 @@ TEST_F(Emitters, RepeatDelayAndInstanceLimit) {
   EXPECT_NE(sndemit_play_soundscript(make_emitter(40), l.data(), 1.0f, __FILE__, __LINE__), 0u);
 }
 
+// A limited script's instances are given back however they end: with the level shutdown's
+// release and wholesale free of scripts and emitters, and when the object's emitter goes before
+// the instance has ended.
+TEST_F(Emitters, ALimitedScriptPlaysAgainAfterItsEmittersAreFreed) {
+  std::vector<SNDSCRIPT_INSTRUCTION> l = {header(0, 1, 1), ins("PLLP", 0, 1), ins("END!")};
+  FakeObject a, b;
+  ASSERT_NE(sndemit_play_object_soundscript(as_object(a), l.data(), 0, __FILE__, __LINE__), 0u);
+  ++gTotalFrameCount;
+  EXPECT_EQ(sndemit_play_object_soundscript(as_object(b), l.data(), 0, __FILE__, __LINE__), 0u);  // the limit
+  EXPECT_EQ(sndscript_header_live(l.data()), 1);
+  sndemit_release_all_scripts();
+  sndscript_free_all();
+  sndemit_free_all();
+  a.emitter = b.emitter = 0;
+  EXPECT_EQ(sndscript_header_live(l.data()), 0);
+  // The object goes; its stopped instance ends a frame later, without an emitter.
+  ++gTotalFrameCount;
+  ASSERT_NE(sndemit_play_object_soundscript(as_object(a), l.data(), 0, __FILE__, __LINE__), 0u);
+  frame();
+  sndemit_free_object_emitter(as_object(a));
+  frames_for(0.1f);
+  EXPECT_EQ(sndscript_instances_in_use(), 0);
+  EXPECT_EQ(sndscript_header_live(l.data()), 0);
+  ++gTotalFrameCount;
+  EXPECT_NE(sndemit_play_object_soundscript(as_object(b), l.data(), 0, __FILE__, __LINE__), 0u);
+  sndscript_free_all();  // while the script's data is still here
+  sndemit_free_all();
+}
+
 TEST_F(Emitters, ExclusiveScriptsReplaceEachOtherUnlessProtected) {
   std::vector<SNDSCRIPT_INSTRUCTION> plain = {header(SNDSCRIPT_FLAG_EXCLUSIVE), ins("PLAY", 0, 0), ins("END!")};
   std::vector<SNDSCRIPT_INSTRUCTION> other = {header(SNDSCRIPT_FLAG_EXCLUSIVE), ins("PLAY", 0, 0), ins("END!")};
@@ -242,6 +274,51 @@ TEST_F(Emitters, PositionAndGlobalPlays) {
       EXPECT_EQ(ch.flags & SNDSYS_TYPE_MASK, 2u);
       EXPECT_FLOAT_EQ(ch.volume_factor, 0.5f);
     }
+}
+
+// The listener's ears and the emitters' range test are at the current camera: a camera away
+// from the origin and turned a quarter round hears a sound at itself and one a unit ahead, and
+// refuses one 200 units off and one at the point its view matrix's translation would name.
+TEST_F(Emitters, TheCurrentCameraIsWhereTheListenerHears) {
+  SCENE* scene = worldCreateScene(nullptr);
+  SCENE_OBJECT* holder = objectCreate(scene, nullptr, nullptr);
+  CAMERA* camera = cameraCreate(holder);
+  // Rows: the x, y and z axes, then the position.
+  const xmathMatrix place{{0, 0, -1, 0, 0, 1, 0, 0, 1, 0, 0, 0, 100, 5, -40, 1}};
+  holder->placement[0] = holder->placement[1] = place;
+  cameraUpdate(camera, 1.0f / 60.0f);
+  CAMERA* const before = gCurrentCamera;
+  gCurrentCamera = camera;
+  frame();  // the listener moves to the camera
+  const float at[3] = {100, 5, -40}, away[3] = {300, 5, -40}, mirrored[3] = {-40, -5, -100};
+  EXPECT_EQ(sndemit_play_position_soundscript(away, once.data(), 0, SNDEMIT_POSITION, __FILE__, __LINE__), 0u);
+  EXPECT_EQ(sndemit_play_position_soundscript(mirrored, once.data(), 0, SNDEMIT_POSITION, __FILE__, __LINE__), 0u);
+  const uint32_t h = sndemit_play_position_soundscript(at, once.data(), 0, SNDEMIT_POSITION, __FILE__, __LINE__);
+  ASSERT_NE(h, 0u);
+  // One unit along the camera's own z axis (world +x) is one unit ahead in listener space.
+  const float ahead[3] = {101, 5, -40};
+  const uint32_t k = sndemit_play_position_soundscript(ahead, once.data(), 0, SNDEMIT_POSITION, __FILE__, __LINE__);
+  ASSERT_NE(k, 0u);
+  frame();
+  int heard = 0;
+  for (const SNDSYS_CHANNEL& ch : gSndChannels) {
+    if (!(ch.flags & SNDSYS_IN_USE)) continue;
+    if (ch.owner == h) {
+      ++heard;
+      EXPECT_NEAR(ch.distance, 0.0f, 1e-3f);
+    } else if (ch.owner == k) {
+      ++heard;
+      EXPECT_NEAR(ch.distance, 1.0f, 1e-3f);
+      EXPECT_NEAR(ch.rel_position[2], 1.0f, 1e-3f);
+    }
+  }
+  EXPECT_EQ(heard, 2);
+  gCurrentCamera = before;
+  sndscript_free_all();
+  sndemit_free_all();
+  worldDestroyScene(scene);
+  worldReapDestroyed();
+  worldReapDestroyed();
 }
 
 TEST_F(Emitters, ShowSoundEmittersDrawsRangeCircles) {

@@ -84,8 +84,8 @@ void SyncRead(benchmark::State& state) {
   state.SetBytesProcessed(int64_t(state.iterations()) * kSize);
 }
 
-BENCHMARK(AsyncStream)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
-BENCHMARK(SyncRead)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
+BENCHMARK(AsyncStream)->Unit(benchmark::kMillisecond)->Iterations(ratio_iterations(5))->UseRealTime();
+BENCHMARK(SyncRead)->Unit(benchmark::kMillisecond)->Iterations(ratio_iterations(5))->UseRealTime();
 
 }  // namespace
 

@@ -98,10 +98,10 @@ void RawBzip2Decompress(benchmark::State& state) {
   state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(f.content.size()));
 }
 
-BENCHMARK(ReadZlibEntry)->Unit(benchmark::kMillisecond)->MinTime(0.5);
-BENCHMARK(RawUncompress)->Unit(benchmark::kMillisecond)->MinTime(0.5);
-BENCHMARK(ReadBzip2Entry)->Unit(benchmark::kMillisecond)->MinTime(0.5);
-BENCHMARK(RawBzip2Decompress)->Unit(benchmark::kMillisecond)->MinTime(0.5);
+BENCHMARK(ReadZlibEntry)->Unit(benchmark::kMillisecond)->MinTime(ratio_min_time(0.5));
+BENCHMARK(RawUncompress)->Unit(benchmark::kMillisecond)->MinTime(ratio_min_time(0.5));
+BENCHMARK(ReadBzip2Entry)->Unit(benchmark::kMillisecond)->MinTime(ratio_min_time(0.5));
+BENCHMARK(RawBzip2Decompress)->Unit(benchmark::kMillisecond)->MinTime(ratio_min_time(0.5));
 
 }  // namespace
 
