@@ -7,6 +7,7 @@
 #include "core/platform/vyx/pcwin.h"
 #include "frontend/fe_print.h"
 #include "render/Print.h"
+#include "sound/music.h"
 #include "sound/sndemit.h"
 #include "sound/sndscript.h"
 
@@ -17,6 +18,11 @@ uint32_t gFeGradientBottomColour = 0x20808080u;
 uint32_t gFeGradientTopColour = 0x60808080u;
 float gFrontEndTime = 0.0f;
 uint8_t gMenuSoundsMuted = 0;
+FE_STATE gFeState = {};
+FE_SCREEN* gCurrentScreen = nullptr;
+uint8_t gGalleryOwnsBack = 0;
+uint8_t gGallerySpin = 0;
+uint8_t gJukeboxPlaying = 0;
 
 FE_DIRECTION_TIMER gFeDirectionTimers[4] = {
     {0.0f, 0, 0.7f, 0.1f}, {0.0f, 0, 0.7f, 0.1f}, {0.0f, 0, 0.7f, 0.25f}, {0.0f, 0, 0.7f, 0.25f}};
@@ -103,4 +109,16 @@ void FE_MAIN_GetMousePosition(int32_t* x, int32_t* y) {
   }
   *x = gLastMouseX;
   *y = gLastMouseY;
+}
+
+float FE_MAIN_EaseInOut(float t) { return t < 0.5f ? 2.0f * t * t : 4.0f * t - 2.0f * t * t - 1.0f; }
+
+void FE_MAIN_CheckBack(FE_SCREEN* screen) {
+  if (!FE_SCREEN_TestFlags(screen, FE_SCREEN_BACKABLE) || gGalleryOwnsBack) return;
+  if (!((gPadHeld ^ gPadPrev) & gPadHeld & (FE_BUTTON_BACK | FE_BUTTON_BACK_ALT))) return;
+  if (gJukeboxPlaying) {
+    gJukeboxPlaying = 0;
+    musicPlayTrack(40, 1);
+  }
+  FE_GoBack(screen);
 }

@@ -150,3 +150,60 @@ void FE_DrawGenericBar(float x, float y, float width, float height, uint32_t top
                 double(width), double(height), unsigned(top), unsigned(bottom));
   pending::record(text);
 }
+
+// placeholders until the option, memory, gallery, credits and PC option screens land: each
+// screen gets its title, flags and menu type; the options hub also its five captions, without
+// handlers.
+#include "frontend/fe_menu.h"
+#include "frontend/fe_screen.h"
+namespace {
+void placeholderScreen(FE_SCREEN* screen, int32_t title, uint32_t flags, int32_t type) {
+  FE_SCREEN_SetTitle(screen, title);
+  FE_SCREEN_SetFlags(screen, flags);
+  FE_MENU_SetType(FE_SCREEN_GetMenu(screen), type);
+}
+FE_MENU_OPTION gHubPlaceholderRows[5] = {
+    {71, nullptr, nullptr, 0, 0, 0x103}, {79, nullptr, nullptr, 0, 0, 0x103}, {72, nullptr, nullptr, 0, 0, 0x103},
+    {75, nullptr, nullptr, 0, 0, 0x103}, {73, nullptr, nullptr, 0, 0, 0x103}};
+}  // namespace
+void init_fe_game_options_screen(FE_SCREEN* s) { PENDING_CALL(); placeholderScreen(s, 71, 0x27, FE_MENU_LIST); }
+void FE_OPTINOS_init(FE_SCREEN* s) {
+  PENDING_CALL();
+  placeholderScreen(s, 68, 7, FE_MENU_CAROUSEL);
+  FE_MENU_Setup(FE_SCREEN_GetMenu(s), gHubPlaceholderRows, 5);
+}
+void FE_MOVIEGALLERY_init(FE_SCREEN* s) { PENDING_CALL(); placeholderScreen(s, 77, 7, FE_MENU_NONE); }
+void init_fe_bonus_screen(FE_SCREEN* s) { PENDING_CALL(); placeholderScreen(s, 70, 7, FE_MENU_CAROUSEL); }
+void FE_MEMORY_init(FE_SCREEN* s) { PENDING_CALL(); placeholderScreen(s, 74, 7, FE_MENU_LIST); }
+void FE_MEMORY_LOAD_init(FE_SCREEN* s) { PENDING_CALL(); placeholderScreen(s, 74, 3, FE_MENU_LIST); }
+void FE_MEMORY_FORMAT_init(FE_SCREEN* s) { PENDING_CALL(); placeholderScreen(s, 0, 3, FE_MENU_LIST); }
+void FE_CONTROLLER_init(FE_SCREEN* s) { PENDING_CALL(); placeholderScreen(s, 72, 7, FE_MENU_LIST); }
+void FE_PLAYERPOINTS_init(FE_SCREEN* s) { PENDING_CALL(); placeholderScreen(s, 75, 5, FE_MENU_LIST); }
+void FE_JUKEBOX_init(FE_SCREEN* s) { PENDING_CALL(); placeholderScreen(s, 174, 7, FE_MENU_WHEEL); }
+void FE_GALLERYMENU_init(FE_SCREEN* s) { PENDING_CALL(); placeholderScreen(s, 175, 5, FE_MENU_CAROUSEL); }
+void FE_WARDROBE_init(FE_SCREEN* s) { PENDING_CALL(); placeholderScreen(s, 176, 7, FE_MENU_NONE); }
+void FE_DOSSIER_init(FE_SCREEN* s) { PENDING_CALL(); placeholderScreen(s, 177, 7, FE_MENU_NONE); }
+void FE_CHALLENGE_init(FE_SCREEN* s) { PENDING_CALL(); placeholderScreen(s, 178, 7, FE_MENU_NONE); }
+void FE_PRODUCTIONART_init(FE_SCREEN* s) { PENDING_CALL(); placeholderScreen(s, 76, 5, FE_MENU_NONE); }
+void FE_CREDITS_init(FE_SCREEN* s) { PENDING_CALL(); placeholderScreen(s, 73, 5, FE_MENU_TICKER); }
+void FE_ENTERNAME_init(FE_SCREEN* s) { PENDING_CALL(); placeholderScreen(s, 469, 3, FE_MENU_NONE); }
+void init_fe_keyboard_controls_screen(FE_SCREEN* s) { PENDING_CALL(); placeholderScreen(s, 123, 7, FE_MENU_LIST); }
+void init_fe_custom_controls_screen(FE_SCREEN* s) { PENDING_CALL(); placeholderScreen(s, 131, 7, FE_MENU_LIST); }
+void init_fe_mouse_controls_screen(FE_SCREEN* s) { PENDING_CALL(); placeholderScreen(s, 124, 7, FE_MENU_LIST); }
+void init_fe_camera_setup_screen(FE_SCREEN* s) { PENDING_CALL(); placeholderScreen(s, 146, 7, FE_MENU_LIST); }
+void init_fe_video_options_screen(FE_SCREEN* s) { PENDING_CALL(); placeholderScreen(s, 79, 7, FE_MENU_LIST); }
+void init_fe_advanced_video_options_screen(FE_SCREEN* s) { PENDING_CALL(); placeholderScreen(s, 86, 7, FE_MENU_LIST); }
+void FE_CREDITS_Release() { PENDING_CALL(); }
+// placeholder until the title screen lands: the request is recorded and the screens stay
+bool FE_FRONTDOOR_Close(int32_t startAfter) {
+  PENDING_CALL();
+  pending::record(startAfter ? "FE_FRONTDOOR_Close 1" : "FE_FRONTDOOR_Close 0");
+  return false;
+}
+// placeholder until the bar drawing lands: the band's side, place and colour are recorded
+void FE_DrawBackgroundBar(const CAMERA*, int32_t which, int32_t y, uint32_t colour) {
+  PENDING_CALL();
+  char text[80];
+  std::snprintf(text, sizeof text, "FE_DrawBackgroundBar %d %d %08x", int(which), int(y), unsigned(colour));
+  pending::record(text);
+}
