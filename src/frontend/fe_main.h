@@ -101,3 +101,11 @@ extern uint8_t gJukeboxPlaying;
 float FE_MAIN_EaseInOut(float t);
 // The back buttons on a screen with flag 1 (unless a gallery owns back) go back.
 void FE_MAIN_CheckBack(FE_SCREEN* screen);
+
+// One frame of the front end's screens: a pending switch (with its sound, its push or pop and,
+// between two animated screens, the transition), the title animation and the current screen's
+// update.
+void FE_MAIN_Update();
+// The background bars, the current screen (with the next one during a transition), the stack's
+// titles and the current screen's scroll hints.
+void FE_MAIN_RenderScreens();
