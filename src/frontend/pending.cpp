@@ -14,14 +14,17 @@ int32_t SAVE_StartUp() {
   return 1;
 }
 
-// placeholder until the front end lands: its handler shows the title screen's picture with one
-// line of text over it and plays the front end's music track (40, looped); the menus, the front
-// door's scene and the attract movie come with the front end itself.
+// placeholder until the front end's handler lands: it shows the title screen's picture with one
+// line of text over it and plays the front end's music track (40, looped); it builds the screens
+// and runs their update (which, with no front-end scene yet, keeps them hidden and still); the
+// front door's scene, the screens' drawing and the attract movie come with the handler itself.
 #include "core/platform/asyncfile.h"
 #include "render/appresource.h"
 #include "render/Print.h"
 #include "render/primbuff.h"
 #include "sound/music.h"
+#include "frontend/fe_main.h"
+#include <cstring>
 const char* (*gFeLanguageFilePath)(const char* name) = nullptr;
 const char* const kFePlaceholderLine = "The menus are not built yet: close the window to quit";
 namespace {
@@ -34,6 +37,10 @@ void FE_MAIN_Enter(int32_t) {
     gFeTitlePicture = new Texture_Palette;
     gFeTitlePicture->load_resource("fe_title", gFeLanguageFilePath("TITLESCREEN.xpr"));
   }
+  std::memset(static_cast<void*>(&gFeState), 0, sizeof gFeState);
+  FE_SCREEN_STACK_Init(&gFeState.stack);
+  FE_Setup();
+  FE_TRANSITION_Init(&gFeState.transition);
   musicPlayTrack(40, 1);
 }
 void FE_MAIN_Draw() {
@@ -69,10 +76,12 @@ void FE_MAIN_Leave(int32_t) {
     delete gFeTitlePicture;
   }
   gFeTitlePicture = nullptr;
+  FE_Shutdown();
   musicShutdown();
+  FE_TRANSITION_Free(&gFeState.transition);
 }
 }  // namespace
-MAIN_HANDLER gFrontEndHandler = {0, FE_MAIN_Enter, nullptr, nullptr, FE_MAIN_Draw, FE_MAIN_Leave};
+MAIN_HANDLER gFrontEndHandler = {0, FE_MAIN_Enter, nullptr, FE_MAIN_Update, FE_MAIN_Draw, FE_MAIN_Leave};
 uint32_t gFeLoadingScreenOn = 0;
 uint32_t gFeLoadingScreenPrepared = 0;
 uint32_t gFeStartupWord = 0;

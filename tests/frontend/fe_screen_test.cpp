@@ -14,6 +14,7 @@
 #include "core/main.h"
 #include "core/pending.h"
 #include "fe_fixture.h"
+#include "frontend/frontend.h"
 #include "frontend/fe_menu.h"
 #include "frontend/fe_screen.h"
 #include "frontend/fe_transition.h"
@@ -344,5 +345,32 @@ TEST_F(FeScreen, FailedChecksOfScreensAndTheStack) {
   EXPECT_EQ(st.screens[14], nullptr);
   st.screens[3] = nullptr;
   EXPECT_FATAL(FE_SCREEN_STACK_DrawTitles(&st), "null entry in screen stack");
+}
+}  // namespace
+
+namespace {
+// The front end's handler builds the screens in its enter, runs their switches in its update
+// and destroys them in its leave.
+TEST_F(FrontEndTest, TheHandlerBuildsRunsAndDestroysTheScreens) {
+  // No language folder: the title picture is not looked for on this disc-less run.
+  const auto path = gFeLanguageFilePath;
+  gFeLanguageFilePath = nullptr;
+  gFrontEndHandler.enter(0);
+  ASSERT_NE(gCurrentScreen, nullptr);
+  EXPECT_EQ(gCurrentScreen, gFeScreens[FE_SCREEN_OPTIONS_HUB]);
+  EXPECT_EQ(gFeState.stack.count, 1);
+  EXPECT_FLOAT_EQ(gFeState.transition.duration, 1.0f);
+  FE_SCREEN* scores = gFeScreens[FE_SCREEN_HIGH_SCORES];
+  FE_SCREEN_ClearFlags(scores, FE_SCREEN_ANIMATED);
+  FE_GoToScreen(scores);
+  const float before = gFrontEndTime;
+  gFrontEndHandler.update();
+  EXPECT_EQ(gCurrentScreen, scores);
+  EXPECT_FLOAT_EQ(gFrontEndTime, before + gFrameTime);
+  gFrontEndHandler.leave(0);
+  for (FE_SCREEN* s : gFeScreens) EXPECT_EQ(s, nullptr);
+  EXPECT_EQ(gCurrentScreen, nullptr);
+  EXPECT_EQ(FE_CharShader_GetList(), nullptr);
+  gFeLanguageFilePath = path;
 }
 }  // namespace
