@@ -4,6 +4,14 @@
 // sounds and the window's mouse position in virtual units.
 #include <cstdint>
 
+#include "core/xmath.h"
+#include "frontend/fe_screen.h"
+#include "frontend/fe_transition.h"
+
+struct SCENE;
+struct SCENE_OBJECT;
+struct CAMERA;
+
 // Menu buttons of gPadHeld.
 constexpr uint64_t FE_BUTTON_UP = 0x200;
 constexpr uint64_t FE_BUTTON_DOWN = 0x400;
@@ -62,3 +70,42 @@ const char* FE_MAIN_SoundName(FE_SOUND sound);
 // The window's mouse position in virtual units (x * 512 / width, y * 448 / height, truncated).
 // A window that reports no size (minimised) keeps the last position.
 void FE_MAIN_GetMousePosition(int32_t* x, int32_t* y);
+
+// The front end's state, cleared by the handler's enter: its 3D scene with the camera, the front
+// door's scene, the back sphere and the front door's two objects, the sphere's particle effect,
+// the transition and the screen stack.
+struct FE_STATE {
+  SCENE* scene;
+  SCENE_OBJECT* cameraObject;
+  CAMERA* camera;
+  SCENE* doorScene;
+  SCENE_OBJECT* doorCameraObject;
+  CAMERA* doorCamera;
+  SCENE_OBJECT* sphere;
+  SCENE_OBJECT* doorObjects[2];
+  uint32_t sphereEffect;
+  xmathVector sphereEffectPosition;
+  FE_TRANSITION transition;
+  FE_SCREEN_STACK stack;
+};
+extern FE_STATE gFeState;
+// The screen the front end shows and updates.
+extern FE_SCREEN* gCurrentScreen;
+// Set by the gallery screens while they handle back themselves, and while the sphere turns at a
+// constant rate.
+extern uint8_t gGalleryOwnsBack;
+extern uint8_t gGallerySpin;
+extern uint8_t gJukeboxPlaying;
+
+// 2t^2 below one half, else 4t - 2t^2 - 1.
+float FE_MAIN_EaseInOut(float t);
+// The back buttons on a screen with flag 1 (unless a gallery owns back) go back.
+void FE_MAIN_CheckBack(FE_SCREEN* screen);
+
+// One frame of the front end's screens: a pending switch (with its sound, its push or pop and,
+// between two animated screens, the transition), the title animation and the current screen's
+// update.
+void FE_MAIN_Update();
+// The background bars, the current screen (with the next one during a transition), the stack's
+// titles and the current screen's scroll hints.
+void FE_MAIN_RenderScreens();

@@ -14,14 +14,17 @@ int32_t SAVE_StartUp() {
   return 1;
 }
 
-// placeholder until the front end lands: its handler shows the title screen's picture with one
-// line of text over it and plays the front end's music track (40, looped); the menus, the front
-// door's scene and the attract movie come with the front end itself.
+// placeholder until the front end's handler lands: it shows the title screen's picture with one
+// line of text over it and plays the front end's music track (40, looped); it builds the screens
+// and runs their update (which, with no front-end scene yet, keeps them hidden and still); the
+// front door's scene, the screens' drawing and the attract movie come with the handler itself.
 #include "core/platform/asyncfile.h"
 #include "render/appresource.h"
 #include "render/Print.h"
 #include "render/primbuff.h"
 #include "sound/music.h"
+#include "frontend/fe_main.h"
+#include <cstring>
 const char* (*gFeLanguageFilePath)(const char* name) = nullptr;
 const char* const kFePlaceholderLine = "The menus are not built yet: close the window to quit";
 namespace {
@@ -34,6 +37,10 @@ void FE_MAIN_Enter(int32_t) {
     gFeTitlePicture = new Texture_Palette;
     gFeTitlePicture->load_resource("fe_title", gFeLanguageFilePath("TITLESCREEN.xpr"));
   }
+  std::memset(static_cast<void*>(&gFeState), 0, sizeof gFeState);
+  FE_SCREEN_STACK_Init(&gFeState.stack);
+  FE_Setup();
+  FE_TRANSITION_Init(&gFeState.transition);
   musicPlayTrack(40, 1);
 }
 void FE_MAIN_Draw() {
@@ -69,10 +76,12 @@ void FE_MAIN_Leave(int32_t) {
     delete gFeTitlePicture;
   }
   gFeTitlePicture = nullptr;
+  FE_Shutdown();
   musicShutdown();
+  FE_TRANSITION_Free(&gFeState.transition);
 }
 }  // namespace
-MAIN_HANDLER gFrontEndHandler = {0, FE_MAIN_Enter, nullptr, nullptr, FE_MAIN_Draw, FE_MAIN_Leave};
+MAIN_HANDLER gFrontEndHandler = {0, FE_MAIN_Enter, nullptr, FE_MAIN_Update, FE_MAIN_Draw, FE_MAIN_Leave};
 uint32_t gFeLoadingScreenOn = 0;
 uint32_t gFeLoadingScreenPrepared = 0;
 uint32_t gFeStartupWord = 0;
@@ -133,5 +142,62 @@ void FE_DrawGenericBar(float x, float y, float width, float height, uint32_t top
   char text[96];
   std::snprintf(text, sizeof text, "FE_DrawGenericBar %.2f %.2f %.2f %.2f %08x %08x", double(x), double(y),
                 double(width), double(height), unsigned(top), unsigned(bottom));
+  pending::record(text);
+}
+
+// placeholders until the option, memory, gallery, credits and PC option screens land: each
+// screen gets its title, flags and menu type; the options hub also its five captions, without
+// handlers.
+#include "frontend/fe_menu.h"
+#include "frontend/fe_screen.h"
+namespace {
+void placeholderScreen(FE_SCREEN* screen, int32_t title, uint32_t flags, int32_t type) {
+  FE_SCREEN_SetTitle(screen, title);
+  FE_SCREEN_SetFlags(screen, flags);
+  FE_MENU_SetType(FE_SCREEN_GetMenu(screen), type);
+}
+FE_MENU_OPTION gHubPlaceholderRows[5] = {
+    {71, nullptr, nullptr, 0, 0, 0x103}, {79, nullptr, nullptr, 0, 0, 0x103}, {72, nullptr, nullptr, 0, 0, 0x103},
+    {75, nullptr, nullptr, 0, 0, 0x103}, {73, nullptr, nullptr, 0, 0, 0x103}};
+}  // namespace
+void init_fe_game_options_screen(FE_SCREEN* s) { PENDING_CALL(); placeholderScreen(s, 71, 0x27, FE_MENU_LIST); }
+void FE_OPTINOS_init(FE_SCREEN* s) {
+  PENDING_CALL();
+  placeholderScreen(s, 68, 7, FE_MENU_CAROUSEL);
+  FE_MENU_Setup(FE_SCREEN_GetMenu(s), gHubPlaceholderRows, 5);
+}
+void FE_MOVIEGALLERY_init(FE_SCREEN* s) { PENDING_CALL(); placeholderScreen(s, 77, 7, FE_MENU_NONE); }
+void init_fe_bonus_screen(FE_SCREEN* s) { PENDING_CALL(); placeholderScreen(s, 70, 7, FE_MENU_CAROUSEL); }
+void FE_MEMORY_init(FE_SCREEN* s) { PENDING_CALL(); placeholderScreen(s, 74, 7, FE_MENU_LIST); }
+void FE_MEMORY_LOAD_init(FE_SCREEN* s) { PENDING_CALL(); placeholderScreen(s, 74, 3, FE_MENU_LIST); }
+void FE_MEMORY_FORMAT_init(FE_SCREEN* s) { PENDING_CALL(); placeholderScreen(s, 0, 3, FE_MENU_LIST); }
+void FE_CONTROLLER_init(FE_SCREEN* s) { PENDING_CALL(); placeholderScreen(s, 72, 7, FE_MENU_LIST); }
+void FE_PLAYERPOINTS_init(FE_SCREEN* s) { PENDING_CALL(); placeholderScreen(s, 75, 5, FE_MENU_LIST); }
+void FE_JUKEBOX_init(FE_SCREEN* s) { PENDING_CALL(); placeholderScreen(s, 174, 7, FE_MENU_WHEEL); }
+void FE_GALLERYMENU_init(FE_SCREEN* s) { PENDING_CALL(); placeholderScreen(s, 175, 5, FE_MENU_CAROUSEL); }
+void FE_WARDROBE_init(FE_SCREEN* s) { PENDING_CALL(); placeholderScreen(s, 176, 7, FE_MENU_NONE); }
+void FE_DOSSIER_init(FE_SCREEN* s) { PENDING_CALL(); placeholderScreen(s, 177, 7, FE_MENU_NONE); }
+void FE_CHALLENGE_init(FE_SCREEN* s) { PENDING_CALL(); placeholderScreen(s, 178, 7, FE_MENU_NONE); }
+void FE_PRODUCTIONART_init(FE_SCREEN* s) { PENDING_CALL(); placeholderScreen(s, 76, 5, FE_MENU_NONE); }
+void FE_CREDITS_init(FE_SCREEN* s) { PENDING_CALL(); placeholderScreen(s, 73, 5, FE_MENU_TICKER); }
+void FE_ENTERNAME_init(FE_SCREEN* s) { PENDING_CALL(); placeholderScreen(s, 469, 3, FE_MENU_NONE); }
+void init_fe_keyboard_controls_screen(FE_SCREEN* s) { PENDING_CALL(); placeholderScreen(s, 123, 7, FE_MENU_LIST); }
+void init_fe_custom_controls_screen(FE_SCREEN* s) { PENDING_CALL(); placeholderScreen(s, 131, 7, FE_MENU_LIST); }
+void init_fe_mouse_controls_screen(FE_SCREEN* s) { PENDING_CALL(); placeholderScreen(s, 124, 7, FE_MENU_LIST); }
+void init_fe_camera_setup_screen(FE_SCREEN* s) { PENDING_CALL(); placeholderScreen(s, 146, 7, FE_MENU_LIST); }
+void init_fe_video_options_screen(FE_SCREEN* s) { PENDING_CALL(); placeholderScreen(s, 79, 7, FE_MENU_LIST); }
+void init_fe_advanced_video_options_screen(FE_SCREEN* s) { PENDING_CALL(); placeholderScreen(s, 86, 7, FE_MENU_LIST); }
+void FE_CREDITS_Release() { PENDING_CALL(); }
+// placeholder until the title screen lands: the request is recorded and the screens stay
+bool FE_FRONTDOOR_Close(int32_t startAfter) {
+  PENDING_CALL();
+  pending::record(startAfter ? "FE_FRONTDOOR_Close 1" : "FE_FRONTDOOR_Close 0");
+  return false;
+}
+// placeholder until the bar drawing lands: the band's side, place and colour are recorded
+void FE_DrawBackgroundBar(const CAMERA*, int32_t which, int32_t y, uint32_t colour) {
+  PENDING_CALL();
+  char text[80];
+  std::snprintf(text, sizeof text, "FE_DrawBackgroundBar %d %d %08x", int(which), int(y), unsigned(colour));
   pending::record(text);
 }
