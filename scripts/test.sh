@@ -19,6 +19,9 @@ cmake --build build/test -j"$jobs"
 CC=clang CXX=clang++ cmake -S . -B build/fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DRAVVIK_FUZZ=ON >/dev/null
 cmake --build build/fuzz -j"$jobs"
 runs=${FUZZ_RUNS:-20000}
+# Targets whose one input runs many frames of the game get a twentieth of the runs, so the step
+# stays within minutes.
+slow_targets=" hud "
 # Each target runs in a folder of its own, so whatever it writes beside itself is its own. Its
 # standard output and error are closed (libFuzzer keeps its own lines and every sanitizer report),
 # and its d3d.log goes nowhere; FUZZ_KEEP_LOGS=1 keeps both, in build/fuzz/NAME.log and
@@ -33,10 +36,12 @@ for target in build/fuzz/fuzz/fuzz_*; do
   rm -rf "$corpus" "$work" && mkdir -p "$corpus" "$work"
   [ -n "$quiet" ] && ln -s /dev/null "$work/d3d.log"
   if [ -x "build/test/fuzz/seeds_$name" ]; then "build/test/fuzz/seeds_$name" "$corpus" >/dev/null; fi
-  echo "fuzz: $name ($(ls "$corpus" | wc -l) seeds, $runs runs)"
+  target_runs=$runs
+  case "$slow_targets" in *" $name "*) target_runs=$(( (runs + 19) / 20 )) ;; esac
+  echo "fuzz: $name ($(ls "$corpus" | wc -l) seeds, $target_runs runs)"
   # An input that fails (a crash, a sanitizer report, a leak, a timeout) is saved in the target's
   # folder, build/fuzz/work/NAME/, as crash-*, leak-*, timeout-* or oom-*.
-  (cd "$work" && "$top/$target" -runs="$runs" -max_len=1048576 -rss_limit_mb=4096 -artifact_prefix="$top/$work/" \
+  (cd "$work" && "$top/$target" -runs="$target_runs" -max_len=1048576 -rss_limit_mb=4096 -artifact_prefix="$top/$work/" \
     $quiet "$top/$corpus" >"$top/build/fuzz/$name.log" 2>&1) \
     || { tail -n 60 "build/fuzz/$name.log"; ls "$work"; echo "fuzz: $name FAILED"; exit 1; }
 done
