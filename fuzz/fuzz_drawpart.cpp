@@ -42,8 +42,8 @@ bool gRefuseOddShaders = false;
 
 uint8_t shaderSlot(uint32_t type) { return gRefuseOddShaders && (type & 1) ? 0 : 1; }
 uint8_t pixelSlot(uint32_t) { return 1; }
-void matrixSlot(const xmathMatrix*) {}
-void boneSlot(const xmathMatrix*, uint32_t) {}
+void matrixSlot(const float*) {}
+void boneSlot(const float*, uint32_t) {}
 
 // The device objects an input draws with, made once on a device.
 struct Objects {

@@ -35,8 +35,8 @@ const xmathMatrix* boneMatrix(const SCENE_OBJECT* o, const MODEL* m, uint32_t b,
 
 // The bone-matrix slot of the pipeline takes a matrix and the register index it starts at.
 void pipelineBoneMatrix(const xmathMatrix* m, uint32_t index) {
-  using BoneSlot = void (*)(const xmathMatrix*, uint32_t);
-  if (REND_PIPELINE_FN fn = rend_pipeline_table[PIPE_BONE]) reinterpret_cast<BoneSlot>(fn)(m, index);
+  using BoneSlot = void (*)(const float*, uint32_t);
+  if (REND_PIPELINE_FN fn = rend_pipeline_typed_slot(PIPE_BONE)) reinterpret_cast<BoneSlot>(fn)(m->m, index);
 }
 
 // A record that is its body holds the palettes only when the body is a whole record (a shadow

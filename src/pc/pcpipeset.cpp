@@ -96,6 +96,12 @@ namespace {
 void rend_pipeline_reserved() {}
 }  // namespace
 
+REND_PIPELINE_FN rend_pipeline_typed_slot(int32_t slot) {
+  if (slot < 0 || slot >= kPipeSlotCount) return nullptr;
+  REND_PIPELINE_FN fn = rend_pipeline_table[slot];
+  return fn == rend_pipeline_reserved ? nullptr : fn;
+}
+
 void rend_clamp_texture_settings(int32_t adapter) { rend_clamp_texture_settings_to(rend_get_adapter_caps(adapter)); }
 
 int32_t rend_choose_pipeline(const RendAdapterCaps& adapter) {

@@ -26,6 +26,10 @@ struct REND_PIPELINE_SET {
   REND_PIPELINE_FN shaderSetups[4];  // pre-draw set-ups of the pipeline-dependent shader types
 };
 extern REND_PIPELINE_FN rend_pipeline_table[kPipeSlotCount];
+// The function of a slot for a caller that casts it to the slot's own type: null where the slot
+// is empty or holds the shared do-nothing function, which has no arguments and may not be called
+// as one that has.
+REND_PIPELINE_FN rend_pipeline_typed_slot(int32_t slot);
 // The back end's set for a pipeline kind (1 fixed-function, 2 vertex shaders), null for any
 // other; a null slot in a set is one that pipeline does nothing in.
 const REND_PIPELINE_SET* rend_pipeline_set(int32_t kind);

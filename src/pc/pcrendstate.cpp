@@ -65,7 +65,7 @@ void set_state(D3DRENDERSTATETYPE state, uint32_t value, const char* failure, Ar
 }
 
 
-using MatrixSlot = void (*)(const xmathMatrix*);
+using MatrixSlot = void (*)(const float*);
 using LightsSlot = void (*)(uint32_t, uint32_t);
 }  // namespace
 
@@ -87,7 +87,7 @@ void rend_pipeline_call(int32_t slot) {
 // A matrix not set yet (no camera has set its view or projection) is not loaded.
 void rend_pipeline_matrix(int32_t slot, const xmathMatrix* m) {
   if (!m) return;
-  if (REND_PIPELINE_FN fn = rend_pipeline_table[slot]) reinterpret_cast<MatrixSlot>(fn)(m);
+  if (REND_PIPELINE_FN fn = rend_pipeline_typed_slot(slot)) reinterpret_cast<MatrixSlot>(fn)(m->m);
 }
 
 void rend_reset_render_states(RENDER_STATE_CACHE* c) {
@@ -387,7 +387,7 @@ void rend_set_ambient_light(const float* colour) {
 void rend_set_lights(int32_t directionalCount, int32_t pointCount, uint32_t word1, uint32_t word2) {
   gDirLightCount = directionalCount > 4 ? 4 : directionalCount;
   gPointLightCount = pointCount > 0 ? 1 : pointCount;
-  if (REND_PIPELINE_FN fn = rend_pipeline_table[PIPE_LIGHTS]) reinterpret_cast<LightsSlot>(fn)(word1, word2);
+  if (REND_PIPELINE_FN fn = rend_pipeline_typed_slot(PIPE_LIGHTS)) reinterpret_cast<LightsSlot>(fn)(word1, word2);
 }
 
 void rend_set_modulate_colour(uint32_t colour) {

@@ -42,11 +42,11 @@ bool failed(int32_t hr) { return hr < 0; }
 
 // Slot 4 and slot 3 of the pipeline table.
 uint8_t pipelineSetShader(uint32_t type) {
-  REND_PIPELINE_FN fn = rend_pipeline_table[kPipeSetShader];
+  REND_PIPELINE_FN fn = rend_pipeline_typed_slot(kPipeSetShader);
   return fn ? reinterpret_cast<uint8_t (*)(uint32_t)>(fn)(type) : 0;
 }
 uint8_t pipelineSetPixelShader(uint32_t id) {
-  REND_PIPELINE_FN fn = rend_pipeline_table[kPipeSetPixelShader];
+  REND_PIPELINE_FN fn = rend_pipeline_typed_slot(kPipeSetPixelShader);
   return fn ? reinterpret_cast<uint8_t (*)(uint32_t)>(fn)(id) : 0;
 }
 

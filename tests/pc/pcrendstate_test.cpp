@@ -13,9 +13,9 @@ using namespace rend_test;
 std::vector<std::string> gSlots;
 std::vector<const xmathMatrix*> gSlotMatrices;
 template <int Slot>
-void matrix_slot(const xmathMatrix* m) {
+void matrix_slot(const float* m) {  // a matrix slot takes the matrix's sixteen floats
   gSlots.push_back(std::to_string(Slot));
-  gSlotMatrices.push_back(m);
+  gSlotMatrices.push_back(reinterpret_cast<const xmathMatrix*>(m));
 }
 void lights_slot(uint32_t a, uint32_t b) { gSlots.push_back("lights " + std::to_string(a) + " " + std::to_string(b)); }
 void defaults_slot() { gSlots.push_back("defaults"); }
