@@ -1,7 +1,8 @@
 // One pass of the main loop with trivial handlers on the GL device (offscreen, presents not
 // paced): the overhead the loop itself adds to a frame. The peer is the same handler callbacks
 // and frame timer called directly, with nothing of the loop around them. The buffer swap (the
-// device's present) is measured apart; both are given against a 60 Hz frame (16.7 ms).
+// device's clear and present, all a trivial pass asks of the device) is measured apart; the
+// pass, the swap and the pass less the swap are given against a 60 Hz frame (16.7 ms).
 #include <benchmark/benchmark.h>
 
 #include <atomic>
@@ -68,7 +69,10 @@ void BM_HandlerCallsOnly(benchmark::State& state) {
   }
 }
 
-// The device's present alone: the buffer swap of a pass.
+// The device's work of a trivial pass alone: the clear of the back buffer and its depth and
+// stencil, and the present. The software rasteriser defers a present's copies until the back
+// buffer is next used, so the clear of the next iteration pays for the present before it, as the
+// first clear of the next pass does in the loop.
 void BM_BufferSwap(benchmark::State& state) {
   IDirect3DDevice8* dev = setup().deviceUp ? rend_get_device() : nullptr;
   if (!dev) {
@@ -77,6 +81,7 @@ void BM_BufferSwap(benchmark::State& state) {
   }
   for (auto _ : state) {
     dev->BeginScene();
+    dev->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER | D3DCLEAR_STENCIL, 0xFF000000, 1.0f, 0);
     dev->EndScene();
     dev->Present(nullptr, nullptr, nullptr, nullptr);
   }
@@ -93,4 +98,6 @@ RATIO_BENCH_MAIN({
   const double pass = reporter.time("BM_MainLoopPass"), swap = reporter.time("BM_BufferSwap");
   if (pass > 0) reporter.printValue("main_loop_pass_share_of_60hz_frame", pass / frame, 6);
   if (swap > 0) reporter.printValue("buffer_swap_share_of_60hz_frame", swap / frame, 6);
+  if (pass > 0 && swap > 0)
+    reporter.printValue("main_loop_less_swap_share_of_60hz_frame", (pass > swap ? pass - swap : 0) / frame, 6);
 })

@@ -144,7 +144,10 @@ int32_t BinkMusic_GetStatus() {
   return gFinished.load() ? 2 : 1;
 }
 
-void musicIdleSleep() { std::this_thread::sleep_for(std::chrono::milliseconds(1)); }
+// The music update gives the processor up when it has nothing to start, so the stream's decoding
+// thread may run. A yield rather than a 1 ms sleep: the decoder has a core of its own here, and
+// two sleeps a frame would cost an eighth of a 60 Hz frame for nothing.
+void musicIdleSleep() { std::this_thread::yield(); }
 
 bool binkmusic_music_on() { return gMusicOn; }
 bool binkmusic_thread_alive() { return gThreadAlive.load(); }
