@@ -32,6 +32,7 @@
 #include "support/still_pictures.h"
 
 using test_support::count;
+using test_support::exactSteps;
 using test_support::inOrder;
 using test_support::Names;
 
@@ -103,12 +104,9 @@ TEST_F(Flow, LevelStartResetsAndStartsEveryModuleInOrder) {
   // The rooms start empty, with no marked room (and the level-object pool made ready with them).
   EXPECT_EQ(gMarkedRoom, -1);
   EXPECT_EQ(gRoomCount, 0);
-  EXPECT_TRUE(inOrder(calls, {"weather_set", "musicInit", "glassInit", "textClearMessages",
-                              "controlStateResetModule", "collisionInitWitnesses",
-                              "bulletImpactInit", "tasksReset", "pauseReset", "securityReset",
-                              "worldCreateScene", "effectsInit", "miscEffectsClearSparks",
-                              "effectsSetCamera", "screenfxReset", "screenfxSetDefaults", "effectsResetState",
-                              "animPathCacheReset"}));
+  EXPECT_TRUE(exactSteps(calls, {"weather_set", "glassInit", "bulletImpactInit", "tasksReset", "pauseReset",
+                                 "securityReset", "effectsInit", "miscEffectsClearSparks", "effectsSetCamera",
+                                 "screenfxReset", "screenfxSetDefaults", "effectsResetState"}));
   // Path search starts with its passes switched on, no long search and no query running.
   EXPECT_EQ(gPathState, PATH_STATE_PUSH_OUT | PATH_STATE_SMOOTH | PATH_STATE_DETOUR);
   EXPECT_EQ(gPathSearchRunning, 0);
@@ -175,23 +173,23 @@ TEST_F(Flow, FrameUpdateRunsItsStepsInOrder) {
   gLevelObjectList = &player;
   gameUpdate();
   Names calls = pending::calls();
-  EXPECT_TRUE(inOrder(calls, {"controlStateFrameReset", "pickupHeroActivate", "minesUpdate",
-                              // the world update
-                              "dcamTargetStep", "worldSetFrameCameraMatrix", "aiDebugLines", "scriptExecutorStep",
-                              "missionStateStep", "projectileSpawnStep", "securityCameraStep", "alarmSoundStep",
-                              "dcamUpdate", "heroSelectTarget", "levelObjectUpdateAll", "tasksStep",
-                              "gobjUpdateAll", "controlStatePlayerStep", "faceLevelCheckObject", "forceFieldTest",
-                              "tripwireTestPlayer", "faceLevelCheckObject",
-                              // the vitals
-                              "harekIsAirborne", "levelObjectPlayerStep", "harekAttackTableHasRow",
-                              "harekNavigationRefresh", "rewardMessageUpdate", "roomPlayerStep",
-                              // after the world update
-                              "gameCamFrame", "headLookUpdateAll", "Mission_UpdateLevelGroups",
-                              "effectsSensesUpdate", "projectileUpdateAll", "gobjReapKilled",
-                              "glassUpdateCharacters", "snowUpdate", "pickupHeroActivate"}));
-  EXPECT_EQ(count(calls, "pickupHeroActivate"), 2u);
-  EXPECT_EQ(count(calls, "faceLevelCheckObject"), 2u);
-  EXPECT_EQ(count(calls, "tripwireTestPlayer"), 1u);  // the player only
+  // The frame's whole step list as far as the steps are still placeholders; the built ones
+  // (the script executor, the level objects, the volume check, the reward messages, the
+  // player room, the height pass, the alarm lighting, the heartbeat) have tests of their own
+  // through the game's frame.
+  EXPECT_TRUE(exactSteps(calls, {"controlStateFrameReset", "pickupHeroActivate", "minesUpdate",
+                                 // the world update
+                                 "dcamTargetStep", "worldSetFrameCameraMatrix", "aiDebugLines", "missionStateStep",
+                                 "projectileSpawnStep", "securityCameraStep", "alarmSoundStep", "dcamUpdate",
+                                 "heroSelectTarget", "tasksStep", "gobjUpdateAll", "controlStatePlayerStep",
+                                 // per level object: the player, then the other
+                                 "faceLevelCheckObject", "forceFieldTest", "tripwireTestPlayer", "faceLevelCheckObject",
+                                 // the vitals
+                                 "harekIsAirborne", "harekNavigationRefresh",
+                                 // after the world update
+                                 "gameCamFrame", "headLookUpdateAll", "Mission_UpdateLevelGroups",
+                                 "effectsSensesUpdate", "projectileUpdateAll", "gobjReapKilled",
+                                 "glassUpdateCharacters", "snowUpdate", "pickupHeroActivate"}));
   EXPECT_EQ(count(calls, "missionEndStep"), 0u);
   EXPECT_EQ(count(calls, "drulmakHudStep"), 0u);
 
@@ -219,14 +217,13 @@ TEST_F(Flow, PreUpdateRunsTheDirectorCameraOnlyWhileItHasTheView) {
 TEST_F(Flow, DrawRunsItsStepsInOrderAndNothingBeforeTheNextMission) {
   gameDraw();
   Names calls = pending::calls();
-  EXPECT_TRUE(inOrder(calls, {"effectsDrawSensesAwareness", "WepControl_DrawAll", "gobjRenderAll",
-                              "drulmakArenaDraw", "miscEffectsPass", "forceFieldUpdateAll", "drulmakArenaDraw2",
-                              "tripwireDraw", "miscMissionObjectsDraw", "minesDraw", "lightningDrawAll",
-                              "effectsDrawGroundMarkers", "rewardMessagesDraw", "textUpdateMessages",
-                              "harekDrawEffects", "bulletImpactDraw", "swipeTrailDrawAll", "PrintDrawDeferred",
-                              "roomDrawPlayerRoomDebug", "gunDrawLaserSights", "levelObjectUpdateVisualEffects",
-                              "miscEffectsFadeStep", "glassDrawFencePieces", "weather_update", "cogDraw",
-                              "gunshipDrawTargetMarker"}));
+  EXPECT_TRUE(exactSteps(calls, {"effectsDrawSensesAwareness", "WepControl_DrawAll", "gobjRenderAll",
+                                 "drulmakArenaDraw", "miscEffectsPass", "forceFieldUpdateAll", "drulmakArenaDraw2",
+                                 "tripwireDraw", "miscMissionObjectsDraw", "minesDraw", "lightningDrawAll",
+                                 "effectsDrawGroundMarkers", "rewardMessagesDraw", "harekDrawEffects", "bulletImpactDraw",
+                                 "swipeTrailDrawAll", "roomDrawPlayerRoomDebug", "gunDrawLaserSights",
+                                 "miscEffectsFadeStep", "glassDrawFencePieces", "weather_update", "cogDraw",
+                                 "gunshipDrawTargetMarker"}));
   EXPECT_EQ(count(calls, "missionEndDisplay"), 0u);
   EXPECT_EQ(count(calls, "taskDrawCountdownTimer"), 0u);
   pending::clear();
@@ -245,12 +242,8 @@ TEST_F(Flow, ShutdownReleasesTheLevelInOrder) {
   pending::clear();
   gameLevelShutdown(1);
   Names calls = pending::calls();
-  EXPECT_TRUE(inOrder(calls, {"effectsShutdown", "levelGroupStopStreaming", "worldIsRenderIdle",
-                              "xbprim_begin_frame", "xbprim_begin_frame", "BinkMusic_Shutdown",
-                              "levelObjectReleaseAll", "bulletImpactReleaseAll", "projectileReleaseAll",
-                              "gobjReleaseAll", "worldReapDestroyed", "worldReapDestroyed",
-                              "missionRelease", "effectsFreeSnowSystem", "screenfxReset", "xbox_show_quickie_image",
-                              "sndsense_stop_all", "sndscript_free_all", "sndemit_free_all"}));
+  EXPECT_TRUE(exactSteps(calls, {"effectsShutdown", "levelGroupStopStreaming", "bulletImpactReleaseAll",
+                                 "projectileReleaseAll", "gobjReleaseAll", "effectsFreeSnowSystem", "screenfxReset"}));
   // The mission's particle definitions are unlinked, the common ones kept.
   EXPECT_NE(particlemgr_find_def("set0"), nullptr);
   EXPECT_EQ(particlemgr_find_def("set4"), nullptr);

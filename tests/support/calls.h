@@ -26,6 +26,19 @@ inline ::testing::AssertionResult inOrder(const Names& calls, const Names& names
   return ::testing::AssertionSuccess();
 }
 
+// The recorded calls of the names listed, taken in the order recorded, are exactly `steps`:
+// every step there, each as many times as listed and in that order, and none of them
+// elsewhere. Calls of names not listed (what the steps call in turn) are left aside.
+inline ::testing::AssertionResult exactSteps(const Names& calls, const Names& steps) {
+  Names seen;
+  for (const std::string& c : calls)
+    if (std::find(steps.begin(), steps.end(), c) != steps.end()) seen.push_back(c);
+  if (seen == steps) return ::testing::AssertionSuccess();
+  auto failure = ::testing::AssertionFailure() << "steps recorded:";
+  for (const std::string& c : seen) failure << " " << c;
+  return failure;
+}
+
 inline size_t count(const Names& calls, const std::string& n) {
   return size_t(std::count(calls.begin(), calls.end(), n));
 }
