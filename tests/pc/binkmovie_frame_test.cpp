@@ -3,6 +3,8 @@
 // and presented; on the GL device the picture fills the screen texel for pixel.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <string>
@@ -198,28 +200,45 @@ class MovieFrameOnGl : public MovieFrame {
   }
 };
 
-// Disabled in the suite: run under ctest, this program's leak check at exit crashes in the leak
-// checker's own thread-stopping step ("Tracer caught signal 11") after the test has passed, every
-// time on the CI machine. Run it with --gtest_also_run_disabled_tests directly; the movie tests'
-// GL check of the encoded picture's rows (Movie.PlaysToItsEndLetterboxedWithTheSoundOfTheLanguage)
-// draws through the same frame.
-TEST_F(MovieFrameOnGl, DISABLED_ThePictureFillsTheScreenTexelForPixel) {
-  start();
-  ASSERT_NE(dev(), nullptr);
-  ASSERT_TRUE(rend_create_movie_surface(640, 480));
+// The picture on the GL device: every block of the movie surface lands on its own pixels. The
+// device lives in a child process that ends with _Exit once it has compared the pixels: the leak
+// checker's thread-stopping step at the exit of a program that drew this picture has crashed
+// after the test had passed ("Tracer caught signal 11"), and a child that skips the exit
+// handlers never runs it. Each wrong pixel is written to the child's error output.
+// Draws the picture and answers the number of block centres across the screen, the corners'
+// blocks included, that do not show their block's own colour (-1: no device or surface).
+int wrongPixelsOfThePicture(IDirect3DDevice8* device) {
   D3DLOCKED_RECT lr{};
-  ASSERT_EQ(gMovieSurface->LockRect(&lr, nullptr, 0), D3D_OK);
+  if (!device || !rend_create_movie_surface(640, 480) || gMovieSurface->LockRect(&lr, nullptr, 0) != D3D_OK) return -1;
   for (uint32_t y = 0; y < 512; ++y)
     for (uint32_t x = 0; x < 1024; ++x) {
       const uint32_t c = x < 640 && y < 480 ? blockColour(x, y) : 0xFFFF00FFu;  // outside the area: magenta
       std::memcpy(static_cast<uint8_t*>(lr.pBits) + size_t(y) * lr.Pitch + 4 * x, &c, 4);
     }
-  ASSERT_EQ(gMovieSurface->UnlockRect(), D3D_OK);
+  gMovieSurface->UnlockRect();
   rend_draw_movie_frame(0);
-  // Block centres across the screen, the corners' blocks included: the block's own colour.
+  int wrong = 0;
   for (uint32_t y : {16u, 48u, 240u, 464u})
-    for (uint32_t x : {16u, 80u, 336u, 624u})
-      EXPECT_EQ(back_buffer_pixel(dev(), x, y) & 0xFFFFFF, blockColour(x, y) & 0xFFFFFF) << x << "," << y;
+    for (uint32_t x : {16u, 80u, 336u, 624u}) {
+      const uint32_t got = back_buffer_pixel(device, x, y) & 0xFFFFFF, want = blockColour(x, y) & 0xFFFFFF;
+      if (got != want) {
+        std::fprintf(stderr, "pixel %u,%u is %06X, not %06X\n", x, y, got, want);
+        ++wrong;
+      }
+    }
+  return wrong;
+}
+
+TEST_F(MovieFrameOnGl, ThePictureFillsTheScreenTexelForPixel) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        start();
+        const int wrong = wrongPixelsOfThePicture(dev());
+        std::fflush(stderr);
+        std::_Exit(wrong == 0 ? 0 : 1);
+      },
+      testing::ExitedWithCode(0), "");
 }
 
 }  // namespace
