@@ -17,6 +17,7 @@
 #include "render/text.h"
 #include "sound/sndemit.h"
 #include "sound/sndscript.h"
+#include "sound/sndsense.h"
 
 namespace {
 
@@ -136,3 +137,31 @@ TEST(GameInspectorItems, TheLandedModulesVariablesAreEdited) {
 }
 
 }  // namespace
+
+// A particle's sound at a scene object takes the object's position through the hook the game
+// installs: two fires closer than 10 units share one sound, a third far off gets its own.
+TEST(GameSoundHooks, ParticleSoundsAtSceneObjectsAreWhereTheObjectsAre) {
+  gameInstallHooks();
+  sndscript_init();
+  sndemit_init();
+  SCENE_OBJECT fires[3]{};
+  const float xs[3] = {10.0f, 15.0f, 60.0f};
+  for (int f = 0; f < 3; ++f)
+    for (xmathMatrix& m : fires[f].placement) {
+      m = xmathMatrix{};
+      for (int i = 0; i < 4; ++i) m.m[i * 5] = 1.0f;
+      m.m[12] = xs[f], m.m[13] = 2.0f, m.m[14] = -3.0f;
+    }
+  const int32_t before = sndemit_in_use();
+  sndsense_particle_sound("firedrop", nullptr, &fires[0]);
+  EXPECT_EQ(sndemit_in_use(), before + 1);
+  sndsense_particle_sound("firedrop", nullptr, &fires[1]);
+  EXPECT_EQ(sndemit_in_use(), before + 1) << "5 units from the first fire";
+  sndsense_particle_sound("firedrop", nullptr, &fires[2]);
+  EXPECT_EQ(sndemit_in_use(), before + 2) << "50 units from the first fire";
+  sndsense_free_all();
+  sndscript_free_all();
+  sndemit_free_all();
+  sndscript_shutdown();
+  sndemit_shutdown();
+}
