@@ -6,6 +6,11 @@
 #include <string>
 
 #include "frontend/hud_fixture.h"
+#include "collision/room.h"
+#include "collision/roommodel.h"
+#include "render/model.h"
+#include "naviwriter.h"
+#include "roommodelwriter.h"
 #include "support/calls.h"
 
 namespace {
@@ -252,5 +257,78 @@ TEST_F(HudEvent, TheGroundPointerFacesItsTargetAndDrawsNothingForATargetUnderThe
   from = gPrimVertexBuffer->writePtr;
   hudDrawGroundPointer(&record, &heroAt, 1.0f, &below);
   EXPECT_EQ(gPrimVertexBuffer->writePtr, from);
+}
+}  // namespace
+
+namespace {
+// A room whose nav mesh holds one zone box over x 0..2, z 0..2, with the hero standing in it:
+// the zone's hint (384) is asked for once, and while he has a target not at all.
+class HudZoneHint : public HudEvent {
+ protected:
+  void SetUp() override {
+    HudEvent::SetUp();
+    roomInit();
+    toollib::RoomModelSpec spec;
+    spec.meshMin = {-10, -1, -10}, spec.meshMax = {10, 5, 10};
+    toollib::NaviMeshSpec navi = toollib::naviFromFloorPlan(navi_plan({"....", "....", "....", "...."}));
+    navi.zones = {{{0, 0, 0}, {2, 2, 2}}};
+    spec.navi = navi;
+    roomModelName = "zoneroom";
+    roomModel.name = roomModelName.c_str();
+    roomModel.next = gModelHead;
+    if (gModelHead) gModelHead->prev = &roomModel;
+    gModelHead = &roomModel;
+    const std::vector<uint8_t> bytes = toollib::roomModelBytes(spec);
+    ASSERT_TRUE(roomModelAttach(&roomModel, bytes.data(), bytes.size()));
+    ASSERT_NE(roomCreate(&roomScene, "zoneroom", 0, 0), nullptr);
+    gPlayerRoom = 0;
+    gSensesVision = 0;
+    const float b[8] = {0.5f, 0.0f, 0.5f, 0.0f, 1.0f, 1.8f, 1.0f, 0.0f};
+    std::memcpy(bounds, b, sizeof b);
+    heroObject.bounds = bounds;
+    heroObject.flags |= OBJECT_BOUNDS_VALID;
+    for (xmathMatrix& m : heroObject.placement) {
+      xmathIdentityMatrix(&m);
+      m.m[12] = 0.75f, m.m[14] = 0.75f;
+    }
+  }
+  void TearDown() override {
+    roomDestroyAll();
+    for (SCENE_OBJECT* o = roomScene.objects; o;) o = objectDestroy(o);
+    for (int i = 0; i < 2; ++i)
+      for (SCENE_OBJECT* o = roomScene.objects; o;) o = objectReap(o);
+    if (roomModel.prev) roomModel.prev->next = roomModel.next;
+    else gModelHead = roomModel.next;
+    if (roomModel.next) roomModel.next->prev = roomModel.prev;
+    roomModelDetach(&roomModel);
+    heroObject.bounds = nullptr;
+    gPlayerRoom = -1;
+    HudEvent::TearDown();
+  }
+  static toollib::NaviFloorPlan navi_plan(std::vector<std::string> rows) {
+    toollib::NaviFloorPlan p;
+    p.rows = std::move(rows);
+    return p;
+  }
+  float bounds[8] = {};
+  std::string roomModelName;
+  MODEL roomModel;
+  SCENE roomScene;
+};
+
+TEST_F(HudZoneHint, TheZoneHintIsAskedForOnceAndNotWhileTheHeroHasATarget) {
+  LEVEL_OBJECT enemy;
+  heroAi.target = &enemy;
+  frameWith(-1);
+  EXPECT_EQ(count(pending::calls(), "dialogueBoxShow"), 0u) << "a hero with a target";
+  EXPECT_FALSE(gInfoDialogsShown & 0x100);
+  heroAi.target = nullptr;
+  pending::clear();
+  frameWith(-1);
+  EXPECT_EQ(count(pending::calls(), "dialogueBoxShow"), 1u);
+  EXPECT_TRUE(gInfoDialogsShown & 0x100);
+  pending::clear();
+  for (int f = 0; f < 5; ++f) frameWith(-1);
+  EXPECT_EQ(count(pending::calls(), "dialogueBoxShow"), 0u) << "the hint is given once";
 }
 }  // namespace
