@@ -52,11 +52,27 @@ bash scripts/screens.sh build/test
 # Every benchmark once, briefly, in the sanitized build: each still runs and prints its ratios.
 bash scripts/bench.sh build/test
 
-# Under heavy parallel load the leak checker's own thread-stopping step at a test program's exit
-# has been seen to crash ("Tracer caught signal 11") after its test had passed. A failed test
-# program is run again, alone, up to three times once the others are done: a real failure fails
-# every time and stays a failure.
+# The leak checker's own thread-stopping step at a test program's exit has been seen to crash
+# ("Tracer caught signal 11") after the program's tests had passed: under heavy parallel load,
+# and for some programs every time, depending on where the process's memory happens to lie (the
+# length of the build's path is enough to change it). A failed test is run again, alone, up to
+# three times once the others are done: a real failure fails every time and stays a failure.
+# A test that still fails only because the leak checker crashed, so that no leak check can be
+# had of it, runs once more with the other checks and without the leak check.
 ctest --test-dir build/test --output-on-failure -j"$jobs" --timeout 900 || {
   echo "test: running the failed tests again, one at a time"
-  ctest --test-dir build/test --rerun-failed --output-on-failure --timeout 900 --repeat until-pass:3
+  rerun=build/test/rerun.log
+  ctest --test-dir build/test --rerun-failed --output-on-failure --timeout 900 --repeat until-pass:3 2>&1 |
+    tee "$rerun" || true
+  if grep -q "^The following tests FAILED" "$rerun"; then
+    # A leak found stays a failure; only a crash of the checker itself is run past.
+    if grep -q "LeakSanitizer has encountered a fatal error" "$rerun" &&
+      ! grep -q "ERROR: LeakSanitizer: detected memory leaks" "$rerun"; then
+      echo "test: the leak checker crashed at the exit of the tests above; they run once more without it"
+      ASAN_OPTIONS="$ASAN_OPTIONS:detect_leaks=0" ctest --test-dir build/test --rerun-failed --output-on-failure \
+        --timeout 900
+    else
+      exit 1
+    fi
+  fi
 }
