@@ -15,6 +15,17 @@ extern uint32_t gMission;       // low 16 bits: the mission number
 extern uint32_t gGameFlags;     // bit 1: leave-level request; bit 9: no rumble
 extern int32_t gStartPoint;     // the mission's start point
 extern float gWorldTime;        // seconds of world time, the sum of the frames' gFrameTime
+// The playthrough's progress, added to at the save point, saved with it and restored from it.
+extern int32_t gStrikeLevel;       // 0..3
+extern int32_t gDogTagTotal;       // dog tags collected
+extern int32_t gDossierFileCount;  // dossier files collected
+extern int32_t gComicCoverCount;   // comic covers collected
+extern uint32_t gComicCoverBits;   // bits 0-6, one per cover
+extern uint32_t gDossierFileBits;  // bits 0-15, one per file
+extern int32_t gActPart;           // part of the act (from 1) at the current objective
+extern int32_t gTotalScore;        // total score of the playthrough
+extern int32_t gGameNumber;        // key of the playthrough's high-score entry
+extern uint8_t gUnlockFlags[4];    // flag 3: the last mission has been completed
 // Set by the mission code when the level goes on into the next mission: the game then draws
 // nothing and, when the level is left, loads the next one.
 extern uint8_t gNextMissionPending;

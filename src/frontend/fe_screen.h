@@ -134,3 +134,9 @@ void FE_CREDITS_Release();
 // Closes the front door over the screens (start play after it when startAfter is 1); false
 // when the screens are not showing.
 bool FE_FRONTDOOR_Close(int32_t startAfter);
+// Whether the front door's running animation has ended.
+bool FE_FRONTDOOR_AnimationEnded();
+// Starts a door animation on the bright door model, with the door-opening sound.
+void FE_FRONTDOOR_StartAnimation(int32_t animation, uint32_t flags);
+// Hands over to play: the back sphere and its scene go, the door waits 3 s before the start.
+void FE_FRONTDOOR_BeginStart();

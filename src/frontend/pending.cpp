@@ -1,18 +1,10 @@
 // Placeholders for calls into this subsystem made before it is built. Each records its name
 // (core/pending.h) and does nothing else; the work that builds a call's module removes it here.
+#include <cstdio>
+
 #include "core/pending.h"
 #include "frontend/frontend.h"
-#include "frontend/savegame.h"
 #include "core/main.h"
-
-// placeholder until saving lands
-HISCORE_TABLE gHiscoreTable = {};
-char gEnteredInitials[3] = {};
-uint8_t gCurrentSave[144] = {};
-int32_t SAVE_StartUp() {
-  PENDING_CALL();
-  return 1;
-}
 
 // placeholder until the front end's handler lands: it shows the title screen's picture with one
 // line of text over it and plays the front end's music track (40, looped); it builds the screens
@@ -85,8 +77,11 @@ MAIN_HANDLER gFrontEndHandler = {0, FE_MAIN_Enter, nullptr, FE_MAIN_Update, FE_M
 uint32_t gFeLoadingScreenOn = 0;
 uint32_t gFeLoadingScreenPrepared = 0;
 uint32_t gFeStartupWord = 0;
-uint32_t FE_LoadMission(int32_t, int32_t) {
+uint32_t FE_LoadMission(int32_t index, int32_t continuing) {
   PENDING_CALL();
+  char text[48];
+  std::snprintf(text, sizeof text, "FE_LoadMission %d %d", int(index), int(continuing));
+  pending::record(text);
   return 0;
 }
 void FE_PrepareLoadingScreen() { PENDING_CALL(); }
@@ -135,16 +130,6 @@ void pauseDrawBox(int32_t x, int32_t y, int32_t z, int32_t width, int32_t height
                 int(height), unsigned(fill), unsigned(edge));
   pending::record(text);
 }
-// placeholder until the bar drawing lands: the bar's place and colours are recorded
-#include "frontend/fe_bars.h"
-void FE_DrawGenericBar(float x, float y, float width, float height, uint32_t top, uint32_t bottom) {
-  PENDING_CALL();
-  char text[96];
-  std::snprintf(text, sizeof text, "FE_DrawGenericBar %.2f %.2f %.2f %.2f %08x %08x", double(x), double(y),
-                double(width), double(height), unsigned(top), unsigned(bottom));
-  pending::record(text);
-}
-
 // placeholders until the option, memory, gallery, credits and PC option screens land: each
 // screen gets its title, flags and menu type; the options hub also its five captions, without
 // handlers.
@@ -172,32 +157,34 @@ void FE_MEMORY_init(FE_SCREEN* s) { PENDING_CALL(); placeholderScreen(s, 74, 7, 
 void FE_MEMORY_LOAD_init(FE_SCREEN* s) { PENDING_CALL(); placeholderScreen(s, 74, 3, FE_MENU_LIST); }
 void FE_MEMORY_FORMAT_init(FE_SCREEN* s) { PENDING_CALL(); placeholderScreen(s, 0, 3, FE_MENU_LIST); }
 void FE_CONTROLLER_init(FE_SCREEN* s) { PENDING_CALL(); placeholderScreen(s, 72, 7, FE_MENU_LIST); }
-void FE_PLAYERPOINTS_init(FE_SCREEN* s) { PENDING_CALL(); placeholderScreen(s, 75, 5, FE_MENU_LIST); }
 void FE_JUKEBOX_init(FE_SCREEN* s) { PENDING_CALL(); placeholderScreen(s, 174, 7, FE_MENU_WHEEL); }
 void FE_GALLERYMENU_init(FE_SCREEN* s) { PENDING_CALL(); placeholderScreen(s, 175, 5, FE_MENU_CAROUSEL); }
 void FE_WARDROBE_init(FE_SCREEN* s) { PENDING_CALL(); placeholderScreen(s, 176, 7, FE_MENU_NONE); }
 void FE_DOSSIER_init(FE_SCREEN* s) { PENDING_CALL(); placeholderScreen(s, 177, 7, FE_MENU_NONE); }
 void FE_CHALLENGE_init(FE_SCREEN* s) { PENDING_CALL(); placeholderScreen(s, 178, 7, FE_MENU_NONE); }
 void FE_PRODUCTIONART_init(FE_SCREEN* s) { PENDING_CALL(); placeholderScreen(s, 76, 5, FE_MENU_NONE); }
-void FE_CREDITS_init(FE_SCREEN* s) { PENDING_CALL(); placeholderScreen(s, 73, 5, FE_MENU_TICKER); }
-void FE_ENTERNAME_init(FE_SCREEN* s) { PENDING_CALL(); placeholderScreen(s, 469, 3, FE_MENU_NONE); }
 void init_fe_keyboard_controls_screen(FE_SCREEN* s) { PENDING_CALL(); placeholderScreen(s, 123, 7, FE_MENU_LIST); }
 void init_fe_custom_controls_screen(FE_SCREEN* s) { PENDING_CALL(); placeholderScreen(s, 131, 7, FE_MENU_LIST); }
 void init_fe_mouse_controls_screen(FE_SCREEN* s) { PENDING_CALL(); placeholderScreen(s, 124, 7, FE_MENU_LIST); }
 void init_fe_camera_setup_screen(FE_SCREEN* s) { PENDING_CALL(); placeholderScreen(s, 146, 7, FE_MENU_LIST); }
 void init_fe_video_options_screen(FE_SCREEN* s) { PENDING_CALL(); placeholderScreen(s, 79, 7, FE_MENU_LIST); }
 void init_fe_advanced_video_options_screen(FE_SCREEN* s) { PENDING_CALL(); placeholderScreen(s, 86, 7, FE_MENU_LIST); }
-void FE_CREDITS_Release() { PENDING_CALL(); }
 // placeholder until the title screen lands: the request is recorded and the screens stay
 bool FE_FRONTDOOR_Close(int32_t startAfter) {
   PENDING_CALL();
   pending::record(startAfter ? "FE_FRONTDOOR_Close 1" : "FE_FRONTDOOR_Close 0");
   return false;
 }
-// placeholder until the bar drawing lands: the band's side, place and colour are recorded
-void FE_DrawBackgroundBar(const CAMERA*, int32_t which, int32_t y, uint32_t colour) {
+// placeholders until the title screen lands: the door's animations are over at once; starting
+// one and the hand-over to play are recorded
+bool FE_FRONTDOOR_AnimationEnded() {
   PENDING_CALL();
-  char text[80];
-  std::snprintf(text, sizeof text, "FE_DrawBackgroundBar %d %d %08x", int(which), int(y), unsigned(colour));
+  return true;
+}
+void FE_FRONTDOOR_StartAnimation(int32_t animation, uint32_t flags) {
+  PENDING_CALL();
+  char text[64];
+  std::snprintf(text, sizeof text, "FE_FRONTDOOR_StartAnimation %d %u", int(animation), unsigned(flags));
   pending::record(text);
 }
+void FE_FRONTDOOR_BeginStart() { PENDING_CALL(); }

@@ -211,7 +211,7 @@ void gameSetDefaultOptions() {
   for (int i = 0; i < 5; ++i) {
     gHiscoreTable.score[i] = scores[i];
     std::memcpy(gHiscoreTable.initials[i], initials[i], 3);
-    gHiscoreTable.word[i] = uint32_t(i);
+    gHiscoreTable.gameNumber[i] = i;
   }
   std::memcpy(gEnteredInitials, "AAA", 3);
   gVibrationOption = 1;
@@ -276,14 +276,14 @@ int32_t mainTextLanguageForRegistry(int32_t code) {
 
 namespace {
 MAIN_HANDLER* current() { return mainCurrentHandler(); }
-void clearCurrentSave() { std::memset(gCurrentSave, 0, sizeof gCurrentSave); }
+void clearCurrentSave() { gSaveRecord = SAVE_RECORD{}; }
 }  // namespace
 
 void mainStartup() {
   gameInstallHooks();
   gTextLanguage = mainTextLanguageForRegistry(pc_get_registry_language());
   textSelectLanguage(gTextLanguage);
-  SAVE_StartUp();
+  SAVE_LoadHiscores();
   gLevelRunning = 0;
   gMission &= 0xFC03FFFFu;
   mainClearScore();

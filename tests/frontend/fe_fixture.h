@@ -3,6 +3,7 @@
 // glyph 6 wide with an advance of 6 and 10 high), the front end's colour words at their start
 // values, no character shaders, and the sound scripts' handle tables so the menu sounds play on
 // the global emitter.
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -56,6 +57,29 @@ class FrontEndTest : public test_support::PrintFixture {
     return v;
   }
   static uint32_t alphaOf(const PRIM_VERTEX& v) { return v.colour >> 24; }
+  // A bar as the tests name it: place, size and the top and bottom colours (red in the low
+  // byte, 128 full), in the form barsDrawn gives.
+  static std::string bar(float x, float y, float w, float h, uint32_t top, uint32_t bottom) {
+    char text[96];
+    std::snprintf(text, sizeof text, "%.2f %.2f %.2f %.2f %08x %08x", double(x), double(y), double(w), double(h),
+                  unsigned(prim_colour_to_argb(top)), unsigned(prim_colour_to_argb(bottom)));
+    return text;
+  }
+  // The bars among the quads written since watch(): four-vertex quads at least 100 units wide
+  // (a glyph is 6), each named as bar() names it.
+  std::vector<std::string> barsDrawn() const {
+    std::vector<std::string> out;
+    const std::vector<PRIM_VERTEX> v = written();
+    for (size_t i = 0; i + 4 <= v.size(); i += 4) {
+      const PRIM_VERTEX &a = v[i], &b = v[i + 1], &c = v[i + 2], &d = v[i + 3];
+      if (a.y != b.y || c.y != d.y || a.x != c.x || b.x != d.x || b.x - a.x < 100.0f) continue;
+      char text[96];
+      std::snprintf(text, sizeof text, "%.2f %.2f %.2f %.2f %08x %08x", double(a.x), double(a.y), double(b.x - a.x),
+                    double(c.y - a.y), unsigned(a.colour), unsigned(c.colour));
+      out.push_back(text);
+    }
+    return out;
+  }
   // The names of the sound scripts the global emitter holds.
   static std::vector<const SNDSCRIPT_INSTRUCTION*> globalSounds() {
     std::vector<const SNDSCRIPT_INSTRUCTION*> out;

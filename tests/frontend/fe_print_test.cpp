@@ -22,16 +22,10 @@ class FePrint : public FrontEndTest {
     FE_SetFont(FE_FONT_MENU);  // advance 6 and spacing 2: 8 units a character at scale 1
     PrintSetColour(128, 128, 128, 128);
   }
-  static size_t bars() {
-    size_t n = 0;
-    for (const std::string& c : pending::calls()) n += c.rfind("FE_DrawGenericBar ", 0) == 0;
-    return n;
-  }
-  static std::string lastBar() {
-    std::string last;
-    for (const std::string& c : pending::calls())
-      if (c.rfind("FE_DrawGenericBar ", 0) == 0) last = c;
-    return last;
+  size_t bars() const { return barsDrawn().size(); }
+  std::string lastBar() const {
+    const std::vector<std::string> b = barsDrawn();
+    return b.empty() ? std::string() : b.back();
   }
 };
 
@@ -45,6 +39,7 @@ TEST_F(FePrint, NinetyNineCharactersPrintAndAHundredFailTheCheck) {
 
 TEST_F(FePrint, GlintBarFollowsTheSquashRampAndNeedsAnEnabledSquashShader) {
   EXPECT_EQ(FE_CharShader_GetSquashRamp(100.0f), 3.0f);
+  watch();
   FE_Print("AB", 10, 100, nullptr, 0x301);
   EXPECT_EQ(bars(), 0u);
 
@@ -56,28 +51,28 @@ TEST_F(FePrint, GlintBarFollowsTheSquashRampAndNeedsAnEnabledSquashShader) {
   struct Case {
     float y;
     float ramp;
-    const char* bar;  // null: none
+    std::string bar;  // empty: none
   };
   const Case cases[] = {
       // Above and inside the band the ramp is (bottom - y) / 50.
-      {125.0f, 0.5f, "FE_DrawGenericBar 0.00 130.00 512.00 10.00 10800000 10800000"},
-      {150.0f, 0.0f, nullptr},
-      {70.0f, 1.6f, "FE_DrawGenericBar 0.00 70.00 512.00 20.00 0c800000 0c800000"},
-      {40.0f, 2.2f, nullptr},
+      {125.0f, 0.5f, bar(0, 130, 512, 10, 0x10800000u, 0x10800000u)},
+      {150.0f, 0.0f, ""},
+      {70.0f, 1.6f, bar(0, 70, 512, 20, 0x0c800000u, 0x0c800000u)},
+      {40.0f, 2.2f, ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.y);
-    pending::clear();
+    watch();
     EXPECT_NEAR(FE_CharShader_GetSquashRamp(c.y), c.ramp, 1e-5);
     FE_Print("AB", 10, c.y, nullptr, 0x100);
-    if (c.bar) {
+    if (!c.bar.empty()) {
       EXPECT_EQ(lastBar(), c.bar);
     } else {
       EXPECT_EQ(bars(), 0u);
     }
   }
   FE_CharShader_SetEnabled(&squash, 0);
-  pending::clear();
+  watch();
   FE_Print("AB", 10, 125, nullptr, 0x100);
   EXPECT_EQ(bars(), 0u);
   EXPECT_EQ(FE_CharShader_GetSquashRamp(125.0f), 3.0f);

@@ -305,14 +305,14 @@ TEST_F(FeScreen, ASwitchIntoAListKeepsItsCurrentItemInView) {
 
 TEST_F(FeScreen, TheStackDrawsBarsAroundTheMenuAndStretchesThemInATransition) {
   FE_MENU* hub = screen(FE_SCREEN_OPTIONS_HUB)->menu;
+  watch();
   FE_MAIN_RenderScreens();
   const int32_t y = (gScreenHeight - FE_MENU_GetHeight(hub) - 30) / 2;
-  char bar0[64], bar1[64];
-  std::snprintf(bar0, sizeof bar0, "FE_DrawBackgroundBar 0 %d 40000000", int(y));
-  std::snprintf(bar1, sizeof bar1, "FE_DrawBackgroundBar 1 %d 40000000", int(y));
-  auto calls = pending::calls();
-  EXPECT_NE(std::find(calls.begin(), calls.end(), bar0), calls.end());
-  EXPECT_NE(std::find(calls.begin(), calls.end(), bar1), calls.end());
+  // The lower band from the screen height less y to the bottom, the upper from the top to y.
+  const std::vector<std::string> bars = barsDrawn();
+  ASSERT_GE(bars.size(), 2u);
+  EXPECT_EQ(bars[0], bar(0, float(gScreenHeight - y), 512, float(y), 0x40000000u, 0x40000000u));
+  EXPECT_EQ(bars[1], bar(0, 0, 512, float(y), 0x40000000u, 0x40000000u));
   EXPECT_EQ(gFeState.stack.barY, y);
   // Into a ten-row list: the bars follow their parameter from the hub's height to the list's.
   FE_MENU_OPTION rows[10] = {};

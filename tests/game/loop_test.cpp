@@ -98,7 +98,7 @@ TEST_F(Loop, StartUpWithoutMissionShowsMoviesAndPushesTheFrontEnd) {
     EXPECT_EQ(copy.waggleTarget, -1);
   }
   Names calls = pending::calls();
-  EXPECT_TRUE(inOrder(calls, {"pc_get_registry_language", "textSelectLanguage", "SAVE_StartUp", "async_startup",
+  EXPECT_TRUE(inOrder(calls, {"pc_get_registry_language", "textSelectLanguage", "async_startup",
                               "rend_init", "rend_clear_viewport", "rend_present", "rend_set_default_states",
                               "xbresource_reset_table", "shaders_set", "worldInit", "xbox_show_quickie_image", "snddrv_init", "sndbank_init",
                               "sndsys_init", "sndscript_init", "sndemit_init", "allInitBins",

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <set>
@@ -519,3 +520,15 @@ TEST(DemoSetBytes, TwoWritesAreIdentical) {
 }
 
 }  // namespace
+
+// The credits: a dozen lines ending in line feeds, one of them empty, each short enough to print.
+TEST(DemoCredits, ADozenShortLinesOneEmpty) {
+  const std::string text = toollib::demoCredits();
+  std::vector<std::string> lines;
+  for (size_t at = 0, feed; (feed = text.find('\n', at)) != std::string::npos; at = feed + 1)
+    lines.push_back(text.substr(at, feed - at));
+  EXPECT_EQ(lines.size(), 12u);
+  EXPECT_EQ(std::count(lines.begin(), lines.end(), std::string()), 1);
+  for (const std::string& l : lines) EXPECT_LT(l.size(), 100u);
+  EXPECT_EQ(text.back(), '\n');
+}

@@ -522,6 +522,17 @@ DemoBundle demoMission() {
   return {"data\\levels\\demo.dsm", m.file()};
 }
 
+std::string demoCredits() {
+  static const char* const kLines[] = {
+      "RAVVIK",        "a demo data set",       "",
+      "Programming",   "the project's helpers", "Pictures and models",
+      "made by code",  "Sound",                 "tones from the writers",
+      "Testing",       "every frame, headless", "Thank you for playing"};
+  std::string text;
+  for (const char* line : kLines) text += std::string(line) + "\n";
+  return text;
+}
+
 std::vector<DemoFile> demoFiles() {
   std::vector<DemoFile> files;
   uint32_t seed = 1;
@@ -551,6 +562,8 @@ std::vector<DemoFile> demoFiles() {
   add(particles.path, particles.bytes);
   const DemoBundle mission = demoMission();
   add(mission.path, mission.bytes);
+  const std::string credits = demoCredits();
+  add("data\\credits.txt", std::vector<uint8_t>(credits.begin(), credits.end()));
   return files;
 }
 

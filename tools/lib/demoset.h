@@ -22,6 +22,8 @@ struct DemoBundle {
   std::vector<uint8_t> bytes;
 };
 std::vector<DemoBundle> demoBundles();
+// The credits screen's text, "data\\credits.txt": a dozen lines ending in line feeds, one empty.
+std::string demoCredits();
 // The one-room mission: "data\levels\demo.dsm" (the writer's tiny mission in room "demo_room").
 DemoBundle demoMission();
 

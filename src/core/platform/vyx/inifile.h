@@ -50,8 +50,8 @@ bool ini_parse_int(std::string_view text, int32_t* out);
 
 // Writes bytes to path so that the old file stays whole until the new one is complete: the
 // bytes go to path + ".tmp" beside it, are flushed to the disk, and the temporary file is then
-// renamed over path. On any failure the temporary file is removed and false is returned; the
-// old file is untouched.
+// renamed over path, and the folder is synced so the rename itself is kept. On any failure the
+// temporary file is removed and false is returned; the old file is untouched.
 bool ini_save_file(const std::string& path, const std::string& bytes);
 
 // Reads the whole file at path into out; false when it cannot be opened or read.
