@@ -180,14 +180,14 @@ TEST_F(Flow, FrameUpdateRunsItsStepsInOrder) {
                               "dcamTargetStep", "worldSetFrameCameraMatrix", "aiDebugLines", "scriptExecutorStep",
                               "missionStateStep", "projectileSpawnStep", "securityCameraStep", "alarmSoundStep",
                               "dcamUpdate", "heroSelectTarget", "levelObjectUpdateAll", "tasksStep",
-                              "gobjUpdateAll", "controlStatePlayerStep", "faceLevelCheckObject", "forceFieldTest",
+                              "controlStatePlayerStep", "faceLevelCheckObject", "forceFieldTest",
                               "tripwireTestPlayer", "faceLevelCheckObject",
                               // the vitals
                               "harekIsAirborne", "levelObjectPlayerStep", "harekAttackTableHasRow",
                               "harekNavigationRefresh", "rewardMessageUpdate", "roomPlayerStep",
                               // after the world update
                               "gameCamFrame", "headLookUpdateAll", "Mission_UpdateLevelGroups",
-                              "effectsSensesUpdate", "projectileUpdateAll", "gobjReapKilled",
+                              "effectsSensesUpdate", "projectileUpdateAll",
                               "glassUpdateCharacters", "snowUpdate", "pickupHeroActivate"}));
   EXPECT_EQ(count(calls, "pickupHeroActivate"), 2u);
   EXPECT_EQ(count(calls, "faceLevelCheckObject"), 2u);
@@ -219,7 +219,7 @@ TEST_F(Flow, PreUpdateRunsTheDirectorCameraOnlyWhileItHasTheView) {
 TEST_F(Flow, DrawRunsItsStepsInOrderAndNothingBeforeTheNextMission) {
   gameDraw();
   Names calls = pending::calls();
-  EXPECT_TRUE(inOrder(calls, {"effectsDrawSensesAwareness", "WepControl_DrawAll", "gobjRenderAll",
+  EXPECT_TRUE(inOrder(calls, {"effectsDrawSensesAwareness", "WepControl_DrawAll",
                               "drulmakArenaDraw", "miscEffectsPass", "forceFieldUpdateAll", "drulmakArenaDraw2",
                               "tripwireDraw", "miscMissionObjectsDraw", "minesDraw", "lightningDrawAll",
                               "effectsDrawGroundMarkers", "rewardMessagesDraw", "textUpdateMessages",
@@ -248,7 +248,7 @@ TEST_F(Flow, ShutdownReleasesTheLevelInOrder) {
   EXPECT_TRUE(inOrder(calls, {"effectsShutdown", "levelGroupStopStreaming", "worldIsRenderIdle",
                               "xbprim_begin_frame", "xbprim_begin_frame", "BinkMusic_Shutdown",
                               "levelObjectReleaseAll", "bulletImpactReleaseAll", "projectileReleaseAll",
-                              "gobjReleaseAll", "worldReapDestroyed", "worldReapDestroyed",
+                              "worldReapDestroyed", "worldReapDestroyed",
                               "missionRelease", "effectsFreeSnowSystem", "screenfxReset", "xbox_show_quickie_image",
                               "sndsense_stop_all", "sndscript_free_all", "sndemit_free_all"}));
   // The mission's particle definitions are unlinked, the common ones kept.
