@@ -32,6 +32,7 @@
 #include "psys/ParticleManager.h"
 #include "psys/effects.h"
 #include "psys/fxprims.h"
+#include "psys/shockwave.h"
 #include "psys/glass.h"
 #include "psys/psysdef.h"
 #include "render/all.h"
@@ -181,6 +182,7 @@ void clearSceneEffects(SCENE* scene) {
   torus_clear_scene(scene);
   hemisphere_clear_scene(scene);
   fxlight_clear_scene(scene);
+  shockwaveClearScene(scene);
 }
 }  // namespace
 

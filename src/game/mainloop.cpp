@@ -32,6 +32,7 @@
 #include "psys/ParticleManager.h"
 #include "psys/effects.h"
 #include "psys/fxprims.h"
+#include "psys/shockwave.h"
 #include "psys/glass.h"
 #include "psys/weather.h"
 #include "render/Print.h"

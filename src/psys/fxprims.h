@@ -153,6 +153,3 @@ void torus_clear_scene(SCENE* scene);  // null: every torus
 void torus_init();
 void torus_shutdown();
 extern TORUS* gTorusList;
-
-// ---------------------------------------------------------------- shockwaves (psys/shockwave.h)
-void shockwaveUpdateAll();

@@ -24,8 +24,6 @@ void weather_set(int32_t, SCENE*) { PENDING_CALL(); }
 uint32_t gEffectsSwitch = 1;
 void effectsUpdateTimedDestroy(float) { PENDING_CALL(); }
 
-// placeholder until the shockwaves land
-void shockwaveUpdateAll() { PENDING_CALL(); }
 
 // placeholder until the lightning effects land.
 void lightningStopElectrocution(LEVEL_OBJECT*) { PENDING_CALL(); }
