@@ -19,6 +19,7 @@
 #include "hudinput.h"
 #include "level/levelobj.h"
 #include "level/mission.h"
+#include "psys/gobj.h"
 #include "pc/pcrend.h"
 #include "pc/pcrendutil.h"
 #include "render/appresource.h"
@@ -104,6 +105,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   gMission = 1;
   gInfoDialogsShown = 0;
   gRealFrameTime = 1.0f / 60.0f;
+  gobjInit();
   hudInit();
   hudSetupPlayerModel();
   hudResetTimer();
@@ -141,9 +143,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     gMissionCounter = uint32_t(b[15] >> 3) << 1 | uint32_t(b[13] & 0xFF) << 9;
     gWorldTime += gFrameTime;
     const uint8_t* from = gPrimVertexBuffer ? gPrimVertexBuffer->writePtr : nullptr;
-    hudDogTagUpdate();
+    gobjUpdateAll();
+    gobjFlushKilled();
     hudDraw();
-    hudDogTagRender();
+    gobjRenderAll();
     if (gHudClockRunning) hudClockStep();
     checkFinite(from);
     nextPass();
@@ -152,8 +155,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (SCENE* s = gSceneList; s;) s = worldDestroyScene(s);
   worldReapDestroyed();
   worldReapDestroyed();
-  delete gHudDogTag;
-  gHudDogTag = nullptr;
+  gobjKillAll();
+  gobjFlushKilled();
   gPlayerLevelObject = nullptr;
   gDirectorCamActive = 0;
   gPauseState = 0;

@@ -16,6 +16,7 @@
 #include "frontend/hud.h"
 #include "host/d3d8host.h"
 #include "level/levelobj.h"
+#include "psys/gobj.h"
 #include "pc/pcrend.h"
 #include "render/camera.h"
 #include "render/object.h"
@@ -82,7 +83,7 @@ struct Scene {
     worldBeginFrame();
     inputs();
     hudDraw();
-    hudDogTagRender();
+    gobjRenderAll();
     hudClockStep();
     ++gFrameCount;
     pending::clear();

@@ -149,6 +149,8 @@ extern const CONTROL_STATE harekIdle, harekIdleBranch, harekIdleFidgetA, harekId
     harekActivate, harekActivateEnd;
 // The idle with its mirrorable bit, as the Parts that return the hero to standing name it.
 extern const CONTROL_STATE& gPlayerDefaultState;
+// The hero's blown-up state (the standard shockwave collide skips a hero in it).
+extern const CONTROL_STATE gPlayerBlownUpState;
 // Every movement state (for tests and tools).
 extern const CONTROL_STATE* const gHarekMovementStates[];
 extern const int32_t gHarekMovementStateCount;

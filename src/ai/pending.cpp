@@ -90,6 +90,8 @@ int32_t harekSpecialCondition(LEVEL_OBJECT*, const CONTROL_TRANSITION*) {
 #include "ai/controlstate.h"
 #include "ai/Stateai.h"
 const CONTROL_STATE harekSpecialState = {"harekSpecial", 0, 0, 1, 1, nullptr, 0, 0, 0, 0, nullptr, 0};
+// placeholder until the hero's blown-up state lands
+const CONTROL_STATE gPlayerBlownUpState = {"harekBlownUp", 0, 0, 1, 1, nullptr, 0, 0, 0, 0, nullptr, 0};
 const CONTROL_STATE stateAiHeld = {"stateAiHeld", 0, 0, 1, 1, nullptr, 0, 0, C_stateAiFallBackToDefault, 0, nullptr, 0};
 const CONTROL_STATE stateAiCarriedA = {"stateAiCarriedA", 0, 0, 1, 1, nullptr, 0, 0, C_stateAiFallBackToDefault, 0, nullptr, 0};
 const CONTROL_STATE stateAiCarriedB = {"stateAiCarriedB", 0, 0, 1, 1, nullptr, 0, 0, C_stateAiFallBackToDefault, 0, nullptr, 0};

@@ -20,6 +20,7 @@
 #include "level/aineeds.h"
 #include "level/levelobj.h"
 #include "level/mission.h"
+#include "psys/shockwave.h"
 #include "render/model.h"
 #include "render/object.h"
 
@@ -592,4 +593,17 @@ void collisionUpdate() {
       collisionPushAwayFromWalls(hero, hero->ai ? hero->ai->pushRadius : 1.0f);
     }
   }
+}
+
+int32_t collisionShockwaveRingContact(const xmathVector* point, float radius, float bottom, float top,
+                                      const SHOCKWAVE* w) {
+  if (!point || !w) return 0;
+  const xmathVector c{w->frame.m[12] + w->offset.x, w->frame.m[13] + w->offset.y, w->frame.m[14] + w->offset.z};
+  const float dx = point->x - c.x, dz = point->z - c.z;
+  const float d = std::sqrt(dx * dx + dz * dz);
+  const float R = w->radius;
+  if (d > R + w->outerMargin + radius) return 0;
+  if (d < R + w->innerMargin - radius && !(w->solidRadius > R)) return 0;
+  const float low = point->y + bottom, high = point->y + top;
+  return low <= c.y + w->bandTop && high >= c.y + w->bandBottom ? 1 : 0;
 }

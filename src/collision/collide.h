@@ -138,6 +138,14 @@ void collisionReduceClearanceScaled(LEVEL_OBJECT* object, float distance, float 
 int32_t collisionGetRoomAfterMove(const xmathVector* from, const xmathVector* to, int32_t roomId);
 int32_t collisionFindRoomBeyondPortal(int32_t roomId, const xmathVector* position, float tolerance);
 bool collisionObjectsClose(const LEVEL_OBJECT* a, const LEVEL_OBJECT* b);
+// Whether a vertical segment (a point, its radius, and its bottom and top offsets from the
+// point's height) touches a shockwave's ring: the horizontal distance d from the wave's centre
+// (frame translation plus offset) lies within R + inner margin - radius .. R + outer margin +
+// radius (everything within R counts while the solid radius is greater than R), and the segment
+// overlaps the wave's band [centre y + band bottom, centre y + band top], ends included.
+struct SHOCKWAVE;
+int32_t collisionShockwaveRingContact(const xmathVector* point, float radius, float bottom, float top,
+                                      const SHOCKWAVE* wave);
 // The collision pass of a frame.
 void collisionUpdate();
 // The witness kind for a pair, from lobj2's definition.

@@ -5,7 +5,9 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <new>
 
 #include "ai/ai.h"
 #include "ai/controlstate.h"
@@ -19,6 +21,7 @@
 #include "level/levelobj.h"
 #include "level/mission.h"
 #include "psys/effects.h"
+#include "psys/gobj.h"
 #include "render/Print.h"
 #include "render/camera.h"
 #include "render/text.h"
@@ -41,7 +44,7 @@ int32_t gHudPromptWord = -1;
 HUD_ALARM_DISPLAY gHudAlarmDisplay;
 uint32_t gHudAlarmPulse = 0xFFFFFF;
 uint32_t gHudAlarmFactor = 255;
-HUD_DOGTAG* gHudDogTag = nullptr;
+gobj* gHudDogTag = nullptr;
 
 namespace {
 constexpr uint32_t rgba(uint32_t r, uint32_t g, uint32_t b, uint32_t a) { return r | g << 8 | b << 16 | a << 24; }
@@ -348,7 +351,8 @@ void hudInit() {
   gHudFlags = 0;
   hudEventClear();
   gHudVisible = 1;
-  delete gHudDogTag;
+  // A pop-up of the level before goes with it.
+  if (hudDogTag()) gobjKill(gHudDogTag);
   gHudDogTag = nullptr;
   gAlarmPulseDown = 0;
   musicSetBossPanelTest(hudBossPanelShown);
@@ -538,37 +542,64 @@ void setAlpha(HUD_DOGTAG& d, float a) {
   const uint32_t v = uint32_t(clamp01(a / 128.0f) * 128.0f);
   d.colour = rgba(128, 128, 128, v);
 }
+
+void dogTagUpdate(gobj* g);
+void dogTagRender(gobj* g);
+// The pool frees the buffer after this: the HUD only forgets the pop-up.
+void dogTagKill(gobj* g) {
+  if (gHudDogTag == g) gHudDogTag = nullptr;
+}
 }  // namespace
+
+HUD_DOGTAG* hudDogTag() {
+  // The pointer is into the pool: a record that the pool has since reset is not the pop-up.
+  gobj* g = gHudDogTag;
+  if (!g || !g->alive || g->kill != dogTagKill) return nullptr;
+  return static_cast<HUD_DOGTAG*>(g->buffer);
+}
 
 void hudShowDogTagCounter(int32_t count, int32_t second, float holdSeconds, float messageSeconds) {
   if (!(gInfoDialogsShown & 0x200) && !heroHasTarget()) {
     dialogueBoxShow(385);
     gInfoDialogsShown |= 0x200;
   }
-  if (!gHudDogTag) {
-    gHudDogTag = new HUD_DOGTAG{};
-    HUD_DOGTAG& d = *gHudDogTag;
-    d.state = 68u << 18;
-    d.count = uint16_t(count);
-    d.second = uint16_t(second);
-    d.hold = holdSeconds;
-    d.timer = kDogTagFade;
-    setPhase(d, 0);
-    setAlpha(d, 0);
+  HUD_DOGTAG* d = hudDogTag();
+  if (!d) {
+    gHudDogTag = nullptr;
+    gobj* g = gobjAlloc();
+    // A full pool or no memory: the tag is counted elsewhere, only the pop-up is missed.
+    if (!g) return;
+    void* block = std::malloc(sizeof(HUD_DOGTAG));
+    if (!block) {
+      gobjKill(g);
+      return;
+    }
+    d = new (block) HUD_DOGTAG{};
+    g->buffer = block;
+    g->update = dogTagUpdate;
+    g->render = dogTagRender;
+    g->kill = dogTagKill;
+    gHudDogTag = g;
+    d->state = 68u << 18;
+    d->count = uint16_t(count);
+    d->second = uint16_t(second);
+    d->hold = holdSeconds;
+    d->timer = kDogTagFade;
+    setPhase(*d, 0);
+    setAlpha(*d, 0);
   } else {
     // The count of pending tags stops at 7 rather than carrying into the phase bits.
-    const uint32_t n = pending(*gHudDogTag);
-    if (n < 7) setPending(*gHudDogTag, n + 1);
+    const uint32_t n = pending(*d);
+    if (n < 7) setPending(*d, n + 1);
   }
-  HUD_DOGTAG& d = *gHudDogTag;
-  d.messageTime = messageSeconds;
-  d.messageDelay = messageSeconds > 0.0f ? 1.0f : 0.0f;
-  d.state |= 1u << 31;
+  d->messageTime = messageSeconds;
+  d->messageDelay = messageSeconds > 0.0f ? 1.0f : 0.0f;
+  d->state |= 1u << 31;
 }
 
-void hudDogTagUpdate() {
-  if (!gHudDogTag) return;
-  HUD_DOGTAG& d = *gHudDogTag;
+namespace {
+void dogTagUpdate(gobj* g) {
+  HUD_DOGTAG& d = *static_cast<HUD_DOGTAG*>(g->buffer);
   if (d.messageDelay > 0.0f) {
     d.messageDelay -= gFrameTime;
     if (d.messageDelay <= 0.0f) {
@@ -613,17 +644,13 @@ void hudDogTagUpdate() {
       break;
     default:
       setAlpha(d, clamp01(d.timer / kDogTagFade) * 128.0f);
-      if (d.timer <= 0.0f) {
-        delete gHudDogTag;
-        gHudDogTag = nullptr;
-      }
+      if (d.timer <= 0.0f) gobjKill(g);
       break;
   }
 }
 
-void hudDogTagRender() {
-  if (!gHudDogTag) return;
-  const HUD_DOGTAG& d = *gHudDogTag;
+void dogTagRender(gobj* g) {
+  const HUD_DOGTAG& d = *static_cast<const HUD_DOGTAG*>(g->buffer);
   const uint32_t alpha = d.colour >> 24;
   char text[24];
   if (d.second) std::snprintf(text, sizeof text, "%d/%d", int(d.count), int(d.second));
@@ -637,3 +664,4 @@ void hudDogTagRender() {
   sprite(id, int32_t(kDogTagX + (float(tw) - w) / 2.0f), int32_t(kDogTagY), 50000, int32_t(w), int32_t(h),
          rgba(128, 128, 128, alpha));
 }
+}  // namespace

@@ -124,14 +124,13 @@ void hudSetButtonPromptBit(int32_t letter);
 void hudSetStunMeter(float current, float maximum);
 void hudStartTimer(int32_t high, int32_t middle, int32_t low, float seconds);
 void hudResetTimer();
+// The dog-tag pop-up: a general object (psys/gobj.h) whose update and render run with the
+// general objects' passes and whose kill makes the HUD forget it.
 void hudShowDogTagCounter(int32_t count, int32_t second, float holdSeconds, float messageSeconds);
-// The dog-tag pop-up's frame and draw (run where the general objects update and draw).
-void hudDogTagUpdate();
-void hudDogTagRender();
 // Whether the boss panel is shown (the music's test).
 bool hudBossPanelShown();
 
-// The dog-tag pop-up record (null pointer when none).
+// The dog-tag pop-up's state, kept in its general object's buffer.
 struct HUD_DOGTAG {
   uint32_t state = 0;  // 12-14 pending increments, 15-17 phase, 18-30 sprite, 31 sparkle due
   uint32_t colour = 0;
@@ -139,7 +138,10 @@ struct HUD_DOGTAG {
   uint16_t count = 0, second = 0;
   float messageTime = 0, messageDelay = 0;
 };
-extern HUD_DOGTAG* gHudDogTag;
+struct gobj;
+extern gobj* gHudDogTag;  // the pop-up's general object, null when none
+// The pop-up's state, null when there is none.
+HUD_DOGTAG* hudDogTag();
 
 // ---------------------------------------------------------------- the prompt and markers
 void hudEventStart(int32_t kind, float duration, uint32_t mask, int32_t fadeInTicks, int32_t fadeOutTicks);

@@ -25,6 +25,7 @@
 #include "psys/ParticleManager.h"
 #include "psys/effects.h"
 #include "psys/glass.h"
+#include "psys/gobj.h"
 #include "psys/weather.h"
 #include "render/Print.h"
 #include "render/all.h"
@@ -191,7 +192,7 @@ void gameLevelShutdown(int32_t releaseMission) {
   levelObjectReleaseAll();
   bulletImpactReleaseAll();
   projectileReleaseAll();
-  gobjReleaseAll();
+  gobjKillAll();
   roomReleaseRenderObjects();
   for (SCENE* scene = gSceneList; scene;) scene = worldDestroyScene(scene);
   gGameScene = nullptr;
@@ -302,7 +303,7 @@ void gameUpdate() {
   Mission_UpdateLevelGroups();
   effectsSensesUpdate(gFrameTime);
   projectileUpdateAll();
-  gobjReapKilled();
+  gobjFlushKilled();
   gameAlarmLighting();
   glassUpdateCharacters();
   snowUpdate();
@@ -349,7 +350,6 @@ void gameWorldUpdate() {
   levelObjectUpdateAll();
   tasksStep();
   gobjUpdateAll();
-  hudDogTagUpdate();
   if (gMissionFrameCount > 4) {
     controlStatePlayerStep(&gPlayerLevelObject);
     if (gControlStateTracked) controlStatePlayerStep(&gControlStateTracked);
@@ -392,7 +392,6 @@ void gameDraw() {
   if (gHudSwitch && !gCheatDisableHud) hudDraw();
   WepControl_DrawAll();
   gobjRenderAll();
-  hudDogTagRender();
   drulmakArenaDraw();
   miscEffectsPass();
   forceFieldUpdateAll();

@@ -32,6 +32,7 @@
 #include "psys/ParticleManager.h"
 #include "psys/effects.h"
 #include "psys/fxprims.h"
+#include "psys/shockwave.h"
 #include "psys/glass.h"
 #include "psys/psysdef.h"
 #include "render/all.h"
@@ -174,6 +175,15 @@ int32_t drawnRooms(const int16_t** rooms) {
   *rooms = ids;
   return n;
 }
+// A scene's reset or destruction kills its particle systems, then its effect primitives and
+// shockwaves (the particle manager will hold the primitives' clears once it lands).
+void clearSceneEffects(SCENE* scene) {
+  particlemgr_clear_scene(scene);
+  torus_clear_scene(scene);
+  hemisphere_clear_scene(scene);
+  fxlight_clear_scene(scene);
+  shockwaveClearScene(scene);
+}
 }  // namespace
 
 void gameInstallHooks() {
@@ -207,13 +217,13 @@ void gameInstallHooks() {
                                      glassCreateObjectPanes, glassFreeObjectPanes, [] { return gGameScene; }});
   // The world: the effects of a scene and its flash, and the worn objects' level-object flags.
   worldSetGameHooks(WORLD_GAME_HOOKS{
-      [] { return gGameScene; }, particlemgr_clear_scene, effectsDrawSceneFlash,
+      [] { return gGameScene; }, clearSceneEffects, effectsDrawSceneFlash,
       [](LEVEL_OBJECT* l) { return l->typeFlags; }, [](LEVEL_OBJECT* l, uint32_t f) { l->typeFlags = f; }});
   // The world render pass: the effects it draws and reads, the view cones, the room geometry.
   xbworldSetGameHooks(XBWORLD_GAME_HOOKS{
       [] { return gSensesState; }, [] { return gSensesForced; }, [] { return gFeralBlend; },
       [](LEVEL_OBJECT* l) { return (l->worldFlags & LEVEL_OBJECT_OUT_OF_WORLD) != 0; }, effectsDrawSnow,
-      glassDrawObjectGlass, screenfxDrawPortalFog, particlemgr_render, hemisphereRenderCamera, torusRenderCamera,
+      glassDrawObjectGlass, screenfxDrawPortalFog, particlemgr_render, hemisphere_draw_all, torus_draw_all,
       screenfxDrawEffects, screenfxDrawCharacterEffects, screenfxDrawSensesView, securityDrawViewCones,
       roomDrawViewCones, drawNpcViewCones, losTestRoomGeometryCode, [] { return gShowSoundStats != 0; },
       sndsysDrawStats});

@@ -32,6 +32,7 @@
 #include "psys/ParticleManager.h"
 #include "psys/effects.h"
 #include "psys/fxprims.h"
+#include "psys/shockwave.h"
 #include "psys/glass.h"
 #include "psys/weather.h"
 #include "render/Print.h"
@@ -320,6 +321,10 @@ void mainStartup() {
   static const char* const banks[3] = {"frontend", "ravvik", "global"};
   for (int i = 0; i < 3; ++i) gResidentBanks[i] = sndbank_load(banks[i], 0);
   particlemgr_init();
+  // The effect primitives' pools, until the particle manager's initialiser makes them.
+  fxlight_init();
+  hemisphere_init();
+  torus_init();
   if (gLoadAllParticles)
     for (int32_t set = 0; set <= 9; ++set) load_particle_set(set);
   else
@@ -343,6 +348,13 @@ void mainStartup() {
   gWorldRecordedFlags = 0;
   gPreviousPassDrawn = true;
   gFrameLimitBase = gTotalFrameCount;
+}
+
+void mainStepEffectPrimitives() {
+  hemisphere_update_all();
+  torus_update_all();
+  fxlight_update_all();
+  shockwaveUpdateAll();
 }
 
 void mainRunPass() {
@@ -386,10 +398,7 @@ void mainRunPass() {
   sndsys_update();
   snddrv_poll_channels();
   if ((gTotalFrameCount & 1) && gBinkMovie) gBinkMovie->Update();
-  hemisphere_update_all();
-  torus_update_all();
-  fxlight_update_all();
-  shockwaveUpdateAll();
+  mainStepEffectPrimitives();
   if (gSkipRender) {
     gPreviousPassDrawn = false;
     return;
@@ -444,6 +453,9 @@ void mainShutdown() {
   sndemit_shutdown();
   sndscript_shutdown();
   particlemgr_shutdown();
+  torus_shutdown();
+  hemisphere_shutdown();
+  fxlight_shutdown();
   rend_shutdown();
   async_shutdown();
 }

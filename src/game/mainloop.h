@@ -36,6 +36,9 @@ void mainResetOptions();
 int32_t mainLoop();
 // The parts of mainLoop, for tests and the benchmark.
 void mainStartup();
+// The pass's step of the effect primitives and shockwaves, after the handler's update and the
+// particles: hemispheres, tori, effect lights, shockwaves.
+void mainStepEffectPrimitives();
 void mainRunPass();
 void mainShutdown();
 // Whether the last pass was drawn: what the next pass hands to worldSubmitFrame.

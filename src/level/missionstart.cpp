@@ -23,6 +23,7 @@
 #include "level/levelobj.h"
 #include "level/mission.h"
 #include "level/missionneeds.h"
+#include "psys/gobj.h"
 #include "render/all.h"
 #include "sound/music.h"
 #include "render/light.h"
@@ -427,6 +428,7 @@ int32_t Mission_Start(SCENE* scene, const char* name, int32_t fullLoad) {
   gPlayerLevelObject = nullptr;
   if (fullLoad) gIngameModelCount = 0;
   levelGroupReset(fullLoad);
+  gobjInit();
   MISSION_ROOT* r = gMissionRoot;
   if (fullLoad || !r) {
     Mission_FreeRoot();

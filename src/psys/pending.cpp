@@ -24,16 +24,11 @@ void weather_set(int32_t, SCENE*) { PENDING_CALL(); }
 uint32_t gEffectsSwitch = 1;
 void effectsUpdateTimedDestroy(float) { PENDING_CALL(); }
 
-// placeholder until the effect primitives lands
-void hemisphere_update_all() { PENDING_CALL(); }
-void torus_update_all() { PENDING_CALL(); }
-void fxlight_update_all() { PENDING_CALL(); }
-void shockwaveUpdateAll() { PENDING_CALL(); }
 
 // placeholder until the lightning effects land.
 void lightningStopElectrocution(LEVEL_OBJECT*) { PENDING_CALL(); }
 
-// placeholder until the game effects, misc effects, screen effects, decals, general objects,
+// placeholder until the game effects, misc effects, screen effects, decals,
 // snow, lightning and swipe trails land
 FADE_RECORD gGameFade;
 int32_t gEffectsViewMode = 0;
@@ -54,10 +49,6 @@ void screenfxSetDefaults() { PENDING_CALL(); }
 void bulletImpactInit() { PENDING_CALL(); }
 void bulletImpactReleaseAll() { PENDING_CALL(); }
 void bulletImpactDraw() { PENDING_CALL(); }
-void gobjUpdateAll() { PENDING_CALL(); }
-void gobjReapKilled() { PENDING_CALL(); }
-void gobjReleaseAll() { PENDING_CALL(); }
-void gobjRenderAll() { PENDING_CALL(); }
 void snowUpdate() { PENDING_CALL(); }
 void effectsFreeSnowSystem() { PENDING_CALL(); }
 void lightningDrawAll() { PENDING_CALL(); }
@@ -114,8 +105,6 @@ void screenfxDrawEffects(CAMERA*) { PENDING_CALL(); }
 void screenfxDrawCharacterEffects(CAMERA*) { PENDING_CALL(); }
 void screenfxDrawSensesView(CAMERA*, float) { PENDING_CALL(); }
 void particlemgr_render(CAMERA*) { PENDING_CALL(); }
-void hemisphereRenderCamera(CAMERA*) { PENDING_CALL(); }
-void torusRenderCamera(CAMERA*) { PENDING_CALL(); }
 void glassDrawObjectGlass(CAMERA*, SCENE_OBJECT*, int32_t) { PENDING_CALL(); }
 
 // placeholder until the swipe trails and the ground markers land

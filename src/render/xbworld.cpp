@@ -483,8 +483,8 @@ void xbworld_draw_camera(SCENE* scene, CAMERA* camera) {
   for (int32_t i = halos.count; i-- > 0;) worldDrawHalos(camera, halos.items[i], halos.items[i]->model);
   if (gParticlesSwitch) {
     hook(gHooks.particlemgr_render, camera);
-    hook(gHooks.hemisphereRenderCamera, camera);
-    hook(gHooks.torusRenderCamera, camera);
+    hook(gHooks.hemisphere_draw_all, camera);
+    hook(gHooks.torus_draw_all, camera);
   }
 
   // 11. Monitors: the security camera's picture, live or dead.

@@ -75,8 +75,8 @@ struct XBWORLD_GAME_HOOKS {
   void (*glassDrawObjectGlass)(CAMERA* camera, SCENE_OBJECT* object, int32_t unused);
   void (*screenfxDrawPortalFog)(CAMERA* camera, int32_t a, int32_t b);
   void (*particlemgr_render)(CAMERA* camera);
-  void (*hemisphereRenderCamera)(CAMERA* camera);
-  void (*torusRenderCamera)(CAMERA* camera);
+  void (*hemisphere_draw_all)(CAMERA* camera);
+  void (*torus_draw_all)(CAMERA* camera);
   void (*screenfxDrawEffects)(CAMERA* camera);
   void (*screenfxDrawCharacterEffects)(CAMERA* camera);
   void (*screenfxDrawSensesView)(CAMERA* camera, float vision);

@@ -17,6 +17,7 @@
 #include "game/game.h"
 #include "level/levelobj.h"
 #include "level/mission.h"
+#include "psys/gobj.h"
 #include "render/appresource.h"
 #include "render/object.h"
 #include "render/print_fixture.h"
@@ -79,7 +80,8 @@ class HudTest : public test_support::PrintFixture {
     gPlayerLevelObject = &hero;
     gLevelObjectList = nullptr;
     prepare();
-    // The level start's HUD calls.
+    // The mission start's pool and the level start's HUD calls.
+    gobjInit();
     hudInit();
     hudSetupPlayerModel();
     pending::clear();
@@ -88,8 +90,8 @@ class HudTest : public test_support::PrintFixture {
     for (SCENE* s = gSceneList; s;) s = worldDestroyScene(s);
     worldReapDestroyed();
     worldReapDestroyed();
-    delete gHudDogTag;
-    gHudDogTag = nullptr;
+    gobjKillAll();
+    gobjInit();
     gPlayerLevelObject = nullptr;
     gCurrentCamera = nullptr;
     gAlarmLevel = 0;

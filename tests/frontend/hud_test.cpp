@@ -345,24 +345,24 @@ TEST_F(HudTest, DogTagPopUpFadesInHoldsFadesOutAndTakesTagsOnTheWay) {
   hudShowDogTagCounter(3, 0, 0.5f, 0.0f);
   ASSERT_NE(gHudDogTag, nullptr);
   EXPECT_TRUE(gInfoDialogsShown & 0x200);
-  auto phase = [] { return gHudDogTag ? (gHudDogTag->state >> 15) & 7 : 99u; };
+  auto phase = [] { return hudDogTag() ? (hudDogTag()->state >> 15) & 7 : 99u; };
   for (int i = 0; i < 20; ++i) frame();
   EXPECT_EQ(phase(), 1u);
   EXPECT_EQ(count(pending::calls(), "miscEffectsStartScreenSparkle 444 34 1.0 1.0"), 1u);
-  EXPECT_EQ(gHudDogTag->colour >> 24, 128u);
+  EXPECT_EQ(hudDogTag()->colour >> 24, 128u);
   for (int i = 0; i < 31; ++i) frame();
   EXPECT_EQ(phase(), 2u);
   for (int i = 0; i < 6; ++i) frame();
-  const uint32_t fadingAlpha = gHudDogTag->colour >> 24;
+  const uint32_t fadingAlpha = hudDogTag()->colour >> 24;
   EXPECT_LT(fadingAlpha, 128u);
   // A second tag during the fade-out: back through the fade-in with the count raised.
   hudShowDogTagCounter(1, 0, 0.5f, 0.0f);
   frame();
   EXPECT_EQ(phase(), 0u);
-  EXPECT_EQ(gHudDogTag->count, 4u);
+  EXPECT_EQ(hudDogTag()->count, 4u);
   // It goes on from the alpha it had (one frame's fade further), rather than from nothing.
-  EXPECT_GT(gHudDogTag->colour >> 24, fadingAlpha);
-  EXPECT_LT(gHudDogTag->colour >> 24, fadingAlpha + 10);
+  EXPECT_GT(hudDogTag()->colour >> 24, fadingAlpha);
+  EXPECT_LT(hudDogTag()->colour >> 24, fadingAlpha + 10);
   // The count and the sprite are drawn at the anchor.
   const auto tag = at(draw(), 50000, 68);
   ASSERT_EQ(tag.size(), 1u);
@@ -375,15 +375,15 @@ TEST_F(HudTest, DogTagPopUpFadesInHoldsFadesOutAndTakesTagsOnTheWay) {
 TEST_F(HudTest, EightTagsInOneFrameStopAtSevenPendingWithoutTouchingThePhase) {
   hudShowDogTagCounter(1, 0, 5.0f, 0.0f);
   for (int i = 0; i < 9; ++i) hudShowDogTagCounter(1, 0, 5.0f, 0.0f);
-  EXPECT_EQ((gHudDogTag->state >> 12) & 7, 7u);
-  EXPECT_EQ((gHudDogTag->state >> 15) & 7, 0u);
+  EXPECT_EQ((hudDogTag()->state >> 12) & 7, 7u);
+  EXPECT_EQ((hudDogTag()->state >> 15) & 7, 0u);
   frame();
-  EXPECT_EQ(gHudDogTag->count, 8u);
+  EXPECT_EQ(hudDogTag()->count, 8u);
 }
 
 TEST_F(HudTest, TheDogTagMessageIsQueuedAfterItsDelay) {
   hudShowDogTagCounter(1, 2, 5.0f, 2.0f);
-  EXPECT_FLOAT_EQ(gHudDogTag->messageDelay, 1.0f);
+  EXPECT_FLOAT_EQ(hudDogTag()->messageDelay, 1.0f);
   const int32_t before = textQueuedMessages();
   for (int i = 0; i < 59; ++i) frame();
   EXPECT_EQ(textQueuedMessages(), before);

@@ -181,14 +181,14 @@ TEST_F(Flow, FrameUpdateRunsItsStepsInOrder) {
                                  // the world update
                                  "dcamTargetStep", "worldSetFrameCameraMatrix", "aiDebugLines", "missionStateStep",
                                  "projectileSpawnStep", "securityCameraStep", "alarmSoundStep", "dcamUpdate",
-                                 "heroSelectTarget", "tasksStep", "gobjUpdateAll", "controlStatePlayerStep",
+                                 "heroSelectTarget", "tasksStep", "controlStatePlayerStep",
                                  // per level object: the player, then the other
                                  "faceLevelCheckObject", "forceFieldTest", "tripwireTestPlayer", "faceLevelCheckObject",
                                  // the vitals
                                  "harekIsAirborne", "harekNavigationRefresh",
                                  // after the world update
                                  "gameCamFrame", "headLookUpdateAll", "Mission_UpdateLevelGroups",
-                                 "effectsSensesUpdate", "projectileUpdateAll", "gobjReapKilled",
+                                 "effectsSensesUpdate", "projectileUpdateAll",
                                  "glassUpdateCharacters", "snowUpdate", "pickupHeroActivate"}));
   EXPECT_EQ(count(calls, "missionEndStep"), 0u);
   EXPECT_EQ(count(calls, "drulmakHudStep"), 0u);
@@ -217,7 +217,7 @@ TEST_F(Flow, PreUpdateRunsTheDirectorCameraOnlyWhileItHasTheView) {
 TEST_F(Flow, DrawRunsItsStepsInOrderAndNothingBeforeTheNextMission) {
   gameDraw();
   Names calls = pending::calls();
-  EXPECT_TRUE(exactSteps(calls, {"effectsDrawSensesAwareness", "WepControl_DrawAll", "gobjRenderAll",
+  EXPECT_TRUE(exactSteps(calls, {"effectsDrawSensesAwareness", "WepControl_DrawAll",
                                  "drulmakArenaDraw", "miscEffectsPass", "forceFieldUpdateAll", "drulmakArenaDraw2",
                                  "tripwireDraw", "miscMissionObjectsDraw", "minesDraw", "lightningDrawAll",
                                  "effectsDrawGroundMarkers", "rewardMessagesDraw", "harekDrawEffects", "bulletImpactDraw",
@@ -243,7 +243,7 @@ TEST_F(Flow, ShutdownReleasesTheLevelInOrder) {
   gameLevelShutdown(1);
   Names calls = pending::calls();
   EXPECT_TRUE(exactSteps(calls, {"effectsShutdown", "levelGroupStopStreaming", "bulletImpactReleaseAll",
-                                 "projectileReleaseAll", "gobjReleaseAll", "effectsFreeSnowSystem", "screenfxReset"}));
+                                 "projectileReleaseAll", "effectsFreeSnowSystem", "screenfxReset"}));
   // The mission's particle definitions are unlinked, the common ones kept.
   EXPECT_NE(particlemgr_find_def("set0"), nullptr);
   EXPECT_EQ(particlemgr_find_def("set4"), nullptr);

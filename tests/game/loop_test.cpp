@@ -175,7 +175,7 @@ TEST_F(Loop, PassRunsItsStepsInOrder) {
                     "handler.update", "glassUpdate", "worldUpdateWornObjects", "particlemgr_update",
                     "sndemit_update_all", "sndscript_update_all", "sndsys_update", "snddrv_poll_channels"};
   if (total & 1) expected.push_back("BinkMovie::Update");
-  Names rest = {"hemisphere_update_all", "torus_update_all", "fxlight_update_all", "shockwaveUpdateAll", "worldDraw",
+  Names rest = {"worldDraw",
                 "effectsUpdateTimedDestroy", "handler.draw", "pcscreenfx_copy_effects_to_backbuffer", "worldReapDestroyed",
                 "inspectorUpdate", "inspectorDraw", "inspectorDebugPass", "render_list_draw_frame_rate",
                 "rend_end_scene", "allCheckDiscError"};
