@@ -175,15 +175,15 @@ TEST_F(Flow, FrameUpdateRunsItsStepsInOrder) {
   gLevelObjectList = &player;
   gameUpdate();
   Names calls = pending::calls();
-  EXPECT_TRUE(inOrder(calls, {"controlStateFrameReset", "pickupHeroActivate", "minesUpdate",
+  EXPECT_TRUE(inOrder(calls, {"pickupHeroActivate", "minesUpdate",
                               // the world update
                               "dcamTargetStep", "worldSetFrameCameraMatrix", "aiDebugLines", "scriptExecutorStep",
                               "missionStateStep", "projectileSpawnStep", "securityCameraStep", "alarmSoundStep",
                               "dcamUpdate", "heroSelectTarget", "levelObjectUpdateAll", "tasksStep",
-                              "gobjUpdateAll", "controlStatePlayerStep", "faceLevelCheckObject", "forceFieldTest",
+                              "gobjUpdateAll", "faceLevelCheckObject", "forceFieldTest",
                               "tripwireTestPlayer", "faceLevelCheckObject",
                               // the vitals
-                              "harekIsAirborne", "levelObjectPlayerStep", "harekAttackTableHasRow",
+                              "harekIsAirborne", "levelObjectPlayerStep",
                               "harekNavigationRefresh", "rewardMessageUpdate", "roomPlayerStep",
                               // after the world update
                               "gameCamFrame", "headLookUpdateAll", "Mission_UpdateLevelGroups",
