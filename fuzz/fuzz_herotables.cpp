@@ -1,6 +1,7 @@
 // Fuzzes the hero's state tables: the hero on the generated hero model with his own definition
-// is driven for up to 240 frames by the input's bytes (the held logical buttons, the stick's two
-// axes). A hang, a crash or a failed check is a finding; the state must stay a named one and
+// is driven for up to 600 frames by the input's bytes (the held logical buttons, the stick's two
+// axes; the third byte's top bit gives him a fight target in front of him, so the fight's
+// tables are walked too). A hang, a crash or a failed check is a finding; the state must stay a named one and
 // the heading and position finite.
 #include <cmath>
 #include <cstddef>
@@ -61,9 +62,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   gPlayerSceneObject = o.sceneObject;
   controlStateInit(&o, &gHarekStateDef);
   controlStateSet(&o, gHarekStateDef.defaultState, 0);
+  LEVEL_OBJECT foe;
+  AI_DATA foeAi;
+  foe.ai = &foeAi;
+  foe.objClass = 0;
+  foe.health = 100;
+  foe.sceneObject = objectCreate(&scene, &model->model, nullptr);
+  if (!foe.sceneObject) return 0;
+  foe.sceneObject->levelObject = &foe;
+  const xmathVector ahead{0, 0, 1.5f};
+  objectSetPosition(foe.sceneObject, &ahead);
+  controlStateInit(&foe, nullptr);
   size_t at = 0;
-  for (int frame = 0; frame < 240 && at + 5 <= size; ++frame, at += 5) {
+  for (int frame = 0; frame < 600 && at + 5 <= size; ++frame, at += 5) {
     gPad.previous = gPad.held;
+    ai.target = (data[at + 2] & 0x80) ? &foe : nullptr;
     gPad.held = uint64_t(data[at]) | uint64_t(data[at + 1]) << 8 | uint64_t(data[at + 2] & 0x7F) << 16;
     const int x = int8_t(data[at + 3]), y = int8_t(data[at + 4]);
     gPad.leftProcX = int8_t(x < -127 ? -127 : x);
@@ -89,6 +102,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   gPlayerLevelObject = nullptr;
   gPlayerSceneObject = nullptr;
   objectDestroy(o.sceneObject);
+  objectDestroy(foe.sceneObject);
   for (int i = 0; i < 2; ++i)
     for (SCENE_OBJECT* so = scene.objects; so;) so = objectReap(so);
   controlStateClearList();

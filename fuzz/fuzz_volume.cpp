@@ -5,6 +5,7 @@
 #include <cmath>
 #include <string>
 
+#include "collision/bonecollide.h"
 #include "collision/collide.h"
 #include "collision/volume.h"
 #include "core/main.h"
@@ -58,6 +59,26 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       xmathVector a = s, b = e;
       volumeClipSegmentToBox(&a, &b, &lo, &hi, r);
     }
+    // The character capsules: each against the others on the bone matrices and a swept shot.
+    const size_t n = def.capsules.size() < 64 ? def.capsules.size() : 64;
+    for (size_t i = 0; i < n; ++i) {
+      xmathMatrix m;
+      xmathTranslationMatrix(&m, point().x, point().y, point().z);
+      for (size_t j = 0; j < n; ++j) {
+        xmathVector pa, pb;
+        float ps = 0, pt = 0;
+        if (collisionCapsulesTouch(&def.capsules[i], &bones[i], &def.capsules[j], &m, &pa, &pb, &ps, &pt) &&
+            (!(ps >= 0 && ps <= 1) || !(pt >= 0 && pt <= 1)))
+          __builtin_trap();
+      }
+    }
+    gBoneContacts.count = 0;
+    COLLISION_CAPSULE shot;
+    shot.end = point();
+    shot.radius = 0.5f * next01();
+    xmathMatrix at;
+    xmathIdentityMatrix(&at);
+    if (collisionCapsuleVsBones(&object, &shot, &at) > BONE_CONTACT_MAX) __builtin_trap();
   } catch (const fuzz_support::Refused&) {
   }
   collisionDefDetach(&model);

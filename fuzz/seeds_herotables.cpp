@@ -1,6 +1,7 @@
 // Writes the seeds of fuzz_herotables: pad scripts of five bytes a frame (three bytes of held
 // logical buttons, the stick's x and y) for a jump, a walk into a run and a stop, a crouch, a
-// stealth walk and a long jump.
+// stealth walk and a long jump; and, with a fight target (the third byte's top bit), the punch,
+// kick and slash chains, the flick dodges and rolls, the crouching fight and the jump attack.
 #include <string>
 #include <vector>
 
@@ -36,7 +37,49 @@ int main(int argc, char** argv) {
   frame(longJump, 0, 0, 127, 40);
   frame(longJump, BTN_JUMP, 0, 127, 1);
   frame(longJump, 0, 120, 0, 100);
+  // The fight scripts: the target bit rides in the third byte with the buttons.
+  constexpr uint32_t T = 0x800000;
+  std::vector<uint8_t> punches, kicks, slashes, dodges, crouchFight, jumpAttack;
+  frame(punches, T, 0, 0, 10);
+  for (int i = 0; i < 3; ++i) frame(punches, T | BTN_PUNCH, 0, 0, 2), frame(punches, T, 0, 0, 10);
+  frame(punches, T, 0, 0, 120);
+  frame(kicks, T, 0, 0, 10);
+  frame(kicks, T | BTN_KICK, 0, 0, 2);
+  frame(kicks, T, 0, 0, 6);
+  frame(kicks, T | BTN_JUMP, 0, 0, 2);
+  frame(kicks, T, 0, 0, 120);
+  frame(slashes, T | BTN_CLAWS, 0, 0, 60);
+  frame(slashes, T | BTN_PUNCH, 0, 0, 2);
+  frame(slashes, T, 100, 0, 4);
+  frame(slashes, T | BTN_PUNCH, 100, 0, 2);
+  frame(slashes, T, 0, 0, 6);
+  frame(slashes, T | BTN_KICK, 0, 0, 2);
+  frame(slashes, T, 0, 0, 120);
+  frame(dodges, T, 0, 0, 10);
+  frame(dodges, T | BTN_FLICK_LEFT, 0, 0, 2);
+  frame(dodges, T, 0, 0, 40);
+  frame(dodges, T | BTN_ACTION | BTN_JUMP, 0, 0, 3);
+  frame(dodges, T, 0, 0, 60);
+  frame(dodges, T | BTN_PUNCH | BTN_JUMP, 0, 0, 3);
+  frame(dodges, T, 0, 0, 60);
+  frame(crouchFight, T | BTN_CROUCH, 0, 0, 40);
+  frame(crouchFight, T | BTN_CROUCH | BTN_PUNCH, 0, 0, 2);
+  frame(crouchFight, T | BTN_CROUCH, 0, 0, 6);
+  frame(crouchFight, T | BTN_CROUCH | BTN_KICK, 0, 0, 2);
+  frame(crouchFight, T | BTN_CROUCH, 0, 100, 40);
+  frame(crouchFight, T, 0, 0, 60);
+  frame(jumpAttack, T, 0, 0, 10);
+  frame(jumpAttack, T | BTN_JUMP, 0, 100, 2);
+  frame(jumpAttack, T, 0, 0, 6);
+  frame(jumpAttack, T | BTN_KICK, 0, 0, 2);
+  frame(jumpAttack, T, 0, 0, 120);
   bool ok = true;
+  ok &= fuzz_seeds::write(dir, "punches", punches);
+  ok &= fuzz_seeds::write(dir, "kicks", kicks);
+  ok &= fuzz_seeds::write(dir, "slashes", slashes);
+  ok &= fuzz_seeds::write(dir, "dodges", dodges);
+  ok &= fuzz_seeds::write(dir, "crouchfight", crouchFight);
+  ok &= fuzz_seeds::write(dir, "jumpattack", jumpAttack);
   ok &= fuzz_seeds::write(dir, "jump", jump);
   ok &= fuzz_seeds::write(dir, "walk", walk);
   ok &= fuzz_seeds::write(dir, "crouch", crouch);

@@ -1,5 +1,5 @@
 // Writes seeds for fuzz_volume: still boxes of a room, a carried two-bone object with a hull,
-// and a slanted piece sharing turned planes.
+// a slanted piece sharing turned planes, and a character's bone capsules (whole and one short).
 #include "roommodelwriter.h"
 #include "support/seeds.h"
 
@@ -26,7 +26,23 @@ int main(int argc, char** argv) {
   VolumePieceSpec q = boxPiece({2, 0, 0}, {3, 1, 2});
   v.pieces.push_back(q);
   slant.volumes.push_back(v);
+  // A character's capsules, one per bone, and the same array one capsule short.
+  CollisionDefSpec character;
+  character.type = 2;
+  for (int i = 0; i < 4; ++i) {
+    COLLISION_CAPSULE c;
+    c.end = {0, 1, 0};
+    c.radius = i ? 0.15f : 0.0f;
+    character.capsules.push_back(c);
+    character.boneBoxes.push_back({-0.2f, 0, -0.2f});
+    character.boneBoxes.push_back({0.2f, 1, 0.2f});
+    character.boneEnable.push_back(1);
+  }
+  CollisionDefSpec shortArray = character;
+  shortArray.capsules.pop_back();
   bool ok = fuzz_seeds::write(dir, "room", collisionDefBytes(room));
+  ok &= fuzz_seeds::write(dir, "capsules", collisionDefBytes(character));
+  ok &= fuzz_seeds::write(dir, "capsules_short", collisionDefBytes(shortArray));
   ok &= fuzz_seeds::write(dir, "carried", collisionDefBytes(carried));
   ok &= fuzz_seeds::write(dir, "slant", collisionDefBytes(slant));
   return ok ? 0 : 1;

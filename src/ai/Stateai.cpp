@@ -1,6 +1,7 @@
 // Character types and alert levels, the senses of sight and hearing, and the generic state
 // callbacks of the soldier tables.
 #include "ai/Stateai.h"
+#include "collision/bonecollide.h"
 
 #include <cmath>
 #include <cstdio>
@@ -222,6 +223,8 @@ LEVEL_OBJECT* aiCreateCharacter(void* mc, int32_t typeIndex, const char* model, 
   const bool player = t && (charTypeU32(t, CT_TYPE_FLAGS) & 1u);
   if (gLevelStartStateFlag && def && def->defaultState && !player) Mission_SetCharacterStartState(c);
   if (c->sceneObject && !c->sceneObject->model) c->flags |= 1u << 10;
+  // A model without bone capsules is reported here and joins no melee or shot bone test.
+  collisionBonesCheckCharacter(c);
   return c;
 }
 

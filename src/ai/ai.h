@@ -130,6 +130,7 @@ struct AI_DATA {
   int32_t clawTip[2] = {-1, -1};  // mount point indexes
   uint32_t rageLoopSound = 0;
   LEVEL_OBJECT* strikeVictim = nullptr;
+  LEVEL_OBJECT* lastHitBy[6] = {};  // per hit channel, the character that limb last struck
   float turnSpeed = 0.0f;         // the steering's turn speed
   float cameraWords[3] = {0, 0, 1.0f};
   float lastHeading = 0.0f;       // the heading the steering saw last frame

@@ -9,6 +9,8 @@
 #include <cstring>
 
 #include "ai/ai.h"
+#include "ai/Stateai.h"
+#include "ai/harek.h"
 #include "ai/statehooks.h"
 #include "core/gamestate.h"
 #include "core/inputxb.h"
@@ -53,6 +55,112 @@ void queueState(AI_DATA* a, const CONTROL_STATE* s) {
   // The queue holds five; a full queue refuses the entry quietly.
   if (a->queueCount < CS_MOVE_QUEUE) a->moveQueue[a->queueCount++] = s;
 }
+int32_t heroStickDirection(LEVEL_OBJECT* o) {
+  float turn;
+  if (!harekGetStickTurn(o, &turn)) return 0;
+  return turn > 0 ? 1 : turn < 0 ? -1 : 0;
+}
+CsComboDirectionFn sComboDirection = heroStickDirection;
+// The entry's two-bit signed direction: 0 any, else +1 or -1.
+int32_t entryDirection(uint32_t options) {
+  const uint32_t d = (options >> 29) & 3;
+  return d == 0 ? 0 : d == 1 ? 1 : d == 3 ? -1 : 2;  // 2 (binary 10) never matches
+}
+}  // namespace
+
+// ---- the move queue ----
+void controlStateClearQueue(LEVEL_OBJECT* o) { emptyQueue(ai(o)); }
+
+int32_t controlStateQueueMove(LEVEL_OBJECT* o, const CONTROL_STATE* s) {
+  AI_DATA* a = ai(o);
+  // Pad input alone can push a fifth move: it is stored, the push answers 0 and the game goes on.
+  if (a->queueCount < CS_MOVE_QUEUE) a->moveQueue[a->queueCount++] = s;
+  if (a->queueCount < CS_MOVE_QUEUE) return 1;
+  plat_debug_printf("Too many moves queued!\n");
+  return 0;
+}
+
+void controlStateSetComboDirectionSource(CsComboDirectionFn fn) { sComboDirection = fn ? fn : heroStickDirection; }
+
+int32_t controlStateComboStep(LEVEL_OBJECT* o, const PAD_STATE* pad) {
+  AI_DATA* a = ai(o);
+  ASSERT(a->comboNode != nullptr, "No current combo for this character!!!");
+  const COMBO_NODE* node = a->comboNode;
+  if (!node) return 0;
+  const uint64_t fresh = pad->held & ~pad->previous;
+  const uint32_t low = uint32_t(fresh & 0xFFFF), high = uint32_t((fresh >> 16) & 0xF);
+  if (!low && !high) return 0;
+  const bool own = node->state == a->currentState;
+  // A node whose entries count only in its own state ignores the presses made outside it (the
+  // next attack queued but not yet entered, or left already) without ending the combo input.
+  if (!own && (node->comboFlags & COMBO_OWN_STATE)) return 0;
+  const int32_t direction = sComboDirection(o);
+  {
+    for (const COMBO_ENTRY& e : node->entries) {
+      if (!e.next) continue;
+      const bool timed = (e.options & COMBO_TIMED) && own;
+      if ((uint32_t(fresh) & e.buttons) != e.buttons) continue;
+      const int32_t d = entryDirection(e.options);
+      if (d != 0 && d != direction) continue;
+      if (timed) {
+        const float t = a->backgroundAnim >= 0 && o->sceneObject
+                            ? 1.0f - objectGetAnimationTimeRemaining(o->sceneObject, uint32_t(a->backgroundAnim))
+                            : 1.0f;
+        if (!(e.windowStart < t && t <= e.windowEnd)) continue;
+      }
+      a->comboNode = e.next;
+      return controlStateQueueMove(o, e.next->state);
+    }
+  }
+  if ((low & ~uint32_t(node->entries[0].keepMask)) == 0 && !high) return 0;
+  a->aiFlags &= ~CS_AI_COMBO;
+  return 1;
+}
+
+// ---- scripted states ----
+// Rows by the scripts' state numbers; the rows whose states have not landed hold none, and a
+// script that names one sends the character to his default state.
+#define NONE10 {}, {}, {}, {}, {}, {}, {}, {}, {}, {},
+const SCRIPTED_STATE_ROW gScriptedStates[SCRIPTED_STATE_ROWS] = {
+    NONE10 NONE10 NONE10 NONE10 NONE10 NONE10 NONE10  // rows 0-69
+    {}, {}, {},                                       // rows 70-72
+    {&harekIdle, 0, 0, 0},                            // row 73
+};
+#undef NONE10
+
+void aiStructSetScriptedState(LEVEL_OBJECT* o, int32_t row) {
+  AI_DATA* a = ai(o);
+  if (row < 0 || row >= SCRIPTED_STATE_ROWS) {
+    plat_debug_printf("**** WARNING: scripted state %d out of range ****\n", int(row));
+    return;
+  }
+  const SCRIPTED_STATE_ROW& r = gScriptedStates[row];
+  if (r.state) {
+    const CONTROL_STATE* s = r.state;
+    if (r.bridgeIn)
+      if (const CONTROL_STATE* b = stateAiBridgeIn(o, s)) {
+        emptyQueue(a);
+        queueState(a, s);
+        s = b;
+      }
+    controlStateSet(o, s, 0);
+    return;
+  }
+  const CONTROL_STATE* target = a->stateDef ? a->stateDef->defaultState : nullptr;
+  if (!target) return;
+  for (const SCRIPTED_STATE_ROW& other : gScriptedStates)
+    if (other.state && other.state == a->currentState) {
+      if (other.bridgeOut)
+        if (const CONTROL_STATE* b = stateAiBridgeOut(o, nullptr)) {
+          emptyQueue(a);
+          queueState(a, target);
+          target = b;
+        }
+      break;
+    }
+  controlStateSet(o, target, CST_BLEND_01);
+}
+namespace {
 ANIM_INSTANCE* instance(const LEVEL_OBJECT* o, int32_t id) {
   if (!o->sceneObject || id < 0) return nullptr;
   return objectFindAnimationInstance(o->sceneObject, uint32_t(id));
@@ -186,7 +294,9 @@ static bool conditionHolds(LEVEL_OBJECT* o, const CONTROL_TRANSITION* t, uint32_
     case CSCOND_MOVE_QUEUED: {
       if (a->queueRead >= a->queueCount) return false;
       const CONTROL_STATE* last = a->moveQueue[a->queueCount - 1];
-      if (last && comboNodeWaitsForSignal(last->comboTable) && !(a->aiFlags & CS_AI_SIGNAL)) return false;
+      if (last && last->comboTable && (last->comboTable->comboFlags & COMBO_WAITS_SIGNAL) &&
+          !(a->aiFlags & CS_AI_SIGNAL))
+        return false;
       return true;
     }
     case CSCOND_RANDOM: return (sRandom() & 1023) < operand;
@@ -458,7 +568,7 @@ int32_t controlStateSet(LEVEL_OBJECT* o, const CONTROL_STATE* s, uint32_t blend)
     if (player) harekClearStateAttack(o);
     if (s->comboTable) {
       a->aiFlags |= CS_AI_COMBO;
-      if (comboNodeMoveCount(s->comboTable) == 0) emptyQueue(a);
+      if ((s->comboTable->comboFlags & COMBO_POSITION_MASK) == 0) emptyQueue(a);
     }
     a->comboNode = s->comboTable;
     a->aiFlags &= ~(CS_AI_SIGNAL | CS_AI_BIT30);

@@ -16,6 +16,7 @@ struct CONTROL_STATE;
 struct CONTROL_TRANSITION;
 struct COMBO_NODE;
 struct SNDSCRIPT_INSTRUCTION;
+struct xmathVector;
 
 // ---- callbacks ----
 enum CS_CALLBACK_KIND : uint8_t {
@@ -294,6 +295,66 @@ uint32_t controlStateWarningHeight(uint32_t heightClass, float rel);
 uint32_t controlStateAnimStartFlags(uint32_t field, uint32_t aiFlags, bool blended);
 // The blend window of blend flags: 0.1, 0.2, 0.04 s or 0.
 float controlStateBlendWindow(uint32_t blendFlags);
+
+// ---- the move queue, combos and scripted states ----
+struct PAD_STATE;
+// A melee contact's say before the victim's hit callback: non-zero lets the hit through.
+using CsComboContactFn = int32_t (*)(LEVEL_OBJECT* attacker, LEVEL_OBJECT* victim);
+struct COMBO_ENTRY {
+  const COMBO_NODE* next;  // null: an empty entry
+  uint16_t buttons;        // logical buttons that must all be newly pressed in one frame
+  uint16_t keepMask;       // first entry only: presses that do not end the combo input
+  uint32_t options;        // COMBO_TIMED, the stick direction in bits 29-30
+  float windowStart;       // the timing window (start exclusive, end inclusive)
+  float windowEnd;
+};
+constexpr uint32_t COMBO_TIMED = 1u << 31;
+constexpr uint32_t COMBO_DIR_POSITIVE = 1u << 29;  // the two-bit direction +1
+constexpr uint32_t COMBO_DIR_NEGATIVE = 3u << 29;  // the two-bit direction -1
+constexpr int COMBO_ENTRIES = 8;
+struct COMBO_NODE {
+  const CONTROL_STATE* state;  // queued when the node is reached
+  COMBO_ENTRY entries[COMBO_ENTRIES];
+  uint32_t word;               // not read
+  CsComboContactFn onContact;  // null lets every hit through
+  uint32_t comboFlags;         // COMBO_POSITION_MASK, COMBO_OWN_STATE, COMBO_WAITS_SIGNAL
+};
+constexpr uint32_t COMBO_POSITION_MASK = 0x1F;
+constexpr uint32_t COMBO_OWN_STATE = 1u << 5;      // entries count only while state is current
+constexpr uint32_t COMBO_WAITS_SIGNAL = 1u << 20;  // a move queued from here waits for the signal
+// The stick's direction class for combos: +1, -1, or 0 when it rests or lies dead ahead.
+using CsComboDirectionFn = int32_t (*)(LEVEL_OBJECT* character);
+void controlStateSetComboDirectionSource(CsComboDirectionFn fn);  // null: the hero's stick
+
+void controlStateClearQueue(LEVEL_OBJECT* character);
+// Appends; 1 while the queue is not full. The fifth push is stored and answers 0 with the log
+// line "Too many moves queued!"; a push onto five stores nothing.
+int32_t controlStateQueueMove(LEVEL_OBJECT* character, const CONTROL_STATE* state);
+int32_t controlStateComboStep(LEVEL_OBJECT* character, const PAD_STATE* pad);
+
+struct SCRIPTED_STATE_ROW {
+  const CONTROL_STATE* state;  // null: the default state, left through the bridge out
+  uint32_t bridgeIn;
+  uint32_t bridgeOut;
+  uint32_t mayInterrupt;
+};
+constexpr int SCRIPTED_STATE_ROWS = 82;
+extern const SCRIPTED_STATE_ROW gScriptedStates[SCRIPTED_STATE_ROWS];
+void aiStructSetScriptedState(LEVEL_OBJECT* character, int32_t row);
+
+// ---- the melee hit test ----
+// Tests *p (and the Drulmak creature when it exists) against every other character: contacts of
+// the bones of raised hit channels become hits through the victims' hit callbacks.
+void controlStateMeleeHitTest(LEVEL_OBJECT** p);
+void controlStateClearLimbHits(LEVEL_OBJECT* character);
+// The limb code (0x80000, 0x100000, 0x8, 0x10, 0x4000, 0x400) of the first raised channel whose
+// last victim is the victim; 0 for none.
+uint32_t controlStateLimbThatHit(LEVEL_OBJECT* victim, LEVEL_OBJECT* attacker);
+uint32_t controlStateChannelBones(uint32_t channels);
+uint32_t controlStateHitInfo(const xmathVector* point, SCENE_OBJECT* victim, SCENE_OBJECT* attacker, uint32_t bone);
+// What this frame's melee tests signalled (bit 0 the tested character struck, bit 1 it was
+// struck); cleared by controlStateFrameReset.
+extern uint32_t gControlStateFrameSignals;
 
 // ---- footsteps ----
 constexpr int CS_SURFACES = 15;

@@ -7,6 +7,7 @@
 #include "ai/controlstate.h"
 #include "ai/statehooks.h"
 #include "core/gamestate.h"
+#include "core/inputxb.h"
 #include "core/main.h"
 #include "core/platform/vyx/plat.h"
 #include "level/levelobj.h"
@@ -75,7 +76,7 @@ void evaluationPasses(LEVEL_OBJECT* o) {
     const CONTROL_STATE* s = a->currentState;
     ++gStatePassCount;
     a->timeInState += gFrameTime;
-    if ((a->aiFlags & CS_AI_COMBO) && a->comboNode && gStatePass == 1) comboInputStep(o);
+    if ((a->aiFlags & CS_AI_COMBO) && a->comboNode && gStatePass == 1) controlStateComboStep(o, &gPad);
     const CS_CALLBACK* up = controlStateCallback(s->update, CS_CB_STATE);
     if (up && (a->aiFlags & CS_AI_ENTER_RESULT)) {
       a->aiFlags = up->state(o, s) ? (a->aiFlags | CS_AI_UPDATE_RESULT) : (a->aiFlags & ~CS_AI_UPDATE_RESULT);

@@ -3,6 +3,8 @@
 // special view, the scripted invisibility and its cover, the accessors other Parts call, and
 // the condition callbacks his states share.
 #include "ai/harek.h"
+#include "collision/losneeds.h"
+#include "collision/navineeds.h"
 
 #include <cmath>
 
@@ -456,6 +458,15 @@ void harekSetOnSpecialFloor(LEVEL_OBJECT* o, bool on) { setFlag(o, HF_SPECIAL_FL
 bool harekIsHidden(LEVEL_OBJECT* o) { return flag(o, HF_HIDDEN); }
 void harekSetHidden(LEVEL_OBJECT* o, bool on) { setFlag(o, HF_HIDDEN, on); }
 bool harekIsHeadingLocked(LEVEL_OBJECT* o) { return flag(o, HF_HEADING_LOCK); }
+// The forms the navigation mesh, the collision pass and line of sight ask.
+int32_t harekIsHidden() { return gPlayerLevelObject && harekIsHidden(gPlayerLevelObject) ? 1 : 0; }
+void harekSetOnSpecialFloor(LEVEL_OBJECT* o) { harekSetOnSpecialFloor(o, true); }
+int32_t harekOnSpecialFloor(const LEVEL_OBJECT* o) {
+  return o && o->ai && (o->ai->charFlags & HF_SPECIAL_FLOOR) ? 1 : 0;
+}
+LEVEL_OBJECT* losPlayerTarget() {
+  return gPlayerLevelObject && gPlayerLevelObject->ai ? gPlayerLevelObject->ai->target : nullptr;
+}
 bool harekIsHiddenOnSpecialFloor(LEVEL_OBJECT* o) { return flag(o, HF_HIDDEN) && flag(o, HF_SPECIAL_FLOOR); }
 bool harekIsInWallMode(LEVEL_OBJECT* o) { return flag(o, HF_WALL); }
 bool harekClimbedOffTop(LEVEL_OBJECT* o) { return flag(o, HF_CLIMBED_OFF); }

@@ -162,6 +162,44 @@ extern const CONTROL_STATE harekRageStart, harekFightStance, harekPunch, harekKi
     harekClimbOnFromAbove, harekClimbOnFromBelow, harekFinishChain1, harekStealthStrike, harekCrouchKick,
     harekCrouchKickStart, harekFightCrouchIdle, harekVorsaadSeq11000, harekKnockedDown, harekCollapse;
 
+// ---- the fight states, the attack table and rage ----
+extern const CONTROL_STATE harekFightAttackBranch, harekFightMove, harekFightCrouchStandUp, harekDodgeBack,
+    harekDodgeForward, harekDodgeLeft, harekDodgeRight, harekRollA, harekRollAStrike, harekRollAEnd, harekRollB,
+    harekRollBStrike, harekRollBEnd, harekFightUnlock, harekFightClawsOut, harekBlockHigh, harekBlockLow,
+    harekFightCrouch, harekFightCrouchBranch, harekFightCrouchAction, harekFightCrouchPunch, harekFightCrouchJump,
+    harekFightCrouchRollLeft, harekFightCrouchRollRight, harekFightCrouchWalkForward, harekFightCrouchWalkBack,
+    harekFightCrouchSideStep, harekFightCrouchSideStepFlipped, harekCrouchKickToCrouch, harekCrouchKickToStand,
+    harekPunch2, harekKick2, harekComboSlash1, harekComboSlash2A, harekComboSlash2B, harekComboSlash3B,
+    harekComboSlashKick2, harekComboSlashKick3, harekComboSlashKick4, harekComboPunch1, harekComboPunch2,
+    harekComboPunch3, harekComboKick1, harekComboKick2, harekComboKick3, harekComboKick3B, harekJumpAttackBranch,
+    harekJumpAttack, harekJumpAttackLand, harekFightJump, harekFightJumpLand;
+// States of the grabs, holds and throws the fight leads into.
+extern const CONTROL_STATE harekGrabBranch, harekGrabApproach, harekThrow, harekHoldWalk, harekHoldIdle,
+    harekHoldPunch;
+extern const CONTROL_STATE* const gHarekFightStates[];
+extern const int32_t gHarekFightStateCount;
+struct HERO_ATTACK {
+  const CONTROL_STATE* state;  // null ends the table
+  uint32_t attackFlags;        // bits 0, 2, 4 strength; 7 and 9 unblockable
+  int32_t attackIndex;
+  int32_t attackGroup;         // -1 none
+  int32_t reactionIndex;
+  float warnDelay;             // seconds from entering the attack to its warning
+  int32_t repeatCount;         // kept by the soldiers' fight
+};
+extern const HERO_ATTACK gHeroAttacks[];
+const HERO_ATTACK* harekFindAttackByState(const CONTROL_STATE* state);
+const HERO_ATTACK* harekFindAttackByIndex(int32_t attackIndex);
+// The hero's state-change hook: starts the attack's warning timer.
+void harekStartAttackTimer(LEVEL_OBJECT* hero, const CONTROL_STATE* state);
+// Asks for rage (the player update's meter): 0 refused. A held character is thrown first.
+int32_t harekRequestRage();
+bool harekIsRelockable(LEVEL_OBJECT* hero, LEVEL_OBJECT* other);
+// The hero's claws struck a character that hurts claws touching it (the soldiers' hit callback).
+void harekClawDamage(LEVEL_OBJECT* hero, LEVEL_OBJECT* victim);
+bool harekIsInReach(LEVEL_OBJECT* hero, LEVEL_OBJECT* other, int32_t s1, int32_t s2, int32_t s3, float minDistance,
+                    float maxDistance);
+
 // The hero's callbacks, in the order of their entries in the program's callback table (after the
 // universal states' and the blends').
 #define HAREK_CALLBACKS(X)                   \
@@ -251,7 +289,36 @@ extern const CONTROL_STATE harekRageStart, harekFightStance, harekPunch, harekKi
   X(Condition, harekCondStealthStrike)       \
   X(Condition, harekCondVorsaadLeap)         \
   X(Condition, harekCondShouldCollapse)      \
-  X(Bridge, harekBridgeClearMirror)
+  X(Bridge, harekBridgeClearMirror)         \
+  X(State, harekFightStanceEnter)            \
+  X(State, harekFightCrouchIdleEnter)        \
+  X(State, harekFightUnlockEnter)            \
+  X(State, harekEnterAttackAutoTarget)       \
+  X(State, harekPunchEnter)                  \
+  X(State, harekKick2Enter)                  \
+  X(State, harekAttackEnter)                 \
+  X(State, harekAttackEnterGrunt)            \
+  X(State, harekClearHidden)                 \
+  X(State, harekFightMoveUpdate)             \
+  X(State, harekJumpAttackEnter)             \
+  X(State, harekJumpAttackUpdate)            \
+  X(State, harekFaceTarget)                  \
+  X(State, harekFightJumpEnter)              \
+  X(State, harekFightJumpUpdate)             \
+  X(State, harekRageStartEnter)              \
+  X(Condition, harekCondStruckEnemy)         \
+  X(Condition, harekCondClawsExtended)       \
+  X(Condition, harekCondJumpAttack)          \
+  X(Condition, harekCondVessalinthReady)     \
+  X(Condition, harekCondAutoFinishTarget)    \
+  X(Condition, strikeSetAutoFinish)          \
+  X(Condition, harekCondTargetGrabbable)     \
+  X(Bridge, harekBridgeLockStruck)           \
+  X(Bridge, harekBridgeLockStruckMirror)     \
+  X(Bridge, harekBridgeMirrorLock)           \
+  X(Bridge, harekBridgeFlipMirror)           \
+  X(Bridge, harekBridgeTargetHeadingSource)  \
+  X(Bridge, harekBridgeVessalinth)
 
 enum HAREK_CALLBACK : uint16_t {
   HAREK_CB_FIRST_ = UNIBLEND_CB_END_ - 1,

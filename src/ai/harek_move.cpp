@@ -256,15 +256,22 @@ int32_t harekAnimationIds(uint32_t* out, int32_t capacity) {
     if (id && n < 256) ids[n++] = id;
   };
   for (uint32_t id : {1700u, 1800u, 1900u, 2000u}) add(id);
-  for (const CONTROL_STATE* s : gHarekMovementStates) {
-    if (s->backgroundAnimId == CS_BRANCH) continue;
-    const uint32_t a = s->backgroundAnimId & CS_ANIM_ID_MASK, b = s->actionAnimId & CS_ANIM_ID_MASK;
-    add(a);
-    add(b);
-    // A blend plays the numbered range between its two fields.
-    if ((s->stateFlags & CSF_BLENDED) && a && b)
-      for (uint32_t i = std::min(a, b); i <= std::max(a, b); ++i) add(i);
-  }
+  auto addStates = [&](const CONTROL_STATE* const* states, int32_t count) {
+    for (int32_t k = 0; k < count; ++k) {
+      const CONTROL_STATE* s = states[k];
+      if (s->backgroundAnimId == CS_BRANCH) continue;
+      const uint32_t a = s->backgroundAnimId & CS_ANIM_ID_MASK, b = s->actionAnimId & CS_ANIM_ID_MASK;
+      add(a);
+      add(b);
+      // A blend plays the numbered range between its two fields.
+      if ((s->stateFlags & CSF_BLENDED) && a && b)
+        for (uint32_t i = std::min(a, b); i <= std::max(a, b); ++i) add(i);
+    }
+  };
+  addStates(gHarekMovementStates, gHarekMovementStateCount);
+  addStates(gHarekFightStates, gHarekFightStateCount);
+  // The fight move plays one of eight directional animations after its own.
+  for (uint32_t i = 4001; i <= 4008; ++i) add(i);
   std::sort(ids, ids + n);
   n = int32_t(std::unique(ids, ids + n) - ids);
   for (int32_t i = 0; i < n && i < capacity; ++i) out[i] = ids[i];

@@ -36,5 +36,5 @@ extern uint32_t gToxicState;   // bit 9: the meter drives its screen effect this
 extern uint32_t gStruggleDone;  // 1 once the current struggle has ended
 struct CONTROL_STATE;
 // Whether the hero's attack table has a row for the state.
-bool harekAttackTableHasRow(const CONTROL_STATE* state);
+bool harekAttackTableHasRow(const CONTROL_STATE* state);  // the fight's table
 #include "collision/collide.h"  // collisionGetRecheckDelay: the frames before a cached search is redone

@@ -13,8 +13,6 @@ int32_t gPlayerInvulnerable = 0;
 #include "level/levelobj.h"
 float gPlayerAnimSpeed = 1.0f;
 LEVEL_OBJECT* gControlStateTracked = nullptr;
-void controlStateFrameReset() { PENDING_CALL(); }
-void controlStatePlayerStep(LEVEL_OBJECT**) { PENDING_CALL(); }
 void controlStateSet(LEVEL_OBJECT*, int32_t, int32_t) { PENDING_CALL(); }
 void aiDebugLines() { PENDING_CALL(); }
 void heroSelectTarget() { PENDING_CALL(); }
@@ -33,7 +31,6 @@ int16_t harekIsAirborne(LEVEL_OBJECT*) {
   PENDING_CALL();
   return 0;
 }
-void harekEndRage(int32_t) { PENDING_CALL(); }
 void harekDrawEffects() { PENDING_CALL(); }
 void harekNavigationRefresh(LEVEL_OBJECT*) { PENDING_CALL(); }
 bool harekIsInStrikeState(LEVEL_OBJECT*) {
@@ -49,21 +46,11 @@ AI_GRAB_FIELDS* levelObjectAiBlock(LEVEL_OBJECT*) {
 // placeholders until the move queue and combos, the hero, the soldiers' fight and
 // the generic AI states land
 #include "ai/statehooks.h"
-bool comboNodeWaitsForSignal(const COMBO_NODE*) {
-  PENDING_CALL();
-  return false;
-}
-int32_t comboNodeMoveCount(const COMBO_NODE*) {
-  PENDING_CALL();
-  return 1;
-}
-void comboInputStep(LEVEL_OBJECT*) { PENDING_CALL(); }
 bool harekStateKeepsFightMarks(const CONTROL_STATE*) {
   PENDING_CALL();
   return false;
 }
 void harekClearStateAttack(LEVEL_OBJECT*) { PENDING_CALL(); }
-void harekStateChanged(LEVEL_OBJECT*, const CONTROL_STATE*) { PENDING_CALL(); }
 void soldierFightStateChange(LEVEL_OBJECT*, const CONTROL_STATE*, const CONTROL_STATE*) { PENDING_CALL(); }
 int32_t soldierFightGetAttackId(LEVEL_OBJECT*) {
   PENDING_CALL();
@@ -180,30 +167,46 @@ int32_t harekCondShouldCollapse(LEVEL_OBJECT*, const CONTROL_TRANSITION*) {
   PENDING_CALL();
   return 0;
 }
-const CONTROL_STATE* harekBridgeClearMirror(LEVEL_OBJECT*, const CONTROL_STATE*) {
+void harekStrikesFindVictim(LEVEL_OBJECT*) { PENDING_CALL(); }
+// placeholders until the set pieces, the finishing moves and the grabs land: never ready
+int32_t harekCondVessalinthReady(LEVEL_OBJECT*, const CONTROL_TRANSITION*) {
+  PENDING_CALL();
+  return 0;
+}
+int32_t harekCondAutoFinishTarget(LEVEL_OBJECT*, const CONTROL_TRANSITION*) {
+  PENDING_CALL();
+  return 0;
+}
+int32_t strikeSetAutoFinish(LEVEL_OBJECT*, const CONTROL_TRANSITION*) {
+  PENDING_CALL();
+  return 0;
+}
+int32_t harekCondTargetGrabbable(LEVEL_OBJECT*, const CONTROL_TRANSITION*) {
+  PENDING_CALL();
+  return 0;
+}
+const CONTROL_STATE* harekBridgeVessalinth(LEVEL_OBJECT*, const CONTROL_STATE*) {
   PENDING_CALL();
   return nullptr;
 }
-void harekStrikesFindVictim(LEVEL_OBJECT*) { PENDING_CALL(); }
 namespace {
 const CONTROL_TRANSITION kPendingBack[] = {
     {&harekIdle, CS_TARGET_STATE, 0, 0, {csCond(CSCOND_TIME_IN_STATE_ABOVE, 512)}}};
 }
 #define HAREK_PENDING_STATE(n) const CONTROL_STATE n = {#n, 0, 0, 1, 1, kPendingBack, 1, 0, 0, 0, nullptr, 0};
-HAREK_PENDING_STATE(harekRageStart)
-HAREK_PENDING_STATE(harekFightStance)
-HAREK_PENDING_STATE(harekPunch)
-HAREK_PENDING_STATE(harekKick)
 HAREK_PENDING_STATE(harekWallStart)
 HAREK_PENDING_STATE(harekClimbOnFromAbove)
 HAREK_PENDING_STATE(harekClimbOnFromBelow)
 HAREK_PENDING_STATE(harekFinishChain1)
 HAREK_PENDING_STATE(harekStealthStrike)
-HAREK_PENDING_STATE(harekCrouchKick)
-HAREK_PENDING_STATE(harekCrouchKickStart)
-HAREK_PENDING_STATE(harekFightCrouchIdle)
 HAREK_PENDING_STATE(harekVorsaadSeq11000)
 HAREK_PENDING_STATE(harekKnockedDown)
+HAREK_PENDING_STATE(harekGrabBranch)
+HAREK_PENDING_STATE(harekGrabApproach)
+HAREK_PENDING_STATE(harekThrow)
+HAREK_PENDING_STATE(harekHoldWalk)
+HAREK_PENDING_STATE(harekHoldIdle)
+HAREK_PENDING_STATE(harekHoldPunch)
 #undef HAREK_PENDING_STATE
 // The leap attacks' branch: none of its transitions holds yet, so the idle branch goes on.
 namespace {
@@ -214,23 +217,8 @@ const CONTROL_STATE harekLeapBranch = {"harekLeapBranch", CS_BRANCH, CS_BRANCH, 
 const CONTROL_STATE harekCollapse = {"harekCollapse", 0, 0, 1, 1, nullptr, 0, 0, 0, 0, nullptr, 1};
 // placeholder until the stick-waggle struggle lands
 uint32_t gStruggleDone = 0;
-// placeholder until the hero's attack table lands: no state has a row in it
-bool harekAttackTableHasRow(const CONTROL_STATE*) {
-  PENDING_CALL();
-  return false;
-}
 // --- called by the navigation mesh and the collision pass ---
 #include "collision/navineeds.h"
-// placeholder until the hero's record and his states land: never hidden, no special floor
-int32_t harekIsHidden() {
-  PENDING_CALL();
-  return 0;
-}
-void harekSetOnSpecialFloor(LEVEL_OBJECT*) { PENDING_CALL(); }
-int32_t harekOnSpecialFloor(const LEVEL_OBJECT*) {
-  PENDING_CALL();
-  return 0;
-}
 // placeholder until the shared AI's pushes land
 void aiPushCharacter(LEVEL_OBJECT*, float, float, int32_t) { PENDING_CALL(); }
 // placeholder until the circle push lands
@@ -450,11 +438,6 @@ void Weapon_GiveToSoldier(LEVEL_OBJECT*, const void*) { PENDING_CALL(); }
 void aiReviveCharacter(LEVEL_OBJECT*) { PENDING_CALL(); }
 // --- called by line of sight ---
 #include "collision/losneeds.h"
-// placeholder until the hero's targets land: no target
-LEVEL_OBJECT* losPlayerTarget() {
-  PENDING_CALL();
-  return nullptr;
-}
 // placeholder until the strike search lands: it finds no targets
 #include "ai/ai.h"
 int32_t gStrikeTargetCount = 0;

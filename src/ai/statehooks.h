@@ -9,10 +9,6 @@ struct CONTROL_STATE;
 struct COMBO_NODE;
 struct CONTROL_TRANSITION;
 
-// Combos.
-bool comboNodeWaitsForSignal(const COMBO_NODE* node);  // the node's flags bit 20
-int32_t comboNodeMoveCount(const COMBO_NODE* node);    // its flags bits 0-4
-void comboInputStep(LEVEL_OBJECT* character);
 // The hero.
 // The one hero state that keeps the soldier fight's marks on the characters.
 bool harekStateKeepsFightMarks(const CONTROL_STATE* newState);

@@ -93,3 +93,7 @@ void mission8GaugeCounter(float* count, float* target) {
   *count = 0.0f;
   *target = 0.0f;
 }
+// --- called by the melee hit test ---
+#include "ai/meleeneeds.h"
+// placeholder until the Drulmak battle lands: no creature
+LEVEL_OBJECT* gDrulmak = nullptr;

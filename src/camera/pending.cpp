@@ -68,3 +68,8 @@ void cutsceneStartLoaded(int32_t) { PENDING_CALL(); }
 // placeholder until the director cameras land: their overlay
 #include "camera/camera.h"
 void dcamDrawOverlay() { PENDING_CALL(); }
+// --- called by the hero's fight ---
+#include "ai/harekfightneeds.h"
+// placeholder until the game camera's fight focus lands
+void gameCamSetStanceFlag() { PENDING_CALL(); }
+void gameCamSetRageValue(float) { PENDING_CALL(); }

@@ -19,6 +19,13 @@ struct VOLUME_SET;
 
 // ---- collision definitions ----
 
+// A character bone's capsule: a segment from the bone's origin to end (in the bone's frame),
+// widened by radius; a radius not above 0 takes part in nothing. 32 bytes in the definition
+// body, of which these 16 are read.
+struct COLLISION_CAPSULE {
+  xmathVector end{0, 0, 0};
+  float radius = 0;
+};
 // The collision definition of a model, kept beside it. Type 0 and 1 room geometry, 2 animated,
 // 3 faces, 4 volumes; any other type is a plain box (refused when an object is created).
 struct COLLISION_DEF {
@@ -30,6 +37,7 @@ struct COLLISION_DEF {
   std::vector<xmathVector> boneBoxes;  // min, max per bone (type 2)
   std::vector<uint8_t> boneEnable;
   std::shared_ptr<const VOLUME_SET> volumes;  // a volume model's volumes (collision/volume.h)
+  std::vector<COLLISION_CAPSULE> capsules;     // a character model's, one per bone; empty for others
 };
 // Keeps a definition for a model (replacing an earlier one), finds it, forgets it.
 void collisionDefAttach(const MODEL* model, const COLLISION_DEF& def);

@@ -1,6 +1,7 @@
 // Line of sight: the room walk along a segment, the room geometry and object tests, the sight
 // test, the ray cast and the object searches near a point.
 #include "collision/los.h"
+#include "collision/bonecollide.h"
 
 #include <algorithm>
 #include <bit>

@@ -21,10 +21,6 @@ void glassSmashPane(GLASS_PANE* pane, const xmathVector* point, float force);
 // Destructibles (level): whether an intact destructible wall of the room lies across b to a.
 int32_t destructRoomWallBlocks(ROOM* room, const xmathVector* a, const xmathVector* b, xmathVector* outPoint,
                                xmathVector* outNormal);
-// Bone collision (collision): whether the segment widened by the radius touches a bone of the
-// object; the bone index.
-int32_t collisionSegmentVsBones(const xmathVector* start, const xmathVector* end, LEVEL_OBJECT* object, float radius,
-                                int32_t* outBone);
 // The hero (ai): the player's current AI target, null for none.
 LEVEL_OBJECT* losPlayerTarget();
 // Set by the sight test while it excludes an object: the player's box shrinks then.

@@ -60,11 +60,6 @@ void collisionHeroClawContacts(LEVEL_OBJECT*) { PENDING_CALL(); }
 
 // --- called by line of sight ---
 #include "collision/losneeds.h"
-// placeholder until bone collision between characters lands: no bone is touched
-int32_t collisionSegmentVsBones(const xmathVector*, const xmathVector*, LEVEL_OBJECT*, float, int32_t*) {
-  PENDING_CALL();
-  return 0;
-}
 
 // --- called by the floors, lifts and walls ---
 #include "collision/wallneeds.h"

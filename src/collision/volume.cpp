@@ -164,6 +164,20 @@ bool collisionDefParse(const uint8_t* b, size_t size, int32_t modelBones, COLLIS
       d.boneEnable.push_back(b[switchesAt + i]);
     }
   }
+  const uint32_t capsulesAt = le::u32(b + 68), capsuleCount = le::u32(b + 72);
+  if (capsulesAt != VOLUME_NONE && capsuleCount) {
+    // One capsule per bone: a shorter array would be read past its end by the bone tests.
+    const uint32_t need = modelBones >= 0 ? uint32_t(modelBones) : bones;
+    if (capsuleCount < need) return fail("capsule array shorter than the bone count");
+    if (!inside(size, capsulesAt, capsuleCount, COLLISION_CAPSULE_SIZE)) return fail("capsules outside the body");
+    d.capsules.resize(capsuleCount);
+    for (uint32_t i = 0; i < capsuleCount; ++i) {
+      const uint8_t* c = b + capsulesAt + size_t(i) * COLLISION_CAPSULE_SIZE;
+      d.capsules[i].end = readVector(c);
+      d.capsules[i].radius = le::f32(c + 12);
+      if (!finite3(d.capsules[i].end) || !std::isfinite(d.capsules[i].radius)) return fail("capsule not finite");
+    }
+  }
   if (volumeCount || hullAt != VOLUME_NONE) {
     // The plane table has no count: it runs from its offset to the end of the body.
     if (planesAt > size) return fail("plane table outside the body");

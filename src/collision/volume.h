@@ -32,7 +32,9 @@ struct LEVEL_OBJECT;
 struct COLLISION_DEF;
 
 constexpr uint32_t COLLISION_DEF_SECTION_TAG = 0x46454443;  // "CDEF"
-constexpr uint32_t COLLISION_DEF_HEADER_SIZE = 68;
+// The header ends with the character capsules' offset (68, VOLUME_NONE for none) and count (72).
+constexpr uint32_t COLLISION_DEF_HEADER_SIZE = 76;
+constexpr uint32_t COLLISION_CAPSULE_SIZE = 32;
 constexpr uint32_t VOLUME_RECORD_SIZE = 48;
 constexpr uint32_t VOLUME_PIECE_SIZE = 12;
 constexpr uint32_t VOLUME_SKIP_SIZE = 16;

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "ai/ai.h"
+#include "ai/harek.h"
 #include "camera/camera.h"
 #include "collision/collision.h"
 #include "core/inputxb.h"
@@ -128,13 +129,8 @@ void gameRageUpdate() {
   if (!playerHasTarget()) showHintOnce(HINT_RAGE, 377);
   if (harekGetSpecialViewMode(player) != 0) return;
   if (!(gPad.doubleTapped & kRageDoubleTap) && gRage < 100.0f) return;
-  bool holdingState = ai->state == HAREK_STATE_HOLD_1 || ai->state == HAREK_STATE_HOLD_2;
-  bool rageCapable = ai->state == HAREK_STATE_RAGE_1 || ai->state == HAREK_STATE_RAGE_2;
-  if (holdingState && ai->holding) {
-    controlStateSet(player, HAREK_STATE_RAGE_ENTRY, 2);
-  } else if (!rageCapable && (ai->flags2 & 0x10)) {
-    return;
-  }
+  // The hero decides: a held character is thrown first, and his state may refuse.
+  if (!harekRequestRage()) return;
   ai->flags |= AI_FLAG_RAGE;
   gPlayerAnimSpeed = gRageAnimSpeed;
 }

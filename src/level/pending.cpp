@@ -207,3 +207,7 @@ int32_t missionGaugeWord() {
   PENDING_CALL();
   return 0;
 }
+// --- called by the hero's fight ---
+#include "ai/harekfightneeds.h"
+// placeholder until the script tasks land: no task hears of the attack
+void taskCharacterAttacked(LEVEL_OBJECT*, LEVEL_OBJECT*) { PENDING_CALL(); }

@@ -172,3 +172,13 @@ void miscEffectsStartScreenSparkle(float x, float y, float size, float speed) {
                 double(speed));
   pending::record(text);
 }
+// --- called by the melee hit test ---
+#include "ai/meleeneeds.h"
+// placeholder until the hand-to-hand effects land: the effect is recorded
+void h2h_hit_fx(LEVEL_OBJECT*, LEVEL_OBJECT*, uint32_t) { PENDING_CALL(); }
+void effectsStartClawContact(LEVEL_OBJECT*, const xmathVector*, uint32_t) { PENDING_CALL(); }
+float gEffectsScreenTimer = 0.0f;
+// --- called by the hero's fight ---
+#include "ai/harekfightneeds.h"
+// placeholder until the electric effects land
+void lightningElectrocute(LEVEL_OBJECT*, float) { PENDING_CALL(); }

@@ -177,11 +177,11 @@ TEST_F(Flow, FrameUpdateRunsItsStepsInOrder) {
   // (the script executor, the level objects, the volume check, the reward messages, the
   // player room, the height pass, the alarm lighting, the heartbeat) have tests of their own
   // through the game's frame.
-  EXPECT_TRUE(exactSteps(calls, {"controlStateFrameReset", "pickupHeroActivate", "minesUpdate",
+  EXPECT_TRUE(exactSteps(calls, {"pickupHeroActivate", "minesUpdate",
                                  // the world update
                                  "dcamTargetStep", "worldSetFrameCameraMatrix", "aiDebugLines", "missionStateStep",
                                  "projectileSpawnStep", "securityCameraStep", "alarmSoundStep", "dcamUpdate",
-                                 "heroSelectTarget", "tasksStep", "controlStatePlayerStep",
+                                 "heroSelectTarget", "tasksStep",
                                  // per level object: the player, then the other
                                  "faceLevelCheckObject", "forceFieldTest", "tripwireTestPlayer", "faceLevelCheckObject",
                                  // the vitals

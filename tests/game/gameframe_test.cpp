@@ -279,7 +279,10 @@ TEST_F(GameFrame, TenSecondsOfPlayCallNoneOfTheRetiredStandIns) {
   frames(600);
   const std::vector<std::string> calls = pending::calls();
   for (const char* retired : {"stateAiPathToSearchPoint", "stateAiFollowsFloor", "stateAiUpdateFallState",
-                              "harekEyeHeight", "stateAiGenericReturnState", "Mission_GetModel", "naviBlockAround"})
+                              "harekEyeHeight", "stateAiGenericReturnState", "Mission_GetModel", "naviBlockAround",
+                              "controlStatePlayerStep", "controlStateFrameReset", "comboInputStep",
+                              "harekAttackTableHasRow", "harekStateChanged", "harekIsHidden", "harekOnSpecialFloor",
+                              "losPlayerTarget", "collisionSegmentVsBones", "harekEndRage"})
     EXPECT_EQ(std::count(calls.begin(), calls.end(), std::string(retired)), 0) << retired;
   EXPECT_GE(guard->ai->alertLevel, AGITATED) << "the guard took notice of the hero";
 }

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "ai/ai.h"
+#include "ai/harek.h"
 #include "collision/collision.h"
 #include "core/inputxb.h"
 #include "core/main.h"
@@ -117,7 +118,7 @@ TEST_F(Vitals, FullRageLastsTenPointFourSecondsAndEnds) {
   EXPECT_NEAR(frames * 0.01f, 10.4f, 0.02f);
   EXPECT_EQ(gRage, 0.0f);
   EXPECT_EQ(gPlayerAnimSpeed, 1.0f);
-  EXPECT_EQ(count(pending::calls(), "harekEndRage"), 1u);
+  EXPECT_EQ(playerAi.rageActive, 0);
 }
 
 TEST_F(Vitals, ARageTimeOfZeroEndsTheRageInsteadOfDividingByIt) {
@@ -133,18 +134,19 @@ TEST_F(Vitals, RageStartsFromADoubleTapAboveTheThresholdOrWhenFull) {
   struct Case {
     float rage;
     bool tapped;
-    int32_t state;
-    uint32_t flags2;
+    const CONTROL_STATE* state;
+    uint32_t stateFlags;
+    bool holding;
     bool starts;
-    bool entryState;
+    const CONTROL_STATE* after;
   } cases[] = {
-      {50, true, 0, 0, false, false},
-      {60, true, 0, 0, true, false},
-      {60, false, 0, 0, false, false},
-      {100, false, 0, 0, true, false},
-      {60, true, 0, 0x10, false, false},                  // his second flag word forbids it
-      {60, true, HAREK_STATE_RAGE_1, 0x10, true, false},   // unless in a rage-capable state
-      {60, true, HAREK_STATE_HOLD_2, 0, true, true},       // holding: first the rage-entry state
+      {50, true, nullptr, 0, false, false, nullptr},
+      {60, true, nullptr, 0, false, true, nullptr},
+      {60, false, nullptr, 0, false, false, nullptr},
+      {100, false, nullptr, 0, false, true, nullptr},
+      {60, true, nullptr, 0x10, false, false, nullptr},               // his state refuses it
+      {60, true, &harekHoldPunch, 0x10, false, true, &harekHoldPunch},  // unless he holds a punch
+      {60, true, &harekHoldIdle, 0x10, true, true, &harekThrow},        // holding: he throws first
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.rage);
@@ -153,15 +155,19 @@ TEST_F(Vitals, RageStartsFromADoubleTapAboveTheThresholdOrWhenFull) {
     gPlayerStats.rageHealDelay = 5.0f;  // no decay during the check
     gPad.doubleTapped = c.tapped ? 0x10000 : 0;
     playerAi.flags = 0;
-    playerAi.flags2 = c.flags2;
-    playerAi.state = c.state;
-    playerAi.holding = c.entryState ? &player : nullptr;
+    playerAi.charFlags = 0;
+    playerAi.currentState = c.state;
+    player.stateFlags = c.stateFlags;
+    playerAi.holding = c.holding ? &player : nullptr;
     gameRageUpdate();
     EXPECT_EQ(bool(playerAi.flags & AI_FLAG_RAGE), c.starts);
+    EXPECT_EQ(bool(playerAi.charFlags & HF_RAGE_REQUEST), c.starts);
     EXPECT_EQ(gPlayerAnimSpeed, c.starts ? gRageAnimSpeed : 1.0f);
-    EXPECT_EQ(count(pending::calls(), "controlStateSet"), c.entryState ? 1u : 0u);
+    EXPECT_EQ(playerAi.currentState, c.after);
     gPlayerAnimSpeed = 1.0f;
   }
+  gHarekStateDef.animSpeed = 1.0f;
+  playerAi.currentState = nullptr;
 }
 
 TEST_F(Vitals, RageDecaysAfterItsDelay) {

@@ -1,5 +1,6 @@
 #include "demoset.h"
 #include "heromodel.h"
+#include "soldiermodel.h"
 #include "hudhead.h"
 #include "missionwriter.h"
 
@@ -554,6 +555,8 @@ std::vector<DemoFile> demoFiles() {
   for (const DemoBundle& b : demoBundles()) add(b.path, b.bytes);
   // The hero's generated model with every animation his state tables name.
   add("data\\harek.all", heroModelBundle());
+  // The grunt's generated model with its bone capsules and striking animations.
+  add("data\\grunt.all", soldierModelBundle());
   for (const DemoImage& i : demoImages()) add(i.path, i.bytes);
   for (const DemoBundle& p : demoTexturePacks()) add(p.path, p.bytes);
   for (const DemoBundle& p : demoScreenPacks()) add(p.path, p.bytes);

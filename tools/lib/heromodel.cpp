@@ -113,6 +113,15 @@ AnimSpec heroAnimSpec(uint32_t id) {
     // A landing: its feet touch the floor at its landing key, a fifth of a second in.
     a.channels.push_back({{0, 0, HERO_KEY_AIRBORNE}, {0, 6, 0}});
   }
+  if (const uint32_t ch = heroAttackChannels(id)) {
+    // The strike: the channel raised over the middle, event 1 (the next move may follow) from half way.
+    const uint16_t n = frames(a.duration);
+    a.channels.push_back({{0, 0, 0},
+                          {0, uint16_t(n / 5), ch},
+                          {0, uint16_t(n / 2), ch | 0x100},
+                          {0, uint16_t(3 * n / 5), 0x100},
+                          {0, n, 0x100}});
+  }
   if (id == 1700 || id == 1800 || id == 1900 || id == 2000) {
     // The claws: the claw bone's scale, 0.1 in, 1.0 out.
     const int16_t bone = (id == 1700 || id == 1900) ? kLeftClaw : kRightClaw;
@@ -137,10 +146,46 @@ std::vector<AnimSpec> heroAnimSpecs() {
   return out;
 }
 
+uint32_t heroAttackChannels(uint32_t id) {
+  switch (id) {
+    case 2150: case 2151: case 4200: case 4300: case 4400: case 5471: case 5472: return 0x20000;
+    case 2160: case 2161: case 5410: case 5411: case 5412: case 5413: case 5055: case 5057: case 5450: case 5460:
+    case 5470: case 5700: case 5701: case 4700: case 4712: case 4723: return 0x80000;
+    case 4710: case 4715: case 4716: case 4717: return 0x30000;
+    default: return 0;
+  }
+}
+
+CollisionDefSpec heroCollisionDef() {
+  CollisionDefSpec d;
+  d.type = 2;
+  d.min = {-0.6f, 0, -0.6f};
+  d.max = {0.6f, 2.0f, 0.6f};
+  d.sphereCentre = {0, 1.0f, 0};
+  d.sphereRadius = 1.2f;
+  const size_t n = sizeof(kBones) / sizeof(kBones[0]);
+  for (size_t i = 0; i < n; ++i) {
+    COLLISION_CAPSULE c;
+    c.end = {0, -0.1f, 0};
+    for (size_t j = i + 1; j < n; ++j)
+      if (kBones[j].parent == int16_t(i)) {
+        c.end = {kBones[j].offset[0], kBones[j].offset[1], kBones[j].offset[2]};
+        break;
+      }
+    c.radius = i == 0 ? 0.0f : kBones[i].id == HERO_BONE_HEAD ? 0.15f : 0.1f;
+    d.capsules.push_back(c);
+    d.boneBoxes.push_back({-0.15f, -0.15f, -0.15f});
+    d.boneBoxes.push_back({0.15f, 0.15f, 0.15f});
+    d.boneEnable.push_back(i == 0 ? 0 : 1);
+  }
+  return d;
+}
+
 std::vector<uint8_t> heroModelBundle() {
   ChunkStream s;
   ChunkBody model = modelBodyFrom(heroModelSpec());
   s.chunk("MODE", model);
+  s.chunk("CDEF", bytesBody(collisionDefBytes(heroCollisionDef())));
   for (const AnimSpec& a : heroAnimSpecs()) s.chunk("ANIM", animBodyFrom(a));
   s.term();
   return s.bytes();

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "modelwriter.h"
+#include "roommodelwriter.h"
 
 namespace toollib {
 
@@ -28,7 +29,13 @@ AnimSpec heroAnimSpec(uint32_t id);
 std::vector<AnimSpec> heroAnimSpecs();
 // The walk speed (m/s, forward) the generator gives a locomotion animation; 0 for others.
 float heroAnimForwardSpeed(uint32_t id);
-// A bundle image ("MODE" and the "ANIM" chunks, then "TERM") of the model and its animations.
+// The hero's character collision definition: a bone box and a capsule per bone (bone to its
+// first child, or a short stub for the ends; the root takes part in nothing).
+CollisionDefSpec heroCollisionDef();
+// Hit channels the generated attack animations raise from a fifth to three fifths of their
+// length (event 1 from half way): punches the right hand, kicks the right foot, slashes both hands.
+uint32_t heroAttackChannels(uint32_t id);
+// A bundle image ("MODE", its collision definition "CDEF", the "ANIM" chunks, then "TERM").
 std::vector<uint8_t> heroModelBundle();
 
 }  // namespace toollib

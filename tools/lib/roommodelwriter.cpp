@@ -191,6 +191,8 @@ std::vector<uint8_t> collisionDefBytes(const CollisionDefSpec& spec, CollisionDe
   l.switchesAt = bones ? at : VOLUME_NONE;
   at += uint32_t(bones);
   at = (at + 3) & ~3u;
+  l.capsulesAt = spec.capsules.empty() ? VOLUME_NONE : at;
+  at += uint32_t(spec.capsules.size() * COLLISION_CAPSULE_SIZE);
   l.planesAt = at;
   std::vector<uint8_t> b(at);
   le::put16(&b[0], uint16_t(spec.type));
@@ -205,6 +207,13 @@ std::vector<uint8_t> collisionDefBytes(const CollisionDefSpec& spec, CollisionDe
   le::put32(&b[56], l.planesAt);
   le::put32(&b[60], l.boxesAt);
   le::put32(&b[64], l.switchesAt);
+  le::put32(&b[68], l.capsulesAt);
+  le::put32(&b[72], uint32_t(spec.capsules.size()));
+  for (size_t i = 0; i < spec.capsules.size(); ++i) {
+    const uint32_t c = l.capsulesAt + uint32_t(i * COLLISION_CAPSULE_SIZE);
+    putVector(b, c, spec.capsules[i].end);
+    le::putf(&b[c + 12], spec.capsules[i].radius);
+  }
   uint32_t pieceAt = piecesStart, idAt = idsStart, skipAt = skipsStart;
   for (size_t vi = 0; vi < all.size(); ++vi) {
     const VolumeSpec& v = *all[vi];

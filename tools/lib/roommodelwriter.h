@@ -5,6 +5,7 @@
 #include <optional>
 #include <vector>
 
+#include "collision/collide.h"
 #include "collision/roommodel.h"
 #include "collision/volume.h"
 #include "naviwriter.h"
@@ -34,10 +35,11 @@ struct CollisionDefSpec {
   std::vector<uint8_t> boneEnable;     // one per bone
   std::vector<VolumeSpec> volumes;
   std::optional<VolumeSpec> hull;
+  std::vector<COLLISION_CAPSULE> capsules;  // a character's, one per bone
 };
 // Where the writer put each record, for tests that damage one.
 struct CollisionDefLayout {
-  uint32_t volumesAt = 0, hullAt = 0, planesAt = 0, boxesAt = 0, switchesAt = 0;
+  uint32_t volumesAt = 0, hullAt = 0, planesAt = 0, boxesAt = 0, switchesAt = 0, capsulesAt = 0;
   std::vector<uint32_t> piecesAt;  // per volume (the hull last)
   std::vector<uint32_t> idsAt;     // per piece, in order over the volumes (the hull last)
   std::vector<uint32_t> skipsAt;
