@@ -3,6 +3,7 @@
 // file, a file grown after the set-up, and the rows scrolling by themselves.
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -39,6 +40,8 @@ struct CreditsCase {
   std::string text;
   std::vector<std::string> rows;
 };
+// The case by its name in the test's listing (not its bytes).
+void PrintTo(const CreditsCase& c, std::ostream* os) { *os << c.name; }
 
 class FeCreditsRows : public FeCredits, public testing::WithParamInterface<CreditsCase> {
  protected:
