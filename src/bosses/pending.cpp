@@ -93,3 +93,9 @@ void mission8GaugeCounter(float* count, float* target) {
   *count = 0.0f;
   *target = 0.0f;
 }
+
+// --- called by level-group unloading (level/loadneeds.h) ---
+#include "level/loadneeds.h"
+// placeholder until the misc mission objects and the creature arena land
+void miscAiStopCoolants(LEVEL_GROUP*) { PENDING_CALL(); }
+void arenaRemoveGroupPieces(LEVEL_GROUP*) { PENDING_CALL(); }

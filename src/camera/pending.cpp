@@ -68,3 +68,9 @@ void cutsceneStartLoaded(int32_t) { PENDING_CALL(); }
 // placeholder until the director cameras land: their overlay
 #include "camera/camera.h"
 void dcamDrawOverlay() { PENDING_CALL(); }
+
+// --- called by level-group building (level/loadneeds.h) ---
+#include "level/loadneeds.h"
+// placeholder until the director cameras land
+void dcamBuildVolumeFromBox(const void*, void*) { PENDING_CALL(); }
+void dcamBuildRecordFromBox(const void*, void*) { PENDING_CALL(); }

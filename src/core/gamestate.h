@@ -15,6 +15,12 @@ extern uint32_t gMission;       // low 16 bits: the mission number
 extern uint32_t gGameFlags;     // bit 1: leave-level request; bit 9: no rumble
 extern int32_t gStartPoint;     // the mission's start point
 extern float gWorldTime;        // seconds of world time, the sum of the frames' gFrameTime
+// 1 from a level's initialisation on while the level runs, 0 during its start and after its
+// shutdown (written by the game flow, read by the level-group streamer).
+extern uint32_t gLevelRunning;
+// 1 while a level-group request is processed (written by the level-group streamer): the
+// display's frame end draws the streaming icon; the pause code and the movie player clear it.
+extern uint32_t gLevelGroupBusy;
 // Set by the mission code when the level goes on into the next mission: the game then draws
 // nothing and, when the level is left, loads the next one.
 extern uint8_t gNextMissionPending;

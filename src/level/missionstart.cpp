@@ -384,6 +384,8 @@ void Mission_Unload(int32_t full) {
     Mission_FreeRoot();
   }
   roomDestroyAll();
+  // The groups' bins go once nothing in the scene draws their models any more.
+  if (full) Mission_UnloadAllGroupBins();
   gPlayerSceneObject = nullptr;
   gPlayerLevelObject = nullptr;
 }
@@ -426,7 +428,7 @@ int32_t Mission_Start(SCENE* scene, const char* name, int32_t fullLoad) {
   gPlayerSceneObject = nullptr;
   gPlayerLevelObject = nullptr;
   if (fullLoad) gIngameModelCount = 0;
-  levelGroupReset(fullLoad);
+  Mission_ResetLevelGroups(fullLoad);
   MISSION_ROOT* r = gMissionRoot;
   if (fullLoad || !r) {
     Mission_FreeRoot();

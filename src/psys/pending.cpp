@@ -183,3 +183,11 @@ void miscEffectsStartScreenSparkle(float x, float y, float size, float speed) {
                 double(speed));
   pending::record(text);
 }
+
+// --- called by level-group unloading (level/loadneeds.h) ---
+#include "level/loadneeds.h"
+// placeholder until the group removals of the effects land
+void psysRemoveInGroup(LEVEL_GROUP*) { PENDING_CALL(); }
+void bulletDecalsRemoveInGroup(LEVEL_GROUP*) { PENDING_CALL(); }
+void effectsRemoveGroupFences(LEVEL_GROUP*) { PENDING_CALL(); }
+void effectsReleaseGroupEffect(LEVEL_GROUP*) { PENDING_CALL(); }

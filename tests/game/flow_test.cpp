@@ -186,7 +186,7 @@ TEST_F(Flow, FrameUpdateRunsItsStepsInOrder) {
                               "harekIsAirborne", "levelObjectPlayerStep", "harekAttackTableHasRow",
                               "harekNavigationRefresh", "rewardMessageUpdate", "roomPlayerStep",
                               // after the world update
-                              "gameCamFrame", "headLookUpdateAll", "Mission_UpdateLevelGroups",
+                              "gameCamFrame", "headLookUpdateAll",
                               "effectsSensesUpdate", "projectileUpdateAll", "gobjReapKilled",
                               "glassUpdateCharacters", "snowUpdate", "pickupHeroActivate"}));
   EXPECT_EQ(count(calls, "pickupHeroActivate"), 2u);
@@ -245,7 +245,7 @@ TEST_F(Flow, ShutdownReleasesTheLevelInOrder) {
   pending::clear();
   gameLevelShutdown(1);
   Names calls = pending::calls();
-  EXPECT_TRUE(inOrder(calls, {"effectsShutdown", "levelGroupStopStreaming", "worldIsRenderIdle",
+  EXPECT_TRUE(inOrder(calls, {"effectsShutdown", "worldIsRenderIdle",
                               "xbprim_begin_frame", "xbprim_begin_frame", "BinkMusic_Shutdown",
                               "levelObjectReleaseAll", "bulletImpactReleaseAll", "projectileReleaseAll",
                               "gobjReleaseAll", "worldReapDestroyed", "worldReapDestroyed",
