@@ -40,7 +40,15 @@ int main(int argc, char** argv) {
   box.name = "arena";
   named.boxes.push_back(box);
   named.typeAttachments = {{}, {7, -1}};
-  bool ok = fuzz_seeds::write(dir, "tiny", tiny.file()) && fuzz_seeds::write(dir, "groups", groups.file()) &&
+  // Level groups: several bundles with companions and read modes, rooms by group.
+  toollib::MissionWriter levels = tiny;
+  const int32_t hall = levels.addGroup("hall", 1);
+  const int32_t yard = levels.addGroup("yard");
+  levels.groups[size_t(yard)].companion = hall;
+  levels.addRoom("hall", hall);
+  levels.addRoom("yard", yard);
+  levels.addRoom("yard_annex", yard);
+  bool ok = fuzz_seeds::write(dir, "levels", levels.file()) && fuzz_seeds::write(dir, "tiny", tiny.file()) && fuzz_seeds::write(dir, "groups", groups.file()) &&
             fuzz_seeds::write(dir, "routes", routes.file()) && fuzz_seeds::write(dir, "named", named.file());
   return ok ? 0 : 1;
 }

@@ -442,3 +442,12 @@ void aiReviveCharacter(LEVEL_OBJECT*) { PENDING_CALL(); }
 #include "ai/ai.h"
 int32_t gStrikeTargetCount = 0;
 uint32_t gStrikeTargetFront = 0, gStrikeTargetPosSide = 0, gStrikeTargetNegSide = 0;
+
+// --- called by level-group building and unloading (level/loadneeds.h) ---
+#include "level/loadneeds.h"
+// placeholder until the security cameras land
+void aiObjectInitSecurityCameras(LEVEL_GROUP*) { PENDING_CALL(); }
+// placeholder until the projectile pool lands
+void WepControl_KillInLevelGroup(LEVEL_GROUP*) { PENDING_CALL(); }
+// placeholder until the footprints land
+void footprintsRemoveInGroup(LEVEL_GROUP*) { PENDING_CALL(); }

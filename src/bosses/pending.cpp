@@ -97,3 +97,9 @@ void mission8GaugeCounter(float* count, float* target) {
 #include "ai/meleeneeds.h"
 // placeholder until the Drulmak battle lands: no creature
 LEVEL_OBJECT* gDrulmak = nullptr;
+
+// --- called by level-group unloading (level/loadneeds.h) ---
+#include "level/loadneeds.h"
+// placeholder until the misc mission objects and the creature arena land
+void miscAiStopCoolants(LEVEL_GROUP*) { PENDING_CALL(); }
+void arenaRemoveGroupPieces(LEVEL_GROUP*) { PENDING_CALL(); }

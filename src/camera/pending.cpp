@@ -73,3 +73,9 @@ void dcamDrawOverlay() { PENDING_CALL(); }
 // placeholder until the game camera's fight focus lands
 void gameCamSetStanceFlag() { PENDING_CALL(); }
 void gameCamSetRageValue(float) { PENDING_CALL(); }
+
+// --- called by level-group building (level/loadneeds.h) ---
+#include "level/loadneeds.h"
+// placeholder until the director cameras land
+void dcamBuildVolumeFromBox(const void*, void*) { PENDING_CALL(); }
+void dcamBuildRecordFromBox(const void*, void*) { PENDING_CALL(); }

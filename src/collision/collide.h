@@ -43,6 +43,10 @@ struct COLLISION_DEF {
 void collisionDefAttach(const MODEL* model, const COLLISION_DEF& def);
 const COLLISION_DEF* collisionDefFind(const MODEL* model);
 void collisionDefDetach(const MODEL* model);
+// A collision-definition chunk of a bundle (the layout of collision/volume.h) for the model before
+// it: checked against the model's bones and kept, replacing an earlier one; a definition that
+// fails its checks is refused with a logged message and the model keeps none from it.
+void collisionDefRegister(const MODEL* model, const uint8_t* body, uint32_t size);
 // Whether a model may stand as a level object: false (logged) for a plain-box type.
 bool collisionDefAcceptable(const MODEL* model);
 // Whether the model's definition is one the pair tests know (types 2 to 4).

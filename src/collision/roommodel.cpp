@@ -144,3 +144,14 @@ void roomModelClearAll() {
     if (!data.collisionBytes.empty()) collisionDefDetach(model);
   attached().clear();
 }
+
+void collisionDefRegister(const MODEL* model, const uint8_t* body, uint32_t size) {
+  COLLISION_DEF def;
+  std::string why;
+  const int32_t bones = model && model->body ? int32_t(model->boneCount()) : -1;
+  if (!collisionDefParse(body, size, bones, &def, &why)) {
+    plat_debug_printf("Collision definition refused: %s\n", why.c_str());
+    return;
+  }
+  collisionDefAttach(model, def);
+}

@@ -26,6 +26,12 @@ extern int32_t gActPart;           // part of the act (from 1) at the current ob
 extern int32_t gTotalScore;        // total score of the playthrough
 extern int32_t gGameNumber;        // key of the playthrough's high-score entry
 extern uint8_t gUnlockFlags[4];    // flag 3: the last mission has been completed
+// 1 from a level's initialisation on while the level runs, 0 during its start and after its
+// shutdown (written by the game flow, read by the level-group streamer).
+extern uint32_t gLevelRunning;
+// 1 while a level-group request is processed (written by the level-group streamer): the
+// display's frame end draws the streaming icon; the pause code and the movie player clear it.
+extern uint32_t gLevelGroupBusy;
 // Set by the mission code when the level goes on into the next mission: the game then draws
 // nothing and, when the level is left, loads the next one.
 extern uint8_t gNextMissionPending;

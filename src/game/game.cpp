@@ -45,7 +45,6 @@
 #include "sound/sndsys.h"
 
 MAIN_HANDLER gGameHandler = {MAIN_HANDLER_TIMED_DESTROY, gameEnter, gamePreUpdate, gameUpdate, gameDraw, gameLeave};
-uint32_t gLevelRunning = 0;
 SCENE* gGameScene = nullptr;
 
 float gHealthHealSpeed = 15.0f;
@@ -180,7 +179,7 @@ void gameLevelShutdown(int32_t releaseMission) {
   gTimeScale = 1.0f;
   effectsShutdown();
   inputSetRumble(&gPad, 0, 0);
-  levelGroupStopStreaming();
+  Mission_CancelLevelGroupStream();
   while (!worldIsRenderIdle()) {
   }
   xbprim_begin_frame(0);

@@ -16,7 +16,6 @@ struct MAIN_HANDLER;
 struct SCENE;
 
 extern MAIN_HANDLER gGameHandler;  // flags 2: does not freeze the world, counts down timed destruction
-extern uint32_t gLevelRunning;     // 1 from a level's initialisation on
 extern SCENE* gGameScene;          // the game scene, set by its creation event
 
 // Tuning values (inspector items); the two delays that the damage code reads are in

@@ -12,6 +12,8 @@
 #include "collision/portal.h"
 #include "collision/room.h"
 #include "collision/roomneeds.h"
+#include "collision/roommodel.h"
+#include "collision/volume.h"
 #include "core/inputneeds.h"
 #include "core/inspector.h"
 #include "game/mainloop.h"
@@ -199,9 +201,18 @@ void gameInstallHooks() {
   // The pads: the waggle's triggers and its end, and the front end's attract countdown.
   inputSetGameHooks(INPUT_GAME_HOOKS{Mission_FireObjectTrigger, lightningStopElectrocution, FE_MAIN_ResetAttractTimer});
   // The bundle loader: cutscene descriptors to the cameras, particle definitions to the effects.
+  // A model's room data and collision definition to the rooms and the collision system, as
+  // their chunks arrive; a bin's models are forgotten there before the bin goes.
   allSetChunkRegistrars(ALL_CHUNK_REGISTRARS{
-      cutsceneRegister, [](const uint8_t* body, uint32_t size, const uint8_t* fixups, uint32_t count) {
+      cutsceneRegister,
+      [](const uint8_t* body, uint32_t size, const uint8_t* fixups, uint32_t count) {
         particlemgr_register_def(body, size, fixups, count);
+      },
+      [](const MODEL* model, const uint8_t* body, uint32_t size) { roomModelAttach(model, body, size); },
+      collisionDefRegister,
+      [](const MODEL* model) {
+        roomModelDetach(model);
+        collisionDefDetach(model);
       }});
   // The asynchronous reader: a read that asks for it parses the bundle's chunks on the worker.
   async_set_chunk_parser(allParseChunks);

@@ -715,7 +715,7 @@ CMD(CS_boss_flag) {
 CMD(CS_group_visibility) {
   (void)e;
   LEVEL_GROUP* g = group(s, a[0]);
-  if (g) Mission_SetGroupVisibility(g, I(s, a, 1));
+  if (g) Mission_SetGroupRoomsHidden(g, I(s, a, 1));
   return 1;
 }
 CMD(CS_dcam_room) {

@@ -104,8 +104,7 @@ void pickupHeroActivate(int32_t flag);
 void pickupApplyDamage(LEVEL_OBJECT* object, LEVEL_OBJECT* source, float damage, float amount);
 void pickupStartHurtRumble(LEVEL_OBJECT* object, float strength);
 void destructBlowUpInRadius(int32_t room, const xmathVector* position, float radius);
-void Mission_UpdateLevelGroups();
-void levelGroupStopStreaming();
+#include "level/loadpart.h"  // the level groups' frame step and the stream's cancel
 // The fields of a level object that scene objects read and write.
 struct SCENE_OBJECT;
 SCENE_OBJECT** levelObjectSceneObject(LEVEL_OBJECT* levelObject);

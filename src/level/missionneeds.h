@@ -9,12 +9,7 @@ struct LEVEL_OBJECT;
 struct LEVEL_GROUP;
 struct MAIN_HANDLER;
 
-// Level-group streaming: the request marks the group loaded; while the mission loads the group
-// is built at once and "Level Group Fully Loaded" fires with the group's index.
-void Mission_LoadLevelGroup(LEVEL_GROUP* group, const char* overrideName);
-void Mission_UnloadLevelGroup(LEVEL_GROUP* group);
-void Mission_SetGroupVisibility(LEVEL_GROUP* group, int32_t hidden);
-void levelGroupReset(int32_t fullLoad);
+#include "level/loadpart.h"  // level groups: load, unload, hide
 extern uint8_t gMissionLoading;  // groups load synchronously while set
 // Script tasks, the alarm, the mission end, objectives.
 void taskStartCountdown(int32_t a, int32_t b, int32_t c);

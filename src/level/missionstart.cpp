@@ -385,6 +385,8 @@ void Mission_Unload(int32_t full) {
     Mission_FreeRoot();
   }
   roomDestroyAll();
+  // The groups' bins go once nothing in the scene draws their models any more.
+  if (full) Mission_UnloadAllGroupBins();
   gPlayerSceneObject = nullptr;
   gPlayerLevelObject = nullptr;
 }
@@ -427,7 +429,7 @@ int32_t Mission_Start(SCENE* scene, const char* name, int32_t fullLoad) {
   gPlayerSceneObject = nullptr;
   gPlayerLevelObject = nullptr;
   if (fullLoad) gIngameModelCount = 0;
-  levelGroupReset(fullLoad);
+  Mission_ResetLevelGroups(fullLoad);
   gobjInit();
   MISSION_ROOT* r = gMissionRoot;
   if (fullLoad || !r) {

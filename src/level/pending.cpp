@@ -47,8 +47,6 @@ void pickupHeroActivate(int32_t) { PENDING_CALL(); }
 void pickupApplyDamage(LEVEL_OBJECT*, LEVEL_OBJECT*, float, float) { PENDING_CALL(); }
 void pickupStartHurtRumble(LEVEL_OBJECT*, float) { PENDING_CALL(); }
 void destructBlowUpInRadius(int32_t, const xmathVector*, float) { PENDING_CALL(); }
-void Mission_UpdateLevelGroups() { PENDING_CALL(); }
-void levelGroupStopStreaming() { PENDING_CALL(); }
 // --- called by rooms and level objects ---
 #include "collision/roomneeds.h"
 
@@ -124,22 +122,6 @@ void levelObjectKill(LEVEL_OBJECT*, LEVEL_OBJECT*, LEVEL_OBJECT*, float, int32_t
 #include "level/Executor.h"
 #include "level/missionneeds.h"
 uint8_t gMissionLoading = 0;
-// placeholder until level-group streaming lands: a request marks the group loaded and, while the
-// mission loads (groups then load at once), reports it fully loaded with its index
-void Mission_LoadLevelGroup(LEVEL_GROUP* group, const char*) {
-  PENDING_CALL();
-  int64_t at = missionOffsetOf(gMissionRoot, group);
-  int32_t index = missionIndexOf(gMissionRoot, MT_LEVELGROUP, at);
-  if (index < 0) return;
-  gMissionRoot->data[at + 8] = 1;
-  if (!gMissionLoading) return;
-  scriptClearTriggerResult(&gScriptExecutor);
-  executorAddValue(&gScriptExecutor, uint32_t(index));
-  scriptFireTriggerOn(&gScriptExecutor, group, 8, -1);
-}
-void Mission_UnloadLevelGroup(LEVEL_GROUP*) { PENDING_CALL(); }
-void Mission_SetGroupVisibility(LEVEL_GROUP*, int32_t) { PENDING_CALL(); }
-void levelGroupReset(int32_t) { PENDING_CALL(); }
 // placeholder until the script tasks land
 void taskStartCountdown(int32_t, int32_t, int32_t) { PENDING_CALL(); }
 void taskStopCountdown() { PENDING_CALL(); }
@@ -211,3 +193,31 @@ int32_t missionGaugeWord() {
 #include "ai/harekfightneeds.h"
 // placeholder until the script tasks land: no task hears of the attack
 void taskCharacterAttacked(LEVEL_OBJECT*, LEVEL_OBJECT*) { PENDING_CALL(); }
+
+// --- called by level-group building and unloading (level/loadneeds.h) ---
+#include "level/loadneeds.h"
+// placeholder until the lifts land
+void liftCreate(ROOM*, const void*, int32_t) { PENDING_CALL(); }
+// placeholder until the doors and pressure pads land
+void doorCreate(ROOM*, const void*, int32_t) { PENDING_CALL(); }
+void doorPairAndLink(LEVEL_GROUP*) { PENDING_CALL(); }
+void doorSetupPressurePads(LEVEL_OBJECT*) { PENDING_CALL(); }
+// placeholder until the cranes land
+void craneCreate(ROOM*, const void*, int32_t) { PENDING_CALL(); }
+// placeholder until the destructibles land
+void destructCreate(ROOM*, const void*, int32_t) { PENDING_CALL(); }
+void destructGroupSetup(LEVEL_GROUP*) { PENDING_CALL(); }
+// placeholder until the sentry guns land
+void gunCreateAll(ROOM*, const void*, int32_t) { PENDING_CALL(); }
+// placeholder until the placed objects and placed items land
+void Mission_CreateGPIs(ROOM*, const void*, int32_t) { PENDING_CALL(); }
+void Mission_CreatePlacedObjects(LEVEL_GROUP*) { PENDING_CALL(); }
+void Mission_RemoveGroupVLPs(LEVEL_GROUP*) { PENDING_CALL(); }
+void Mission_ForgetGroupGPIs(LEVEL_GROUP*) { PENDING_CALL(); }
+// placeholder until the force fields land
+void ffieldCreate(ROOM*, const void*, int32_t) { PENDING_CALL(); }
+void ffieldRemoveForGroup(LEVEL_GROUP*) { PENDING_CALL(); }
+// placeholder until the mines land
+void mineRemoveForGroup(LEVEL_GROUP*) { PENDING_CALL(); }
+// placeholder until the tripwires land
+void tripwireRemoveForGroup(LEVEL_GROUP*) { PENDING_CALL(); }

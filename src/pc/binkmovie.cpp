@@ -113,7 +113,7 @@ void frame_step() {
 
 void play_file(const char* name) {
   bink_movie_close();
-  gLevelStreamingBusy = 0;
+  gLevelGroupBusy = 0;
   BINK* b = nullptr;
   if (name) {
     char path[600];

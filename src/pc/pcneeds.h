@@ -29,7 +29,7 @@ void xbox_shadow_create_resources();
 void xbox_shadow_release_resources();
 void xbox_shadow_restore_resources();
 #include "render/renderxbox.h"  // xbox_draw_streaming_icon
-extern uint8_t gLevelStreamingBusy;
+#include "core/gamestate.h"  // gLevelGroupBusy
 void xbresource_release_device_objects();   // device objects of every packed resource in use
 void xbresource_restore_device_objects();
 // The renderer's two system texture packs (pcrender.cpp).

@@ -247,7 +247,7 @@ void rend_end_scene() {
   if (!gPresentEnable) return;
   IDirect3DDevice8* dev = device();
   if (gInScene && dev) {
-    if (gLevelStreamingBusy) {
+    if (gLevelGroupBusy) {
       tnlrend_load_identity_transforms();
       xbox_draw_streaming_icon(350.0f, 350.0f);
     }

@@ -182,3 +182,11 @@ float gEffectsScreenTimer = 0.0f;
 #include "ai/harekfightneeds.h"
 // placeholder until the electric effects land
 void lightningElectrocute(LEVEL_OBJECT*, float) { PENDING_CALL(); }
+
+// --- called by level-group unloading (level/loadneeds.h) ---
+#include "level/loadneeds.h"
+// placeholder until the group removals of the effects land
+void psysRemoveInGroup(LEVEL_GROUP*) { PENDING_CALL(); }
+void bulletDecalsRemoveInGroup(LEVEL_GROUP*) { PENDING_CALL(); }
+void effectsRemoveGroupFences(LEVEL_GROUP*) { PENDING_CALL(); }
+void effectsReleaseGroupEffect(LEVEL_GROUP*) { PENDING_CALL(); }

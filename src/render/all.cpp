@@ -1,6 +1,7 @@
 // The bundle loader: parsing chunk streams, dispatching chunks to their handlers, bins.
 #include "render/all.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -31,7 +32,8 @@ constexpr uint32_t ID_MODE = chunkId("MODE"), ID_LODY = chunkId("LODY"), ID_SHAD
                    ID_ANIM = chunkId("ANIM"), ID_GEOM = chunkId("GEOM"), ID_MATL = chunkId("MATL"),
                    ID_TX04 = chunkId("TX04"), ID_TX08 = chunkId("TX08"), ID_TX24 = chunkId("TX24"),
                    ID_TX32 = chunkId("TX32"), ID_CUTS = chunkId("CUTS"), ID_PSYS = chunkId("PSYS"),
-                   ID_DSMW = chunkId("DSMW");
+                   ID_DSMW = chunkId("DSMW"), ID_RMDL = chunkId("RMDL"), ID_CDEF = chunkId("CDEF");
+static_assert(ID_RMDL == ALL_CHUNK_ROOM_MODEL && ID_CDEF == ALL_CHUNK_COLLISION_DEF, "world chunk tags");
 
 const char* const kBadChunk = "Bad chunk file";
 
@@ -285,6 +287,15 @@ void* handleMission(Chunk& c) {
   return c.body;
 }
 
+// A model's world-space chunk goes to its registrar with the model before it; a chunk that
+// stands for an earlier one adds nothing.
+void* handleWorldChunk(Chunk& c, void (*reg)(const MODEL*, const uint8_t*, uint32_t)) {
+  if (c.reference) return c.native;
+  ASSERT(gCurrentModel != nullptr, "%s", kBadChunk);
+  if (reg) reg(gCurrentModel, c.body, c.size);
+  return c.body;
+}
+
 void* dispatch(uint32_t id, Chunk& c) {
   switch (id) {
     case ID_MODE: return handleModel(c);
@@ -300,6 +311,8 @@ void* dispatch(uint32_t id, Chunk& c) {
     case ID_CUTS: return handleCutscene(c);
     case ID_PSYS: return handleParticles(c);
     case ID_DSMW: return handleMission(c);
+    case ID_RMDL: return handleWorldChunk(c, gRegistrars.roomModelRegister);
+    case ID_CDEF: return handleWorldChunk(c, gRegistrars.collisionDefRegister);
     default: ASSERT(false, "Unrecognised chunk type!"); return nullptr;
   }
 }
@@ -404,6 +417,146 @@ int32_t allStreamOpen(const char* name, void** buffer) {
   gStreamIo->openAndRead(name, buf, true);
   allCheckDiscError();
   return int32_t(size);
+}
+
+int32_t allStreamStart(const char* name, void** handle, uint32_t) {
+  *handle = nullptr;
+  if (!gStreamInitialised) allStreamInit();
+  if (gAllReady.load(std::memory_order_acquire) == 0) return -1;
+  if (!name || gStreamIo->size(name) == 0) return 0;
+  allStreamOpen(name, handle);
+  return *handle ? 1 : 0;
+}
+
+bool allStreamFinished() { return gAllReady.load(std::memory_order_acquire) != 0; }
+
+void allStreamCancel() {
+  gChunkFirst = 0;
+  gChunkLast = -1;
+  gStreamError = nullptr;
+  gAllReady.store(1, std::memory_order_release);
+}
+
+const char* allCheckParsed(uint32_t bin) {
+  static char why[256];
+  auto bad = [](const char* text) {
+    std::snprintf(why, sizeof why, "%s: %s", kBadChunk, text);
+    return why;
+  };
+  if (!gStreamInitialised || gAllReady.load(std::memory_order_acquire) == 0) return "Stream not finished";
+  if (gStreamError) return gStreamError;
+  std::vector<uint32_t> ids(1, 0);
+  bool current = false, previous = false, shadow = false;
+  uint32_t shares = gAnimShareCount;
+  for (int32_t r = gChunkFirst; r <= gChunkLast; ++r) {
+    const CHUNK_ENTRY& row = gChunkTable[r];
+    if (ids.size() + 1 >= MAX_CHUNKS) return "Exceeded MAX_CHUNKS!";
+    const uint8_t* body = row.body;
+    const uint32_t size = row.size;
+    if (row.number <= 0) {
+      const uint64_t k = uint64_t(-int64_t(row.number));
+      if (k < 1 || k >= ids.size()) return "Chunk reference to a chunk this load does not hold";
+      if (ids[k] != row.id) return "Duplicate chunk type mismatch";
+      if (row.id == ID_ANIM) return "Duplicated animation";
+      if (row.id == ID_CUTS) return "Can't have duplicate of a CUTSCENE_HEADER!";
+      if (row.id == ID_DSMW && gMissionData) return "One mission at a time please...";
+      if (row.id == ID_MODE) current = previous = true, shadow = false;
+      if ((row.id == ID_LODY && !previous) || ((row.id == ID_SHAD || row.id == ID_RMDL || row.id == ID_CDEF) && !current))
+        return bad("a model's chunk before any model");
+      ids.push_back(row.id);
+      continue;
+    }
+    switch (row.id) {
+      case ID_MODE: {
+        if (size < MODEL_BODY_MIN) return bad("model body too short");
+        if (const char* w = modelValidateBody(body, size)) return bad(w);
+        const char* text = nullptr;
+        if (!chunkSlotText(body, size, MODEL_OFF_NAME, text)) return bad("model name");
+        if (le::u32(body + MODEL_OFF_SHARE_NAME) != 0 && !chunkSlotText(body, size, MODEL_OFF_SHARE_NAME, text))
+          return bad("model share name");
+        MODEL probe;
+        probe.body = const_cast<uint8_t*>(body);
+        probe.size = size;
+        probe.flags = le::u32(body + MODEL_OFF_FLAGS);
+        float radius = 0;
+        if (!modelBoundingRadius(&probe, radius)) return bad("model bounds");
+        if (probe.flags & MODEL_FLAG_LINKED) {
+          if (!previous) return bad("a linked model without a model before it");
+        } else {
+          current = true;
+          shadow = false;
+        }
+        previous = true;
+        break;
+      }
+      case ID_LODY:
+      case ID_SHAD: {
+        const bool lod = row.id == ID_LODY;
+        if (lod ? !previous : !current) return bad("a model's chunk before any model");
+        if (size < (lod ? LOD_RECORD_SIZE : 0x28u)) return bad("level of detail too short");
+        if (const char* w = lodValidateBody(body, size, lod ? LOD_RECORD_SIZE : LOD_SHADOW_MIN)) return bad(w);
+        if (lod)
+          for (uint32_t k = 0; k < 2; ++k) {
+            const uint32_t count = le::u16(body + (k ? LOD_OFF_TRANSPARENT_COUNT : LOD_OFF_OPAQUE_COUNT));
+            uint32_t at;
+            if (count && !chunkSlotOffset(body, size, k ? LOD_OFF_TRANSPARENT : LOD_OFF_OPAQUE,
+                                          uint64_t(count) * PRIM_SECTION_SIZE, at))
+              return bad("level-of-detail sections");
+          }
+        if (!lod) {
+          if (shadow) return bad("a second shadow");
+          shadow = true;
+        }
+        break;
+      }
+      case ID_ANIM: {
+        if (size < ANIM_BODY_MIN) return bad("animation too short");
+        if (const char* w = animValidateBody(body, size)) return bad(w);
+        const char* text = nullptr;
+        if (!chunkSlotText(body, size, ANIM_OFF_NAME, text)) return bad("animation name");
+        const char* share = nullptr;
+        if (le::u32(body + ANIM_OFF_SHARE_NAME) != 0 && !chunkSlotText(body, size, ANIM_OFF_SHARE_NAME, share))
+          return bad("animation share name");
+        if (!share) {
+          if (!current) return bad("an animation before any model");
+        } else {
+          bool known = false;
+          for (uint32_t i = 0; i < gAnimShareCount; ++i)
+            if (gAnimShares[i]->name == share) {
+              known = true;
+              if (gAnimShares[i]->bin != bin)
+                return "Shared animations (with same share) must be in the same bin";
+            }
+          if (!known && ++shares > ALL_MAX_SHARES) return "Too many animation shares";
+        }
+        break;
+      }
+      case ID_GEOM:
+      case ID_MATL: {
+        ResourceDescriptor d;
+        if (const char* w = resourceDescriptorFromBody(body, size, d)) return w;
+        break;
+      }
+      case ID_TX04:
+      case ID_TX08:
+      case ID_TX24:
+      case ID_TX32:
+      case ID_PSYS: break;
+      case ID_CUTS:
+        if (size < 1) return bad("cutscene header too short");
+        break;
+      case ID_DSMW:
+        if (gMissionData) return "One mission at a time please...";
+        break;
+      case ID_RMDL:
+      case ID_CDEF:
+        if (!current) return bad("a model's chunk before any model");
+        break;
+      default: return "Unrecognised chunk type!";
+    }
+    ids.push_back(row.id);
+  }
+  return nullptr;
 }
 
 MODEL* allLoad(const char* name, uint32_t flags, uint32_t bin) {
@@ -520,7 +673,15 @@ void forgetBinResources(uint32_t bin) {
 
 void allUnloadBin(uint32_t bin) {
   ASSERT(bin < ALL_BIN_COUNT, "Bad bin number %u", bin);
-  for (MODEL* m = gModelHead; m;) m = m->bin == bin ? modelDiscard(m) : m->next;
+  if (gRegistrars.modelForget)
+    for (const auto& m : gNatives[bin].models) gRegistrars.modelForget(m.get());
+  // A model this bin's load made goes with the bin even when its bin byte was stamped since.
+  auto owned = [&](const MODEL* m) {
+    for (const auto& o : gNatives[bin].models)
+      if (o.get() == m) return true;
+    return false;
+  };
+  for (MODEL* m = gModelHead; m;) m = m->bin == bin || owned(m) ? modelDiscard(m) : m->next;
   for (uint32_t i = 0; i < gAnimShareCount;) {
     ANIM_SHARE* s = gAnimShares[i];
     if (s->bin != bin) {

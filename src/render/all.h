@@ -48,6 +48,17 @@ extern uint32_t gMissionFixupCount;
 
 MODEL* allLoad(const char* name, uint32_t flags, uint32_t bin);
 int32_t allStreamOpen(const char* name, void** buffer);
+// Starts reading a bundle through the asynchronous reader (parsed on its worker): -1 while a
+// stream runs, 0 for a missing or empty file, else 1 with the buffer in *handle (the caller puts
+// it into a bin with allAddToBin). mode: the loader's flag bit 0, kept for the finishing load.
+int32_t allStreamStart(const char* name, void** handle, uint32_t mode);
+// Whether the stream started last has been read and parsed.
+bool allStreamFinished();
+// Marks the stream finished after the reader was reset (its parse is dropped).
+void allStreamCancel();
+// The checks the chunk handlers make, run over the parsed stream before anything is registered:
+// null when the stream would load, else the message a handler's failed check would give.
+const char* allCheckParsed(uint32_t bin);
 void allParseChunks();
 void allCheckDiscError();
 void allUnloadBin(uint32_t bin);

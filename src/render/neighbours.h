@@ -22,11 +22,21 @@ struct MeshIndexBuffer;
 // Cutscene descriptors and particle definitions belong to subsystems above the renderer (the
 // cameras and the effects): the bundle loader hands those chunks to the registrars the game
 // installs at start-up. A chunk without a registrar is loaded and kept, but registered nowhere.
+// The world-space chunks of a model belong to the rooms and the collision system: a "RMDL"
+// chunk (a room model's world data) and a "CDEF" chunk (a collision definition) each attach to
+// the model chunk before them; when a bin goes, its models are forgotten there first.
+struct MODEL;
 struct ALL_CHUNK_REGISTRARS {
   void (*cutsceneRegister)(CUTSCENE_HEADER* descriptor);
   // A PSYS chunk's body, its size and its fix-up list (fixupCount little-endian slot offsets).
   void (*registerParticleSystemDef)(const uint8_t* body, uint32_t size, const uint8_t* fixups, uint32_t fixupCount);
+  void (*roomModelRegister)(const MODEL* model, const uint8_t* body, uint32_t size) = nullptr;
+  void (*collisionDefRegister)(const MODEL* model, const uint8_t* body, uint32_t size) = nullptr;
+  void (*modelForget)(const MODEL* model) = nullptr;
 };
+constexpr uint32_t ALL_CHUNK_ROOM_MODEL = 0x4C444D52;      // "RMDL"
+constexpr uint32_t ALL_CHUNK_COLLISION_DEF = 0x46454443;   // "CDEF"
+
 void allSetChunkRegistrars(const ALL_CHUNK_REGISTRARS& registrars);
 
 // Device objects of the Direct3D back end (pc).

@@ -29,8 +29,6 @@
 
 // placeholder until the render lists lands
 void xbprim_reset_recorder_colours() { PENDING_CALL(); }
-// placeholder until the level streaming lands
-uint8_t gLevelStreamingBusy = 0;
 void worldSetFrameCameraMatrix(CAMERA*) { PENDING_CALL(); }
 // placeholder until the reward messages land: their switch and their draw
 uint32_t gRewardMessagesSwitch = 1;

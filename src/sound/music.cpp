@@ -210,6 +210,16 @@ void musicStopStream() { BinkMusic_Stop(); }
 bool musicStreamFinished() { return BinkMusic_GetStatus() == 2; }
 void musicEmptyHook() {}
 
+bool musicPauseForLoad() {
+  if (!gPlaying || gMusicTrack == 87 || gMusicTrack == 88) return false;
+  const int32_t track = gMusicTrack;
+  const bool loop = gLoopTrack;
+  musicStop();
+  gPlaying = false;
+  gMusicDeferred = {1, int16_t(track), uint8_t(loop)};
+  return true;
+}
+
 void musicPlayDeferred() {
   if (!gMusicDeferred.pending) return;
   gMusicDeferred.pending = 0;
@@ -239,6 +249,7 @@ void moviePlay(int32_t id) {
 }
 
 bool musicPlaying() { return gPlaying; }
+bool musicLooping() { return gLoopTrack; }
 bool musicStartPending() { return gStartPending; }
 bool musicDossierPending() { return gDossierPending; }
 int32_t musicFollowUp() { return gFollowUp; }

@@ -47,6 +47,10 @@ bool musicStreamFinished();
 void musicEmptyHook();
 // The level-group loader's replay of the deferred request.
 void musicPlayDeferred();
+// A load starts: a playing track other than the two speech tracks (87, 88) is stopped and kept
+// as the deferred request, with its looped flag, to be played again after the load. Answers
+// whether one was.
+bool musicPauseForLoad();
 // Plays a full-screen movie by id and returns when it has ended.
 void moviePlay(int32_t id);
 
@@ -64,6 +68,7 @@ bool musicLoadingBusy();
 void musicSetBossPanelTest(bool (*shown)());
 // Read-outs of the music state.
 bool musicPlaying();
+bool musicLooping();  // the playing track loops
 bool musicStartPending();
 bool musicDossierPending();
 int32_t musicFollowUp();

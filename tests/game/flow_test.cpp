@@ -187,7 +187,7 @@ TEST_F(Flow, FrameUpdateRunsItsStepsInOrder) {
                                  // the vitals
                                  "harekIsAirborne", "harekNavigationRefresh",
                                  // after the world update
-                                 "gameCamFrame", "headLookUpdateAll", "Mission_UpdateLevelGroups",
+                                 "gameCamFrame", "headLookUpdateAll",
                                  "effectsSensesUpdate", "projectileUpdateAll",
                                  "glassUpdateCharacters", "snowUpdate", "pickupHeroActivate"}));
   EXPECT_EQ(count(calls, "missionEndStep"), 0u);
@@ -242,8 +242,8 @@ TEST_F(Flow, ShutdownReleasesTheLevelInOrder) {
   pending::clear();
   gameLevelShutdown(1);
   Names calls = pending::calls();
-  EXPECT_TRUE(exactSteps(calls, {"effectsShutdown", "levelGroupStopStreaming", "bulletImpactReleaseAll",
-                                 "projectileReleaseAll", "effectsFreeSnowSystem", "screenfxReset"}));
+  EXPECT_TRUE(exactSteps(calls, {"effectsShutdown", "bulletImpactReleaseAll", "projectileReleaseAll",
+                                 "effectsFreeSnowSystem", "screenfxReset"}));
   // The mission's particle definitions are unlinked, the common ones kept.
   EXPECT_NE(particlemgr_find_def("set0"), nullptr);
   EXPECT_EQ(particlemgr_find_def("set4"), nullptr);

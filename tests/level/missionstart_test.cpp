@@ -25,6 +25,7 @@
 #include "collision/navi.h"
 #include "missionwriter.h"
 #include "support/calls.h"
+#include "support/memory_bundles.h"
 #include "support/mission_fixture.h"
 
 using toollib::MissionWriter;
@@ -36,6 +37,8 @@ class MissionStart : public room_test::RoomTest {
   void SetUp() override {
     RoomTest::SetUp();
     buildCorridor(1);
+    // The groups' bundles are empty streams: the rooms stand already.
+    test_support::MemoryBundles::install(false, true);
     gFrameTime = 1.0f / 60;
     gGameFlags = 0;
     gMission = 1;
@@ -43,6 +46,7 @@ class MissionStart : public room_test::RoomTest {
     gMissionRestartFlag = 0;
   }
   void TearDown() override {
+    test_support::MemoryBundles::uninstall();
     test_support::unloadMission();
     RoomTest::TearDown();
     std::remove(kFile);

@@ -105,11 +105,12 @@ TEST_F(DemoSet, EveryFileIsFoundInItsArchiveWithItsContent) {
   EXPECT_EQ(loose, (std::set<std::string>{"config", "data.pkr", "movies", "music", "shaders", "wavs.pkr"}));
 }
 
-TEST_F(DemoSet, TheOneRoomMissionReadsFromTheArchive) {
+TEST_F(DemoSet, TheDemoMissionReadsFromTheArchive) {
   MISSION_ROOT* root = Mission_ReadDsm(toollib::demoMission().path.c_str());
   ASSERT_NE(root, nullptr) << gDebugText;
-  EXPECT_EQ(root->tables[MT_ROOM].count, 1u);
+  EXPECT_EQ(root->tables[MT_ROOM].count, 2u);
   EXPECT_STREQ(missionText(root, root->tables[MT_ROOM].offset), "demo_room");
+  EXPECT_STREQ(missionText(root, root->tables[MT_ROOM].offset + 88), "demo_hall");
   EXPECT_EQ(root->playerCharacter, 0);
   for (uint8_t ok : root->scriptOk) EXPECT_TRUE(ok);
   // The guard: a whole character type the AI's check accepts, naming the guard's definition.

@@ -1,4 +1,6 @@
 #include "demoset.h"
+#include "groupbundle.h"
+#include "level/missiondata.h"
 #include "heromodel.h"
 #include "soldiermodel.h"
 #include "hudhead.h"
@@ -520,6 +522,13 @@ DemoBundle demoMission() {
   // One guard standing in the room beside the hero's start.
   const int32_t guard = m.addCharacterType("soldier", guardType());
   m.addCharacter("guard", guard, 0, 0, 2, 0);
+  // The room beyond the doorway is group 1's; once group 0 stands, a script streams it in.
+  const int32_t hall = m.addGroup("demo_hall");
+  m.addRoom("demo_hall", hall);
+  ScriptAsm stream;
+  stream.immf(0.25f).cmd(8).group(hall).imm(0).cmd(60).ret();
+  const int32_t streamScript = m.addScript(stream);
+  m.triggers.push_back({MissionRef{MT_LEVELGROUP, 0}, streamScript, 8, {0xFFFFFFFFu}, 0, 0, -1});
   return {"data\\levels\\demo.dsm", m.file()};
 }
 
@@ -532,6 +541,15 @@ std::string demoCredits() {
   std::string text;
   for (const char* line : kLines) text += std::string(line) + "\n";
   return text;
+}
+
+std::vector<DemoBundle> demoGroupBundles() {
+  GroupBundleSpec room, hall;
+  room.rooms.push_back(walledRoom("demo_room", 0, false, true));
+  room.textures.push_back({64, 64, 1});
+  hall.rooms.push_back(walledRoom("demo_hall", 10, true, false));
+  hall.textures.push_back({64, 64, 2});
+  return {{"data\\demo_room.all", groupBundleBytes(room)}, {"data\\demo_hall.all", groupBundleBytes(hall)}};
 }
 
 std::vector<DemoFile> demoFiles() {
@@ -567,6 +585,7 @@ std::vector<DemoFile> demoFiles() {
   add(mission.path, mission.bytes);
   const std::string credits = demoCredits();
   add("data\\credits.txt", std::vector<uint8_t>(credits.begin(), credits.end()));
+  for (const DemoBundle& g : demoGroupBundles()) add(g.path, g.bytes);
   return files;
 }
 

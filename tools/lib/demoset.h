@@ -25,7 +25,12 @@ std::vector<DemoBundle> demoBundles();
 // The credits screen's text, "data\\credits.txt": a dozen lines ending in line feeds, one empty.
 std::string demoCredits();
 // The one-room mission: "data\levels\demo.dsm" (the writer's tiny mission in room "demo_room").
+// Group 0 ("demo_room") holds room 0 with the hero's start; once it stands, a script waits a
+// quarter of a second and streams in group 1 ("demo_hall"), the room beyond the doorway.
 DemoBundle demoMission();
+// The mission's two level-group bundles: "data\\demo_room.all" (a walled, lit room 0..10 on x with
+// a doorway in its east wall) and "data\\demo_hall.all" (the room beyond, 10..20).
+std::vector<DemoBundle> demoGroupBundles();
 
 // The pictures the renderer's start loads by path: the mouse pointer and the round shadow.
 struct DemoImage {

@@ -309,6 +309,7 @@ ChunkBody MissionWriter::body() const {
     uint32_t o = rec(MT_LEVELGROUP, int32_t(i));
     if (groups[i].companion >= 0) b.setSlot(o + 4, rec(MT_LEVELGROUP, groups[i].companion));
     b.setSlot(o + 12, groupNames[i]);
+    b.w.bytes[o + 9] = groups[i].readMode;
   }
   for (size_t i = 0; i < rooms.size(); ++i)
     if (rooms[i].group >= 0) b.setSlot(rec(MT_ROOM, int32_t(i)) + 76, rec(MT_LEVELGROUP, rooms[i].group));
@@ -321,6 +322,16 @@ std::vector<uint8_t> MissionWriter::file() const {
   s.relocChunk("DSMW", body(), MISSION_EDITOR_VERSION, 1);
   s.term();
   return s.bytes();
+}
+
+int32_t MissionWriter::addGroup(const std::string& file, uint8_t readMode) {
+  groups.push_back({file, -1, readMode});
+  return int32_t(groups.size() - 1);
+}
+
+int32_t MissionWriter::addRoom(const std::string& name, int32_t group) {
+  rooms.push_back({name, group});
+  return int32_t(rooms.size() - 1);
 }
 
 MissionWriter tinyMission(int32_t startPoint, const std::string& roomName) {

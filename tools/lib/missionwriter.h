@@ -97,9 +97,12 @@ class MissionWriter {
     int16_t count = 0;
     int32_t group = -1;  // character group
   };
+  // A level group: the stem of its bundle ("data\\FILE.all"), the group loaded with it, and its
+  // read-mode byte (0: the bundle is loaded with the loader's flag bit 0 set).
   struct Group {
     std::string file;
     int32_t companion = -1;
+    uint8_t readMode = 0;
   };
   struct CharGroup {
     std::vector<int32_t> members;  // characters (-1: a member without a record)
@@ -160,6 +163,10 @@ class MissionWriter {
   std::vector<std::vector<int32_t>> typeAttachments;
 
   int32_t addObject(float x, float y, float z, int32_t room, uint32_t flags = 0);
+  // A level group of that bundle stem; answers its index.
+  int32_t addGroup(const std::string& file, uint8_t readMode = 0);
+  // A mission room (the next room id) of that name in a group; answers its id.
+  int32_t addRoom(const std::string& name, int32_t group);
   int32_t addScript(const ScriptAsm& code, uint32_t flags = 0);
   // A whole character type of that model; answers its index.
   int32_t addCharacterType(const std::string& model, const CharTypeSpec& record);

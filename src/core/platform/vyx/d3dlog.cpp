@@ -24,6 +24,10 @@ void write_header(std::FILE* f) {
 }
 }  // namespace
 
+namespace {
+D3DLogObserver gLogObserver = nullptr;
+}  // namespace
+
 void d3d_log_printf(const char* format, ...) {
   char text[512];
   va_list args;
@@ -40,6 +44,9 @@ void d3d_log_printf(const char* format, ...) {
     std::fclose(f);
   }
   OutputDebugString(text);
+  if (gLogObserver) gLogObserver(text);
 }
+
+void d3d_log_set_observer(D3DLogObserver observer) { gLogObserver = observer; }
 
 void d3d_log_restart() { gLogMode[0] = 'w'; }

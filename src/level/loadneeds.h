@@ -1,0 +1,43 @@
+#pragma once
+// What building and unloading a level group calls of modules that are not built yet; each is a
+// recording placeholder in its owner's pending.cpp (level objects' kinds here, the security
+// cameras and projectiles in ai, the director cameras in camera, the effects in psys, the set
+// pieces in bosses).
+#include <cstdint>
+
+struct LEVEL_GROUP;
+struct LEVEL_OBJECT;
+struct ROOM;
+
+// Level objects (level/pending.cpp): each takes a room's record list and its count.
+void liftCreate(ROOM* room, const void* records, int32_t count);
+void doorCreate(ROOM* room, const void* records, int32_t count);
+void craneCreate(ROOM* room, const void* records, int32_t count);
+void destructCreate(ROOM* room, const void* records, int32_t count);
+void gunCreateAll(ROOM* room, const void* records, int32_t count);
+void Mission_CreateGPIs(ROOM* room, const void* records, int32_t count);
+void doorPairAndLink(LEVEL_GROUP* group);
+void Mission_CreatePlacedObjects(LEVEL_GROUP* group);
+void doorSetupPressurePads(LEVEL_OBJECT* object);
+void destructGroupSetup(LEVEL_GROUP* group);
+void ffieldCreate(ROOM* room, const void* records, int32_t count);
+void mineRemoveForGroup(LEVEL_GROUP* group);
+void ffieldRemoveForGroup(LEVEL_GROUP* group);
+void tripwireRemoveForGroup(LEVEL_GROUP* group);
+void Mission_RemoveGroupVLPs(LEVEL_GROUP* group);
+void Mission_ForgetGroupGPIs(LEVEL_GROUP* group);
+// Characters and weapons (ai/pending.cpp).
+void aiObjectInitSecurityCameras(LEVEL_GROUP* group);
+void WepControl_KillInLevelGroup(LEVEL_GROUP* group);
+void footprintsRemoveInGroup(LEVEL_GROUP* group);
+// Director cameras (camera/pending.cpp): a volume or a record from a 128-byte mission box.
+void dcamBuildVolumeFromBox(const void* box, void* volume);
+void dcamBuildRecordFromBox(const void* box, void* record);
+// Effects (psys/pending.cpp).
+void psysRemoveInGroup(LEVEL_GROUP* group);
+void bulletDecalsRemoveInGroup(LEVEL_GROUP* group);
+void effectsRemoveGroupFences(LEVEL_GROUP* group);
+void effectsReleaseGroupEffect(LEVEL_GROUP* group);
+// Set pieces (bosses/pending.cpp).
+void miscAiStopCoolants(LEVEL_GROUP* group);
+void arenaRemoveGroupPieces(LEVEL_GROUP* group);

@@ -1,0 +1,415 @@
+// Level groups through the game's own frame: missions of our writer whose rooms lie in group
+// bundles of our writer, started by the game handler and run pass by pass at 1/60 s; the
+// start's groups built at once, later requests streamed, activated, built and unloaded.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "collision/navi.h"
+#include "collision/pathfind.h"
+#include "collision/room.h"
+#include "collision/roommodel.h"
+#include "core/main.h"
+#include "core/platform/vyx/d3dlog.h"
+#include "core/platform/vyx/pcwin.h"
+#include "demoset.h"
+#include "game/game.h"
+#include "game/hooks.h"
+#include "game/mainloop.h"
+#include "groupbundle.h"
+#include "level/Executor.h"
+#include "level/levelobj.h"
+#include "level/loadpart.h"
+#include "level/RUNPARSE.h"
+#include "level/mission.h"
+#include "missionwriter.h"
+#include "render/all.h"
+#include "render/appresource.h"
+#include "render/model.h"
+#include "render/world.h"
+#include "sound/music.h"
+#include "support/clock.h"
+#include "support/memory_bundles.h"
+#include "support/still_pictures.h"
+#include "../../fuzz/memory_xpr.h"
+
+using test_support::MemoryBundles;
+using toollib::MissionWriter;
+using toollib::ScriptAsm;
+
+namespace {
+std::string& logText() {
+  static std::string text;
+  return text;
+}
+void observe(const char* text) { logText() += text; }
+
+class LevelGroups : public testing::Test {
+ protected:
+  test_support::TestClock clock{1000, 0};
+  uint64_t now = 1000;
+
+  void SetUp() override {
+    mainResetHandlers();
+    pc_reset_window_state();
+    gFrameStart = 0;
+    gameInstallHooks();
+    worldInit();
+    ASSERT_NE(pc_create_window(nullptr), nullptr);
+    MemoryBundles::install(false, true);
+    xpr_set_io(&test_support::kStillPictures);
+    gMission = 1;
+    gStartPoint = 0;
+    gGameFlags = 0;
+    gMissionRestartFlag = 0;
+    logText().clear();
+    d3d_log_set_observer(observe);
+  }
+  void TearDown() override {
+    if (started) gameLevelShutdown(1);
+    mainResetHandlers();
+    for (int i = 0; i < 4; ++i) worldReapDestroyed();
+    for (uint32_t b = LEVEL_GROUP_FIRST_BIN; b <= LEVEL_GROUP_LAST_BIN; ++b) allUnloadBin(b);
+    d3d_log_set_observer(nullptr);
+    MemoryBundles::uninstall();
+    xpr_set_io(nullptr);
+    if (gMainWindow) DestroyWindow(gMainWindow);
+    gMainWindow = nullptr;
+    UnregisterClass("RavvikVendrok", nullptr);
+    std::remove(file().c_str());
+    gMissionFileName[0] = 0;
+  }
+  static const std::string& file() {
+    static const std::string name = "levelgroups_" + std::to_string(getpid()) + ".dsm";
+    return name;
+  }
+  static std::string stem(int k) { return "lg" + std::to_string(k); }
+  static std::string bundlePath(int k) { return "data\\" + stem(k) + ".all"; }
+  // Group k's bundle: room k, 10 wide from x = 10k, with doorways towards its neighbours.
+  static void addBundle(int k, int rooms, bool doors = true, int textures = 1) {
+    toollib::GroupBundleSpec spec;
+    spec.rooms.push_back(toollib::walledRoom(stem(k), 10.0f * float(k), doors && k > 0, doors && k + 1 < rooms));
+    for (int t = 0; t < textures; ++t) spec.textures.push_back({64, 64, uint32_t(k * 10 + t + 1)});
+    MemoryBundles::files[bundlePath(k)] = toollib::groupBundleBytes(spec);
+  }
+  // The tiny mission in room 0 of group 0, with `groups` - 1 further groups of one room each.
+  static MissionWriter mission(int groups, bool doors = true) {
+    MissionWriter m = toollib::tinyMission(0, stem(0));
+    // The marker that ends the mission stands far away: these levels run on.
+    m.objects[1].position[0] = 1000;
+    for (int k = 1; k < groups; ++k) m.addRoom(stem(k), m.addGroup(stem(k)));
+    for (int k = 0; k < groups; ++k) addBundle(k, groups, doors);
+    return m;
+  }
+  // The game handler enters the level, whose start runs the mission.
+  void start(const MissionWriter& m) { start(m.file()); }
+  void start(const std::vector<uint8_t>& bytes) {
+    FILE* f = std::fopen(file().c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    std::fwrite(bytes.data(), 1, bytes.size(), f);
+    std::fclose(f);
+    std::snprintf(gMissionFileName, sizeof gMissionFileName, "%s", file().c_str());
+    mainPushHandler(&gGameHandler);
+    started = true;
+    ASSERT_NE(gPlayerLevelObject, nullptr) << (gMissionRefusal ? gMissionRefusal : "");
+  }
+  void pass() {
+    now += 17;
+    test_support::TestClock::setMs(now);
+    gFrameTime = 1.0f / 60.0f;
+    mainRunPass();
+  }
+  // Passes until the room stands (at most n); answers the passes it took, -1 when it never did.
+  int passUntilBuilt(int room, int n = 300) {
+    for (int i = 0; i < n; ++i) {
+      if (roomGet(room)) return i;
+      pass();
+    }
+    return roomGet(room) ? n : -1;
+  }
+  static LEVEL_GROUP* group(int k) {
+    return reinterpret_cast<LEVEL_GROUP*>(missionAddress(gMissionRoot, missionRecord(gMissionRoot, MT_LEVELGROUP, k)));
+  }
+  static uint8_t groupByte(int k, uint32_t at) {
+    return missionU8(gMissionRoot, uint32_t(missionRecord(gMissionRoot, MT_LEVELGROUP, k)) + at);
+  }
+  static uint32_t triggerFlags(int t) {
+    return missionU32(gMissionRoot, uint32_t(missionRecord(gMissionRoot, MT_TRIGGER, t)) + 16);
+  }
+  static size_t occurrences(const std::string& what) {
+    size_t n = 0;
+    for (size_t at = logText().find(what); at != std::string::npos; at = logText().find(what, at + 1)) ++n;
+    return n;
+  }
+  bool started = false;
+};
+}  // namespace
+
+TEST_F(LevelGroups, TheStartBuildsTheFirstGroupAndFiresItsTriggerBeforeItReturns) {
+  start(mission(1));
+  ROOM* room = roomGet(0);
+  ASSERT_NE(room, nullptr);
+  EXPECT_EQ(room->levelGroup, group(0));
+  EXPECT_NE(room->missionRoom, nullptr);
+  ASSERT_NE(room->data, nullptr) << "the room model's world data came with its bundle";
+  EXPECT_NE(room->data->navi, nullptr);
+  EXPECT_EQ(room->portalCount, 0);
+  EXPECT_TRUE(triggerFlags(0) & 0x8) << "Level Group Fully Loaded";
+  EXPECT_EQ(groupByte(0, 8), 1) << "loaded";
+  EXPECT_EQ(groupByte(0, 10), LEVEL_GROUP_FIRST_BIN);
+  LEVEL_GROUP_SLOT* slot = Mission_FindGroupSlot(group(0));
+  ASSERT_NE(slot, nullptr);
+  EXPECT_EQ(slot->bin, LEVEL_GROUP_FIRST_BIN);
+  EXPECT_EQ(gLevelGroupRequest, nullptr);
+  EXPECT_EQ(Mission_IsLevelGroupStreaming(), 0u);
+  EXPECT_EQ(occurrences("Stream Start Frame"), 0u) << "the start's loads are read at once";
+  EXPECT_NE(gPlayerLevelObject->floor, nullptr) << "the player stands on the streamed room's mesh";
+}
+
+TEST_F(LevelGroups, RequestsOfOneFrameStreamInTurnAndAFourthQueuedOneIsRefused) {
+  start(mission(6));
+  pass();
+  for (int k = 1; k <= 5; ++k) Mission_LoadLevelGroup(group(k), nullptr);
+  EXPECT_EQ(occurrences("Too many stacked LoadLevelGroups!"), 1u);
+  EXPECT_EQ(gLevelGroupQueued, 3) << "one current, three waiting";
+  EXPECT_EQ(gLevelGroupBusy, 1u);
+  EXPECT_EQ(Mission_IsLevelGroupStreaming(), 1u);
+  std::vector<int> builtAt(5, -1);
+  for (int frame = 0; frame < 200; ++frame) {
+    pass();
+    for (int k = 1; k <= 4; ++k)
+      if (builtAt[size_t(k)] < 0 && roomGet(k)) builtAt[size_t(k)] = frame;
+  }
+  for (int k = 1; k <= 4; ++k) {
+    ASSERT_GE(builtAt[size_t(k)], 0) << k;
+    if (k > 1) {
+      EXPECT_GT(builtAt[size_t(k)], builtAt[size_t(k - 1)]) << "in the order asked";
+    }
+    EXPECT_EQ(groupByte(k, 10), LEVEL_GROUP_FIRST_BIN + k) << "bins in turn";
+  }
+  EXPECT_EQ(roomGet(5), nullptr);
+  EXPECT_EQ(groupByte(5, 8), 0) << "the refused request left its group unloaded";
+  EXPECT_EQ(gLevelGroupBusy, 0u);
+  EXPECT_EQ(Mission_IsLevelGroupStreaming(), 0u);
+  EXPECT_EQ(occurrences("Stream Start Frame: "), 4u);
+  EXPECT_EQ(occurrences("Stream End Frame: "), 4u);
+  // Each room is linked to its neighbours and its mesh stitched across the doorway.
+  ROOM* a = roomGet(1);
+  ROOM* b = roomGet(2);
+  ASSERT_TRUE(a && b);
+  bool linked = false;
+  for (int i = 0; i < a->linkedCount; ++i) linked |= a->linked[i] == 2;
+  EXPECT_TRUE(linked);
+}
+
+TEST_F(LevelGroups, AnUnloadThenALoadWaitsForTheBinsReleaseThreeUpdatesLater) {
+  start(mission(3));
+  Mission_LoadLevelGroup(group(1), nullptr);
+  ASSERT_GE(passUntilBuilt(1), 0);
+  ASSERT_GE(passUntilBuilt(1), 0);
+  Mission_UnloadLevelGroup(group(1));
+  Mission_LoadLevelGroup(group(2), nullptr);
+  EXPECT_EQ(roomGet(1), nullptr) << "the rooms leave at once";
+  EXPECT_EQ(groupByte(1, 8), 0);
+  EXPECT_EQ(gLevelGroupPendingUnloads, 1);
+  int released = -1, built = -1;
+  for (int frame = 0; frame < 100 && built < 0; ++frame) {
+    pass();
+    if (released < 0 && gLevelGroupPendingUnloads == 0) released = frame;
+    if (roomGet(2)) built = frame;
+    if (released < 0) {
+      EXPECT_EQ(gLevelGroupLoadState, 0) << "the load waits in its first state";
+    }
+  }
+  ASSERT_GE(released, 2) << "the release comes three world updates after the unload";
+  ASSERT_GE(built, released);
+  EXPECT_EQ(Mission_FindGroupSlot(group(1)), nullptr);
+  EXPECT_EQ(groupByte(2, 10), LEVEL_GROUP_FIRST_BIN + 2);
+}
+
+TEST_F(LevelGroups, BinsRunTwoToNineThenTwoAgainSkippingThoseInUse) {
+  start(mission(9, false));
+  auto load = [&](int k) {
+    Mission_LoadLevelGroup(group(k), nullptr);
+    ASSERT_GE(passUntilBuilt(k), 0) << k;
+  };
+  auto unload = [&](int k) {
+    Mission_UnloadLevelGroup(group(k));
+    for (int i = 0; i < 5; ++i) pass();
+  };
+  for (int k = 1; k <= 5; ++k) load(k);  // bins 3..7: six groups stand
+  Mission_LoadLevelGroup(group(6), nullptr);
+  for (int i = 0; i < 10; ++i) pass();
+  EXPECT_EQ(occurrences("Too many active level groups"), 1u);
+  EXPECT_EQ(groupByte(6, 8), 0) << "a seventh group is refused";
+  unload(1);
+  unload(2);
+  load(6);
+  load(7);
+  EXPECT_EQ(groupByte(6, 10), 8);
+  EXPECT_EQ(groupByte(7, 10), 9);
+  unload(3);
+  load(8);
+  EXPECT_EQ(groupByte(8, 10), 3) << "after 9 comes 2, which group 0 holds, then 3";
+}
+
+TEST_F(LevelGroups, AGroupAskedForAgainIsNotBuiltTwiceAndStillReportsItsLoad) {
+  start(mission(2));
+  Mission_LoadLevelGroup(group(1), nullptr);
+  ASSERT_GE(passUntilBuilt(1), 0);
+  ROOM* before = roomGet(1);
+  const uint32_t reads = uint32_t(MemoryBundles::reads);
+  Mission_LoadLevelGroup(group(1), nullptr);
+  for (int i = 0; i < 10; ++i) pass();
+  EXPECT_EQ(roomGet(1), before);
+  EXPECT_EQ(uint32_t(MemoryBundles::reads), reads) << "no file is read for a loaded group";
+  EXPECT_EQ(occurrences("built twice"), 0u);
+  EXPECT_EQ(occurrences("already created"), 0u);
+  EXPECT_EQ(gLevelGroupRequest, nullptr);
+}
+
+TEST_F(LevelGroups, MissingAndDamagedBundlesAreRefusedAndTheLevelGoesOn) {
+  start(mission(4));
+  MemoryBundles::missing.insert(bundlePath(1));
+  std::vector<uint8_t>& damaged = MemoryBundles::files[bundlePath(2)];
+  damaged.resize(damaged.size() / 2);  // truncated
+  std::vector<uint8_t>& unknown = MemoryBundles::files[bundlePath(3)];
+  unknown[0] = 'Q';  // the first chunk's tag is one the loader does not know
+  for (int k = 1; k <= 3; ++k) Mission_LoadLevelGroup(group(k), nullptr);
+  for (int i = 0; i < 40; ++i) pass();
+  EXPECT_EQ(occurrences("Mission_LoadLevelGroup: File not found\n"), 1u);
+  EXPECT_EQ(occurrences("Level group bundle refused: "), 2u);
+  for (int k = 1; k <= 3; ++k) {
+    EXPECT_EQ(groupByte(k, 8), 0) << k << " stays unloaded";
+    EXPECT_EQ(roomGet(k), nullptr) << k;
+    EXPECT_EQ(Mission_FindGroupSlot(group(k)), nullptr) << k;
+  }
+  EXPECT_EQ(gLevelGroupRequest, nullptr);
+  EXPECT_NE(roomGet(0), nullptr);
+  // The level goes on: the group loads once its bundle is there.
+  MemoryBundles::missing.clear();
+  Mission_LoadLevelGroup(group(1), nullptr);
+  EXPECT_GE(passUntilBuilt(1), 0);
+  EXPECT_NE(Mission_FindGroupSlot(group(1)), nullptr);
+}
+
+TEST_F(LevelGroups, AFifthSceneryModelIsSkipped) {
+  start(mission(1));
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(Mission_AddGroupScenery(group(0), stem(0).c_str()), i);
+  EXPECT_EQ(Mission_AddGroupScenery(group(0), stem(0).c_str()), -1);
+  EXPECT_EQ(occurrences("Too much scenery in one level group"), 1u);
+  EXPECT_EQ(Mission_FindGroupSlot(group(0))->sceneryCount, 4);
+}
+
+TEST_F(LevelGroups, MusicPlayingWhenAStreamStartsPlaysAgainAfterItButNotSpeech) {
+  struct Case {
+    int32_t track;
+    uint32_t gameFlags;
+    bool resumed;
+  } cases[] = {{5, 0, true}, {87, 0, false}, {88, 0, false}, {5, 0x4, false}};
+  int k = 1;
+  start(mission(5, false));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.track);
+    musicPlayTrack(c.track, 1);
+    pass();  // the music update starts it
+    ASSERT_TRUE(musicPlaying());
+    gGameFlags = c.gameFlags;
+    Mission_LoadLevelGroup(group(k), nullptr);
+    logText().clear();
+    for (int frames = 0; frames < 100 && !roomGet(k); ++frames) {
+      pass();
+      gGameFlags = c.gameFlags;
+    }
+    ASSERT_NE(roomGet(k), nullptr);
+    ASSERT_EQ(occurrences("Stream Start Frame"), 1u);
+    // A track the load did not keep for later leaves the load's note that it kept none.
+    const bool stopped = occurrences("track_after_load") == 0;
+    const bool speech = c.track == 87 || c.track == 88;
+    EXPECT_EQ(stopped, !speech) << "the music waits for the load, speech goes on";
+    if (c.resumed) {
+      EXPECT_TRUE(musicStartPending() || musicPlaying());
+      EXPECT_EQ(gMusicTrack, c.track);
+      EXPECT_TRUE(musicLooping());
+    } else if (!speech) {
+      EXPECT_FALSE(musicStartPending()) << "a mission that ends does not take its music up again";
+    }
+    EXPECT_EQ(gMusicDeferred.pending, 0);
+    gGameFlags = 0;
+    musicStop();
+    ++k;
+  }
+}
+
+TEST_F(LevelGroups, TheDemoMissionStreamsItsSecondRoomInAndAPathCrossesTheDoorway) {
+  for (const toollib::DemoBundle& b : toollib::demoGroupBundles()) MemoryBundles::files[b.path] = b.bytes;
+  MemoryBundles::threaded = true;  // the bundles arrive from a reader thread, as from the disc
+  start(toollib::demoMission().bytes);
+  ASSERT_NE(roomGet(0), nullptr);
+  EXPECT_EQ(roomGet(1), nullptr) << "the second room is not there while the level starts";
+  const int took = passUntilBuilt(1, 600);
+  ASSERT_GT(took, 4) << "streamed in while the level runs";
+  EXPECT_EQ(occurrences("Stream Start Frame: "), 1u);
+  EXPECT_EQ(occurrences("Stream End Frame: "), 1u);
+  ROOM* a = roomGet(0);
+  ROOM* b = roomGet(1);
+  ASSERT_TRUE(a && b);
+  EXPECT_EQ(a->levelGroup, group(0));
+  EXPECT_EQ(b->levelGroup, group(1));
+  ASSERT_EQ(a->portalCount, 1);
+  EXPECT_EQ(a->portals[0]->rooms[0] == 1 || a->portals[0]->rooms[1] == 1, true) << "one doorway joins them";
+  // Stitched across the doorway: a path from the first room into the second.
+  PATH_RESULT result{};
+  const xmathVector from{3, 0, 0}, to{17, 0, 1};
+  gPathOwner = nullptr;
+  pathfindFindPath(0, nullptr, &from, 1, nullptr, &to, &result, nullptr, 1);
+  EXPECT_EQ(result.status, PATH_STATUS_BUILT);
+  ASSERT_GT(result.count, 0);
+  EXPECT_NEAR(result.points[result.count - 1].position.x, 17.0f, 1e-3f);
+  pathfindFreePath(&result);
+}
+
+namespace {
+const std::vector<uint8_t>& picturePack() {
+  static const std::vector<uint8_t> pack = toollib::demoScreenPacks()[0].bytes;
+  return pack;
+}
+int32_t activeTextureSets() {
+  int32_t n = 0;
+  for (const CXBPackedResource& r : gResources)
+    if (r.registered && r.active && r.descriptor && r.descriptor->name.rfind("lgset", 0) == 0) ++n;
+  return n;
+}
+}  // namespace
+
+TEST_F(LevelGroups, AStreamedGroupsResourcesAreActivatedOneAFrameBeforeItsRoomsAreBuilt) {
+  xpr_set_io(fuzz_support::memoryXprIo<picturePack>());
+  const MissionWriter m = mission(2);
+  toollib::GroupBundleSpec spec;
+  spec.rooms.push_back(toollib::walledRoom(stem(1), 10, true, false));
+  for (int i = 0; i < 3; ++i) spec.textureSets.push_back({"lgset" + std::to_string(i), "data\\lgset.xpr", 1});
+  MemoryBundles::files[bundlePath(1)] = toollib::groupBundleBytes(spec);
+  start(m);
+  Mission_LoadLevelGroup(group(1), nullptr);
+  std::vector<int32_t> active;
+  for (int frame = 0; frame < 40 && !roomGet(1); ++frame) {
+    pass();
+    active.push_back(activeTextureSets());
+  }
+  ASSERT_NE(roomGet(1), nullptr);
+  // Each frame adds at most one; all three stood before the rooms were built (the fix-up after
+  // them lets go of the sets no model takes).
+  int32_t before = 0, peak = 0, rises = 0;
+  for (size_t i = 0; i + 1 < active.size(); ++i) {
+    EXPECT_LE(active[i] - before, 1) << "one resource a frame";
+    rises += active[i] > before;
+    peak = std::max(peak, active[i]);
+    before = active[i];
+  }
+  EXPECT_EQ(peak, 3);
+  EXPECT_EQ(rises, 3);
+}

@@ -1,0 +1,49 @@
+#pragma once
+// Writes level-group bundles ("data\NAME.all"): for each room a model chunk named as the mission
+// room names it, followed by its world data (a "RMDL" chunk: roomModelBytes, with the room's
+// navigation mesh and collision sections); models with a collision definition of their own (a
+// "CDEF" chunk after the model); and the group's textures (TX32 chunks of generated pixels).
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "modelwriter.h"
+#include "roommodelwriter.h"
+
+namespace toollib {
+
+struct GroupRoomSpec {
+  std::string name;  // the room's model name (the MISSION_ROOM's room name)
+  RoomModelSpec room;
+  std::vector<LightRecordSpec> lights;  // the room model's own lights
+};
+struct GroupModelSpec {
+  std::string name;
+  std::optional<CollisionDefSpec> collision;
+};
+struct GroupBundleSpec {
+  std::vector<GroupRoomSpec> rooms;
+  std::vector<GroupModelSpec> models;
+  // Textures: width x height 32-bit pixels each, filled from the seed.
+  struct Texture {
+    uint32_t width = 64, height = 64;
+    uint32_t seed = 1;
+  };
+  std::vector<Texture> textures;
+  // Texture sets registered with the resource manager ("MATL" chunks): name, packed-resource
+  // file and texture count; activated after the bundle arrives.
+  struct TextureSet {
+    std::string name, file;
+    uint32_t textures = 1;
+  };
+  std::vector<TextureSet> textureSets;
+};
+std::vector<uint8_t> groupBundleBytes(const GroupBundleSpec& spec);
+
+// A walled room of the demo's kind: floor x0..x0+10, z -5..5 as a navigation mesh of 1-unit
+// cells, walls 4 high as its face set, and a doorway (z -1.5..1.5, 3 high) in each wall named
+// (west at x0, east at x0 + 10), its floor edges open to the portal; lit by one light.
+GroupRoomSpec walledRoom(const std::string& name, float x0, bool westDoor, bool eastDoor);
+
+}  // namespace toollib
