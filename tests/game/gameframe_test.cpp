@@ -42,8 +42,6 @@ extern SCENE* gGameScene;
 namespace {
 
 const CONTROL_STATE kStill = {"still", 0, 0, 1, 1, nullptr, 0, 0, 0, 0, nullptr, 0};
-LEVEL_OBJECT gRifle;
-void armGuard(LEVEL_OBJECT* guard) { guard->ai->carriedWeapon = &gRifle; }
 
 class GameFrame : public soldier_test::SoldierRoom {
  protected:
@@ -56,13 +54,7 @@ class GameFrame : public soldier_test::SoldierRoom {
     allSetStreamIo(&test_support::kEmptyBundles);
     xpr_set_io(&test_support::kStillPictures);
     setUpWorld(33);
-    makeGrunt({10010, 10155, 10156, 10110, 10200, 10221, 10121, 10021, 10031, 10131, 10211, 10241, 10141, 10142, 10201,
-               10212},
-              {10012, 10140, 10220, 10113, 10111, 10020, 10022, 10030, 10032, 10162, 10300, 10240, 10242, 10213, 10222,
-               10120, 10123, 10112, 10210, 10114});
-    heroModel = std::make_unique<scene_test::OwnedModel>(toollib::heroModelSpec("harek.mdl"), 0);
-    for (const toollib::AnimSpec& a : toollib::heroAnimSpecs()) heroModel->add(a);
-    list(&heroModel->model);
+    makeGuardAndHeroModels();
     // The fixture's scene is the level's: the main loop's object pass updates it.
     scene.next = gSceneList;
     if (gSceneList) gSceneList->prev = &scene;
@@ -99,41 +91,14 @@ class GameFrame : public soldier_test::SoldierRoom {
     gPlayerLevelObject = nullptr;
     gPlayerSceneObject = nullptr;
   }
-  toollib::MissionWriter corridorMission() {
-    toollib::MissionWriter m;
-    m.groups.push_back({"corridor", -1});
-    m.rooms.push_back({"corr0", 0});
-    m.rooms.push_back({"corr1", 0});
-    toollib::CharTypeSpec heroType;
-    heroType.typeFlags = 1;
-    heroType.typeIndex = -1;
-    const int32_t h = m.addCharacterType("harek", heroType);
-    m.addCharacter("hero", h, 18, 0, 0, 1);
-    const int32_t g = m.addCharacterType("grunt", toollib::guardType());
-    m.addCharacter("guard", g, 3, 0, 0, 0);
-    return m;
-  }
-  void load(const toollib::MissionWriter& m) {
-    ASSERT_TRUE(test_support::loadMission(m));
-    gMissionScene = &scene;
-    gMissionRoot->data[missionRecord(gMissionRoot, MT_LEVELGROUP, 0) + 8] = 1;
-  }
   // The hero (still) and the armed guard of the corridor mission.
   void makeCharacters() {
-    load(corridorMission());
+    load(twoRooms());
     hero = Mission_CreateCharacter(&scene, test_support::missionRecordAddress(MT_CHARACTER, 0), 1, nullptr);
     ASSERT_NE(hero, nullptr);
     hero->ai->currentState = &kStill;
-    guard = aiCreateCharacter(test_support::missionRecordAddress(MT_CHARACTER, 1), -1, nullptr, armGuard);
+    guard = aiCreateCharacter(test_support::missionRecordAddress(MT_CHARACTER, 1), -1, nullptr, soldier_test::armGuard);
     ASSERT_NE(guard, nullptr);
-  }
-  static void put(LEVEL_OBJECT* o, float x, float z, int16_t room) {
-    for (int i = 0; i < 2; ++i) {
-      o->sceneObject->placement[i].m[12] = x;
-      o->sceneObject->placement[i].m[13] = 0;
-      o->sceneObject->placement[i].m[14] = z;
-    }
-    o->sceneObject->room = room;
   }
   // Passes of the main loop; answers the guard's states through them (each once in a row).
   std::vector<std::string> frames(int n) {
@@ -177,7 +142,6 @@ class GameFrame : public soldier_test::SoldierRoom {
   MAIN_HANDLER handler{};
   std::unique_ptr<SCENE_OBJECT> viewObject;
   CAMERA* viewCam = nullptr;
-  std::unique_ptr<scene_test::OwnedModel> heroModel;
   LEVEL_OBJECT* hero = nullptr;
   LEVEL_OBJECT* guard = nullptr;
 };
