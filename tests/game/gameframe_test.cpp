@@ -24,6 +24,7 @@
 #include "game/hooks.h"
 #include "game/mainloop.h"
 #include "heromodel.h"
+#include "level/aineeds.h"
 #include "level/levelobj.h"
 #include "level/mission.h"
 #include "missionwriter.h"
@@ -50,6 +51,8 @@ class GameFrame : public soldier_test::SoldierRoom {
     // The lower layers reach the game through the hooks the start-up installs.
     gameInstallHooks();
     worldInit();
+    // The level's init readies the collision pass's witnesses.
+    collisionInitWitnesses();
     ASSERT_NE(pc_create_window(nullptr), nullptr);
     allSetStreamIo(&test_support::kEmptyBundles);
     xpr_set_io(&test_support::kStillPictures);
@@ -246,6 +249,119 @@ TEST_F(GameFrame, TenSecondsOfPlayCallNoneOfTheRetiredStandIns) {
                               "harekEyeHeight", "stateAiGenericReturnState", "Mission_GetModel", "naviBlockAround"})
     EXPECT_EQ(std::count(calls.begin(), calls.end(), std::string(retired)), 0) << retired;
   EXPECT_GE(guard->ai->alertLevel, AGITATED) << "the guard took notice of the hero";
+}
+
+}  // namespace
+
+namespace {
+
+// Whether the collision pass holds a witness between the two.
+bool paired(const LEVEL_OBJECT* a, const LEVEL_OBJECT* b) {
+  for (int16_t i = collSystem.activeWitness, guard = 0; i >= 0 && guard < COLLISION_WITNESS_POOL;
+       i = collSystem.pool[i].next, ++guard) {
+    const witness& w = collSystem.pool[i];
+    if ((w.lobj1 == a && w.lobj2 == b) || (w.lobj1 == b && w.lobj2 == a)) return true;
+  }
+  return false;
+}
+
+// The guard and a crate beside him, both with a usable collision definition.
+class GameFrameCollision : public GameFrame {
+ protected:
+  void SetUp() override {
+    GameFrame::SetUp();
+    COLLISION_DEF body;
+    body.type = 2;
+    body.min = {-0.3f, 0, -0.3f}, body.max = {0.3f, 1.8f, 0.3f};
+    body.sphereCentre = {0, 0.9f, 0};
+    body.sphereRadius = 0.9f;
+    collisionDefAttach(&grunt->model, body);
+    collisionDefAttach(&crate.model, body);
+  }
+  void TearDown() override {
+    if (prop) levelObjectDestroy(prop);
+    collisionDefDetach(&grunt->model);
+    collisionDefDetach(&crate.model);
+    GameFrame::TearDown();
+  }
+  void makeCrate(float x, int32_t room) {
+    xmathMatrix at;
+    xmathIdentityMatrix(&at);
+    at.m[12] = x, at.m[14] = 0;
+    prop = levelObjectCreate(&scene, &crate.model, &at, 0, room, 0);
+    ASSERT_NE(prop, nullptr);
+    ASSERT_FALSE(prop->withoutCollision);
+  }
+  scene_test::OwnedModel crate{scene_test::chain("crate.mdl", 1)};
+  LEVEL_OBJECT* prop = nullptr;
+};
+
+}  // namespace
+
+// A crate the guard carries is worn by him, not held by a grab: the collision pass pairs them
+// only when he does not carry it.
+class GameFrameCarry : public GameFrameCollision, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(GameFrameCarry, ACarriedCrateIsNeverPairedWithItsCarrier) {
+  const bool carried = GetParam();
+  makeCharacters();
+  ASSERT_FALSE(guard->withoutCollision);
+  put(guard, 3, 0, 0);
+  makeCrate(3.4f, 0);
+  if (carried) {
+    prop->flags |= LOBJ_CARRIED;
+    prop->sceneObject->wearer = guard->sceneObject;
+  }
+  ASSERT_EQ(guard->grabLink, nullptr);
+  ASSERT_EQ(prop->grabLink, nullptr);
+  view({1, 1.5f, 0}, 0, 0, 0);
+  frames(4);
+  EXPECT_EQ(paired(guard, prop), !carried);
+  prop->sceneObject->wearer = nullptr;
+  prop->flags &= ~LOBJ_CARRIED;
+}
+
+INSTANTIATE_TEST_SUITE_P(CarriedOrNot, GameFrameCarry, ::testing::Bool());
+
+namespace {
+
+// The guard comes out of the game's creation path with his definition's return state in his AI
+// block, and keeps it through the frames he idles.
+TEST_F(GameFrame, AGuardTakesHisDefinitionsReturnState) {
+  makeCharacters();
+  ASSERT_NE(guard->ai->stateDef, nullptr);
+  ASSERT_NE(guard->ai->stateDef->returnState, nullptr);
+  EXPECT_EQ(guard->ai->returnState, guard->ai->stateDef->returnState);
+  view({1, 1.5f, 0}, 0, 0, 0);
+  frames(10);
+  EXPECT_EQ(guard->ai->returnState, guard->ai->stateDef->returnState);
+}
+
+// With the character list full, one more guard is refused with the warning before anything of
+// him is made, and the frames go on with those already there.
+TEST_F(GameFrame, AGuardBeyondAFullCharacterListIsRefusedAndTheFramesGoOn) {
+  toollib::MissionWriter m = twoRooms();
+  std::vector<int32_t> extra;
+  for (int32_t i = 0; i < CS_MAX_CHARACTERS - 1; ++i)
+    extra.push_back(m.addCharacter("guard" + std::to_string(i), 1, 0.5f + 0.09f * float(i), 0, 1, 0));
+  load(m);
+  hero = Mission_CreateCharacter(&scene, test_support::missionRecordAddress(MT_CHARACTER, 0), 1, nullptr);
+  ASSERT_NE(hero, nullptr);
+  hero->ai->currentState = &kStill;
+  for (int32_t index : extra)
+    ASSERT_NE(aiCreateCharacter(test_support::missionRecordAddress(MT_CHARACTER, index), -1, nullptr, nullptr), nullptr);
+  ASSERT_EQ(gCharacterCount, CS_MAX_CHARACTERS);
+  const int32_t objects = gLevelObjectCount;
+  ::testing::internal::CaptureStderr();
+  guard = aiCreateCharacter(test_support::missionRecordAddress(MT_CHARACTER, 1), -1, nullptr, soldier_test::armGuard);
+  const std::string said = ::testing::internal::GetCapturedStderr();
+  EXPECT_EQ(guard, nullptr);
+  EXPECT_NE(said.find("Character list full, character refused"), std::string::npos) << said;
+  EXPECT_EQ(gLevelObjectCount, objects) << "nothing of him was made";
+  EXPECT_EQ(*Mission_EntryCreatedObject(test_support::missionRecordAddress(MT_CHARACTER, 1)), nullptr);
+  view({1, 1.5f, 0}, 0, 0, 0);
+  frames(3);
+  EXPECT_EQ(gCharacterCount, CS_MAX_CHARACTERS);
 }
 
 }  // namespace
