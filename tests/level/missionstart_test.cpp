@@ -54,6 +54,17 @@ class MissionStart : public room_test::RoomTest {
     std::fwrite(bytes.data(), 1, bytes.size(), f);
     std::fclose(f);
   }
+  // The tiny mission with a guard of a type without a model at (4, 0, 0), loaded with its room's
+  // group; answers the guard's record (null when the mission is refused).
+  void* loadTinyMissionWithGuard() {
+    MissionWriter m = toollib::tinyMission(0, "room0");
+    m.types.push_back({"", 0, 50, 60.0f, 0, -1});
+    m.characters.push_back({"guard", 1, m.addObject(4, 0, 0, 0), 0});
+    if (!test_support::loadMission(m)) return nullptr;
+    gMissionScene = &scene;
+    gMissionRoot->data[missionRecord(gMissionRoot, MT_LEVELGROUP, 0) + 8] = 1;  // the room's group is loaded
+    return test_support::missionRecordAddress(MT_CHARACTER, 1);
+  }
   uint32_t triggerFlags(int32_t t) {
     return missionU32(gMissionRoot, uint32_t(missionRecord(gMissionRoot, MT_TRIGGER, t)) + 16);
   }
@@ -150,13 +161,8 @@ TEST_F(MissionStart, DamagedMissionsAreRefusedAndTheGameGoesBack) {
 }
 
 TEST_F(MissionStart, ACharacterMadeTwiceIsRefused) {
-  MissionWriter m = toollib::tinyMission(0, "room0");
-  m.types.push_back({"", 0, 50, 60.0f, 0, -1});
-  m.characters.push_back({"guard", 1, m.addObject(4, 0, 0, 0), 0});
-  ASSERT_TRUE(test_support::loadMission(m));
-  gMissionScene = &scene;
-  gMissionRoot->data[missionRecord(gMissionRoot, MT_LEVELGROUP, 0) + 8] = 1;  // the room's group is loaded
-  void* guard = test_support::missionRecordAddress(MT_CHARACTER, 1);
+  void* guard = loadTinyMissionWithGuard();
+  ASSERT_NE(guard, nullptr);
   LEVEL_OBJECT* o = Mission_CreateCharacter(&scene, guard, 0, nullptr);
   ASSERT_NE(o, nullptr);
   EXPECT_EQ(o->health, 250.0f) << "combat level 0";
@@ -550,13 +556,9 @@ TEST_F(MissionStart, ACharacterTypeNamingAMissingModelStopsTheStart) {
 
 // A character's push radius is its AI block's; the level object's own radius is not overwritten.
 TEST_F(MissionStart, ACharactersPushRadiusIsItsAiBlocks) {
-  MissionWriter m = toollib::tinyMission(0, "room0");
-  m.types.push_back({"", 0, 50, 60.0f, 0, -1});
-  m.characters.push_back({"guard", 1, m.addObject(4, 0, 0, 0), 0});
-  ASSERT_TRUE(test_support::loadMission(m));
-  gMissionScene = &scene;
-  gMissionRoot->data[missionRecord(gMissionRoot, MT_LEVELGROUP, 0) + 8] = 1;
-  LEVEL_OBJECT* o = Mission_CreateCharacter(&scene, test_support::missionRecordAddress(MT_CHARACTER, 1), 0, nullptr);
+  void* guard = loadTinyMissionWithGuard();
+  ASSERT_NE(guard, nullptr);
+  LEVEL_OBJECT* o = Mission_CreateCharacter(&scene, guard, 0, nullptr);
   ASSERT_NE(o, nullptr);
   ASSERT_NE(o->ai, nullptr);
   EXPECT_FLOAT_EQ(o->ai->pushRadius, 0.4f);
@@ -574,4 +576,33 @@ TEST_F(MissionStart, TheUnloadDestroysTheRooms) {
   EXPECT_EQ(gRoomCount, 0);
   EXPECT_EQ(roomGet(0), nullptr);
   EXPECT_EQ(gPlayerLevelObject, nullptr);
+}
+
+// A completed mission ends through command 64, unless the inspector's "Disable Mission Countdown"
+// switch keeps it running: then nothing ends and the next mission is not chosen.
+TEST_F(MissionStart, TheCountdownSwitchKeepsACompletedMissionRunning) {
+  struct Case {
+    const char* label;
+    uint32_t disabled;
+    size_t ends;
+    uint32_t missionAfter;
+  } cases[] = {{"switch off", 0, 1, 2}, {"switch on", 1, 0, 1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    gMission = 1;
+    gGameFlags = 0;
+    gCheatDisableMissionCountdown = c.disabled;
+    MissionWriter m = toollib::tinyMission(0, "room0");
+    const int32_t s = m.addScript(ScriptAsm().imm(1).cmd(64).ret());
+    ASSERT_TRUE(test_support::loadMission(m));
+    pending::clear();
+    ASSERT_NE(scriptStart(&gScriptExecutor, s, s, nullptr, 1, 0), nullptr);
+    executorStepAll(&gScriptExecutor);
+    EXPECT_EQ(test_support::count(pending::calls(), "Mission_End"), c.ends);
+    EXPECT_EQ(gMission & 0xFFFF, c.missionAfter);
+    test_support::unloadMission();
+  }
+  gCheatDisableMissionCountdown = 0;
+  gMission = 1;
+  gMissionRestartFlag = 0;
 }
