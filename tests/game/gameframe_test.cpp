@@ -365,3 +365,50 @@ TEST_F(GameFrame, AGuardBeyondAFullCharacterListIsRefusedAndTheFramesGoOn) {
 }
 
 }  // namespace
+
+namespace {
+
+// The hero, pushed by a guard out of his room through the opening at x = 10, passes into the next
+// room, unless the opening's type word has bit 17 (a destructible wall fills it); bit 17 of the
+// portal's flags is another matter and does not close it.
+struct OpeningCase {
+  const char* label;
+  uint32_t flags;
+  uint8_t typeWordHigh;
+  int16_t room;
+};
+class GameFrameOpening : public GameFrameCollision, public ::testing::WithParamInterface<OpeningCase> {
+ protected:
+  void SetUp() override {
+    GameFrameCollision::SetUp();
+    collisionDefAttach(&heroModel->model, *collisionDefFind(&grunt->model));
+  }
+  void TearDown() override {
+    collisionDefDetach(&heroModel->model);
+    GameFrameCollision::TearDown();
+  }
+};
+
+TEST_P(GameFrameOpening, AnOpeningFilledByAWallIsClosedToObjects) {
+  const OpeningCase& c = GetParam();
+  makeCharacters();
+  PORTAL* opening = collisionFindPortalBetweenRooms(gRoomTable[0], gRoomTable[1]);
+  ASSERT_NE(opening, nullptr);
+  opening->flags |= c.flags;
+  opening->portalFlags2 |= c.typeWordHigh;
+  // Both just beyond the opening but still of room 0, pressed against each other.
+  ASSERT_FALSE(hero->withoutCollision);
+  put(guard, 10.3f, 0, 0);
+  put(hero, 10.5f, 0, 1);
+  levelObjectSetRoom(hero, 0);
+  view({6, 1.5f, 0}, 0, 0, 0);
+  frames(4);
+  EXPECT_EQ(hero->sceneObject->room, c.room);
+}
+
+INSTANTIATE_TEST_SUITE_P(Openings, GameFrameOpening,
+                         ::testing::Values(OpeningCase{"open", 0, 0, 1}, OpeningCase{"flags_bit_17", 0x20000, 0, 1},
+                                           OpeningCase{"type_word_bit_17", 0, 0x2, 0}),
+                         [](const ::testing::TestParamInfo<OpeningCase>& i) { return std::string(i.param.label); });
+
+}  // namespace
