@@ -52,12 +52,16 @@ char gRefusalText[256];
 // A damaged mission: the message is logged and kept; the start stops.
 void refuseStart(const char* format, ...) __attribute__((format(printf, 1, 2)));
 void refuseStart(const char* format, ...) {
+  // The first refusal is the start's cause: a later one is logged without overwriting its text.
+  char text[sizeof gRefusalText];
   va_list args;
   va_start(args, format);
-  std::vsnprintf(gRefusalText, sizeof gRefusalText, format, args);
+  std::vsnprintf(text, sizeof text, format, args);
   va_end(args);
-  plat_debug_printf("%s", gRefusalText);
-  if (!gMissionRefusal) gMissionRefusal = gRefusalText;
+  plat_debug_printf("%s", text);
+  if (gMissionRefusal) return;
+  std::memcpy(gRefusalText, text, sizeof text);
+  gMissionRefusal = gRefusalText;
 }
 
 struct IngameModel {

@@ -38,9 +38,6 @@ std::string joined(const std::vector<std::string>& v) {
   for (const std::string& x : v) s += x + " ";
   return s;
 }
-// The guard's rifle: a carried weapon that is not a melee weapon.
-LEVEL_OBJECT gRifle;
-void armGuard(LEVEL_OBJECT* guard) { guard->ai->carriedWeapon = &gRifle; }
 
 const CONTROL_STATE kNoisy = {"noisy", 0, 0, 1, 1, nullptr, 0, 0, 0, 0, nullptr, 1u << 17};
 const CONTROL_STATE kQuiet = {"quiet", 0, 0, 1, 1, nullptr, 0, 0, 0, 0, nullptr, 0};
@@ -51,47 +48,13 @@ class SoldierMission : public soldier_test::SoldierRoom {
     setUpWorld(33);
     gFired.clear();
     gStateAiTrigger = recordTrigger;
-    makeGrunt({10010, 10155, 10156, 10110, 10200, 10221, 10121, 10021, 10031, 10131, 10211, 10241, 10141, 10142, 10201, 10212},
-              {10012, 10140, 10220, 10113, 10111, 10020, 10022, 10030, 10032, 10162, 10300, 10240, 10242, 10213, 10222, 10120, 10123, 10112, 10210, 10114});
-    // The player takes the hero's states, which need the hero's own model and mount points.
-    heroModel = std::make_unique<scene_test::OwnedModel>(toollib::heroModelSpec("harek.mdl"), 0);
-    for (const toollib::AnimSpec& a : toollib::heroAnimSpecs()) heroModel->add(a);
-    list(&heroModel->model);
+    makeGuardAndHeroModels();
   }
   void TearDown() override {
     SoldierRoom::TearDown();
     gStateAiTrigger = Mission_FireObjectTrigger;
     gPlayerLevelObject = nullptr;
   }
-  // Two rooms (corr0 x 0..10, corr1 x 10..20) of one group, the hero in the far room and the guard.
-  toollib::MissionWriter twoRooms() {
-    toollib::MissionWriter m;
-    m.groups.push_back({"corridor", -1});
-    m.rooms.push_back({"corr0", 0});
-    m.rooms.push_back({"corr1", 0});
-    toollib::CharTypeSpec heroType;
-    heroType.typeFlags = 1;
-    heroType.typeIndex = -1;
-    const int32_t h = m.addCharacterType("harek", heroType);
-    m.addCharacter("hero", h, 18, 0, 0, 1);
-    const int32_t g = m.addCharacterType("grunt", toollib::guardType());
-    m.addCharacter("guard", g, 3, 0, 0, 0);
-    return m;
-  }
-  void load(const toollib::MissionWriter& m) {
-    ASSERT_TRUE(test_support::loadMission(m));
-    gMissionScene = &scene;
-    gMissionRoot->data[missionRecord(gMissionRoot, MT_LEVELGROUP, 0) + 8] = 1;
-  }
-  static void put(LEVEL_OBJECT* o, float x, float z, int16_t room) {
-    for (int i = 0; i < 2; ++i) {
-      o->sceneObject->placement[i].m[12] = x;
-      o->sceneObject->placement[i].m[13] = 0;
-      o->sceneObject->placement[i].m[14] = z;
-    }
-    o->sceneObject->room = room;
-  }
-  std::unique_ptr<scene_test::OwnedModel> heroModel;
 };
 
 using soldier_test::tableState;
@@ -106,13 +69,13 @@ TEST_F(SoldierMission, AGuardIdlesGrowsBoredHearsSeesPursuesAndFallsBack) {
   ASSERT_EQ(gPlayerLevelObject, hero);
   hero->ai->currentState = &kQuiet;
   void* guardRecord = test_support::missionRecordAddress(MT_CHARACTER, 1);
-  LEVEL_OBJECT* g = aiCreateCharacter(guardRecord, -1, nullptr, armGuard);
+  LEVEL_OBJECT* g = aiCreateCharacter(guardRecord, -1, nullptr, soldier_test::armGuard);
   ASSERT_NE(g, nullptr);
   EXPECT_EQ(g->missionEntry, guardRecord);
   EXPECT_EQ(g->ai->stateDef, controlStateDefFor(1)) << "the type's index chose the guard's definition";
   EXPECT_FLOAT_EQ(stateAiGetSightRange(g), 12.0f);
   EXPECT_FLOAT_EQ(stateAiGetHearingRange(g), 8.0f);
-  EXPECT_EQ(aiCreateCharacter(guardRecord, -1, nullptr, armGuard), nullptr) << "made once only";
+  EXPECT_EQ(aiCreateCharacter(guardRecord, -1, nullptr, soldier_test::armGuard), nullptr) << "made once only";
 
   // At his post: the hero is in the other room, quiet.
   EXPECT_EQ(run(g, 120), (std::vector<std::string>{"soldierGuardIdle"}));
@@ -205,7 +168,7 @@ TEST_F(SoldierMission, HomeAndPlacedFlagsComeFromTheMission) {
   toollib::MissionWriter m = twoRooms();
   m.objects[size_t(m.characters[1].object)].flags = (1u << 2) | (1u << 8);
   load(m);
-  LEVEL_OBJECT* g = aiCreateCharacter(test_support::missionRecordAddress(MT_CHARACTER, 1), -1, nullptr, armGuard);
+  LEVEL_OBJECT* g = aiCreateCharacter(test_support::missionRecordAddress(MT_CHARACTER, 1), -1, nullptr, soldier_test::armGuard);
   ASSERT_NE(g, nullptr);
   EXPECT_EQ(Mission_ObjectFlags(g), (1u << 2) | (1u << 8));
   // Seen or not by a camera, with flag 2 and flag 8 set.
@@ -248,7 +211,7 @@ TEST_F(SoldierMission, HomeAndPlacedFlagsComeFromTheMission) {
 TEST_F(SoldierMission, GrenadeDecisionsFollowTheMissionFlags) {
   toollib::MissionWriter m = twoRooms();
   load(m);
-  LEVEL_OBJECT* g = aiCreateCharacter(test_support::missionRecordAddress(MT_CHARACTER, 1), -1, nullptr, armGuard);
+  LEVEL_OBJECT* g = aiCreateCharacter(test_support::missionRecordAddress(MT_CHARACTER, 1), -1, nullptr, soldier_test::armGuard);
   ASSERT_NE(g, nullptr);
   const uint32_t flagsAt = uint32_t(missionOffsetOf(gMissionRoot, g->missionObject)) + 76;
   struct Row {

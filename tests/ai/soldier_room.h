@@ -1,7 +1,8 @@
 #pragma once
 // Soldiers made from a mission in the room fixture's corridor of two rooms: the world state at
 // rest, the grunt model (a chain of 25 bones with the animations a test lists), and frames of a
-// character through the real control-state update that answer the states he went through.
+// character through the real control-state update that answer the states he went through; the
+// mission of the corridor with the hero in the far room and a guard in the near one.
 #include <gtest/gtest.h>
 
 #include <initializer_list>
@@ -15,13 +16,20 @@
 #include "collision/room_fixture.h"
 #include "core/main.h"
 #include "core/ranrot.h"
+#include "heromodel.h"
 #include "level/levelobj.h"
 #include "level/mission.h"
+#include "missionwriter.h"
 #include "render/object.h"
 #include "render/scene_fixture.h"
 #include "support/mission_fixture.h"
 
 namespace soldier_test {
+
+// The guard's rifle: a carried weapon that is not a melee weapon; armGuard is a creation
+// callback that gives it to him.
+inline LEVEL_OBJECT gRifle;
+inline void armGuard(LEVEL_OBJECT* guard) { guard->ai->carriedWeapon = &gRifle; }
 
 class SoldierRoom : public room_test::RoomTest {
  protected:
@@ -46,6 +54,47 @@ class SoldierRoom : public room_test::RoomTest {
     for (uint16_t id : loops) grunt->add(scene_test::anim(id, 0.5f, ANIM_FLAG_LOOPS));
     for (uint16_t id : once) grunt->add(scene_test::anim(id, 0.5f, 0));
     list(&grunt->model);
+  }
+  // The guard's grunt with every animation his tables play, and the hero's own model, whose
+  // states the player takes.
+  void makeGuardAndHeroModels() {
+    makeGrunt({10010, 10155, 10156, 10110, 10200, 10221, 10121, 10021, 10031, 10131, 10211, 10241, 10141, 10142, 10201,
+               10212},
+              {10012, 10140, 10220, 10113, 10111, 10020, 10022, 10030, 10032, 10162, 10300, 10240, 10242, 10213, 10222,
+               10120, 10123, 10112, 10210, 10114});
+    heroModel = std::make_unique<scene_test::OwnedModel>(toollib::heroModelSpec("harek.mdl"), 0);
+    for (const toollib::AnimSpec& a : toollib::heroAnimSpecs()) heroModel->add(a);
+    list(&heroModel->model);
+  }
+  // Two rooms (corr0 x 0..10, corr1 x 10..20) of one group; character 0 is the hero at x 18,
+  // character 1 a guard at x 3.
+  static toollib::MissionWriter twoRooms() {
+    toollib::MissionWriter m;
+    m.groups.push_back({"corridor", -1});
+    m.rooms.push_back({"corr0", 0});
+    m.rooms.push_back({"corr1", 0});
+    toollib::CharTypeSpec heroType;
+    heroType.typeFlags = 1;
+    heroType.typeIndex = -1;
+    const int32_t h = m.addCharacterType("harek", heroType);
+    m.addCharacter("hero", h, 18, 0, 0, 1);
+    const int32_t g = m.addCharacterType("grunt", toollib::guardType());
+    m.addCharacter("guard", g, 3, 0, 0, 0);
+    return m;
+  }
+  // The writer's mission as the game's, in the fixture's scene, its level group loaded.
+  void load(const toollib::MissionWriter& m) {
+    ASSERT_TRUE(test_support::loadMission(m));
+    gMissionScene = &scene;
+    gMissionRoot->data[missionRecord(gMissionRoot, MT_LEVELGROUP, 0) + 8] = 1;
+  }
+  static void put(LEVEL_OBJECT* o, float x, float z, int16_t room) {
+    for (int i = 0; i < 2; ++i) {
+      o->sceneObject->placement[i].m[12] = x;
+      o->sceneObject->placement[i].m[13] = 0;
+      o->sceneObject->placement[i].m[14] = z;
+    }
+    o->sceneObject->room = room;
   }
   void list(MODEL* m) {
     m->next = gModelHead;
@@ -83,6 +132,7 @@ class SoldierRoom : public room_test::RoomTest {
     return seen;
   }
   std::unique_ptr<scene_test::OwnedModel> grunt;
+  std::unique_ptr<scene_test::OwnedModel> heroModel;
   std::vector<MODEL*> listed;
 };
 

@@ -24,6 +24,7 @@
 #include "game/hooks.h"
 #include "game/mainloop.h"
 #include "heromodel.h"
+#include "level/aineeds.h"
 #include "level/levelobj.h"
 #include "level/mission.h"
 #include "missionwriter.h"
@@ -42,8 +43,6 @@ extern SCENE* gGameScene;
 namespace {
 
 const CONTROL_STATE kStill = {"still", 0, 0, 1, 1, nullptr, 0, 0, 0, 0, nullptr, 0};
-LEVEL_OBJECT gRifle;
-void armGuard(LEVEL_OBJECT* guard) { guard->ai->carriedWeapon = &gRifle; }
 
 class GameFrame : public soldier_test::SoldierRoom {
  protected:
@@ -52,17 +51,13 @@ class GameFrame : public soldier_test::SoldierRoom {
     // The lower layers reach the game through the hooks the start-up installs.
     gameInstallHooks();
     worldInit();
+    // The level's init readies the collision pass's witnesses.
+    collisionInitWitnesses();
     ASSERT_NE(pc_create_window(nullptr), nullptr);
     allSetStreamIo(&test_support::kEmptyBundles);
     xpr_set_io(&test_support::kStillPictures);
     setUpWorld(33);
-    makeGrunt({10010, 10155, 10156, 10110, 10200, 10221, 10121, 10021, 10031, 10131, 10211, 10241, 10141, 10142, 10201,
-               10212},
-              {10012, 10140, 10220, 10113, 10111, 10020, 10022, 10030, 10032, 10162, 10300, 10240, 10242, 10213, 10222,
-               10120, 10123, 10112, 10210, 10114});
-    heroModel = std::make_unique<scene_test::OwnedModel>(toollib::heroModelSpec("harek.mdl"), 0);
-    for (const toollib::AnimSpec& a : toollib::heroAnimSpecs()) heroModel->add(a);
-    list(&heroModel->model);
+    makeGuardAndHeroModels();
     // The fixture's scene is the level's: the main loop's object pass updates it.
     scene.next = gSceneList;
     if (gSceneList) gSceneList->prev = &scene;
@@ -99,41 +94,14 @@ class GameFrame : public soldier_test::SoldierRoom {
     gPlayerLevelObject = nullptr;
     gPlayerSceneObject = nullptr;
   }
-  toollib::MissionWriter corridorMission() {
-    toollib::MissionWriter m;
-    m.groups.push_back({"corridor", -1});
-    m.rooms.push_back({"corr0", 0});
-    m.rooms.push_back({"corr1", 0});
-    toollib::CharTypeSpec heroType;
-    heroType.typeFlags = 1;
-    heroType.typeIndex = -1;
-    const int32_t h = m.addCharacterType("harek", heroType);
-    m.addCharacter("hero", h, 18, 0, 0, 1);
-    const int32_t g = m.addCharacterType("grunt", toollib::guardType());
-    m.addCharacter("guard", g, 3, 0, 0, 0);
-    return m;
-  }
-  void load(const toollib::MissionWriter& m) {
-    ASSERT_TRUE(test_support::loadMission(m));
-    gMissionScene = &scene;
-    gMissionRoot->data[missionRecord(gMissionRoot, MT_LEVELGROUP, 0) + 8] = 1;
-  }
   // The hero (still) and the armed guard of the corridor mission.
   void makeCharacters() {
-    load(corridorMission());
+    load(twoRooms());
     hero = Mission_CreateCharacter(&scene, test_support::missionRecordAddress(MT_CHARACTER, 0), 1, nullptr);
     ASSERT_NE(hero, nullptr);
     hero->ai->currentState = &kStill;
-    guard = aiCreateCharacter(test_support::missionRecordAddress(MT_CHARACTER, 1), -1, nullptr, armGuard);
+    guard = aiCreateCharacter(test_support::missionRecordAddress(MT_CHARACTER, 1), -1, nullptr, soldier_test::armGuard);
     ASSERT_NE(guard, nullptr);
-  }
-  static void put(LEVEL_OBJECT* o, float x, float z, int16_t room) {
-    for (int i = 0; i < 2; ++i) {
-      o->sceneObject->placement[i].m[12] = x;
-      o->sceneObject->placement[i].m[13] = 0;
-      o->sceneObject->placement[i].m[14] = z;
-    }
-    o->sceneObject->room = room;
   }
   // Passes of the main loop; answers the guard's states through them (each once in a row).
   std::vector<std::string> frames(int n) {
@@ -177,7 +145,6 @@ class GameFrame : public soldier_test::SoldierRoom {
   MAIN_HANDLER handler{};
   std::unique_ptr<SCENE_OBJECT> viewObject;
   CAMERA* viewCam = nullptr;
-  std::unique_ptr<scene_test::OwnedModel> heroModel;
   LEVEL_OBJECT* hero = nullptr;
   LEVEL_OBJECT* guard = nullptr;
 };
@@ -286,5 +253,165 @@ TEST_F(GameFrame, TenSecondsOfPlayCallNoneOfTheRetiredStandIns) {
     EXPECT_EQ(std::count(calls.begin(), calls.end(), std::string(retired)), 0) << retired;
   EXPECT_GE(guard->ai->alertLevel, AGITATED) << "the guard took notice of the hero";
 }
+
+}  // namespace
+
+namespace {
+
+// Whether the collision pass holds a witness between the two.
+bool paired(const LEVEL_OBJECT* a, const LEVEL_OBJECT* b) {
+  for (int16_t i = collSystem.activeWitness, guard = 0; i >= 0 && guard < COLLISION_WITNESS_POOL;
+       i = collSystem.pool[i].next, ++guard) {
+    const witness& w = collSystem.pool[i];
+    if ((w.lobj1 == a && w.lobj2 == b) || (w.lobj1 == b && w.lobj2 == a)) return true;
+  }
+  return false;
+}
+
+// The guard and a crate beside him, both with a usable collision definition.
+class GameFrameCollision : public GameFrame {
+ protected:
+  void SetUp() override {
+    GameFrame::SetUp();
+    COLLISION_DEF body;
+    body.type = 2;
+    body.min = {-0.3f, 0, -0.3f}, body.max = {0.3f, 1.8f, 0.3f};
+    body.sphereCentre = {0, 0.9f, 0};
+    body.sphereRadius = 0.9f;
+    collisionDefAttach(&grunt->model, body);
+    collisionDefAttach(&crate.model, body);
+  }
+  void TearDown() override {
+    if (prop) levelObjectDestroy(prop);
+    collisionDefDetach(&grunt->model);
+    collisionDefDetach(&crate.model);
+    GameFrame::TearDown();
+  }
+  void makeCrate(float x, int32_t room) {
+    xmathMatrix at;
+    xmathIdentityMatrix(&at);
+    at.m[12] = x, at.m[14] = 0;
+    prop = levelObjectCreate(&scene, &crate.model, &at, 0, room, 0);
+    ASSERT_NE(prop, nullptr);
+    ASSERT_FALSE(prop->withoutCollision);
+  }
+  scene_test::OwnedModel crate{scene_test::chain("crate.mdl", 1)};
+  LEVEL_OBJECT* prop = nullptr;
+};
+
+}  // namespace
+
+// A crate the guard carries is worn by him, not held by a grab: the collision pass pairs them
+// only when he does not carry it.
+class GameFrameCarry : public GameFrameCollision, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(GameFrameCarry, ACarriedCrateIsNeverPairedWithItsCarrier) {
+  const bool carried = GetParam();
+  makeCharacters();
+  ASSERT_FALSE(guard->withoutCollision);
+  put(guard, 3, 0, 0);
+  makeCrate(3.4f, 0);
+  if (carried) {
+    prop->flags |= LOBJ_CARRIED;
+    prop->sceneObject->wearer = guard->sceneObject;
+  }
+  ASSERT_EQ(guard->grabLink, nullptr);
+  ASSERT_EQ(prop->grabLink, nullptr);
+  view({1, 1.5f, 0}, 0, 0, 0);
+  frames(4);
+  EXPECT_EQ(paired(guard, prop), !carried);
+  prop->sceneObject->wearer = nullptr;
+  prop->flags &= ~LOBJ_CARRIED;
+}
+
+INSTANTIATE_TEST_SUITE_P(CarriedOrNot, GameFrameCarry, ::testing::Bool());
+
+namespace {
+
+// The guard comes out of the game's creation path with his definition's return state in his AI
+// block, and keeps it through the frames he idles.
+TEST_F(GameFrame, AGuardTakesHisDefinitionsReturnState) {
+  makeCharacters();
+  ASSERT_NE(guard->ai->stateDef, nullptr);
+  ASSERT_NE(guard->ai->stateDef->returnState, nullptr);
+  EXPECT_EQ(guard->ai->returnState, guard->ai->stateDef->returnState);
+  view({1, 1.5f, 0}, 0, 0, 0);
+  frames(10);
+  EXPECT_EQ(guard->ai->returnState, guard->ai->stateDef->returnState);
+}
+
+// With the character list full, one more guard is refused with the warning before anything of
+// him is made, and the frames go on with those already there.
+TEST_F(GameFrame, AGuardBeyondAFullCharacterListIsRefusedAndTheFramesGoOn) {
+  toollib::MissionWriter m = twoRooms();
+  std::vector<int32_t> extra;
+  for (int32_t i = 0; i < CS_MAX_CHARACTERS - 1; ++i)
+    extra.push_back(m.addCharacter("guard" + std::to_string(i), 1, 0.5f + 0.09f * float(i), 0, 1, 0));
+  load(m);
+  hero = Mission_CreateCharacter(&scene, test_support::missionRecordAddress(MT_CHARACTER, 0), 1, nullptr);
+  ASSERT_NE(hero, nullptr);
+  hero->ai->currentState = &kStill;
+  for (int32_t index : extra)
+    ASSERT_NE(aiCreateCharacter(test_support::missionRecordAddress(MT_CHARACTER, index), -1, nullptr, nullptr), nullptr);
+  ASSERT_EQ(gCharacterCount, CS_MAX_CHARACTERS);
+  const int32_t objects = gLevelObjectCount;
+  ::testing::internal::CaptureStderr();
+  guard = aiCreateCharacter(test_support::missionRecordAddress(MT_CHARACTER, 1), -1, nullptr, soldier_test::armGuard);
+  const std::string said = ::testing::internal::GetCapturedStderr();
+  EXPECT_EQ(guard, nullptr);
+  EXPECT_NE(said.find("Character list full, character refused"), std::string::npos) << said;
+  EXPECT_EQ(gLevelObjectCount, objects) << "nothing of him was made";
+  EXPECT_EQ(*Mission_EntryCreatedObject(test_support::missionRecordAddress(MT_CHARACTER, 1)), nullptr);
+  view({1, 1.5f, 0}, 0, 0, 0);
+  frames(3);
+  EXPECT_EQ(gCharacterCount, CS_MAX_CHARACTERS);
+}
+
+}  // namespace
+
+namespace {
+
+// The hero, pushed by a guard out of his room through the opening at x = 10, passes into the next
+// room, unless the opening's type word has bit 17 (a destructible wall fills it); bit 17 of the
+// portal's flags is another matter and does not close it.
+struct OpeningCase {
+  const char* label;
+  uint32_t flags;
+  uint8_t typeWordHigh;
+  int16_t room;
+};
+class GameFrameOpening : public GameFrameCollision, public ::testing::WithParamInterface<OpeningCase> {
+ protected:
+  void SetUp() override {
+    GameFrameCollision::SetUp();
+    collisionDefAttach(&heroModel->model, *collisionDefFind(&grunt->model));
+  }
+  void TearDown() override {
+    collisionDefDetach(&heroModel->model);
+    GameFrameCollision::TearDown();
+  }
+};
+
+TEST_P(GameFrameOpening, AnOpeningFilledByAWallIsClosedToObjects) {
+  const OpeningCase& c = GetParam();
+  makeCharacters();
+  PORTAL* opening = collisionFindPortalBetweenRooms(gRoomTable[0], gRoomTable[1]);
+  ASSERT_NE(opening, nullptr);
+  opening->flags |= c.flags;
+  opening->portalFlags2 |= c.typeWordHigh;
+  // Both just beyond the opening but still of room 0, pressed against each other.
+  ASSERT_FALSE(hero->withoutCollision);
+  put(guard, 10.3f, 0, 0);
+  put(hero, 10.5f, 0, 1);
+  levelObjectSetRoom(hero, 0);
+  view({6, 1.5f, 0}, 0, 0, 0);
+  frames(4);
+  EXPECT_EQ(hero->sceneObject->room, c.room);
+}
+
+INSTANTIATE_TEST_SUITE_P(Openings, GameFrameOpening,
+                         ::testing::Values(OpeningCase{"open", 0, 0, 1}, OpeningCase{"flags_bit_17", 0x20000, 0, 1},
+                                           OpeningCase{"type_word_bit_17", 0, 0x2, 0}),
+                         [](const ::testing::TestParamInfo<OpeningCase>& i) { return std::string(i.param.label); });
 
 }  // namespace

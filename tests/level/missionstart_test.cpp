@@ -58,6 +58,17 @@ class MissionStart : public room_test::RoomTest {
     std::fwrite(bytes.data(), 1, bytes.size(), f);
     std::fclose(f);
   }
+  // The tiny mission with a guard of a type without a model at (4, 0, 0), loaded with its room's
+  // group; answers the guard's record (null when the mission is refused).
+  void* loadTinyMissionWithGuard() {
+    MissionWriter m = toollib::tinyMission(0, "room0");
+    m.types.push_back({"", 0, 50, 60.0f, 0, -1});
+    m.characters.push_back({"guard", 1, m.addObject(4, 0, 0, 0), 0});
+    if (!test_support::loadMission(m)) return nullptr;
+    gMissionScene = &scene;
+    gMissionRoot->data[missionRecord(gMissionRoot, MT_LEVELGROUP, 0) + 8] = 1;  // the room's group is loaded
+    return test_support::missionRecordAddress(MT_CHARACTER, 1);
+  }
   uint32_t triggerFlags(int32_t t) {
     return missionU32(gMissionRoot, uint32_t(missionRecord(gMissionRoot, MT_TRIGGER, t)) + 16);
   }
@@ -154,13 +165,8 @@ TEST_F(MissionStart, DamagedMissionsAreRefusedAndTheGameGoesBack) {
 }
 
 TEST_F(MissionStart, ACharacterMadeTwiceIsRefused) {
-  MissionWriter m = toollib::tinyMission(0, "room0");
-  m.types.push_back({"", 0, 50, 60.0f, 0, -1});
-  m.characters.push_back({"guard", 1, m.addObject(4, 0, 0, 0), 0});
-  ASSERT_TRUE(test_support::loadMission(m));
-  gMissionScene = &scene;
-  gMissionRoot->data[missionRecord(gMissionRoot, MT_LEVELGROUP, 0) + 8] = 1;  // the room's group is loaded
-  void* guard = test_support::missionRecordAddress(MT_CHARACTER, 1);
+  void* guard = loadTinyMissionWithGuard();
+  ASSERT_NE(guard, nullptr);
   LEVEL_OBJECT* o = Mission_CreateCharacter(&scene, guard, 0, nullptr);
   ASSERT_NE(o, nullptr);
   EXPECT_EQ(o->health, 250.0f) << "combat level 0";
@@ -490,4 +496,117 @@ TEST_F(MissionStart, TheStartExtendsTheClawsOfAPlayerWithTheHerosStates) {
   if (model->prev) model->prev->next = model->next;
   else gModelHead = model->next;
   if (model->next) model->next->prev = model->prev;
+}
+
+// Every start, the first and a restart alike, counts the mission's frames from nought (so the start
+// point its script registers is no save point to offer), takes the senses' vision away and the player's invisibility too, unless the invulnerability option is on;
+// the mission's stats start from nothing.
+TEST_F(MissionStart, EveryStartClearsTheLastRunsFrameCountSensesAndInvisibility) {
+  struct Case {
+    const char* label;
+    int32_t fullLoad;
+    int32_t invulnerable;
+    int32_t invisibleAfter;
+  } cases[] = {
+      {"first start", 1, 0, 0},
+      {"first start, invulnerable", 1, 1, 1},
+      {"restart", 0, 0, 0},
+      {"restart, invulnerable", 0, 1, 1},
+  };
+  MissionWriter m = toollib::tinyMission(0, "room0");
+  // The start point's script names its start point again once it has made the player.
+  m.scripts[0].code = ScriptAsm().group(0).imm(0).cmd(60).imm(0).cmd(101).ret().words;
+  write(m);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    ASSERT_EQ(Mission_Start(&scene, kFile, 1), 1) << (gMissionRefusal ? gMissionRefusal : "");
+    levelObjectDestroyAll();
+    gPlayerLevelObject = nullptr;
+    gPlayerSceneObject = nullptr;
+    gMissionFrameCount = 500;
+    gSensesVision = 0.75f;
+    gPlayerInvisible = 1;
+    gPlayerInvulnerable = c.invulnerable;
+    gMissionStats.counters[1] = 9;
+    gMissionStats.block[3] = 4;
+    pending::clear();
+    ASSERT_EQ(Mission_Start(&scene, kFile, c.fullLoad), 1) << (gMissionRefusal ? gMissionRefusal : "");
+    EXPECT_EQ(test_support::count(pending::calls(), "saveSavePointHandler"), 0u)
+        << "the start point's command ran in the mission's frame 0";
+    EXPECT_EQ(gMissionFrameCount, 1u);
+    EXPECT_EQ(gSensesVision, 0.0f);
+    EXPECT_EQ(gPlayerInvisible, c.invisibleAfter);
+    EXPECT_EQ(gMissionStats.counters[1], 0);
+    EXPECT_EQ(gMissionStats.block[3], 0);
+    levelObjectDestroyAll();
+    gPlayerLevelObject = nullptr;
+    gPlayerSceneObject = nullptr;
+  }
+  gPlayerInvulnerable = 0;
+  gPlayerInvisible = 0;
+}
+
+// A character whose type names a model that is nowhere to be found stops the start with the
+// model's name; nothing is made in its place.
+TEST_F(MissionStart, ACharacterTypeNamingAMissingModelStopsTheStart) {
+  MissionWriter m = toollib::tinyMission(0, "room0");
+  m.types[0].model = "nosuchmodel.mdl";
+  write(m);
+  EXPECT_EQ(Mission_Start(&scene, kFile, 1), 0);
+  ASSERT_NE(gMissionRefusal, nullptr);
+  EXPECT_STREQ(gMissionRefusal, "Can't find model: nosuchmodel.mdl");
+  EXPECT_EQ(gPlayerLevelObject, nullptr);
+}
+
+// A character's push radius is its AI block's; the level object's own radius is not overwritten.
+TEST_F(MissionStart, ACharactersPushRadiusIsItsAiBlocks) {
+  void* guard = loadTinyMissionWithGuard();
+  ASSERT_NE(guard, nullptr);
+  LEVEL_OBJECT* o = Mission_CreateCharacter(&scene, guard, 0, nullptr);
+  ASSERT_NE(o, nullptr);
+  ASSERT_NE(o->ai, nullptr);
+  EXPECT_FLOAT_EQ(o->ai->pushRadius, 0.4f);
+  EXPECT_NE(o->radius, 0.4f) << "the level object keeps the radius its creation gave it";
+}
+
+// The mission's unload, as the level's shutdown asks for it, takes the rooms down with it.
+TEST_F(MissionStart, TheUnloadDestroysTheRooms) {
+  write(toollib::tinyMission(0, "room0"));
+  ASSERT_EQ(Mission_Start(&scene, kFile, 1), 1) << (gMissionRefusal ? gMissionRefusal : "");
+  ASSERT_GT(gRoomCount, 0);
+  ASSERT_NE(roomGet(0), nullptr);
+  levelObjectDestroyAll();
+  missionRelease(1);
+  EXPECT_EQ(gRoomCount, 0);
+  EXPECT_EQ(roomGet(0), nullptr);
+  EXPECT_EQ(gPlayerLevelObject, nullptr);
+}
+
+// A completed mission ends through command 64, unless the inspector's "Disable Mission Countdown"
+// switch keeps it running: then nothing ends and the next mission is not chosen.
+TEST_F(MissionStart, TheCountdownSwitchKeepsACompletedMissionRunning) {
+  struct Case {
+    const char* label;
+    uint32_t disabled;
+    size_t ends;
+    uint32_t missionAfter;
+  } cases[] = {{"switch off", 0, 1, 2}, {"switch on", 1, 0, 1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    gMission = 1;
+    gGameFlags = 0;
+    gCheatDisableMissionCountdown = c.disabled;
+    MissionWriter m = toollib::tinyMission(0, "room0");
+    const int32_t s = m.addScript(ScriptAsm().imm(1).cmd(64).ret());
+    ASSERT_TRUE(test_support::loadMission(m));
+    pending::clear();
+    ASSERT_NE(scriptStart(&gScriptExecutor, s, s, nullptr, 1, 0), nullptr);
+    executorStepAll(&gScriptExecutor);
+    EXPECT_EQ(test_support::count(pending::calls(), "Mission_End"), c.ends);
+    EXPECT_EQ(gMission & 0xFFFF, c.missionAfter);
+    test_support::unloadMission();
+  }
+  gCheatDisableMissionCountdown = 0;
+  gMission = 1;
+  gMissionRestartFlag = 0;
 }
