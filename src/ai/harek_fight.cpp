@@ -8,6 +8,7 @@
 #include "ai/SUPP.h"
 #include "ai/ai.h"
 #include "ai/harek.h"
+#include "ai/harek_tablewords.h"
 #include "ai/harekfightneeds.h"
 #include "ai/harekneeds.h"
 #include "ai/unistate.h"
@@ -24,19 +25,12 @@
 
 namespace {
 constexpr uint32_t M = CS_ANIM_MIRRORABLE, F = CS_ANIM_FLIPPED;
-constexpr uint64_t hi(uint64_t w) { return w << 32; }
-constexpr uint32_t cb(uint16_t index, bool negate = false) { return csCond(CSCOND_CALLBACK, index, negate); }
-constexpr uint32_t pressed(uint32_t m) { return csCond(CSCOND_BUTTON_PRESSED, m); }
-constexpr uint32_t heldBtn(uint32_t m) { return csCond(CSCOND_BUTTON_HELD, m); }
-constexpr uint32_t notHeld(uint32_t m) { return csCond(CSCOND_BUTTON_NOT_HELD, m); }
+using namespace harek_tables;
 constexpr uint32_t chord(uint32_t m) { return csCond(CSCOND_BUTTON_CHORD, m); }
 constexpr uint32_t doubleTap(uint32_t m) { return csCond(CSCOND_BUTTON_DOUBLE_TAPPED, m); }
-constexpr uint32_t ended() { return csCond(CSCOND_BACKGROUND_ANIM_ENDED); }
-constexpr uint32_t ending() { return csCond(CSCOND_BACKGROUND_ANIM_ENDING); }
 constexpr uint32_t queued() { return csCond(CSCOND_MOVE_QUEUED); }
 constexpr uint32_t event1() { return csCond(CSCOND_BACKGROUND_ANIM_EVENT, 1); }
 constexpr uint32_t stickBeyond() { return csCond(CSCOND_STICK_BEYOND, 0); }
-constexpr uint32_t notUpdated() { return csCond(CSCOND_UPDATE_RESULT, 0, true); }
 constexpr uint32_t always() { return 0; }
 #define H(fn) HAREK_CB_##fn
 #define U(fn) UNI_CB_##fn

@@ -7,6 +7,7 @@
 #include "ai/SUPP.h"
 #include "ai/ai.h"
 #include "ai/harek.h"
+#include "ai/harek_tablewords.h"
 #include "ai/harekneeds.h"
 #include "ai/unistate.h"
 #include "core/gamestate.h"
@@ -19,17 +20,10 @@
 
 namespace {
 constexpr uint32_t M = CS_ANIM_MIRRORABLE, B28 = CS_ANIM_OPT_28, B29 = CS_ANIM_OPT_29;
-constexpr uint64_t hi(uint64_t w) { return w << 32; }
-constexpr uint32_t cb(uint16_t index) { return csCond(CSCOND_CALLBACK, index); }
-constexpr uint32_t pressed(uint32_t m) { return csCond(CSCOND_BUTTON_PRESSED, m); }
-constexpr uint32_t heldBtn(uint32_t m) { return csCond(CSCOND_BUTTON_HELD, m); }
-constexpr uint32_t notHeld(uint32_t m) { return csCond(CSCOND_BUTTON_NOT_HELD, m); }
-constexpr uint32_t ended() { return csCond(CSCOND_BACKGROUND_ANIM_ENDED); }
-constexpr uint32_t ending() { return csCond(CSCOND_BACKGROUND_ANIM_ENDING); }
+using namespace harek_tables;
 constexpr uint32_t looped() { return csCond(CSCOND_BACKGROUND_ANIM_LOOPED); }
 constexpr uint32_t timeAbove(float s) { return csCond(CSCOND_TIME_IN_STATE_ABOVE, uint32_t(s * 1024.0f + 0.5f)); }
 constexpr uint32_t chance(uint32_t n) { return csCond(CSCOND_RANDOM, n); }
-constexpr uint32_t notUpdated() { return csCond(CSCOND_UPDATE_RESULT, 0, true); }
 constexpr uint32_t always() { return 0; }
 #define H(fn) HAREK_CB_##fn
 #define U(fn) UNI_CB_##fn
