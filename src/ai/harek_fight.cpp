@@ -31,13 +31,8 @@ constexpr uint32_t doubleTap(uint32_t m) { return csCond(CSCOND_BUTTON_DOUBLE_TA
 constexpr uint32_t queued() { return csCond(CSCOND_MOVE_QUEUED); }
 constexpr uint32_t event1() { return csCond(CSCOND_BACKGROUND_ANIM_EVENT, 1); }
 constexpr uint32_t stickBeyond() { return csCond(CSCOND_STICK_BEYOND, 0); }
-constexpr uint32_t always() { return 0; }
 #define H(fn) HAREK_CB_##fn
 #define U(fn) UNI_CB_##fn
-constexpr CONTROL_TRANSITION to(const CONTROL_STATE* s, uint32_t flags, uint32_t c0 = 0, uint32_t c1 = 0,
-                                uint32_t c2 = 0, uint32_t c3 = 0) {
-  return {s, CS_TARGET_STATE, 0, flags, {c0, c1, c2, c3, 0, 0, 0}};
-}
 constexpr CONTROL_TRANSITION via(const CONTROL_STATE* s, uint16_t bridge, uint32_t flags, uint32_t c0,
                                  uint32_t c1 = 0, uint32_t c2 = 0) {
   return {s, CS_TARGET_STATE, bridge, flags, {c0, c1, c2, 0, 0, 0, 0}};

@@ -24,13 +24,8 @@ using namespace harek_tables;
 constexpr uint32_t looped() { return csCond(CSCOND_BACKGROUND_ANIM_LOOPED); }
 constexpr uint32_t timeAbove(float s) { return csCond(CSCOND_TIME_IN_STATE_ABOVE, uint32_t(s * 1024.0f + 0.5f)); }
 constexpr uint32_t chance(uint32_t n) { return csCond(CSCOND_RANDOM, n); }
-constexpr uint32_t always() { return 0; }
 #define H(fn) HAREK_CB_##fn
 #define U(fn) UNI_CB_##fn
-constexpr CONTROL_TRANSITION to(const CONTROL_STATE* s, uint32_t flags, uint32_t c0 = 0, uint32_t c1 = 0,
-                                uint32_t c2 = 0, uint32_t c3 = 0) {
-  return {s, CS_TARGET_STATE, 0, flags, {c0, c1, c2, c3, 0, 0, 0}};
-}
 constexpr CONTROL_TRANSITION via(const CONTROL_STATE* s, uint16_t bridge, uint32_t c0) {
   return {s, CS_TARGET_STATE, bridge, 0, {c0, 0, 0, 0, 0, 0, 0}};
 }
