@@ -14,6 +14,7 @@
 #include "collision/room.h"
 #include "collision/roommodel.h"
 #include "core/main.h"
+#include "core/useful.h"
 #include "core/platform/vyx/d3dlog.h"
 #include "core/platform/vyx/pcwin.h"
 #include "demoset.h"
@@ -412,4 +413,40 @@ TEST_F(LevelGroups, AStreamedGroupsResourcesAreActivatedOneAFrameBeforeItsRoomsA
   }
   EXPECT_EQ(peak, 3);
   EXPECT_EQ(rises, 3);
+}
+
+TEST_F(LevelGroups, RoomsMeetingABoxAreFoundByTheirModelsCollisionBoxes) {
+  const MissionWriter m = mission(2);
+  // Room 1's model carries a collision definition spanning it; room 0's carries none.
+  toollib::GroupBundleSpec spec;
+  spec.rooms.push_back(toollib::walledRoom(stem(1), 10, true, false));
+  spec.rooms[0].collision = toollib::boxVolumes({{{10, 0, -5}, {20, 4, 5}}});
+  MemoryBundles::files[bundlePath(1)] = toollib::groupBundleBytes(spec);
+  start(m);
+  Mission_LoadLevelGroup(group(1), nullptr);
+  ASSERT_GE(passUntilBuilt(1), 0);
+  struct Case {
+    float box[6];
+    std::vector<int16_t> rooms;
+  };
+  const Case cases[] = {
+      {{8, 1, -1, 12, 2, 1}, {1}},     // across the doorway: room 0 has no box to meet
+      {{12, 1, -1, 13, 2, 1}, {1}},    // inside room 1
+      {{20, 4, 5, 21, 5, 6}, {1}},     // touching its far corner
+      {{2, 1, -1, 3, 2, 1}, {}},       // inside room 0 only
+      {{12, 5, -1, 13, 6, 1}, {}},     // above room 1
+  };
+  for (const Case& c : cases) {
+    int16_t out[4] = {-1, -1, -1, -1};
+    const int32_t n = build_list_of_rooms_intersecting_bb(nullptr, c.box, out, 4);
+    EXPECT_EQ(std::vector<int16_t>(out, out + std::max(n, 0)), c.rooms) << "box from x " << c.box[0];
+  }
+  // Moved by a matrix: the box's corners are placed first.
+  xmathMatrix moved;
+  xmathIdentityMatrix(&moved);
+  moved.m[12] = 10;
+  const float local[6] = {2, 1, -1, 3, 2, 1};
+  int16_t out[4];
+  ASSERT_EQ(build_list_of_rooms_intersecting_bb(&moved, local, out, 4), 1);
+  EXPECT_EQ(out[0], 1);
 }

@@ -19,6 +19,7 @@ std::vector<uint8_t> groupBundleBytes(const GroupBundleSpec& spec) {
     m.sphereRadius = 10;
     s.chunk("MODE", modelBodyFrom(m));
     s.chunk("RMDL", bytesBody(roomModelBytes(r.room)));
+    if (r.collision) s.chunk("CDEF", bytesBody(collisionDefBytes(*r.collision)));
   }
   for (const GroupModelSpec& g : spec.models) {
     s.chunk("MODE", modelBody(g.name));

@@ -1,7 +1,7 @@
 #pragma once
 // Writes level-group bundles ("data\NAME.all"): for each room a model chunk named as the mission
 // room names it, followed by its world data (a "RMDL" chunk: roomModelBytes, with the room's
-// navigation mesh and collision sections); models with a collision definition of their own (a
+// navigation mesh and collision sections) and, when given, its collision definition; models with a collision definition of their own (a
 // "CDEF" chunk after the model); and the group's textures (TX32 chunks of generated pixels).
 #include <cstdint>
 #include <optional>
@@ -17,6 +17,7 @@ struct GroupRoomSpec {
   std::string name;  // the room's model name (the MISSION_ROOM's room name)
   RoomModelSpec room;
   std::vector<LightRecordSpec> lights;  // the room model's own lights
+  std::optional<CollisionDefSpec> collision;  // the room model's collision definition, if any
 };
 struct GroupModelSpec {
   std::string name;
