@@ -3,6 +3,8 @@
 
 #include <cstdio>
 #include <cstring>
+#include <memory>
+#include <string>
 #include <strings.h>
 
 #include "collision/room.h"
@@ -404,12 +406,13 @@ uint32_t create_particle_system(const char* name, const xmathVector* position, c
     ASSERT(false, "create_particle_system - %s: No POS, MTX or LOBJ\n", name);
     return 0;
   }
+  if (matrix && !host && (flags & PSYS_OFFSET_ON_MATRIX) && !position)
+    ASSERT(false, "create_particle_system - %s: No ref vector\n", name);
   if (!ASSERT(M.handles->used < M.handles->capacity, "Max Particle System Handles Exceeded\n")) return 0;
-  ParticleSystem* s = new ParticleSystem();
-  if (!s->handle) {
-    delete s;
-    return 0;
-  }
+  // Held until it is linked, so a failed check during its set-up leaves nothing behind.
+  std::unique_ptr<ParticleSystem> held(new ParticleSystem());
+  ParticleSystem* s = held.get();
+  if (!s->handle) return 0;
   s->params[PSYS_PARAM_SCALE] = scale;
   s->scene = scene;
   s->room = room;
@@ -419,10 +422,7 @@ uint32_t create_particle_system(const char* name, const xmathVector* position, c
     if (position) s->refOffset = *position;
     s->setup_host(def, flags);
   } else if (matrix) {
-    if (flags & PSYS_OFFSET_ON_MATRIX) {
-      if (position) s->refOffset = *position;
-      else ASSERT(false, "create_particle_system - %s: No ref vector\n", name);
-    }
+    if ((flags & PSYS_OFFSET_ON_MATRIX) && position) s->refOffset = *position;
     s->setup_at_matrix(def, matrix, flags);
   } else {
     s->setup_at_point(def, position, flags);
@@ -432,7 +432,7 @@ uint32_t create_particle_system(const char* name, const xmathVector* position, c
   s->room = room;
   s->params[PSYS_PARAM_SCALE] = scale;
   s->update_derived();
-  linkLive(s);
+  linkLive(held.release());
   return s->handle;
 }
 

@@ -2,6 +2,7 @@
 #include "psys/ParticleSystem.h"
 
 #include <cmath>
+#include <memory>
 
 #include "core/handle.h"
 #include "core/main.h"
@@ -150,13 +151,11 @@ void ParticleSystem::setup_common() {
     burstsLeft = 1;
   }
   if (def->sibling) {
-    ParticleSystem* s = new ParticleSystem();
+    std::unique_ptr<ParticleSystem> s(new ParticleSystem());
     if (s->handle) {
       s->params[PSYS_PARAM_SCALE] = params[PSYS_PARAM_SCALE];
       s->setup_at_matrix(def->sibling, &emitter, PSYS_EMITTER_LAYOUT);
-      sibling = s;
-    } else {
-      delete s;
+      sibling = s.release();
     }
   }
   if (flags & PSYS_MANUAL_BURSTS) {
