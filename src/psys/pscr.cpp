@@ -57,8 +57,14 @@ void pscr_add_op(ParticleScriptRunner* r, ParticleSystem* s) {
   ParticleScriptRunner::Slot& slot = r->slots[i];
   slot.op = op;
   slot.value = value;
-  slot.rate = op->rampTime > 0 ? (op->end * *value - op->start * *value) / op->rampTime : 0.0f;
-  if (!(op->rampTime > 0)) *value = op->end;  // a ramp of no time ends at once (at the next step)
+  // A ramp of no time, or in a script of no duration, would divide by 0: it lands on its end
+  // value at once and takes no slot.
+  if (!(op->rampTime > 0) || !(r->rate > 0)) {
+    *value = op->end;
+    slot = {};
+    return;
+  }
+  slot.rate = (op->end * *value - op->start * *value) / op->rampTime;
   ++r->numOps;
 }
 
@@ -70,11 +76,9 @@ void pscr_do_ops(ParticleScriptRunner* r) {
       if (r->numOps) --r->numOps;
       continue;
     }
-    // A script of no duration (rate 0) or a ramp of no time lands on the end value at once.
-    const bool instant = !(r->rate > 0) || !(slot.op->rampTime > 0);
-    if (!instant) *slot.value += r->rate * slot.rate * gFrameTime;
+    *slot.value += r->rate * slot.rate * gFrameTime;
     const float end = slot.op->end;
-    const bool reached = instant || (slot.rate >= 0 ? *slot.value >= end : *slot.value <= end);
+    const bool reached = slot.rate >= 0 ? *slot.value >= end : *slot.value <= end;
     if (reached) {
       *slot.value = end;
       slot = {};
