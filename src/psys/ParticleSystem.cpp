@@ -221,9 +221,11 @@ void ParticleSystem::translate(const xmathVector* delta) {
 
 void ParticleSystem::prewarm() {
   const float s = def->prewarmStep;
-  if (!(s > 0)) return;
-  const int32_t n = int32_t(std::ceil(float(def->life) / s));
-  for (int32_t i = 0; i <= n && i < 100000; ++i) {
+  if (!(s > 0) || !std::isfinite(s)) return;
+  // A step far below the life would run without end: the steps stop at PSYS_PREWARM_MAX_STEPS.
+  const double steps = std::ceil(double(def->life) / double(s));
+  const int32_t n = steps < double(PSYS_PREWARM_MAX_STEPS) ? int32_t(steps) : PSYS_PREWARM_MAX_STEPS;
+  for (int32_t i = 0; i <= n; ++i) {
     ticks = s;
     if ((flags & PSYS_EMITTING) && emissionTime > 0) emit();
     step_simple();

@@ -122,6 +122,11 @@ constexpr uint32_t PSYS_DEF_GRAVITY = 0x00000200;
 constexpr uint32_t PSYS_DEF_VIEW_ATTACHED = 0x08000000;
 constexpr uint32_t PSYS_DEF_NO_AGEING = 0x00000800;
 
+// Bounds of what one definition can ask of a frame: the reduced steps of a pre-warm and the
+// bursts of one emission.
+constexpr int32_t PSYS_PREWARM_MAX_STEPS = 1024;
+constexpr int32_t PSYS_MAX_BURSTS_A_FRAME = 4096;
+
 enum { PSYS_PARAM_SPEED, PSYS_PARAM_EMITTER, PSYS_PARAM_SIZE, PSYS_PARAM_SCALE, PSYS_PARAM_INTERVAL,
        PSYS_PARAM_TIME, PSYS_PARAM_ALPHA, PSYS_PARAMS };
 

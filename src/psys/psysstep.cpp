@@ -12,7 +12,8 @@
 void ParticleSystem::emit() {
   if (emitTimer <= 0) {
     float toSpend = emissionTime;
-    while (emitTimer <= 0 && burstsLeft > 0) {
+    // However far behind the clock is, a frame holds no more bursts than the pool has particles.
+    for (int32_t k = 0; emitTimer <= 0 && burstsLeft > 0 && k < PSYS_MAX_BURSTS_A_FRAME; ++k) {
       const float n = float(ranrot_int(def->minInterval, def->maxInterval)) * params[PSYS_PARAM_INTERVAL];
       if (toSpend >= 1) {
         const int32_t count = ranrot_int(def->minBurst, def->maxBurst);
