@@ -381,6 +381,16 @@ void particlemgr_set_recycling(bool on) {
 // and the deferred blocks (which may name those definitions) go straight to the free list.
 void particlemgr_release_set_caches(bool everySet) {
   if (!M.blockArray) return;
+  // A system still running on one of those definitions would outlive it: it goes first.
+  for (ParticleSystem* s = M.live; s;) {
+    ParticleSystem* next = s->next;
+    if (everySet || (s->def && s->def->setNumber != 0)) {
+      unlinkLive(s);
+      if (s->carrier) s->carrier->child = nullptr;
+      delete s;
+    }
+    s = next;
+  }
   particlemgr_flush_deferred();
   bool (*missionSet)(const PSYSDEF*) = [](const PSYSDEF* d) { return d->setNumber != 0; };
   releaseAllCaches(everySet ? nullptr : missionSet);

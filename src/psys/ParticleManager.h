@@ -80,8 +80,9 @@ void particlemgr_free_particle(ParticleSystem* system);
 void particlemgr_release_blocks(ParticleBlock* first);
 void particlemgr_age_deferred();
 void particlemgr_flush_deferred();
-// Hands the block caches of every definition set but 0 (every set: all) back to the free list,
-// and the deferred blocks too, before those definitions are unloaded.
+// Before the definitions of every set but 0 (every set: all) are unloaded: kills the systems
+// still running on them and hands their block caches, and the deferred blocks, back to the
+// free list.
 void particlemgr_release_set_caches(bool everySet);
 
 // What the page and the tests read.

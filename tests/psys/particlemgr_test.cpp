@@ -290,7 +290,14 @@ TEST_F(PsysLive, UnloadingTheMissionSetsHandsTheirCachedBlocksBack) {
   }();
   ASSERT_GT(commonCached, 0);
   ASSERT_GT(gParticleManager.cachedBlocks, commonCached);
+  // A mission system still running (in no scene, so no scene clear took it) goes with its set.
+  const uint32_t stray = at("mission", {0, 0, 0});
+  const uint32_t kept = at("common", {0, 0, 0});
   unload_particle_set_defs();
+  EXPECT_FALSE(particle_system_exists(stray));
+  EXPECT_TRUE(particle_system_exists(kept));
+  kill_particle_system(kept, 0);
+  particlemgr_flush_deferred();
   EXPECT_EQ(particlemgr_find_def("mission"), nullptr);
   EXPECT_EQ(gParticleManager.cachedBlocks, commonCached) << "set 0 keeps its cache";
   EXPECT_EQ(gParticleManager.freeBlocks, 128 - commonCached);
