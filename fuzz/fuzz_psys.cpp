@@ -1,6 +1,8 @@
 // Reads arbitrary bytes as a PSYS chunk: the first four bytes give the number of fix-up entries,
 // then the entries (four bytes each), then the body. A tree that is accepted has its sprites
-// resolved over a small sprite set and every curve sampled across time and life.
+// resolved over a small sprite set and every curve sampled across time and life; then it is
+// registered, created as a live system at a point, given in-range parameters drawn from the
+// input, run for 10 frames and killed hard or soft; after a clear every block is free again.
 #include <algorithm>
 #include <cstring>
 #include <memory>
@@ -9,6 +11,11 @@
 
 #include "fuzz_support.h"
 #include "host/le.h"
+#include "core/handle.h"
+#include "core/main.h"
+#include "core/platform/vyx/pcwin.h"
+#include "psys/ParticleManager.h"
+#include "psys/ParticleSystem.h"
 #include "psys/psysdef.h"
 #include "render/vramtex.h"
 #include "vramwriter.h"
@@ -34,6 +41,47 @@ void sample(const ParticleCurve& c) {
       const float v = curve_sample(&c, time, t);
       gSink = v;
     }
+}
+// The accepted definition as a live system: created, tuned, run for 10 frames, killed.
+void live(const uint8_t* data, size_t size, const uint8_t* fixups, uint32_t count, const std::vector<uint8_t>& body) {
+  static bool ready = false;
+  if (!ready) {
+    particlemgr_init();
+    gFieldsPerSecond = 59.82f;
+    ready = true;
+  }
+  uint32_t seed = 2166136261u;
+  for (size_t i = 0; i < size; ++i) seed = (seed ^ data[i]) * 16777619u;
+  auto next = [&seed] {
+    seed = seed * 1664525u + 1013904223u;
+    return seed >> 8;
+  };
+  PSYSDEF* def = particlemgr_register_def(body.data(), uint32_t(body.size()), fixups, count);
+  if (!def) __builtin_trap();  // the decoder accepted it above
+  try {
+    const xmathVector at{float(next() % 200) - 100.0f, float(next() % 20), float(next() % 200) - 100.0f};
+    const uint32_t handle = create_particle_system(def->name.c_str(), &at, nullptr, nullptr, -1,
+                                                   0.25f + float(next() % 16) / 4.0f, nullptr, -1, 0);
+    if (handle) {
+      float params[7];
+      for (float& p : params) p = float(next() % 301) / 100.0f;
+      set_particle_system_params(handle, params);
+      for (int f = 0; f < 10; ++f) {
+        gFrameTime = 1.0f / 60.0f;
+        particlemgr_update();
+      }
+      kill_particle_system(handle, int32_t(next() & 1));
+      for (int f = 0; f < 3; ++f) particlemgr_update();
+    }
+  } catch (const fuzz_support::Refused&) {
+    // A failed check of the definition (an unknown sprite) ends the creation; the clear below
+    // still has to give every block back.
+  }
+  particlemgr_clear_scene(nullptr);
+  if (gParticleManager.freeBlocks != PARTICLE_BLOCKS || gParticleManager.particlesUsed != 0 ||
+      gParticleManager.live != nullptr || gParticleManager.handles->used != 0)
+    __builtin_trap();
+  particlemgr_forget_defs();
 }
 }  // namespace
 
@@ -62,5 +110,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   for (const auto& f : tree->flares)
     for (const ParticleCurve* c : {&f->size, &f->stretch, &f->alpha, &f->animRate, &f->spin}) sample(*c);
+  live(data, size, fixups, count, body);
   return 0;
 }

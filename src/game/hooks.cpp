@@ -53,7 +53,10 @@ namespace {
 // The inspector items whose variables live in the effects and the start-up.
 void inspectorTakeOverGameItems() {
   inspectorSetItemTarget(inspectorFindItem(inspectorFindMenu("Renderer Switching"), "Effects"), &gEffectsSwitch);
-  inspectorSetItemTarget(inspectorFindItem(inspectorFindMenu("Particle System"), "Stats Screen"), &gShowParticleStats);
+  INSPECTOR_MENU* particles = inspectorFindMenu("Particle System");
+  inspectorSetItemTarget(inspectorFindItem(particles, "Stats Screen"), &gShowParticleStats);
+  inspectorSetItemTarget(inspectorFindItem(particles, "Draw Wireframe"), &gParticleWireframe);
+  inspectorSetItemTarget(inspectorFindItem(particles, "Test Func"), reinterpret_cast<void*>(&particlemgr_test_func));
   inspectorSetItemTarget(inspectorFindItem(inspectorFindMenu("Rage Mode"), "Rage Heal Speed"), &gRageHealSpeed);
   INSPECTOR_MENU* health = inspectorFindMenu("Ravvik Health");
   inspectorSetItemTarget(inspectorFindItem(health, "Health Heal Speed"), &gHealthHealSpeed);
@@ -177,15 +180,6 @@ int32_t drawnRooms(const int16_t** rooms) {
   *rooms = ids;
   return n;
 }
-// A scene's reset or destruction kills its particle systems, then its effect primitives and
-// shockwaves (the particle manager will hold the primitives' clears once it lands).
-void clearSceneEffects(SCENE* scene) {
-  particlemgr_clear_scene(scene);
-  torus_clear_scene(scene);
-  hemisphere_clear_scene(scene);
-  fxlight_clear_scene(scene);
-  shockwaveClearScene(scene);
-}
 }  // namespace
 
 void gameInstallHooks() {
@@ -228,7 +222,7 @@ void gameInstallHooks() {
                                      glassCreateObjectPanes, glassFreeObjectPanes, [] { return gGameScene; }});
   // The world: the effects of a scene and its flash, and the worn objects' level-object flags.
   worldSetGameHooks(WORLD_GAME_HOOKS{
-      [] { return gGameScene; }, clearSceneEffects, effectsDrawSceneFlash,
+      [] { return gGameScene; }, particlemgr_clear_scene, effectsDrawSceneFlash,
       [](LEVEL_OBJECT* l) { return l->typeFlags; }, [](LEVEL_OBJECT* l, uint32_t f) { l->typeFlags = f; }});
   // The world render pass: the effects it draws and reads, the view cones, the room geometry.
   xbworldSetGameHooks(XBWORLD_GAME_HOOKS{

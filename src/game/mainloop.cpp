@@ -57,7 +57,6 @@ int32_t gStartPointOption = 0;
 int32_t gActStartPoint = -1;
 int32_t gLoadAllParticles = 0;
 int32_t gGodMode = 0;
-int32_t gShowParticleStats = 0;
 int32_t gResidentBanks[3] = {-1, -1, -1};
 
 const int32_t actMissionTable[9] = {-1, 1, 2, 3, 4, 5, 6, 1, 2};
@@ -321,10 +320,6 @@ void mainStartup() {
   static const char* const banks[3] = {"frontend", "ravvik", "global"};
   for (int i = 0; i < 3; ++i) gResidentBanks[i] = sndbank_load(banks[i], 0);
   particlemgr_init();
-  // The effect primitives' pools, until the particle manager's initialiser makes them.
-  fxlight_init();
-  hemisphere_init();
-  torus_init();
   if (gLoadAllParticles)
     for (int32_t set = 0; set <= 9; ++set) load_particle_set(set);
   else
@@ -351,6 +346,7 @@ void mainStartup() {
 }
 
 void mainStepEffectPrimitives() {
+  particlemgr_update();
   hemisphere_update_all();
   torus_update_all();
   fxlight_update_all();
@@ -392,7 +388,6 @@ void mainRunPass() {
   if (current() && current()->update) current()->update();
   glassUpdate(gFrameTime);
   if (!mainHandlerFreezesWorld()) worldUpdateWornObjects();
-  particlemgr_update();
   sndemit_update_all();
   sndscript_update_all();
   sndsys_update();
@@ -453,9 +448,6 @@ void mainShutdown() {
   sndemit_shutdown();
   sndscript_shutdown();
   particlemgr_shutdown();
-  torus_shutdown();
-  hemisphere_shutdown();
-  fxlight_shutdown();
   rend_shutdown();
   async_shutdown();
 }

@@ -36,8 +36,8 @@ void mainResetOptions();
 int32_t mainLoop();
 // The parts of mainLoop, for tests and the benchmark.
 void mainStartup();
-// The pass's step of the effect primitives and shockwaves, after the handler's update and the
-// particles: hemispheres, tori, effect lights, shockwaves.
+// The pass's step of the effects after the handler's update: the particle systems, then
+// hemispheres, tori, effect lights, shockwaves.
 void mainStepEffectPrimitives();
 void mainRunPass();
 void mainShutdown();

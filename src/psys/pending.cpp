@@ -8,11 +8,6 @@
 #include "psys/glass.h"
 #include "psys/weather.h"
 
-// placeholder until the particle manager lands
-void particlemgr_init() { PENDING_CALL(); }
-void particlemgr_update() { PENDING_CALL(); }
-void particlemgr_shutdown() { PENDING_CALL(); }
-
 // placeholder until glass lands
 void glassInit() { PENDING_CALL(); }
 void glassUpdate(float) { PENDING_CALL(); }
@@ -59,13 +54,10 @@ void weather_update() { PENDING_CALL(); }
 // placeholder until glass lands
 void glassCreateObjectPanes(SCENE_OBJECT*) { PENDING_CALL(); }
 void glassFreeObjectPanes(SCENE_OBJECT*) { PENDING_CALL(); }
-// placeholder until the particle manager lands
-void particlemgr_clear_scene(SCENE*) { PENDING_CALL(); }
 // placeholder until the scene flash lands
 void effectsDrawSceneFlash(const uint32_t*, float, float, uint16_t) { PENDING_CALL(); }
 
-// placeholders until the particle systems and character effects land
-void create_particle_system(const char*, const xmathVector*, float) { PENDING_CALL(); }
+// placeholders until the character effects land
 float effectsSnowTrail(LEVEL_OBJECT*) {
   PENDING_CALL();
   return 0.0f;

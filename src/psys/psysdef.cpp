@@ -1,6 +1,7 @@
 // Particle-system definitions: decoding and checking PSYS chunks, the definition list, sprite
 // fix-up and UV tables, curve sampling and the definition sets.
 #include "psys/psysdef.h"
+#include "psys/ParticleManager.h"
 
 #include <strings.h>
 
@@ -517,10 +518,13 @@ void unlinkWhere(bool (*drop)(const PSYSDEF*)) {
 }  // namespace
 
 void unload_particle_set_defs() {
+  // Blocks cached on the mission sets' definitions would outlive them.
+  particlemgr_release_set_caches(false);
   unlinkWhere([](const PSYSDEF* d) { return d->setNumber != 0; });
 }
 
 void particlemgr_forget_defs() {
+  particlemgr_release_set_caches(true);
   unlinkWhere([](const PSYSDEF*) { return true; });
 }
 

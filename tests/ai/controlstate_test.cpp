@@ -11,6 +11,7 @@
 #include "core/platform/vyx/plat.h"
 #include "state_runner.h"
 #include "support/fatal.h"
+#include "support/particle_defs.h"
 
 namespace {
 using namespace state_test;
@@ -599,6 +600,14 @@ TEST_F(ControlStateTest, SoundEventsAdvanceOneEntryAFrameAndRestartOnLoop) {
 TEST_F(ControlStateTest, LandingDustAndFootEffectsBySurface) {
   static const CONTROL_STATE landing = {"landing", 1, 0, 1, 1, nullptr, 0, 0, 0, 0, nullptr, csBit(1)};
   static int floor;
+  // Every effect the tables name, as definitions of the particle manager.
+  std::vector<std::string> names;
+  for (uint32_t surface = 0; surface < CS_SURFACES; ++surface) {
+    if (const char* dust = controlStateLandingDust(surface)) names.push_back(dust);
+    for (bool bare : {false, true})
+      if (const CS_FOOTSTEP* f = controlStateFootstep(bare, surface); f && f->effect) names.push_back(f->effect);
+  }
+  test_support::ParticleDefs defs(names);
   LEVEL_OBJECT* o = character(&kDef);
   controlStateSet(o, &landing, 0);
   o->floor = reinterpret_cast<NAVI_TRIANGLE*>(&floor);
@@ -610,28 +619,29 @@ TEST_F(ControlStateTest, LandingDustAndFootEffectsBySurface) {
   for (const Case& c : cases) {
     o->floorSurface = c.surface;
     o->behaviourFlags = c.behaviour;
-    pending::clear();
+    const size_t before = defs.live();
     o->sceneObject->eventWord = 0x8000;
     controlStateUpdate(o);
-    const auto calls = pending::calls();
-    EXPECT_EQ(size_t(std::count(calls.begin(), calls.end(), "create_particle_system")), c.dust) << int(c.surface);
+    EXPECT_EQ(defs.live() - before, c.dust) << int(c.surface);
+    if (c.dust) {
+      EXPECT_EQ(gParticleManager.live->def->name, controlStateLandingDust(c.surface)) << int(c.surface);
+    }
   }
   // The player barefoot in mission 1 on surface 14 splashes at the foot whose event is set.
   controlStateSet(o, &sWalk, 0);
   gPlayerLevelObject = o;
   gMission = 1;
   o->floorSurface = 14;
-  pending::clear();
+  size_t before = defs.live();
   o->sceneObject->eventWord = 0;
   o->sceneObject->eventsSet = 0x800000;
   controlStateUpdate(o);
-  auto calls = pending::calls();
-  EXPECT_EQ(std::count(calls.begin(), calls.end(), "create_particle_system"), 1);
+  EXPECT_EQ(defs.live() - before, 1u);
+  EXPECT_EQ(gParticleManager.live->def->name, controlStateFootstep(true, 14)->effect);
   gMission = 2;  // shoes: no effects
-  pending::clear();
+  before = defs.live();
   controlStateUpdate(o);
-  calls = pending::calls();
-  EXPECT_EQ(std::count(calls.begin(), calls.end(), "create_particle_system"), 0);
+  EXPECT_EQ(defs.live() - before, 0u);
   gPlayerLevelObject = nullptr;
   gMission = 0;
 }

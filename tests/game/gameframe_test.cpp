@@ -249,7 +249,8 @@ TEST_F(GameFrame, TenSecondsOfPlayCallNoneOfTheRetiredStandIns) {
                               "harekEyeHeight", "stateAiGenericReturnState", "Mission_GetModel", "naviBlockAround",
                               "controlStatePlayerStep", "controlStateFrameReset", "comboInputStep",
                               "harekAttackTableHasRow", "harekStateChanged", "harekIsHidden", "harekOnSpecialFloor",
-                              "losPlayerTarget", "collisionSegmentVsBones", "harekEndRage"})
+                              "losPlayerTarget", "collisionSegmentVsBones", "harekEndRage", "particlemgr_update",
+                              "particlemgr_clear_scene", "create_particle_system"})
     EXPECT_EQ(std::count(calls.begin(), calls.end(), std::string(retired)), 0) << retired;
   EXPECT_GE(guard->ai->alertLevel, AGITATED) << "the guard took notice of the hero";
 }

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "game/game.h"
+#include "psys/ParticleManager.h"
 #include "game/mainloop.h"
 #include "game/winmain.h"
 #include "core/main.h"
@@ -268,11 +269,18 @@ TEST_F(Loop, ShutdownOrder) {
   gResidentBanks[2] = 5;
   gReaps = 0;
   for (int32_t delay = 1; delay <= 4; ++delay) worldScheduleCall(countReap, 0, 0, delay);
+  particlemgr_init();  // as the start-up made it
   mainShutdown();
   Names calls = pending::calls();
-  EXPECT_TRUE(inOrder(calls, {"sndbank_free", "sndbank_free", "worldReapDestroyed", "worldReapDestroyed",
-                          "worldReapDestroyed", "allUnloadBin", "vramtexUnload", "inspectorFreeAll", "snddrv_shutdown", "sndemit_shutdown",
-                          "sndscript_shutdown", "particlemgr_shutdown", "rend_shutdown", "async_shutdown"}));
+  // What of these is still a recording stand-in keeps its place in the order.
+  const Names order = {"sndbank_free", "sndbank_free", "worldReapDestroyed", "worldReapDestroyed",
+                       "worldReapDestroyed", "allUnloadBin", "vramtexUnload", "inspectorFreeAll", "snddrv_shutdown",
+                       "sndemit_shutdown", "sndscript_shutdown", "rend_shutdown", "async_shutdown"};
+  if (std::any_of(order.begin(), order.end(), [&](const std::string& n) { return count(calls, n) > 0; })) {
+    EXPECT_TRUE(inOrder(calls, order));
+  }
+  EXPECT_EQ(gParticleManager.blockArray, nullptr) << "the particle pool is freed";
+  EXPECT_EQ(gParticleManager.handles, nullptr);
   EXPECT_EQ(gReaps, 3);  // the calls due at the first three reaps ran, the fourth did not
   worldInit();
   for (int32_t slot : gResidentBanks) EXPECT_EQ(slot, -1);
@@ -291,7 +299,7 @@ TEST_F(Loop, TheProgramRunsUntilItsWindowClosesAndExitsZero) {
   EXPECT_EQ(gTotalFrameCount - total, 3u);
   Names calls = pending::calls();
   // The world's draw animates the lights first.
-  EXPECT_TRUE(inOrder(calls, {"pc_startup_config", "pc_get_registry_language", "particlemgr_update", "rend_end_scene",
+  EXPECT_TRUE(inOrder(calls, {"pc_startup_config", "pc_get_registry_language", "glassUpdate", "rend_end_scene",
                               "async_shutdown", "pcfile_close_archives"}));
   if (count(calls, "pcfile_close_archives")) {
     EXPECT_EQ(calls.back(), "pcfile_close_archives");  // the very last
