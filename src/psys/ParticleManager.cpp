@@ -410,7 +410,12 @@ uint32_t create_particle_system(const char* name, const xmathVector* position, c
   const float* soundAt = position ? &position->x : (matrix ? &matrix->m[12] : nullptr);
   sndsense_particle_sound(name, soundAt, host);
   PSYSDEF* def = particlemgr_find_def(name);
-  if (!ASSERT(def != nullptr, "create_particle_system - %s: Unknown particle system\n", name)) return 0;
+  if (!def) {
+    // The name comes from the data (missions, surfaces, control states): a missing definition
+    // makes no system and the game goes on.
+    plat_debug_printf("create_particle_system - %s: Unknown particle system\n", name);
+    return 0;
+  }
   if (room != -1 && !(def->flags & PSYS_FLAG_CONTINUOUS) && !roomInView(room)) return 0;
   if (!host && !matrix && !position) {
     ASSERT(false, "create_particle_system - %s: No POS, MTX or LOBJ\n", name);

@@ -8,6 +8,7 @@
 #include "collision/room.h"
 #include "core/gamestate.h"
 #include "core/inspector.h"
+#include "core/platform/vyx/plat.h"
 #include "psys/effects.h"
 #include "psys_live_fixture.h"
 #include "render/object.h"
@@ -72,7 +73,9 @@ TEST_F(PsysLive, CreationInARoomNeedsTheRoomInViewUnlessTheDefinitionIsContinuou
 TEST_F(PsysLive, RefusedCreationsNameTheirCause) {
   registerOne(emitter("puff", 10, 1, 30, false));
   const xmathVector p{1, 2, 3};
-  EXPECT_FATAL(at("nothing such", p), "create_particle_system - nothing such: Unknown particle system\n");
+  // An unknown name comes from the data: logged, no system, and the game goes on.
+  EXPECT_EQ(at("nothing such", p), 0u);
+  EXPECT_STREQ(gDebugText, "create_particle_system - nothing such: Unknown particle system\n");
   EXPECT_FATAL(create_particle_system("puff", nullptr, nullptr, nullptr, -1, 1, nullptr, -1, 0),
                "create_particle_system - puff: No POS, MTX or LOBJ\n");
   EXPECT_EQ(gParticleManager.handles->used, 0u) << "no refused creation holds a handle";
@@ -140,7 +143,7 @@ TEST_F(PsysLive, FireAndSteamNamesStartTheirSounds) {
   // The fire sound starts before the name is looked up.
   particlemgr_forget_defs();
   const int32_t before = sndemit_in_use();
-  EXPECT_FATAL(at("firedrop", {500, 0, 0}), "Unknown particle system");
+  EXPECT_EQ(at("firedrop", {500, 0, 0}), 0u) << "no such definition";
   EXPECT_EQ(sndemit_in_use() - before, 1);
   sndsense_free_all();
   sndscript_free_all();
