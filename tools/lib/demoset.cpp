@@ -93,6 +93,16 @@ std::vector<uint8_t> cursorImage() {
   return tgaImage(n, n, px, true);
 }
 
+// The dossier device's frame pieces: a 64 x 64 frame of a bright rim on a dark ground.
+std::vector<uint8_t> dossierFrameImage() {
+  constexpr uint32_t kSide = 64;
+  std::vector<uint32_t> px(kSide * kSide, argb(255, 10, 30, 40));
+  for (uint32_t y = 0; y < kSide; ++y)
+    for (uint32_t x = 0; x < kSide; ++x)
+      if (x < 4 || y < 4 || x >= kSide - 4 || y >= kSide - 4) px[y * kSide + x] = argb(255, 80, 220, 240);
+  return tgaImage(kSide, kSide, px, true);
+}
+
 // A soft round shadow: black, fully covering at the centre and fading to clear at the rim.
 std::vector<uint8_t> shadowImage() {
   const uint32_t n = 64;
@@ -287,6 +297,7 @@ std::vector<DemoImage> demoImages() {
   return {
       {"cursor.tga", cursorImage()},
       {"lshadow.tga", shadowImage()},
+      {"qx_extras.tga", dossierFrameImage()},
   };
 }
 
@@ -426,6 +437,23 @@ std::vector<DemoBundle> demoBundles() {
     for (const char* a : sh.anims) s.chunk("ANIM", animBody(a, sh.share));
     s.term();
     out.push_back({sh.path, s.bytes()});
+  }
+  return out;
+}
+
+std::vector<DemoBundle> demoFrontEndBundles() {
+  std::vector<DemoBundle> out;
+  {
+    // The front end's bundles: the back sphere the screens turn in front of, and the title
+    // screen's dark door (none yet).
+    ChunkStream s;
+    s.chunk("MODE", modelBody("back_sphere"));
+    s.chunk("LODY", lodBody(100.0f));
+    s.term();
+    out.push_back({"data\\frontend.all", s.bytes()});
+    ChunkStream none;
+    none.term();
+    out.push_back({"data\\frontdoor_dark.all", none.bytes()});
   }
   return out;
 }
@@ -571,6 +599,7 @@ std::vector<DemoFile> demoFiles() {
     files.push_back({"data.pkr", dir, path.substr(slash == std::string::npos ? 0 : slash + 1), bytes, PKR_ZLIB});
   };
   for (const DemoBundle& b : demoBundles()) add(b.path, b.bytes);
+  for (const DemoBundle& b : demoFrontEndBundles()) add(b.path, b.bytes);
   // The hero's generated model with every animation his state tables name.
   add("data\\harek.all", heroModelBundle());
   // The grunt's generated model with its bone capsules and striking animations.

@@ -22,6 +22,9 @@ struct DemoBundle {
   std::vector<uint8_t> bytes;
 };
 std::vector<DemoBundle> demoBundles();
+// The front end's bundles its handler loads: "data\\frontend.all" (the back sphere, a model named
+// "back_sphere") and "data\\frontdoor_dark.all" (empty until the title screen's doors).
+std::vector<DemoBundle> demoFrontEndBundles();
 // The credits screen's text, "data\\credits.txt": a dozen lines ending in line feeds, one empty.
 std::string demoCredits();
 // The one-room mission: "data\levels\demo.dsm" (the writer's tiny mission in room "demo_room").
@@ -32,7 +35,8 @@ DemoBundle demoMission();
 // a doorway in its east wall) and "data\\demo_hall.all" (the room beyond, 10..20).
 std::vector<DemoBundle> demoGroupBundles();
 
-// The pictures the renderer's start loads by path: the mouse pointer and the round shadow.
+// The pictures loaded by path: the mouse pointer and the round shadow the renderer's start loads,
+// and the dossier device's frame pieces "qx_extras.tga".
 struct DemoImage {
   std::string path;
   std::vector<uint8_t> bytes;  // a TGA file
