@@ -545,6 +545,30 @@ DemoBundle demoParticleSet() {
   return {"data\\effects\\m0particle.all", s.bytes()};
 }
 
+DemoBundle demoFrontEndParticleSet() {
+  // The glow drifting up below the front end's back sphere: a slow stream of faint puffs.
+  PsysDefDesc glow;
+  glow.name = "FEPSBOT";
+  glow.flags = 0x00000004;
+  glow.shape = 1;
+  glow.sizeX = 0.5f;
+  glow.speed = 0.005f;
+  glow.angleSpread = 30;
+  glow.life = 90;
+  glow.lifeSpread = 20;
+  glow.minBurst = 1;
+  glow.maxBurst = 2;
+  glow.maxParticles = 30;
+  glow.palette = {0x406080};
+  glow.sprite = "puff";
+  glow.size = psysConstant(0.2f);
+  glow.alpha = psysGraph({{0.0f, 0.0f}, {0.5f, 1.0f}, {1.0f, 0.0f}}, 0, 96);
+  ChunkStream s;
+  s.chunk("PSYS", writePsys(glow).body);
+  s.term();
+  return {"data\\effects\\m9particle.all", s.bytes()};
+}
+
 DemoBundle demoMission() {
   MissionWriter m = tinyMission(0, "demo_room");
   // One guard standing in the room beside the hero's start.
@@ -610,6 +634,8 @@ std::vector<DemoFile> demoFiles() {
   for (const DemoBundle& p : demoSpriteSet()) add(p.path, p.bytes);
   const DemoBundle particles = demoParticleSet();
   add(particles.path, particles.bytes);
+  const DemoBundle frontEndParticles = demoFrontEndParticleSet();
+  add(frontEndParticles.path, frontEndParticles.bytes);
   const DemoBundle mission = demoMission();
   add(mission.path, mission.bytes);
   const std::string credits = demoCredits();

@@ -67,6 +67,9 @@ std::vector<DemoBundle> demoSpriteSet();
 // "dustcloud", "bloodmist" (with a death definition) and "clawspark" (with a flare), all on the
 // sprite page's soft "puff" picture (id 100).
 DemoBundle demoParticleSet();
+// The front end's particle set 9, "data\\effects\\m9particle.all": the glow "FEPSBOT" below the
+// back sphere, on the same "puff" picture.
+DemoBundle demoFrontEndParticleSet();
 
 // The renderer's shader files, loose on disk in the folder "shaders": the vertex-shader library
 // "shaders\shaders.bin" with a shader for every vertex-shader id, and each pixel-shader file
