@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Runs the game on the demo data in a real X window (Xvfb through xvfb-run) with its screenshot
 # option, then checks the screenshots against what the demo set encoded and packed: picture 10
-# of every start-up movie and the front end's last frame (the title screen's picture and its line
-# of text). movieshots.sh BUILD_DIR; the screenshots are kept in BUILD_DIR/movieshots.
+# of every start-up movie and the front end's last frame (the options hub: its title and its
+# carousel). movieshots.sh BUILD_DIR; the screenshots are kept in BUILD_DIR/movieshots.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 build=${1:-$top/build}

@@ -109,3 +109,29 @@ void FE_MAIN_Update();
 // The background bars, the current screen (with the next one during a transition), the stack's
 // titles and the current screen's scroll hints.
 void FE_MAIN_RenderScreens();
+
+// ---- the handler (gFrontEndHandler, frontend.h): enter, update, draw and leave
+// The bin the front end's bundles load into.
+constexpr uint32_t FE_BIN = 51;
+// Set by the enter and cleared by the front door once its scene is up: the loading picture
+// shows instead of the screens.
+extern uint8_t gShowLoadingPicture;
+// The idle deadline in world time: past it the attract movie plays where the front door allows.
+extern float gAttractDeadline;
+void FE_MAIN_Enter(int32_t resumed);
+// Plays the attract movie when idle, draws the loading pictures, the front door's scene, the
+// screens (once the front-end scene exists and no loading picture shows) and the mouse cursor.
+void FE_MAIN_Draw();
+void FE_MAIN_Leave(int32_t covered);
+// The front-end scene with its camera (field of view 120) and the back sphere turning with the
+// current menu's slide; FE_MAIN_DestroyScene takes it down again.
+void FE_MAIN_CreateBackSphere();
+void FE_MAIN_DestroyScene();
+int32_t FE_MAIN_BackSphereCallback(SCENE_OBJECT* object, uint32_t event, uintptr_t argument);
+// The loading picture "LImg" and the quick-load picture "quickie_load" of the act's pack.
+void FE_MAIN_LoadLoadingPicture();
+void FE_MAIN_DrawLoadingPicture();
+void FE_MAIN_LoadQuickLoadPicture();
+void FE_MAIN_DrawQuickLoadPicture();
+// Clears the quick-load flag and releases both pictures.
+void FE_MAIN_ReleaseLoadingPictures();

@@ -140,3 +140,19 @@ bool FE_FRONTDOOR_AnimationEnded();
 void FE_FRONTDOOR_StartAnimation(int32_t animation, uint32_t flags);
 // Hands over to play: the back sphere and its scene go, the door waits 3 s before the start.
 void FE_FRONTDOOR_BeginStart();
+// The front door's start in the handler's enter: its scene, its objects and its camera.
+void FE_FRONTDOOR_Init();
+// Draws the front door's scene.
+void FE_FRONTDOOR_Draw();
+// Whether the idle attract movie may play now; false pushes the idle deadline 60 s ahead when
+// the door is busy.
+bool FE_BASICMENU_AttractAllowed();
+// Whether the door's main menu list shows with no question open.
+bool FE_BASICMENU_MainListShown();
+// The door's title-phase byte (set by the handler's enter, cleared by its leave) and its
+// attract-played byte (set when the attract movie has played).
+extern uint8_t gFrontDoorTitlePhase;
+extern uint8_t gFrontDoorAttractPlayed;
+// The dossier device's picture, loaded by the handler's enter and released by its leave.
+void FE_QUILLAX_LoadImage();
+void FE_QUILLAX_ReleaseImage();

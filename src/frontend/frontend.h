@@ -9,12 +9,12 @@ extern uint32_t gFeLoadingScreenPrepared;
 extern uint32_t gFeStartupWord;
 // Names the mission file of the index, sets gMission and the default gStartPoint; returns the mission number.
 uint32_t FE_LoadMission(int32_t index, int32_t continuing);
+// The quick-load picture: loaded (gFeLoadingScreenPrepared set) and drawn while
+// gFeLoadingScreenOn is set.
 void FE_PrepareLoadingScreen();
 void FE_DrawLoadingScreen();
 // The start-up's language file path of a name ("data\\lang\\" + the language's folder and prefix +
 // name), installed by the game at start-up; the front end names its language files through it.
 extern const char* (*gFeLanguageFilePath)(const char* name);
-// The line of text the front end's stand-in draws over the title screen's picture.
-extern const char* const kFePlaceholderLine;
 // Restarts the attract countdown of the title menu.
 void FE_MAIN_ResetAttractTimer();

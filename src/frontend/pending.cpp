@@ -6,76 +6,7 @@
 #include "frontend/frontend.h"
 #include "core/main.h"
 
-// placeholder until the front end's handler lands: it shows the title screen's picture with one
-// line of text over it and plays the front end's music track (40, looped); it builds the screens
-// and runs their update (which, with no front-end scene yet, keeps them hidden and still); the
-// front door's scene, the screens' drawing and the attract movie come with the handler itself.
-#include "core/platform/asyncfile.h"
-#include "render/appresource.h"
-#include "render/Print.h"
-#include "render/primbuff.h"
-#include "sound/music.h"
-#include "frontend/fe_main.h"
-#include <cstring>
 const char* (*gFeLanguageFilePath)(const char* name) = nullptr;
-const char* const kFePlaceholderLine = "The menus are not built yet: close the window to quit";
-namespace {
-// The title screen's packed picture, as the start-up's still image loads it.
-Texture_Palette* gFeTitlePicture = nullptr;
-void FE_MAIN_Enter(int32_t) {
-  PENDING_CALL();
-  musicInit();
-  if (!gFeTitlePicture && gFeLanguageFilePath) {
-    gFeTitlePicture = new Texture_Palette;
-    gFeTitlePicture->load_resource("fe_title", gFeLanguageFilePath("TITLESCREEN.xpr"));
-  }
-  std::memset(static_cast<void*>(&gFeState), 0, sizeof gFeState);
-  FE_SCREEN_STACK_Init(&gFeState.stack);
-  FE_Setup();
-  FE_TRANSITION_Init(&gFeState.transition);
-  musicPlayTrack(40, 1);
-}
-void FE_MAIN_Draw() {
-  PENDING_CALL();
-  // The picture over the whole virtual screen, opaque, drawn at once from the main list.
-  if (PRIM_BLOCK* b = primsOpen(nullptr, nullptr, PRIMORDER_NOW)) {
-    primsSetScreen2DTransform(b, 0.0f, 0.0f);
-    primsSetBlend(b, 0);
-    primsSetDepthAndAlphaTest(b, 8, 0, 0, 0);
-    const float positions[12] = {0, 0, 0, 512, 0, 0, 0, 448, 0, 512, 448, 0};
-    // The picture's rows are stored bottom row first, as the still image draws them.
-    const float uvs[8] = {0, 1, 1, 1, 0, 0, 1, 0};
-    const uint32_t white = 0x80808080u;
-    const CXBPackedResource* r = gFeTitlePicture ? &gFeTitlePicture->resource : nullptr;
-    if (r && r->textures && r->textureCount > 0) {
-      primsSetTextureFromPalette(b, gFeTitlePicture);
-      primsAddStripCopyTextured(b, 4, positions, uvs, &white, 0);
-    } else {
-      primsAddStripCopyUntextured(b, 4, positions, &white, 0);
-    }
-    primsClose(b);
-  }
-  PrintSetFont(PRINT_FONT_MAIN);
-  PrintSetColour(128, 128, 128, 128);
-  PrintSetScale(1.0f, 1.0f);
-  // Print rows are half lines of the virtual screen (the y multiplier is 2): row 200 is line 400.
-  PrintXCentred(kFePlaceholderLine, 200, 0, nullptr);
-}
-void FE_MAIN_Leave(int32_t) {
-  PENDING_CALL();
-  if (gFeTitlePicture) {
-    gFeTitlePicture->release_resource();
-    delete gFeTitlePicture;
-  }
-  gFeTitlePicture = nullptr;
-  FE_Shutdown();
-  musicShutdown();
-  FE_TRANSITION_Free(&gFeState.transition);
-}
-}  // namespace
-MAIN_HANDLER gFrontEndHandler = {0, FE_MAIN_Enter, nullptr, FE_MAIN_Update, FE_MAIN_Draw, FE_MAIN_Leave};
-uint32_t gFeLoadingScreenOn = 0;
-uint32_t gFeLoadingScreenPrepared = 0;
 uint32_t gFeStartupWord = 0;
 uint32_t FE_LoadMission(int32_t index, int32_t continuing) {
   PENDING_CALL();
@@ -84,12 +15,6 @@ uint32_t FE_LoadMission(int32_t index, int32_t continuing) {
   pending::record(text);
   return 0;
 }
-void FE_PrepareLoadingScreen() { PENDING_CALL(); }
-void FE_DrawLoadingScreen() { PENDING_CALL(); }
-
-// placeholder until the title menu lands: its attract countdown.
-void FE_MAIN_ResetAttractTimer() { PENDING_CALL(); }
-
 // placeholder until the HUD, the message box, the pause menus and the strike screen land
 #include "frontend/hud.h"
 MAIN_HANDLER gDialogueBoxHandler = {3, nullptr, nullptr, nullptr, nullptr, nullptr};
@@ -187,4 +112,42 @@ void FE_FRONTDOOR_StartAnimation(int32_t animation, uint32_t flags) {
   std::snprintf(text, sizeof text, "FE_FRONTDOOR_StartAnimation %d %u", int(animation), unsigned(flags));
   pending::record(text);
 }
-void FE_FRONTDOOR_BeginStart() { PENDING_CALL(); }
+#include "frontend/fe_main.h"
+#include "render/world.h"
+void FE_FRONTDOOR_BeginStart() {
+  PENDING_CALL();
+  FE_MAIN_DestroyScene();
+  if (gFeState.doorScene) worldDestroyScene(gFeState.doorScene);
+  gFeState.doorScene = nullptr;
+}
+// placeholders until the title screen lands: the door's start makes the back sphere at once,
+// takes the loading picture away and activates the options hub, so the screens run at once; its
+// scene is an empty one; the attract movie is allowed while the options hub is current and no
+// switch runs (it stands in for the door's main menu), elsewhere the deadline moves 60 s ahead
+#include "frontend/fe_main.h"
+#include "render/world.h"
+uint8_t gFrontDoorTitlePhase = 0;
+uint8_t gFrontDoorAttractPlayed = 0;
+void FE_FRONTDOOR_Init() {
+  PENDING_CALL();
+  gFeState.doorScene = worldCreateScene(nullptr);
+  FE_MAIN_CreateBackSphere();
+  gShowLoadingPicture = 0;
+  gFrontDoorTitlePhase = 0;
+  FE_SCREEN_Activate(gFeScreens[FE_SCREEN_OPTIONS_HUB]);
+}
+void FE_FRONTDOOR_Draw() { PENDING_CALL(); }
+bool FE_BASICMENU_AttractAllowed() {
+  PENDING_CALL();
+  if (gCurrentScreen == gFeScreens[FE_SCREEN_OPTIONS_HUB] && !gCurrentScreen->next && !gFeState.transition.running)
+    return true;
+  FE_MAIN_ResetAttractTimer();
+  return false;
+}
+bool FE_BASICMENU_MainListShown() {
+  PENDING_CALL();
+  return false;
+}
+// placeholders until the dossier screen lands: its device picture
+void FE_QUILLAX_LoadImage() { PENDING_CALL(); }
+void FE_QUILLAX_ReleaseImage() { PENDING_CALL(); }

@@ -70,6 +70,9 @@ void Mission_SetRouteFirstTriangle(const void* route, NAVI_TRIANGLE* triangle);
 // Whether the hero may pick placed objects as targets (set at every mission start).
 extern uint8_t gTargetSelectEnabled;
 MODEL* Mission_GetModel(const char* name, int32_t bin, int32_t insist);
+// The path of the current act's picture pack (the title screen's outside an act), for
+// Texture_Palette::load_resource.
+const char* Mission_LoadActTexturePack();
 MODEL* Mission_LoadIngameModel(const char* name, int32_t bin);
 MODEL* Mission_FindIngameModel(const char* name);
 // The file of a head model (null when the table has none; variant 0xFFFF: the number's first).

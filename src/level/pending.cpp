@@ -221,3 +221,11 @@ void ffieldRemoveForGroup(LEVEL_GROUP*) { PENDING_CALL(); }
 void mineRemoveForGroup(LEVEL_GROUP*) { PENDING_CALL(); }
 // placeholder until the tripwires land
 void tripwireRemoveForGroup(LEVEL_GROUP*) { PENDING_CALL(); }
+
+// placeholder until the mission's end and the act pictures land: the front end's act pack is the
+// title screen's, through the language file path the game installs
+#include "frontend/frontend.h"
+const char* Mission_LoadActTexturePack() {
+  PENDING_CALL();
+  return gFeLanguageFilePath ? gFeLanguageFilePath("TITLESCREEN.xpr") : nullptr;
+}

@@ -164,6 +164,8 @@ bool CXBPackedResource::takeHeader(const uint8_t* bytes, uint64_t fileSize) {
   return ASSERT(videoBuffer != nullptr, "%s", kXprNoMemory) != 0;
 }
 
+uint32_t xpr_file_size(const char* name) { return name ? gIo->size(name) : 0; }
+
 void CXBPackedResource::LoadEnhancedResource(const char* fileName) {
   uint32_t fileSize = gIo->size(fileName);
   PCFILE* f = gIo->open(fileName, 0x80000000u);

@@ -150,6 +150,8 @@ struct XprIo {
 };
 // Installs io (null restores the default).
 void xpr_set_io(const XprIo* io);
+// The size of a packed-resource file through the installed reader; 0 when it is missing.
+uint32_t xpr_file_size(const char* name);
 
 // The back end's side: device objects made from descriptors and the video part, released, and
 // unbound from the renderer. The default is the Direct3D back end; tests install their own.

@@ -132,7 +132,14 @@ TEST_F(Pads, CopiesOfTheMasterPadTakeItsPress) {
   for (const PAD_STATE& copy : gPadCopies) EXPECT_TRUE((copy.held >> kJumpButton) & 1);
 }
 
+void recordAttractReset() { pending::record("FE_MAIN_ResetAttractTimer"); }
+
 TEST_F(Pads, HeldChangesResetTheAttractTimer) {
+  // The front end's countdown restart, seen through the hook the game installs.
+  const INPUT_GAME_HOOKS saved = inputGameHooks();
+  INPUT_GAME_HOOKS hooks = saved;
+  hooks.resetAttractTimer = recordAttractReset;
+  inputSetGameHooks(hooks);
   open();
   frame();
   pending::clear();
@@ -145,6 +152,7 @@ TEST_F(Pads, HeldChangesResetTheAttractTimer) {
   EXPECT_EQ(countCalls("FE_MAIN_ResetAttractTimer"), 2);  // held differed from previous at the start
   frame();
   EXPECT_EQ(countCalls("FE_MAIN_ResetAttractTimer"), 2);
+  inputSetGameHooks(saved);
 }
 
 TEST_F(Pads, AcceptOrStartHeldReleasesTheBackButtons) {

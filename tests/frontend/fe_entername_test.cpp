@@ -167,7 +167,11 @@ TEST_F(FeEnterName, AcceptClosesTheDoorAndItsEndStartsTheFirstMission) {
   frame(0);
   EXPECT_EQ(test_support::count(pending::calls(), "FE_LoadMission 0 0"), 0u);
   // The next number follows the table's largest, and never passes the largest a game may take.
+  // The hand-over took the front-end scene down with the back sphere; a later front end makes
+  // another, in which the screens run again.
+  EXPECT_EQ(gFeState.scene, nullptr);
   for (auto [largest, next] : {std::pair{41, 42}, {INT32_MAX - 1, INT32_MAX - 1}}) {
+    if (!gFeState.scene) gFeState.scene = worldCreateScene(nullptr);
     gHiscoreTable.gameNumber[2] = largest;
     FE_SCREEN_Enter(screen_);
     FE_SCREEN_Activate(screen_);

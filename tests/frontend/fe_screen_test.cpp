@@ -4,6 +4,8 @@
 // checks.
 #include <gtest/gtest.h>
 
+#include "support/empty_bundles.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -355,6 +357,8 @@ TEST_F(FrontEndTest, TheHandlerBuildsRunsAndDestroysTheScreens) {
   // No language folder: the title picture is not looked for on this disc-less run.
   const auto path = gFeLanguageFilePath;
   gFeLanguageFilePath = nullptr;
+  // Its bundles are empty chunk streams here.
+  allSetStreamIo(&test_support::kEmptyBundles);
   gFrontEndHandler.enter(0);
   ASSERT_NE(gCurrentScreen, nullptr);
   EXPECT_EQ(gCurrentScreen, gFeScreens[FE_SCREEN_OPTIONS_HUB]);
@@ -371,6 +375,8 @@ TEST_F(FrontEndTest, TheHandlerBuildsRunsAndDestroysTheScreens) {
   for (FE_SCREEN* s : gFeScreens) EXPECT_EQ(s, nullptr);
   EXPECT_EQ(gCurrentScreen, nullptr);
   EXPECT_EQ(FE_CharShader_GetList(), nullptr);
+  FE_FRONTDOOR_BeginStart();  // the door's stand-in scenes go
+  allSetStreamIo(nullptr);
   gFeLanguageFilePath = path;
 }
 }  // namespace

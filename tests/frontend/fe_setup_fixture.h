@@ -23,6 +23,7 @@
 #include "frontend/fe_transition.h"
 #include "render/Print.h"
 #include "render/vramtex.h"
+#include "render/world.h"
 #include "render/print_fixture.h"
 
 namespace fe_test {
@@ -61,12 +62,15 @@ class FrontEndSetupTest : public FrontEndTest {
     FE_TRANSITION_Init(&gFeState.transition);
     FE_Setup();
     FE_SCREEN_Activate(gCurrentScreen);
-    gFeState.scene = reinterpret_cast<SCENE*>(&sceneStandIn_);
+    // The front-end scene the front door makes: an empty one, so the screens run.
+    gFeState.scene = worldCreateScene(nullptr);
     pending::clear();
   }
   void TearDown() override {
     FE_TRANSITION_Free(&gFeState.transition);
     FE_Shutdown();
+    if (gFeState.scene) worldDestroyScene(gFeState.scene);
+    worldReapDestroyed();
     gFeState.scene = nullptr;
     gPadHeld = gPadPrev = 0;
     std::filesystem::current_path(old_);
@@ -125,8 +129,5 @@ class FrontEndSetupTest : public FrontEndTest {
   }
 
   std::filesystem::path dir_, old_;
-
- private:
-  int32_t sceneStandIn_ = 0;
 };
 }  // namespace fe_test

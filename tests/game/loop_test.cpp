@@ -19,6 +19,7 @@
 #include "core/platform/vyx/pcwin.h"
 #include "core/inputxb.h"
 #include "frontend/frontend.h"
+#include "frontend/fe_main.h"
 #include "host/d3d8host.h"
 #include "pc/pcrend.h"
 #include "core/platform/vyx/settings.h"
@@ -111,9 +112,11 @@ TEST_F(Loop, StartUpWithoutMissionShowsMoviesAndPushesTheFrontEnd) {
                               "worldUpdateObjects", "worldUpdateWornObjects"}));
   // The player was set up: its movie folder is under the base directory.
   EXPECT_EQ(std::string(gMovieFolder), std::string(gBaseDir) + "\\movies\\");
-  // The common particle set was loaded, and only that one.
+  // The common particle set was loaded, and the front end's set 9 by its enter; no other.
   ASSERT_NE(particlemgr_find_def("set0"), nullptr);
-  EXPECT_EQ(particlemgr_first_def()->next, nullptr);
+  ASSERT_NE(particlemgr_find_def("set9"), nullptr);
+  ASSERT_NE(particlemgr_first_def()->next, nullptr);
+  EXPECT_EQ(particlemgr_first_def()->next->next, nullptr);
   EXPECT_EQ(count(calls, "FE_LoadMission"), 0u);
   EXPECT_EQ(mainCurrentHandler(), &gFrontEndHandler);
   EXPECT_EQ(gActivePadPort, 4);
@@ -240,10 +243,13 @@ TEST_F(Loop, LoadingScreenIsDrawnAtTheTopOfThePass) {
   gFeLoadingScreenOn = 1;
   gFeLoadingScreenPrepared = 0;
   mainRunPass();
-  gFeLoadingScreenOn = 0;
+  // The quick-load picture was looked for in the act's pack once, before the pass's own work.
+  EXPECT_EQ(gFeLoadingScreenPrepared, 1u);
+  FE_MAIN_ReleaseLoadingPictures();
+  EXPECT_EQ(gFeLoadingScreenOn, 0u);
   Names calls = pending::calls();
-  EXPECT_TRUE(inOrder(calls, {"FE_PrepareLoadingScreen", "FE_DrawLoadingScreen", "pcscreenfx_copy_effects_to_backbuffer",
-                              "gameBeginFrame"}));
+  EXPECT_EQ(count(calls, "Mission_LoadActTexturePack"), 1u);
+  EXPECT_TRUE(inOrder(calls, {"Mission_LoadActTexturePack", "pcscreenfx_copy_effects_to_backbuffer", "gameBeginFrame"}));
   EXPECT_EQ(count(calls, "pcscreenfx_copy_effects_to_backbuffer"), 1u);  // not again after the draw
 }
 
@@ -389,26 +395,27 @@ TEST(GraphicsStartupDeathTest, NoDeviceShowsTheMessageBoxAndExitsMinusOne) {
       "graphics accelerator to run\\.");
 }
 
-// The front end's stand-in: entered once the start-up's push takes effect, it asks for the front
-// end's looping track; every drawn pass runs its draw; closing the window leaves it.
-TEST_F(Loop, TheFrontEndStandInAsksForItsTrackDrawsEachPassAndLeavesOnClose) {
+// The front end's handler: entered once the start-up's push takes effect, it asks for the front
+// end's looping track and starts the front door; every drawn pass draws the door's scene;
+// closing the window leaves it.
+TEST_F(Loop, TheFrontEndAsksForItsTrackDrawsEachPassAndLeavesOnClose) {
   mainStartup();
   ASSERT_EQ(mainFlushHandlerBatch(), &gFrontEndHandler);
   Names calls = pending::calls();
-  EXPECT_EQ(count(calls, "FE_MAIN_Enter"), 1u);
+  EXPECT_EQ(count(calls, "FE_FRONTDOOR_Init"), 1u);
   // Asked for at once, or kept for when loading ends.
   const bool asked = gMusicTrack == 40 || (gMusicDeferred.pending && gMusicDeferred.track == 40 && gMusicDeferred.loop);
   EXPECT_TRUE(asked) << "track " << gMusicTrack << ", deferred " << gMusicDeferred.track;
   pending::clear();
   mainRunPass();
   mainRunPass();
-  EXPECT_EQ(count(pending::calls(), "FE_MAIN_Draw"), 2u);
-  EXPECT_EQ(count(pending::calls(), "FE_MAIN_Leave"), 0u);
+  EXPECT_EQ(count(pending::calls(), "FE_FRONTDOOR_Draw"), 2u);
+  EXPECT_EQ(count(pending::calls(), "FE_QUILLAX_ReleaseImage"), 0u);
   PostMessage(gMainWindow, WM_CLOSE, 0, 0);
   mainRunPass();
   EXPECT_EQ(mainCurrentHandler(), nullptr);
   calls = pending::calls();
-  EXPECT_EQ(count(calls, "FE_MAIN_Leave"), 1u);
-  EXPECT_TRUE(inOrder(calls, {"FE_MAIN_Draw", "FE_MAIN_Leave"}));
+  EXPECT_EQ(count(calls, "FE_QUILLAX_ReleaseImage"), 1u);
+  EXPECT_TRUE(inOrder(calls, {"FE_FRONTDOOR_Draw", "FE_QUILLAX_ReleaseImage"}));
   mainShutdown();
 }

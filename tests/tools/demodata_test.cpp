@@ -232,6 +232,25 @@ TEST_F(DemoSet, StartUpBundlesStreamThroughTheAsynchronousReader) {
   EXPECT_EQ(animNames(gAnimShares[1]), (std::set<std::string>{"idle", "patrol"}));
 }
 
+// The front end's bundles load through the reader into the front end's bin: the back sphere's
+// model, and the dark door's bundle empty without a disc error.
+TEST_F(DemoSet, FrontEndBundlesLoadTheBackSphereIntoTheFrontEndsBin) {
+  async_startup();
+  const std::vector<toollib::DemoBundle> bundles = toollib::demoFrontEndBundles();
+  ASSERT_EQ(bundles.size(), 2u);
+  EXPECT_EQ(bundles[0].path, "data\\frontend.all");
+  EXPECT_EQ(bundles[1].path, "data\\frontdoor_dark.all");
+  MODEL* sphere = allLoad(bundles[0].path.c_str(), 0, 51);
+  ASSERT_NE(sphere, nullptr);
+  EXPECT_STREQ(sphere->name, "back_sphere");
+  EXPECT_EQ(modelFind("back_sphere", 0, false, 51), sphere);
+  EXPECT_EQ(allLoad(bundles[1].path.c_str(), 0, 51), nullptr);
+  EXPECT_EQ(gDiscError.load(), 0u);
+  EXPECT_EQ(allStreamError(), nullptr);
+  allUnloadBin(51);
+  EXPECT_EQ(modelFind("back_sphere", 0, false, 51), nullptr);
+}
+
 TEST_F(DemoSet, TheCommonParticleSetRegistersItsEffectsOnThePuffSprite) {
   async_startup();
   const std::vector<toollib::DemoBundle> sprites = toollib::demoSpriteSet();
@@ -271,6 +290,7 @@ TEST_F(DemoSet, PicturesDecodeThroughTheImageReader) {
   } cases[] = {
       {"cursor.tga", 32, 32, true},
       {"lshadow.tga", 64, 64, true},
+      {"qx_extras.tga", 64, 64, true},
   };
   ASSERT_EQ(toollib::demoImages().size(), std::size(cases));
   for (const auto& c : cases) {

@@ -52,6 +52,12 @@ const std::vector<DemoMovie>& demoMovies() {
   return movies;
 }
 
+const DemoMovie& demoAttractMovie() {
+  // A teal clip of a second and a half.
+  static const DemoMovie attract = movie(24, 480, 45, 150, 140, 30, 587.0);
+  return attract;
+}
+
 void demoMoviePixel(const DemoMovie& m, uint32_t i, uint32_t x, uint32_t y, uint8_t bgr[3]) {
   const uint32_t barX = 40 + i * 8;
   if (y >= m.height / 2 - 40 && y < m.height / 2 + 40 && x >= barX && x < barX + 64) {
@@ -91,6 +97,8 @@ bool writeDemoMedia(const std::string& outDir, std::string* error) {
   const std::filesystem::path out(outDir);
   for (const DemoMovie& m : demoMovies())
     if (!writeMedia(out / "movies" / (m.name + ".bik"), demoMovieSpec(m), error)) return false;
+  const DemoMovie& attract = demoAttractMovie();
+  if (!writeMedia(out / "movies" / (attract.name + ".bik"), demoMovieSpec(attract), error)) return false;
   return writeMedia(out / "music" / (demoMusicName() + ".bik"), demoMusicSpec(), error);
 }
 

@@ -24,6 +24,8 @@ struct DemoMovie {
 // id 32, has none).
 const std::vector<DemoMovie>& demoMovies();
 constexpr uint32_t kDemoMovieFps = 30;
+// The front end's idle attract movie, 24 ("ATTRACT").
+const DemoMovie& demoAttractMovie();
 
 // The bytes blue, green, red of picture i of the movie at (x, y) of the movie's own picture.
 void demoMoviePixel(const DemoMovie& movie, uint32_t i, uint32_t x, uint32_t y, uint8_t bgr[3]);
@@ -34,7 +36,7 @@ constexpr int32_t kDemoMusicTrack = 40;
 std::string demoMusicName();
 media_writer::Spec demoMusicSpec();
 
-// Writes "movies/NAME.bik" for every movie and "music/NAME.bik" for the front end's track into
+// Writes "movies/NAME.bik" for every movie (the attract movie too) and "music/NAME.bik" for the front end's track into
 // outDir, each beside its final name and renamed over it. False with the reason in error.
 bool writeDemoMedia(const std::string& outDir, std::string* error = nullptr);
 

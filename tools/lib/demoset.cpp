@@ -93,6 +93,16 @@ std::vector<uint8_t> cursorImage() {
   return tgaImage(n, n, px, true);
 }
 
+// The dossier device's frame pieces: a 64 x 64 frame of a bright rim on a dark ground.
+std::vector<uint8_t> dossierFrameImage() {
+  constexpr uint32_t kSide = 64;
+  std::vector<uint32_t> px(kSide * kSide, argb(255, 10, 30, 40));
+  for (uint32_t y = 0; y < kSide; ++y)
+    for (uint32_t x = 0; x < kSide; ++x)
+      if (x < 4 || y < 4 || x >= kSide - 4 || y >= kSide - 4) px[y * kSide + x] = argb(255, 80, 220, 240);
+  return tgaImage(kSide, kSide, px, true);
+}
+
 // A soft round shadow: black, fully covering at the centre and fading to clear at the rim.
 std::vector<uint8_t> shadowImage() {
   const uint32_t n = 64;
@@ -287,6 +297,7 @@ std::vector<DemoImage> demoImages() {
   return {
       {"cursor.tga", cursorImage()},
       {"lshadow.tga", shadowImage()},
+      {"qx_extras.tga", dossierFrameImage()},
   };
 }
 
@@ -430,6 +441,23 @@ std::vector<DemoBundle> demoBundles() {
   return out;
 }
 
+std::vector<DemoBundle> demoFrontEndBundles() {
+  std::vector<DemoBundle> out;
+  {
+    // The front end's bundles: the back sphere the screens turn in front of, and the title
+    // screen's dark door (none yet).
+    ChunkStream s;
+    s.chunk("MODE", modelBody("back_sphere"));
+    s.chunk("LODY", lodBody(100.0f));
+    s.term();
+    out.push_back({"data\\frontend.all", s.bytes()});
+    ChunkStream none;
+    none.term();
+    out.push_back({"data\\frontdoor_dark.all", none.bytes()});
+  }
+  return out;
+}
+
 DemoBundle demoParticleSet() {
   // Dust kicked up where a body lands: a burst of grey puffs that grow and fade.
   PsysDefDesc dust;
@@ -517,6 +545,30 @@ DemoBundle demoParticleSet() {
   return {"data\\effects\\m0particle.all", s.bytes()};
 }
 
+DemoBundle demoFrontEndParticleSet() {
+  // The glow drifting up below the front end's back sphere: a slow stream of faint puffs.
+  PsysDefDesc glow;
+  glow.name = "FEPSBOT";
+  glow.flags = 0x00000004;
+  glow.shape = 1;
+  glow.sizeX = 0.5f;
+  glow.speed = 0.005f;
+  glow.angleSpread = 30;
+  glow.life = 90;
+  glow.lifeSpread = 20;
+  glow.minBurst = 1;
+  glow.maxBurst = 2;
+  glow.maxParticles = 30;
+  glow.palette = {0x406080};
+  glow.sprite = "puff";
+  glow.size = psysConstant(0.2f);
+  glow.alpha = psysGraph({{0.0f, 0.0f}, {0.5f, 1.0f}, {1.0f, 0.0f}}, 0, 96);
+  ChunkStream s;
+  s.chunk("PSYS", writePsys(glow).body);
+  s.term();
+  return {"data\\effects\\m9particle.all", s.bytes()};
+}
+
 DemoBundle demoMission() {
   MissionWriter m = tinyMission(0, "demo_room");
   // One guard standing in the room beside the hero's start.
@@ -571,6 +623,7 @@ std::vector<DemoFile> demoFiles() {
     files.push_back({"data.pkr", dir, path.substr(slash == std::string::npos ? 0 : slash + 1), bytes, PKR_ZLIB});
   };
   for (const DemoBundle& b : demoBundles()) add(b.path, b.bytes);
+  for (const DemoBundle& b : demoFrontEndBundles()) add(b.path, b.bytes);
   // The hero's generated model with every animation his state tables name.
   add("data\\harek.all", heroModelBundle());
   // The grunt's generated model with its bone capsules and striking animations.
@@ -581,6 +634,8 @@ std::vector<DemoFile> demoFiles() {
   for (const DemoBundle& p : demoSpriteSet()) add(p.path, p.bytes);
   const DemoBundle particles = demoParticleSet();
   add(particles.path, particles.bytes);
+  const DemoBundle frontEndParticles = demoFrontEndParticleSet();
+  add(frontEndParticles.path, frontEndParticles.bytes);
   const DemoBundle mission = demoMission();
   add(mission.path, mission.bytes);
   const std::string credits = demoCredits();

@@ -22,6 +22,9 @@ struct DemoBundle {
   std::vector<uint8_t> bytes;
 };
 std::vector<DemoBundle> demoBundles();
+// The front end's bundles its handler loads: "data\\frontend.all" (the back sphere, a model named
+// "back_sphere") and "data\\frontdoor_dark.all" (empty until the title screen's doors).
+std::vector<DemoBundle> demoFrontEndBundles();
 // The credits screen's text, "data\\credits.txt": a dozen lines ending in line feeds, one empty.
 std::string demoCredits();
 // The one-room mission: "data\levels\demo.dsm" (the writer's tiny mission in room "demo_room").
@@ -32,7 +35,8 @@ DemoBundle demoMission();
 // a doorway in its east wall) and "data\\demo_hall.all" (the room beyond, 10..20).
 std::vector<DemoBundle> demoGroupBundles();
 
-// The pictures the renderer's start loads by path: the mouse pointer and the round shadow.
+// The pictures loaded by path: the mouse pointer and the round shadow the renderer's start loads,
+// and the dossier device's frame pieces "qx_extras.tga".
 struct DemoImage {
   std::string path;
   std::vector<uint8_t> bytes;  // a TGA file
@@ -63,6 +67,9 @@ std::vector<DemoBundle> demoSpriteSet();
 // "dustcloud", "bloodmist" (with a death definition) and "clawspark" (with a flare), all on the
 // sprite page's soft "puff" picture (id 100).
 DemoBundle demoParticleSet();
+// The front end's particle set 9, "data\\effects\\m9particle.all": the glow "FEPSBOT" below the
+// back sphere, on the same "puff" picture.
+DemoBundle demoFrontEndParticleSet();
 
 // The renderer's shader files, loose on disk in the folder "shaders": the vertex-shader library
 // "shaders\shaders.bin" with a shader for every vertex-shader id, and each pixel-shader file

@@ -1,9 +1,9 @@
 // startupcheck: checks the screenshots a run of the game with RAVVIK_SCREENSHOTS=1 saved on the
 // demo set against what the demo set encoded and packed. In DIR, Screen001.bmp to Screen005.bmp
 // are picture 10 of each start-up movie in the order they play, and Screen006.bmp the last frame
-// of the front end's stand-in: the title screen's picture with a line of text near the bottom.
-// Every sample point whose neighbourhood in the source picture is even (so filtering cannot move
-// it) must match within a small tolerance. Prints one line per screenshot; exit 1 on a mismatch.
+// of the front end: the options hub with its title at the top and its carousel's captions across
+// the middle. Every movie sample point whose neighbourhood in the source picture is even (so
+// filtering cannot move it) must match within a small tolerance. Prints one line per screenshot; exit 1 on a mismatch.
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
@@ -139,37 +139,40 @@ bool checkMovie(const Picture& shot, const toollib::DemoMovie& m, const std::str
   return report(name + " (" + m.name + ", picture " + std::to_string(kShotPicture) + ")", r, 400);
 }
 
-bool checkFrontEnd(const Picture& shot, const Picture& title, const std::string& name) {
-  // The text line: print row 200 is line 400 of the 448-line virtual screen, its glyphs 16 lines
-  // high; the picture is compared everywhere else.
-  const uint32_t textTop = uint32_t(396.0 * shot.height / 448.0), textBottom = uint32_t(420.0 * shot.height / 448.0);
-  auto pixel = [&](int32_t x, int32_t y) {
-    x = std::clamp(x, 0, int32_t(title.width) - 1);
-    y = std::clamp(y, 0, int32_t(title.height) - 1);
-    return title.at(uint32_t(x), uint32_t(y));
-  };
-  const double sx = double(title.width) / shot.width, sy = double(title.height) / shot.height;
-  Result r;
-  auto source = [&](uint32_t x, uint32_t y, uint32_t* expected) {
-    const int32_t tx = int32_t((x + 0.5) * sx), ty = int32_t((y + 0.5) * sy);
-    if (!even(pixel, tx, ty)) return false;
-    *expected = pixel(tx, ty);
-    return true;
-  };
-  compare(shot, 0, 0, shot.width, textTop, source, &r);
-  compare(shot, 0, textBottom, shot.width, shot.height, source, &r);
-  bool ok = report(name + " (the title screen's picture)", r, 400);
-  // The line of text: bright glyph texels over the dark foot of the picture.
-  uint32_t bright = 0;
-  for (uint32_t y = textTop; y < textBottom; ++y)
-    for (uint32_t x = 0; x < shot.width; ++x)
-      if (channelDistance(shot.at(x, y), 0) > 200 && channelDistance(shot.at(x, y), pixel(int32_t((x + 0.5) * sx), int32_t((y + 0.5) * sy))) > 100)
-        ++bright;
-  if (bright < 100) {
-    std::printf("startupcheck: %s: the line of text is missing (%u bright pixels)\n", name.c_str(), bright);
-    ok = false;
-  } else {
-    std::printf("startupcheck: %s shows its line of text (%u bright pixels)\n", name.c_str(), bright);
+// The count of bright pixels (every channel above 150) of the shot inside a box of the 512 x 448
+// virtual screen.
+uint32_t brightIn(const Picture& shot, double x0, double y0, double x1, double y1) {
+  const double kx = shot.width / 512.0, ky = shot.height / 448.0;
+  uint32_t n = 0;
+  for (uint32_t y = uint32_t(y0 * ky); y < uint32_t(y1 * ky) && y < shot.height; ++y)
+    for (uint32_t x = uint32_t(x0 * kx); x < uint32_t(x1 * kx) && x < shot.width; ++x) {
+      const uint32_t c = shot.at(x, y);
+      if (((c >> 16) & 0xFF) > 150 && ((c >> 8) & 0xFF) > 150 && (c & 0xFF) > 150) ++n;
+    }
+  return n;
+}
+
+bool checkHub(const Picture& shot, const std::string& name) {
+  // The options hub: its title printed centred at line 36 in the title font, and the carousel's
+  // captions on their line at half the screen less 10; the rows between them stay clear of text.
+  struct Band {
+    const char* what;
+    double x0, y0, x1, y1;
+    bool text;
+  } bands[] = {{"the hub's title", 150, 26, 362, 66, true},
+               {"the carousel's captions", 0, 196, 512, 236, true},
+               {"the rows between them", 0, 90, 512, 170, false}};
+  bool ok = true;
+  for (const Band& b : bands) {
+    const uint32_t n = brightIn(shot, b.x0, b.y0, b.x1, b.y1);
+    const bool shows = n >= 40;
+    if (shows != b.text) {
+      std::printf("startupcheck: %s: %s %s (%u bright pixels)\n", name.c_str(), b.what,
+                  b.text ? "is missing" : "holds text", n);
+      ok = false;
+    } else {
+      std::printf("startupcheck: %s: %s %s (%u bright pixels)\n", name.c_str(), b.what, b.text ? "shows" : "is clear", n);
+    }
   }
   return ok;
 }
@@ -200,22 +203,8 @@ int main(int argc, char** argv) {
     const std::string name = shot(&p);
     if (!name.empty()) ok = checkMovie(p, m, name) && ok;
   }
-  Picture title;
-  bool haveTitle = false;
-  for (const toollib::DemoPicture& d : toollib::demoScreenPictures())
-    if (d.path.size() >= 15 && d.path.compare(d.path.size() - 15, 15, "TITLESCREEN.xpr") == 0) {
-      title.width = d.width;
-      title.height = d.height;
-      title.rgb.resize(d.pixels.size());
-      for (size_t i = 0; i < d.pixels.size(); ++i) title.rgb[i] = d.pixels[i] & 0xFFFFFF;
-      haveTitle = true;
-    }
-  if (!haveTitle) {
-    std::printf("startupcheck: the demo set has no title screen picture\n");
-    return 1;
-  }
   Picture p;
   const std::string name = shot(&p);
-  if (!name.empty()) ok = checkFrontEnd(p, title, name) && ok;
+  if (!name.empty()) ok = checkHub(p, name) && ok;
   return ok ? 0 : 1;
 }
