@@ -77,13 +77,6 @@ MAIN_HANDLER gFrontEndHandler = {0, FE_MAIN_Enter, nullptr, FE_MAIN_Update, FE_M
 uint32_t gFeLoadingScreenOn = 0;
 uint32_t gFeLoadingScreenPrepared = 0;
 uint32_t gFeStartupWord = 0;
-uint32_t FE_LoadMission(int32_t index, int32_t continuing) {
-  PENDING_CALL();
-  char text[48];
-  std::snprintf(text, sizeof text, "FE_LoadMission %d %d", int(index), int(continuing));
-  pending::record(text);
-  return 0;
-}
 void FE_PrepareLoadingScreen() { PENDING_CALL(); }
 void FE_DrawLoadingScreen() { PENDING_CALL(); }
 
@@ -153,9 +146,6 @@ void FE_OPTINOS_init(FE_SCREEN* s) {
 }
 void FE_MOVIEGALLERY_init(FE_SCREEN* s) { PENDING_CALL(); placeholderScreen(s, 77, 7, FE_MENU_NONE); }
 void init_fe_bonus_screen(FE_SCREEN* s) { PENDING_CALL(); placeholderScreen(s, 70, 7, FE_MENU_CAROUSEL); }
-void FE_MEMORY_init(FE_SCREEN* s) { PENDING_CALL(); placeholderScreen(s, 74, 7, FE_MENU_LIST); }
-void FE_MEMORY_LOAD_init(FE_SCREEN* s) { PENDING_CALL(); placeholderScreen(s, 74, 3, FE_MENU_LIST); }
-void FE_MEMORY_FORMAT_init(FE_SCREEN* s) { PENDING_CALL(); placeholderScreen(s, 0, 3, FE_MENU_LIST); }
 void FE_CONTROLLER_init(FE_SCREEN* s) { PENDING_CALL(); placeholderScreen(s, 72, 7, FE_MENU_LIST); }
 void FE_JUKEBOX_init(FE_SCREEN* s) { PENDING_CALL(); placeholderScreen(s, 174, 7, FE_MENU_WHEEL); }
 void FE_GALLERYMENU_init(FE_SCREEN* s) { PENDING_CALL(); placeholderScreen(s, 175, 5, FE_MENU_CAROUSEL); }
@@ -188,3 +178,8 @@ void FE_FRONTDOOR_StartAnimation(int32_t animation, uint32_t flags) {
   pending::record(text);
 }
 void FE_FRONTDOOR_BeginStart() { PENDING_CALL(); }
+// placeholder until the title screen lands: the marker is recorded
+void FE_FRONTDOOR_SetUnlocked(int32_t unlocked) {
+  PENDING_CALL();
+  pending::record(unlocked ? "FE_FRONTDOOR_SetUnlocked 1" : "FE_FRONTDOOR_SetUnlocked 0");
+}
