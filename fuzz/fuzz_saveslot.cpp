@@ -1,12 +1,15 @@
 // Fuzzes the save-slot reader: any bytes as a slot file, parsed and checked; a taken record is
 // applied to a scratch game state with a player, and the record built again from that state
-// must be the same bytes (its stamp taken from the record itself, the year modulo 100).
+// must be the same bytes (its stamp taken from the record itself, the year modulo 100). Any
+// record image, taken or not, gets its slot caption and stamp in every language: each a
+// terminated text within its 32 bytes.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
 #include "core/gamestate.h"
+#include "frontend/fe_memory.h"
 #include "frontend/savegame.h"
 #include "level/levelobj.h"
 
@@ -22,13 +25,29 @@ std::tm takenTime() {
   t.tm_year = gTaken.year;
   return t;
 }
+
+void captionEveryLanguage(const SAVE_RECORD& record) {
+  for (int32_t language = -1; language <= 5; ++language) {
+    char caption[FE_MEMORY_TEXT + 1], stamp[FE_MEMORY_TEXT + 1];
+    caption[FE_MEMORY_TEXT] = stamp[FE_MEMORY_TEXT] = 0x5A;  // a guard byte past each buffer
+    FE_MEMORY_SlotCaption(&record, language, caption, stamp);
+    if (caption[FE_MEMORY_TEXT] != 0x5A || stamp[FE_MEMORY_TEXT] != 0x5A) std::abort();
+    if (!std::memchr(caption, 0, FE_MEMORY_TEXT) || !std::memchr(stamp, 0, FE_MEMORY_TEXT)) std::abort();
+  }
+}
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (size >= SAVE_RECORD_BYTES) {
+    SAVE_RECORD any{};
+    SAVE_DecodeRecord(data, &any);
+    captionEveryLanguage(any);
+  }
   SAVE_RECORD read{};
   if (SAVE_ParseSlot(data, size, &read)) return 0;
   if (size != SAVE_RECORD_BYTES || SAVE_CheckRecord(read)) std::abort();
   gTaken = read;
+  captionEveryLanguage(read);
   LEVEL_OBJECT player;
   gPlayerLevelObject = &player;
   gMission = 0;

@@ -138,6 +138,9 @@ bool FE_FRONTDOOR_Close(int32_t startAfter);
 bool FE_FRONTDOOR_AnimationEnded();
 // Starts a door animation on the bright door model, with the door-opening sound.
 void FE_FRONTDOOR_StartAnimation(int32_t animation, uint32_t flags);
+// Sets (1) or clears (0) the title screen's unlocked marker: its fifth entry then reads "Level
+// Select", else "Continue".
+void FE_FRONTDOOR_SetUnlocked(int32_t unlocked);
 // Hands over to play: the back sphere and its scene go, the door waits 3 s before the start.
 void FE_FRONTDOOR_BeginStart();
 // The front door's start in the handler's enter: its scene, its objects and its camera.

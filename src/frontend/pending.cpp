@@ -8,13 +8,6 @@
 
 const char* (*gFeLanguageFilePath)(const char* name) = nullptr;
 uint32_t gFeStartupWord = 0;
-uint32_t FE_LoadMission(int32_t index, int32_t continuing) {
-  PENDING_CALL();
-  char text[48];
-  std::snprintf(text, sizeof text, "FE_LoadMission %d %d", int(index), int(continuing));
-  pending::record(text);
-  return 0;
-}
 // placeholder until the HUD, the message box, the pause menus and the strike screen land
 #include "frontend/hud.h"
 MAIN_HANDLER gDialogueBoxHandler = {3, nullptr, nullptr, nullptr, nullptr, nullptr};
@@ -78,9 +71,6 @@ void FE_OPTINOS_init(FE_SCREEN* s) {
 }
 void FE_MOVIEGALLERY_init(FE_SCREEN* s) { PENDING_CALL(); placeholderScreen(s, 77, 7, FE_MENU_NONE); }
 void init_fe_bonus_screen(FE_SCREEN* s) { PENDING_CALL(); placeholderScreen(s, 70, 7, FE_MENU_CAROUSEL); }
-void FE_MEMORY_init(FE_SCREEN* s) { PENDING_CALL(); placeholderScreen(s, 74, 7, FE_MENU_LIST); }
-void FE_MEMORY_LOAD_init(FE_SCREEN* s) { PENDING_CALL(); placeholderScreen(s, 74, 3, FE_MENU_LIST); }
-void FE_MEMORY_FORMAT_init(FE_SCREEN* s) { PENDING_CALL(); placeholderScreen(s, 0, 3, FE_MENU_LIST); }
 void FE_CONTROLLER_init(FE_SCREEN* s) { PENDING_CALL(); placeholderScreen(s, 72, 7, FE_MENU_LIST); }
 void FE_JUKEBOX_init(FE_SCREEN* s) { PENDING_CALL(); placeholderScreen(s, 174, 7, FE_MENU_WHEEL); }
 void FE_GALLERYMENU_init(FE_SCREEN* s) { PENDING_CALL(); placeholderScreen(s, 175, 5, FE_MENU_CAROUSEL); }
@@ -151,3 +141,8 @@ bool FE_BASICMENU_MainListShown() {
 // placeholders until the dossier screen lands: its device picture
 void FE_QUILLAX_LoadImage() { PENDING_CALL(); }
 void FE_QUILLAX_ReleaseImage() { PENDING_CALL(); }
+// placeholder until the title screen lands: the marker is recorded
+void FE_FRONTDOOR_SetUnlocked(int32_t unlocked) {
+  PENDING_CALL();
+  pending::record(unlocked ? "FE_FRONTDOOR_SetUnlocked 1" : "FE_FRONTDOOR_SetUnlocked 0");
+}

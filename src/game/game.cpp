@@ -229,8 +229,12 @@ int32_t gameMissionLevelIndex() {
 namespace {
 // The next mission replaces the game handler by a fresh one on a new level.
 void startNextMission() {
+  // A next mission whose file is refused (logged) returns to the front end instead.
+  if (FE_LoadMission(gameMissionLevelIndex(), 1) == 0) {
+    mainPopHandler();
+    return;
+  }
   mainPopHandlerNoStartNextHandler();
-  FE_LoadMission(gameMissionLevelIndex(), 1);
   mainPushHandler(&gGameHandler);
 }
 bool goesOnToNextMission() { return gNextMissionPending && !(gGameFlags & GAME_FLAG_CHALLENGE); }

@@ -329,8 +329,8 @@ void mainStartup() {
   async_set_running(1);
   gActivePadPort = 4;
   gFeStartupWord = 0;
-  if (gMissionOption != 0) {
-    FE_LoadMission(gMissionOption - 1, 0);
+  // A mission the loader refuses (logged) leaves the program in the front end.
+  if (gMissionOption != 0 && FE_LoadMission(gMissionOption - 1, 0) != 0) {
     if (gStartPointOption != 0) gStartPoint += gStartPointOption;
     if (gActStartPoint != -1) gStartPoint = gActStartPoint;
     mainPushHandler(&gGameHandler);

@@ -23,12 +23,12 @@
 #include "ai/harek.h"
 #include "ai/unistate.h"
 #include "collision/navi.h"
+#include "frontend/frontend.h"
 #include "sound/music.h"
 #include "sound/sndemit.h"
 #include "sound/sndscript.h"
 
 START_POINT gStartPoints[START_POINT_COUNT];
-const int32_t kMissionFirstStartPoint[9] = {32, 29, 55, 0, 16, 46, 0, 67, 79};
 uint32_t gCollectibleBits = 0;
 int32_t gCollectibleCount = 0;
 uint8_t gMarkedRoomFlag = 0;
@@ -372,7 +372,7 @@ CMD(CS_mission_end) {
   gLastMission = mission;
   bool challenge = (gGameFlags & 0x20u) != 0;
   int32_t next = mission == 4 ? 7 : mission + 1;
-  if (mission < 8 && !challenge) gStartPoint = kMissionFirstStartPoint[next];
+  if (mission < 8 && !challenge) gStartPoint = gMissionStartPoints[next];
   if (mission == 8) gGameCompleted = 1;
   if (MAIN_HANDLER* h = saveSavePointHandler()) mainPushHandler(h);
   if (mission != 8 && !challenge && mission < 8) {

@@ -37,7 +37,6 @@ struct START_POINT {
   int32_t script = -1;     // MISSION_SCRIPT index
 };
 extern START_POINT gStartPoints[START_POINT_COUNT];
-extern const int32_t kMissionFirstStartPoint[9];
 constexpr int32_t SCRIPT_SOUND_COUNT = 97;
 // The script sound table (entry 30 null); null outside it.
 SNDSCRIPT_INSTRUCTION* scriptSound(int32_t index);

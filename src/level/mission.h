@@ -55,6 +55,10 @@ struct MISSION_STATS {
 };
 extern MISSION_STATS gMissionStats;
 void Mission_ResetStats();
+// Copies the held playthrough's progress from gSaveRecord into the game state: its start point
+// through startPoint (when given), the strike level, the collected counts and bits, the total
+// score, the game number, the unlock flags, the movie unlocks and the hints already shown.
+void Mission_RestoreSavedState(int32_t* startPoint);
 struct MODEL;
 // Creates a mission character (a MISSION_CHARACTER of the block); null when it is not made.
 LEVEL_OBJECT* Mission_CreateCharacter(SCENE* scene, const void* character, int32_t createFlag, MODEL* model);

@@ -17,7 +17,9 @@
 #include "core/main.h"
 #include "core/platform/asyncfile.h"
 #include "core/platform/vyx/plat.h"
+#include "frontend/frontend.h"
 #include "frontend/hud.h"
+#include "frontend/savegame.h"
 #include "level/Executor.h"
 #include "level/RUNPARSE.h"
 #include "level/levelobj.h"
@@ -31,7 +33,6 @@
 #include "render/object.h"
 
 int32_t gPlayerInvisible = 0;
-char gMissionFileName[256] = "";
 SCENE* gMissionScene = nullptr;
 int32_t gMissionFullLoad = 1;
 float gPlayerStartHeading = 0;
@@ -45,6 +46,23 @@ LEVEL_OBJECT* gLastCreatedCharacter = nullptr;
 MISSION_STATS gMissionStats;
 
 void Mission_ResetStats() { gMissionStats = MISSION_STATS{}; }
+
+void Mission_RestoreSavedState(int32_t* startPoint) {
+  const SAVE_RECORD& r = gSaveRecord;
+  if (startPoint) *startPoint = int8_t(uint8_t(r.startPoint));
+  gStrikeLevel = r.strikeLevel;
+  gDogTagTotal = r.dogTagTotal;
+  gDossierFileCount = r.dossierFileCount;
+  gComicCoverCount = r.comicCoverCount;
+  gDossierFileBits = r.dossierFileBits;
+  gComicCoverBits = r.comicCoverBits;
+  gTotalScore = r.totalScore;
+  gGameNumber = r.gameNumber;
+  std::memcpy(gUnlockFlags, r.unlockFlags, sizeof gUnlockFlags);
+  gMovieUnlockCount = r.movieUnlockCount;
+  gMovieUnlocks = r.movieUnlocks;
+  gInfoDialogsShown = r.infoDialogsShown;
+}
 
 namespace {
 char gRefusalText[256];
@@ -378,7 +396,7 @@ void Mission_ForgetCreatedObject(LEVEL_OBJECT* object) {
 }
 
 int32_t missionDefaultStartPoint(int32_t mission) {
-  return mission >= 0 && mission <= 8 ? kMissionFirstStartPoint[mission] : 0;
+  return mission >= 0 && mission < FE_MISSION_NUMBERS ? gMissionStartPoints[mission] : 0;
 }
 
 // ---------------------------------------------------------------- start and unload
@@ -421,7 +439,6 @@ int32_t Mission_Start(SCENE* scene, const char* name, int32_t fullLoad) {
   // there is nothing to start and nothing damaged to refuse.
   if ((!name || !*name) && !gMissionData && (fullLoad || !gMissionRoot)) return 0;
   const uint8_t restart = gMissionRestartFlag;
-  (void)restart;
   gMissionFrameCount = 0;
   gMissionLoading = 1;
   gLevelSoundBank = -1;
@@ -430,6 +447,16 @@ int32_t Mission_Start(SCENE* scene, const char* name, int32_t fullLoad) {
   if (!gPlayerInvulnerable) gPlayerInvisible = 0;
   Mission_ResetStats();
   aiClearMessages();
+  // A new playthrough takes its game number; a held one (or a restart of it) takes its
+  // progress and start point from the record. A restart with no record held keeps the live
+  // values: a blank record would send the player back to start point 0 with nothing.
+  if (!(gGameFlags & 0x10u) && !restart) {
+    gGameNumber = gNextGameNumber;
+  } else if (gGameFlags & 0x10u) {
+    int32_t startPoint = gStartPoint;
+    Mission_RestoreSavedState(&startPoint);
+    gStartPoint = startPoint;
+  }
   gPlayerSceneObject = nullptr;
   gPlayerLevelObject = nullptr;
   if (fullLoad) gIngameModelCount = 0;

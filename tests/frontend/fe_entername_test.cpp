@@ -18,6 +18,7 @@
 #include "sound/music.h"
 #include "support/calls.h"
 #include "support/fatal.h"
+#include "support/mission_files.h"
 
 namespace {
 using fe_test::FrontEndSetupTest;
@@ -142,6 +143,9 @@ TEST_F(FeEnterName, TypingFillsTheInitialsInTurn) {
 }
 
 TEST_F(FeEnterName, AcceptClosesTheDoorAndItsEndStartsTheFirstMission) {
+  test_support::MissionFolder folder("entername");
+  folder.writeMission(1, 1);
+  gMissionFileName[0] = 0;
   gMovieUnlockCount = 9;
   gMovieUnlocks = 0x1FF;
   gStartPoint = 4;
@@ -150,22 +154,25 @@ TEST_F(FeEnterName, AcceptClosesTheDoorAndItsEndStartsTheFirstMission) {
   EXPECT_EQ(gMovieUnlocks, 1u);
   EXPECT_EQ(gSaveRecord.movieUnlockCount, 1);
   EXPECT_EQ(gSaveRecord.movieUnlocks, 1u);
-  EXPECT_EQ(gStartPoint, 0);
+  EXPECT_EQ(gStartPoint, 29);  // the first mission's default
   EXPECT_EQ(gGameFlags & 0x10u, 0u);
   EXPECT_EQ(screen_->flags & 3u, 0u);  // no more back or screen input
   // The door's placeholder has ended its animation at once: the hand-over follows in the frame.
   const std::vector<std::string> calls = pending::calls();
   EXPECT_TRUE(test_support::inOrder(calls, test_support::Names{"FE_FRONTDOOR_Close 1", "FE_FRONTDOOR_AnimationEnded", "FE_FRONTDOOR_StartAnimation 33 0",
-                              "FE_FRONTDOOR_BeginStart", "FE_LoadMission 0 0"}));
-  EXPECT_EQ(test_support::count(calls, "FE_LoadMission 0 0"), 1u);
+                              "FE_FRONTDOOR_BeginStart"}));
+  // The first row's file, whatever the held record says.
+  EXPECT_STREQ(gMissionFileName, "data\\levels\\mission1.dsm");
+  EXPECT_EQ(gMission & 0xFFFFu, 1u);
   EXPECT_EQ(gNextGameNumber, 5);  // after the largest of the default table, 4
   EXPECT_EQ(gFeLoadingScreenOn, 1u);
   EXPECT_FALSE(FE_SCREEN_IsActive(screen_));
   // Nothing more happens in later frames.
   pending::clear();
+  gMissionFileName[0] = 0;
   frame(0x4000000);
   frame(0);
-  EXPECT_EQ(test_support::count(pending::calls(), "FE_LoadMission 0 0"), 0u);
+  EXPECT_STREQ(gMissionFileName, "");
   // The next number follows the table's largest, and never passes the largest a game may take.
   // The hand-over took the front-end scene down with the back sphere; a later front end makes
   // another, in which the screens run again.

@@ -29,6 +29,7 @@
 #include "render/world.h"
 #include "support/calls.h"
 #include "support/particle_bundles.h"
+#include "support/mission_files.h"
 #include "support/still_pictures.h"
 
 using test_support::count;
@@ -286,6 +287,7 @@ TEST_F(Flow, LeavingGoesToTheNextMissionOrBackToTheFrontEnd) {
     uint8_t nextPending;
     uint32_t challenge;
     bool nextMission;
+    int32_t mission = 2;  // the mission the leave goes on to
   } cases[] = {
       {"leave flag, no next mission", false, 0, 0, false},
       {"leave flag, next mission", false, 1, 0, true},
@@ -293,9 +295,15 @@ TEST_F(Flow, LeavingGoesToTheNextMissionOrBackToTheFrontEnd) {
       {"pause menu, no next mission", true, 0, 0, false},
       {"pause menu, next mission", true, 1, 0, true},
       {"pause menu, next mission in challenge mode", true, 1, GAME_FLAG_CHALLENGE, false},
+      {"leave flag, next mission whose file is missing", false, 1, 0, false, 6},
+      {"pause menu, next mission whose file is missing", true, 1, 0, false, 6},
   };
+  // The next mission, 2, is in file 2; mission 6's file (4) is missing.
+  test_support::MissionFolder folder("flow");
+  folder.writeMission(2, 2);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
+    gMission = uint32_t(c.mission);
     mainResetHandlers();
     gFrontEndResumes = 0;
     mainPushHandler(&gTestFrontEnd);
@@ -316,12 +324,14 @@ TEST_F(Flow, LeavingGoesToTheNextMissionOrBackToTheFrontEnd) {
     EXPECT_EQ(gScoreExtra, 0);
     EXPECT_EQ(count(calls, "effectsShutdown"), 1u);  // the level was shut down either way
     if (c.nextMission) {
-      EXPECT_TRUE(inOrder(calls, {"effectsShutdown", "FE_LoadMission", "glassInit"}));  // a new level
+      EXPECT_TRUE(inOrder(calls, {"effectsShutdown", "glassInit"}));  // a new level
+      EXPECT_EQ(gMission & 0xFFFFu, 2u);
+      EXPECT_EQ(gStartPoint, gMissionStartPoints[2]);
       EXPECT_EQ(mainCurrentHandler(), &gGameHandler);
       EXPECT_EQ(mainHandlerDepth(), 2);
       EXPECT_EQ(gFrontEndResumes, 0);
     } else {
-      EXPECT_EQ(count(calls, "FE_LoadMission"), 0u);
+      EXPECT_EQ(count(calls, "glassInit"), 0u);
       EXPECT_EQ(mainCurrentHandler(), &gTestFrontEnd);
       EXPECT_EQ(mainHandlerDepth(), 1);
       EXPECT_EQ(gFrontEndResumes, 1);

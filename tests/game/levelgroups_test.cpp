@@ -18,6 +18,7 @@
 #include "core/platform/vyx/d3dlog.h"
 #include "core/platform/vyx/pcwin.h"
 #include "demoset.h"
+#include "frontend/frontend.h"
 #include "game/game.h"
 #include "game/hooks.h"
 #include "game/mainloop.h"
@@ -35,6 +36,9 @@
 #include "sound/music.h"
 #include "support/clock.h"
 #include "support/memory_bundles.h"
+#include "level/aineeds.h"
+#include "support/mission_files.h"
+#include "core/pending.h"
 #include "support/still_pictures.h"
 #include "../../fuzz/memory_xpr.h"
 
@@ -349,6 +353,7 @@ TEST_F(LevelGroups, MusicPlayingWhenAStreamStartsPlaysAgainAfterItButNotSpeech) 
 TEST_F(LevelGroups, TheDemoMissionStreamsItsSecondRoomInAndAPathCrossesTheDoorway) {
   for (const toollib::DemoBundle& b : toollib::demoGroupBundles()) MemoryBundles::files[b.path] = b.bytes;
   MemoryBundles::threaded = true;  // the bundles arrive from a reader thread, as from the disc
+  gStartPoint = gMissionStartPoints[1];  // mission 1's, where the demo mission places the hero
   start(toollib::demoMission().bytes);
   ASSERT_NE(roomGet(0), nullptr);
   EXPECT_EQ(roomGet(1), nullptr) << "the second room is not there while the level starts";
@@ -449,4 +454,41 @@ TEST_F(LevelGroups, RoomsMeetingABoxAreFoundByTheirModelsCollisionBoxes) {
   int16_t out[4];
   ASSERT_EQ(build_list_of_rooms_intersecting_bb(&moved, local, out, 4), 1);
   EXPECT_EQ(out[0], 1);
+}
+
+// The program's own way into the demo mission: the loader names "data\levels\mission1.dsm" from
+// the level list, takes mission 1 and its start point 29 from the file, and the game handler
+// runs six hundred frames of it with the hero, reaching none of the stand-ins the mission
+// start, the generic AI and the rooms have outgrown.
+TEST_F(LevelGroups, TheDemoMissionRunsSixHundredFramesFromTheFileTheLoaderNames) {
+  for (const toollib::DemoBundle& b : toollib::demoGroupBundles()) MemoryBundles::files[b.path] = b.bytes;
+  test_support::MissionFolder folder("demo_run");
+  const toollib::DemoBundle demo = toollib::demoMission();
+  folder.write("mission1.dsm", demo.bytes);
+  gStartPoint = 0;
+  ASSERT_EQ(FE_LoadMission(0, 0), 1u);
+  EXPECT_STREQ(gMissionFileName, demo.path.c_str());
+  EXPECT_EQ(gStartPoint, 29);
+  mainPushHandler(&gGameHandler);
+  started = true;
+  ASSERT_NE(gPlayerLevelObject, nullptr) << (gMissionRefusal ? gMissionRefusal : "");
+  pending::clear();
+  int endedAt = -1;
+  for (int f = 0; f < 600; ++f) {
+    pass();
+    if (endedAt < 0 && (gMission & 0xFFFFu) != 1) endedAt = f;
+  }
+  // The hero reached the marker beside him: the mission ended and named the next one, while
+  // the level runs on with him until it is left.
+  EXPECT_GT(endedAt, 0);
+  EXPECT_EQ(gMission & 0xFFFFu, 2u);
+  EXPECT_EQ(mainCurrentHandler(), &gGameHandler);
+  EXPECT_NE(gPlayerLevelObject, nullptr);
+  EXPECT_NE(roomGet(1), nullptr) << "the second room streamed in";
+  const std::vector<std::string> calls = pending::calls();
+  for (const char* retired : {"stateAiPathToSearchPoint", "stateAiFollowsFloor", "stateAiUpdateFallState",
+                              "harekEyeHeight", "stateAiGenericReturnState", "Mission_GetModel", "naviBlockAround",
+                              "controlStatePlayerStep", "controlStateFrameReset", "FE_LoadMission",
+                              "Mission_RestoreSavedState"})
+    EXPECT_EQ(std::count(calls.begin(), calls.end(), std::string(retired)), 0) << retired;
 }

@@ -37,6 +37,7 @@
 #include "support/particle_bundles.h"
 #include "support/still_pictures.h"
 #include "support/clock.h"
+#include "support/mission_files.h"
 
 using test_support::count;
 using test_support::inOrder;
@@ -92,6 +93,8 @@ struct Loop : testing::Test {
 TEST_F(Loop, StartUpWithoutMissionShowsMoviesAndPushesTheFrontEnd) {
   uint64_t start = test_support::TestClock::ms();
   std::memset(gPadCopies, 0, sizeof gPadCopies);
+  gGameFlags = 0;
+  gMissionFileName[0] = 0;
   mainStartup();
   // The opened master pad is copied into the pad copies.
   for (const PAD_STATE& copy : gPadCopies) {
@@ -117,7 +120,8 @@ TEST_F(Loop, StartUpWithoutMissionShowsMoviesAndPushesTheFrontEnd) {
   ASSERT_NE(particlemgr_find_def("set9"), nullptr);
   ASSERT_NE(particlemgr_first_def()->next, nullptr);
   EXPECT_EQ(particlemgr_first_def()->next->next, nullptr);
-  EXPECT_EQ(count(calls, "FE_LoadMission"), 0u);
+  EXPECT_EQ(gGameFlags & 1u, 0u);  // no mission was loaded
+  EXPECT_STREQ(gMissionFileName, "");
   EXPECT_EQ(mainCurrentHandler(), &gFrontEndHandler);
   EXPECT_EQ(gActivePadPort, 4);
   // The legal screen stays up at least five seconds.
@@ -126,13 +130,18 @@ TEST_F(Loop, StartUpWithoutMissionShowsMoviesAndPushesTheFrontEnd) {
 }
 
 TEST_F(Loop, StartUpWithAMissionSkipsTheMoviesAndPushesTheGame) {
+  // Missions 2 to 4 in files 2 to 4; file 5 is missing.
+  test_support::MissionFolder folder("loop");
+  for (int8_t n = 2; n <= 4; ++n) folder.writeMission(n, n);
   struct Case {
     const char* line;
     int32_t startPoint;
+    bool game;  // the game handler was pushed (else the front end's)
   } cases[] = {
-      {"ravvik MISSION 3 STARTPOINT 2", 12},  // the mission's default (10 here) plus 2
-      {"ravvik ACT 4.2 STARTPOINT 2", 17},    // the act's start point wins
-      {"ravvik MISSION 2 LOAD_ALL_PARTICLES", 10},
+      {"ravvik MISSION 3 STARTPOINT 2", 2, true},  // the mission's default (0) plus 2
+      {"ravvik ACT 4.2 STARTPOINT 2", 17, true},   // the act's start point wins
+      {"ravvik MISSION 2 LOAD_ALL_PARTICLES", 55, true},
+      {"ravvik MISSION 5 STARTPOINT 2", 10, false},  // no file: the front end, nothing changed
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.line);
@@ -148,7 +157,7 @@ TEST_F(Loop, StartUpWithAMissionSkipsTheMoviesAndPushesTheGame) {
     mainStartup();
     Names calls = pending::calls();
     EXPECT_EQ(count(calls, "BinkMovie::Play"), 0u);
-    EXPECT_TRUE(inOrder(calls, {"particlemgr_init", "FE_LoadMission", "worldUpdateObjects"}));
+    EXPECT_TRUE(inOrder(calls, {"particlemgr_init", "worldUpdateObjects"}));
     // Set 0, or every set from 0 to 9, each registered under its own set number.
     for (int32_t set = 0; set <= 9; ++set) {
       const PSYSDEF* d = particlemgr_find_def(("set" + std::to_string(set)).c_str());
@@ -160,7 +169,7 @@ TEST_F(Loop, StartUpWithAMissionSkipsTheMoviesAndPushesTheGame) {
       }
     }
     particlemgr_forget_defs();
-    EXPECT_EQ(mainCurrentHandler(), &gGameHandler);
+    EXPECT_EQ(mainCurrentHandler(), c.game ? &gGameHandler : &gFrontEndHandler);
     EXPECT_EQ(gStartPoint, c.startPoint);
     mainShutdown();
   }

@@ -5,13 +5,17 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 #include "collision/room_fixture.h"
 #include "core/gamestate.h"
 #include "core/main.h"
 #include "core/platform/vyx/plat.h"
+#include "frontend/frontend.h"
 #include "frontend/hud.h"
+#include "frontend/savegame.h"
+#include "sound/music.h"
 #include "level/Executor.h"
 #include "level/RUNPARSE.h"
 #include "level/mission.h"
@@ -96,7 +100,7 @@ TEST_F(MissionStart, TheTinyMissionStartsAndItsProximityTriggerCompletesIt) {
   for (int frame = 0; frame < 40; ++frame) executorStepAll(&gScriptExecutor);
   EXPECT_TRUE(triggerFlags(1) & 0x8) << "the player stands within 3 of the marker";
   EXPECT_EQ(test_support::count(pending::calls(), "Mission_End"), 1u);
-  EXPECT_EQ(gStartPoint, kMissionFirstStartPoint[2]) << "the next mission's first start point";
+  EXPECT_EQ(gStartPoint, gMissionStartPoints[2]) << "the next mission's first start point";
   EXPECT_EQ(gMission & 0xFFFF, 2u);
 }
 
@@ -609,4 +613,73 @@ TEST_F(MissionStart, TheCountdownSwitchKeepsACompletedMissionRunning) {
   gCheatDisableMissionCountdown = 0;
   gMission = 1;
   gMissionRestartFlag = 0;
+}
+
+// A new playthrough takes the next game number; a held one, and its restart, take the record's
+// progress and start point (the start point's script then makes the player there); a restart
+// with no record held keeps what the game holds.
+TEST_F(MissionStart, ANewGameTakesItsNumberAndAHeldOneItsRecord) {
+  write(toollib::tinyMission(3, "room0"));
+  struct Case {
+    const char* label;
+    uint32_t flags;
+    uint8_t restart;
+    int32_t startBefore;
+    bool fromRecord;
+  } cases[] = {
+      {"a new game", 0, 0, 3, false},
+      {"a held playthrough", 0x10, 0, 0, true},
+      {"a restart of a held playthrough", 0x10, 1, 0, true},
+      {"a restart without a record", 0, 1, 3, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    gGameFlags = c.flags;
+    gMissionRestartFlag = c.restart;
+    gStartPoint = c.startBefore;
+    gNextGameNumber = 5;
+    gGameNumber = 77;
+    gStrikeLevel = 1;
+    gDogTagTotal = 4;
+    gDossierFileCount = gComicCoverCount = 1;
+    gDossierFileBits = gComicCoverBits = 1;
+    gTotalScore = 100;
+    gMovieUnlockCount = 1;
+    gMovieUnlocks = 1;
+    gInfoDialogsShown = 0x40;
+    std::memset(gUnlockFlags, 0, 4);
+    gSaveRecord = SAVE_RECORD{};
+    gSaveRecord.startPoint = 3;
+    gSaveRecord.strikeLevel = 2;
+    gSaveRecord.dogTagTotal = 31;
+    gSaveRecord.dossierFileCount = 5;
+    gSaveRecord.comicCoverCount = 6;
+    gSaveRecord.dossierFileBits = 0x1F;
+    gSaveRecord.comicCoverBits = 0x3F;
+    gSaveRecord.totalScore = 4321;
+    gSaveRecord.gameNumber = 12;
+    gSaveRecord.unlockFlags[3] = 1;
+    gSaveRecord.movieUnlockCount = 3;
+    gSaveRecord.movieUnlocks = 7;
+    gSaveRecord.infoDialogsShown = 0x41;
+    ASSERT_EQ(Mission_Start(&scene, kFile, 1), 1) << (gMissionRefusal ? gMissionRefusal : "");
+    EXPECT_NE(gPlayerLevelObject, nullptr);
+    EXPECT_EQ(gStartPoint, 3);
+    const bool r = c.fromRecord;
+    EXPECT_EQ(gGameNumber, r ? 12 : c.restart ? 77 : 5);
+    EXPECT_EQ(gStrikeLevel, r ? 2 : 1);
+    EXPECT_EQ(gDogTagTotal, r ? 31 : 4);
+    EXPECT_EQ(gDossierFileCount, r ? 5 : 1);
+    EXPECT_EQ(gComicCoverCount, r ? 6 : 1);
+    EXPECT_EQ(gDossierFileBits, r ? 0x1Fu : 1u);
+    EXPECT_EQ(gComicCoverBits, r ? 0x3Fu : 1u);
+    EXPECT_EQ(gTotalScore, r ? 4321 : 100);
+    EXPECT_EQ(gUnlockFlags[3], r ? 1 : 0);
+    EXPECT_EQ(gMovieUnlockCount, r ? 3 : 1);
+    EXPECT_EQ(gMovieUnlocks, r ? 7u : 1u);
+    EXPECT_EQ(gInfoDialogsShown, r ? 0x41u : 0x40u);
+  }
+  gSaveRecord = SAVE_RECORD{};
+  gGameFlags = 0;
+  gNextGameNumber = 4;
 }

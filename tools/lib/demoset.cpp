@@ -570,7 +570,9 @@ DemoBundle demoFrontEndParticleSet() {
 }
 
 DemoBundle demoMission() {
-  MissionWriter m = tinyMission(0, "demo_room");
+  // Mission 1, entered at its default start point.
+  MissionWriter m = tinyMission(29, "demo_room");
+  m.missionNumber = 1;
   // One guard standing in the room beside the hero's start.
   const int32_t guard = m.addCharacterType("soldier", guardType());
   m.addCharacter("guard", guard, 0, 0, 2, 0);
@@ -581,7 +583,7 @@ DemoBundle demoMission() {
   stream.immf(0.25f).cmd(8).group(hall).imm(0).cmd(60).ret();
   const int32_t streamScript = m.addScript(stream);
   m.triggers.push_back({MissionRef{MT_LEVELGROUP, 0}, streamScript, 8, {0xFFFFFFFFu}, 0, 0, -1});
-  return {"data\\levels\\demo.dsm", m.file()};
+  return {"data\\levels\\mission1.dsm", m.file()};
 }
 
 std::string demoCredits() {

@@ -27,7 +27,8 @@ std::vector<DemoBundle> demoBundles();
 std::vector<DemoBundle> demoFrontEndBundles();
 // The credits screen's text, "data\\credits.txt": a dozen lines ending in line feeds, one empty.
 std::string demoCredits();
-// The one-room mission: "data\levels\demo.dsm" (the writer's tiny mission in room "demo_room").
+// The one-room mission: "data\levels\mission1.dsm", mission number 1 (the writer's tiny mission in
+// room "demo_room", its start point 29, the mission's default).
 // Group 0 ("demo_room") holds room 0 with the hero's start; once it stands, a script waits a
 // quarter of a second and streams in group 1 ("demo_hall"), the room beyond the doorway.
 DemoBundle demoMission();

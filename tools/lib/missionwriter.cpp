@@ -142,10 +142,11 @@ ChunkBody MissionWriter::body() const {
     if (r.table >= 0) refs.push_back({at, r});
   };
   for (size_t i = 0; i < modelNames.size(); ++i) b.setSlot(MISSION_ROOT_SIZE + 4 * uint32_t(i), textAt(b, modelNames[i]));
-  // Ambient light.
+  // Ambient light, then the mission number.
   uint32_t ambientAt = b.size();
-  b.zeros(16);
+  b.zeros(24);
   for (int k = 0; k < 3; ++k) b.putf(ambientAt + 4 + 4 * uint32_t(k), ambient[k]);
+  b.w.bytes[ambientAt + 20] = uint8_t(missionNumber);
   b.setSlot(76, ambientAt);
   for (size_t i = 0; i < objects.size(); ++i) {
     uint32_t o = rec(MT_OBJECT, int32_t(i));

@@ -145,6 +145,9 @@ class MissionWriter {
   int32_t objectives = 0;
   std::vector<std::string> modelNames;
   float ambient[3] = {0.5f, 0.5f, 0.5f};
+  // The mission number, a signed byte at offset 20 of the 24-byte record the root's slot at 76
+  // names (after the ambient colour); the front end's loader reads it.
+  int8_t missionNumber = 1;
 
   // Names of the character groups, by group index (a group past the end, or "", has none).
   std::vector<std::string> charGroupNames;

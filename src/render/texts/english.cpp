@@ -126,6 +126,24 @@ const TEXT_ENTRY kUi[] = {
     {TEXT_GALLERY, "Gallery"},
     {TEXT_DOSSIER, "Quillax"},
     {TEXT_ENTER_NAME, "Enter Name"},
+    // The memory screens.
+    {TEXT_MEMORY_YES, "Yes"},
+    {TEXT_MEMORY_NO, "No"},
+    {TEXT_MEMORY_YES_CHOSEN, "- Yes -"},
+    {TEXT_MEMORY_NO_CHOSEN, "- No -"},
+    {TEXT_SELECT_FILE, "Select File"},
+    {TEXT_LOAD_QUESTION, "Would you like to load this saved game?"},
+    {TEXT_LOAD_QUESTION_LINE2, ""},
+    {TEXT_FORMATTING, "ERROR - Formatting hard drive(1)..."},
+    {TEXT_UNFORMATTED, "ERROR - slot 1 is unformatted."},
+    {TEXT_FORMAT_NOW, "ERROR - Format now?"},
+    {TEXT_LOADING_GAME, "Loading game..."},
+    {TEXT_BRONZE_COMPLETE, "Bronze Complete"},
+    {TEXT_SILVER_COMPLETE, "Silver Complete"},
+    {TEXT_GOLD_COMPLETE, "Gold Complete"},
+    {TEXT_UNSAVED_LOST, "All unsaved progress will be lost."},
+    {TEXT_UNSAVED_LINE2, ""},
+    {TEXT_ARE_YOU_SURE, "Are you sure?"},
 };
 
 const TEXT_ENTRY kDialogue[] = {

@@ -57,6 +57,25 @@ const TEXT_ENTRY kUi[] = {
     {TEXT_DOSSIER, "Quillax"},
     {TEXT_CHALLENGE, "D\xE9" "fi"},
     {TEXT_ENTER_NAME, "Votre nom"},
+    // The memory screens.
+    {TEXT_MEMORY_YES, "Oui"},
+    {TEXT_MEMORY_NO, "Non"},
+    {TEXT_MEMORY_YES_CHOSEN, "- Oui -"},
+    {TEXT_MEMORY_NO_CHOSEN, "- Non -"},
+    {TEXT_SELECT_FILE, "Choisir un fichier"},
+    {TEXT_LOAD_QUESTION, "Charger cette partie sauvegard\xE9" "e ?"},
+    {TEXT_LOAD_QUESTION_LINE2, ""},
+    {TEXT_FORMATTING, "ERREUR - Formatage du disque(1)..."},
+    {TEXT_UNFORMATTED, "ERREUR - emplacement 1 non format\xE9."},
+    {TEXT_FORMAT_NOW, "ERREUR - Formater maintenant ?"},
+    {TEXT_LOADING_GAME, "Chargement de la partie..."},
+    {TEXT_BRONZE_COMPLETE, "Bronze termin\xE9"},
+    {TEXT_SILVER_COMPLETE, "Argent termin\xE9"},
+    {TEXT_GOLD_COMPLETE, "Or termin\xE9"},
+    {TEXT_UNSAVED_LOST, "Toute progression non sauvegard\xE9" "e sera perdue."},
+    {TEXT_UNSAVED_LINE2, ""},
+    {TEXT_ARE_YOU_SURE, "\xCAtes-vous s\xFBr ?"},
+    {TEXT_SAVE_CAPTION, "ACTE %s %s PARTIE %s"},
 };
 
 const TEXT_ENTRY kDialogue[] = {

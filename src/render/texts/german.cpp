@@ -54,6 +54,25 @@ const TEXT_ENTRY kUi[] = {
     {TEXT_DOSSIER, "Quillax"},
     {TEXT_CHALLENGE, "Herausforderung"},
     {TEXT_ENTER_NAME, "Name eingeben"},
+    // The memory screens.
+    {TEXT_MEMORY_YES, "Ja"},
+    {TEXT_MEMORY_NO, "Nein"},
+    {TEXT_MEMORY_YES_CHOSEN, "- Ja -"},
+    {TEXT_MEMORY_NO_CHOSEN, "- Nein -"},
+    {TEXT_SELECT_FILE, "Datei w\xE4hlen"},
+    {TEXT_LOAD_QUESTION, "Diesen Spielstand laden?"},
+    {TEXT_LOAD_QUESTION_LINE2, ""},
+    {TEXT_FORMATTING, "FEHLER - Festplatte wird formatiert(1)..."},
+    {TEXT_UNFORMATTED, "FEHLER - Platz 1 ist nicht formatiert."},
+    {TEXT_FORMAT_NOW, "FEHLER - Jetzt formatieren?"},
+    {TEXT_LOADING_GAME, "Spiel wird geladen..."},
+    {TEXT_BRONZE_COMPLETE, "Bronze geschafft"},
+    {TEXT_SILVER_COMPLETE, "Silber geschafft"},
+    {TEXT_GOLD_COMPLETE, "Gold geschafft"},
+    {TEXT_UNSAVED_LOST, "Nicht gespeicherter Fortschritt geht verloren."},
+    {TEXT_UNSAVED_LINE2, ""},
+    {TEXT_ARE_YOU_SURE, "Bist du sicher?"},
+    {TEXT_SAVE_CAPTION, "AKT %s %s TEIL %s"},
 };
 
 const TEXT_ENTRY kDialogue[] = {

@@ -54,6 +54,25 @@ const TEXT_ENTRY kUi[] = {
     {TEXT_DOSSIER, "Quillax"},
     {TEXT_CHALLENGE, "Sfida"},
     {TEXT_ENTER_NAME, "Inserisci nome"},
+    // The memory screens.
+    {TEXT_MEMORY_YES, "S\xEC"},
+    {TEXT_MEMORY_NO, "No"},
+    {TEXT_MEMORY_YES_CHOSEN, "- S\xEC -"},
+    {TEXT_MEMORY_NO_CHOSEN, "- No -"},
+    {TEXT_SELECT_FILE, "Scegli file"},
+    {TEXT_LOAD_QUESTION, "Caricare questa partita salvata?"},
+    {TEXT_LOAD_QUESTION_LINE2, ""},
+    {TEXT_FORMATTING, "ERRORE - Formattazione del disco(1)..."},
+    {TEXT_UNFORMATTED, "ERRORE - lo slot 1 non \xE8 formattato."},
+    {TEXT_FORMAT_NOW, "ERRORE - Formattare ora?"},
+    {TEXT_LOADING_GAME, "Caricamento partita..."},
+    {TEXT_BRONZE_COMPLETE, "Bronzo completato"},
+    {TEXT_SILVER_COMPLETE, "Argento completato"},
+    {TEXT_GOLD_COMPLETE, "Oro completato"},
+    {TEXT_UNSAVED_LOST, "I progressi non salvati andranno persi."},
+    {TEXT_UNSAVED_LINE2, ""},
+    {TEXT_ARE_YOU_SURE, "Sei sicuro?"},
+    {TEXT_SAVE_CAPTION, "ATTO %s %s PARTE %s"},
 };
 
 const TEXT_ENTRY kDialogue[] = {

@@ -54,6 +54,25 @@ const TEXT_ENTRY kUi[] = {
     {TEXT_DOSSIER, "Quillax"},
     {TEXT_CHALLENGE, "Desaf\xEDo"},
     {TEXT_ENTER_NAME, "Escribe tu nombre"},
+    // The memory screens.
+    {TEXT_MEMORY_YES, "S\xED"},
+    {TEXT_MEMORY_NO, "No"},
+    {TEXT_MEMORY_YES_CHOSEN, "- S\xED -"},
+    {TEXT_MEMORY_NO_CHOSEN, "- No -"},
+    {TEXT_SELECT_FILE, "Elegir archivo"},
+    {TEXT_LOAD_QUESTION, "\xBF" "Cargar esta partida guardada?"},
+    {TEXT_LOAD_QUESTION_LINE2, ""},
+    {TEXT_FORMATTING, "ERROR - Formateando el disco(1)..."},
+    {TEXT_UNFORMATTED, "ERROR - la ranura 1 no tiene formato."},
+    {TEXT_FORMAT_NOW, "ERROR - \xBF" "Formatear ahora?"},
+    {TEXT_LOADING_GAME, "Cargando partida..."},
+    {TEXT_BRONZE_COMPLETE, "Bronce completado"},
+    {TEXT_SILVER_COMPLETE, "Plata completado"},
+    {TEXT_GOLD_COMPLETE, "Oro completado"},
+    {TEXT_UNSAVED_LOST, "Se perder\xE1 todo el progreso no guardado."},
+    {TEXT_UNSAVED_LINE2, ""},
+    {TEXT_ARE_YOU_SURE, "\xBF" "Est\xE1s seguro?"},
+    {TEXT_SAVE_CAPTION, "ACTO %s %s PARTE %s"},
 };
 
 const TEXT_ENTRY kDialogue[] = {
