@@ -44,8 +44,6 @@ void forceFieldUpdateAll() { PENDING_CALL(); }
 void gunDrawLaserSights() { PENDING_CALL(); }
 void gunDebugDraw() { PENDING_CALL(); }
 void pickupHeroActivate(int32_t) { PENDING_CALL(); }
-void pickupApplyDamage(LEVEL_OBJECT*, LEVEL_OBJECT*, float, float) { PENDING_CALL(); }
-void pickupStartHurtRumble(LEVEL_OBJECT*, float) { PENDING_CALL(); }
 void destructBlowUpInRadius(int32_t, const xmathVector*, float) { PENDING_CALL(); }
 // --- called by rooms and level objects ---
 #include "collision/roomneeds.h"
