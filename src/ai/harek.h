@@ -160,7 +160,7 @@ int32_t harekAnimationIds(uint32_t* out, int32_t capacity);
 // States of the hero's other Parts that the movement states lead into.
 extern const CONTROL_STATE harekRageStart, harekFightStance, harekPunch, harekKick, harekLeapBranch, harekWallStart,
     harekClimbOnFromAbove, harekClimbOnFromBelow, harekFinishChain1, harekStealthStrike, harekCrouchKick,
-    harekCrouchKickStart, harekFightCrouchIdle, harekVorsaadSeq11000, harekKnockedDown, harekCollapse;
+    harekCrouchKickStart, harekFightCrouchIdle, harekVorsaadSeq11000, harekKnockedDown, harekCollapse, harekCollapseB;
 
 // ---- the fight states, the attack table and rage ----
 extern const CONTROL_STATE harekFightAttackBranch, harekFightMove, harekFightCrouchStandUp, harekDodgeBack,

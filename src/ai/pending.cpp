@@ -215,6 +215,7 @@ const CONTROL_TRANSITION kLeapBranchNone[] = {{&harekIdle, CS_TARGET_STATE, 0, 0
 const CONTROL_STATE harekLeapBranch = {"harekLeapBranch", CS_BRANCH, CS_BRANCH, 1, 1, kLeapBranchNone, 1, 0, 0, 0, nullptr, 0};
 // The collapse: the hero stays down.
 const CONTROL_STATE harekCollapse = {"harekCollapse", 0, 0, 1, 1, nullptr, 0, 0, 0, 0, nullptr, 1};
+const CONTROL_STATE harekCollapseB = {"harekCollapseB", 0, 0, 1, 1, nullptr, 0, 0, 0, 0, nullptr, 1};
 // placeholder until the stick-waggle struggle lands
 uint32_t gStruggleDone = 0;
 // --- called by the navigation mesh and the collision pass ---

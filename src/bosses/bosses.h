@@ -30,3 +30,8 @@ RIG_GUN_HUD* rigGunHud();  // null without a rig gun
 void rigGunDrawTargetMarker();
 // Mission 8's counter and its target that the status gauge shows.
 void mission8GaugeCounter(float* count, float* target);
+// ---- what the hero's death asks of the mounted guns ----
+// The hero died on the mounted gun: the gun mode ends.
+void bossEndGunModeOnDeath();
+// The hero died in the turret: it goes to its state 4 for 2.0 s unless already in state 4 or 5.
+void bossTurretOnPlayerDeath();

@@ -103,3 +103,8 @@ LEVEL_OBJECT* gDrulmak = nullptr;
 // placeholder until the misc mission objects and the creature arena land
 void miscAiStopCoolants(LEVEL_GROUP*) { PENDING_CALL(); }
 void arenaRemoveGroupPieces(LEVEL_GROUP*) { PENDING_CALL(); }
+
+// --- called by the damage routine on the hero's death ---
+// placeholder until the mounted gun and the turret set pieces land
+void bossEndGunModeOnDeath() { PENDING_CALL(); }
+void bossTurretOnPlayerDeath() { PENDING_CALL(); }

@@ -58,7 +58,7 @@ struct CONTROL_STATE;
 extern const CONTROL_STATE* gFightState62;
 // Kills and falls (level): whether a placed mission object can be destroyed, and the kill.
 int32_t levelObjectDestroyable(const LEVEL_OBJECT* object);
-void levelObjectKill(LEVEL_OBJECT* object, LEVEL_OBJECT* killer, LEVEL_OBJECT* target, float force, int32_t how);
+void levelObjectKill(LEVEL_OBJECT* object, LEVEL_OBJECT* attacker, LEVEL_OBJECT* source, float damage, int32_t trigger);
 // Weapons (ai): the top of the stack of objects standing on an object.
 LEVEL_OBJECT* WepColl_FindStackTop(LEVEL_OBJECT* object);
 // Effects (psys): the hero catching fire from burning particles; kicked glass shards.

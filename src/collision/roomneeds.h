@@ -77,9 +77,11 @@ void destructRemoveFromRoom(LEVEL_OBJECT* object);
 uint32_t doorCollisionWord(const LEVEL_OBJECT* door);
 int32_t doorIsLocked(const LEVEL_OBJECT* door);
 void taskWatchObject(LEVEL_OBJECT* object);
-void levelObjectDropToFloor(LEVEL_OBJECT* object, float speed);
-// One step of a fall; nonzero once the fall has ended.
-int32_t levelObjectStepFall(LEVEL_OBJECT* object);
+// Drops the object to the ground below it (kills and falls, level/levelobj.h).
+void levelObjectDropToFloor(LEVEL_OBJECT* object, float speed, int32_t sound = 0);
+struct FALL_RECORD;
+// One step of a fall; 0 once the fall has ended.
+int32_t levelObjectStepFall(SCENE_OBJECT* object, FALL_RECORD* fall);
 // The alarm's check of the characters still hunting the hero.
 void alarmCheckHunters();
 

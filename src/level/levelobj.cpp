@@ -356,7 +356,7 @@ void levelObjectUpdateAll() {
         o->stateFlags &= ~0x40u;
       }
     }
-    if (o->fall && !destroyed(o) && levelObjectStepFall(o)) {
+    if (o->fall && !destroyed(o) && !levelObjectStepFall(o->sceneObject, static_cast<FALL_RECORD*>(o->fall))) {
       o->grabLink = nullptr;
       freeBlock(o->fall);
     }

@@ -171,6 +171,49 @@ void levelObjectPoseModel(SCENE_OBJECT* object, int32_t copy);
 void levelObjectCreateAIBlock(LEVEL_OBJECT* object);
 void levelObjectReplaceModel(SCENE* scene, LEVEL_OBJECT* object, MODEL* model);
 void levelObjectPlaceAt(SCENE_OBJECT* object, SCENE_OBJECT* other, const xmathVector* offset, int32_t buffer);
+
+// ---- kills, blasts and falls ----
+// The record of a fall (the object's `fall` block): where it began, the turn so far and its rates
+// (radians per second), the vertical speed (up positive) and the floor height it ends on.
+struct FALL_RECORD {
+  xmathMatrix start;
+  float angle[3];
+  float rate[3];
+  float speed;
+  float target;
+  uint16_t landed;        // set at the first touch of the floor
+  uint16_t landingSound;  // the landing plays the explosion and crate sounds
+  uint8_t upright;        // only sways and returns to the start placement
+  uint8_t spare[3];
+};
+static_assert(sizeof(FALL_RECORD) == 104, "the fall record is 104 bytes");
+// A placed mission object whose class record scatters debris or explodes can be destroyed.
+int32_t levelObjectDestroyable(const LEVEL_OBJECT* object);
+// Destroys the object's model in play, once; trigger is the trigger type fired for it.
+void levelObjectKill(LEVEL_OBJECT* object, LEVEL_OBJECT* attacker, LEVEL_OBJECT* source, float damage, int32_t trigger);
+// Marks the object dying at once and kills it after the delay (unless destroyed meanwhile).
+void levelObjectKillDelayed(LEVEL_OBJECT* object, LEVEL_OBJECT* attacker, LEVEL_OBJECT* source, float delay,
+                            float damage);
+// The camera shake of a kill: full within 2.5 x radius, none beyond 3.75 x radius.
+void levelObjectKillShake(LEVEL_OBJECT* object, float radius);
+// A blast at a point: placed objects that can be destroyed die in order of distance, characters
+// are knocked.
+void levelObjectApplyBlast(int32_t room, LEVEL_OBJECT* source, const xmathVector* point, float radius, float damage);
+void levelObjectBlastKnock(LEVEL_OBJECT* character, const xmathVector* point, float damage, int32_t unused);
+bool levelObjectIsRestingOn(LEVEL_OBJECT* upper, LEVEL_OBJECT* lower);
+// Drops the loose props resting on the object, the topmost first; answers how many fell, those
+// above included (a prop falls with the count of those above it).
+int32_t levelObjectDropStacked(LEVEL_OBJECT* object, LEVEL_OBJECT* excluded, float height, int32_t search);
+void levelObjectStartFall(LEVEL_OBJECT* object, float height, int32_t stack, float speed, int32_t sound);
+void levelObjectStartTumble(LEVEL_OBJECT* object, float strength, float minimum);
+void levelObjectStartSway(LEVEL_OBJECT* object, float strength);
+FALL_RECORD* levelObjectMakeFallRecord(SCENE_OBJECT* object, const float rates[3], float speed, int32_t upright,
+                                       const float* target);
+// The damaged model of a placed object (1 when it got one); the landing's two sounds.
+int32_t levelObjectSwapToDamagedModel(LEVEL_OBJECT* object, int32_t separate);
+void levelObjectPlayLandingSounds(LEVEL_OBJECT* object);
+// The door blast within a radius of a destroyed object.
+void doorBlastInRadius(LEVEL_OBJECT* object, float radius);
 // A placed mission object's entry as this module reads it: the level object made from it (or
 // null) and the position and matrix stored in the entry.
 struct PLACED_ENTRY_VIEW {

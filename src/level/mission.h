@@ -108,8 +108,26 @@ void forceFieldUpdateAll();
 void gunDrawLaserSights();
 void gunDebugDraw();
 void pickupHeroActivate(int32_t flag);
-void pickupApplyDamage(LEVEL_OBJECT* object, LEVEL_OBJECT* source, float damage, float amount);
-void pickupStartHurtRumble(LEVEL_OBJECT* object, float strength);
+// Damage, rage and death. The reaction states of a hit, any of them null: the state the target
+// reacts in, the state it returns to afterwards, the state it dies in.
+struct CONTROL_STATE;
+struct DAMAGE_REACTION {
+  const CONTROL_STATE* reaction = nullptr;
+  const CONTROL_STATE* returnState = nullptr;
+  const CONTROL_STATE* death = nullptr;
+};
+// Takes damage off the target's health: the hero's rage grows by rage, a rumble above 0 shakes
+// the pad for a hit on the hero, a reaction argument without a reaction state tells the scripts
+// the target was attacked; a target without health left dies.
+void pickupApplyDamage(LEVEL_OBJECT* target, LEVEL_OBJECT* attacker, float damage, float rage,
+                       const void* reactionArgument = nullptr, const DAMAGE_REACTION* states = nullptr,
+                       float rumble = 0.0f, int32_t unused = 0);
+void pickupStartHurtRumble(LEVEL_OBJECT* target, float rumble, float timeScale = 1.0f);
+void pickupAddRage(float amount);
+void pickupOnCharacterDeath(LEVEL_OBJECT* target, LEVEL_OBJECT* attacker);
+// Heals the hero; below the maximum after the first amount, he gets it a second time.
+void pickupHeal(float amount);
+void pickupAddScore(int32_t amount, int32_t alsoShown);
 void destructBlowUpInRadius(int32_t room, const xmathVector* position, float radius);
 #include "level/loadpart.h"  // the level groups' frame step and the stream's cancel
 // The fields of a level object that scene objects read and write.

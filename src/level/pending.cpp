@@ -44,8 +44,6 @@ void forceFieldUpdateAll() { PENDING_CALL(); }
 void gunDrawLaserSights() { PENDING_CALL(); }
 void gunDebugDraw() { PENDING_CALL(); }
 void pickupHeroActivate(int32_t) { PENDING_CALL(); }
-void pickupApplyDamage(LEVEL_OBJECT*, LEVEL_OBJECT*, float, float) { PENDING_CALL(); }
-void pickupStartHurtRumble(LEVEL_OBJECT*, float) { PENDING_CALL(); }
 void destructBlowUpInRadius(int32_t, const xmathVector*, float) { PENDING_CALL(); }
 // --- called by rooms and level objects ---
 #include "collision/roomneeds.h"
@@ -85,12 +83,15 @@ int32_t doorIsLocked(const LEVEL_OBJECT*) {
 }
 // placeholder until the script tasks land
 void taskWatchObject(LEVEL_OBJECT*) { PENDING_CALL(); }
-// placeholder until kills, blasts and falls land: a fall ends at once
-void levelObjectDropToFloor(LEVEL_OBJECT*, float) { PENDING_CALL(); }
-int32_t levelObjectStepFall(LEVEL_OBJECT*) {
+// placeholder until the damaged models of placed objects land: none
+int32_t levelObjectSwapToDamagedModel(LEVEL_OBJECT*, int32_t) {
   PENDING_CALL();
-  return 1;
+  return 0;
 }
+// placeholder until the explosion and crate sounds land
+void levelObjectPlayLandingSounds(LEVEL_OBJECT*) { PENDING_CALL(); }
+// placeholder until the doors land
+void doorBlastInRadius(LEVEL_OBJECT*, float) { PENDING_CALL(); }
 // placeholder until the game commands land
 void alarmCheckHunters() { PENDING_CALL(); }
 
@@ -112,12 +113,6 @@ PORTAL* levelObjectThrottledProbe(LEVEL_OBJECT*, int32_t, const xmathVector*, co
   PENDING_CALL();
   return nullptr;
 }
-// placeholder until kills, blasts and falls land: nothing is destroyable
-int32_t levelObjectDestroyable(const LEVEL_OBJECT*) {
-  PENDING_CALL();
-  return 0;
-}
-void levelObjectKill(LEVEL_OBJECT*, LEVEL_OBJECT*, LEVEL_OBJECT*, float, int32_t) { PENDING_CALL(); }
 // --- called by the missions, the start and the game commands (level/missionneeds.h) ---
 #include "level/Executor.h"
 #include "level/missionneeds.h"

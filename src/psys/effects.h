@@ -78,3 +78,12 @@ void screenfxDrawCharacterEffects(CAMERA* camera);
 void screenfxDrawSensesView(CAMERA* camera, float vision);
 // A screen sparkle at a point of the virtual screen (the HUD's dog-tag pop-up starts one).
 void miscEffectsStartScreenSparkle(float x, float y, float size, float speed);
+
+// ---- what kills and falls of level objects ask of the effects ----
+struct LEVEL_OBJECT;
+// Blows a killed object's model apart: its debris and sound, its explosion with the two radii
+// and the blast damage.
+void effectsExplodeObject(LEVEL_OBJECT* object, LEVEL_OBJECT* source, int32_t sound, int32_t explode,
+                          float blastRadius, float radius, float damage);
+// The puff of dust where a falling object first touches the floor.
+void effectsObjectLandingPuff(LEVEL_OBJECT* object, float fraction);

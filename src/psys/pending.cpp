@@ -182,3 +182,8 @@ void psysRemoveInGroup(LEVEL_GROUP*) { PENDING_CALL(); }
 void bulletDecalsRemoveInGroup(LEVEL_GROUP*) { PENDING_CALL(); }
 void effectsRemoveGroupFences(LEVEL_GROUP*) { PENDING_CALL(); }
 void effectsReleaseGroupEffect(LEVEL_GROUP*) { PENDING_CALL(); }
+
+// --- called by the kills and falls of level objects ---
+// placeholder until the object explosions and landing puffs land
+void effectsExplodeObject(LEVEL_OBJECT*, LEVEL_OBJECT*, int32_t, int32_t, float, float, float) { PENDING_CALL(); }
+void effectsObjectLandingPuff(LEVEL_OBJECT*, float) { PENDING_CALL(); }

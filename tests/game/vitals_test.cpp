@@ -14,6 +14,7 @@
 #include "level/levelobj.h"
 #include "level/mission.h"
 #include "psys/effects.h"
+#include "psys/gobj.h"
 #include "render/object.h"
 #include "render/world.h"
 #include "support/calls.h"
@@ -196,6 +197,7 @@ TEST_F(Vitals, FallDamageGrowsFromPointEightToOnePointThreeFiveSeconds) {
   } falls[] = {{0.7f, 0}, {1.2f, 1}, {2.0f, 1}};
   for (const Fall& f : falls) {
     pending::clear();
+    player.health = 100.0f;
     gPlayerStats.fallTimer = 0.0f;
     gPlayerStats.falling = 1;
     playerObject.placement[gMatrixBuffer].m[13] = 0.0f;
@@ -205,7 +207,8 @@ TEST_F(Vitals, FallDamageGrowsFromPointEightToOnePointThreeFiveSeconds) {
     EXPECT_NEAR(gPlayerStats.fallTimer, f.time, 1e-6f);
     gPlayerStats.falling = 0;
     gameFallDamage();
-    EXPECT_EQ(count(pending::calls(), "pickupApplyDamage"), f.damage) << f.time;
+    EXPECT_NEAR(player.health, 100.0f - float(f.damage) * kFallDamage * gameFallDamageFraction(f.time), 1e-3f)
+        << f.time;
     EXPECT_EQ(gPlayerStats.fallTimer, 0.0f);
   }
 }
@@ -377,10 +380,13 @@ TEST_F(Vitals, EachFrameSetsTheTuningValueTheBlinkBitAndClearsStaleHitCounters) 
   EXPECT_EQ(playerAi.hitCounters[0], 0u);
   EXPECT_EQ(playerAi.hitCounters[2], 0u);
 
-  pending::clear();
+  // A hurt character's rumble: one general object, started once however often he is hurt.
+  gobjInit();
   playerAi.hurt = 1.0f;
   gamePlayerVitals();
-  EXPECT_EQ(count(pending::calls(), "pickupStartHurtRumble"), 1u);
+  EXPECT_EQ(gGobjAliveCount, 1);
+  gamePlayerVitals();
+  EXPECT_EQ(gGobjAliveCount, 1);
   playerAi.hurt = 0.0f;
 
   // Toxic damage runs its meter; a director camera stops the rage step.

@@ -3,6 +3,7 @@
 // cutscenes and the electric post pass.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <vector>
 
@@ -10,7 +11,11 @@
 #include "ai/controlstate.h"
 #include "camera/camera.h"
 #include "collision/room_fixture.h"
+#include "collision/collide.h"
 #include "collision/roomneeds.h"
+#include "core/ranrot.h"
+#include "level/levelobj.h"
+#include "render/scene_fixture.h"
 #include "support/calls.h"
 
 namespace {
@@ -187,7 +192,8 @@ TEST_F(LevelObjectPassTest, ACarriedObjectDropsWhenItsCarrierIsDestroyedAndUnwea
     o->sceneObject->wearKind = WEAR_GRABBED;
   }
   levelObjectUpdateAll();
-  EXPECT_EQ(count(pending::calls(), "levelObjectDropToFloor"), 0u);
+  EXPECT_EQ(keeps->fall, nullptr);
+  EXPECT_EQ(drops->fall, nullptr);
   EXPECT_TRUE(keeps->flags & LOBJ_CARRIED);
   keeps->sceneObject->wearer = nullptr;
   keeps->flags &= ~LOBJ_CARRIED;
@@ -196,7 +202,8 @@ TEST_F(LevelObjectPassTest, ACarriedObjectDropsWhenItsCarrierIsDestroyedAndUnwea
   ASSERT_TRUE(carrierObject->flags & OBJECT_DYING);
   pending::clear();
   levelObjectUpdateAll();
-  EXPECT_EQ(count(pending::calls(), "levelObjectDropToFloor"), 1u);
+  EXPECT_NE(drops->fall, nullptr) << "dropped to the floor";
+  EXPECT_EQ(keeps->fall, nullptr);
   EXPECT_FALSE(drops->flags & LOBJ_CARRIED);
   EXPECT_EQ(drops->sceneObject->wearer, nullptr) << "no longer worn on a dying object";
 }
@@ -217,12 +224,64 @@ TEST_F(LevelObjectPassTest, PushStepsMoveThisFramesPlacementForTheirFrames) {
 TEST_F(LevelObjectPassTest, AnEndedFallIsFreedAndLetsGo) {
   LEVEL_OBJECT* o = make();
   LEVEL_OBJECT* other = make();
-  o->fall = std::malloc(8);
+  // A sway ends at once while the senses view is off: the pass frees it in its first frame.
+  levelObjectStartSway(o, 1.0f);
+  ASSERT_NE(o->fall, nullptr);
   o->grabLink = other;
   levelObjectUpdateAll();
   EXPECT_EQ(o->fall, nullptr);
   EXPECT_EQ(o->grabLink, nullptr);
-  EXPECT_EQ(count(pending::calls(), "levelObjectStepFall"), 1u);
+}
+
+// Killing the lowest of a stack of four props drops the three above it, the topmost first: each
+// falls at 2.0 with rates at most 0.4 / (props above it + 1); a second kill does nothing.
+TEST_F(LevelObjectPassTest, AKilledPropDropsTheStackAboveItTopFirstAndDiesOnce) {
+  scene_test::OwnedModel crate(scene_test::chain("crate.mdl", 1));
+  COLLISION_DEF box;
+  box.type = 2;
+  box.min = {-0.5f, 0.0f, -0.5f};
+  box.max = {0.5f, 1.0f, 0.5f};
+  collisionDefAttach(&crate.model, box);
+  for (uint32_t seed : {3u, 11u}) {
+    SCOPED_TRACE(seed);
+    ranrot_seed(seed);
+    std::vector<LEVEL_OBJECT*> stack;
+    for (int i = 0; i < 4; ++i) {
+      xmathMatrix m;
+      xmathTranslationMatrix(&m, 5.0f + 0.05f * float(i), float(i), 0);
+      LEVEL_OBJECT* o = levelObjectCreate(&scene, &crate.model, &m, 0, 0, 0);
+      ASSERT_NE(o, nullptr);
+      o->flags |= 0x2;  // a loose prop
+      stack.push_back(o);
+    }
+    LEVEL_OBJECT* far = nullptr;
+    {
+      xmathMatrix m;
+      xmathTranslationMatrix(&m, 7.0f, 1.0f, 0);  // at the height of the second, but beside the stack
+      far = levelObjectCreate(&scene, &crate.model, &m, 0, 0, 0);
+      far->flags |= 0x2;
+    }
+    pending::clear();
+    levelObjectKill(stack[0], nullptr, nullptr, 50.0f, 13);
+    EXPECT_EQ(stack[0]->health, 0.0f);
+    EXPECT_TRUE(stack[0]->stateFlags & (1u << 15));
+    EXPECT_EQ(count(pending::calls(), "effectsExplodeObject"), 1u);
+    levelObjectKill(stack[0], nullptr, nullptr, 50.0f, 13);
+    EXPECT_EQ(count(pending::calls(), "effectsExplodeObject"), 1u) << "killed once only";
+    EXPECT_EQ(far->fall, nullptr);
+    for (int i = 1; i < 4; ++i) {
+      SCOPED_TRACE(i);
+      ASSERT_NE(stack[size_t(i)]->fall, nullptr);
+      const FALL_RECORD& f = *static_cast<FALL_RECORD*>(stack[size_t(i)]->fall);
+      EXPECT_EQ(f.speed, 2.0f);
+      const float limit = 0.4f / float(4 - i);  // props above: 2, 1, 0
+      for (float r : f.rate) EXPECT_LE(std::fabs(r), limit);
+    }
+    for (LEVEL_OBJECT* o : stack) levelObjectDestroy(o);
+    levelObjectDestroy(far);
+    for (int i = 0; i < 4; ++i) levelObjectUpdateAll();
+  }
+  collisionDefDetach(&crate.model);
 }
 
 TEST_F(LevelObjectPassTest, TheSensesGlowFollowsTheView) {

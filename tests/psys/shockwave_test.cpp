@@ -63,8 +63,9 @@ class Shockwave : public fxprims_test::FxPrimsTest {
     int hit = 0;
     for (int i = 0; i < n; ++i) {
       pending::clear();
+      hero.health = 1000.0f;  // well above what one frame's hit takes
       step();
-      hit += int(count(pending::calls(), "pickupApplyDamage"));
+      hit += int(hero.health < 1000.0f);
     }
     return hit;
   }
