@@ -102,6 +102,7 @@ void gunDrawLaserSights();
 void gunDebugDraw();
 void pickupHeroActivate(int32_t flag);
 void pickupApplyDamage(LEVEL_OBJECT* object, LEVEL_OBJECT* source, float damage, float amount);
+void pickupAddRage(float amount);
 void pickupStartHurtRumble(LEVEL_OBJECT* object, float strength);
 void destructBlowUpInRadius(int32_t room, const xmathVector* position, float radius);
 #include "level/loadpart.h"  // the level groups' frame step and the stream's cancel

@@ -45,6 +45,8 @@ void gunDrawLaserSights() { PENDING_CALL(); }
 void gunDebugDraw() { PENDING_CALL(); }
 void pickupHeroActivate(int32_t) { PENDING_CALL(); }
 void pickupApplyDamage(LEVEL_OBJECT*, LEVEL_OBJECT*, float, float) { PENDING_CALL(); }
+// placeholder until the hero's rage meter lands
+void pickupAddRage(float) { PENDING_CALL(); }
 void pickupStartHurtRumble(LEVEL_OBJECT*, float) { PENDING_CALL(); }
 void destructBlowUpInRadius(int32_t, const xmathVector*, float) { PENDING_CALL(); }
 // --- called by rooms and level objects ---
