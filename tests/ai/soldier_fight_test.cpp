@@ -63,7 +63,8 @@ class SoldierFight : public soldier_test::SoldierRoom {
   }
   // The corridor with the hero and one guard of the given style set and aggression (the hero's
   // damage multiplier as given); the guard stands at x 3 facing +z.
-  void loadFighters(int16_t styleSet, int16_t aggression = 5, float heroMultiplier = 1.0f, bool armed = false) {
+  void loadFighters(int16_t styleSet, int16_t aggression = 5, float heroMultiplier = 1.0f, bool armed = false,
+                    bool withSecond = false) {
     toollib::MissionWriter m = twoRooms();
     toollib::CharTypeSpec t = toollib::guardType();
     t.styleSet = styleSet;
@@ -72,6 +73,7 @@ class SoldierFight : public soldier_test::SoldierRoom {
     const int32_t type = m.addCharacterType("grunt", t);
     m.characters[1].type = type;
     m.characters[0].damageMultiplier = heroMultiplier;
+    if (withSecond) m.addCharacter("second", type, 4.5f, 0, 3, 0);
     load(m);
     hero = Mission_CreateCharacter(&scene, test_support::missionRecordAddress(MT_CHARACTER, 0), 1, nullptr);
     ASSERT_NE(hero, nullptr);
@@ -80,6 +82,10 @@ class SoldierFight : public soldier_test::SoldierRoom {
                               armed ? soldier_test::armGuard : nullptr);
     ASSERT_NE(guard, nullptr);
     guard->ai->target = hero;
+    if (withSecond) {
+      second = aiCreateCharacter(test_support::missionRecordAddress(MT_CHARACTER, 2), -1, nullptr, nullptr);
+      ASSERT_NE(second, nullptr);
+    }
   }
   std::string stateOf(LEVEL_OBJECT* o) { return name(o); }
   // The hit callback of the guard's definition, as the melee test and the weapons call it.
@@ -89,6 +95,7 @@ class SoldierFight : public soldier_test::SoldierRoom {
   }
   LEVEL_OBJECT* hero = nullptr;
   LEVEL_OBJECT* guard = nullptr;
+  LEVEL_OBJECT* second = nullptr;
 };
 
 // ---- styles ----
@@ -119,7 +126,7 @@ INSTANTIATE_TEST_SUITE_P(SetsAndGroups, SoldierStyles,
                          testing::Values(StyleCase{0, 0, {0, 1}, -25}, StyleCase{0, 3, {2}, -25},
                                          StyleCase{2, 0, {0, 1}, 2}, StyleCase{2, 3, {2, 3}, 3},
                                          StyleCase{5, 0, {0}, 6}, StyleCase{5, 3, {1}, 6},
-                                         StyleCase{-1, 0, {}, 0}));
+                                         StyleCase{-1, 0, {}, 0}, StyleCase{6, 0, {}, 0}, StyleCase{-7, 3, {}, 0}));
 
 TEST_F(SoldierFight, AGroupWithoutAStyleIsRefusedAndTheCompiledSetsPassTheirCheck) {
   loadFighters(0);
@@ -412,4 +419,49 @@ TEST_F(SoldierFight, DeadAndAlive) {
   EXPECT_STREQ(guard->ai->returnState->name, "aiState149");
 }
 
+}  // namespace
+
+namespace {
+// ---- strike targets ----
+// The scan that runs with the player's step of every frame: a guard straight ahead within 2.0
+// is the front target, one beside the hero while he fights a foe a side target; the count (and
+// the prompt) follow only for the pairs the hero can strike.
+TEST_F(SoldierFight, TheStrikeTargetScanFindsTheFrontAndTheSides) {
+  loadFighters(0, 5, 1.0f, false, true);
+  LEVEL_OBJECT* side = second;
+  guard->ai->target = nullptr;
+  put(hero, 3, 3, 0);
+  put(guard, 3, 4.5f, 0);  // 1.5 ahead of the hero, who faces +z
+  put(side, 4.5f, 3, 0);   // 1.5 to his side
+  for (LEVEL_OBJECT* o : {guard, side}) o->linkWord |= 1;  // a camera sees them
+  hero->ai->heading = 0;
+
+  // Only the front guard, standing: the words keep him, no prompt, no count.
+  side->linkWord &= ~0xFu;
+  controlStatePlayerStep(&hero);
+  EXPECT_EQ(gStrikeTargetFrontObject, guard);
+  EXPECT_EQ(gStrikeTargetFront, 1u);
+  EXPECT_EQ(gStrikeTargetCount, 0);
+  // Dazed in the held reaction he is offered alone.
+  controlStateSet(guard, &fightState51, 0);
+  controlStatePlayerStep(&hero);
+  EXPECT_EQ(gStrikeTargetCount, 1);
+  EXPECT_EQ(soldierFightGetStrikeTarget(1), guard);
+  // With the side guard seen too and the hero fighting a foe: two targets, the side one a
+  // multi-strike target.
+  side->linkWord |= 1;
+  hero->ai->target = guard;
+  stateAiSetAlertLevel(side, HUNTING, 0);
+  controlStatePlayerStep(&hero);
+  EXPECT_EQ(gStrikeTargetPosSideObject, side) << "to the hero's right";
+  EXPECT_EQ(gStrikeTargetCount, 2);
+  EXPECT_TRUE(soldierFightIsMultiStrikeTarget(side));
+  EXPECT_FALSE(soldierFightIsMultiStrikeTarget(guard)) << "the front target is not";
+  // A hero holding someone finds nobody.
+  hero->ai->holding = side;
+  controlStatePlayerStep(&hero);
+  EXPECT_EQ(gStrikeTargetCount, 0);
+  EXPECT_EQ(gStrikeTargetFront, 0u);
+  hero->ai->holding = nullptr;
+}
 }  // namespace
