@@ -324,14 +324,6 @@ int32_t stateAiRandomSpeedGrumble(LEVEL_OBJECT*, const CONTROL_TRANSITION*) {
   PENDING_CALL();
   return 0;
 }
-int32_t stateAiStruggleUpdate(LEVEL_OBJECT*, const CONTROL_STATE*) {
-  PENDING_CALL();
-  return 0;
-}
-int32_t stateAiStruggleDrain(LEVEL_OBJECT*, const CONTROL_STATE*) {
-  PENDING_CALL();
-  return 0;
-}
 int32_t stateAiMarkStruck(LEVEL_OBJECT*, const CONTROL_STATE*) {
   PENDING_CALL();
   return 0;
@@ -360,10 +352,6 @@ int32_t stateAiElectrocuteSelf(LEVEL_OBJECT*, const CONTROL_STATE*) {
   PENDING_CALL();
   return 0;
 }
-int32_t stateAiStopStruggle(LEVEL_OBJECT*, const CONTROL_STATE*) {
-  PENDING_CALL();
-  return 0;
-}
 int32_t stateAiGrabHero(LEVEL_OBJECT*, const CONTROL_STATE*) {
   PENDING_CALL();
   return 0;
@@ -377,10 +365,6 @@ int32_t stateAiPlaceAtScriptSpot(LEVEL_OBJECT*, const CONTROL_STATE*) {
   return 0;
 }
 int32_t stateAiVoiceShout(LEVEL_OBJECT*, const CONTROL_STATE*) {
-  PENDING_CALL();
-  return 0;
-}
-int32_t stateAiResetStruggleTime(LEVEL_OBJECT*, const CONTROL_STATE*) {
   PENDING_CALL();
   return 0;
 }

@@ -465,3 +465,25 @@ TEST_F(SoldierFight, TheStrikeTargetScanFindsTheFrontAndTheSides) {
   hero->ai->holding = nullptr;
 }
 }  // namespace
+
+namespace {
+// ---- the captive's struggle ----
+// In his struggle loop the captive's time grows frame by frame: he leaves for his return state
+// once 5.0 s are reached, not before.
+TEST_F(SoldierFight, ACaptivesStruggleLeavesForItsReturnStateAtFiveSeconds) {
+  loadFighters(0);
+  const CONTROL_STATE* loop = soldier_test::tableState("aiState178");
+  ASSERT_NE(loop, nullptr);
+  static const CONTROL_STATE kBack = {"back", 10010, 0, 1, 1, nullptr, 0, 0, 0, 0, nullptr, 0};
+  controlStateSet(guard, loop, 0);
+  guard->ai->returnState = &kBack;
+  put(hero, 3, -5, 0);  // behind him: he turns between his two struggle loops
+  stateAiData(guard)->struggleTime = 0.0f;
+  const std::vector<std::string> early = run(guard, 60 * 5 - 5);
+  for (const std::string& n : early) EXPECT_TRUE(n == "aiState178" || n == "aiState179") << n;
+  EXPECT_TRUE(early.back() == "aiState178" || early.back() == "aiState179") << "still struggling short of 5.0 s";
+  const std::vector<std::string> late = run(guard, 10);
+  EXPECT_EQ(late.back(), "back");
+  EXPECT_GE(stateAiData(guard)->struggleTime, 5.0f);
+}
+}  // namespace
