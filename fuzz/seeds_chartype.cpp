@@ -33,10 +33,17 @@ int main(int argc, char** argv) {
   lists.weaponList = 284, lists.weaponCount = 2, lists.rangeList = 316, lists.rangeCount = 3;
   toollib::CharTypeSpec bad = lists;
   bad.rangeCount = 1000;
+  // Fighters: a style set with a full aggression, and a set outside the table (fights with none).
+  toollib::CharTypeSpec styled = guard;
+  styled.styleSet = 2, styled.aggression = 10;
+  toollib::CharTypeSpec badStyle = guard;
+  badStyle.styleSet = 9;
   bool ok = true;
   ok &= fuzz_seeds::write(dir, "guard", body(guard, {0, 0, 12, 0.5f, 1}, 0));
   ok &= fuzz_seeds::write(dir, "deaf", body(deaf, {0, 0.0005f, 0, 0, 1}, 0));
   ok &= fuzz_seeds::write(dir, "lists", body(lists, {}, 64));
   ok &= fuzz_seeds::write(dir, "badlists", body(bad, {}, 64));
+  ok &= fuzz_seeds::write(dir, "styled", body(styled, {0, 0, 0, 0, 1.5f}, 0));
+  ok &= fuzz_seeds::write(dir, "badstyle", body(badStyle, {}, 0));
   return ok ? 0 : 1;
 }

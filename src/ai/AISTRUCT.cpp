@@ -49,8 +49,6 @@ const char* aiCheckCharacterType(const uint8_t* body, size_t size, size_t offset
   const CHARACTER_TYPE* t = reinterpret_cast<const CHARACTER_TYPE*>(body + offset);
   const int16_t typeIndex = charTypeI16(t, CT_TYPE_INDEX);
   if (typeIndex < -1 || typeIndex >= CT_TYPE_INDEXES) return "type index out of range";
-  const int16_t style = charTypeI16(t, CT_STYLE_SET);
-  if (style < -1 || style >= CT_STYLE_SETS) return "style set out of range";
   for (uint32_t o : {uint32_t(CT_VIEW_COSINE), uint32_t(CT_SIGHT_RANGE), uint32_t(CT_BODY_RADIUS),
                      uint32_t(CT_AWARENESS_BASE), uint32_t(CT_HEARING_RANGE), uint32_t(CT_HEAD_YAW_OFFSET),
                      uint32_t(CT_MAX_HEALTH), uint32_t(CT_MELEE_REACH)})
@@ -81,7 +79,13 @@ const char* aiCheckMissionCharacter(const uint8_t* body, size_t size, size_t off
 
 bool aiAcceptCharacterType(const uint8_t* body, size_t size, size_t offset) {
   const char* why = aiCheckCharacterType(body, size, offset);
-  if (!why) return true;
+  // A style set outside the table is told and the type fights with no style (the fight reads
+  // only sets inside it).
+  if (!why) {
+    const int16_t style = charTypeI16(reinterpret_cast<const CHARACTER_TYPE*>(body + offset), CT_STYLE_SET);
+    if (style < -1 || style >= CT_STYLE_SETS) std::fprintf(stderr, "Fighting style non-existant\n");
+    return true;
+  }
   std::fprintf(stderr, "character type at %zu refused: %s\n", offset, why);
   return false;
 }

@@ -1,6 +1,7 @@
 // Character types and alert levels, the senses of sight and hearing, and the generic state
 // callbacks of the soldier tables.
 #include "ai/Stateai.h"
+#include "ai/soldierFight.h"
 #include "collision/bonecollide.h"
 
 #include <cmath>
@@ -178,6 +179,7 @@ void aiRemoveCharacterFromList(LEVEL_OBJECT* c) {
   for (int32_t i = n; i < gCharacterCount; ++i) gCharacterList[i] = nullptr;
   gCharacterCount = n;
   stateAiForget(c);
+  soldierFightForget(c);
   // Nor does the streamed-room table keep a character once it is gone.
   for (auto& entry : roomCharacters()) {
     std::vector<LEVEL_OBJECT*>& v = entry.second;

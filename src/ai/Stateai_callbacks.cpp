@@ -853,6 +853,28 @@ int32_t stateAiStartStruggle(LEVEL_OBJECT* c, const CONTROL_STATE* s) {
   d->struggleTime = 0.0f;
   return 1;
 }
+// The struggle's time grows with the frames; the update answers 1 once 5.0 s are reached.
+int32_t stateAiStruggleUpdate(LEVEL_OBJECT* c, const CONTROL_STATE*) {
+  STATEAI_DATA* d = stateAiData(c);
+  d->struggleTime += gFrameTime;
+  return d->struggleTime >= 5.0f ? 1 : 0;
+}
+// Draining runs the time back down; the update answers 1 while some of it is left.
+int32_t stateAiStruggleDrain(LEVEL_OBJECT* c, const CONTROL_STATE*) {
+  STATEAI_DATA* d = stateAiData(c);
+  d->struggleTime = d->struggleTime > gFrameTime ? d->struggleTime - gFrameTime : 0.0f;
+  return d->struggleTime > 0.0f ? 1 : 0;
+}
+int32_t stateAiStopStruggle(LEVEL_OBJECT* c, const CONTROL_STATE*) {
+  STATEAI_DATA* d = stateAiData(c);
+  if (d->struggleSound) sndscript_stop(d->struggleSound, 1);
+  d->struggleSound = 0;
+  return 1;
+}
+int32_t stateAiResetStruggleTime(LEVEL_OBJECT* c, const CONTROL_STATE*) {
+  stateAiData(c)->struggleTime = 0.0f;
+  return 1;
+}
 // The captive's pre-update: the loop is his only while he is in one of the struggle states (flags
 // B bit 7); out of them it stops. Then the soldier's own pre-update runs and answers.
 int32_t stateAiSoldierPreUpdateF(LEVEL_OBJECT* c) {

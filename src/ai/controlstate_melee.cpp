@@ -5,6 +5,7 @@
 
 #include "ai/ai.h"
 #include "ai/controlstate.h"
+#include "ai/soldierFight.h"
 #include "ai/harek.h"
 #include "ai/meleeneeds.h"
 #include "collision/bonecollide.h"
@@ -184,5 +185,9 @@ void controlStateMeleeHitTest(LEVEL_OBJECT** p) {
     if (t && t->ai && !destroyed(t) && t->sceneObject) testCharacter(t, creature);
 }
 
-void controlStatePlayerStep(LEVEL_OBJECT** p) { controlStateMeleeHitTest(p); }
+// The player's step of a frame: the soldiers' strike targets around the hero, then the melee test.
+void controlStatePlayerStep(LEVEL_OBJECT** p) {
+  soldierFightScanStrikeTargets();
+  controlStateMeleeHitTest(p);
+}
 void controlStateFrameReset() { gControlStateFrameSignals = 0; }

@@ -11,6 +11,7 @@
 #include "ai/unistate.h"
 #include "ai/harek.h"
 #include "ai/Stateai.h"
+#include "ai/soldierFight.h"
 
 // Entry 0 is "none", then the universal states' callbacks in the order of their index names.
 // The character Parts add theirs here as they land.
@@ -22,6 +23,7 @@ const CS_CALLBACK gControlStateCallbacks[] = {
     HAREK_CALLBACKS(CS_TABLE_ENTRY)
     STATEAI_CALLBACKS(CS_TABLE_ENTRY)
     STATEAI_DEF_CALLBACKS(CS_TABLE_ENTRY)
+    SOLDIERFIGHT_CALLBACKS(CS_TABLE_ENTRY)
 };
 #undef CS_TABLE_ENTRY
 const size_t gControlStateCallbackCount = sizeof(gControlStateCallbacks) / sizeof(gControlStateCallbacks[0]);

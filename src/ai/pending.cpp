@@ -51,11 +51,6 @@ bool harekStateKeepsFightMarks(const CONTROL_STATE*) {
   return false;
 }
 void harekClearStateAttack(LEVEL_OBJECT*) { PENDING_CALL(); }
-void soldierFightStateChange(LEVEL_OBJECT*, const CONTROL_STATE*, const CONTROL_STATE*) { PENDING_CALL(); }
-int32_t soldierFightGetAttackId(LEVEL_OBJECT*) {
-  PENDING_CALL();
-  return -1;
-}
 // --- called by rooms and level objects ---
 #include "collision/roomneeds.h"
 // placeholder until the toxic meter lands
@@ -105,8 +100,6 @@ int32_t gAlarmReactionDelay = 0;
 // placeholder until the security cameras and the character types land
 void aiObjectForgetDestroyed(LEVEL_OBJECT*) { PENDING_CALL(); }
 void securityCameraForgetObject(LEVEL_OBJECT*) { PENDING_CALL(); }
-// placeholder until the soldiers' fighting styles land
-void soldierChooseFirstCombo(LEVEL_OBJECT*) { PENDING_CALL(); }
 
 // placeholder until the view cones land
 void securityDrawViewCones() { PENDING_CALL(); }
@@ -224,8 +217,6 @@ uint32_t gStruggleDone = 0;
 void aiPushCharacter(LEVEL_OBJECT*, float, float, int32_t) { PENDING_CALL(); }
 // placeholder until the circle push lands
 void aiCirclePushStep(LEVEL_OBJECT*) { PENDING_CALL(); }
-// placeholder until soldier hits and reactions land
-void aiOnCharacterCollision(LEVEL_OBJECT*) { PENDING_CALL(); }
 // placeholder until the soldiers' fighting styles land
 const CONTROL_STATE* gFightState62 = nullptr;
 // placeholder until projectile hits land: nothing stands on anything
@@ -242,22 +233,13 @@ StateAiWalkFn gStateAiWalkStandIn = nullptr;
 // placeholder until the alarm points land
 void aiObjectResetAlarmTimer(LEVEL_OBJECT*) { PENDING_CALL(); }
 // placeholder until the weapons land
+void weaponDropFalling(LEVEL_OBJECT*, LEVEL_OBJECT*) { PENDING_CALL(); }
 bool weaponIsMelee(const LEVEL_OBJECT*) {
-  PENDING_CALL();
-  return false;
-}
-// placeholder until the soldiers' fighting styles land
-bool soldierFightInFightState(const LEVEL_OBJECT*) {
   PENDING_CALL();
   return false;
 }
 // The states of the fight, strike and security modules the soldier tables reach: until those land
 // each hands the soldier back to his definition's first state on its first update.
-const CONTROL_STATE soldierStance = {"soldierStance", 0, 0, 1, 1, nullptr, 0, 0, C_stateAiFallBackToDefault, 0, nullptr, 0};
-const CONTROL_STATE soldierReturnBranch = {"soldierReturnBranch", 0, 0, 1, 1, nullptr, 0, 0, C_stateAiFallBackToDefault, 0, nullptr, 0};
-const CONTROL_STATE fightState05 = {"fightState05", 0, 0, 1, 1, nullptr, 0, 0, C_stateAiFallBackToDefault, 0, nullptr, 0};
-const CONTROL_STATE fightState48 = {"fightState48", 0, 0, 1, 1, nullptr, 0, 0, C_stateAiFallBackToDefault, 0, nullptr, 0};
-const CONTROL_STATE fightState49 = {"fightState49", 0, 0, 1, 1, nullptr, 0, 0, C_stateAiFallBackToDefault, 0, nullptr, 0};
 const CONTROL_STATE strikeRemovedState = {"strikeRemovedState", 0, 0, 1, 1, nullptr, 0, 0, C_stateAiFallBackToDefault, 0, nullptr, 0};
 const CONTROL_STATE securityLeadIn11001 = {"securityLeadIn11001", 0, 0, 1, 1, nullptr, 0, 0, C_stateAiFallBackToDefault, 0, nullptr, 0};
 const CONTROL_STATE securityLeadOut11003 = {"securityLeadOut11003", 0, 0, 1, 1, nullptr, 0, 0, C_stateAiFallBackToDefault, 0, nullptr, 0};
@@ -293,17 +275,9 @@ bool strikesHeroInStealthStrike() {
   PENDING_CALL();
   return false;
 }
-bool soldierFightIsMultiStrikeTarget(LEVEL_OBJECT*) {
-  PENDING_CALL();
-  return false;
-}
 // placeholders until the generic callbacks that need routes, paths, weapons, grenades, action and
 // alarm points, buddies, struggles, abseiling and the fight land
 int32_t stateAiDieQuietly(LEVEL_OBJECT*, const CONTROL_STATE*) {
-  PENDING_CALL();
-  return 0;
-}
-int32_t soldierFightDropWeapon(LEVEL_OBJECT*, const CONTROL_STATE*) {
   PENDING_CALL();
   return 0;
 }
@@ -351,14 +325,6 @@ int32_t stateAiRandomSpeedGrumble(LEVEL_OBJECT*, const CONTROL_TRANSITION*) {
   PENDING_CALL();
   return 0;
 }
-int32_t stateAiStruggleUpdate(LEVEL_OBJECT*, const CONTROL_STATE*) {
-  PENDING_CALL();
-  return 0;
-}
-int32_t stateAiStruggleDrain(LEVEL_OBJECT*, const CONTROL_STATE*) {
-  PENDING_CALL();
-  return 0;
-}
 int32_t stateAiMarkStruck(LEVEL_OBJECT*, const CONTROL_STATE*) {
   PENDING_CALL();
   return 0;
@@ -387,10 +353,6 @@ int32_t stateAiElectrocuteSelf(LEVEL_OBJECT*, const CONTROL_STATE*) {
   PENDING_CALL();
   return 0;
 }
-int32_t stateAiStopStruggle(LEVEL_OBJECT*, const CONTROL_STATE*) {
-  PENDING_CALL();
-  return 0;
-}
 int32_t stateAiGrabHero(LEVEL_OBJECT*, const CONTROL_STATE*) {
   PENDING_CALL();
   return 0;
@@ -407,25 +369,10 @@ int32_t stateAiVoiceShout(LEVEL_OBJECT*, const CONTROL_STATE*) {
   PENDING_CALL();
   return 0;
 }
-int32_t stateAiResetStruggleTime(LEVEL_OBJECT*, const CONTROL_STATE*) {
-  PENDING_CALL();
-  return 0;
-}
 int32_t stateAiThrowWeaponAtHero(LEVEL_OBJECT*, const CONTROL_STATE*) {
   PENDING_CALL();
   return 0;
 }
-int32_t soldierFightOnHit(LEVEL_OBJECT*, LEVEL_OBJECT*, int16_t, uint32_t) {
-  PENDING_CALL();
-  return 0;
-}
-void soldierFightOnDeath(LEVEL_OBJECT*, LEVEL_OBJECT*) { PENDING_CALL(); }
-void soldierFightOnAttackWarning(LEVEL_OBJECT*, LEVEL_OBJECT*, int32_t, uint32_t) { PENDING_CALL(); }
-const CONTROL_STATE* soldierFightHitReactionState(LEVEL_OBJECT*, int32_t) {
-  PENDING_CALL();
-  return nullptr;
-}
-void soldierFightFindStrikeTargets(LEVEL_OBJECT*) { PENDING_CALL(); }
 
 // placeholder until the hero's struggle lands
 const CONTROL_STATE* gHarekStruggleState = nullptr;
@@ -436,7 +383,6 @@ const CONTROL_STATE* gHarekStruggleState = nullptr;
 #include "level/missionneeds.h"
 void WepTypes_Init() { PENDING_CALL(); }
 void Weapon_GiveToSoldier(LEVEL_OBJECT*, const void*) { PENDING_CALL(); }
-void aiReviveCharacter(LEVEL_OBJECT*) { PENDING_CALL(); }
 // --- called by line of sight ---
 #include "collision/losneeds.h"
 // placeholder until the strike search lands: it finds no targets

@@ -38,6 +38,8 @@ uint32_t Mission_ObjectFlags(const LEVEL_OBJECT* character);
 bool Mission_CharacterRoomLoaded(const void* missionCharacter);
 extern int32_t gMissionStartRunning;
 extern int32_t gLevelStartStateFlag;
+// Weapons: a dropped weapon falls free in its carrier's room with his mission character as owner.
+void weaponDropFalling(LEVEL_OBJECT* carrier, LEVEL_OBJECT* weapon);
 // Weapons: whether the carried weapon is a melee weapon.
 bool weaponIsMelee(const LEVEL_OBJECT* weapon);
 // The soldiers' fight: whether the character is in one of the fight states.

@@ -39,8 +39,9 @@ int32_t heliIsReady(LEVEL_OBJECT*) {
 // ---- called by the generic AI's tables ----
 #include "ai/Stateai.h"
 #include "ai/stateaineeds.h"
-// placeholder until the bosses land: their states the soldier tables reach, as empty records
-const CONTROL_STATE bossType17State = {"bossType17State", 0, 0, 1, 1, nullptr, 0, 0, 0, 0, nullptr, 0};
+// placeholder until the bosses land: their states the soldier tables reach, as empty records (the
+// boss's own state hands the character back to his definition's first state)
+const CONTROL_STATE bossType17State = {"bossType17State", 0, 0, 1, 1, nullptr, 0, 0, C_stateAiFallBackToDefault, 0, nullptr, 0};
 const CONTROL_STATE bossLeadIn13102 = {"bossLeadIn13102", 0, 0, 1, 1, nullptr, 0, 0, 0, 0, nullptr, 0};
 const CONTROL_STATE bossLeadOut13104 = {"bossLeadOut13104", 0, 0, 1, 1, nullptr, 0, 0, 0, 0, nullptr, 0};
 int32_t bossFireAtHero(LEVEL_OBJECT*, const CONTROL_STATE*) {

@@ -349,9 +349,9 @@ void collisionOnContact(LEVEL_OBJECT* o, LEVEL_OBJECT* other, const xmathVector*
     levelObjectKill(top ? top : other, o, o->ai ? o->ai->target : nullptr, 50.0f, 13);
   }
   if (isCharacter(o) && isCharacter(other)) {
-    if (((stateFlagsOf(o) & 0x2) && other != gPlayerLevelObject) || (o->worldFlags & 0x200)) aiOnCharacterCollision(o);
+    if (((stateFlagsOf(o) & 0x2) && other != gPlayerLevelObject) || (o->worldFlags & 0x200)) aiOnCharacterCollision(o, other);
     else if (((stateFlagsOf(other) & 0x2) && o != gPlayerLevelObject) || (other->worldFlags & 0x200))
-      aiOnCharacterCollision(other);
+      aiOnCharacterCollision(other, o);
   }
   doorLockedHint(o, other);
   if (isCharacter(o) && (other->typeFlags & 0x10) && normal && normal->y < 0) collisionHitByFallingObject(o, other, normal);

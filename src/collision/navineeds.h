@@ -30,7 +30,7 @@ void aiPushCharacter(LEVEL_OBJECT* object, float x, float z, int32_t kind);
 // Circle push (ai): the step run for objects of kind 24.
 void aiCirclePushStep(LEVEL_OBJECT* object);
 // Character collision (ai): two characters bumping.
-void aiOnCharacterCollision(LEVEL_OBJECT* object);
+void aiOnCharacterCollision(LEVEL_OBJECT* other, LEVEL_OBJECT* character);
 
 // Glass (psys): a character on its way may smash a pane; answers whether it did.
 int32_t glassSmashByCharacter(LEVEL_OBJECT* object, float radius);

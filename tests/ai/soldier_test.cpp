@@ -180,7 +180,9 @@ TEST_F(SoldierTest, TheCheckRefusesBadRecords) {
       {"type -1", [](toollib::CharTypeSpec& s) { s.typeIndex = -1; }, true},
       {"type 32", [](toollib::CharTypeSpec& s) { s.typeIndex = 32; }, false},
       {"type -2", [](toollib::CharTypeSpec& s) { s.typeIndex = -2; }, false},
-      {"style 6", [](toollib::CharTypeSpec& s) { s.styleSet = 6; }, false},
+      // A style set outside the table is told at load; the type is kept and fights with no style.
+      {"style 6", [](toollib::CharTypeSpec& s) { s.styleSet = 6; }, true},
+      {"style -2", [](toollib::CharTypeSpec& s) { s.styleSet = -2; }, true},
       {"style 5", [](toollib::CharTypeSpec& s) { s.styleSet = 5; }, true},
       {"sight nan", [](toollib::CharTypeSpec& s) { s.sightRange = std::numeric_limits<float>::quiet_NaN(); }, false},
       {"hearing inf", [](toollib::CharTypeSpec& s) { s.hearingRange = INFINITY; }, false},
@@ -197,7 +199,11 @@ TEST_F(SoldierTest, TheCheckRefusesBadRecords) {
     c.edit(s);
     const size_t at = toollib::writeCharType(b, s);
     EXPECT_EQ(aiCheckCharacterType(b.data(), b.size(), at) == nullptr, c.sound) << c.what;
+    testing::internal::CaptureStderr();
     EXPECT_EQ(aiAcceptCharacterType(b.data(), b.size(), at), c.sound) << c.what;
+    const std::string told = testing::internal::GetCapturedStderr();
+    const bool outside = s.styleSet < -1 || s.styleSet > 5;
+    EXPECT_EQ(told.find("Fighting style non-existant") != std::string::npos, outside) << c.what << ": " << told;
   }
   std::vector<uint8_t> b(16, 0);
   const size_t at = toollib::writeCharType(b, {});

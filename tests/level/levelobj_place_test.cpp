@@ -2,6 +2,8 @@
 // object, placed items, names, the dump, the room check, teleporting the hero and his mount.
 #include <gtest/gtest.h>
 
+#include "ai/soldierFight.h"
+
 #include <cstdio>
 #include <fstream>
 #include <sstream>
@@ -175,14 +177,16 @@ TEST_F(LevelObjectPlaceTest, TheAIBlockChoosesItsStyleByOrdinalAndCombosForChara
     LEVEL_OBJECT* o = make(0);
     gAiOrdinalCounter = c.ordinal;  // the ordinal handed out next
     o->objClass = c.objClass;
-    pending::clear();
+    soldierFightData(o)->moveIndex = 5;  // what an earlier character at this address left
     levelObjectCreateAIBlock(o);
     EXPECT_EQ(o->aiOrdinal, c.ordinal);
     EXPECT_EQ(gAiOrdinalCounter, (c.ordinal + 1) & 63);
     ASSERT_NE(o->ai, nullptr);
     EXPECT_FLOAT_EQ(o->ai->arcParameter, 0.04f);
     EXPECT_EQ(o->ai->fightStyle, c.style) << int(c.ordinal);
-    EXPECT_EQ(count(pending::calls(), "soldierChooseFirstCombo"), c.combos) << int(c.objClass);
+    // A character's fight starts afresh (a type without a style set takes no style).
+    EXPECT_EQ(soldierFightData(o)->moveIndex, c.combos ? 0 : 5) << int(c.objClass);
+    EXPECT_EQ(soldierFightData(o)->styleIndex, -1);
     EXPECT_EQ(o->ai->routeFollow.route, nullptr);
     EXPECT_EQ(o->ai->path.count, 0);
     levelObjectDestroy(o);

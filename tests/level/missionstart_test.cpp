@@ -351,7 +351,9 @@ TEST_F(MissionStart, BoxesWithCharacterTriggersAreRegisteredAndTheStartResetsIts
   EXPECT_EQ(test_support::count(calls, "miscObjectRegisterBox 2"), 1u) << "once, though it has both types";
   EXPECT_EQ(callsStartingWith("miscObjectRegisterBox "), 2u);
   EXPECT_EQ(test_support::count(calls, "WepTypes_Init"), 1u);
-  EXPECT_EQ(test_support::count(calls, "aiReviveCharacter"), 1u);
+  ASSERT_NE(gPlayerLevelObject, nullptr);
+  EXPECT_FLOAT_EQ(gPlayerLevelObject->health, gPlayerLevelObject->maxHealth) << "the hero starts alive";
+  EXPECT_EQ(gPlayerLevelObject->flags & 0x1000448u, 0u);
   EXPECT_EQ(gTargetSelectEnabled, 1);
   EXPECT_EQ(gSuppSpottedMusic.restoreTrack, -1);
   EXPECT_EQ(gSuppSpottedMusic.playing, 0);
