@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "ai/AISTRUCT.h"
+#include "core/gamestate.h"
 #include "ai/controlstate.h"
 #include "ai/harek.h"
 
@@ -16,8 +17,6 @@ enum : int32_t { BORED = 0, NORMAL = 1, AGITATED = 2, HUNTING = 3 };
 extern const char* const gAlertLevelNames[4];
 // The fractions by which an AGITATED and a HUNTING timer grow, per mission alarm level.
 extern const float gAlarmTimingTable[4][9];
-// Challenge mode: gGameFlags bit 5.
-constexpr uint32_t GAME_FLAG_CHALLENGE = 1u << 5;
 
 // worldFlags and typeFlags bits the senses and the alert levels own.
 constexpr uint32_t WF_ALARM_NOTED = 1u << 13;

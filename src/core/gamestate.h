@@ -13,6 +13,12 @@ struct MISSION_ROOT;
 extern int32_t gTextLanguage;   // 0 English, 1 French, 2 Spanish, 3 German, 4 Italian; set at start-up
 extern uint32_t gMission;       // low 16 bits: the mission number
 extern uint32_t gGameFlags;     // bit 1: leave-level request; bit 9: no rumble
+// gGameFlags bits read by the flow and the characters.
+constexpr uint32_t GAME_FLAG_MISSION_LOADED = 0x1;  // a mission file was loaded by FE_LoadMission
+constexpr uint32_t GAME_FLAG_LEAVE_LEVEL = 0x2;
+constexpr uint32_t GAME_FLAG_MISSION_END = 0x4;
+constexpr uint32_t GAME_FLAG_MISSION_FAILED = 0x8;
+constexpr uint32_t GAME_FLAG_CHALLENGE = 0x20;  // challenge mode
 extern int32_t gStartPoint;     // the mission's start point
 extern float gWorldTime;        // seconds of world time, the sum of the frames' gFrameTime
 // The playthrough's progress, added to at the save point, saved with it and restored from it.

@@ -42,15 +42,6 @@ enum : uint32_t {
   HINT_GRAB = 0x2000,       // text 389
 };
 
-// gGameFlags bits read by the flow.
-enum : uint32_t {
-  GAME_FLAG_MISSION_LOADED = 0x1,  // a mission file was loaded by FE_LoadMission
-  GAME_FLAG_LEAVE_LEVEL = 0x2,
-  GAME_FLAG_MISSION_END = 0x4,
-  GAME_FLAG_MISSION_FAILED = 0x8,
-  GAME_FLAG_CHALLENGE = 0x20,
-};
-
 // ---- the level ----
 void gameLevelInit(int32_t firstStart);
 void gameResetState();

@@ -9,6 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "ai/ai.h"
+#include "ai/Stateai.h"
+#include "ai/harek.h"
 #include "collision/navi.h"
 #include "collision/pathfind.h"
 #include "collision/room.h"
@@ -39,6 +42,7 @@
 #include "level/aineeds.h"
 #include "support/mission_files.h"
 #include "core/pending.h"
+#include "support/mission_fixture.h"
 #include "support/still_pictures.h"
 #include "../../fuzz/memory_xpr.h"
 
@@ -491,4 +495,56 @@ TEST_F(LevelGroups, TheDemoMissionRunsSixHundredFramesFromTheFileTheLoaderNames)
                               "controlStatePlayerStep", "controlStateFrameReset", "FE_LoadMission",
                               "Mission_RestoreSavedState"})
     EXPECT_EQ(std::count(calls.begin(), calls.end(), std::string(retired)), 0) << retired;
+}
+
+// The start point's script blocks the triangles near the hero that scripts may block: those
+// whose centres lie within the radius and 3 more of his placement, in his room.
+TEST_F(LevelGroups, TheNavMeshBlockCommandBlocksTheBlockableTrianglesNearItsObject) {
+  MissionWriter m = mission(1);
+  toollib::GroupBundleSpec spec;
+  spec.rooms.push_back(toollib::walledRoom(stem(0), 0, false, false));
+  // Every other triangle may be blocked by a script.
+  std::vector<toollib::NaviTriangleSpec>& triangles = spec.rooms[0].room.navi->triangles;
+  for (size_t t = 0; t < triangles.size(); t += 2) triangles[t].flags |= NAVI_SCRIPT_BLOCKABLE;
+  MemoryBundles::files[bundlePath(0)] = toollib::groupBundleBytes(spec);
+  m.scripts[0].code = ScriptAsm().group(0).imm(0).cmd(60).character(0).immf(1.0f).cmd(221).ret().words;
+  start(m);
+  NAVI_MESH* mesh = naviRoomMesh(roomGet(0));
+  ASSERT_NE(mesh, nullptr);
+  const xmathVector at{gPlayerLevelObject->sceneObject->placement[gMatrixBuffer].m[12], 0,
+                       gPlayerLevelObject->sceneObject->placement[gMatrixBuffer].m[14]};
+  int32_t blocked = 0, near = 0;
+  for (const NAVI_TRIANGLE& t : mesh->triangles) {
+    const bool blockable = t.flags & NAVI_SCRIPT_BLOCKABLE;
+    const bool close = xmathDistance(&t.centre, &at) < 4.0f;
+    EXPECT_EQ((t.flags & NAVI_BLOCKED) != 0, blockable && close)
+        << "triangle at " << t.centre.x << ", " << t.centre.z << (blockable ? " blockable" : "");
+    blocked += (t.flags & NAVI_BLOCKED) != 0;
+    near += close;
+  }
+  EXPECT_GT(blocked, 0);
+  EXPECT_LT(blocked, near) << "those that may not be blocked stay open";
+}
+
+// A start point reached while the hero holds someone lets go of him: the held one is gone and
+// the hero takes the player's default state.
+TEST_F(LevelGroups, AStartPointReachedWhileTheHeroHoldsSomeoneEndsTheHold) {
+  MissionWriter m = mission(1);
+  m.types.push_back({"", 0, 50, 60.0f, 0, -1});
+  m.characters.push_back({"guard", 1, m.addObject(4, 0, 0, 0), 0});
+  const int32_t s = m.addScript(ScriptAsm().imm(0).cmd(101).ret());
+  start(m);
+  LEVEL_OBJECT* held = aiCreateCharacter(test_support::missionRecordAddress(MT_CHARACTER, 1), -1, nullptr, nullptr);
+  ASSERT_NE(held, nullptr);
+  pass();
+  // He is in the hero's hold, as the grab leaves the two.
+  held->grabLink = gPlayerLevelObject;
+  gPlayerLevelObject->grabLink = held;
+  ASSERT_NE(gPlayerLevelObject->ai->currentState, &gPlayerDefaultState);
+  ASSERT_NE(scriptStart(&gScriptExecutor, s, s, nullptr, 1, 0), nullptr);
+  pass();
+  EXPECT_EQ(gPlayerLevelObject->ai->currentState, &gPlayerDefaultState);
+  EXPECT_EQ(gPlayerLevelObject->grabLink, nullptr);
+  for (int i = 0; i < 4; ++i) pass();
+  for (LEVEL_OBJECT* o = gLevelObjectList; o; o = o->next) EXPECT_NE(o, held) << "the held guard is gone";
 }
