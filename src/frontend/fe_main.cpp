@@ -440,13 +440,16 @@ void FE_MAIN_CreateBackSphere() {
           at.x * m.m[2] + at.y * m.m[6] + at.z * m.m[10] + m.m[14]};
   }
   gFeState.sphereEffectPosition = at;
-  create_particle_system("FEPSBOT", &gFeState.sphereEffectPosition, 0.0f);
+  gFeState.sphereEffect = create_particle_system("FEPSBOT", &gFeState.sphereEffectPosition, nullptr, nullptr, -1,
+                                                 1.0f, gFeState.scene, -1, 0x100);
 }
 
 void FE_MAIN_DestroyScene() {
   if (!gFeState.scene) return;
   if (gFeState.sphere) objectDestroy(gFeState.sphere);
   gFeState.sphere = nullptr;
+  if (gFeState.sphereEffect) kill_particle_system(gFeState.sphereEffect, 0);
+  gFeState.sphereEffect = 0;
   worldDestroyScene(gFeState.scene);
   if (gFeMenuCamera == gFeState.camera) gFeMenuCamera = nullptr;
   gFeState.scene = nullptr;

@@ -20,6 +20,7 @@
 #include "core/platform/vyx/plat.h"
 #include "core/platform/vyx/settings.h"
 #include "core/xbinput.h"
+#include "frontend/fe_main.h"
 #include "frontend/frontend.h"
 #include "frontend/savegame.h"
 #include "game/game.h"
@@ -438,6 +439,9 @@ void mainShutdown() {
   }
   for (int i = 0; i < 3; ++i) worldReapDestroyed();
   allUnloadBin(0);
+  // The start-up's particle sets 1 to 9 (LOAD_ALL_PARTICLES) share the front end's bin, which
+  // its leave empties; a run that went straight into a mission never left the front end.
+  allUnloadBin(FE_BIN);
   gLevelRunning = 0;
   vramtexUnload();
   inspectorFreeAll();

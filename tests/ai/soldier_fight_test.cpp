@@ -240,11 +240,11 @@ TEST_P(SoldierDamage, MeleeDamageByAttackAndVictim) {
   gWorldFlags = c.worldFlags;
   guard->stateFlags |= c.victimStateFlags;
   hero->ai->currentState = attack->state;
-  pending::clear();
+  guard->health = guard->maxHealth = 1000.0f;
   SOLDIER_HIT_RECORD out;
   EXPECT_FLOAT_EQ(soldierFightDealMeleeDamage(hero, guard, 3, 1.0f, &out, 0, 0), c.damage);
   EXPECT_EQ(out.zone, 3);
-  EXPECT_TRUE(called("pickupApplyDamage"));
+  EXPECT_FLOAT_EQ(guard->health, 1000.0f - c.damage) << "the blow came off his health";
   gWorldFlags = 0;
 }
 INSTANTIATE_TEST_SUITE_P(
@@ -389,9 +389,9 @@ TEST_F(SoldierFight, BumpsAreMarkedOnceAndACrushingBumperHurts) {
   aiOnCharacterCollision(&other, guard);
   EXPECT_EQ(gSoldierBumpCount, 1) << "both already flagged";
   other.worldFlags |= 1u << 9;
-  pending::clear();
+  guard->health = guard->maxHealth = 100.0f;
   aiOnCharacterCollision(&other, guard);
-  EXPECT_TRUE(called("pickupApplyDamage"));
+  EXPECT_LT(guard->health, 100.0f) << "the crushing bumper hurt him";
   aiOnCharacterCollision(hero, guard);
   EXPECT_EQ(gSoldierBumpCount, 1) << "the hero bumping is left to the hero";
 }

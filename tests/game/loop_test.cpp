@@ -141,7 +141,7 @@ TEST_F(Loop, StartUpWithAMissionSkipsTheMoviesAndPushesTheGame) {
       {"ravvik MISSION 3 STARTPOINT 2", 2, true},  // the mission's default (0) plus 2
       {"ravvik ACT 4.2 STARTPOINT 2", 17, true},   // the act's start point wins
       {"ravvik MISSION 2 LOAD_ALL_PARTICLES", 55, true},
-      {"ravvik MISSION 5 STARTPOINT 2", 10, false},  // no file: the front end, nothing changed
+      {"ravvik MISSION 5 STARTPOINT 2", 0, false},  // no file: the front end, whose enter starts at 0
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.line);
@@ -157,11 +157,12 @@ TEST_F(Loop, StartUpWithAMissionSkipsTheMoviesAndPushesTheGame) {
     mainStartup();
     Names calls = pending::calls();
     EXPECT_EQ(count(calls, "BinkMovie::Play"), 0u);
-    EXPECT_TRUE(inOrder(calls, {"particlemgr_init", "worldUpdateObjects"}));
-    // Set 0, or every set from 0 to 9, each registered under its own set number.
+    EXPECT_NE(gParticleManager.blockArray, nullptr) << "the particle pool stands";
+    // Set 0, or every set from 0 to 9, each registered under its own set number; the front end's
+    // enter loads its own set 9.
     for (int32_t set = 0; set <= 9; ++set) {
       const PSYSDEF* d = particlemgr_find_def(("set" + std::to_string(set)).c_str());
-      if (set == 0 || gLoadAllParticles) {
+      if (set == 0 || gLoadAllParticles || (set == 9 && !c.game)) {
         ASSERT_NE(d, nullptr) << set;
         EXPECT_EQ(d->setNumber, set);
       } else {
