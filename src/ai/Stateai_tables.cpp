@@ -6,26 +6,13 @@
 #include <initializer_list>
 
 #include "ai/Stateai.h"
+#include "ai/soldier_tablewords.h"
 #include "ai/stateaineeds.h"
 #include "ai/unistate.h"
 
 namespace {
-constexpr uint32_t M = CS_ANIM_MIRRORABLE;
+using namespace soldier_tables;
 constexpr uint16_t C_uniStateCameraCue = UNI_CB_uniStateCameraCue;
-template <typename T, size_t n>
-constexpr int32_t N(const T (&)[n]) { return int32_t(n); }
-constexpr uint32_t cb(uint16_t index, bool negate) { return csCond(CSCOND_CALLBACK, index, negate); }
-constexpr CONTROL_TRANSITION make(const CONTROL_STATE* target, uint8_t kind, uint32_t mode, uint16_t bridge,
-                                  std::initializer_list<uint32_t> conds) {
-  CONTROL_TRANSITION t{target, kind, bridge, mode, {}};
-  int i = 0;
-  for (uint32_t c : conds) t.conditions[i++] = c;
-  return t;
-}
-constexpr CONTROL_TRANSITION to(const CONTROL_STATE* target, uint32_t mode, uint16_t bridge,
-                                std::initializer_list<uint32_t> conds) {
-  return make(target, CS_TARGET_STATE, mode, bridge, conds);
-}
 constexpr CONTROL_TRANSITION queued(uint32_t mode, uint16_t bridge, std::initializer_list<uint32_t> conds) {
   return make(nullptr, CS_TARGET_QUEUED, mode, bridge, conds);
 }

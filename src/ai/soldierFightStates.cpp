@@ -14,6 +14,7 @@
 #include "ai/controlstate.h"
 #include "ai/harek.h"
 #include "ai/soldierFight.h"
+#include "ai/soldier_tablewords.h"
 #include "ai/stateaineeds.h"
 #include "ai/statehooks.h"
 #include "core/gamestate.h"
@@ -23,24 +24,10 @@
 #include "level/mission.h"
 
 namespace {
-constexpr uint32_t M = CS_ANIM_MIRRORABLE;
-template <typename T, size_t n>
-constexpr int32_t N(const T (&)[n]) { return int32_t(n); }
-constexpr uint32_t cb(uint16_t index, bool negate = false) { return csCond(CSCOND_CALLBACK, index, negate); }
+using namespace soldier_tables;
 constexpr uint32_t looped() { return csCond(CSCOND_BACKGROUND_ANIM_LOOPED, 0); }
 constexpr uint32_t ended() { return csCond(CSCOND_BACKGROUND_ANIM_ENDED, 0); }
 constexpr uint32_t chance(uint32_t n) { return csCond(CSCOND_RANDOM, n); }
-constexpr CONTROL_TRANSITION make(const CONTROL_STATE* target, uint8_t kind, uint32_t mode, uint16_t bridge,
-                                  std::initializer_list<uint32_t> conds) {
-  CONTROL_TRANSITION t{target, kind, bridge, mode, {}};
-  int i = 0;
-  for (uint32_t c : conds) t.conditions[i++] = c;
-  return t;
-}
-constexpr CONTROL_TRANSITION to(const CONTROL_STATE* target, uint32_t mode, uint16_t bridge,
-                                std::initializer_list<uint32_t> conds) {
-  return make(target, CS_TARGET_STATE, mode, bridge, conds);
-}
 constexpr CONTROL_TRANSITION queued(uint32_t mode, std::initializer_list<uint32_t> conds) {
   return make(nullptr, CS_TARGET_QUEUED, mode, 0, conds);
 }
