@@ -18,12 +18,7 @@ namespace test_support {
 class ParticleDefs {
  public:
   explicit ParticleDefs(const std::vector<std::string>& names) {
-    toollib::VramSetDesc sprites;
-    sprites.pageCount = 1;
-    sprites.sprites.resize(745);
-    sprites.names = {"none", "puff"};
-    sprites.sprites[3] = {0, 0, 16, 16, 1, 0, 0.0f, 0.0f, 1.0f, 1.0f};
-    const std::vector<uint8_t> inf = toollib::writeVramInf(sprites);
+    const std::vector<uint8_t> inf = toollib::puffSpriteSetInf();
     vramtexUseSet(vramtexParse(inf.data(), inf.size(), 12));
     particlemgr_init();
     for (const std::string& name : names) {

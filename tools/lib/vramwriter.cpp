@@ -32,4 +32,13 @@ std::vector<uint8_t> writeVramInf(const VramSetDesc& set) {
 
 std::vector<uint8_t> writeVramTps(uint32_t pageCount) { return std::vector<uint8_t>(size_t(pageCount) * 12, 0); }
 
+std::vector<uint8_t> puffSpriteSetInf() {
+  VramSetDesc sprites;
+  sprites.pageCount = 1;
+  sprites.sprites.resize(745);
+  sprites.names = {"none", "puff"};
+  sprites.sprites[3] = {0, 0, 16, 16, 1, 0, 0.0f, 0.0f, 1.0f, 1.0f};
+  return writeVramInf(sprites);
+}
+
 }  // namespace toollib

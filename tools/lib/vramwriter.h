@@ -25,5 +25,8 @@ struct VramSetDesc {
 // The ".INF" bytes: v stored measured from the bottom of the page, as the files hold it.
 std::vector<uint8_t> writeVramInf(const VramSetDesc& set);
 std::vector<uint8_t> writeVramTps(uint32_t pageCount);
+// The ".INF" bytes of a one-page set whose only sprite, id 3, is "puff" (16 x 16, the whole page):
+// enough for particle definitions to name a sprite.
+std::vector<uint8_t> puffSpriteSetInf();
 
 }  // namespace toollib
