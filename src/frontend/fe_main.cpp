@@ -392,6 +392,7 @@ void FE_MAIN_Leave(int32_t) {
     worldReapDestroyed();
   }
   allUnloadBin(FE_BIN);
+  Mission_ForgetFoundModels();
   effectsSeedRandom(gFrameCount * 4353u);
   FE_QUILLAX_ReleaseImage();
   FE_TRANSITION_Free(&gFeState.transition);

@@ -74,6 +74,9 @@ void Mission_SetRouteFirstTriangle(const void* route, NAVI_TRIANGLE* triangle);
 // Whether the hero may pick placed objects as targets (set at every mission start).
 extern uint8_t gTargetSelectEnabled;
 MODEL* Mission_GetModel(const char* name, int32_t bin, int32_t insist);
+// Forgets the models Mission_GetModel loaded from their own bundles (the front end's leave: the
+// bins they came from are emptied by then).
+void Mission_ForgetFoundModels();
 // The path of the current act's picture pack (the title screen's outside an act), for
 // Texture_Palette::load_resource.
 const char* Mission_LoadActTexturePack();

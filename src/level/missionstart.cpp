@@ -99,6 +99,8 @@ void baseName(const char* name, char* out, size_t size) {
 }
 }  // namespace
 
+void Mission_ForgetFoundModels() { gIngameModelCount = 0; }
+
 // ---------------------------------------------------------------- models
 
 MODEL* Mission_FindIngameModel(const char* name) {
