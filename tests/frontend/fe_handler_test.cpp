@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <fstream>
+#include <strings.h>
 #include <string>
 #include <vector>
 
@@ -13,6 +15,7 @@
 #include "core/pending.h"
 #include "core/platform/vyx/pcwin.h"
 #include "core/platform/vyx/settings.h"
+#include "chunkwriter.h"
 #include "demoset.h"
 #include "fe_fixture.h"
 #include "frontend/fe_character_shader.h"
@@ -21,6 +24,7 @@
 #include "frontend/frontend.h"
 #include "game/mainloop.h"
 #include "host/win32.h"
+#include "level/mission.h"
 #include "render/all.h"
 #include "render/model.h"
 #include "render/object.h"
@@ -29,16 +33,24 @@
 #include "support/calls.h"
 #include "support/clock.h"
 #include "support/empty_bundles.h"
+#include "support/mission_files.h"
 #include "support/recording_movie.h"
 #include "support/still_pictures.h"
 
 namespace {
 using test_support::Names;
 
+// Bundles a test serves besides the demo set's, by path in any case of letters.
+std::vector<toollib::DemoBundle>& extraBundles() {
+  static std::vector<toollib::DemoBundle> bundles;
+  return bundles;
+}
 // The demo set's front-end bundles by path; any other bundle is an empty chunk stream.
 std::vector<uint8_t> demoBundle(const char* name) {
   for (const toollib::DemoBundle& b : toollib::demoFrontEndBundles())
     if (name && b.path == name) return b.bytes;
+  for (const toollib::DemoBundle& b : extraBundles())
+    if (name && strcasecmp(b.path.c_str(), name) == 0) return b.bytes;
   return test_support::emptyBundle();
 }
 uint32_t demoBundleSize(const char* name) { return uint32_t(demoBundle(name).size()); }
@@ -223,3 +235,27 @@ TEST_F(FeHandler, TheCursorIsAQuadAboveAndRightOfThePointerOverTheLoadingPicture
   }
 }
 }  // namespace
+
+// A model the mission's model finder loaded from its own bundle is forgotten by the front end's
+// leave, so a later mission's finder never answers a model whose bin went with the last run.
+TEST_F(FeHandler, TheLeaveForgetsTheModelsTheMissionsFinderLoaded) {
+  test_support::MissionFolder folder("fe_models");
+  toollib::ChunkStream s;
+  s.chunk("MODE", toollib::modelBody("propbox"));
+  s.chunk("LODY", toollib::lodBody(100.0f));
+  s.term();
+  extraBundles() = {{"DATA\\propbox.ALL", s.bytes()}};
+  {
+    // The finder looks for the bundle's file before it reads it.
+    std::ofstream file(folder.dir() / "data" / "propbox.all", std::ios::binary);
+    file.write(reinterpret_cast<const char*>(s.bytes().data()), std::streamsize(s.bytes().size()));
+  }
+  mainPushHandler(&gFrontEndHandler);
+  MODEL* found = Mission_GetModel("propbox", 1, 0);
+  ASSERT_NE(found, nullptr);
+  EXPECT_EQ(Mission_FindIngameModel("propbox"), found);
+  mainPopHandler();
+  EXPECT_EQ(Mission_FindIngameModel("propbox"), nullptr);
+  extraBundles().clear();
+  allUnloadBin(1);
+}
