@@ -13,6 +13,7 @@
 #include "ai/harek.h"
 #include "ai/meleeneeds.h"
 #include "ai/soldierFight.h"
+#include "ai/soldierFightWords.h"
 #include "ai/stateaineeds.h"
 #include "ai/statehooks.h"
 #include "ai/unistate.h"
@@ -31,24 +32,10 @@ float gLastKillTime = 0.0f;
 void soldierFightResetCounters() { gSoldierHitCount = gSoldierBumpCount = gKillCount = 0, gLastKillTime = 0.0f; }
 
 namespace {
-LEVEL_OBJECT* hero() { return gPlayerLevelObject; }
-uint32_t flagsA(const LEVEL_OBJECT* o) {
-  return o && o->ai && o->ai->currentState ? uint32_t(o->ai->currentState->stateFlags) : 0;
-}
-uint32_t flagsB(const LEVEL_OBJECT* o) {
-  return o && o->ai && o->ai->currentState ? uint32_t(o->ai->currentState->stateFlags >> 32) : 0;
-}
+using namespace soldier_fight_words;
 int16_t typeIndex(const LEVEL_OBJECT* o) {
   const CHARACTER_TYPE* t = stateAiType(o);
   return t ? charTypeI16(t, CT_TYPE_INDEX) : -1;
-}
-xmathVector pos(const LEVEL_OBJECT* o) {
-  xmathVector p{0, 0, 0};
-  if (o && o->sceneObject) {
-    const xmathMatrix& m = o->sceneObject->placement[gMatrixBuffer & 1];
-    p = {m.m[12], m.m[13], m.m[14]};
-  }
-  return p;
 }
 bool armed(LEVEL_OBJECT* c) { return !stateAiIsMelee(c, nullptr); }
 const HERO_ATTACK* heroAttack() {

@@ -14,6 +14,7 @@
 #include "ai/controlstate.h"
 #include "ai/harek.h"
 #include "ai/soldierFight.h"
+#include "ai/soldierFightWords.h"
 #include "ai/soldier_tablewords.h"
 #include "ai/stateaineeds.h"
 #include "ai/statehooks.h"
@@ -37,21 +38,7 @@ constexpr CONTROL_STATE state(const char* name, uint32_t bg, const CONTROL_TRANS
   return {name, bg, 0, bs, as, t, n, en, up, ex, nullptr, uint64_t(flagsA) | uint64_t(flagsB) << 32};
 }
 
-LEVEL_OBJECT* hero() { return gPlayerLevelObject; }
-uint32_t flagsA(const LEVEL_OBJECT* o) {
-  return o && o->ai && o->ai->currentState ? uint32_t(o->ai->currentState->stateFlags) : 0;
-}
-uint32_t flagsB(const LEVEL_OBJECT* o) {
-  return o && o->ai && o->ai->currentState ? uint32_t(o->ai->currentState->stateFlags >> 32) : 0;
-}
-xmathVector pos(const LEVEL_OBJECT* o) {
-  xmathVector p{0, 0, 0};
-  if (o && o->sceneObject) {
-    const xmathMatrix& m = o->sceneObject->placement[gMatrixBuffer & 1];
-    p = {m.m[12], m.m[13], m.m[14]};
-  }
-  return p;
-}
+using namespace soldier_fight_words;
 LEVEL_OBJECT* target(LEVEL_OBJECT* c) { return suppGetCurrentTarget(c); }
 float heightTo(LEVEL_OBJECT* c, LEVEL_OBJECT* t) { return std::fabs(pos(t).y - pos(c).y); }
 

@@ -235,9 +235,7 @@ void SAVE_BuildRecord(SAVE_RECORD* r) {
   gGameFlags |= kGameFlagRecordHeld;
 }
 
-void SAVE_ApplyRecord(const SAVE_RECORD* r) {
-  gMission = (gMission & 0xFFFF0000u) | r->mission;
-  gStartPoint = int8_t(uint8_t(r->startPoint));
+void SAVE_ApplyProgress(const SAVE_RECORD* r) {
   gStrikeLevel = r->strikeLevel;
   gDogTagTotal = r->dogTagTotal;
   gDossierFileCount = r->dossierFileCount;
@@ -246,11 +244,17 @@ void SAVE_ApplyRecord(const SAVE_RECORD* r) {
   gComicCoverBits = r->comicCoverBits;
   gDossierFileBits = r->dossierFileBits;
   gInfoDialogsShown = r->infoDialogsShown;
-  gActPart = r->actPart;
-  SAVE_SetOptionWords(r->optionWords);
   gMovieUnlockCount = r->movieUnlockCount;
   gMovieUnlocks = r->movieUnlocks;
   std::memcpy(gUnlockFlags, r->unlockFlags, 4);
+}
+
+void SAVE_ApplyRecord(const SAVE_RECORD* r) {
+  gMission = (gMission & 0xFFFF0000u) | r->mission;
+  gStartPoint = int8_t(uint8_t(r->startPoint));
+  SAVE_ApplyProgress(r);
+  gActPart = r->actPart;
+  SAVE_SetOptionWords(r->optionWords);
   gMission = (gMission & ~(0xFFu << 18)) | (uint32_t(uint8_t(r->costume)) << 18);
   if (gPlayerLevelObject) {
     gPlayerLevelObject->health = r->health;

@@ -106,6 +106,10 @@ void SAVE_SetTimeSource(SAVE_TIME_SOURCE source);
 void SAVE_BuildRecord(SAVE_RECORD* record);
 // Copies the record into the game state (health and rage only with a player; not the game number).
 void SAVE_ApplyRecord(const SAVE_RECORD* record);
+// The playthrough's progress of a record (strike level, counts and their bits, total score,
+// unlock flags, movie unlocks, dialogs shown) into the game state; the record's apply and the
+// mission start's restore both take it.
+void SAVE_ApplyProgress(const SAVE_RECORD* record);
 // Writes the high-score file (silently on failure), then the slot (1..8): 0 when it was written
 // whole, nonzero otherwise (the old slot is then kept).
 int32_t SAVE_WriteSlot(int32_t port, int32_t unit, const SAVE_RECORD* record, int32_t slotNumber);

@@ -50,18 +50,8 @@ void Mission_ResetStats() { gMissionStats = MISSION_STATS{}; }
 void Mission_RestoreSavedState(int32_t* startPoint) {
   const SAVE_RECORD& r = gSaveRecord;
   if (startPoint) *startPoint = int8_t(uint8_t(r.startPoint));
-  gStrikeLevel = r.strikeLevel;
-  gDogTagTotal = r.dogTagTotal;
-  gDossierFileCount = r.dossierFileCount;
-  gComicCoverCount = r.comicCoverCount;
-  gDossierFileBits = r.dossierFileBits;
-  gComicCoverBits = r.comicCoverBits;
-  gTotalScore = r.totalScore;
+  SAVE_ApplyProgress(&r);
   gGameNumber = r.gameNumber;
-  std::memcpy(gUnlockFlags, r.unlockFlags, sizeof gUnlockFlags);
-  gMovieUnlockCount = r.movieUnlockCount;
-  gMovieUnlocks = r.movieUnlocks;
-  gInfoDialogsShown = r.infoDialogsShown;
 }
 
 namespace {
