@@ -28,23 +28,49 @@ slow_targets=" hud credits effectprims herotables levelgroup "
 # build/fuzz/work/NAME/d3d.log.
 quiet=-close_fd_mask=3
 [ "${FUZZ_KEEP_LOGS:-0}" = 1 ] && quiet=
-for target in build/fuzz/fuzz/fuzz_*; do
-  [ -x "$target" ] || continue
-  name=${target##*/fuzz_}
-  corpus=build/fuzz/corpus/$name
-  work=build/fuzz/work/$name
+# The targets run side by side, one per core; the slow ones start first so the step ends soon
+# after the slowest. Each prints its line as it starts and its verdict as it ends.
+fuzz_one() {
+  local target=$1 name=${1##*/fuzz_}
+  local corpus=build/fuzz/corpus/$name work=build/fuzz/work/$name
   rm -rf "$corpus" "$work" && mkdir -p "$corpus" "$work"
   [ -n "$quiet" ] && ln -s /dev/null "$work/d3d.log"
-  if [ -x "build/test/fuzz/seeds_$name" ]; then "build/test/fuzz/seeds_$name" "$corpus" >/dev/null; fi
-  target_runs=$runs
+  if [ -x "build/test/fuzz/seeds_$name" ] && ! "build/test/fuzz/seeds_$name" "$corpus" >/dev/null; then
+    echo "$name" >>build/fuzz/failed
+    echo "fuzz: $name FAILED (its seed writer failed)"
+    return
+  fi
+  local target_runs=$runs
   case "$slow_targets" in *" $name "*) target_runs=$(( (runs + 19) / 20 )) ;; esac
   echo "fuzz: $name ($(ls "$corpus" | wc -l) seeds, $target_runs runs)"
   # An input that fails (a crash, a sanitizer report, a leak, a timeout) is saved in the target's
   # folder, build/fuzz/work/NAME/, as crash-*, leak-*, timeout-* or oom-*.
-  (cd "$work" && "$top/$target" -runs="$target_runs" -max_len=1048576 -rss_limit_mb=4096 -artifact_prefix="$top/$work/" \
-    $quiet "$top/$corpus" >"$top/build/fuzz/$name.log" 2>&1) \
-    || { tail -n 60 "build/fuzz/$name.log"; ls "$work"; echo "fuzz: $name FAILED"; exit 1; }
+  if (cd "$work" && "$top/$target" -runs="$target_runs" -max_len=1048576 -rss_limit_mb=4096 -artifact_prefix="$top/$work/" \
+    $quiet "$top/$corpus" >"$top/build/fuzz/$name.log" 2>&1); then
+    echo "fuzz: $name passed"
+  else
+    echo "$name" >>build/fuzz/failed
+    echo "fuzz: $name FAILED"
+  fi
+}
+rm -f build/fuzz/failed
+ordered=()
+for target in build/fuzz/fuzz/fuzz_*; do
+  [ -x "$target" ] || continue
+  name=${target##*/fuzz_}
+  case "$slow_targets" in *" $name "*) ordered=("$target" "${ordered[@]}") ;; *) ordered+=("$target") ;; esac
 done
+for target in "${ordered[@]}"; do
+  while [ "$(jobs -rp | wc -l)" -ge "$jobs" ]; do wait -n || true; done
+  fuzz_one "$target" &
+done
+wait
+if [ -s build/fuzz/failed ]; then
+  while read -r name; do
+    echo "---- fuzz: $name"; tail -n 60 "build/fuzz/$name.log"; ls "build/fuzz/work/$name"
+  done <build/fuzz/failed
+  exit 1
+fi
 
 bash scripts/smoke.sh build/test
 # Screenshots of the game's window under Xvfb: the legal screen, the debug menu, the disc error.
