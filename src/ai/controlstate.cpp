@@ -251,13 +251,25 @@ struct Instances {
 };
 }  // namespace
 
-static bool conditionHolds(LEVEL_OBJECT* o, const CONTROL_TRANSITION* t, uint32_t word, int32_t pass,
-                           Instances& inst, float window) {
+// The conditions that read the background or action instance.
+constexpr uint32_t kReadsInstances =
+    1u << CSCOND_BACKGROUND_ANIM_ENDED | 1u << CSCOND_ACTION_ANIM_ENDING | 1u << CSCOND_BACKGROUND_ANIM_ENDING |
+    1u << CSCOND_ACTION_ANIM_EVENT | 1u << CSCOND_BACKGROUND_ANIM_EVENT | 1u << CSCOND_ACTION_ANIM_LOOPED |
+    1u << CSCOND_BACKGROUND_ANIM_LOOPED;
+
+// The blend window an "ending" condition measures against: the transition's own, else one frame.
+static float endingWindow(const CONTROL_TRANSITION* t) {
+  const float window = controlStateBlendWindow(t->transitionFlags);
+  return window == 0 ? gFrameTime : window;
+}
+
+static inline __attribute__((always_inline)) bool conditionHolds(LEVEL_OBJECT* o, const CONTROL_TRANSITION* t,
+                                                                 uint32_t word, int32_t pass, Instances& inst) {
   AI_DATA* a = ai(o);
-  if ((word >> 27) >= CSCOND_BACKGROUND_ANIM_ENDED && (word >> 27) <= CSCOND_BACKGROUND_ANIM_LOOPED) inst.look();
+  const uint32_t op = word >> 27;
+  if (op < 32 && ((kReadsInstances >> op) & 1)) inst.look();
   ANIM_INSTANCE* const bg = inst.bg;
   ANIM_INSTANCE* const act = inst.act;
-  const uint32_t op = word >> 27;
   const uint32_t operand = word & CSCOND_OPERAND_MASK;
   const uint64_t mask = operand;  // the low word of the pad's masks only
   const uint64_t held = gPad.held & 0xFFFFFFFFu, prev = gPad.previous & 0xFFFFFFFFu;
@@ -266,12 +278,13 @@ static bool conditionHolds(LEVEL_OBJECT* o, const CONTROL_TRANSITION* t, uint32_
       const CS_CALLBACK* c = controlStateCallback(operand, CS_CB_CONDITION);
       return c && c->condition(o, t) != 0;
     }
-    case CSCOND_TIME_IN_STATE_BELOW: return a->timeInState < float(operand) / 1024.0f;
-    case CSCOND_TIME_IN_STATE_ABOVE: return a->timeInState > float(operand) / 1024.0f;
+    // Operands are in 1024ths of a second; a power of two, so the product is the exact quotient.
+    case CSCOND_TIME_IN_STATE_BELOW: return a->timeInState < float(operand) * (1.0f / 1024.0f);
+    case CSCOND_TIME_IN_STATE_ABOVE: return a->timeInState > float(operand) * (1.0f / 1024.0f);
     case CSCOND_BUTTON_RELEASED: return (prev & ~held & mask) != 0;
     case CSCOND_BACKGROUND_ANIM_ENDED: return bg == nullptr;
-    case CSCOND_ACTION_ANIM_ENDING: return !act || remaining(act) < window;
-    case CSCOND_BACKGROUND_ANIM_ENDING: return !bg || remaining(bg) < window;
+    case CSCOND_ACTION_ANIM_ENDING: return !act || remaining(act) < endingWindow(t);
+    case CSCOND_BACKGROUND_ANIM_ENDING: return !bg || remaining(bg) < endingWindow(t);
     case CSCOND_BUTTON_HELD: return (held & mask) != 0;
     case CSCOND_BUTTON_NOT_HELD: return (held & mask) == 0;
     case CSCOND_BUTTON_PRESSED: return pass && (held & ~prev & mask) != 0;
@@ -310,15 +323,14 @@ static bool conditionHolds(LEVEL_OBJECT* o, const CONTROL_TRANSITION* t, uint32_
   }
 }
 
-bool evaluateTransition(LEVEL_OBJECT* o, const CONTROL_TRANSITION* t, int32_t pass) {
+static inline __attribute__((always_inline)) bool evaluateConditions(LEVEL_OBJECT* o, const CONTROL_TRANSITION* t,
+                                                                     int32_t pass) {
   Instances inst{o};
   if (t->transitionFlags & CST_EVERY_PASS) pass = 1;
-  float window = controlStateBlendWindow(t->transitionFlags);
-  if (window == 0) window = gFrameTime;
   const bool orMode = (t->transitionFlags & CST_OR) != 0;
   for (uint32_t word : t->conditions) {
     if (word == 0) continue;
-    bool v = conditionHolds(o, t, word, pass, inst, window);
+    bool v = conditionHolds(o, t, word, pass, inst);
     if (word & CSCOND_NEGATE) v = !v;
     if (orMode && v) return true;
     if (!orMode && !v) return false;
@@ -326,11 +338,15 @@ bool evaluateTransition(LEVEL_OBJECT* o, const CONTROL_TRANSITION* t, int32_t pa
   return !orMode;
 }
 
+bool evaluateTransition(LEVEL_OBJECT* o, const CONTROL_TRANSITION* t, int32_t pass) {
+  return evaluateConditions(o, t, pass);
+}
+
 int32_t controlStateTestTransition(LEVEL_OBJECT* character, const CONTROL_TRANSITION* t, int32_t pass) {
   const CONTROL_STATE* target = controlStateTransitionTarget(t);
   if (!target) return 0;
   if (!special(target) && !withinMask(target, ai(character))) return 0;
-  return evaluateTransition(character, t, pass) ? 1 : 0;
+  return evaluateConditions(character, t, pass) ? 1 : 0;
 }
 
 int32_t controlStateStickDeflection() {

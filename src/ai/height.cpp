@@ -353,8 +353,9 @@ void clip_to_floor(FLOOR_WALK_RESULT* result, ROOM* room, NAVI_TRIANGLE* triangl
       line.ex = exit.x, line.ez = exit.z;
       break;
     }
+    // The start moves along the line to the crossing: the line keeps its direction, and so its
+    // normal, which needs no new square root.
     line.sx = exit.x, line.sz = exit.z;
-    naviSetEdgeNormal(&line);
     if (++crossings > kMaxCrossings) {
       plat_debug_printf("Bad clip_to_floor\n");
       result->reached = 0;

@@ -31,10 +31,10 @@ xmathMatrix& building(LEVEL_OBJECT* o) { return o->sceneObject->placement[gPrevM
 const xmathMatrix& finished(const LEVEL_OBJECT* o) { return o->sceneObject->placement[gMatrixBuffer & 1]; }
 void touched(LEVEL_OBJECT* o) { o->sceneObject->poseDirty[0] = o->sceneObject->poseDirty[1] = 1; }
 int32_t roomOf(const LEVEL_OBJECT* o) { return o && o->sceneObject ? o->sceneObject->room : -1; }
-float edgeNx(const NAVI_TRIANGLE* t, int e) { return t->mesh->edgeNx(t, e); }
-float edgeNz(const NAVI_TRIANGLE* t, int e) { return t->mesh->edgeNz(t, e); }
-const xmathVector& corner(const NAVI_TRIANGLE* t, int c) { return t->mesh->vertex(t, c); }
-float sideOf(const NAVI_TRIANGLE* t, int e, float x, float z) {
+inline float edgeNx(const NAVI_TRIANGLE* t, int e) { return t->mesh->edgeNx(t, e); }
+inline float edgeNz(const NAVI_TRIANGLE* t, int e) { return t->mesh->edgeNz(t, e); }
+inline const xmathVector& corner(const NAVI_TRIANGLE* t, int c) { return t->mesh->vertex(t, c); }
+inline __attribute__((always_inline)) float sideOf(const NAVI_TRIANGLE* t, int e, float x, float z) {
   const xmathVector& a = corner(t, e);
   return (x - a.x) * edgeNx(t, e) + (z - a.z) * edgeNz(t, e);
 }
