@@ -91,7 +91,7 @@ void BM_PlayerFrame(benchmark::State& state) {
   }
   IDirect3DSurface8* surface = rend_get_movie_surface();
   const uint32_t type = BinkDX8SurfaceType(surface);
-  for (auto _ : state) {
+  const auto frame = [&] {
     BinkDoFrame(b);
     D3DLOCKED_RECT lr{};
     surface->LockRect(&lr, nullptr, 0);
@@ -99,7 +99,11 @@ void BM_PlayerFrame(benchmark::State& state) {
     surface->UnlockRect();
     rend_draw_movie_frame(0);
     BinkNextFrame(b);
-  }
+  };
+  // The first frame on a new device builds its programs (the software driver compiles them):
+  // a start-up cost, kept out of the per-frame figure.
+  frame();
+  for (auto _ : state) frame();
   BinkClose(b);
   rend_release_movie_surface();
 }
