@@ -459,6 +459,10 @@ void run_peer(benchmark::State& state) {
   state.counters["gl_calls_per_draw"] = gPeer.glPerDraw;
 }
 
+// The peer leaves GL state the device's cache does not know, so the device's frames cannot run
+// after it: one round, each side's figure the median of its own frames.
+const int kOneRound = (ratio_rounds_fixed() = 1);
+
 void BM_FrameThroughStateCache(benchmark::State& state) { run_frames(state, true, gCached); }
 void BM_FrameStatesStraightToDevice(benchmark::State& state) { run_frames(state, false, gRaw); }
 void BM_FrameHandWrittenGlPeer(benchmark::State& state) { run_peer(state); }

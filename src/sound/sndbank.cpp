@@ -99,7 +99,13 @@ int32_t sndbank_load(const char* name, int32_t) {
   }
   std::string stem = sndbank_file_stem(name, textGetLanguage());
   ++gSndBanksLoaded;
-  if (!sndbank_read_files(slot, stem.c_str())) return -1;
+  // A bank whose files are missing gives back its slot and its count: the level groups ask for
+  // their mission's bank at every load until one comes, and a count kept for each failed try
+  // would stop the game after a dozen loads.
+  if (!sndbank_read_files(slot, stem.c_str())) {
+    sndbank_free(slot);
+    return -1;
+  }
   sndbank_fixup_sndscripts(slot);
   return slot;
 }

@@ -37,6 +37,7 @@
 #include "render/model.h"
 #include "render/world.h"
 #include "sound/music.h"
+#include "sound/sndbank.h"
 #include "support/clock.h"
 #include "support/memory_bundles.h"
 #include "level/aineeds.h"
@@ -238,6 +239,22 @@ TEST_F(LevelGroups, AnUnloadThenALoadWaitsForTheBinsReleaseThreeUpdatesLater) {
   ASSERT_GE(built, released);
   EXPECT_EQ(Mission_FindGroupSlot(group(1)), nullptr);
   EXPECT_EQ(groupByte(2, 10), LEVEL_GROUP_FIRST_BIN + 2);
+}
+
+// The mission's sound bank is missing from this data: every group load asks for it again, and
+// the failed tries keep no bank count, so streaming goes on for as long as the level runs.
+TEST_F(LevelGroups, AMissionWithoutItsSoundBankStreamsAGroupInAndOutForAsLongAsItRuns) {
+  start(mission(2));
+  const int32_t banks = gSndBanksLoaded;
+  for (int round = 0; round < 2 * MAX_SNDBANKS; ++round) {
+    Mission_LoadLevelGroup(group(1), nullptr);
+    ASSERT_GE(passUntilBuilt(1), 0) << round;
+    Mission_UnloadLevelGroup(group(1));
+    for (int i = 0; i < 5; ++i) pass();
+    ASSERT_EQ(roomGet(1), nullptr) << round;
+  }
+  EXPECT_EQ(gLevelSoundBank, -1);
+  EXPECT_EQ(gSndBanksLoaded, banks);
 }
 
 TEST_F(LevelGroups, BinsRunTwoToNineThenTwoAgainSkippingThoseInUse) {

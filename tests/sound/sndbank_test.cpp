@@ -144,8 +144,10 @@ TEST_F(Banks, MissingFiles) {
   EXPECT_EQ(gSndBanks[0].in_use, 0u);
   files()["sfx\\headonly.hdr"] = sndbank_writer::header_file(2);
   EXPECT_EQ(sndbank_load("headonly"), 0 - 1);
-  EXPECT_EQ(gSndBanks[0].in_use, 1u);  // the header image stays
-  EXPECT_EQ(gSndBanksLoaded, 2);       // both attempts were counted
+  EXPECT_EQ(gSndBanks[0].in_use, 0u);  // the header read is given back with the slot
+  EXPECT_EQ(gSndBanksLoaded, 0);       // failed loads keep no count
+  for (int i = 0; i < 2 * MAX_SNDBANKS; ++i) EXPECT_EQ(sndbank_load("headonly"), -1);
+  EXPECT_EQ(gSndBanksLoaded, 0) << "failed loads never reach the bank limit";
   files()["sfx\\empty.hdr"] = {};
   EXPECT_FATAL(sndbank_load("empty"), "Problem loading soundbank header");
   add_bank("nofix", {"a"});
