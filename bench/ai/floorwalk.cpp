@@ -92,6 +92,32 @@ void BM_DetourRaycast(benchmark::State& state) {
   benchmark::DoNotOptimize(clear);
 }
 BENCHMARK(BM_DetourRaycast);
+
+// Detour's constrained move: the segment walked across the polygons, the end held inside the
+// last one reached, the nearer peer of a walk that slides along what it meets.
+void BM_DetourMoveAlongSurface(benchmark::State& state) {
+  Level& l = level();
+  if (!l.query) {
+    state.SkipWithError("Detour mesh not built");
+    return;
+  }
+  dtQueryFilter filter;
+  size_t i = 0, visited = 0;
+  dtPolyRef path[256];
+  for (auto _ : state) {
+    const Walk& w = l.walks[i++ & 1023];
+    const float a[3] = {w.from.x, w.from.y, w.from.z}, b[3] = {w.to.x, w.to.y, w.to.z};
+    float result[3];
+    int count = 0;
+    l.query->moveAlongSurface(w.ref, a, b, &filter, result, path, &count, 256);
+    visited += size_t(count);
+  }
+  benchmark::DoNotOptimize(visited);
+}
+BENCHMARK(BM_DetourMoveAlongSurface);
 }  // namespace
 
-RATIO_BENCH_MAIN(reporter.printRatio("floor_walk_vs_detour_raycast", "BM_FloorWalk", "BM_DetourRaycast"))
+RATIO_BENCH_MAIN({
+  reporter.printRatio("floor_walk_vs_detour_raycast", "BM_FloorWalk", "BM_DetourRaycast");
+  reporter.printRatio("floor_walk_vs_detour_move_along_surface", "BM_FloorWalk", "BM_DetourMoveAlongSurface");
+})
