@@ -32,7 +32,7 @@ xmathVector eyeOf(const CAMERA* c) {
 // The point the distance ahead of the camera, along its view axis.
 xmathVector aheadOf(const CAMERA* c, float distance) {
   const xmathMatrix& m = c->placement[copyIndex()];
-  return {m.m[12] - m.m[8] * distance, m.m[13] - m.m[9] * distance, m.m[14] - m.m[10] * distance};
+  return {m.m[12] + m.m[8] * distance, m.m[13] + m.m[9] * distance, m.m[14] + m.m[10] * distance};
 }
 bool isCurrent(const CAMERA* c) { return !gCurrentCamera || c == gCurrentCamera; }
 

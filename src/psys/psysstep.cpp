@@ -87,7 +87,7 @@ CAMERA* weatherCamera(const ParticleSystem* s, bool firstSceneToo) {
 // The point the cull distance ahead of the camera in one matrix copy.
 xmathVector aheadOf(const CAMERA* c, uint32_t copy, float distance) {
   const xmathMatrix& m = c->placement[copy & 1];
-  return {m.m[12] - m.m[8] * distance, m.m[13] - m.m[9] * distance, m.m[14] - m.m[10] * distance};
+  return {m.m[12] + m.m[8] * distance, m.m[13] + m.m[9] * distance, m.m[14] + m.m[10] * distance};
 }
 
 // The values the weather actions share within one frame.
