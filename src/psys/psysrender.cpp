@@ -214,7 +214,8 @@ void render_particle_flare(ParticleFlare* f, PRIM_BLOCK* b, const CAMERA* camera
     pos[i * 3 + 1] = p.y + corners[i][0] * s + corners[i][1] * c;
     pos[i * 3 + 2] = p.z;
   }
-  const float* uv = frameUvs(fd->uvs, int32_t(std::isfinite(f->frame) ? f->frame : 0), 4);
+  const float fr = f->frame;
+  const float* uv = frameUvs(fd->uvs, fr > 0 ? (fr < 65536.0f ? int32_t(fr) : 65535) : 0, 4);
   const uint32_t colour = pack(f->colour);
   if (primsVertexRoom() < 4) return;
   primsAddStripCopyTextured(b, 4, pos, uv, &colour, 0);

@@ -27,6 +27,12 @@ uint8_t toByte(float v) {
   if (!(v > 0)) return 0;
   return v >= 255 ? 255 : uint8_t(v);
 }
+// A float as an index in [0, top]: below 0 or not a number gives 0.
+int32_t indexIn(float v, int32_t top) {
+  if (!(v > 0)) return 0;
+  return v >= float(top) ? top : int32_t(v);
+}
+bool finite3(float x, float y, float z) { return std::isfinite(x) && std::isfinite(y) && std::isfinite(z); }
 bool isStreak(uint32_t kind) { return kind == PSYS_RENDER_STREAK || kind == PSYS_RENDER_STREAK_STRIP; }
 float* tail(ParticleDrawRecord* d) { return d->rotation; }
 
@@ -330,6 +336,13 @@ void ParticleSystem::init_particle(Particle* p, const xmathVector* local, const 
     p->spin = float(ranrot_float(d->spin.minimum, d->spin.maximum));
     if (p->flags & PARTICLE_MIRRORED) p->spin = -p->spin;
   }
+  // Values of the data that overflow (a huge speed times a huge scale) are not carried into the
+  // particle: it is born still at the emitter, of no size.
+  if (!finite3(r->x, r->y, r->z)) r->x = emitter.m[12], r->y = emitter.m[13], r->z = emitter.m[14];
+  if (!finite3(r->x, r->y, r->z)) r->x = r->y = r->z = 0;
+  if (!finite3(p->vx, p->vy, p->vz)) p->vx = p->vy = p->vz = 0;
+  if (!std::isfinite(r->size)) r->size = 0;
+  if (!std::isfinite(p->life)) p->life = p->timeLeft = 0;
   if (d->flags & PSYS_DEF_COLLIDE) init_collision_plane(p);
   p->phase = 0;
   if (d->actionInterval > 1 && ASSERT(d->actionInterval < 16, "Action Execution Interval Out of Range"))
@@ -462,6 +475,7 @@ void walk(ParticleSystem* s, bool full) {
       continue;
     }
     if (sw.streak && !sw.keepTail) tail(d)[0] = d->x, tail(d)[1] = d->y, tail(d)[2] = d->z;
+    const float was[3] = {d->x, d->y, d->z};
     if (actions) s->do_actions(&p);
     p.vy += g;
     xmathVector to{d->x + p.vx * t, d->y + p.vy * t, d->z + p.vz * t};
@@ -472,6 +486,13 @@ void walk(ParticleSystem* s, bool full) {
       d->x = to.x, d->y = to.y, d->z = to.z;
     } else {
       s->collide_plane(&p, &to);
+    }
+    // A move that overflowed (the data's factors compounding) leaves the particle where it was,
+    // still, and it dies at the next step.
+    if (!finite3(d->x, d->y, d->z) || !finite3(p.vx, p.vy, p.vz)) {
+      d->x = was[0], d->y = was[1], d->z = was[2];
+      p.vx = p.vy = p.vz = 0;
+      p.timeLeft = 0;
     }
     if (p.child) {
       const xmathVector c = p.child->position();
@@ -485,8 +506,7 @@ void walk(ParticleSystem* s, bool full) {
       const float f = sw.noAgeing ? 1.0f : (p.life > 0 ? 1.0f - p.timeLeft / p.life : 1.0f);
       if (def->colourMode <= 1) {
         const float x = def->colourMode == 0 ? f : 1 - f;
-        int32_t i = int32_t(x * 255.999f);
-        i = i < 0 ? 0 : (i > 255 ? 255 : i);
+        const int32_t i = indexIn(x * 255.999f, 255);
         d->red = def->palette[i][0], d->green = def->palette[i][1], d->blue = def->palette[i][2];
       }
       s->update_alpha(&p, sw.alphaEvery, f);
@@ -514,10 +534,10 @@ void walk(ParticleSystem* s, bool full) {
         }
         // A frame outside the grid (a rate below 0 or a frame count of 0) is held inside it.
         if (!(p.frame >= 0)) p.frame = 0;
-        int32_t drawn = int32_t(p.frame);
         const int32_t top = int32_t(s->frameCount) - 1;
-        d->frame = drawn > top ? (top > 0 ? top : 0) : drawn;
+        d->frame = indexIn(p.frame, top > 0 ? top : 0);
       }
+      if (!std::isfinite(d->size)) d->size = 0;
       const float sz = d->size;
       if (sz > largest) largest = sz;
       const float c[3] = {d->x, d->y, d->z};

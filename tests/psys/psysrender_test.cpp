@@ -4,14 +4,17 @@
 // switch and systems left out of the update when their bounds were out of view.
 #include <cmath>
 
+#include "core/gamestate.h"
 #include "core/ranrot.h"
 #include "fxprims_fixture.h"
 #include "psys/ParticleManager.h"
 #include "psys/ParticleSystem.h"
 #include "psys/psysdef.h"
+#include "psys/weather.h"
 #include "psyswriter.h"
 #include "render/bundle_fixture.h"
 #include "render/xbprim.h"
+#include "support/fatal.h"
 
 namespace {
 
@@ -324,6 +327,155 @@ TEST_F(PsysDraw, ASystemBehindTheCameraSkipsItsNextUpdate) {
     EXPECT_EQ(sys(h)->blocks->slots[0].timeLeft < before, c.drawn) << c.z;
     kill_particle_system(h, 0);
   }
+}
+
+}  // namespace
+
+namespace {
+
+// The weather's clip: strategy 2 hides the particles inside the clip room's grown box, 3 hides
+// the system, an unknown strategy or a missing room fails its check. Camera-locked weather goes
+// out at once rather than sorted.
+TEST_F(PsysDraw, TheWeatherClipHidesAndChecksItsStrategy) {
+  ROOM room;
+  SCENE_OBJECT object;
+  float bounds[8] = {-100, -100, -100, 0, 100, 100, 100, 0};
+  object.bounds = bounds;
+  room.id = 0;
+  room.sceneObject = &object;
+  ROOM* table[1] = {&room};
+  ROOM** keptTable = gRoomTable;
+  const int16_t keptCount = gRoomCount;
+  gRoomTable = table;
+  gRoomCount = 1;
+  PsysDefDesc d = kindDef("drizzle", 1);
+  d.flags |= 0x1000000;
+  d.cullDistance = 8;
+  registerOne(d);
+  const uint32_t h = manualAt("drizzle", {0, 0, 0});
+  step();
+  struct Case {
+    int32_t strategy;
+    uint32_t vertices;
+    int32_t alpha;  // -1: a hidden system's particles keep theirs
+  } cases[] = {{0, 18, 200}, {2, 18, 0}, {3, 0, -1}};
+  for (const Case& c : cases) {
+    gWeatherStrategy = c.strategy;
+    gWeatherClipRoom = 0;
+    EXPECT_EQ(drawnVertices(), c.vertices) << "strategy " << c.strategy;
+    step();
+    if (c.alpha >= 0) {
+      EXPECT_EQ(sys(h)->blocks->slots[0].draw->alpha, c.alpha) << "strategy " << c.strategy;
+    }
+    CAMERA_RENDER_LISTS* lists = render_list_camera_lists(camera_);
+    EXPECT_EQ(lists->ordered[gOtherRenderList], nullptr) << "immediate";
+    if (c.strategy != 3) sys(h)->flags &= ~(PSYS_CLIP_SHRUNK | PSYS_CLIP_GROWN);
+  }
+  gWeatherStrategy = 7;
+  EXPECT_FATAL(weather_clip_particle_system(sys(h), camera_), "Unknown weather.strategy");
+  gWeatherStrategy = 2;
+  gWeatherClipRoom = 5;
+  EXPECT_FATAL(weather_clip_particle_system(sys(h), camera_), "NULL weather.clip_room");
+  gWeatherStrategy = 0;
+  gWeatherClipRoom = -1;
+  gRoomTable = keptTable;
+  gRoomCount = keptCount;
+}
+
+// A frame's particles stop where the primitive buffer runs out of room.
+TEST_F(PsysDraw, DrawingStopsWhenThePrimitiveBufferIsFull) {
+  registerOne(kindDef("crowd", 1));
+  manualAt("crowd", {0, 0, 5});
+  step();
+  gPrimVertexBuffer->writeCount = gPrimVertexBuffer->vertexCount - 1 - 13;
+  EXPECT_EQ(drawnVertices(), 12u) << "two of the three particles";
+  gPrimVertexBuffer->writeCount = gPrimVertexBuffer->vertexCount - 1 - 5;
+  EXPECT_EQ(drawnVertices(), 0u);
+}
+
+// A particle's frame carried past either end of its grid by its rate comes back into the grid.
+TEST_F(PsysDraw, AnimationFramesStayInsideTheGrid) {
+  for (float rate : {3.7f, -2.3f}) {
+    PsysDefDesc d = kindDef(rate > 0 ? "flicker" : "backwards", 1, 0, 1);
+    d.rows = 2;
+    d.cols = 2;
+    d.animRate = toollib::psysConstant(rate);
+    PSYSDEF* def = registerOne(d);
+    if (rate < 0) def->animRate.maximum = 1;  // the switch reads the maximum; the value stays below 0
+    const uint32_t h = manualAt(d.name.c_str(), {0, 0, 5});
+    for (int f = 0; f < 12; ++f) {
+      step();
+      const Particle& p = sys(h)->blocks->slots[0];
+      EXPECT_GE(p.frame, 0.0f) << rate;
+      EXPECT_LT(p.frame, 4.0f) << rate;
+      EXPECT_GE(p.draw->frame, 0) << rate;
+      EXPECT_LE(p.draw->frame, 3) << rate;
+    }
+    EXPECT_EQ(drawnVertices(), 6u);
+    kill_particle_system(h, 0);
+  }
+}
+
+// Deaths of a system drawn in the last pass start their own death systems at the head of the
+// live list; a system not drawn starts none.
+TEST_F(PsysDraw, OnlyADrawnSystemSpawnsItsDeathSystems) {
+  PsysDefDesc d = kindDef("firework", 1, 0, 2);
+  d.life = 3;
+  d.death = std::make_shared<PsysDefDesc>(kindDef("burst", 1, 0, 1));
+  d.death->probability = 1;
+  registerOne(d);
+  for (bool seen : {true, false}) {
+    const uint32_t h = manualAt("firework", {0, 0, seen ? 5.0f : -5.0f});
+    step();
+    drawnVertices();
+    const int32_t before = gParticleManager.systems;
+    for (int f = 0; f < 4; ++f) {
+      step();
+      drawnVertices();
+    }
+    EXPECT_EQ(sys(h)->liveParticles, 0);
+    EXPECT_EQ(gParticleManager.systems - before, seen ? 2 : 0) << (seen ? "drawn" : "not drawn");
+    if (seen) {
+      EXPECT_EQ(gParticleManager.live->def->name, "burst");
+    }
+    particlemgr_clear_scene(nullptr);
+  }
+}
+
+class PsysPixels : public PsysDraw {
+ protected:
+  d3d8host::DeviceKind deviceKind() const override { return d3d8host::DeviceKind::Gl; }
+};
+
+void clearScreen() {
+  rend_set_viewport(&gScreenViewport);
+  rend_clear_viewport(7, 0xFF000000u);
+}
+
+// On the GL device a square facing the camera covers its square of the screen and no more.
+TEST_F(PsysPixels, ACameraFacingParticleFillsItsSquare) {
+  ASSERT_NE(dev(), nullptr);
+  camera_->fieldOfView = 90;
+  PsysDefDesc d = kindDef("lamp", 1, 0, 1);
+  d.size = toollib::psysConstant(1.0f);
+  d.alpha = toollib::psysConstant(255);
+  d.palette.assign(256, 0xFFFFFF);
+  d.speed = 0;
+  registerOne(d);
+  manualAt("lamp", {0, 0, 5});
+  step();
+  render_list_add<&clearScreen>();
+  pass();
+  nextPass();
+  const uint32_t w = gScreenWidthPixels, h = gScreenHeightPixels;
+  auto pixel = [&](float x, float y) {
+    return rend_test::back_buffer_pixel(dev(), uint32_t((x + 1) * 0.5f * float(w)), uint32_t((1 - y) * 0.5f * float(h))) &
+           0xFFFFFF;
+  };
+  EXPECT_NE(pixel(0, 0), 0u) << "the centre";
+  EXPECT_NE(pixel(0.05f, 0.1f), 0u) << "inside";
+  EXPECT_EQ(pixel(0.9f, 0.9f), 0u) << "beyond its square";
+  EXPECT_EQ(pixel(-0.9f, -0.9f), 0u) << "beyond its square";
 }
 
 }  // namespace
