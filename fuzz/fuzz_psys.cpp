@@ -1,9 +1,13 @@
 // Reads arbitrary bytes as a PSYS chunk: the first four bytes give the number of fix-up entries,
 // then the entries (four bytes each), then the body. A tree that is accepted has its sprites
 // resolved over a small sprite set and every curve sampled across time and life; then it is
-// registered, created as a live system at a point, given in-range parameters drawn from the
-// input, run for 10 frames and killed hard or soft; after a clear every block is free again.
+// registered, created as a live system at a point in front of a camera, given in-range
+// parameters drawn from the input, run for 60 frames, drawn once into the primitive buffer on the
+// trace device (every vertex written must be finite) and killed hard or soft; after a clear
+// every block is free again.
 #include <algorithm>
+#include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -14,6 +18,16 @@
 #include "core/handle.h"
 #include "core/main.h"
 #include "core/platform/vyx/pcwin.h"
+#include "core/platform/vyx/settings.h"
+#include "core/ranrot.h"
+#include "host/d3d8host.h"
+#include "pc/pcrend.h"
+#include "pc/pcrendutil.h"
+#include "render/appresource.h"
+#include "render/camera.h"
+#include "render/world.h"
+#include "render/xbprim.h"
+#include "render/xbrendlist.h"
 #include "psys/ParticleManager.h"
 #include "psys/ParticleSystem.h"
 #include "psys/psysdef.h"
@@ -21,6 +35,59 @@
 #include "vramwriter.h"
 
 namespace {
+CAMERA gCamera;
+SCENE* gScene = nullptr;
+
+// The trace device with the render lists, and a camera at the origin looking along +z.
+void startDevice() {
+  d3d8host::set_device_kind(d3d8host::DeviceKind::Trace);
+  d3d8host::AdapterSpec spec = d3d8host::gl_adapter();
+  spec.caps.VertexShaderVersion = 0;
+  spec.caps.PixelShaderVersion = 0;
+  d3d8host::set_adapters({spec});
+  ini_open_memory("", 0);
+  if (rend_init() != 0) std::abort();
+  rend_init_resources();
+  gScene = worldCreateScene(nullptr);
+  gCamera.scene = gScene;
+  for (int k = 0; k < 2; ++k) {
+    xmathIdentityMatrix(&gCamera.placement[k]);
+    gCamera.view[k] = xmathMatrix{};
+    gCamera.view[k].m[0] = -1, gCamera.view[k].m[5] = 1, gCamera.view[k].m[10] = -1, gCamera.view[k].m[15] = 1;
+    xmathMatrix& c = gCamera.frame[k].worldToClip;
+    c = xmathMatrix{};
+    c.m[0] = -1, c.m[5] = 1, c.m[11] = 1;
+  }
+  gRenderList = 0;
+  gOtherRenderList = 1;
+  worldBeginFrame();
+}
+
+// One render of the live systems for the camera; every vertex it wrote must be finite.
+void renderOnce() {
+  gVisibleCameras[0] = &gCamera;
+  gVisibleCameraCount = 1;
+  gCurrentCamera = &gCamera;
+  const uint8_t* from = gPrimVertexBuffer ? gPrimVertexBuffer->writePtr : nullptr;
+  particlemgr_render(&gCamera);
+  if (from && gPrimVertexBuffer->writePtr >= from) {
+    const size_t n = size_t(gPrimVertexBuffer->writePtr - from) / sizeof(PRIM_VERTEX);
+    for (size_t i = 0; i < n; ++i) {
+      PRIM_VERTEX v;
+      std::memcpy(&v, from + i * sizeof(PRIM_VERTEX), sizeof v);
+      if (!std::isfinite(v.x) || !std::isfinite(v.y) || !std::isfinite(v.z) || !std::isfinite(v.u) ||
+          !std::isfinite(v.v))
+        std::abort();
+    }
+  }
+  gRenderList ^= 1;
+  gOtherRenderList ^= 1;
+  worldSubmitFrame(0);
+  worldBeginFrame();
+  gVisibleCameraCount = 0;
+  gCurrentCamera = nullptr;
+}
+
 void installSprites() {
   static bool done = false;
   if (done) return;
@@ -46,6 +113,7 @@ void sample(const ParticleCurve& c) {
 void live(const uint8_t* data, size_t size, const uint8_t* fixups, uint32_t count, const std::vector<uint8_t>& body) {
   static bool ready = false;
   if (!ready) {
+    startDevice();
     particlemgr_init();
     gFieldsPerSecond = 59.82f;
     ready = true;
@@ -59,17 +127,24 @@ void live(const uint8_t* data, size_t size, const uint8_t* fixups, uint32_t coun
   PSYSDEF* def = particlemgr_register_def(body.data(), uint32_t(body.size()), fixups, count);
   if (!def) __builtin_trap();  // the decoder accepted it above
   try {
-    const xmathVector at{float(next() % 200) - 100.0f, float(next() % 20), float(next() % 200) - 100.0f};
+    ranrot_seed(next());
+    const xmathVector at{float(next() % 20) - 10.0f, float(next() % 20) - 10.0f, float(next() % 40) + 1.0f};
     const uint32_t handle = create_particle_system(def->name.c_str(), &at, nullptr, nullptr, -1,
-                                                   0.25f + float(next() % 16) / 4.0f, nullptr, -1, 0);
+                                                   0.25f + float(next() % 16) / 4.0f, gScene, -1, 0);
     if (handle) {
       float params[7];
       for (float& p : params) p = float(next() % 301) / 100.0f;
       set_particle_system_params(handle, params);
-      for (int f = 0; f < 10; ++f) {
+      for (int f = 0; f < 60; ++f) {
         gFrameTime = 1.0f / 60.0f;
+        ++gFrameCount;
         particlemgr_update();
+        for (ParticleSystem* s = gParticleManager.live; s; s = s->next)
+          for (ParticleBlock* b = s->blocks; b; b = b->next)
+            for (const Particle& p : b->slots)
+              if ((p.flags & PARTICLE_IN_USE) && (std::isnan(p.draw->x) || std::isnan(p.draw->size))) std::abort();
       }
+      renderOnce();
       kill_particle_system(handle, int32_t(next() & 1));
       for (int f = 0; f < 3; ++f) particlemgr_update();
     }

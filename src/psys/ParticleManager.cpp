@@ -372,6 +372,22 @@ void particlemgr_flush_deferred() {
 
 void particlemgr_toggle_recycling() { particlemgr_set_recycling(!M.recycling); }
 
+void particlemgr_link_system(ParticleSystem* s) {
+  if (s) linkLive(s);
+}
+
+void emit_particle_system_burst(uint32_t handle, const xmathVector* position, const xmathMatrix* matrix) {
+  if (ParticleSystem* s = particlemgr_get(handle)) s->manual_emit(position, matrix);
+}
+
+void set_particle_system_collide_callback(uint32_t handle, PSYS_COLLIDE_CALLBACK callback) {
+  if (ParticleSystem* s = particlemgr_get(handle)) s->collide = callback;
+}
+
+void set_particle_system_emit_callback(uint32_t handle, PSYS_EMIT_CALLBACK callback) {
+  if (ParticleSystem* s = particlemgr_get(handle)) s->emitCallback = callback;
+}
+
 void particlemgr_set_recycling(bool on) {
   if (!on && M.recycling) releaseAllCaches(nullptr);
   M.recycling = on;

@@ -35,8 +35,25 @@ void particlemgr_clear_scene(SCENE* scene);
 void unload_particle_set_defs();
 
 struct CAMERA;
-// Draws the visible particle systems of the camera's view.
+struct PRIM_BLOCK;
+struct ParticleFlare;
+// Draws the visible particle systems of the camera's view (nothing while the debug switch
+// "Particles" is off or "Draw Wireframe" is on) and counts them.
 void particlemgr_render(CAMERA* camera);
+// Whether the camera sees the system: view-attached systems always; camera-locked weather only
+// the current camera, through the weather's clip; else by distance, scene, room (waking and
+// emptying dormant systems as their room comes into and goes out of view) and the merged
+// bounds against the view. A visible system is marked drawn.
+bool particle_system_visible(ParticleSystem* system, CAMERA* camera);
+// Sets the clip box of a camera-locked weather system from the weather's strategy and clip
+// room; false when the weather hides it.
+bool weather_clip_particle_system(ParticleSystem* system, CAMERA* camera);
+// The bounds of a system merged with those of its sibling and death systems.
+void particle_system_get_bounds(const ParticleSystem* system, float minimum[3], float maximum[3]);
+// The matrix that carries the system's particle positions into the camera's view space.
+void particle_render_set_matrix(const ParticleSystem* system, const CAMERA* camera, xmathMatrix* out);
+// One flare as a four-vertex strip into the open block.
+void render_particle_flare(ParticleFlare* flare, PRIM_BLOCK* block, const CAMERA* camera);
 
 // Starts the named effect; answers its handle, 0 when refused. position, matrix or host places
 // it (host first, then matrix, then position); bone < 0 is the host's own placement; scale is
@@ -56,6 +73,17 @@ bool get_particle_system_params(uint32_t handle, float params[7]);
 void set_particle_system_scale(uint32_t handle, float scale);
 void set_particle_system_room(uint32_t handle, int32_t room);
 void move_particle_system(uint32_t handle, const xmathVector* delta);
+
+// One burst of the system now at the matrix (made its emitter frame) or else the point: a count
+// of its burst size, made only while the live particles plus the count stay below its limit.
+void emit_particle_system_burst(uint32_t handle, const xmathVector* position, const xmathMatrix* matrix);
+// The caller's collision test in place of the built-in plane, and the call made at each birth
+// (psys/ParticleSystem.h gives their forms); null removes them.
+void set_particle_system_collide_callback(uint32_t handle, int32_t (*callback)(ParticleDrawRecord*, xmathVector*,
+                                                                                float*, float, float, uint8_t*));
+void set_particle_system_emit_callback(uint32_t handle, void (*callback)(ParticleDrawRecord*, float*, float, uint8_t*));
+// Links a system made by another at the head of the live list.
+void particlemgr_link_system(ParticleSystem* system);
 
 void particlemgr_toggle_recycling();
 void particlemgr_set_recycling(bool on);
@@ -99,6 +127,7 @@ struct PARTICLE_MANAGER {
   ParticleBlock* cursorBlock = nullptr;
   int32_t cursorSlot = 0;
   bool recycling = false;
+  int32_t drawnSystems = 0, drawnLastPass = 0;  // systems drawn by this and the previous render
 };
 extern PARTICLE_MANAGER gParticleManager;
 // The statistics page switch (the start-up option SHOW_PARTICLE_STATS and the inspector's

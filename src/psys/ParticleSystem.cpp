@@ -356,12 +356,12 @@ void ParticleFlare::update(float t) {
   const float p3 = owner ? owner->params[PSYS_PARAM_SCALE] : 1.0f;
   size = curve_sample(&def->size, timeLeft, f) * p3;
   if (def->colourMode != 2) {
-    int32_t i = int32_t(f * 255.0f);
-    i = i < 0 ? 0 : (i > 255 ? 255 : i);
+    const float x = f * 255.0f;
+    const int32_t i = x > 0 ? (x < 255 ? int32_t(x) : 255) : 0;
     for (int k = 0; k < 3; ++k) colour[k] = def->palette[i][k];
   }
   const float a = curve_sample(&def->alpha, age, f);
-  colour[3] = uint8_t(a < 0 ? 0 : (a > 255 ? 255 : a));
+  colour[3] = uint8_t(!(a > 0) ? 0 : (a > 255 ? 255 : a));
   const float frames = float(def->rows) * float(def->cols);
   if (frames > 1) {
     if (def->flags & 0x4) frame = f * (frames - 0.01f);

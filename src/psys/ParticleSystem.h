@@ -13,6 +13,8 @@ struct ParticleFlareDef;
 struct SCENE;
 struct SCENE_OBJECT;
 struct ParticleSystem;
+struct CAMERA;
+struct PRIM_BLOCK;
 
 // One draw record a slot: slot s of block b owns record b x 32 + s.
 struct ParticleDrawRecord {
@@ -36,7 +38,8 @@ struct Particle {
   float frame = 0;
   float spin = 0;
   uint8_t flags = 0;
-  uint8_t user[16] = {};
+  uint8_t phase = 0;      // the update, modulo the action interval, on which its actions run
+  uint8_t user[16] = {};  // the collision plane (normal x, y, z, offset) or the caller's bytes
 };
 
 constexpr int32_t PARTICLE_BLOCK_SLOTS = 32;
@@ -109,6 +112,8 @@ constexpr uint32_t PSYS_ROOM_SEEN = 0x01000;
 constexpr uint32_t PSYS_LOOPING = 0x02000;
 constexpr uint32_t PSYS_EMITTER_LAYOUT = 0x04000;
 constexpr uint32_t PSYS_UPDATED_ONCE = 0x08000;
+constexpr uint32_t PSYS_CLIP_SHRUNK = 0x10000;
+constexpr uint32_t PSYS_CLIP_GROWN = 0x20000;
 constexpr uint32_t PSYS_PARAMS_CHANGED = 0x40000;
 constexpr uint32_t PSYS_UPDATED_THIS_FRAME = 0x80000;
 
@@ -121,6 +126,26 @@ constexpr uint32_t PSYS_DEF_LOCAL_SPACE = 0x00000002;
 constexpr uint32_t PSYS_DEF_GRAVITY = 0x00000200;
 constexpr uint32_t PSYS_DEF_VIEW_ATTACHED = 0x08000000;
 constexpr uint32_t PSYS_DEF_NO_AGEING = 0x00000800;
+constexpr uint32_t PSYS_DEF_RANDOM_ROTATION = 0x00000004;
+constexpr uint32_t PSYS_DEF_RANDOM_MIRROR = 0x00000008;
+constexpr uint32_t PSYS_DEF_RANDOM_OFFSET = 0x00000010;
+constexpr uint32_t PSYS_DEF_FRAME_BY_LIFE = 0x00000040;
+constexpr uint32_t PSYS_DEF_LOWER = 0x00000080;
+constexpr uint32_t PSYS_DEF_RAISE = 0x00000100;
+constexpr uint32_t PSYS_DEF_COLLIDE = 0x00000400;
+constexpr uint32_t PSYS_DEF_LIGHT_REUSE = 0x00004000;
+constexpr uint32_t PSYS_DEF_OVERLAY = 0x00010000;
+constexpr uint32_t PSYS_DEF_EVEN_SPACING = 0x00200000;
+constexpr uint32_t PSYS_DEF_FLARES_FIRST = 0x00400000;
+constexpr uint32_t PSYS_DEF_KEEP_TAIL = 0x02000000;
+constexpr uint32_t PSYS_DEF_RANDOM_FRAME = 0x04000000;
+
+// The render kinds of a definition.
+enum : uint32_t { PSYS_RENDER_NONE, PSYS_RENDER_SQUARE, PSYS_RENDER_ROTATED, PSYS_RENDER_SQUARE3, PSYS_RENDER_SQUARE4,
+                  PSYS_RENDER_STREAK, PSYS_RENDER_STREAK_STRIP };
+// The action types.
+enum : uint32_t { PA_SCALE_VELOCITY = 3, PA_DAMP_VELOCITY = 4, PA_ATTRACT = 11, PA_WIND_WEATHER = 13,
+                  PA_TURBULENCE = 17, PA_SWIRL = 18, PA_WEATHER = 19 };
 
 // Bounds of what one definition can ask of a frame: the reduced steps of a pre-warm and the
 // bursts of one emission.
@@ -130,7 +155,10 @@ constexpr int32_t PSYS_MAX_BURSTS_A_FRAME = 4096;
 enum { PSYS_PARAM_SPEED, PSYS_PARAM_EMITTER, PSYS_PARAM_SIZE, PSYS_PARAM_SCALE, PSYS_PARAM_INTERVAL,
        PSYS_PARAM_TIME, PSYS_PARAM_ALPHA, PSYS_PARAMS };
 
-using PSYS_COLLIDE_CALLBACK = int32_t (*)(ParticleSystem* system, Particle* particle, const float* position);
+// Called for each moving particle in place of the built-in plane: it may change the new position
+// and the velocity; a nonzero answer kills the particle.
+using PSYS_COLLIDE_CALLBACK = int32_t (*)(ParticleDrawRecord* draw, xmathVector* newPosition, float* velocity,
+                                          float life, float timeLeft, uint8_t* user);
 using PSYS_EMIT_CALLBACK = void (*)(ParticleDrawRecord* draw, float* velocity, float life, uint8_t* user);
 
 struct ParticleSystem {
@@ -177,6 +205,14 @@ struct ParticleSystem {
   ParticleSystem* prev = nullptr;
   PSYS_COLLIDE_CALLBACK collide = nullptr;
   PSYS_EMIT_CALLBACK emitCallback = nullptr;
+  // The step's switches, derived from the definition at each update and requested burst.
+  struct Switches {
+    bool streak = false, keepTail = false, alphaEvery = false, sizeEvery = false, noAgeing = false,
+         rotating = false, collide = false, animate = false;
+    float lastFrame = 0;
+  } sw;
+  float emitRadius = 0;   // the emission radius of the burst being placed
+  float alphaFactor = 1;  // the distance fade times user parameter 6, for this step
 
   // Takes a handle (handle 0 when the table is full: the failed check "Max Particle System
   // Handles Exceeded\n"; the maker then gives the system up).
@@ -203,12 +239,32 @@ struct ParticleSystem {
   void emit();
   int32_t emit_shape(int32_t count);
   void init_particle(Particle* particle, const xmathVector* local, const xmathVector* velocity);
+  void reinit_particle(Particle* particle, const xmathVector* local, const xmathVector* velocity);
+  void init_collision_plane(Particle* particle);
+  void derive_switches();
+  // One burst now at the matrix (made the emitter frame) or else the point; false when neither.
+  bool manual_emit(const xmathVector* position, const xmathMatrix* matrix);
   void step();
   void step_simple();
   void kill_particle(Particle* particle);
+  void do_actions(Particle* particle);
+  void collide_plane(Particle* particle, const xmathVector* newPosition);
+  void update_alpha(Particle* particle, bool everyStep, float lifeFraction);
+  // Drawing (psys/psysrender.cpp).
+  void render(CAMERA* camera);
   // The emitter's world position (its translation row).
   xmathVector position() const { return {emitter.m[12], emitter.m[13], emitter.m[14]}; }
 };
+
+// The actions, each run on one particle of the system.
+struct ParticleAction;
+namespace PAScaleVelocity { void Execute(const ParticleAction* action, ParticleSystem* system, Particle* particle); }
+namespace PADampVelocity { void Execute(const ParticleAction* action, ParticleSystem* system, Particle* particle); }
+namespace PAAttract { void Execute(const ParticleAction* action, ParticleSystem* system, Particle* particle); }
+namespace PAWindWeather { void Execute(const ParticleAction* action, ParticleSystem* system, Particle* particle); }
+namespace PATurbulence { void Execute(const ParticleAction* action, ParticleSystem* system, Particle* particle); }
+namespace PASwirl { void Execute(const ParticleAction* action, ParticleSystem* system, Particle* particle); }
+namespace PAWeather { void Execute(const ParticleAction* action, ParticleSystem* system, Particle* particle); }
 
 // A caller's matrix (row vectors, translation last) in emitter layout: row i of the result is
 // (m[0][i], m[2][i], m[1][i]), the translation copied.

@@ -96,7 +96,6 @@ void screenfxDrawPortalFog(CAMERA*, int32_t, int32_t) { PENDING_CALL(); }
 void screenfxDrawEffects(CAMERA*) { PENDING_CALL(); }
 void screenfxDrawCharacterEffects(CAMERA*) { PENDING_CALL(); }
 void screenfxDrawSensesView(CAMERA*, float) { PENDING_CALL(); }
-void particlemgr_render(CAMERA*) { PENDING_CALL(); }
 void glassDrawObjectGlass(CAMERA*, SCENE_OBJECT*, int32_t) { PENDING_CALL(); }
 
 // placeholder until the swipe trails and the ground markers land

@@ -275,7 +275,7 @@ void primsSetTextureFromSurfaceUV(PRIM_BLOCK* b, IDirect3DTexture8* surface, flo
 // --- geometry ---
 
 namespace {
-enum : uint32_t { D3D_LINESTRIP = 3, D3D_TRISTRIP = 5, D3D_TRIFAN = 6 };
+enum : uint32_t { D3D_LINESTRIP = 3, D3D_TRILIST = 4, D3D_TRISTRIP = 5, D3D_TRIFAN = 6 };
 
 // Writes count vertices into vb and records their draw; the checks come first.
 void addVertices(PRIM_BLOCK* b, VERTEX_BUFFER* vb, uint32_t type, int32_t count, int32_t least, const float* positions,
@@ -302,7 +302,9 @@ void addVertices(PRIM_BLOCK* b, VERTEX_BUFFER* vb, uint32_t type, int32_t count,
     }
     xbprim_write_vertices(vb, &v, 1);
   }
-  const uint32_t primitives = type == D3D_LINESTRIP ? uint32_t(count - 1) : uint32_t(count - 2);
+  const uint32_t primitives = type == D3D_LINESTRIP ? uint32_t(count - 1)
+                              : type == D3D_TRILIST  ? uint32_t(count / 3)
+                                                     : uint32_t(count - 2);
   render_list_add_sub<&opDrawPrim>(type, first, primitives, static_cast<const VERTEX_BUFFER*>(vb));
 }
 
@@ -316,6 +318,18 @@ void primsAddPrimCopyTextured(PRIM_BLOCK* b, int32_t count, const float* positio
   addVertices(b, gPrimVertexBuffer, D3D_TRIFAN, count, 3, positions, 3, uvs, colours, perVertex, false,
               "primsAddPrimCopyTextured() - vertex buffer overflow!",
               "primsAddPrimCopyTextured() - not enough vertices to form a primitive");
+}
+
+void primsAddTriangleListTextured(PRIM_BLOCK* b, int32_t count, const float* positions, const float* uvs,
+                                  const uint32_t* colours, uint32_t perVertex) {
+  addVertices(b, gPrimVertexBuffer, D3D_TRILIST, count - count % 3, 3, positions, 3, uvs, colours, perVertex, false,
+              "primsAddTriangleListTextured() - vertex buffer overflow!",
+              "primsAddTriangleListTextured() - not enough vertices to form a primitive");
+}
+
+uint32_t primsVertexRoom() {
+  const VERTEX_BUFFER* vb = gPrimVertexBuffer;
+  return vb && vb->vertexCount > vb->writeCount ? vb->vertexCount - vb->writeCount - 1 : 0;
 }
 
 void primsAddStripCopyTextured(PRIM_BLOCK* b, int32_t count, const float* positions, const float* uvs,

@@ -74,6 +74,11 @@ void primsAddPrimCopyTextured(PRIM_BLOCK* block, int32_t count, const float* pos
                               const uint32_t* colours, uint32_t perVertexColours);
 void primsAddStripCopyTextured(PRIM_BLOCK* block, int32_t count, const float* positions, const float* uvs,
                                const uint32_t* colours, uint32_t perVertexColours);
+// count vertices (a multiple of 3) recorded as one draw of a triangle list.
+void primsAddTriangleListTextured(PRIM_BLOCK* block, int32_t count, const float* positions, const float* uvs,
+                                  const uint32_t* colours, uint32_t perVertexColours);
+// The vertices the current dynamic buffer still has room for.
+uint32_t primsVertexRoom();
 void primsAddStripCopyTexturedTrickery(PRIM_BLOCK* block, int32_t count, const float* positions, const float* uvs,
                                        const uint32_t* colours, uint32_t perVertexColours);
 void primsAddStripCopyUntextured(PRIM_BLOCK* block, int32_t count, const float* positions, const uint32_t* colours,
