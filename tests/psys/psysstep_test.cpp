@@ -377,6 +377,19 @@ TEST_F(PsysStep, CrossingThePlaneStopsAndKills) {
   EXPECT_EQ(particles(sys(c)).at(0)->vx, 1.0f) << "the callback's velocity";
   frames(2);
   EXPECT_EQ(sys(c)->liveParticles, 0) << "killed by the callback";
+
+  // Born still, a particle has no direction for its plane: it gets none, and falls freely.
+  PsysDefDesc still = burstDef("settling", 1);
+  still.flags |= 0x400 | 0x200;
+  still.gravity = -0.01f;
+  registerOne(still);
+  const uint32_t f = manual("settling");
+  burst(f, {0, 1, 0});
+  frames(30);
+  ASSERT_EQ(sys(f)->liveParticles, 1);
+  const Particle* q = particles(sys(f)).at(0);
+  EXPECT_LT(q->draw->y, 0.0f);
+  EXPECT_FALSE(std::isnan(q->draw->y));
 }
 
 // Shared death: the death system is made once and every later death bursts it where it died.
