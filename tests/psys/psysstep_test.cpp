@@ -516,6 +516,30 @@ TEST_F(PsysStep, WindCarriesWeatherAndSetsItsAlphaAndSize) {
   EXPECT_EQ(p->draw->size, 0.0f);
 }
 
+// With recycling on, a slot that held a particle before is reused lightly when the definition
+// allows it: the shape's local point is kept as it is, not carried to the emitter.
+TEST_F(PsysStep, LightReuseKeepsTheShapesPointWhereFullBirthCarriesIt) {
+  particlemgr_set_recycling(true);
+  for (bool light : {true, false}) {
+    PsysDefDesc d = burstDef(light ? "reused" : "reborn", 1, 2);
+    if (light) d.flags |= 0x4000;
+    registerOne(d);
+    const uint32_t h = manual(d.name.c_str(), {5, 0, 0});
+    burst(h, {5, 0, 0});
+    EXPECT_FLOAT_EQ(particles(sys(h)).at(0)->draw->x, 5.0f) << "the first birth";
+    frames(6);
+    ASSERT_EQ(sys(h)->liveParticles, 0);
+    ASSERT_EQ(sys(h)->blocks, nullptr);
+    burst(h, {5, 0, 0});
+    const Particle* p = particles(sys(h)).at(0);
+    EXPECT_TRUE(p->flags & PARTICLE_HELD_BEFORE) << d.name;
+    EXPECT_FLOAT_EQ(p->draw->x, light ? 0.0f : 5.0f) << d.name;
+    EXPECT_FLOAT_EQ(p->timeLeft, 2.0f) << d.name << ": its life drawn again";
+    kill_particle_system(h, 0);
+  }
+  particlemgr_set_recycling(false);
+}
+
 TEST_F(PsysStep, MessagesOfBadShapesBurstsAndIntervals) {
   PsysDefDesc five = burstDef("shape-five", 1);
   five.shape = 5;
