@@ -18,50 +18,21 @@
 #include "core/handle.h"
 #include "core/main.h"
 #include "core/platform/vyx/pcwin.h"
-#include "core/platform/vyx/settings.h"
 #include "core/ranrot.h"
-#include "host/d3d8host.h"
-#include "pc/pcrend.h"
-#include "pc/pcrendutil.h"
 #include "render/appresource.h"
 #include "render/camera.h"
 #include "render/world.h"
 #include "render/xbprim.h"
-#include "render/xbrendlist.h"
 #include "psys/ParticleManager.h"
 #include "psys/ParticleSystem.h"
 #include "psys/psysdef.h"
 #include "render/vramtex.h"
+#include "particleview.h"
 #include "vramwriter.h"
 
 namespace {
 CAMERA gCamera;
 SCENE* gScene = nullptr;
-
-// The trace device with the render lists, and a camera at the origin looking along +z.
-void startDevice() {
-  d3d8host::set_device_kind(d3d8host::DeviceKind::Trace);
-  d3d8host::AdapterSpec spec = d3d8host::gl_adapter();
-  spec.caps.VertexShaderVersion = 0;
-  spec.caps.PixelShaderVersion = 0;
-  d3d8host::set_adapters({spec});
-  ini_open_memory("", 0);
-  if (rend_init() != 0) std::abort();
-  rend_init_resources();
-  gScene = worldCreateScene(nullptr);
-  gCamera.scene = gScene;
-  for (int k = 0; k < 2; ++k) {
-    xmathIdentityMatrix(&gCamera.placement[k]);
-    gCamera.view[k] = xmathMatrix{};
-    gCamera.view[k].m[0] = -1, gCamera.view[k].m[5] = 1, gCamera.view[k].m[10] = -1, gCamera.view[k].m[15] = 1;
-    xmathMatrix& c = gCamera.frame[k].worldToClip;
-    c = xmathMatrix{};
-    c.m[0] = -1, c.m[5] = 1, c.m[11] = 1;
-  }
-  gRenderList = 0;
-  gOtherRenderList = 1;
-  worldBeginFrame();
-}
 
 // One render of the live systems for the camera; every vertex it wrote must be finite.
 void renderOnce() {
@@ -80,10 +51,7 @@ void renderOnce() {
         std::abort();
     }
   }
-  gRenderList ^= 1;
-  gOtherRenderList ^= 1;
-  worldSubmitFrame(0);
-  worldBeginFrame();
+  toollib::nextParticleRecording();
   gVisibleCameraCount = 0;
   gCurrentCamera = nullptr;
 }
@@ -113,7 +81,8 @@ void sample(const ParticleCurve& c) {
 void live(const uint8_t* data, size_t size, const uint8_t* fixups, uint32_t count, const std::vector<uint8_t>& body) {
   static bool ready = false;
   if (!ready) {
-    startDevice();
+    toollib::startParticleTraceDevice();
+    gScene = toollib::particleViewCamera(&gCamera);
     particlemgr_init();
     gFieldsPerSecond = 59.82f;
     ready = true;

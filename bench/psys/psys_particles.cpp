@@ -9,21 +9,16 @@
 
 #include "core/main.h"
 #include "core/platform/vyx/pcwin.h"
-#include "core/platform/vyx/settings.h"
 #include "core/ranrot.h"
-#include "host/d3d8host.h"
-#include "pc/pcrend.h"
-#include "pc/pcrendutil.h"
 #include "psys/ParticleManager.h"
 #include "psys/ParticleSystem.h"
 #include "psys/psysdef.h"
 #include "psyswriter.h"
-#include "render/appresource.h"
 #include "render/camera.h"
 #include "render/vramtex.h"
 #include "render/world.h"
 #include "render/xbprim.h"
-#include "render/xbrendlist.h"
+#include "particleview.h"
 #include "vramwriter.h"
 #include "../support/ratio.h"
 
@@ -38,33 +33,13 @@ void ready() {
   static bool done = false;
   if (done) return;
   done = true;
-  d3d8host::set_device_kind(d3d8host::DeviceKind::Trace);
-  d3d8host::AdapterSpec spec = d3d8host::gl_adapter();
-  spec.caps.VertexShaderVersion = 0;
-  spec.caps.PixelShaderVersion = 0;
-  d3d8host::set_adapters({spec});
-  ini_open_memory("", 0);
-  if (rend_init() != 0) std::abort();
-  rend_init_resources();
+  toollib::startParticleTraceDevice();
   const std::vector<uint8_t> inf = toollib::puffSpriteSetInf();
   vramtexUseSet(vramtexParse(inf.data(), inf.size(), 12));
   gFieldsPerSecond = 59.82f;
   ranrot_seed(0);
   particlemgr_init();
-  gScene = worldCreateScene(nullptr);
-  gCamera.scene = gScene;
-  // At the origin looking along +z: the view turns x and z about.
-  for (int k = 0; k < 2; ++k) {
-    xmathIdentityMatrix(&gCamera.placement[k]);
-    gCamera.view[k] = xmathMatrix{};
-    gCamera.view[k].m[0] = -1, gCamera.view[k].m[5] = 1, gCamera.view[k].m[10] = -1, gCamera.view[k].m[15] = 1;
-    xmathMatrix& c = gCamera.frame[k].worldToClip;
-    c = xmathMatrix{};
-    c.m[0] = -1, c.m[5] = 1, c.m[11] = 1;
-  }
-  gRenderList = 0;
-  gOtherRenderList = 1;
-  worldBeginFrame();
+  gScene = toollib::particleViewCamera(&gCamera);
   toollib::PsysDefDesc d;
   d.name = "bench_cloud";
   d.sprite = "puff";
@@ -92,14 +67,6 @@ void ready() {
   }
 }
 
-// The frame's recording starts again: the lists flip and the vertex buffers empty.
-void nextRecording() {
-  gRenderList ^= 1;
-  gOtherRenderList ^= 1;
-  worldSubmitFrame(0);
-  worldBeginFrame();
-}
-
 void BM_Particles(benchmark::State& state) {
   ready();
   gVisibleCameras[0] = &gCamera;
@@ -112,7 +79,7 @@ void BM_Particles(benchmark::State& state) {
     particlemgr_render(&gCamera);
     state.PauseTiming();
     if (gParticleManager.particlesUsed != kParticles || gParticleManager.drawnSystems != kSystems) std::abort();
-    nextRecording();
+    toollib::nextParticleRecording();
     state.ResumeTiming();
   }
 }

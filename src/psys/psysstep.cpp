@@ -103,6 +103,7 @@ struct WeatherFrame {
   uint32_t windFrame = 0xFFFFFFFFu;
   xmathVector wind{0, 0, 0};
   float alpha = 0;
+  bool alphaSet = false;  // false without a normaliser to measure the wind against
 };
 WeatherFrame sWeather;
 
@@ -368,7 +369,9 @@ void ParticleSystem::init_collision_plane(Particle* p) {
   ParticleDrawRecord* r = p->draw;
   const xmathVector from{r->x, r->y, r->z};
   const float l = std::sqrt(p->vx * p->vx + p->vy * p->vy + p->vz * p->vz);
-  float plane[4] = {0, 1, 0, 0};
+  // A particle that does not move has no direction to test along: it gets no plane (a zero
+  // normal, which no move crosses).
+  float plane[4] = {0, 0, 0, 0};
   if (l > 0 && std::isfinite(l)) {
     const xmathVector dir{p->vx / l, p->vy / l, p->vz / l};
     const xmathVector to{from.x + dir.x * 1000, from.y + dir.y * 1000, from.z + dir.z * 1000};
@@ -387,11 +390,6 @@ void ParticleSystem::init_collision_plane(Particle* p) {
       plane[3] = -(plane[0] * at.x + plane[1] * at.y + plane[2] * at.z);
     }
   }
-  // A particle that does not move has no direction to test along: it keeps a plane below it that
-  // it never crosses.
-  else {
-    plane[3] = -(from.y - 1000.0f);
-  }
   static_assert(sizeof plane <= sizeof p->user, "the plane fits the user bytes");
   __builtin_memcpy(p->user, plane, sizeof plane);
 }
@@ -404,7 +402,8 @@ void ParticleSystem::collide_plane(Particle* p, const xmathVector* to) {
   ParticleDrawRecord* r = p->draw;
   const float a = n[0] * r->x + n[1] * r->y + n[2] * r->z + n[3];
   const float b = n[0] * to->x + n[1] * to->y + n[2] * to->z + n[3];
-  if ((a >= 0 && b < 0) || (b >= 0 && a < 0)) {
+  const bool plane = n[0] != 0 || n[1] != 0 || n[2] != 0;
+  if (plane && ((a >= 0 && b < 0) || (b >= 0 && a < 0))) {
     p->timeLeft = 0;
     return;
   }
@@ -747,8 +746,9 @@ void PAWindWeather::Execute(const ParticleAction* a, ParticleSystem* s, Particle
     const float t = s->ticks;
     sWeather.wind = {std::cos(a1) * sv * t, std::sin(a2) * sv * t, std::sin(a1) * sv * t};
     const float under = dir.scale * a->param(0x3c);
-    // Without a normaliser the wind cannot be measured against it: the alpha stays full.
-    float ratio = under != 0 && std::isfinite(under) ? sv / under : 1.0f;
+    // Without a normaliser the wind cannot be measured against it: the alpha is left alone.
+    sWeather.alphaSet = under != 0 && std::isfinite(under);
+    float ratio = sWeather.alphaSet ? sv / under : 1.0f;
     if (!(ratio < 1)) ratio = 1;
     sWeather.alpha = ratio * s->def->alpha.maximum;
   }
@@ -756,6 +756,6 @@ void PAWindWeather::Execute(const ParticleAction* a, ParticleSystem* s, Particle
                          sWeather.wind.z + sWeather.motion.z};
   weatherWrap(s, p, move, h);
   ParticleDrawRecord* r = p->draw;
-  r->alpha = toByte(sWeather.alpha);
+  if (sWeather.alphaSet) r->alpha = toByte(sWeather.alpha);
   r->size = (r->x * r->x + r->y * r->y + r->z * r->z > h * h) ? 0.0f : s->def->size.maximum;
 }

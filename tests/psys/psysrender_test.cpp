@@ -442,6 +442,57 @@ TEST_F(PsysDraw, OnlyADrawnSystemSpawnsItsDeathSystems) {
   }
 }
 
+// A local-space system is drawn through its emitter frame; a sibling shares its parent's block;
+// flares come after the particles, or before them with flag 0x400000.
+TEST_F(PsysDraw, LocalFramesSiblingsAndFlares) {
+  PsysDefDesc local = kindDef("lantern-local", 1, 0, 1);
+  local.flags |= 0x2;
+  local.speed = 0;
+  registerOne(local);
+  const uint32_t l = manualAt("lantern-local", {0, 0, 6});
+  step();
+  const ParticleDrawRecord* r = sys(l)->blocks->slots[0].draw;
+  EXPECT_EQ(r->z, 0.0f) << "kept in the emitter's frame";
+  ASSERT_EQ(drawnVertices(), 6u);
+  EXPECT_NEAR(lastVertices(6)[0].z, -6.0f, 1e-5f) << "drawn at the emitter";
+  EXPECT_NEAR(sys(l)->centre[2], 6.0f, 1e-5f) << "the bounds are about the emitter";
+  kill_particle_system(l, 0);
+  nextPass();
+
+  for (bool first : {false, true}) {
+    PsysDefDesc d = kindDef(first ? "beacon-first" : "beacon", 1, 0, 2);
+    d.sibling = std::make_shared<PsysDefDesc>(kindDef("beacon-glow", 1, 0, 1));
+    d.sibling->minInterval = d.sibling->maxInterval = 100;
+    toollib::PsysFlareDesc f;
+    f.sprite = "Badge";
+    f.size = toollib::psysConstant(0.5f);
+    f.alpha = toollib::psysConstant(255);
+    f.life = 600;
+    d.flares = {f};
+    if (first) d.flags |= 0x400000;
+    registerOne(d);
+    const uint32_t h = manualAt(d.name.c_str(), {0, 0, 5});
+    step();
+    ASSERT_NE(sys(h)->sibling, nullptr);
+    ASSERT_NE(sys(h)->flares, nullptr);
+    const int32_t sibling = sys(h)->sibling->liveParticles;
+    EXPECT_EQ(sibling, 1);
+    const uint32_t before = gPrimVertexBuffer->writeCount;
+    pass();
+    const uint32_t n = gPrimVertexBuffer->writeCount - before;
+    EXPECT_EQ(n, uint32_t(6 * (2 + sibling) + 4)) << d.name;
+    int blocks = 0;
+    for (ORDERED_PRIM* e = render_list_camera_lists(camera_)->ordered[gOtherRenderList]; e; e = e->next) ++blocks;
+    EXPECT_EQ(blocks, 1) << "one block for the system and its sibling";
+    // The flare's strip: half-width stretch x size, at the emitter in view space (depth -5).
+    const PRIM_VERTEX* v = lastVertices(n) + (first ? 0 : 12);
+    EXPECT_NEAR(v[0].z, -5.0f, 1e-4f) << d.name;
+    EXPECT_NEAR(v[1].x - v[0].x, 2 * sys(h)->flares->stretch * 0.5f, 1e-4f) << d.name;
+    nextPass();
+    kill_particle_system(h, 0);
+  }
+}
+
 class PsysPixels : public PsysDraw {
  protected:
   d3d8host::DeviceKind deviceKind() const override { return d3d8host::DeviceKind::Gl; }

@@ -377,6 +377,19 @@ TEST_F(PsysStep, CrossingThePlaneStopsAndKills) {
   EXPECT_EQ(particles(sys(c)).at(0)->vx, 1.0f) << "the callback's velocity";
   frames(2);
   EXPECT_EQ(sys(c)->liveParticles, 0) << "killed by the callback";
+
+  // Born still, a particle has no direction for its plane: it gets none, and falls freely.
+  PsysDefDesc still = burstDef("settling", 1);
+  still.flags |= 0x400 | 0x200;
+  still.gravity = -0.01f;
+  registerOne(still);
+  const uint32_t f = manual("settling");
+  burst(f, {0, 1, 0});
+  frames(30);
+  ASSERT_EQ(sys(f)->liveParticles, 1);
+  const Particle* q = particles(sys(f)).at(0);
+  EXPECT_LT(q->draw->y, 0.0f);
+  EXPECT_FALSE(std::isnan(q->draw->y));
 }
 
 // Shared death: the death system is made once and every later death bursts it where it died.
@@ -430,6 +443,101 @@ TEST_F(PsysStep, WeatherParticlesWrapAroundTheCube) {
   EXPECT_GT(out, 5.0f) << "outside after moving";
   frames();
   EXPECT_NEAR(p->draw->x, out - 10.0f + 0.2f * (1.0f / 60.0f) * kFps, 1e-4f) << "wrapped, then moved";
+}
+
+// Damping, swirl and turbulence on one particle at rest at (1, 0, 0) over one frame's ticks.
+TEST_F(PsysStep, DampingSwirlAndTurbulence) {
+  const float t = (1.0f / 60.0f) * kFps;
+  struct Case {
+    const char* name;
+    PsysActionDesc action;
+    float speed;
+    bool moves, pushes;  // the position by the action itself, the velocity
+  } cases[] = {
+      {"damp", PsysActionDesc{4, {}}.f32(0x04, 0).f32(0x08, 0).f32(0x0c, 0).f32(0x10, 0.5f), 1, false, true},
+      {"swirl", PsysActionDesc{18, {}}.f32(0x04, 1.5707963f), 0, true, false},
+      {"turbulence-push", PsysActionDesc{17, {}}.f32(0x04, 0.37f).f32(0x08, 0.21f).f32(0x14, 1).f32(0x18, 1), 0, false,
+       true},
+      {"turbulence-move",
+       PsysActionDesc{17, {}}.f32(0x04, 0.37f).f32(0x08, 0.21f).f32(0x14, 1).f32(0x18, 1).f32(0x20, 1), 0, true,
+       false},
+  };
+  for (const Case& c : cases) {
+    PsysDefDesc d = burstDef(c.name, 1);
+    d.actions = {c.action};
+    d.actionInterval = 1;
+    d.speed = c.speed;
+    registerOne(d);
+    const uint32_t h = manual(c.name, {1, 0, 0});
+    burst(h, {1, 0, 0});
+    frames();
+    const Particle* p = particles(sys(h)).at(0);
+    const ParticleDrawRecord* r = p->draw;
+    if (std::strcmp(c.name, "damp") == 0) {
+      EXPECT_NEAR(p->vy, 1 - 0.5f * t, 1e-5f);
+    } else if (std::strcmp(c.name, "swirl") == 0) {
+      EXPECT_NEAR(r->x, 0.0f, 1e-5f);
+      EXPECT_NEAR(r->z, 1.0f, 1e-5f) << "a quarter turn about the vertical";
+    } else {
+      const bool moved = r->x != 1.0f || r->y != 0.0f;
+      const bool pushed = p->vx != 0 || p->vy != 0;
+      EXPECT_EQ(moved, c.moves || c.pushes) << c.name;
+      EXPECT_EQ(pushed, c.pushes) << c.name;
+      EXPECT_EQ(p->vz, 0.0f) << c.name << ": no frequency on z, no push";
+    }
+    kill_particle_system(h, 0);
+  }
+}
+
+// The wind of the weather: the least wind along the direction channel's angle 0, the alpha by
+// the wind over its normaliser, the size the curve's maximum inside the cube and 0 outside.
+TEST_F(PsysStep, WindCarriesWeatherAndSetsItsAlphaAndSize) {
+  stillCamera();
+  PsysDefDesc d = burstDef("gust", 1);
+  PsysChannelDesc dir;
+  dir.scale = 1;
+  PsysActionDesc a;
+  a.type = 13;
+  a.f32(0x04, 5).f32(0x08, 0.1f).channel(0x0c, dir).f32(0x3c, 0.2f);
+  d.actions = {a};
+  d.actionInterval = 1;
+  d.size = psysConstant(0.3f);
+  registerOne(d);
+  const uint32_t h = manual("gust");
+  burst(h, {1, 0, 0});
+  Particle* p = particles(sys(h)).at(0);
+  frames();
+  const float t = (1.0f / 60.0f) * kFps;
+  EXPECT_NEAR(p->draw->x, 1 + 0.1f * t, 1e-5f);
+  EXPECT_EQ(p->draw->alpha, 100);
+  EXPECT_FLOAT_EQ(p->draw->size, 0.3f);
+  p->draw->x = 4.9f, p->draw->y = 4.9f;  // inside the cube's box, outside its sphere
+  frames();
+  EXPECT_EQ(p->draw->size, 0.0f);
+}
+
+// With recycling on, a slot that held a particle before is reused lightly when the definition
+// allows it: the shape's local point is kept as it is, not carried to the emitter.
+TEST_F(PsysStep, LightReuseKeepsTheShapesPointWhereFullBirthCarriesIt) {
+  particlemgr_set_recycling(true);
+  for (bool light : {true, false}) {
+    PsysDefDesc d = burstDef(light ? "reused" : "reborn", 1, 2);
+    if (light) d.flags |= 0x4000;
+    registerOne(d);
+    const uint32_t h = manual(d.name.c_str(), {5, 0, 0});
+    burst(h, {5, 0, 0});
+    EXPECT_FLOAT_EQ(particles(sys(h)).at(0)->draw->x, 5.0f) << "the first birth";
+    frames(6);
+    ASSERT_EQ(sys(h)->liveParticles, 0);
+    ASSERT_EQ(sys(h)->blocks, nullptr);
+    burst(h, {5, 0, 0});
+    const Particle* p = particles(sys(h)).at(0);
+    EXPECT_TRUE(p->flags & PARTICLE_HELD_BEFORE) << d.name;
+    EXPECT_FLOAT_EQ(p->draw->x, light ? 0.0f : 5.0f) << d.name;
+    EXPECT_FLOAT_EQ(p->timeLeft, 2.0f) << d.name << ": its life drawn again";
+    kill_particle_system(h, 0);
+  }
+  particlemgr_set_recycling(false);
 }
 
 TEST_F(PsysStep, MessagesOfBadShapesBurstsAndIntervals) {
