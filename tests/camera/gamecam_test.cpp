@@ -68,7 +68,7 @@ TEST_F(CameraFrame, TheHerosCreationMakesTheCameraWhichStandsBehindHimAtTheDefau
   EXPECT_EQ(c.framing.rule, 12) << "every snap leaves rule 12";
   EXPECT_EQ(gCameraMatrix, &c.objects.renderObject->placement[0]);
 
-  frames(1);
+  still(1);
   float flat, elevation;
   const xmathVector focus = focusOf(hero);
   measureFrom(focus, &flat, &elevation);
@@ -83,25 +83,31 @@ TEST_F(CameraFrame, TheHerosCreationMakesTheCameraWhichStandsBehindHimAtTheDefau
   gameCamDestroy();
   EXPECT_EQ(gGameCamera, nullptr);
   EXPECT_EQ(gCurrentCamera, nullptr);
-  frames(2);  // the frame goes on without a camera
+  still(2);  // the frame goes on without a camera
 }
 
 // The camera follows a walking hero: the distance stays near its ideal and the camera keeps
 // behind him, the orientation looking at his focus.
 TEST_F(CameraFrame, TheCameraFollowsTheHeroAndLooksAtHisFocus) {
   makeLevel();
-  frames(2);
+  still(2);
   for (int f = 0; f < 120; ++f) {
     const float z = 0.02f * float(f + 1);
     put(hero, 18, z, 1);
-    frames(1);
+    still(1);
   }
-  for (int f = 0; f < 60; ++f) frames(1);  // he stops; the camera settles
-  const xmathVector focus = focusOf(hero);
+  for (int f = 0; f < 60; ++f) {  // he stops (held where he is: the corridor has no floor); the camera settles
+    put(hero, 18, 2.4f, 1);
+    still(1);
+  }
+  // The camera keeps the ideal distance from its look-at point, which stands on the hero.
+  const xmathVector focus = cam().motion.lookAt;
+  EXPECT_NEAR(focus.x, 18.0f, 1e-3f);
+  EXPECT_NEAR(focus.z, 2.4f, 1e-3f);
   const xmathVector c = cameraPosition();
   const float d = std::sqrt((c.x - focus.x) * (c.x - focus.x) + (c.y - focus.y) * (c.y - focus.y) +
                             (c.z - focus.z) * (c.z - focus.z));
-  EXPECT_NEAR(d, 3.5f, 0.05f);
+  EXPECT_NEAR(d, 3.5f, 0.02f);
   EXPECT_LT(c.z, focus.z - 3.0f) << "still behind him";
   // The camera's forward axis points at the tracked look-at point.
   const float* m = cam().objects.renderObject->placement[gPrevMatrixBuffer & 1].m;
@@ -149,7 +155,7 @@ TEST_F(CameraFrame, WithoutACameraEveryOperationAnswersNothing) {
 // at full distance has no heading speed limit and does not swing; the limit grows with the error.
 TEST_F(CameraFrame, AroundMaxSpeedZeroBehindTheHeroGivesNoSwing) {
   makeLevel();
-  frames(3);
+  still(3);
   GAME_CAMERA& c = cam();
   struct Case {
     float headingError, stickSize;
@@ -177,7 +183,7 @@ TEST_F(CameraFrame, AroundMaxSpeedZeroBehindTheHeroGivesNoSwing) {
 // the hero's direction is held.
 TEST_F(CameraFrame, AResetFacingTheCameraSwingsBehindWithRuleSixThenSeven) {
   makeLevel();
-  frames(3);
+  still(3);
   hero->ai->heading = float(M_PI);  // he turns round to face the camera
   still(2);
   const std::vector<int32_t> trace = padFrames(240, [](int f) {
@@ -201,7 +207,7 @@ TEST_F(CameraFrame, AResetFacingTheCameraSwingsBehindWithRuleSixThenSeven) {
 // Rule 13 (the close-up) reaches its distance and angles at once.
 TEST_F(CameraFrame, TheCloseUpReachesDistanceAndAnglesAtOnce) {
   makeLevel();
-  frames(3);
+  still(3);
   gameCamSetCloseUpMode(hero, 1);
   still(2);
   EXPECT_EQ(cam().framing.rule, 13);
@@ -216,7 +222,7 @@ TEST_F(CameraFrame, TheCloseUpReachesDistanceAndAnglesAtOnce) {
 // Elevation stays within [-0.6, 1.45] whatever the target.
 TEST_F(CameraFrame, ElevationStaysInItsRange) {
   makeLevel();
-  frames(2);
+  still(2);
   for (float target : {-3.0f, 2.5f}) {
     cam().framing.heldElevation = target;
     cam().framing.modeFlags |= GCM_SWING_BACK;
@@ -231,7 +237,7 @@ TEST_F(CameraFrame, ElevationStaysInItsRange) {
 
 TEST_F(CameraFrame, FocalLengthsOverridesAndTheDefaultElevation) {
   makeLevel();
-  frames(2);
+  still(2);
   GAME_CAMERA& c = cam();
   // A focal length of 0 changes nothing; 1 gives 90 degrees at the next frame.
   c.snap.flags &= ~GCS_FOV;
@@ -271,7 +277,7 @@ TEST_F(CameraFrame, FocalLengthsOverridesAndTheDefaultElevation) {
 // the camera's heading, except with no followed object, during the hold, and in the locked stance.
 TEST_F(CameraFrame, TheStickAngleFilter) {
   makeLevel();
-  frames(2);
+  still(2);
   GAME_CAMERA& c = cam();
   c.result.heading = 1.0f;
   hero->ai->heading = 0.25f;
@@ -304,7 +310,7 @@ TEST_F(CameraFrame, TheStickAngleFilter) {
 // Items registered only change nothing: the frames with them edited match the frames without.
 TEST_F(CameraFrame, RegisteredOnlyItemsChangeNothing) {
   makeLevel();
-  frames(2);
+  still(2);
   auto run = [&]() {
     put(hero, 18, 0, 1);
     gameCamSnapToObject(hero->sceneObject);
@@ -369,7 +375,7 @@ TEST_F(CameraFrame, TheTweakMenuRegistersEveryItem) {
 // The stick pushed toward the camera gives rule 5; at rest on the floor rule 0.
 TEST_F(CameraFrame, RulesForTheStickTowardTheCameraAndOnTheFloor) {
   makeLevel();
-  frames(3);
+  still(3);
   still(30);
   EXPECT_EQ(cam().framing.rule, 0) << "on the floor at rest";
   const std::vector<int32_t> toward = padFrames(20, [](int) { gPad.leftProcY = -100; });
@@ -380,7 +386,7 @@ TEST_F(CameraFrame, RulesForTheStickTowardTheCameraAndOnTheFloor) {
 TEST_F(CameraFrame, ButtonThirtyTwoAtRuleTwelveGivesRuleOne) {
   makeLevel();
   airborne();
-  frames(3);
+  still(3);
   still(5);
   ASSERT_EQ(cam().framing.rule, 12);
   const std::vector<int32_t> r = padFrames(2, [](int f) {
@@ -396,7 +402,7 @@ TEST_F(CameraFrame, ButtonThirtyTwoAtRuleTwelveGivesRuleOne) {
 // moves.
 TEST_F(CameraFrame, HoldAndRestoreInEachReleaseMode) {
   makeLevel();
-  frames(3);
+  still(3);
   still(40);  // past the snap's half second
   for (int32_t mode : {0, 1, 2}) {
     // A fight with the guard ends.
@@ -428,7 +434,7 @@ TEST_F(CameraFrame, HoldAndRestoreInEachReleaseMode) {
 // falls back to the player's. A replaced scene object keeps the camera on the new one.
 TEST_F(CameraFrame, DestroyedObjectsAreForgottenAndReplacedOnesMoved) {
   makeLevel();
-  frames(2);
+  still(2);
   gameCamSetFightFocus(guard->sceneObject);
   gameCamSetSecondaryFocus(guard);
   gameCamSetFollowedObject(guard->sceneObject);
@@ -437,7 +443,7 @@ TEST_F(CameraFrame, DestroyedObjectsAreForgottenAndReplacedOnesMoved) {
   EXPECT_EQ(gameCamGetFightFocus(), nullptr);
   EXPECT_EQ(cam().fight.secondary, nullptr);
   EXPECT_EQ(gameCamGetFollowedObject(), hero->sceneObject);
-  frames(3);
+  still(3);
 
   SCENE_OBJECT replacement;
   gameCamReplaceSceneObject(hero->sceneObject, &replacement);
@@ -449,7 +455,7 @@ TEST_F(CameraFrame, DestroyedObjectsAreForgottenAndReplacedOnesMoved) {
 // last orientation; edited divisors of 0 divide by the item's smallest step.
 TEST_F(CameraFrame, NoModelNoDirectionAndZeroDivisorsGiveFiniteMatrices) {
   makeLevel();
-  frames(2);
+  still(2);
   SCENE_OBJECT* bare = objectCreate(&scene, nullptr, nullptr);
   bare->placement[0].m[12] = bare->placement[1].m[12] = 15;
   bare->room = 1;
