@@ -79,11 +79,11 @@ TEST_F(CameraFrame, TheHerosCreationMakesTheCameraWhichStandsBehindHimAtTheDefau
   EXPECT_NEAR(xmathAngleDifference(c.result.heading, 0.0f), 0.0f, 0.01f) << "the camera looks the way he faces";
   EXPECT_NEAR(c.result.distance, 3.5f, 0.01f);
 
-  // The unload's step frees the record and the render camera.
-  gameCamDestroy();
+  // The mission's unload frees the record and the render camera.
+  Mission_Unload(0);
   EXPECT_EQ(gGameCamera, nullptr);
   EXPECT_EQ(gCurrentCamera, nullptr);
-  still(2);  // the frame goes on without a camera
+  gameCamUpdate(kDt);  // nothing to update
 }
 
 // The camera follows a walking hero: the distance stays near its ideal and the camera keeps
@@ -449,6 +449,28 @@ TEST_F(CameraFrame, DestroyedObjectsAreForgottenAndReplacedOnesMoved) {
   gameCamReplaceSceneObject(hero->sceneObject, &replacement);
   EXPECT_EQ(gameCamGetFollowedObject(), &replacement);
   gameCamReplaceSceneObject(&replacement, hero->sceneObject);
+}
+
+// A character drops the fight focus when he stands more than 1.5 m from the player in x and in z.
+TEST_F(CameraFrame, TheFightFocusIsReleasedWhenItsCharacterStandsFarInBothDirections) {
+  makeLevel();
+  still(2);
+  struct Case {
+    float dx, dz;
+    bool focus, released;
+  } cases[] = {{2.0f, 2.0f, true, true}, {2.0f, 1.0f, true, false}, {1.0f, 2.0f, true, false},
+               {1.5f, 1.5f, true, false}, {3.0f, 3.0f, false, false}};
+  for (const Case& k : cases) {
+    gameCamSetFightFocus(nullptr);
+    gameCamSetFightFocus(k.focus ? guard->sceneObject : hero->sceneObject);
+    cam().route.holdRestore = 0;
+    put(guard, 18 + k.dx, k.dz, 1);
+    gameCamReleaseDistantFightFocus(guard);
+    EXPECT_EQ(gameCamHasFightFocus() == 0, k.released) << k.dx << " " << k.dz;
+    EXPECT_EQ(cam().route.holdRestore != 0, k.released) << "a released focus holds the view";
+  }
+  gameCamSetFightFocus(nullptr);
+  cam().route.holdRestore = 0;
 }
 
 // Snapping to an object without a model reads size 0; a look-at point on the camera keeps the
