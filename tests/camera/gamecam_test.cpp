@@ -395,6 +395,38 @@ TEST_F(CameraFrame, ButtonThirtyTwoAtRuleTwelveGivesRuleOne) {
   EXPECT_EQ(r, (std::vector<int32_t>{12, 1}));
 }
 
+// Off the floor, releasing the stick after more than 0.3333 s of stick time in a special state
+// (a blended one, which counts the stick time while it reports none) gives rule 2 and both 0.3 s
+// timers.
+TEST_F(CameraFrame, AReleaseInASpecialStateGivesRuleTwo) {
+  makeLevel();
+  // A walking animation of the hero's set (it moves him over the ground) and states playing it.
+  uint32_t walk = 0;
+  float duration = 0;
+  for (const toollib::AnimSpec& a : toollib::heroAnimSpecs())
+    if (!a.groundKeys.empty() && (a.groundKeys[0][1] != 0 || a.groundKeys[0][3] != 0) && a.duration > duration)
+      walk = a.id, duration = a.duration;
+  ASSERT_NE(walk, 0u);
+  const CONTROL_STATE walking = {"walking", walk, 0, 1, 1, nullptr, 0, 0, 0, 0, nullptr, 0};
+  const CONTROL_STATE blended = {"blended", walk, 0, 1, 1, nullptr, 0, 0, 0, 0, nullptr, CSF_BLENDED};
+  controlStateSet(hero, &walking, 0);
+  airborne();
+  still(40);  // past the snap's half second
+  padFrames(30, [](int) { gPad.leftProcY = 100; });
+  ASSERT_GT(hero->ai->movingTime, 0.3333f) << "his stick time";
+  ASSERT_EQ(stateAiFollowsFloor(hero), 0);
+  EXPECT_NE(cam().framing.rule, 2);
+  hero->ai->uniBlendTarget = 0;
+  controlStateSet(hero, &blended, 0);
+  airborne();
+  const std::vector<int32_t> r = padFrames(1, [](int) { gPad.leftProcY = 100; });
+  EXPECT_EQ(r.back(), 2);
+  EXPECT_EQ(cam().framing.rule2Flag, 1);
+  EXPECT_FLOAT_EQ(cam().framing.control.rule2Timer[0], 0.3f);
+  EXPECT_FLOAT_EQ(cam().framing.control.rule2Timer[1], 0.3f);
+  hero->ai->currentState = &game_frame_test::kStill;
+}
+
 // ---------------------------------------------------------------- hold and restore
 
 // When the fight focus ends, the view is held and handed back by the release mode: 1 at once,
