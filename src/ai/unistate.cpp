@@ -161,7 +161,7 @@ int32_t uniStateCameraCue(LEVEL_OBJECT* o, const CONTROL_STATE*) {
   if (isPlayer(o) && gCutsceneActive) return 1;
   if (isPlayer(o) && o->health <= 0 && o->sceneObject && o->sceneObject->animations)
     o->sceneObject->animations->flags |= FREEZE_AT_END;
-  gameCamDropFarFocus(o);
+  gameCamReleaseDistantFightFocus(o);
   return 1;
 }
 

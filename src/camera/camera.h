@@ -10,7 +10,8 @@ extern uint32_t gCameraHoldsPlayer;  // the player is held in place (his transla
 void dcamFrameStep();
 void dcamTargetStep();
 void dcamUpdate(CAMERA* camera);
-void gameCamFrame(float frameTime);
+// The game camera's frame (camera/gamecam.h).
+void gameCamUpdate(float dt);
 // Turns a stick angle into the camera-relative turn; the pad layer's stick-angle filter.
 float gameCamStickAngleToTurn(float angle, int32_t stick);
 // The director camera's overlay (a pulsing sprite in the corner), drawn by the HUD while a

@@ -13,31 +13,42 @@ uint32_t gCameraHoldsPlayer = 0;
 void dcamFrameStep() { PENDING_CALL(); }
 void dcamTargetStep() { PENDING_CALL(); }
 void dcamUpdate(CAMERA*) { PENDING_CALL(); }
-void gameCamFrame(float) { PENDING_CALL(); }
-float gameCamStickAngleToTurn(float angle, int32_t) {
-  PENDING_CALL();
-  return angle;
-}
-// placeholder until the game camera lands
+
+// --- the game camera's other modes and its wall tests ---
 #include "camera/gamecam.h"
-void gameCamCameraAnimationEnded(CAMERA*, CAMERA_ANIM_TRACK*) { PENDING_CALL(); }
-// placeholder until the game camera lands: what the characters call of it
-void gameCamSetSecondaryFocus(SCENE_OBJECT*) { PENDING_CALL(); }
-void gameCamDropFarFocus(LEVEL_OBJECT*) { PENDING_CALL(); }
+// placeholder until the fight camera lands: the follow mode frames the followed object meanwhile
+void gameCamFight(SCENE_OBJECT* cameraObject, GAME_CAMERA* camera, float dt) {
+  PENDING_CALL();
+  gameCamFollow(cameraObject, nullptr, camera, dt);
+}
+void camrouteReset(GAME_CAMERA*) { PENDING_CALL(); }
+// placeholder until the fixed and directed cameras land
+void gameCamFixed(SCENE_OBJECT*, GAME_CAMERA*, float) { PENDING_CALL(); }
+void gameCamSetFixedCamera(FIXED_CAMERA*) { PENDING_CALL(); }
+void gameCamReleaseFixedCamera(FIXED_CAMERA*) { PENDING_CALL(); }
+// placeholder until the look-around lands: never in close view
+int32_t gameCamLookAround(GAME_CAMERA*) {
+  PENDING_CALL();
+  return 0;
+}
+void gameCamReleaseHeadLook(GAME_CAMERA*) { PENDING_CALL(); }
+// placeholder until the camera's wall tests land: every sweep is clear, no wall turns the camera
+int32_t gameCamSweep(int16_t*, const xmathVector*, xmathVector*) {
+  PENDING_CALL();
+  return 0;
+}
+uint32_t gameCamWallTest(GAME_CAMERA*, int32_t*, float*, xmathVector*, xmathVector*) {
+  PENDING_CALL();
+  return 0;
+}
 
 // --- called by level objects (teleport, the hero's mount, a new model) and rooms ---
 // placeholder until the game camera and the director cameras land
 #include "collision/roomneeds.h"
-void gameCamSetFightFocus(SCENE_OBJECT*) { PENDING_CALL(); }
-void gameCamFollowObject(SCENE_OBJECT*) { PENDING_CALL(); }
-void gameCamSetFocalLength(float) { PENDING_CALL(); }
-void gameCamReplaceSceneObject(SCENE_OBJECT*, SCENE_OBJECT*) { PENDING_CALL(); }
 void* gDirectorCamCurrentBuffer = nullptr;
 int32_t gGameCamTargetId = -1;
 
-// placeholder until the game camera's close-up mode lands
 #include "ai/harekneeds.h"
-void gameCamSetCloseUpMode(LEVEL_OBJECT*, int32_t) { PENDING_CALL(); }
 int32_t gGameCamSetupMode = 0;
 // placeholder until the director cameras and cutscene playback land
 #include "level/missionneeds.h"

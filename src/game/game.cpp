@@ -294,7 +294,7 @@ void gameUpdate() {
   pickupHeroActivate(0);
   minesUpdate();
   gameWorldUpdate();
-  gameCamFrame(gFrameTime);
+  gameCamUpdate(gFrameTime);
   // The current camera follows the portals from the player to its position into its room, which
   // the visibility passes after the camera update start from; a director camera keeps its own.
   // What the cameras saw last frame is forgotten first: each frame's passes mark it afresh.

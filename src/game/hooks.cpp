@@ -218,7 +218,7 @@ void gameInstallHooks() {
                                      collisionUpdateObjectRoom, collisionGetPushOut, levelObjectClearCollisionClearance,
                                      levelObjectAiBlock, levelObjectSceneObject, levelObjectFlags, levelObjectAddFlags,
                                      levelObjectClearFlags, levelObjectClass, levelObjectSetRoom,
-                                     gameCamCameraAnimationEnded, noise_channel_init, noise_channel_sample,
+                                     gameCamOnCameraAnimationEnd, noise_channel_init, noise_channel_sample,
                                      glassCreateObjectPanes, glassFreeObjectPanes, [] { return gGameScene; }});
   // The world: the effects of a scene and its flash, and the worn objects' level-object flags.
   worldSetGameHooks(WORLD_GAME_HOOKS{
@@ -256,4 +256,5 @@ void gameInstallHooks() {
   rendInstallInspectorPage();
   sndInstallInspectorPage();
   inspectorAddRegistrar(inspectorTakeOverGameItems);
+  inspectorSetPageBuilder(INSPECTOR_PAGE_CAMERA, gameCamBuildTweakMenu);
 }

@@ -15,6 +15,7 @@
 #include "ai/ai.h"
 #include "ai/controlstate.h"
 #include "camera/camera.h"
+#include "camera/gamecam.h"
 #include "level/mission.h"
 #include "render/camera.h"
 #include "render/light.h"
@@ -185,6 +186,7 @@ void levelObjectDestroy(LEVEL_OBJECT* object) {
   freeWithSubBlock(object->attachData);
   if (object->sceneObject) {
     object->sceneObject->levelObject = nullptr;
+    gameCamForgetSceneObject(object->sceneObject);
     objectDestroy(object->sceneObject);
     object->sceneObject = nullptr;
   }

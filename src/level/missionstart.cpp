@@ -13,6 +13,7 @@
 #include "ai/harek.h"
 #include "ai/controlstate.h"
 #include "collision/room.h"
+#include "camera/gamecam.h"
 #include "core/gamestate.h"
 #include "core/main.h"
 #include "core/platform/asyncfile.h"
@@ -268,6 +269,8 @@ LEVEL_OBJECT* Mission_CreateCharacter(SCENE* scene, const void* character, int32
   }
   if (o->sceneObject) o->sceneObject->flags |= 1u << 21;
   levelObjectCreateAIBlock(o);
+  // Creating the player creates the game camera, which snaps behind him.
+  if (player) gameCamCreate(scene);
   if (o->ai) {
     o->ai->turnSpeedMax = 0.04f;
     o->ai->turnSpeedAccel = 0.004f;
@@ -398,6 +401,7 @@ void Mission_Unload(int32_t full) {
     executorFree(&gScriptExecutor);
     Mission_FreeRoot();
   }
+  gameCamDestroy();
   roomDestroyAll();
   // The groups' bins go once nothing in the scene draws their models any more.
   if (full) Mission_UnloadAllGroupBins();

@@ -187,8 +187,8 @@ TEST_F(Flow, FrameUpdateRunsItsStepsInOrder) {
                                  "faceLevelCheckObject", "forceFieldTest", "tripwireTestPlayer", "faceLevelCheckObject",
                                  // the vitals
                                  "harekIsAirborne", "harekNavigationRefresh",
-                                 // after the world update
-                                 "gameCamFrame", "headLookUpdateAll",
+                                 // after the world update (and the game camera, none in this level)
+                                 "headLookUpdateAll",
                                  "effectsSensesUpdate", "projectileUpdateAll",
                                  "glassUpdateCharacters", "snowUpdate", "pickupHeroActivate"}));
   EXPECT_EQ(count(calls, "missionEndStep"), 0u);

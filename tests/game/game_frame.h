@@ -72,10 +72,9 @@ class GameFrame : public soldier_test::SoldierRoom {
   }
   void TearDown() override {
     mainResetHandlers();
-    if (viewCam) {
-      scene.cameras = nullptr;  // the view was the scene's only camera
-      delete viewCam;
-    }
+    // The view leaves the scene's camera list (the game camera, when the level made one, stays
+    // there until its scene object goes with the room fixture).
+    if (viewCam) cameraFree(viewCam);
     gVisibleCameraCount = 0;
     gVisibleCameras[0] = nullptr;
     gCurrentCamera = nullptr;

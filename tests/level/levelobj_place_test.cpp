@@ -2,6 +2,8 @@
 // object, placed items, names, the dump, the room check, teleporting the hero and his mount.
 #include <gtest/gtest.h>
 
+#include "camera/gamecam.h"
+
 #include "ai/soldierFight.h"
 
 #include <cstdio>
@@ -198,6 +200,9 @@ TEST_F(LevelObjectPlaceTest, ANewModelKeepsPlacementRoomAndOwnerAndFollowsTheHer
     LEVEL_OBJECT* o = make(1, {13, 2, 1});
     SCENE_OBJECT* old = o->sceneObject;
     if (hero) gPlayerLevelObject = o, gPlayerSceneObject = old;
+    // The game camera follows the old scene object.
+    gameCamCreate(&scene);
+    gameCamSetFollowedObject(old);
     pending::clear();
     levelObjectReplaceModel(&scene, o, nullptr);
     SCENE_OBJECT* now = o->sceneObject;
@@ -210,7 +215,8 @@ TEST_F(LevelObjectPlaceTest, ANewModelKeepsPlacementRoomAndOwnerAndFollowsTheHer
       EXPECT_FLOAT_EQ(now->placement[b].m[13], 2.0f);
     }
     EXPECT_EQ(gPlayerSceneObject == now, hero);
-    EXPECT_EQ(count(pending::calls(), "gameCamReplaceSceneObject"), hero ? 1u : 0u);
+    EXPECT_EQ(gameCamGetFollowedObject() == now, hero) << "the camera moves to the hero's new object";
+    gameCamDestroy();
     gPlayerLevelObject = nullptr;
     gPlayerSceneObject = nullptr;
   }
@@ -358,11 +364,13 @@ TEST_F(LevelObjectPlaceTest, TeleportingTheHeroResetsTheCameraUnlessADirectorCam
     AI_DATA* const saved = o->ai;
     if (!o->ai) o->ai = &block;
     o->ai->target = &foe;
+    gameCamCreate(&scene);
+    gameCamSetFollowedObject(nullptr);
     pending::clear();
     const xmathVector to{15, 2, 1};
     levelObjectTeleport(o, 1, &to);
-    const auto calls = pending::calls();
-    EXPECT_EQ(count(calls, "gameCamFollowObject"), c.follows);
+    EXPECT_EQ(gameCamGetFollowedObject() == o->sceneObject, c.follows == 1) << "snapped behind the hero";
+    gameCamDestroy();
     EXPECT_EQ(o->ai->target == nullptr, c.hero);
     o->ai->target = nullptr;
     o->ai = saved;

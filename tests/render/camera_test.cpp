@@ -9,6 +9,7 @@
 
 #include "host/le.h"
 #include "core/pending.h"
+#include "camera/gamecam.h"
 #include "render/camera.h"
 #include "render/model.h"
 #include "render/object.h"
@@ -505,7 +506,11 @@ struct TrackBytes {
 };
 
 TEST_F(CameraTest, AQueuedAnimationPlaysFromTheNextUpdateAndHandsBackAtItsEnd) {
-  CAMERA* c = cameraCreate(&object);
+  // The game camera's render camera, so that the end of its animation hands the view back.
+  ASSERT_EQ(gameCamCreateOrDestroy(&object, 0), 1);
+  CAMERA* c = gGameCamera->objects.camera;
+  ASSERT_NE(c, nullptr);
+  gCurrentCamera = nullptr;
   TrackBytes t;
   EXPECT_FATAL(cameraStartAnimation(c, 1, nullptr, 1, 0, &object), "Passed NULL animation to cameraStartAnimation");
   const xmathVector at{1, 2, 3};
@@ -524,7 +529,8 @@ TEST_F(CameraTest, AQueuedAnimationPlaysFromTheNextUpdateAndHandsBackAtItsEnd) {
   pending::clear();
   cameraUpdate(c, 0.6f);
   EXPECT_FALSE(cameraIsAnimating(c));
-  EXPECT_EQ(test_support::count(pending::calls(), "gameCamCameraAnimationEnded"), 1u);
+  EXPECT_EQ(gGameCamera->route.holdRestore, 1u) << "the game camera holds the view and restores it";
+  gameCamCreateOrDestroy(&object, 2);
 }
 
 TEST_F(CameraTest, ASnapshotMovesARelativeTracksOriginOverAQuarterSecond) {

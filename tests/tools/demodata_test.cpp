@@ -112,6 +112,11 @@ TEST_F(DemoSet, TheDemoMissionReadsFromTheArchive) {
   EXPECT_STREQ(missionText(root, root->tables[MT_ROOM].offset), "demo_room");
   EXPECT_STREQ(missionText(root, root->tables[MT_ROOM].offset + 88), "demo_hall");
   EXPECT_EQ(root->playerCharacter, 0);
+  // The hero's start is at least 4 m from every wall of the room (x 0..10, z -5..5).
+  const int64_t heroObject = missionPointer(root, uint32_t(missionRecord(root, MT_CHARACTER, 0)) + 8);
+  ASSERT_GE(heroObject, 0);
+  const float x = missionF32(root, uint32_t(heroObject) + 48), z = missionF32(root, uint32_t(heroObject) + 56);
+  EXPECT_GE(std::min({x - 0, 10 - x, z + 5, 5 - z}), 4.0f) << x << " " << z;
   for (uint8_t ok : root->scriptOk) EXPECT_TRUE(ok);
   // The guard: a whole character type the AI's check accepts, naming the guard's definition.
   ASSERT_EQ(root->tables[MT_CHARACTER].count, 2u);

@@ -573,9 +573,11 @@ DemoBundle demoMission() {
   // Mission 1, entered at its default start point.
   MissionWriter m = tinyMission(29, "demo_room");
   m.missionNumber = 1;
-  // One guard standing in the room beside the hero's start.
+  // The hero starts in the middle of the 10 x 10 room, 5 m from each wall, so the game camera
+  // behind him has room; one guard stands beside him.
+  m.objects[size_t(m.characters[0].object)].position[0] = 5;
   const int32_t guard = m.addCharacterType("soldier", guardType());
-  m.addCharacter("guard", guard, 0, 0, 2, 0);
+  m.addCharacter("guard", guard, 5, 0, 2, 0);
   // The room beyond the doorway is group 1's; once group 0 stands, a script streams it in.
   const int32_t hall = m.addGroup("demo_hall");
   m.addRoom("demo_hall", hall);

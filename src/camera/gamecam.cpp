@@ -1,0 +1,1345 @@
+// The game camera: its record and statics, its tweak menu, the operations the rest of the game
+// calls, and the frame with the follow mode. The follow mode keeps the followed character in
+// view from behind at an ideal distance: each frame a framing rule says which heading and
+// elevation to reach, and heading, elevation and distance move there with accelerate-and-brake
+// dynamics while the camera looks at a smoothed point above the character.
+#include "camera/gamecam.h"
+
+#include <cmath>
+#include <cstring>
+#include <new>
+
+#include "ai/ai.h"
+#include "ai/harek.h"
+#include "ai/statehooks.h"
+#include "camera/camera.h"
+#include "collision/navineeds.h"
+#include "collision/room.h"
+#include "core/gamestate.h"
+#include "core/inputxb.h"
+#include "core/inspector.h"
+#include "core/main.h"
+#include "core/platform/vyx/plat.h"
+#include "core/debugdisp.h"
+#include "level/levelobj.h"
+#include "level/mission.h"
+#include "render/camera.h"
+#include "render/model.h"
+#include "render/object.h"
+#include "sound/music.h"
+
+GAME_CAMERA* gGameCamera = nullptr;
+xmathMatrix* gCameraMatrix = nullptr;
+float gCameraFocalAngle = 100.0f;
+GAME_CAMERA_TWEAKS gGameCamTweaks;
+
+namespace {
+
+// ---- module state ----
+GameCamOverride sOverride = nullptr;
+int32_t sResnapPending = 0;
+struct CloseUp {
+  uint32_t headFocus = 0, distanceOverride = 0, unlimited = 0, framing = 0;
+  float idealDistance = 0.1f;
+} sCloseUp;
+float sMaxFightFrameOverride = 0;
+int32_t sFocusReleaseMode = 0;
+xmathMatrix sSavedView{};
+float sSavedViewTimer = 0;
+xmathMatrix sSnapViewMatrix{};  // the matrix answered while a snap is pending
+SCENE_OBJECT* sCameraObject = nullptr;
+
+constexpr float kPi = XMATH_PI;
+constexpr float kTwoOverPi = 0.63661975f;
+constexpr float kElevationMin = -0.6f, kElevationMax = 1.45f;
+
+// The fixed dynamics sets.
+constexpr GAME_CAMERA_DYNAMICS kCloseBlend = {0.06f, 0.002f, 0.0012f, 0.06f, 0.002f, 0.0012f, 0.075f, 0.01f};
+constexpr GAME_CAMERA_DYNAMICS kLookAround = {0.0462f, 0.002f, 0.004f, 0.0462f, 0.002f, 0.004f, 0.1f, 0.01f};
+constexpr GAME_CAMERA_DYNAMICS kSwingBack = {0.2f, 0.02f, 0.02f, 0.2f, 0.02f, 0.02f, 0.1f, 0.01f};
+constexpr float kCeiling[3] = {0.7f, 0.4f, 0.012f};
+constexpr float kSlowedHeading[3] = {0.12f, 0.01f, 0.004f};
+
+xmathVector add(const xmathVector& a, const xmathVector& b) { return {a.x + b.x, a.y + b.y, a.z + b.z}; }
+xmathVector sub(const xmathVector& a, const xmathVector& b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
+xmathVector scale(const xmathVector& a, float k) { return {a.x * k, a.y * k, a.z * k}; }
+float length(const xmathVector& a) { return std::sqrt(a.x * a.x + a.y * a.y + a.z * a.z); }
+float clampf(float v, float lo, float hi) { return v < lo ? lo : v > hi ? hi : v; }
+bool finite(const xmathVector& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
+
+const xmathMatrix& placementOf(const SCENE_OBJECT* o) { return o->placement[gPrevMatrixBuffer & 1]; }
+xmathVector positionOf(const SCENE_OBJECT* o) {
+  const float* m = placementOf(o).m;
+  return {m[12], m[13], m[14]};
+}
+float headingOf(const SCENE_OBJECT* o) {
+  if (o->levelObject && o->levelObject->ai) return o->levelObject->ai->heading;
+  return xmathWrapAngle(xmathMatrixYaw(&placementOf(o)));
+}
+// A menu-edited divisor of 0 stands for the item's smallest step.
+float divisor(float v, float step) { return v == 0.0f ? step : v; }
+
+// The unit vector of (heading, elevation): from the camera toward what it looks at.
+xmathVector unitOf(float heading, float elevation) {
+  const float c = std::cos(elevation);
+  return {std::sin(heading) * c, -std::sin(elevation), std::cos(heading) * c};
+}
+
+// The orientation looking from `from` at `to` with a level horizon; false (out untouched) when
+// the points coincide or the line is vertical, so the last orientation stays.
+bool lookAtOrientation(const xmathVector& from, const xmathVector& to, xmathQuaternion* out) {
+  const xmathVector d = sub(to, from);
+  const float len = length(d);
+  if (!(len > 1e-6f) || !std::isfinite(len)) return false;
+  const xmathVector z = scale(d, 1.0f / len);
+  xmathVector x{z.z, 0.0f, -z.x};
+  const float lx = std::sqrt(x.x * x.x + x.z * x.z);
+  if (!(lx > 1e-6f)) return false;
+  x = scale(x, 1.0f / lx);
+  const xmathVector y{z.y * x.z - z.z * x.y, z.z * x.x - z.x * x.z, z.x * x.y - z.y * x.x};
+  xmathMatrix m;
+  xmathIdentityMatrix(&m);
+  m.m[0] = x.x, m.m[1] = x.y, m.m[2] = x.z;
+  m.m[4] = y.x, m.m[5] = y.y, m.m[6] = y.z;
+  m.m[8] = z.x, m.m[9] = z.y, m.m[10] = z.z;
+  xmathQuaternion q;
+  xmathMatrixToQuaternion(&m, &q, nullptr);
+  xmathNormalizeQuaternionSafe(&q, &q);
+  *out = q;
+  return true;
+}
+
+bool padPressed(int button) { return ((gPad.held ^ gPad.previous) & gPad.held & padBit(button)) != 0; }
+bool padReleased(int button) { return ((gPad.held ^ gPad.previous) & gPad.previous & padBit(button)) != 0; }
+bool padHeld(int button) { return (gPad.held & padBit(button)) != 0; }
+bool rightStickCentred() { return gPad.rightProcX == 0 && gPad.rightProcY == 0; }
+
+LEVEL_OBJECT* followedCharacter(const GAME_CAMERA* c) {
+  return c->objects.followed ? c->objects.followed->levelObject : nullptr;
+}
+bool followsPlayer(const GAME_CAMERA* c) {
+  return c->objects.followed && c->objects.followed == gPlayerSceneObject && gPlayerLevelObject;
+}
+bool heroInSpecialStance(const GAME_CAMERA* c) { return (c->framing.control.flags & CCI_STANCES) != 0; }
+
+// The hero fills the control record (the player only).
+void fillControl(GAME_CAMERA* c) {
+  LEVEL_OBJECT* hero = gPlayerLevelObject;
+  if (!followsPlayer(c) || !hero->ai) {
+    c->framing.control.flags &= ~CCI_VALID;
+    return;
+  }
+  c->framing.hero.flags = c->framing.control.flags;
+  uint32_t headingWord;
+  std::memcpy(&headingWord, &c->result.heading, sizeof headingWord);
+  harekBuildCameraControlInfo(&c->framing.hero, hero, headingWord, (c->framing.viewFlags & 1) != 0);
+  gameCamControlFromHero(&c->framing.hero, &c->framing.control);
+}
+
+void writeCameraMatrix(GAME_CAMERA* c, const xmathMatrix& m) {
+  SCENE_OBJECT* o = c->objects.renderObject;
+  if (!o) return;
+  o->placement[0] = o->placement[1] = m;
+}
+void writeCamera(GAME_CAMERA* c) {
+  xmathMatrix m;
+  xmathQuaternionToMatrix(&c->orient.current, &c->motion.position, &m);
+  m.m[15] = 1.0f;
+  writeCameraMatrix(c, m);
+  if (c->objects.renderObject) c->objects.renderObject->room = -1;
+}
+
+void measureDistances(GAME_CAMERA* c) {
+  const xmathVector d = sub(c->motion.position, c->focus.tracked);
+  const float len = length(d);
+  c->motion.distance = len;
+  c->motion.directionLength = len;
+  c->motion.direction = len > 0 ? scale(d, 1.0f / len) : xmathVector{0, 0, 0};
+  c->result.distance = len;
+}
+
+// ---- reset and stick input ----
+void readReset(GAME_CAMERA* c) {
+  GAME_CAMERA::Framing& f = c->framing;
+  if (heroInSpecialStance(c)) return;
+  if (f.control.flags & CCI_TOWARD_FLAT)
+    f.runAtCameraTime += gFrameTime;
+  else
+    f.runAtCameraTime = 0;
+  const bool asked = padPressed(18) || (gGameCamTweaks.runAtScreenReset &&
+                                        f.runAtCameraTime > gGameCamTweaks.runAtScreenResetTime);
+  LEVEL_OBJECT* boss = gPlayerLevelObject ? harekGetBossOpponent(gPlayerLevelObject) : nullptr;
+  const bool bossFree = !boss || (gHarekBossCameraMode == 6 && !(gPlayerLevelObject->flags & 0x10));
+  if (asked && followsPlayer(c) && bossFree && !gHarekSpecialView) {
+    f.stickHoldTimer = 0.25f;
+    f.modeFlags |= GCM_RESET | GCM_STICK_HOLD;
+  } else {
+    f.modeFlags &= ~GCM_RESET;
+  }
+}
+void readStick(GAME_CAMERA* c, float dt) {
+  GAME_CAMERA::Framing& f = c->framing;
+  if (padReleased(18)) f.modeFlags |= GCM_STICK_HOLD;
+  if ((f.modeFlags & GCM_STICK_HOLD) && !padHeld(18)) {
+    f.stickHoldTimer = std::max(0.0f, f.stickHoldTimer - dt);
+    if (f.stickHoldTimer == 0 && rightStickCentred()) f.modeFlags &= ~GCM_STICK_HOLD;
+  }
+  LEVEL_OBJECT* who = followedCharacter(c);
+  if ((f.modeFlags & GCM_STICK_HOLD) || f.stickHoldTimer > 0 || (who && who->health <= 0)) {
+    f.pitchInput = f.yawInput = 0;
+    if (c->look.state() != 7) c->look.setState(0);
+  } else {
+    f.yawInput = float(gPad.rightProcX) * (1.0f / 127.0f);
+    f.pitchInput = float(gPad.rightProcY) * (1.0f / 127.0f);
+  }
+}
+void runReset(GAME_CAMERA* c) {
+  GAME_CAMERA::Framing& f = c->framing;
+  f.heldHeading = c->objects.followed ? headingOf(c->objects.followed) : 0.0f;
+  f.heldElevation = GAME_CAMERA_DEFAULT_ELEVATION;
+  f.lookDistance = gameCamIdealDistance();
+  c->look.setState(0);
+  f.modeFlags |= GCM_SWING_BACK | GCM_SWING_START;
+  f.modeFlags &= ~GCM_PASSED;
+  // The swing turns the shorter way round to the held heading.
+  if (xmathAngleDifference(c->motion.heading, f.heldHeading) >= 0)
+    f.modeFlags |= GCM_TURN_POSITIVE;
+  else
+    f.modeFlags &= ~GCM_TURN_POSITIVE;
+  gameCamStartFixedHold(c);
+  f.orientEaseTimer = 0;
+}
+
+// ---- focus ----
+void focusTracking(GAME_CAMERA* c, const SCENE_OBJECT* who, float dt) {
+  gameCamFocusPoint(who, 0, &c->focus.target);
+  const float dt60 = dt * 60.0f;
+  const xmathVector d = sub(c->focus.target, c->focus.tracked);
+  const float len = length(d);
+  float speed = length(c->focus.velocity);
+  if (len > 0) {
+    const float moved = xmathMoveTowards(&speed, len, gGameCamTweaks.focusMax, gGameCamTweaks.focusAccel, dt60, nullptr);
+    const xmathVector u = scale(d, 1.0f / len);
+    c->focus.tracked = add(c->focus.tracked, scale(u, moved));
+    c->focus.velocity = scale(u, speed);
+  } else {
+    c->focus.velocity = {0, 0, 0};
+  }
+  const LEVEL_OBJECT* lo = who->levelObject;
+  xmathVector base = positionOf(who);
+  if (lo) base.y = std::max(base.y, lo->floorHeight);
+  base.y += 0.31f;
+  c->focus.sightBase = base;
+  c->focus.sightMid = scale(add(base, c->focus.target), 0.5f);
+  c->focus.cameraRoom = who->room;
+  c->focus.focusRoom = who->room;
+}
+
+// ---- record positions ----
+void recordPositions(GAME_CAMERA* c, float dt) {
+  GAME_CAMERA::Motion& m = c->motion;
+  if (c->snap.flags & GCS_PENDING) {
+    if ((c->snap.flags & GCS_CUT) && (c->framing.control.flags & CCI_VALID) &&
+        !(c->framing.control.flags & CCI_STRAFE) &&
+        xmathQuaternionDotAbs(&c->snap.orientation, &c->orient.current) < 0.9f)
+      gameCamStartFixedHold(c);
+    c->focus.cameraRoom = c->snap.room;
+    m.position = m.previousPosition = c->snap.position;
+    c->orient.current = c->orient.previous = c->snap.orientation;
+    c->fov.speed = 0;
+    c->snap.flags &= ~(GCS_PENDING | GCS_CUT);
+    c->route.distanceSpeed = 0;
+    c->route.state = 0;
+  } else {
+    m.previousPosition = m.position;
+    c->orient.previous = c->orient.current;
+    if (c->objects.renderObject) {
+      const xmathMatrix& mm = c->objects.renderObject->placement[gPrevMatrixBuffer & 1];
+      m.position = {mm.m[12], mm.m[13], mm.m[14]};
+      xmathQuaternion q;
+      xmathMatrixToQuaternion(&mm, &q, nullptr);
+      if (std::isfinite(q.w) && xmathQuaternionLength(&q) > 0.5f) xmathNormalizeQuaternionSafe(&c->orient.current, &q);
+    }
+  }
+  if (c->snap.flags & GCS_LOOK_AT) {
+    c->focus.tracked = m.lookAt = m.previousLookAt = c->focus.target;
+    c->focus.velocity = {0, 0, 0};
+    c->snap.flags &= ~GCS_LOOK_AT;
+  } else {
+    m.previousLookAt = m.lookAt;
+    m.lookAt = c->focus.target;
+  }
+  if (c->snap.flags & GCS_FOV) {
+    if (c->objects.camera) cameraSetFieldOfView(c->objects.camera, c->snap.fov);
+    c->snap.flags &= ~GCS_FOV;
+  }
+  m.velocity = sub(m.position, m.previousPosition);
+  m.speed = length(m.velocity);
+  m.lookAtVelocity = sub(m.lookAt, m.previousLookAt);
+  m.lookAtSpeed = length(m.lookAtVelocity);
+  const xmathVector previous = m.position;
+  m.position = add(m.position, m.lookAtVelocity);
+  float e, h;
+  gameCamElevationAndHeading(c, &m.position, &m.lookAt, &e, &h);
+  m.previousElevation = m.elevation;
+  m.previousHeading = m.heading;
+  if (std::fabs(e - m.elevation) > 0.00013f) m.elevation = e;
+  if (std::fabs(xmathAngleDifference(m.heading, h)) > 0.00013f) m.heading = h;
+  int16_t room = c->focus.cameraRoom;
+  xmathVector to = m.position;
+  if (gameCamSweep(&room, &previous, &to))
+    c->framing.modeFlags |= GCM_BLOCKED;
+  else
+    c->framing.modeFlags &= ~GCM_BLOCKED;
+  room = c->focus.cameraRoom;
+  xmathVector seen = c->focus.visible ? *c->focus.visible : c->focus.target;
+  if (gameCamSweep(&room, &previous, &seen)) {
+    c->framing.hiddenTime += dt;
+    c->framing.modeFlags |= GCM_HIDDEN;
+  } else {
+    c->framing.hiddenTime = 0;
+    c->framing.modeFlags &= ~GCM_HIDDEN;
+  }
+}
+
+// ---- framing rule selection ----
+void selectRule(GAME_CAMERA* c, LEVEL_OBJECT* who) {
+  GAME_CAMERA::Framing& f = c->framing;
+  const GAME_CAMERA_TWEAKS& t = gGameCamTweaks;
+  const uint32_t F = f.control.flags;
+  const float current = c->motion.heading, elevation = c->motion.elevation;
+  const auto behind = [&](int32_t rule) {
+    f.rule = rule;
+    f.targetHeading = f.headingBehind;
+    f.targetElevation = t.defaultElevation;
+    f.modeFlags |= GCM_RULE_ANGLES;
+  };
+  const auto held = [&](int32_t rule) {
+    f.rule = rule;
+    f.targetHeading = f.heldHeading;
+    f.targetElevation = f.heldElevation;
+    f.modeFlags |= GCM_HELD_ANGLES;
+  };
+  f.modeFlags &= ~(GCM_RULE_ANGLES | GCM_HELD_ANGLES | GCM_RULE_CLEARED);
+  if (who && stateAiFollowsFloor(who))
+    c->focus.flags |= 1u << 10;
+  else
+    c->focus.flags &= ~(1u << 10);
+  const bool onFloor = (c->focus.flags & (1u << 10)) != 0;
+  if (sCloseUp.framing) {
+    f.modeFlags &= ~(GCM_SWING_BACK | GCM_SWING_START);  // the close-up owns the framing
+    behind(13);
+    return;
+  }
+  LEVEL_OBJECT* hero = gPlayerLevelObject;
+  LEVEL_OBJECT* boss = hero ? harekGetBossOpponent(hero) : nullptr;
+  if (boss && boss->grabLink != hero && hero->grabLink != boss &&
+      !(gHarekBossCameraMode == 6 && !(hero->flags & 0x10)) && c->objects.followed && boss->sceneObject) {
+    const xmathVector from = positionOf(c->objects.followed), to = positionOf(boss->sceneObject);
+    float e, h;
+    gameCamElevationAndHeading(c, &from, &to, &e, &h);
+    if (std::fabs(xmathAngleDifference(f.targetHeading, h)) > 0.00013f) f.targetHeading = h;
+    if (std::fabs(e - f.targetElevation) > 0.00013f) f.targetElevation = e;
+    if (gHarekBossCameraMode == 5) {
+      float angle;
+      std::memcpy(&angle, &gHarekBossCameraValues[0], sizeof angle);
+      if (std::isfinite(angle)) f.targetElevation = angle;
+    }
+    f.rule = 4;
+    f.modeFlags |= GCM_RULE_ANGLES;
+    return;
+  }
+  const uint32_t look = c->look.state();
+  if (look != 0 && look != 3) {
+    if (f.rule != 8) f.lookDistance = std::max(t.lookDistance, c->motion.distance);
+    held(8);
+    return;
+  }
+  if (f.modeFlags & GCM_SWING_START) {
+    f.ruleHoldTimer = 0.534f;
+    held(6);
+    return;
+  }
+  if (f.modeFlags & GCM_SWING_BACK) {
+    held(f.ruleHoldTimer > 0 ? 6 : 7);
+    return;
+  }
+  if (F & CCI_VALID) {
+    const float stickTime = f.control.stickTime;
+    if (f.control.steering != 0 || (F & CCI_GLOBAL)) {
+      f.targetHeading = xmathWrapAngle(((F & CCI_GLOBAL) ? 0.0f : f.headingBehind) + f.control.steering);
+      f.targetElevation = t.defaultElevation;
+      if (F & CCI_STANCES) {
+        f.rule = 10;
+        f.modeFlags |= GCM_HELD_ANGLES;
+      } else if (F & CCI_HERO_BIT) {
+        f.rule = 11;
+        f.modeFlags |= GCM_HELD_ANGLES;
+      } else {
+        f.rule = 5;
+        f.modeFlags |= GCM_RULE_ANGLES;
+      }
+      return;
+    }
+    if (onFloor) {
+      f.rule = 0;
+      return;
+    }
+    if (F & CCI_TOWARD) {
+      f.rule = 5;
+      return;
+    }
+    if ((F & CCI_NO_STICK) && !(F & CCI_NO_STICK_BEFORE)) {
+      if (stickTime > 0.3333f) {
+        f.rule2Flag = 1;
+        f.control.rule2Timer[0] = f.control.rule2Timer[1] = 0.3f;
+        f.heldHeading = f.headingBehind;
+        f.heldElevation = t.defaultElevation;
+        behind(2);
+        return;
+      }
+      f.rule2Flag = 0;
+    }
+    if (f.rule2Flag) {
+      if ((stickTime != 0 && !(F & CCI_NO_STICK)) || f.control.firstWord != 0) {
+        f.rule2Flag = 0;
+      } else {
+        held(3);
+        return;
+      }
+    }
+    if (f.rule == 0 || f.rule == 12) {
+      if (!(F & CCI_NO_STICK)) {
+        int32_t next = f.rule;
+        if (!(F & CCI_IDLE) && (F & CCI_NO_DIRECTION)) {
+          next = 0;
+          f.targetHeading = current;
+          f.targetElevation = elevation;
+          f.modeFlags |= GCM_RULE_ANGLES;
+        } else if (stickTime > 0.25f) {
+          f.targetHeading = current;
+          f.targetElevation = t.defaultElevation;
+          f.modeFlags |= GCM_RULE_ANGLES;
+          if (!(F & CCI_AWAY_FLAT)) next = onFloor ? 0 : 1;
+        }
+        if (f.rule == 12 && next == 1) {
+          // Rule 12 gives way only when the character faces the way the camera looks and
+          // stands close to it.
+          bool gives = false;
+          if (c->objects.followed) {
+            const float facing = std::fabs(xmathAngleDifference(xmathWrapAngle(current + kPi), f.headingBehind));
+            const xmathVector p = positionOf(c->objects.followed);
+            const float dx = p.x - c->motion.position.x, dz = p.z - c->motion.position.z;
+            gives = facing <= 1.0f && std::sqrt(dx * dx + dz * dz) < 0.5f;
+          }
+          if (!gives) next = 12;
+        }
+        f.rule = next;
+      }
+      if (f.rule == 12 && padPressed(32)) behind(1);
+      return;
+    }
+    if (!(F & CCI_NO_STICK)) {
+      if (F & CCI_NO_DIRECTION) {
+        f.targetHeading = current;
+        f.targetElevation = elevation;
+        f.modeFlags |= GCM_RULE_ANGLES;
+        if (!(F & CCI_IDLE)) f.rule = 0;
+      } else {
+        behind(1);
+      }
+    }
+    return;
+  }
+  behind(1);
+}
+
+void turnHeadingAndElevation(GAME_CAMERA* c, const GAME_CAMERA_DYNAMICS& d, uint32_t wallBits, int32_t turnMode,
+                             float dt60) {
+  GAME_CAMERA::Framing& f = c->framing;
+  GAME_CAMERA::Motion& m = c->motion;
+  if (f.rule == 13) {
+    m.heading = xmathWrapAngle(f.targetHeading);
+    m.elevation = clampf(f.targetElevation, kElevationMin, kElevationMax);
+    c->route.headingSpeed = c->route.elevationSpeed = 0;
+    return;
+  }
+  m.heading = xmathTurnAngleTowards(&c->route.headingSpeed, f.targetHeading, m.heading, d.headingMax, d.headingAccel,
+                                    d.headingDecel, dt60, turnMode, nullptr, nullptr);
+  const float towards = f.targetElevation - m.elevation;
+  if ((wallBits & 2) && c->route.elevationSpeed * towards < 0) c->route.elevationSpeed = 0;
+  float e = xmathTurnAngleTowards(&c->route.elevationSpeed, f.targetElevation, m.elevation, d.elevationMax,
+                                  d.elevationAccel, d.elevationDecel, dt60, 2, nullptr, nullptr);
+  if (e > kPi) e -= XMATH_2PI;
+  m.elevation = clampf(e, kElevationMin, kElevationMax);
+}
+
+// The swing back: rule 6 while its timer runs, then rule 7 until the heading has passed the held
+// heading (in the hold's turn direction, or settled within 0.003 of it) and the elevation has
+// reached the held one; the hold then ends in rule 12 with the angles it reached.
+void holdRules(GAME_CAMERA* c, float oldHeading, float dt) {
+  GAME_CAMERA::Framing& f = c->framing;
+  if (!(f.modeFlags & GCM_SWING_BACK)) return;
+  f.ruleHoldTimer = std::max(0.0f, f.ruleHoldTimer - dt);
+  if (f.ruleHoldTimer > 0) {
+    f.rule = 6;
+    return;
+  }
+  const float newHeading = c->motion.heading;
+  if ((f.modeFlags & GCM_PASSED) && std::fabs(c->motion.elevation - f.heldElevation) < 0.001f) {
+    f.heldHeading = newHeading;
+    f.heldElevation = c->motion.elevation;
+    f.lookDistance = c->motion.distance;
+    f.rule = 12;
+    f.modeFlags &= ~GCM_SWING_BACK;
+    f.modeFlags |= GCM_HELD_ANGLES;
+    return;
+  }
+  const float before = xmathAngleDifference(f.heldHeading, oldHeading);
+  const float after = xmathAngleDifference(f.heldHeading, newHeading);
+  bool passed;
+  if (std::fabs(before) < 0.003f && std::fabs(after) < 0.003f)
+    passed = true;
+  else if (std::fabs(before) > kPi / 2 || std::fabs(after) > kPi / 2)
+    passed = false;  // a wrap through the far side, not a pass
+  else if (f.modeFlags & GCM_TURN_POSITIVE)
+    passed = before < 0 && after >= 0;
+  else
+    passed = before >= 0 && after < 0;
+  if (passed) f.modeFlags |= GCM_PASSED;
+  f.rule = 7;
+}
+
+void stepFieldOfView(GAME_CAMERA* c, float dt) {
+  CAMERA* cam = c->objects.camera;
+  if (!cam) return;
+  const float current = cam->fieldOfView;
+  const float moved = xmathMoveTowards(&c->fov.speed, c->fov.target - current, gGameCamTweaks.fovMaxVel,
+                                       gGameCamTweaks.fovAccel, dt, nullptr);
+  const float next = current + moved;
+  if (std::isfinite(next) && next > 0.0f && next < 180.0f) cameraSetFieldOfView(cam, next);
+}
+
+void orient(GAME_CAMERA* c, const GAME_CAMERA_DYNAMICS& d, const xmathVector& from, float dt60) {
+  xmathQuaternion target = c->orient.current;
+  if (!lookAtOrientation(from, c->focus.tracked, &target)) return;  // keep the last orientation
+  GAME_CAMERA::Framing& f = c->framing;
+  if (f.orientEaseTimer > 0) f.orientEaseTimer = std::max(0.0f, f.orientEaseTimer - dt60 / 60.0f);
+  if (f.orientEaseTimer > 0 && !gGameCamTweaks.noOrientDynamics && d.orientAccel < XMATH_FLOAT_MAX) {
+    // Eased: the turn per tick is limited and grows as the ease runs out.
+    const float maxTurn = d.orientMax / f.orientEaseTimer;
+    const float rate = d.orientAccel / f.orientEaseTimer;
+    const float angle = 2.0f * std::acos(clampf(xmathQuaternionDotAbs(&c->orient.current, &target), 0.0f, 1.0f));
+    c->focus.turnSpeed = std::min(c->focus.turnSpeed + rate * dt60, maxTurn);
+    const float step = c->focus.turnSpeed * dt60;
+    if (angle > step && angle > 0) {
+      xmathQuaternion q;
+      xmathSlerpQuaternion(&c->orient.current, &target, step / angle, &q);
+      xmathNormalizeQuaternionSafe(&c->orient.current, &q);
+      return;
+    }
+  } else {
+    c->focus.turnSpeed = 2.0f * std::acos(clampf(xmathQuaternionDotAbs(&c->orient.current, &target), 0.0f, 1.0f));
+  }
+  c->orient.current = target;
+}
+
+void restoreView(GAME_CAMERA* c) {
+  c->route.holdRestore = 0;
+  c->route.headingSpeed = c->route.elevationSpeed = c->route.distanceSpeed = 0;
+  if (LEVEL_OBJECT* who = followedCharacter(c)) who->floorHeight = positionOf(c->objects.followed).y;
+  xmathQuaternion q;
+  xmathMatrixToQuaternion(&sSavedView, &q, nullptr);
+  xmathNormalizeQuaternionSafe(&c->snap.orientation, &q);
+  c->snap.position = {sSavedView.m[12], sSavedView.m[13], sSavedView.m[14]};
+  c->snap.room = c->objects.renderObject ? c->objects.renderObject->room : -1;
+  c->snap.flags = (c->snap.flags | GCS_PENDING | GCS_LOOK_AT) & ~GCS_CUT;
+}
+
+// Answers whether the view was held this frame.
+bool holdAndRestore(GAME_CAMERA* c, float dt) {
+  if (!c->route.holdRestore) return false;
+  fillControl(c);
+  readReset(c);
+  readStick(c, dt);
+  switch (sFocusReleaseMode) {
+    case 1: restoreView(c); return false;
+    case 2:
+      gameCamFollowObject(gPlayerSceneObject);
+      sFocusReleaseMode = 0;
+      restoreView(c);
+      return false;
+    default: break;
+  }
+  const bool stickMoved = c->framing.pitchInput != 0 || c->framing.yawInput != 0;
+  if (stickMoved || (c->framing.modeFlags & GCM_RESET)) {
+    restoreView(c);
+    return false;
+  }
+  sSavedViewTimer = std::max(0.0f, sSavedViewTimer - dt);
+  if (c->framing.control.idleTime == 0 && sSavedViewTimer <= 0) {
+    c->route.distanceSpeed = 0;
+    restoreView(c);
+    return false;
+  }
+  writeCameraMatrix(c, sSavedView);
+  c->framing.orientEaseTimer = 1.0f;
+  return true;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- the record
+
+void gameCamControlFromHero(const HAREK_CAMERA_INPUT* h, CAMERA_CONTROL_INFO* out) {
+  out->firstWord = h->turnTime;
+  out->secondWord = h->steadyTime;
+  out->stickTime = h->movingTime;
+  out->idleTime = h->stillTime;
+  out->steering = h->headingOffset;
+  out->facingDifference = h->fixedHeadingDelta;
+  out->stickSize = h->stickSize;
+  out->flags = h->flags;
+}
+
+void gameCamInitRecord(GAME_CAMERA* c) {
+  *c = GAME_CAMERA{};
+  c->objects.followed = nullptr;
+  c->focus.cameraRoom = c->focus.focusRoom = -1;
+  c->snap.room = -1;
+  c->fov.target = gCameraFocalAngle;
+  c->route.idealDistance = gameCamIdealDistance();
+  c->fight.modeWord = 0xFFu << 17;
+  sFocusReleaseMode = 0;
+  sMaxFightFrameOverride = 0;
+}
+
+int32_t gameCamCreateOrDestroy(SCENE_OBJECT* object, uint32_t stage) {
+  switch (stage) {
+    case 0: {
+      gCameraFocalAngle = 100.0f;
+      // A new level starts without the last one's close-up, override or re-snap.
+      sCloseUp = CloseUp{};
+      sOverride = nullptr;
+      sResnapPending = 0;
+      GAME_CAMERA* c = new (std::nothrow) GAME_CAMERA;
+      if (!c || !object) {
+        delete c;
+        return 1;  // the game runs without a game camera
+      }
+      gGameCamera = c;
+      sCameraObject = object;
+      xmathIdentityMatrix(&object->placement[0]);
+      xmathIdentityMatrix(&object->placement[1]);
+      gameCamInitRecord(c);
+      c->objects.renderObject = object;
+      CAMERA* cam = object->scene ? cameraCreate(object) : nullptr;
+      c->objects.camera = cam;
+      gCurrentCamera = cam;
+      if (cam) {
+        cameraSetFieldOfView(cam, 100.0f);
+        cameraSetAmbientShake(cam, 1.0f, 1);
+        cam->flags |= 0x2E;
+        for (float* fog : {cam->fogCurrent, cam->fogTarget, cam->fogStart}) {
+          fog[FOG_RED] = fog[FOG_GREEN] = fog[FOG_BLUE] = 30;
+          fog[FOG_INTENSITY] = 0;
+        }
+      }
+      gCameraMatrix = &object->placement[0];
+      object->room = int16_t(gPlayerRoom);
+      gameCamSnapToObject(gPlayerSceneObject);
+      return 1;
+    }
+    case 1: return 1;
+    case 2: {
+      GAME_CAMERA* c = gGameCamera;
+      if (c && (!object || object == sCameraObject)) {
+        if (c->objects.camera) cameraFree(c->objects.camera);
+        gGameCamera = nullptr;
+        gCameraMatrix = nullptr;
+        sCameraObject = nullptr;
+        sOverride = nullptr;
+        sResnapPending = 0;
+        delete c;
+      }
+      return 1;
+    }
+    default: return 0;
+  }
+}
+
+void gameCamCreate(SCENE* scene) {
+  if (!scene || gGameCamera) return;
+  objectCreate(scene, nullptr, [](SCENE_OBJECT* so, uint32_t event, uintptr_t) {
+    return gameCamCreateOrDestroy(so, event);
+  });
+}
+
+void gameCamDestroy() {
+  if (!gGameCamera) return;
+  if (sCameraObject)
+    objectDestroy(sCameraObject);  // its handler frees the record
+  else
+    gameCamCreateOrDestroy(nullptr, 2);
+}
+
+void gameCamForgetSceneObject(SCENE_OBJECT* o) {
+  GAME_CAMERA* c = gGameCamera;
+  if (!c || !o) return;
+  if (c->objects.followed == o) c->objects.followed = gPlayerSceneObject != o ? gPlayerSceneObject : nullptr;
+  if (c->fight.focus == o) {
+    c->fight.focus = nullptr;
+    c->fight.modeWord = (c->fight.modeWord & ~(1u << 25)) | (0xFFu << 17);
+  }
+  if (c->fight.secondary == o) c->fight.secondary = nullptr;
+}
+
+void gameCamReplaceSceneObject(SCENE_OBJECT* oldObject, SCENE_OBJECT* newObject) {
+  GAME_CAMERA* c = gGameCamera;
+  if (!c || !oldObject) return;
+  if (c->objects.followed == oldObject) c->objects.followed = newObject;
+  if (c->fight.focus == oldObject) c->fight.focus = newObject;
+  if (c->fight.secondary == oldObject) c->fight.secondary = newObject;
+}
+
+// ---------------------------------------------------------------- the frame
+
+float gameCamIdealDistance() {
+  if (sCloseUp.distanceOverride) return sCloseUp.idealDistance;
+  const float d = gGameCamTweaks.idealDistance;
+  return d > 0.005f ? d : 0.005f;
+}
+
+void gameCamFocusPoint(const SCENE_OBJECT* o, int32_t fight, xmathVector* out) {
+  const xmathVector p = positionOf(o);
+  const LEVEL_OBJECT* lo = o->levelObject;
+  const float floor = lo ? std::max(p.y, lo->floorHeight) : p.y;
+  const float size = o->model ? modelSkeletonSize(o->model) : 0.0f;
+  *out = p;
+  if (sCloseUp.headFocus && o->model) {
+    xmathVector head;
+    objectGetBonePosition(o, &head, 0x4000, 0, 0);
+    const bool hidden = lo && lo == gPlayerLevelObject && harekIsHidden(gPlayerLevelObject);
+    out->y = head.y - (hidden ? 0.375f : 0.1f);
+  } else if (fight) {
+    out->y = floor + 0.125f + 0.5f * size;
+  } else {
+    out->y = floor + 0.125f + 1.2142857f * size;
+  }
+  if (!std::isfinite(out->y)) out->y = p.y;
+}
+
+void gameCamElevationAndHeading(const GAME_CAMERA* c, const xmathVector* from, const xmathVector* to,
+                                float* elevation, float* heading) {
+  xmathVector d = sub(*to, *from);
+  if (c) {
+    const xmathQuaternion& q = c->orient.followed;
+    if (!(q.x == 0 && q.y == 0 && q.z == 0)) xmathRotateVectorByInverseQuaternion(&q, &d, &d);
+  }
+  const float h = xmathWrapAngle(-std::atan2(-d.x, d.z));
+  const float zf = std::sqrt(d.x * d.x + d.z * d.z);
+  *heading = std::isfinite(h) ? h : 0.0f;
+  *elevation = -std::atan2(d.y, zf);
+  if (!std::isfinite(*elevation)) *elevation = 0;
+}
+
+float gameCamSelectDynamics(GAME_CAMERA* c, float factor, int32_t rule, GAME_CAMERA_DYNAMICS* out) {
+  const GAME_CAMERA_TWEAKS& t = gGameCamTweaks;
+  const GAME_CAMERA::Framing& f = c->framing;
+  const float a1 = xmathAngleDifference(f.headingBehind, c->motion.heading);
+  const float a2 = xmathAngleDifference(xmathWrapAngle(f.headingBehind + kPi), c->motion.heading);
+  float s = std::min(std::fabs(a1), std::fabs(a2)) * kTwoOverPi;
+  s = std::max(s, std::fabs(c->motion.elevation - t.defaultElevation) * kTwoOverPi);
+  s = std::min(s, 1.0f) * std::min(f.control.stickSize, 1.0f);
+  s = std::max(s, 1.0f - factor);
+  if (rule == 4) {
+    float limit;
+    std::memcpy(&limit, &gHarekBossCameraValues[1], sizeof limit);
+    if (!std::isfinite(limit) || limit < 0) limit = 0;
+    *out = {limit, 0.002f, 0.0012f, limit, 0.002f, 0.0012f, 0.075f, 0.01f};
+  } else if (sCloseUp.unlimited) {
+    const float m = XMATH_FLOAT_MAX;
+    *out = {m, m, m, m, m, m, m, m};
+  } else if (f.modeFlags & GCM_SWING_BACK) {
+    *out = kSwingBack;
+  } else if (f.viewFlags & 1) {
+    *out = {c->look.headingLimit, t.lookAroundAccel, 0.004f, c->look.elevationLimit, t.lookAroundAccel, 0.004f,
+            t.orientMax, t.orientAccel};
+  } else if (f.control.flags & (CCI_STANCES | CCI_HERO_BIT)) {
+    *out = kLookAround;
+  } else if (f.rule2Flag) {
+    *out = kCloseBlend;
+  } else {
+    const float r = 1.0f - s;
+    const float hMax = 0.06f * s + t.aroundMax * r;
+    const float hAcc = 0.002f * s + t.aroundAccel * r;
+    const float hDec = 0.0012f * s + divisor(t.aroundDecel, 0.0001f) * r;
+    *out = {hMax, hAcc, hDec, hMax, hAcc, hDec, 0.075f * s + t.orientMax * r, 0.01f * s + t.orientAccel * r};
+  }
+  // A deceleration of 0 (an edited tweak) is the item's smallest step.
+  out->headingDecel = divisor(out->headingDecel, 0.0001f);
+  out->elevationDecel = divisor(out->elevationDecel, 0.0001f);
+  return s;
+}
+
+void gameCamApplyDistanceClass(GAME_CAMERA* c, int32_t cls) {
+  switch (cls) {
+    case 0:
+    case 1: c->framing.viewFlags |= 1; break;
+    case 2: c->framing.viewFlags &= ~1u; break;
+    case 3: break;
+    default: ASSERT(false, "Camera distance classification %d not recognised", cls); break;
+  }
+}
+
+void gameCamAttachToObject(GAME_CAMERA* c, SCENE_OBJECT* o) {
+  if (!c || !o) return;
+  GAME_CAMERA::Framing& f = c->framing;
+  f.control.flags &= ~CCI_VALID;
+  c->objects.followed = o;
+  f.control.rule2Timer[0] = f.control.rule2Timer[1] = 0;
+  f.hiddenTime = 0;
+  f.orientEaseTimer = 0;
+  f.modeFlags |= GCM_HOLD_FRAME;
+  f.rule = 12;
+  c->route.headingSpeed = c->route.elevationSpeed = 0;
+  c->focus.visible = &c->focus.target;
+  c->route.holdRestore = 0;
+  gGameCamTweaks.defaultElevation = GAME_CAMERA_DEFAULT_ELEVATION;
+  gameCamReleaseHeadLook(c);
+  gameCamFocusPoint(o, 0, &c->focus.target);
+  c->focus.tracked = c->focus.target;
+  c->focus.velocity = {0, 0, 0};
+  f.runAtCameraTime = 0;
+  f.headingBehind = headingOf(o);
+  f.snapTimer = 0.5f;
+  f.pitchInput = f.yawInput = 0;
+  c->route.idealDistance = gameCamIdealDistance();
+  f.rule2Flag = 0;
+  fillControl(c);
+  measureDistances(c);
+  // The start: the ideal distance behind at the default elevation, clipped at walls.
+  const xmathVector start = sub(c->focus.target, scale(unitOf(f.headingBehind, gGameCamTweaks.defaultElevation),
+                                                       c->route.idealDistance));
+  xmathVector clipped = start;
+  int16_t room = o->room;
+  gameCamSweep(&room, &c->focus.target, &clipped);
+  f.lookDistance = length(sub(clipped, c->focus.target));
+  float e, h;
+  gameCamElevationAndHeading(c, &clipped, &c->focus.target, &e, &h);
+  f.heldElevation = e;
+  f.heldHeading = h;
+  f.modeFlags |= GCM_SWING_BACK;
+  f.modeFlags &= ~GCM_PASSED;
+  f.ruleHoldTimer = 0;
+  c->motion.heading = h;
+  c->motion.elevation = e;
+  c->snap.position = clipped;
+  xmathQuaternion q = c->snap.orientation;
+  lookAtOrientation(clipped, c->focus.target, &q);
+  c->snap.orientation = q;
+  c->snap.room = o->room;
+  c->snap.flags |= GCS_PENDING | GCS_CUT | GCS_LOOK_AT;
+  const int32_t bone = o->model ? modelFindBoneIndex(o->model, 0x4000) : -1;
+  c->look.stateWord = (uint32_t(bone) & 0xFFu) << 24;
+  c->look.headLookHeading = c->look.headLookElevation = 0;
+  c->route.idealDistance = f.lookDistance;
+}
+
+void gameCamFollow(SCENE_OBJECT* cameraObject, SCENE_OBJECT* focusObject, GAME_CAMERA* c, float dt) {
+  (void)cameraObject;
+  SCENE_OBJECT* who = focusObject ? focusObject : c->objects.followed;
+  if (!who) return;
+  GAME_CAMERA::Framing& f = c->framing;
+  GAME_CAMERA::Motion& m = c->motion;
+  const GAME_CAMERA_TWEAKS& t = gGameCamTweaks;
+  LEVEL_OBJECT* lo = who->levelObject;
+  c->orient.followed = {0, 0, 0, 1};
+  f.headingBehind = headingOf(who);
+  readReset(c);
+  readStick(c, dt);
+  if (who->flags & 0x10000) gameCamAttachToObject(c, who);
+  focusTracking(c, who, dt);
+  float d = gameCamIdealDistance();
+  if (f.modeFlags & GCM_RESET) {
+    runReset(c);
+    d = c->route.idealDistance;
+  }
+  recordPositions(c, dt);
+  readStick(c, dt);
+  if (gameCamLookAround(c))
+    f.viewFlags |= 1;
+  else
+    f.viewFlags &= ~1u;
+  gGameCamTweaks.defaultElevation = GAME_CAMERA_DEFAULT_ELEVATION;
+  selectRule(c, lo);
+  if ((f.modeFlags & GCM_HELD_ANGLES) && (f.modeFlags & GCM_RULE_ANGLES)) f.modeFlags &= ~GCM_RULE_ANGLES;
+  if (gPlayerLevelObject && lo == gPlayerLevelObject) {
+    const bool nearClass = (f.modeFlags & GCM_HELD_ANGLES) && (f.viewFlags & 1);
+    gameCamApplyDistanceClass(c, int32_t(harekGetCameraDistanceClass(gPlayerLevelObject, nearClass)));
+  }
+  c->fov.target = gCameraFocalAngle;
+  stepFieldOfView(c, dt);
+  c->orient.followedPrevious = c->orient.followed;
+  measureDistances(c);
+  const float ideal = gameCamIdealDistance();
+  if (f.control.stickTime > 0)
+    c->route.idealDistance = ideal;
+  else
+    c->route.idealDistance = std::min(c->route.idealDistance, m.distance);
+  {
+    xmathVector to = add(c->focus.tracked, scale(m.direction, ideal));
+    int16_t room = c->focus.cameraRoom;
+    f.freeDistance = gameCamSweep(&room, &c->focus.target, &to) ? length(sub(to, c->focus.target)) : ideal;
+  }
+  float factor;
+  if (f.rule == 8) {
+    factor = 1.0f;
+    d = std::max(std::min(d, f.lookDistance), t.minimumDistance);
+  } else {
+    factor = std::min(m.distance, ideal) / ideal;
+  }
+  GAME_CAMERA_DYNAMICS dyn;
+  gameCamSelectDynamics(c, factor, f.rule, &dyn);
+  const float dt60 = dt * 60.0f;
+  // Where the camera would stop with its present speeds, and where the rule wants it.
+  const float eDec = dyn.elevationDecel, hDec = dyn.headingDecel;
+  const float stopE = clampf(m.elevation + c->route.elevationSpeed * std::fabs(c->route.elevationSpeed) / (2 * eDec),
+                             kElevationMin, kElevationMax);
+  const float stopH = xmathWrapAngle(m.heading + c->route.headingSpeed * std::fabs(c->route.headingSpeed) / (2 * hDec));
+  xmathVector stopPosition = sub(c->focus.tracked, scale(unitOf(stopH, stopE), m.distance));
+  xmathVector idealPosition = (f.modeFlags & (GCM_RULE_ANGLES | GCM_HELD_ANGLES))
+                                  ? sub(c->focus.tracked, scale(unitOf(f.targetHeading, f.targetElevation), d))
+                                  : stopPosition;
+  c->focus.visible = &c->focus.target;
+  const uint32_t wall = gameCamWallTest(c, &f.rule, &d, &stopPosition, &idealPosition);
+  if (wall & 1) dyn.headingMax = kSlowedHeading[0], dyn.headingAccel = kSlowedHeading[1], dyn.headingDecel = kSlowedHeading[2];
+  if ((wall & 2) && f.targetElevation < m.elevation)
+    dyn.elevationMax = kCeiling[0], dyn.elevationAccel = kCeiling[1], dyn.elevationDecel = kCeiling[2];
+  float zMax = t.zMax, zAcc = t.zAccel, zDec = divisor(t.zDecel, 0.0001f);
+  int32_t turnMode = 2;
+  if (f.rule == 4 || f.rule == 8 || f.rule == 9) {
+    zMax *= 8, zAcc *= 2, zDec *= 2;
+  } else if (f.rule == 6 || f.rule == 7) {
+    zMax *= 4, zAcc *= 2, zDec *= 2;
+    turnMode = (f.modeFlags & GCM_PASSED) ? 2 : (f.modeFlags & GCM_TURN_POSITIVE) ? 0 : 1;
+  }
+  const float oldHeading = m.heading;
+  turnHeadingAndElevation(c, dyn, wall, turnMode, dt60);
+  holdRules(c, oldHeading, dt);
+  if (f.rule == 13 || t.noZDynamics) {
+    m.distance = d;
+    c->route.distanceSpeed = 0;
+  } else {
+    m.distance = xmathTurnAngleTowards(&c->route.distanceSpeed, d, m.distance, zMax, zAcc, zDec, dt60, 3, nullptr,
+                                       nullptr);
+  }
+  if (!std::isfinite(m.distance) || m.distance < 0) m.distance = d;
+  const xmathVector position = sub(m.lookAt, scale(unitOf(m.heading, m.elevation), m.distance));
+  if (finite(position)) m.position = position;
+  orient(c, dyn, t.orientFromFinal ? idealPosition : m.position, dt60);
+  writeCamera(c);
+  gameCamFixedHoldCheck(c, dt);
+  f.modeFlags &= ~(GCM_HOLD_FRAME | GCM_SWING_START);
+}
+
+void gameCamUpdate(float dt) {
+  GAME_CAMERA* c = gGameCamera;
+  if (!c) return;
+  if ((gWorldFlags & 0xF0000u) || gMountCamera) {
+    if (gMountCamera) writeCameraMatrix(c, gMountCameraMatrix);
+    sResnapPending = 1;
+    return;
+  }
+  if (sResnapPending) {
+    gameCamSnapToObject(c->objects.followed);
+    sResnapPending = 0;
+  }
+  dt *= gGameCamTweaks.speedScale;
+  SCENE_OBJECT* so = c->objects.renderObject;
+  xmathMatrix lastMatrix{};
+  int16_t lastRoom = -1;
+  if (gGameCamTweaks.directControl && so) {
+    lastMatrix = so->placement[gPrevMatrixBuffer & 1];
+    lastRoom = so->room;
+  }
+  bool headingFromMatrix = true;
+  if (sOverride) {
+    sOverride(c->objects.camera);
+  } else {
+    GAME_CAMERA::Framing& f = c->framing;
+    if (followsPlayer(c) && gPlayerLevelObject->ai) {
+      harekUpdateStillTime(gPlayerLevelObject);
+      fillControl(c);
+      float* timers[3] = {&f.control.rule2Timer[0], &f.control.rule2Timer[1], &f.snapTimer};
+      for (float* timer : timers) *timer = std::max(0.0f, *timer - gFrameTime);
+      if (f.control.rule2Timer[0] > 0) f.control.stickTime = 0;
+      if (f.control.rule2Timer[1] > 0) f.control.firstWord = 0;
+      if (f.snapTimer > 0) {
+        f.control.stickTime = 0;
+        f.control.idleTime = 100.0f;
+        f.control.steering = 0;
+      }
+    } else {
+      f.control.flags &= ~CCI_VALID;
+    }
+    if (holdAndRestore(c, dt)) {
+      f.modeFlags |= GCM_HOLD_FRAME;
+      return;
+    }
+    const bool fixedOn = c->fixed.matrix && gGameCamTweaks.useFixedCameras;
+    if (!gGameCamTweaks.fightPriority) {
+      if (fixedOn) {
+        gameCamFixed(so, c, dt);
+        if (c->route.fixedHold) {
+          gameCamFixedHoldCheck(c, dt);
+          headingFromMatrix = false;
+        }
+      } else if (c->fight.focus) {
+        if (c->fight.secondary)
+          gameCamFollow(so, c->fight.secondary, c, dt);
+        else
+          gameCamFight(so, c, dt);
+      } else {
+        gameCamFollow(so, nullptr, c, dt);
+      }
+    } else if (c->fight.focus) {
+      SCENE_OBJECT* a = c->objects.followed;
+      SCENE_OBJECT* b = c->fight.focus;
+      if (a && (a->wearer == b || b->wearer == a)) {
+        gameCamSetFightFocus(nullptr);
+        gameCamFollow(so, nullptr, c, dt);
+      } else {
+        gameCamFight(so, c, dt);
+      }
+    } else if (fixedOn) {
+      gameCamFixed(so, c, dt);
+      if (c->route.fixedHold && !(f.control.flags & CCI_NO_STICK)) gameCamFixedHoldCheck(c, dt);
+    } else {
+      gameCamFollow(so, nullptr, c, dt);
+    }
+  }
+  if (headingFromMatrix && so) c->result.heading = xmathWrapAngle(xmathMatrixYaw(&so->placement[gPrevMatrixBuffer & 1]));
+  c->result.distance = length(sub(c->motion.position, c->focus.tracked));
+  if (so) gGameCamTweaks.room = so->room;
+  if (gGameCamTweaks.directControl && so) {
+    xmathMatrix out = so->placement[gPrevMatrixBuffer & 1];
+    int32_t room = lastRoom;
+    float rates[4] = {};
+    debugFreeCameraUpdate(&lastMatrix, &out, rates, gGameCamTweaks.radius, gGameCamTweaks.lockDirect ? 0 : 1, 0, 0,
+                          &room);
+    const float s = clampf(out.m[1], -0.99999f, 0.99999f);
+    xmathRotateMatrixAboutOwnAxis(&out, -std::asin(s), 2);
+    so->placement[0] = so->placement[1] = out;
+    so->room = int16_t(room);
+    c->result.heading = xmathWrapAngle(xmathMatrixYaw(&out));
+  }
+}
+
+// ---------------------------------------------------------------- the fixed-view hold
+
+void gameCamStartFixedHold(GAME_CAMERA* c) {
+  c->route.fixedHold = 1;
+  c->route.fixedHoldTimer = 0.534f;
+  c->result.stickAngle = gPad.leftAngle;
+}
+
+void gameCamFixedHoldCheck(GAME_CAMERA* c, float dt) {
+  c->route.fixedHoldTimer = std::max(0.0f, c->route.fixedHoldTimer - dt);
+  if (!c->route.fixedHold || (c->framing.modeFlags & GCM_SWING_BACK)) return;
+  const bool keeps = gPlayerLevelObject && !(gPlayerLevelObject->flags & 0x800) &&
+                     std::fabs(xmathAngleDifference(c->framing.headingBehind,
+                                                    xmathWrapAngle(gPad.leftAngle + c->result.heading))) >= 1.1f &&
+                     c->route.fixedHoldTimer != 0;
+  if (!keeps) {
+    c->route.fixedHold = 0;
+    c->route.fixedHoldTimer = 0;
+  }
+}
+
+// ---------------------------------------------------------------- public operations
+
+void gameCamFollowObject(SCENE_OBJECT* object) {
+  GAME_CAMERA* c = gGameCamera;
+  if (!c) return;
+  if (object && object == gPlayerSceneObject && gPlayerLevelObject) Mission_FireObjectTrigger(gPlayerLevelObject, 45);
+  c->objects.followed = object;
+  if (object) gameCamAttachToObject(c, object);
+  c->route.holdRestore = 0;
+}
+
+SCENE_OBJECT* gameCamSnapToObject(SCENE_OBJECT* object) {
+  GAME_CAMERA* c = gGameCamera;
+  if (!c || !object) return c ? c->objects.followed : nullptr;
+  gameCamAttachToObject(c, object);
+  if (c->fixed.record) gameCamSetFixedCamera(c->fixed.record);
+  return c->objects.followed;
+}
+
+void gameCamSetFollowedObject(SCENE_OBJECT* object) {
+  if (gGameCamera) gGameCamera->objects.followed = object;
+}
+SCENE_OBJECT* gameCamGetFollowedObject() { return gGameCamera ? gGameCamera->objects.followed : nullptr; }
+SCENE_OBJECT* gameCamGetRenderObject() { return gGameCamera ? gGameCamera->objects.renderObject : sCameraObject; }
+void gameCamSetRenderObject(SCENE_OBJECT* object) {
+  if (gGameCamera) gGameCamera->objects.renderObject = object;
+}
+
+GameCamOverride gameCamSetOverride(GameCamOverride function) {
+  if (!gGameCamera) return nullptr;
+  if (!function) return gameCamClearOverride();
+  const GameCamOverride previous = sOverride;
+  sOverride = function;
+  return previous;
+}
+GameCamOverride gameCamClearOverride() {
+  if (!gGameCamera) return nullptr;
+  const GameCamOverride previous = sOverride;
+  if (previous) sResnapPending = 1;
+  sOverride = nullptr;
+  return previous;
+}
+GameCamOverride gameCamGetOverride() { return gGameCamera ? sOverride : nullptr; }
+int32_t gameCamResnapPending() { return sResnapPending; }
+
+void gameCamSetFightFocus(SCENE_OBJECT* object) {
+  GAME_CAMERA* c = gGameCamera;
+  if (!c) return;
+  // The hero's targeting tells the camera its focus every frame: telling it the focus it has
+  // already (or none while it has none) changes nothing, so the view is held only when a fight
+  // really ends and the look-at point jumps only when the focus changes.
+  if (object == c->fight.focus) return;
+  gameCamReleaseHeadLook(c);
+  if (!object) {
+    c->focus.tracked = c->fight.lastFocusPoint;
+    c->fight.modeWord = (c->fight.modeWord & ~(1u << 25)) | (0xFFu << 17);
+    c->fight.focus = nullptr;
+    gameCamSaveView();
+  } else {
+    const bool had = c->fight.focus != nullptr;
+    if (!had) c->fight.railHeadingSpeed = c->fight.railElevationSpeed = 0;
+    const int32_t bone = object->model ? modelFindBoneIndex(object->model, 0x4000) : -1;
+    c->fight.modeWord = (c->fight.modeWord & ~(0xFFu << 17)) | ((uint32_t(bone) & 0xFFu) << 17) | (1u << 25);
+    c->fight.focus = object;
+    if (!had) camrouteReset(c);
+  }
+  c->snap.flags |= GCS_LOOK_AT;
+}
+SCENE_OBJECT* gameCamGetFightFocus() { return gGameCamera ? gGameCamera->fight.focus : nullptr; }
+int32_t gameCamHasFightFocus() { return gGameCamera && gGameCamera->fight.focus ? 1 : 0; }
+
+void gameCamSetSecondaryFocus(LEVEL_OBJECT* object) {
+  GAME_CAMERA* c = gGameCamera;
+  if (!c) return;
+  if (!object || !object->sceneObject) {
+    c->fight.secondary = nullptr;
+    return;
+  }
+  c->fight.secondary = object->sceneObject;
+  c->focus.tracked = c->fight.lastFocusPoint;
+}
+
+void gameCamReleaseDistantFightFocus(LEVEL_OBJECT* character) {
+  GAME_CAMERA* c = gGameCamera;
+  if (!c || !character || !character->sceneObject || character->sceneObject != c->fight.focus || !gPlayerSceneObject)
+    return;
+  const xmathVector a = positionOf(character->sceneObject), b = positionOf(gPlayerSceneObject);
+  if (std::fabs(a.x - b.x) > 1.5f && std::fabs(a.z - b.z) > 1.5f) gameCamSetFightFocus(nullptr);
+}
+
+void gameCamSetFocusReleaseMode(int32_t mode) {
+  if (gGameCamera) sFocusReleaseMode = mode;
+}
+int32_t gameCamGetFocusReleaseMode() { return gGameCamera ? sFocusReleaseMode : 0; }
+void gameCamSetMaxFightFrame(float distance) {
+  if (gGameCamera) sMaxFightFrameOverride = distance;
+}
+void gameCamResetMaxFightFrame() {
+  if (gGameCamera) sMaxFightFrameOverride = 0;
+}
+void gameCamSetCloseUpMode(LEVEL_OBJECT* character, int32_t on) {
+  GAME_CAMERA* c = gGameCamera;
+  if (!c) return;
+  const uint32_t v = on ? 1 : 0;
+  sCloseUp.headFocus = sCloseUp.distanceOverride = sCloseUp.unlimited = sCloseUp.framing = v;
+  sCloseUp.idealDistance = 0.1f;
+  if (on && c->fixed.matrix) gameCamReleaseFixedCamera(c->fixed.record);
+  if (character && character->sceneObject) gameCamFollowObject(character->sceneObject);
+  c->look.setState(0);
+}
+
+float gameCamGetMaxFightFrame() {
+  return sMaxFightFrameOverride != 0 ? sMaxFightFrameOverride : gGameCamTweaks.maxFightFrame;
+}
+
+void gameCamSetFocalLength(float f) {
+  GAME_CAMERA* c = gGameCamera;
+  if (!c || f == 0) return;
+  c->snap.fov = 2.0f * std::atan(1.0f / f) * (180.0f / kPi);
+  c->snap.flags |= GCS_FOV;
+}
+void gameCamSetFieldOfView(float degrees) {
+  if (gGameCamera) gGameCamera->fov.target = degrees;
+}
+void gameCamSetDirectedFocalLength(float f) {
+  if (!gGameCamera || f == 0) return;  // 0 has no angle: the target stays
+  gGameCamera->fov.target = 2.0f * std::atan(1.0f / f) * (180.0f / kPi);
+}
+float gameCamGetProjectionScale() {
+  if (!gGameCamera || !gGameCamera->objects.camera) return 0;
+  const float fov = gGameCamera->objects.camera->fieldOfView;
+  return 1.0f / std::tan(fov * 0.5f * (kPi / 180.0f));
+}
+
+float gameCamStickAngleToTurn(float angle, int32_t flag) {
+  GAME_CAMERA* c = gGameCamera;
+  if (!c || !c->objects.followed) return angle;
+  if (c->route.fixedHold) return 0.0f;
+  const bool player = c->objects.followed == gPlayerSceneObject && gPlayerLevelObject;
+  if (player && harekIsHeadingLocked(gPlayerLevelObject)) return angle;
+  if (flag && player) {
+    INSPECTOR_ITEM* rolls = inspectorFindItem(inspectorFindMenu("Gameplay Options"), "Simple Directional Rolls");
+    const float simple = rolls && rolls->target ? *static_cast<const float*>(rolls->target) : 0.0f;
+    if (!(simple != 0 && gPlayerLevelObject->ai && gPlayerLevelObject->ai->target)) return angle;
+  }
+  const float world = std::fmod(c->result.heading + angle + XMATH_80PI, XMATH_2PI);
+  return xmathAngleDifference(headingOf(c->objects.followed), world);
+}
+
+float gameCamGetMoveSpeed() {
+  GAME_CAMERA* c = gGameCamera;
+  if (!c || (c->snap.flags & GCS_PENDING)) return 0;
+  return c->motion.speed;
+}
+float gameCamGetTurnSpeed() {
+  GAME_CAMERA* c = gGameCamera;
+  if (!c || (c->snap.flags & (GCS_PENDING | GCS_LOOK_AT))) return 0;
+  return c->focus.turnSpeed;
+}
+
+const xmathMatrix* gameCamGetViewMatrix(int32_t* room) {
+  GAME_CAMERA* c = gGameCamera;
+  if (!c || !c->objects.renderObject) return nullptr;
+  if (c->snap.flags & GCS_PENDING) {
+    xmathQuaternionToMatrix(&c->snap.orientation, &c->snap.position, &sSnapViewMatrix);
+    sSnapViewMatrix.m[15] = 1.0f;
+    if (room) *room = c->snap.room;
+    return &sSnapViewMatrix;
+  }
+  if (room) *room = c->objects.renderObject->room;
+  return &c->objects.renderObject->placement[gPrevMatrixBuffer & 1];
+}
+
+int32_t gameCamIsInHeadLook() {
+  if (!gGameCamera) return 0;
+  const uint32_t s = gGameCamera->look.state();
+  return s == 1 || s == 2 || s == 4 || s == 5 || s == 6;
+}
+int32_t gameCamIsHeadLookActive() { return gGameCamera && gGameCamera->look.state() != 0; }
+
+void gameCamSaveView() {
+  GAME_CAMERA* c = gGameCamera;
+  if (!c || !c->objects.renderObject) return;
+  sSavedView = c->objects.renderObject->placement[gPrevMatrixBuffer & 1];
+  sSavedViewTimer = 0;
+  c->route.holdRestore = 1;
+}
+
+void gameCamOnCameraAnimationEnd(CAMERA* camera, CAMERA_ANIM_TRACK* track) {
+  GAME_CAMERA* c = gGameCamera;
+  if (!c || camera != c->objects.camera || !track) return;
+  sSavedViewTimer = 0.25f;
+  c->route.holdRestore = 1;
+  c->look.setState(0);
+  if (track->track) {
+    cameraEvaluateAnimation(track, track->track->length, &sSavedView);
+    writeCameraMatrix(c, sSavedView);
+  }
+  musicRestoreVolume();
+}
+
+// ---------------------------------------------------------------- the tweak menu
+
+void gameCamBuildTweakMenu(INSPECTOR_MENU* menu) {
+  GAME_CAMERA_TWEAKS& t = gGameCamTweaks;
+  struct Item {
+    int32_t submenu;  // -1 the "Camera" menu itself
+    const char* name;
+    void* target;
+    uint32_t type;
+    const char* help;
+  };
+  static const char* const kSubmenus[] = {"Camera Positioning", "Camera HeadLook", "Camera Dynamics",
+                                          "Camera Routing", "Fight Camera Parameters", "Fixed Camera Parameters"};
+  const Item items[] = {
+      {-1, "Run at Screen Auto Reset", &t.runAtScreenReset, INSPECTOR_SWITCH, nullptr},
+      {-1, "Run at Screen Auto Reset Time", &t.runAtScreenResetTime, INSPECTOR_FLOAT_005, nullptr},
+      {-1, "Direct Control", &t.directControl, INSPECTOR_SWITCH, "Steer the camera from the pad"},
+      {-1, "Direct Interior Camera Mode", &t.directInterior, INSPECTOR_SWITCH, nullptr},
+      {-1, "Lock Direct Camera", &t.lockDirect, INSPECTOR_SWITCH, "The steered camera stays where it is"},
+      {-1, "Stop Ravvik In Direct Camera", &t.stopHeroInDirect, INSPECTOR_SWITCH,
+       "Ravvik stands still while the camera is steered"},
+      {-1, "Camera Radius", &t.radius, INSPECTOR_FLOAT_005,
+       "Collision radius of the camera.\nNot used until collision is revised."},
+      {-1, "Camera Room", &t.room, INSPECTOR_INT | INSPECTOR_READ_ONLY, "The room the camera is in"},
+      {-1, "Normal Focal Angle", &gCameraFocalAngle, INSPECTOR_DEGREES, "Field of view of the game camera"},
+      {-1, "Elliptic Collision", &t.ellipticCollision, INSPECTOR_SWITCH, "Elliptic camera collision"},
+      {-1, "Use Fixed Cameras", &t.useFixedCameras, INSPECTOR_SWITCH, "Fixed and directed cameras take the view"},
+      {-1, "FightCam Priority Over Fixed", &t.fightPriority, INSPECTOR_SWITCH,
+       "The fight and follow cameras win over a fixed camera"},
+      {-1, "Camera Speed Scale", &t.speedScale, INSPECTOR_FLOAT_0005, "Scales the camera's frame time"},
+      {0, "Default Elevation", &t.defaultElevation, INSPECTOR_RADIANS, "Elevation of the camera behind Ravvik"},
+      {0, "Ideal Z Distance", &t.idealDistance, INSPECTOR_FLOAT_0005, "Distance from the camera to its focus"},
+      {0, "Minimum Z Distance", &t.minimumDistance, INSPECTOR_FLOAT_0005, "Closest distance while looking around"},
+      {1, "Camera Look Distance", &t.lookDistance, INSPECTOR_FLOAT_0005, "Distance while looking around"},
+      {2, "Orient Target is FinalDest", &t.orientFromFinal, INSPECTOR_SWITCH,
+       "Orientation aims from the ideal position"},
+      {2, "Renormalise MaxSpeed", &t.orientMax, INSPECTOR_FLOAT_00001, "Turn speed limit of the orientation"},
+      {2, "Renormalise Acceleration", &t.orientAccel, INSPECTOR_FLOAT_00001, "Turn acceleration of the orientation"},
+      {2, "FocusTrack MaxSpeed", &t.focusMax, INSPECTOR_FLOAT_00001, "Speed limit of the look-at point"},
+      {2, "FocusTrack Acceleration", &t.focusAccel, INSPECTOR_FLOAT_00001, "Acceleration of the look-at point"},
+      {2, "Z Motion MaxSpeed", &t.zMax, INSPECTOR_FLOAT_00001, "Speed limit of distance changes"},
+      {2, "Z Motion Acceleration", &t.zAccel, INSPECTOR_FLOAT_00001, "Acceleration of distance changes"},
+      {2, "Z Motion Deceleration", &t.zDecel, INSPECTOR_FLOAT_00001, "Deceleration of distance changes"},
+      {2, "Around MaxSpeed", &t.aroundMax, INSPECTOR_FLOAT_00001, "Heading and elevation speed limit"},
+      {2, "Around Acceleration", &t.aroundAccel, INSPECTOR_FLOAT_00001, "Heading and elevation acceleration"},
+      {2, "Around Deceleration", &t.aroundDecel, INSPECTOR_FLOAT_00001, "Heading and elevation deceleration"},
+      {2, "LookAround Motion MaxSpeed", &t.lookAroundMax, INSPECTOR_FLOAT_00001, "Look-around speed at full stick"},
+      {2, "LookAround Acceleration", &t.lookAroundAccel, INSPECTOR_FLOAT_00001, "Look-around acceleration"},
+      {2, "No Dynamics on Z Motion", &t.noZDynamics, INSPECTOR_SWITCH, "The distance jumps to its target"},
+      {2, "No Dynamics on Orientation", &t.noOrientDynamics, INSPECTOR_SWITCH, "The orientation jumps to its target"},
+      {2, "Fov Change MaxVel", &t.fovMaxVel, INSPECTOR_FLOAT_0005, "Field-of-view change speed limit"},
+      {2, "Fov Change Accel", &t.fovAccel, INSPECTOR_FLOAT_0005, "Field-of-view change acceleration"},
+      {3, "Z Dist is over total Route ", &t.zOverRoute, INSPECTOR_SWITCH, "Distance measured along the route"},
+      {3, "Direct Paths Only", &t.directPaths, INSPECTOR_SWITCH, "Routes go straight"},
+      {3, "Add Velocity Cost", &t.velocityCost, INSPECTOR_SWITCH, nullptr},
+      {3, "Cost for Getting Close", &t.closeCost, INSPECTOR_FLOAT_005, nullptr},
+      {3, "Cost for Getting Away", &t.awayCost, INSPECTOR_FLOAT_005, nullptr},
+      {4, "Hook Offset Number", &t.hookOffset, INSPECTOR_INT, "Hook offset of the fight camera"},
+      {4, "Change Hook", &t.changeHook, INSPECTOR_SWITCH, "Change the fight camera's hook"},
+      {4, "Min Elevation", &t.fightMinElevation, INSPECTOR_FLOAT_0005, "Lowest fight camera elevation"},
+      {4, "Max Elevation", &t.fightMaxElevation, INSPECTOR_FLOAT_0005, "Highest fight camera elevation"},
+      {4, "Elevation Speed", &t.fightElevationSpeed, INSPECTOR_FLOAT_0005, "Fight camera elevation speed"},
+      {4, "Min Fight Frame", &t.minFightFrame, INSPECTOR_FLOAT_005, "Smallest fight framing distance"},
+      {4, "Max Fight Frame", &t.maxFightFrame, INSPECTOR_FLOAT_005, "Largest fight framing distance"},
+      {4, "Fight Spin Speed", &t.fightSpinSpeed, INSPECTOR_FLOAT_00001, "Spin speed of the fight camera"},
+      {4, "No ReSwitch Time", &t.noReswitchTime, INSPECTOR_FLOAT_1, "Time before the fight camera switches again"},
+      {5, "Minimise Tracking Roll", &t.minimiseRoll, INSPECTOR_SWITCH, "Tracking fixed cameras keep the horizon level"},
+      {5, "Route Progress Time", &t.routeProgressTime, INSPECTOR_FLOAT_005,
+       "Time a farther route point must be visible"},
+      {5, "Portal Guide Push", &t.routeProgressTime, INSPECTOR_FLOAT_005, "Time a farther route point must be visible"},
+      {-1, "Bronts Frame Both Characters Cam", &t.frameBothCharacters, INSPECTOR_SWITCH, nullptr},
+  };
+  INSPECTOR_MENU* sub[6] = {};
+  for (const Item& it : items) {
+    INSPECTOR_MENU* m = menu;
+    if (it.submenu >= 0) {
+      if (!sub[it.submenu]) sub[it.submenu] = inspectorAddMenu(menu, kSubmenus[it.submenu], kSubmenus[it.submenu]);
+      m = sub[it.submenu];
+    }
+    if (it.help)
+      inspectorAddItem(m, it.name, it.target, it.type, it.help);
+    else
+      inspectorAddItemNoHelp(m, it.name, it.target, it.type);
+  }
+}
