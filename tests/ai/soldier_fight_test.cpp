@@ -487,3 +487,37 @@ TEST_F(SoldierFight, ACaptivesStruggleLeavesForItsReturnStateAtFiveSeconds) {
   EXPECT_GE(stateAiData(guard)->struggleTime, 5.0f);
 }
 }  // namespace
+
+// ---- the generic callbacks that end, mark or speak ----
+TEST_F(SoldierFight, StatesThatEndMarkOrSendTheGuardAtTheHeroDoSoOnEntry) {
+  struct Case {
+    const char* state;
+    float health;                 // after entry
+    uint32_t worldFlags;          // expected set
+    const char* pendingCall;      // an effect still placeholder, or null
+  };
+  const Case cases[] = {
+      {"aiState013", 0.0f, 0, nullptr},                 // dies quietly
+      {"aiState200", 100.0f, 1u << 28, nullptr},        // struck mark
+      {"aiState239", 0.0f, 0, "effectsExplosion"},      // the captive electrocutes himself
+  };
+  loadFighters(0);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.state);
+    guard->health = guard->maxHealth = 100.0f;
+    guard->worldFlags = 0;
+    const CONTROL_STATE* s = soldier_test::tableState(c.state);
+    ASSERT_NE(s, nullptr);
+    pending::clear();
+    controlStateSet(guard, s, 0);
+    EXPECT_FLOAT_EQ(guard->health, c.health);
+    EXPECT_EQ(guard->worldFlags & c.worldFlags, c.worldFlags);
+    if (c.pendingCall) {
+      EXPECT_TRUE(called(c.pendingCall));
+    }
+  }
+  // Type 30's two voices leave him where he is.
+  EXPECT_EQ(stateAiType30Voices(guard, nullptr), 0);
+  guard->typeId = 30;
+  EXPECT_EQ(stateAiType30Voices(guard, nullptr), 0);
+}
