@@ -521,3 +521,25 @@ TEST_F(SoldierFight, StatesThatEndMarkOrSendTheGuardAtTheHeroDoSoOnEntry) {
   guard->typeId = 30;
   EXPECT_EQ(stateAiType30Voices(guard, nullptr), 0);
 }
+
+// Making a character starts the hero's repeat counters afresh and sets its two style bytes.
+TEST_F(SoldierFight, CreationResetsTheRepeatCountersAndSetsTheStyleBytes) {
+  toollib::MissionWriter m = twoRooms();
+  m.addCharacter("second", m.characters[1].type, 4.5f, 0, 3, 0);
+  load(m);
+  hero = Mission_CreateCharacter(&scene, test_support::missionRecordAddress(MT_CHARACTER, 0), 1, nullptr);
+  ASSERT_NE(hero, nullptr);
+  guard = aiCreateCharacter(test_support::missionRecordAddress(MT_CHARACTER, 1), -1, nullptr, nullptr);
+  ASSERT_NE(guard, nullptr);
+  EXPECT_EQ(guard->ai->styleBytes[0], 5);
+  hero->ai->target = guard;
+  const HERO_ATTACK* punch = attackWithFlags(0x1, 0x10);
+  ASSERT_NE(punch, nullptr);
+  soldierFightCountRepeat(hero, nullptr, punch->state);
+  ASSERT_GT(soldierFightRepeatCount(punch), 0);
+  LEVEL_OBJECT* another = aiCreateCharacter(test_support::missionRecordAddress(MT_CHARACTER, 2), -1, nullptr, nullptr);
+  ASSERT_NE(another, nullptr);
+  EXPECT_EQ(soldierFightRepeatCount(punch), 0);
+  EXPECT_EQ(another->ai->styleBytes[0], 5);
+  EXPECT_EQ(another->ai->styleBytes[1], 5);
+}
