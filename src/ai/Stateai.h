@@ -421,6 +421,16 @@ STATEAI_DEF_CALLBACKS(STATEAI_DECLARE)
 // The callback table's entries of this module, in the order of STATEAI_CALLBACK.
 #define STATEAI_TABLE_ENTRY(kind, fn) cs##kind##Callback(#fn, fn),
 
+// ---- voices ----
+// The voice entries; each names a sound script of ours, silent while the bank lacks it.
+enum : int32_t {
+  STATEAI_VOICE_DIE_QUIETLY, STATEAI_VOICE_GRUMBLE, STATEAI_VOICE_TYPE30_A, STATEAI_VOICE_TYPE30_B,
+  STATEAI_VOICE_SHOUT, STATEAI_VOICE_HUH, STATEAI_VOICE_ELECTROCUTED, STATEAI_VOICE_ELECTROCUTED_B,
+  STATEAI_VOICE_COUNT
+};
+extern const char* const gStateAiVoices[STATEAI_VOICE_COUNT];
+void stateAiPlayVoice(LEVEL_OBJECT* character, int32_t entry);
+
 // ---- the tables ----
 extern const CONTROL_STATE* const gStateAiTableStates[];
 extern const int32_t gStateAiTableStateCount;

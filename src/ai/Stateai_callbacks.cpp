@@ -246,7 +246,9 @@ const CONTROL_STATE* stateAiNoBridge(LEVEL_OBJECT*, const CONTROL_STATE*) { retu
 // ---- investigation and pursuit ----
 int32_t stateAiInvestigate(LEVEL_OBJECT* c, const CONTROL_STATE*) {
   headLookRelease(c);
-  return stateAiPathToSearchPoint(c, target(c)) ? 1 : 0;
+  const int32_t planned = stateAiPathToSearchPoint(c, target(c)) ? 1 : 0;
+  stateAiPlayVoice(c, STATEAI_VOICE_HUH);
+  return planned;
 }
 namespace {
 int32_t pathToLastSighting(LEVEL_OBJECT* c) {

@@ -41,6 +41,7 @@ struct AI_DATA {
   float arcTimer = 0.0f;         // electric arcs over the body while above 0
   float arcParameter = 0.0f;
   int32_t fightStyle = 0;
+  uint8_t styleBytes[2] = {0, 0};  // set to 5 when the character is made; nothing reads them
   uint32_t heroFlags = 0;        // bit 0x20000: the hero is spared the electrified floor
   uint32_t movementWord = 0;
   float velocity[3] = {};

@@ -32,7 +32,7 @@
 CONTROL_STATE_DEF gHarekStateDef = {
     "harek", &harekIdle, 1.0f, 0x67FC79E, ~uint64_t(0), HAREK_CB_harekInit, HAREK_CB_harekPreUpdate, 0,
     HAREK_CB_harekAttackWarning, nullptr, nullptr, nullptr, HAREK_CB_harekGrabEvent, HAREK_CB_harekDestroy,
-    0, HAREK_CB_harekDeath, 0, 0, 0};
+    HAREK_CB_harekHit, HAREK_CB_harekDeath, 0, 0, 0};
 
 int32_t gHarekSpecialView = 0, gHarekSpecialViewForced = 0, gHarekWallMode = 0, gHarekEventFlag = 0,
         gHarekBossCameraMode = 0;
@@ -596,7 +596,7 @@ int32_t harekCondLocomotionB(LEVEL_OBJECT*, const CONTROL_TRANSITION*) { return 
 int32_t harekCondLocomotionA(LEVEL_OBJECT*, const CONTROL_TRANSITION*) { return gHarekAltLocomotion == 0; }
 int32_t harekCondEventFlag(LEVEL_OBJECT*, const CONTROL_TRANSITION*) { return gHarekEventFlag != 0; }
 int32_t harekCondStruggleDone(LEVEL_OBJECT* o, const CONTROL_TRANSITION*) {
-  return o == gPlayerLevelObject && gStruggleDone != 0;
+  return o == gPlayerLevelObject && gPad.waggleDone != 0;
 }
 
 // The height of the hero's eye: his bone 0x4000 where this frame poses it.

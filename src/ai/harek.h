@@ -176,6 +176,28 @@ extern const CONTROL_STATE harekFightAttackBranch, harekFightMove, harekFightCro
 // States of the grabs, holds and throws the fight leads into.
 extern const CONTROL_STATE harekGrabBranch, harekGrabApproach, harekThrow, harekHoldWalk, harekHoldIdle,
     harekHoldPunch;
+
+// ---- hits, knock-backs, grabs and throws ----
+extern const CONTROL_STATE harekGrab, harekGrabMiss, harekGrabTake, harekHoldPunchEnd, harekThrowEnd, harekGetUpA,
+    harekGetUpB, harekKnockBack, harekStunned, harekStunRecover, harekStruggle;
+// The set-piece states a boss's blow hands the hero to.
+extern const CONTROL_STATE harekDrulmakGrabbedA, harekDrulmakGrabbedB, harekSetPieceHit3030, harekThrownOff9831,
+    harekThrownOff9832;
+extern const CONTROL_STATE* const gHarekHitStates[];
+extern const int32_t gHarekHitStateCount;
+// Which hand of the Drulmak boss struck (bit 3 or 5) and whether it struck from its variant blows.
+extern uint32_t gDrulmakGrabSide;
+extern int32_t gDrulmakGrabVariant;
+// Knocks the hero into the stunned state the player shakes off with the stick: amount of stick
+// travel in seconds; with enter clear only the values are stored for a later knock-back.
+void heroStagger(float amount, float seconds, int32_t unused, int32_t enter);
+void harekEnterStruggleState(LEVEL_OBJECT* hero);
+bool harekIsCollapsed(LEVEL_OBJECT* hero, int32_t ignored);
+// A soldier (or a character grabbable like one) in the sectors and distance band, or null.
+LEVEL_OBJECT* harekFindSoldierInReach(LEVEL_OBJECT* hero, int32_t a, int32_t b, int32_t c, float minDistance,
+                                      float maxDistance);
+// Whether a punch or throw of the hold is under way in the state.
+bool harekHoldBlowRunning(const CONTROL_STATE* state);
 extern const CONTROL_STATE* const gHarekFightStates[];
 extern const int32_t gHarekFightStateCount;
 struct HERO_ATTACK {
@@ -318,7 +340,27 @@ bool harekIsInReach(LEVEL_OBJECT* hero, LEVEL_OBJECT* other, int32_t s1, int32_t
   X(Bridge, harekBridgeMirrorLock)           \
   X(Bridge, harekBridgeFlipMirror)           \
   X(Bridge, harekBridgeTargetHeadingSource)  \
-  X(Bridge, harekBridgeVessalinth)
+  X(Bridge, harekBridgeVessalinth)           \
+  X(Hit, harekHit)                           \
+  X(State, harekKnockBackEnter)              \
+  X(State, harekStunUpdate)                  \
+  X(State, harekStunnedEnter)                \
+  X(State, harekStunnedExit)                 \
+  X(State, harekStunRecoverExit)             \
+  X(State, harekStruggleEnter)               \
+  X(State, harekStruggleUpdate)              \
+  X(State, harekStruggleExit)                \
+  X(State, harekKnockedDownEnter)            \
+  X(State, harekGetUpExit)                   \
+  X(State, harekCollapseEnter)               \
+  X(State, harekGrabTakeEnter)               \
+  X(State, harekHoldSteerUpdate)             \
+  X(State, harekHoldPunchEnter)              \
+  X(State, harekHoldPunchExit)               \
+  X(State, harekThrowEnter)                  \
+  X(State, harekThrowExit)                   \
+  X(Condition, harekCondStruggleOver)        \
+  X(Condition, harekCondGrabTarget)
 
 enum HAREK_CALLBACK : uint16_t {
   HAREK_CB_FIRST_ = UNIBLEND_CB_END_ - 1,
@@ -334,6 +376,7 @@ enum HAREK_CALLBACK : uint16_t {
 #define HAREK_DECLARE_Grab(fn)
 #define HAREK_DECLARE_Death(fn)
 #define HAREK_DECLARE_Warning(fn)
+#define HAREK_DECLARE_Hit(fn) int32_t fn(LEVEL_OBJECT* victim, LEVEL_OBJECT* attacker, int16_t bone, uint32_t info);
 #define HAREK_DECLARE_State(fn) int32_t fn(LEVEL_OBJECT* character, const CONTROL_STATE* state);
 #define HAREK_DECLARE_Condition(fn) int32_t fn(LEVEL_OBJECT* character, const CONTROL_TRANSITION* transition);
 #define HAREK_DECLARE_Bridge(fn) const CONTROL_STATE* fn(LEVEL_OBJECT* character, const CONTROL_STATE* target);

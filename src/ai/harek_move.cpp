@@ -259,6 +259,7 @@ int32_t harekAnimationIds(uint32_t* out, int32_t capacity) {
   };
   addStates(gHarekMovementStates, gHarekMovementStateCount);
   addStates(gHarekFightStates, gHarekFightStateCount);
+  addStates(gHarekHitStates, gHarekHitStateCount);
   // The fight move plays one of eight directional animations after its own.
   for (uint32_t i = 4001; i <= 4008; ++i) add(i);
   std::sort(ids, ids + n);

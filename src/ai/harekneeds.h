@@ -33,7 +33,27 @@ void harekStrikesFindVictim(LEVEL_OBJECT* hero);
 extern int32_t gHudPromptWord;  // the HUD's prompt (-1 none, 1 strike, 3 strike from above)
 void hudPlayerModelSetAnim(int32_t animation);
 extern uint32_t gToxicState;   // bit 9: the meter drives its screen effect this frame
-extern uint32_t gStruggleDone;  // 1 once the current struggle has ended
+// Circling stars over a knocked character's head, and the HUD's stun meter.
+void effectsStartSeeingStars(LEVEL_OBJECT* character);
+void hudSetStunMeter(float current, float maximum);
+// What the boss and set-piece modules say of a blow their character deals the hero, by the
+// state it strikes from.
+enum : int32_t {
+  BOSS_BLOW_NONE = 0,          // an ordinary blow
+  BOSS_BLOW_STAGGER,           // knocks the hero into his stagger (3 in 3 s)
+  BOSS_BLOW_KNOCK_DOWN,        // knocks him down
+  BOSS_BLOW_NONE_OF_THESE,     // the grabbing boss's blow that does not grab
+  BOSS_BLOW_VARIANT,           // the grabbing boss's variant grab
+  BOSS_BLOW_SET_PIECE,         // the set-piece hit
+  BOSS_BLOW_THROW_A,           // thrown off, one way
+  BOSS_BLOW_THROW_B,           // thrown off, the other
+  BOSS_BLOW_STAGGER_LONG,      // a stagger of 2 in 5 s, no reaction state
+};
+int32_t bossHeroBlow(LEVEL_OBJECT* attacker);
+bool bossVorsaadHoldsHero();     // the Vorsaad boss is in one of its holding states
+bool bossVorsaadReleasesHero();  // it is in its release state
+bool bossKelvamorrInSelfLoop(LEVEL_OBJECT* boss);
+void Vorsaad_PlayBossSound(int32_t event);
 struct CONTROL_STATE;
 // Whether the hero's attack table has a row for the state.
 bool harekAttackTableHasRow(const CONTROL_STATE* state);  // the fight's table

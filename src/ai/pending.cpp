@@ -59,10 +59,6 @@ int32_t gToxicMessageShown = 0;
 // placeholders until head-look, the hero and the generic AI states land
 void headLookRelease(LEVEL_OBJECT*) { PENDING_CALL(); }
 void harekEndGrab(LEVEL_OBJECT*) { PENDING_CALL(); }
-bool harekRefusesHold(LEVEL_OBJECT*) {
-  PENDING_CALL();
-  return false;
-}
 int32_t harekSpecialCondition(LEVEL_OBJECT*, const CONTROL_TRANSITION*) {
   PENDING_CALL();
   return 0;
@@ -156,10 +152,6 @@ int32_t harekCondVorsaadLeap(LEVEL_OBJECT*, const CONTROL_TRANSITION*) {
   PENDING_CALL();
   return 0;
 }
-int32_t harekCondShouldCollapse(LEVEL_OBJECT*, const CONTROL_TRANSITION*) {
-  PENDING_CALL();
-  return 0;
-}
 void harekStrikesFindVictim(LEVEL_OBJECT*) { PENDING_CALL(); }
 // placeholders until the set pieces, the finishing moves and the grabs land: never ready
 int32_t harekCondVessalinthReady(LEVEL_OBJECT*, const CONTROL_TRANSITION*) {
@@ -171,10 +163,6 @@ int32_t harekCondAutoFinishTarget(LEVEL_OBJECT*, const CONTROL_TRANSITION*) {
   return 0;
 }
 int32_t strikeSetAutoFinish(LEVEL_OBJECT*, const CONTROL_TRANSITION*) {
-  PENDING_CALL();
-  return 0;
-}
-int32_t harekCondTargetGrabbable(LEVEL_OBJECT*, const CONTROL_TRANSITION*) {
   PENDING_CALL();
   return 0;
 }
@@ -193,24 +181,18 @@ HAREK_PENDING_STATE(harekClimbOnFromBelow)
 HAREK_PENDING_STATE(harekFinishChain1)
 HAREK_PENDING_STATE(harekStealthStrike)
 HAREK_PENDING_STATE(harekVorsaadSeq11000)
-HAREK_PENDING_STATE(harekKnockedDown)
-HAREK_PENDING_STATE(harekGrabBranch)
 HAREK_PENDING_STATE(harekGrabApproach)
-HAREK_PENDING_STATE(harekThrow)
-HAREK_PENDING_STATE(harekHoldWalk)
-HAREK_PENDING_STATE(harekHoldIdle)
-HAREK_PENDING_STATE(harekHoldPunch)
+HAREK_PENDING_STATE(harekDrulmakGrabbedA)
+HAREK_PENDING_STATE(harekDrulmakGrabbedB)
+HAREK_PENDING_STATE(harekSetPieceHit3030)
+HAREK_PENDING_STATE(harekThrownOff9831)
+HAREK_PENDING_STATE(harekThrownOff9832)
 #undef HAREK_PENDING_STATE
 // The leap attacks' branch: none of its transitions holds yet, so the idle branch goes on.
 namespace {
 const CONTROL_TRANSITION kLeapBranchNone[] = {{&harekIdle, CS_TARGET_STATE, 0, 0, {csCond(CSCOND_TIME_IN_STATE_BELOW, 0)}}};
 }
 const CONTROL_STATE harekLeapBranch = {"harekLeapBranch", CS_BRANCH, CS_BRANCH, 1, 1, kLeapBranchNone, 1, 0, 0, 0, nullptr, 0};
-// The collapse: the hero stays down.
-const CONTROL_STATE harekCollapse = {"harekCollapse", 0, 0, 1, 1, nullptr, 0, 0, 0, 0, nullptr, 1};
-const CONTROL_STATE harekCollapseB = {"harekCollapseB", 0, 0, 1, 1, nullptr, 0, 0, 0, 0, nullptr, 1};
-// placeholder until the stick-waggle struggle lands
-uint32_t gStruggleDone = 0;
 // --- called by the navigation mesh and the collision pass ---
 #include "collision/navineeds.h"
 // placeholder until the shared AI's pushes land
@@ -277,10 +259,6 @@ bool strikesHeroInStealthStrike() {
 }
 // placeholders until the generic callbacks that need routes, paths, weapons, grenades, action and
 // alarm points, buddies, struggles, abseiling and the fight land
-int32_t stateAiDieQuietly(LEVEL_OBJECT*, const CONTROL_STATE*) {
-  PENDING_CALL();
-  return 0;
-}
 int32_t stateAiTurnToActionPoint(LEVEL_OBJECT*, const CONTROL_STATE*) {
   PENDING_CALL();
   return 0;
@@ -321,14 +299,6 @@ int32_t stateAiPathToHeroRoom(LEVEL_OBJECT*, const CONTROL_STATE*) {
   PENDING_CALL();
   return 0;
 }
-int32_t stateAiRandomSpeedGrumble(LEVEL_OBJECT*, const CONTROL_TRANSITION*) {
-  PENDING_CALL();
-  return 0;
-}
-int32_t stateAiMarkStruck(LEVEL_OBJECT*, const CONTROL_STATE*) {
-  PENDING_CALL();
-  return 0;
-}
 int32_t stateAiStartCurveMove(LEVEL_OBJECT*, const CONTROL_STATE*) {
   PENDING_CALL();
   return 0;
@@ -345,27 +315,11 @@ int32_t aiHasNoCurveBox(LEVEL_OBJECT*, const CONTROL_TRANSITION*) {
   PENDING_CALL();
   return 0;
 }
-int32_t stateAiType30Voices(LEVEL_OBJECT*, const CONTROL_TRANSITION*) {
-  PENDING_CALL();
-  return 0;
-}
-int32_t stateAiElectrocuteSelf(LEVEL_OBJECT*, const CONTROL_STATE*) {
-  PENDING_CALL();
-  return 0;
-}
 int32_t stateAiGrabHero(LEVEL_OBJECT*, const CONTROL_STATE*) {
   PENDING_CALL();
   return 0;
 }
-int32_t stateAiLungeAtHero(LEVEL_OBJECT*, const CONTROL_STATE*) {
-  PENDING_CALL();
-  return 0;
-}
 int32_t stateAiPlaceAtScriptSpot(LEVEL_OBJECT*, const CONTROL_STATE*) {
-  PENDING_CALL();
-  return 0;
-}
-int32_t stateAiVoiceShout(LEVEL_OBJECT*, const CONTROL_STATE*) {
   PENDING_CALL();
   return 0;
 }
@@ -374,8 +328,6 @@ int32_t stateAiThrowWeaponAtHero(LEVEL_OBJECT*, const CONTROL_STATE*) {
   return 0;
 }
 
-// placeholder until the hero's struggle lands
-const CONTROL_STATE* gHarekStruggleState = nullptr;
 // ---- called by route following ----
 #include "ai/aimoveneeds.h"
 #include "ai/statehooks.h"

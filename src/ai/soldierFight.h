@@ -66,8 +66,11 @@ struct SOLDIER_HIT_RECORD {
   int32_t zone = 0;
   const CONTROL_STATE* reaction = nullptr;
 };
+// With a reaction (or return) state given, the victim reacts in it and comes back to the other;
+// an attacker whose blows knock down puts the victim into the knock-down instead.
 float soldierFightDealMeleeDamage(LEVEL_OBJECT* attacker, LEVEL_OBJECT* victim, int32_t zone, float scale,
-                                  SOLDIER_HIT_RECORD* out, int32_t, int32_t);
+                                  SOLDIER_HIT_RECORD* out, const CONTROL_STATE* reaction = nullptr,
+                                  const CONTROL_STATE* returnState = nullptr);
 void soldierFightCountRepeat(LEVEL_OBJECT* hero, const CONTROL_STATE* previous, const CONTROL_STATE* next);
 void soldierFightResetRepeats();
 int32_t soldierFightRepeatCount(const HERO_ATTACK* attack);

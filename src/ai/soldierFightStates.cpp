@@ -276,10 +276,12 @@ const CONTROL_STATE* soldierFightChooseMove(LEVEL_OBJECT* c, const CONTROL_STATE
 
 // ---- melee damage ----
 float soldierFightDealMeleeDamage(LEVEL_OBJECT* attacker, LEVEL_OBJECT* victim, int32_t zone, float scale,
-                                  SOLDIER_HIT_RECORD* out, int32_t, int32_t) {
+                                  SOLDIER_HIT_RECORD* out, const CONTROL_STATE* reaction,
+                                  const CONTROL_STATE* returnState) {
   float damage = 50.0f;
   SOLDIER_HIT_RECORD record;
   record.zone = zone;
+  record.reaction = reaction;
   const bool byHero = attacker && attacker == hero();
   if ((attacker && attacker->objClass == 3) || (byHero && (gWorldFlags & 0xF0000u))) {
     damage = 0.0f;
@@ -310,7 +312,12 @@ float soldierFightDealMeleeDamage(LEVEL_OBJECT* attacker, LEVEL_OBJECT* victim, 
     pickupAddRage(rage * 100.0f * scale);
   }
   if (out) *out = record;
-  pickupApplyDamage(victim, attacker, damage, 1.0f);
+  if (reaction || returnState) {
+    const DAMAGE_REACTION states{record.reaction, returnState, nullptr};
+    pickupApplyDamage(victim, attacker, damage, 1.0f, &record, &states);
+  } else {
+    pickupApplyDamage(victim, attacker, damage, 1.0f);
+  }
   return damage;
 }
 

@@ -90,3 +90,5 @@ using StateAiWalkFn = bool (*)(LEVEL_OBJECT* character, const xmathVector* move)
 extern StateAiWalkFn gStateAiWalkStandIn;
 using StateAiCreateFn = LEVEL_OBJECT* (*)(void* missionCharacter, const char* model);
 extern StateAiCreateFn gStateAiCreateStandIn;
+// An explosion of the radius at the point (the electrocuted captive's end).
+void effectsExplosion(const xmathVector* position, float radius);

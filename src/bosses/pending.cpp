@@ -109,3 +109,24 @@ void arenaRemoveGroupPieces(LEVEL_GROUP*) { PENDING_CALL(); }
 // placeholder until the mounted gun and the turret set pieces land
 void bossEndGunModeOnDeath() { PENDING_CALL(); }
 void bossTurretOnPlayerDeath() { PENDING_CALL(); }
+
+// --- called by the hero's hits ---
+#include "ai/harekneeds.h"
+// placeholder until the bosses land: their blows are ordinary, none holds or releases the hero
+int32_t bossHeroBlow(LEVEL_OBJECT*) {
+  PENDING_CALL();
+  return BOSS_BLOW_NONE;
+}
+bool bossVorsaadHoldsHero() {
+  PENDING_CALL();
+  return false;
+}
+bool bossVorsaadReleasesHero() {
+  PENDING_CALL();
+  return false;
+}
+bool bossKelvamorrInSelfLoop(LEVEL_OBJECT*) {
+  PENDING_CALL();
+  return false;
+}
+void Vorsaad_PlayBossSound(int32_t) { PENDING_CALL(); }

@@ -12,6 +12,7 @@
 #include "ai/ai.h"
 #include "ai/harek.h"
 #include "ai/controlstate.h"
+#include "ai/soldierFight.h"
 #include "collision/room.h"
 #include "camera/gamecam.h"
 #include "core/gamestate.h"
@@ -277,8 +278,10 @@ LEVEL_OBJECT* Mission_CreateCharacter(SCENE* scene, const void* character, int32
     o->ai->fastTurnFactor = 4.5f;
     o->ai->pushRadius = 0.4f;
     o->ai->alertLevel = 1;
+    o->ai->styleBytes[0] = o->ai->styleBytes[1] = 5;
     stateAiResetAlertTimer(o);
   }
+  soldierFightResetRepeats();
   // A character with a combat level takes its health from the level, else from its type.
   const int32_t combatLevel = strikesGetCombatLevel(o);
   o->maxHealth = combatLevel >= 0 ? float(combatLevel + 1) * 250.0f : missionF32(r, uint32_t(type) + 60);
@@ -497,6 +500,7 @@ int32_t Mission_Start(SCENE* scene, const char* name, int32_t fullLoad) {
     std::fill(r->routeTriangle.begin(), r->routeTriangle.end(), nullptr);
     gTargetSelectEnabled = 1;
     gAlarmLevel = 0;
+    gStrikeTargetCount = 0;
     gHudAlarmDisplay.displayTime = 30.0f;
     gHudAlarmPulse = 0xFFFFFF;
     gHudAlarmFactor = 255;

@@ -186,3 +186,12 @@ void effectsReleaseGroupEffect(LEVEL_GROUP*) { PENDING_CALL(); }
 // placeholder until the object explosions and landing puffs land
 void effectsExplodeObject(LEVEL_OBJECT*, LEVEL_OBJECT*, int32_t, int32_t, float, float, float) { PENDING_CALL(); }
 void effectsObjectLandingPuff(LEVEL_OBJECT*, float) { PENDING_CALL(); }
+
+// --- called by the hero's hits ---
+// placeholder until the seeing-stars effect lands
+void effectsStartSeeingStars(LEVEL_OBJECT*) { PENDING_CALL(); }
+
+// --- called by the generic AI ---
+#include "ai/stateaineeds.h"
+// placeholder until the explosions land
+void effectsExplosion(const xmathVector*, float) { PENDING_CALL(); }

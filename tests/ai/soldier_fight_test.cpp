@@ -487,3 +487,59 @@ TEST_F(SoldierFight, ACaptivesStruggleLeavesForItsReturnStateAtFiveSeconds) {
   EXPECT_GE(stateAiData(guard)->struggleTime, 5.0f);
 }
 }  // namespace
+
+// ---- the generic callbacks that end, mark or speak ----
+TEST_F(SoldierFight, StatesThatEndMarkOrSendTheGuardAtTheHeroDoSoOnEntry) {
+  struct Case {
+    const char* state;
+    float health;                 // after entry
+    uint32_t worldFlags;          // expected set
+    const char* pendingCall;      // an effect still placeholder, or null
+  };
+  const Case cases[] = {
+      {"aiState013", 0.0f, 0, nullptr},                 // dies quietly
+      {"aiState200", 100.0f, 1u << 28, nullptr},        // struck mark
+      {"aiState239", 0.0f, 0, "effectsExplosion"},      // the captive electrocutes himself
+  };
+  loadFighters(0);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.state);
+    guard->health = guard->maxHealth = 100.0f;
+    guard->worldFlags = 0;
+    const CONTROL_STATE* s = soldier_test::tableState(c.state);
+    ASSERT_NE(s, nullptr);
+    pending::clear();
+    controlStateSet(guard, s, 0);
+    EXPECT_FLOAT_EQ(guard->health, c.health);
+    EXPECT_EQ(guard->worldFlags & c.worldFlags, c.worldFlags);
+    if (c.pendingCall) {
+      EXPECT_TRUE(called(c.pendingCall));
+    }
+  }
+  // Type 30's two voices leave him where he is.
+  EXPECT_EQ(stateAiType30Voices(guard, nullptr), 0);
+  guard->typeId = 30;
+  EXPECT_EQ(stateAiType30Voices(guard, nullptr), 0);
+}
+
+// Making a character starts the hero's repeat counters afresh and sets its two style bytes.
+TEST_F(SoldierFight, CreationResetsTheRepeatCountersAndSetsTheStyleBytes) {
+  toollib::MissionWriter m = twoRooms();
+  m.addCharacter("second", m.characters[1].type, 4.5f, 0, 3, 0);
+  load(m);
+  hero = Mission_CreateCharacter(&scene, test_support::missionRecordAddress(MT_CHARACTER, 0), 1, nullptr);
+  ASSERT_NE(hero, nullptr);
+  guard = aiCreateCharacter(test_support::missionRecordAddress(MT_CHARACTER, 1), -1, nullptr, nullptr);
+  ASSERT_NE(guard, nullptr);
+  EXPECT_EQ(guard->ai->styleBytes[0], 5);
+  hero->ai->target = guard;
+  const HERO_ATTACK* punch = attackWithFlags(0x1, 0x10);
+  ASSERT_NE(punch, nullptr);
+  soldierFightCountRepeat(hero, nullptr, punch->state);
+  ASSERT_GT(soldierFightRepeatCount(punch), 0);
+  LEVEL_OBJECT* another = aiCreateCharacter(test_support::missionRecordAddress(MT_CHARACTER, 2), -1, nullptr, nullptr);
+  ASSERT_NE(another, nullptr);
+  EXPECT_EQ(soldierFightRepeatCount(punch), 0);
+  EXPECT_EQ(another->ai->styleBytes[0], 5);
+  EXPECT_EQ(another->ai->styleBytes[1], 5);
+}

@@ -33,7 +33,7 @@ constexpr float kFrame = 1.0f / 30.0f;
 bool inRange(uint32_t id, uint32_t a, uint32_t b) { return id >= a && id <= b; }
 bool loops(uint32_t id) {
   return id == 8946 || inRange(id, 8949, 8952) || inRange(id, 8954, 8957) || inRange(id, 803, 806) || id == 110 ||
-         id == 111 || id == 265;
+         id == 111 || id == 265 || id == 921 || id == 5511 || id == 5512;
 }
 bool isRise(uint32_t id) { return id == 1201 || id == 1203 || id == 1101 || id == 1105; }
 float durationOf(uint32_t id) {
