@@ -196,7 +196,7 @@ int32_t harekGrabTakeEnter(LEVEL_OBJECT* o, const CONTROL_STATE*) {
   suppHoldCharacter(o, c, &stateAiHeld, mount, 0);
   soldierFightDropWeapon(c, nullptr);
   a->charFlags = (a->charFlags | HF_CLAWS_MAY) & ~HF_CLAWS_LOCKED;
-  gameCamSetSecondaryFocus(c->sceneObject);
+  gameCamSetSecondaryFocus(c);
   headLookRelease(o);
   return 1;
 }
