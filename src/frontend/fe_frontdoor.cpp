@@ -637,13 +637,16 @@ void destroyDoor(bool screensScene = true) {
   gFeState.doorCameraObject = nullptr;
 }
 
+void releasePicturesLater(uint32_t, uint32_t) { FE_MAIN_ReleaseLoadingPictures(); }
+// Play starts: the quick-load picture stops drawing now and goes two frames later, once no
+// recorded frame still draws it.
 void startPlayLater(uint32_t, uint32_t) {
   if (gFeGameHandler) mainPushHandler(gFeGameHandler);
+  gFeLoadingScreenOn = 0;
   gFeLoadingScreenPrepared = 0;
-  FE_MAIN_ReleaseLoadingPictures();
+  worldScheduleCall(releasePicturesLater, 0, 0, 2);
 }
 void leaveLater(uint32_t, uint32_t) { mainPopHandler(); }
-void releasePicturesLater(uint32_t, uint32_t) { FE_MAIN_ReleaseLoadingPictures(); }
 
 void FE_FRONTDOOR_StartGame() {
   worldScheduleCall(startPlayLater, 0, 0, 2);
@@ -960,8 +963,10 @@ void FE_FRONTDOOR_Draw() {
   drawList(gFrontDoorTitlePhase ? gTitleAlpha : fade);
   if (state() == 3 && gFrontDoorFlashAlpha > 0.0f)
     FE_DrawBackgroundBar(nullptr, 1, gScreenHeight, 0x007F7F7Fu | uint32_t(gFrontDoorFlashAlpha) << 24);
-  // The pictures that covered the door's start go once the list has faded in.
-  if (!gFrontDoorTitlePhase && state() == 1 && gDoor->fadeTarget == 1.0f && fadeSettled() && !gReleaseScheduled) {
+  // The pictures that covered the door's start go once the list has faded in and none is
+  // drawn any more, two frames later, when no recorded frame still draws them.
+  if (!gFrontDoorTitlePhase && state() == 1 && gDoor->fadeTarget == 1.0f && fadeSettled() && !gReleaseScheduled &&
+      !gShowLoadingPicture && !gFeLoadingScreenOn) {
     gReleaseScheduled = true;
     worldScheduleCall(releasePicturesLater, 0, 0, 2);
   }
