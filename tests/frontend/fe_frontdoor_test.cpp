@@ -237,6 +237,27 @@ TEST_F(FeDoor, ContinueStartsPlayAndQuitLeavesTheFrontEnd) {
   EXPECT_EQ(mainCurrentHandler(), nullptr);
 }
 
+// New Game: out to the name entry; its accept closes the door with play to follow (8), the
+// name entry hands over (10) and the door goes (11) with the game's handler pushed after it.
+TEST_F(FeDoor, NewGameLeadsThroughTheNameEntryIntoPlay) {
+  openOnMainMenu();
+  ASSERT_EQ(menu().cursor, 1);
+  press(kSdlScancodeReturn);
+  ASSERT_TRUE(until(6));
+  ASSERT_EQ(gCurrentScreen, gFeScreens[FE_SCREEN_ENTER_NAME]);
+  press(kSdlScancodeReturn);
+  EXPECT_EQ(FE_FRONTDOOR_GetState(), 8);
+  std::vector<int32_t> seen{8};
+  for (int i = 0; i < 80 && FE_FRONTDOOR_GetState() != 11; ++i) {
+    pass();
+    if (seen.back() != FE_FRONTDOOR_GetState()) seen.push_back(FE_FRONTDOOR_GetState());
+  }
+  EXPECT_EQ(seen, (std::vector<int32_t>{8, 10, 11}));
+  EXPECT_STREQ(gMissionFileName, "data\\levels\\mission1.dsm");
+  pass();
+  EXPECT_EQ(mainCurrentHandler(), &gGameHandler);
+}
+
 // The title prompt passes on its own after 1.5 s of ticks, across the counter's wrap too.
 TEST_F(FeDoor, TheTitlePromptPassesAfterASecondAndAHalf) {
   for (uint64_t start : {uint64_t(5000), uint64_t(0xFFFFFFFFull - 700)}) {
