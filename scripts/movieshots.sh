@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Runs the game on the demo data in a real X window (Xvfb through xvfb-run) with its screenshot
 # option, then checks the screenshots against what the demo set encoded and packed: picture 10
-# of every start-up movie and the front end's last frame (the options hub: its title and its
-# carousel). movieshots.sh BUILD_DIR; the screenshots are kept in BUILD_DIR/movieshots.
+# of every start-up movie and the front end's last frame (the title screen: the logo and the
+# main menu, which shows once the title prompt has passed, about four seconds in). movieshots.sh BUILD_DIR; the screenshots are kept in BUILD_DIR/movieshots.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 build=${1:-$top/build}
@@ -19,7 +19,7 @@ export XDG_CONFIG_HOME=$demo/config
 rm -rf "$shots" && mkdir -p "$shots"
 cd "$demo"
 rm -f Screen[0-9][0-9][0-9].bmp
-RAVVIK_SCREENSHOTS=1 RAVVIK_FRAMES=60 timeout 300 xvfb-run -a -s "-screen 0 1024x768x24" "$build/ravvik"
+RAVVIK_SCREENSHOTS=1 RAVVIK_FRAMES=${RAVVIK_SHOT_FRAMES:-300} timeout 300 xvfb-run -a -s "-screen 0 1024x768x24" "$build/ravvik"
 mv Screen[0-9][0-9][0-9].bmp "$shots/"
 "$build/tools/startupcheck" "$shots"
 echo "movieshots: the movies and the front end's frame show what the demo set holds"

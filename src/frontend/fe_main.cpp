@@ -382,15 +382,14 @@ void FE_MAIN_Leave(int32_t) {
   gMipBias = gSavedMipBias;
   gFrontDoorTitlePhase = 0;
   FE_Shutdown();
+  FE_FRONTDOOR_Shutdown();
   musicShutdown();
   unload_particle_set_defs();
   // A front-end scene still standing (the window closed over the screens) goes first: its back
   // sphere holds a model of the bin unloaded next.
-  if (gFeState.scene) {
-    FE_MAIN_DestroyScene();
-    worldReapDestroyed();
-    worldReapDestroyed();
-  }
+  FE_MAIN_DestroyScene();
+  worldReapDestroyed();
+  worldReapDestroyed();
   allUnloadBin(FE_BIN);
   Mission_ForgetFoundModels();
   effectsSeedRandom(gFrameCount * 4353u);

@@ -136,7 +136,8 @@ void FE_CREDITS_Release();
 bool FE_FRONTDOOR_Close(int32_t startAfter);
 // Whether the front door's running animation has ended.
 bool FE_FRONTDOOR_AnimationEnded();
-// Starts a door animation on the bright door model, with the door-opening sound.
+// Starts a door animation on the bright door model, with the door-opening sound; it becomes
+// the door's animation.
 void FE_FRONTDOOR_StartAnimation(int32_t animation, uint32_t flags);
 // Sets (1) or clears (0) the title screen's unlocked marker: its fifth entry then reads "Level
 // Select", else "Continue".
@@ -145,8 +146,10 @@ void FE_FRONTDOOR_SetUnlocked(int32_t unlocked);
 void FE_FRONTDOOR_BeginStart();
 // The front door's start in the handler's enter: its scene, its objects and its camera.
 void FE_FRONTDOOR_Init();
-// Draws the front door's scene.
+// Draws the logo and the list over the door.
 void FE_FRONTDOOR_Draw();
+// Takes the door's scene and models down (the front end's leave), before their bundle goes.
+void FE_FRONTDOOR_Shutdown();
 // Whether the idle attract movie may play now; false pushes the idle deadline 60 s ahead when
 // the door is busy.
 bool FE_BASICMENU_AttractAllowed();

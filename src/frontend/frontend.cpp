@@ -14,7 +14,9 @@
 #include "host/le.h"
 #include "level/mission.h"
 #include "render/chunkfile.h"
+#include "render/primbuff.h"
 #include "render/text.h"
+#include "render/vramtex.h"
 
 const FE_LEVEL_ROW gLevelList[FE_LEVEL_LIST_ROWS] = {
     {"Act I", 1},      {"Act II", 2},     {"Act III", 3},    {"Act IV", 4},     {"Act V", 5},
@@ -135,4 +137,22 @@ uint32_t FE_LoadMission(int32_t index, int32_t useList) {
   if (!(gGameFlags & 0x20u)) gStartPoint = int8_t(uint8_t(gMissionStartPoints[m] & 0xFF));
   gMission = (gMission & ~0xFFFFu) | uint32_t(m);
   return uint32_t(m);
+}
+
+void FE_DrawLogo(const CAMERA* camera, float x, float y, int32_t sprite, uint32_t colour, float scale) {
+  const VRAM_SPRITE* s = sprite >= 0 && sprite < int32_t(VRAM_SPRITE_COUNT) ? vramtexPeekSprite(sprite) : nullptr;
+  // A sprite the set lacks draws nothing.
+  if (!s || (s->width == 0 && s->height == 0)) return;
+  const float hw = float(s->width / 2) * scale, hh = float(s->height / 2) * scale;
+  PRIM_BLOCK* b = primsOpen(camera, nullptr, PRIMORDER_NOW);
+  if (!b) return;
+  primsSetScreen2DTransform(b, 0.0f, 0.0f);
+  primsSetDepthAndAlphaTest(b, 8, 0, 0, 0);
+  primsSetBlend(b, 3);
+  primsSetTextureFromVRAMTGA(b, sprite);
+  primsSetTextureWrap(b, 0, 0);
+  const float positions[12] = {x - hw, y - hh, 0, x + hw, y - hh, 0, x - hw, y + hh, 0, x + hw, y + hh, 0};
+  const float uvs[8] = {0, 0, 1, 0, 0, 1, 1, 1};
+  primsAddStripCopyTextured(b, 4, positions, uvs, &colour, 0);
+  primsClose(b);
 }

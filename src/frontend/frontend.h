@@ -5,6 +5,8 @@
 
 struct MAIN_HANDLER;
 extern MAIN_HANDLER gFrontEndHandler;   // flags 0
+// The in-game handler the title screen pushes to start play, installed by the game.
+extern MAIN_HANDLER* gFeGameHandler;
 extern uint32_t gFeLoadingScreenOn;
 extern uint32_t gFeLoadingScreenPrepared;
 extern uint32_t gFeStartupWord;
@@ -42,3 +44,7 @@ void FE_DrawLoadingScreen();
 extern const char* (*gFeLanguageFilePath)(const char* name);
 // Restarts the attract countdown of the title menu.
 void FE_MAIN_ResetAttractTimer();
+// Draws a VRAM sprite as a quad centred at (x, y), half its size (integer halves) times the
+// scale each way, in the colour (red in the low byte, 128 full), now, for the camera.
+struct CAMERA;
+void FE_DrawLogo(const CAMERA* camera, float x, float y, int32_t sprite, uint32_t colour, float scale);

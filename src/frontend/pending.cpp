@@ -84,65 +84,6 @@ void init_fe_mouse_controls_screen(FE_SCREEN* s) { PENDING_CALL(); placeholderSc
 void init_fe_camera_setup_screen(FE_SCREEN* s) { PENDING_CALL(); placeholderScreen(s, 146, 7, FE_MENU_LIST); }
 void init_fe_video_options_screen(FE_SCREEN* s) { PENDING_CALL(); placeholderScreen(s, 79, 7, FE_MENU_LIST); }
 void init_fe_advanced_video_options_screen(FE_SCREEN* s) { PENDING_CALL(); placeholderScreen(s, 86, 7, FE_MENU_LIST); }
-// placeholder until the title screen lands: the request is recorded and the screens stay
-bool FE_FRONTDOOR_Close(int32_t startAfter) {
-  PENDING_CALL();
-  pending::record(startAfter ? "FE_FRONTDOOR_Close 1" : "FE_FRONTDOOR_Close 0");
-  return false;
-}
-// placeholders until the title screen lands: the door's animations are over at once; starting
-// one and the hand-over to play are recorded
-bool FE_FRONTDOOR_AnimationEnded() {
-  PENDING_CALL();
-  return true;
-}
-void FE_FRONTDOOR_StartAnimation(int32_t animation, uint32_t flags) {
-  PENDING_CALL();
-  char text[64];
-  std::snprintf(text, sizeof text, "FE_FRONTDOOR_StartAnimation %d %u", int(animation), unsigned(flags));
-  pending::record(text);
-}
-#include "frontend/fe_main.h"
-#include "render/world.h"
-void FE_FRONTDOOR_BeginStart() {
-  PENDING_CALL();
-  FE_MAIN_DestroyScene();
-  if (gFeState.doorScene) worldDestroyScene(gFeState.doorScene);
-  gFeState.doorScene = nullptr;
-}
-// placeholders until the title screen lands: the door's start makes the back sphere at once,
-// takes the loading picture away and activates the options hub, so the screens run at once; its
-// scene is an empty one; the attract movie is allowed while the options hub is current and no
-// switch runs (it stands in for the door's main menu), elsewhere the deadline moves 60 s ahead
-#include "frontend/fe_main.h"
-#include "render/world.h"
-uint8_t gFrontDoorTitlePhase = 0;
-uint8_t gFrontDoorAttractPlayed = 0;
-void FE_FRONTDOOR_Init() {
-  PENDING_CALL();
-  gFeState.doorScene = worldCreateScene(nullptr);
-  FE_MAIN_CreateBackSphere();
-  gShowLoadingPicture = 0;
-  gFrontDoorTitlePhase = 0;
-  FE_SCREEN_Activate(gFeScreens[FE_SCREEN_OPTIONS_HUB]);
-}
-void FE_FRONTDOOR_Draw() { PENDING_CALL(); }
-bool FE_BASICMENU_AttractAllowed() {
-  PENDING_CALL();
-  if (gCurrentScreen == gFeScreens[FE_SCREEN_OPTIONS_HUB] && !gCurrentScreen->next && !gFeState.transition.running)
-    return true;
-  FE_MAIN_ResetAttractTimer();
-  return false;
-}
-bool FE_BASICMENU_MainListShown() {
-  PENDING_CALL();
-  return false;
-}
 // placeholders until the dossier screen lands: its device picture
 void FE_QUILLAX_LoadImage() { PENDING_CALL(); }
 void FE_QUILLAX_ReleaseImage() { PENDING_CALL(); }
-// placeholder until the title screen lands: the marker is recorded
-void FE_FRONTDOOR_SetUnlocked(int32_t unlocked) {
-  PENDING_CALL();
-  pending::record(unlocked ? "FE_FRONTDOOR_SetUnlocked 1" : "FE_FRONTDOOR_SetUnlocked 0");
-}

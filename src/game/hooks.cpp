@@ -185,6 +185,8 @@ int32_t drawnRooms(const int16_t** rooms) {
 void gameInstallHooks() {
   // The front end names its language files through the start-up's language path.
   gFeLanguageFilePath = [](const char* name) -> const char* { return mainLanguageFilePath(name); };
+  // The title screen starts play with the game's handler.
+  gFeGameHandler = &gGameHandler;
   // The general utilities: the scene objects, level objects, collision and cameras they read.
   useful_set_world_hooks(USEFUL_WORLD_HOOKS{
       objectPlacement, objectBoneMatrix, objectModelBox, objectModelSphere, objectSeenMask, objectRoom,

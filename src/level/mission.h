@@ -142,3 +142,9 @@ void levelObjectClearFlags(LEVEL_OBJECT* levelObject, uint32_t flags);
 uint8_t levelObjectClass(LEVEL_OBJECT* levelObject);  // 0 for a character
 // Moves the level object into the room's list (a worn object takes its wearer's room).
 void levelObjectSetRoom(LEVEL_OBJECT* levelObject, int32_t room);
+// The level select's start points of an act (1..6): up to eight, ended by -1; an act outside
+// 1..6 has none.
+constexpr int32_t MISSION_LEVEL_SELECT_POINTS = 8;
+const int32_t* Mission_GetLevelSelectStartPoints(int32_t act);
+// The objective text that belongs to a start point of a mission ("" when it has none).
+const char* Mission_GetStartPointObjectiveText(int32_t mission, int32_t startPoint);

@@ -224,3 +224,17 @@ const char* Mission_LoadActTexturePack() {
   PENDING_CALL();
   return gFeLanguageFilePath ? gFeLanguageFilePath("TITLESCREEN.xpr") : nullptr;
 }
+
+// placeholders until the mission end lands: each act's level select offers its mission's first
+// start point, and a start point has no objective text yet
+const int32_t* Mission_GetLevelSelectStartPoints(int32_t act) {
+  PENDING_CALL();
+  static const int32_t kActs[6][MISSION_LEVEL_SELECT_POINTS + 1] = {
+      {29, -1}, {55, -1}, {0, -1}, {16, -1}, {67, -1}, {79, -1}};
+  static const int32_t kNone[1] = {-1};
+  return act >= 1 && act <= 6 ? kActs[act - 1] : kNone;
+}
+const char* Mission_GetStartPointObjectiveText(int32_t, int32_t) {
+  PENDING_CALL();
+  return "";
+}

@@ -10,6 +10,7 @@
 #include "core/inputxb.h"
 #include "core/xbinput.h"
 #include "fe_setup_fixture.h"
+#include "frontend/fe_frontdoor.h"
 #include "frontend/fe_playerpoints.h"
 #include "frontend/frontend.h"
 #include "frontend/savegame.h"
@@ -46,6 +47,8 @@ class FeEnterName : public FrontEndSetupTest {
     // The title screen's New Game: the name entry's enter runs and it becomes the current
     // screen; the door then opens onto it and activates it.
     screen_ = gFeScreens[FE_SCREEN_ENTER_NAME];
+    FE_FRONTDOOR_Init();
+    FE_FRONTDOOR_SetState(6);
     gCurrentScreen = screen_;
     FE_SCREEN_Enter(screen_);
     FE_SCREEN_Activate(screen_);
@@ -53,6 +56,7 @@ class FeEnterName : public FrontEndSetupTest {
   }
   void TearDown() override {
     FE_SCREEN_Leave(screen_);
+    FE_FRONTDOOR_Shutdown();
     for (int k : held_) dinput_test_push_key(k, false);
     pumpMessages();
     ReleaseInputDevices();
@@ -157,10 +161,9 @@ TEST_F(FeEnterName, AcceptClosesTheDoorAndItsEndStartsTheFirstMission) {
   EXPECT_EQ(gStartPoint, 29);  // the first mission's default
   EXPECT_EQ(gGameFlags & 0x10u, 0u);
   EXPECT_EQ(screen_->flags & 3u, 0u);  // no more back or screen input
-  // The door's placeholder has ended its animation at once: the hand-over follows in the frame.
-  const std::vector<std::string> calls = pending::calls();
-  EXPECT_TRUE(test_support::inOrder(calls, test_support::Names{"FE_FRONTDOOR_Close 1", "FE_FRONTDOOR_AnimationEnded", "FE_FRONTDOOR_StartAnimation 33 0",
-                              "FE_FRONTDOOR_BeginStart"}));
+  // The door closed over the screen with nothing to animate (the fixture's door has no models):
+  // the hand-over to play follows in the frame.
+  EXPECT_EQ(FE_FRONTDOOR_GetState(), 10);
   // The first row's file, whatever the held record says.
   EXPECT_STREQ(gMissionFileName, "data\\levels\\mission1.dsm");
   EXPECT_EQ(gMission & 0xFFFFu, 1u);

@@ -1,135 +1,21 @@
 // The front end's handler on the main loop: its enter and leave, the idle attract movie and the
 // mouse cursor, driven by the loop's own passes on the trace device with the demo set's front-end
 // bundles and title pack served from memory.
+#include "fe_handler_fixture.h"
+
 #include <gtest/gtest.h>
 
-#include <cstring>
-#include <fstream>
-#include <strings.h>
-#include <string>
-#include <vector>
-
-#include "core/gamestate.h"
-#include "core/inputxb.h"
-#include "core/main.h"
 #include "core/pending.h"
-#include "core/platform/vyx/pcwin.h"
-#include "core/platform/vyx/settings.h"
-#include "chunkwriter.h"
-#include "demoset.h"
-#include "fe_fixture.h"
-#include "frontend/fe_character_shader.h"
-#include "frontend/fe_menu.h"
+#include "frontend/fe_frontdoor.h"
 #include "frontend/fe_screen.h"
+#include "render/camera.h"
 #include "frontend/frontend.h"
-#include "game/mainloop.h"
-#include "host/win32.h"
-#include "level/mission.h"
-#include "render/all.h"
-#include "render/model.h"
-#include "render/object.h"
-#include "render/world.h"
-#include "sound/music.h"
 #include "support/calls.h"
-#include "support/clock.h"
-#include "support/empty_bundles.h"
-#include "support/mission_files.h"
-#include "support/recording_movie.h"
-#include "support/still_pictures.h"
 
 namespace {
+using fe_test::FeHandler;
+using fe_test::extraBundles;
 using test_support::Names;
-
-// Bundles a test serves besides the demo set's, by path in any case of letters.
-std::vector<toollib::DemoBundle>& extraBundles() {
-  static std::vector<toollib::DemoBundle> bundles;
-  return bundles;
-}
-// The demo set's front-end bundles by path; any other bundle is an empty chunk stream.
-std::vector<uint8_t> demoBundle(const char* name) {
-  for (const toollib::DemoBundle& b : toollib::demoFrontEndBundles())
-    if (name && b.path == name) return b.bytes;
-  for (const toollib::DemoBundle& b : extraBundles())
-    if (name && strcasecmp(b.path.c_str(), name) == 0) return b.bytes;
-  return test_support::emptyBundle();
-}
-uint32_t demoBundleSize(const char* name) { return uint32_t(demoBundle(name).size()); }
-void demoBundleRead(const char* name, void* destination, bool parse) {
-  const std::vector<uint8_t> b = demoBundle(name);
-  std::memcpy(destination, b.data(), b.size());
-  if (parse) allParseChunks();
-}
-const AllStreamIo kDemoBundles = {demoBundleSize, demoBundleRead, test_support::emptyBundleError,
-                                  test_support::emptyBundleRunning};
-
-const char* britishPath(const char* name) {
-  static std::string path;
-  path = std::string("data\\lang\\English_PAL\\UK_") + name;
-  return path.c_str();
-}
-
-class FeHandler : public fe_test::FrontEndTest {
- protected:
-  // A tenth of a second a reading: each pass is a frame of 0.1 s, the loop's longest.
-  test_support::TestClock clock{1000, 100'000'000};
-  test_support::RecordingMovie movie;
-  void SetUp() override {
-    FrontEndTest::SetUp();
-    mainResetHandlers();
-    pc_reset_window_state();
-    gFrameStart = 0;
-    ASSERT_NE(pc_create_window(nullptr), nullptr);
-    allSetStreamIo(&kDemoBundles);
-    xpr_set_io(&test_support::kStillPictures);
-    savedPath_ = gFeLanguageFilePath;
-    gFeLanguageFilePath = britishPath;
-    gBinkMovie = &movie;
-    gMipBias = -2;
-    pending::clear();
-  }
-  void TearDown() override {
-    if (mainCurrentHandler()) mainPopHandler();
-    FE_FRONTDOOR_BeginStart();  // the back sphere's scene and the door's go
-    worldReapDestroyed();
-    gFeLoadingScreenOn = 0;
-    gBinkMovie = nullptr;
-    gFeLanguageFilePath = savedPath_;
-    allSetStreamIo(nullptr);
-    xpr_set_io(nullptr);
-    mainResetHandlers();
-    if (gMainWindow) DestroyWindow(gMainWindow);
-    gMainWindow = nullptr;
-    UnregisterClass("RavvikVendrok", nullptr);
-    gPadHeld = gPadPrev = 0;
-    FrontEndTest::TearDown();
-  }
-  // Passes of the main loop with these buttons held.
-  static void passes(int n, uint64_t held = 0) {
-    for (int i = 0; i < n; ++i) {
-      gPadPrev = gPadHeld;
-      gPadHeld = held;
-      mainRunPass();
-    }
-  }
-  // The vertices the last pass wrote.
-  static std::vector<PRIM_VERTEX> passVertices() {
-    std::vector<PRIM_VERTEX> v;
-    const VERTEX_BUFFER* b = gPrimVertexBuffer;
-    for (const uint8_t* p = b->lockPtr; p && p + sizeof(PRIM_VERTEX) <= b->writePtr; p += sizeof(PRIM_VERTEX)) {
-      PRIM_VERTEX one;
-      std::memcpy(&one, p, sizeof one);
-      v.push_back(one);
-    }
-    return v;
-  }
-  static bool trackFortyAsked() {
-    return (gMusicTrack == 40 && musicLooping()) ||
-           (gMusicDeferred.pending && gMusicDeferred.track == 40 && gMusicDeferred.loop);
-  }
-
- private:
-  const char* (*savedPath_)(const char*) = nullptr;
-};
 
 TEST_F(FeHandler, TheEnterBuildsTheFrontEndInOrderAndTheLeaveUndoesIt) {
   gStartPoint = 12;
@@ -140,9 +26,8 @@ TEST_F(FeHandler, TheEnterBuildsTheFrontEndInOrderAndTheLeaveUndoesIt) {
   // The dossier picture, the loading picture from the act's pack, the 23 screens in their order,
   // then the front door.
   EXPECT_TRUE(test_support::inOrder(calls, {"FE_QUILLAX_LoadImage", "Mission_LoadActTexturePack", "init_fe_game_options_screen",
-                              "FE_OPTINOS_init", "FE_MOVIEGALLERY_init", "init_fe_advanced_video_options_screen",
-                              "FE_FRONTDOOR_Init"}));
-  for (const char* each : {"FE_QUILLAX_LoadImage", "Mission_LoadActTexturePack", "FE_OPTINOS_init", "FE_FRONTDOOR_Init"})
+                              "FE_OPTINOS_init", "FE_MOVIEGALLERY_init", "init_fe_advanced_video_options_screen"}));
+  for (const char* each : {"FE_QUILLAX_LoadImage", "Mission_LoadActTexturePack", "FE_OPTINOS_init"})
     EXPECT_EQ(test_support::count(calls, each), 1u) << each;
   EXPECT_EQ(gInputMode, 2);
   EXPECT_EQ(gMipBias, 0);
@@ -152,16 +37,31 @@ TEST_F(FeHandler, TheEnterBuildsTheFrontEndInOrderAndTheLeaveUndoesIt) {
   EXPECT_EQ(gCurrentCamera, nullptr);
   EXPECT_FLOAT_EQ(gAttractDeadline, gWorldTime + 60.0f);
   EXPECT_TRUE(trackFortyAsked());
-  // The front door's stand-in made the back sphere at once and let the hub run.
+  // The door's scene: its camera and its two models from the door's bundle, on the title prompt.
+  ASSERT_NE(gFeState.doorScene, nullptr);
+  ASSERT_NE(gFeState.doorCamera, nullptr);
+  EXPECT_FLOAT_EQ(gFeState.doorCamera->fieldOfView, 87.0f);
+  ASSERT_NE(gFeState.doorObjects[0], nullptr);
+  ASSERT_NE(gFeState.doorObjects[1], nullptr);
+  EXPECT_EQ(gFeState.doorObjects[0]->model, modelFind("frontdoor_dark.mdl", 0, false, FE_BIN));
+  EXPECT_EQ(gFeState.doorObjects[1]->model, modelFind("frontdoor_bright.mdl", 0, false, FE_BIN));
+  EXPECT_EQ(FE_FRONTDOOR_GetState(), 0);
+  EXPECT_EQ(FE_BASICMENU_CurrentList(), &gFrontDoorTitleList);
+  EXPECT_EQ(gFeState.scene, nullptr);
+  // Its intro has nothing to wait for: the first pass makes the screens' scene with the back
+  // sphere, and the loading picture stays over it while the title prompt waits.
+  passes(1);
+  EXPECT_EQ(FE_FRONTDOOR_GetState(), 1);
   ASSERT_NE(gFeState.scene, nullptr);
   ASSERT_NE(gFeState.camera, nullptr);
   EXPECT_FLOAT_EQ(gFeState.camera->fieldOfView, 120.0f);
   ASSERT_NE(gFeState.sphere, nullptr);
   EXPECT_EQ(gFeState.sphere->model, modelFind("back_sphere", 0, false, FE_BIN));
   EXPECT_EQ(gFeState.sphere->flags & 0x40000190u, 0x40000110u);
-  EXPECT_EQ(gShowLoadingPicture, 0);
+  EXPECT_EQ(gShowLoadingPicture, 1);
+  // The hub is the screen the door opens onto, and waits behind it.
   EXPECT_EQ(gCurrentScreen, gFeScreens[FE_SCREEN_OPTIONS_HUB]);
-  EXPECT_TRUE(FE_SCREEN_IsActive(gCurrentScreen));
+  EXPECT_FALSE(FE_SCREEN_IsActive(gCurrentScreen));
   EXPECT_GT(gAllBins[FE_BIN].count, 0u);
 
   pending::clear();
@@ -170,27 +70,30 @@ TEST_F(FeHandler, TheEnterBuildsTheFrontEndInOrderAndTheLeaveUndoesIt) {
   EXPECT_EQ(test_support::count(calls, "FE_QUILLAX_ReleaseImage"), 1u);
   EXPECT_EQ(gMipBias, -2);
   EXPECT_EQ(gAllBins[FE_BIN].count, 0u);
+  EXPECT_EQ(gFeState.doorScene, nullptr);
+  EXPECT_EQ(FE_FRONTDOOR_GetState(), -1);
   for (FE_SCREEN* s : gFeScreens) EXPECT_EQ(s, nullptr);
   EXPECT_EQ(FE_CharShader_GetList(), nullptr);
 }
 
-// Idle for more than a minute: on the hub (where the door's stand-in allows it) the attract movie
-// plays once and the front end's track starts again; on a deeper screen it never plays.
+// Idle for more than a minute: on the title's main menu the attract movie plays once and the
+// front end's track starts again; with the door opened onto the screens it never plays.
 TEST_F(FeHandler, AMinuteIdlePlaysTheAttractMovieOnceOnlyWhereTheDoorAllowsIt) {
   struct Case {
     const char* name;
     bool deeper;
     size_t plays;
-  } cases[] = {{"options hub", false, 1}, {"game settings", true, 0}};
+  } cases[] = {{"main menu", false, 1}, {"the screens behind the door", true, 0}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
+    gFrontDoorSetupDone = 1;  // a later front end: straight to the main menu
     mainPushHandler(&gFrontEndHandler);
     passes(2);
+    ASSERT_EQ(FE_BASICMENU_CurrentList(), &gFrontDoorMainList);
     if (c.deeper) {
-      FE_SCREEN* settings = gFeScreens[FE_SCREEN_GAME_OPTIONS];
-      FE_GoToScreen(settings);
-      passes(15);  // the switch's second, at 0.1 s a pass
-      ASSERT_EQ(gCurrentScreen, settings);
+      FE_FRONTDOOR_SetState(2);  // as Options does
+      for (int i = 0; i < 100 && FE_FRONTDOOR_GetState() != 6; ++i) passes(1);
+      ASSERT_EQ(FE_FRONTDOOR_GetState(), 6);
     }
     pending::clear();
     gMusicTrack = -1;
@@ -200,10 +103,9 @@ TEST_F(FeHandler, AMinuteIdlePlaysTheAttractMovieOnceOnlyWhereTheDoorAllowsIt) {
     Names calls = pending::calls();
     EXPECT_EQ(test_support::count(calls, "BinkMovie::Play"), c.plays);
     EXPECT_EQ(trackFortyAsked(), c.plays == 1);
-    EXPECT_EQ(gFrontDoorAttractPlayed, c.plays == 1 ? 1 : 0);
-    gFrontDoorAttractPlayed = 0;
+    // The main menu's next update took the movie's mark and the presses held over it.
+    EXPECT_EQ(gFrontDoorAttractPlayed, 0);
     mainPopHandler();
-    FE_FRONTDOOR_BeginStart();
   }
 }
 

@@ -15,6 +15,7 @@
 #include "core/platform/vyx/plat.h"
 #include "fe_setup_fixture.h"
 #include "frontend/fe_main.h"
+#include "frontend/fe_frontdoor.h"
 #include "frontend/fe_memory.h"
 #include "frontend/savegame.h"
 #include "render/text.h"
@@ -222,6 +223,9 @@ TEST_F(FeMemory, LoadingASlotAppliesItWaitsAndClosesTheDoor) {
     gMovieUnlockCount = 1;
     gMovieUnlocks = 1;
     gMission = 0x40000u;  // a costume bit the slot's costume replaces
+    // The door stands open onto the screens.
+    FE_FRONTDOOR_Init();
+    FE_FRONTDOOR_SetState(6);
     show(FE_SCREEN_MEMORY);
     ASSERT_EQ(current(memory_), 5);
     press(0x8000);  // the other accept button does not choose a slot
@@ -252,7 +256,7 @@ TEST_F(FeMemory, LoadingASlotAppliesItWaitsAndClosesTheDoor) {
     EXPECT_EQ(gSaveRecord.startPoint, 2);
     EXPECT_EQ(gMission & 0xFFFFu, 3u);
     EXPECT_EQ(gGameFlags & 0x10u, 0x10u);
-    EXPECT_EQ(test_support::count(pending::calls(), c.completed ? "FE_FRONTDOOR_SetUnlocked 1" : "FE_FRONTDOOR_SetUnlocked 0"), 1u);
+    EXPECT_EQ(FE_FRONTDOOR_Unlocked(), c.completed);
     // "Loading game..." stays for 2.5 s, however the counter wraps.
     for (uint64_t after : {0u, 1000u, 2499u}) {
       test_support::TestClock::setMs(c.startMs + after);
@@ -262,10 +266,10 @@ TEST_F(FeMemory, LoadingASlotAppliesItWaitsAndClosesTheDoor) {
       FE_SCREEN_Render(load_);
       EXPECT_EQ(line(461, 180.0f), "Loadinggame...") << after;
     }
-    EXPECT_EQ(test_support::count(pending::calls(), "FE_FRONTDOOR_Close 0"), 0u);
+    EXPECT_EQ(FE_FRONTDOOR_GetState(), 6);
     test_support::TestClock::setMs(c.startMs + 2500);
     frame();
-    EXPECT_EQ(test_support::count(pending::calls(), "FE_FRONTDOOR_Close 0"), 1u);
+    EXPECT_EQ(FE_FRONTDOOR_GetState(), 7);  // closing over the screens
     // The door's animation has ended: back to the memory screen, which leaves at once.
     frame();
     EXPECT_EQ(FE_MEMORY_LOAD_State(), 0);
@@ -273,8 +277,9 @@ TEST_F(FeMemory, LoadingASlotAppliesItWaitsAndClosesTheDoor) {
     ASSERT_EQ(gCurrentScreen, memory_);
     // Its enter gave way at once: with no screen behind it, to the door.
     EXPECT_FALSE(FE_SCREEN_IsActive(memory_));
-    EXPECT_EQ(test_support::count(pending::calls(), "FE_FRONTDOOR_Close 0"), 2u);
+    EXPECT_EQ(FE_FRONTDOOR_GetState(), 7);
     FE_SCREEN_Leave(gCurrentScreen);
+    FE_FRONTDOOR_Shutdown();
     std::filesystem::remove(SAVE_SlotPath(4));
   }
 }

@@ -18,6 +18,7 @@
 #include "fe_fixture.h"
 #include "frontend/frontend.h"
 #include "frontend/fe_menu.h"
+#include "frontend/fe_frontdoor.h"
 #include "frontend/fe_screen.h"
 #include "frontend/fe_transition.h"
 #include "render/text.h"
@@ -255,13 +256,15 @@ TEST_F(FeScreen, TheFlyingTitleRunsFromTheCarouselLineToTheTop) {
 
 TEST_F(FeScreen, BackPressesLeaveOnlyScreensThatAllowIt) {
   FE_SCREEN* hub = screen(FE_SCREEN_OPTIONS_HUB);
-  // The hub has no back link: back plays the cursor sound and asks the front door to close.
+  // The hub has no back link: back plays the cursor sound and closes the front door over it.
+  FE_FRONTDOOR_Init();
+  FE_FRONTDOOR_SetState(6);
   frame(FE_BUTTON_BACK);
   EXPECT_EQ(hub->next, nullptr);
   EXPECT_FALSE(FE_SCREEN_IsActive(hub));
   EXPECT_EQ(globalSounds().back(), sndscript_find("new_cycle2"));
-  const auto calls = pending::calls();
-  EXPECT_NE(std::find(calls.begin(), calls.end(), "FE_FRONTDOOR_Close 0"), calls.end());
+  EXPECT_EQ(FE_FRONTDOOR_GetState(), 7);
+  FE_FRONTDOOR_Shutdown();
   // A screen with a back link goes back on either back button, unless a gallery owns back or
   // the screen lacks flag 1.
   FE_SCREEN* s = screen(FE_SCREEN_GAME_OPTIONS);
@@ -375,7 +378,7 @@ TEST_F(FrontEndTest, TheHandlerBuildsRunsAndDestroysTheScreens) {
   for (FE_SCREEN* s : gFeScreens) EXPECT_EQ(s, nullptr);
   EXPECT_EQ(gCurrentScreen, nullptr);
   EXPECT_EQ(FE_CharShader_GetList(), nullptr);
-  FE_FRONTDOOR_BeginStart();  // the door's stand-in scenes go
+  FE_FRONTDOOR_Shutdown();  // the door's scene goes
   allSetStreamIo(nullptr);
   gFeLanguageFilePath = path;
 }

@@ -67,6 +67,7 @@ class FrontEndSetupTest : public FrontEndTest {
     pending::clear();
   }
   void TearDown() override {
+    FE_FRONTDOOR_Shutdown();  // a door a test put up
     FE_TRANSITION_Free(&gFeState.transition);
     FE_Shutdown();
     if (gFeState.scene) worldDestroyScene(gFeState.scene);

@@ -18,6 +18,7 @@
 #include "core/pending.h"
 #include "core/platform/vyx/pcwin.h"
 #include "core/inputxb.h"
+#include "frontend/fe_frontdoor.h"
 #include "frontend/frontend.h"
 #include "frontend/fe_main.h"
 #include "host/d3d8host.h"
@@ -412,20 +413,25 @@ TEST_F(Loop, TheFrontEndAsksForItsTrackDrawsEachPassAndLeavesOnClose) {
   mainStartup();
   ASSERT_EQ(mainFlushHandlerBatch(), &gFrontEndHandler);
   Names calls = pending::calls();
-  EXPECT_EQ(count(calls, "FE_FRONTDOOR_Init"), 1u);
+  // The door's scene stands, with its camera.
+  ASSERT_NE(gFeState.doorScene, nullptr);
+  EXPECT_NE(gFeState.doorCamera, nullptr);
   // Asked for at once, or kept for when loading ends.
   const bool asked = gMusicTrack == 40 || (gMusicDeferred.pending && gMusicDeferred.track == 40 && gMusicDeferred.loop);
   EXPECT_TRUE(asked) << "track " << gMusicTrack << ", deferred " << gMusicDeferred.track;
   pending::clear();
   mainRunPass();
   mainRunPass();
-  EXPECT_EQ(count(pending::calls(), "FE_FRONTDOOR_Draw"), 2u);
+  // The door's intro is over: its list runs over the screens' scene.
+  EXPECT_EQ(FE_FRONTDOOR_GetState(), 1);
+  EXPECT_NE(gFeState.scene, nullptr);
   EXPECT_EQ(count(pending::calls(), "FE_QUILLAX_ReleaseImage"), 0u);
   PostMessage(gMainWindow, WM_CLOSE, 0, 0);
   mainRunPass();
   EXPECT_EQ(mainCurrentHandler(), nullptr);
   calls = pending::calls();
   EXPECT_EQ(count(calls, "FE_QUILLAX_ReleaseImage"), 1u);
-  EXPECT_TRUE(inOrder(calls, {"FE_FRONTDOOR_Draw", "FE_QUILLAX_ReleaseImage"}));
+  EXPECT_EQ(gFeState.doorScene, nullptr);
+  EXPECT_EQ(FE_FRONTDOOR_GetState(), -1);
   mainShutdown();
 }

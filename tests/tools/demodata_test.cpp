@@ -238,7 +238,7 @@ TEST_F(DemoSet, StartUpBundlesStreamThroughTheAsynchronousReader) {
 }
 
 // The front end's bundles load through the reader into the front end's bin: the back sphere's
-// model, and the dark door's bundle empty without a disc error.
+// model, and the door's two models with their animations 0, 1 and 33, without a disc error.
 TEST_F(DemoSet, FrontEndBundlesLoadTheBackSphereIntoTheFrontEndsBin) {
   async_startup();
   const std::vector<toollib::DemoBundle> bundles = toollib::demoFrontEndBundles();
@@ -249,7 +249,17 @@ TEST_F(DemoSet, FrontEndBundlesLoadTheBackSphereIntoTheFrontEndsBin) {
   ASSERT_NE(sphere, nullptr);
   EXPECT_STREQ(sphere->name, "back_sphere");
   EXPECT_EQ(modelFind("back_sphere", 0, false, 51), sphere);
-  EXPECT_EQ(allLoad(bundles[1].path.c_str(), 0, 51), nullptr);
+  EXPECT_NE(allLoad(bundles[1].path.c_str(), 0, 51), nullptr);
+  for (const char* name : {"frontdoor_dark.mdl", "frontdoor_bright.mdl"}) {
+    MODEL* door = modelFind(name, 0, false, 51);
+    ASSERT_NE(door, nullptr) << name;
+    std::set<uint32_t> ids;
+    for (ANIMATION* a = door->anims; a; a = a->next) {
+      ids.insert(a->id());
+      EXPECT_LT(animDuration(a), 3.0f) << name;  // shorter than the door's waits
+    }
+    EXPECT_EQ(ids, (std::set<uint32_t>{0, 1, 33})) << name;
+  }
   EXPECT_EQ(gDiscError.load(), 0u);
   EXPECT_EQ(allStreamError(), nullptr);
   allUnloadBin(51);
@@ -513,8 +523,8 @@ TEST_F(DemoSet, SpritePicturesLieInsideTheirRectanglesOfThePage) {
     EXPECT_GT(lit, 0u) << "sprite at " << x0 << ", " << y0;
   }
   // The fonts 117, 253, 461 and 597 (136 glyphs each), the twelve large buttons, the ripple, the
-  // badge, the particles' puff and the HUD's eleven pictures.
-  EXPECT_EQ(present, 136u * 4 + 12 + 3 + 11);
+  // badge, the particles' puff, the HUD's eleven pictures and the title screen's five logos.
+  EXPECT_EQ(present, 136u * 4 + 12 + 3 + 11 + 5);
   for (uint32_t y = 0; y < side; ++y)
     for (uint32_t x = 0; x < side; ++x)
       if (!covered[size_t(y) * side + x]) {

@@ -400,6 +400,10 @@ std::vector<DemoBundle> demoSpriteSet() {
     place(461 + (code - 33), "font461_" + std::to_string(code), p, 8, 16, 7);
     place(597 + (code - 33), "font597_" + std::to_string(code), p, 8, 22, 7);
   }
+  // The title screen's logo in each language's set: a framed plate, 200 x 64.
+  const std::pair<uint32_t, const char*> logos[] = {
+      {49, "logo_us"}, {101, "logo_fr"}, {102, "logo_it"}, {103, "logo_es"}, {104, "logo_uk"}};
+  for (const auto& [id, name] : logos) place(id, name, 0xFF81BDA5A5BD81FFull, 200, 64, 0);
   for (uint32_t b = 0; b < 12; ++b)
     place(733 + b, "button_" + std::to_string(b), 0x3C7EFFFFFFFF7E3Cull ^ (uint64_t(b + 1) << 27), 16, 16, 16);
   XprContents page;
@@ -445,15 +449,27 @@ std::vector<DemoBundle> demoFrontEndBundles() {
   std::vector<DemoBundle> out;
   {
     // The front end's bundles: the back sphere the screens turn in front of, and the title
-    // screen's dark door (none yet).
+    // screen's door, a dark and a bright model, each with its opening (0), closing (1) and
+    // start-of-play (33) animations, each shorter than the door's waits.
     ChunkStream s;
     s.chunk("MODE", modelBody("back_sphere"));
     s.chunk("LODY", lodBody(100.0f));
     s.term();
     out.push_back({"data\\frontend.all", s.bytes()});
-    ChunkStream none;
-    none.term();
-    out.push_back({"data\\frontdoor_dark.all", none.bytes()});
+    ChunkStream door;
+    for (const char* model : {"frontdoor_dark.mdl", "frontdoor_bright.mdl"}) {
+      door.chunk("MODE", modelBody(model));
+      door.chunk("LODY", lodBody(100.0f));
+      for (const uint16_t id : {uint16_t(0), uint16_t(1), uint16_t(33)}) {
+        AnimSpec a;
+        a.id = id;
+        a.name = std::string(model).substr(0, std::string(model).size() - 4) + "_" + std::to_string(id);
+        a.duration = kDemoDoorAnimationSeconds;
+        door.chunk("ANIM", animBodyFrom(a));
+      }
+    }
+    door.term();
+    out.push_back({"data\\frontdoor_dark.all", door.bytes()});
   }
   return out;
 }

@@ -23,7 +23,9 @@ struct DemoBundle {
 };
 std::vector<DemoBundle> demoBundles();
 // The front end's bundles its handler loads: "data\\frontend.all" (the back sphere, a model named
-// "back_sphere") and "data\\frontdoor_dark.all" (empty until the title screen's doors).
+// "back_sphere") and "data\\frontdoor_dark.all" (the title screen's "frontdoor_dark.mdl" and
+// "frontdoor_bright.mdl", each with the animations 0, 1 and 33 of kDemoDoorAnimationSeconds).
+constexpr float kDemoDoorAnimationSeconds = 1.0f;
 std::vector<DemoBundle> demoFrontEndBundles();
 // The credits screen's text, "data\\credits.txt": a dozen lines ending in line feeds, one empty.
 std::string demoCredits();

@@ -1,8 +1,7 @@
 // startupcheck: checks the screenshots a run of the game with RAVVIK_SCREENSHOTS=1 saved on the
 // demo set against what the demo set encoded and packed. In DIR, Screen001.bmp to Screen005.bmp
 // are picture 10 of each start-up movie in the order they play, and Screen006.bmp the last frame
-// of the front end: the options hub with its title at the top and its carousel's captions across
-// the middle. Every movie sample point whose neighbourhood in the source picture is even (so
+// of the front end: the title screen with the logo at the top and the main menu below it. Every movie sample point whose neighbourhood in the source picture is even (so
 // filtering cannot move it) must match within a small tolerance. Prints one line per screenshot; exit 1 on a mismatch.
 #include <algorithm>
 #include <cstdint>
@@ -152,16 +151,17 @@ uint32_t brightIn(const Picture& shot, double x0, double y0, double x1, double y
   return n;
 }
 
-bool checkHub(const Picture& shot, const std::string& name) {
-  // The options hub: its title printed centred at line 36 in the title font, and the carousel's
-  // captions on their line at half the screen less 10; the rows between them stay clear of text.
+bool checkDoor(const Picture& shot, const std::string& name) {
+  // The title screen: the language's logo centred at (256, 100) at one and a half times its
+  // 200 x 64, the main menu's rows from line 240 down by 38 (Options and Bonus in the grey that
+  // reads bright), and the band between them clear.
   struct Band {
     const char* what;
     double x0, y0, x1, y1;
     bool text;
-  } bands[] = {{"the hub's title", 150, 26, 362, 66, true},
-               {"the carousel's captions", 0, 196, 512, 236, true},
-               {"the rows between them", 0, 90, 512, 170, false}};
+  } bands[] = {{"the logo", 106, 52, 406, 148, true},
+               {"the main menu's Options and Bonus", 150, 290, 362, 372, true},
+               {"the band between them", 0, 160, 512, 225, false}};
   bool ok = true;
   for (const Band& b : bands) {
     const uint32_t n = brightIn(shot, b.x0, b.y0, b.x1, b.y1);
@@ -205,6 +205,6 @@ int main(int argc, char** argv) {
   }
   Picture p;
   const std::string name = shot(&p);
-  if (!name.empty()) ok = checkHub(p, name) && ok;
+  if (!name.empty()) ok = checkDoor(p, name) && ok;
   return ok ? 0 : 1;
 }
