@@ -224,3 +224,8 @@ const char* Mission_LoadActTexturePack() {
   PENDING_CALL();
   return gFeLanguageFilePath ? gFeLanguageFilePath("TITLESCREEN.xpr") : nullptr;
 }
+
+// --- called by the weapons (ai/weaponneeds.h) ---
+#include "ai/weaponneeds.h"
+// placeholder until the noise alerts land: nobody hears
+void Mission_AlertCharactersToNoise(const xmathVector*, LEVEL_OBJECT*, int32_t, NAVI_TRIANGLE*) { PENDING_CALL(); }

@@ -187,3 +187,15 @@ void effectsReleaseGroupEffect(LEVEL_GROUP*) { PENDING_CALL(); }
 // placeholder until the object explosions and landing puffs land
 void effectsExplodeObject(LEVEL_OBJECT*, LEVEL_OBJECT*, int32_t, int32_t, float, float, float) { PENDING_CALL(); }
 void effectsObjectLandingPuff(LEVEL_OBJECT*, float) { PENDING_CALL(); }
+
+// --- called by the weapons (ai/weaponneeds.h) ---
+#include "ai/weaponneeds.h"
+// placeholders until the game effects of shots and impacts land
+void effectsDrawBeam(CAMERA*, const xmathVector*, const xmathVector*, float, uint8_t, uint8_t, uint8_t, uint8_t) {
+  PENDING_CALL();
+}
+void effectsMuzzleFlash(SCENE_OBJECT*, const xmathVector*, float) { PENDING_CALL(); }
+void effectsRicochetSparks(const xmathVector*, const xmathVector*, int32_t) { PENDING_CALL(); }
+void bulletImpactHit(int32_t, const xmathVector*, const xmathVector*, int32_t, const xmathVector*) { PENDING_CALL(); }
+void effectsDustCloud(const xmathVector*, int32_t) { PENDING_CALL(); }
+void effectsCharacterImpact(LEVEL_OBJECT*, int32_t, const xmathVector*) { PENDING_CALL(); }
