@@ -118,6 +118,11 @@ void Weapon_GiveToSoldier(LEVEL_OBJECT* soldier, const void* entry) {
     const int64_t mo = missionOffsetOf(gMissionRoot, soldier->missionObject);
     if (mo >= 0) missionPut32(gMissionRoot, uint32_t(mo) + 76, missionU32(gMissionRoot, uint32_t(mo) + 76) | kBlobGunner);
   }
+  // The clip starts full.
+  if (STATEAI_DATA* d = stateAiData(soldier)) {
+    const int16_t shots = Weapon_ReadRecord(record).shotsPerBurst;
+    if (Weapon_ReadRecord(record).gunKind == 1) d->shotsLeft = uint16_t(shots > 0 ? shots : 0);
+  }
   const char* modelName = Weapon_RecordModelName(record);
   MODEL* model = modelName ? modelLoad(modelName, 0, 2) : nullptr;
   if (!model) return;
