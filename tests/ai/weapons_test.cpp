@@ -316,6 +316,25 @@ TEST_F(Weapons, AGuardFiresByHisRateAndReloadsAfterHisClip) {
   guard->ai->carriedWeapon = &soldier_test::gRifle;
 }
 
+// Through the game's frames a guard who sees the hero hunts him and shoots: his shots fly from
+// the pool and come back to it.
+TEST_F(Weapons, AGuardWhoSeesTheHeroShootsThroughTheFrame) {
+  toollib::MissionWriter::Weapon gun("MP5K", 10);
+  gun.rateOfFire = 6;
+  gun.shotsPerBurst = 30;
+  makeWith({gun}, {0});
+  put(hero, 4, 4, 0);
+  view({1, 1.5f, 0}, 0, 0, 0);
+  for (int i = 0; i < 600; ++i) {
+    test_support::TestClock::now += 16666667ull;
+    frames(1);
+  }
+  EXPECT_GT(gProjectilePool.peak, 0) << "he fired";
+  EXPECT_LT(live(), PROJECTILE_POOL_SIZE);
+  projectileReleaseAll();
+  EXPECT_EQ(live(), 0);
+}
+
 TEST_F(Weapons, ABlobGunnerFiresOnlyBlobs) {
   makeWith({{"BLOBBYGUN", 22}}, {0});
   ASSERT_TRUE(Mission_ObjectFlags(guard) & (1u << 17));
