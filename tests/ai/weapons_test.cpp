@@ -335,6 +335,46 @@ TEST_F(Weapons, AGuardWhoSeesTheHeroShootsThroughTheFrame) {
   EXPECT_EQ(live(), 0);
 }
 
+// The carried weapon thrown at the hero leaves the guard's hands, flies at the hero on the frames
+// and is gone when it arrives; a gun whose record names another kind than the main gun is a
+// melee weapon.
+TEST_F(Weapons, AThrownWeaponFliesAtTheHeroAndTheKindOfARecordMakesAMeleeWeapon) {
+  toollib::MissionWriter::Weapon club("CLUB");
+  club.gunKind = 2;
+  makeWith({{"MP5K", 10}, club});
+  xmathMatrix at;
+  xmathTranslationMatrix(&at, 3, 1, 0);
+  LEVEL_OBJECT* w = levelObjectCreate(&scene, nullptr, &at, 0, 0, LOBJ_CARRIED | LOBJ_OUT_OF_PLAY);
+  ASSERT_NE(w, nullptr);
+  w->classDef = const_cast<uint8_t*>(Weapon_FindRecord("CLUB"));
+  EXPECT_TRUE(weaponIsMelee(w));
+  w->classDef = const_cast<uint8_t*>(Weapon_FindRecord("MP5K"));
+  EXPECT_FALSE(weaponIsMelee(w));
+  w->classDef = nullptr;
+  EXPECT_FALSE(weaponIsMelee(w)) << "a weapon without a record is a gun";
+  guard->ai->carriedWeapon = w;
+  put(hero, 9, 0, 0);
+  // A first pass: from here on each pass is 1/60 s.
+  test_support::TestClock::now += 16666667ull;
+  frames(1);
+  EXPECT_EQ(stateAiThrowWeaponAtHero(guard, nullptr), 1);
+  EXPECT_EQ(guard->ai->carriedWeapon, nullptr);
+  EXPECT_EQ(w->flags & (LOBJ_CARRIED | LOBJ_OUT_OF_PLAY), 0u);
+  const uint16_t serial = w->serial;
+  const auto gone = [&] { return w->serial != serial || (w->linkWord & LOBJ_LINK_DESTROYED) || !w->sceneObject; };
+  float nearest = 100;
+  for (int i = 0; i < 60 && !gone(); ++i) {
+    const xmathMatrix& m = w->sceneObject->placement[gMatrixBuffer & 1];
+    nearest = std::fmin(nearest, std::hypot(m.m[12] - 9, m.m[14]));  // it drops as it flies
+    test_support::TestClock::now += 16666667ull;
+    frames(1);
+  }
+  EXPECT_LT(nearest, 0.5f) << "it reached the hero";
+  EXPECT_TRUE(gone()) << "and is gone";
+  guard->ai->carriedWeapon = &soldier_test::gRifle;
+  EXPECT_EQ(stateAiThrowWeaponAtHero(guard, nullptr), 0) << "a weapon worn nowhere is not thrown";
+}
+
 TEST_F(Weapons, ABlobGunnerFiresOnlyBlobs) {
   makeWith({{"BLOBBYGUN", 22}}, {0});
   ASSERT_TRUE(Mission_ObjectFlags(guard) & (1u << 17));
