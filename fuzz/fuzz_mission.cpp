@@ -8,6 +8,7 @@
 #include "level/Executor.h"
 #include "level/mission.h"
 #include "ai/AIMOVE.h"
+#include "ai/weapons.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz_support::install();
@@ -37,6 +38,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       (void)aiRoutePointWait(route, k);
     }
   }
+  // The weapon types filled from what the mission's records hold, and each character type's gun.
+  WepTypes_Init();
+  for (uint32_t i = 0; i < root->tables[MT_WEAPON].count && i < 64; ++i)
+    (void)Weapon_ReadRecord(Weapon_FindRecord(WepTypes_RowName(int32_t(i % WEAPON_TYPE_COUNT))));
   gMissionRoot = was;
   return 0;
 }

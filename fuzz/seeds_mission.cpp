@@ -40,6 +40,18 @@ int main(int argc, char** argv) {
   box.name = "arena";
   named.boxes.push_back(box);
   named.typeAttachments = {{}, {7, -1}};
+  // Weapon records of every field, a type carrying two of them, and a record the reader refuses.
+  toollib::MissionWriter weapons = groups;
+  toollib::MissionWriter::Weapon gun("MP5K", 10, 4);
+  gun.model = "mp5k";
+  gun.shotsPerBurst = 12;
+  gun.rateOfFire = 6;
+  gun.reloadTime = 1.5f;
+  weapons.weapons = {gun, {"BLOBBYGUN", 22}, {"Grenade", 21, 2}};
+  toollib::MissionWriter::Weapon bad("Void_Sentry_Gun", 30);
+  bad.rateOfFire = -2;
+  weapons.weapons.push_back(bad);
+  weapons.typeWeapons = {{}, {{"GUN", 0}, {"HAND", 2}}};
   // Level groups: several bundles with companions and read modes, rooms by group.
   toollib::MissionWriter levels = tiny;
   const int32_t hall = levels.addGroup("hall", 1);
@@ -49,6 +61,7 @@ int main(int argc, char** argv) {
   levels.addRoom("yard", yard);
   levels.addRoom("yard_annex", yard);
   bool ok = fuzz_seeds::write(dir, "levels", levels.file()) && fuzz_seeds::write(dir, "tiny", tiny.file()) && fuzz_seeds::write(dir, "groups", groups.file()) &&
-            fuzz_seeds::write(dir, "routes", routes.file()) && fuzz_seeds::write(dir, "named", named.file());
+            fuzz_seeds::write(dir, "routes", routes.file()) && fuzz_seeds::write(dir, "named", named.file()) &&
+            fuzz_seeds::write(dir, "weapons", weapons.file());
   return ok ? 0 : 1;
 }

@@ -9,7 +9,7 @@ void aiClearMessages() { PENDING_CALL(); }
 // placeholder until the characters land
 int32_t gPlayerInvulnerable = 0;
 
-// placeholder until the control states, the hero and the projectiles land
+// placeholder until the control states and the hero land
 #include "level/levelobj.h"
 float gPlayerAnimSpeed = 1.0f;
 LEVEL_OBJECT* gControlStateTracked = nullptr;
@@ -17,10 +17,6 @@ void controlStateSet(LEVEL_OBJECT*, int32_t, int32_t) { PENDING_CALL(); }
 void aiDebugLines() { PENDING_CALL(); }
 void heroSelectTarget() { PENDING_CALL(); }
 void headLookUpdateAll() { PENDING_CALL(); }
-void projectileSpawnStep() { PENDING_CALL(); }
-void projectileUpdateAll() { PENDING_CALL(); }
-void projectileReleaseAll() { PENDING_CALL(); }
-void WepControl_DrawAll() { PENDING_CALL(); }
 void cogUpdate() { PENDING_CALL(); }
 void cogDraw() { PENDING_CALL(); }
 bool stateAiIsFightLocked(LEVEL_OBJECT*) {
@@ -201,11 +197,6 @@ void aiPushCharacter(LEVEL_OBJECT*, float, float, int32_t) { PENDING_CALL(); }
 void aiCirclePushStep(LEVEL_OBJECT*) { PENDING_CALL(); }
 // placeholder until the soldiers' fighting styles land
 const CONTROL_STATE* gFightState62 = nullptr;
-// placeholder until projectile hits land: nothing stands on anything
-LEVEL_OBJECT* WepColl_FindStackTop(LEVEL_OBJECT*) {
-  PENDING_CALL();
-  return nullptr;
-}
 
 // ---- called by the generic AI ----
 #include "ai/Stateai.h"
@@ -216,35 +207,12 @@ StateAiWalkFn gStateAiWalkStandIn = nullptr;
 void aiObjectResetAlarmTimer(LEVEL_OBJECT*) { PENDING_CALL(); }
 // placeholder until the weapons land
 void weaponDropFalling(LEVEL_OBJECT*, LEVEL_OBJECT*) { PENDING_CALL(); }
-bool weaponIsMelee(const LEVEL_OBJECT*) {
-  PENDING_CALL();
-  return false;
-}
 // The states of the fight, strike and security modules the soldier tables reach: until those land
 // each hands the soldier back to his definition's first state on its first update.
 const CONTROL_STATE strikeRemovedState = {"strikeRemovedState", 0, 0, 1, 1, nullptr, 0, 0, C_stateAiFallBackToDefault, 0, nullptr, 0};
 const CONTROL_STATE securityLeadIn11001 = {"securityLeadIn11001", 0, 0, 1, 1, nullptr, 0, 0, C_stateAiFallBackToDefault, 0, nullptr, 0};
 const CONTROL_STATE securityLeadOut11003 = {"securityLeadOut11003", 0, 0, 1, 1, nullptr, 0, 0, C_stateAiFallBackToDefault, 0, nullptr, 0};
 const CONTROL_STATE uniLeadIn11442 = {"uniLeadIn11442", 0, 0, 1, 1, nullptr, 0, 0, C_stateAiFallBackToDefault, 0, nullptr, 0};
-// placeholder until the carried weapons land: nobody is a gunner, no grenade leaves the hand
-int32_t Weapon_SoldierShoot(LEVEL_OBJECT*, int32_t, int32_t, int32_t, int32_t, LEVEL_OBJECT*) {
-  PENDING_CALL();
-  return 0;
-}
-void Weapon_GetThrowHand(LEVEL_OBJECT*, xmathVector*) { PENDING_CALL(); }
-void Weapon_ThrowGrenade(const xmathVector*, int32_t, LEVEL_OBJECT*, LEVEL_OBJECT*) { PENDING_CALL(); }
-LEVEL_OBJECT* Weapon_GetShootTarget(LEVEL_OBJECT*) {
-  PENDING_CALL();
-  return nullptr;
-}
-int32_t Weapon_CanThrowStraight(LEVEL_OBJECT*, LEVEL_OBJECT*) {
-  PENDING_CALL();
-  return 0;
-}
-int32_t Weapon_CanLobGrenade(LEVEL_OBJECT*, LEVEL_OBJECT*) {
-  PENDING_CALL();
-  return 0;
-}
 // placeholder until the alarm points land: none is near, none is active
 void* gActiveAlarmPoint = nullptr;
 void* aiObjectFindNearestAlarmPoint(LEVEL_OBJECT*) {
@@ -268,14 +236,6 @@ int32_t stateAiActionPointBehind(LEVEL_OBJECT*, const CONTROL_TRANSITION*) {
   return 0;
 }
 int32_t stateAiGoToActionPoint(LEVEL_OBJECT*, const CONTROL_STATE*) {
-  PENDING_CALL();
-  return 0;
-}
-int32_t stateAiReloadAmmo(LEVEL_OBJECT*, const CONTROL_STATE*) {
-  PENDING_CALL();
-  return 0;
-}
-int32_t stateAiOutOfAmmo(LEVEL_OBJECT*, const CONTROL_TRANSITION*) {
   PENDING_CALL();
   return 0;
 }
@@ -323,18 +283,10 @@ int32_t stateAiPlaceAtScriptSpot(LEVEL_OBJECT*, const CONTROL_STATE*) {
   PENDING_CALL();
   return 0;
 }
-int32_t stateAiThrowWeaponAtHero(LEVEL_OBJECT*, const CONTROL_STATE*) {
-  PENDING_CALL();
-  return 0;
-}
 
 // ---- called by route following ----
 #include "ai/aimoveneeds.h"
 #include "ai/statehooks.h"
-// placeholder until the weapon types, carried weapons and soldier deaths land
-#include "level/missionneeds.h"
-void WepTypes_Init() { PENDING_CALL(); }
-void Weapon_GiveToSoldier(LEVEL_OBJECT*, const void*) { PENDING_CALL(); }
 // --- called by line of sight ---
 #include "collision/losneeds.h"
 // placeholder until the strike search lands: it finds no targets
@@ -346,7 +298,21 @@ uint32_t gStrikeTargetFront = 0, gStrikeTargetPosSide = 0, gStrikeTargetNegSide 
 #include "level/loadneeds.h"
 // placeholder until the security cameras land
 void aiObjectInitSecurityCameras(LEVEL_GROUP*) { PENDING_CALL(); }
-// placeholder until the projectile pool lands
-void WepControl_KillInLevelGroup(LEVEL_GROUP*) { PENDING_CALL(); }
 // placeholder until the footprints land
 void footprintsRemoveInGroup(LEVEL_GROUP*) { PENDING_CALL(); }
+
+// --- called by the weapons ---
+#include "ai/weaponneeds.h"
+#include "ai/weapons.h"
+// placeholders until grenades, missiles, electric beams and the boss's charge ball land: no
+// creator makes those kinds yet, so their lists stay empty; a throw sends nothing
+void WepControl_UpdateGrenades(PROJECTILE_SLOT*) { PENDING_CALL(); }
+void WepControl_UpdateMissiles(PROJECTILE_SLOT*) { PENDING_CALL(); }
+void WepControl_UpdateChargeBalls(PROJECTILE_SLOT*) { PENDING_CALL(); }
+void WepControl_UpdateElectricBeams(PROJECTILE_SLOT*) { PENDING_CALL(); }
+void WepTypes_ThrowGrenade(LEVEL_OBJECT*, LEVEL_OBJECT*, const xmathVector*, const xmathVector*, void*) { PENDING_CALL(); }
+void WepTypes_ThrowElectricGrenade(LEVEL_OBJECT*, LEVEL_OBJECT*, const xmathVector*, const xmathVector*, void*) {
+  PENDING_CALL();
+}
+// placeholder until the hero's toxic gauge lands
+void cogAddToxic(float) { PENDING_CALL(); }

@@ -5,6 +5,7 @@
 #include "ai/AIMOVE.h"
 
 #include <cstdio>
+#include <cmath>
 #include <cstring>
 
 #include "core/gamestate.h"
@@ -252,8 +253,20 @@ bool records(Checker& c) {
     for (int32_t k = 0; k < n; ++k)
       if (!c.ref(uint32_t(p) + 24 * k + 16, MT_OBJECT, "route point object")) return false;
   }
-  for (uint32_t i = 0; i < r->tables[MT_WEAPON].count; ++i)
-    if (!c.text(c.rec(MT_WEAPON, i), "weapon name")) return false;
+  // A weapon record whose name does not end in the block, whose numbers are not finite or whose
+  // rate of fire is below 0 is logged and refused on its own.
+  r->weaponRefused.assign(r->tables[MT_WEAPON].count, 0);
+  for (uint32_t i = 0; i < r->tables[MT_WEAPON].count; ++i) {
+    const uint32_t o = c.rec(MT_WEAPON, i);
+    if (!c.pointerWord(o, "weapon name") || !c.pointerWord(o + 4, "weapon model")) return false;
+    bool good = missionText(r, o) != nullptr && (missionPointer(r, o + 4) < 0 || missionText(r, o + 4));
+    for (uint32_t f : {20u, 24u, 28u, 36u, 44u}) good = good && std::isfinite(missionF32(r, o + f));
+    good = good && missionF32(r, o + 20) >= 0;
+    if (!good) {
+      plat_debug_printf("Mission weapon record %u refused", i);
+      r->weaponRefused[i] = 1;
+    }
+  }
   for (uint32_t i = 0; i < r->tables[MT_LEVELGROUP].count; ++i) {
     uint32_t o = c.rec(MT_LEVELGROUP, i);
     // The group table has no count: a damaged word past the last group stops the table there.
@@ -469,12 +482,15 @@ const char* Mission_GetModelName(int32_t n) {
 const uint8_t* Mission_FindWeaponRecord(const char* name) {
   MISSION_ROOT* r = gMissionRoot;
   if (!r || r->tables[MT_WEAPON].count == 0) return nullptr;  // never the table's own address
+  const uint8_t* first = nullptr;
   for (uint32_t i = 0; i < r->tables[MT_WEAPON].count; ++i) {
+    if (i < r->weaponRefused.size() && r->weaponRefused[i]) continue;
     uint32_t o = r->tables[MT_WEAPON].offset + 56 * i;
+    if (!first) first = r->data + o;
     const char* n = missionText(r, o);
     if (n && name && std::strcmp(n, name) == 0) return r->data + o;
   }
-  return r->data + r->tables[MT_WEAPON].offset;
+  return first;
 }
 
 LEVEL_OBJECT** Mission_CreatedSlot(const void* missionObject) {

@@ -73,6 +73,7 @@ struct MISSION_ROOT {
   int32_t playerCharacter = -1;  // MISSION_CHARACTER whose type marks the player
   std::vector<LEVEL_OBJECT*> created;  // per MISSION_OBJECT: the level object made for it
   std::vector<uint8_t> scriptOk;       // per MISSION_SCRIPT: its code passed the verifier
+  std::vector<uint8_t> weaponRefused;  // per weapon record: refused by the reader, never found
   std::vector<uint8_t> scriptNet;      // per MISSION_SCRIPT: words its code leaves pushed at return
   std::vector<uint8_t> scriptPeak;     // per MISSION_SCRIPT: deepest stack its run reaches
   std::vector<uint8_t> routeRefused;   // per route: refused at load (logged), never followed
@@ -129,7 +130,8 @@ LEVEL_GROUP* Mission_GetRoomLevelGroup(int32_t roomId);  // null for -1 and unkn
 int32_t Mission_GetRoomIndex(const void* room);          // -1 when not a MISSION_ROOM
 int32_t Mission_IsRoomLoaded(int32_t roomId);            // the loaded byte of the room's group
 const char* Mission_GetModelName(int32_t n);             // null outside the table
-// The weapon record with that name, else the first record; null without records.
+// The weapon record with that name, else the first record; null without records. Records the
+// reader refused are passed over.
 const uint8_t* Mission_FindWeaponRecord(const char* name);
 // The level object made for a MISSION_OBJECT (by address), as a slot that can be written.
 LEVEL_OBJECT** Mission_CreatedSlot(const void* missionObject);

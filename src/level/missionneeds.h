@@ -55,6 +55,8 @@ void miscObjectRegisterBox(void* box);
 // Weapons: the weapon-type table filled from the mission, a soldier's weapon-list entry given to
 // him at creation; a character brought back to life at full health.
 void WepTypes_Init();
+// The projectile pool emptied for the mission (ai/weapons.h).
+void WepControl_Init();
 void Weapon_GiveToSoldier(LEVEL_OBJECT* soldier, const void* entry);
 void aiReviveCharacter(LEVEL_OBJECT* character);
 // Script tasks: the hero's three helmet pieces.

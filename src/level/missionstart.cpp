@@ -505,6 +505,7 @@ int32_t Mission_Start(SCENE* scene, const char* name, int32_t fullLoad) {
     gHudAlarmPulse = 0xFFFFFF;
     gHudAlarmFactor = 255;
     gSuppSpottedMusic = SUPP_SPOTTED_MUSIC{};
+    WepControl_Init();
     WepTypes_Init();
     if (r->ambient >= 0 && scene)
       lightSetAmbient(scene, missionF32(r, uint32_t(r->ambient) + 4) * 127.5f,

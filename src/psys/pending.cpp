@@ -195,3 +195,15 @@ void effectsStartSeeingStars(LEVEL_OBJECT*) { PENDING_CALL(); }
 #include "ai/stateaineeds.h"
 // placeholder until the explosions land
 void effectsExplosion(const xmathVector*, float) { PENDING_CALL(); }
+
+// --- called by the weapons (ai/weaponneeds.h) ---
+#include "ai/weaponneeds.h"
+// placeholders until the game effects of shots and impacts land
+void effectsDrawBeam(CAMERA*, const xmathVector*, const xmathVector*, float, uint8_t, uint8_t, uint8_t, uint8_t) {
+  PENDING_CALL();
+}
+void effectsMuzzleFlash(SCENE_OBJECT*, const xmathVector*, float) { PENDING_CALL(); }
+void effectsRicochetSparks(const xmathVector*, const xmathVector*, int32_t) { PENDING_CALL(); }
+void bulletImpactHit(int32_t, const xmathVector*, const xmathVector*, int32_t, const xmathVector*) { PENDING_CALL(); }
+void effectsDustCloud(const xmathVector*, int32_t) { PENDING_CALL(); }
+void effectsCharacterImpact(LEVEL_OBJECT*, int32_t, const xmathVector*) { PENDING_CALL(); }

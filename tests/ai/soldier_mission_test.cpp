@@ -13,9 +13,11 @@
 #include "ai/controlstate.h"
 #include "ai/path_queries.h"
 #include "ai/stateaineeds.h"
+#include "ai/weapons.h"
 #include "collision/room_fixture.h"
 #include "core/gamestate.h"
 #include "core/pending.h"
+#include "core/platform/vyx/plat.h"
 #include "core/ranrot.h"
 #include "core/main.h"
 #include "level/aineeds.h"
@@ -206,38 +208,86 @@ TEST_F(SoldierMission, HomeAndPlacedFlagsComeFromTheMission) {
   EXPECT_EQ(stateAiPathToFirstRoutePoint(g, nullptr), 0);
 }
 
-// Grenades: each decision asks its own throw test only when the mission object allows it; thrown
+// Grenades: each decision asks its own throw test only when the mission object allows it, and
+// the tests measure from the thrower's hand: the lob needs 4.0, the straight throw 3.0; thrown
 // grenades are counted for those with flag 21.
-TEST_F(SoldierMission, GrenadeDecisionsFollowTheMissionFlags) {
+TEST_F(SoldierMission, GrenadeDecisionsFollowTheMissionFlagsAndTheReach) {
   toollib::MissionWriter m = twoRooms();
   load(m);
+  LEVEL_OBJECT* hero = Mission_CreateCharacter(&scene, test_support::missionRecordAddress(MT_CHARACTER, 0), 1, nullptr);
   LEVEL_OBJECT* g = aiCreateCharacter(test_support::missionRecordAddress(MT_CHARACTER, 1), -1, nullptr, soldier_test::armGuard);
-  ASSERT_NE(g, nullptr);
+  ASSERT_TRUE(hero && g);
+  hero->ai->currentState = &kQuiet;
   const uint32_t flagsAt = uint32_t(missionOffsetOf(gMissionRoot, g->missionObject)) + 76;
+  // Seen by a camera his pose is this frame's: his hand (bone 0x200000, the 22nd of the chain)
+  // is held 1.47 above his feet.
+  g->sceneObject->seenByCameras = 1;
+  xmathMatrix* bones = g->sceneObject->boneMatrices[gMatrixBuffer & 1];
+  ASSERT_NE(bones, nullptr);
+  bones[21].m[12] = 3, bones[21].m[13] = 1.47f, bones[21].m[14] = 0;
+  xmathVector hand;
+  Weapon_GetThrowHand(g, &hand);
+  ASSERT_NEAR(hand.y, 1.47f, 1e-3f);
+  // The hero stands where his raised point lies d from the hand, along +x.
+  const auto standAt = [&](float d) {
+    const float dy = 1.5f - hand.y;
+    put(hero, hand.x + std::sqrt(d * d - dy * dy), hand.z, 0);
+  };
   struct Row {
     uint32_t flags;
-    size_t lobs, straights;
+    float distance;
+    int32_t lob, straight;
   };
-  const Row rows[] = {{0, 0, 0}, {1u << 5, 1, 0}, {1u << 13, 0, 1}, {(1u << 5) | (1u << 13), 1, 1}};
+  const Row rows[] = {{0, 6, 0, 0},          {1u << 5, 6, 1, 0},   {1u << 13, 6, 0, 1},
+                      {(1u << 5) | (1u << 13), 6, 1, 1}, {(1u << 5) | (1u << 13), 3.5f, 0, 1}};
   for (const Row& r : rows) {
-    SCOPED_TRACE(r.flags);
+    SCOPED_TRACE(testing::Message() << r.flags << " at " << r.distance);
     missionPut32(gMissionRoot, flagsAt, r.flags);
-    pending::clear();
-    EXPECT_EQ(stateAiShouldThrowGrenade(g, nullptr), 0) << "the throw tests refuse until the weapons land";
-    EXPECT_EQ(stateAiShouldThrowGrenadeB(g, nullptr), 0);
-    EXPECT_EQ(test_support::count(pending::calls(), "Weapon_CanLobGrenade"), r.lobs);
-    EXPECT_EQ(test_support::count(pending::calls(), "Weapon_CanThrowStraight"), r.straights);
+    standAt(r.distance);
+    EXPECT_EQ(stateAiShouldThrowGrenade(g, nullptr), r.lob);
+    EXPECT_EQ(stateAiShouldThrowGrenadeB(g, nullptr), r.straight);
   }
+  standAt(3.5f);
+  EXPECT_EQ(Weapon_CanThrowStraight(g, hero), 1);
+  EXPECT_EQ(Weapon_CanLobGrenade(g, hero), 0) << "too near to lob";
+  standAt(15.5f);
+  EXPECT_EQ(Weapon_CanThrowStraight(g, hero), 0) << "beyond the reach";
   gStateAiGrenadesThrown = 0;
   missionPut32(gMissionRoot, flagsAt, 0);
+  standAt(6);
+  pending::clear();
   stateAiThrowGrenade(g, nullptr);
   EXPECT_EQ(gStateAiGrenadesThrown, 0);
+  EXPECT_EQ(test_support::count(pending::calls(), "WepTypes_ThrowGrenade"), 1u);
   missionPut32(gMissionRoot, flagsAt, 1u << 21);
   pending::clear();
   stateAiThrowGrenadeMarked(g, nullptr);
   EXPECT_EQ(gStateAiGrenadesThrown, 1);
   EXPECT_TRUE(g->typeFlags & (1u << 30));
-  EXPECT_EQ(test_support::count(pending::calls(), "Weapon_ThrowGrenade"), 1u);
+  EXPECT_EQ(test_support::count(pending::calls(), "WepTypes_ThrowGrenade"), 1u);
+}
+
+// A thrower whose model has no hand bone logs it and throws nothing.
+TEST_F(SoldierMission, AThrowerWithoutAHandThrowsNothing) {
+  toollib::MissionWriter m = twoRooms();
+  load(m);
+  LEVEL_OBJECT* hero = Mission_CreateCharacter(&scene, test_support::missionRecordAddress(MT_CHARACTER, 0), 1, nullptr);
+  LEVEL_OBJECT* g = aiCreateCharacter(test_support::missionRecordAddress(MT_CHARACTER, 1), -1, nullptr, soldier_test::armGuard);
+  ASSERT_TRUE(hero && g);
+  scene_test::OwnedModel handless(scene_test::chain("handless.mdl", 3, 1.0f, MODEL_FLAG_GROUND));
+  MODEL* own = g->sceneObject->model;
+  g->sceneObject->model = &handless.model;
+  put(hero, 9, 0, 0);
+  gDebugText[0] = 0;
+  pending::clear();
+  xmathVector hand;
+  Weapon_GetThrowHand(g, &hand);
+  EXPECT_STREQ(gDebugText, "Can't find right hand of grenade thrower");
+  EXPECT_EQ(Weapon_CanThrowStraight(g, hero), 0);
+  EXPECT_EQ(Weapon_CanLobGrenade(g, hero), 0);
+  stateAiThrowGrenade(g, nullptr);
+  EXPECT_EQ(test_support::count(pending::calls(), "WepTypes_ThrowGrenade"), 0u);
+  g->sceneObject->model = own;
 }
 
 }  // namespace

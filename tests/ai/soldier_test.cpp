@@ -724,10 +724,10 @@ TEST_F(SoldierTest, ScriptedGrenadeAndChosenCharacterRefusals) {
   pending::clear();
   EXPECT_EQ(stateAiThrowScriptedGrenade(o, nullptr), 0);
   EXPECT_TRUE(framed("scripted grenade with no target")) << gDebugText;
-  EXPECT_EQ(test_support::count(pending::calls(), "Weapon_ThrowGrenade"), 0u);
+  EXPECT_EQ(test_support::count(pending::calls(), "WepTypes_ThrowGrenade"), 0u);
   gStateAiScriptedGrenadeTarget = h;
   EXPECT_EQ(stateAiThrowScriptedGrenade(o, nullptr), 1);
-  EXPECT_EQ(test_support::count(pending::calls(), "Weapon_ThrowGrenade"), 1u);
+  EXPECT_EQ(test_support::count(pending::calls(), "WepTypes_ThrowGrenade"), 1u) << "a grenade leaves his hand";
   EXPECT_EQ(gStateAiScriptedGrenadeTarget, nullptr) << "a scripted target is used once";
 
   stateAiData(o)->chosen = nullptr;

@@ -181,7 +181,7 @@ TEST_F(Flow, FrameUpdateRunsItsStepsInOrder) {
   EXPECT_TRUE(exactSteps(calls, {"pickupHeroActivate", "minesUpdate",
                                  // the world update
                                  "dcamTargetStep", "worldSetFrameCameraMatrix", "aiDebugLines", "missionStateStep",
-                                 "projectileSpawnStep", "securityCameraStep", "alarmSoundStep", "dcamUpdate",
+                                 "securityCameraStep", "alarmSoundStep", "dcamUpdate",
                                  "heroSelectTarget", "tasksStep",
                                  // per level object: the player, then the other
                                  "faceLevelCheckObject", "forceFieldTest", "tripwireTestPlayer", "faceLevelCheckObject",
@@ -189,7 +189,7 @@ TEST_F(Flow, FrameUpdateRunsItsStepsInOrder) {
                                  "harekIsAirborne", "harekNavigationRefresh",
                                  // after the world update (and the game camera, none in this level)
                                  "headLookUpdateAll",
-                                 "effectsSensesUpdate", "projectileUpdateAll",
+                                 "effectsSensesUpdate",
                                  "glassUpdateCharacters", "snowUpdate", "pickupHeroActivate"}));
   EXPECT_EQ(count(calls, "missionEndStep"), 0u);
   EXPECT_EQ(count(calls, "drulmakHudStep"), 0u);
@@ -218,8 +218,7 @@ TEST_F(Flow, PreUpdateRunsTheDirectorCameraOnlyWhileItHasTheView) {
 TEST_F(Flow, DrawRunsItsStepsInOrderAndNothingBeforeTheNextMission) {
   gameDraw();
   Names calls = pending::calls();
-  EXPECT_TRUE(exactSteps(calls, {"effectsDrawSensesAwareness", "WepControl_DrawAll",
-                                 "drulmakArenaDraw", "miscEffectsPass", "forceFieldUpdateAll", "drulmakArenaDraw2",
+  EXPECT_TRUE(exactSteps(calls, {"effectsDrawSensesAwareness", "drulmakArenaDraw", "miscEffectsPass", "forceFieldUpdateAll", "drulmakArenaDraw2",
                                  "tripwireDraw", "miscMissionObjectsDraw", "minesDraw", "lightningDrawAll",
                                  "effectsDrawGroundMarkers", "rewardMessagesDraw", "harekDrawEffects", "bulletImpactDraw",
                                  "swipeTrailDrawAll", "roomDrawPlayerRoomDebug", "gunDrawLaserSights",
@@ -243,7 +242,7 @@ TEST_F(Flow, ShutdownReleasesTheLevelInOrder) {
   pending::clear();
   gameLevelShutdown(1);
   Names calls = pending::calls();
-  EXPECT_TRUE(exactSteps(calls, {"effectsShutdown", "bulletImpactReleaseAll", "projectileReleaseAll",
+  EXPECT_TRUE(exactSteps(calls, {"effectsShutdown", "bulletImpactReleaseAll",
                                  "effectsFreeSnowSystem", "screenfxReset"}));
   // The mission's particle definitions are unlinked, the common ones kept.
   EXPECT_NE(particlemgr_find_def("set0"), nullptr);

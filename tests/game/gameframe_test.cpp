@@ -115,7 +115,9 @@ TEST_F(GameFrame, TenSecondsOfPlayCallNoneOfTheRetiredStandIns) {
                               "controlStatePlayerStep", "controlStateFrameReset", "comboInputStep",
                               "harekAttackTableHasRow", "harekStateChanged", "harekIsHidden", "harekOnSpecialFloor",
                               "losPlayerTarget", "collisionSegmentVsBones", "harekEndRage", "particlemgr_update",
-                              "particlemgr_clear_scene", "create_particle_system"})
+                              "particlemgr_clear_scene", "create_particle_system", "projectileSpawnStep",
+                              "projectileUpdateAll", "WepControl_DrawAll", "Weapon_SoldierShoot", "weaponIsMelee",
+                              "stateAiOutOfAmmo", "stateAiReloadAmmo"})
     EXPECT_EQ(std::count(calls.begin(), calls.end(), std::string(retired)), 0) << retired;
   EXPECT_GE(guard->ai->alertLevel, AGITATED) << "the guard took notice of the hero";
 }

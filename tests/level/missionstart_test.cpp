@@ -2,6 +2,8 @@
 // proximity trigger that completes the mission; damaged missions refused; the commands of the
 // mission flow; names and heads.
 #include <gtest/gtest.h>
+
+#include "ai/weapons.h"
 #include <unistd.h>
 
 #include <cstdio>
@@ -294,13 +296,12 @@ TEST_F(MissionStart, CharactersTakeHealthFromTheirCombatLevelAndTheirTypesAttach
     int32_t combatLevel;
     uint32_t objectFlags;
     float health;
-    size_t weapons;
     uint16_t value;
   } cases[] = {
-      {"level 0", 0, 0, 250.0f, 2, 0x55},
-      {"level 2", 2, 0, 750.0f, 2, 0x55},
-      {"level 7 counts as 3", 7, 0, 1000.0f, 2, 0x55},
-      {"attachments suppressed", 1, 0x1000, 500.0f, 0, 0},
+      {"level 0", 0, 0, 250.0f, 0x55},
+      {"level 2", 2, 0, 750.0f, 0x55},
+      {"level 7 counts as 3", 7, 0, 1000.0f, 0x55},
+      {"attachments suppressed", 1, 0x1000, 500.0f, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
@@ -321,8 +322,8 @@ TEST_F(MissionStart, CharactersTakeHealthFromTheirCombatLevelAndTheirTypesAttach
     EXPECT_EQ(o->health, c.health);
     ASSERT_NE(o->ai, nullptr);
     EXPECT_EQ(o->ai->alertLevel, 1);
-    EXPECT_EQ(test_support::count(pending::calls(), "Weapon_GiveToSoldier"), c.weapons)
-        << "every entry that names a record";
+    // The entries' records name no weapon model: the guard is given none to carry.
+    EXPECT_EQ(o->ai->carriedWeapon, nullptr);
     EXPECT_EQ(o->ai->attachmentValue, c.value) << "the last attachment's value";
     levelObjectDestroyAll();
     test_support::unloadMission();
@@ -350,7 +351,10 @@ TEST_F(MissionStart, BoxesWithCharacterTriggersAreRegisteredAndTheStartResetsIts
   EXPECT_EQ(test_support::count(calls, "miscObjectRegisterBox 0"), 1u);
   EXPECT_EQ(test_support::count(calls, "miscObjectRegisterBox 2"), 1u) << "once, though it has both types";
   EXPECT_EQ(callsStartingWith("miscObjectRegisterBox "), 2u);
-  EXPECT_EQ(test_support::count(calls, "WepTypes_Init"), 1u);
+  // The weapon types are filled: built-in values, and no damage without weapon records.
+  EXPECT_FLOAT_EQ(gWeaponTypes[WT_MP5K].speed, 60.0f);
+  EXPECT_FLOAT_EQ(gWeaponTypes[WT_MP5K].damage, 0.0f);
+  EXPECT_FLOAT_EQ(gWeaponTypes[WT_DEBRIS].damage, 30.0f);
   ASSERT_NE(gPlayerLevelObject, nullptr);
   EXPECT_FLOAT_EQ(gPlayerLevelObject->health, gPlayerLevelObject->maxHealth) << "the hero starts alive";
   EXPECT_EQ(gPlayerLevelObject->flags & 0x1000448u, 0u);

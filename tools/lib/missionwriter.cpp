@@ -186,11 +186,15 @@ ChunkBody MissionWriter::body() const {
     typeAt.push_back(at);
     b.setSlot(at + 36, textAt(b, t.model));
   }
-  for (size_t t = 0; t < typeAttachments.size() && t < typeAt.size(); ++t) {
-    const std::vector<int32_t>& list = typeAttachments[t];
-    if (list.empty()) continue;
+  for (size_t t = 0; t < typeAt.size(); ++t) {
+    static const std::vector<int32_t> kNone;
+    static const std::vector<TypeWeapon> kNoWeapons;
+    const std::vector<int32_t>& list = t < typeAttachments.size() ? typeAttachments[t] : kNone;
+    const std::vector<TypeWeapon>& guns = t < typeWeapons.size() ? typeWeapons[t] : kNoWeapons;
+    const size_t count = list.size() + guns.size();
+    if (count == 0) continue;
     uint32_t at = b.size();
-    b.zeros(16 * list.size());
+    b.zeros(16 * count);
     for (size_t k = 0; k < list.size(); ++k) {
       if (list[k] < 0) continue;
       uint32_t record = b.size();
@@ -198,8 +202,14 @@ ChunkBody MissionWriter::body() const {
       b.put16(record + 18, uint16_t(list[k]));
       b.setSlot(at + 16 * uint32_t(k) + 12, record);
     }
+    for (size_t k = 0; k < guns.size(); ++k) {
+      const uint32_t entry = at + 16 * uint32_t(list.size() + k);
+      if (!guns[k].mount.empty()) b.setSlot(entry, textAt(b, guns[k].mount));
+      if (guns[k].weapon >= 0 && size_t(guns[k].weapon) < weapons.size())
+        b.setSlot(entry + 12, rec(MT_WEAPON, guns[k].weapon));
+    }
     b.setSlot(typeAt[t] + 180, at);
-    b.put32(typeAt[t] + 184, uint32_t(list.size()));
+    b.put32(typeAt[t] + 184, uint32_t(count));
   }
   for (size_t i = 0; i < characters.size(); ++i) {
     uint32_t o = rec(MT_CHARACTER, int32_t(i));
@@ -262,7 +272,19 @@ ChunkBody MissionWriter::body() const {
     }
     if (!x.name.empty()) b.setSlot(o + 32, textAt(b, x.name));
   }
-  for (size_t i = 0; i < weapons.size(); ++i) b.setSlot(rec(MT_WEAPON, int32_t(i)), textAt(b, weapons[i].name));
+  for (size_t i = 0; i < weapons.size(); ++i) {
+    const Weapon& w = weapons[i];
+    const uint32_t o = rec(MT_WEAPON, int32_t(i));
+    b.setSlot(o, textAt(b, w.name));
+    if (!w.model.empty()) b.setSlot(o + 4, textAt(b, w.model));
+    b.put16(o + 16, uint16_t(w.gunKind));
+    b.put16(o + 18, uint16_t(w.shotsPerBurst));
+    b.putf(o + 20, w.rateOfFire);
+    b.putf(o + 24, w.damage);
+    b.putf(o + 28, w.sentrySpread);
+    b.putf(o + 36, w.reloadTime);
+    b.putf(o + 44, w.rage);
+  }
   for (size_t i = 0; i < routes.size(); ++i) {
     const Route& rt = routes[i];
     uint32_t o = rec(MT_ROUTE, int32_t(i));

@@ -107,8 +107,25 @@ class MissionWriter {
   struct CharGroup {
     std::vector<int32_t> members;  // characters (-1: a member without a record)
   };
+  // A 56-byte weapon record: the name (0), the model file (4), gun kind (16), shots per burst
+  // (18), rate of fire (20), damage (24), sentry spread (28), reload time (36), rage (44).
   struct Weapon {
+    Weapon() = default;
+    Weapon(std::string n, float damage_ = 0, float rage_ = 0) : name(std::move(n)), damage(damage_), rage(rage_) {}
     std::string name;
+    std::string model;
+    int16_t gunKind = 1;
+    int16_t shotsPerBurst = 0;
+    float rateOfFire = 0;
+    float damage = 0;
+    float sentrySpread = 100;
+    float reloadTime = 0;
+    float rage = 0;
+  };
+  // A character type's carried weapon: the mount point it is worn on and the weapon record.
+  struct TypeWeapon {
+    std::string mount;
+    int32_t weapon = 0;
   };
   // A route: 24-byte points {x, y, z, room id, object (a MISSION_OBJECT, -1 none), wait}.
   struct RoutePoint {
@@ -164,6 +181,8 @@ class MissionWriter {
   // Attachments of the character types, by type index: one 16-byte entry each, whose word at
   // offset 12 names a record holding the value at its offset 18 (a negative value: a null word).
   std::vector<std::vector<int32_t>> typeAttachments;
+  // Weapons of the character types, by type index, listed after the type's attachments.
+  std::vector<std::vector<TypeWeapon>> typeWeapons;
 
   int32_t addObject(float x, float y, float z, int32_t room, uint32_t flags = 0);
   // A level group of that bundle stem; answers its index.

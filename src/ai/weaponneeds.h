@@ -1,0 +1,28 @@
+#pragma once
+// What the weapons call of the Parts not yet built (the game effects of shots and impacts, the
+// mission's noise alerts, the toxic gauge). Until their modules land the recording placeholders
+// stand in the owning subsystem's pending.cpp.
+#include <cstdint>
+
+#include "core/xmath.h"
+
+struct LEVEL_OBJECT;
+struct SCENE_OBJECT;
+struct NAVI_TRIANGLE;
+struct CAMERA;
+
+// Effects: beams drawn for a camera, muzzle flashes, sparks, bullet marks, dust and the impact
+// model on a character's bone.
+void effectsDrawBeam(CAMERA* camera, const xmathVector* from, const xmathVector* to, float width, uint8_t r, uint8_t g,
+                     uint8_t b, uint8_t a);
+void effectsMuzzleFlash(SCENE_OBJECT* weapon, const xmathVector* offset, float scale);
+void effectsRicochetSparks(const xmathVector* point, const xmathVector* direction, int32_t room);
+void bulletImpactHit(int32_t room, const xmathVector* point, const xmathVector* normal, int32_t sparkChance,
+                     const xmathVector* direction);
+void effectsDustCloud(const xmathVector* point, int32_t room);
+void effectsCharacterImpact(LEVEL_OBJECT* character, int32_t bone, const xmathVector* point);
+// The mission: characters that hear a noise at the point (source, room and floor may be null/-1).
+void Mission_AlertCharactersToNoise(const xmathVector* point, LEVEL_OBJECT* source, int32_t room,
+                                    NAVI_TRIANGLE* floor);
+// The hero's toxic gauge.
+void cogAddToxic(float amount);

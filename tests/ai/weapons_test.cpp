@@ -1,0 +1,395 @@
+// Shots in the corridor mission through the main loop's own pass: the pool of 200, the path a
+// shot works out once (its wall, and so its life, and the rooms it crosses), the range and
+// timer rules of the traces, the hit zones and the damage a hit does; the weapon types filled
+// from the mission's records; a guard's gun, its rate of fire, its clip and the blob gunner.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "ai/Stateai.h"
+#include "ai/stateaineeds.h"
+#include "ai/weapons.h"
+#include "collision/los.h"
+#include "core/gamestate.h"
+#include "core/pending.h"
+#include "game/game_frame.h"
+#include "level/levelobj.h"
+#include "level/mission.h"
+#include "missionwriter.h"
+#include "naviwriter.h"
+#include "roommodelwriter.h"
+#include "support/calls.h"
+#include "support/clock.h"
+#include "support/mission_fixture.h"
+
+namespace {
+
+using game_frame_test::GameFrame;
+
+class Weapons : public GameFrame {
+ protected:
+  void SetUp() override {
+    GameFrame::SetUp();
+    WepControl_Init();
+    gFrameTime = 1.0f / 60;
+  }
+  void TearDown() override {
+    projectileReleaseAll();
+    GameFrame::TearDown();
+  }
+  // The corridor with these weapon records; the guard's type carries the listed ones.
+  void makeWith(std::vector<toollib::MissionWriter::Weapon> records, std::vector<int32_t> guardGuns = {}) {
+    toollib::MissionWriter m = twoRooms();
+    m.weapons = std::move(records);
+    m.typeWeapons.resize(2);
+    for (int32_t w : guardGuns) m.typeWeapons[1].push_back({"GUN", w});
+    load(m);
+    hero = Mission_CreateCharacter(&scene, test_support::missionRecordAddress(MT_CHARACTER, 0), 1, nullptr);
+    ASSERT_NE(hero, nullptr);
+    hero->ai->currentState = &game_frame_test::kStill;
+    guard = aiCreateCharacter(test_support::missionRecordAddress(MT_CHARACTER, 1), -1, nullptr, soldier_test::armGuard);
+    ASSERT_NE(guard, nullptr);
+    WepTypes_Init();
+  }
+  static int32_t live() { return gProjectilePool.live; }
+  static uint64_t startMs() {
+    static uint64_t next = 0;
+    return next += 100000;
+  }
+  test_support::TestClock clock{startMs(), 0};
+  // Two more rooms beside the corridor (ids 2 and 3, x 0..10 and 10..20, z 95..105), joined by
+  // an opening at x 10, whose side walls at z 95 and z 105 are faces a shot meets.
+  void walledRooms() {
+    for (int i = 0; i < 2; ++i) {
+      toollib::RoomModelSpec s;
+      const float x0 = 10.0f * i, x1 = x0 + 10;
+      s.meshMin = {x0, 0, 95};
+      s.meshMax = {x1, 5, 105};
+      s.portals.push_back(toollib::portalWallX(10, 98, 102, 0, 3, i == 0 ? -1.0f : 1.0f));
+      toollib::NaviMeshSpec mesh = toollib::naviFromFloorPlan({{"."}, x0, 95, 0, 1});
+      const auto quad = [&](xmathVector a, xmathVector b, xmathVector c, xmathVector d) {
+        mesh.faces.faces.push_back({a, b, c});
+        mesh.faces.faces.push_back({a, c, d});
+      };
+      quad({x0, 0, 105}, {x1, 0, 105}, {x1, 5, 105}, {x0, 5, 105});  // meets +z moves
+      quad({x0, 0, 95}, {x0, 5, 95}, {x1, 5, 95}, {x1, 0, 95});      // meets -z moves
+      s.navi = mesh;
+      const std::string name = "walled" + std::to_string(i);
+      roomModel(name, s);
+      ASSERT_NE(roomCreate(&scene, name.c_str(), 0, 2 + i), nullptr);
+    }
+  }
+};
+
+TEST_F(Weapons, ThePoolHoldsTwoHundredAndGivesSlotsBackAtTheFrame) {
+  makeWith({});
+  const xmathVector at{8, 1, 0}, dir{0, 0, 1};
+  std::vector<PROJECTILE_SLOT*> shots;
+  for (int i = 0; i < PROJECTILE_POOL_SIZE; ++i) shots.push_back(WepTypes_FireBullet(&at, &dir, 0, guard, &gWeaponTypes[WT_MP5K]));
+  for (PROJECTILE_SLOT* s : shots) ASSERT_NE(s, nullptr);
+  EXPECT_EQ(WepTypes_FireBullet(&at, &dir, 0, guard, &gWeaponTypes[WT_MP5K]), nullptr) << "the 201st";
+  EXPECT_EQ(gProjectilePool.peak, PROJECTILE_POOL_SIZE);
+  for (int i = 0; i < 5; ++i) WepControl_Kill(shots[size_t(i)]);
+  EXPECT_EQ(WepTypes_FireBullet(&at, &dir, 0, guard, &gWeaponTypes[WT_MP5K]), nullptr) << "queued kills hold their slots";
+  frames(1);
+  for (int i = 0; i < 5; ++i) EXPECT_NE(WepTypes_FireBullet(&at, &dir, 0, guard, &gWeaponTypes[WT_MP5K]), nullptr);
+  EXPECT_EQ(WepTypes_FireBullet(&at, &dir, 0, guard, &gWeaponTypes[WT_MP5K]), nullptr);
+  projectileReleaseAll();
+  EXPECT_EQ(live(), 0);
+  EXPECT_EQ(gProjectilePool.used, nullptr);
+  EXPECT_NE(WepTypes_FireBullet(&at, &dir, 0, guard, &gWeaponTypes[WT_MP5K]), nullptr) << "the level's end frees them all";
+}
+
+// A shot's wall is found when it is fired: its life is the time to the wall, whatever the type's
+// life; it crosses the rooms of its walk and ends at the wall with a bullet mark.
+TEST_F(Weapons, AShotLivesUntilItsWallAndCrossesTheRoomsOnItsWay) {
+  makeWith({});
+  walledRooms();
+  // A first pass: from here on each pass is 1/60 s.
+  test_support::TestClock::now += 16666667ull;
+  frames(1);
+  struct Row {
+    const char* label;
+    xmathVector from, dir;
+    float life;
+    int16_t lastRoom;
+  } rows[] = {
+      {"12 to the wall at 60", {2, 1, 96}, {std::sqrt(63.0f), 0, 9}, 0.2f, 2},
+      {"5 to the near wall", {8, 1, 100}, {0, 0, 1}, 5.0f / 60, 2},
+      {"through the opening to the wall beyond", {8, 1, 100}, {6, 0, 4}, std::sqrt(7.5f * 7.5f + 25.0f) / 60, 3},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.label);
+    PROJECTILE_SLOT* s = WepTypes_FireBullet(&r.from, &r.dir, 2, nullptr, &gWeaponTypes[WT_MP5K]);
+    ASSERT_NE(s, nullptr);
+    EXPECT_NEAR(s->record->life, r.life, 1e-4f);
+    EXPECT_EQ(projectileHitKind(s->record), HIT_GEOMETRY);
+    pending::clear();
+    int steps = 0;
+    while ((s->flags & PROJECTILE_LIVE) && steps < 60) {
+      test_support::TestClock::now += 16666667ull;
+      frames(1);
+      ++steps;
+    }
+    EXPECT_EQ(steps, int(std::ceil(r.life * 60 - 1e-3f)));
+    EXPECT_EQ(projectileRoom(s->record), r.lastRoom);
+    EXPECT_EQ(test_support::count(pending::calls(), "bulletImpactHit"), 1u) << "the wall takes a mark";
+  }
+}
+
+// A hit counts only while the shot can still reach it: strictly more than the distance plus 0.3
+// within its remaining life.
+TEST_F(Weapons, AHitJustOutOfReachIsRefused) {
+  PROJECTILE p;
+  p.previous = {0, 0, 0};
+  p.position = {1, 0, 0};
+  for (float life : {0.1f, 0.5f, 2.0f}) {
+    p.life = life;
+    const float reach = 1.0f * life / gFrameTime - 0.3f;
+    EXPECT_FALSE(WepColl_InRange(&p, reach)) << life;
+    EXPECT_TRUE(WepColl_InRange(&p, reach - 0.01f)) << life;
+  }
+}
+
+TEST_F(Weapons, TheRatioClampNeverGivesATimerThatIsNotANumber) {
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  struct Row {
+    float a, b, expected;
+  } rows[] = {{0, 0, 10}, {5, 0, 10}, {-1, 5, 0}, {5, 1, 5}, {50, 1, 10}, {5, -1, 0}, {nan, 1, 0}};
+  for (const Row& r : rows) {
+    const float t = WepColl_ClampRatio(r.a, r.b, 10);
+    EXPECT_FALSE(std::isnan(t));
+    EXPECT_FLOAT_EQ(t, r.expected) << r.a << " / " << r.b;
+  }
+}
+
+TEST_F(Weapons, TheHitZoneGoesByThirdsOfTheHeightAndTheShotsDirection) {
+  makeWith({});
+  LEVEL_OBJECT target;
+  SCENE_OBJECT so;
+  float bounds[8] = {-0.5f, 0, -0.5f, 0, 0.5f, 1, 0.5f, 0};
+  so.bounds = bounds;
+  target.sceneObject = &so;  // at the origin facing +z, its side +x
+  PROJECTILE_SLOT* s = WepControl_Spawn(PK_BULLET, nullptr);
+  ASSERT_NE(s, nullptr);
+  struct Row {
+    float height;
+    xmathVector velocity;
+    uint32_t zone;
+  } rows[] = {
+      {0.1f, {0, 0, -60}, 4 | 64 | 16},    {0.3333f, {0, 0, -60}, 2 | 64 | 16}, {0.6665f, {0, 0, 60}, 2 | 128 | 16},
+      {0.6666f, {0, 0, 60}, 1 | 128 | 16}, {0.9f, {60, 0, 0}, 1 | 64 | 8},      {0.5f, {-60, 0, 0}, 2 | 64 | 32},
+  };
+  for (const Row& r : rows) {
+    s->record->velocity = r.velocity;
+    const xmathVector at{0, r.height, 0};
+    EXPECT_EQ(WepColl_HitZone(s, &target, &at), r.zone) << r.height;
+  }
+  // A flat box has no thirds: the body.
+  bounds[5] = 0;
+  const xmathVector at{0, 0.9f, 0};
+  s->record->velocity = {0, 0, -60};
+  EXPECT_EQ(WepColl_HitZone(s, &target, &at) & 7u, 2u);
+  target.sceneObject = nullptr;
+}
+
+// The damage a hit does on a character: soldiers on soldiers the type's damage, others twice
+// that, a kind-24 object hit by a bullet through the callback 0.07 of it.
+TEST_F(Weapons, AHitsDamageDependsOnWhoShotAndHow) {
+  makeWith({});
+  gWeaponTypes[WT_MP5K].damage = 10;
+  struct Row {
+    const char* label;
+    bool heroShoots;
+    uint16_t behaviour;
+    uint16_t kind;
+    float loss;
+  } rows[] = {
+      {"a soldier's shot at a soldier", false, 0, 0, 10},
+      {"the hero's shot", true, 0, 0, 20},
+      {"through the hit callback", true, PB_HIT_CALLBACK, 0, 20},
+      {"a kind-24 object through the callback", true, PB_HIT_CALLBACK, 24, 0.7f},
+  };
+  // The guard's own hit callback (his reaction and its damage) is left out: only the shot's.
+  CONTROL_STATE_DEF quiet = *guard->ai->stateDef;
+  quiet.hit = 0;
+  const CONTROL_STATE_DEF* own = guard->ai->stateDef;
+  guard->ai->stateDef = &quiet;
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.label);
+    LEVEL_OBJECT* shooter = r.heroShoots ? hero : guard;  // a soldier's own shot counts as a soldier's
+    LEVEL_OBJECT* victim = guard;
+    const uint16_t kind = victim->kind;
+    victim->kind = r.kind ? r.kind : kind;
+    victim->health = victim->maxHealth = 500;
+    PROJECTILE_SLOT* s = WepControl_Spawn(PK_BULLET, shooter);
+    ASSERT_NE(s, nullptr);
+    s->record->type = &gWeaponTypes[WT_MP5K];
+    s->record->behaviour = r.behaviour;
+    s->record->velocity = {0, 0, 60};
+    const xmathVector at{3, 1, 0};
+    EXPECT_EQ(WepColl_ApplyHit(victim, s, &at), 0);
+    EXPECT_NEAR(500 - victim->health, r.loss, 1e-3f);
+    victim->kind = kind;
+    WepControl_Kill(s);
+  }
+  guard->ai->stateDef = own;
+}
+
+TEST_F(Weapons, TypesTakeTheirDamageFromTheRecordsOrTheFirstRecord) {
+  makeWith({{"MP5K", 7, 3}, {"BLOBBYGUN", 22, 5}});
+  EXPECT_FLOAT_EQ(gWeaponTypes[WT_MP5K].damage, 7);
+  EXPECT_FLOAT_EQ(gWeaponTypes[WT_MP5K].rage, 3);
+  EXPECT_FLOAT_EQ(gWeaponTypes[WT_BLOBBYGUN].damage, 22);
+  EXPECT_FLOAT_EQ(gWeaponTypes[WT_GRENADE].damage, 7) << "no \"Grenade\" record: the first";
+  EXPECT_FLOAT_EQ(gWeaponTypes[WT_GRID_GRENADE].damage, 0);
+  EXPECT_FLOAT_EQ(gWeaponTypes[WT_DEBRIS].damage, 30);
+  EXPECT_FLOAT_EQ(gWeaponTypes[WT_ASSAULT_CANNON].speed, 90);
+  // A type life of 2.5 gives lives from 2.25 (a draw of 0) to below 2.75.
+  float lowest = 10, highest = 0;
+  const xmathVector at{8, 1, 0}, dir{0, 0, 1};
+  for (int i = 0; i < 150; ++i) {
+    PROJECTILE_SLOT* s = WepTypes_CreateShot(&at, &dir, 0, nullptr, &gWeaponTypes[WT_BLOBBYGUN]);
+    ASSERT_NE(s, nullptr);
+    lowest = std::fmin(lowest, s->record->life), highest = std::fmax(highest, s->record->life);
+    EXPECT_NEAR(std::sqrt(s->record->velocity.z * s->record->velocity.z), 22, 1e-4f);
+    WepControl_Kill(s);
+    WepControl_FlushKillQueue();
+  }
+  EXPECT_GE(lowest, 2.25f - 1e-5f);
+  EXPECT_LT(highest, 2.75f);
+  EXPECT_LT(lowest, 2.3f);
+  EXPECT_GT(highest, 2.7f);
+}
+
+TEST_F(Weapons, WithoutRecordsEveryNamedTypeDoesNoDamage) {
+  makeWith({});
+  for (int32_t row = 0; row < WEAPON_TYPE_COUNT; ++row)
+    if (WepTypes_RowName(row)) {
+      EXPECT_FLOAT_EQ(gWeaponTypes[row].damage, 0) << WepTypes_RowName(row);
+    }
+}
+
+TEST_F(Weapons, ARefusedRecordIsNeverFound) {
+  toollib::MissionWriter::Weapon bad("MP5K", 5);
+  bad.rateOfFire = -1;
+  makeWith({bad, {"BLOBBYGUN", 22}});
+  EXPECT_STREQ(Weapon_RecordName(Weapon_FindRecord("MP5K")), "BLOBBYGUN") << "the first good record";
+  EXPECT_FLOAT_EQ(gWeaponTypes[WT_MP5K].damage, 22);
+}
+
+// A guard with a gun of 6 shots a second fires on a tenth of the frames he is asked; his clip
+// of 3 runs dry and the reload fills it.
+TEST_F(Weapons, AGuardFiresByHisRateAndReloadsAfterHisClip) {
+  toollib::MissionWriter::Weapon gun("MP5K", 10);
+  gun.rateOfFire = 6;
+  gun.shotsPerBurst = 3;
+  makeWith({gun}, {0});
+  ASSERT_NE(Weapon_GetCharacterGun(guard), nullptr);
+  std::srand(5);
+  int shots = 0;
+  const int asks = 6000;
+  for (int i = 0; i < asks; ++i) {
+    const int32_t before = live();
+    EXPECT_EQ(Weapon_SoldierShoot(guard, 1, 0, 0, 0, hero), 1);
+    shots += live() - before;
+    projectileReleaseAll();
+  }
+  EXPECT_NEAR(double(shots) / asks, 0.1, 0.012);
+  // The clip.
+  EXPECT_EQ(stateAiReloadAmmo(guard, nullptr), 1);
+  EXPECT_EQ(stateAiData(guard)->shotsLeft, 3);
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_EQ(stateAiOutOfAmmo(guard, nullptr), 0);
+    Weapon_SoldierShoot(guard, 1, 1, 0, 0, hero);
+  }
+  EXPECT_EQ(stateAiOutOfAmmo(guard, nullptr), 1);
+  EXPECT_EQ(stateAiReloadAmmo(guard, nullptr), 1);
+  EXPECT_EQ(stateAiOutOfAmmo(guard, nullptr), 0);
+  // Nobody else is a gunner: a soldier without a carried weapon never shoots.
+  guard->ai->carriedWeapon = nullptr;
+  EXPECT_EQ(Weapon_SoldierShoot(guard, 1, 1, 0, 0, hero), 0);
+  guard->ai->carriedWeapon = &soldier_test::gRifle;
+}
+
+// Through the game's frames a guard who sees the hero hunts him and shoots: his shots fly from
+// the pool and come back to it.
+TEST_F(Weapons, AGuardWhoSeesTheHeroShootsThroughTheFrame) {
+  toollib::MissionWriter::Weapon gun("MP5K", 10);
+  gun.rateOfFire = 6;
+  gun.shotsPerBurst = 30;
+  makeWith({gun}, {0});
+  put(hero, 4, 4, 0);
+  view({1, 1.5f, 0}, 0, 0, 0);
+  for (int i = 0; i < 600; ++i) {
+    test_support::TestClock::now += 16666667ull;
+    frames(1);
+  }
+  EXPECT_GT(gProjectilePool.peak, 0) << "he fired";
+  EXPECT_LT(live(), PROJECTILE_POOL_SIZE);
+  projectileReleaseAll();
+  EXPECT_EQ(live(), 0);
+}
+
+// The carried weapon thrown at the hero leaves the guard's hands, flies at the hero on the frames
+// and is gone when it arrives; a gun whose record names another kind than the main gun is a
+// melee weapon.
+TEST_F(Weapons, AThrownWeaponFliesAtTheHeroAndTheKindOfARecordMakesAMeleeWeapon) {
+  toollib::MissionWriter::Weapon club("CLUB");
+  club.gunKind = 2;
+  makeWith({{"MP5K", 10}, club});
+  xmathMatrix at;
+  xmathTranslationMatrix(&at, 3, 1, 0);
+  LEVEL_OBJECT* w = levelObjectCreate(&scene, nullptr, &at, 0, 0, LOBJ_CARRIED | LOBJ_OUT_OF_PLAY);
+  ASSERT_NE(w, nullptr);
+  w->classDef = const_cast<uint8_t*>(Weapon_FindRecord("CLUB"));
+  EXPECT_TRUE(weaponIsMelee(w));
+  w->classDef = const_cast<uint8_t*>(Weapon_FindRecord("MP5K"));
+  EXPECT_FALSE(weaponIsMelee(w));
+  w->classDef = nullptr;
+  EXPECT_FALSE(weaponIsMelee(w)) << "a weapon without a record is a gun";
+  guard->ai->carriedWeapon = w;
+  put(hero, 9, 0, 0);
+  // A first pass: from here on each pass is 1/60 s.
+  test_support::TestClock::now += 16666667ull;
+  frames(1);
+  EXPECT_EQ(stateAiThrowWeaponAtHero(guard, nullptr), 1);
+  EXPECT_EQ(guard->ai->carriedWeapon, nullptr);
+  EXPECT_EQ(w->flags & (LOBJ_CARRIED | LOBJ_OUT_OF_PLAY), 0u);
+  const uint16_t serial = w->serial;
+  const auto gone = [&] { return w->serial != serial || (w->linkWord & LOBJ_LINK_DESTROYED) || !w->sceneObject; };
+  float nearest = 100;
+  for (int i = 0; i < 60 && !gone(); ++i) {
+    const xmathMatrix& m = w->sceneObject->placement[gMatrixBuffer & 1];
+    nearest = std::fmin(nearest, std::hypot(m.m[12] - 9, m.m[14]));  // it drops as it flies
+    test_support::TestClock::now += 16666667ull;
+    frames(1);
+  }
+  EXPECT_LT(nearest, 0.5f) << "it reached the hero";
+  EXPECT_TRUE(gone()) << "and is gone";
+  guard->ai->carriedWeapon = &soldier_test::gRifle;
+  EXPECT_EQ(stateAiThrowWeaponAtHero(guard, nullptr), 0) << "a weapon worn nowhere is not thrown";
+}
+
+TEST_F(Weapons, ABlobGunnerFiresOnlyBlobs) {
+  makeWith({{"BLOBBYGUN", 22}}, {0});
+  ASSERT_TRUE(Mission_ObjectFlags(guard) & (1u << 17));
+  std::srand(9);
+  int blobs = 0;
+  const int asks = 3200;
+  for (int i = 0; i < asks; ++i) {
+    EXPECT_EQ(Weapon_SoldierShoot(guard, 1, 1, 0, 0, hero), 1);
+    for (PROJECTILE_SLOT* s = gProjectilePool.used; s; s = s->next) {
+      EXPECT_EQ(s->record->type, &gWeaponTypes[WT_BLOBBYGUN]);
+      ++blobs;
+    }
+    projectileReleaseAll();
+  }
+  EXPECT_NEAR(double(blobs) / asks, 1.0 / 16, 0.015);
+}
+
+}  // namespace
