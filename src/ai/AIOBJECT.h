@@ -8,3 +8,31 @@
 int32_t aiObjectRoomsWithin(int32_t roomA, int32_t roomB, int32_t maxSteps);
 // Whether any point of the mission route lies in a room within 4 crossings of the room.
 int32_t aiObjectRouteNearRoom(const void* route, int32_t room);
+
+// ---- alarm points and the alarm reaction ----
+struct LEVEL_OBJECT;
+struct LEVEL_GROUP;
+// The klaxon of the operated alarm point: the point, its operator, the keep-alive value, the
+// frame countdown to the next playing, the playing's handle and how often it sounded.
+struct KLAXON_TASK {
+  void* point = nullptr;
+  LEVEL_OBJECT* character = nullptr;
+  float keepAlive = 1.0f;
+  int32_t countdown = 1;
+  uint32_t sound = 0;
+  int32_t plays = 0;
+};
+extern void* gActiveAlarmPoint;     // the alarm point whose klaxon runs, null when none
+extern int32_t gAlarmReactionDelay;  // frames before characters react to an alarm again
+extern void* gHeroGunZone;
+// The object point nearest the character (last frame's placement, exact distance, the first of
+// equals); null when none lies within 100.0.
+void* aiObjectFindNearestAlarmPoint(LEVEL_OBJECT* character);
+void aiObjectOperateAlarmPoint(void* point, LEVEL_OBJECT* character);
+// Creates the point's group's members that are neither taken nor created.
+void aiObjectCallReinforcements(void* point);
+int32_t aiObjectCountSpawned();
+void aiObjectResetAlarmTimer(LEVEL_OBJECT* character);
+void aiObjectClearGunZone();
+// The running klaxon, null when none.
+const KLAXON_TASK* aiObjectKlaxonTask();

@@ -525,7 +525,7 @@ int32_t stateAiMissionFlag9(LEVEL_OBJECT* c, const CONTROL_TRANSITION*) { return
 int32_t stateAiHeroNoiseRaisesAlarm(LEVEL_OBJECT* c, const CONTROL_TRANSITION*) {
   LEVEL_OBJECT* h = hero();
   if (!h || !(flagsA(h) & (1u << 17)) || suppApproxDistance(c, h) > 4.0f) return 0;
-  Mission_SetAlarmLevel(c, c->sceneObject ? c->sceneObject->room : -1, 3);
+  Mission_SetAlarmLevel(c, 3, nullptr, c->sceneObject ? c->sceneObject->room : -1);
   return 1;
 }
 
@@ -823,7 +823,7 @@ int32_t stateAiAlarmOnHeroFighting(LEVEL_OBJECT* c, const CONTROL_TRANSITION* t)
   if (!stateAiInHeroRoom(c, t) || !suppIsInFieldOfView(c, h) || soldierFightIsMultiStrikeTarget(c)) return 0;
   if (stateAiPitchTooSteepFor(c, false)) return 0;
   if (!harekIsInFightMode() && !(h->ai && (h->ai->aiFlags & (1u << 8)))) return 0;
-  Mission_SetAlarmLevel(c, c->sceneObject ? c->sceneObject->room : -1, 3);
+  Mission_SetAlarmLevel(c, 3, nullptr, c->sceneObject ? c->sceneObject->room : -1);
   return 1;
 }
 int32_t stateAiStruggleOver(LEVEL_OBJECT* c, const CONTROL_TRANSITION*) { return stateAiData(c)->struggleTime >= 5.0f; }

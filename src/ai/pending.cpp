@@ -96,13 +96,10 @@ void harekRefreshStrikeTarget() { PENDING_CALL(); }
 void proximityMessageUpdate() { PENDING_CALL(); }
 // placeholder until body removal and the alarm points land
 void aiObjectRemoveBodies() { PENDING_CALL(); }
-int32_t gAlarmReactionDelay = 0;
 // placeholder until the security cameras and the character types land
 void aiObjectForgetDestroyed(LEVEL_OBJECT*) { PENDING_CALL(); }
 void securityCameraForgetObject(LEVEL_OBJECT*) { PENDING_CALL(); }
 
-// placeholder until the view cones land
-void securityDrawViewCones() { PENDING_CALL(); }
 
 // ---- called by the hero ----
 #include "ai/harekneeds.h"
@@ -230,8 +227,6 @@ LEVEL_OBJECT* WepColl_FindStackTop(LEVEL_OBJECT*) {
 #include "ai/stateaineeds.h"
 // Until floor height and line of sight land, tests may answer the generic AI's straight walks.
 StateAiWalkFn gStateAiWalkStandIn = nullptr;
-// placeholder until the alarm points land
-void aiObjectResetAlarmTimer(LEVEL_OBJECT*) { PENDING_CALL(); }
 // placeholder until the weapons land
 void weaponDropFalling(LEVEL_OBJECT*, LEVEL_OBJECT*) { PENDING_CALL(); }
 bool weaponIsMelee(const LEVEL_OBJECT*) {
@@ -263,13 +258,6 @@ int32_t Weapon_CanLobGrenade(LEVEL_OBJECT*, LEVEL_OBJECT*) {
   PENDING_CALL();
   return 0;
 }
-// placeholder until the alarm points land: none is near, none is active
-void* gActiveAlarmPoint = nullptr;
-void* aiObjectFindNearestAlarmPoint(LEVEL_OBJECT*) {
-  PENDING_CALL();
-  return nullptr;
-}
-void aiObjectOperateAlarmPoint(void*, LEVEL_OBJECT*) { PENDING_CALL(); }
 // placeholder until the hero's strikes and the soldiers' fighting styles land
 bool strikesHeroInStealthStrike() {
   PENDING_CALL();
@@ -392,9 +380,14 @@ uint32_t gStrikeTargetFront = 0, gStrikeTargetPosSide = 0, gStrikeTargetNegSide 
 
 // --- called by level-group building and unloading (level/loadneeds.h) ---
 #include "level/loadneeds.h"
-// placeholder until the security cameras land
-void aiObjectInitSecurityCameras(LEVEL_GROUP*) { PENDING_CALL(); }
+// placeholder until head look lands
+#include "level/securityneeds.h"
+void headLookAddDirection(LEVEL_OBJECT*, float, float, int32_t, float) { PENDING_CALL(); }
 // placeholder until the projectile pool lands
 void WepControl_KillInLevelGroup(LEVEL_GROUP*) { PENDING_CALL(); }
 // placeholder until the footprints land
 void footprintsRemoveInGroup(LEVEL_GROUP*) { PENDING_CALL(); }
+// placeholder until the placed-object kinds and the watched placed objects land
+#include "level/placeneeds.h"
+void placedObjectInitKind(LEVEL_OBJECT*) { PENDING_CALL(); }
+void stateAiWatchPlacedObject(LEVEL_OBJECT*) { PENDING_CALL(); }

@@ -25,6 +25,7 @@
 #include "level/levelobj.h"
 #include "level/mission.h"
 #include "level/missionneeds.h"
+#include "level/missionplace.h"
 #include "psys/gobj.h"
 #include "render/all.h"
 #include "sound/music.h"
@@ -493,6 +494,8 @@ int32_t Mission_Start(SCENE* scene, const char* name, int32_t fullLoad) {
     std::fill(r->routeTriangle.begin(), r->routeTriangle.end(), nullptr);
     gTargetSelectEnabled = 1;
     gAlarmLevel = 0;
+    Mission_ResetActionPoints();
+    Mission_ResetPlacedRecords();
     gHudAlarmDisplay.displayTime = 30.0f;
     gHudAlarmPulse = 0xFFFFFF;
     gHudAlarmFactor = 255;

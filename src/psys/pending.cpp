@@ -187,3 +187,10 @@ void effectsReleaseGroupEffect(LEVEL_GROUP*) { PENDING_CALL(); }
 // placeholder until the object explosions and landing puffs land
 void effectsExplodeObject(LEVEL_OBJECT*, LEVEL_OBJECT*, int32_t, int32_t, float, float, float) { PENDING_CALL(); }
 void effectsObjectLandingPuff(LEVEL_OBJECT*, float) { PENDING_CALL(); }
+// placeholder until the security cameras' effects land
+#include "level/securityneeds.h"
+void effectsSetGreenBlink(LEVEL_OBJECT*, int32_t) { PENDING_CALL(); }
+void effectsShowCameraSighting(const void*, uint32_t) { PENDING_CALL(); }
+// placeholder until lightning's model objects land
+#include "level/placeneeds.h"
+void lightningCreateModelObject(ROOM*, const void*, const char*) { PENDING_CALL(); }

@@ -181,7 +181,7 @@ TEST_F(Flow, FrameUpdateRunsItsStepsInOrder) {
   EXPECT_TRUE(exactSteps(calls, {"pickupHeroActivate", "minesUpdate",
                                  // the world update
                                  "dcamTargetStep", "worldSetFrameCameraMatrix", "aiDebugLines", "missionStateStep",
-                                 "projectileSpawnStep", "securityCameraStep", "alarmSoundStep", "dcamUpdate",
+                                 "projectileSpawnStep", "alarmSoundStep", "dcamUpdate",
                                  "heroSelectTarget", "tasksStep",
                                  // per level object: the player, then the other
                                  "faceLevelCheckObject", "forceFieldTest", "tripwireTestPlayer", "faceLevelCheckObject",
