@@ -184,3 +184,129 @@ void aiObjectResetAlarmTimer(LEVEL_OBJECT* c) {
 }
 
 void aiObjectClearGunZone() { gHeroGunZone = nullptr; }
+
+// ---------------------------------------------------------------- reinforcements
+
+#include <memory>
+#include <unordered_map>
+
+#include "ai/AISTRUCT.h"
+#include "render/camera.h"
+#include "render/model.h"
+
+namespace {
+struct SPAWNER_TASK {
+  const void* spawnReference;
+  const void* group;
+  uint16_t remaining;
+  uint8_t immediate;
+  uint8_t unlimited;
+  float timer;
+};
+std::unordered_map<SCENE_OBJECT*, std::unique_ptr<SPAWNER_TASK>>& spawners() {
+  static std::unordered_map<SCENE_OBJECT*, std::unique_ptr<SPAWNER_TASK>> s;
+  return s;
+}
+
+int32_t typeIdOf(const void* missionCharacter) {
+  MISSION_ROOT* r = gMissionRoot;
+  const int64_t rec = missionOffsetOf(r, missionCharacter);
+  if (missionIndexOf(r, MT_CHARACTER, rec) < 0) return -1;
+  const int64_t type = missionPointer(r, uint32_t(rec) + 4);
+  return type < 0 ? -1 : missionI16(r, uint32_t(type) + CT_TYPE_INDEX);
+}
+
+int64_t missionObjectOfCharacter(const void* missionCharacter) {
+  MISSION_ROOT* r = gMissionRoot;
+  const int64_t rec = missionOffsetOf(r, missionCharacter);
+  if (missionIndexOf(r, MT_CHARACTER, rec) < 0) return -1;
+  const int64_t mo = missionPointer(r, uint32_t(rec) + 8);
+  return missionIndexOf(r, MT_OBJECT, mo) < 0 ? -1 : mo;
+}
+
+// One second's step of a spawner; 0 ends it.
+int32_t spawnerStep(SPAWNER_TASK* t) {
+  MISSION_ROOT* r = gMissionRoot;
+  t->timer -= gFrameTime;
+  if (!t->immediate && t->timer > 0) return 1;
+  t->timer = 1.0f;
+  const int64_t g = missionOffsetOf(r, t->group);
+  if (t->remaining == 0 || !r || missionIndexOf(r, MT_CHARGROUP, g) < 0 || (missionU32(r, uint32_t(g) + 12) & 2u))
+    return 0;
+  if (aiObjectCountSpawned() >= 24) return 1;
+  const int64_t spawn = missionObjectOfCharacter(t->spawnReference);
+  LEVEL_OBJECT** spawnSlot = spawn < 0 ? nullptr : Mission_CreatedSlot(missionAddress(r, spawn));
+  const int32_t n = Mission_GroupMemberCount(t->group);
+  for (int32_t i = 0; i < n; ++i) {
+    uint32_t* taken = nullptr;
+    void* member = Mission_GroupMember(t->group, i, &taken);
+    if (!member || (taken && *taken) || Mission_CharacterObject(member)) continue;
+    const int64_t own = missionObjectOfCharacter(member);
+    if (spawn < 0 || own < 0) continue;
+    const xmathVector at{missionF32(r, uint32_t(spawn) + 48), missionF32(r, uint32_t(spawn) + 52),
+                         missionF32(r, uint32_t(spawn) + 56)};
+    if (!t->immediate) {
+      if (!aiObjectBodyOutOfView(member, &at, 20.0f)) continue;
+      bool occupied = false;
+      for (LEVEL_OBJECT* c : gCharacterList) {
+        if (!c || c->objClass != 0 || !c->sceneObject || (spawnSlot && c == *spawnSlot)) continue;
+        const xmathMatrix& m = c->sceneObject->placement[gPrevMatrixBuffer & 1];
+        const float d = suppApproxPointDistance(&at, reinterpret_cast<const xmathVector*>(&m.m[12]));
+        float radius = 0;
+        if (c->sceneObject->model && !modelBoundingRadius(c->sceneObject->model, radius)) radius = 0;
+        if (d * d <= 2.0f * radius * radius) occupied = true;
+      }
+      if (occupied) continue;
+    }
+    // The member takes the spawn placement (matrix and room id) and is made there.
+    for (uint32_t w = 0; w < 17; ++w) missionPut32(r, uint32_t(own) + 4 * w, missionU32(r, uint32_t(spawn) + 4 * w));
+    LEVEL_OBJECT* made = aiCreateCharacter(member, typeIdOf(member) == 21 ? 21 : 2, nullptr, nullptr);
+    if (!made) continue;
+    made->stateFlags |= 1u << 8;
+    if (!t->unlimited && --t->remaining == 0) break;
+  }
+  return 1;
+}
+
+int32_t spawnerHandler(SCENE_OBJECT* o, uint32_t event, uintptr_t) {
+  if (event == OBJECT_EVENT_CREATE) return 1;  // its record is attached right after
+  auto it = spawners().find(o);
+  if (it == spawners().end()) return 0;
+  if (event == OBJECT_EVENT_DESTROY) {
+    spawners().erase(it);
+    return 0;
+  }
+  if (event != OBJECT_EVENT_FRAME) return 1;
+  return spawnerStep(it->second.get());
+}
+}  // namespace
+
+int32_t aiObjectBodyOutOfView(const void* missionCharacter, const xmathVector* point, float distance) {
+  if (!point) return 0;
+  if (missionCharacter && typeIdOf(missionCharacter) == 21) distance = 1.0f;
+  LEVEL_OBJECT* hero = gPlayerLevelObject;
+  if (hero && hero->sceneObject) {
+    const xmathMatrix& m = hero->sceneObject->placement[gMatrixBuffer & 1];
+    const xmathVector h{m.m[12], m.m[13], m.m[14]};
+    if (suppApproxPointDistance(point, &h) <= distance) return 0;
+  }
+  if (!gCurrentCamera || !gCurrentCamera->object) return 1;
+  const xmathMatrix& c = gCurrentCamera->object->placement[gMatrixBuffer & 1];
+  xmathVector d{point->x - c.m[12], point->y - c.m[13], point->z - c.m[14]};
+  const float len = std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z);
+  if (len > 0) d = {d.x / len, d.y / len, d.z / len};
+  return d.x * c.m[8] + d.y * c.m[9] + d.z * c.m[10] >= 0 ? 0 : 1;
+}
+
+void aiObjectStartSpawner(const void* spawnReference, const void* group, int32_t count, int32_t immediate,
+                          int32_t unlimited) {
+  if (!gMissionScene) return;
+  auto task = std::make_unique<SPAWNER_TASK>(
+      SPAWNER_TASK{spawnReference, group, uint16_t(count < 0 ? 0 : count), uint8_t(immediate ? 1 : 0),
+                   uint8_t(unlimited ? 1 : 0), 1.0f});
+  SPAWNER_TASK* t = task.get();
+  SCENE_OBJECT* o = objectCreate(gMissionScene, nullptr, spawnerHandler);
+  if (!o) return;
+  spawners()[o] = std::move(task);
+  if (immediate && !spawnerStep(t)) objectDestroy(o);
+}

@@ -36,3 +36,12 @@ void aiObjectResetAlarmTimer(LEVEL_OBJECT* character);
 void aiObjectClearGunZone();
 // The running klaxon, null when none.
 const KLAXON_TASK* aiObjectKlaxonTask();
+// Whether a point may change without the hero noticing: farther than distance from him (1.0 for
+// a character of type 21) and behind the render camera.
+struct xmathVector;
+int32_t aiObjectBodyOutOfView(const void* missionCharacter, const xmathVector* point, float distance);
+// A spawner: brings members of the group (neither taken nor made) in at the spawn reference's
+// placement, once a second, while fewer than 24 spawned characters live; count of them (or
+// without end), immediate ones even in view or onto an occupied spot.
+void aiObjectStartSpawner(const void* spawnReference, const void* group, int32_t count, int32_t immediate,
+                          int32_t unlimited);

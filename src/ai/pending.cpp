@@ -98,7 +98,6 @@ void proximityMessageUpdate() { PENDING_CALL(); }
 void aiObjectRemoveBodies() { PENDING_CALL(); }
 // placeholder until the security cameras and the character types land
 void aiObjectForgetDestroyed(LEVEL_OBJECT*) { PENDING_CALL(); }
-void securityCameraForgetObject(LEVEL_OBJECT*) { PENDING_CALL(); }
 
 
 // ---- called by the hero ----

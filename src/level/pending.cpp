@@ -28,7 +28,6 @@ int32_t missionLevelIndex(int32_t missionIndex, int32_t) {
   return missionIndex > 4 ? missionIndex - 2 : missionIndex;
 }
 void alarmSoundStep() { PENDING_CALL(); }
-void securityReset() { PENDING_CALL(); }
 void tasksReset() { PENDING_CALL(); }
 void tasksStep() { PENDING_CALL(); }
 void taskDrawCountdownTimer() { PENDING_CALL(); }

@@ -3,6 +3,8 @@
 #include "level/security.h"
 
 #include <cmath>
+
+#include "core/platform/vyx/plat.h"
 #include <vector>
 
 #include "ai/AIMOVE.h"
@@ -251,3 +253,45 @@ int32_t aiObjectIsHeroInViewCone(const xmathMatrix* m, float halfYaw, float half
     if (seen(translation(bones[b]))) return 1;
   return 0;
 }
+
+// ---------------------------------------------------------------- the security view's list
+
+namespace {
+constexpr int32_t kMaxViewDevices = 20;
+struct SecurityView {
+  LEVEL_OBJECT* devices[kMaxViewDevices] = {};
+  int32_t count = 0;
+  int32_t index = 0;
+};
+SecurityView gView;
+}  // namespace
+
+void securityReset() { gView = SecurityView{}; }
+
+void securityAdd(LEVEL_OBJECT* object) {
+  if (!object) return;
+  if (gView.count >= kMaxViewDevices) {
+    // A data fault of the scripts: the device is left out and the view goes on.
+    plat_debug_printf("Too many security cameras\n");
+    return;
+  }
+  gView.devices[gView.count++] = object;
+  if (object->sceneObject) object->sceneObject->flags |= 0x8000u;
+  if (object->ai) object->ai->charFlags |= SECCAM_IN_VIEW_LIST;
+}
+
+void securityRemove(LEVEL_OBJECT* object) {
+  for (int32_t i = 0; i < gView.count;) {
+    if (gView.devices[i] != object) {
+      ++i;
+      continue;
+    }
+    gView.devices[i] = gView.devices[--gView.count];
+    gView.devices[gView.count] = nullptr;
+  }
+  gView.index = gView.count ? gView.index % gView.count : 0;
+}
+
+void securityFree() { gView = SecurityView{}; }
+
+int32_t securityViewCount() { return gView.count; }

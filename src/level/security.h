@@ -43,5 +43,12 @@ int32_t aiObjectInHeroSensesRange(LEVEL_OBJECT* object);
 void* aiObjectFindSecurityCamera(LEVEL_OBJECT* reference);
 // The state of camera record i of the mission (null outside the table).
 SECURITY_CAMERA_STATE* securityCameraState(int32_t index);
+// The security view's devices (at most 20; a 21st is refused with "Too many security cameras"
+// and left out): emptied by the level's start, added by script, removed when destroyed.
+void securityReset();
+void securityAdd(LEVEL_OBJECT* object);
+void securityRemove(LEVEL_OBJECT* object);
+void securityFree();
+int32_t securityViewCount();
 // Forgets the moving state of every camera (a new mission).
 void securityCamerasForget();

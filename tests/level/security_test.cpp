@@ -272,3 +272,67 @@ TEST_F(Security, AnAlarmPointsKlaxonRepeatsWhileRedAndItsReinforcementsCome) {
 }
 
 }  // namespace
+
+namespace {
+// A spawner waits while 24 spawned characters live; when one of them is frozen it brings in the
+// next members at the spawn reference's placement, exactly its count of three, and ends.
+TEST_F(Security, TheSpawnerWaitsAtTwentyFourAliveAndSpawnsItsCount) {
+  MissionWriter m = cameraMission(0);
+  std::vector<int32_t> members;
+  for (int i = 0; i < 28; ++i) members.push_back(m.addCharacter("extra" + std::to_string(i), 1, 1.0f + 0.2f * float(i), 0, -2, 0));
+  const int32_t spawnAt = m.addCharacter("spawnpoint", 1, 8, 0, 2, 0);
+  const int32_t group = m.addCharacterGroup(members);
+  start(m);
+  std::vector<LEVEL_OBJECT*> alive;
+  for (int i = 0; i < 24; ++i) {
+    LEVEL_OBJECT* o = aiCreateCharacter(test_support::missionRecordAddress(MT_CHARACTER, members[size_t(i)]), -1,
+                                        nullptr, soldier_test::armGuard);
+    ASSERT_NE(o, nullptr);
+    o->stateFlags |= 1u << 8;
+    alive.push_back(o);
+  }
+  ASSERT_EQ(aiObjectCountSpawned(), 24);
+  auto made = [&](int i) {
+    return Mission_CharacterObject(test_support::missionRecordAddress(MT_CHARACTER, members[size_t(i)]));
+  };
+  aiObjectStartSpawner(test_support::missionRecordAddress(MT_CHARACTER, spawnAt),
+                       test_support::missionRecordAddress(MT_CHARGROUP, group), 3, 1, 0);
+  run(70);
+  EXPECT_EQ(made(24), nullptr) << "waits at 24 alive";
+  alive[0]->flags |= 1u << 24;  // frozen: no longer counted
+  EXPECT_EQ(aiObjectCountSpawned(), 23);
+  run(70);
+  for (int i = 24; i < 27; ++i) {
+    LEVEL_OBJECT* o = made(i);
+    ASSERT_NE(o, nullptr) << i;
+    EXPECT_TRUE(o->stateFlags & (1u << 8));
+    EXPECT_NEAR(o->sceneObject->placement[gMatrixBuffer & 1].m[12], 8.0f, 0.5f) << "at the spawn point";
+  }
+  EXPECT_EQ(made(27), nullptr) << "exactly three";
+  run(70);
+  EXPECT_EQ(made(27), nullptr) << "the spawner has ended";
+}
+}  // namespace
+
+namespace {
+// The security view's list holds twenty devices; a twenty-first is refused and left out; a
+// device destroyed or removed leaves it.
+TEST_F(Security, TheSecurityViewTakesTwentyDevices) {
+  start(cameraMission(0));
+  securityReset();
+  securityAdd(cam);
+  EXPECT_TRUE(cam->ai->charFlags & SECCAM_IN_VIEW_LIST);
+  EXPECT_TRUE(cam->sceneObject->flags & 0x8000u);
+  std::vector<LEVEL_OBJECT> others(20);
+  for (int i = 0; i < 19; ++i) securityAdd(&others[size_t(i)]);
+  EXPECT_EQ(securityViewCount(), 20);
+  securityAdd(&others[19]);
+  EXPECT_EQ(securityViewCount(), 20) << "Too many security cameras: left out";
+  securityRemove(cam);
+  EXPECT_EQ(securityViewCount(), 19);
+  securityRemove(&others[19]);
+  EXPECT_EQ(securityViewCount(), 19) << "never added";
+  securityReset();
+  EXPECT_EQ(securityViewCount(), 0);
+}
+}  // namespace
