@@ -69,6 +69,7 @@ int main(int argc, char** argv) {
   placed.placed.push_back({0, placed.addObject(1, 0, 1, 0)});
   placed.placed.push_back({1, placed.addObject(2, 0, 1, 0)});
   placed.itemKinds.push_back({placed.placed[1].object, 4});
+  placed.particles.push_back({"steam", 0, {1, 1, 1}, 2.0f});
   for (uint32_t type : {0u, 8u, 13u, 14u, 16u, 25u}) placed.placedItems.push_back({0, type, "DISHA", {1, 0, 1}});
   bool ok = fuzz_seeds::write(dir, "security", security.file()) && fuzz_seeds::write(dir, "placed", placed.file()) &&
             fuzz_seeds::write(dir, "levels", levels.file()) && fuzz_seeds::write(dir, "tiny", tiny.file()) && fuzz_seeds::write(dir, "groups", groups.file()) &&

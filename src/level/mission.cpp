@@ -277,6 +277,8 @@ bool records(Checker& c) {
     if (!c.ref(c.rec(MT_OBJPOINT, i), MT_OBJECT, "object point") ||
         !c.ref(c.rec(MT_OBJPOINT, i) + 40, MT_CHARGROUP, "alarm point group"))
       return false;
+  for (uint32_t i = 0; i < r->tables[MT_PSYS].count; ++i)
+    if (!c.text(c.rec(MT_PSYS, i), "particle placement name")) return false;
   for (uint32_t i = 0; i < r->tables[MT_SECCAM].count; ++i)
     if (!c.ref(c.rec(MT_SECCAM, i), MT_OBJECT, "security camera") ||
         !c.ref(c.rec(MT_SECCAM, i) + 28, MT_CHARGROUP, "security camera guards"))

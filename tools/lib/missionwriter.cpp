@@ -107,6 +107,7 @@ uint32_t countOf(const MissionWriter& m, int t) {
     case MT_MODELCLASS: return uint32_t(m.modelClasses.size());
     case MT_PLACED: return uint32_t(m.placed.size());
     case MT_ITEMKIND: return uint32_t(m.itemKinds.size());
+    case MT_PSYS: return uint32_t(m.particles.size());
     default: return 0;
   }
 }
@@ -439,6 +440,13 @@ void MissionWriter::writePlacedTables(ChunkBody& b) const {
     if (itemKinds[i].object >= 0) b.setSlot(record + 8, rec(MT_OBJECT, itemKinds[i].object));
     b.setSlot(o, record);
     b.w.bytes[o + 4] = itemKinds[i].kind;
+  }
+  for (size_t i = 0; i < particles.size(); ++i) {
+    const uint32_t o = rec(MT_PSYS, int32_t(i));
+    b.setSlot(o, textAt(b, particles[i].name));
+    b.put32(o + 4, uint32_t(particles[i].room));
+    for (uint32_t d = 0; d < 3; ++d) b.putf(o + 8 + 4 * d, particles[i].position[d]);
+    b.putf(o + 20, particles[i].scale);
   }
   for (size_t room = 0; room < rooms.size(); ++room) {
     std::vector<const PlacedItem*> list;

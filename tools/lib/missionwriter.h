@@ -225,6 +225,14 @@ class MissionWriter {
     uint8_t kind = 0;
   };
   std::vector<ItemKind> itemKinds;
+  // Particle placements (24 bytes): the system's name, the room id, the position, the scale.
+  struct ParticlePlacement {
+    std::string name;
+    int32_t room = 0;
+    float position[3] = {0, 0, 0};
+    float scale = 1.0f;
+  };
+  std::vector<ParticlePlacement> particles;
 
   int32_t addObject(float x, float y, float z, int32_t room, uint32_t flags = 0);
   // A level group of that bundle stem; answers its index.
