@@ -1209,3 +1209,16 @@ int32_t stateAiFollowCharacterRoute(LEVEL_OBJECT* c, const CONTROL_STATE*) {
   stateAiData(c)->followingOther = true;
   return startBareRoute(c, route) ? 1 : 0;
 }
+
+// ---- action points ----
+// Whether the character's mission character holds an entry of the first or the second list.
+int32_t stateAiHoldsActionList1(LEVEL_OBJECT* c, const CONTROL_TRANSITION*) {
+  return Mission_HeldActionPoint(c, 0) ? 1 : 0;
+}
+int32_t stateAiHoldsActionList2(LEVEL_OBJECT* c, const CONTROL_TRANSITION*) {
+  return Mission_HeldActionPoint(c, 1) ? 1 : 0;
+}
+// A free action point within reach of either list.
+int32_t stateAiHasActionPoint(LEVEL_OBJECT* c, const CONTROL_TRANSITION*) {
+  return Mission_FindNearestPoint(c, 0, nullptr) || Mission_FindNearestPoint(c, 1, nullptr) ? 1 : 0;
+}

@@ -128,6 +128,12 @@ void Mission_ResetActionPoints() {
   holders().clear();
 }
 
+void* Mission_HeldActionPoint(LEVEL_OBJECT* c, int32_t list) {
+  if (!c || !c->missionEntry || (list != 0 && list != 1)) return nullptr;
+  if (missionIndexOf(gMissionRoot, MT_CHARACTER, offsetOf(c->missionEntry)) < 0) return nullptr;
+  return *heldSlot(c->missionEntry, list);
+}
+
 int32_t Mission_GroupMemberCount(const void* group) {
   int32_t n = 0;
   int64_t m = -1;

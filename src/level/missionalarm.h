@@ -38,6 +38,8 @@ LEVEL_OBJECT* Mission_FindNearestCharacterOfType(LEVEL_OBJECT* from, int32_t typ
 // Action points: entries (8 bytes: point record, holder) of the first or second list, by address.
 void* Mission_FindNearestPoint(LEVEL_OBJECT* character, int32_t list, void* current);
 void* Mission_ClaimNearestActionPoint(LEVEL_OBJECT* character);
+// The entry of the first (list 0) or second list the character's mission character holds.
+void* Mission_HeldActionPoint(LEVEL_OBJECT* character, int32_t list);
 // Forgets which characters hold which action points (every mission start).
 void Mission_ResetActionPoints();
 // Whether the character took an alert (typeFlags bit 18).

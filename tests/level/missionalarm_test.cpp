@@ -193,6 +193,9 @@ TEST_F(Alarm, ActionPointsAreOfferedWithinTwentyFive) {
       << "the held point 6.0 away is passed over while its holder's state holds it";
   EXPECT_EQ(Mission_FindNearestPoint(g, 0, entry(0, 1)), entry(0, 1)) << "the current entry is kept";
   EXPECT_EQ(Mission_FindNearestPoint(g, 0, entry(0, 2)), entry(0, 0)) << "a current point not offered is left";
+  EXPECT_EQ(stateAiHasActionPoint(g, nullptr), 1);
+  EXPECT_EQ(stateAiHoldsActionList1(g, nullptr), 0);
+  EXPECT_EQ(stateAiHoldsActionList1(guards[1], nullptr), 0) << "his entry's holder word names him, his own word nothing";
   // The second list wins only for a guard marked 0x40 and not alerted; otherwise the first.
   EXPECT_EQ(Mission_ClaimNearestActionPoint(g), entry(0, 0));
   EXPECT_FALSE(g->worldFlags & (1u << 19));
@@ -202,6 +205,7 @@ TEST_F(Alarm, ActionPointsAreOfferedWithinTwentyFive) {
   // Beyond 25.0 nothing of the first list: the second list's point, with the mark.
   put(g, 60, 0, 1);
   EXPECT_EQ(Mission_FindNearestPoint(g, 0, nullptr), nullptr);
+  EXPECT_EQ(stateAiHasActionPoint(g, nullptr), 1) << "the second list's";
   EXPECT_EQ(Mission_ClaimNearestActionPoint(g), entry(1, 0));
   EXPECT_TRUE(g->worldFlags & (1u << 19));
 }
