@@ -9,6 +9,10 @@
 #include "level/mission.h"
 #include "ai/AIMOVE.h"
 #include "ai/weapons.h"
+#include "core/gamestate.h"
+#include "level/missionalarm.h"
+#include "level/missionplace.h"
+#include "level/security.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz_support::install();
@@ -42,6 +46,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   WepTypes_Init();
   for (uint32_t i = 0; i < root->tables[MT_WEAPON].count && i < 64; ++i)
     (void)Weapon_ReadRecord(Weapon_FindRecord(WepTypes_RowName(int32_t(i % WEAPON_TYPE_COUNT))));
+  // The alarm's zones, the cameras' records and the placed items of every room as their
+  // creators are handed them (a room record of its own stands for the built room).
+  for (uint32_t i = 0; i < root->tables[MT_ROOM].count && i < 64; ++i) (void)Mission_GetRoomZoneName(int32_t(i));
+  (void)Mission_AlertZoneByName("east");
+  for (uint32_t i = 0; i < root->tables[MT_SECCAM].count && i < 64; ++i) (void)securityCameraState(int32_t(i));
+  Mission_ResetPlacedRecords();
+  for (uint32_t i = 0; i < root->tables[MT_ROOM].count && i < 16; ++i) {
+    const uint32_t rec = uint32_t(missionRecord(root.get(), MT_ROOM, i));
+    ROOM room;
+    room.id = int16_t(i);
+    Mission_CreateGPIs(&room, missionAddress(root.get(), missionPointer(root.get(), rec + 60)),
+                       missionI32(root.get(), rec + 64));
+  }
+  const xmathVector origin{0, 0, 0};
+  (void)Mission_FindGPIObject(nullptr, &origin, 11, 5.0f);
+  Mission_ResetPlacedRecords();
+  securityCamerasForget();
   gMissionRoot = was;
   return 0;
 }

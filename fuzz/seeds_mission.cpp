@@ -60,7 +60,31 @@ int main(int argc, char** argv) {
   levels.addRoom("hall", hall);
   levels.addRoom("yard", yard);
   levels.addRoom("yard_annex", yard);
-  bool ok = fuzz_seeds::write(dir, "levels", levels.file()) && fuzz_seeds::write(dir, "tiny", tiny.file()) && fuzz_seeds::write(dir, "groups", groups.file()) &&
+  // Security: zones, a camera with its guards, an alarm point, action points of both lists.
+  toollib::MissionWriter security = groups;
+  security.roomZones = {"east"};
+  toollib::MissionWriter::SecurityCamera camera;
+  camera.object = security.addObject(1, 2, 1, 0);
+  camera.guards = 0;
+  security.cameras.push_back(camera);
+  toollib::MissionWriter::ObjectPoint alarm;
+  alarm.object = security.addObject(3, 0, 3, 0);
+  alarm.group = 0;
+  security.objectPoints.push_back(alarm);
+  security.actionPoints[0].push_back({security.addObject(4, 0, 0, 0), 1, 1});
+  security.actionPoints[1].push_back({security.addObject(5, 0, 0, 0), 0, -1});
+  // Placed objects: classes, entries, an item kind and placed items of several types.
+  toollib::MissionWriter placed = tiny;
+  placed.modelNames = {"crate.mdl"};
+  placed.modelClasses.push_back({"crate.mdl", 10, 0x10, 0});
+  placed.modelClasses.push_back({"crate.mdl", 25, 0x1080, 1});
+  placed.placed.push_back({0, placed.addObject(1, 0, 1, 0)});
+  placed.placed.push_back({1, placed.addObject(2, 0, 1, 0)});
+  placed.itemKinds.push_back({placed.placed[1].object, 4});
+  placed.particles.push_back({"steam", 0, {1, 1, 1}, 2.0f});
+  for (uint32_t type : {0u, 8u, 13u, 14u, 16u, 25u}) placed.placedItems.push_back({0, type, "DISHA", {1, 0, 1}});
+  bool ok = fuzz_seeds::write(dir, "security", security.file()) && fuzz_seeds::write(dir, "placed", placed.file()) &&
+            fuzz_seeds::write(dir, "levels", levels.file()) && fuzz_seeds::write(dir, "tiny", tiny.file()) && fuzz_seeds::write(dir, "groups", groups.file()) &&
             fuzz_seeds::write(dir, "routes", routes.file()) && fuzz_seeds::write(dir, "named", named.file()) &&
             fuzz_seeds::write(dir, "weapons", weapons.file());
   return ok ? 0 : 1;

@@ -8,3 +8,40 @@
 int32_t aiObjectRoomsWithin(int32_t roomA, int32_t roomB, int32_t maxSteps);
 // Whether any point of the mission route lies in a room within 4 crossings of the room.
 int32_t aiObjectRouteNearRoom(const void* route, int32_t room);
+
+// ---- alarm points and the alarm reaction ----
+struct LEVEL_OBJECT;
+struct LEVEL_GROUP;
+// The klaxon of the operated alarm point: the point, its operator, the keep-alive value, the
+// frame countdown to the next playing, the playing's handle and how often it sounded.
+struct KLAXON_TASK {
+  void* point = nullptr;
+  LEVEL_OBJECT* character = nullptr;
+  float keepAlive = 1.0f;
+  int32_t countdown = 1;
+  uint32_t sound = 0;
+  int32_t plays = 0;
+};
+extern void* gActiveAlarmPoint;     // the alarm point whose klaxon runs, null when none
+extern int32_t gAlarmReactionDelay;  // frames before characters react to an alarm again
+extern void* gHeroGunZone;
+// The object point nearest the character (last frame's placement, exact distance, the first of
+// equals); null when none lies within 100.0.
+void* aiObjectFindNearestAlarmPoint(LEVEL_OBJECT* character);
+void aiObjectOperateAlarmPoint(void* point, LEVEL_OBJECT* character);
+// Creates the point's group's members that are neither taken nor created.
+void aiObjectCallReinforcements(void* point);
+int32_t aiObjectCountSpawned();
+void aiObjectResetAlarmTimer(LEVEL_OBJECT* character);
+void aiObjectClearGunZone();
+// The running klaxon, null when none.
+const KLAXON_TASK* aiObjectKlaxonTask();
+// Whether a point may change without the hero noticing: farther than distance from him (1.0 for
+// a character of type 21) and behind the render camera.
+struct xmathVector;
+int32_t aiObjectBodyOutOfView(const void* missionCharacter, const xmathVector* point, float distance);
+// A spawner: brings members of the group (neither taken nor made) in at the spawn reference's
+// placement, once a second, while fewer than 24 spawned characters live; count of them (or
+// without end), immediate ones even in view or onto an occupied spot.
+void aiObjectStartSpawner(const void* spawnReference, const void* group, int32_t count, int32_t immediate,
+                          int32_t unlimited);

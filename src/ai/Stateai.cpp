@@ -441,7 +441,7 @@ void stateAiOnHeroSeen(LEVEL_OBJECT* looker) {
   stateAiResetAlertTimer(looker);
   if (stateAiIsSoldier(looker)) {
     fire(hero(), TRIGGER_PLAYER_DETECTED);
-    Mission_AlertCharacter(looker, hero());
+    Mission_AlertCharacter(looker, 0);
   }
   stateAiRememberHeroSighting(looker);
 }

@@ -93,6 +93,11 @@ struct STATEAI_DATA {
   int32_t ticksThisFrame = 0;
   float tickFraction = 0.0f;
   uint32_t runFrame[2] = {0xFFFFFFFFu, 0xFFFFFFFFu};
+  // What the mission's alarm writes: the alarm word (cleared by the reset), the answer to a
+  // refused alert (2), and the action-point entry the character runs to (null: none).
+  uint32_t alarmWord = 0;
+  uint8_t alarmResponse = 0;
+  void* actionPoint = nullptr;
 };
 // The generic fields of a character (kept in a table by the character's address).
 STATEAI_DATA* stateAiData(LEVEL_OBJECT* character);

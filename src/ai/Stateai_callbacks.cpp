@@ -527,7 +527,7 @@ int32_t stateAiMissionFlag9(LEVEL_OBJECT* c, const CONTROL_TRANSITION*) { return
 int32_t stateAiHeroNoiseRaisesAlarm(LEVEL_OBJECT* c, const CONTROL_TRANSITION*) {
   LEVEL_OBJECT* h = hero();
   if (!h || !(flagsA(h) & (1u << 17)) || suppApproxDistance(c, h) > 4.0f) return 0;
-  Mission_SetAlarmLevel(c, c->sceneObject ? c->sceneObject->room : -1, 3);
+  Mission_SetAlarmLevel(c, 3, nullptr, c->sceneObject ? c->sceneObject->room : -1);
   return 1;
 }
 
@@ -825,7 +825,7 @@ int32_t stateAiAlarmOnHeroFighting(LEVEL_OBJECT* c, const CONTROL_TRANSITION* t)
   if (!stateAiInHeroRoom(c, t) || !suppIsInFieldOfView(c, h) || soldierFightIsMultiStrikeTarget(c)) return 0;
   if (stateAiPitchTooSteepFor(c, false)) return 0;
   if (!harekIsInFightMode() && !(h->ai && (h->ai->aiFlags & (1u << 8)))) return 0;
-  Mission_SetAlarmLevel(c, c->sceneObject ? c->sceneObject->room : -1, 3);
+  Mission_SetAlarmLevel(c, 3, nullptr, c->sceneObject ? c->sceneObject->room : -1);
   return 1;
 }
 int32_t stateAiStruggleOver(LEVEL_OBJECT* c, const CONTROL_TRANSITION*) { return stateAiData(c)->struggleTime >= 5.0f; }
@@ -1210,4 +1210,17 @@ int32_t stateAiFollowCharacterRoute(LEVEL_OBJECT* c, const CONTROL_STATE*) {
   if (!route) return 0;
   stateAiData(c)->followingOther = true;
   return startBareRoute(c, route) ? 1 : 0;
+}
+
+// ---- action points ----
+// Whether the character's mission character holds an entry of the first or the second list.
+int32_t stateAiHoldsActionList1(LEVEL_OBJECT* c, const CONTROL_TRANSITION*) {
+  return Mission_HeldActionPoint(c, 0) ? 1 : 0;
+}
+int32_t stateAiHoldsActionList2(LEVEL_OBJECT* c, const CONTROL_TRANSITION*) {
+  return Mission_HeldActionPoint(c, 1) ? 1 : 0;
+}
+// A free action point within reach of either list.
+int32_t stateAiHasActionPoint(LEVEL_OBJECT* c, const CONTROL_TRANSITION*) {
+  return Mission_FindNearestPoint(c, 0, nullptr) || Mission_FindNearestPoint(c, 1, nullptr) ? 1 : 0;
 }

@@ -120,7 +120,8 @@ LEVEL_OBJECT* aiTakeCarriedItem(LEVEL_OBJECT* carrier, int32_t slot) {
     levelObjectReturnToWorld(item);
   } else {
     if (s.pickupKind == -1) return nullptr;
-    item = Mission_CreateModelObject(s.pickupKind, levelObjectRoom(carrier), carrier->missionEntry, 0);
+    item = Mission_CreateModelObject(s.pickupKind, levelObjectRoom(carrier), carrier->missionEntry,
+                                     carrier->sceneObject ? &carrier->sceneObject->placement[gMatrixBuffer & 1] : nullptr);
   }
   if (!item) return nullptr;
   s.used = 0;

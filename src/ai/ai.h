@@ -338,7 +338,6 @@ NAVI_ZONE* aiFindRoomZoneAtObject(const LEVEL_OBJECT* object, ROOM* room);
 void aiGatherZoneTriangles(const NAVI_ZONE* box, ROOM* room);
 extern AI_TRIANGLE_LIST gZoneTriangles;
 // The senses view's view cones: the security cameras' and a character's.
-void securityDrawViewCones();
 void aiDrawViewCone(LEVEL_OBJECT* levelObject);
 
 // The strike targets the hero's search found this frame (read by the HUD's STRIKE prompt).

@@ -79,7 +79,7 @@ void moveClaws(LEVEL_OBJECT* o, bool out) {
     a->charFlags &= ~HF_CLAWS_OUT;
     playScript(o, "harek_claws_in");
   }
-  Mission_AlertCharactersNearHero();
+  Mission_AlertCharactersNearHero(o);
 }
 bool cutscene() { return gCutsceneActive != 0; }
 }  // namespace
@@ -109,7 +109,7 @@ void harekInit(LEVEL_OBJECT* o) {
   a->wallHugRequest &= ~1u;
   a->lockFlags &= ~0xFu;
   startPair(o, 1700, 1800);
-  Mission_AlertCharactersNearHero();
+  Mission_AlertCharactersNearHero(o);
   a->rageActive = 0;
   a->steerMode = 0;
   a->fixedHeading = 0;

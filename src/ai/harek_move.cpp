@@ -327,7 +327,7 @@ int32_t harekClawsOutEnterB(LEVEL_OBJECT* o, const CONTROL_STATE*) {
 }
 int32_t harekClawsOutExit(LEVEL_OBJECT* o, const CONTROL_STATE*) {
   ai(o)->charFlags |= HF_CLAWS_OUT;
-  Mission_AlertCharactersNearHero();
+  Mission_AlertCharactersNearHero(o);
   return 1;
 }
 int32_t harekMoveUpdate(LEVEL_OBJECT* o, const CONTROL_STATE* s) {

@@ -16,7 +16,7 @@ void swipeTrailDestroy(uint32_t trail);
 void swipeTrailSetActive(uint32_t trail, int32_t on, int32_t style, const xmathVector* from, const xmathVector* to);
 void effectsDrawGroundMarker(const xmathVector* position, const uint8_t colour[4], CAMERA* camera, int32_t kind,
                              float size, float angle);
-void Mission_AlertCharactersNearHero();
+#include "level/missionalarm.h"  // the alerts of characters that hear the hero
 void gameCamSetCloseUpMode(LEVEL_OBJECT* hero, int32_t on);
 extern int32_t gGameCamSetupMode;  // nonzero while the game camera is in its set-up mode
 void footprintUpdate(LEVEL_OBJECT* character);

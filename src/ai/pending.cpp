@@ -88,13 +88,9 @@ void harekRefreshStrikeTarget() { PENDING_CALL(); }
 void proximityMessageUpdate() { PENDING_CALL(); }
 // placeholder until body removal and the alarm points land
 void aiObjectRemoveBodies() { PENDING_CALL(); }
-int32_t gAlarmReactionDelay = 0;
 // placeholder until the security cameras and the character types land
 void aiObjectForgetDestroyed(LEVEL_OBJECT*) { PENDING_CALL(); }
-void securityCameraForgetObject(LEVEL_OBJECT*) { PENDING_CALL(); }
 
-// placeholder until the view cones land
-void securityDrawViewCones() { PENDING_CALL(); }
 
 // ---- called by the hero ----
 #include "ai/harekneeds.h"
@@ -203,8 +199,6 @@ const CONTROL_STATE* gFightState62 = nullptr;
 #include "ai/stateaineeds.h"
 // Until floor height and line of sight land, tests may answer the generic AI's straight walks.
 StateAiWalkFn gStateAiWalkStandIn = nullptr;
-// placeholder until the alarm points land
-void aiObjectResetAlarmTimer(LEVEL_OBJECT*) { PENDING_CALL(); }
 // placeholder until the weapons land
 void weaponDropFalling(LEVEL_OBJECT*, LEVEL_OBJECT*) { PENDING_CALL(); }
 // The states of the fight, strike and security modules the soldier tables reach: until those land
@@ -213,13 +207,6 @@ const CONTROL_STATE strikeRemovedState = {"strikeRemovedState", 0, 0, 1, 1, null
 const CONTROL_STATE securityLeadIn11001 = {"securityLeadIn11001", 0, 0, 1, 1, nullptr, 0, 0, C_stateAiFallBackToDefault, 0, nullptr, 0};
 const CONTROL_STATE securityLeadOut11003 = {"securityLeadOut11003", 0, 0, 1, 1, nullptr, 0, 0, C_stateAiFallBackToDefault, 0, nullptr, 0};
 const CONTROL_STATE uniLeadIn11442 = {"uniLeadIn11442", 0, 0, 1, 1, nullptr, 0, 0, C_stateAiFallBackToDefault, 0, nullptr, 0};
-// placeholder until the alarm points land: none is near, none is active
-void* gActiveAlarmPoint = nullptr;
-void* aiObjectFindNearestAlarmPoint(LEVEL_OBJECT*) {
-  PENDING_CALL();
-  return nullptr;
-}
-void aiObjectOperateAlarmPoint(void*, LEVEL_OBJECT*) { PENDING_CALL(); }
 // placeholder until the hero's strikes and the soldiers' fighting styles land
 bool strikesHeroInStealthStrike() {
   PENDING_CALL();
@@ -239,19 +226,7 @@ int32_t stateAiGoToActionPoint(LEVEL_OBJECT*, const CONTROL_STATE*) {
   PENDING_CALL();
   return 0;
 }
-int32_t stateAiHoldsActionList1(LEVEL_OBJECT*, const CONTROL_TRANSITION*) {
-  PENDING_CALL();
-  return 0;
-}
-int32_t stateAiHoldsActionList2(LEVEL_OBJECT*, const CONTROL_TRANSITION*) {
-  PENDING_CALL();
-  return 0;
-}
 int32_t stateAiIsScriptTarget(LEVEL_OBJECT*, const CONTROL_TRANSITION*) {
-  PENDING_CALL();
-  return 0;
-}
-int32_t stateAiHasActionPoint(LEVEL_OBJECT*, const CONTROL_TRANSITION*) {
   PENDING_CALL();
   return 0;
 }
@@ -296,8 +271,6 @@ uint32_t gStrikeTargetFront = 0, gStrikeTargetPosSide = 0, gStrikeTargetNegSide 
 
 // --- called by level-group building and unloading (level/loadneeds.h) ---
 #include "level/loadneeds.h"
-// placeholder until the security cameras land
-void aiObjectInitSecurityCameras(LEVEL_GROUP*) { PENDING_CALL(); }
 // placeholder until the footprints land
 void footprintsRemoveInGroup(LEVEL_GROUP*) { PENDING_CALL(); }
 
@@ -316,3 +289,10 @@ void WepTypes_ThrowElectricGrenade(LEVEL_OBJECT*, LEVEL_OBJECT*, const xmathVect
 }
 // placeholder until the hero's toxic gauge lands
 void cogAddToxic(float) { PENDING_CALL(); }
+// placeholder until head look lands
+#include "level/securityneeds.h"
+void headLookAddDirection(LEVEL_OBJECT*, float, float, int32_t, float) { PENDING_CALL(); }
+// placeholder until the placed-object kinds and the watched placed objects land
+#include "level/placeneeds.h"
+void placedObjectInitKind(LEVEL_OBJECT*) { PENDING_CALL(); }
+void stateAiWatchPlacedObject(LEVEL_OBJECT*) { PENDING_CALL(); }

@@ -30,8 +30,7 @@ extern int32_t gAlarmReactionDelay;
 // The mission: character creation and start state, the alarm level, alerts, the mission flags.
 LEVEL_OBJECT* Mission_CreateCharacter(void* missionCharacter, const char* model);
 void Mission_SetCharacterStartState(LEVEL_OBJECT* character);
-void Mission_SetAlarmLevel(LEVEL_OBJECT* character, int32_t room, int32_t level);
-void Mission_AlertCharacter(LEVEL_OBJECT* character, LEVEL_OBJECT* about);
+#include "level/missionalarm.h"  // the alarm level and the alerts
 // The flag word of a character's mission object, 0 for none.
 uint32_t Mission_ObjectFlags(const LEVEL_OBJECT* character);
 // The room id a mission character names and whether that room is loaded.

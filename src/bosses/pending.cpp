@@ -130,3 +130,21 @@ bool bossKelvamorrInSelfLoop(LEVEL_OBJECT*) {
   return false;
 }
 void Vorsaad_PlayBossSound(int32_t) { PENDING_CALL(); }
+// placeholders until the set pieces that placed items create land
+#include "level/placeneeds.h"
+void rigGunTurretCreate(ROOM*, const void*, const char*) { PENDING_CALL(); }
+void arenaRegisterPiece(ROOM*, const void*, const void*, uint32_t) { PENDING_CALL(); }
+void rigHeliCreate(ROOM*, const void*) { PENDING_CALL(); }
+void rigKeepItem(ROOM*, const void*) { PENDING_CALL(); }
+void rigSetPieceCreate(ROOM*, const void*, const char*, int32_t) { PENDING_CALL(); }
+LEVEL_OBJECT* assaultCannonCreate(ROOM*, const void*) {
+  PENDING_CALL();
+  return nullptr;
+}
+LEVEL_OBJECT* autoFloorGunCreate(ROOM*, const void*) {
+  PENDING_CALL();
+  return nullptr;
+}
+void miscMissionObjectCreate(ROOM*, const void*, const char*) { PENDING_CALL(); }
+void voidArenaPostCreate(ROOM*, const void*) { PENDING_CALL(); }
+void miscSceneObjectCreate(ROOM*, const void*, const char*) { PENDING_CALL(); }

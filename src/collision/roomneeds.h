@@ -93,7 +93,7 @@ void aiObjectRemoveBodies();
 extern int32_t gAlarmReactionDelay;
 void aiObjectForgetDestroyed(LEVEL_OBJECT* object);
 void aiRemoveCharacterFromList(LEVEL_OBJECT* object);
-void securityCameraForgetObject(LEVEL_OBJECT* object);
+void securityRemove(LEVEL_OBJECT* object);
 void UniState_HeroReleaseGrab(LEVEL_OBJECT* hero);
 void controlStateDestroyCallback(LEVEL_OBJECT* character);
 void aiFreePathPoints(LEVEL_OBJECT* character);

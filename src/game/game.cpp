@@ -21,6 +21,7 @@
 #include "game/mainloop.h"
 #include "level/levelobj.h"
 #include "level/mission.h"
+#include "level/security.h"
 #include "pc/pcrend.h"
 #include "psys/ParticleManager.h"
 #include "psys/effects.h"
@@ -344,7 +345,7 @@ void gameWorldUpdate() {
   scriptExecutorStep(&gScriptExecutor);
   missionStateStep();
   projectileSpawnStep();
-  securityCameraStep();
+  aiObjectUpdateSecurityCameras();
   alarmSoundStep();
   dcamUpdate(gCurrentCamera);
   heroSelectTarget();

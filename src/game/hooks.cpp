@@ -20,6 +20,7 @@
 #include "pc/pcinspector.h"
 #include "core/useful.h"
 #include "level/levelobj.h"
+#include "level/security.h"
 #include "camera/camera.h"
 #include "render/camera.h"
 #include "render/light.h"
@@ -231,7 +232,7 @@ void gameInstallHooks() {
       [] { return gSensesState; }, [] { return gSensesForced; }, [] { return gFeralBlend; },
       [](LEVEL_OBJECT* l) { return (l->worldFlags & LEVEL_OBJECT_OUT_OF_WORLD) != 0; }, effectsDrawSnow,
       glassDrawObjectGlass, screenfxDrawPortalFog, particlemgr_render, hemisphere_draw_all, torus_draw_all,
-      screenfxDrawEffects, screenfxDrawCharacterEffects, screenfxDrawSensesView, securityDrawViewCones,
+      screenfxDrawEffects, screenfxDrawCharacterEffects, screenfxDrawSensesView, aiObjectDrawSecurityCameras,
       roomDrawViewCones, drawNpcViewCones, losTestRoomGeometryCode, [] { return gShowSoundStats != 0; },
       sndsysDrawStats});
   // The scene lights: the game scene, no move between lists while a cut-scene plays, the rooms

@@ -491,7 +491,7 @@ CMD(CS_alarm) {
     Mission_ResetAlarm();
     return 1;
   }
-  Mission_SetAlarmLevel(level, gPlayerLevelObject);
+  Mission_SetAlarmLevel(gPlayerLevelObject, level, nullptr, -1);
   Mission_AlertRoom(a[1].tag == SW_NULL ? -1 : roomIdArg(s, a[1]));
   return 1;
 }

@@ -13,10 +13,9 @@ bool Mission_EntryPlacement(void* entry, xmathMatrix* placement, int32_t* room);
 // The created-object word of a mission entry's object, null when it has none.
 LEVEL_OBJECT** Mission_EntryCreatedObject(void* entry);
 // Makes an item of the mission's model class in a room for a carrier's entry; null on failure.
-LEVEL_OBJECT* Mission_CreateModelObject(int32_t pickupKind, int32_t room, void* missionEntry, uint32_t argument);
+#include "level/missionplace.h"  // Mission_CreateModelObject
 void Mission_FireGroupTrigger(LEVEL_OBJECT* object, int32_t triggerType);
-// Whether the mission counts the character as alerted (its alert idle plays).
-int32_t Mission_IsCharacterAlerted(LEVEL_OBJECT* character);
+#include "level/missionalarm.h"  // whether the mission counts a character as alerted
 // Pickups: collected by the hero at once, and the resting pickup's per-frame function.
 void pickupCollect(LEVEL_OBJECT* item);
 void pickupUpdateInstant(LEVEL_OBJECT* item);

@@ -191,7 +191,7 @@ void levelObjectDestroy(LEVEL_OBJECT* object) {
     object->sceneObject = nullptr;
   }
   object->serial = 0;
-  securityCameraForgetObject(object);
+  securityRemove(object);
   --gLevelObjectCount;
 }
 

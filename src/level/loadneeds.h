@@ -15,17 +15,14 @@ void doorCreate(ROOM* room, const void* records, int32_t count);
 void craneCreate(ROOM* room, const void* records, int32_t count);
 void destructCreate(ROOM* room, const void* records, int32_t count);
 void gunCreateAll(ROOM* room, const void* records, int32_t count);
-void Mission_CreateGPIs(ROOM* room, const void* records, int32_t count);
 void doorPairAndLink(LEVEL_GROUP* group);
-void Mission_CreatePlacedObjects(LEVEL_GROUP* group);
 void doorSetupPressurePads(LEVEL_OBJECT* object);
 void destructGroupSetup(LEVEL_GROUP* group);
 void ffieldCreate(ROOM* room, const void* records, int32_t count);
 void mineRemoveForGroup(LEVEL_GROUP* group);
 void ffieldRemoveForGroup(LEVEL_GROUP* group);
 void tripwireRemoveForGroup(LEVEL_GROUP* group);
-void Mission_RemoveGroupVLPs(LEVEL_GROUP* group);
-void Mission_ForgetGroupGPIs(LEVEL_GROUP* group);
+#include "level/missionplace.h"  // placed objects and placed items
 // Characters and weapons (ai/pending.cpp).
 void aiObjectInitSecurityCameras(LEVEL_GROUP* group);
 void WepControl_KillInLevelGroup(LEVEL_GROUP* group);

@@ -287,7 +287,15 @@ bool records(Checker& c) {
     if (p >= 0 && !c.ref(uint32_t(p) + 8, MT_OBJECT, "item kind object")) return false;
   }
   for (uint32_t i = 0; i < r->tables[MT_OBJPOINT].count; ++i)
-    if (!c.ref(c.rec(MT_OBJPOINT, i), MT_OBJECT, "object point")) return false;
+    if (!c.ref(c.rec(MT_OBJPOINT, i), MT_OBJECT, "object point") ||
+        !c.ref(c.rec(MT_OBJPOINT, i) + 40, MT_CHARGROUP, "alarm point group"))
+      return false;
+  for (uint32_t i = 0; i < r->tables[MT_PSYS].count; ++i)
+    if (!c.text(c.rec(MT_PSYS, i), "particle placement name")) return false;
+  for (uint32_t i = 0; i < r->tables[MT_SECCAM].count; ++i)
+    if (!c.ref(c.rec(MT_SECCAM, i), MT_OBJECT, "security camera") ||
+        !c.ref(c.rec(MT_SECCAM, i) + 28, MT_CHARGROUP, "security camera guards"))
+      return false;
   for (uint32_t i = 0; i < r->tables[MT_CHARGROUP].count; ++i) {
     uint32_t o = c.rec(MT_CHARGROUP, i);
     int32_t n = missionI32(r, o + 8);

@@ -30,8 +30,7 @@ struct ALARM_LEVEL {
   uint32_t missionMask;  // bit n: no flash in mission n
 };
 extern ALARM_LEVEL gAlarmTable[4];
-extern int32_t gAlarmLevel;
-extern uint32_t gAlarmStartFrame;    // mission frame at which the alarm started
+#include "level/missionalarm.h"  // gAlarmLevel, gAlarmStartFrame
 extern uint8_t gAlarmFlashFinished;
 
 // Starts the named mission in the scene (fullLoad 0: a restart that keeps the loaded data).
@@ -96,7 +95,6 @@ int32_t missionLevelIndex(int32_t missionIndex, int32_t flag);
 // The default start point of a mission number.
 int32_t missionDefaultStartPoint(int32_t mission);
 void scriptExecutorStep(EXECUTOR* executor);
-void securityCameraStep();
 void alarmSoundStep();
 void securityReset();
 void tasksReset();

@@ -15,9 +15,9 @@ extern uint8_t gMissionLoading;  // groups load synchronously while set
 void taskStartCountdown(int32_t a, int32_t b, int32_t c);
 void taskStopCountdown();
 void taskSetCountdownColour(int32_t value);
-void Mission_SetAlarmLevel(int32_t level, LEVEL_OBJECT* player);
-void Mission_AlertRoom(int32_t roomId);
-void Mission_ResetAlarm();
+#include "level/missionalarm.h"
+// The sentry guns: every gun not yet in alarm mode switches to it.
+void gunAlarmAll();
 void Mission_End(int32_t result);
 void Mission_ShowNextObjective(int32_t objective);
 // Director cameras and cutscenes.

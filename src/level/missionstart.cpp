@@ -27,7 +27,9 @@
 #include "level/levelobj.h"
 #include "level/mission.h"
 #include "level/missionneeds.h"
+#include "level/missionplace.h"
 #include "psys/gobj.h"
+#include "psys/ParticleManager.h"
 #include "render/all.h"
 #include "sound/music.h"
 #include "render/light.h"
@@ -495,12 +497,26 @@ int32_t Mission_Start(SCENE* scene, const char* name, int32_t fullLoad) {
       if (subject && (Mission_FindTrigger(subject, 35) >= 0 || Mission_FindTrigger(subject, 36) >= 0))
         miscObjectRegisterBox(missionAddress(r, box));
     }
+    // The mission's particle placements (24 bytes: the system's name, the room id, the position
+    // and the scale, 0 for 1.0); a name no definition has is logged and skipped.
+    for (uint32_t i = 0; i < r->tables[MT_PSYS].count; ++i) {
+      const uint32_t at = r->tables[MT_PSYS].offset + 24 * i;
+      const char* name = missionText(r, at);
+      if (!name) continue;
+      const xmathVector p{missionF32(r, at + 8), missionF32(r, at + 12), missionF32(r, at + 16)};
+      const float scale = missionF32(r, at + 20);
+      if (!create_particle_system(name, &p, nullptr, nullptr, -1, scale > 0 ? scale : 1.0f, scene,
+                                  missionI32(r, at + 4), 0))
+        plat_debug_printf("Mission file references unknown psystem %s\n", name);
+    }
     musicPlayKindForMission(0, -1);
     // A restart keeps the block: the triangles its routes found belong to the rooms just left.
     std::fill(r->routeTriangle.begin(), r->routeTriangle.end(), nullptr);
     gTargetSelectEnabled = 1;
     gAlarmLevel = 0;
     gStrikeTargetCount = 0;
+    Mission_ResetActionPoints();
+    Mission_ResetPlacedRecords();
     gHudAlarmDisplay.displayTime = 30.0f;
     gHudAlarmPulse = 0xFFFFFF;
     gHudAlarmFactor = 255;

@@ -17,8 +17,6 @@ ALARM_LEVEL gAlarmTable[4] = {
     {1.5f, 1.5f, 1.0f, 1.0f, 0},
     {2.0f, 1.0f, 1.0f, 0.5f, 1u << 5},
 };
-int32_t gAlarmLevel = 0;
-uint32_t gAlarmStartFrame = 0;
 uint8_t gAlarmFlashFinished = 0;
 void missionStateStep() { PENDING_CALL(); }
 void missionEndStep() { PENDING_CALL(); }
@@ -29,9 +27,7 @@ int32_t missionLevelIndex(int32_t missionIndex, int32_t) {
   PENDING_CALL();
   return missionIndex > 4 ? missionIndex - 2 : missionIndex;
 }
-void securityCameraStep() { PENDING_CALL(); }
 void alarmSoundStep() { PENDING_CALL(); }
-void securityReset() { PENDING_CALL(); }
 void tasksReset() { PENDING_CALL(); }
 void tasksStep() { PENDING_CALL(); }
 void taskDrawCountdownTimer() { PENDING_CALL(); }
@@ -56,15 +52,6 @@ bool liftIsStandingOn(LEVEL_OBJECT*) {
 
 // --- called by the characters' shared routines ---
 #include "level/aineeds.h"
-LEVEL_OBJECT* Mission_CreateModelObject(int32_t, int32_t, void*, uint32_t) {
-  PENDING_CALL();
-  return nullptr;
-}
-// placeholder until the alarm level and alerts land
-int32_t Mission_IsCharacterAlerted(LEVEL_OBJECT*) {
-  PENDING_CALL();
-  return 0;
-}
 // placeholder until the pickups land
 void pickupCollect(LEVEL_OBJECT*) { PENDING_CALL(); }
 void pickupUpdateInstant(LEVEL_OBJECT*) { PENDING_CALL(); }
@@ -95,9 +82,6 @@ void doorBlastInRadius(LEVEL_OBJECT*, float) { PENDING_CALL(); }
 // placeholder until the game commands land
 void alarmCheckHunters() { PENDING_CALL(); }
 
-// placeholder until the alarm level's alerts land
-#include "ai/harekneeds.h"
-void Mission_AlertCharactersNearHero() { PENDING_CALL(); }
 // --- called by the navigation mesh and the collision pass ---
 #include "collision/navineeds.h"
 // placeholder until force fields land: no field holds a step
@@ -121,10 +105,8 @@ uint8_t gMissionLoading = 0;
 void taskStartCountdown(int32_t, int32_t, int32_t) { PENDING_CALL(); }
 void taskStopCountdown() { PENDING_CALL(); }
 void taskSetCountdownColour(int32_t) { PENDING_CALL(); }
-// placeholder until the alarm level lands
-void Mission_SetAlarmLevel(int32_t, LEVEL_OBJECT*) { PENDING_CALL(); }
-void Mission_AlertRoom(int32_t) { PENDING_CALL(); }
-void Mission_ResetAlarm() { PENDING_CALL(); }
+// placeholder until the sentry guns land
+void gunAlarmAll() { PENDING_CALL(); }
 // placeholder until the mission end and objectives land
 void Mission_End(int32_t) { PENDING_CALL(); }
 void Mission_ShowNextObjective(int32_t) { PENDING_CALL(); }
@@ -138,9 +120,6 @@ int32_t gameCommandPending(EXECUTOR*, SCRIPT_STEP*, const SCRIPT_WORD*) {
 #include "ai/stateaineeds.h"
 int32_t gMissionStartRunning = 0;
 int32_t gLevelStartStateFlag = 0;
-// placeholder until the alarm level and alerts land
-void Mission_SetAlarmLevel(LEVEL_OBJECT*, int32_t, int32_t) { PENDING_CALL(); }
-void Mission_AlertCharacter(LEVEL_OBJECT*, LEVEL_OBJECT*) { PENDING_CALL(); }
 // placeholder until the lifts land: no lift crushes unless a stand-in answers
 #include "collision/wallneeds.h"
 LiftTestFn gLiftCrushStandIn = nullptr;
@@ -204,11 +183,14 @@ void destructCreate(ROOM*, const void*, int32_t) { PENDING_CALL(); }
 void destructGroupSetup(LEVEL_GROUP*) { PENDING_CALL(); }
 // placeholder until the sentry guns land
 void gunCreateAll(ROOM*, const void*, int32_t) { PENDING_CALL(); }
-// placeholder until the placed objects and placed items land
-void Mission_CreateGPIs(ROOM*, const void*, int32_t) { PENDING_CALL(); }
-void Mission_CreatePlacedObjects(LEVEL_GROUP*) { PENDING_CALL(); }
-void Mission_RemoveGroupVLPs(LEVEL_GROUP*) { PENDING_CALL(); }
-void Mission_ForgetGroupGPIs(LEVEL_GROUP*) { PENDING_CALL(); }
+// placeholder until the sentry guns and destructibles of placed items land
+#include "level/placeneeds.h"
+void gunCreateFloorGun(ROOM*, const void*, const char*) { PENDING_CALL(); }
+LEVEL_OBJECT* destructCreateFloorPart(ROOM*, const void*, uint16_t) {
+  PENDING_CALL();
+  return nullptr;
+}
+void destructCreateFromGpi(ROOM*, const void*) { PENDING_CALL(); }
 // placeholder until the force fields land
 void ffieldCreate(ROOM*, const void*, int32_t) { PENDING_CALL(); }
 void ffieldRemoveForGroup(LEVEL_GROUP*) { PENDING_CALL(); }

@@ -207,3 +207,11 @@ void effectsRicochetSparks(const xmathVector*, const xmathVector*, int32_t) { PE
 void bulletImpactHit(int32_t, const xmathVector*, const xmathVector*, int32_t, const xmathVector*) { PENDING_CALL(); }
 void effectsDustCloud(const xmathVector*, int32_t) { PENDING_CALL(); }
 void effectsCharacterImpact(LEVEL_OBJECT*, int32_t, const xmathVector*) { PENDING_CALL(); }
+
+// placeholder until the security cameras' effects land
+#include "level/securityneeds.h"
+void effectsSetGreenBlink(LEVEL_OBJECT*, int32_t) { PENDING_CALL(); }
+void effectsShowCameraSighting(const void*, uint32_t) { PENDING_CALL(); }
+// placeholder until lightning's model objects land
+#include "level/placeneeds.h"
+void lightningCreateModelObject(ROOM*, const void*, const char*) { PENDING_CALL(); }

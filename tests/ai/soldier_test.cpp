@@ -465,16 +465,20 @@ TEST_F(SoldierTest, AlarmReactions) {
   gAlarmLevel = 0;
   EXPECT_EQ(stateAiSuspicionRaisesAlarm(o, nullptr), 0);  // alarm 0 raises nothing
   o->worldFlags |= WF_SUSPICION;
+  gAlarmReactionDelay = 0;
   EXPECT_EQ(stateAiSuspicionRaisesAlarm(o, nullptr), 1);  // unless bit 15
-  o->worldFlags &= ~WF_SUSPICION;
+  EXPECT_GE(gAlarmReactionDelay, 15) << "the reaction countdown restarts";
+  EXPECT_FALSE(o->worldFlags & WF_SUSPICION) << "and his suspicion is spent";
+  EXPECT_EQ(stateAiSuspicionRaisesAlarm(o, nullptr), 0) << "not again while the countdown runs";
   gAlarmLevel = 1;
+  gAlarmReactionDelay = 0;
   EXPECT_EQ(stateAiSuspicionRaisesAlarm(o, nullptr), 1);
   gName = "not_suspicious";
-  pending::clear();
+  gAlarmReactionDelay = 0;
   EXPECT_EQ(stateAiSuspicionRaisesAlarm(o, nullptr), 0);
   o->worldFlags |= WF_SUSPICION;
   EXPECT_EQ(stateAiSuspicionRaisesAlarm(o, nullptr), 0);
-  EXPECT_EQ(test_support::count(pending::calls(), "aiObjectResetAlarmTimer"), 0u);
+  EXPECT_EQ(gAlarmReactionDelay, 0) << "no countdown restarted";
 }
 
 TEST_F(SoldierTest, FrameSlicingByOrdinal) {
@@ -817,8 +821,9 @@ TEST_F(SoldierTest, PressingAnAlarmPoint) {
   EXPECT_EQ(stateAiAlarmPointAvailable(o, nullptr), 0) << "one is being run to already";
   pending::clear();
   gActiveAlarmPoint = nullptr;
+  gAlarmLevel = 0;
   EXPECT_EQ(stateAiPressAlarm(o, nullptr), 1);
-  EXPECT_EQ(test_support::count(pending::calls(), "aiObjectOperateAlarmPoint"), 1u);
+  EXPECT_EQ(gAlarmLevel, 3) << "the point operated raises red";
   EXPECT_TRUE(o->behaviourFlags & (1u << 2));
   EXPECT_EQ(gStateAiAlarmPointRun, nullptr);
   EXPECT_EQ(stateAiAlarmPointAvailable(o, nullptr), 0) << "he has pressed one";
@@ -827,8 +832,9 @@ TEST_F(SoldierTest, PressingAnAlarmPoint) {
   gStateAiAlarmPointRun = point;
   gActiveAlarmPoint = point;
   pending::clear();
+  gAlarmLevel = 0;
   EXPECT_EQ(stateAiPressAlarm(p, nullptr), 1);
-  EXPECT_EQ(test_support::count(pending::calls(), "aiObjectOperateAlarmPoint"), 0u);
+  EXPECT_EQ(gAlarmLevel, 0) << "not operated again";
   gActiveAlarmPoint = nullptr;
   EXPECT_EQ(point[16], 2) << "pressing spends no use; claiming one does";
 }

@@ -106,7 +106,7 @@ TEST_F(Flow, LevelStartResetsAndStartsEveryModuleInOrder) {
   EXPECT_EQ(gMarkedRoom, -1);
   EXPECT_EQ(gRoomCount, 0);
   EXPECT_TRUE(exactSteps(calls, {"weather_set", "glassInit", "bulletImpactInit", "tasksReset", "pauseReset",
-                                 "securityReset", "effectsInit", "miscEffectsClearSparks", "effectsSetCamera",
+                                 "effectsInit", "miscEffectsClearSparks", "effectsSetCamera",
                                  "screenfxReset", "screenfxSetDefaults", "effectsResetState"}));
   // Path search starts with its passes switched on, no long search and no query running.
   EXPECT_EQ(gPathState, PATH_STATE_PUSH_OUT | PATH_STATE_SMOOTH | PATH_STATE_DETOUR);
@@ -181,7 +181,7 @@ TEST_F(Flow, FrameUpdateRunsItsStepsInOrder) {
   EXPECT_TRUE(exactSteps(calls, {"pickupHeroActivate", "minesUpdate",
                                  // the world update
                                  "dcamTargetStep", "worldSetFrameCameraMatrix", "aiDebugLines", "missionStateStep",
-                                 "securityCameraStep", "alarmSoundStep", "dcamUpdate",
+                                 "alarmSoundStep", "dcamUpdate",
                                  "heroSelectTarget", "tasksStep",
                                  // per level object: the player, then the other
                                  "faceLevelCheckObject", "forceFieldTest", "tripwireTestPlayer", "faceLevelCheckObject",

@@ -14,6 +14,7 @@
 #include "collision/collide.h"
 #include "collision/roomneeds.h"
 #include "core/ranrot.h"
+#include "level/security.h"
 #include "level/levelobj.h"
 #include "render/scene_fixture.h"
 #include "support/calls.h"
@@ -120,13 +121,15 @@ TEST_F(LevelObjectPassTest, DestroyTellsOnlyWhatTheObjectIs) {
     controlStateClearList();
     gCharacterList[0] = o;  // a character leaves the character list; others are not looked for there
     gCharacterCount = 1;
+    securityReset();
+    securityAdd(o);
     pending::clear();
     levelObjectDestroy(o);
     const auto calls = pending::calls();
     EXPECT_EQ(gCharacterCount, c.character ? 0 : 1) << int(c.objClass);
     controlStateClearList();
     EXPECT_EQ(count(calls, "destructRemoveFromRoom"), c.destructible ? 1u : 0u) << c.kind;
-    EXPECT_EQ(count(calls, "securityCameraForgetObject"), 1u);
+    EXPECT_EQ(securityViewCount(), 0) << "it leaves the security view";
   }
 }
 

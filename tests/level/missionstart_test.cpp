@@ -106,6 +106,17 @@ TEST_F(MissionStart, TheTinyMissionStartsAndItsProximityTriggerCompletesIt) {
   EXPECT_EQ(gMission & 0xFFFF, 2u);
 }
 
+// The mission's particle placements are made at the start; a name no definition has is logged.
+TEST_F(MissionStart, ParticlePlacementsAreMadeAndUnknownNamesLogged) {
+  MissionWriter m = toollib::tinyMission(0, "room0");
+  m.particles.push_back({"nosuchsystem", 0, {1, 0, 1}, 1.0f});
+  write(m);
+  testing::internal::CaptureStderr();
+  ASSERT_EQ(Mission_Start(&scene, kFile, 1), 1) << (gMissionRefusal ? gMissionRefusal : "");
+  const std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_NE(err.find("Mission file references unknown psystem nosuchsystem"), std::string::npos) << err;
+}
+
 TEST_F(MissionStart, ARestartKeepsTheDataAndClearsItsRunTimeBits) {
   MissionWriter m = toollib::tinyMission(0, "room0");
   m.routes.push_back({{{{1, 0, 1}, 0}, {{3, 0, 1}, 0}}});

@@ -100,6 +100,14 @@ uint32_t countOf(const MissionWriter& m, int t) {
     case MT_OBJECTIVE: return uint32_t(m.objectives);
     case MT_ROUTE: return uint32_t(m.routes.size());
     case MT_BBOX: return uint32_t(m.boxes.size());
+    case MT_SECCAM: return uint32_t(m.cameras.size());
+    case MT_OBJPOINT: return uint32_t(m.objectPoints.size());
+    case MT_ACTION1: return uint32_t(m.actionPoints[0].size());
+    case MT_ACTION2: return uint32_t(m.actionPoints[1].size());
+    case MT_MODELCLASS: return uint32_t(m.modelClasses.size());
+    case MT_PLACED: return uint32_t(m.placed.size());
+    case MT_ITEMKIND: return uint32_t(m.itemKinds.size());
+    case MT_PSYS: return uint32_t(m.particles.size());
     default: return 0;
   }
 }
@@ -337,7 +345,50 @@ ChunkBody MissionWriter::body() const {
   for (size_t i = 0; i < rooms.size(); ++i)
     if (rooms[i].group >= 0) b.setSlot(rec(MT_ROOM, int32_t(i)) + 76, rec(MT_LEVELGROUP, rooms[i].group));
   for (const auto& [at, r] : refs) b.setSlot(at, rec(r.table, r.index));
+  writeSecurityTables(b);
+  writePlacedTables(b);
   return b;
+}
+
+uint32_t MissionWriter::rec(int32_t table, int32_t index) const {
+  return tableAt_[size_t(table)] + uint32_t(index) * kMissionTables[table].stride;
+}
+
+void MissionWriter::writeSecurityTables(ChunkBody& b) const {
+  for (size_t i = 0; i < rooms.size() && i < roomZones.size(); ++i)
+    if (!roomZones[i].empty()) b.setSlot(rec(MT_ROOM, int32_t(i)) + 84, textAt(b, roomZones[i]));
+  for (size_t i = 0; i < cameras.size(); ++i) {
+    const SecurityCamera& k = cameras[i];
+    const uint32_t o = rec(MT_SECCAM, int32_t(i));
+    if (k.object >= 0) b.setSlot(o, rec(MT_OBJECT, k.object));
+    b.put32(o + 4, uint32_t(k.sweeps));
+    b.putf(o + 8, k.sweepSpeed);
+    b.putf(o + 12, k.sweepPause);
+    b.putf(o + 16, k.sweepRange);
+    b.putf(o + 20, k.fieldOfView);
+    b.putf(o + 24, k.range);
+    if (k.guards >= 0) b.setSlot(o + 28, rec(MT_CHARGROUP, k.guards));
+    for (uint32_t j = 0; j < 3; ++j) b.putf(o + 36 + 4 * j, k.investigate[j]);
+  }
+  for (size_t i = 0; i < objectPoints.size(); ++i) {
+    const ObjectPoint& p = objectPoints[i];
+    const uint32_t o = rec(MT_OBJPOINT, int32_t(i));
+    if (p.object >= 0) b.setSlot(o, rec(MT_OBJECT, p.object));
+    b.w.bytes[o + 16] = p.uses;
+    for (uint32_t j = 0; j < 3; ++j) b.putf(o + 20 + 4 * j, p.position[j]);
+    if (p.group >= 0) b.setSlot(o + 40, rec(MT_CHARGROUP, p.group));
+  }
+  for (int32_t list = 0; list < 2; ++list)
+    for (size_t i = 0; i < actionPoints[list].size(); ++i) {
+      const ActionPoint& a = actionPoints[list][i];
+      const uint32_t o = rec(list == 0 ? MT_ACTION1 : MT_ACTION2, int32_t(i));
+      const uint32_t point = b.size();
+      b.zeros(16);
+      if (a.object >= 0) b.setSlot(point + 8, rec(MT_OBJECT, a.object));
+      b.put32(point + 12, a.offered);
+      b.setSlot(o, point);
+      if (a.holder >= 0) b.setSlot(o + 4, rec(MT_CHARACTER, a.holder));
+    }
 }
 
 std::vector<uint8_t> MissionWriter::file() const {
@@ -388,6 +439,59 @@ MissionWriter tinyMission(int32_t startPoint, const std::string& roomName) {
   std::memcpy(&bits, &three, 4);
   m.triggers.push_back({MissionRef{MT_OBJECT, marker}, reachScript, 0, {bits}, 0, 0, -1});
   return m;
+}
+
+void MissionWriter::writePlacedTables(ChunkBody& b) const {
+  for (size_t i = 0; i < modelClasses.size(); ++i) {
+    const ModelClass& k = modelClasses[i];
+    const uint32_t o = rec(MT_MODELCLASS, int32_t(i));
+    b.setSlot(o + 4, textAt(b, k.model));
+    b.put32(o + 12, uint32_t(k.hitPoints));
+    b.put32(o + 48, k.flags);
+    b.put32(o + 96, k.word96);
+  }
+  for (size_t i = 0; i < placed.size(); ++i) {
+    const uint32_t o = rec(MT_PLACED, int32_t(i));
+    if (placed[i].modelClass >= 0) b.setSlot(o + 4, rec(MT_MODELCLASS, placed[i].modelClass));
+    if (placed[i].object >= 0) b.setSlot(o + 8, rec(MT_OBJECT, placed[i].object));
+  }
+  for (size_t i = 0; i < itemKinds.size(); ++i) {
+    const uint32_t o = rec(MT_ITEMKIND, int32_t(i));
+    const uint32_t record = b.size();
+    b.zeros(12);
+    if (itemKinds[i].object >= 0) b.setSlot(record + 8, rec(MT_OBJECT, itemKinds[i].object));
+    b.setSlot(o, record);
+    b.w.bytes[o + 4] = itemKinds[i].kind;
+  }
+  for (size_t i = 0; i < particles.size(); ++i) {
+    const uint32_t o = rec(MT_PSYS, int32_t(i));
+    b.setSlot(o, textAt(b, particles[i].name));
+    b.put32(o + 4, uint32_t(particles[i].room));
+    for (uint32_t d = 0; d < 3; ++d) b.putf(o + 8 + 4 * d, particles[i].position[d]);
+    b.putf(o + 20, particles[i].scale);
+  }
+  for (size_t room = 0; room < rooms.size(); ++room) {
+    std::vector<const PlacedItem*> list;
+    for (const PlacedItem& p : placedItems)
+      if (p.room == int32_t(room)) list.push_back(&p);
+    if (list.empty()) continue;
+    std::vector<uint32_t> names;
+    for (const PlacedItem* p : list) names.push_back(p->name.empty() ? 0 : textAt(b, p->name));
+    const uint32_t at = b.size();
+    b.zeros(108 * list.size());
+    for (size_t k = 0; k < list.size(); ++k) {
+      const uint32_t g = at + 108 * uint32_t(k);
+      for (int d = 0; d < 4; ++d) b.putf(g + 20 * uint32_t(d), 1.0f);
+      for (uint32_t d = 0; d < 3; ++d) b.putf(g + 48 + 4 * d, list[k]->position[d]);
+      b.putf(g + 60, 1.0f);
+      if (names[k]) b.setSlot(g + 68, names[k]);
+      b.put32(g + 72, list[k]->type);
+      for (uint32_t d = 0; d < 8; ++d) b.putf(g + 76 + 4 * d, list[k]->values[d]);
+    }
+    const uint32_t r = rec(MT_ROOM, int32_t(room));
+    b.setSlot(r + 60, at);
+    b.put32(r + 64, uint32_t(list.size()));
+  }
 }
 
 }  // namespace toollib

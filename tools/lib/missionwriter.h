@@ -64,6 +64,9 @@ class MissionWriter {
     std::string name;
     int32_t group = -1;
   };
+  // The alert zone of each room by room id ("" or past the end: none); rooms of one zone are
+  // alerted together.
+  std::vector<std::string> roomZones;
   struct Type {
     std::string model;
     uint32_t flags = 0;  // bit 0 the player
@@ -184,6 +187,72 @@ class MissionWriter {
   // Weapons of the character types, by type index, listed after the type's attachments.
   std::vector<std::vector<TypeWeapon>> typeWeapons;
 
+  // Security cameras (48 bytes): the camera's mission object, its sweep and view, the group sent
+  // to investigate (-1 none) and the point they investigate.
+  struct SecurityCamera {
+    int32_t object = -1;
+    int32_t sweeps = 1;
+    float sweepSpeed = 30, sweepPause = 1, sweepRange = 90;
+    float fieldOfView = 60, range = 10;
+    int32_t guards = -1;
+    float investigate[3] = {0, 0, 0};
+  };
+  std::vector<SecurityCamera> cameras;
+  // Object points (44 bytes), the alarm points: identity, use count, reinforcement group.
+  struct ObjectPoint {
+    int32_t object = -1;
+    uint8_t uses = 1;
+    float position[3] = {0, 0, 0};
+    int32_t group = -1;
+  };
+  std::vector<ObjectPoint> objectPoints;
+  // Action points of the first or the second list: a 16-byte point record naming the object
+  // whose position is the point and whether it is offered, and the character holding the entry.
+  struct ActionPoint {
+    int32_t object = -1;
+    uint32_t offered = 1;
+    int32_t holder = -1;
+  };
+  std::vector<ActionPoint> actionPoints[2];
+  // Model classes (104 bytes): the model file name, hit points, class flags, the word at 96.
+  struct ModelClass {
+    std::string model;
+    int32_t hitPoints = 10;
+    uint32_t flags = 0;
+    uint32_t word96 = 0;
+  };
+  std::vector<ModelClass> modelClasses;
+  // Placed-object entries (20 bytes): a model class and the mission object placed.
+  struct Placed {
+    int32_t modelClass = 0;
+    int32_t object = -1;
+  };
+  std::vector<Placed> placed;
+  // Placed items (108 bytes, listed per room): the room, the type code, the name at 68, the
+  // translation of the placement and the eight words at 76 (as floats).
+  struct PlacedItem {
+    int32_t room = 0;
+    uint32_t type = 14;
+    std::string name;
+    float position[3] = {0, 0, 0};
+    float values[8] = {1, 1, 1, 0, 0, 0, 0, 0};
+  };
+  std::vector<PlacedItem> placedItems;
+  // Item kinds (8 bytes): the mission object (through a 12-byte record) and its pickup kind.
+  struct ItemKind {
+    int32_t object = -1;
+    uint8_t kind = 0;
+  };
+  std::vector<ItemKind> itemKinds;
+  // Particle placements (24 bytes): the system's name, the room id, the position, the scale.
+  struct ParticlePlacement {
+    std::string name;
+    int32_t room = 0;
+    float position[3] = {0, 0, 0};
+    float scale = 1.0f;
+  };
+  std::vector<ParticlePlacement> particles;
+
   int32_t addObject(float x, float y, float z, int32_t room, uint32_t flags = 0);
   // A level group of that bundle stem; answers its index.
   int32_t addGroup(const std::string& file, uint8_t readMode = 0);
@@ -206,6 +275,9 @@ class MissionWriter {
   uint32_t recordOffset(int32_t table, int32_t index) const;
 
  private:
+  uint32_t rec(int32_t table, int32_t index) const;
+  void writeSecurityTables(ChunkBody& b) const;
+  void writePlacedTables(ChunkBody& b) const;
   mutable std::vector<uint32_t> tableAt_;
 };
 

@@ -1,0 +1,338 @@
+// Security cameras and alarm points through the game's own frame: a camera character of a
+// mission of our writer in the corridor, its group built, the main loop's passes at 1/60 s; the
+// hero walks into and out of its view cone.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+
+#include "ai/AIOBJECT.h"
+#include "core/pending.h"
+#include "game/game_frame.h"
+#include "level/Executor.h"
+#include "level/missionalarm.h"
+#include "level/security.h"
+#include "collision/roomneeds.h"
+#include "render/scene_fixture.h"
+#include "support/clock.h"
+
+namespace {
+using game_frame_test::kStill;
+using toollib::MissionWriter;
+
+class Security : public game_frame_test::GameFrame {
+ protected:
+  void SetUp() override {
+    GameFrame::SetUp();
+    camModel = std::make_unique<scene_test::OwnedModel>(scene_test::chain("cam.mdl", 2, 0.5f));
+    list(&camModel->model);
+    gMission = 1;
+    gAlarmLevel = 0;
+    gSensesState = 0;
+    gMissionFrameCount = 10;  // past the start's first frames: the player's step runs
+    securityCamerasForget();
+  }
+  void TearDown() override {
+    securityCamerasForget();
+    gAlarmLevel = 0;
+    GameFrame::TearDown();
+  }
+  // The corridor with a camera (character 2) at (4, 0, 0) of room 0 looking along +z, 10 far
+  // and 60 degrees wide, sweeping 90 degrees at 30 a second with rests of a second; the guard
+  // is its group, sent to (4, 0, 0). The camera's sighting fires an always-armed trigger.
+  MissionWriter cameraMission(int32_t sweeps) {
+    MissionWriter m = twoRooms();
+    toollib::CharTypeSpec camType;
+    camType.typeIndex = 3;
+    const int32_t t = m.addCharacterType("cam", camType);
+    m.addCharacter("camera", t, 4, 0, 0, 0);
+    const int32_t guards = m.addCharacterGroup({1});
+    MissionWriter::SecurityCamera c;
+    c.object = m.characters[2].object;
+    c.sweeps = sweeps;
+    c.guards = guards;
+    c.investigate[0] = 4;
+    m.cameras.push_back(c);
+    toollib::ScriptAsm code;
+    m.addScript(code.ret());
+    m.triggers.push_back({{MT_OBJECT, c.object}, 0, TRIGGER_SECURITY_CAMERA_SEEN_PLAYER, {}, 1, 0, -1});
+    return m;
+  }
+  void start(const MissionWriter& m) {
+    load(m);
+    hero = Mission_CreateCharacter(&scene, test_support::missionRecordAddress(MT_CHARACTER, 0), 1, nullptr);
+    ASSERT_NE(hero, nullptr);
+    hero->ai->currentState = &kStill;
+    guard = aiCreateCharacter(test_support::missionRecordAddress(MT_CHARACTER, 1), -1, nullptr, soldier_test::armGuard);
+    ASSERT_NE(guard, nullptr);
+    guard->ai->currentState = &kStill;
+    cam = Mission_CreateCharacter(&scene, test_support::missionRecordAddress(MT_CHARACTER, 2), 0, nullptr);
+    ASSERT_NE(cam, nullptr);
+    if (cam->ai) cam->ai->currentState = &kStill;
+    view({4, 1.5f, -4.8f}, 0, 1.5707964f, 0);  // from the room's end, over the camera
+    // The level group's build sets its cameras up.
+    aiObjectInitSecurityCameras(Mission_GetRoomLevelGroup(0));
+    ASSERT_NE(cam->ai, nullptr);
+    ASSERT_NE(securityCameraState(0), nullptr);
+  }
+  // Passes of the main loop 17 ms apart on the test clock; answers the game time they took.
+  float run(int n) {
+    float elapsed = 0;
+    for (int f = 0; f < n; ++f) {
+      nowMs += 17;
+      test_support::TestClock::setMs(nowMs);
+      mainRunPass();
+      elapsed += gFrameTime;
+    }
+    return elapsed;
+  }
+  // Moves a character as the game's movers do: both placements, and its pose made again.
+  static void place(LEVEL_OBJECT* o, float x, float z, int16_t room) {
+    put(o, x, z, room);
+    o->sceneObject->poseDirty[0] = o->sceneObject->poseDirty[1] = 1;
+    o->fallSpeed = 0;
+  }
+  bool sighted() {
+    return missionU32(gMissionRoot, uint32_t(missionRecord(gMissionRoot, MT_TRIGGER, 0)) + 16) & 0x8;
+  }
+  test_support::TestClock clock{1000, 0};
+  uint64_t nowMs = 1000;
+  std::unique_ptr<scene_test::OwnedModel> camModel;
+  std::unique_ptr<scene_test::OwnedModel> dot;  // outlives the scene's objects made of it
+  LEVEL_OBJECT* cam = nullptr;
+};
+
+// The sweep: out to 45 degrees at 30 a second, a rest of a second there, then back; never past
+// the half range; the head is turned by each step.
+TEST_F(Security, ACameraSweepsOutRestsAndSweepsBack) {
+  ASSERT_STREQ(kTriggerTypeNames[TRIGGER_SECURITY_CAMERA_SEEN_PLAYER], "Security Camera Seen Player");
+  start(cameraMission(1));
+  place(hero, 4, -3, 0);
+  const SECURITY_CAMERA_STATE* s = securityCameraState(0);
+  const float rate = 30.0f * 3.1415927f / 180, half = 45.0f * 3.1415927f / 180;
+  const float t0 = run(1);
+  pending::clear();
+  const float t = t0 + run(40);
+  EXPECT_NEAR(s->sweepAngle, rate * t, 1e-4f) << "30 degrees a second";
+  const std::vector<std::string> calls = pending::calls();
+  EXPECT_EQ(std::count(calls.begin(), calls.end(), "headLookAddDirection"), 40) << "the head turned each step";
+  float widest = 0, rest = 0, longestRest = 0;
+  for (int f = 0; f < 300; ++f) {
+    const float dt = run(1);
+    widest = std::max(widest, std::fabs(s->sweepAngle));
+    rest = s->pause > 0 ? rest + dt : 0;
+    longestRest = std::max(longestRest, rest);
+  }
+  EXPECT_FLOAT_EQ(widest, half) << "clamped to the half range";
+  EXPECT_NEAR(longestRest, 1.0f, 0.04f) << "a second's rest at the end";
+  EXPECT_FALSE(sighted()) << "never seen from behind";
+  EXPECT_EQ(gAlarmLevel, 0);
+}
+
+// Behind the camera the hero is not seen.
+TEST_F(Security, ACameraDoesNotSeeTheHeroBehindIt) {
+  start(cameraMission(1));
+  place(hero, 4, -3, 0);
+  run(40);
+  EXPECT_FALSE(sighted());
+  EXPECT_EQ(gAlarmLevel, 0);
+  EXPECT_FALSE(guard->worldFlags & (1u << 15));
+}
+
+// In front of it he is: the trigger, the alarm to red, the guard sent to the point on the
+// camera's order, the cooldown running down.
+TEST_F(Security, ACameraSeesTheHeroInFrontOfIt) {
+  start(cameraMission(1));
+  place(hero, 4, 3, 0);
+  run(2);
+  const SECURITY_CAMERA_STATE* s = securityCameraState(0);
+  EXPECT_TRUE(sighted());
+  EXPECT_EQ(gAlarmLevel, 3);
+  EXPECT_TRUE(guard->worldFlags & (1u << 15)) << "sent to investigate";
+  EXPECT_TRUE(guard->worldFlags & (1u << 23)) << "on the camera's order";
+  EXPECT_FLOAT_EQ(stateAiData(guard)->sightPosition[0], 4.0f);
+  // The cooldown runs down (in the update, and in the drawing pass where it draws).
+  EXPECT_GT(s->cooldown, 170);
+  run(30);
+  EXPECT_LE(s->cooldown, 150) << "at least once a frame";
+  EXPECT_EQ(gAlarmLevel, 3) << "the alarm stays red";
+}
+
+class SecurityBits : public Security {
+ protected:
+  // Runs a camera with the bits of charFlags set from its set-up, the hero in front of it:
+  // whether it turned and whether it raised the alarm.
+  void watchWithBits(int32_t sweeps, uint32_t bits, bool* turned, bool* raised) {
+    start(cameraMission(sweeps));
+    place(hero, 4, 3, 0);
+    cam->ai->charFlags |= bits;
+    run(30);
+    *turned = securityCameraState(0)->sweepAngle != 0;
+    *raised = gAlarmLevel == 3 && sighted();
+  }
+};
+
+// A camera that does not sweep never turns but watches; a blind one sweeps and sees nothing; one
+// switched off neither sweeps nor watches.
+TEST_F(SecurityBits, StillCameraWatches) {
+  bool turned = true, raised = false;
+  watchWithBits(0, 0, &turned, &raised);
+  EXPECT_FALSE(turned);
+  EXPECT_TRUE(raised);
+}
+TEST_F(SecurityBits, BlindCameraSweepsAndSeesNothing) {
+  bool turned = false, raised = true;
+  watchWithBits(1, SECCAM_BLIND, &turned, &raised);
+  EXPECT_TRUE(turned);
+  EXPECT_FALSE(raised);
+  EXPECT_EQ(gAlarmLevel, 0);
+}
+TEST_F(SecurityBits, SwitchedOffCameraNeitherSweepsNorWatches) {
+  bool turned = true, raised = true;
+  watchWithBits(1, SECCAM_SWITCHED_OFF, &turned, &raised);
+  EXPECT_FALSE(turned);
+  EXPECT_FALSE(raised);
+}
+
+// The view cone on its own: a hero of one bone along the camera's axis, either side of range and
+// of the half angles.
+TEST_F(Security, TheViewConeTakesBonesStrictlyInsideRangeAndAngles) {
+  start(cameraMission(0));
+  dot = std::make_unique<scene_test::OwnedModel>(scene_test::chain("dot.mdl", 1, 1.0f));
+  SCENE_OBJECT* body = objectCreate(&scene, &dot->model, nullptr);
+  ASSERT_NE(body, nullptr);
+  SCENE_OBJECT* own = hero->sceneObject;
+  hero->sceneObject = body;
+  xmathMatrix m;
+  xmathIdentityMatrix(&m);
+  const float half = 30.0f * 3.1415927f / 180;
+  struct Case {
+    float x, y, z;
+    int32_t seen;
+  } cases[] = {
+      {0, 0, 5, 1},     {0, 0, 9.99f, 1},  {0, 0, 10, 0},     {0, 0, -5, 0},
+      {2.8f, 0, 5, 1},  {2.9f, 0, 5, 0},   {0, -2.8f, 5, 1},  {0, 2.9f, 5, 0},
+  };
+  for (const Case& c : cases) {
+    for (int b = 0; b < 2; ++b) {
+      xmathIdentityMatrix(&body->placement[b]);
+      body->placement[b].m[12] = c.x, body->placement[b].m[13] = c.y, body->placement[b].m[14] = c.z;
+    }
+    for (int b = 0; b < 2; ++b) {
+      body->poseDirty[0] = body->poseDirty[1] = 1;
+      gPrevMatrixBuffer ^= 1;
+      objectCalculateBoneMatrices(body);
+    }
+    EXPECT_EQ(aiObjectIsHeroInViewCone(&m, half, half, 10.0f), c.seen) << c.x << " " << c.y << " " << c.z;
+  }
+  hero->sceneObject = own;
+}
+
+// An alarm point: the nearest within 100.0; operated, it raises red, calls in its group's
+// missing members and sounds the klaxon at once and again 480 frames after each playing ends,
+// for as long as the alarm stays red.
+TEST_F(Security, AnAlarmPointsKlaxonRepeatsWhileRedAndItsReinforcementsCome) {
+  MissionWriter m = cameraMission(0);
+  const int32_t late = m.addCharacter("reinforcement", 1, 8, 0, 0, 0);
+  const int32_t group = m.addCharacterGroup({late});
+  MissionWriter::ObjectPoint near;
+  near.object = m.addObject(5, 0, 0, 0);
+  near.group = group;
+  m.objectPoints.push_back(near);
+  start(m);
+  void* point = test_support::missionRecordAddress(MT_OBJPOINT, 0);
+  EXPECT_EQ(aiObjectFindNearestAlarmPoint(guard), point);
+  place(guard, -98.0f, 0, 0);
+  EXPECT_EQ(aiObjectFindNearestAlarmPoint(guard), nullptr) << "103.0 away";
+  place(guard, -95.0f, 0, 0);
+  EXPECT_EQ(aiObjectFindNearestAlarmPoint(guard), point) << "100.0 away";
+  place(guard, 3, 0, 0);
+  place(hero, 4, -3, 0);
+  void* reinforcement = test_support::missionRecordAddress(MT_CHARACTER, late);
+  EXPECT_EQ(Mission_CharacterObject(reinforcement), nullptr);
+  aiObjectOperateAlarmPoint(point, guard);
+  EXPECT_EQ(gActiveAlarmPoint, point);
+  EXPECT_EQ(gAlarmLevel, 3);
+  EXPECT_NE(Mission_CharacterObject(reinforcement), nullptr) << "called in";
+  const KLAXON_TASK* k = aiObjectKlaxonTask();
+  ASSERT_NE(k, nullptr);
+  struct Check {
+    int32_t frames, plays;
+  } checks[] = {{1, 1}, {480, 1}, {1, 2}, {481, 3}};
+  for (const Check& c : checks) {
+    run(c.frames);
+    ASSERT_NE(aiObjectKlaxonTask(), nullptr);
+    EXPECT_EQ(aiObjectKlaxonTask()->plays, c.plays);
+  }
+  Mission_ResetAlarm();
+  run(2);
+  EXPECT_EQ(aiObjectKlaxonTask(), nullptr);
+  EXPECT_EQ(gActiveAlarmPoint, nullptr);
+}
+
+}  // namespace
+
+namespace {
+// A spawner waits while 24 spawned characters live; when one of them is frozen it brings in the
+// next members at the spawn reference's placement, exactly its count of three, and ends.
+TEST_F(Security, TheSpawnerWaitsAtTwentyFourAliveAndSpawnsItsCount) {
+  MissionWriter m = cameraMission(0);
+  std::vector<int32_t> members;
+  for (int i = 0; i < 28; ++i) members.push_back(m.addCharacter("extra" + std::to_string(i), 1, 1.0f + 0.2f * float(i), 0, -2, 0));
+  const int32_t spawnAt = m.addCharacter("spawnpoint", 1, 8, 0, 2, 0);
+  const int32_t group = m.addCharacterGroup(members);
+  start(m);
+  std::vector<LEVEL_OBJECT*> alive;
+  for (int i = 0; i < 24; ++i) {
+    LEVEL_OBJECT* o = aiCreateCharacter(test_support::missionRecordAddress(MT_CHARACTER, members[size_t(i)]), -1,
+                                        nullptr, soldier_test::armGuard);
+    ASSERT_NE(o, nullptr);
+    o->stateFlags |= 1u << 8;
+    alive.push_back(o);
+  }
+  ASSERT_EQ(aiObjectCountSpawned(), 24);
+  auto made = [&](int i) {
+    return Mission_CharacterObject(test_support::missionRecordAddress(MT_CHARACTER, members[size_t(i)]));
+  };
+  aiObjectStartSpawner(test_support::missionRecordAddress(MT_CHARACTER, spawnAt),
+                       test_support::missionRecordAddress(MT_CHARGROUP, group), 3, 1, 0);
+  run(70);
+  EXPECT_EQ(made(24), nullptr) << "waits at 24 alive";
+  alive[0]->flags |= 1u << 24;  // frozen: no longer counted
+  EXPECT_EQ(aiObjectCountSpawned(), 23);
+  run(70);
+  for (int i = 24; i < 27; ++i) {
+    LEVEL_OBJECT* o = made(i);
+    ASSERT_NE(o, nullptr) << i;
+    EXPECT_TRUE(o->stateFlags & (1u << 8));
+    EXPECT_NEAR(o->sceneObject->placement[gMatrixBuffer & 1].m[12], 8.0f, 0.5f) << "at the spawn point";
+  }
+  EXPECT_EQ(made(27), nullptr) << "exactly three";
+  run(70);
+  EXPECT_EQ(made(27), nullptr) << "the spawner has ended";
+}
+}  // namespace
+
+namespace {
+// The security view's list holds twenty devices; a twenty-first is refused and left out; a
+// device destroyed or removed leaves it.
+TEST_F(Security, TheSecurityViewTakesTwentyDevices) {
+  start(cameraMission(0));
+  securityReset();
+  securityAdd(cam);
+  EXPECT_TRUE(cam->ai->charFlags & SECCAM_IN_VIEW_LIST);
+  EXPECT_TRUE(cam->sceneObject->flags & 0x8000u);
+  std::vector<LEVEL_OBJECT> others(20);
+  for (int i = 0; i < 19; ++i) securityAdd(&others[size_t(i)]);
+  EXPECT_EQ(securityViewCount(), 20);
+  securityAdd(&others[19]);
+  EXPECT_EQ(securityViewCount(), 20) << "Too many security cameras: left out";
+  securityRemove(cam);
+  EXPECT_EQ(securityViewCount(), 19);
+  securityRemove(&others[19]);
+  EXPECT_EQ(securityViewCount(), 19) << "never added";
+  securityReset();
+  EXPECT_EQ(securityViewCount(), 0);
+}
+}  // namespace
