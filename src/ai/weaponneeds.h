@@ -22,7 +22,7 @@ void bulletImpactHit(int32_t room, const xmathVector* point, const xmathVector* 
 void effectsDustCloud(const xmathVector* point, int32_t room);
 void effectsCharacterImpact(LEVEL_OBJECT* character, int32_t bone, const xmathVector* point);
 // The mission: characters that hear a noise at the point (source, room and floor may be null/-1).
-void Mission_AlertCharactersToNoise(const xmathVector* point, LEVEL_OBJECT* source, int32_t room,
-                                    NAVI_TRIANGLE* floor);
+int32_t Mission_AlertCharactersToNoise(const xmathVector* point, LEVEL_OBJECT* source, int32_t room,
+                                       NAVI_TRIANGLE* floor);
 // The hero's toxic gauge.
 void cogAddToxic(float amount);

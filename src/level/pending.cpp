@@ -221,7 +221,3 @@ const char* Mission_GetStartPointObjectiveText(int32_t, int32_t) {
   return "";
 }
 
-// --- called by the weapons (ai/weaponneeds.h) ---
-#include "ai/weaponneeds.h"
-// placeholder until the noise alerts land: nobody hears
-void Mission_AlertCharactersToNoise(const xmathVector*, LEVEL_OBJECT*, int32_t, NAVI_TRIANGLE*) { PENDING_CALL(); }
