@@ -336,3 +336,51 @@ TEST_F(Security, TheSecurityViewTakesTwentyDevices) {
   EXPECT_EQ(securityViewCount(), 0);
 }
 }  // namespace
+
+// The security devices' definitions through the game's frame: each of the three types, made from
+// the mission as a character, starts in its own first state, is marked by its init, and with the
+// hero out of sight settles where its table leads.
+struct DeviceCase {
+  int16_t typeIndex;
+  int16_t toughness;
+  const char* definition;
+  std::vector<std::string> states;  // the states it passes through, each once in a row
+  uint32_t stateFlags;              // the bits of 21, 22 and 29 it ends with
+};
+class SecurityDevices : public Security, public ::testing::WithParamInterface<DeviceCase> {};
+
+TEST_P(SecurityDevices, StartInTheirOwnTableAndSettle) {
+  const DeviceCase& c = GetParam();
+  MissionWriter m = twoRooms();
+  toollib::CharTypeSpec t = toollib::guardType();
+  t.typeIndex = c.typeIndex;
+  t.toughness = c.toughness;
+  m.addCharacter("device", m.addCharacterType("grunt", t), 3, 0, 0, 0);
+  load(m);
+  hero = Mission_CreateCharacter(&scene, test_support::missionRecordAddress(MT_CHARACTER, 0), 1, nullptr);
+  ASSERT_NE(hero, nullptr);
+  hero->ai->currentState = &kStill;
+  place(hero, 18, 0, 1);
+  LEVEL_OBJECT* d = aiCreateCharacter(test_support::missionRecordAddress(MT_CHARACTER, 2), -1, nullptr, nullptr);
+  ASSERT_NE(d, nullptr);
+  ASSERT_NE(d->ai, nullptr);
+  ASSERT_NE(d->ai->stateDef, nullptr);
+  EXPECT_STREQ(d->ai->stateDef->name, c.definition);
+  EXPECT_EQ(d->ai->stateDef, controlStateDefFor(c.typeIndex));
+  EXPECT_TRUE(d->typeFlags & (1u << 2)) << "marked a device by its init";
+  EXPECT_TRUE(d->sceneObject->flags & 0x80000000u);
+  std::vector<std::string> seen = {name(d)};
+  for (int f = 0; f < 240; ++f) {
+    run(1);
+    if (seen.back() != name(d)) seen.push_back(name(d));
+  }
+  EXPECT_EQ(seen, c.states);
+  EXPECT_EQ(d->stateFlags & ((1u << 21) | (1u << 22) | (1u << 29)), c.stateFlags);
+}
+INSTANTIATE_TEST_SUITE_P(Cases, SecurityDevices,
+                         ::testing::Values(DeviceCase{3, 50, "security3", {"secStart3", "secRouteChoose"}, 1u << 22},
+                                           DeviceCase{5, 50, "security5", {"secStart5", "secRouteChoose5"}, 0},
+                                           DeviceCase{6, 80, "security6", {"secStart6", "secPatrolChoose"}, 1u << 29}),
+                         [](const ::testing::TestParamInfo<DeviceCase>& i) {
+                           return std::string("type") + std::to_string(i.param.typeIndex);
+                         });
