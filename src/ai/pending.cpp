@@ -204,8 +204,6 @@ void weaponDropFalling(LEVEL_OBJECT*, LEVEL_OBJECT*) { PENDING_CALL(); }
 // The states of the fight, strike and security modules the soldier tables reach: until those land
 // each hands the soldier back to his definition's first state on its first update.
 const CONTROL_STATE strikeRemovedState = {"strikeRemovedState", 0, 0, 1, 1, nullptr, 0, 0, C_stateAiFallBackToDefault, 0, nullptr, 0};
-const CONTROL_STATE securityLeadIn11001 = {"securityLeadIn11001", 0, 0, 1, 1, nullptr, 0, 0, C_stateAiFallBackToDefault, 0, nullptr, 0};
-const CONTROL_STATE securityLeadOut11003 = {"securityLeadOut11003", 0, 0, 1, 1, nullptr, 0, 0, C_stateAiFallBackToDefault, 0, nullptr, 0};
 const CONTROL_STATE uniLeadIn11442 = {"uniLeadIn11442", 0, 0, 1, 1, nullptr, 0, 0, C_stateAiFallBackToDefault, 0, nullptr, 0};
 // placeholder until the hero's strikes and the soldiers' fighting styles land
 bool strikesHeroInStealthStrike() {
@@ -296,3 +294,24 @@ void headLookAddDirection(LEVEL_OBJECT*, float, float, int32_t, float) { PENDING
 #include "level/placeneeds.h"
 void placedObjectInitKind(LEVEL_OBJECT*) { PENDING_CALL(); }
 void stateAiWatchPlacedObject(LEVEL_OBJECT*) { PENDING_CALL(); }
+
+#include "level/securitystates.h"
+// placeholder until the proximity messages and the route walk's point objects land: no device
+// has a message waiting, no route point names an object, no path to one is made
+bool aiStructHasPendingMessage(LEVEL_OBJECT*) {
+  PENDING_CALL();
+  return false;
+}
+void aiStructShowMessageFor(LEVEL_OBJECT*) { PENDING_CALL(); }
+int32_t aiStructPendingMessageMusic(LEVEL_OBJECT*) {
+  PENDING_CALL();
+  return -1;
+}
+int32_t stateAiRoutePointHasObject(LEVEL_OBJECT*, const CONTROL_TRANSITION*) {
+  PENDING_CALL();
+  return 0;
+}
+int32_t stateAiPathToRouteObject(LEVEL_OBJECT*, const CONTROL_STATE*) {
+  PENDING_CALL();
+  return 0;
+}

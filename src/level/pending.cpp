@@ -221,3 +221,18 @@ const char* Mission_GetStartPointObjectiveText(int32_t, int32_t) {
   return "";
 }
 
+// placeholder until the placed objects' usable-near query and the dialogue display land: nothing
+// usable lies near a device, no dialogue is up
+#include "level/securitystates.h"
+int32_t Mission_HasUsableNear(LEVEL_OBJECT*, const CONTROL_TRANSITION*) {
+  PENDING_CALL();
+  return 0;
+}
+int32_t securityDialogueUp(LEVEL_OBJECT*, const CONTROL_TRANSITION*) {
+  PENDING_CALL();
+  return 0;
+}
+int32_t securityMarkDialogue(LEVEL_OBJECT*, const CONTROL_STATE*) {
+  PENDING_CALL();
+  return 1;
+}

@@ -28,6 +28,10 @@
 #include "render/object.h"
 #include "sound/sndemit.h"
 #include "level/securityneeds.h"
+#include "level/securitystates.h"
+#include "ai/soldier_tablewords.h"
+#include "ai/statehooks.h"
+#include "ai/unistate.h"
 #include "ai/AIOBJECT.h"
 #include "collision/roomneeds.h"
 #include "sound/music.h"
@@ -295,3 +299,210 @@ void securityRemove(LEVEL_OBJECT* object) {
 void securityFree() { gView = SecurityView{}; }
 
 int32_t securityViewCount() { return gView.count; }
+
+// ---- the security devices' control states ----
+extern const CONTROL_STATE aiState013;
+extern const CONTROL_STATE securityLeadIn11001, securityLeadOut11003;
+namespace {
+using namespace soldier_tables;
+constexpr uint32_t kDeviceBoneMask = 0x67FC79Eu;
+constexpr uint32_t kEnteredFlag = 1u << 22;  // stateFlags: the device has been alerted
+constexpr uint32_t kHitByHeroFlag = 1u << 21;
+constexpr uint32_t kPatrolOffFlag = 1u << 29;
+
+constexpr CONTROL_STATE devState(const char* name, uint32_t bg, const CONTROL_TRANSITION* t, int32_t n,
+                                 uint16_t en = 0, uint16_t up = 0, uint16_t ex = 0, uint32_t flagsA = 0) {
+  return {name, bg, 0, 1.0f, 1.0f, t, n, en, up, ex, nullptr, uint64_t(flagsA)};
+}
+constexpr uint32_t ended() { return csCond(CSCOND_BACKGROUND_ANIM_ENDED); }
+constexpr uint32_t looped() { return csCond(CSCOND_BACKGROUND_ANIM_LOOPED); }
+constexpr uint32_t updated() { return csCond(CSCOND_UPDATE_RESULT); }
+constexpr uint32_t notEntered() { return csCond(CSCOND_ENTER_RESULT, 0, true); }
+
+LEVEL_OBJECT* heroOf() { return gPlayerLevelObject; }
+bool inHeroRoom(const LEVEL_OBJECT* c) {
+  const LEVEL_OBJECT* h = heroOf();
+  return h && c && levelObjectRoom(c) >= 0 && levelObjectRoom(c) == levelObjectRoom(h);
+}
+}  // namespace
+
+// Bridge states of the 11002 loop: the lead-in and the lead-out play to their end, then the move
+// the bridge queued.
+namespace {
+const CONTROL_TRANSITION kLeadToQueued[] = {make(nullptr, CS_TARGET_QUEUED, 0, 0, {csCond(CSCOND_BACKGROUND_ANIM_ENDED)})};
+}  // namespace
+const CONTROL_STATE securityLeadIn11001 = devState("securityLeadIn11001", 11001, kLeadToQueued, N(kLeadToQueued));
+const CONTROL_STATE securityLeadOut11003 = devState("securityLeadOut11003", 11003 | M, kLeadToQueued, N(kLeadToQueued));
+
+extern const CONTROL_STATE secStart3, secRouteChoose, secRoute, secRoamWait, secRoamChoose, secRoamIdle,
+    secWalkToTarget, secPatrolPause, secStart5, secRouteChoose5, secRoute5, secAlarmSpin, secChase, secAlerted,
+    secChaseWait, secChaseChoose, secRecover, secRecoverLoop, secRecoverEnd, secStart6, secPatrolChoose, secPatrolA,
+    secPatrolB;
+namespace {
+const CONTROL_TRANSITION tStart3[] = {to(&uniAlertIdle1, 0, 0, {cb(C_Mission_HasUsableNear)}),
+                                      to(&secRouteChoose, 0, 0, {})};
+const CONTROL_TRANSITION tRouteChoose[] = {
+    to(&secRoute, 0, 0, {cb(C_stateAiHasRoutes), cb(C_stateAiNearRouteStart)}),
+    to(&secRoamWait, 2, 0, {cb(C_stateAiSpotsTarget)})};
+const CONTROL_TRANSITION tRoute[] = {to(&secRouteChoose, 2, 0, {updated()}),
+                                     to(&secRoamWait, 2, 0, {cb(C_stateAiSpotsTarget)})};
+const CONTROL_TRANSITION tRoamWait[] = {
+    to(&secRoamIdle, 2, C_stateAiBridgeIn, {cb(C_securityNoMessage), cb(C_stateAiHasRoutes)}),
+    to(&secRoamIdle, 2, C_stateAiBridgeIn, {cb(C_securityNoMessage)}),
+    to(&secRoamChoose, 0, 0, {cb(C_securityNearHero)})};
+const CONTROL_TRANSITION tRoamChoose[] = {
+    to(&secWalkToTarget, 0, C_stateAiBridgeIn, {cb(C_stateAiRouteWaitOver), cb(C_stateAiRoutePointHasObject)}),
+    to(&secRoamIdle, 0, C_stateAiBridgeIn, {cb(C_stateAiRouteWaitOver), cb(C_stateAiHasRoutes)}),
+    to(&secRoamIdle, 0, 0, {cb(C_stateAiRouteWaitOver)})};
+// With nothing to walk the idle drops into the recovery loop and from there to the return state.
+const CONTROL_TRANSITION tRoamIdle[] = {to(&secRecoverLoop, CST_OR, 0, {updated(), notEntered()})};
+const CONTROL_TRANSITION tWalkToTarget[] = {to(&secPatrolPause, CST_OR, C_stateAiBridgeOut, {notEntered(), updated()})};
+const CONTROL_TRANSITION tStart5[] = {to(&uniAlertIdle1, 0, 0, {cb(C_Mission_HasUsableNear)}),
+                                      to(&secRouteChoose5, 0, 0, {})};
+const CONTROL_TRANSITION tRouteChoose5[] = {
+    to(&secRoute5, 0, 0, {cb(C_stateAiHasRoutes), cb(C_stateAiNearRouteStart)}), to(&secAlerted, 0, 0, {looped()})};
+const CONTROL_TRANSITION tRoute5[] = {to(&secRouteChoose5, 2, C_stateAiBridgeOut, {updated()}),
+                                      to(&secAlarmSpin, 2, C_stateAiBridgeOut, {cb(C_securityHitByHeroFlag)})};
+const CONTROL_TRANSITION tAlarmSpin[] = {to(&secRecover, 0, 0, {notEntered()}), to(&secChase, 0, 0, {ended()})};
+const CONTROL_TRANSITION tChase[] = {to(&secAlerted, 2, C_stateAiBridgeOut, {updated()})};
+const CONTROL_TRANSITION tAlerted[] = {to(&secChaseWait, 2, 0, {cb(C_stateAiSpotsTarget)})};
+const CONTROL_TRANSITION tChaseWait[] = {to(&secPatrolPause, 2, C_stateAiBridgeIn, {cb(C_securityNoMessage)}),
+                                         to(&secChaseChoose, 0, 0, {cb(C_securityDialogueUp)})};
+const CONTROL_TRANSITION tChaseChoose[] = {to(&secPatrolPause, 0, C_stateAiBridgeIn, {cb(C_stateAiRouteWaitOver)})};
+const CONTROL_TRANSITION tRecover[] = {to(&secRecoverLoop, 0, 0, {ended()})};
+const CONTROL_TRANSITION tRecoverLoop[] = {to(&secRecoverEnd, 0, 0, {looped(), csCond(CSCOND_TIME_IN_STATE_ABOVE, 5120)})};
+const CONTROL_TRANSITION tRecoverEnd[] = {make(nullptr, CS_TARGET_RETURN, 0, 0, {ended()})};
+const CONTROL_TRANSITION tStart6[] = {to(&uniAlertIdle1, 0, 0, {cb(C_Mission_HasUsableNear)}),
+                                      to(&secPatrolChoose, 0, 0, {})};
+const CONTROL_TRANSITION tPatrolChoose[] = {
+    to(&secPatrolA, 2, C_stateAiBridgeIn, {cb(C_securityFlag29Clear), cb(C_securityIsTough)}),
+    to(&secPatrolB, 2, C_stateAiBridgeIn, {cb(C_securityFlag29Clear)})};
+const CONTROL_TRANSITION tPatrol[] = {to(&secPatrolChoose, 2, C_stateAiBridgeOut, {updated()})};
+}  // namespace
+
+const CONTROL_STATE secStart3 = devState("secStart3", 0, tStart3, N(tStart3));
+const CONTROL_STATE secRouteChoose = devState("secRouteChoose", 12020, tRouteChoose, N(tRouteChoose), C_securityEnterAlerted);
+const CONTROL_STATE secRoute =
+    devState("secRoute", 11436, tRoute, N(tRoute), C_stateAiStartFirstRoute, C_stateAiStepRoute, 0, 0x8000);
+const CONTROL_STATE secRoamWait = devState("secRoamWait", 12020, tRoamWait, N(tRoamWait), 0, 0, C_securityMarkDialogue);
+const CONTROL_STATE secRoamChoose = devState("secRoamChoose", 12020, tRoamChoose, N(tRoamChoose), C_securityShowMessage);
+const CONTROL_STATE secRoamIdle = devState("secRoamIdle", 11431, tRoamIdle, N(tRoamIdle), C_securityEnterIdle,
+                                           C_securityUpdateRoute, 0, 0x8800);
+const CONTROL_STATE secWalkToTarget = devState("secWalkToTarget", 11431, tWalkToTarget, N(tWalkToTarget),
+                                               C_stateAiPathToRouteObject, C_stateAiFollowPath, C_stateAiExitFreePath,
+                                               0x10800);
+const CONTROL_STATE secPatrolPause = devState("secPatrolPause", 12010, nullptr, 0);
+const CONTROL_STATE secStart5 = devState("secStart5", 0, tStart5, N(tStart5));
+const CONTROL_STATE secRouteChoose5 = devState("secRouteChoose5", 12020, tRouteChoose5, N(tRouteChoose5));
+const CONTROL_STATE secRoute5 =
+    devState("secRoute5", 11436, tRoute5, N(tRoute5), C_stateAiStartFirstRoute, C_stateAiStepRoute, 0, 0x8000);
+const CONTROL_STATE secAlarmSpin =
+    devState("secAlarmSpin", 11430, tAlarmSpin, N(tAlarmSpin), C_stateAiPathToRouteObject, 0, 0, 0x10800);
+const CONTROL_STATE secChase =
+    devState("secChase", 11431, tChase, N(tChase), 0, C_stateAiFollowPath, C_stateAiExitFreePath, 0x10800);
+const CONTROL_STATE secAlerted = devState("secAlerted", 12020, tAlerted, N(tAlerted), C_securityEnterAlerted);
+const CONTROL_STATE secChaseWait = devState("secChaseWait", 12020, tChaseWait, N(tChaseWait), C_securityDropNearHero,
+                                            C_securityDropNearHero, C_securityMarkDialogue);
+const CONTROL_STATE secChaseChoose = devState("secChaseChoose", 12020, tChaseChoose, N(tChaseChoose), C_securityShowMessage);
+const CONTROL_STATE secRecover = devState("secRecover", 11442, tRecover, N(tRecover), C_securityEnterRecover);
+const CONTROL_STATE secRecoverLoop = devState("secRecoverLoop", 11443, tRecoverLoop, N(tRecoverLoop));
+const CONTROL_STATE secRecoverEnd = devState("secRecoverEnd", 11444, tRecoverEnd, N(tRecoverEnd));
+const CONTROL_STATE secStart6 = devState("secStart6", 0, tStart6, N(tStart6));
+const CONTROL_STATE secPatrolChoose = devState("secPatrolChoose", 12020, tPatrolChoose, N(tPatrolChoose));
+const CONTROL_STATE secPatrolA =
+    devState("secPatrolA", 11002, tPatrol, N(tPatrol), C_stateAiResumeRoute, C_stateAiStepRoute, 0, 0x8800);
+const CONTROL_STATE secPatrolB =
+    devState("secPatrolB", 11002, tPatrol, N(tPatrol), C_stateAiResumeRoute, C_stateAiStepRoute, 0, 0x8800);
+
+const CONTROL_STATE* const gSecurityStates[] = {
+    &securityLeadIn11001, &securityLeadOut11003, &secStart3, &secRouteChoose, &secRoute, &secRoamWait,
+    &secRoamChoose, &secRoamIdle, &secWalkToTarget, &secPatrolPause, &secStart5, &secRouteChoose5, &secRoute5,
+    &secAlarmSpin, &secChase, &secAlerted, &secChaseWait, &secChaseChoose, &secRecover, &secRecoverLoop,
+    &secRecoverEnd, &secStart6, &secPatrolChoose, &secPatrolA, &secPatrolB};
+const int32_t gSecurityStateCount = N(gSecurityStates);
+
+namespace {
+constexpr CONTROL_STATE_DEF deviceDef(const char* name, const CONTROL_STATE* start, uint16_t init, uint16_t pre,
+                                      uint16_t hit, const CONTROL_STATE* back) {
+  CONTROL_STATE_DEF d{name, start, 1.0f, kDeviceBoneMask, ~uint64_t(0), init, pre, 0, 0, nullptr, back, nullptr};
+  d.grab = C_stateAiStartUniversalAction;
+  d.hit = hit;
+  d.death = C_soldierFightOnDeath;
+  return d;
+}
+}  // namespace
+const CONTROL_STATE_DEF gSecurityDefs[3] = {
+    deviceDef("security3", &secStart3, C_securityInit, C_securitySpottedMusic, C_securityHit, &secRecover),
+    deviceDef("security5", &secStart5, C_securityInit, C_securitySpottedMusic, C_securityHitByHero, &secAlarmSpin),
+    deviceDef("security6", &secStart6, C_securityInitB, C_stateAiSoldierPreUpdate, C_securityHit, &secRecover),
+};
+
+// ---- their callbacks ----
+void securityInit(LEVEL_OBJECT* c) {
+  c->typeFlags |= 1u << 2;
+  if (c->sceneObject) c->sceneObject->flags |= 0x80000000u;
+}
+void securityInitB(LEVEL_OBJECT* c) {
+  c->stateFlags |= kPatrolOffFlag;
+  securityInit(c);
+}
+int32_t securityHit(LEVEL_OBJECT* c, LEVEL_OBJECT* attacker, int16_t, uint32_t) {
+  c->health = 0;
+  stateAiSetDefaultReturn(c, nullptr);
+  if (attacker && suppIsInFront(c, attacker))
+    controlStateSet(c, &uniDeathFall, 0);
+  else
+    controlStateSet(c, &aiState013, CST_BLEND_01);
+  return 1;
+}
+int32_t securityHitByHero(LEVEL_OBJECT* c, LEVEL_OBJECT* attacker, int16_t zone, uint32_t info) {
+  if (attacker && attacker == heroOf()) c->stateFlags |= kHitByHeroFlag;
+  return securityHit(c, attacker, zone, info);
+}
+int32_t securitySpottedMusic(LEVEL_OBJECT* c) {
+  if (!securityDialogueUp(c, nullptr) && inHeroRoom(c) && (c->stateFlags & kEnteredFlag)) {
+    const int32_t music = aiStructPendingMessageMusic(c);
+    if (music >= 0) suppStartSpottedMusic(music);
+  }
+  return stateAiSoldierPreUpdate(c);
+}
+int32_t securityNearHero(LEVEL_OBJECT* c, const CONTROL_TRANSITION*) {
+  return inHeroRoom(c) && suppExactDistance(c, heroOf()) <= 2.5f;
+}
+int32_t securityDropNearHero(LEVEL_OBJECT* c, const CONTROL_STATE*) {
+  auto* block = static_cast<CARRIED_BLOCK*>(c->carried);
+  if (!block || !aiCarriedBlockHasItems(block) || !securityNearHero(c, nullptr)) return 1;
+  for (int32_t i = 0; i < 3; ++i)
+    if (block->slots[i].used) {
+      aiDropCarriedItem(c, i);
+      break;
+    }
+  return 1;
+}
+int32_t securityEnterIdle(LEVEL_OBJECT* c, const CONTROL_STATE* s) {
+  securityDropNearHero(c, s);
+  return stateAiHasRoutes(c, nullptr);
+}
+int32_t securityUpdateRoute(LEVEL_OBJECT* c, const CONTROL_STATE* s) {
+  securityDropNearHero(c, s);
+  return stateAiStepRoute(c, s);
+}
+int32_t securityEnterAlerted(LEVEL_OBJECT* c, const CONTROL_STATE*) {
+  c->stateFlags |= kEnteredFlag;
+  return 1;
+}
+int32_t securityEnterRecover(LEVEL_OBJECT* c, const CONTROL_STATE*) {
+  if (c->ai && c->ai->stateDef) c->ai->returnState = c->ai->stateDef->defaultState;
+  return 1;
+}
+int32_t securityIsTough(LEVEL_OBJECT* c, const CONTROL_TRANSITION*) {
+  const CHARACTER_TYPE* type = stateAiType(c);
+  return type && charTypeI16(type, CT_TOUGHNESS) > 50;
+}
+int32_t securityHitByHeroFlag(LEVEL_OBJECT* c, const CONTROL_TRANSITION*) { return (c->stateFlags & kHitByHeroFlag) != 0; }
+int32_t securityFlag29Clear(LEVEL_OBJECT* c, const CONTROL_TRANSITION*) { return (c->stateFlags & kPatrolOffFlag) == 0; }
+int32_t securityNoMessage(LEVEL_OBJECT* c, const CONTROL_TRANSITION*) { return !aiStructHasPendingMessage(c); }
+int32_t securityShowMessage(LEVEL_OBJECT* c, const CONTROL_STATE*) {
+  aiStructShowMessageFor(c);
+  return 1;
+}

@@ -15,7 +15,9 @@
 #include "level/security.h"
 #include "collision/roomneeds.h"
 #include "render/scene_fixture.h"
+#include "support/calls.h"
 #include "support/clock.h"
+#include "ai/controlstate.h"
 
 namespace {
 using game_frame_test::kStill;
@@ -336,3 +338,97 @@ TEST_F(Security, TheSecurityViewTakesTwentyDevices) {
   EXPECT_EQ(securityViewCount(), 0);
 }
 }  // namespace
+
+// The security devices' definitions through the game's frame: each of the three types, made from
+// the mission as a character, starts in its own first state, is marked by its init, and with the
+// hero out of sight settles where its table leads.
+struct DeviceCase {
+  int16_t typeIndex;
+  int16_t toughness;
+  const char* definition;
+  std::vector<std::string> states;  // the states it passes through, each once in a row
+  uint32_t stateFlags;              // the bits of 21, 22 and 29 it ends with
+};
+class SecurityDevice : public Security {
+ protected:
+  // A device of the type in room 0 at x 3 looking along +x, the hero at the far end of room 1.
+  LEVEL_OBJECT* makeDevice(int16_t typeIndex, int16_t toughness) {
+    deviceModel = std::make_unique<scene_test::OwnedModel>(scene_test::chain("device.mdl", 25, 1.0f, MODEL_FLAG_GROUND));
+    for (uint16_t id : {12020, 12010, 11436, 11431, 11443, 11002})
+      deviceModel->add(scene_test::anim(id, 0.5f, ANIM_FLAG_LOOPS));
+    for (uint16_t id : {11430, 11442, 11444, 11001, 11003}) deviceModel->add(scene_test::anim(id, 0.5f, 0));
+    list(&deviceModel->model);
+    MissionWriter m = twoRooms();
+    toollib::CharTypeSpec t = toollib::guardType();
+    t.typeIndex = typeIndex;
+    t.toughness = toughness;
+    m.addCharacter("device", m.addCharacterType("device", t), 3, 0, 0, 0);
+    load(m);
+    hero = Mission_CreateCharacter(&scene, test_support::missionRecordAddress(MT_CHARACTER, 0), 1, nullptr);
+    EXPECT_NE(hero, nullptr);
+    if (!hero) return nullptr;
+    hero->ai->currentState = &kStill;
+    place(hero, 18, 0, 1);
+    return aiCreateCharacter(test_support::missionRecordAddress(MT_CHARACTER, 2), -1, nullptr, nullptr);
+  }
+  // Passes of the main loop; the device's states through them (each once in a row).
+  std::vector<std::string> trace(LEVEL_OBJECT* d, int n) {
+    std::vector<std::string> seen = {name(d)};
+    for (int f = 0; f < n; ++f) {
+      run(1);
+      if (seen.back() != name(d)) seen.push_back(name(d));
+    }
+    return seen;
+  }
+  std::unique_ptr<scene_test::OwnedModel> deviceModel;
+};
+class SecurityDevices : public SecurityDevice, public ::testing::WithParamInterface<DeviceCase> {};
+
+TEST_P(SecurityDevices, StartInTheirOwnTableAndSettle) {
+  const DeviceCase& c = GetParam();
+  LEVEL_OBJECT* d = makeDevice(c.typeIndex, c.toughness);
+  ASSERT_NE(d, nullptr);
+  ASSERT_NE(d->ai, nullptr);
+  ASSERT_NE(d->ai->stateDef, nullptr);
+  EXPECT_STREQ(d->ai->stateDef->name, c.definition);
+  EXPECT_EQ(d->ai->stateDef, controlStateDefFor(c.typeIndex));
+  EXPECT_TRUE(d->typeFlags & (1u << 2)) << "marked a device by its init";
+  EXPECT_TRUE(d->sceneObject->flags & 0x80000000u);
+  EXPECT_EQ(trace(d, 240), c.states);
+  EXPECT_EQ(d->stateFlags & ((1u << 21) | (1u << 22) | (1u << 29)), c.stateFlags);
+}
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SecurityDevices,
+    ::testing::Values(DeviceCase{3, 50, "security3", {"secStart3", "secRouteChoose"}, 1u << 22},
+                      // Its wait loops once and it stands alerted.
+                      DeviceCase{5, 50, "security5", {"secStart5", "secRouteChoose5", "secAlerted"}, 1u << 22},
+                      // Its init keeps it off the patrols, tough or not.
+                      DeviceCase{6, 80, "security6", {"secStart6", "secPatrolChoose"}, 1u << 29}),
+    [](const ::testing::TestParamInfo<DeviceCase>& i) { return std::string("type") + std::to_string(i.param.typeIndex); });
+
+// An alerted device that spots the hero in front of it waits on him and, with no message to
+// give, pauses; a hit is always a kill: the hero's blow from in front marks a type 5 device and
+// drops it forward, a blow from behind drops it the other way.
+TEST_F(SecurityDevice, SpotsTheHeroAndFallsToAnyHit) {
+  LEVEL_OBJECT* d = makeDevice(5, 50);
+  ASSERT_NE(d, nullptr);
+  trace(d, 120);
+  ASSERT_EQ(name(d), "secAlerted");
+  place(hero, 6, 0, 0);
+  const std::vector<std::string> seen = trace(d, 120);
+  EXPECT_TRUE(test_support::inOrder(seen, {"secAlerted", "secChaseWait", "secPatrolPause"}))
+      << ::testing::PrintToString(seen);
+
+  const CS_CALLBACK* hit = controlStateCallback(d->ai->stateDef->hit, CS_CB_DEF_HIT);
+  ASSERT_NE(hit, nullptr);
+  EXPECT_STREQ(hit->name, "securityHitByHero");
+  EXPECT_EQ(hit->hit(d, hero, 0, 0), 1);
+  EXPECT_EQ(d->health, 0.0f);
+  EXPECT_TRUE(d->stateFlags & (1u << 21)) << "the hero's blow";
+  EXPECT_EQ(name(d), "uniDeathFall") << "struck from in front";
+  place(hero, 0, 0, 0);
+  d->health = 10;
+  EXPECT_EQ(hit->hit(d, hero, 0, 0), 1);
+  EXPECT_EQ(name(d), "aiState013") << "struck from behind";
+  EXPECT_EQ(d->health, 0.0f);
+}
