@@ -30,6 +30,8 @@ void hudDraw();
 void hudClockStep();
 void pauseReset();
 void dialogueBoxShow(int32_t textId);
+// The hint the box shows when it opens next (the last one asked for).
+int32_t dialogueBoxPendingText();
 // The pause panel's box: a filled rectangle with an outline of the given edge thickness.
 void pauseDrawBox(int32_t x, int32_t y, int32_t z, int32_t width, int32_t height, uint32_t fill, uint32_t edge,
                   int32_t edgeHeight, int32_t edgeWidth);

@@ -8,22 +8,18 @@
 
 const char* (*gFeLanguageFilePath)(const char* name) = nullptr;
 uint32_t gFeStartupWord = 0;
-// placeholder until the HUD, the message box, the pause menus and the strike screen land
+// placeholder until the HUD, the pause menus and the strike screen land
 #include "frontend/hud.h"
-MAIN_HANDLER gDialogueBoxHandler = {3, nullptr, nullptr, nullptr, nullptr, nullptr};
 MAIN_HANDLER gPauseMenu1Handler = {3, nullptr, nullptr, nullptr, nullptr, nullptr};
 MAIN_HANDLER gPauseMenu2Handler = {3, nullptr, nullptr, nullptr, nullptr, nullptr};
 MAIN_HANDLER gStrikeHandler = {3, nullptr, nullptr, nullptr, nullptr, nullptr};
 uint32_t gPauseState = 0;
 uint32_t gPauseRequest = 0;
-uint32_t gDialogueBoxRequest = 0;
 uint32_t gStrikeScreenRequest = 0;
 uint32_t gGameOverPending = 0;
 uint32_t gInfoDialogsShown = 0;
-uint32_t gMission1HintsEnabled = 0;
 uint32_t gHudTimedEventActive = 0;
 void pauseReset() { PENDING_CALL(); }
-void dialogueBoxShow(int32_t) { PENDING_CALL(); }
 
 // placeholder until the HUD, the pause menu and the saves land
 #include "level/missionneeds.h"

@@ -30,6 +30,7 @@
 #include "render/world.h"
 #include "render/xbworld.h"
 #include "frontend/frontend.h"
+#include "frontend/pause.h"
 #include "game/game.h"
 #include "level/mission.h"
 #include "psys/ParticleManager.h"
@@ -188,6 +189,8 @@ void gameInstallHooks() {
   gFeLanguageFilePath = [](const char* name) -> const char* { return mainLanguageFilePath(name); };
   // The title screen starts play with the game's handler.
   gFeGameHandler = &gGameHandler;
+  // The modal screens refresh what the frozen world shows.
+  gModalRefreshVisibility = gameRefreshVisibility;
   // The general utilities: the scene objects, level objects, collision and cameras they read.
   useful_set_world_hooks(USEFUL_WORLD_HOOKS{
       objectPlacement, objectBoneMatrix, objectModelBox, objectModelSphere, objectSeenMask, objectRoom,

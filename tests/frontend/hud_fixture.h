@@ -70,6 +70,7 @@ class HudTest : public test_support::PrintFixture {
     gToxicLevel = 0;
     gHealDelay = 1.0f;  // not healing: no pulse unless a test asks for it
     gInfoDialogsShown = 0;
+    gMission1HintsEnabled = 0;  // the hint box stays shut unless a test opens its gate
     gHudPromptWord = -1;
     gStrikeTargetCount = 0;
     textSelectLanguage(0);

@@ -12,6 +12,7 @@
 #include "frontend/hud_fixture.h"
 #include "render/light.h"
 #include "sound/music.h"
+#include "support/hints.h"
 #include "support/calls.h"
 #include "support/fatal.h"
 
@@ -210,13 +211,15 @@ TEST_F(HudTest, AnUnknownModeStopsInTheHalt) {
 }
 
 TEST_F(HudTest, TheStunMeterShowsInTheFrameOfItsCallOnlyAndItsHintOnce) {
+  test_support::openHintGate();
   hudSetStunMeter(3.0f, 4.0f);
   auto meter = at(draw(), 50000, -1);
   ASSERT_EQ(meter.size(), 1u);
   EXPECT_EQ(meter[0].x, 219);
   EXPECT_EQ(meter[0].w, 55);  // 0.75 of 74
   EXPECT_TRUE(gInfoDialogsShown & 0x4000);
-  EXPECT_EQ(count(pending::calls(), "dialogueBoxShow"), 1u);
+  EXPECT_EQ(test_support::hintAsked(), 390);
+  gDialogueBoxRequest = 0;
   gFrameCount += 1;  // the next pass
   EXPECT_TRUE(at(draw(), 49900).empty());
   pending::clear();
@@ -224,7 +227,7 @@ TEST_F(HudTest, TheStunMeterShowsInTheFrameOfItsCallOnlyAndItsHintOnce) {
   meter = at(draw(), 50000, -1);
   ASSERT_EQ(meter.size(), 1u);
   EXPECT_EQ(meter[0].w, 0);
-  EXPECT_EQ(count(pending::calls(), "dialogueBoxShow"), 0u) << "the hint is given once";
+  EXPECT_EQ(test_support::hintAsked(), 0) << "the hint is given once";
 }
 
 TEST_F(HudTest, ObjectiveCounterAndStatusGauge) {

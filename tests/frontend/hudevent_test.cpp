@@ -11,6 +11,7 @@
 #include "render/model.h"
 #include "naviwriter.h"
 #include "roommodelwriter.h"
+#include "support/hints.h"
 #include "support/calls.h"
 
 namespace {
@@ -319,16 +320,17 @@ class HudZoneHint : public HudEvent {
 TEST_F(HudZoneHint, TheZoneHintIsAskedForOnceAndNotWhileTheHeroHasATarget) {
   LEVEL_OBJECT enemy;
   heroAi.target = &enemy;
+  test_support::openHintGate();
   frameWith(-1);
-  EXPECT_EQ(count(pending::calls(), "dialogueBoxShow"), 0u) << "a hero with a target";
+  EXPECT_EQ(test_support::hintAsked(), 0) << "a hero with a target";
   EXPECT_FALSE(gInfoDialogsShown & 0x100);
   heroAi.target = nullptr;
   pending::clear();
   frameWith(-1);
-  EXPECT_EQ(count(pending::calls(), "dialogueBoxShow"), 1u);
+  EXPECT_EQ(test_support::hintAsked(), 384);
   EXPECT_TRUE(gInfoDialogsShown & 0x100);
-  pending::clear();
+  gDialogueBoxRequest = 0;
   for (int f = 0; f < 5; ++f) frameWith(-1);
-  EXPECT_EQ(count(pending::calls(), "dialogueBoxShow"), 0u) << "the hint is given once";
+  EXPECT_EQ(test_support::hintAsked(), 0) << "the hint is given once";
 }
 }  // namespace

@@ -27,6 +27,7 @@
 #include "render/object.h"
 #include "render/sceneneeds.h"
 #include "render/world.h"
+#include "support/hints.h"
 #include "support/calls.h"
 #include "support/particle_bundles.h"
 #include "support/mission_files.h"
@@ -544,13 +545,16 @@ TEST_F(Flow, VolumeCheckLockedOrAskedForAndTheWallEndHint) {
   }
   gVolumeDebugSwitch = 0;
   pending::clear();
+  test_support::openHintGate();
   gVolumeContact[kVolumeContactWall] = 0.58f;  // not above
   gamePlayerVolumeCheck();
-  EXPECT_EQ(count(pending::calls(), "dialogueBoxShow"), 0u);
+  EXPECT_EQ(test_support::hintAsked(), 0);
   gVolumeContact[kVolumeContactWall] = 0.6f;
   gamePlayerVolumeCheck();
+  EXPECT_EQ(test_support::hintAsked(), 382);
+  gDialogueBoxRequest = 0;
   gamePlayerVolumeCheck();
-  EXPECT_EQ(count(pending::calls(), "dialogueBoxShow"), 1u);
+  EXPECT_EQ(test_support::hintAsked(), 0);
   EXPECT_TRUE(gInfoDialogsShown & HINT_WALL_END);
   gVolumeContact[kVolumeContactWall] = 0.0f;
 }

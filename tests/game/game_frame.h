@@ -20,6 +20,7 @@
 #include "core/main.h"
 #include "core/pending.h"
 #include "core/platform/vyx/pcwin.h"
+#include "frontend/hud.h"
 #include "game/hooks.h"
 #include "game/mainloop.h"
 #include "heromodel.h"
@@ -64,6 +65,8 @@ class GameFrame : public soldier_test::SoldierRoom {
     gGameScene = &scene;
     gAiOrdinalCounter = 0;
     gMissionFrameCount = 1;
+    // The hint box stays shut: the frames are the world's, not a hint's.
+    gMission1HintsEnabled = 0;
     // The game handler as the level's enter left it on the stack.
     handler = gGameHandler;
     handler.enter = nullptr;

@@ -16,6 +16,7 @@
 #include "collision/pathfind.h"
 #include "collision/room.h"
 #include "collision/roommodel.h"
+#include "core/platform/vyx/settings.h"
 #include "core/main.h"
 #include "core/useful.h"
 #include "core/platform/vyx/d3dlog.h"
@@ -59,6 +60,9 @@ std::string& logText() {
 void observe(const char* text) { logText() += text; }
 
 class LevelGroups : public testing::Test {
+ private:
+  uint8_t savedInfoDialogs_ = 1;
+
  protected:
   test_support::TestClock clock{1000, 0};
   uint64_t now = 1000;
@@ -73,6 +77,8 @@ class LevelGroups : public testing::Test {
     MemoryBundles::install(false, true);
     xpr_set_io(&test_support::kStillPictures);
     gMission = 1;
+    savedInfoDialogs_ = gInfoDialogs;
+    gInfoDialogs = 0;  // no hint box over the level's frames
     gStartPoint = 0;
     gGameFlags = 0;
     gMissionRestartFlag = 0;
@@ -80,6 +86,7 @@ class LevelGroups : public testing::Test {
     d3d_log_set_observer(observe);
   }
   void TearDown() override {
+    gInfoDialogs = savedInfoDialogs_;
     if (started) gameLevelShutdown(1);
     mainResetHandlers();
     for (int i = 0; i < 4; ++i) worldReapDestroyed();

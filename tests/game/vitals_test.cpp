@@ -17,6 +17,7 @@
 #include "psys/gobj.h"
 #include "render/object.h"
 #include "render/world.h"
+#include "support/hints.h"
 #include "support/calls.h"
 
 using test_support::count;
@@ -101,9 +102,13 @@ TEST_F(Vitals, HealingWaitsForTheDelayAndNeverRunsInCombat) {
 
 TEST_F(Vitals, TheHealingHintShowsOnceBelowTwoThirdsWithoutATarget) {
   player.health = 50.0f;
+  test_support::openHintGate();
   gameHealthRegen();
   gameHealthRegen();
-  EXPECT_EQ(count(pending::calls(), "dialogueBoxShow"), 1u);
+  EXPECT_EQ(test_support::hintAsked(), 381);
+  gDialogueBoxRequest = 0;
+  gameHealthRegen();
+  EXPECT_EQ(test_support::hintAsked(), 0);
   EXPECT_TRUE(gInfoDialogsShown & HINT_HEALING);
 }
 
@@ -332,7 +337,7 @@ TEST_F(Vitals, AlarmColoursFlashInTheFirstHalfOfEachPeriod) {
 }
 
 TEST_F(Vitals, FirstMissionHintsShowOnceAfterTwoSeconds) {
-  gMission = 1;
+  test_support::openHintGate();
   playerObject.placement[gMatrixBuffer].m[12] = -28.0f;
   playerObject.placement[gMatrixBuffer].m[14] = 0.5f;  // near the grab point, below every z limit
   gWorldTime = 1.5f;
@@ -341,9 +346,10 @@ TEST_F(Vitals, FirstMissionHintsShowOnceAfterTwoSeconds) {
   gWorldTime = 2.5f;
   gameMission1Hints();
   EXPECT_EQ(gInfoDialogsShown, HINT_SENSES | HINT_STEALTH | HINT_GRAB);
-  EXPECT_EQ(count(pending::calls(), "dialogueBoxShow"), 3u);
+  EXPECT_EQ(test_support::hintAsked(), 389);  // the last of the frame's three
+  gDialogueBoxRequest = 0;
   gameMission1Hints();
-  EXPECT_EQ(count(pending::calls(), "dialogueBoxShow"), 3u);
+  EXPECT_EQ(test_support::hintAsked(), 0);
 }
 
 TEST_F(Vitals, EachFrameSetsTheTuningValueTheBlinkBitAndClearsStaleHitCounters) {

@@ -43,6 +43,7 @@ const TEXT_ENTRY kUi[] = {
     {TEXT_BUTTON_JUMP, "Sprung"},
     {TEXT_BUTTON_ACTION, "Aktion"},
     {TEXT_OBJECTIVE_COMPLETED, "Ziel erreicht"},
+    {TEXT_DISABLE_HELP, "Hilfe aus"},
     {TEXT_PAUSED, "PAUSE"},
     {TEXT_DISC_PROBLEM, "Mit der verwendeten Disc gibt es ein Problem."},
     {TEXT_DISC_DIRTY, "Sie ist vielleicht verschmutzt oder besch\xE4" "digt."},

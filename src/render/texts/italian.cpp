@@ -43,6 +43,7 @@ const TEXT_ENTRY kUi[] = {
     {TEXT_BUTTON_JUMP, "Salto"},
     {TEXT_BUTTON_ACTION, "Azione"},
     {TEXT_OBJECTIVE_COMPLETED, "Obiettivo raggiunto"},
+    {TEXT_DISABLE_HELP, "Disattiva aiuto"},
     {TEXT_PAUSED, "PAUSA"},
     {TEXT_DISC_PROBLEM, "C'\xE8 un problema con il disco in uso."},
     {TEXT_DISC_DIRTY, "Potrebbe essere sporco o danneggiato."},

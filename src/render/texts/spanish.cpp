@@ -43,6 +43,7 @@ const TEXT_ENTRY kUi[] = {
     {TEXT_BUTTON_JUMP, "Salto"},
     {TEXT_BUTTON_ACTION, "Acci\xF3n"},
     {TEXT_OBJECTIVE_COMPLETED, "Objetivo cumplido"},
+    {TEXT_DISABLE_HELP, "Desactivar ayuda"},
     {TEXT_PAUSED, "PAUSA"},
     {TEXT_DISC_PROBLEM, "Hay un problema con el disco que usas."},
     {TEXT_DISC_DIRTY, "Puede estar sucio o da\xF1" "ado."},
