@@ -326,6 +326,10 @@ int32_t harekCondStealthStrike(LEVEL_OBJECT* h, const CONTROL_TRANSITION*) {
   a->strikeFromAbove = stateFlag(h, 49);
   LEVEL_OBJECT* v = a->strikeVictim ? a->strikeVictim : strikesFindVictim(h);
   if (!v) return 0;
+  // The guard dies only when a strike is there to kill him: a victim no row fits any longer is
+  // left standing rather than set up without one.
+  xmathMatrix m;
+  if (!strikeSelect(v, 0, &m, nullptr)) return 0;
   harekSetTarget(h, v);
   v->health = 0;
   soldierFightDropWeapon(v, nullptr);

@@ -20,6 +20,7 @@
 #include "level/levelobj.h"
 #include "psys/effects.h"
 #include "soldier_room.h"
+#include "support/fatal.h"
 
 namespace {
 
@@ -120,6 +121,11 @@ TEST_F(Strikes, TheReactionOfTheStrikeFromAboveIsRefusedWithItsMessage) {
   gDebugText[0] = 0;
   EXPECT_EQ(strikeVictimReactionKind(guard, 0), 0);
   EXPECT_STREQ(gDebugText, "Don't set strike reaction of soldier to STEALTHSTRIKE_VERTICAL!");
+}
+
+TEST_F(Strikes, SettingUpAStrikeWithoutARowIsAFailedCheck) {
+  load(0.8f);
+  EXPECT_FATAL(Strikes_SetupStealthStrike(nullptr, 0), "Couldn't select strike for target in \"Strikes_SetupStealthStrike\"");
 }
 
 TEST(StrikeAngles, FoldingGivesTheSmallerWayRound) {
