@@ -96,6 +96,8 @@ struct AI_DATA {
   uint32_t reactionDraw = 0;       // the hit reaction's random draw, taken as it starts
   uint32_t soundLoop = 0;          // the handle of a state's looping sound, 0 none
   int32_t alertLevel = 0;          // BORED, NORMAL, AGITATED, HUNTING
+  // The strike reactions the character answers (-1 none: the first kind).
+  int32_t stealthStrikeReaction = -1, doubleStrikeReaction = -1;
 
   // ---- the universal working block: blended locomotion and leaps ----
   float uniBlend = 0.0f;          // the blend value (-1..1); in a leap the time to land

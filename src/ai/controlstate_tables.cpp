@@ -12,6 +12,7 @@
 #include "ai/harek.h"
 #include "ai/Stateai.h"
 #include "ai/soldierFight.h"
+#include "ai/strikes.h"
 #include "level/securitystates.h"
 
 // Entry 0 is "none", then the universal states' callbacks in the order of their index names.
@@ -25,6 +26,7 @@ const CS_CALLBACK gControlStateCallbacks[] = {
     STATEAI_CALLBACKS(CS_TABLE_ENTRY)
     STATEAI_DEF_CALLBACKS(CS_TABLE_ENTRY)
     SOLDIERFIGHT_CALLBACKS(CS_TABLE_ENTRY)
+    STRIKES_CALLBACKS(CS_TABLE_ENTRY)
     SECURITY_CALLBACKS(CS_TABLE_ENTRY)
 };
 #undef CS_TABLE_ENTRY

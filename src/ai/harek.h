@@ -159,8 +159,11 @@ int32_t harekAnimationIds(uint32_t* out, int32_t capacity);
 
 // States of the hero's other Parts that the movement states lead into.
 extern const CONTROL_STATE harekRageStart, harekFightStance, harekPunch, harekKick, harekLeapBranch, harekWallStart,
-    harekClimbOnFromAbove, harekClimbOnFromBelow, harekFinishChain1, harekStealthStrike, harekCrouchKick,
+    harekClimbOnFromAbove, harekClimbOnFromBelow, harekFinishChain1, harekCrouchKick,
     harekCrouchKickStart, harekFightCrouchIdle, harekVorsaadSeq11000, harekKnockedDown, harekCollapse, harekCollapseB;
+
+// The stealth strike; its animation is written when a strike is set up.
+extern CONTROL_STATE harekStealthStrike;
 
 // ---- the fight states, the attack table and rage ----
 extern const CONTROL_STATE harekFightAttackBranch, harekFightMove, harekFightCrouchStandUp, harekDodgeBack,

@@ -9,6 +9,7 @@
 #include "ai/harek.h"
 #include "ai/harek_tablewords.h"
 #include "ai/harekneeds.h"
+#include "ai/strikes.h"
 #include "ai/unistate.h"
 #include "core/gamestate.h"
 #include "core/inputxb.h"
@@ -260,6 +261,10 @@ int32_t harekAnimationIds(uint32_t* out, int32_t capacity) {
   addStates(gHarekMovementStates, gHarekMovementStateCount);
   addStates(gHarekFightStates, gHarekFightStateCount);
   addStates(gHarekHitStates, gHarekHitStateCount);
+  // The strikes write their pairs' animations into their states as they are set up.
+  for (const STRIKE_CANDIDATE& r : gStealthStrikes) add(r.heroAnim);
+  for (const STRIKE_CANDIDATE& r : gDoubleStrikes) add(r.heroAnim);
+  for (const STRIKE_CANDIDATE& r : gTripleStrikes) add(r.heroAnim);
   // The fight move plays one of eight directional animations after its own.
   for (uint32_t i = 4001; i <= 4008; ++i) add(i);
   std::sort(ids, ids + n);

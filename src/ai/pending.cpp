@@ -29,10 +29,6 @@ int16_t harekIsAirborne(LEVEL_OBJECT*) {
 }
 void harekDrawEffects() { PENDING_CALL(); }
 void harekNavigationRefresh(LEVEL_OBJECT*) { PENDING_CALL(); }
-bool harekIsInStrikeState(LEVEL_OBJECT*) {
-  PENDING_CALL();
-  return false;
-}
 // placeholder until the AI lands: no level object has an AI block yet
 AI_GRAB_FIELDS* levelObjectAiBlock(LEVEL_OBJECT*) {
   PENDING_CALL();
@@ -132,19 +128,10 @@ int32_t strikeClearAutoFinish(LEVEL_OBJECT*, const CONTROL_TRANSITION*) {
   PENDING_CALL();
   return 0;
 }
-int32_t harekCondStrikeVictim(LEVEL_OBJECT*, const CONTROL_TRANSITION*) {
-  PENDING_CALL();
-  return 0;
-}
-int32_t harekCondStealthStrike(LEVEL_OBJECT*, const CONTROL_TRANSITION*) {
-  PENDING_CALL();
-  return 0;
-}
 int32_t harekCondVorsaadLeap(LEVEL_OBJECT*, const CONTROL_TRANSITION*) {
   PENDING_CALL();
   return 0;
 }
-void harekStrikesFindVictim(LEVEL_OBJECT*) { PENDING_CALL(); }
 // placeholders until the set pieces, the finishing moves and the grabs land: never ready
 int32_t harekCondVessalinthReady(LEVEL_OBJECT*, const CONTROL_TRANSITION*) {
   PENDING_CALL();
@@ -171,7 +158,6 @@ HAREK_PENDING_STATE(harekWallStart)
 HAREK_PENDING_STATE(harekClimbOnFromAbove)
 HAREK_PENDING_STATE(harekClimbOnFromBelow)
 HAREK_PENDING_STATE(harekFinishChain1)
-HAREK_PENDING_STATE(harekStealthStrike)
 HAREK_PENDING_STATE(harekVorsaadSeq11000)
 HAREK_PENDING_STATE(harekGrabApproach)
 HAREK_PENDING_STATE(harekDrulmakGrabbedA)
@@ -205,11 +191,6 @@ void weaponDropFalling(LEVEL_OBJECT*, LEVEL_OBJECT*) { PENDING_CALL(); }
 // each hands the soldier back to his definition's first state on its first update.
 const CONTROL_STATE strikeRemovedState = {"strikeRemovedState", 0, 0, 1, 1, nullptr, 0, 0, C_stateAiFallBackToDefault, 0, nullptr, 0};
 const CONTROL_STATE uniLeadIn11442 = {"uniLeadIn11442", 0, 0, 1, 1, nullptr, 0, 0, C_stateAiFallBackToDefault, 0, nullptr, 0};
-// placeholder until the hero's strikes and the soldiers' fighting styles land
-bool strikesHeroInStealthStrike() {
-  PENDING_CALL();
-  return false;
-}
 // placeholders until the generic callbacks that need routes, paths, weapons, grenades, action and
 // alarm points, buddies, struggles, abseiling and the fight land
 int32_t stateAiTurnToActionPoint(LEVEL_OBJECT*, const CONTROL_STATE*) {

@@ -7,6 +7,7 @@
 #include "ai/Stateai.h"
 #include "ai/controlstate.h"
 #include "ai/soldierFight.h"
+#include "ai/strikes.h"
 
 // Conditions named by the devices' tables whose work stands as a placeholder in its owner's
 // pending.cpp: the usable-near query of the placed objects, the route-point object of the route
@@ -47,7 +48,7 @@ int32_t aiStructPendingMessageMusic(LEVEL_OBJECT* character);
   X(State, stateAiPathToRouteObject)
 
 enum SECURITY_CALLBACK : uint16_t {
-  SECURITY_CB_FIRST_ = SOLDIERFIGHT_CB_END_ - 1,  // the entries follow the soldiers' fight
+  SECURITY_CB_FIRST_ = STRIKES_CB_END_ - 1,  // the entries follow the strikes'
 #define SECURITY_CB_ENUM(kind, fn) C_##fn,
   SECURITY_CALLBACKS(SECURITY_CB_ENUM)
 #undef SECURITY_CB_ENUM

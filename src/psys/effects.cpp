@@ -18,3 +18,10 @@ uint32_t effectsSeedRandom(uint32_t seed) {
   useful_seed_random(seed);
   return previous;
 }
+
+STRIKE_GHOST gStrikeGhost;
+void effectsShowStrikeGhost(LEVEL_OBJECT* character, const xmathMatrix* placement, uint32_t animation) {
+  gStrikeGhost.character = placement ? character : nullptr;
+  gStrikeGhost.animation = gStrikeGhost.character ? animation : 0;
+  if (gStrikeGhost.character) gStrikeGhost.placement = *placement;
+}

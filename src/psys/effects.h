@@ -87,3 +87,14 @@ void effectsExplodeObject(LEVEL_OBJECT* object, LEVEL_OBJECT* source, int32_t so
                           float blastRadius, float radius, float damage);
 // The puff of dust where a falling object first touches the floor.
 void effectsObjectLandingPuff(LEVEL_OBJECT* object, float fraction);
+
+// The strike ghost: where the hero would have to stand for a strike on a still character to fit,
+// drawn as his outline playing the strike's first pose. Null hides it.
+#include "core/xmath.h"
+struct STRIKE_GHOST {
+  LEVEL_OBJECT* character = nullptr;  // the character the ghost strikes; null hidden
+  xmathMatrix placement;
+  uint32_t animation = 0;
+};
+extern STRIKE_GHOST gStrikeGhost;
+void effectsShowStrikeGhost(LEVEL_OBJECT* character, const xmathMatrix* placement, uint32_t animation);

@@ -355,3 +355,12 @@ int32_t objectGetAnimFootEventTimes(const ANIMATION* animation, float* times, in
 // The animation handler of a room's render object: two choices of 0 or 1 pick one of its four
 // settings.
 void objectSetRoomAnimHandler(SCENE_OBJECT* roomObject, int32_t first, int32_t second);
+// The paired animations of two objects (a strike and its victim's reaction start together): the
+// placement of b that lines animation b up with a's, and how far b stands from it (the yaw of b
+// against that placement, the bearing of b from a against a's facing, the signed horizontal
+// distance, negative when b stands nearer a, and the height difference).
+constexpr float OBJECT_PAIRED_REACH = 0.8f;  // how far ahead of a the partner's animation starts
+void objectPairedAnimPlacement(const SCENE_OBJECT* a, uint32_t mount, uint32_t animA, const SCENE_OBJECT* b,
+                               uint32_t mountB, uint32_t animB, xmathMatrix* out);
+void objectPairedAnimOffset(const SCENE_OBJECT* a, uint32_t animA, const SCENE_OBJECT* b, const xmathMatrix* wanted,
+                            uint32_t pose, float* yawA, float* yawB, float* distance, float* height);

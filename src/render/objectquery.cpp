@@ -425,3 +425,33 @@ PathCacheEntry sPathCache[5];
 }  // namespace
 
 void animPathCacheReset() { std::memset(sPathCache, 0, sizeof sPathCache); }
+
+// The pair's start poses share a root: the partner starts a fixed reach ahead of a, facing as a
+// faces (the animations carry no start offset of their own).
+void objectPairedAnimPlacement(const SCENE_OBJECT* a, uint32_t, uint32_t, const SCENE_OBJECT*, uint32_t, uint32_t,
+                               xmathMatrix* out) {
+  if (!a || !out) return;
+  *out = a->placement[gMatrixBuffer & 1];
+  out->m[12] += out->m[8] * OBJECT_PAIRED_REACH;
+  out->m[14] += out->m[10] * OBJECT_PAIRED_REACH;
+}
+
+void objectPairedAnimOffset(const SCENE_OBJECT* a, uint32_t, const SCENE_OBJECT* b, const xmathMatrix* wanted,
+                            uint32_t, float* yawA, float* yawB, float* distance, float* height) {
+  float ya = 0, yb = 0, d = 0, h = 0;
+  if (a && b && wanted) {
+    const xmathMatrix& pa = a->placement[gMatrixBuffer & 1];
+    const xmathMatrix& pb = b->placement[gMatrixBuffer & 1];
+    ya = xmathMatrixYaw(&pb) - xmathMatrixYaw(wanted);
+    const float bx = pb.m[12] - pa.m[12], bz = pb.m[14] - pa.m[14];
+    yb = (bx != 0 || bz != 0) ? std::atan2(bx, bz) - xmathMatrixYaw(&pa) : 0.0f;
+    const float dx = pb.m[12] - wanted->m[12], dz = pb.m[14] - wanted->m[14];
+    d = std::sqrt(dx * dx + dz * dz);
+    if (dx * pa.m[8] + dz * pa.m[10] < 0) d = -d;
+    h = pb.m[13] - wanted->m[13];
+  }
+  if (yawA) *yawA = ya;
+  if (yawB) *yawB = yb;
+  if (distance) *distance = d;
+  if (height) *height = h;
+}

@@ -1,0 +1,249 @@
+// The hero's stealth strike on a writer-built mission of the corridor: which paired animation fits
+// a guard where he stands, the strike from above, the ghost shown for a near miss, and the strike
+// played through the hero's and the guard's own frames to the kill count and the body.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "ai/Stateai.h"
+#include "ai/ai.h"
+#include "ai/controlstate.h"
+#include "ai/harek.h"
+#include "ai/soldierFight.h"
+#include "ai/strikes.h"
+#include "core/gamestate.h"
+#include "core/inputxb.h"
+#include "core/platform/vyx/plat.h"
+#include "level/levelobj.h"
+#include "psys/effects.h"
+#include "soldier_room.h"
+#include "support/fatal.h"
+
+namespace {
+
+const CONTROL_STATE kQuiet = {"quiet", 0, 0, 1, 1, nullptr, 0, 0, 0, 0, nullptr, 0};
+
+class Strikes : public soldier_test::SoldierRoom {
+ protected:
+  void SetUp() override {
+    setUpWorld(54);
+    makeGuardAndHeroModels();
+    // The victims' halves of the paired strikes.
+    for (const STRIKE_CANDIDATE& r : gStealthStrikes) grunt->add(scene_test::anim(uint16_t(r.victimAnim), 1.0f, 0));
+    gWorldFlags = 0;
+    gPad.held = gPad.previous = 0;
+    harekResetModule();
+    soldierFightResetRepeats();
+    gStatStrikeKills = 0;
+    gStrikeTargetFront = gStrikeTargetPosSide = gStrikeTargetNegSide = 0;
+    effectsShowStrikeGhost(nullptr, nullptr, 0);
+  }
+  void TearDown() override {
+    gPad.held = gPad.previous = 0;
+    SoldierRoom::TearDown();
+    gPlayerLevelObject = nullptr;
+  }
+  // The hero at x 3, z 0 facing +z; the guard ahead of him at the distance, turned by the yaw.
+  void load(float distance, float guardYaw = 0, float rise = 0) {
+    toollib::MissionWriter m = twoRooms();
+    SoldierRoom::load(m);
+    hero = Mission_CreateCharacter(&scene, test_support::missionRecordAddress(MT_CHARACTER, 0), 1, nullptr);
+    ASSERT_NE(hero, nullptr);
+    ASSERT_EQ(hero->ai->stateDef, &gHarekStateDef);
+    guard = aiCreateCharacter(test_support::missionRecordAddress(MT_CHARACTER, 1), -1, nullptr, nullptr);
+    ASSERT_NE(guard, nullptr);
+    put(hero, 3, 0, 0);
+    hero->ai->heading = 0;
+    put(guard, 3, distance, 0);
+    for (xmathMatrix& p : guard->sceneObject->placement) {
+      xmathMatrix r;
+      xmathRotationMatrixY(&r, guardYaw);
+      for (int i : {0, 1, 2, 4, 5, 6, 8, 9, 10}) p.m[i] = r.m[i];
+    }
+    guard->ai->heading = guardYaw;
+    guard->ai->currentState = &kQuiet;
+    for (xmathMatrix& p : hero->sceneObject->placement) p.m[13] = rise;
+  }
+  std::string walk(LEVEL_OBJECT* o, int n) {
+    std::string w;
+    for (int i = 0; i < n; ++i) {
+      for (const std::string& s : run(o, 1))
+        if (w.empty() || w.substr(w.rfind(' ') + 1) != s) w += (w.empty() ? "" : " ") + s;
+      gPad.previous = gPad.held;
+    }
+    return w;
+  }
+  LEVEL_OBJECT* hero = nullptr;
+  LEVEL_OBJECT* guard = nullptr;
+};
+
+// ---- which row fits ----
+struct FitCase {
+  const char* what;
+  float distance, yaw;
+  int32_t reaction, alert;
+  int32_t row;  // the stealth row accepted, -1 none
+};
+class StrikeFits : public Strikes, public testing::WithParamInterface<FitCase> {};
+TEST_P(StrikeFits, TheRowOfTheGuardsReactionFitsOnlyWithinItsPoseAndAlertLimits) {
+  const FitCase& c = GetParam();
+  load(c.distance, c.yaw);
+  guard->ai->stealthStrikeReaction = c.reaction;
+  guard->ai->alertLevel = c.alert;
+  xmathMatrix m;
+  const STRIKE_CANDIDATE* tested = nullptr;
+  const STRIKE_CANDIDATE* r = strikeSelect(guard, 0, &m, &tested);
+  EXPECT_EQ(r ? int32_t(r - gStealthStrikes) : -1, c.row);
+  if (r) {
+    EXPECT_NEAR(m.m[14], OBJECT_PAIRED_REACH, 1e-5f) << "the victim's start pose lies ahead of the hero";
+  }
+}
+INSTANTIATE_TEST_SUITE_P(
+    Cases, StrikeFits,
+    testing::Values(FitCase{"behindAtReach", 0.8f, 0, -1, 0, 0},   // -1 counts as the first kind
+                    FitCase{"closerThanReach", 0.1f, 0, 0, 0, 0},  // nearer is always accepted
+                    FitCase{"beyondReach", 1.4f, 0, 0, 0, -1},
+                    FitCase{"turnedToFace", 0.8f, 3.1f, 0, 0, -1},
+                    FitCase{"turnedALittle", 0.8f, 0.7f, 0, 0, 0},
+                    FitCase{"otherKind", 0.8f, 0, 3, 0, 3},
+                    FitCase{"alertUnderLimit", 0.8f, 0, 6, 1, 6},
+                    FitCase{"alertOverLimit", 0.8f, 0, 6, 2, -1},
+                    // a reaction no character may have counts as the first kind
+                    FitCase{"fromAboveRefused", 0.8f, 0, STRIKE_KIND_FROM_ABOVE, 0, 0}),
+    [](const testing::TestParamInfo<FitCase>& i) { return std::string(i.param.what); });
+
+TEST_F(Strikes, TheReactionOfTheStrikeFromAboveIsRefusedWithItsMessage) {
+  load(0.8f);
+  guard->ai->stealthStrikeReaction = STRIKE_KIND_FROM_ABOVE;
+  gDebugText[0] = 0;
+  EXPECT_EQ(strikeVictimReactionKind(guard, 0), 0);
+  EXPECT_STREQ(gDebugText, "Don't set strike reaction of soldier to STEALTHSTRIKE_VERTICAL!");
+}
+
+TEST_F(Strikes, SettingUpAStrikeWithoutARowIsAFailedCheck) {
+  load(0.8f);
+  EXPECT_FATAL(Strikes_SetupStealthStrike(nullptr, 0), "Couldn't select strike for target in \"Strikes_SetupStealthStrike\"");
+}
+
+TEST(StrikeAngles, FoldingGivesTheSmallerWayRound) {
+  const float cases[][2] = {{0, 0}, {1.0f, 1.0f}, {-1.0f, 1.0f}, {6.0f, 6.2831855f - 6.0f}, {7.0f, 7.0f - 6.2831855f},
+                            {3.1415927f, 3.1415927f}};
+  for (const auto& c : cases) EXPECT_NEAR(strikeFoldAngle(c[0]), c[1], 1e-5f) << c[0];
+}
+
+// ---- from above ----
+struct AboveCase {
+  const char* what;
+  float rise;
+  uint32_t mission;
+  bool ok;
+};
+class StrikeFromAbove : public Strikes, public testing::WithParamInterface<AboveCase> {};
+TEST_P(StrikeFromAbove, OnlyFromTwoAndAHalfToTenHigherAndNotInMissionsSevenAndEight) {
+  const AboveCase& c = GetParam();
+  load(2.0f, 0, c.rise);
+  gMission = c.mission;
+  EXPECT_EQ(strikeCanStrikeFromAbove(guard), c.ok);
+}
+INSTANTIATE_TEST_SUITE_P(Cases, StrikeFromAbove,
+                         testing::Values(AboveCase{"level", 0.0f, 1, false}, AboveCase{"justBelow", 2.4f, 1, false},
+                                         AboveCase{"lowest", 2.5f, 1, true}, AboveCase{"high", 6.0f, 1, true},
+                                         AboveCase{"highest", 10.0f, 1, true}, AboveCase{"tooHigh", 10.5f, 1, false},
+                                         AboveCase{"mission7", 6.0f, 7, false},
+                                         AboveCase{"mission8", 6.0f, 8, false}),
+                         [](const testing::TestParamInfo<AboveCase>& i) { return std::string(i.param.what); });
+
+// ---- the search and the ghost ----
+TEST_F(Strikes, AStillGuardJustOutOfReachShowsTheGhostWhereTheHeroWouldStand) {
+  load(1.4f);
+  EXPECT_EQ(strikeChooseVictim(0), nullptr);
+  ASSERT_EQ(gStrikeGhost.character, guard);
+  // Standing where the ghost stands, the guard would be at the pair's reach.
+  EXPECT_NEAR(gStrikeGhost.placement.m[14], 1.4f - OBJECT_PAIRED_REACH, 1e-4f);
+  EXPECT_NEAR(gStrikeGhost.placement.m[12], 3.0f, 1e-4f);
+  EXPECT_EQ(gStrikeGhost.animation, gStealthStrikes[0].heroAnim);
+  // Once he is in reach the ghost goes and the strike is set up.
+  put(guard, 3, 0.8f, 0);
+  EXPECT_EQ(strikeChooseVictim(0), guard);
+  EXPECT_EQ(gStrikeGhost.character, nullptr);
+  EXPECT_EQ(gCurrentStrikeCandidate, &gStealthStrikes[0]);
+  EXPECT_EQ(harekStealthStrike.backgroundAnimId, gStealthStrikes[0].heroAnim);
+  EXPECT_EQ(strikeVictimReaction.backgroundAnimId, gStealthStrikes[0].victimAnim);
+}
+
+TEST_F(Strikes, TwoTargetsAboutTheHeroLeaveTheStrikeToTheFinishingMove) {
+  load(0.8f);
+  gStrikeTargetFront = 1;
+  gStrikeTargetPosSide = 1;
+  EXPECT_EQ(strikesFindVictim(hero), nullptr);
+  gStrikeTargetPosSide = 0;
+  EXPECT_EQ(strikesFindVictim(hero), guard);
+  EXPECT_EQ(hero->ai->strikeVictim, guard);
+}
+
+TEST_F(Strikes, RageOrADeadGuardOffersNoStrike) {
+  load(0.8f);
+  hero->ai->rageActive = 1;
+  EXPECT_EQ(strikeChooseVictim(0), nullptr);
+  hero->ai->rageActive = 0;
+  guard->linkWord |= LOBJ_LINK_DESTROYED;
+  EXPECT_FALSE(strikeIsCandidate(guard));
+  guard->linkWord &= ~LOBJ_LINK_DESTROYED;  // the fixture frees the living
+}
+
+// ---- the strike through the frames ----
+TEST_F(Strikes, ACrouchingHeroStrikesTheGuardAheadAndTheGuardDiesInHisArms) {
+  load(0.8f);
+  harekForceState(hero, &harekCrouch);
+  gPad.held = BTN_CROUCH;
+  walk(hero, 3);
+  gPad.held = BTN_CROUCH | BTN_ACTION;
+  std::string w = walk(hero, 1);
+  EXPECT_NE(w.find("harekStealthStrike"), std::string::npos) << w;
+  // The crouch turns the first kind into the crouching strike.
+  EXPECT_EQ(gCurrentStrikeCandidate, &gStealthStrikes[2]);
+  EXPECT_EQ(guard->ai->currentState, &strikeVictimReaction);
+  EXPECT_EQ(guard->health, 0);
+  EXPECT_EQ(gStatStrikeKills, 1);
+  EXPECT_EQ(guard->grabLink, hero);
+  // Both play their halves to the end: the guard lies still, the hero crouches again.
+  std::string g;
+  for (int i = 0; i < 200 && hero->ai->currentState == &harekStealthStrike; ++i) {
+    w += " " + walk(hero, 1);
+    g += " " + walk(guard, 1);
+  }
+  EXPECT_EQ(hero->ai->currentState, &harekCrouch) << w;
+  EXPECT_EQ(hero->ai->strikeVictim, nullptr);
+  EXPECT_EQ(hero->grabLink, nullptr);
+  g += " " + walk(guard, 400);
+  EXPECT_NE(g.find("strikeVictimWait"), std::string::npos) << g;
+  EXPECT_TRUE(guard->typeFlags & (1u << 17)) << "a body is no longer struck";
+  EXPECT_TRUE(guard->flags & (1u << 6)) << "the body lies frozen";
+  EXPECT_EQ(gStatStrikeKills, 1);
+}
+
+TEST_F(Strikes, NoStrikeOnAGuardFacingTheHero) {
+  load(0.8f, 3.1f);
+  harekForceState(hero, &harekCrouch);
+  gPad.held = BTN_CROUCH;
+  walk(hero, 3);
+  gPad.held = BTN_CROUCH | BTN_ACTION;
+  const std::string w = walk(hero, 5);
+  EXPECT_EQ(w.find("harekStealthStrike"), std::string::npos) << w;
+  EXPECT_GT(guard->health, 0);
+  EXPECT_EQ(gStatStrikeKills, 0);
+}
+
+TEST(StrikeTables, EveryStrikeStatePassesTheChecker) {
+  char text[4096];
+  for (int32_t i = 0; i < gStrikeStateCount; ++i) {
+    CONTROL_STATE_DEF d = gHarekStateDef;
+    d.defaultState = gStrikeStates[i];
+    EXPECT_EQ(controlStateCheckDefinition(&d, text, sizeof text), 0) << gStrikeStates[i]->name << ": " << text;
+  }
+}
+
+}  // namespace
