@@ -1,6 +1,7 @@
 // The AI objects' room reach.
 #include "ai/AIOBJECT.h"
 
+#include <span>
 #include <vector>
 
 #include "ai/AIMOVE.h"
@@ -195,6 +196,13 @@ void aiObjectClearGunZone() { gHeroGunZone = nullptr; }
 #include "render/model.h"
 
 namespace {
+// The characters the control-state list holds now: the slots past its count are not theirs.
+std::span<LEVEL_OBJECT* const> listedCharacters() {
+  return {gCharacterList, size_t(gCharacterCount > 0 ? gCharacterCount : 0)};
+}
+}  // namespace
+
+namespace {
 struct SPAWNER_TASK {
   const void* spawnReference;
   const void* group;
@@ -248,7 +256,7 @@ int32_t spawnerStep(SPAWNER_TASK* t) {
     if (!t->immediate) {
       if (!aiObjectBodyOutOfView(member, &at, 20.0f)) continue;
       bool occupied = false;
-      for (LEVEL_OBJECT* c : gCharacterList) {
+      for (LEVEL_OBJECT* c : listedCharacters()) {
         if (!c || c->objClass != 0 || !c->sceneObject || (spawnSlot && c == *spawnSlot)) continue;
         const xmathMatrix& m = c->sceneObject->placement[gPrevMatrixBuffer & 1];
         const float d = suppApproxPointDistance(&at, reinterpret_cast<const xmathVector*>(&m.m[12]));

@@ -199,11 +199,17 @@ const CONTROL_STATE* controlStateTransitionTarget(const CONTROL_TRANSITION* t) {
 }
 
 // ---- the list ----
-void controlStateClearList() { gCharacterCount = 0; }
+// Slots past the count are emptied, so a walk over the whole array never meets a character
+// that has gone.
+void controlStateClearList() {
+  for (LEVEL_OBJECT*& c : gCharacterList) c = nullptr;
+  gCharacterCount = 0;
+}
 void controlStateRemoveCharacter(LEVEL_OBJECT* character) {
   for (int32_t i = 0; i < gCharacterCount; ++i)
     if (gCharacterList[i] == character) {
       gCharacterList[i] = gCharacterList[--gCharacterCount];
+      gCharacterList[gCharacterCount] = nullptr;
       return;
     }
 }

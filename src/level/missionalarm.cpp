@@ -3,6 +3,7 @@
 #include "level/missionalarm.h"
 
 #include <cstring>
+#include <span>
 #include <vector>
 
 #include "ai/SUPP.h"
@@ -23,6 +24,13 @@
 #include "level/missiondata.h"
 #include "level/missionneeds.h"
 #include "core/useful.h"
+
+namespace {
+// The characters the control-state list holds now: the slots past its count are not theirs.
+std::span<LEVEL_OBJECT* const> listedCharacters() {
+  return {gCharacterList, size_t(gCharacterCount > 0 ? gCharacterCount : 0)};
+}
+}  // namespace
 
 extern const CONTROL_STATE aiState086;  // runs to the nearest alarm point
 extern const CONTROL_STATE aiState222;  // runs to an action point
@@ -180,7 +188,7 @@ int32_t Mission_SetAlarmLevel(LEVEL_OBJECT* source, int32_t level, const void* g
 
 void Mission_ResetAlarm() {
   gAlarmLevel = 0;
-  for (LEVEL_OBJECT* c : gCharacterList) {
+  for (LEVEL_OBJECT* c : listedCharacters()) {
     if (!c) continue;
     if (!(c->flags & (1u << 24)))
       c->worldFlags &= ~((1u << 13) | (1u << 15) | (1u << 18) | (1u << 19) | (1u << 21) | (1u << 23));
@@ -231,7 +239,7 @@ int32_t Mission_AlertRoom(int32_t roomId) {
     room->flags |= kRoomAlerted;
   }
   int32_t count = 0;
-  for (LEVEL_OBJECT* c : gCharacterList) {
+  for (LEVEL_OBJECT* c : listedCharacters()) {
     if (!c || (roomId != -1 && levelObjectRoom(c) != roomId)) continue;
     if (!stateAiIsActive(c) || (c->worldFlags & kWorldRefused)) continue;
     if (Mission_AlertCharacter(c, 1)) ++count;
@@ -260,7 +268,7 @@ int32_t Mission_AlertRoomZone(int32_t roomId) {
 
 uint32_t Mission_AlertCharactersNearHero(LEVEL_OBJECT* source) {
   if (gDirectorCamActive) return 0;
-  for (LEVEL_OBJECT* c : gCharacterList) {
+  for (LEVEL_OBJECT* c : listedCharacters()) {
     if (!c || c->objClass != 0 || (c->flags & 0x1000004u) || (c->flags & 0x400u) || c == source) continue;
     if ((c->linkWord & LOBJ_LINK_DESTROYED) || !c->ai || !c->ai->currentState) continue;
     if (stateAiTargetInHearing(c, nullptr)) Mission_AlertCharacter(c, 0);
@@ -271,7 +279,7 @@ uint32_t Mission_AlertCharactersNearHero(LEVEL_OBJECT* source) {
 int32_t Mission_AlertCharactersNearPoint(const xmathVector* point, float radius) {
   if (!point) return 0;
   int32_t count = 0;
-  for (LEVEL_OBJECT* c : gCharacterList) {
+  for (LEVEL_OBJECT* c : listedCharacters()) {
     if (!c || c == hero() || !stateAiIsActive(c) || (c->worldFlags & kWorldRefused)) continue;
     const xmathVector p = positionOf(c);
     if (suppApproxPointDistance(&p, point) > radius) continue;
@@ -285,7 +293,7 @@ int32_t Mission_AlertCharactersToNoise(const xmathVector* point, LEVEL_OBJECT* s
                                        NAVI_TRIANGLE* triangle) {
   if (!point) return 0;
   int32_t count = 0;
-  for (LEVEL_OBJECT* c : gCharacterList) {
+  for (LEVEL_OBJECT* c : listedCharacters()) {
     if (!c || !stateAiIsActive(c) || (c->worldFlags & 0x108000u) || c == hero() || c == source) continue;
     if (Mission_HasTrigger(c, kTriggerGlassSmashed, 0)) continue;
     const xmathVector p = positionOf(c);
@@ -325,7 +333,7 @@ void Mission_SendGroupToInvestigate(const void* group, const xmathVector* point,
 void Mission_PickHunter() {
   LEVEL_OBJECT* h = hero();
   if (!h) return;
-  for (LEVEL_OBJECT* c : gCharacterList) {
+  for (LEVEL_OBJECT* c : listedCharacters()) {
     if (!c || c == h || !stateAiIsActive(c)) continue;
     if (stateAiGetSightRange(c) < suppApproxDistance(c, h)) continue;
     if (stateAiNotManyHunting(c, 0)) c->worldFlags |= kWorldHunter;
@@ -338,7 +346,7 @@ LEVEL_OBJECT* Mission_FindNearestCharacterOfType(LEVEL_OBJECT* from, int32_t typ
   LEVEL_OBJECT* best = nullptr;
   float bound = 999999.9f;
   const xmathVector f = positionOf(from);
-  for (LEVEL_OBJECT* c : gCharacterList) {
+  for (LEVEL_OBJECT* c : listedCharacters()) {
     if (!c || c == from || c->objClass != 0 || (c->flags & 0x1000004u) || (c->flags & 0x400u)) continue;
     if ((c->linkWord & LOBJ_LINK_DESTROYED) || !c->ai || !c->ai->currentState) continue;
     const CHARACTER_TYPE* t = stateAiType(c);

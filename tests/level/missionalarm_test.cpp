@@ -171,6 +171,22 @@ TEST_F(Alarm, GroupsAndNoisesSendCharactersToInvestigate) {
   EXPECT_EQ(Mission_AlertCharactersNearPoint(&noise, 1.0f), 1) << "the near guard, inclusive";
 }
 
+// A character taken off the control-state list (a destroyed one) hears no more noises and
+// joins no more alerts: only the listed characters are walked, never the array's stale slots.
+TEST_F(Alarm, ACharacterTakenOffTheListIsNeverAlerted) {
+  MissionWriter m = corridor();
+  start(m);
+  const xmathVector noise{11, 0, 0};
+  ASSERT_EQ(Mission_AlertCharactersToNoise(&noise, nullptr, 1, nullptr), 2);
+  guards[0]->worldFlags = guards[1]->worldFlags = 0;
+  controlStateRemoveCharacter(guards[1]);
+  EXPECT_EQ(gCharacterList[gCharacterCount], nullptr) << "the freed slot is emptied";
+  EXPECT_EQ(Mission_AlertCharactersToNoise(&noise, nullptr, 1, nullptr), 1);
+  EXPECT_FALSE(guards[1]->worldFlags & (1u << 15));
+  EXPECT_EQ(Mission_AlertCharactersNearPoint(&noise, 20.0f), 1);
+  controlStateInit(guards[1], guards[1]->ai->stateDef);  // back on the list for the teardown
+}
+
 // Action points within 25.0 of the guard are offered (exactly 25.0 too), the nearest first; a
 // point not offered or held by another character is passed over; a holder whose character is
 // gone frees his entry on the way; the current entry is kept while its point is offered.
