@@ -17,6 +17,7 @@
 #include "fuzz_support.h"
 #include "host/d3d8host.h"
 #include "hudinput.h"
+#include "particleview.h"
 #include "level/levelobj.h"
 #include "level/mission.h"
 #include "psys/gobj.h"
@@ -41,14 +42,7 @@ void start() {
   if (gStarted) return;
   gStarted = true;
   fuzz_support::install();
-  d3d8host::set_device_kind(d3d8host::DeviceKind::Trace);
-  d3d8host::AdapterSpec spec = d3d8host::gl_adapter();
-  spec.caps.VertexShaderVersion = 0;
-  spec.caps.PixelShaderVersion = 0;
-  d3d8host::set_adapters({spec});
-  ini_open_memory("", 0);
-  if (rend_init() != 0) std::abort();
-  rend_init_resources();
+  if (!toollib::startTraceDevice()) std::abort();
   const std::vector<toollib::DemoBundle> set = toollib::demoSpriteSet();
   vramtexUseSet(vramtexParse(set[0].bytes.data(), set[0].bytes.size(), 4096));
   textSelectLanguage(0);

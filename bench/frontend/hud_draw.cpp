@@ -16,6 +16,7 @@
 #include "frontend/hud.h"
 #include "host/d3d8host.h"
 #include "level/levelobj.h"
+#include "particleview.h"
 #include "psys/gobj.h"
 #include "pc/pcrend.h"
 #include "render/camera.h"
@@ -36,14 +37,7 @@ struct Scene {
   LEVEL_OBJECT hero, boss;
   uint32_t records = 0;
   Scene() {
-    d3d8host::set_device_kind(d3d8host::DeviceKind::Trace);
-    d3d8host::AdapterSpec spec = d3d8host::gl_adapter();
-    spec.caps.VertexShaderVersion = 0;
-    spec.caps.PixelShaderVersion = 0;
-    d3d8host::set_adapters({spec});
-    ini_open_memory("", 0);
-    if (rend_init() != 0) return;
-    rend_init_resources();
+    if (!toollib::startTraceDevice()) return;
     const std::vector<toollib::DemoBundle> set = toollib::demoSpriteSet();
     vramtexUseSet(vramtexParse(set[0].bytes.data(), set[0].bytes.size(), 4096));
     textSelectLanguage(0);

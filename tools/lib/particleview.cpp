@@ -1,4 +1,4 @@
-// The trace device and the camera of the particle fuzzer and benchmark (see particleview.h).
+// The trace device, and the camera of the particle fuzzer and benchmark (see particleview.h).
 #include "particleview.h"
 
 #include <cstdlib>
@@ -14,15 +14,20 @@
 
 namespace toollib {
 
-void startParticleTraceDevice() {
+bool startTraceDevice() {
   d3d8host::set_device_kind(d3d8host::DeviceKind::Trace);
   d3d8host::AdapterSpec spec = d3d8host::gl_adapter();
   spec.caps.VertexShaderVersion = 0;
   spec.caps.PixelShaderVersion = 0;
   d3d8host::set_adapters({spec});
   ini_open_memory("", 0);
-  if (rend_init() != 0) std::abort();
+  if (rend_init() != 0) return false;
   rend_init_resources();
+  return true;
+}
+
+void startParticleTraceDevice() {
+  if (!startTraceDevice()) std::abort();
   gRenderList = 0;
   gOtherRenderList = 1;
   worldBeginFrame();

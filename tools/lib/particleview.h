@@ -7,6 +7,9 @@ struct CAMERA;
 struct SCENE;
 
 namespace toollib {
+// The render back end on the trace device with shaderless caps and empty settings; false when
+// the back end does not start. The HUD's fuzzer and benchmark start with this too.
+bool startTraceDevice();
 void startParticleTraceDevice();
 SCENE* particleViewCamera(CAMERA* camera);
 // The recording starts again: the lists flip, the set recorded is submitted, the buffers empty.
