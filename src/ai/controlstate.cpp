@@ -4,6 +4,7 @@
 // and attack warnings.
 #include "ai/controlstate.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -348,10 +349,84 @@ bool evaluateTransition(LEVEL_OBJECT* o, const CONTROL_TRANSITION* t, int32_t pa
   return evaluateConditions(o, t, pass);
 }
 
+// Decodes the words into bounds and masks when every one is a pure AND-joined test of the time in
+// state, the held buttons or the AI flags; anything else (OR, callbacks, animations, presses, the
+// random draw) keeps the walk over the words.
+static void decodeConditions(const CONTROL_TRANSITION* t) {
+  CS_DECODED_CONDITIONS d;
+  d.form = CS_DECODED_CONDITIONS::WORDS;
+  auto keep = [&] { t->decoded = d; };
+  if (t->transitionFlags & CST_OR) return keep();
+  for (uint32_t word : t->conditions) {
+    if (word == 0) continue;
+    const uint32_t op = word >> 27, operand = word & CSCOND_OPERAND_MASK;
+    const bool negate = (word & CSCOND_NEGATE) != 0;
+    const float bound = float(operand) * (1.0f / 1024.0f);
+    // t < a && t < b is t < min(a, b), and !(t < a) && !(t < b) is !(t < max(a, b)), for any t.
+    auto tighten = [&](uint8_t which, float& slot, bool smaller) {
+      if (!(d.timeTests & which)) slot = bound;
+      else slot = smaller ? std::min(slot, bound) : std::max(slot, bound);
+      d.timeTests |= which;
+    };
+    auto someHeld = [&](uint32_t mask) {
+      if (mask != 0 && (mask & (mask - 1)) == 0) d.allHeld |= mask;
+      else if (d.anyHeldCount < 2) d.anyHeld[d.anyHeldCount++] = mask;
+      else return false;
+      return true;
+    };
+    uint32_t flag = 0;
+    switch (op) {
+      case CSCOND_TIME_IN_STATE_BELOW:
+        negate ? tighten(CS_DECODED_CONDITIONS::NOT_BELOW, d.notBelow, false)
+               : tighten(CS_DECODED_CONDITIONS::BELOW, d.below, true);
+        continue;
+      case CSCOND_TIME_IN_STATE_ABOVE:
+        negate ? tighten(CS_DECODED_CONDITIONS::NOT_ABOVE, d.notAbove, true)
+               : tighten(CS_DECODED_CONDITIONS::ABOVE, d.above, false);
+        continue;
+      case CSCOND_BUTTON_HELD:
+        if (negate) d.noneHeld |= operand;
+        else if (!someHeld(operand)) return keep();
+        continue;
+      case CSCOND_BUTTON_NOT_HELD:
+        if (!negate) d.noneHeld |= operand;
+        else if (!someHeld(operand)) return keep();
+        continue;
+      case CSCOND_SIGNAL: flag = CS_AI_SIGNAL; break;
+      case CSCOND_ENTER_RESULT: flag = CS_AI_ENTER_RESULT; break;
+      case CSCOND_UPDATE_RESULT: flag = CS_AI_UPDATE_RESULT; break;
+      case CSCOND_EXIT_RESULT: flag = CS_AI_EXIT_RESULT; break;
+      default: return keep();
+    }
+    (negate ? d.flagsClear : d.flagsSet) |= flag;
+  }
+  d.form = CS_DECODED_CONDITIONS::MASKS;
+  keep();
+}
+
+static inline __attribute__((always_inline)) bool masksHold(const AI_DATA* a, const CS_DECODED_CONDITIONS& d) {
+  if (d.timeTests) {
+    const float time = a->timeInState;
+    if ((d.timeTests & CS_DECODED_CONDITIONS::BELOW) && !(time < d.below)) return false;
+    if ((d.timeTests & CS_DECODED_CONDITIONS::ABOVE) && !(time > d.above)) return false;
+    if ((d.timeTests & CS_DECODED_CONDITIONS::NOT_BELOW) && time < d.notBelow) return false;
+    if ((d.timeTests & CS_DECODED_CONDITIONS::NOT_ABOVE) && time > d.notAbove) return false;
+  }
+  const uint32_t held = uint32_t(gPad.held);
+  const uint32_t flags = a->aiFlags;
+  bool ok = (held & d.allHeld) == d.allHeld && (held & d.noneHeld) == 0 && (flags & d.flagsSet) == d.flagsSet &&
+            (flags & d.flagsClear) == 0;
+  for (uint8_t k = 0; k < d.anyHeldCount; ++k) ok &= (held & d.anyHeld[k]) != 0;
+  return ok;
+}
+
 int32_t controlStateTestTransition(LEVEL_OBJECT* character, const CONTROL_TRANSITION* t, int32_t pass) {
   const CONTROL_STATE* target = controlStateTransitionTarget(t);
   if (!target) return 0;
-  if (!special(target) && !withinMask(target, ai(character))) return 0;
+  AI_DATA* a = ai(character);
+  if (!special(target) && !withinMask(target, a)) return 0;
+  if (t->decoded.form == CS_DECODED_CONDITIONS::UNDECODED) decodeConditions(t);
+  if (t->decoded.form == CS_DECODED_CONDITIONS::MASKS) return masksHold(a, t->decoded) ? 1 : 0;
   return evaluateConditions(character, t, pass) ? 1 : 0;
 }
 

@@ -134,12 +134,29 @@ struct CONTROL_STATE {
 
 // Targets: a state, or one of these.
 enum : uint8_t { CS_TARGET_STATE = 0, CS_TARGET_QUEUED = 1, CS_TARGET_RETURN = 2 };
+// A transition's conditions decoded the first time it is tested. When they are all pure tests of
+// the time in state, the pad's held buttons and the AI flags, joined by AND, the decoded form is a
+// few bounds and masks tested at once in place of a walk over the words. A transition's words are
+// never changed after it is first tested.
+struct CS_DECODED_CONDITIONS {
+  enum : uint8_t { UNDECODED = 0, WORDS = 1, MASKS = 2 };
+  enum : uint8_t { BELOW = 1, ABOVE = 2, NOT_BELOW = 4, NOT_ABOVE = 8 };
+  uint8_t form = UNDECODED;
+  uint8_t timeTests = 0;  // which of the four bounds apply
+  uint8_t anyHeldCount = 0;
+  float below = 0, above = 0, notBelow = 0, notAbove = 0;
+  uint32_t allHeld = 0, noneHeld = 0;  // every bit held; no bit held
+  uint32_t anyHeld[2] = {};            // some bit of each held
+  uint32_t flagsSet = 0, flagsClear = 0;
+};
+
 struct CONTROL_TRANSITION {
   const CONTROL_STATE* target;  // with kind CS_TARGET_STATE; null makes the transition inert
   uint8_t targetKind;
   uint16_t bridge;              // callback index, 0 none
   uint32_t transitionFlags;
   uint32_t conditions[7];
+  mutable CS_DECODED_CONDITIONS decoded{};
 };
 // The values controlStateSet takes for the next queued move and for the return state.
 inline const CONTROL_STATE* const CS_STATE_QUEUED = reinterpret_cast<const CONTROL_STATE*>(uintptr_t(1));

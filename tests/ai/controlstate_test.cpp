@@ -211,6 +211,49 @@ TEST_F(ControlStateTest, EachOpcodeHoldsFailsAndNegates) {
   }
 }
 
+// The decoded bounds and masks answer as the walk over the words does: seeded transitions of up
+// to seven pure tests (times, held buttons, AI flags, each maybe negated, repeats and single- and
+// many-bit masks included), each tested against characters whose times sit on, beside and away
+// from the bounds, with seeded pads and flags.
+TEST_F(ControlStateTest, DecodedConditionsAnswerAsTheWordsDo) {
+  uint32_t seed = 12345;
+  auto next = [&seed] { return seed = seed * 1664525u + 1013904223u, seed >> 8; };
+  const uint32_t ops[] = {CSCOND_TIME_IN_STATE_BELOW, CSCOND_TIME_IN_STATE_ABOVE, CSCOND_BUTTON_HELD,
+                          CSCOND_BUTTON_NOT_HELD, CSCOND_SIGNAL, CSCOND_ENTER_RESULT, CSCOND_UPDATE_RESULT,
+                          CSCOND_EXIT_RESULT};
+  const uint32_t flagBits[] = {CS_AI_SIGNAL, CS_AI_ENTER_RESULT, CS_AI_UPDATE_RESULT, CS_AI_EXIT_RESULT};
+  LEVEL_OBJECT* o = character(&kDef);
+  int held = 0, failed = 0, decoded = 0;
+  for (int n = 0; n < 400; ++n) {
+    CONTROL_TRANSITION t = {&sWalk, 0, 0, 0, {}};
+    const int words = int(next() % 8);
+    for (int w = 0; w < words; ++w) {
+      const uint32_t op = ops[next() % 8];
+      uint32_t operand = 0;
+      if (op <= CSCOND_TIME_IN_STATE_ABOVE) operand = 256 * (next() % 8);  // 0 to 1.75 s by quarters
+      else if (op == CSCOND_BUTTON_HELD || op == CSCOND_BUTTON_NOT_HELD) operand = next() % 16;
+      t.conditions[next() % 7] = csCond(CS_CONDITION(op), operand, next() % 3 == 0);
+    }
+    for (int k = 0; k < 12; ++k) {
+      o->ai->timeInState = float(next() % 16) * 0.125f;
+      gPad.held = next() % 16;
+      o->ai->aiFlags = 0;
+      for (uint32_t bit : flagBits)
+        if (next() & 1) o->ai->aiFlags |= bit;
+      const int32_t words = evaluateTransition(o, &t, 1) ? 1 : 0;
+      ASSERT_EQ(controlStateTestTransition(o, &t, 1), words)
+          << "transition " << n << " time " << o->ai->timeInState << " held " << gPad.held;
+      (words ? held : failed)++;
+    }
+    decoded += t.decoded.form == CS_DECODED_CONDITIONS::MASKS;
+  }
+  // Most draws take the decoded form (three many-bit "some held" tests keep the words), and
+  // both answers come often.
+  EXPECT_GT(decoded, 300);
+  EXPECT_GT(held, 400);
+  EXPECT_GT(failed, 400);
+}
+
 TEST_F(ControlStateTest, CombiningAndEmptyWordsAndInvalidOpcode) {
   LEVEL_OBJECT* o = character(&kDef);
   gCondValue = false;
