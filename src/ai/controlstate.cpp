@@ -345,7 +345,7 @@ static inline __attribute__((always_inline)) bool evaluateConditions(LEVEL_OBJEC
   return !orMode;
 }
 
-bool evaluateTransition(LEVEL_OBJECT* o, const CONTROL_TRANSITION* t, int32_t pass) {
+bool controlStateWordsHold(LEVEL_OBJECT* o, const CONTROL_TRANSITION* t, int32_t pass) {
   return evaluateConditions(o, t, pass);
 }
 
@@ -420,14 +420,20 @@ static inline __attribute__((always_inline)) bool masksHold(const AI_DATA* a, co
   return ok;
 }
 
+static inline __attribute__((always_inline)) bool conditionsHold(LEVEL_OBJECT* o, const CONTROL_TRANSITION* t,
+                                                                  int32_t pass) {
+  if (t->decoded.form == CS_DECODED_CONDITIONS::UNDECODED) decodeConditions(t);
+  if (t->decoded.form == CS_DECODED_CONDITIONS::MASKS) return masksHold(ai(o), t->decoded);
+  return evaluateConditions(o, t, pass);
+}
+
+bool evaluateTransition(LEVEL_OBJECT* o, const CONTROL_TRANSITION* t, int32_t pass) { return conditionsHold(o, t, pass); }
+
 int32_t controlStateTestTransition(LEVEL_OBJECT* character, const CONTROL_TRANSITION* t, int32_t pass) {
   const CONTROL_STATE* target = controlStateTransitionTarget(t);
   if (!target) return 0;
-  AI_DATA* a = ai(character);
-  if (!special(target) && !withinMask(target, a)) return 0;
-  if (t->decoded.form == CS_DECODED_CONDITIONS::UNDECODED) decodeConditions(t);
-  if (t->decoded.form == CS_DECODED_CONDITIONS::MASKS) return masksHold(a, t->decoded) ? 1 : 0;
-  return evaluateConditions(character, t, pass) ? 1 : 0;
+  if (!special(target) && !withinMask(target, ai(character))) return 0;
+  return conditionsHold(character, t, pass) ? 1 : 0;
 }
 
 int32_t controlStateStickDeflection() {

@@ -271,6 +271,8 @@ extern int32_t gStatePass;
 extern int32_t gStatePassCount;  // the evaluation passes the last update ran
 // The conditions of a transition combined, without its target checks.
 bool evaluateTransition(LEVEL_OBJECT* character, const CONTROL_TRANSITION* transition, int32_t pass);
+// The same answer by the walk over the condition words, never by their decoded form.
+bool controlStateWordsHold(LEVEL_OBJECT* character, const CONTROL_TRANSITION* transition, int32_t pass);
 extern float gStateFrameTime;
 // The player's background-animation speed factors selected by state flag bits 51-56 ("Speed
 // (Motion)" .. "Speed (Other)" of the inspector's "Fighting Options").

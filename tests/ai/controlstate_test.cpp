@@ -240,9 +240,10 @@ TEST_F(ControlStateTest, DecodedConditionsAnswerAsTheWordsDo) {
       o->ai->aiFlags = 0;
       for (uint32_t bit : flagBits)
         if (next() & 1) o->ai->aiFlags |= bit;
-      const int32_t words = evaluateTransition(o, &t, 1) ? 1 : 0;
+      const int32_t words = controlStateWordsHold(o, &t, 1) ? 1 : 0;
       ASSERT_EQ(controlStateTestTransition(o, &t, 1), words)
           << "transition " << n << " time " << o->ai->timeInState << " held " << gPad.held;
+      ASSERT_EQ(evaluateTransition(o, &t, 1) ? 1 : 0, words) << "transition " << n;
       (words ? held : failed)++;
     }
     decoded += t.decoded.form == CS_DECODED_CONDITIONS::MASKS;
