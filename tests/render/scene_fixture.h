@@ -34,18 +34,7 @@ struct OwnedModel : toollib::OwnedModel {
 
 // A chain of bones, each offset (0, length, 0) from its parent.
 inline toollib::ModelSpec chain(const char* name, uint32_t bones, float length = 1.0f, uint32_t flags = 0) {
-  toollib::ModelSpec m;
-  m.name = name;
-  m.flags = flags;
-  m.restMatrices = true;
-  for (uint32_t b = 0; b < bones; ++b) {
-    toollib::BoneSpec s;
-    s.parent = int16_t(b) - 1;
-    s.id = b < 31 ? 1u << b : 0x1000u + b;
-    if (b) s.restTranslation = {0, length, 0};
-    m.bones.push_back(s);
-  }
-  return m;
+  return toollib::boneChain(name, bones, length, flags);
 }
 
 // A track of one channel kind on a bone from its keys.

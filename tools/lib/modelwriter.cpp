@@ -283,4 +283,19 @@ std::vector<uint8_t> shadowFile(const std::vector<LodSpec>& shadows, uint16_t ve
   return s.bytes();
 }
 
+ModelSpec boneChain(const char* name, uint32_t bones, float length, uint32_t flags) {
+  ModelSpec m;
+  m.name = name;
+  m.flags = flags;
+  m.restMatrices = true;
+  for (uint32_t b = 0; b < bones; ++b) {
+    BoneSpec s;
+    s.parent = int16_t(int32_t(b) - 1);
+    s.id = b < 31 ? 1u << b : 0x1000u + b;
+    if (b) s.restTranslation = {0, length, 0};
+    m.bones.push_back(s);
+  }
+  return m;
+}
+
 }  // namespace toollib

@@ -67,6 +67,8 @@ struct ModelSpec {
   float spotRange = 1000000.0f;
 };
 ChunkBody modelBodyFrom(const ModelSpec& spec);
+// A model of 'bones' bones (ids 1, 2, 4, ...), each 'length' above its parent, with rest matrices.
+ModelSpec boneChain(const char* name, uint32_t bones, float length = 1.0f, uint32_t flags = 0);
 
 // A material of a texture set: its texture stages (a texture by its number in the set's packed
 // resource, with its U and V addressing), its final-blend kind and its flags.
