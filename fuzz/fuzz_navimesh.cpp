@@ -1,6 +1,6 @@
 // Feeds navigation mesh bodies through the mesh and face validator; a body it accepts is
 // prepared as room 0's mesh, then 100 points are located on it, 100 walks are taken over it
-// and 100 segments are tested against its faces and handrails; its zone boxes gather their
+// and 100 segments are tested against its faces and handrails and swept by ellipsoids; its zone boxes gather their
 // triangles and its destructible floor groups break. The points come from the
 // body's own bounds and a fixed sequence, so every run of an input is the same.
 #include <cmath>
@@ -48,6 +48,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       naviWalkObject(&mover, t, &p, &end, 0);
       const FACE_SET& set = i % 2 || mesh->handrails.empty() ? mesh->faces : mesh->handrails[size_t(i) % mesh->handrails.size()];
       collisionSegmentVsFaces(nullptr, 0, &set, 0, &p, &q, i % 3 == 0, i % 4 == 0);
+      // An ellipsoid swept along the same segment: it stops within the movement.
+      const xmathVector move{q.x - p.x, q.y - p.y, q.z - p.z};
+      const xmathVector radii{0.1f + next01(), 0.1f + next01(), 0.1f + next01()};
+      const COLLISION_SWEEP* sweep = collisionSweepEllipsoid(0, &p, &move, &radii);
+      if (sweep->collided && !(sweep->contactDistance >= 0)) __builtin_trap();
     }
     // The zone boxes around which the climb gathers its triangles, then every destructible
     // floor group the body names breaks.

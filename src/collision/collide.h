@@ -69,6 +69,23 @@ int32_t collisionSegmentVsBox(const xmathVector* start, const xmathVector* end, 
 int32_t collisionSegmentVsObject(const xmathVector* start, const xmathVector* end, LEVEL_OBJECT* object,
                                  xmathVector* point, xmathVector* normal, float radius);
 
+// ---- the swept ellipsoid ----
+// What the last sweep found; the next sweep overwrites it.
+struct COLLISION_SWEEP {
+  uint8_t collided = 0;
+  xmathVector finalPosition{0, 0, 0};  // the start plus the movement, or just short of the contact
+  int32_t gSweepRoom = -1;             // the room of the final position
+  xmathVector contactPoint{0, 0, 0};
+  xmathVector slideVelocity{0, 0, 0};  // the rest of the movement along the sliding plane
+  const xmathVector* contactNormal = nullptr;  // the face's own normal, in the mesh's frame
+  float contactDistance = 0;                   // along the movement, in ellipsoid space
+};
+extern COLLISION_SWEEP gCollisionSweep;
+// Sweeps an ellipsoid of the radii from the position along the movement through the rooms the
+// movement passes, against their collision faces met from the side their normals face.
+const COLLISION_SWEEP* collisionSweepEllipsoid(int32_t roomId, const xmathVector* position,
+                                               const xmathVector* movement, const xmathVector* radii);
+
 // ---- handrails and climbing ----
 void collisionHandrailChecks(LEVEL_OBJECT* object, ROOM* room, const FACE_SET* handrails, int32_t count);
 constexpr int32_t COLLISION_MAX_HANDRAIL_CHECKS = 20;
