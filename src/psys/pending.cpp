@@ -24,7 +24,7 @@ void effectsUpdateTimedDestroy(float) { PENDING_CALL(); }
 void lightningStopElectrocution(LEVEL_OBJECT*) { PENDING_CALL(); }
 
 // placeholder until the game effects, misc effects, screen effects, decals,
-// snow, lightning and swipe trails land
+// snow and lightning land
 FADE_RECORD gGameFade;
 int32_t gEffectsViewMode = 0;
 float gEffectsHeartbeat = 0.0f;
@@ -47,7 +47,6 @@ void bulletImpactDraw() { PENDING_CALL(); }
 void snowUpdate() { PENDING_CALL(); }
 void effectsFreeSnowSystem() { PENDING_CALL(); }
 void lightningDrawAll() { PENDING_CALL(); }
-void swipeTrailDrawAll(CAMERA*) { PENDING_CALL(); }
 void glassUpdateCharacters() { PENDING_CALL(); }
 void glassDrawFencePieces() { PENDING_CALL(); }
 void weather_update() { PENDING_CALL(); }
@@ -98,14 +97,8 @@ void screenfxDrawCharacterEffects(CAMERA*) { PENDING_CALL(); }
 void screenfxDrawSensesView(CAMERA*, float) { PENDING_CALL(); }
 void glassDrawObjectGlass(CAMERA*, SCENE_OBJECT*, int32_t) { PENDING_CALL(); }
 
-// placeholder until the swipe trails and the ground markers land
+// placeholder until the ground markers land
 #include "ai/harekneeds.h"
-uint32_t swipeTrailCreate(int32_t) {
-  PENDING_CALL();
-  return 0;
-}
-void swipeTrailDestroy(uint32_t) { PENDING_CALL(); }
-void swipeTrailSetActive(uint32_t, int32_t, int32_t, const xmathVector*, const xmathVector*) { PENDING_CALL(); }
 void effectsDrawGroundMarker(const xmathVector*, const uint8_t*, CAMERA*, int32_t, float, float) { PENDING_CALL(); }
 // --- called by the navigation mesh and the collision pass ---
 #include "collision/navineeds.h"
@@ -165,8 +158,7 @@ void miscEffectsStartScreenSparkle(float x, float y, float size, float speed) {
 }
 // --- called by the melee hit test ---
 #include "ai/meleeneeds.h"
-// placeholder until the hand-to-hand effects land: the effect is recorded
-void h2h_hit_fx(LEVEL_OBJECT*, LEVEL_OBJECT*, uint32_t) { PENDING_CALL(); }
+// placeholder until the claw contact effect lands
 void effectsStartClawContact(LEVEL_OBJECT*, const xmathVector*, uint32_t) { PENDING_CALL(); }
 float gEffectsScreenTimer = 0.0f;
 // --- called by the hero's fight ---

@@ -222,7 +222,7 @@ TEST_F(Flow, DrawRunsItsStepsInOrderAndNothingBeforeTheNextMission) {
   EXPECT_TRUE(exactSteps(calls, {"effectsDrawSensesAwareness", "drulmakArenaDraw", "miscEffectsPass", "forceFieldUpdateAll", "drulmakArenaDraw2",
                                  "tripwireDraw", "miscMissionObjectsDraw", "minesDraw", "lightningDrawAll",
                                  "effectsDrawGroundMarkers", "rewardMessagesDraw", "harekDrawEffects", "bulletImpactDraw",
-                                 "swipeTrailDrawAll", "roomDrawPlayerRoomDebug", "gunDrawLaserSights",
+                                 "roomDrawPlayerRoomDebug", "gunDrawLaserSights",
                                  "miscEffectsFadeStep", "glassDrawFencePieces", "weather_update", "cogDraw",
                                  "gunshipDrawTargetMarker"}));
   EXPECT_EQ(count(calls, "missionEndDisplay"), 0u);
