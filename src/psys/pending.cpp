@@ -29,10 +29,7 @@ FADE_RECORD gGameFade;
 int32_t gEffectsViewMode = 0;
 float gEffectsHeartbeat = 0.0f;
 uint32_t gEffectsFlashState = 0;
-void effectsInit(int32_t) { PENDING_CALL(); }
-void effectsShutdown() { PENDING_CALL(); }
 void effectsResetState() { PENDING_CALL(); }
-void effectsSetCamera(CAMERA*) { PENDING_CALL(); }
 void effectsSensesUpdate(float) { PENDING_CALL(); }
 void effectsDrawSensesAwareness(CAMERA*) { PENDING_CALL(); }
 void effectsDrawGroundMarkers() { PENDING_CALL(); }
@@ -179,14 +176,7 @@ void effectsReleaseGroupEffect(LEVEL_GROUP*) { PENDING_CALL(); }
 void effectsExplodeObject(LEVEL_OBJECT*, LEVEL_OBJECT*, int32_t, int32_t, float, float, float) { PENDING_CALL(); }
 void effectsObjectLandingPuff(LEVEL_OBJECT*, float) { PENDING_CALL(); }
 
-// --- called by the hero's hits ---
-// placeholder until the seeing-stars effect lands
-void effectsStartSeeingStars(LEVEL_OBJECT*) { PENDING_CALL(); }
 
-// --- called by the generic AI ---
-#include "ai/stateaineeds.h"
-// placeholder until the explosions land
-void effectsExplosion(const xmathVector*, float) { PENDING_CALL(); }
 
 // --- called by the weapons (ai/weaponneeds.h) ---
 #include "ai/weaponneeds.h"
@@ -194,10 +184,8 @@ void effectsExplosion(const xmathVector*, float) { PENDING_CALL(); }
 void effectsDrawBeam(CAMERA*, const xmathVector*, const xmathVector*, float, uint8_t, uint8_t, uint8_t, uint8_t) {
   PENDING_CALL();
 }
-void effectsMuzzleFlash(SCENE_OBJECT*, const xmathVector*, float) { PENDING_CALL(); }
 void effectsRicochetSparks(const xmathVector*, const xmathVector*, int32_t) { PENDING_CALL(); }
 void bulletImpactHit(int32_t, const xmathVector*, const xmathVector*, int32_t, const xmathVector*) { PENDING_CALL(); }
-void effectsDustCloud(const xmathVector*, int32_t) { PENDING_CALL(); }
 void effectsCharacterImpact(LEVEL_OBJECT*, int32_t, const xmathVector*) { PENDING_CALL(); }
 
 // placeholder until the security cameras' effects land
@@ -207,3 +195,14 @@ void effectsShowCameraSighting(const void*, uint32_t) { PENDING_CALL(); }
 // placeholder until lightning's model objects land
 #include "level/placeneeds.h"
 void lightningCreateModelObject(ROOM*, const void*, const char*) { PENDING_CALL(); }
+
+// --- called by the game effects (psys/effectsneeds.h) ---
+#include "psys/effectsneeds.h"
+// placeholders until debris, the snow, the pickup view, the screen blur and glass land
+void effectsClearDebrisTable() { PENDING_CALL(); }
+void effectsLoadDebrisModels() { PENDING_CALL(); }
+void effectsSetupSnowSystem() { PENDING_CALL(); }
+void effectsResetPickupView() { PENDING_CALL(); }
+void effectsDestroyPickupView() { PENDING_CALL(); }
+void screenfxClearBlur() { PENDING_CALL(); }
+void glassSmashInRadius(const xmathVector*, float) { PENDING_CALL(); }
