@@ -439,6 +439,7 @@ void mainShutdown() {
   }
   for (int i = 0; i < 3; ++i) worldReapDestroyed();
   allUnloadBin(0);
+  allUnloadBin(2);  // the resident models of the levels (weapons, effects)
   // The start-up's particle sets 1 to 9 (LOAD_ALL_PARTICLES) share the front end's bin, which
   // its leave empties; a run that went straight into a mission never left the front end.
   allUnloadBin(FE_BIN);

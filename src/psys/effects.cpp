@@ -25,3 +25,358 @@ void effectsShowStrikeGhost(LEVEL_OBJECT* character, const xmathMatrix* placemen
   gStrikeGhost.animation = gStrikeGhost.character ? animation : 0;
   if (gStrikeGhost.character) gStrikeGhost.placement = *placement;
 }
+
+// ---------------------------------------------------------------- the named game effects
+
+#include <cmath>
+#include <cstdio>
+
+#include "ai/ai.h"
+#include "bosses/bosses.h"
+#include "camera/camera.h"
+#include "collision/room.h"
+#include "core/gamestate.h"
+#include "core/main.h"
+#include "level/levelobj.h"
+#include "level/mission.h"
+#include "psys/ParticleManager.h"
+#include "psys/ParticleSystem.h"
+#include "psys/effectsneeds.h"
+#include "psys/fxprims.h"
+#include "render/all.h"
+#include "render/model.h"
+#include "render/object.h"
+#include "render/sceneneeds.h"
+#include "render/world.h"
+#include "sound/sndemit.h"
+
+MODEL* gEffectModels[EFFECT_MODEL_COUNT] = {};
+const char* const kEffectModelFiles[EFFECT_MODEL_COUNT] = {"muzzle_flash.mdl", "impact1.mdl", "exit_fire.mdl",
+                                                           "slash_impact.mdl", "seeing_stars.mdl"};
+uint32_t gEffectsDustCloud = 0, gEffectsBloodMist = 0, gEffectsClawSparks = 0, gEffectsClawSound = 0;
+CAMERA* gEffectsCamera = nullptr;
+SNDSCRIPT_INSTRUCTION* gClawHitSFX = nullptr;
+SNDSCRIPT_INSTRUCTION* gExplosionSFX = nullptr;
+SNDSCRIPT_INSTRUCTION* gExploGrenadeSFX = nullptr;
+
+namespace {
+
+constexpr uint32_t kManualBursts = 0x800;
+constexpr uint32_t kStunFlag = 0x4000000;  // in the level object's state flags
+constexpr uint32_t kHeadBone = 0x4000;
+
+SCENE* gameScene() { return scenehooks::gameScene(); }
+
+// An effect model from what is loaded, else from the data; null when the data has none. A bundle
+// that held no model is not read again at the next level's start (the resident bin would fill).
+bool gEffectModelMissing[EFFECT_MODEL_COUNT] = {};
+MODEL* loadEffectModel(int32_t slot) {
+  const char* name = kEffectModelFiles[slot];
+  if (MODEL* m = modelFind(name, 0, false, 2)) return m;
+  if (gEffectModelMissing[slot]) return nullptr;
+  // A level group still streaming in holds the reader: the load would wait on it for good. The
+  // slot stays empty for this level and the next level's start tries again.
+  if (gAllReady.load(std::memory_order_acquire) == 0) return nullptr;
+  char path[64];
+  std::snprintf(path, sizeof path, "data\\%s", name);
+  MODEL* m = allBundleSize(path) ? allLoad(path, 0, 2) : nullptr;
+  gEffectModelMissing[slot] = m == nullptr;
+  return m;
+}
+
+xmathMatrix frameAlong(const xmathVector& point, const xmathVector& z) {
+  xmathMatrix m;
+  xmathMatrixFromDirection(&z, &m);
+  m.m[12] = point.x, m.m[13] = point.y, m.m[14] = point.z, m.m[15] = 1.0f;
+  return m;
+}
+
+// A shared manual-burst system: made when its handle is missing or stale, then one burst.
+void sharedBurst(uint32_t& handle, const char* name, const xmathVector* point, const xmathMatrix* matrix,
+                 int32_t room) {
+  if (!handle || !particle_system_exists(handle))
+    handle = create_particle_system(name, point, matrix, nullptr, -1, 1.0f, gameScene(), room, kManualBursts);
+  if (handle) emit_particle_system_burst(handle, point, matrix);
+}
+
+// The per-object blocks of the effect objects, named from the object's 32-bit user data by their
+// index plus one.
+struct EFFECT_BLOCK {
+  bool used = false;
+  float elapsed = 0, life = 0;
+  LEVEL_OBJECT* character = nullptr;
+};
+constexpr int32_t kBlocks = 64;
+EFFECT_BLOCK gBlocks[kBlocks];
+
+uint32_t takeBlock(float life, LEVEL_OBJECT* character) {
+  for (int32_t i = 0; i < kBlocks; ++i)
+    if (!gBlocks[i].used) {
+      gBlocks[i] = EFFECT_BLOCK{true, 0.0f, life, character};
+      return uint32_t(i + 1);
+    }
+  return 0;
+}
+EFFECT_BLOCK* blockOf(const SCENE_OBJECT* o) {
+  const uint32_t i = o->userData;
+  return i >= 1 && i <= uint32_t(kBlocks) && gBlocks[i - 1].used ? &gBlocks[i - 1] : nullptr;
+}
+void freeBlock(SCENE_OBJECT* o) {
+  if (EFFECT_BLOCK* b = blockOf(o)) b->used = false;
+  o->userData = 0;
+}
+float frameTimeOf(uintptr_t argument) { return argument ? *reinterpret_cast<const float*>(argument) : gFrameTime; }
+void setGrey(SCENE_OBJECT* o, float level) { o->colour[0] = o->colour[1] = o->colour[2] = level; }
+
+void placeBoth(SCENE_OBJECT* o, const xmathMatrix& m) { o->placement[0] = o->placement[1] = m; }
+
+// The muzzle flash: two world frames with time in them, seen as its room is seen.
+int32_t muzzleFlashHandler(SCENE_OBJECT* o, uint32_t event, uintptr_t argument) {
+  if (event != OBJECT_EVENT_FRAME) return 1;
+  if (frameTimeOf(argument) > 0.0f && o->userData > 0) --o->userData;
+  if (o->userData == 0) return 0;
+  if (gCutsceneActive) o->seenByCameras = 0xFF;
+  else if (o->room >= 0 && o->room < gRoomCount && gRoomTable[o->room] && gRoomTable[o->room]->sceneObject)
+    o->seenByCameras = gRoomTable[o->room]->sceneObject->seenByCameras;
+  return 1;
+}
+
+// The slash marks fade from a grey of 16 over their 0.7 s.
+int32_t slashHandler(SCENE_OBJECT* o, uint32_t event, uintptr_t argument) {
+  if (event == OBJECT_EVENT_DESTROY) {
+    freeBlock(o);
+    return 1;
+  }
+  if (event != OBJECT_EVENT_FRAME) return 1;
+  EFFECT_BLOCK* b = blockOf(o);
+  if (!b) return 0;
+  b->elapsed += frameTimeOf(argument);
+  setGrey(o, std::fmax(0.0f, 16.0f * (b->life - b->elapsed) / b->life));
+  return b->elapsed < b->life ? 1 : 0;
+}
+
+// The stars stay over the head while the stun lasts, then fade out over 0.3 s.
+void starsAtHead(SCENE_OBJECT* o, LEVEL_OBJECT* c) {
+  if (!c || !c->sceneObject) return;
+  xmathVector head;
+  if (c->sceneObject->model && modelFindBoneIndex(c->sceneObject->model, kHeadBone) >= 0)
+    objectGetBonePosition(c->sceneObject, &head, kHeadBone, 0, 0);
+  else
+    objectGetPosition(c->sceneObject, &head, 0, 0);
+  head.y += 0.2f;
+  xmathMatrix m;
+  xmathTranslationMatrix(&m, head.x, head.y, head.z);
+  placeBoth(o, m);
+}
+int32_t starsHandler(SCENE_OBJECT* o, uint32_t event, uintptr_t argument) {
+  if (event == OBJECT_EVENT_DESTROY) {
+    freeBlock(o);
+    return 1;
+  }
+  if (event != OBJECT_EVENT_FRAME) return 1;
+  EFFECT_BLOCK* b = blockOf(o);
+  if (!b || !b->character) return 0;
+  const float dt = frameTimeOf(argument);
+  starsAtHead(o, b->character);
+  if (b->character->stateFlags & kStunFlag) {
+    b->elapsed = 0.0f;
+    b->life = 0.3f + dt;
+    return 1;
+  }
+  b->elapsed += dt;
+  setGrey(o, std::fmax(0.0f, 16.0f * (b->life - b->elapsed) / b->life));
+  return b->elapsed < b->life ? 1 : 0;
+}
+
+}  // namespace
+
+void effectsInit(int32_t loadModels) {
+  if (loadModels) {
+    for (int32_t i = 0; i < EFFECT_MODEL_COUNT; ++i) {
+      gEffectModels[i] = loadEffectModel(i);
+      if (gEffectModels[i]) gEffectModels[i]->flags |= MODEL_FLAG_EFFECT;
+    }
+    effectsClearDebrisTable();
+    effectsLoadDebrisModels();
+  }
+  const uint32_t mission = gMission & 0xFFFF;
+  if (mission >= 1 && mission <= 3) effectsSetupSnowSystem();
+  effectsShowStrikeGhost(nullptr, nullptr, 0);
+  effectsResetPickupView();
+  screenfxClearBlur();
+}
+
+void effectsShutdown() {
+  for (MODEL*& m : gEffectModels) m = nullptr;
+  effectsClearDebrisTable();
+  effectsDestroyPickupView();
+}
+
+void effectsSetCamera(CAMERA* camera) { gEffectsCamera = camera; }
+
+void effectsMasonryDust(const xmathVector* point, const xmathVector* direction, int32_t room) {
+  if (!point || !direction) return;
+  const xmathMatrix m = frameAlong(*point, *direction);
+  create_particle_system("masonrydust", point, &m, nullptr, -1, 1.0f, gameScene(), room, 0);
+}
+
+void effectsDustCloud(const xmathVector* point) {
+  if (point) sharedBurst(gEffectsDustCloud, "dustcloud", point, nullptr, -1);
+}
+void effectsDustCloud(const xmathVector* point, int32_t) { effectsDustCloud(point); }
+
+void effectsBloodMist(const xmathVector* point, int32_t room) {
+  if (point) sharedBurst(gEffectsBloodMist, "bloodmist", point, nullptr, room);
+}
+
+void effectsClawSparks(const xmathVector* point, const xmathVector* normal) {
+  if (!point || !normal) return;
+  const xmathMatrix m = frameAlong(*point, *normal);
+  sharedBurst(gEffectsClawSparks, "clawspark", point, &m, -1);
+  if (gClawHitSFX && gPlayerLevelObject)
+    gEffectsClawSound = sndemit_play_object_soundscript(gPlayerLevelObject, gClawHitSFX, 0.0f, __FILE__, __LINE__);
+  static const float kColour[3] = {0.75f, 1.0f, 1.0f};
+  fxlight_create(point, kColour, 1.0f, 2.0f, 0.5f, gameScene(), gPlayerRoom);
+}
+
+void effectsExplosion(const xmathVector* point, float size, int32_t kind) {
+  if (!point || kind < 0 || kind > 2) return;
+  const float at[3] = {point->x, point->y, point->z};
+  if (kind == 1) {
+    const xmathVector raised{point->x, point->y + 0.5f, point->z};
+    create_particle_system("oilbarrelexplo", &raised, nullptr, nullptr, -1, 1.0f, gameScene(), -1, 0);
+    if (gExploGrenadeSFX) sndemit_play_position_soundscript(at, gExploGrenadeSFX, 400.0f, 3, __FILE__, __LINE__);
+    return;
+  }
+  const uint32_t h = create_particle_system("quenbyexplo", point, nullptr, nullptr, -1, 1.0f, gameScene(), -1, 0);
+  if (kind == 0 && gExplosionSFX) sndemit_play_position_soundscript(at, gExplosionSFX, 400.0f, 3, __FILE__, __LINE__);
+  float params[PSYS_PARAMS];
+  if (get_particle_system_params(h, params)) {
+    params[PSYS_PARAM_SCALE] = size * 0.13333334f;
+    set_particle_system_params(h, params);
+  }
+}
+void effectsExplosion(const xmathVector* point, float size) { effectsExplosion(point, size, 0); }
+
+void effectsExplode(const xmathVector* point, int32_t room, float size, float radius, int32_t noBlast, float damage,
+                    LEVEL_OBJECT* source, int32_t kind) {
+  if (!point) return;
+  if (!noBlast) effectsBlast(point, room, size, radius, source, damage, 0);
+  effectsExplosion(point, size, kind);
+}
+
+void effectsBlast(const xmathVector* point, int32_t room, float size, float radius, LEVEL_OBJECT* source, float damage,
+                  int32_t playerDamage) {
+  if (!point) return;
+  if (radius == 0.0f) radius = size * 2.2f;
+  if (gVorsaadFightActive && gVorsaadMagnetism > 0.0f && radius > 1.0f) radius = 1.0f;
+  if (radius > 0.0f) {
+    levelObjectApplyBlast(room, source, point, radius, damage);
+    glassSmashInRadius(point, radius * 1.4f);
+  }
+  levelObjectShockwavePush(source, point, room, std::fmin(size * 4.0f, 10.0f));
+  LEVEL_OBJECT* player = gPlayerLevelObject;
+  if (gDirectorCamActive || (gGameFlags & GAME_FLAG_MISSION_FAILED) || !player || !player->sceneObject) return;
+  xmathVector at;
+  objectGetPosition(player->sceneObject, &at, 0, 0);
+  const xmathVector d{at.x - point->x, at.y - point->y, at.z - point->z};
+  const float distance = xmathVectorLength(&d);
+  if (distance >= 12.0f) return;
+  const float strength = distance < 2.0f ? 1.0f : std::fmax((12.0f - distance) / 10.0f, 0.3f);
+  pickupStartHurtRumble(player, strength, 2.0f);
+  if (!(gMountFlags & 1) && playerDamage) pickupApplyDamage(player, nullptr, 15.0f, 5.0f);
+}
+
+void effectsMuzzleFlash(SCENE_OBJECT* object, const xmathVector* offset, const xmathMatrix* weaponMatrix,
+                        float baseScale) {
+  if (!object || !object->scene || !weaponMatrix) return;
+  SCENE_OBJECT* o = objectCreate(object->scene, gEffectModels[EFFECT_MODEL_MUZZLE_FLASH], muzzleFlashHandler);
+  if (!o) return;
+  xmathMatrix m = *weaponMatrix;
+  const xmathVector local = offset ? *offset : xmathVector{0, 0, 0};
+  xmathVector at;
+  xmathTransformPoint(weaponMatrix, &local, &at);
+  for (int axis = 0; axis < 3; ++axis) {
+    const float k = float(useful_rand() % 255) / 255.0f + baseScale;
+    for (int i = 0; i < 3; ++i) m.m[axis * 4 + i] *= k;
+  }
+  m.m[12] = at.x, m.m[13] = at.y, m.m[14] = at.z;
+  static const float kColour[3] = {1.0f, 0.8f, 0.2f};
+  fxlight_create(&at, kColour, 5.0f, 5.0f, 0.06666667f, object->scene, object->room);
+  placeBoth(o, m);
+  o->room = object->room;
+  o->seenByCameras = object->seenByCameras;
+  o->flags |= OBJECT_COLOURED;
+  o->userData = 2;
+}
+void effectsMuzzleFlash(SCENE_OBJECT* weapon, const xmathVector* offset, float baseScale) {
+  if (weapon) effectsMuzzleFlash(weapon, offset, &weapon->placement[gPrevMatrixBuffer & 1], baseScale);
+}
+
+void effectsSlashImpact(LEVEL_OBJECT* striker, LEVEL_OBJECT* struck, const xmathVector* point, int32_t bone) {
+  SCENE* scene = gameScene();
+  SCENE_OBJECT* s = striker ? striker->sceneObject : nullptr;
+  if (!s || !point || !scene) return;
+  xmathVector v{0, 1, 0};
+  const int32_t bones = s->model ? int32_t(s->model->boneCount()) : 0;
+  if (bone >= 0 && bone < bones && s->boneMatrices[0] && s->boneMatrices[1]) {
+    const xmathMatrix& now = s->boneMatrices[gMatrixBuffer & 1][bone];
+    const xmathMatrix& then = s->boneMatrices[gPrevMatrixBuffer & 1][bone];
+    const xmathVector moved{now.m[12] - then.m[12], now.m[13] - then.m[13], now.m[14] - then.m[14]};
+    xmathNormalizeVector(&moved, &v);
+  }
+  const xmathMatrix& placed = s->placement[gPrevMatrixBuffer & 1];
+  const xmathVector z{-placed.m[8], -placed.m[9], -placed.m[10]};
+  xmathVector y;
+  xmathCrossProduct(&v, &z, &y);
+  xmathMatrix m;
+  xmathIdentityMatrix(&m);
+  const xmathVector axes[3] = {v, y, z};
+  for (int a = 0; a < 3; ++a) m.m[a * 4] = axes[a].x * 7, m.m[a * 4 + 1] = axes[a].y * 7, m.m[a * 4 + 2] = axes[a].z * 7;
+  for (float rise : {0.0f, 0.2f, 0.4f}) {
+    const uint32_t block = takeBlock(0.7f, nullptr);
+    if (!block) break;
+    SCENE_OBJECT* o = objectCreate(scene, gEffectModels[EFFECT_MODEL_SLASH_IMPACT], slashHandler);
+    if (!o) {
+      gBlocks[block - 1].used = false;
+      break;
+    }
+    o->userData = block;
+    m.m[12] = point->x, m.m[13] = point->y + rise, m.m[14] = point->z;
+    placeBoth(o, m);
+    o->room = s->room;
+    o->flags |= OBJECT_FORCED_VISIBLE | OBJECT_COLOURED;
+    setGrey(o, 16.0f);
+  }
+  effectsBloodMist(point, struck && struck->sceneObject ? struck->sceneObject->room : -1);
+}
+
+void effectsStartSeeingStars(LEVEL_OBJECT* character) {
+  SCENE* scene = gameScene();
+  if (!character || !character->sceneObject || !scene) return;
+  const uint32_t block = takeBlock(0.3f, character);
+  if (!block) return;
+  MODEL* model = gEffectModels[EFFECT_MODEL_SEEING_STARS];
+  SCENE_OBJECT* o = objectCreate(scene, model, starsHandler);
+  if (!o) {
+    gBlocks[block - 1].used = false;
+    return;
+  }
+  o->userData = block;
+  o->room = character->sceneObject->room;
+  o->flags |= OBJECT_COLOURED;
+  setGrey(o, 16.0f);
+  starsAtHead(o, character);
+  // The model's first animation: its own list is newest first.
+  const ANIMATION* first = model ? model->anims : nullptr;
+  while (first && first->next) first = first->next;
+  if (first && first->body) objectStartAnimation(o, first->id(), 0);
+}
+
+void effectsSetSceneParams(SCENE* scene, float a, uint32_t b, uint32_t c, uint32_t d, float duration, uint16_t mode) {
+  if (!scene) return;
+  scene->flash = a;
+  scene->flashParameters[0] = b, scene->flashParameters[1] = c, scene->flashParameters[2] = d;
+  scene->flashDuration = scene->flashRemaining = duration;
+  scene->flashArgument = mode;
+}

@@ -98,3 +98,55 @@ struct STRIKE_GHOST {
 };
 extern STRIKE_GHOST gStrikeGhost;
 void effectsShowStrikeGhost(LEVEL_OBJECT* character, const xmathMatrix* placement, uint32_t animation);
+
+// ---- the named game effects ----
+// Each starts a ready-made effect with one call: particle systems started by name, sounds on
+// emitters, short-lived render objects with their own handlers and effect lights. The dust
+// cloud, blood mist and claw sparks each share one system made for manual bursts only, made
+// again when a scene clear has taken it. Main thread only.
+struct MODEL;
+struct SNDSCRIPT_INSTRUCTION;
+
+// The effect models, each null when not loaded.
+enum EFFECT_MODEL : int32_t {
+  EFFECT_MODEL_MUZZLE_FLASH, EFFECT_MODEL_IMPACT, EFFECT_MODEL_EXIT_FIRE, EFFECT_MODEL_SLASH_IMPACT,
+  EFFECT_MODEL_SEEING_STARS, EFFECT_MODEL_COUNT
+};
+extern MODEL* gEffectModels[EFFECT_MODEL_COUNT];
+extern const char* const kEffectModelFiles[EFFECT_MODEL_COUNT];
+constexpr uint32_t MODEL_FLAG_EFFECT = 0x400000;
+// The shared systems' handles (0 until first use) and the last claw-hit sound.
+extern uint32_t gEffectsDustCloud, gEffectsBloodMist, gEffectsClawSparks, gEffectsClawSound;
+extern CAMERA* gEffectsCamera;  // the render camera the effects layer uses
+// The layer's sounds (null plays nothing).
+extern SNDSCRIPT_INSTRUCTION* gClawHitSFX;
+extern SNDSCRIPT_INSTRUCTION* gExplosionSFX;
+extern SNDSCRIPT_INSTRUCTION* gExploGrenadeSFX;
+
+void effectsMasonryDust(const xmathVector* point, const xmathVector* direction, int32_t room);
+void effectsDustCloud(const xmathVector* point);
+// The shot's call: the room is not used (the shared system has none).
+void effectsDustCloud(const xmathVector* point, int32_t room);
+void effectsBloodMist(const xmathVector* point, int32_t room);
+void effectsClawSparks(const xmathVector* point, const xmathVector* normal);
+// Kinds 0 (with the explosion sound, scaled by size / 7.5), 1 (the barrel's, half a metre up,
+// the size not used) and 2 (as 0, silent); any other kind does nothing.
+void effectsExplosion(const xmathVector* point, float size, int32_t kind);
+void effectsExplosion(const xmathVector* point, float size);  // kind 0
+void effectsExplode(const xmathVector* point, int32_t room, float size, float radius, int32_t noBlast, float damage,
+                    LEVEL_OBJECT* source, int32_t kind);
+void effectsBlast(const xmathVector* point, int32_t room, float size, float radius, LEVEL_OBJECT* source, float damage,
+                  int32_t playerDamage);
+// A flash on the weapon matrix at the offset, lit for a fifteenth of a second and shown for two
+// world frames that are not frozen.
+void effectsMuzzleFlash(SCENE_OBJECT* object, const xmathVector* offset, const xmathMatrix* weaponMatrix,
+                        float baseScale);
+// The weapon's call: its own placement is the weapon matrix.
+void effectsMuzzleFlash(SCENE_OBJECT* weapon, const xmathVector* offset, float baseScale);
+// Three slash marks where a melee strike lands, turned along the striking limb's movement.
+void effectsSlashImpact(LEVEL_OBJECT* striker, LEVEL_OBJECT* struck, const xmathVector* point, int32_t bone);
+// Circling stars over the head while the character's stun flag lasts.
+void effectsStartSeeingStars(LEVEL_OBJECT* character);
+// Starts a timed tint of the scene: the float, the three words, the duration and the mode; the
+// world draw counts it down and hands it to the tint hook.
+void effectsSetSceneParams(SCENE* scene, float a, uint32_t b, uint32_t c, uint32_t d, float duration, uint16_t mode);

@@ -267,6 +267,8 @@ void hemisphereUpdate(HEMISPHERE* h, float dt) {
 }
 
 void hemisphereDraw(CAMERA* camera, HEMISPHERE* h) {
+  // A frame whose vertex buffer cannot take every ring leaves the hemisphere out.
+  if (primsVertexRoom() < uint32_t(h->rings) * h->stripLength) return;
   const xmathVector4 at{{h->frame.m[12], h->frame.m[13], h->frame.m[14]}, 1.0f};
   PRIM_BLOCK* b = primsOpen(camera, &at, PRIMORDER_OT);
   if (!b) return;

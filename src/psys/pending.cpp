@@ -24,15 +24,12 @@ void effectsUpdateTimedDestroy(float) { PENDING_CALL(); }
 void lightningStopElectrocution(LEVEL_OBJECT*) { PENDING_CALL(); }
 
 // placeholder until the game effects, misc effects, screen effects, decals,
-// snow, lightning and swipe trails land
+// snow and lightning land
 FADE_RECORD gGameFade;
 int32_t gEffectsViewMode = 0;
 float gEffectsHeartbeat = 0.0f;
 uint32_t gEffectsFlashState = 0;
-void effectsInit(int32_t) { PENDING_CALL(); }
-void effectsShutdown() { PENDING_CALL(); }
 void effectsResetState() { PENDING_CALL(); }
-void effectsSetCamera(CAMERA*) { PENDING_CALL(); }
 void effectsSensesUpdate(float) { PENDING_CALL(); }
 void effectsDrawSensesAwareness(CAMERA*) { PENDING_CALL(); }
 void effectsDrawGroundMarkers() { PENDING_CALL(); }
@@ -47,7 +44,6 @@ void bulletImpactDraw() { PENDING_CALL(); }
 void snowUpdate() { PENDING_CALL(); }
 void effectsFreeSnowSystem() { PENDING_CALL(); }
 void lightningDrawAll() { PENDING_CALL(); }
-void swipeTrailDrawAll(CAMERA*) { PENDING_CALL(); }
 void glassUpdateCharacters() { PENDING_CALL(); }
 void glassDrawFencePieces() { PENDING_CALL(); }
 void weather_update() { PENDING_CALL(); }
@@ -98,14 +94,8 @@ void screenfxDrawCharacterEffects(CAMERA*) { PENDING_CALL(); }
 void screenfxDrawSensesView(CAMERA*, float) { PENDING_CALL(); }
 void glassDrawObjectGlass(CAMERA*, SCENE_OBJECT*, int32_t) { PENDING_CALL(); }
 
-// placeholder until the swipe trails and the ground markers land
+// placeholder until the ground markers land
 #include "ai/harekneeds.h"
-uint32_t swipeTrailCreate(int32_t) {
-  PENDING_CALL();
-  return 0;
-}
-void swipeTrailDestroy(uint32_t) { PENDING_CALL(); }
-void swipeTrailSetActive(uint32_t, int32_t, int32_t, const xmathVector*, const xmathVector*) { PENDING_CALL(); }
 void effectsDrawGroundMarker(const xmathVector*, const uint8_t*, CAMERA*, int32_t, float, float) { PENDING_CALL(); }
 // --- called by the navigation mesh and the collision pass ---
 #include "collision/navineeds.h"
@@ -165,8 +155,7 @@ void miscEffectsStartScreenSparkle(float x, float y, float size, float speed) {
 }
 // --- called by the melee hit test ---
 #include "ai/meleeneeds.h"
-// placeholder until the hand-to-hand effects land: the effect is recorded
-void h2h_hit_fx(LEVEL_OBJECT*, LEVEL_OBJECT*, uint32_t) { PENDING_CALL(); }
+// placeholder until the claw contact effect lands
 void effectsStartClawContact(LEVEL_OBJECT*, const xmathVector*, uint32_t) { PENDING_CALL(); }
 float gEffectsScreenTimer = 0.0f;
 // --- called by the hero's fight ---
@@ -187,14 +176,7 @@ void effectsReleaseGroupEffect(LEVEL_GROUP*) { PENDING_CALL(); }
 void effectsExplodeObject(LEVEL_OBJECT*, LEVEL_OBJECT*, int32_t, int32_t, float, float, float) { PENDING_CALL(); }
 void effectsObjectLandingPuff(LEVEL_OBJECT*, float) { PENDING_CALL(); }
 
-// --- called by the hero's hits ---
-// placeholder until the seeing-stars effect lands
-void effectsStartSeeingStars(LEVEL_OBJECT*) { PENDING_CALL(); }
 
-// --- called by the generic AI ---
-#include "ai/stateaineeds.h"
-// placeholder until the explosions land
-void effectsExplosion(const xmathVector*, float) { PENDING_CALL(); }
 
 // --- called by the weapons (ai/weaponneeds.h) ---
 #include "ai/weaponneeds.h"
@@ -202,10 +184,8 @@ void effectsExplosion(const xmathVector*, float) { PENDING_CALL(); }
 void effectsDrawBeam(CAMERA*, const xmathVector*, const xmathVector*, float, uint8_t, uint8_t, uint8_t, uint8_t) {
   PENDING_CALL();
 }
-void effectsMuzzleFlash(SCENE_OBJECT*, const xmathVector*, float) { PENDING_CALL(); }
 void effectsRicochetSparks(const xmathVector*, const xmathVector*, int32_t) { PENDING_CALL(); }
 void bulletImpactHit(int32_t, const xmathVector*, const xmathVector*, int32_t, const xmathVector*) { PENDING_CALL(); }
-void effectsDustCloud(const xmathVector*, int32_t) { PENDING_CALL(); }
 void effectsCharacterImpact(LEVEL_OBJECT*, int32_t, const xmathVector*) { PENDING_CALL(); }
 
 // placeholder until the security cameras' effects land
@@ -215,3 +195,14 @@ void effectsShowCameraSighting(const void*, uint32_t) { PENDING_CALL(); }
 // placeholder until lightning's model objects land
 #include "level/placeneeds.h"
 void lightningCreateModelObject(ROOM*, const void*, const char*) { PENDING_CALL(); }
+
+// --- called by the game effects (psys/effectsneeds.h) ---
+#include "psys/effectsneeds.h"
+// placeholders until debris, the snow, the pickup view, the screen blur and glass land
+void effectsClearDebrisTable() { PENDING_CALL(); }
+void effectsLoadDebrisModels() { PENDING_CALL(); }
+void effectsSetupSnowSystem() { PENDING_CALL(); }
+void effectsResetPickupView() { PENDING_CALL(); }
+void effectsDestroyPickupView() { PENDING_CALL(); }
+void screenfxClearBlur() { PENDING_CALL(); }
+void glassSmashInRadius(const xmathVector*, float) { PENDING_CALL(); }

@@ -21,6 +21,7 @@
 #include "core/ranrot.h"
 #include "level/levelobj.h"
 #include "soldier_room.h"
+#include "support/particle_defs.h"
 #include "support/calls.h"
 
 namespace {
@@ -494,13 +495,14 @@ TEST_F(SoldierFight, StatesThatEndMarkOrSendTheGuardAtTheHeroDoSoOnEntry) {
     const char* state;
     float health;                 // after entry
     uint32_t worldFlags;          // expected set
-    const char* pendingCall;      // an effect still placeholder, or null
+    const char* system;           // the particle effect started, or null
   };
   const Case cases[] = {
       {"aiState013", 0.0f, 0, nullptr},                 // dies quietly
       {"aiState200", 100.0f, 1u << 28, nullptr},        // struck mark
-      {"aiState239", 0.0f, 0, "effectsExplosion"},      // the captive electrocutes himself
+      {"aiState239", 0.0f, 0, "quenbyexplo"},           // the captive electrocutes himself
   };
+  test_support::ParticleDefs defs({"quenbyexplo"});
   loadFighters(0);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.state);
@@ -509,12 +511,11 @@ TEST_F(SoldierFight, StatesThatEndMarkOrSendTheGuardAtTheHeroDoSoOnEntry) {
     const CONTROL_STATE* s = soldier_test::tableState(c.state);
     ASSERT_NE(s, nullptr);
     pending::clear();
+    const size_t before = defs.live("quenbyexplo");
     controlStateSet(guard, s, 0);
     EXPECT_FLOAT_EQ(guard->health, c.health);
     EXPECT_EQ(guard->worldFlags & c.worldFlags, c.worldFlags);
-    if (c.pendingCall) {
-      EXPECT_TRUE(called(c.pendingCall));
-    }
+    EXPECT_EQ(defs.live("quenbyexplo") - before, c.system ? 1u : 0u);
   }
   // Type 30's two voices leave him where he is.
   EXPECT_EQ(stateAiType30Voices(guard, nullptr), 0);

@@ -107,7 +107,8 @@ TEST_F(Flow, LevelStartResetsAndStartsEveryModuleInOrder) {
   EXPECT_EQ(gMarkedRoom, -1);
   EXPECT_EQ(gRoomCount, 0);
   EXPECT_TRUE(exactSteps(calls, {"weather_set", "glassInit", "bulletImpactInit", "tasksReset", "pauseReset",
-                                 "effectsInit", "miscEffectsClearSparks", "effectsSetCamera",
+                                 "effectsSetupSnowSystem", "effectsResetPickupView", "screenfxClearBlur",
+                                 "miscEffectsClearSparks",
                                  "screenfxReset", "screenfxSetDefaults", "effectsResetState"}));
   // Path search starts with its passes switched on, no long search and no query running.
   EXPECT_EQ(gPathState, PATH_STATE_PUSH_OUT | PATH_STATE_SMOOTH | PATH_STATE_DETOUR);
@@ -222,7 +223,7 @@ TEST_F(Flow, DrawRunsItsStepsInOrderAndNothingBeforeTheNextMission) {
   EXPECT_TRUE(exactSteps(calls, {"effectsDrawSensesAwareness", "drulmakArenaDraw", "miscEffectsPass", "forceFieldUpdateAll", "drulmakArenaDraw2",
                                  "tripwireDraw", "miscMissionObjectsDraw", "minesDraw", "lightningDrawAll",
                                  "effectsDrawGroundMarkers", "rewardMessagesDraw", "harekDrawEffects", "bulletImpactDraw",
-                                 "swipeTrailDrawAll", "roomDrawPlayerRoomDebug", "gunDrawLaserSights",
+                                 "roomDrawPlayerRoomDebug", "gunDrawLaserSights",
                                  "miscEffectsFadeStep", "glassDrawFencePieces", "weather_update", "cogDraw",
                                  "gunshipDrawTargetMarker"}));
   EXPECT_EQ(count(calls, "missionEndDisplay"), 0u);
@@ -243,7 +244,7 @@ TEST_F(Flow, ShutdownReleasesTheLevelInOrder) {
   pending::clear();
   gameLevelShutdown(1);
   Names calls = pending::calls();
-  EXPECT_TRUE(exactSteps(calls, {"effectsShutdown", "bulletImpactReleaseAll",
+  EXPECT_TRUE(exactSteps(calls, {"effectsDestroyPickupView", "bulletImpactReleaseAll",
                                  "effectsFreeSnowSystem", "screenfxReset"}));
   // The mission's particle definitions are unlinked, the common ones kept.
   EXPECT_NE(particlemgr_find_def("set0"), nullptr);
@@ -271,12 +272,12 @@ TEST_F(Flow, CoveringTheGameDoesNothingAndPoppingItShutsTheLevelDown) {
   mainPushHandler(&gGameHandler);
   pending::clear();
   mainPushHandler(&gPauseMenu1Handler);
-  EXPECT_EQ(count(pending::calls(), "effectsShutdown"), 0u);
+  EXPECT_EQ(count(pending::calls(), "effectsDestroyPickupView"), 0u);
   mainPopHandler();  // the pause menu goes: the game resumes without a new level
   EXPECT_EQ(count(pending::calls(), "glassInit"), 0u);
   EXPECT_EQ(mainCurrentHandler(), &gGameHandler);
   mainPopHandler();
-  EXPECT_EQ(count(pending::calls(), "effectsShutdown"), 1u);
+  EXPECT_EQ(count(pending::calls(), "effectsDestroyPickupView"), 1u);
   EXPECT_EQ(gameFlowState().levelStarted, 0u);
 }
 
@@ -322,9 +323,9 @@ TEST_F(Flow, LeavingGoesToTheNextMissionOrBackToTheFrontEnd) {
     EXPECT_EQ(gScore, 0);
     EXPECT_EQ(gScoreShown, 0);
     EXPECT_EQ(gScoreExtra, 0);
-    EXPECT_EQ(count(calls, "effectsShutdown"), 1u);  // the level was shut down either way
+    EXPECT_EQ(count(calls, "effectsDestroyPickupView"), 1u);  // the level was shut down either way
     if (c.nextMission) {
-      EXPECT_TRUE(inOrder(calls, {"effectsShutdown", "glassInit"}));  // a new level
+      EXPECT_TRUE(inOrder(calls, {"effectsDestroyPickupView", "glassInit"}));  // a new level
       EXPECT_EQ(gMission & 0xFFFFu, 2u);
       EXPECT_EQ(gStartPoint, gMissionStartPoints[2]);
       EXPECT_EQ(mainCurrentHandler(), &gGameHandler);

@@ -39,6 +39,7 @@
 #include "render/world.h"
 #include "sound/music.h"
 #include "sound/sndbank.h"
+#include "psys/effects.h"
 #include "support/clock.h"
 #include "support/memory_bundles.h"
 #include "level/aineeds.h"
@@ -75,6 +76,8 @@ class LevelGroups : public testing::Test {
     worldInit();
     ASSERT_NE(pc_create_window(nullptr), nullptr);
     MemoryBundles::install(false, true);
+    // No effect models: their load at the level's start would wait on the stopped clock.
+    for (const char* name : kEffectModelFiles) MemoryBundles::missing.insert(std::string("data\\") + name);
     xpr_set_io(&test_support::kStillPictures);
     gMission = 1;
     savedInfoDialogs_ = gInfoDialogs;

@@ -17,7 +17,9 @@ namespace test_support {
 
 class ParticleDefs {
  public:
-  explicit ParticleDefs(const std::vector<std::string>& names) {
+  // withSprites false unloads the sprite set again once the definitions have found their sprite
+  // (a test whose frames draw the HUD keeps no set of one sprite); they then draw no sprite.
+  explicit ParticleDefs(const std::vector<std::string>& names, bool withSprites = true) : sprites_(withSprites) {
     const std::vector<uint8_t> inf = toollib::puffSpriteSetInf();
     vramtexUseSet(vramtexParse(inf.data(), inf.size(), 12));
     particlemgr_init();
@@ -33,11 +35,12 @@ class ParticleDefs {
                                reinterpret_cast<const uint8_t*>(c.body.fixups.data()),
                                uint32_t(c.body.fixups.size()));
     }
+    if (!sprites_) vramtexUnload();
   }
   ~ParticleDefs() {
     particlemgr_shutdown();
     particlemgr_forget_defs();
-    vramtexUnload();
+    if (sprites_) vramtexUnload();
   }
   ParticleDefs(const ParticleDefs&) = delete;
   ParticleDefs& operator=(const ParticleDefs&) = delete;
@@ -48,6 +51,9 @@ class ParticleDefs {
       n += !name || (s->def && s->def->name == name);
     return n;
   }
+
+ private:
+  bool sprites_ = true;
 };
 
 }  // namespace test_support

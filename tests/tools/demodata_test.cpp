@@ -22,6 +22,7 @@
 #include "host/bink.h"
 #include "level/mission.h"
 #include "psys/ParticleManager.h"
+#include "psys/effects.h"
 #include "psys/psysdef.h"
 #include "render/vramtex.h"
 #include "sound/music.h"
@@ -266,6 +267,24 @@ TEST_F(DemoSet, FrontEndBundlesLoadTheBackSphereIntoTheFrontEndsBin) {
   EXPECT_EQ(modelFind("back_sphere", 0, false, 51), nullptr);
 }
 
+// The level start loads the effects layer's five models from their bundles, marked as effect
+// models; the circling stars have their animation. The level's end forgets them.
+TEST_F(DemoSet, TheLevelStartLoadsTheFiveEffectModels) {
+  async_startup();
+  effectsInit(1);
+  for (int32_t i = 0; i < EFFECT_MODEL_COUNT; ++i) {
+    SCOPED_TRACE(kEffectModelFiles[i]);
+    ASSERT_NE(gEffectModels[i], nullptr);
+    EXPECT_STREQ(gEffectModels[i]->name, kEffectModelFiles[i]);
+    EXPECT_TRUE(gEffectModels[i]->flags & MODEL_FLAG_EFFECT);
+  }
+  EXPECT_NE(gEffectModels[EFFECT_MODEL_SEEING_STARS]->anims, nullptr);
+  EXPECT_EQ(gDiscError.load(), 0u);
+  EXPECT_EQ(allStreamError(), nullptr);
+  effectsShutdown();
+  for (MODEL* m : gEffectModels) EXPECT_EQ(m, nullptr);
+}
+
 TEST_F(DemoSet, TheCommonParticleSetRegistersItsEffectsOnThePuffSprite) {
   async_startup();
   const std::vector<toollib::DemoBundle> sprites = toollib::demoSpriteSet();
@@ -275,7 +294,8 @@ TEST_F(DemoSet, TheCommonParticleSetRegistersItsEffectsOnThePuffSprite) {
   EXPECT_EQ(gDiscError.load(), 0u);
   EXPECT_EQ(allStreamError(), nullptr);
   EXPECT_EQ(gAllBins[0].count, 1u);
-  for (const char* name : {"dustcloud", "bloodmist", "clawspark"}) {
+  for (const char* name : {"dustcloud", "bloodmist", "clawspark", "alphablock", "ravvikimpact", "bangbangimpact3",
+                           "bangbangimpact4", "bloodspurt", "quenbyexplo", "oilbarrelexplo", "masonrydust"}) {
     const PSYSDEF* d = particlemgr_find_def(name);
     ASSERT_NE(d, nullptr) << name;
     EXPECT_EQ(d->spriteIndex, 100) << name;

@@ -445,6 +445,27 @@ std::vector<DemoBundle> demoBundles() {
   return out;
 }
 
+std::vector<DemoBundle> demoEffectModelBundles() {
+  std::vector<DemoBundle> out;
+  // The effects layer's five models, each a bundle of its own; the circling stars play their
+  // first animation.
+  for (const char* name : {"muzzle_flash.mdl", "impact1.mdl", "exit_fire.mdl", "slash_impact.mdl", "seeing_stars.mdl"}) {
+    ChunkStream s;
+    s.chunk("MODE", modelBody(name));
+    s.chunk("LODY", lodBody(100.0f));
+    if (std::string(name) == "seeing_stars.mdl") {
+      AnimSpec a;
+      a.id = 1;
+      a.name = "seeing_stars_spin";
+      a.duration = 1.0f;
+      s.chunk("ANIM", animBodyFrom(a));
+    }
+    s.term();
+    out.push_back({std::string("data\\") + name, s.bytes()});
+  }
+  return out;
+}
+
 std::vector<DemoBundle> demoFrontEndBundles() {
   std::vector<DemoBundle> out;
   {
@@ -555,8 +576,38 @@ DemoBundle demoParticleSet() {
   flash.stretch = psysConstant(1.0f);
   flash.alpha = psysGraph({{0.0f, 1.0f}, {1.0f, 0.0f}}, 0, 255);
   spark.flares = {flash};
+  // The hand-to-hand hit bursts and the explosions: one burst of puffs each, in their colours.
+  auto burst = [](const char* name, std::vector<uint32_t> palette, uint16_t count, int32_t life, float speed,
+                  float size) {
+    PsysDefDesc d;
+    d.name = name;
+    d.flags = 0x00000200;
+    d.speed = speed;
+    d.speedSpread = speed * 0.5f;
+    d.angleSpread = 180;
+    d.life = life;
+    d.lifeSpread = life / 4;
+    d.minBurst = d.maxBurst = count;
+    d.maxParticles = uint16_t(count * 2);
+    d.palette = std::move(palette);
+    d.sprite = "puff";
+    d.size = psysGraph({{0.0f, 0.4f}, {1.0f, 1.0f}}, size * 0.5f, size);
+    d.alpha = psysGraph({{0.0f, 1.0f}, {1.0f, 0.0f}}, 0, 220);
+    return d;
+  };
+  const PsysDefDesc hits[] = {
+      burst("alphablock", {0xC0E0FF, 0xFFFFFF}, 6, 10, 0.03f, 0.15f),
+      burst("ravvikimpact", {0xFF6040, 0xFFC080}, 8, 12, 0.05f, 0.12f),
+      burst("bangbangimpact3", {0xFFF0A0, 0xFFFFFF}, 10, 12, 0.06f, 0.14f),
+      burst("bangbangimpact4", {0xFFE0A0}, 6, 10, 0.04f, 0.1f),
+      burst("bloodspurt", {0xA00000, 0x700000}, 12, 24, 0.05f, 0.06f),
+      burst("quenbyexplo", {0xFFD040, 0xFF8020, 0x603020}, 24, 40, 0.08f, 0.8f),
+      burst("oilbarrelexplo", {0xFFA020, 0xC04010, 0x302020}, 28, 50, 0.1f, 1.0f),
+      burst("masonrydust", {0xB0A890, 0x908878}, 10, 40, 0.02f, 0.3f),
+  };
   ChunkStream s;
   for (const PsysDefDesc* d : {&dust, &blood, &spark}) s.chunk("PSYS", writePsys(*d).body);
+  for (const PsysDefDesc& d : hits) s.chunk("PSYS", writePsys(d).body);
   s.term();
   return {"data\\effects\\m0particle.all", s.bytes()};
 }
@@ -644,6 +695,7 @@ std::vector<DemoFile> demoFiles() {
   };
   for (const DemoBundle& b : demoBundles()) add(b.path, b.bytes);
   for (const DemoBundle& b : demoFrontEndBundles()) add(b.path, b.bytes);
+  for (const DemoBundle& b : demoEffectModelBundles()) add(b.path, b.bytes);
   // The hero's generated model with every animation his state tables name.
   add("data\\harek.all", heroModelBundle());
   // The grunt's generated model with its bone capsules and striking animations.

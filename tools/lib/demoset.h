@@ -27,6 +27,8 @@ std::vector<DemoBundle> demoBundles();
 // "frontdoor_bright.mdl", each with the animations 0, 1 and 33 of kDemoDoorAnimationSeconds).
 constexpr float kDemoDoorAnimationSeconds = 1.0f;
 std::vector<DemoBundle> demoFrontEndBundles();
+// The effects layer's five models ("data\\muzzle_flash.mdl" and the others), a bundle each.
+std::vector<DemoBundle> demoEffectModelBundles();
 // The credits screen's text, "data\\credits.txt": a dozen lines ending in line feeds, one empty.
 std::string demoCredits();
 // The one-room mission: "data\levels\mission1.dsm", mission number 1 (the writer's tiny mission in

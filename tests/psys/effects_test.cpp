@@ -1,0 +1,286 @@
+// The named game effects on the corridor mission of our writers, through the main loop's own
+// passes: explosions by kind, the blast's damage, push and rumble, the shared one-burst systems
+// across a scene clear, the muzzle flash's life in frozen and running frames, slash marks, the
+// stars over a stunned head and the scene tint.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "core/gamestate.h"
+#include "core/handle.h"
+#include "core/inputxb.h"
+#include "core/pending.h"
+#include "psys/effects.h"
+#include "psys/effects_frame.h"
+#include "psys/gobj.h"
+#include "sound/sndscript.h"
+#include "support/calls.h"
+
+namespace {
+
+const std::vector<std::string> kNames = {"quenbyexplo", "oilbarrelexplo", "dustcloud", "bloodmist", "clawspark",
+                                         "masonrydust"};
+SNDSCRIPT_INSTRUCTION gBang[2] = {{0, SNDSCRIPT_OP_PLAY, 1, 0, 100, 0, {0, 0}, 0, 0},
+                                  {30, SNDSCRIPT_OP_END, 0, 0, 0, 0, {0, 0}, 0, 0}};
+
+class Effects : public effects_frame_test::EffectsFrame {
+ protected:
+  void SetUp() override {
+    setUpLevel(kNames);
+    gobjInit();
+    put(hero, 4, 1, 0);
+    put(guard, 15, 0, 1);
+    view({4, 1.5f, -3}, 0, float(M_PI) / 2, 0);
+    play(2);
+  }
+  void TearDown() override {
+    gExplosionSFX = gExploGrenadeSFX = gClawHitSFX = nullptr;
+    gDirectorCamActive = 0;
+    gGameFlags = 0;
+    EffectsFrame::TearDown();
+  }
+  static uint32_t emitters() { return sndemit_handles ? sndemit_handles->used : 0; }
+  static const ParticleSystem* newest() { return gParticleManager.live; }
+  std::set<SCENE_OBJECT*> objects() const {
+    std::set<SCENE_OBJECT*> out;
+    for (SCENE_OBJECT* o = scene.objects; o; o = o->next)
+      if (!(o->flags & (OBJECT_DYING | OBJECT_DEAD))) out.insert(o);
+    return out;
+  }
+  std::vector<SCENE_OBJECT*> madeSince(const std::set<SCENE_OBJECT*>& before) const {
+    std::vector<SCENE_OBJECT*> out;
+    for (SCENE_OBJECT* o : objects())
+      if (!before.count(o)) out.push_back(o);
+    return out;
+  }
+};
+
+TEST_F(Effects, ExplosionsByKind) {
+  gExplosionSFX = gExploGrenadeSFX = gBang;
+  struct Case {
+    int32_t kind;
+    const char* system;  // null: nothing
+    float scale, rise;
+    bool sound;
+  } cases[] = {{0, "quenbyexplo", 2.0f, 0, true},   {1, "oilbarrelexplo", 1.0f, 0.5f, true},
+               {2, "quenbyexplo", 2.0f, 0, false},  {3, nullptr, 0, 0, false},
+               {-1, nullptr, 0, 0, false},          {7, nullptr, 0, 0, false}};
+  const xmathVector at{5, 1, 2};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.kind);
+    particlemgr_clear_scene(nullptr);
+    const uint32_t sounds = emitters();
+    effectsExplosion(&at, 15.0f, c.kind);
+    EXPECT_EQ(systems(), c.system ? std::vector<std::string>{c.system} : std::vector<std::string>{});
+    EXPECT_EQ(emitters() - sounds, c.sound ? 1u : 0u);
+    if (!c.system) continue;
+    EXPECT_FLOAT_EQ(newest()->params[PSYS_PARAM_SCALE], c.scale) << "size / 7.5, or 1 for the barrel";
+    EXPECT_FLOAT_EQ(newest()->emitter.m[13], at.y + c.rise);
+  }
+  // The generic AI's call is kind 0.
+  particlemgr_clear_scene(nullptr);
+  effectsExplosion(&at, 3.0f);
+  ASSERT_EQ(systems(), std::vector<std::string>{"quenbyexplo"});
+  EXPECT_FLOAT_EQ(newest()->params[PSYS_PARAM_SCALE], 0.4f);
+}
+
+// The blast: damage and glass within the radius (size x 2.2 when 0), a push of size x 4 up to
+// 10, the hurt rumble of a player within 12 and his 15 damage when the flag asks for it. The
+// guard stands half a metre from the point, the hero further off along z.
+TEST_F(Effects, TheBlastDamagesPushesAndRumbles) {
+  struct Case {
+    const char* label;
+    float size, radius, playerDistance;
+    int32_t playerDamage;
+    uint8_t director;
+    uint32_t gameFlags;
+    const char* push;
+    bool damages, rumbles, hurts;
+  } cases[] = {
+      {"radius and size 0", 0, 0, 1, 0, 0, 0, "levelObjectShockwavePush 0.00", false, true, false},
+      {"a radius from the size", 1, 0, 5, 0, 0, 0, "levelObjectShockwavePush 4.00", true, true, false},
+      {"the push is at most 10", 5, 3, 5, 0, 0, 0, "levelObjectShockwavePush 10.00", true, true, false},
+      {"the player damaged", 1, 3, 5, 1, 0, 0, "levelObjectShockwavePush 4.00", true, true, true},
+      {"too far to rumble", 1, 3, 13, 1, 0, 0, "levelObjectShockwavePush 4.00", true, false, false},
+      {"a director camera has the view", 1, 3, 5, 1, 1, 0, "levelObjectShockwavePush 4.00", true, false, false},
+      {"the mission has failed", 1, 3, 5, 1, 0, GAME_FLAG_MISSION_FAILED, "levelObjectShockwavePush 4.00", true, false,
+       false},
+  };
+  const xmathVector at{6, 0, 1};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    put(hero, at.x, at.z + c.playerDistance, 0);
+    put(guard, at.x + 0.5f, at.z, 0);
+    hero->health = guard->health = 100;
+    gHealDelay = 1000;  // no healing meddles with the health read below
+    gobjInit();
+    play(1);
+    EXPECT_EQ(gPad.rumbleBig, 0);
+    gDirectorCamActive = c.director;
+    gGameFlags = c.gameFlags;
+    pending::clear();
+    effectsBlast(&at, 0, c.size, c.radius, nullptr, 50.0f, c.playerDamage);
+    const test_support::Names calls = pending::calls();
+    EXPECT_EQ(test_support::count(calls, c.push), 1u);
+    EXPECT_EQ(test_support::count(calls, "glassSmashInRadius"), c.damages ? 1u : 0u);
+    EXPECT_EQ(guard->health < 100.0f, c.damages);
+    EXPECT_FLOAT_EQ(hero->health, c.hurts ? 85.0f : 100.0f);
+    gDirectorCamActive = 0;
+    gGameFlags = 0;
+    play(1);
+    EXPECT_EQ(gPad.rumbleBig != 0, c.rumbles);
+    play(150);
+  }
+}
+
+// Explode: the blast unless asked not to, then the explosion of the kind.
+TEST_F(Effects, ExplodeIsTheBlastThenTheExplosion) {
+  for (int32_t noBlast : {0, 1}) {
+    SCOPED_TRACE(noBlast);
+    particlemgr_clear_scene(nullptr);
+    pending::clear();
+    const xmathVector at{4, 0, 20};
+    effectsExplode(&at, 0, 2, 3, noBlast, 10, nullptr, 1);
+    EXPECT_EQ(test_support::count(pending::calls(), "levelObjectShockwavePush 8.00"), noBlast ? 0u : 1u);
+    EXPECT_EQ(systems(), std::vector<std::string>{"oilbarrelexplo"});
+  }
+}
+
+// The dust cloud, blood mist and claw sparks each keep one system of manual bursts: every call
+// bursts it where asked; a scene clear takes it, and the next call makes it again.
+TEST_F(Effects, SharedSystemsBurstAndComeBackAfterAClear) {
+  gClawHitSFX = gBang;
+  const xmathVector a{4, 1, 2}, b{5, 1, 3}, up{0, 1, 0};
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    for (int i = 0; i < 2; ++i) {
+      effectsDustCloud(i ? &b : &a, 0);
+      effectsBloodMist(i ? &b : &a, 0);
+      effectsClawSparks(i ? &b : &a, &up);
+    }
+    EXPECT_EQ(systems(), (std::vector<std::string>{"dustcloud", "bloodmist", "clawspark"}));
+    for (uint32_t h : {gEffectsDustCloud, gEffectsBloodMist, gEffectsClawSparks}) {
+      const ParticleSystem* s = particlemgr_get(h);
+      ASSERT_NE(s, nullptr);
+      EXPECT_TRUE(s->flags & PSYS_MANUAL_BURSTS);
+      EXPECT_NEAR(s->emitter.m[12], b.x, 1e-5f) << "the last burst's point";
+    }
+    EXPECT_NE(gEffectsClawSound, 0u);
+    const std::vector<FXLIGHT*> l = lights();
+    ASSERT_EQ(l.size(), 2u) << "a light for each spark";
+    EXPECT_FLOAT_EQ(l[0]->colour[0], 0.75f);
+    EXPECT_FLOAT_EQ(l[0]->life, 0.5f);
+    play(40);
+    particlemgr_clear_scene(nullptr);
+    EXPECT_FALSE(particle_system_exists(gEffectsDustCloud));
+    EXPECT_EQ(gParticleManager.handles->used, 0u) << "every handle released";
+  }
+  // Masonry dust is a new system each time, turned along the direction.
+  const xmathVector along{1, 0, 0};
+  effectsMasonryDust(&a, &along, 0);
+  effectsMasonryDust(&b, &along, 0);
+  EXPECT_EQ(systems(), (std::vector<std::string>{"masonrydust", "masonrydust"}));
+  EXPECT_NEAR(newest()->emitter.m[1], 1.0f, 1e-5f) << "its Z axis is the direction";
+}
+
+// A flash made while the world is frozen waits out the frozen frames and goes after two that run.
+TEST_F(Effects, AMuzzleFlashLastsTwoRunningFrames) {
+  MAIN_HANDLER freezer{MAIN_HANDLER_FREEZE_WORLD, nullptr, nullptr, nullptr, nullptr, nullptr};
+  mainPushHandler(&freezer);
+  play(1);
+  const std::set<SCENE_OBJECT*> before = objects();
+  const xmathVector offset{0, 0, 0.5f};
+  effectsMuzzleFlash(guard->sceneObject, &offset, 1.2f);
+  const std::vector<SCENE_OBJECT*> made = madeSince(before);
+  ASSERT_EQ(made.size(), 1u);
+  SCENE_OBJECT* flash = made[0];
+  EXPECT_TRUE(flash->flags & OBJECT_COLOURED) << "self-lit";
+  EXPECT_EQ(flash->room, guard->sceneObject->room);
+  const xmathMatrix& w = guard->sceneObject->placement[gPrevMatrixBuffer & 1];
+  EXPECT_NEAR(flash->placement[0].m[14], w.m[14] + 0.5f * w.m[10], 1e-4f) << "at the offset on the weapon";
+  for (int axis = 0; axis < 3; ++axis) {
+    const float k = std::sqrt(flash->placement[0].m[axis * 4] * flash->placement[0].m[axis * 4] +
+                              flash->placement[0].m[axis * 4 + 1] * flash->placement[0].m[axis * 4 + 1] +
+                              flash->placement[0].m[axis * 4 + 2] * flash->placement[0].m[axis * 4 + 2]);
+    EXPECT_GE(k, 1.2f - 1e-4f);
+    EXPECT_LT(k, 2.2f);
+  }
+  const std::vector<FXLIGHT*> l = lights();
+  ASSERT_EQ(l.size(), 1u);
+  EXPECT_FLOAT_EQ(l[0]->colour[1], 0.8f);
+  play(5);
+  EXPECT_TRUE(objects().count(flash)) << "frozen frames do not count";
+  mainPopHandler();
+  play(1);
+  EXPECT_TRUE(objects().count(flash)) << "one running frame";
+  play(1);
+  EXPECT_FALSE(objects().count(flash)) << "gone after the second";
+}
+
+// Three slash marks at the point, 0.2 apart upwards, fade from 16 and go after 0.7 s; a blood
+// mist bursts at the point.
+TEST_F(Effects, SlashMarksFadeAndGo) {
+  const std::set<SCENE_OBJECT*> before = objects();
+  const xmathVector at{4, 1, 1.5f};
+  effectsSlashImpact(hero, guard, &at, 11);
+  std::vector<SCENE_OBJECT*> marks = madeSince(before);
+  ASSERT_EQ(marks.size(), 3u);
+  std::vector<float> heights;
+  for (SCENE_OBJECT* m : marks) {
+    heights.push_back(m->placement[1].m[13]);
+    EXPECT_FLOAT_EQ(m->colour[0], 16.0f);
+    EXPECT_TRUE(m->flags & OBJECT_FORCED_VISIBLE);
+  }
+  std::sort(heights.begin(), heights.end());
+  EXPECT_NEAR(heights[0], 1.0f, 1e-5f);
+  EXPECT_NEAR(heights[1], 1.2f, 1e-5f);
+  EXPECT_NEAR(heights[2], 1.4f, 1e-5f);
+  EXPECT_EQ(systems(), std::vector<std::string>{"bloodmist"});
+  play(21);
+  for (SCENE_OBJECT* m : marks) {
+    ASSERT_TRUE(objects().count(m));
+    EXPECT_GT(m->colour[0], 0.0f);
+    EXPECT_LT(m->colour[0], 16.0f);
+  }
+  play(24);
+  for (SCENE_OBJECT* m : marks) EXPECT_FALSE(objects().count(m));
+}
+
+// The stars stay over the head while the stun flag is set, then fade out over 0.3 s.
+TEST_F(Effects, StarsCircleAStunnedHeadUntilTheStunEnds) {
+  const std::set<SCENE_OBJECT*> before = objects();
+  hero->stateFlags |= 0x4000000;
+  effectsStartSeeingStars(hero);
+  const std::vector<SCENE_OBJECT*> made = madeSince(before);
+  ASSERT_EQ(made.size(), 1u);
+  SCENE_OBJECT* stars = made[0];
+  play(60);
+  ASSERT_TRUE(objects().count(stars));
+  xmathVector head;
+  objectGetBonePosition(hero->sceneObject, &head, 0x4000, 0, 0);
+  EXPECT_NEAR(stars->placement[gMatrixBuffer & 1].m[13], head.y + 0.2f, 0.05f);
+  EXPECT_FLOAT_EQ(stars->colour[0], 16.0f);
+  hero->stateFlags &= ~0x4000000u;
+  play(10);
+  ASSERT_TRUE(objects().count(stars));
+  EXPECT_LT(stars->colour[0], 16.0f);
+  play(12);
+  EXPECT_FALSE(objects().count(stars));
+}
+
+// The tint block is stored on the scene and counted down by the world's draw.
+TEST_F(Effects, TheSceneTintCountsDown) {
+  effectsSetSceneParams(&scene, 1.0f, 2, 3, 4, 0.75f, 5);
+  EXPECT_FLOAT_EQ(scene.flash, 1.0f);
+  EXPECT_EQ(scene.flashParameters[2], 4u);
+  EXPECT_EQ(scene.flashArgument, 5);
+  play(1);
+  EXPECT_NEAR(scene.flashRemaining, 0.75f - 1.0f / 60.0f, 2e-3f);
+  effectsSetSceneParams(&scene, 0.5f, 0, 0, 0, 0.2f, 0);
+  EXPECT_FLOAT_EQ(scene.flashRemaining, 0.2f) << "a new tint restarts it";
+}
+
+}  // namespace
