@@ -17,10 +17,6 @@ uint32_t gRoomDebugSwitch = 0;
 uint32_t gVolumeDebugSwitch = 0;
 void faceLevelCheckObject(LEVEL_OBJECT*, int32_t, int32_t, int32_t) { PENDING_CALL(); }
 void volumeStepLocked(LEVEL_OBJECT*) { PENDING_CALL(); }
-bool volumeTestPoint(LEVEL_OBJECT*, const xmathVector&) {
-  PENDING_CALL();
-  return false;
-}
 void roomDrawDebugDoorsAndLifts(int32_t) { PENDING_CALL(); }
 void roomDrawPlayerRoomDebug(int32_t) { PENDING_CALL(); }
 // --- called by the render cameras, scene objects and worn objects ---

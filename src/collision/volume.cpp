@@ -6,10 +6,14 @@
 #include <cmath>
 
 #include "collision/collide.h"
+#include "collision/collision.h"
+#include "collision/room.h"
+#include "core/gamestate.h"
 #include "core/main.h"
 #include "core/platform/vyx/plat.h"
 #include "host/le.h"
 #include "render/model.h"
+#include "level/levelobj.h"
 #include "render/object.h"
 
 VOLUME_CONTACT_LIST gVolumeContacts;
@@ -355,6 +359,46 @@ int32_t volumeTestHull(const xmathVector* start, xmathVector* end, SCENE_OBJECT*
   const COLLISION_DEF* d = so && so->model ? collisionDefFind(so->model) : nullptr;
   if (!d || !d->volumes || !d->volumes->hasHull) return 0;
   return testVolumes(start, end, so, &d->volumes->hull, 1, outNormal, radius, mode);
+}
+
+// Whether the point lies inside every plane of some piece of the object's volumes, each in its
+// frame (still volumes in the world, carried ones on their bone).
+bool volumeObjectHoldsPoint(SCENE_OBJECT* so, const xmathVector& point) {
+  const COLLISION_DEF* d = so && so->model ? collisionDefFind(so->model) : nullptr;
+  if (!d || !d->volumes) return false;
+  const bool still = (so->flags & VOLUME_STILL_FLAG) != 0;
+  for (const VOLUME& volume : d->volumes->volumes) {
+    if (!volume.planes) continue;
+    xmathVector p = point;
+    if (!still) {
+      xmathMatrix frame, inverse;
+      if (!carriedFrame(so, volume.bone, &frame) || !xmathInverseMatrix(&frame, &inverse)) continue;
+      xmathTransformPoint(&inverse, &point, &p);
+    }
+    for (const VOLUME_PIECE& piece : volume.pieces) {
+      bool inside = !piece.planeIds.empty();
+      for (int16_t id : piece.planeIds) {
+        const xmathVector4 pl = planeById(&volume, id);
+        if (dot(pl, p) > pl.w) {
+          inside = false;
+          break;
+        }
+      }
+      if (inside) return true;
+    }
+  }
+  return false;
+}
+
+bool volumeTestPoint(LEVEL_OBJECT* object, const xmathVector& point) {
+  ROOM* room = object ? roomGet(levelObjectRoom(object)) : nullptr;
+  if (!room) return false;
+  if (volumeObjectHoldsPoint(room->sceneObject, point)) return true;
+  for (int32_t i = 0; i < room->objectCount && i < ROOM_MAX_OBJECTS; ++i) {
+    LEVEL_OBJECT* o = room->objects[i];
+    if (o && o != object && volumeObjectHoldsPoint(o->sceneObject, point)) return true;
+  }
+  return false;
 }
 
 void volumeInit() {}

@@ -103,3 +103,5 @@ bool volumeClipSegmentToBox(xmathVector* start, xmathVector* end, const xmathVec
 // The contact with the largest parameter; false when the list is empty.
 bool volumePickFirstContact(xmathVector* outPoint, xmathVector* outNormal);
 void volumeInit();
+// Whether the point lies inside some piece of the scene object's volumes.
+bool volumeObjectHoldsPoint(SCENE_OBJECT* object, const xmathVector& point);

@@ -9,11 +9,15 @@
 #include <string>
 
 #include "collision/collide.h"
+#include "collision/collision.h"
+#include "collision/room.h"
 #include "collision/roommodel.h"
 #include "collision/volume.h"
+#include "core/gamestate.h"
 #include "core/main.h"
 #include "core/platform/vyx/plat.h"
 #include "host/le.h"
+#include "level/levelobj.h"
 #include "ownedmodel.h"
 #include "render/model.h"
 #include "render/object.h"
@@ -376,4 +380,46 @@ TEST(Volumes, APlaneIdOfZeroMadeAtRunTimeIsAFailedCheck) {
   xmathVector e{3, 0, 0};
   xmathVector4 plane;
   EXPECT_FATAL(volumeTestVolume(&s, &e, &v, nullptr, &plane, 0, 0), "Plane ID 0!");
+}
+
+// The point test of the player's room: inside a box volume of the room's model or of an object
+// standing in the room, never of the asking object itself; 0.01 outside is out.
+TEST(VolumePoint, APointInsideABoxVolumeOfTheRoomOrOfAnObjectInItIsHeld) {
+  roomInit();
+  VolumeObject roomModel(boxVolumes({{{0, 0, 0}, {4, 2, 4}}}));
+  VolumeObject crate(boxVolumes({{{10, 0, 0}, {11, 1, 1}}}, 4));
+  ROOM room;
+  room.id = 0;
+  room.sceneObject = &roomModel.object;
+  SCENE_OBJECT playerObject, otherRoomObject;
+  playerObject.room = 0;
+  LEVEL_OBJECT player, box, self;
+  player.sceneObject = &playerObject;
+  box.sceneObject = &crate.object;
+  room.objects[0] = &box;
+  room.objectCount = 1;
+  gRoomTable[0] = &room;
+  gRoomCount = 1;
+  struct Case {
+    xmathVector p;
+    bool held;
+  } cases[] = {
+      {{2, 1, 2}, true},        // the room's box
+      {{4.01f, 1, 2}, false},   // 0.01 past its side
+      {{3.99f, 1.99f, 0.01f}, true},
+      {{10.5f, 0.5f, 0.5f}, true},   // the crate standing in the room
+      {{10.5f, 1.01f, 0.5f}, false},
+      {{20, 1, 2}, false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(volumeTestPoint(&player, c.p), c.held) << c.p.x << " " << c.p.y;
+  // The crate asking about itself is not held by its own volumes.
+  crate.object.room = 0;
+  room.sceneObject = nullptr;
+  EXPECT_FALSE(volumeTestPoint(&box, {10.5f, 0.5f, 0.5f}));
+  // An object in no room is held by nothing.
+  otherRoomObject.room = -1;
+  self.sceneObject = &otherRoomObject;
+  EXPECT_FALSE(volumeTestPoint(&self, {2, 1, 2}));
+  gRoomTable[0] = nullptr;
+  gRoomCount = 0;
 }
