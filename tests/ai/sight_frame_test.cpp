@@ -1,13 +1,18 @@
 // The senses in a level in play through the main loop's own pass: the hero's eye is where his
-// head bone stands, and a line of sight from a given point ends there.
+// head bone stands, and a line of sight from a given point ends there; a guard sent to
+// investigate plans his search on the rooms' navigation meshes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
 
 #include "ai/Stateai.h"
+#include "collision/navi.h"
+#include "collision/pathfind.h"
 #include "game/game_frame.h"
+#include "groupbundle.h"
 
 namespace {
 using game_frame_test::GameFrame;
@@ -60,5 +65,96 @@ INSTANTIATE_TEST_SUITE_P(Margins, EyeLine,
                          ::testing::Values(EyeLineCase{"over_the_top", 0.09f, false},
                                            EyeLineCase{"under_the_top", -0.3f, true}),
                          [](const ::testing::TestParamInfo<EyeLineCase>& i) { return std::string(i.param.label); });
+
+}  // namespace
+
+namespace {
+
+// The two walled rooms of the demo's kind (x 0..10 and 10..20, a doorway between them at x 10),
+// their floors navigation meshes stitched through the doorway as the level group's load does,
+// with the hero and the guard of the corridor mission.
+class NavRooms : public GameFrame {
+ protected:
+  void SetUp() override {
+    GameFrame::SetUp();
+    roomReleaseRenderObjects();
+    roomDestroyAll();
+    roomInit();
+    const toollib::GroupRoomSpec near = toollib::walledRoom("walled0", 0, false, true);
+    const toollib::GroupRoomSpec far = toollib::walledRoom("walled1", 10, true, false);
+    roomModel(near.name, near.room);
+    roomModel(far.name, far.room);
+    ASSERT_NE(roomCreate(&scene, near.name.c_str(), 0, 0), nullptr);
+    ASSERT_NE(roomCreate(&scene, far.name.c_str(), 0, 1), nullptr);
+    naviLinkLevelGroupRooms(nullptr);
+    pathfindBuildPortalSides(gRoomTable[0]);
+    pathfindBuildPortalSides(gRoomTable[1]);
+  }
+  void TearDown() override {
+    if (guard && guard->ai) pathfindFreePath(&guard->ai->path);
+    GameFrame::TearDown();
+  }
+};
+
+// A guard sent to investigate plans his search through the game's frames: to where the hero
+// stands when he sees him, else to a search point of the room the hero is in, beyond the doorway;
+// he walks the path in the investigation's loop rather than giving up.
+struct SearchCase {
+  const char* label;
+  float heroX, heroZ;
+  int16_t heroRoom;
+  bool seen;
+};
+class Investigation : public NavRooms, public ::testing::WithParamInterface<SearchCase> {};
+
+TEST_P(Investigation, AGuardInvestigatingPathsToWhereTheHeroMayBe) {
+  const SearchCase& c = GetParam();
+  // The hero starts where the case puts him (his floor is found where he stands); the guard
+  // stands near the west wall, facing +z.
+  toollib::MissionWriter m = twoRooms();
+  toollib::MissionWriter::Object& start = m.objects[size_t(m.characters[0].object)];
+  start.position[0] = c.heroX, start.position[2] = c.heroZ;
+  start.room = c.heroRoom;
+  load(m);
+  hero = Mission_CreateCharacter(&scene, test_support::missionRecordAddress(MT_CHARACTER, 0), 1, nullptr);
+  ASSERT_NE(hero, nullptr);
+  hero->ai->currentState = &game_frame_test::kStill;
+  guard = aiCreateCharacter(test_support::missionRecordAddress(MT_CHARACTER, 1), -1, nullptr, soldier_test::armGuard);
+  ASSERT_NE(guard, nullptr);
+  put(guard, 3.3f, 0, 0.2f);
+  view({1, 1.5f, 0}, 0, 0, 0);
+  frames(2);
+  ASSERT_NE(guard->floor, nullptr) << "the frames found the guard's floor";
+  ASSERT_NE(hero->floor, nullptr);
+  ASSERT_EQ(stateAiCanSeeTarget(guard), c.seen);
+  const CONTROL_STATE* investigate = soldier_test::tableState("aiState019");
+  ASSERT_NE(investigate, nullptr);
+  controlStateSet(guard, investigate, 0);
+  frames(1);
+  const PATH_RESULT& path = guard->ai->path;
+  ASSERT_GT(path.count, 0) << "a path was planned";
+  const PATH_POINT& end = path.points[path.count - 1];
+  ASSERT_NE(end.triangle, nullptr);
+  EXPECT_EQ(naviRoomOf(end.triangle), c.heroRoom);
+  if (c.seen) {
+    EXPECT_LT(std::hypot(end.position.x - c.heroX, end.position.z - c.heroZ), 1.0f) << "to the hero's own floor";
+  } else {
+    EXPECT_GT(end.position.x, 10.0f) << "a search point beyond the doorway";
+    bool throughDoorway = false;
+    for (int16_t i = 0; i + 1 < path.count; ++i)
+      throughDoorway |= path.points[i].position.x <= 10.0f && path.points[i + 1].position.x >= 10.0f;
+    EXPECT_TRUE(throughDoorway);
+  }
+  // The lead-in ends and he walks the path in the investigation's loop.
+  std::vector<std::string> states = frames(60);
+  EXPECT_EQ(std::find(states.begin(), states.end(), std::string("aiState014")), states.end())
+      << "the investigation did not fail";
+  EXPECT_NE(std::find(states.begin(), states.end(), std::string("aiState018")), states.end());
+}
+
+INSTANTIATE_TEST_SUITE_P(Targets, Investigation,
+                         ::testing::Values(SearchCase{"hero_seen", 3.4f, 4.3f, 0, true},
+                                           SearchCase{"hero_beyond_the_doorway", 15, 3, 1, false}),
+                         [](const ::testing::TestParamInfo<SearchCase>& i) { return std::string(i.param.label); });
 
 }  // namespace
