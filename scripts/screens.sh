@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Runs the game on the demo data in a window of a virtual X server (Xvfb) and checks screenshots
-# of what the window shows: the legal screen's still image during the start-up's hold, the debug
-# menu opened with F12, and the disc-error screen's words when a start-up bundle cannot be read.
+# of what the window shows: the legal screen's still image during the start-up's hold, the demo
+# room seen through the game camera once the level runs, the debug menu opened with F12, and the
+# disc-error screen's words when a start-up bundle cannot be read.
 # screens.sh BUILD_DIR; the screenshots are kept in BUILD_DIR/screens.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
@@ -69,6 +70,9 @@ for _ in $(seq 1 120); do
   "$check" picture "$out/running.ppm" 0 >/dev/null || break
   sleep 0.5
 done
+# The level runs: the game camera behind the hero shows the demo room's floor and far wall.
+until_seen 30 room room 15 || fail "the game camera never showed the demo room"
+echo "screens: MISSION 1 shows the demo room through the game camera ($(cat "$out/room.check"))"
 sleep 1
 python3 "$top/scripts/xkey.py" F12
 until_seen 20 menu words "---- MAIN DEBUG MENU ----" || fail "F12 did not show the debug menu"

@@ -4,6 +4,12 @@
 //                                    full screen: sampled pixels match the picture's texels
 //   screencheck words SHOT.ppm TEXT  a line of light text on the screen has TEXT's words: as
 //                                    many glyphs per word, in the same order
+//   screencheck room SHOT.ppm PERCENT  the game's view of a demo room: its floor's colour fills
+//                                    most of the lower third, a wall's the middle of the screen
+//                                    a little above its centre (three eighths down, above the
+//                                    horizon of a view that looks at the hero's feet), and at
+//                                    most PERCENT of the screen shows anything else (the clear
+//                                    colour, the HUD)
 // Exit status 0 when the check holds, 1 when it does not, 2 on bad arguments or input.
 #include <algorithm>
 #include <cmath>
@@ -81,8 +87,14 @@ struct TextLine {
   std::vector<bool> column;
 };
 std::vector<TextLine> textLines(const Image& shot) {
-  // Light: text is drawn light on the dark screens; its filtered edges still count.
-  auto light = [&](uint32_t x, uint32_t y) { return ((shot.at(x, y) >> 8) & 0xFF) > 24; };
+  // Light: text is drawn light grey to white, on the dark screens and over the level's view; its
+  // filtered edges still count. The flat colours of the demo rooms are neither grey nor blue
+  // enough: over them an edge counts by the blue the text brings.
+  auto light = [&](uint32_t x, uint32_t y) {
+    const uint32_t c = shot.at(x, y);
+    const int r = int((c >> 16) & 0xFF), g = int((c >> 8) & 0xFF), b = int(c & 0xFF);
+    return g > 24 && (std::max({r, g, b}) - std::min({r, g, b}) < 40 || b >= 85);
+  };
   auto rowLit = [&](uint32_t r) {
     for (uint32_t x = 0; x < shot.width; ++x)
       if (light(x, r)) return true;
@@ -187,11 +199,36 @@ int checkWords(const Image& shot, const std::string& text) {
   return 1;
 }
 
+// Samples every fourth pixel: the share of the lower third in the floor's colour, of a patch
+// three eighths down the middle in the wall's, and of the whole screen in neither.
+int checkRoom(const Image& shot, double otherPercent) {
+  const uint32_t floorColour = toollib::kDemoRoomFloorColour & 0xFFFFFF, wallColour = toollib::kDemoRoomWallColour & 0xFFFFFF;
+  auto is = [&](uint32_t x, uint32_t y, uint32_t colour) { return distance(shot.at(x, y), colour) <= 24; };
+  size_t lower = 0, lowerFloor = 0, all = 0, other = 0, centre = 0, centreWall = 0;
+  for (uint32_t y = 0; y < shot.height; y += 4)
+    for (uint32_t x = 0; x < shot.width; x += 4) {
+      const bool f = is(x, y, floorColour), w = is(x, y, wallColour);
+      ++all;
+      other += !f && !w;
+      if (3 * y >= 2 * shot.height) ++lower, lowerFloor += f;
+    }
+  const uint32_t cx = shot.width / 2, cy = 3 * shot.height / 8, r = std::max(2u, shot.height / 80);
+  for (uint32_t y = cy - r; y <= cy + r; ++y)
+    for (uint32_t x = cx - r; x <= cx + r; ++x) ++centre, centreWall += is(x, y, wallColour);
+  const double floorShare = 100.0 * double(lowerFloor) / double(lower), wallShare = 100.0 * double(centreWall) / double(centre),
+               otherShare = 100.0 * double(other) / double(all);
+  std::printf("screencheck: floor %.1f%% of the lower third, wall %.1f%% of the middle, other %.1f%% of the screen\n",
+              floorShare, wallShare, otherShare);
+  return floorShare >= 50 && wallShare >= 90 && otherShare <= otherPercent ? 0 : 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   if (argc != 4) {
-    std::fprintf(stderr, "usage: screencheck picture SHOT.ppm N | screencheck words SHOT.ppm TEXT\n");
+    std::fprintf(stderr,
+                 "usage: screencheck picture SHOT.ppm N | screencheck words SHOT.ppm TEXT | screencheck room SHOT.ppm "
+                 "PERCENT\n");
     return 2;
   }
   Image shot;
@@ -202,6 +239,7 @@ int main(int argc, char** argv) {
   const std::string mode = argv[1];
   if (mode == "picture") return checkPicture(shot, size_t(std::strtoul(argv[3], nullptr, 10)));
   if (mode == "words") return checkWords(shot, argv[3]);
+  if (mode == "room") return checkRoom(shot, std::strtod(argv[3], nullptr));
   std::fprintf(stderr, "screencheck: unknown check %s\n", argv[1]);
   return 2;
 }

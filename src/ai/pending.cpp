@@ -50,6 +50,7 @@ float gToxicExposureTime = 0;
 int32_t gToxicMessageShown = 0;
 // placeholders until head-look, the hero and the generic AI states land
 void headLookRelease(LEVEL_OBJECT*) { PENDING_CALL(); }
+void headLookSetCameraHold(LEVEL_OBJECT*, int32_t) { PENDING_CALL(); }
 void harekEndGrab(LEVEL_OBJECT*) { PENDING_CALL(); }
 int32_t harekSpecialCondition(LEVEL_OBJECT*, const CONTROL_TRANSITION*) {
   PENDING_CALL();

@@ -28,6 +28,8 @@ int32_t stateAiSetDefaultReturn(LEVEL_OBJECT* character, const CONTROL_STATE* st
 #include "ai/height.h"
 // Head-look.
 void headLookRelease(LEVEL_OBJECT* character);
+// The game camera tells the hero's head-look each frame whether it holds its angles in close view.
+void headLookSetCameraHold(LEVEL_OBJECT* hero, int32_t held);
 // The hero: his own grab's end, steering modes, the stick's heading relative to
 // him (false when the stick rests), whether he refuses to be held, his special state's condition.
 void harekEndGrab(LEVEL_OBJECT* hero);

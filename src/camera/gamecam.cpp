@@ -9,10 +9,12 @@
 #include <cstring>
 #include <new>
 
+#include "ai/AIOBJECT.h"
 #include "ai/ai.h"
 #include "ai/harek.h"
 #include "ai/statehooks.h"
 #include "camera/camera.h"
+#include "collision/collide.h"
 #include "collision/navineeds.h"
 #include "collision/room.h"
 #include "core/gamestate.h"
@@ -226,19 +228,38 @@ void focusTracking(GAME_CAMERA* c, const SCENE_OBJECT* who, float dt) {
     c->focus.velocity = {0, 0, 0};
   }
   const LEVEL_OBJECT* lo = who->levelObject;
-  xmathVector base = positionOf(who);
-  if (lo) base.y = std::max(base.y, lo->floorHeight);
-  base.y += 0.31f;
+  xmathVector ground = positionOf(who);
+  if (lo) ground.y = std::max(ground.y, lo->floorHeight);
+  const xmathVector base{ground.x, ground.y + 0.31f, ground.z};
   c->focus.sightBase = base;
   c->focus.sightMid = scale(add(base, c->focus.target), 0.5f);
   c->focus.cameraRoom = who->room;
-  c->focus.focusRoom = who->room;
+  // The line's points may lie in the rooms above or beyond the character's: each room is the one
+  // reached from his ground point and room.
+  const xmathVector* points[3] = {&c->focus.sightBase, &c->focus.sightMid, &c->focus.target};
+  for (int i = 0; i < 3; ++i)
+    c->focus.sightRooms[i] = int16_t(who->room >= 0 ? collisionGetRoomAfterMove(&ground, points[i], who->room) : who->room);
+  c->focus.focusRoom = c->focus.sightRooms[2];
 }
 
 // ---- record positions ----
+// A snap turns the view at once. The pad's stick angle (turned by the camera's filter into a turn
+// from the followed character's heading) is worked out again under the new view's heading, so a
+// stick held through the cut keeps pointing where it points on the screen. Not while the control
+// hold answers 0 for it: the hero keeps his way then.
+void rebaseHeldStick(GAME_CAMERA* c) {
+  if (!(gPad.leftMagnitude > 0) || c->route.fixedHold || !c->objects.followed) return;
+  xmathMatrix view;
+  xmathQuaternionToMatrix(&c->snap.orientation, &c->snap.position, &view);
+  const float heading = xmathWrapAngle(xmathMatrixYaw(&view));
+  const float turned = gPad.leftAngle + xmathAngleDifference(c->result.heading, heading);
+  if (std::isfinite(turned)) gPad.leftAngle = xmathAngleDifference(0.0f, turned);
+}
+
 void recordPositions(GAME_CAMERA* c, float dt) {
   GAME_CAMERA::Motion& m = c->motion;
   if (c->snap.flags & GCS_PENDING) {
+    rebaseHeldStick(c);
     if ((c->snap.flags & GCS_CUT) && (c->framing.control.flags & CCI_VALID) &&
         !(c->framing.control.flags & CCI_STRAFE) &&
         xmathQuaternionDotAbs(&c->snap.orientation, &c->orient.current) < 0.9f)
@@ -876,6 +897,7 @@ void gameCamFollow(SCENE_OBJECT* cameraObject, SCENE_OBJECT* focusObject, GAME_C
   if ((f.modeFlags & GCM_HELD_ANGLES) && (f.modeFlags & GCM_RULE_ANGLES)) f.modeFlags &= ~GCM_RULE_ANGLES;
   if (gPlayerLevelObject && lo == gPlayerLevelObject) {
     const bool nearClass = (f.modeFlags & GCM_HELD_ANGLES) && (f.viewFlags & 1);
+    headLookSetCameraHold(lo, nearClass ? 1 : 0);
     gameCamApplyDistanceClass(c, int32_t(harekGetCameraDistanceClass(gPlayerLevelObject, nearClass)));
   }
   c->fov.target = gCameraFocalAngle;
@@ -889,7 +911,7 @@ void gameCamFollow(SCENE_OBJECT* cameraObject, SCENE_OBJECT* focusObject, GAME_C
     c->route.idealDistance = std::min(c->route.idealDistance, m.distance);
   {
     xmathVector to = add(c->focus.tracked, scale(m.direction, ideal));
-    int16_t room = c->focus.cameraRoom;
+    int16_t room = c->focus.focusRoom;
     f.freeDistance = gameCamSweep(&room, &c->focus.target, &to) ? length(sub(to, c->focus.target)) : ideal;
   }
   float factor;
@@ -1110,6 +1132,8 @@ void gameCamSetFightFocus(SCENE_OBJECT* object) {
   // really ends and the look-at point jumps only when the focus changes.
   if (object == c->fight.focus) return;
   gameCamReleaseHeadLook(c);
+  // A new focus, or none, leaves the gun zone the hero stood in for the old one.
+  aiObjectClearGunZone();
   if (!object) {
     c->focus.tracked = c->fight.lastFocusPoint;
     c->fight.modeWord = (c->fight.modeWord & ~(1u << 25)) | (0xFFu << 17);

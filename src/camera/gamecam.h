@@ -135,6 +135,7 @@ struct GAME_CAMERA {
     float turnSpeed = 0;
     xmathVector tracked{}, sightBase{}, sightMid{}, target{}, velocity{};
     int16_t focusRoom = -1, cameraRoom = -1;
+    int16_t sightRooms[3] = {-1, -1, -1};  // the rooms of the sight line's base, mid and focus points
     const xmathVector* visible = nullptr;  // the point that must stay visible
     uint16_t flags = 0;                    // bit 10 stands on the floor, bit 12 fight line blocked
   } focus;

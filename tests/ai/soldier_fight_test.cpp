@@ -544,3 +544,81 @@ TEST_F(SoldierFight, CreationResetsTheRepeatCountersAndSetsTheStyleBytes) {
   EXPECT_EQ(another->ai->styleBytes[0], 5);
   EXPECT_EQ(another->ai->styleBytes[1], 5);
 }
+
+// ---- the last attacker ----
+
+// A guard struck by another whose state lets soldiers land blows (flags B bit 5) takes him as his
+// last attacker, and the crowding test then passes over the struck guard for that attacker; a
+// blow from a state without the bit is refused and leaves no mark.
+const CONTROL_STATE kSoldierBlow = {"soldier_blow", 0, 0, 1, 1, nullptr, 0, 0, 0, 0, nullptr, uint64_t(1) << 37};
+const CONTROL_STATE kPlainBlow = {"plain_blow", 0, 0, 1, 1, nullptr, 0, 0, 0, 0, nullptr, 0};
+const CONTROL_STATE kFighting = {"fighting", 0, 0, 1, 1, nullptr, 0, 0, 0, 0, nullptr, 0x8};
+struct LastAttackerCase {
+  const char* label;
+  const CONTROL_STATE* attackerState;
+  int32_t answer;
+  bool marked;
+};
+class SoldierLastAttacker : public SoldierFight, public testing::WithParamInterface<LastAttackerCase> {};
+TEST_P(SoldierLastAttacker, ABlowThatLandsMarksTheAttackerAndTheCrowdingTestSparesHim) {
+  const LastAttackerCase& c = GetParam();
+  loadFighters(0, 5, 1.0f, false, true);
+  put(guard, 3, 0, 0);
+  put(second, 3.8f, 0, 0);
+  second->ai->currentState = c.attackerState;
+  ASSERT_EQ(guard->ai->lastAttacker, nullptr);
+  EXPECT_EQ(hit(guard, second), c.answer);
+  EXPECT_EQ(guard->ai->lastAttacker, c.marked ? second : nullptr);
+  // The struck guard fights on beside his attacker.
+  guard->ai->currentState = &kFighting;
+  EXPECT_EQ(soldierFightCrowdingFighter(second), c.marked ? nullptr : guard);
+}
+INSTANTIATE_TEST_SUITE_P(
+    Blows, SoldierLastAttacker,
+    testing::Values(LastAttackerCase{"soldier_blow", &kSoldierBlow, 1, true},
+                    LastAttackerCase{"no_soldier_blow", &kPlainBlow, 0, false}),
+    [](const testing::TestParamInfo<LastAttackerCase>& i) { return std::string(i.param.label); });
+
+// Choosing a character by ear (hearing range 8): the hero counts up to the range itself, any other
+// character only strictly within 0.3 of it, one of the chooser's own type index never; the nearest
+// is taken, stored as the chosen character and as the last attacker.
+struct HeardCase {
+  const char* label;
+  float heroX, otherX;
+  bool otherOwnType;
+  int chosen;  // 0 none, 1 the hero, 2 the other
+};
+class SoldierHeard : public SoldierFight, public testing::WithParamInterface<HeardCase> {};
+TEST_P(SoldierHeard, TheNearestHeardCharacterIsChosenAndRemembered) {
+  const HeardCase& c = GetParam();
+  toollib::MissionWriter m = twoRooms();
+  toollib::CharTypeSpec other = toollib::guardType();
+  other.typeIndex = 2;
+  const int32_t otherType = c.otherOwnType ? m.characters[1].type : m.addCharacterType("grunt", other);
+  m.addCharacter("other", otherType, c.otherX, 0, 0, 0);
+  load(m);
+  hero = Mission_CreateCharacter(&scene, test_support::missionRecordAddress(MT_CHARACTER, 0), 1, nullptr);
+  ASSERT_NE(hero, nullptr);
+  hero->ai->currentState = &kQuiet;
+  guard = aiCreateCharacter(test_support::missionRecordAddress(MT_CHARACTER, 1), -1, nullptr, nullptr);
+  second = aiCreateCharacter(test_support::missionRecordAddress(MT_CHARACTER, 2), -1, nullptr, nullptr);
+  ASSERT_TRUE(guard && second);
+  ASSERT_FLOAT_EQ(stateAiGetHearingRange(guard), 8.0f);
+  put(guard, 3, 0, 0);
+  put(hero, c.heroX, 0, c.heroX < 10 ? 0 : 1);
+  put(second, c.otherX, 0, 0);
+  LEVEL_OBJECT* const want[] = {nullptr, hero, second};
+  EXPECT_EQ(stateAiChooseHeardCharacter(guard), c.chosen != 0);
+  EXPECT_EQ(stateAiData(guard)->chosen, want[c.chosen]);
+  EXPECT_EQ(guard->ai->lastAttacker, want[c.chosen]);
+}
+INSTANTIATE_TEST_SUITE_P(
+    ByEar, SoldierHeard,
+    testing::Values(HeardCase{"hero_at_the_range", 11, 9, false, 1},
+                    HeardCase{"hero_beyond_the_range", 11.5f, 9, false, 0},
+                    HeardCase{"other_at_three_tenths", 11.5f, 5.4f, false, 0},
+                    HeardCase{"other_within_three_tenths", 11.5f, 5.3f, false, 2},
+                    HeardCase{"nearer_other_beats_the_hero", 10, 5, false, 2},
+                    HeardCase{"nearer_hero_beats_the_other", 4.5f, 5.3f, false, 1},
+                    HeardCase{"own_type_never", 11.5f, 4, true, 0}),
+    [](const testing::TestParamInfo<HeardCase>& i) { return std::string(i.param.label); });

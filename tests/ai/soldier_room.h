@@ -59,8 +59,8 @@ class SoldierRoom : public room_test::RoomTest {
   // states the player takes.
   void makeGuardAndHeroModels() {
     makeGrunt({10010, 10155, 10156, 10110, 10200, 10221, 10121, 10021, 10031, 10131, 10211, 10241, 10141, 10142, 10201,
-               10212},
-              {10012, 10140, 10220, 10113, 10111, 10020, 10022, 10030, 10032, 10162, 10300, 10240, 10242, 10213, 10222,
+               10212, 10301},
+              {10303, 10304, 10012, 10140, 10220, 10113, 10111, 10020, 10022, 10030, 10032, 10162, 10300, 10240, 10242, 10213, 10222,
                10120, 10123, 10112, 10210, 10114});
     heroModel = std::make_unique<scene_test::OwnedModel>(toollib::heroModelSpec("harek.mdl"), 0);
     for (const toollib::AnimSpec& a : toollib::heroAnimSpecs()) heroModel->add(a);

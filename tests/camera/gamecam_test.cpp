@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "ai/AIOBJECT.h"
 #include "ai/harek.h"
 #include "ai/unistate.h"
 #include "collision/navineeds.h"
@@ -307,6 +308,80 @@ TEST_F(CameraFrame, TheStickAngleFilter) {
   c.route.fixedHold = 0;
 }
 
+// A snap behind the hero after he has turned swings the view at once: the stick held through it
+// keeps pointing where it points on the screen, its angle worked out again under the new view's
+// heading; a frame without a snap leaves the pad's angle as the filter gave it.
+TEST_F(CameraFrame, AStickHeldThroughASnapIsTurnedWithTheView) {
+  makeLevel();
+  still(40);  // behind him, the control hold of the first snap long over
+  ASSERT_EQ(cam().route.fixedHold, 0u);
+  // Up the screen and a little to the right: the pad layer's angle, as the script makes it.
+  const float raw = std::atan2(-40.0f, 100.0f);
+  auto hold = [](int) { gPad.leftProcX = 40, gPad.leftProcY = 100; };
+  auto heroHeading = [&]() { return xmathWrapAngle(xmathMatrixYaw(&hero->sceneObject->placement[gPrevMatrixBuffer & 1])); };
+  // The pad layer turns the stick by the view and the hero's heading of the frame before.
+  float before = cam().result.heading, facing = heroHeading();
+  padFrames(1, hold);
+  EXPECT_NEAR(gPad.leftAngle, xmathAngleDifference(facing, before + raw), 1e-4f) << "no snap: the filter's angle";
+  // He turns a quarter round; the camera snaps behind him.
+  hero->ai->heading = float(M_PI) / 2;
+  for (xmathMatrix& m : hero->sceneObject->placement) {
+    m.m[0] = 0, m.m[2] = -1, m.m[8] = 1, m.m[10] = 0;
+  }
+  before = cam().result.heading, facing = heroHeading();
+  gameCamSnapToObject(hero->sceneObject);
+  padFrames(1, hold);
+  const float after = cam().result.heading;
+  ASSERT_GT(std::fabs(xmathAngleDifference(before, after)), 1.0f) << "the view swung round";
+  const float filtered = xmathAngleDifference(facing, before + raw);
+  EXPECT_NEAR(gPad.leftAngle, xmathAngleDifference(0.0f, filtered + xmathAngleDifference(before, after)), 2e-3f)
+      << "the same stick under the new view";
+  EXPECT_TRUE(cam().route.fixedHold) << "the cut holds the hero's way";
+}
+
+// The sight line's rooms are those its points reach from the hero's feet: under a low ceiling
+// open to a loft above (room 2 over the far room's x 10..20, its floor at 1.0) his focus point
+// lies in the loft while the line's base and mid point stay in his room; under the corridor's
+// own ceiling all three are his room.
+class CameraLoft : public CameraFrame, public ::testing::WithParamInterface<bool> {
+ protected:
+  void SetUp() override {
+    CameraFrame::SetUp();
+    if (!GetParam()) return;
+    roomReleaseRenderObjects();
+    roomDestroyAll();
+    roomInit();
+    toollib::RoomModelSpec low = corridorSpec(1, 2), loft;
+    low.meshMax.y = 1.0f;
+    low.portals.push_back(toollib::portalQuad({10, 1, -5}, {20, 1, -5}, {20, 1, 5}, {10, 1, 5}, {0, -1, 0}));
+    loft.meshMin = {10, 1, -5}, loft.meshMax = {20, 5, 5};
+    loft.portals.push_back(toollib::portalQuad({10, 1, -5}, {20, 1, -5}, {20, 1, 5}, {10, 1, 5}, {0, 1, 0}));
+    roomModel("near0", corridorSpec(0, 2));
+    roomModel("low1", low);
+    roomModel("loft2", loft);
+    ASSERT_NE(roomCreate(&scene, "near0", 0, 0), nullptr);
+    ASSERT_NE(roomCreate(&scene, "low1", 0, 1), nullptr);
+    ASSERT_NE(roomCreate(&scene, "loft2", 0, 2), nullptr);
+  }
+};
+
+TEST_P(CameraLoft, TheSightLinesRoomsAreThoseItsPointsReach) {
+  const bool loft = GetParam();
+  makeLevel();
+  still(3);
+  ASSERT_EQ(hero->sceneObject->room, 1);
+  ASSERT_GT(cam().focus.target.y, 1.0f) << "his focus point stands above the low ceiling";
+  ASSERT_LT(cam().focus.sightMid.y, 1.0f);
+  EXPECT_EQ(cam().focus.cameraRoom, 1);
+  EXPECT_EQ(cam().focus.sightRooms[0], 1);
+  EXPECT_EQ(cam().focus.sightRooms[1], 1);
+  EXPECT_EQ(cam().focus.sightRooms[2], loft ? 2 : 1);
+  EXPECT_EQ(cam().focus.focusRoom, loft ? 2 : 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Ceilings, CameraLoft, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& i) { return std::string(i.param ? "loft" : "corridor"); });
+
 // Items registered only change nothing: the frames with them edited match the frames without.
 TEST_F(CameraFrame, RegisteredOnlyItemsChangeNothing) {
   makeLevel();
@@ -458,6 +533,25 @@ TEST_F(CameraFrame, HoldAndRestoreInEachReleaseMode) {
     EXPECT_EQ(cam().route.holdRestore, 0u) << mode;
     EXPECT_EQ(gameCamGetFocusReleaseMode(), mode == 2 ? 0 : mode);
   }
+}
+
+// Each change of the fight focus, to a character or to none, drops the gun zone the hero was
+// held to; telling the camera the focus it already has leaves the zone.
+TEST_F(CameraFrame, AFocusChangeClearsTheHerosGunZone) {
+  makeLevel();
+  still(2);
+  int zone = 0;
+  struct Step {
+    bool guardFocus;
+    bool cleared;
+  } steps[] = {{true, true}, {true, false}, {false, true}, {false, false}};
+  for (const Step& k : steps) {
+    gHeroGunZone = &zone;
+    gameCamSetFightFocus(k.guardFocus ? guard->sceneObject : nullptr);
+    EXPECT_EQ(gHeroGunZone, k.cleared ? nullptr : &zone) << k.guardFocus;
+  }
+  still(1);
+  gHeroGunZone = nullptr;
 }
 
 // ---------------------------------------------------------------- faults mended

@@ -382,7 +382,8 @@ TEST_F(LevelGroups, MusicPlayingWhenAStreamStartsPlaysAgainAfterItButNotSpeech) 
 }
 
 TEST_F(LevelGroups, TheDemoMissionStreamsItsSecondRoomInAndAPathCrossesTheDoorway) {
-  for (const toollib::DemoBundle& b : toollib::demoGroupBundles()) MemoryBundles::files[b.path] = b.bytes;
+  // The frames run without a render device: the rooms come undrawn.
+  for (const toollib::DemoBundle& b : toollib::demoGroupBundles(false)) MemoryBundles::files[b.path] = b.bytes;
   MemoryBundles::threaded = true;  // the bundles arrive from a reader thread, as from the disc
   gStartPoint = gMissionStartPoints[1];  // mission 1's, where the demo mission places the hero
   start(toollib::demoMission().bytes);
@@ -492,7 +493,8 @@ TEST_F(LevelGroups, RoomsMeetingABoxAreFoundByTheirModelsCollisionBoxes) {
 // runs six hundred frames of it with the hero, reaching none of the stand-ins the mission
 // start, the generic AI and the rooms have outgrown.
 TEST_F(LevelGroups, TheDemoMissionRunsSixHundredFramesFromTheFileTheLoaderNames) {
-  for (const toollib::DemoBundle& b : toollib::demoGroupBundles()) MemoryBundles::files[b.path] = b.bytes;
+  // The frames run without a render device: the rooms come undrawn.
+  for (const toollib::DemoBundle& b : toollib::demoGroupBundles(false)) MemoryBundles::files[b.path] = b.bytes;
   test_support::MissionFolder folder("demo_run");
   const toollib::DemoBundle demo = toollib::demoMission();
   folder.write("mission1.dsm", demo.bytes);

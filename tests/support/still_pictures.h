@@ -1,7 +1,7 @@
 #pragma once
 // A packed-resource reader for start-up and game-flow tests: the legal and title screens of
-// every language are the demo set's pictures, served from memory, so the still image shows
-// without an archive. Other packed resources are not found.
+// every language are the demo set's pictures, and the demo rooms' meshes and texture sets, served
+// from memory, so the still image shows without an archive. Other packed resources are not found.
 #include <map>
 #include <string>
 #include <vector>
@@ -24,6 +24,8 @@ inline std::map<std::string, std::vector<uint8_t>>& files() {
     const char* names[] = {"Legal_screen_XBOX.xpr", "TITLESCREEN.xpr"};
     for (const char* p : prefixes)
       for (int i = 0; i < 2; ++i) f[std::string("data\\lang\\") + p + names[i]] = packs[size_t(i)].bytes;
+    // The demo rooms' drawn floors and walls.
+    for (const toollib::DemoBundle& b : toollib::demoGroupFiles()) f[b.path] = b.bytes;
   }
   return f;
 }

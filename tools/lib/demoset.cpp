@@ -666,13 +666,30 @@ std::string demoCredits() {
   return text;
 }
 
-std::vector<DemoBundle> demoGroupBundles() {
+namespace {
+// The demo's two level groups: the room the hero starts in (a green floor, orange walls) and the
+// hall beyond its doorway.
+std::vector<GroupBundleSpec> demoGroups(bool drawn) {
   GroupBundleSpec room, hall;
-  room.rooms.push_back(walledRoom("demo_room", 0, false, true));
+  room.rooms.push_back(walledRoom("demo_room", 0, false, true, kDemoRoomFloorColour, kDemoRoomWallColour));
   room.textures.push_back({64, 64, 1});
-  hall.rooms.push_back(walledRoom("demo_hall", 10, true, false));
+  hall.rooms.push_back(walledRoom("demo_hall", 10, true, false, kDemoRoomFloorColour, kDemoRoomWallColour));
   hall.textures.push_back({64, 64, 2});
-  return {{"data\\demo_room.all", groupBundleBytes(room)}, {"data\\demo_hall.all", groupBundleBytes(hall)}};
+  if (!drawn) room.rooms[0].drawn.reset(), hall.rooms[0].drawn.reset();
+  return {room, hall};
+}
+}  // namespace
+
+std::vector<DemoBundle> demoGroupBundles(bool drawn) {
+  const std::vector<GroupBundleSpec> groups = demoGroups(drawn);
+  return {{"data\\demo_room.all", groupBundleBytes(groups[0])}, {"data\\demo_hall.all", groupBundleBytes(groups[1])}};
+}
+
+std::vector<DemoBundle> demoGroupFiles() {
+  std::vector<DemoBundle> files;
+  for (const GroupBundleSpec& g : demoGroups(true))
+    for (auto& [path, bytes] : groupBundleFiles(g)) files.push_back({path, bytes});
+  return files;
 }
 
 std::vector<DemoFile> demoFiles() {
@@ -713,6 +730,7 @@ std::vector<DemoFile> demoFiles() {
   const std::string credits = demoCredits();
   add("data\\credits.txt", std::vector<uint8_t>(credits.begin(), credits.end()));
   for (const DemoBundle& g : demoGroupBundles()) add(g.path, g.bytes);
+  for (const DemoBundle& g : demoGroupFiles()) add(g.path, g.bytes);
   return files;
 }
 

@@ -38,7 +38,13 @@ std::string demoCredits();
 DemoBundle demoMission();
 // The mission's two level-group bundles: "data\\demo_room.all" (a walled, lit room 0..10 on x with
 // a doorway in its east wall) and "data\\demo_hall.all" (the room beyond, 10..20).
-std::vector<DemoBundle> demoGroupBundles();
+// Undrawn, the rooms leave out their floors' and walls' meshes, for frames run without a render
+// device.
+std::vector<DemoBundle> demoGroupBundles(bool drawn = true);
+// The packed-resource files of the rooms' drawn floors and walls (each room's white texture set
+// and mesh), read beside the bundles; and the flat colours (ARGB) the rooms are drawn in.
+std::vector<DemoBundle> demoGroupFiles();
+constexpr uint32_t kDemoRoomFloorColour = 0xFF3C7846u, kDemoRoomWallColour = 0xFFB4783Cu;
 
 // The pictures loaded by path: the mouse pointer and the round shadow the renderer's start loads,
 // and the dossier device's frame pieces "qx_extras.tga".

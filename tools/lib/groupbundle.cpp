@@ -9,6 +9,11 @@ namespace toollib {
 
 std::vector<uint8_t> groupBundleBytes(const GroupBundleSpec& spec) {
   ChunkStream s;
+  for (const GroupRoomSpec& r : spec.rooms)
+    if (r.drawn) {
+      s.chunk("MATL", roomTextureSetChunk(*r.drawn));
+      s.chunk("GEOM", roomMeshChunk(*r.drawn));
+    }
   for (const GroupRoomSpec& r : spec.rooms) {
     ModelSpec m;
     m.name = r.name;
@@ -17,7 +22,9 @@ std::vector<uint8_t> groupBundleBytes(const GroupBundleSpec& spec) {
     m.sphereCentre[1] = (r.room.meshMin.y + r.room.meshMax.y) / 2;
     m.sphereCentre[2] = (r.room.meshMin.z + r.room.meshMax.z) / 2;
     m.sphereRadius = 10;
+    if (r.drawn) roomMeshModel(m, *r.drawn);
     s.chunk("MODE", modelBodyFrom(m));
+    if (r.drawn) s.chunk("LODY", roomLodChunk(*r.drawn));
     s.chunk("RMDL", bytesBody(roomModelBytes(r.room)));
     if (r.collision) s.chunk("CDEF", bytesBody(collisionDefBytes(*r.collision)));
   }
@@ -41,8 +48,30 @@ std::vector<uint8_t> groupBundleBytes(const GroupBundleSpec& spec) {
   return s.bytes();
 }
 
+std::vector<std::pair<std::string, std::vector<uint8_t>>> groupBundleFiles(const GroupBundleSpec& spec) {
+  std::vector<std::pair<std::string, std::vector<uint8_t>>> files;
+  for (const GroupRoomSpec& r : spec.rooms)
+    if (r.drawn) {
+      files.push_back({r.drawn->setFile, roomTextureFile()});
+      files.push_back({r.drawn->meshFile, roomMeshFile(*r.drawn)});
+    }
+  return files;
+}
+
 GroupRoomSpec walledRoom(const std::string& name, float x0, bool westDoor, bool eastDoor) {
+  GroupRoomSpec g = walledRoom(name, x0, westDoor, eastDoor, 0xFFFFFFFFu, 0xFFFFFFFFu);
+  g.drawn.reset();
+  return g;
+}
+
+GroupRoomSpec walledRoom(const std::string& name, float x0, bool westDoor, bool eastDoor, uint32_t floorColour,
+                         uint32_t wallColour) {
   GroupRoomSpec g;
+  RoomMeshSpec drawn;
+  drawn.setName = name + "_set";
+  drawn.setFile = "data\\" + name + "_set.xpr";
+  drawn.meshName = name + "_mesh";
+  drawn.meshFile = "data\\" + name + "_mesh.xpr";
   g.name = name;
   RoomModelSpec& r = g.room;
   r.meshMin = {x0, 0, -5};
@@ -70,8 +99,10 @@ GroupRoomSpec walledRoom(const std::string& name, float x0, bool westDoor, bool 
   auto quad = [&](xmathVector a, xmathVector b, xmathVector c, xmathVector d) {
     mesh.faces.faces.push_back({a, b, c});
     mesh.faces.faces.push_back({a, c, d});
+    drawn.quads.push_back({{a, b, c, d}, wallColour});
   };
   const float x1 = x0 + 10, h = 4;
+  drawn.quads.push_back({{{x0, 0, -5}, {x0, 0, 5}, {x1, 0, 5}, {x1, 0, -5}}, floorColour});
   quad({x0, 0, -5}, {x1, 0, -5}, {x1, h, -5}, {x0, h, -5});
   quad({x1, 0, 5}, {x0, 0, 5}, {x0, h, 5}, {x1, h, 5});
   auto wall = [&](float x, bool door, bool east) {
@@ -90,6 +121,7 @@ GroupRoomSpec walledRoom(const std::string& name, float x0, bool westDoor, bool 
   wall(x0, westDoor, false);
   wall(x1, eastDoor, true);
   r.navi = mesh;
+  g.drawn = drawn;
   if (westDoor) r.portals.push_back(portalWallX(x0, -1.5f, 1.5f, 0, 3, 1));
   if (eastDoor) r.portals.push_back(portalWallX(x1, -1.5f, 1.5f, 0, 3, -1));
   LightRecordSpec light;

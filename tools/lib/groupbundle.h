@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "modelwriter.h"
+#include "roommesh.h"
 #include "roommodelwriter.h"
 
 namespace toollib {
@@ -18,6 +19,9 @@ struct GroupRoomSpec {
   RoomModelSpec room;
   std::vector<LightRecordSpec> lights;  // the room model's own lights
   std::optional<CollisionDefSpec> collision;  // the room model's collision definition, if any
+  // The room's drawable faces, if any: their texture set and mesh chunks lead the bundle and their
+  // level of detail follows the room's model (the two packed-resource files go beside the bundle).
+  std::optional<RoomMeshSpec> drawn;
 };
 struct GroupModelSpec {
   std::string name;
@@ -46,5 +50,11 @@ std::vector<uint8_t> groupBundleBytes(const GroupBundleSpec& spec);
 // cells, walls 4 high as its face set, and a doorway (z -1.5..1.5, 3 high) in each wall named
 // (west at x0, east at x0 + 10), its floor edges open to the portal; lit by one light.
 GroupRoomSpec walledRoom(const std::string& name, float x0, bool westDoor, bool eastDoor);
+// The same room with its floor and walls drawn, each in one flat colour (ARGB), from the texture
+// set and mesh named after the room ("data\\NAME_set.xpr", "data\\NAME_mesh.xpr").
+GroupRoomSpec walledRoom(const std::string& name, float x0, bool westDoor, bool eastDoor, uint32_t floorColour,
+                         uint32_t wallColour);
+// The packed-resource files the rooms' drawable faces need: (path, bytes).
+std::vector<std::pair<std::string, std::vector<uint8_t>>> groupBundleFiles(const GroupBundleSpec& spec);
 
 }  // namespace toollib
