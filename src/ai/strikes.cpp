@@ -466,9 +466,9 @@ int32_t strikeDoubleEnter(LEVEL_OBJECT* h, const CONTROL_STATE* s) {
   const STRIKE_CANDIDATE* row = gCurrentStrikeCandidate;
   gCameraZoneHold = row && (row->options & 1) ? -1 : 0;
   h->behaviourFlags |= 1u << 1;
-  // He keeps facing along the wall he stood against.
-  a->steerMode = 1;
+  // He keeps the facing he had against the wall; the paired animation steers him.
   a->fixedHeading = a->heading;
+  a->steerMode = 3;
   if (LEVEL_OBJECT* v = a->strikeVictim) {
     if (v->sceneObject)
       for (xmathMatrix& m : v->sceneObject->placement) m.m[13] = v->floorHeight;

@@ -336,6 +336,50 @@ TEST_F(Strikes, TheMissionsStrikeReactionChoosesTheRowTheCrouchingHeroPlays) {
   EXPECT_EQ(guard->ai->currentState, &strikeVictimReaction);
 }
 
+TEST_F(Strikes, TheWallEndStrikeHoldsItsVictimCountsHimAndLeavesTheWall) {
+  load(0.8f);
+  for (const STRIKE_CANDIDATE& r : gDoubleStrikes) grunt->add(scene_test::anim(uint16_t(r.victimAnim), 1.0f, 0));
+  hero->ai->charFlags |= HF_WALL;
+  hero->ai->strikeVictim = guard;
+  guard->health = 0;
+  Strikes_SetupStealthStrike(&gDoubleStrikes[0], 1);
+  EXPECT_EQ(harekDoubleStrike.backgroundAnimId, gDoubleStrikes[0].heroAnim);
+  EXPECT_EQ(strikeVictimDoubleReaction.backgroundAnimId, gDoubleStrikes[0].victimAnim);
+  harekForceState(hero, &harekDoubleStrike);
+  EXPECT_EQ(guard->ai->currentState, &strikeVictimDoubleReaction);
+  EXPECT_EQ(guard->grabLink, hero);
+  EXPECT_EQ(gStatStrikeKills, 1);
+  EXPECT_TRUE(guard->flags & (1u << 3));
+  EXPECT_TRUE(hero->behaviourFlags & (1u << 1));
+  std::string w;
+  for (int i = 0; i < 200 && hero->ai->currentState == &harekDoubleStrike; ++i) {
+    w += " " + walk(hero, 1);
+    walk(guard, 1);
+  }
+  // Back to the idle, whose branch takes him on to the fight stance in the same frame when he
+  // has a foe.
+  const CONTROL_STATE* after = hero->ai->currentState;
+  EXPECT_TRUE(after == &harekIdle || after == &harekFightStance) << w;
+  EXPECT_EQ(hero->ai->charFlags & HF_WALL, 0u) << "the strike leaves the wall";
+  EXPECT_FALSE(hero->behaviourFlags & (1u << 1));
+  EXPECT_EQ(hero->grabLink, nullptr);
+  EXPECT_EQ(hero->ai->strikeVictim, nullptr);
+  const std::string g = walk(guard, 120);
+  EXPECT_NE(g.find("strikeVictimWait"), std::string::npos) << g;
+  EXPECT_EQ(gStatStrikeKills, 1);
+}
+
+TEST_F(Strikes, AMissionCharacterGivenTheStrikeFromAboveIsToldAndStruckAsTheFirstKind) {
+  writerReaction = STRIKE_KIND_FROM_ABOVE;
+  load(0.8f);
+  gDebugText[0] = 0;
+  const std::string w = crouchAndPressAction();
+  EXPECT_NE(w.find("harekStealthStrike"), std::string::npos) << w;
+  EXPECT_STREQ(gDebugText, "Don't set strike reaction of soldier to STEALTHSTRIKE_VERTICAL!");
+  // Counted as the first kind, which the crouch turns into the crouching strike.
+  EXPECT_EQ(gCurrentStrikeCandidate, &gStealthStrikes[2]);
+}
+
 TEST_F(Strikes, NoStrikeOnAGuardFacingTheHero) {
   load(0.8f, 3.1f);
   std::string w = crouchAndPressAction();
