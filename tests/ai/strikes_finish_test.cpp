@@ -24,6 +24,7 @@
 #include "render/text.h"
 #include "render/textids.h"
 #include "soldier_room.h"
+#include "soldiermodel.h"
 
 namespace {
 
@@ -37,13 +38,8 @@ class Finishers : public soldier_test::SoldierRoom {
   void SetUp() override {
     setUpWorld(54);
     makeGuardAndHeroModels();
-    // The victims' halves of every move.
-    for (const STRIKE_MOVE* t : gStrikeMoves)
-      for (int32_t i = 0; i < STRIKE_MOVE_RECORDS; ++i)
-        for (const STRIKE_MOVE_VICTIM& v : t[i].victims)
-          if (v.anim != 0xFFFFFFFFu)
-            grunt->add(scene_test::anim(uint16_t(v.anim), 0.5f, 0));
-    grunt->add(scene_test::anim(9600, 0.5f, 0));  // the twitch of one who lives through it
+    // The victims' halves of every paired move, as the soldier-model generator makes them.
+    for (const toollib::SoldierAnim& a : toollib::soldierStrikeAnims()) grunt->add(toollib::soldierAnimSpec(a));
     gWorldFlags = 0;
     gPad.held = gPad.previous = 0;
     harekResetModule();

@@ -21,6 +21,7 @@
 #include "level/levelobj.h"
 #include "psys/effects.h"
 #include "soldier_room.h"
+#include "soldiermodel.h"
 #include "support/fatal.h"
 
 namespace {
@@ -32,8 +33,8 @@ class Strikes : public soldier_test::SoldierRoom {
   void SetUp() override {
     setUpWorld(54);
     makeGuardAndHeroModels();
-    // The victims' halves of the paired strikes.
-    for (const STRIKE_CANDIDATE& r : gStealthStrikes) grunt->add(scene_test::anim(uint16_t(r.victimAnim), 1.0f, 0));
+    // The victims' halves of the paired strikes, as the soldier-model generator makes them.
+    for (const toollib::SoldierAnim& a : toollib::soldierStrikeAnims()) grunt->add(toollib::soldierAnimSpec(a));
     gWorldFlags = 0;
     gPad.held = gPad.previous = 0;
     harekResetModule();
@@ -338,7 +339,6 @@ TEST_F(Strikes, TheMissionsStrikeReactionChoosesTheRowTheCrouchingHeroPlays) {
 
 TEST_F(Strikes, TheWallEndStrikeHoldsItsVictimCountsHimAndLeavesTheWall) {
   load(0.8f);
-  for (const STRIKE_CANDIDATE& r : gDoubleStrikes) grunt->add(scene_test::anim(uint16_t(r.victimAnim), 1.0f, 0));
   hero->ai->charFlags |= HF_WALL;
   hero->ai->strikeVictim = guard;
   guard->health = 0;
