@@ -52,6 +52,19 @@ int main(int argc, char** argv) {
   bad.rateOfFire = -2;
   weapons.weapons.push_back(bad);
   weapons.typeWeapons = {{}, {{"GUN", 0}, {"HAND", 2}}};
+  // Strikes: guards whose strike reactions name rows, one the strike from above no character may
+  // have, and a fighter whose style set is outside the table.
+  toollib::MissionWriter strikes = groups;
+  strikes.characters[0].stealthStrikeReaction = 3;
+  strikes.characters[0].doubleStrikeReaction = 1;
+  toollib::MissionWriter::Type fighter = strikes.types[1];
+  fighter.full = true;
+  fighter.record.styleSet = 9;
+  fighter.record.killReward = 2;
+  strikes.types.push_back(fighter);
+  strikes.characters.push_back({"above", 2, strikes.addObject(3, 0, 2, 0), 0});
+  strikes.characters.back().stealthStrikeReaction = 4;
+  strikes.characters.back().doubleStrikeReaction = 4;
   // Level groups: several bundles with companions and read modes, rooms by group.
   toollib::MissionWriter levels = tiny;
   const int32_t hall = levels.addGroup("hall", 1);
@@ -86,6 +99,6 @@ int main(int argc, char** argv) {
   bool ok = fuzz_seeds::write(dir, "security", security.file()) && fuzz_seeds::write(dir, "placed", placed.file()) &&
             fuzz_seeds::write(dir, "levels", levels.file()) && fuzz_seeds::write(dir, "tiny", tiny.file()) && fuzz_seeds::write(dir, "groups", groups.file()) &&
             fuzz_seeds::write(dir, "routes", routes.file()) && fuzz_seeds::write(dir, "named", named.file()) &&
-            fuzz_seeds::write(dir, "weapons", weapons.file());
+            fuzz_seeds::write(dir, "weapons", weapons.file()) && fuzz_seeds::write(dir, "strikes", strikes.file());
   return ok ? 0 : 1;
 }

@@ -33,6 +33,9 @@ constexpr int32_t CT_TYPE_INDEXES = 32;
 // Per-character overrides in the mission character record.
 enum : uint32_t {
   MC_HEARING_OVERRIDE = 44, MC_SIGHT_OVERRIDE = 48, MC_VIEW_OVERRIDE = 52, MC_DAMAGE_MULTIPLIER = 60,
+  // i16 each: the strike reactions the rows of the stealth and of the wall-end strikes answer
+  // (-1 the first kind).
+  MC_STEALTH_STRIKE_REACTION = 40, MC_DOUBLE_STRIKE_REACTION = 42,
 };
 constexpr size_t MISSION_CHARACTER_MIN_SIZE = 64;
 

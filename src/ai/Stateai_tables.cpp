@@ -9,6 +9,7 @@
 #include "ai/soldier_tablewords.h"
 #include "ai/stateaineeds.h"
 #include "ai/unistate.h"
+#include "ai/strikes.h"
 
 namespace {
 using namespace soldier_tables;
@@ -2064,6 +2065,7 @@ constexpr CONTROL_STATE_DEF soldierDef(const char* name, const CONTROL_STATE* st
   d.death = C_soldierFightOnDeath;
   d.hitReaction = C_soldierFightHitReactionState;
   d.override = C_soldierFightFindStrikeTargets;
+  d.heroQuery = C_harekMultiFinisherQuery;
   return d;
 }
 constexpr CONTROL_STATE_DEF soldierDefF() {

@@ -91,7 +91,10 @@ void harekSetTarget(LEVEL_OBJECT* o, LEVEL_OBJECT* t) {
 }
 void harekSetTarget(LEVEL_OBJECT* t) { harekSetTarget(gPlayerLevelObject, t); }
 void harekForceFightTarget(LEVEL_OBJECT* o, LEVEL_OBJECT* attacker) {
-  if (gForceFight && o && o->ai && !o->ai->target) harekSetTarget(o, attacker);
+  if (!gForceFight || !o || !o->ai || o->ai->target || harekGetSpecialViewMode(o)) return;
+  // The one who struck him becomes his foe, and he steers on his own heading from here.
+  harekSetTarget(o, attacker);
+  o->ai->steerMode = 1;
 }
 
 bool harekHasClearLine(LEVEL_OBJECT* o, LEVEL_OBJECT* other) {

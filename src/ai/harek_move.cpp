@@ -240,10 +240,10 @@ const CONTROL_STATE* const gHarekMovementStates[] = {
 const int32_t gHarekMovementStateCount = N(gHarekMovementStates);
 
 int32_t harekAnimationIds(uint32_t* out, int32_t capacity) {
-  uint32_t ids[256];
+  uint32_t ids[512];
   int32_t n = 0;
   auto add = [&](uint32_t id) {
-    if (id && n < 256) ids[n++] = id;
+    if (id && id != 0xFFFFFFFFu && n < 512) ids[n++] = id;
   };
   for (uint32_t id : {1700u, 1800u, 1900u, 2000u}) add(id);
   auto addStates = [&](const CONTROL_STATE* const* states, int32_t count) {
@@ -265,6 +265,10 @@ int32_t harekAnimationIds(uint32_t* out, int32_t capacity) {
   for (const STRIKE_CANDIDATE& r : gStealthStrikes) add(r.heroAnim);
   for (const STRIKE_CANDIDATE& r : gDoubleStrikes) add(r.heroAnim);
   for (const STRIKE_CANDIDATE& r : gTripleStrikes) add(r.heroAnim);
+  // So do the finishing moves.
+  addStates(gFinishStates, gFinishStateCount);
+  for (const STRIKE_MOVE* t : gStrikeMoves)
+    for (int32_t i = 0; i < STRIKE_MOVE_RECORDS; ++i) add(t[i].heroAnim);
   // The fight move plays one of eight directional animations after its own.
   for (uint32_t i = 4001; i <= 4008; ++i) add(i);
   std::sort(ids, ids + n);

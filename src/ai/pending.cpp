@@ -63,7 +63,6 @@ int32_t harekSpecialCondition(LEVEL_OBJECT*, const CONTROL_TRANSITION*) {
 const CONTROL_STATE harekSpecialState = {"harekSpecial", 0, 0, 1, 1, nullptr, 0, 0, 0, 0, nullptr, 0};
 // placeholder until the hero's blown-up state lands
 const CONTROL_STATE gPlayerBlownUpState = {"harekBlownUp", 0, 0, 1, 1, nullptr, 0, 0, 0, 0, nullptr, 0};
-const CONTROL_STATE stateAiHeld = {"stateAiHeld", 0, 0, 1, 1, nullptr, 0, 0, C_stateAiFallBackToDefault, 0, nullptr, 0};
 const CONTROL_STATE stateAiCarriedA = {"stateAiCarriedA", 0, 0, 1, 1, nullptr, 0, 0, C_stateAiFallBackToDefault, 0, nullptr, 0};
 const CONTROL_STATE stateAiCarriedB = {"stateAiCarriedB", 0, 0, 1, 1, nullptr, 0, 0, C_stateAiFallBackToDefault, 0, nullptr, 0};
 const CONTROL_STATE stateAiBody = {"stateAiBody", 0, 0, 1, 1, nullptr, 0, 0, C_stateAiFallBackToDefault, 0, nullptr, 0};
@@ -99,13 +98,15 @@ bool stateAiIsLiveSoldier(LEVEL_OBJECT* c) {
   PENDING_CALL();
   return c && c->ai && c->health > 0;
 }
-void stateAiKnockBack(LEVEL_OBJECT*, LEVEL_OBJECT*, int32_t) { PENDING_CALL(); }
 bool stateAiInSurrender(LEVEL_OBJECT*) {
   PENDING_CALL();
   return false;
 }
 // placeholder until the toxic meter lands
 uint32_t gToxicState = 0;
+// placeholder until the front end's cheat flags land
+#include "ai/strikes.h"
+uint8_t gCheatFlag4 = 0;
 // placeholders until the hero's fight, strike, wall, climbing, set-piece and hit Parts land: their
 // conditions never hold, and their states hand the hero back to the idle after half a second.
 #include "ai/harek.h"
@@ -121,28 +122,12 @@ int32_t harekCondClimbFromBelow(LEVEL_OBJECT*, const CONTROL_TRANSITION*) {
   PENDING_CALL();
   return 0;
 }
-int32_t harekCondFinisherAvailable(LEVEL_OBJECT*, const CONTROL_TRANSITION*) {
-  PENDING_CALL();
-  return 0;
-}
-int32_t strikeClearAutoFinish(LEVEL_OBJECT*, const CONTROL_TRANSITION*) {
-  PENDING_CALL();
-  return 0;
-}
 int32_t harekCondVorsaadLeap(LEVEL_OBJECT*, const CONTROL_TRANSITION*) {
   PENDING_CALL();
   return 0;
 }
-// placeholders until the set pieces, the finishing moves and the grabs land: never ready
+// placeholders until the set pieces and the grabs land: never ready
 int32_t harekCondVessalinthReady(LEVEL_OBJECT*, const CONTROL_TRANSITION*) {
-  PENDING_CALL();
-  return 0;
-}
-int32_t harekCondAutoFinishTarget(LEVEL_OBJECT*, const CONTROL_TRANSITION*) {
-  PENDING_CALL();
-  return 0;
-}
-int32_t strikeSetAutoFinish(LEVEL_OBJECT*, const CONTROL_TRANSITION*) {
   PENDING_CALL();
   return 0;
 }
@@ -158,7 +143,6 @@ const CONTROL_TRANSITION kPendingBack[] = {
 HAREK_PENDING_STATE(harekWallStart)
 HAREK_PENDING_STATE(harekClimbOnFromAbove)
 HAREK_PENDING_STATE(harekClimbOnFromBelow)
-HAREK_PENDING_STATE(harekFinishChain1)
 HAREK_PENDING_STATE(harekVorsaadSeq11000)
 HAREK_PENDING_STATE(harekGrabApproach)
 HAREK_PENDING_STATE(harekDrulmakGrabbedA)
@@ -167,11 +151,6 @@ HAREK_PENDING_STATE(harekSetPieceHit3030)
 HAREK_PENDING_STATE(harekThrownOff9831)
 HAREK_PENDING_STATE(harekThrownOff9832)
 #undef HAREK_PENDING_STATE
-// The leap attacks' branch: none of its transitions holds yet, so the idle branch goes on.
-namespace {
-const CONTROL_TRANSITION kLeapBranchNone[] = {{&harekIdle, CS_TARGET_STATE, 0, 0, {csCond(CSCOND_TIME_IN_STATE_BELOW, 0)}}};
-}
-const CONTROL_STATE harekLeapBranch = {"harekLeapBranch", CS_BRANCH, CS_BRANCH, 1, 1, kLeapBranchNone, 1, 0, 0, 0, nullptr, 0};
 // --- called by the navigation mesh and the collision pass ---
 #include "collision/navineeds.h"
 // placeholder until the shared AI's pushes land

@@ -98,6 +98,8 @@ void stateAiChooseHitReaction(LEVEL_OBJECT* victim, LEVEL_OBJECT* attacker);
 void stateAiKnockDown(LEVEL_OBJECT* victim, LEVEL_OBJECT* attacker);
 void aiBumpCharacters(LEVEL_OBJECT* a, LEVEL_OBJECT* b);
 void aiSetCharacterDead(LEVEL_OBJECT* character);
+// A character's death drops what he carries and tells the mission.
+void aiDropOnDeath(LEVEL_OBJECT* character);
 void aiReviveCharacter(LEVEL_OBJECT* character);
 // Counters kept mission-wide.
 extern uint16_t gSoldierHitCount, gSoldierBumpCount, gKillCount;
@@ -119,6 +121,8 @@ extern const int32_t gSoldierFightStateCount;
 // ---- the callbacks of the fight states ----
 #define SOLDIERFIGHT_CALLBACKS(X)                  \
   X(Condition, soldierFightAlwaysTrue)             \
+  X(State, soldierFightKilledByStrike)             \
+  X(State, stateAiHeldUpdate)                      \
   X(Condition, soldierFightBlockedAhead)           \
   X(Condition, soldierFightNotBlockedAhead)        \
   X(Condition, soldierFightCannotStepBack)         \

@@ -14,7 +14,9 @@
 #include "ai/meleeneeds.h"
 #include "ai/soldierFight.h"
 #include "ai/soldierFightWords.h"
+#include "ai/harekneeds.h"
 #include "ai/stateaineeds.h"
+#include "ai/strikes.h"
 #include "ai/statehooks.h"
 #include "ai/unistate.h"
 #include "collision/navineeds.h"
@@ -307,6 +309,45 @@ void aiReviveCharacter(LEVEL_OBJECT* c) {
   if (!c) return;
   c->flags &= ~0x1000448u;
   c->health = c->maxHealth;
+}
+
+// A soldier bumped by the hero's run or slide reels back and returns to what he was doing: he
+// turns to the hero and staggers (the universal stagger, through his default return state).
+void stateAiKnockBack(LEVEL_OBJECT* soldier, LEVEL_OBJECT* hero, int32_t) {
+  if (!soldier || !soldier->ai || !soldier->ai->stateDef) return;
+  faceBlow(soldier, hero);
+  headLookRelease(soldier);
+  stateAiSetDefaultReturn(soldier, nullptr);
+  enterNow(soldier, &uniStagger, 0);
+}
+
+void aiDropOnDeath(LEVEL_OBJECT* c) {
+  if (!c) return;
+  if (c->missionObject) {
+    uint32_t flags;
+    std::memcpy(&flags, c->missionObject, 4);
+    flags |= 1u << 1;
+    std::memcpy(c->missionObject, &flags, 4);
+  }
+  for (int32_t slot = 0; slot < 3 && c->carried; ++slot) aiDropCarriedItem(c, slot);
+  gStateAiTrigger(c, 43);
+  gStateAiTrigger(c, 12);
+}
+
+// A soldier struck down leaves his reward: the dog tags of his type and its reward pickup.
+int32_t soldierFightKilledByStrike(LEVEL_OBJECT* c, const CONTROL_STATE*) {
+  if (!c || !c->ai) return 1;
+  if (!(c->stateFlags & (1u << 19))) {
+    const CHARACTER_TYPE* t = stateAiType(c);
+    strikeDropRewards(c, 1.5f, t ? charTypeI32(t, CT_KILL_REWARD) : 0);
+  }
+  if (LEVEL_OBJECT* held = c->ai->holding) {
+    suppReleaseGrabbed(c, held);
+    suppReleaseGrabbed(held, c);
+  }
+  headLookRelease(c);
+  aiDropOnDeath(c);
+  return 1;
 }
 
 // The carried firearm falls free (the weapons give it its fall and its own update).

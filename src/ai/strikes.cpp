@@ -5,6 +5,7 @@
 #include "ai/strikes.h"
 
 #include <cmath>
+#include <cstring>
 
 #include "ai/SUPP.h"
 #include "ai/ai.h"
@@ -12,15 +13,21 @@
 #include "ai/harek_tablewords.h"
 #include "ai/statehooks.h"
 #include "ai/unistate.h"
+#include "ai/AISTRUCT.h"
+#include "collision/navi.h"
+#include "collision/room.h"
 #include "collision/roomneeds.h"
 #include "core/gamestate.h"
 #include "core/platform/vyx/plat.h"
+#include "level/aineeds.h"
 #include "level/levelobj.h"
 #include "level/mission.h"
 #include "psys/effects.h"
 #include "render/camera.h"
 #include "render/model.h"
 #include "render/object.h"
+#include "sound/sndemit.h"
+#include "sound/sndscript.h"
 
 namespace {
 constexpr float kPi = 3.14159265f, kQuarter = 0.7853982f, kHalf = 1.5707964f, kFull = 6.2831855f;
@@ -50,6 +57,17 @@ uint32_t heroMount(const LEVEL_OBJECT* hero) {
   uint32_t mount = m && m->body && m->size > 19 ? m->body[19] : 0;
   if (!m || mount >= m->boneCount()) mount = 0;
   return mount;
+}
+void playScript(LEVEL_OBJECT* o, const char* name) {
+  if (!name) return;
+  if (SNDSCRIPT_INSTRUCTION* s = sndscript_find(name)) sndemit_play_object_soundscript(o, s, 0.0f, __FILE__, __LINE__);
+}
+// The character's floor triangle found again in his room, in a window about his feet.
+void refindFloor(LEVEL_OBJECT* o, float below, float above) {
+  if (!o || !o->sceneObject) return;
+  const xmathVector p = pos(o);
+  if (NAVI_TRIANGLE* t = naviFindTriangleAtPoint(roomGet(levelObjectRoom(o)), &p, p.y - below, p.y + above, 0))
+    o->floor = t;
 }
 bool stateFlag(const LEVEL_OBJECT* o, int bit) {
   return o && o->ai && o->ai->currentState && (o->ai->currentState->stateFlags >> bit) & 1;
@@ -297,6 +315,13 @@ bool strikesHeroInStealthStrike() {
 
 void strikeCountKill(LEVEL_OBJECT* v) {
   if (!v) return;
+  if (v->missionObject) {
+    // The mission object remembers that its character fell to a strike.
+    uint32_t flags;
+    std::memcpy(&flags, v->missionObject, 4);
+    flags |= 0x100000u;
+    std::memcpy(v->missionObject, &flags, 4);
+  }
   Mission_FireObjectTrigger(v, 0x2C);
   ++gStatStrikeKills;
 }
@@ -311,6 +336,49 @@ int32_t strikeRewardId(LEVEL_OBJECT* c) {
     case 27: return 0x1AC;
     default: return -1;
   }
+}
+
+void strikeDropRewards(LEVEL_OBJECT* c, float radius, int32_t count) {
+  if (!c || !c->sceneObject) return;
+  const xmathMatrix centre = c->sceneObject->placement[gMatrixBuffer & 1];
+  const int32_t room = levelObjectRoom(c);
+  if (count > STRIKE_MAX_DOG_TAGS) count = STRIKE_MAX_DOG_TAGS;
+  if (!gCheatFlag4 && count > 0) {
+    for (int32_t k = 0; k < count; ++k) {
+      // Round the middle, each turned its share of the circle, pushed out along its facing.
+      xmathMatrix turn, at;
+      xmathRotationMatrixY(&turn, kFull * float(k) / float(count));
+      xmathMultiplyMatrix(&turn, &centre, &at);
+      for (int i : {12, 13, 14}) at.m[i] = centre.m[i];
+      if (count > 1)
+        for (int i = 0; i < 3; ++i) at.m[12 + i] += radius * at.m[8 + i];
+      LEVEL_OBJECT* tag = Mission_CreateModelObject(STRIKE_DOG_TAG_MODEL, room, nullptr, &at);
+      if (!tag) continue;
+      tag->behaviourFlags |= STRIKE_REWARD_MARK;
+      const xmathVector p{at.m[12], at.m[13], at.m[14]};
+      create_particle_system("dogtagsparkle", &p, 0.0f);
+    }
+    playScript(c, "dogtagdrop");
+  }
+  const int32_t id = strikeRewardId(c);
+  if (id < 0) return;
+  xmathMatrix at = centre;
+  at.m[13] += id == 0x1AD ? 1.0f : 0.5f;
+  LEVEL_OBJECT* reward = Mission_CreateModelObject(STRIKE_REWARD_MODEL, room, nullptr, &at);
+  if (!reward) return;
+  reward->behaviourFlags |= STRIKE_REWARD_MARK;
+  // The item code keeps its low eleven bits and names the reward in the next eight.
+  uint32_t code;
+  std::memcpy(&code, &reward->kindFloats[4], 4);
+  code = (code & 0x7FFu) | (uint32_t((id + 0x55) & 0xFF) << 11);
+  std::memcpy(&reward->kindFloats[4], &code, 4);
+}
+
+int32_t strikesCountRewardPickups() {
+  int32_t n = 0;
+  for (LEVEL_OBJECT* o = gLevelObjectList; o; o = o->next)
+    if ((o->behaviourFlags & STRIKE_REWARD_MARK) && !(o->linkWord & LOBJ_LINK_DESTROYED)) ++n;
+  return n;
 }
 
 // ---- the hero's conditions ----
@@ -356,6 +424,7 @@ int32_t strikeStealthEnter(LEVEL_OBJECT* h, const CONTROL_STATE* s) {
     suppGrabCharacter(h, v, &strikeVictimReaction, heroMount(h), 0);
     gStrikeGrabPose = 0;
   }
+  if (row) playScript(h, row->soundScript);
   Mission_FireObjectTrigger(h, 0x3A);
   if (a->charFlags & HF_STRIKE_ABOVE) h->flags |= 0x1408;
   return 1;
@@ -372,10 +441,65 @@ int32_t strikeStealthExit(LEVEL_OBJECT* h, const CONTROL_STATE* s) {
     suppReleaseGrabbed(h, v);
     suppReleaseGrabbed(v, h);
   }
+  refindFloor(h, 3.0f, 1.0f);
   h->flags &= ~0x1408u;
   a->charFlags &= ~HF_STRIKE_ABOVE;
   a->strikeVictim = nullptr;
   harekSetTarget(h, nullptr);
+  return 1;
+}
+
+// ---- the double and triple strikes from a wall end ----
+namespace {
+int32_t findAtWallEnd(LEVEL_OBJECT* h, int32_t kind) {
+  if (!h || !h->ai) return 0;
+  LEVEL_OBJECT* v = strikeChooseVictim(kind);
+  h->ai->strikeVictim = v;
+  return v != nullptr;
+}
+}  // namespace
+int32_t strikeCondFindDouble(LEVEL_OBJECT* h, const CONTROL_TRANSITION*) { return findAtWallEnd(h, 1); }
+int32_t strikeCondFindTriple(LEVEL_OBJECT* h, const CONTROL_TRANSITION*) { return findAtWallEnd(h, 2); }
+
+int32_t strikeDoubleEnter(LEVEL_OBJECT* h, const CONTROL_STATE* s) {
+  AI_DATA* a = h->ai;
+  const STRIKE_CANDIDATE* row = gCurrentStrikeCandidate;
+  gCameraZoneHold = row && (row->options & 1) ? -1 : 0;
+  h->behaviourFlags |= 1u << 1;
+  // He keeps the facing he had against the wall; the paired animation steers him.
+  a->fixedHeading = a->heading;
+  a->steerMode = 3;
+  if (LEVEL_OBJECT* v = a->strikeVictim) {
+    if (v->sceneObject)
+      for (xmathMatrix& m : v->sceneObject->placement) m.m[13] = v->floorHeight;
+    gStrikeGrabPose = row ? poseParameter(row) : 0;
+    suppGrabCharacter(h, v, &strikeVictimDoubleReaction, heroMount(h), 0);
+    gStrikeGrabPose = 0;
+  }
+  h->flags |= 0x408u;
+  playScript(h, "doublestrike");
+  harekExtendClaws(h, s);
+  return 1;
+}
+
+int32_t strikeDoubleExit(LEVEL_OBJECT* h, const CONTROL_STATE* s) {
+  AI_DATA* a = h->ai;
+  gCameraZoneHold = 0;
+  a->steerMode = 2;
+  a->charFlags &= ~(HF_WALL | HF_STEALTH_IDLE);
+  a->wallHugRequest = 0;
+  a->wallHeading = 0;
+  gHarekWallMode = 0;
+  if (LEVEL_OBJECT* v = a->strikeVictim) {
+    h->flags &= ~(1u << 10);
+    suppReleaseGrabbed(h, v);
+    suppReleaseGrabbed(v, h);
+  }
+  refindFloor(h, 2.0f, 2.0f);
+  h->flags &= ~0x408u;
+  h->behaviourFlags &= ~(1u << 1);
+  harekUnlockClaws(h, s);
+  a->strikeVictim = nullptr;
   return 1;
 }
 
@@ -384,6 +508,18 @@ int32_t strikeVictimReactionEnter(LEVEL_OBJECT* v, const CONTROL_STATE*) {
   strikeCountKill(v);
   v->health = 0;
   Mission_FireObjectTrigger(v, 0x39);
+  return 1;
+}
+int32_t strikeVictimDoubleEnter(LEVEL_OBJECT* v, const CONTROL_STATE*) {
+  strikeCountKill(v);
+  v->health = 0;
+  v->flags |= 1u << 3;
+  Mission_FireObjectTrigger(v, 0x39);
+  return 1;
+}
+// The victim leaves his dog tag where he lies.
+int32_t strikeVictimReactionExit(LEVEL_OBJECT* v, const CONTROL_STATE*) {
+  Mission_DropDogTag(v);
   return 1;
 }
 
@@ -415,15 +551,17 @@ CONTROL_STATE harekStealthStrike = {"harekStealthStrike", 0, 0, 1, 1, tStealthSt
                                     C_strikeStealthEnter, 0, C_strikeStealthExit, nullptr,
                                     0x80200001u | hi(0x4000)};
 CONTROL_STATE strikeVictimReaction = {"strikeVictimReaction", 0, 0, 1, 1, tVictimReaction, N(tVictimReaction),
-                                      C_strikeVictimReactionEnter, C_stateAiFollowGrabber, 0, nullptr,
+                                      C_strikeVictimReactionEnter, C_stateAiFollowGrabber,
+                                      C_strikeVictimReactionExit, nullptr,
                                       0x80004001u | hi(0x4000)};
-CONTROL_STATE harekDoubleStrike = {"harekDoubleStrike", 0, 0, 0.7f, 1, tDoubleStrike, N(tDoubleStrike), 0, 0, 0,
-                                   nullptr, 0x200001u | hi(0x4000)};
+CONTROL_STATE harekDoubleStrike = {"harekDoubleStrike", 0, 0, 0.7f, 1, tDoubleStrike, N(tDoubleStrike),
+                                   C_strikeDoubleEnter, 0, C_strikeDoubleExit, nullptr, 0x200001u | hi(0x4000)};
 CONTROL_STATE strikeVictimDoubleReaction = {"strikeVictimDoubleReaction", 11482, 0, 0.7f, 1, tVictimReaction,
-                                            N(tVictimReaction), C_strikeVictimReactionEnter, 0, 0, nullptr,
-                                            0x1u | hi(0x4000)};
+                                            N(tVictimReaction), C_strikeVictimDoubleEnter, UNI_CB_uniStateCameraCue,
+                                            C_strikeVictimReactionExit, nullptr, 0x1u | hi(0x4000)};
 const CONTROL_STATE strikeVictimWait = {"strikeVictimWait", 0, 0, 1, 1, tVictimWait, N(tVictimWait),
-                                        C_stateAiZeroHealth, C_strikeVictimWaitUpdate, 0, nullptr, 0x4000001u};
+                                        C_soldierFightKilledByStrike, C_strikeVictimWaitUpdate, 0, nullptr,
+                                        0x4000001u};
 const CONTROL_STATE* const gStrikeStates[] = {&harekStealthStrike, &strikeVictimReaction, &harekDoubleStrike,
                                               &strikeVictimDoubleReaction, &strikeVictimWait};
 const int32_t gStrikeStateCount = N(gStrikeStates);

@@ -5,6 +5,7 @@
 #include "render/renderxbox.h"
 #include "ai/controlstate.h"
 #include "ai/harek.h"
+#include "ai/strikes.h"
 #include "camera/cutscene.h"
 #include "camera/gamecam.h"
 #include "collision/collide.h"
@@ -252,7 +253,10 @@ void gameInstallHooks() {
         const ROOM* r = room >= 0 && room < gRoomCount && gRoomTable ? gRoomTable[room] : nullptr;
         return r && r->sceneObject ? uint32_t(r->sceneObject->seenByCameras) : 0u;
       },
-      collisionGetRecheckDelay, nullptr, nullptr, nullptr, nullptr, nullptr});
+      collisionGetRecheckDelay, nullptr, nullptr,
+      // The finishing move's points: its level (the chain steps taken) and its points per level.
+      [] { return gStrikeTargetsSaved.steps; },
+      [] { return gCurrentStrike ? int32_t(gCurrentStrike->points) : 0; }, nullptr});
   // The sound emitters and sources: where level objects and scene objects are, and the level
   // object's own emitter field.
   sndemit_set_object_hooks(&kLevelObjectSoundHooks);

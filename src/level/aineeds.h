@@ -19,3 +19,5 @@ void Mission_FireGroupTrigger(LEVEL_OBJECT* object, int32_t triggerType);
 // Pickups: collected by the hero at once, and the resting pickup's per-frame function.
 void pickupCollect(LEVEL_OBJECT* item);
 void pickupUpdateInstant(LEVEL_OBJECT* item);
+// A dog tag dropped where a character died.
+void Mission_DropDogTag(LEVEL_OBJECT* character);

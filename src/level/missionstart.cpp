@@ -13,6 +13,8 @@
 #include "ai/harek.h"
 #include "ai/controlstate.h"
 #include "ai/soldierFight.h"
+#include "ai/AISTRUCT.h"
+#include "ai/strikes.h"
 #include "collision/room.h"
 #include "camera/gamecam.h"
 #include "core/gamestate.h"
@@ -281,6 +283,8 @@ LEVEL_OBJECT* Mission_CreateCharacter(SCENE* scene, const void* character, int32
     o->ai->pushRadius = 0.4f;
     o->ai->alertLevel = 1;
     o->ai->styleBytes[0] = o->ai->styleBytes[1] = 5;
+    o->ai->stealthStrikeReaction = missionI16(r, uint32_t(rec) + MC_STEALTH_STRIKE_REACTION);
+    o->ai->doubleStrikeReaction = missionI16(r, uint32_t(rec) + MC_DOUBLE_STRIKE_REACTION);
     stateAiResetAlertTimer(o);
   }
   soldierFightResetRepeats();
@@ -515,6 +519,7 @@ int32_t Mission_Start(SCENE* scene, const char* name, int32_t fullLoad) {
     gTargetSelectEnabled = 1;
     gAlarmLevel = 0;
     gStrikeTargetCount = 0;
+    strikesResetFinishers();
     Mission_ResetActionPoints();
     Mission_ResetPlacedRecords();
     gHudAlarmDisplay.displayTime = 30.0f;

@@ -55,6 +55,8 @@ bool liftIsStandingOn(LEVEL_OBJECT*) {
 // placeholder until the pickups land
 void pickupCollect(LEVEL_OBJECT*) { PENDING_CALL(); }
 void pickupUpdateInstant(LEVEL_OBJECT*) { PENDING_CALL(); }
+// placeholder until the dropped dog tags land
+void Mission_DropDogTag(LEVEL_OBJECT*) { PENDING_CALL(); }
 // --- called by rooms and level objects (claw points, doors, destroy, the per-frame pass) ---
 // placeholder until the destructibles land
 void destructStandOnFloor(LEVEL_OBJECT*, NAVI_TRIANGLE*) { PENDING_CALL(); }

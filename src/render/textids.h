@@ -85,6 +85,9 @@ enum TEXT_ID : int32_t {
   TEXT_HINT_STRUGGLE = 390,
   TEXT_DEBUG_START_POINT = 391,
   TEXT_DOG_TAG_MESSAGE = 392,
+  // The finishing moves' names, one for each move that takes more than one victim.
+  TEXT_FINISHER_FIRST = 393,
+  TEXT_FINISHER_LAST = 408,
   TEXT_MENU_EMPTY_ITEM = 409,
   TEXT_OBJECTIVE_COMPLETED = 443,
   TEXT_MEDAL_BRONZE = 452,

@@ -12,6 +12,7 @@
 #include "ai/controlstate.h"
 #include "ai/harek.h"
 #include "ai/soldierFight.h"
+#include "ai/statehooks.h"
 #include "ai/unistate.h"
 #include "core/gamestate.h"
 #include "core/inputxb.h"
@@ -188,6 +189,16 @@ TEST_F(HeroHits, AnAcceptedHitDealsTheSoldiersBlowAndReturnsToTheFightStance) {
   EXPECT_FLOAT_EQ(hero->health, 0.0f);
 }
 
+TEST_F(HeroHits, AHeroWithoutAFoeTakesTheOneWhoStruckHimAndSteersOnHisHeading) {
+  loadFighters();
+  into(&harekIdle);
+  harekSetTarget(hero, nullptr);
+  hero->ai->steerMode = 0;
+  EXPECT_EQ(hit(guard), 1);
+  EXPECT_EQ(hero->ai->target, guard);
+  EXPECT_EQ(hero->ai->steerMode, 1);
+}
+
 // ---- stagger and struggle ----
 struct StaggerCase {
   const char* what;
@@ -321,6 +332,28 @@ INSTANTIATE_TEST_SUITE_P(
                     GrabCase{"beyondTwo", 2.6f, true, "harekGrabMiss harekFightStance"},
                     GrabCase{"notGrabbable", 1.0f, false, "harekComboPunch1"}),
     [](const testing::TestParamInfo<GrabCase>& i) { return std::string(i.param.what); });
+
+TEST_F(HeroHits, AHeldGuardStaysHeldWhileTheHeroHoldsHimAndGoesBackOnceLetGo) {
+  loadFighters(1.0f);
+  guard->ai->currentState = &kGrabbable;
+  into(&harekGrabTake);
+  ASSERT_EQ(hero->ai->holding, guard);
+  ASSERT_EQ(guard->ai->currentState, &stateAiHeld);
+  // Both run their frames for two seconds: the guard stays in the hold.
+  for (int i = 0; i < 120; ++i) {
+    frames(1);
+    run(guard, 1);
+  }
+  EXPECT_EQ(hero->ai->currentState, &harekHoldIdle);
+  EXPECT_EQ(guard->ai->currentState, &stateAiHeld);
+  EXPECT_EQ(guard->grabLink, hero);
+  // Let go without a word to him, he goes back to his own states.
+  hero->grabLink = nullptr;
+  hero->ai->holding = nullptr;
+  std::string w;
+  for (const std::string& x : run(guard, 40)) w += x + " ";
+  EXPECT_NE(guard->ai->currentState, &stateAiHeld) << w;
+}
 
 struct HoldBlowCase {
   const char* what;

@@ -65,8 +65,8 @@ TEST(HeroTables, EveryStateOfTheDefinitionPassesTheChecker) {
 }
 
 TEST_F(Hero, TheGeneratedModelHasEveryAnimationTheTablesNameAndTheClawTips) {
-  uint32_t ids[256];
-  const int32_t n = harekAnimationIds(ids, 256);
+  uint32_t ids[512];
+  const int32_t n = harekAnimationIds(ids, 512);
   ASSERT_GT(n, 40);
   for (int32_t i = 0; i < n; ++i) EXPECT_NE(objectFindAnimation(hero->sceneObject, ids[i]), nullptr) << ids[i];
   // The blends' numbered ranges are all there.
@@ -546,15 +546,15 @@ TEST_F(HeroLock, ABumpedSoldierIsNotBumpedAgain) {
   ASSERT_EQ(hero->ai->currentState, &harekSlide);
   LEVEL_OBJECT* s = soldier(0, z() + 2.0f);
   harekSetHeadingSource(hero, s, 5.0f);
-  pending::clear();
+  const CONTROL_STATE* before = s->ai->currentState;
   harekRunningBumpUpdate(hero, &harekSlide);
-  EXPECT_EQ(count(pending::calls(), "stateAiKnockBack"), 1u);
+  EXPECT_EQ(s->ai->currentState, &uniStagger) << "the bumped soldier reels";
   EXPECT_TRUE(s->typeFlags & (1u << 21));
   EXPECT_EQ(hero->ai->headingSource, nullptr);
+  controlStateSet(s, before, 0);
   harekSetHeadingSource(hero, s, 5.0f);
-  pending::clear();
   harekRunningBumpUpdate(hero, &harekSlide);
-  EXPECT_EQ(count(pending::calls(), "stateAiKnockBack"), 0u);
+  EXPECT_EQ(s->ai->currentState, before) << "once bumped, never again";
 }
 
 TEST_F(HeroLock, TheCameraRecordTellsSteadyStillAndFixedHeading) {

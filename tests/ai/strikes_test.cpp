@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,7 @@
 #include "level/levelobj.h"
 #include "psys/effects.h"
 #include "soldier_room.h"
+#include "soldiermodel.h"
 #include "support/fatal.h"
 
 namespace {
@@ -31,8 +33,8 @@ class Strikes : public soldier_test::SoldierRoom {
   void SetUp() override {
     setUpWorld(54);
     makeGuardAndHeroModels();
-    // The victims' halves of the paired strikes.
-    for (const STRIKE_CANDIDATE& r : gStealthStrikes) grunt->add(scene_test::anim(uint16_t(r.victimAnim), 1.0f, 0));
+    // The victims' halves of the paired strikes, as the soldier-model generator makes them.
+    for (const toollib::SoldierAnim& a : toollib::soldierStrikeAnims()) grunt->add(toollib::soldierAnimSpec(a));
     gWorldFlags = 0;
     gPad.held = gPad.previous = 0;
     harekResetModule();
@@ -47,8 +49,23 @@ class Strikes : public soldier_test::SoldierRoom {
     gPlayerLevelObject = nullptr;
   }
   // The hero at x 3, z 0 facing +z; the guard ahead of him at the distance, turned by the yaw.
-  void load(float distance, float guardYaw = 0, float rise = 0) {
+  void load(float distance, float guardYaw = 0, float rise = 0, uint32_t dogTags = 0) {
     toollib::MissionWriter m = twoRooms();
+    m.characters[1].stealthStrikeReaction = writerReaction;
+    if (dogTags) {
+      // The guard's type drops that many dog tags; the mission has the tag's and the reward's
+      // models as numbers 36 and 37, each of a class.
+      m.types[1].record.killReward = dogTags;
+      m.modelNames.assign(STRIKE_DOG_TAG_MODEL, "none.mdl");
+      m.modelNames.push_back("dogtag.mdl");
+      m.modelNames.push_back("reward.mdl");
+      m.modelClasses.push_back({"dogtag.mdl", 1, 0, 0});
+      m.modelClasses.push_back({"reward.mdl", 1, 0, 0});
+      for (const char* name : {"dogtag.mdl", "reward.mdl"}) {
+        pickups.push_back(std::make_unique<scene_test::OwnedModel>(scene_test::chain(name, 1, 0.2f), 0));
+        list(&pickups.back()->model);
+      }
+    }
     SoldierRoom::load(m);
     hero = Mission_CreateCharacter(&scene, test_support::missionRecordAddress(MT_CHARACTER, 0), 1, nullptr);
     ASSERT_NE(hero, nullptr);
@@ -67,6 +84,14 @@ class Strikes : public soldier_test::SoldierRoom {
     guard->ai->currentState = &kQuiet;
     for (xmathMatrix& p : hero->sceneObject->placement) p.m[13] = rise;
   }
+  // The hero crouches, then presses action; answers the states of the frame of the press.
+  std::string crouchAndPressAction() {
+    harekForceState(hero, &harekCrouch);
+    gPad.held = BTN_CROUCH;
+    walk(hero, 3);
+    gPad.held = BTN_CROUCH | BTN_ACTION;
+    return walk(hero, 1);
+  }
   std::string walk(LEVEL_OBJECT* o, int n) {
     std::string w;
     for (int i = 0; i < n; ++i) {
@@ -78,6 +103,8 @@ class Strikes : public soldier_test::SoldierRoom {
   }
   LEVEL_OBJECT* hero = nullptr;
   LEVEL_OBJECT* guard = nullptr;
+  std::vector<std::unique_ptr<scene_test::OwnedModel>> pickups;
+  int16_t writerReaction = -1;  // the guard's stealth-strike reaction in the mission
 };
 
 // ---- which row fits ----
@@ -197,11 +224,7 @@ TEST_F(Strikes, RageOrADeadGuardOffersNoStrike) {
 // ---- the strike through the frames ----
 TEST_F(Strikes, ACrouchingHeroStrikesTheGuardAheadAndTheGuardDiesInHisArms) {
   load(0.8f);
-  harekForceState(hero, &harekCrouch);
-  gPad.held = BTN_CROUCH;
-  walk(hero, 3);
-  gPad.held = BTN_CROUCH | BTN_ACTION;
-  std::string w = walk(hero, 1);
+  std::string w = crouchAndPressAction();
   EXPECT_NE(w.find("harekStealthStrike"), std::string::npos) << w;
   // The crouch turns the first kind into the crouching strike.
   EXPECT_EQ(gCurrentStrikeCandidate, &gStealthStrikes[2]);
@@ -225,13 +248,142 @@ TEST_F(Strikes, ACrouchingHeroStrikesTheGuardAheadAndTheGuardDiesInHisArms) {
   EXPECT_EQ(gStatStrikeKills, 1);
 }
 
+TEST_F(Strikes, AStruckGuardLeavesHisTypesDogTagsRoundHimAndTheMissionMarksHim) {
+  load(0.8f, 0, 0, 3);
+  uint32_t mark = 0;
+  ASSERT_NE(guard->missionObject, nullptr);
+  crouchAndPressAction();
+  ASSERT_EQ(guard->ai->currentState, &strikeVictimReaction);
+  std::memcpy(&mark, guard->missionObject, 4);
+  EXPECT_TRUE(mark & 0x100000u) << "the mission knows he fell to a strike";
+  EXPECT_EQ(strikesCountRewardPickups(), 0);
+  for (int i = 0; i < 400 && guard->ai->currentState != &strikeVictimWait; ++i) {
+    walk(hero, 1);
+    walk(guard, 1);
+  }
+  ASSERT_EQ(guard->ai->currentState, &strikeVictimWait);
+  EXPECT_EQ(strikesCountRewardPickups(), 3);
+  // Three tags a third of a circle apart, 1.5 from where he lies; a grunt's type has no reward.
+  const float* at = guard->sceneObject->placement[gMatrixBuffer & 1].m;
+  int32_t tags = 0;
+  for (LEVEL_OBJECT* o = gLevelObjectList; o; o = o->next) {
+    if (!(o->behaviourFlags & STRIKE_REWARD_MARK)) continue;
+    ++tags;
+    const float* p = o->sceneObject->placement[gMatrixBuffer & 1].m;
+    EXPECT_NEAR(std::hypot(p[12] - at[12], p[14] - at[14]), 1.5f, 1e-3f);
+  }
+  EXPECT_EQ(tags, 3);
+  walk(guard, 30);
+  EXPECT_EQ(strikesCountRewardPickups(), 3) << "the wait drops them once";
+}
+
+// The reward pickups by type: made 1.0 or 0.5 above the middle, named in the item code.
+struct RewardCase {
+  int16_t type;
+  int32_t id;
+  float rise;
+};
+class StrikeRewards : public Strikes, public testing::WithParamInterface<RewardCase> {};
+TEST_P(StrikeRewards, ATypeWithARewardLeavesItsPickupAboveTheTags) {
+  const RewardCase& c = GetParam();
+  load(2.0f, 0, 0, 1);
+  guard->typeId = c.type;
+  EXPECT_EQ(strikeRewardId(guard), c.id);
+  strikeDropRewards(guard, 1.5f, 2);
+  int32_t tags = 0;
+  LEVEL_OBJECT* reward = nullptr;
+  for (LEVEL_OBJECT* o = gLevelObjectList; o; o = o->next) {
+    if (!(o->behaviourFlags & STRIKE_REWARD_MARK)) continue;
+    if (o->sceneObject && o->sceneObject->model && std::string(o->sceneObject->model->name) == "reward.mdl")
+      reward = o;
+    else ++tags;
+  }
+  EXPECT_EQ(tags, 2);
+  if (c.id < 0) {
+    EXPECT_EQ(reward, nullptr);
+    return;
+  }
+  ASSERT_NE(reward, nullptr);
+  EXPECT_NEAR(reward->sceneObject->placement[gMatrixBuffer & 1].m[13], c.rise, 1e-5f);
+  uint32_t code;
+  std::memcpy(&code, &reward->kindFloats[4], 4);
+  EXPECT_EQ((code >> 11) & 0xFF, uint32_t((c.id + 0x55) & 0xFF));
+  EXPECT_EQ(strikesCountRewardPickups(), 3);
+}
+INSTANTIATE_TEST_SUITE_P(Cases, StrikeRewards,
+                         testing::Values(RewardCase{4, 0x1B7, 0.5f}, RewardCase{8, 0x1B3, 0.5f},
+                                         RewardCase{18, 0x1AD, 1.0f}, RewardCase{20, 0x1B5, 0.5f},
+                                         RewardCase{24, 0x1B6, 0.5f}, RewardCase{27, 0x1AC, 0.5f},
+                                         RewardCase{1, -1, 0}));
+
+TEST_F(Strikes, TheCheatFlagDropsNoTagsAndAHugeCountIsCut) {
+  load(2.0f, 0, 0, 1);
+  gCheatFlag4 = 1;
+  strikeDropRewards(guard, 1.5f, 5);
+  EXPECT_EQ(strikesCountRewardPickups(), 0);
+  gCheatFlag4 = 0;
+  strikeDropRewards(guard, 1.5f, 100000);
+  EXPECT_EQ(strikesCountRewardPickups(), STRIKE_MAX_DOG_TAGS);
+}
+
+TEST_F(Strikes, TheMissionsStrikeReactionChoosesTheRowTheCrouchingHeroPlays) {
+  writerReaction = 3;
+  load(0.8f);
+  EXPECT_EQ(guard->ai->stealthStrikeReaction, 3);
+  EXPECT_EQ(guard->ai->doubleStrikeReaction, -1);
+  const std::string w = crouchAndPressAction();
+  EXPECT_NE(w.find("harekStealthStrike"), std::string::npos) << w;
+  EXPECT_EQ(gCurrentStrikeCandidate, &gStealthStrikes[3]) << "a kind of its own is not the crouching strike";
+  EXPECT_EQ(guard->ai->currentState, &strikeVictimReaction);
+}
+
+TEST_F(Strikes, TheWallEndStrikeHoldsItsVictimCountsHimAndLeavesTheWall) {
+  load(0.8f);
+  hero->ai->charFlags |= HF_WALL;
+  hero->ai->strikeVictim = guard;
+  guard->health = 0;
+  Strikes_SetupStealthStrike(&gDoubleStrikes[0], 1);
+  EXPECT_EQ(harekDoubleStrike.backgroundAnimId, gDoubleStrikes[0].heroAnim);
+  EXPECT_EQ(strikeVictimDoubleReaction.backgroundAnimId, gDoubleStrikes[0].victimAnim);
+  harekForceState(hero, &harekDoubleStrike);
+  EXPECT_EQ(guard->ai->currentState, &strikeVictimDoubleReaction);
+  EXPECT_EQ(guard->grabLink, hero);
+  EXPECT_EQ(gStatStrikeKills, 1);
+  EXPECT_TRUE(guard->flags & (1u << 3));
+  EXPECT_TRUE(hero->behaviourFlags & (1u << 1));
+  std::string w;
+  for (int i = 0; i < 200 && hero->ai->currentState == &harekDoubleStrike; ++i) {
+    w += " " + walk(hero, 1);
+    walk(guard, 1);
+  }
+  // Back to the idle, whose branch takes him on to the fight stance in the same frame when he
+  // has a foe.
+  const CONTROL_STATE* after = hero->ai->currentState;
+  EXPECT_TRUE(after == &harekIdle || after == &harekFightStance) << w;
+  EXPECT_EQ(hero->ai->charFlags & HF_WALL, 0u) << "the strike leaves the wall";
+  EXPECT_FALSE(hero->behaviourFlags & (1u << 1));
+  EXPECT_EQ(hero->grabLink, nullptr);
+  EXPECT_EQ(hero->ai->strikeVictim, nullptr);
+  const std::string g = walk(guard, 120);
+  EXPECT_NE(g.find("strikeVictimWait"), std::string::npos) << g;
+  EXPECT_EQ(gStatStrikeKills, 1);
+}
+
+TEST_F(Strikes, AMissionCharacterGivenTheStrikeFromAboveIsToldAndStruckAsTheFirstKind) {
+  writerReaction = STRIKE_KIND_FROM_ABOVE;
+  load(0.8f);
+  gDebugText[0] = 0;
+  const std::string w = crouchAndPressAction();
+  EXPECT_NE(w.find("harekStealthStrike"), std::string::npos) << w;
+  EXPECT_STREQ(gDebugText, "Don't set strike reaction of soldier to STEALTHSTRIKE_VERTICAL!");
+  // Counted as the first kind, which the crouch turns into the crouching strike.
+  EXPECT_EQ(gCurrentStrikeCandidate, &gStealthStrikes[2]);
+}
+
 TEST_F(Strikes, NoStrikeOnAGuardFacingTheHero) {
   load(0.8f, 3.1f);
-  harekForceState(hero, &harekCrouch);
-  gPad.held = BTN_CROUCH;
-  walk(hero, 3);
-  gPad.held = BTN_CROUCH | BTN_ACTION;
-  const std::string w = walk(hero, 5);
+  std::string w = crouchAndPressAction();
+  w += " " + walk(hero, 4);
   EXPECT_EQ(w.find("harekStealthStrike"), std::string::npos) << w;
   EXPECT_GT(guard->health, 0);
   EXPECT_EQ(gStatStrikeKills, 0);

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "ai/SUPP.h"
+#include "game/hooks.h"
 #include "ai/state_runner.h"
 #include "ai/unistate.h"
 #include "core/gamestate.h"
@@ -264,7 +265,7 @@ TEST_F(UniStates, StealthStrikeRewardShowsTheBannerWithItsPoints) {
   EXPECT_TRUE(textRewardActive());
   EXPECT_STREQ(gTextTable[65], "STEALTH STRIKE");
   EXPECT_EQ(gPoints, 10000);
-  textSetWorldHooks(TEXT_WORLD_HOOKS{});
+  gameInstallHooks();  // the program's own hooks again
   gGameFlags = flags;
 }
 

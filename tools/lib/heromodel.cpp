@@ -78,6 +78,7 @@ float heroAnimForwardSpeed(uint32_t id) {
   if (id == 2600) return 6.0f;
   if (id == 2770) return 5.0f;
   if (id == 1103 || id == 1107) return 2.0f;
+  if (id == 8123) return 5.0f;  // the leap onto a strike target: its take-off
   return 0.0f;
 }
 
@@ -139,10 +140,10 @@ AnimSpec heroAnimSpec(uint32_t id) {
 }
 
 std::vector<AnimSpec> heroAnimSpecs() {
-  uint32_t ids[256];
-  const int32_t n = harekAnimationIds(ids, 256);
+  uint32_t ids[512];
+  const int32_t n = harekAnimationIds(ids, 512);
   std::vector<AnimSpec> out;
-  for (int32_t i = 0; i < n && i < 256; ++i) out.push_back(heroAnimSpec(ids[i]));
+  for (int32_t i = 0; i < n && i < 512; ++i) out.push_back(heroAnimSpec(ids[i]));
   return out;
 }
 

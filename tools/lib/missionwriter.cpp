@@ -229,6 +229,8 @@ ChunkBody MissionWriter::body() const {
     b.putf(o + 48, characters[i].sightOverride);
     b.putf(o + 52, characters[i].viewOverride);
     b.putf(o + 60, characters[i].damageMultiplier);
+    b.put16(o + 40, uint16_t(characters[i].stealthStrikeReaction));
+    b.put16(o + 42, uint16_t(characters[i].doubleStrikeReaction));
   }
   for (size_t i = 0; i < scripts.size(); ++i) {
     uint32_t o = rec(MT_SCRIPT, int32_t(i));

@@ -86,6 +86,8 @@ class MissionWriter {
     uint16_t headVariant = 0;
     // The per-character perception overrides (0: the type's) and the damage multiplier.
     float hearingOverride = 0, sightOverride = 0, viewOverride = 0, damageMultiplier = 1.0f;
+    // The strike reactions of the stealth and of the wall-end strikes (-1 the first kind).
+    int16_t stealthStrikeReaction = -1, doubleStrikeReaction = -1;
   };
   struct Script {
     std::vector<uint32_t> code;  // empty: no code

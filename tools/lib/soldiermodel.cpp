@@ -4,6 +4,7 @@
 #include <cmath>
 #include <string>
 
+#include "ai/strikes.h"
 #include "chunkwriter.h"
 #include "render/model.h"
 
@@ -58,6 +59,24 @@ AnimSpec soldierAnimSpec(const SoldierAnim& s) {
 
 std::vector<SoldierAnim> soldierDemoAnims() {
   return {{1, 1.0f, true, 0}, {2, 1.0f, true, 0}, {3, 0.5f, false, 0x20000}, {4, 0.6f, false, 0x80000}};
+}
+
+std::vector<SoldierAnim> soldierStrikeAnims() {
+  std::vector<SoldierAnim> out;
+  auto add = [&](uint32_t id) {
+    if (id == 0 || id > 0xFFFF) return;
+    for (const SoldierAnim& a : out)
+      if (a.id == id) return;
+    out.push_back({uint16_t(id), 0.5f, false, 0});
+  };
+  for (const STRIKE_CANDIDATE& r : gStealthStrikes) add(r.victimAnim);
+  for (const STRIKE_CANDIDATE& r : gDoubleStrikes) add(r.victimAnim);
+  for (const STRIKE_CANDIDATE& r : gTripleStrikes) add(r.victimAnim);
+  for (const STRIKE_MOVE* t : gStrikeMoves)
+    for (int32_t i = 0; i < STRIKE_MOVE_RECORDS; ++i)
+      for (const STRIKE_MOVE_VICTIM& v : t[i].victims) add(v.anim);
+  add(9600);
+  return out;
 }
 
 std::vector<uint8_t> soldierModelBundle(const std::vector<SoldierAnim>& anims) {

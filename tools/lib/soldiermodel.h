@@ -23,6 +23,10 @@ struct SoldierAnim {
 AnimSpec soldierAnimSpec(const SoldierAnim& a);
 // The animations the demo soldier carries: a stand, a walk and two strikes (right hand, right foot).
 std::vector<SoldierAnim> soldierDemoAnims();
+// The soldier's halves of the hero's paired moves: the victim animation of every strike row and
+// every finishing move (one-shot, 0.5 s; their start pose is the pair's own, ahead of the hero),
+// and the twitch of a victim who lives through a move.
+std::vector<SoldierAnim> soldierStrikeAnims();
 // A bundle image: "MODE", its collision definition "CDEF", the "ANIM" chunks, "TERM".
 std::vector<uint8_t> soldierModelBundle(const std::vector<SoldierAnim>& anims = soldierDemoAnims());
 
