@@ -70,12 +70,7 @@ class Weapons : public GameFrame {
     m.addScript(code);
     m.triggers.push_back({{MT_OBJECT, 0}, 0, 43, {}, 1, 0, -1});
     m.triggers.push_back({{MT_OBJECT, 0}, 0, 49, {}, 1, 0, -1});
-    load(m);
-    hero = Mission_CreateCharacter(&scene, test_support::missionRecordAddress(MT_CHARACTER, 0), 1, nullptr);
-    ASSERT_NE(hero, nullptr);
-    hero->ai->currentState = &game_frame_test::kStill;
-    guard = aiCreateCharacter(test_support::missionRecordAddress(MT_CHARACTER, 1), -1, nullptr, soldier_test::armGuard);
-    ASSERT_NE(guard, nullptr);
+    makeCharacters(m);
     WepTypes_Init();
   }
   static int32_t live() { return gProjectilePool.live; }

@@ -41,12 +41,7 @@ class Blast : public GameFrame {
     m.modelClassNames.push_back({1, "Hydrant Wheel", ""});
     m.placed.push_back({0, m.addObject(5, 0, 0, 0)});
     m.placed.push_back({1, m.addObject(6, 0, 0, 0)});
-    load(m);
-    hero = Mission_CreateCharacter(&scene, test_support::missionRecordAddress(MT_CHARACTER, 0), 1, nullptr);
-    ASSERT_NE(hero, nullptr);
-    hero->ai->currentState = &game_frame_test::kStill;
-    guard = aiCreateCharacter(test_support::missionRecordAddress(MT_CHARACTER, 1), -1, nullptr, soldier_test::armGuard);
-    ASSERT_NE(guard, nullptr);
+    makeCharacters(m);
     gobjInit();
     std::memset(debris, 0, sizeof debris);
     std::memset(plain, 0, sizeof plain);
