@@ -339,3 +339,41 @@ LEVEL_OBJECT* Weapon_GetShootTarget(LEVEL_OBJECT* character) {
   if (character->typeFlags & (1u << 23)) return nullptr;
   return gPlayerLevelObject;
 }
+
+void Weapon_FirePlasmaFromMount(LEVEL_OBJECT* object) {
+  SCENE_OBJECT* so = object ? object->sceneObject : nullptr;
+  if (!so || !so->model) return;
+  // The muzzle is the model's "FLAME" mount point carried by its bone; a model without one
+  // fires nothing.
+  const uint32_t count = modelMountCount(so->model);
+  for (uint32_t i = 0; i < count; ++i) {
+    const MODEL_MOUNT mp = modelMount(so->model, i);
+    if (!mp.name || std::strcmp(mp.name, "FLAME") != 0) continue;
+    const xmathMatrix* bones = so->boneMatrices[gMatrixBuffer & 1];
+    const bool boneOk = bones && mp.bone >= 0 && uint32_t(mp.bone) < so->model->boneCount();
+    const xmathVector muzzle = transform(boneOk ? bones[mp.bone] : so->placement[gMatrixBuffer & 1], mp.offset);
+    const xmathVector aim{gPlayerPosition.x, gPlayerPosition.y + 0.5f, gPlayerPosition.z};
+    const xmathVector dir = unit(sub(aim, muzzle));
+    WepTypes_FirePlasmaBall(&muzzle, &dir, levelObjectRoom(object), object);
+    return;
+  }
+}
+
+void Weapon_DropDebris(LEVEL_OBJECT* owner, const xmathVector* start, LEVEL_OBJECT* object, float radius, void* model) {
+  if (!object || !object->sceneObject) return;
+  const xmathVector centre = positionOf(object);
+  xmathVector landing;
+  suppRandomPointInCircle(&centre, radius, &landing);
+  WepTypes_DropDebris(owner, object, start, &landing, model);
+}
+
+void Weapon_AlertNearGrenade(const xmathVector* point, const xmathVector*, float radius) {
+  for (int32_t i = 0; i < CS_MAX_CHARACTERS; ++i) {
+    LEVEL_OBJECT* c = gCharacterList[i];
+    if (!c || c == gPlayerLevelObject || !stateAiIsActive(c) || !c->sceneObject) continue;
+    const xmathVector at = positionOf(c);
+    if (!(suppApproxPointDistance(&at, point) < radius)) continue;
+    c->worldFlags |= 1u << 17;
+    return;
+  }
+}

@@ -246,6 +246,7 @@ void WepTypes_ThrowGrenade(LEVEL_OBJECT*, LEVEL_OBJECT*, const xmathVector*, con
 void WepTypes_ThrowElectricGrenade(LEVEL_OBJECT*, LEVEL_OBJECT*, const xmathVector*, const xmathVector*, void*) {
   PENDING_CALL();
 }
+void WepTypes_DropDebris(LEVEL_OBJECT*, LEVEL_OBJECT*, const xmathVector*, const xmathVector*, void*) { PENDING_CALL(); }
 // placeholder until the hero's toxic gauge lands
 void cogAddToxic(float) { PENDING_CALL(); }
 // placeholder until head look lands

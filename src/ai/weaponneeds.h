@@ -21,8 +21,17 @@ void bulletImpactHit(int32_t room, const xmathVector* point, const xmathVector* 
                      const xmathVector* direction);
 void effectsDustCloud(const xmathVector* point, int32_t room);
 void effectsCharacterImpact(LEVEL_OBJECT* character, int32_t bone, const xmathVector* point);
+// An explosion at a point: its radii, whether it blasts, its damage, its owner and kind.
+void effectsExplode(const xmathVector* point, int32_t room, float radius, float secondRadius, int32_t blast,
+                    float damage, LEVEL_OBJECT* owner, int32_t kind);
 // The mission: characters that hear a noise at the point (source, room and floor may be null/-1).
 int32_t Mission_AlertCharactersToNoise(const xmathVector* point, LEVEL_OBJECT* source, int32_t room,
                                        NAVI_TRIANGLE* floor);
 // The hero's toxic gauge.
 void cogAddToxic(float amount);
+// The set pieces: the oil-rig gun's reaction to a hit, the controllable droid's hit flash and its
+// end, and the tower targets struck by the turret gun (kinds 21-23, told the shot's last point).
+void RigGun_OnHit();
+void VoidDroid_FlashHit();
+void VoidDroid_Destroy(float delay);
+void rigTargetOilGunHit(LEVEL_OBJECT* target, const xmathVector* from);

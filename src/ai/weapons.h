@@ -178,11 +178,21 @@ void WepControl_UpdateElectricBeams(PROJECTILE_SLOT* list);
 
 // ---- paths, traces and hits ----
 extern uint32_t gWepCollHitCount;  // hits applied past the player's guards
+extern float gWepCollLastSparkTime;  // world time of the last spark on a kind-37 object (-1 none)
 void WepColl_SetupPath(PROJECTILE_SLOT* slot);
 void WepColl_StoreWorldHit(PROJECTILE_SLOT* slot, const LOS_RESULT* result);
 const LOS_OBJECT_HIT* WepColl_TraceDefault(PROJECTILE_SLOT* slot);
 const LOS_OBJECT_HIT* WepColl_TracePortalObject(PROJECTILE_SLOT* slot);
 int32_t WepColl_FlameReaches(PROJECTILE_SLOT* slot);
+// While the hero is mounted: shots that may hit him test his distance against the mount's hit
+// radius; a mounted gun's shots test the targets set up for it (type flag 16).
+const LOS_OBJECT_HIT* WepColl_TraceMountTargets(PROJECTILE_SLOT* slot);
+int32_t WepColl_TestPlayerProximity(PROJECTILE_SLOT* slot);
+void WepColl_HitMountedPlayer(LEVEL_OBJECT* player, PROJECTILE_SLOT* slot, const xmathVector* hitPoint, float damage);
+// The turret gun's trace: the nearest flying target (kinds 20-23) within 20, else the default.
+const LOS_OBJECT_HIT* WepColl_TraceFlyingTargets(PROJECTILE_SLOT* slot);
+// The first live droid-gun or droid-plasma shot in the room nearer than the radius.
+PROJECTILE_SLOT* WepColl_FindDroidShotNear(int32_t room, const xmathVector* point, float radius);
 // Whether a hit d from the previous position is still within reach of the remaining life.
 bool WepColl_InRange(const PROJECTILE* p, float distance);
 float WepColl_ClampRatio(float a, float b, float limit);
@@ -210,6 +220,12 @@ PROJECTILE_SLOT* WepTypes_FireAssaultCannon(const xmathVector* position, const x
                                             LEVEL_OBJECT* owner);
 PROJECTILE_SLOT* WepTypes_FireAutoFloorGun(const xmathVector* position, const xmathVector* direction, int32_t room,
                                            LEVEL_OBJECT* owner);
+PROJECTILE_SLOT* WepTypes_FirePlayerDroidGun(const xmathVector* position, const xmathVector* direction, int32_t room,
+                                             LEVEL_OBJECT* owner);
+PROJECTILE_SLOT* WepTypes_FirePlasmaBall(const xmathVector* position, const xmathVector* direction, int32_t room,
+                                         LEVEL_OBJECT* owner);
+PROJECTILE_SLOT* WepTypes_FirePlayerTurretGun(const xmathVector* position, const xmathVector* direction, int32_t room,
+                                              LEVEL_OBJECT* owner);
 PROJECTILE_SLOT* WepTypes_FireFlame(LEVEL_OBJECT* owner, LEVEL_OBJECT* target, float duration);
 void WepTypes_PlaceFlame(PROJECTILE_SLOT* slot);
 PROJECTILE_SLOT* WepTypes_FindOwnProjectile(LEVEL_OBJECT* owner, uint32_t kind);
@@ -221,6 +237,9 @@ void WepTypes_DrawBlob(PROJECTILE_SLOT* slot);
 void WepTypes_ImpactBullet(PROJECTILE_SLOT* slot);
 void WepTypes_ImpactShot(PROJECTILE_SLOT* slot);
 void WepTypes_ImpactBlob(PROJECTILE_SLOT* slot);
+void WepTypes_ImpactPlayerDroidGun(PROJECTILE_SLOT* slot);
+void WepTypes_ImpactPlasma(PROJECTILE_SLOT* slot);
+void WepTypes_ImpactOilGun(PROJECTILE_SLOT* slot);
 // The mission tracer's width and colour bytes.
 struct WEP_TRACER_STYLE {
   float width;
@@ -248,5 +267,15 @@ int32_t Weapon_CanThrowStraight(LEVEL_OBJECT* thrower, LEVEL_OBJECT* target);
 int32_t Weapon_CanLobGrenade(LEVEL_OBJECT* thrower, LEVEL_OBJECT* target);
 void Weapon_ThrowGrenade(const xmathVector* hand, int32_t room, LEVEL_OBJECT* thrower, LEVEL_OBJECT* target);
 LEVEL_OBJECT* Weapon_GetShootTarget(LEVEL_OBJECT* character);
+// A set piece's plasma ball from its model's "FLAME" mount point at the hero's chest.
+void Weapon_FirePlasmaFromMount(LEVEL_OBJECT* object);
+// Debris falling on a random point within the radius of the object.
+void Weapon_DropDebris(LEVEL_OBJECT* owner, const xmathVector* start, LEVEL_OBJECT* object, float radius, void* model);
+// The first active character (not the hero) within the radius of a rolling grenade is warned
+// (world flag 17).
+void Weapon_AlertNearGrenade(const xmathVector* point, const xmathVector* velocity, float radius);
+// Grenades and debris.
+void WepTypes_DropDebris(LEVEL_OBJECT* owner, LEVEL_OBJECT* target, const xmathVector* start, const xmathVector* landing,
+                         void* model);
 // Whether the carried weapon is not a gun (its record names another gun kind than the main gun).
 bool weaponIsMelee(const LEVEL_OBJECT* weapon);

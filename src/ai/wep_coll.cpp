@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "ai/SUPP.h"
 #include "ai/Stateai.h"
 #include "ai/ai.h"
 #include "ai/controlstate.h"
@@ -18,13 +19,21 @@
 #include "core/useful.h"
 #include "level/levelobj.h"
 #include "level/mission.h"
+#include "psys/ParticleManager.h"
 #include "render/object.h"
 
 uint32_t gWepCollHitCount = 0;
+float gWepCollLastSparkTime = -1.0f;
 
 namespace {
 
 constexpr int32_t kTriggerCharacterAttacked = 43;
+constexpr int32_t kTriggerDroidDestroyed = 49;
+constexpr int32_t kControllableDroidType = 9;
+// Who drives the view while the hero is mounted (world flags bits 16-19).
+constexpr uint32_t kViewRigGun = 2, kViewOtherMount = 3, kViewDroid = 4;
+uint32_t viewDriver() { return (gWorldFlags >> 16) & 0xF; }
+bool mounted() { return (gMountFlags & 1) != 0; }
 
 xmathVector sub(const xmathVector& a, const xmathVector& b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
 float len(const xmathVector& v) { return std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z); }
@@ -162,6 +171,8 @@ const LOS_OBJECT_HIT* WepColl_TracePortalObject(PROJECTILE_SLOT* s) {
 const LOS_OBJECT_HIT* WepColl_TraceDefault(PROJECTILE_SLOT* s) {
   PROJECTILE* p = s->record;
   if (!roomOf(projectileRoom(p)) || !p->type) return nullptr;
+  if (mounted())
+    if (const LOS_OBJECT_HIT* h = WepColl_TraceMountTargets(s)) return h;
   if (const LOS_OBJECT_HIT* h = tracePathObject(s)) return h;
   if (const LOS_OBJECT_HIT* h = traceCharacters(s)) return h;
   LEVEL_OBJECT* door = p->portalObject;
@@ -172,6 +183,108 @@ const LOS_OBJECT_HIT* WepColl_TraceDefault(PROJECTILE_SLOT* s) {
     }
   }
   return nullptr;
+}
+
+int32_t WepColl_TestPlayerProximity(PROJECTILE_SLOT* s) {
+  LEVEL_OBJECT* hero = gPlayerLevelObject;
+  if (!mounted() || !hero) return 0;
+  PROJECTILE* p = s->record;
+  // The mounted hero is where the mount holds him: the mount object plus its offset (the player
+  // position is only set by moves that place him, and the mount is what a shot meets).
+  xmathVector at = gPlayerPosition;
+  if (const SCENE_OBJECT* m = gMount.object) xmathTransformPoint(&m->placement[gMatrixBuffer & 1], &gMount.offset, &at);
+  if (!(len(sub(at, p->position)) < gMount.hitRadius)) return 0;
+  p->hitWord = HIT_OBJECT | ((uint32_t(projectileRoom(p)) & 0xFFFF) << 4);
+  p->hitPoint = p->position;
+  const xmathVector back = sub(p->previous, p->position);
+  const float l = len(back);
+  p->hitNormal = l > 0 ? xmathVector{back.x / l, back.y / l, back.z / l} : xmathVector{0, 1, 0};
+  p->struck = hero;
+  p->glass = nullptr;
+  return 1;
+}
+
+const LOS_OBJECT_HIT* WepColl_TraceMountTargets(PROJECTILE_SLOT* s) {
+  static LOS_OBJECT_HIT record;
+  PROJECTILE* p = s->record;
+  if (!(p->behaviour & PB_AWAY_FROM_PLAYER)) {
+    if (!WepColl_TestPlayerProximity(s)) return nullptr;
+    record = LOS_OBJECT_HIT{};
+    record.hit = 1;
+    record.firstRoom = record.lastRoom = int16_t(levelObjectRoom(gPlayerLevelObject));
+    record.point = p->hitPoint;
+    record.normal = p->hitNormal;
+    record.object = gPlayerLevelObject;
+    return &record;
+  }
+  // Shots of a mounted gun: the targets set up for it in the shot's room.
+  ROOM* room = roomOf(projectileRoom(p));
+  for (int32_t i = 0; room && i < room->objectCount && i < ROOM_MAX_OBJECTS; ++i) {
+    LEVEL_OBJECT* o = room->objects[i];
+    if (!o || !(o->typeFlags & (1u << 16)) || destroyed(o) || !o->sceneObject) continue;
+    const LOS_OBJECT_HIT* h = losTestSegmentAgainstObject(o, &p->previous, &p->position, p->type->radius, 0, 0, nullptr, 0);
+    if (!h->hit) continue;
+    storeObjectHit(p, o, h);
+    return h;
+  }
+  return nullptr;
+}
+
+const LOS_OBJECT_HIT* WepColl_TraceFlyingTargets(PROJECTILE_SLOT* s) {
+  static LOS_OBJECT_HIT candidate;
+  PROJECTILE* p = s->record;
+  float best = 20.0f;
+  LEVEL_OBJECT* found = nullptr;
+  for (LEVEL_OBJECT* o = gLevelObjectList; o; o = o->next) {
+    if (o->kind < 20 || o->kind > 23 || !o->sceneObject || destroyed(o)) continue;
+    if (o->flags & (LOBJ_FROZEN | LOBJ_OUT_OF_PLAY | LOBJ_CARRIED)) continue;
+    const LOS_OBJECT_HIT* h = losTestSegmentAgainstObject(o, &p->previous, &p->position, p->type ? p->type->radius : 0.0f,
+                                                          0, 0, nullptr, 0);
+    if (!h->hit) continue;
+    const float d = len(sub(h->point, p->previous));
+    if (!(d < best)) continue;
+    best = d;
+    candidate = *h;
+    candidate.object = o;
+    candidate.firstRoom = candidate.lastRoom = int16_t(levelObjectRoom(o));
+    found = o;
+  }
+  if (!found) return WepColl_TraceDefault(s);
+  storeObjectHit(p, found, &candidate);
+  return &candidate;
+}
+
+PROJECTILE_SLOT* WepColl_FindDroidShotNear(int32_t room, const xmathVector* point, float radius) {
+  for (PROJECTILE_SLOT* s = gProjectilePool.used; s; s = s->next) {
+    const PROJECTILE* p = s->record;
+    if (!(s->flags & PROJECTILE_LIVE) || projectileRoom(p) != room) continue;
+    if (p->type != &gWeaponTypes[WT_PLAYER_DROID_GUN] && p->type != &gWeaponTypes[WT_DROID_PLASMA_GUN]) continue;
+    if (len(sub(p->position, *point)) < radius) return s;
+  }
+  return nullptr;
+}
+
+void WepColl_HitMountedPlayer(LEVEL_OBJECT* player, PROJECTILE_SLOT* s, const xmathVector*, float damage) {
+  PROJECTILE* p = s->record;
+  switch (viewDriver()) {
+    case kViewRigGun:
+      if ((s->flags & 0xFF) != PK_BULLET) RigGun_OnHit();
+      pickupApplyDamage(player, p->owner, damage, 0, nullptr, nullptr, p->rumble);
+      return;
+    case kViewOtherMount: return;
+    case kViewDroid:
+      if (random_int_between(0, 100) < 15) VoidDroid_FlashHit();
+      if (gDirectorCamActive || gPlayerInvulnerable || gMount.health <= 0) return;
+      gMount.health -= damage;
+      if (gMount.health <= 0) {
+        gMount.health = 0;
+        VoidDroid_Destroy(3.0f);
+        suppDestroyType9Characters();
+        Mission_FireObjectTrigger(player, kTriggerDroidDestroyed);
+      }
+      return;
+    default: pickupApplyDamage(player, p->owner, damage, 0, nullptr, nullptr, p->rumble);
+  }
 }
 
 int32_t WepColl_FlameReaches(PROJECTILE_SLOT* s) {
@@ -244,7 +357,15 @@ int32_t WepColl_ApplyHit(LEVEL_OBJECT* o, PROJECTILE_SLOT* s, const xmathVector*
   if ((s->flags & 0xFF) == PK_MISSILE && gStartPoint == 19) damage *= 3;
   else if (p->owner && p->owner->objClass == 0)
     if (const uint8_t* gun = Weapon_GetCharacterGun(p->owner)) damage = Weapon_ReadRecord(gun).damage;
-  if (o->objClass == 0) Mission_FireObjectTrigger(o, kTriggerCharacterAttacked);
+  if (o->objClass == 0) {
+    // The controllable droid is told of an attack only by a shot of a placed device.
+    const bool droid = isPlayer && o->typeId == kControllableDroidType && mounted();
+    if (!droid || (p->owner && p->owner->objClass == 3)) Mission_FireObjectTrigger(o, kTriggerCharacterAttacked);
+  }
+  if (isPlayer && mounted()) {
+    WepColl_HitMountedPlayer(o, s, hitPoint, damage);
+    return 0;
+  }
   if (o->objClass == 1) {
     float loss = 0;
     if (o->classDef) std::memcpy(&loss, static_cast<const uint8_t*>(o->classDef) + 16, sizeof loss);
@@ -266,6 +387,11 @@ int32_t WepColl_ApplyHit(LEVEL_OBJECT* o, PROJECTILE_SLOT* s, const xmathVector*
     WepColl_HitCharacterByCallback(o, p->owner, hitPoint, s);
   } else {
     pickupApplyDamage(o, p->owner, damage * 2, rage, nullptr, nullptr, p->rumble);
+  }
+  // Kind-37 objects spark at most every half second (a world time that went back starts again).
+  if (o->kind == 37 && (gWorldTime - gWepCollLastSparkTime >= 0.5f || gWorldTime < gWepCollLastSparkTime)) {
+    create_particle_system("plasmaexplo", hitPoint, nullptr, nullptr, -1, 1.0f, nullptr, levelObjectRoom(o), 0);
+    gWepCollLastSparkTime = gWorldTime;
   }
   return 0;
 }

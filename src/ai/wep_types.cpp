@@ -6,9 +6,12 @@
 #include <cstring>
 
 #include "ai/ai.h"
+#include "ai/harek.h"
+#include "ai/stateaineeds.h"
 #include "ai/weaponneeds.h"
 #include "ai/weapons.h"
 #include "core/gamestate.h"
+#include "core/ranrot.h"
 #include "level/levelobj.h"
 #include "level/mission.h"
 #include "level/missiondata.h"
@@ -89,6 +92,12 @@ PROJECTILE_SLOT* straightShot(const xmathVector* at, const xmathVector* dir, int
   }
   return s;
 }
+
+xmathVector reflect(const xmathVector& d, const xmathVector& n) {
+  const float k = 2 * (d.x * n.x + d.y * n.y + d.z * n.z);
+  return {d.x - k * n.x, d.y - k * n.y, d.z - k * n.z};
+}
+int32_t hitRoom(const PROJECTILE* p) { return int32_t((p->hitWord >> 4) & 0xFFFF); }
 
 void drawTwinBeam(PROJECTILE_SLOT* s, float length, float extension, float narrow, float wide) {
   PROJECTILE* p = s->record;
@@ -217,6 +226,33 @@ PROJECTILE_SLOT* WepTypes_FireAutoFloorGun(const xmathVector* at, const xmathVec
   return s;
 }
 
+PROJECTILE_SLOT* WepTypes_FirePlayerDroidGun(const xmathVector* at, const xmathVector* dir, int32_t room,
+                                             LEVEL_OBJECT* owner) {
+  PROJECTILE_SLOT* s = straightShot(at, dir, room, owner, WT_PLAYER_DROID_GUN, WepTypes_DrawMissionTracer,
+                                    WepTypes_ImpactPlayerDroidGun, PB_AWAY_FROM_PLAYER | PB_HIT_CALLBACK, true);
+  playOnOwner(s, owner, &gWeaponTypes[WT_PLAYER_DROID_GUN]);
+  return s;
+}
+
+PROJECTILE_SLOT* WepTypes_FirePlasmaBall(const xmathVector* at, const xmathVector* dir, int32_t room, LEVEL_OBJECT* owner) {
+  // An owner that fights for the hero (type flag 6) sends its balls at the others.
+  const bool friendly = owner && (owner->typeFlags & (1u << 6));
+  PROJECTILE_SLOT* s = straightShot(at, dir, room, owner, WT_DROID_PLASMA_GUN, nullptr, WepTypes_ImpactPlasma,
+                                    friendly ? PB_AWAY_FROM_PLAYER | PB_HIT_CALLBACK : 0, friendly);
+  if (s) s->record->effect = create_particle_system("PLASMABALL", &s->record->position, nullptr, nullptr, -1, 1.0f,
+                                                    nullptr, room, 0x100);
+  playOnOwner(s, owner, &gWeaponTypes[WT_DROID_PLASMA_GUN]);
+  return s;
+}
+
+PROJECTILE_SLOT* WepTypes_FirePlayerTurretGun(const xmathVector* at, const xmathVector* dir, int32_t room,
+                                              LEVEL_OBJECT* owner) {
+  PROJECTILE_SLOT* s = straightShot(at, dir, room, owner, WT_PLAYER_TURRET_GUN, WepTypes_DrawHeavyTracer,
+                                    WepTypes_ImpactOilGun, PB_AWAY_FROM_PLAYER | PB_HIT_CALLBACK, false);
+  if (s) s->record->trace = WepColl_TraceFlyingTargets;
+  return s;
+}
+
 PROJECTILE_SLOT* WepTypes_FireBlob(const xmathVector* at, const xmathVector* dir, int32_t room, LEVEL_OBJECT* owner) {
   PROJECTILE_SLOT* s = straightShot(at, dir, room, owner, WT_BLOBBYGUN, WepTypes_DrawBlob, WepTypes_ImpactBlob, 0, false);
   if (s) {
@@ -327,10 +363,10 @@ void WepTypes_ImpactBullet(PROJECTILE_SLOT* s) {
     if (room < gRoomCount && gRoomTable && gRoomTable[room]) bulletImpactHit(room, &p->hitPoint, &p->hitNormal, 35, &d);
   } else if (kind == HIT_OBJECT && p->struck) {
     if (p->struck != gPlayerLevelObject) {
-      const float k = 2 * (d.x * p->hitNormal.x + d.y * p->hitNormal.y + d.z * p->hitNormal.z);
-      const xmathVector r{d.x - k * p->hitNormal.x, d.y - k * p->hitNormal.y, d.z - k * p->hitNormal.z};
+      const xmathVector r = reflect(d, p->hitNormal);
       effectsRicochetSparks(&p->hitPoint, &r, projectileRoom(p));
     }
+    if (p->struck->kind == 24 && ranrot_int(0, 1000) > 700) effectsExplosion(&p->hitPoint, float(ranrot_float(0.5f, 0.9f)));
   }
 }
 
@@ -347,4 +383,49 @@ void WepTypes_ImpactBlob(PROJECTILE_SLOT* s) {
   if (auto* m = static_cast<xmathMatrix*>(p->extra))
     create_particle_system("blobbysplat", nullptr, m, nullptr, -1, 1.0f, nullptr, projectileRoom(p), 0);
   // The matrix is the kill's to free with the block.
+}
+
+void WepTypes_ImpactPlayerDroidGun(PROJECTILE_SLOT* s) {
+  PROJECTILE* p = s->record;
+  if (projectileHitKind(p) == HIT_OBJECT && p->struck && p->struck->kind == 25 && p->struck->health > 0)
+    effectsExplode(&p->position, projectileRoom(p), 1.0f, 0.0f, 0, 0.0f, nullptr, 0);
+  WepTypes_ImpactBullet(s);
+}
+
+void WepTypes_ImpactPlasma(PROJECTILE_SLOT* s) {
+  PROJECTILE* p = s->record;
+  const uint32_t kind = projectileHitKind(p);
+  if (kind == HIT_GEOMETRY && (p->hitWord & HIT_WALL_MARK)) {
+    const xmathVector at = along(p->hitPoint, p->hitNormal, 0.65f);
+    create_particle_system("plasmaexplo", &at, nullptr, nullptr, -1, 1.0f, nullptr, hitRoom(p), 0);
+  } else if (kind == HIT_OBJECT) {
+    create_particle_system("plasmaexplo", &p->position, nullptr, nullptr, -1, 1.0f, nullptr, projectileRoom(p), 0);
+    if (p->struck && p->struck == gPlayerLevelObject) heroStagger(10.0f, 15.0f, 0, 1);
+  }
+}
+
+void WepTypes_ImpactOilGun(PROJECTILE_SLOT* s) {
+  PROJECTILE* p = s->record;
+  const uint32_t kind = projectileHitKind(p);
+  if (kind == HIT_NONE) return;
+  const int32_t room = kind == HIT_OBJECT ? projectileRoom(p) : hitRoom(p);
+  xmathMatrix m;
+  if (kind == HIT_OBJECT && p->struck) {
+    const uint16_t k = p->struck->kind;
+    if (k >= 21 && k <= 23) {
+      rigTargetOilGunHit(p->struck, &p->previous);
+    } else {
+      xmathMatrixFromDirection(&p->hitNormal, &m);
+      m.m[12] = p->hitPoint.x, m.m[13] = p->hitPoint.y, m.m[14] = p->hitPoint.z;
+      create_particle_system("oilgunimpact", nullptr, &m, nullptr, -1, 1.0f, nullptr, room, 0);
+    }
+  } else {
+    const xmathVector r = reflect(stepDirection(p), p->hitNormal);
+    xmathMatrixFromDirection(&r, &m);
+    m.m[12] = p->hitPoint.x, m.m[13] = p->hitPoint.y, m.m[14] = p->hitPoint.z;
+    create_particle_system("oilgunimpact", nullptr, &m, nullptr, -1, 1.0f, nullptr, room, 0);
+  }
+  if (gCurrentCamera) cameraShake(gCurrentCamera, &p->hitPoint, 1.0f, 6);
+  const WEAPON_TYPE* t = p->type ? p->type : &gWeaponTypes[WT_PLAYER_TURRET_GUN];
+  levelObjectApplyBlast(room, nullptr, &p->hitPoint, t->blastRadius, t->damage);
 }

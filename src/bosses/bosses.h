@@ -2,6 +2,8 @@
 // Bosses and mission set pieces: what the game flow drives and draws.
 #include <cstdint>
 
+#include "core/xmath.h"
+
 extern uint32_t gDrulmakActive;  // the creature boss is active
 extern int32_t gVorsaad;         // cleared by the game-state reset
 
@@ -35,3 +37,6 @@ void mission8GaugeCounter(float* count, float* target);
 void bossEndGunModeOnDeath();
 // The hero died in the turret: it goes to its state 4 for 2.0 s unless already in state 4 or 5.
 void bossTurretOnPlayerDeath();
+// The mission's water jets in the room within the radius of the point that have not started yet
+// start (a hydrant's wheel was destroyed).
+void waterJetsStartNear(int32_t room, const xmathVector* point, float radius);

@@ -148,3 +148,13 @@ LEVEL_OBJECT* autoFloorGunCreate(ROOM*, const void*) {
 void miscMissionObjectCreate(ROOM*, const void*, const char*) { PENDING_CALL(); }
 void voidArenaPostCreate(ROOM*, const void*) { PENDING_CALL(); }
 void miscSceneObjectCreate(ROOM*, const void*, const char*) { PENDING_CALL(); }
+
+// --- called by the weapons' hits on the mounted hero and the turret gun's impacts ---
+#include "ai/weaponneeds.h"
+// placeholders until the oil-rig gun, the controllable droid and the tower targets land
+void RigGun_OnHit() { PENDING_CALL(); }
+void VoidDroid_FlashHit() { PENDING_CALL(); }
+void VoidDroid_Destroy(float) { PENDING_CALL(); }
+void rigTargetOilGunHit(LEVEL_OBJECT*, const xmathVector*) { PENDING_CALL(); }
+// placeholder until the mission's water jets land
+void waterJetsStartNear(int32_t, const xmathVector*, float) { PENDING_CALL(); }

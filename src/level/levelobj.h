@@ -196,6 +196,24 @@ void levelObjectKillDelayed(LEVEL_OBJECT* object, LEVEL_OBJECT* attacker, LEVEL_
                             float damage);
 // The camera shake of a kill: full within 2.5 x radius, none beyond 3.75 x radius.
 void levelObjectKillShake(LEVEL_OBJECT* object, float radius);
+// The rooms a blast at a point reaches (its own, and the room beyond the nearest portal within
+// the radius); answers their count.
+int32_t levelObjectBlastRooms(int32_t room, const xmathVector* point, float radius, int32_t out[2]);
+// Tumbles the placed props around a point (small props the farthest).
+void levelObjectShockwavePush(LEVEL_OBJECT* source, const xmathVector* point, int32_t room, float radius);
+// A look along a segment through the room's openings: whether it passed one (and which), and
+// the distance to the nearest opening's plane.
+struct LEVEL_OBJECT_PROBE {
+  int32_t passed = 0;
+  struct ROOM* farRoom = nullptr;  // the room beyond the opening found
+  PORTAL* portal = nullptr;
+  float nearest = 999999.9f;
+};
+// The probe on a timer (the farther the nearest opening, the longer it waits): the opening the
+// segment passed through, or null.
+PORTAL* levelObjectThrottledProbe(LEVEL_OBJECT* object, int32_t roomId, const xmathVector* from, const xmathVector* to);
+const LEVEL_OBJECT_PROBE* levelObjectProbePortals(int32_t roomId, const xmathVector* from, const xmathVector* to,
+                                                  float lift, int32_t hero);
 // A blast at a point: placed objects that can be destroyed die in order of distance, characters
 // are knocked.
 void levelObjectApplyBlast(int32_t room, LEVEL_OBJECT* source, const xmathVector* point, float radius, float damage);
@@ -211,6 +229,8 @@ FALL_RECORD* levelObjectMakeFallRecord(SCENE_OBJECT* object, const float rates[3
                                        const float* target);
 // The damaged model of a placed object (1 when it got one); the landing's two sounds.
 int32_t levelObjectSwapToDamagedModel(LEVEL_OBJECT* object, int32_t separate);
+// The separate object that shows a placed object's damaged model (placed objects only).
+LEVEL_OBJECT* levelObjectCreateDamagedObject(LEVEL_OBJECT* object, MODEL* model, int32_t unused);
 void levelObjectPlayLandingSounds(LEVEL_OBJECT* object);
 // The door blast within a radius of a destroyed object.
 void doorBlastInRadius(LEVEL_OBJECT* object, float radius);
@@ -237,6 +257,9 @@ struct MOUNT_RECORD {
   xmathVector offset{0, 0, 0};
   uint32_t mode = 0;
   uint32_t words[2] = {};
+  // The mounted object's health (from the caller's word) and the distance within which a shot
+  // meets the mounted hero (the mount object's model radius, 1.0 without one).
+  float health = 0, maxHealth = 0, hitRadius = 1.0f;
 };
 extern MOUNT_RECORD gMount;
 void levelObjectHeroTakeControl(SCENE_OBJECT* mount, const xmathVector* offset, uint32_t mode, uint32_t viewDriver,

@@ -4,17 +4,25 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "ai/ai.h"
+#include "bosses/bosses.h"
 #include "ai/height.h"
 #include "ai/unistate.h"
 #include "collision/collide.h"
+#include "collision/collision.h"
+#include "collision/portal.h"
+#include "collision/room.h"
 #include "core/gamestate.h"
 #include "core/main.h"
 #include "core/ranrot.h"
+#include "core/useful.h"
 #include "level/Executor.h"
 #include "level/levelobj.h"
 #include "level/mission.h"
+#include "level/missiondata.h"
+#include "level/missionplace.h"
 #include "psys/effects.h"
 #include "psys/gobj.h"
 #include "render/camera.h"
@@ -83,6 +91,32 @@ void delayedKillUpdate(gobj* g) {
 
 }  // namespace
 
+LEVEL_OBJECT* levelObjectCreateDamagedObject(LEVEL_OBJECT* o, MODEL* model, int32_t) {
+  if (!o || o->objClass != 1 || !o->sceneObject || !model) return nullptr;
+  const xmathMatrix placement = lastFrame(o->sceneObject);
+  LEVEL_OBJECT* d = Mission_CreatePlacedObject(o->missionEntry, o->classDef, levelObjectRoom(o), model, -1, nullptr,
+                                               &placement);
+  if (d) d->floor = o->floor;
+  return d;
+}
+
+int32_t levelObjectSwapToDamagedModel(LEVEL_OBJECT* o, int32_t separate) {
+  if (!o || !o->sceneObject || !o->sceneObject->model || o->objClass != 1 || !o->classDef || !gMissionRoot) return 0;
+  // A placed object's class names its damaged model after its own name and model.
+  const int64_t at = missionOffsetOf(gMissionRoot, o->classDef);
+  const char* name = at >= 0 ? missionText(gMissionRoot, uint32_t(at) + 8) : nullptr;
+  if (!name || !*name) return 0;
+  const MODEL* own = o->sceneObject->model;
+  MODEL* model = modelFindInBin(name, own->usageMark, own->bin, false);
+  if (!model) return 0;
+  LEVEL_OBJECT* shown = o;
+  if (separate) shown = levelObjectCreateDamagedObject(o, model, 0);
+  else levelObjectReplaceModel(o->sceneObject->scene, o, model);
+  if (!shown) return 0;
+  shown->stateFlags |= 1u << 14;
+  return 1;
+}
+
 int32_t levelObjectDestroyable(const LEVEL_OBJECT* o) {
   return o && o->objClass == 1 && (classWord(o, 24) || classWord(o, 60));
 }
@@ -116,6 +150,14 @@ void levelObjectKill(LEVEL_OBJECT* o, LEVEL_OBJECT* attacker, LEVEL_OBJECT* sour
     if (mflags) mflags[0] |= 1;
     scriptClearTriggerResult(&gScriptExecutor);
     scriptFireTrigger(&gScriptExecutor, trigger, o->missionEntry);
+    // A hydrant's wheel starts the water jets standing by it.
+    const int64_t at = gMissionRoot ? missionOffsetOf(gMissionRoot, o->classDef) : -1;
+    const char* name = at >= 0 ? missionText(gMissionRoot, uint32_t(at)) : nullptr;
+    if (name && std::strcmp(name, "Hydrant Wheel") == 0 && o->sceneObject) {
+      const xmathMatrix& m = lastFrame(o->sceneObject);
+      const xmathVector here{m.m[12], m.m[13], m.m[14]};
+      waterJetsStartNear(levelObjectRoom(o), &here, 2.0f);
+    }
     replaced = levelObjectSwapToDamagedModel(o, 1) != 0;
   }
   if (attacker && attacker == gPlayerLevelObject) o->stateFlags |= kKilledByHero;
@@ -147,9 +189,35 @@ void levelObjectBlastKnock(LEVEL_OBJECT* c, const xmathVector* point, float dama
   c->worldFlags &= ~(1u << 17);
 }
 
+// The rooms a blast at a point reaches: its own and, when the point lies within the radius of one
+// of its portals, the room beyond the nearest such portal.
+int32_t levelObjectBlastRooms(int32_t room, const xmathVector* point, float radius, int32_t out[2]) {
+  int32_t n = 0;
+  if (room < 0) return 0;
+  out[n++] = room;
+  const int32_t beyond = room_beyond_nearest_portal(room, *point, radius);
+  if (beyond >= 0 && beyond != room) out[n++] = beyond;
+  return n;
+}
+
+namespace {
+// The objects listed in the rooms, copied first: a kill or a death may change the lists.
+std::vector<LEVEL_OBJECT*> listedIn(const int32_t* rooms, int32_t count) {
+  std::vector<LEVEL_OBJECT*> out;
+  for (int32_t k = 0; k < count; ++k) {
+    const ROOM* r = roomGet(rooms[k]);
+    for (int32_t i = 0; r && i < r->objectCount && i < ROOM_MAX_OBJECTS; ++i)
+      if (r->objects[i]) out.push_back(r->objects[i]);
+  }
+  return out;
+}
+}  // namespace
+
 void levelObjectApplyBlast(int32_t room, LEVEL_OBJECT* source, const xmathVector* point, float radius, float damage) {
-  for (LEVEL_OBJECT* o = gLevelObjectList; o; o = o->next) {
-    if (levelObjectRoom(o) != room || o == source || !o->sceneObject) continue;
+  int32_t rooms[2];
+  const int32_t n = levelObjectBlastRooms(room, point, radius, rooms);
+  for (LEVEL_OBJECT* o : listedIn(rooms, n)) {
+    if (o == source || !o->sceneObject) continue;
     if ((o->flags & LOBJ_FROZEN) || destroyedObject(o) || (o->stateFlags & kDying)) continue;
     const xmathMatrix& m = lastFrame(o->sceneObject);
     const float dx = m.m[12] - point->x, dy = m.m[13] - point->y, dz = m.m[14] - point->z;
@@ -162,6 +230,83 @@ void levelObjectApplyBlast(int32_t room, LEVEL_OBJECT* source, const xmathVector
       levelObjectBlastKnock(o, point, damage, 0);
     }
   }
+}
+
+void levelObjectShockwavePush(LEVEL_OBJECT* source, const xmathVector* point, int32_t room, float radius) {
+  if (!(radius > 0)) return;
+  int32_t rooms[2];
+  const int32_t n = levelObjectBlastRooms(room, point, radius, rooms);
+  for (LEVEL_OBJECT* o : listedIn(rooms, n)) {
+    if (o == source || o->objClass != 1 || !o->sceneObject || destroyedObject(o)) continue;
+    if (o->flags & (LOBJ_CARRIED | LOBJ_OUT_OF_PLAY | LOBJ_FROZEN | (1u << 29))) continue;
+    if (o->typeFlags & 2) continue;
+    const xmathMatrix& m = lastFrame(o->sceneObject);
+    const float dx = m.m[12] - point->x, dz = m.m[14] - point->z;
+    const float d = std::sqrt(dx * dx + dz * dz);
+    if (!(d < radius)) continue;
+    const float f = std::fmin(1.0f, 1.0f - d / radius + 0.2f);
+    float box[6];
+    float size = 1.0f;
+    if (losGetObjectBox(o->sceneObject, 0.0f, box, 0))
+      size = (box[3] - box[0]) * (box[4] - box[1]) * (box[5] - box[2]);
+    if (!std::isfinite(size)) size = 1.0f;
+    size = std::fmin(3.0f, std::fmax(1.0f, size));
+    // Small props fly farther.
+    levelObjectStartTumble(o, (3.0f - size) * f * 0.6f, 0.0f);
+  }
+}
+
+const LEVEL_OBJECT_PROBE* levelObjectProbePortals(int32_t roomId, const xmathVector* from, const xmathVector* to,
+                                                  float lift, int32_t hero) {
+  static LEVEL_OBJECT_PROBE result;
+  result = LEVEL_OBJECT_PROBE{};
+  (void)hero;
+  ROOM* room = roomGet(roomId);
+  if (!room || !from || !to) return &result;
+  const xmathVector a{from->x, from->y + lift, from->z}, b{to->x, to->y + lift, to->z};
+  for (int32_t i = 0; i < room->portalCount; ++i) {
+    PORTAL* p = room->portals[i];
+    // An opening a destructible wall fills lets nothing through.
+    if (!p || (p->portalFlags2 & 2)) continue;
+    const bool flat = p->type == 2;
+    const PORTAL_TEST_RESULT* t = portalTestSegment(p, flat ? from : &a, flat ? to : &b, roomId, 1);
+    if (!t->nearPortal) continue;
+    if (t->planeDistance < result.nearest) {
+      result.nearest = t->planeDistance;
+      result.portal = p;
+      result.farRoom = t->farRoom;
+    }
+    if (t->crossed) {
+      result.passed = 1;
+      result.portal = p;
+      result.farRoom = t->farRoom;
+      break;
+    }
+  }
+  return &result;
+}
+
+PORTAL* levelObjectThrottledProbe(LEVEL_OBJECT* o, int32_t roomId, const xmathVector* from, const xmathVector* to) {
+  if (!o) return nullptr;
+  o->probeTimer -= gFrameTime;
+  if (o->probeTimer > 0) return nullptr;
+  const int32_t hero = o == gPlayerLevelObject || (o->behaviourFlags & (1u << 20));
+  const LEVEL_OBJECT_PROBE* r = levelObjectProbePortals(roomId, from, to, 0.5f, hero);
+  if (r->passed) {
+    o->probeTimer = 0;
+    return r->portal;
+  }
+  // The farther the nearest opening, the longer the next look waits (spread so that objects
+  // do not all look on the same frame).
+  const float e = r->nearest - o->radius;
+  const float f = gRealFrameTime;
+  const float u = float(effectsRandom() % 1000) * 0.001f;
+  if (e > 12.0f) o->probeTimer = f * (1 + 9 * u) + 1.0f / 60;
+  else if (e > 6.0f) o->probeTimer = f * (1 + 4 * u) + 1.0f / 120;
+  else if (e > 4.0f) o->probeTimer = f * (1 + 2 * u) + 1.0f / 240;
+  else if (e > 1.5f) o->probeTimer = f * (1 + u) + 0.001f;
+  else o->probeTimer = 0;
+  return nullptr;
 }
 
 bool levelObjectIsRestingOn(LEVEL_OBJECT* upper, LEVEL_OBJECT* lower) {

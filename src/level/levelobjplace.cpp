@@ -2,6 +2,7 @@
 // placing one object at another, placed items' positions, names, the debug dump, the room
 // check, and the hero's mount.
 #include <cinttypes>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -181,6 +182,11 @@ void levelObjectHeroTakeControl(SCENE_OBJECT* mount, const xmathVector* offset, 
     gMountCameraMatrix = gCurrentCamera->object->placement[gPrevMatrixBuffer & 1];
   gMountFlags = (gMountFlags & ~0x3u) | 0x1u | (follow ? 0x2u : 0u);
   gMount.words[0] = gMount.words[1] = word;
+  gMount.health = gMount.maxHealth = float(word);
+  gMount.hitRadius = 1.0f;
+  float radius = 0;
+  if (mount && mount->model && modelBoundingRadius(mount->model, radius) && radius > 0 && std::isfinite(radius))
+    gMount.hitRadius = radius;
   gMount.object = mount;
   gMount.offset = offset ? *offset : xmathVector{0, 0, 0};
   if (gPlayerSceneObject && mount) {

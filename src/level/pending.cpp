@@ -72,11 +72,6 @@ int32_t doorIsLocked(const LEVEL_OBJECT*) {
 }
 // placeholder until the script tasks land
 void taskWatchObject(LEVEL_OBJECT*) { PENDING_CALL(); }
-// placeholder until the damaged models of placed objects land: none
-int32_t levelObjectSwapToDamagedModel(LEVEL_OBJECT*, int32_t) {
-  PENDING_CALL();
-  return 0;
-}
 // placeholder until the explosion and crate sounds land
 void levelObjectPlayLandingSounds(LEVEL_OBJECT*) { PENDING_CALL(); }
 // placeholder until the doors land
@@ -94,11 +89,6 @@ int32_t ffieldBlocksNavStep(const NAVI_TRIANGLE*, const NAVI_TRIANGLE*) {
 // placeholder until doors land
 void doorSwingPush(LEVEL_OBJECT*, LEVEL_OBJECT*) { PENDING_CALL(); }
 void doorLockedHint(LEVEL_OBJECT*, LEVEL_OBJECT*) { PENDING_CALL(); }
-// placeholder until the level objects' portal probe lands: no portal passed
-PORTAL* levelObjectThrottledProbe(LEVEL_OBJECT*, int32_t, const xmathVector*, const xmathVector*) {
-  PENDING_CALL();
-  return nullptr;
-}
 // --- called by the missions, the start and the game commands (level/missionneeds.h) ---
 #include "level/Executor.h"
 #include "level/missionneeds.h"

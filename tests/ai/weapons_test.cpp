@@ -6,13 +6,17 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <functional>
 #include <limits>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "ai/Stateai.h"
+#include "ai/harek.h"
 #include "ai/stateaineeds.h"
 #include "ai/weapons.h"
+#include "collision/collide.h"
 #include "collision/los.h"
 #include "core/gamestate.h"
 #include "core/pending.h"
@@ -21,14 +25,21 @@
 #include "level/mission.h"
 #include "missionwriter.h"
 #include "naviwriter.h"
+#include "ownedmodel.h"
+#include "heromodel.h"
+#include "propmodel.h"
 #include "roommodelwriter.h"
 #include "support/calls.h"
 #include "support/clock.h"
+#include "support/crate_model.h"
 #include "support/mission_fixture.h"
 
 namespace {
 
 using game_frame_test::GameFrame;
+
+constexpr uint32_t kLooseProp = 0x2;  // props stand where they are put (no floor under them)
+bool called(const char* name) { return test_support::count(pending::calls(), name) > 0; }
 
 class Weapons : public GameFrame {
  protected:
@@ -39,23 +50,57 @@ class Weapons : public GameFrame {
   }
   void TearDown() override {
     projectileReleaseAll();
+    if (gMountFlags & 1) {
+      xmathMatrix back;
+      xmathIdentityMatrix(&back);
+      levelObjectHeroReleaseControl(&back, 1);
+    }
     GameFrame::TearDown();
   }
-  // The corridor with these weapon records; the guard's type carries the listed ones.
+  // The corridor with these weapon records; the guard's type carries the listed ones. The hero's
+  // mission object (0) has triggers 43 ("Character attacked", trigger 0) and 49 ("Controllable
+  // void droid destroyed", trigger 1) with an empty script.
   void makeWith(std::vector<toollib::MissionWriter::Weapon> records, std::vector<int32_t> guardGuns = {}) {
     toollib::MissionWriter m = twoRooms();
     m.weapons = std::move(records);
     m.typeWeapons.resize(2);
     for (int32_t w : guardGuns) m.typeWeapons[1].push_back({"GUN", w});
-    load(m);
-    hero = Mission_CreateCharacter(&scene, test_support::missionRecordAddress(MT_CHARACTER, 0), 1, nullptr);
-    ASSERT_NE(hero, nullptr);
-    hero->ai->currentState = &game_frame_test::kStill;
-    guard = aiCreateCharacter(test_support::missionRecordAddress(MT_CHARACTER, 1), -1, nullptr, soldier_test::armGuard);
-    ASSERT_NE(guard, nullptr);
+    toollib::ScriptAsm code;
+    code.ret();
+    m.addScript(code);
+    m.triggers.push_back({{MT_OBJECT, 0}, 0, 43, {}, 1, 0, -1});
+    m.triggers.push_back({{MT_OBJECT, 0}, 0, 49, {}, 1, 0, -1});
+    makeCharacters(m);
     WepTypes_Init();
   }
   static int32_t live() { return gProjectilePool.live; }
+  // Whether the trigger has fired since the last call (its fired mark is cleared).
+  static bool firedSince(int32_t trigger) {
+    const uint32_t at = uint32_t(missionRecord(gMissionRoot, MT_TRIGGER, trigger)) + 16;
+    const uint32_t flags = missionU32(gMissionRoot, at);
+    missionPut32(gMissionRoot, at, flags & ~0x8u);
+    executorStepAll(&gScriptExecutor);
+    return (flags & 0x8) != 0;
+  }
+  void step(int n = 1) {
+    for (int i = 0; i < n; ++i) {
+      test_support::TestClock::now += 16666667ull;
+      frames(1);
+    }
+  }
+  // Runs the frames until the shot is gone (at most two seconds); answers the frames run.
+  int untilGone(PROJECTILE_SLOT* s) {
+    int n = 0;
+    while ((s->flags & PROJECTILE_LIVE) && n < 120) step(), ++n;
+    return n;
+  }
+  // A crate of the prop writer (a box 1 wide and 1 high standing on its base) placed at x, z.
+  LEVEL_OBJECT* crateAt(float x, float y, float z, int16_t room) {
+    if (!crate) crate = std::make_unique<test_support::CrateModel>();
+    return crate->place(&scene, x, y, z, room);
+  }
+  std::unique_ptr<test_support::CrateModel> crate;
+  std::unique_ptr<toollib::OwnedModel> flameGun, plainGun;
   static uint64_t startMs() {
     static uint64_t next = 0;
     return next += 100000;
@@ -390,6 +435,274 @@ TEST_F(Weapons, ABlobGunnerFiresOnlyBlobs) {
     projectileReleaseAll();
   }
   EXPECT_NEAR(double(blobs) / asks, 1.0 / 16, 0.015);
+}
+
+// While the hero is on a mount a shot that passes within the mount's reach hits him; what it
+// does goes by who drives the view: the oil-rig gun and other guns hurt him, another mount
+// shields him, the controllable droid loses its own health and is destroyed at 0.
+TEST_F(Weapons, AShotAtTheMountedHeroGoesByWhoDrivesTheView) {
+  makeWith({{"MP5K", 10}});
+  struct Row {
+    const char* label;
+    uint32_t driver;
+    uint32_t mountHealth;
+    int32_t heroType;  // 9: the controllable droid
+    float heroLoss;
+    float mountAfter;
+    bool attacked, droidDestroyed;
+  } rows[] = {
+      {"another gun", 0, 0, 0, 10, 0, true, false},
+      {"the oil-rig gun", 2, 0, 0, 10, 0, true, false},
+      {"another mount", 3, 0, 0, 0, 0, true, false},
+      {"the droid takes the hit", 4, 25, 9, 0, 15, false, false},
+      {"the droid's last hit", 4, 6, 0, 0, 0, true, true},
+  };
+  xmathMatrix at;
+  xmathTranslationMatrix(&at, 18, 0, 0);
+  // The mounted gun stands where it is (a prop: no floor is looked for under it).
+  LEVEL_OBJECT* gun = levelObjectCreate(&scene, nullptr, &at, 0, 1, kLooseProp | LOBJ_OUT_OF_PLAY);
+  ASSERT_NE(gun, nullptr);
+  step();
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.label);
+    hero->health = hero->maxHealth = 100;
+    const int32_t type = hero->typeId;
+    hero->typeId = r.heroType ? r.heroType : type;
+    levelObjectHeroTakeControl(gun->sceneObject, nullptr, 0x40000000, r.driver, 1, 0, r.mountHealth);
+    EXPECT_FLOAT_EQ(gMount.hitRadius, 1.0f) << "a mount without a model reaches 1.0";
+    step();
+    firedSince(0), firedSince(1);
+    pending::clear();
+    const xmathVector from{3, 0.5f, 0}, dir{1, 0, 0};
+    PROJECTILE_SLOT* s = WepTypes_FireBullet(&from, &dir, 0, guard, &gWeaponTypes[WT_MP5K]);
+    ASSERT_NE(s, nullptr);
+    EXPECT_LE(untilGone(s), 16) << "it ends at the hero";
+    EXPECT_FLOAT_EQ(100 - hero->health, r.heroLoss);
+    if (r.driver == 4) {
+      EXPECT_FLOAT_EQ(gMount.health, r.mountAfter);
+    }
+    EXPECT_EQ(firedSince(0), r.attacked);
+    EXPECT_EQ(firedSince(1), r.droidDestroyed);
+    EXPECT_EQ(called("VoidDroid_Destroy"), r.droidDestroyed);
+    EXPECT_FALSE(called("RigGun_OnHit")) << "a bullet never shakes the rig";
+    hero->typeId = type;
+    levelObjectHeroReleaseControl(&at, 1);
+  }
+  // A shot of the mounted gun's own kind flies past him to the targets set up for it.
+  levelObjectHeroTakeControl(gun->sceneObject, nullptr, 0x40000000, 0, 1, 0, 0);
+  LEVEL_OBJECT* target = crateAt(12, 0, 0, 1);
+  target->typeFlags |= 1u << 16;
+  step();
+  hero->health = 100;
+  const xmathVector from{19.5f, 0.5f, 0}, dir{-1, 0, 0};
+  PROJECTILE_SLOT* s = WepTypes_FireAssaultCannon(&from, &dir, 1, hero);
+  ASSERT_NE(s, nullptr);
+  untilGone(s);
+  EXPECT_FLOAT_EQ(hero->health, 100) << "the gun's own shots never hit him";
+  EXPECT_EQ(s->record->struck, target);
+  EXPECT_NEAR(s->record->hitPoint.x, 12.5f + gWeaponTypes[WT_ASSAULT_CANNON].radius, 0.05f) << "its face, widened";
+}
+
+// The turret gun's shots strike the nearest flying target on the way; a set piece's target is
+// told, and the blast at the hit hurts a character standing within its 2.0.
+TEST_F(Weapons, TheTurretGunHitsTheNearestFlyingTargetAndBlasts) {
+  makeWith({{"M4_PLAYER_VOID_TURRET_GUN", 40}, {"MP5K", 10}});
+  LEVEL_OBJECT* far = crateAt(9, 0, 0, 0);
+  LEVEL_OBJECT* near = crateAt(13, 0, 0, 1);
+  far->kind = 20;
+  near->kind = 21;
+  step();
+  struct Row {
+    const char* label;
+    uint32_t nearFlags;
+    LEVEL_OBJECT* struck;
+    bool told;
+  } rows[] = {
+      {"a tower target first", 0, near, true},
+      {"a target out of play is passed", LOBJ_OUT_OF_PLAY, far, false},
+  };
+  put(guard, 9, 1.2f, 0);
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.label);
+    near->flags = (near->flags & ~LOBJ_OUT_OF_PLAY) | r.nearFlags;
+    guard->health = guard->maxHealth = 500;
+    pending::clear();
+    const xmathVector from{17, 0.5f, 0}, dir{-1, 0, 0};
+    PROJECTILE_SLOT* s = WepTypes_FirePlayerTurretGun(&from, &dir, 1, hero);
+    ASSERT_NE(s, nullptr);
+    EXPECT_EQ(s->record->trace, &WepColl_TraceFlyingTargets);
+    untilGone(s);
+    EXPECT_EQ(s->record->struck, r.struck);
+    EXPECT_EQ(called("rigTargetOilGunHit"), r.told);
+    // The guard stands 1.4 from the far crate's face: only that hit's blast reaches him.
+    if (r.struck == far) {
+      EXPECT_LT(guard->health, 500.0f);
+    } else {
+      EXPECT_FLOAT_EQ(guard->health, 500.0f);
+    }
+  }
+}
+
+// A kind-37 object sparks at most every half second of world time.
+TEST_F(Weapons, AKindThirtySevenObjectSparksAtMostEveryHalfSecond) {
+  makeWith({{"MP5K", 10}});
+  LEVEL_OBJECT* o = crateAt(9, 0, 0, 0);
+  o->kind = 37;
+  gWepCollLastSparkTime = -1;
+  struct Row {
+    float at;
+    bool sparks;
+  } rows[] = {{0.0f, true}, {0.3f, false}, {0.6f, true}, {0.9f, false}, {1.2f, true}, {0.1f, true}};
+  const float start = gWorldTime + 1.0f;
+  for (const Row& r : rows) {
+    gWorldTime = start + r.at;
+    const float before = gWepCollLastSparkTime;
+    PROJECTILE_SLOT* s = WepControl_Spawn(PK_BULLET, guard);
+    ASSERT_NE(s, nullptr);
+    s->record->type = &gWeaponTypes[WT_MP5K];
+    const xmathVector hit{8.5f, 0.5f, 0};
+    EXPECT_EQ(WepColl_ApplyHit(o, s, &hit), 0);
+    EXPECT_EQ(gWepCollLastSparkTime != before, r.sparks) << r.at;
+    WepControl_Kill(s);
+  }
+  WepControl_FlushKillQueue();
+}
+
+// The droid guns' shots are found near a point of their room; the plasma ball staggers the hero
+// it meets; the player droid's gun blows up the kind-25 object it strikes while it lives.
+TEST_F(Weapons, DroidShotsAreFoundNearAPointAndThePlasmaBallStaggersTheHero) {
+  makeWith({{"M4_VOID_DROID_PLASMA_GUN", 15}, {"M4_PLAYER_VOID_DROID_GUN", 5}, {"MP5K", 10}});
+  step();
+  const xmathVector from{4, 1, 0}, dir{1, 0, 0};
+  PROJECTILE_SLOT* bullet = WepTypes_FireBullet(&from, &dir, 0, guard, &gWeaponTypes[WT_MP5K]);
+  PROJECTILE_SLOT* ball = WepTypes_FirePlasmaBall(&from, &dir, 0, guard);
+  ASSERT_NE(ball, nullptr);
+  EXPECT_EQ(ball->record->type, &gWeaponTypes[WT_DROID_PLASMA_GUN]);
+  EXPECT_EQ(ball->record->behaviour & PB_AWAY_FROM_PLAYER, 0) << "a guard's ball may hit the hero";
+  const xmathVector near{4.5f, 1, 0}, away{9, 1, 0};
+  EXPECT_EQ(WepColl_FindDroidShotNear(0, &near, 1.0f), ball) << "not the bullet";
+  EXPECT_EQ(WepColl_FindDroidShotNear(0, &away, 1.0f), nullptr);
+  EXPECT_EQ(WepColl_FindDroidShotNear(1, &near, 1.0f), nullptr) << "another room";
+  WepControl_Kill(bullet);
+  WepControl_Kill(ball);
+  step();
+  // The ball flies at the hero and staggers him (his model's collision definition gives him the
+  // bones a shot meets).
+  const std::vector<uint8_t> heroDef = toollib::collisionDefBytes(toollib::heroCollisionDef());
+  collisionDefRegister(&heroModel->model, heroDef.data(), uint32_t(heroDef.size()));
+  put(hero, 12, 0, 1);
+  step();
+  pending::clear();
+  const xmathVector at{7, 1, 0};
+  PROJECTILE_SLOT* s = WepTypes_FirePlasmaBall(&at, &dir, 0, guard);
+  ASSERT_NE(s, nullptr);
+  untilGone(s);
+  EXPECT_EQ(s->record->struck, hero);
+  EXPECT_EQ(hero->ai->currentState, &harekKnockBack) << "he staggers";
+  EXPECT_FLOAT_EQ(hero->ai->uniBlend, 10.0f);
+  // The droid's shot blows up a live kind-25 object, not a dead one.
+  for (bool alive : {true, false}) {
+    SCOPED_TRACE(alive);
+    LEVEL_OBJECT* drone = crateAt(10, 0, 3, 0);
+    drone->kind = 25;
+    drone->health = alive ? 10.0f : 0.0f;
+    step();
+    pending::clear();
+    const xmathVector start{2, 0.5f, 3};
+    PROJECTILE_SLOT* d = WepTypes_FirePlayerDroidGun(&start, &dir, 0, hero);
+    ASSERT_NE(d, nullptr);
+    EXPECT_EQ(d->record->objectMask, 40 | 0x10);
+    untilGone(d);
+    EXPECT_EQ(d->record->struck, drone);
+    EXPECT_EQ(called("effectsExplode"), alive);
+    levelObjectDestroy(drone);
+  }
+  collisionDefDetach(&heroModel->model);
+}
+
+// A rolling grenade warns the first active character within its radius, never the hero; a
+// debris drop lands within its radius of the object.
+TEST_F(Weapons, ARollingGrenadeWarnsTheNearestGuardAndDebrisLandsWithinItsRadius) {
+  makeWith({{"MP5K", 10}});
+  step();
+  struct Row {
+    xmathVector point;
+    float radius;
+    bool guardWarned;
+  } rows[] = {{{3.5f, 0, 0}, 2.0f, true}, {{9, 0, 0}, 2.0f, false}, {{18, 0, 0}, 3.0f, false}};
+  for (const Row& r : rows) {
+    guard->worldFlags &= ~(1u << 17);
+    hero->worldFlags &= ~(1u << 17);
+    const xmathVector v{0, 0, 0};
+    Weapon_AlertNearGrenade(&r.point, &v, r.radius);
+    EXPECT_EQ((guard->worldFlags >> 17) & 1, r.guardWarned ? 1u : 0u) << r.point.x;
+    EXPECT_EQ((hero->worldFlags >> 17) & 1, 0u) << "never the hero";
+  }
+  pending::clear();
+  const xmathVector start{3, 6, 0};
+  Weapon_DropDebris(nullptr, &start, guard, 2.0f, nullptr);
+  EXPECT_TRUE(called("WepTypes_DropDebris"));
+}
+
+// Through the frames a guard hunting the hero fires his clip of 3, goes into his reload when it
+// is empty and fires again with it filled.
+TEST_F(Weapons, AGuardReloadsThroughTheFramesAfterHisClip) {
+  toollib::MissionWriter::Weapon gun("MP5K", 10);
+  gun.rateOfFire = 30;
+  gun.shotsPerBurst = 3;
+  makeWith({gun}, {0});
+  // The reload's animations, which the corridor's grunt does not carry otherwise.
+  grunt->add(scene_test::anim(10154, 0.5f, 0));
+  grunt->add(scene_test::anim(10281, 0.5f, 0));
+  put(hero, 4, 4, 0);
+  view({1, 1.5f, 0}, 0, 0, 0);
+  std::srand(3);
+  int fired = 0, reloads = 0;
+  bool emptied = false;
+  for (int i = 0; i < 1200; ++i) {
+    const int32_t before = live();
+    const std::string was = name(guard);
+    step();
+    fired += std::max(0, live() - before);
+    if (stateAiData(guard)->shotsLeft == 0) emptied = true;
+    const std::string now = name(guard);
+    if (now != was && (now == "aiState049" || now == "aiState044")) ++reloads;
+  }
+  EXPECT_TRUE(emptied) << "his clip ran dry";
+  EXPECT_GE(reloads, 1) << "he reloaded";
+  EXPECT_GT(fired, 3) << "and fired again";
+}
+
+// A set piece fires its plasma ball from its model's "FLAME" mount point at the hero's chest; a
+// model without that mount point fires nothing.
+TEST_F(Weapons, APlasmaBallLeavesFromTheFlameMountPointAtTheHero) {
+  makeWith({{"M4_VOID_DROID_PLASMA_GUN", 15}});
+  flameGun = std::make_unique<toollib::OwnedModel>(toollib::gunModelSpec("flamegun.mdl", "FLAME"));
+  plainGun = std::make_unique<toollib::OwnedModel>(toollib::gunModelSpec("gun.mdl"));
+  xmathMatrix at;
+  xmathTranslationMatrix(&at, 5, 1, 0);
+  LEVEL_OBJECT* piece = levelObjectCreate(&scene, &flameGun->model, &at, 0, 0, kLooseProp);
+  LEVEL_OBJECT* other = levelObjectCreate(&scene, &plainGun->model, &at, 0, 0, kLooseProp);
+  ASSERT_NE(piece, nullptr);
+  ASSERT_NE(other, nullptr);
+  gPlayerPosition = {12, 0, 2};
+  Weapon_FirePlasmaFromMount(other);
+  EXPECT_EQ(live(), 0);
+  Weapon_FirePlasmaFromMount(piece);
+  ASSERT_EQ(live(), 1);
+  const PROJECTILE* p = gProjectilePool.used->record;
+  EXPECT_EQ(p->type, &gWeaponTypes[WT_DROID_PLASMA_GUN]);
+  EXPECT_EQ(p->owner, piece);
+  EXPECT_NEAR(p->position.x, 5.0f, 1e-4f);
+  EXPECT_NEAR(p->position.y, 1.07f, 1e-4f);
+  EXPECT_NEAR(p->position.z, 0.45f, 1e-4f);
+  const xmathVector to{12 - 5.0f, 0.5f - 1.07f, 2 - 0.45f};
+  const float l = std::sqrt(to.x * to.x + to.y * to.y + to.z * to.z);
+  EXPECT_NEAR(p->direction.x, to.x / l, 1e-4f);
+  EXPECT_NEAR(p->direction.y, to.y / l, 1e-4f);
+  EXPECT_NEAR(p->direction.z, to.z / l, 1e-4f);
+  levelObjectDestroy(piece);
+  levelObjectDestroy(other);
 }
 
 }  // namespace

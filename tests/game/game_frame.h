@@ -95,9 +95,11 @@ class GameFrame : public soldier_test::SoldierRoom {
     gPlayerLevelObject = nullptr;
     gPlayerSceneObject = nullptr;
   }
-  // The hero (still) and the armed guard of the corridor mission.
-  void makeCharacters() {
-    load(twoRooms());
+  // The hero (still) and the armed guard of the corridor mission (or of the writer's mission
+  // made from it).
+  void makeCharacters() { makeCharacters(twoRooms()); }
+  void makeCharacters(const toollib::MissionWriter& m) {
+    load(m);
     hero = Mission_CreateCharacter(&scene, test_support::missionRecordAddress(MT_CHARACTER, 0), 1, nullptr);
     ASSERT_NE(hero, nullptr);
     hero->ai->currentState = &kStill;

@@ -1,6 +1,9 @@
 // Blasts in the corridor mission through the main loop's own pass: placed props that can be
 // destroyed die in order of their distance from the blast, each 0.04 s a unit later plus up to
-// 0.3 s; props beyond the radius, and props that cannot be destroyed, are untouched.
+// 0.3 s; props beyond the radius, and props that cannot be destroyed, are untouched; a blast by
+// an opening reaches the room beyond it. Kills shake the camera by its distance, a shockwave
+// tumbles the props around it, a stack falls top first, and the look through the openings
+// moves an object into the room it walked into.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -12,7 +15,14 @@
 #include "game/game_frame.h"
 #include "level/levelobj.h"
 #include "psys/gobj.h"
+#include "ai/weapons.h"
+#include "core/pending.h"
+#include "level/mission.h"
+#include "level/missionplace.h"
+#include "support/calls.h"
 #include "support/clock.h"
+#include "support/mission_fixture.h"
+#include "support/crate_model.h"
 
 namespace {
 
@@ -22,7 +32,16 @@ class Blast : public GameFrame {
  protected:
   void SetUp() override {
     GameFrame::SetUp();
-    makeCharacters();
+    // The corridor mission with two model classes of crates: one whose damaged model is
+    // "crate_damaged.mdl", and the hydrant's wheel; a placed entry of each.
+    toollib::MissionWriter m = twoRooms();
+    m.modelClasses.push_back({"crate.mdl", 10, 0, 0});
+    m.modelClasses.push_back({"crate.mdl", 10, 0, 0});
+    m.modelClassNames.push_back({0, "Crate", "crate_damaged.mdl"});
+    m.modelClassNames.push_back({1, "Hydrant Wheel", ""});
+    m.placed.push_back({0, m.addObject(5, 0, 0, 0)});
+    m.placed.push_back({1, m.addObject(6, 0, 0, 0)});
+    makeCharacters(m);
     gobjInit();
     std::memset(debris, 0, sizeof debris);
     std::memset(plain, 0, sizeof plain);
@@ -49,6 +68,16 @@ class Blast : public GameFrame {
     static uint64_t next = 0;
     return next += 100000;
   }
+  // A crate of the mission's placed entry n (its class and mission object).
+  LEVEL_OBJECT* placedCrate(int32_t entry, float x) {
+    LEVEL_OBJECT* o = crate.place(&scene, x, 0, 0, 0);
+    Mission_AttachPlacedObject(test_support::missionRecordAddress(MT_PLACED, entry), o,
+                               test_support::missionRecordAddress(MT_MODELCLASS, entry), 0, -1);
+    return o;
+  }
+  // Crates outlive the objects made of them (those go with the scene at the fixture's end).
+  test_support::CrateModel crate;
+  test_support::CrateModel damaged{"crate_damaged.mdl", {-0.5f, 0, -0.5f}, {0.5f, 0.3f, 0.5f}};
   alignas(4) uint8_t debris[80];
   alignas(4) uint8_t plain[80];
   test_support::TestClock clock{startMs(), 0};
@@ -127,6 +156,210 @@ TEST_F(Blast, ATiltedDropBouncesUntilItStandsUpright) {
     levelObjectDestroy(o);
   }
   EXPECT_GE(bounces, 1) << "some drop landed tilted";
+}
+
+// A blast by the opening at x 10 reaches a prop beyond it; one farther than the radius, or a blast
+// whose nearest opening lies beyond the radius, leaves the prop beyond standing.
+TEST_F(Blast, ABlastByAnOpeningReachesTheRoomBeyond) {
+  struct Row {
+    float blastX, radius, propX;
+    bool dies;
+  } rows[] = {{9.5f, 3.0f, 11.0f, true}, {9.5f, 3.0f, 13.0f, false}, {5.0f, 6.0f, 10.5f, true}, {3.0f, 6.0f, 10.5f, false}};
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.blastX);
+    LEVEL_OBJECT* o = prop(r.propX, debris);
+    levelObjectSetRoom(o, 1);
+    const xmathVector point{r.blastX, 0.0f, 4.0f};
+    levelObjectApplyBlast(0, nullptr, &point, r.radius, 20.0f);
+    play(30);
+    EXPECT_EQ(o->health == 0.0f, r.dies);
+    levelObjectDestroy(o);
+    play(1);
+  }
+}
+
+// The kill of a shaking object shakes the camera fully within 2.5 radii, less towards 3.75
+// radii, and not at all beyond.
+TEST_F(Blast, AKillShakesTheCameraByItsDistance) {
+  CAMERA* cam = view({0, 0, 4}, 0, 0, 0);
+  struct Row {
+    float distance, scale;
+  } rows[] = {{3.0f, 2.5f}, {5.0f, 2.5f}, {6.25f, 1.25f}, {7.4f, 0.1f}, {7.6f, -1.0f}, {12.0f, -1.0f}};
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.distance);
+    LEVEL_OBJECT* o = prop(r.distance, plain);
+    o->objClass = 255;  // not a placed prop: its blast radius is its own
+    o->blastRadius = 2.0f;
+    o->behaviourFlags |= 1u << 13;
+    cam->shake.timedScale = -1.0f;
+    levelObjectKill(o, nullptr, nullptr, 50.0f, 13);
+    EXPECT_NEAR(cam->shake.timedScale, r.scale, 1e-3f);
+    EXPECT_EQ(o->health, 0.0f);
+    levelObjectDestroy(o);
+    play(1);
+  }
+}
+
+// A shockwave tumbles the placed props within its reach, the nearer the stronger; props beyond
+// it, props that never tumble and characters are left alone.
+TEST_F(Blast, AShockwaveTumblesThePropsAroundIt) {
+  const xmathVector point{2.0f, 0.0f, 4.0f};
+  struct Row {
+    float distance;
+    uint32_t typeFlags;
+    bool tumbles;
+  } rows[] = {{0.5f, 0, true}, {2.0f, 0, true}, {3.5f, 0, true}, {4.5f, 0, false}, {1.0f, 2, false}};
+  for (uint32_t seed : {3u, 11u}) {
+    ranrot_seed(seed);
+    std::vector<LEVEL_OBJECT*> props;
+    for (const Row& r : rows) {
+      props.push_back(prop(point.x + r.distance, plain));
+      props.back()->typeFlags |= r.typeFlags;
+    }
+    const float guardHealth = guard->health;
+    levelObjectShockwavePush(nullptr, &point, 0, 4.0f);
+    EXPECT_EQ(guard->fall, nullptr);
+    EXPECT_EQ(guard->health, guardHealth);
+    for (size_t i = 0; i < props.size(); ++i) {
+      const Row& r = rows[i];
+      SCOPED_TRACE(r.distance);
+      ASSERT_EQ(props[i]->fall != nullptr, r.tumbles);
+      if (!r.tumbles) continue;
+      // Strength (3 - size 1) x f x 0.6, drawn within [0.6, 1.4) of it; it leaps at three times that.
+      const float f = std::fmin(1.0f, 1.0f - r.distance / 4.0f + 0.2f);
+      const float strength = 2.0f * f * 0.6f;
+      const FALL_RECORD* rec = static_cast<FALL_RECORD*>(props[i]->fall);
+      EXPECT_GE(rec->speed, 3.0f * 0.6f * strength - 1e-4f);
+      EXPECT_LT(rec->speed, 3.0f * 1.4f * strength + 1e-4f);
+    }
+    play(240);
+    for (LEVEL_OBJECT* o : props) {
+      EXPECT_EQ(o->fall, nullptr) << "every tumble lands";
+      levelObjectDestroy(o);
+    }
+    play(1);
+  }
+}
+
+// Three crates stacked on a fourth: the kill of the lowest drops the stack from the top, each
+// crate tumbling at most 0.4 / (crates above it + 1); they fall to its floor through the frames.
+// A crate shot to pieces at the foot of a stack kills the crate at its top instead.
+TEST_F(Blast, AStackFallsTopFirstAndGunfireKillsItsTop) {
+  for (uint32_t seed : {5u, 17u, 23u}) {
+    SCOPED_TRACE(seed);
+    ranrot_seed(seed);
+    std::vector<LEVEL_OBJECT*> stack;
+    for (int i = 0; i < 4; ++i) {
+      stack.push_back(crate.place(&scene, 5.0f, float(i), 4.0f, 0));
+      stack.back()->floorHeight = 0.0f;
+    }
+    stack[0]->objClass = 1;
+    stack[0]->classDef = debris;
+    play(1);
+    levelObjectKill(stack[0], nullptr, nullptr, 50.0f, 13);
+    for (int i = 1; i < 4; ++i) {
+      SCOPED_TRACE(i);
+      ASSERT_NE(stack[size_t(i)]->fall, nullptr);
+      const FALL_RECORD* f = static_cast<FALL_RECORD*>(stack[size_t(i)]->fall);
+      const float above = float(3 - i);
+      for (float rate : f->rate) EXPECT_LE(std::fabs(rate), 0.4f / (above + 1) + 1e-6f);
+      EXPECT_FLOAT_EQ(f->speed, 2.0f);
+      EXPECT_FLOAT_EQ(f->target, 0.0f);
+    }
+    play(300);
+    for (int i = 1; i < 4; ++i) EXPECT_EQ(stack[size_t(i)]->fall, nullptr) << i << " landed";
+    for (LEVEL_OBJECT* o : stack) levelObjectDestroy(o);
+    play(1);
+  }
+  // Gunfire: the foot of a stack of two loses its last health; the top dies.
+  alignas(4) uint8_t worn[80] = {};
+  const float loss = 10.0f;
+  std::memcpy(worn + 16, &loss, sizeof loss);
+  const uint32_t on = 1;
+  std::memcpy(worn + 24, &on, sizeof on);
+  LEVEL_OBJECT* foot = crate.place(&scene, 5.0f, 0.0f, 4.0f, 0);
+  LEVEL_OBJECT* top = crate.place(&scene, 5.0f, 1.0f, 4.0f, 0);
+  for (LEVEL_OBJECT* o : {foot, top}) {
+    o->objClass = 1;
+    o->classDef = worn;
+    o->health = o->maxHealth = 10;
+  }
+  play(1);
+  WepControl_Init();
+  WepTypes_Init();
+  const xmathVector from{1.0f, 0.5f, 4.0f}, dir{1, 0, 0};
+  PROJECTILE_SLOT* s = WepTypes_FireBullet(&from, &dir, 0, nullptr, &gWeaponTypes[WT_MP5K]);
+  ASSERT_NE(s, nullptr);
+  for (int i = 0; i < 30 && (s->flags & PROJECTILE_LIVE); ++i) play(1);
+  EXPECT_EQ(s->record->struck, foot);
+  EXPECT_EQ(foot->health, 0.0f);
+  EXPECT_TRUE(top->stateFlags & (1u << 15)) << "the top of the stack is killed";
+  EXPECT_FALSE(foot->stateFlags & (1u << 15));
+  projectileReleaseAll();
+  levelObjectDestroy(foot);
+  levelObjectDestroy(top);
+  play(1);
+}
+
+// The look along an object's step finds the opening at x 10 (z -2..2) it passed through; far from
+// any opening the object waits before it looks again, the farther the longer.
+TEST_F(Blast, TheLookThroughTheOpeningsFindsThePassedOneAndWaitsByDistance) {
+  LEVEL_OBJECT* o = prop(9.6f, plain);
+  o->radius = 0.3f;
+  o->probeTimer = 0;
+  const xmathVector from{9.6f, 0.0f, 0.0f}, to{10.4f, 0.0f, 0.0f};
+  EXPECT_NE(levelObjectThrottledProbe(o, 0, &from, &to), nullptr) << "it passed the opening";
+  EXPECT_EQ(o->probeTimer, 0.0f);
+  // Far from it: the next look waits at least a sixtieth of a second, the nearer the shorter.
+  struct Row {
+    float x;
+    float least, most;
+  } rows[] = {{-4.0f, 1.0f / 60, 10 * gRealFrameTime + 1.0f / 60}, {3.0f, 1.0f / 120, 5 * gRealFrameTime + 1.0f / 120},
+              {9.0f, 0.0f, 0.0f}};
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.x);
+    o->probeTimer = 0;
+    const xmathVector a{r.x, 0.0f, 0.0f}, b{r.x + 0.1f, 0.0f, 0.0f};
+    EXPECT_EQ(levelObjectThrottledProbe(o, 0, &a, &b), nullptr);
+    EXPECT_GE(o->probeTimer, r.least - 1e-6f);
+    EXPECT_LE(o->probeTimer, r.most + 1e-6f);
+    const float waiting = o->probeTimer;
+    if (waiting > gFrameTime) {
+      EXPECT_EQ(levelObjectThrottledProbe(o, 0, &from, &to), nullptr) << "a waiting object does not look";
+    }
+  }
+  levelObjectDestroy(o);
+}
+
+// A placed crate whose class names a damaged model leaves that model standing in a new object
+// where it was killed (props on it stay up); the hydrant's wheel starts the water jets by it.
+TEST_F(Blast, AKilledCrateLeavesItsDamagedModelAndTheHydrantStartsItsJets) {
+  list(&damaged.owned->model);
+  LEVEL_OBJECT* o = placedCrate(0, 5.0f);
+  LEVEL_OBJECT* onTop = crate.place(&scene, 5.0f, 1.0f, 0.0f, 0);
+  play(1);
+  pending::clear();
+  levelObjectKill(o, hero, nullptr, 50.0f, 13);
+  EXPECT_EQ(o->health, 0.0f);
+  LEVEL_OBJECT* shown = nullptr;
+  for (LEVEL_OBJECT* l = gLevelObjectList; l; l = l->next)
+    if (l != o && l->sceneObject && l->sceneObject->model == &damaged.owned->model) shown = l;
+  ASSERT_NE(shown, nullptr) << "the damaged model stands in a new object";
+  EXPECT_TRUE(shown->stateFlags & (1u << 14));
+  EXPECT_NEAR(shown->sceneObject->placement[gMatrixBuffer & 1].m[12], 5.0f, 1e-5f);
+  EXPECT_TRUE(o->stateFlags & (1u << 11)) << "killed by the hero";
+  EXPECT_EQ(onTop->fall, nullptr) << "what stood on it keeps standing on the damaged model";
+  EXPECT_EQ(test_support::count(pending::calls(), "waterJetsStartNear"), 0u);
+  // The hydrant's wheel.
+  LEVEL_OBJECT* wheel = placedCrate(1, 8.0f);
+  levelObjectKill(wheel, nullptr, nullptr, 50.0f, 13);
+  EXPECT_EQ(test_support::count(pending::calls(), "waterJetsStartNear"), 1u);
+  // Killed once: a second kill does nothing.
+  pending::clear();
+  levelObjectKill(wheel, nullptr, nullptr, 50.0f, 13);
+  EXPECT_EQ(test_support::count(pending::calls(), "waterJetsStartNear"), 0u);
+  for (LEVEL_OBJECT* l : {o, onTop, wheel, shown}) levelObjectDestroy(l);
+  play(1);
 }
 
 }  // namespace

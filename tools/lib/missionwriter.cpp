@@ -452,6 +452,12 @@ void MissionWriter::writePlacedTables(ChunkBody& b) const {
     b.put32(o + 48, k.flags);
     b.put32(o + 96, k.word96);
   }
+  for (const ModelClassNames& n : modelClassNames) {
+    if (n.modelClass < 0 || size_t(n.modelClass) >= modelClasses.size()) continue;
+    const uint32_t o = rec(MT_MODELCLASS, n.modelClass);
+    if (!n.name.empty()) b.setSlot(o, textAt(b, n.name));
+    if (!n.damagedModel.empty()) b.setSlot(o + 8, textAt(b, n.damagedModel));
+  }
   for (size_t i = 0; i < placed.size(); ++i) {
     const uint32_t o = rec(MT_PLACED, int32_t(i));
     if (placed[i].modelClass >= 0) b.setSlot(o + 4, rec(MT_MODELCLASS, placed[i].modelClass));

@@ -224,6 +224,14 @@ class MissionWriter {
     uint32_t word96 = 0;
   };
   std::vector<ModelClass> modelClasses;
+  // The names a model class may carry: its own (at 0) and its damaged model's (at 8); empty for
+  // none.
+  struct ModelClassNames {
+    int32_t modelClass = 0;
+    std::string name;
+    std::string damagedModel;
+  };
+  std::vector<ModelClassNames> modelClassNames;
   // Placed-object entries (20 bytes): a model class and the mission object placed.
   struct Placed {
     int32_t modelClass = 0;

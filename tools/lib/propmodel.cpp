@@ -1,0 +1,50 @@
+#include "propmodel.h"
+
+#include <cmath>
+
+namespace toollib {
+
+ModelSpec gunModelSpec(const std::string& name, const std::string& mount) {
+  ModelSpec s;
+  s.name = name;
+  BoneSpec b;
+  b.id = 1;
+  b.boxMin = {-0.04f, -0.02f, -0.05f};
+  b.boxMax = {0.04f, 0.12f, 0.45f};
+  s.bones.push_back(b);
+  s.boxes = true;
+  s.mounts.push_back({mount, 0, {0, 0.07f, 0.45f}, {0, 0, 0, 1}});
+  s.sphereCentre[2] = 0.2f;
+  s.sphereRadius = 0.3f;
+  return s;
+}
+
+ModelSpec crateModelSpec(const std::string& name, xmathVector min, xmathVector max) {
+  ModelSpec s;
+  s.name = name;
+  BoneSpec b;
+  b.id = 1;
+  b.boxMin = {min.x, min.y, min.z};
+  b.boxMax = {max.x, max.y, max.z};
+  s.bones.push_back(b);
+  s.boxes = true;
+  const CollisionDefSpec d = crateCollisionDef(min, max);
+  s.sphereCentre[0] = d.sphereCentre.x, s.sphereCentre[1] = d.sphereCentre.y, s.sphereCentre[2] = d.sphereCentre.z;
+  s.sphereRadius = d.sphereRadius;
+  return s;
+}
+
+CollisionDefSpec crateCollisionDef(xmathVector min, xmathVector max) {
+  CollisionDefSpec d;
+  d.type = 2;
+  d.min = min;
+  d.max = max;
+  d.sphereCentre = {0.5f * (min.x + max.x), 0.5f * (min.y + max.y), 0.5f * (min.z + max.z)};
+  const float dx = max.x - min.x, dy = max.y - min.y, dz = max.z - min.z;
+  d.sphereRadius = 0.5f * std::sqrt(dx * dx + dy * dy + dz * dz);
+  d.boneBoxes = {min, max};
+  d.boneEnable = {1};
+  return d;
+}
+
+}  // namespace toollib

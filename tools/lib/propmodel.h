@@ -1,0 +1,17 @@
+#pragma once
+// Models of props: a soldier's gun whose shots leave from its "MUZZLE" mount point, and a crate
+// whose collision definition is a box (the kind that stacks and is shot to pieces).
+#include <string>
+
+#include "core/xmath.h"
+#include "modelwriter.h"
+#include "roommodelwriter.h"
+
+namespace toollib {
+// One bone; its mount point (named "MUZZLE" unless given) on it at (0, 0.07, 0.45), 0.5 long on z.
+ModelSpec gunModelSpec(const std::string& name, const std::string& mount = "MUZZLE");
+// One bone whose box runs from min to max (model space), with the bounding sphere around it.
+ModelSpec crateModelSpec(const std::string& name, xmathVector min, xmathVector max);
+// The crate's collision definition: a box (type 2) of the same size with its sphere.
+CollisionDefSpec crateCollisionDef(xmathVector min, xmathVector max);
+}  // namespace toollib
