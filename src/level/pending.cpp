@@ -231,11 +231,3 @@ int32_t securityMarkDialogue(LEVEL_OBJECT*, const CONTROL_STATE*) {
 
 // --- called by the game effects (psys/effectsneeds.h) ---
 #include "psys/effectsneeds.h"
-// placeholder until the level objects' push lands: the strength is recorded
-#include <cstdio>
-void levelObjectShockwavePush(LEVEL_OBJECT*, const xmathVector*, int32_t, float strength) {
-  PENDING_CALL();
-  char text[64];
-  std::snprintf(text, sizeof text, "levelObjectShockwavePush %.2f", double(strength));
-  pending::record(text);
-}

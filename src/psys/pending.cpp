@@ -187,7 +187,6 @@ void effectsDrawBeam(CAMERA*, const xmathVector*, const xmathVector*, float, uin
 void effectsRicochetSparks(const xmathVector*, const xmathVector*, int32_t) { PENDING_CALL(); }
 void bulletImpactHit(int32_t, const xmathVector*, const xmathVector*, int32_t, const xmathVector*) { PENDING_CALL(); }
 void effectsCharacterImpact(LEVEL_OBJECT*, int32_t, const xmathVector*) { PENDING_CALL(); }
-void effectsExplode(const xmathVector*, int32_t, float, float, int32_t, float, LEVEL_OBJECT*, int32_t) { PENDING_CALL(); }
 
 // placeholder until the security cameras' effects land
 #include "level/securityneeds.h"

@@ -614,7 +614,7 @@ TEST_F(Weapons, DroidShotsAreFoundNearAPointAndThePlasmaBallStaggersTheHero) {
     EXPECT_EQ(d->record->objectMask, 40 | 0x10);
     untilGone(d);
     EXPECT_EQ(d->record->struck, drone);
-    EXPECT_EQ(called("effectsExplode"), alive);
+    EXPECT_EQ(called("glassSmashInRadius"), alive) << "the explosion's blast";
     levelObjectDestroy(drone);
   }
   collisionDefDetach(&heroModel->model);

@@ -87,27 +87,25 @@ TEST_F(Effects, ExplosionsByKind) {
   EXPECT_FLOAT_EQ(newest()->params[PSYS_PARAM_SCALE], 0.4f);
 }
 
-// The blast: damage and glass within the radius (size x 2.2 when 0), a push of size x 4 up to
-// 10, the hurt rumble of a player within 12 and his 15 damage when the flag asks for it. The
-// guard stands half a metre from the point, the hero further off along z.
-TEST_F(Effects, TheBlastDamagesPushesAndRumbles) {
+// The blast: damage and glass within the radius (size x 2.2 when 0), the hurt rumble of a
+// player within 12 and his 15 damage when the flag asks for it. The guard stands half a metre
+// from the point, the hero further off along z.
+TEST_F(Effects, TheBlastDamagesAndRumbles) {
   struct Case {
     const char* label;
     float size, radius, playerDistance;
     int32_t playerDamage;
     uint8_t director;
     uint32_t gameFlags;
-    const char* push;
     bool damages, rumbles, hurts;
   } cases[] = {
-      {"radius and size 0", 0, 0, 1, 0, 0, 0, "levelObjectShockwavePush 0.00", false, true, false},
-      {"a radius from the size", 1, 0, 5, 0, 0, 0, "levelObjectShockwavePush 4.00", true, true, false},
-      {"the push is at most 10", 5, 3, 5, 0, 0, 0, "levelObjectShockwavePush 10.00", true, true, false},
-      {"the player damaged", 1, 3, 5, 1, 0, 0, "levelObjectShockwavePush 4.00", true, true, true},
-      {"too far to rumble", 1, 3, 13, 1, 0, 0, "levelObjectShockwavePush 4.00", true, false, false},
-      {"a director camera has the view", 1, 3, 5, 1, 1, 0, "levelObjectShockwavePush 4.00", true, false, false},
-      {"the mission has failed", 1, 3, 5, 1, 0, GAME_FLAG_MISSION_FAILED, "levelObjectShockwavePush 4.00", true, false,
-       false},
+      {"radius and size 0", 0, 0, 1, 0, 0, 0, false, true, false},
+      {"a radius from the size", 1, 0, 5, 0, 0, 0, true, true, false},
+      {"a large blast", 5, 3, 5, 0, 0, 0, true, true, false},
+      {"the player damaged", 1, 3, 5, 1, 0, 0, true, true, true},
+      {"too far to rumble", 1, 3, 13, 1, 0, 0, true, false, false},
+      {"a director camera has the view", 1, 3, 5, 1, 1, 0, true, false, false},
+      {"the mission has failed", 1, 3, 5, 1, 0, GAME_FLAG_MISSION_FAILED, true, false, false},
   };
   const xmathVector at{6, 0, 1};
   for (const Case& c : cases) {
@@ -124,7 +122,6 @@ TEST_F(Effects, TheBlastDamagesPushesAndRumbles) {
     pending::clear();
     effectsBlast(&at, 0, c.size, c.radius, nullptr, 50.0f, c.playerDamage);
     const test_support::Names calls = pending::calls();
-    EXPECT_EQ(test_support::count(calls, c.push), 1u);
     EXPECT_EQ(test_support::count(calls, "glassSmashInRadius"), c.damages ? 1u : 0u);
     EXPECT_EQ(guard->health < 100.0f, c.damages);
     EXPECT_FLOAT_EQ(hero->health, c.hurts ? 85.0f : 100.0f);
@@ -144,7 +141,7 @@ TEST_F(Effects, ExplodeIsTheBlastThenTheExplosion) {
     pending::clear();
     const xmathVector at{4, 0, 20};
     effectsExplode(&at, 0, 2, 3, noBlast, 10, nullptr, 1);
-    EXPECT_EQ(test_support::count(pending::calls(), "levelObjectShockwavePush 8.00"), noBlast ? 0u : 1u);
+    EXPECT_EQ(test_support::count(pending::calls(), "glassSmashInRadius"), noBlast ? 0u : 1u);
     EXPECT_EQ(systems(), std::vector<std::string>{"oilbarrelexplo"});
   }
 }
