@@ -67,6 +67,8 @@ class PauseTest : public hud_test::HudTest {
     gTimeScale = 1.0f;
     gPauseCheatsUnlocked = 0;
     gPlayerInvulnerable = 0;
+    // No other screen is waiting to be pushed by the game's draw.
+    gDialogueBoxRequest = gStrikeScreenRequest = gPauseRequest = 0;
     gSfxVolume = gMusicVolume = gMovieVolume = 50;
     ini_forget();
     gSettingsPath[0] = 0;
