@@ -12,6 +12,7 @@
 #include "core/platform/vyx/plat.h"
 #include "frontend/fe_main.h"
 #include "frontend/hud.h"
+#include "frontend/modal.h"
 #include "frontend/pause.h"
 #include "frontend/savegame.h"
 #include "frontend/savequestion.h"
@@ -32,14 +33,9 @@ SAVEGAME_QUESTION gQuestion;
 
 constexpr int32_t kRows = 6 * 15;  // the main menu's rows
 
-uint32_t rgba(int32_t r, int32_t g, int32_t b, int32_t a) {
-  return uint32_t(r & 0xFF) | uint32_t(g & 0xFF) << 8 | uint32_t(b & 0xFF) << 16 | uint32_t(a & 0xFF) << 24;
-}
-bool newly(uint64_t mask) { return (gPadHeld & ~gPadPrev & mask) != 0; }
-const char* uiText(int32_t id) {
-  const char* t = gTextTable && id >= 0 && id < TEXT_UI_COUNT ? gTextTable[id] : nullptr;
-  return t ? t : "";
-}
+uint32_t rgba(int32_t r, int32_t g, int32_t b, int32_t a) { return modalRgba(r, g, b, a); }
+bool newly(uint64_t mask) { return modalNewlyPressed(mask); }
+const char* uiText(int32_t id) { return modalText(id); }
 
 // The hero back on his feet in his definition's first state.
 void reviveHero() {

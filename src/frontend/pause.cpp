@@ -21,6 +21,7 @@
 #include "frontend/fe_main.h"
 #include "frontend/frontend.h"
 #include "frontend/hud.h"
+#include "frontend/modal.h"
 #include "level/levelobj.h"
 #include "level/mission.h"
 #include "level/missionneeds.h"
@@ -56,18 +57,13 @@ constexpr uint64_t kAccept = 0x4000000, kStart = 0x8000, kBack = 0x8000000 | 0x2
 constexpr int32_t kDepth = 50200;
 constexpr uint32_t kWhite = 0xFFFFFF, kGrey = 0x505050;
 
-uint32_t rgba(int32_t r, int32_t g, int32_t b, int32_t a) {
-  return uint32_t(r & 0xFF) | uint32_t(g & 0xFF) << 8 | uint32_t(b & 0xFF) << 16 | uint32_t(a & 0xFF) << 24;
-}
+uint32_t rgba(int32_t r, int32_t g, int32_t b, int32_t a) { return modalRgba(r, g, b, a); }
 // An RGB word at the printer's full alpha.
 uint32_t opaque(uint32_t rgb) {
   return rgba(int32_t(rgb >> 16 & 0xFF) / 2, int32_t(rgb >> 8 & 0xFF) / 2, int32_t(rgb & 0xFF) / 2, 128);
 }
-bool newly(uint64_t mask) { return (gPadHeld & ~gPadPrev & mask) != 0; }
-const char* uiText(int32_t id) {
-  const char* t = gTextTable && id >= 0 && id < TEXT_UI_COUNT ? gTextTable[id] : nullptr;
-  return t ? t : "";
-}
+bool newly(uint64_t mask) { return modalNewlyPressed(mask); }
+const char* uiText(int32_t id) { return modalText(id); }
 void rumbleOff() {
   inputClearRumble();
   inputSetRumble(&gPad, 0, 0);

@@ -8,6 +8,7 @@
 #include "core/inputxb.h"
 #include "core/main.h"
 #include "frontend/hud.h"
+#include "frontend/modal.h"
 #include "frontend/pause.h"
 #include "render/Print.h"
 #include "render/primbuff.h"
@@ -25,13 +26,8 @@ struct Slide {
 };
 Slide gSlide;
 
-uint32_t rgba(int32_t r, int32_t g, int32_t b, int32_t a) {
-  return uint32_t(r & 0xFF) | uint32_t(g & 0xFF) << 8 | uint32_t(b & 0xFF) << 16 | uint32_t(a & 0xFF) << 24;
-}
-const char* uiText(int32_t id) {
-  const char* t = gTextTable && id >= 0 && id < TEXT_UI_COUNT ? gTextTable[id] : nullptr;
-  return t ? t : "";
-}
+uint32_t rgba(int32_t r, int32_t g, int32_t b, int32_t a) { return modalRgba(r, g, b, a); }
+const char* uiText(int32_t id) { return modalText(id); }
 
 struct Column {
   int32_t x;
