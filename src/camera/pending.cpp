@@ -10,6 +10,9 @@ void cutsceneRegister(CUTSCENE_HEADER*) { PENDING_CALL(); }
 #include "camera/camera.h"
 uint32_t gCutsceneActive = 0;
 uint32_t gCameraHoldsPlayer = 0;
+// placeholder until the render camera's border ease lands: the target is only kept
+int32_t gCameraBorderTarget = 0;
+uint32_t gCameraBorderSnap = 0;
 void dcamFrameStep() { PENDING_CALL(); }
 void dcamTargetStep() { PENDING_CALL(); }
 void dcamUpdate(CAMERA*) { PENDING_CALL(); }

@@ -10,6 +10,7 @@
 #include "core/platform/vyx/settings.h"
 #include "frontend/fe_main.h"
 #include "frontend/hud.h"
+#include "frontend/modal.h"
 #include "frontend/pause.h"
 #include "level/levelobj.h"
 #include "level/mission.h"
@@ -41,15 +42,10 @@ struct Box {
 };
 Box gBox;
 
-uint32_t rgba(int32_t r, int32_t g, int32_t b, int32_t a) {
-  return uint32_t(r & 0xFF) | uint32_t(g & 0xFF) << 8 | uint32_t(b & 0xFF) << 16 | uint32_t(a & 0xFF) << 24;
-}
-bool newlyPressed(uint64_t mask) { return (gPadHeld & ~gPadPrev & mask) != 0; }
+uint32_t rgba(int32_t r, int32_t g, int32_t b, int32_t a) { return modalRgba(r, g, b, a); }
+bool newlyPressed(uint64_t mask) { return modalNewlyPressed(mask); }
 int32_t missionNumber() { return int32_t(gMission & 0xFFFF); }
-const char* uiText(int32_t id) {
-  const char* t = gTextTable && id >= 0 && id < TEXT_UI_COUNT ? gTextTable[id] : nullptr;
-  return t ? t : "";
-}
+const char* uiText(int32_t id) { return modalText(id); }
 bool german() { return textGetLanguage() == 3; }
 
 void step(int32_t direction) {

@@ -53,6 +53,8 @@ bool FE_MAIN_DirectionPressed(uint64_t button);
 // Grows the held times of the held directions by the frame time (and 0.02 more in a frame of no
 // time, so a frozen world still repeats); a released direction starts again.
 void FE_MAIN_UpdateDirectionTimers();
+// A value stepped by left (0x800) and right (0x1000), pressed or repeating, within min..max.
+int32_t FE_StepValue(int32_t value, int32_t min, int32_t max, int32_t step);
 // Font 461 (menu) or 597 (title) in the colour, at scale 0.7 x 0.75.
 void FE_MAIN_SetMenuFont(uint32_t colour);
 void FE_MAIN_SetTitleFont(uint32_t colour);

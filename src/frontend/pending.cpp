@@ -8,24 +8,14 @@
 
 const char* (*gFeLanguageFilePath)(const char* name) = nullptr;
 uint32_t gFeStartupWord = 0;
-// placeholder until the HUD, the pause menus and the strike screen land
+// placeholder until the HUD and the level groups land
 #include "frontend/hud.h"
-MAIN_HANDLER gPauseMenu1Handler = {3, nullptr, nullptr, nullptr, nullptr, nullptr};
-MAIN_HANDLER gPauseMenu2Handler = {3, nullptr, nullptr, nullptr, nullptr, nullptr};
-MAIN_HANDLER gStrikeHandler = {3, nullptr, nullptr, nullptr, nullptr, nullptr};
-uint32_t gPauseState = 0;
-uint32_t gPauseRequest = 0;
-uint32_t gStrikeScreenRequest = 0;
 uint32_t gGameOverPending = 0;
 uint32_t gInfoDialogsShown = 0;
 uint32_t gHudTimedEventActive = 0;
-void pauseReset() { PENDING_CALL(); }
 
-// placeholder until the HUD, the pause menu and the saves land
+// placeholder until the save point lands: no save-point screen yet, and no save is being written
 #include "level/missionneeds.h"
-void pauseAddObjectiveMarker(const xmathVector*, int32_t, int32_t) { PENDING_CALL(); }
-void pauseAddMapMarker(const xmathVector*, int32_t, const int32_t*) { PENDING_CALL(); }
-// no save-point screen yet, and no save is being written
 MAIN_HANDLER* saveSavePointHandler() {
   PENDING_CALL();
   return nullptr;
@@ -33,16 +23,6 @@ MAIN_HANDLER* saveSavePointHandler() {
 int32_t saveIsWriting() {
   PENDING_CALL();
   return 0;
-}
-// placeholder until the pause screens land: the box is recorded
-#include <cstdio>
-void pauseDrawBox(int32_t x, int32_t y, int32_t z, int32_t width, int32_t height, uint32_t fill, uint32_t edge, int32_t,
-                  int32_t) {
-  PENDING_CALL();
-  char text[96];
-  std::snprintf(text, sizeof text, "pauseDrawBox %d %d %d %d %d %08x %08x", int(x), int(y), int(z), int(width),
-                int(height), unsigned(fill), unsigned(edge));
-  pending::record(text);
 }
 // placeholders until the option, memory, gallery, credits and PC option screens land: each
 // screen gets its title, flags and menu type; the options hub also its five captions, without

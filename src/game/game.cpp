@@ -21,6 +21,7 @@
 #include "game/mainloop.h"
 #include "level/levelobj.h"
 #include "level/mission.h"
+#include "level/RUNPARSE.h"
 #include "level/security.h"
 #include "pc/pcrend.h"
 #include "psys/ParticleManager.h"
@@ -247,6 +248,12 @@ void gameLeaveLevel() {
     startNextMission();
   else
     mainPopHandler();
+}
+
+void gameRestartLevel() {
+  gMissionRestartFlag = 1;
+  gameLevelShutdown(0);
+  gameLevelInit(0);
 }
 
 void gameRefreshVisibility() {

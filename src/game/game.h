@@ -49,6 +49,8 @@ void gameResetCheats();
 void gameBeginFrame();
 void gameLevelShutdown(int32_t releaseMission);
 void gameLeaveLevel();
+// The level shut down and started again at its start point, the music kept playing.
+void gameRestartLevel();
 void gameRefreshVisibility();
 
 // ---- the handler's callbacks ----

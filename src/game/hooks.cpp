@@ -192,6 +192,8 @@ void gameInstallHooks() {
   gFeGameHandler = &gGameHandler;
   // The modal screens refresh what the frozen world shows.
   gModalRefreshVisibility = gameRefreshVisibility;
+  gModalLeaveLevel = gameLeaveLevel;
+  gModalRestartLevel = gameRestartLevel;
   // The general utilities: the scene objects, level objects, collision and cameras they read.
   useful_set_world_hooks(USEFUL_WORLD_HOOKS{
       objectPlacement, objectBoneMatrix, objectModelBox, objectModelSphere, objectSeenMask, objectRoom,

@@ -146,3 +146,15 @@ constexpr int32_t MISSION_LEVEL_SELECT_POINTS = 8;
 const int32_t* Mission_GetLevelSelectStartPoints(int32_t act);
 // The objective text that belongs to a start point of a mission ("" when it has none).
 const char* Mission_GetStartPointObjectiveText(int32_t mission, int32_t startPoint);
+// The objectives of the current start point in order, with their completed flags; answers how
+// many were written (at most max).
+struct MISSION_OBJECTIVE_ROW {
+  const char* text;
+  int32_t completed;
+};
+constexpr int32_t MISSION_OBJECTIVE_ROWS = 16;
+int32_t Mission_GetStartPointObjectives(MISSION_OBJECTIVE_ROW* rows, int32_t max);
+// The title text of the current mission or challenge, and the objective text of the current
+// start point less the offset (0 or 1); null in challenge mode.
+const char* Mission_GetTitleText();
+const char* Mission_GetObjectiveText(int32_t offset);

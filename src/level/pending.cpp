@@ -212,6 +212,19 @@ const char* Mission_GetStartPointObjectiveText(int32_t, int32_t) {
   PENDING_CALL();
   return "";
 }
+// placeholder until the mission's objective table is read: no objectives, no titles
+int32_t Mission_GetStartPointObjectives(MISSION_OBJECTIVE_ROW*, int32_t) {
+  PENDING_CALL();
+  return 0;
+}
+const char* Mission_GetTitleText() {
+  PENDING_CALL();
+  return nullptr;
+}
+const char* Mission_GetObjectiveText(int32_t) {
+  PENDING_CALL();
+  return nullptr;
+}
 
 // placeholder until the placed objects' usable-near query and the dialogue display land: nothing
 // usable lies near a device, no dialogue is up

@@ -3,7 +3,8 @@
 // same ids; an id a language has no text for reads as the empty string.
 #include <cstdint>
 
-constexpr int32_t TEXT_UI_COUNT = 531;
+// The table's own ids run to 530; the ids above it are this program's own words.
+constexpr int32_t TEXT_UI_COUNT = 532;
 constexpr int32_t TEXT_DIALOGUE_COUNT = 1083;
 
 enum TEXT_ID : int32_t {
@@ -80,8 +81,8 @@ enum TEXT_ID : int32_t {
   TEXT_HINT_CONSOLE = 383,
   TEXT_HINT_LADDER = 384,
   TEXT_HINT_DOG_TAGS = 385,
-  TEXT_HINT_CLIMB = 388,
-  TEXT_HINT_LEDGE = 389,
+  TEXT_HINT_FORCE_DOOR = 388,
+  TEXT_HINT_GRAB = 389,
   TEXT_HINT_STRUGGLE = 390,
   TEXT_DEBUG_START_POINT = 391,
   TEXT_DOG_TAG_MESSAGE = 392,
@@ -102,7 +103,8 @@ enum TEXT_ID : int32_t {
   TEXT_SAVE_CAPTION = 479,
   TEXT_HINT_TANK = 480,
   TEXT_HINT_BARREL = 481,
-  TEXT_POSITION_HELP = 484,
+  TEXT_STRIKE_LEVELS = 483,
+  TEXT_STRIKE_POSITION = 484,
   TEXT_DISC_PROBLEM = 485,
   TEXT_DISC_DIRTY = 486,
   TEXT_PICKUP_FIRST = 495,
@@ -116,6 +118,7 @@ enum TEXT_ID : int32_t {
   TEXT_GUN_CHARGE = 514,
   TEXT_GUN_LOCKED = 516,
   TEXT_HINT_THROW_SPEED = 530,
+  TEXT_NO_OBJECTIVES = 531,  // our own: the objectives page of a mission without objectives
   // The title screen's lists.
   TEXT_QUIT = 8,
   TEXT_TITLE_LOAD_GAME = 67,

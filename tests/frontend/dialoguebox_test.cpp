@@ -92,13 +92,11 @@ class DialogueBoxTest : public hud_test::HudTest {
     mainRunPass();
     if (key) dinput_test_push_key(key, false);
     Panel p;
-    for (const std::string& c : pending::calls()) {
-      int x, y, z, w, h;
-      unsigned fill, edge;
-      if (std::sscanf(c.c_str(), "pauseDrawBox %d %d %d %d %d %x %x", &x, &y, &z, &w, &h, &fill, &edge) == 7 &&
-          x == 52 && z == 50200 && w == 409) {
-        p.top = y, p.height = h, p.fill = fill, p.drawn = true;
-      }
+    const PAUSE_BOX_DRAW* boxes = nullptr;
+    const int32_t n = pauseBoxesDrawn(&boxes);
+    for (int32_t i = 0; i < n; ++i) {
+      const PAUSE_BOX_DRAW& b = boxes[i];
+      if (b.x == 52 && b.z == 50200 && b.width == 409) p.top = b.y, p.height = b.height, p.fill = b.fill, p.drawn = true;
     }
     return p;
   }
@@ -222,7 +220,8 @@ TEST_F(DialogueBoxTest, PanelGrowsTwelvePixelsALineCentredOn112AndTheLaterOfTwoH
     EXPECT_EQ(p.height, h);
     EXPECT_EQ(p.top, 112 - h / 2);
     EXPECT_EQ(p.fill, rgba(48, 48, 112, 112));
-    // The outline: two rows 411 wide at the top and bottom, two columns at the sides.
+    // The outline: two rows 411 wide at the top and bottom, two columns at the sides, in screen
+    // lines (two units of the sprite pool each).
     std::vector<hud_test::Quad> edges;
     const PRIM_POOLS& pools = gPrimPools[gOtherRenderList & 1];
     for (uint32_t i = 0; i < pools.spriteCount; ++i) {
@@ -235,9 +234,9 @@ TEST_F(DialogueBoxTest, PanelGrowsTwelvePixelsALineCentredOn112AndTheLaterOfTwoH
     const int32_t want[4][4] = {{52, p.top, 411, 2}, {52, p.top + h, 411, 2}, {461, p.top, 2, h}, {52, p.top, 2, h}};
     for (int i = 0; i < 4; ++i) {
       EXPECT_EQ(edges[i].x, want[i][0]) << i;
-      EXPECT_EQ(edges[i].y, want[i][1]) << i;
+      EXPECT_EQ(edges[i].y, want[i][1] * 2) << i;
       EXPECT_EQ(edges[i].w, want[i][2]) << i;
-      EXPECT_EQ(edges[i].h, want[i][3]) << i;
+      EXPECT_EQ(edges[i].h, want[i][3] * 2) << i;
       EXPECT_EQ(edges[i].left, hud_test::quadColour(16, 16, 32, 96)) << i;
     }
   }

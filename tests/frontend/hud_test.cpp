@@ -10,6 +10,7 @@
 #include "core/platform/vyx/plat.h"
 #include "core/useful.h"
 #include "frontend/hud_fixture.h"
+#include "frontend/pause.h"
 #include "render/light.h"
 #include "sound/music.h"
 #include "support/hints.h"
@@ -313,19 +314,19 @@ TEST_F(HudTest, TheClockCountsItsFieldsDownSlidesInAndStopsAtItsDuration) {
   EXPECT_EQ(gHud.clockLow, 59);
   EXPECT_EQ(gHud.clockHundredths, 99);
   EXPECT_EQ(gHudClockSlide, 240);
-  std::string firstBox;
-  for (const auto& c : pending::calls())
-    if (c.rfind("pauseDrawBox ", 0) == 0) firstBox = c;
-  ASSERT_FALSE(firstBox.empty());
-  pending::clear();
+  // The clock's box as the frame drew it: the last box of the pass, 14 high at y 20.
+  auto lastBox = [] {
+    const PAUSE_BOX_DRAW* boxes = nullptr;
+    const int32_t n = pauseBoxesDrawn(&boxes);
+    EXPECT_GT(n, 0);
+    return n > 0 ? boxes[n - 1] : PAUSE_BOX_DRAW{};
+  };
+  const PAUSE_BOX_DRAW first = lastBox();
   draw();
   EXPECT_EQ(gHud.clockHundredths, 97) << "about two a frame";
-  std::string secondBox;
-  for (const auto& c : pending::calls())
-    if (c.rfind("pauseDrawBox ", 0) == 0) secondBox = c;
-  int x1 = 0, x2 = 0, y = 0, z = 0, w = 0, h = 0;
-  ASSERT_EQ(std::sscanf(firstBox.c_str(), "pauseDrawBox %d %d %d %d %d", &x1, &y, &z, &w, &h), 5);
-  ASSERT_EQ(std::sscanf(secondBox.c_str(), "pauseDrawBox %d", &x2), 1);
+  const PAUSE_BOX_DRAW second = lastBox();
+  const int x1 = first.x, x2 = second.x, y = first.y, z = first.z, w = first.width, h = first.height;
+  EXPECT_EQ(first.edge, 80u | 80u << 24) << "outlined in (80, 0, 0, 80)";
   EXPECT_EQ(x2 - x1, -10) << "the box slides in with the offset";
   EXPECT_EQ(y, 20);
   EXPECT_EQ(z, 50200);

@@ -17,6 +17,7 @@
 #include "core/pending.h"
 #include "frontend/frontend.h"
 #include "frontend/hud.h"
+#include "frontend/pause.h"
 #include "game/game.h"
 #include "level/levelobj.h"
 #include "level/mission.h"
@@ -101,12 +102,16 @@ TEST_F(Flow, LevelStartResetsAndStartsEveryModuleInOrder) {
   gRoomCount = 3;
   gPathState = PATH_STATE_LONG;
   gPathSearchRunning = 1;
+  const xmathVector at{1, 0, 1};
+  pauseRegisterStartPoint(2, &at, "left from the last level");
   mainPushHandler(&gGameHandler);
   Names calls = pending::calls();
+  // The pause's start-point register starts empty.
+  EXPECT_EQ(pauseStartPointCount(), 0);
   // The rooms start empty, with no marked room (and the level-object pool made ready with them).
   EXPECT_EQ(gMarkedRoom, -1);
   EXPECT_EQ(gRoomCount, 0);
-  EXPECT_TRUE(exactSteps(calls, {"weather_set", "glassInit", "bulletImpactInit", "tasksReset", "pauseReset",
+  EXPECT_TRUE(exactSteps(calls, {"weather_set", "glassInit", "bulletImpactInit", "tasksReset",
                                  "effectsSetupSnowSystem", "effectsResetPickupView", "screenfxClearBlur",
                                  "miscEffectsClearSparks",
                                  "screenfxReset", "screenfxSetDefaults", "effectsResetState"}));

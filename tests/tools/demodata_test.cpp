@@ -543,8 +543,9 @@ TEST_F(DemoSet, SpritePicturesLieInsideTheirRectanglesOfThePage) {
     EXPECT_GT(lit, 0u) << "sprite at " << x0 << ", " << y0;
   }
   // The fonts 117, 253, 461 and 597 (136 glyphs each), the twelve large buttons, the ripple, the
-  // badge, the particles' puff, the HUD's eleven pictures and the title screen's five logos.
-  EXPECT_EQ(present, 136u * 4 + 12 + 3 + 11 + 5);
+  // badge, the particles' puff, the HUD's eleven pictures, the title screen's five logos and the
+  // modal screens' three (the panel's texture and the strike list's two figures).
+  EXPECT_EQ(present, 136u * 4 + 12 + 3 + 11 + 5 + 3);
   for (uint32_t y = 0; y < side; ++y)
     for (uint32_t x = 0; x < side; ++x)
       if (!covered[size_t(y) * side + x]) {

@@ -378,6 +378,11 @@ std::vector<DemoBundle> demoSpriteSet() {
   place(457, "hud_gun_gauge", 0xFF818181818181FFull, 100, 120, 0);
   place(458, "hud_gun_ring", 0x3C4281818181423Cull, 64, 64, 0);
   place(459, "hud_gun_heat", 0xFFFFC3C3C3C3FFFFull, 100, 120, 0);
+  // The modal screens' panel texture (a soft check that scrolls) and the strike list's two
+  // figures, the striker and the one struck.
+  place(455, "pause_panel", 0xCC33CC33CC33CC33ull, 64, 64, 0);
+  place(14, "strike_figure", 0x18183C5A18242442ull, 16, 16, 0);
+  place(15, "strike_target", 0x3C3C18FF183C6642ull, 16, 16, 0);
   // Glyph of code c: the letter, digit or sign in 5 x 7 texels (lower case as upper case) in the
   // outline font 253, which the printer draws in the print colour, over the same shape grown by a
   // texel in the start-up font 117, which it draws black first, so text keeps a dark rim on any
