@@ -25,6 +25,7 @@
 #include "level/Executor.h"
 #include "level/RUNPARSE.h"
 #include "level/levelobj.h"
+#include "level/door.h"
 #include "level/mission.h"
 #include "level/missionneeds.h"
 #include "level/missionplace.h"
@@ -475,6 +476,8 @@ int32_t Mission_Start(SCENE* scene, const char* name, int32_t fullLoad) {
   } else {
     gRoomLevelData = r;
     for (LEVEL_OBJECT*& made : r->created) made = nullptr;
+    // Door records lose their run-time bits; the doors, lifts and walls are made again.
+    doorRestartRecords(r);
     for (uint32_t i = 0; i < r->tables[MT_LEVELGROUP].count; ++i)
       r->data[r->tables[MT_LEVELGROUP].offset + 16 * i + 8] = 0;
   }

@@ -59,15 +59,6 @@ void pickupUpdateInstant(LEVEL_OBJECT*) { PENDING_CALL(); }
 // placeholder until the destructibles land
 void destructStandOnFloor(LEVEL_OBJECT*, NAVI_TRIANGLE*) { PENDING_CALL(); }
 void destructRemoveFromRoom(LEVEL_OBJECT*) { PENDING_CALL(); }
-// placeholder until the doors land: collision on, unlocked
-uint32_t doorCollisionWord(const LEVEL_OBJECT*) {
-  PENDING_CALL();
-  return 0;
-}
-int32_t doorIsLocked(const LEVEL_OBJECT*) {
-  PENDING_CALL();
-  return 0;
-}
 // placeholder until the script tasks land
 void taskWatchObject(LEVEL_OBJECT*) { PENDING_CALL(); }
 // placeholder until the damaged models of placed objects land: none
@@ -77,8 +68,6 @@ int32_t levelObjectSwapToDamagedModel(LEVEL_OBJECT*, int32_t) {
 }
 // placeholder until the explosion and crate sounds land
 void levelObjectPlayLandingSounds(LEVEL_OBJECT*) { PENDING_CALL(); }
-// placeholder until the doors land
-void doorBlastInRadius(LEVEL_OBJECT*, float) { PENDING_CALL(); }
 // placeholder until the game commands land
 void alarmCheckHunters() { PENDING_CALL(); }
 
@@ -89,9 +78,6 @@ int32_t ffieldBlocksNavStep(const NAVI_TRIANGLE*, const NAVI_TRIANGLE*) {
   PENDING_CALL();
   return 0;
 }
-// placeholder until doors land
-void doorSwingPush(LEVEL_OBJECT*, LEVEL_OBJECT*) { PENDING_CALL(); }
-void doorLockedHint(LEVEL_OBJECT*, LEVEL_OBJECT*) { PENDING_CALL(); }
 // placeholder until the level objects' portal probe lands: no portal passed
 PORTAL* levelObjectThrottledProbe(LEVEL_OBJECT*, int32_t, const xmathVector*, const xmathVector*) {
   PENDING_CALL();
@@ -137,11 +123,6 @@ bool vehicleMovesStraight(const LEVEL_OBJECT*) {
   PENDING_CALL();
   return false;
 }
-// placeholder until doors land: no door is half open
-bool doorIsNotFullyOpen(const LEVEL_OBJECT*) {
-  PENDING_CALL();
-  return false;
-}
 // placeholder until the script tasks' helmet lands
 void taskAttachHelmet(LEVEL_OBJECT*) { PENDING_CALL(); }
 
@@ -172,10 +153,6 @@ void taskCharacterAttacked(LEVEL_OBJECT*, LEVEL_OBJECT*) { PENDING_CALL(); }
 #include "level/loadneeds.h"
 // placeholder until the lifts land
 void liftCreate(ROOM*, const void*, int32_t) { PENDING_CALL(); }
-// placeholder until the doors and pressure pads land
-void doorCreate(ROOM*, const void*, int32_t) { PENDING_CALL(); }
-void doorPairAndLink(LEVEL_GROUP*) { PENDING_CALL(); }
-void doorSetupPressurePads(LEVEL_OBJECT*) { PENDING_CALL(); }
 // placeholder until the cranes land
 void craneCreate(ROOM*, const void*, int32_t) { PENDING_CALL(); }
 // placeholder until the destructibles land
@@ -236,3 +213,25 @@ int32_t securityMarkDialogue(LEVEL_OBJECT*, const CONTROL_STATE*) {
   PENDING_CALL();
   return 1;
 }
+
+// --- called by the doors (level/door.cpp) ---
+#include "level/kindneeds.h"
+#include "level/lift.h"
+#include "level/pickupuse.h"
+// placeholder until the lifts land: no lift stands anywhere
+LEVEL_OBJECT* liftFindAt(const xmathVector*) {
+  PENDING_CALL();
+  return nullptr;
+}
+bool liftIsMoving(const LEVEL_OBJECT*) {
+  PENDING_CALL();
+  return false;
+}
+// placeholder until the pickups' activate press lands: nothing in reach
+int32_t pickupUseInRoom(ROOM*, int32_t, int32_t, int32_t) {
+  PENDING_CALL();
+  return 0;
+}
+void pickupSetKeyUses(int32_t, int32_t) { PENDING_CALL(); }
+// placeholder until the script tasks' attachment pool lands
+void taskAttachObject(LEVEL_OBJECT*, LEVEL_OBJECT*) { PENDING_CALL(); }
