@@ -44,11 +44,6 @@ void destructBlowUpInRadius(int32_t, const xmathVector*, float) { PENDING_CALL()
 // --- called by rooms and level objects ---
 #include "collision/roomneeds.h"
 
-// placeholder until the lifts land
-bool liftIsStandingOn(LEVEL_OBJECT*) {
-  PENDING_CALL();
-  return false;
-}
 
 // --- called by the characters' shared routines ---
 #include "level/aineeds.h"
@@ -106,13 +101,6 @@ int32_t gameCommandPending(EXECUTOR*, SCRIPT_STEP*, const SCRIPT_WORD*) {
 #include "ai/stateaineeds.h"
 int32_t gMissionStartRunning = 0;
 int32_t gLevelStartStateFlag = 0;
-// placeholder until the lifts land: no lift crushes unless a stand-in answers
-#include "collision/wallneeds.h"
-LiftTestFn gLiftCrushStandIn = nullptr;
-int32_t liftIsCrushingDown(const LEVEL_OBJECT* lift) {
-  PENDING_CALL();
-  return gLiftCrushStandIn ? gLiftCrushStandIn(lift) : 0;
-}
 // --- called by route following ---
 #include "ai/aimoveneeds.h"
 // placeholder until vehicles land: no gunner, steering vehicles
@@ -151,8 +139,6 @@ void taskCharacterAttacked(LEVEL_OBJECT*, LEVEL_OBJECT*) { PENDING_CALL(); }
 
 // --- called by level-group building and unloading (level/loadneeds.h) ---
 #include "level/loadneeds.h"
-// placeholder until the lifts land
-void liftCreate(ROOM*, const void*, int32_t) { PENDING_CALL(); }
 // placeholder until the cranes land
 void craneCreate(ROOM*, const void*, int32_t) { PENDING_CALL(); }
 // placeholder until the destructibles land
@@ -216,17 +202,7 @@ int32_t securityMarkDialogue(LEVEL_OBJECT*, const CONTROL_STATE*) {
 
 // --- called by the doors (level/door.cpp) ---
 #include "level/kindneeds.h"
-#include "level/lift.h"
 #include "level/pickupuse.h"
-// placeholder until the lifts land: no lift stands anywhere
-LEVEL_OBJECT* liftFindAt(const xmathVector*) {
-  PENDING_CALL();
-  return nullptr;
-}
-bool liftIsMoving(const LEVEL_OBJECT*) {
-  PENDING_CALL();
-  return false;
-}
 // placeholder until the pickups' activate press lands: nothing in reach
 int32_t pickupUseInRoom(ROOM*, int32_t, int32_t, int32_t) {
   PENDING_CALL();
