@@ -148,3 +148,9 @@ LEVEL_OBJECT* autoFloorGunCreate(ROOM*, const void*) {
 void miscMissionObjectCreate(ROOM*, const void*, const char*) { PENDING_CALL(); }
 void voidArenaPostCreate(ROOM*, const void*) { PENDING_CALL(); }
 void miscSceneObjectCreate(ROOM*, const void*, const char*) { PENDING_CALL(); }
+
+// --- called by the placed-object kinds (ai/kindneeds.h) ---
+#include "ai/kindneeds.h"
+// placeholders until the set pieces' own set-ups land
+void missionObjectSetUp(LEVEL_OBJECT*) { PENDING_CALL(); }
+void setPieceSetUp(LEVEL_OBJECT*, int32_t) { PENDING_CALL(); }

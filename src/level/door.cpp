@@ -745,7 +745,13 @@ LEVEL_OBJECT* doorCreateOne(SCENE* scene, uint32_t rec, ROOM* room) {
   d->reach = 2.3f;
   d->padWeight = 950.0f;
   d->padGlowRoom = -1;
-  d->doorFlags = doorRecordFlags(r, rec);
+  // The pad is found again when the door's group is set up: its mark and number are not kept
+  // (a restart clears only part of the number). With no pad standing, numbering starts again.
+  d->doorFlags = doorRecordFlags(r, rec) & ~(DOORF_HAS_PAD | DOORF_PAD_INDEX);
+  bool padStands = false;
+  for (LEVEL_OBJECT* other = gLevelObjectList; other && !padStands; other = other->next)
+    if (DOOR* x = doorOf(other); x && !destroyed(other)) padStands = (x->doorFlags & DOORF_HAS_PAD) != 0;
+  if (!padStands) gPressurePadCount = 0;
   o->kind = info.kind;
   o->stateFlags |= kDoorState;
   levelObjectSetUpdateFunction(o, update);

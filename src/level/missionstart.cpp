@@ -29,6 +29,7 @@
 #include "level/mission.h"
 #include "level/missionneeds.h"
 #include "level/missionplace.h"
+#include "level/placeneeds.h"
 #include "psys/gobj.h"
 #include "psys/ParticleManager.h"
 #include "render/all.h"
@@ -308,6 +309,9 @@ LEVEL_OBJECT* Mission_CreateCharacter(SCENE* scene, const void* character, int32
   o->stateFlags |= 1u << 27;
   const int32_t index = missionIndexOf(r, MT_CHARACTER, rec);
   if (index >= 0 && size_t(index) < r->characterTriangle.size()) r->characterTriangle[size_t(index)] = o->floor;
+  // The post-create step and the support set-up (a character's pickup kind, 255, has no row).
+  levelObjectCheckRoom(o);
+  placedObjectInitKind(o);
   uint16_t head = missionU16(r, uint32_t(type) + 160);
   uint16_t variant = missionU16(r, uint32_t(rec) + 36);
   if (Mission_HeadModelFile(head, variant) && !Mission_GetHeadModel(head, variant, o->sceneObject && model ? model->bin : 0)) {

@@ -211,3 +211,11 @@ int32_t pickupUseInRoom(ROOM*, int32_t, int32_t, int32_t) {
 void pickupSetKeyUses(int32_t, int32_t) { PENDING_CALL(); }
 // placeholder until the script tasks' attachment pool lands
 void taskAttachObject(LEVEL_OBJECT*, LEVEL_OBJECT*) { PENDING_CALL(); }
+
+// --- called by the placed-object kinds (ai/kindneeds.h) ---
+#include "ai/kindneeds.h"
+// placeholder until the pickups' kind actions and fragile objects land
+void placedKindAction(LEVEL_OBJECT*, int32_t, int32_t) { PENDING_CALL(); }
+void pickupSetupFragileObject(LEVEL_OBJECT*) { PENDING_CALL(); }
+// placeholder until the vehicles land
+void vehicleSetUp(LEVEL_OBJECT*) { PENDING_CALL(); }

@@ -215,3 +215,8 @@ void effectsShowCameraSighting(const void*, uint32_t) { PENDING_CALL(); }
 // placeholder until lightning's model objects land
 #include "level/placeneeds.h"
 void lightningCreateModelObject(ROOM*, const void*, const char*) { PENDING_CALL(); }
+
+// --- called by the placed-object kinds (ai/kindneeds.h) ---
+#include "ai/kindneeds.h"
+// placeholder until the hero's hit-effect slot lands
+void placedHeroHitEffect(float) { PENDING_CALL(); }
