@@ -29,6 +29,7 @@
 #include "level/mission.h"
 #include "level/missionneeds.h"
 #include "level/missionplace.h"
+#include "level/pickupuse.h"
 #include "level/placeneeds.h"
 #include "psys/gobj.h"
 #include "psys/ParticleManager.h"
@@ -467,6 +468,7 @@ int32_t Mission_Start(SCENE* scene, const char* name, int32_t fullLoad) {
   gPlayerLevelObject = nullptr;
   if (fullLoad) gIngameModelCount = 0;
   Mission_ResetLevelGroups(fullLoad);
+  pickupInit(fullLoad);
   gobjInit();
   MISSION_ROOT* r = gMissionRoot;
   if (fullLoad || !r) {

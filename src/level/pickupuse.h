@@ -10,3 +10,19 @@ struct ROOM;
 int32_t pickupUseInRoom(ROOM* room, int32_t unused, int32_t use, int32_t unused2);
 // Hands a key's use count to the pickups (the door's key-uses command with a mode other than 0).
 void pickupSetKeyUses(int32_t pickupKind, int32_t uses);
+
+// The collected list: at most PICKUP_COLLECTED_MAX items, out of the world while listed.
+constexpr int32_t PICKUP_COLLECTED_MAX = 5;
+int32_t pickupCollectedCount();
+LEVEL_OBJECT* pickupCollectedItem(int32_t index);
+// Empties the list (mission start).
+void pickupInit(int32_t fullLoad);
+// The hero takes a pickup (an instant one by its instant rule); a sixth item is logged "Too many
+// pickups" and left in the world.
+void pickupCollect(LEVEL_OBJECT* item);
+// Every entry of the item (of the first item of that kind) leaves the list, destroyed when asked.
+void pickupRemoveCollected(LEVEL_OBJECT* item, int32_t destroy);
+void pickupRemoveCollectedKind(int32_t pickupKind, int32_t destroy);
+// An instant pickup's appear and vanish times (world time), and its per-frame function.
+void pickupSetTimes(LEVEL_OBJECT* object, float appear, float vanish);
+void pickupUpdateInstant(LEVEL_OBJECT* object);
