@@ -468,6 +468,7 @@ int32_t Mission_Start(SCENE* scene, const char* name, int32_t fullLoad) {
   gPlayerLevelObject = nullptr;
   if (fullLoad) gIngameModelCount = 0;
   Mission_ResetLevelGroups(fullLoad);
+  pickupClearCarriedBlocks();
   pickupInit(fullLoad);
   gobjInit();
   MISSION_ROOT* r = gMissionRoot;

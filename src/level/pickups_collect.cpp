@@ -3,6 +3,7 @@
 #include <cstring>
 #include <string>
 
+#include "ai/ai.h"
 #include "ai/kindneeds.h"
 #include "collision/portal.h"
 #include "collision/room.h"
@@ -168,5 +169,49 @@ void pickupUpdateInstant(LEVEL_OBJECT* o) {
     levelObjectDestroy(o);
   } else {
     o->stateFlags &= ~(1u << 7);
+  }
+}
+
+// ---------------------------------------------------------------- carried blocks
+
+namespace {
+constexpr int32_t kCarriedBlocks = 30;
+CARRIED_BLOCK gCarriedBlocks[kCarriedBlocks];
+}  // namespace
+
+CARRIED_BLOCK* pickupAllocCarriedBlock() {
+  for (CARRIED_BLOCK& b : gCarriedBlocks) {
+    if (b.used) continue;
+    b = CARRIED_BLOCK{};
+    b.used = 1;
+    for (CARRIED_SLOT& s : b.slots) s.pickupKind = -1;
+    return &b;
+  }
+  plat_debug_printf("Too many CB\n");
+  return nullptr;
+}
+
+void pickupClearCarriedBlocks() {
+  for (CARRIED_BLOCK& b : gCarriedBlocks) b = CARRIED_BLOCK{};
+}
+
+void pickupAddCarriedItem(const void* entry, int32_t pickupKind) {
+  MISSION_ROOT* r = gMissionRoot;
+  const int64_t at = missionOffsetOf(r, entry);
+  if (at < 0 || missionIndexOf(r, MT_PLACED, at) < 0) return;
+  LEVEL_OBJECT** slot = Mission_CreatedSlot(missionAddress(r, missionPointer(r, uint32_t(at) + 8)));
+  LEVEL_OBJECT* o = slot ? *slot : nullptr;
+  if (!o || destroyed(o)) return;
+  if (!o->carried) o->carried = pickupAllocCarriedBlock();
+  CARRIED_BLOCK* b = static_cast<CARRIED_BLOCK*>(o->carried);
+  if (!b) return;
+  for (CARRIED_SLOT& s : b->slots) {
+    if (s.used) continue;
+    s.used = 1;
+    s.pickupKind = int16_t(pickupKind);
+    s.item = nullptr;
+    s.dropFraction = 1.0f;
+    ++b->itemCount;
+    return;
   }
 }

@@ -26,3 +26,12 @@ void pickupRemoveCollectedKind(int32_t pickupKind, int32_t destroy);
 // An instant pickup's appear and vanish times (world time), and its per-frame function.
 void pickupSetTimes(LEVEL_OBJECT* object, float appear, float vanish);
 void pickupUpdateInstant(LEVEL_OBJECT* object);
+
+// Carried-item blocks (a static pool of 30, pointed at by level objects' `carried`): a cleared
+// block, or null logged "Too many CB" when none is free; all freed at mission start.
+struct CARRIED_BLOCK;
+CARRIED_BLOCK* pickupAllocCarriedBlock();
+void pickupClearCarriedBlocks();
+// An item of that pickup kind in the first free slot of the block of a placed entry's object (a
+// block is given when it has none); a full block takes nothing.
+void pickupAddCarriedItem(const void* placedEntry, int32_t pickupKind);

@@ -7,6 +7,7 @@
 #include "core/platform/vyx/plat.h"
 #include "level/kind_fixture.h"
 #include "level/missionplace.h"
+#include "ai/ai.h"
 #include "level/pickupuse.h"
 
 namespace {
@@ -21,6 +22,7 @@ class Pickups : public kind_test::KindRooms {
     MissionWriter m = mission();
     m.modelNames.assign(41, "kindprop.mdl");
     m.modelClasses.push_back({"kindprop.mdl", 10, 0, 0});
+    m.placed.push_back({0, m.addObject(6.0f, 0.0f, 3.0f, 0)});
     start(m);
     pickupInit(1);
   }
@@ -108,6 +110,37 @@ TEST_F(Pickups, APickupNextDoorNeedsAPortalOnTheSegment) {
   h->health = 100.0f;
   pickupCollect(through);
   EXPECT_EQ(pickupCollectedCount(), 1) << "through the opening";
+}
+
+// A placed entry's object carries at most three items in a block of the pool of 30; a 31st block
+// is refused ("Too many CB") until the pool is cleared.
+TEST_F(Pickups, CarriedBlocksHoldThreeItemsAndThePoolThirty) {
+  void* entry = test_support::missionRecordAddress(MT_PLACED, 0);
+  LEVEL_OBJECT** slot = Mission_CreatedSlot(test_support::missionRecordAddress(MT_OBJECT, 0));
+  ASSERT_NE(slot, nullptr);
+  LEVEL_OBJECT* crate = *slot;
+  ASSERT_NE(crate, nullptr) << "made by the group's build";
+  for (int32_t kind : {7, 8, 9, 10}) pickupAddCarriedItem(entry, kind);
+  auto* block = static_cast<CARRIED_BLOCK*>(crate->carried);
+  ASSERT_NE(block, nullptr);
+  EXPECT_EQ(block->itemCount, 3) << "a full block takes nothing more";
+  for (int32_t i = 0; i < 3; ++i) {
+    EXPECT_EQ(block->slots[i].used, 1);
+    EXPECT_EQ(block->slots[i].pickupKind, 7 + i);
+    EXPECT_FLOAT_EQ(block->slots[i].dropFraction, 1.0f) << "drops only when forced";
+  }
+  EXPECT_TRUE(aiCarriedBlockHasItems(block));
+  for (int i = 1; i < 30; ++i) EXPECT_NE(pickupAllocCarriedBlock(), nullptr) << i;
+  gDebugText[0] = 0;
+  EXPECT_EQ(pickupAllocCarriedBlock(), nullptr);
+  EXPECT_STREQ(gDebugText, "Too many CB\n");
+  crate->carried = nullptr;
+  pickupClearCarriedBlocks();
+  CARRIED_BLOCK* fresh = pickupAllocCarriedBlock();
+  ASSERT_NE(fresh, nullptr);
+  EXPECT_EQ(fresh->itemCount, 0);
+  EXPECT_EQ(fresh->slots[0].pickupKind, -1);
+  pickupClearCarriedBlocks();
 }
 
 }  // namespace
