@@ -6,6 +6,7 @@
 
 #include "fuzz_support.h"
 #include "level/Executor.h"
+#include "level/door.h"
 #include "level/mission.h"
 #include "ai/AIMOVE.h"
 #include "ai/weapons.h"
@@ -58,6 +59,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     room.id = int16_t(i);
     Mission_CreateGPIs(&room, missionAddress(root.get(), missionPointer(root.get(), rec + 60)),
                        missionI32(root.get(), rec + 64));
+  }
+  // The door records of every room: each name through the token parser, a look-up by name.
+  for (uint32_t i = 0; i < root->tables[MT_ROOM].count && i < 16; ++i) {
+    const uint32_t rec = uint32_t(missionRecord(root.get(), MT_ROOM, i));
+    const int64_t doors = missionPointer(root.get(), rec + 4);
+    for (int32_t k = 0; doors >= 0 && k < missionI32(root.get(), rec + 8) && k < 64; ++k) {
+      DOOR_NAME_INFO info;
+      (void)doorParseName(missionText(root.get(), uint32_t(doors) + DOOR_RECORD_SIZE * uint32_t(k) + DOOR_RECORD_MODEL),
+                          &info);
+    }
+    (void)doorFindRecordByName(missionAddress(root.get(), rec), "door", 0);
   }
   const xmathVector origin{0, 0, 0};
   (void)Mission_FindGPIObject(nullptr, &origin, 11, 5.0f);

@@ -96,7 +96,20 @@ int main(int argc, char** argv) {
   placed.itemKinds.push_back({placed.placed[1].object, 4});
   placed.particles.push_back({"steam", 0, {1, 1, 1}, 2.0f});
   for (uint32_t type : {0u, 8u, 13u, 14u, 16u, 25u}) placed.placedItems.push_back({0, type, "DISHA", {1, 0, 1}});
-  bool ok = fuzz_seeds::write(dir, "security", security.file()) && fuzz_seeds::write(dir, "placed", placed.file()) &&
+  // The rooms' door, lift and destructible records, with names good and bad.
+  toollib::MissionWriter kinds = levels;
+  for (const char* model : {"DOOR_SW_A", "DOOR_ANI_T_B", "DOOR_SW", "A_B_C_D_E_F_G_H"}) {
+    toollib::MissionWriter::RoomRecord r;
+    r.room = 1;
+    r.model = model;
+    r.name = std::string("door_") + model;
+    r.position[0] = 10.0f;
+    r.yaw = 1.5707963f;
+    kinds.doors.push_back(r);
+  }
+  kinds.lifts.push_back({2, "LIFT_PLAT", {4, 0, 4}, 0, "", 0});
+  kinds.destructibles.push_back({2, "DESTRUCTION_M3L1CANTEEN", {1, 0, 1}, 0, "", 0});
+  bool ok = fuzz_seeds::write(dir, "kinds", kinds.file()) && fuzz_seeds::write(dir, "security", security.file()) && fuzz_seeds::write(dir, "placed", placed.file()) &&
             fuzz_seeds::write(dir, "levels", levels.file()) && fuzz_seeds::write(dir, "tiny", tiny.file()) && fuzz_seeds::write(dir, "groups", groups.file()) &&
             fuzz_seeds::write(dir, "routes", routes.file()) && fuzz_seeds::write(dir, "named", named.file()) &&
             fuzz_seeds::write(dir, "weapons", weapons.file()) && fuzz_seeds::write(dir, "strikes", strikes.file());

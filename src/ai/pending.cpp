@@ -252,9 +252,8 @@ void cogAddToxic(float) { PENDING_CALL(); }
 // placeholder until head look lands
 #include "level/securityneeds.h"
 void headLookAddDirection(LEVEL_OBJECT*, float, float, int32_t, float) { PENDING_CALL(); }
-// placeholder until the placed-object kinds and the watched placed objects land
+// placeholder until the watched placed objects land
 #include "level/placeneeds.h"
-void placedObjectInitKind(LEVEL_OBJECT*) { PENDING_CALL(); }
 void stateAiWatchPlacedObject(LEVEL_OBJECT*) { PENDING_CALL(); }
 
 #include "level/securitystates.h"

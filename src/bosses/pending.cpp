@@ -158,3 +158,8 @@ void VoidDroid_Destroy(float) { PENDING_CALL(); }
 void rigTargetOilGunHit(LEVEL_OBJECT*, const xmathVector*) { PENDING_CALL(); }
 // placeholder until the mission's water jets land
 void waterJetsStartNear(int32_t, const xmathVector*, float) { PENDING_CALL(); }
+// --- called by the placed-object kinds (ai/kindneeds.h) ---
+#include "ai/kindneeds.h"
+// placeholders until the set pieces' own set-ups land
+void missionObjectSetUp(LEVEL_OBJECT*) { PENDING_CALL(); }
+void setPieceSetUp(LEVEL_OBJECT*, int32_t) { PENDING_CALL(); }

@@ -16,8 +16,6 @@ struct CONTROL_STATE;
 
 // Lifts (level): whether a lift is moving down with a type whose crush word is set.
 int32_t liftIsCrushingDown(const LEVEL_OBJECT* lift);
-using LiftTestFn = int32_t (*)(const LEVEL_OBJECT* lift);
-extern LiftTestFn gLiftCrushStandIn;
 
 // The hero (ai): his struggle state; null until it lands.
 extern const CONTROL_STATE* gHarekStruggleState;

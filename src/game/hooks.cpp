@@ -20,6 +20,7 @@
 #include "game/mainloop.h"
 #include "pc/pcinspector.h"
 #include "core/useful.h"
+#include "level/door.h"
 #include "level/levelobj.h"
 #include "level/security.h"
 #include "camera/camera.h"
@@ -243,9 +244,9 @@ void gameInstallHooks() {
       sndsysDrawStats});
   // The scene lights: the game scene, no move between lists while a cut-scene plays, the rooms
   // the visibility pass listed (their animated lights), the colour pulses and the flag that keeps
-  // an object out of shadow casting. Doors have no portal or linked door until doors exist.
+  // an object out of shadow casting, and a door's portal and partner.
   lightSetGameHooks(LIGHT_GAME_HOOKS{[] { return gGameScene; }, [] { return int32_t(gCutsceneActive != 0); },
-                                     drawnRooms, nullptr, nullptr, levelObjectColourPulse,
+                                     drawnRooms, doorLightPortal, doorLinkedSceneObject, levelObjectColourPulse,
                                      [](LEVEL_OBJECT* l) { return l->stateFlags; }});
   // The positional messages: the rooms, the cameras that saw them and how soon a distant one is
   // looked at again.

@@ -39,7 +39,7 @@ uint16_t gSerial = 0;
 // messages and the alarm's hunters.
 float gLookTargetTimer = 0, gProximityTimer = 0, gHunterTimer = 0;
 
-int32_t noHit(LEVEL_OBJECT*) { return 0; }
+int32_t noHit(LEVEL_OBJECT*, LEVEL_OBJECT*, int32_t) { return 0; }
 void defaultOnHit(LEVEL_OBJECT*) {}
 
 void unlinkActive(LEVEL_OBJECT* o) {

@@ -63,7 +63,9 @@ struct LEVEL_OBJECT {
   LEVEL_OBJECT_FN update = nullptr;
   LEVEL_OBJECT_FN postUpdate = nullptr;
   LEVEL_OBJECT_FN onDestroy = nullptr;
-  int32_t (*hitTest)(LEVEL_OBJECT* object) = nullptr;
+  // The use callback of a usable object: (object, user, force) answers 0 nothing, 1 used, 2 used and
+  // the item used up, 3 used and the item handed back.
+  int32_t (*hitTest)(LEVEL_OBJECT* object, LEVEL_OBJECT* user, int32_t force) = nullptr;
   void (*onHit)(LEVEL_OBJECT* object) = nullptr;
   float radius = 0;
   float blastRadius = 0;

@@ -10,6 +10,7 @@
 // the block; plain flag words are written in place.
 #include <cstdint>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 struct LEVEL_OBJECT;
@@ -79,6 +80,10 @@ struct MISSION_ROOT {
   std::vector<uint8_t> routeRefused;   // per route: refused at load (logged), never followed
   std::vector<struct NAVI_TRIANGLE*> characterTriangle;  // per MISSION_CHARACTER: where it was made
   std::vector<struct NAVI_TRIANGLE*> routeTriangle;  // per route: the triangle under its first point, once its room is built
+  // Door, lift and destructible records of the rooms' tables, by their offset: the level object
+  // each made (cleared when it goes), and each door record's kept flag word.
+  std::unordered_map<uint32_t, LEVEL_OBJECT*> recordObjects;
+  std::unordered_map<uint32_t, uint32_t> doorFlags;
 };
 
 // ---- checked reads of the block ----

@@ -27,9 +27,12 @@
 #include "level/Executor.h"
 #include "level/RUNPARSE.h"
 #include "level/levelobj.h"
+#include "level/door.h"
 #include "level/mission.h"
 #include "level/missionneeds.h"
 #include "level/missionplace.h"
+#include "level/pickupuse.h"
+#include "level/placeneeds.h"
 #include "psys/gobj.h"
 #include "psys/ParticleManager.h"
 #include "render/all.h"
@@ -311,6 +314,9 @@ LEVEL_OBJECT* Mission_CreateCharacter(SCENE* scene, const void* character, int32
   o->stateFlags |= 1u << 27;
   const int32_t index = missionIndexOf(r, MT_CHARACTER, rec);
   if (index >= 0 && size_t(index) < r->characterTriangle.size()) r->characterTriangle[size_t(index)] = o->floor;
+  // The post-create step and the support set-up (a character's pickup kind, 255, has no row).
+  levelObjectCheckRoom(o);
+  placedObjectInitKind(o);
   uint16_t head = missionU16(r, uint32_t(type) + 160);
   uint16_t variant = missionU16(r, uint32_t(rec) + 36);
   if (Mission_HeadModelFile(head, variant) && !Mission_GetHeadModel(head, variant, o->sceneObject && model ? model->bin : 0)) {
@@ -466,6 +472,8 @@ int32_t Mission_Start(SCENE* scene, const char* name, int32_t fullLoad) {
   gPlayerLevelObject = nullptr;
   if (fullLoad) gIngameModelCount = 0;
   Mission_ResetLevelGroups(fullLoad);
+  pickupClearCarriedBlocks();
+  pickupInit(fullLoad);
   gobjInit();
   MISSION_ROOT* r = gMissionRoot;
   if (fullLoad || !r) {
@@ -479,6 +487,8 @@ int32_t Mission_Start(SCENE* scene, const char* name, int32_t fullLoad) {
   } else {
     gRoomLevelData = r;
     for (LEVEL_OBJECT*& made : r->created) made = nullptr;
+    // Door records lose their run-time bits; the doors, lifts and walls are made again.
+    doorRestartRecords(r);
     for (uint32_t i = 0; i < r->tables[MT_LEVELGROUP].count; ++i)
       r->data[r->tables[MT_LEVELGROUP].offset + 16 * i + 8] = 0;
   }

@@ -44,38 +44,19 @@ void destructBlowUpInRadius(int32_t, const xmathVector*, float) { PENDING_CALL()
 // --- called by rooms and level objects ---
 #include "collision/roomneeds.h"
 
-// placeholder until the lifts land
-bool liftIsStandingOn(LEVEL_OBJECT*) {
-  PENDING_CALL();
-  return false;
-}
 
 // --- called by the characters' shared routines ---
 #include "level/aineeds.h"
-// placeholder until the pickups land
-void pickupCollect(LEVEL_OBJECT*) { PENDING_CALL(); }
-void pickupUpdateInstant(LEVEL_OBJECT*) { PENDING_CALL(); }
 // placeholder until the dropped dog tags land
 void Mission_DropDogTag(LEVEL_OBJECT*) { PENDING_CALL(); }
 // --- called by rooms and level objects (claw points, doors, destroy, the per-frame pass) ---
 // placeholder until the destructibles land
 void destructStandOnFloor(LEVEL_OBJECT*, NAVI_TRIANGLE*) { PENDING_CALL(); }
 void destructRemoveFromRoom(LEVEL_OBJECT*) { PENDING_CALL(); }
-// placeholder until the doors land: collision on, unlocked
-uint32_t doorCollisionWord(const LEVEL_OBJECT*) {
-  PENDING_CALL();
-  return 0;
-}
-int32_t doorIsLocked(const LEVEL_OBJECT*) {
-  PENDING_CALL();
-  return 0;
-}
 // placeholder until the script tasks land
 void taskWatchObject(LEVEL_OBJECT*) { PENDING_CALL(); }
 // placeholder until the explosion and crate sounds land
 void levelObjectPlayLandingSounds(LEVEL_OBJECT*) { PENDING_CALL(); }
-// placeholder until the doors land
-void doorBlastInRadius(LEVEL_OBJECT*, float) { PENDING_CALL(); }
 // placeholder until the game commands land
 void alarmCheckHunters() { PENDING_CALL(); }
 
@@ -86,9 +67,6 @@ int32_t ffieldBlocksNavStep(const NAVI_TRIANGLE*, const NAVI_TRIANGLE*) {
   PENDING_CALL();
   return 0;
 }
-// placeholder until doors land
-void doorSwingPush(LEVEL_OBJECT*, LEVEL_OBJECT*) { PENDING_CALL(); }
-void doorLockedHint(LEVEL_OBJECT*, LEVEL_OBJECT*) { PENDING_CALL(); }
 // --- called by the missions, the start and the game commands (level/missionneeds.h) ---
 #include "level/Executor.h"
 #include "level/missionneeds.h"
@@ -112,13 +90,6 @@ int32_t gameCommandPending(EXECUTOR*, SCRIPT_STEP*, const SCRIPT_WORD*) {
 #include "ai/stateaineeds.h"
 int32_t gMissionStartRunning = 0;
 int32_t gLevelStartStateFlag = 0;
-// placeholder until the lifts land: no lift crushes unless a stand-in answers
-#include "collision/wallneeds.h"
-LiftTestFn gLiftCrushStandIn = nullptr;
-int32_t liftIsCrushingDown(const LEVEL_OBJECT* lift) {
-  PENDING_CALL();
-  return gLiftCrushStandIn ? gLiftCrushStandIn(lift) : 0;
-}
 // --- called by route following ---
 #include "ai/aimoveneeds.h"
 // placeholder until vehicles land: no gunner, steering vehicles
@@ -126,11 +97,6 @@ void vehicleGunnerCheckSight(LEVEL_OBJECT*, void*) { PENDING_CALL(); }
 void vehicleUpdateRotatingGun(LEVEL_OBJECT*, int32_t) { PENDING_CALL(); }
 void vehicleUpdateRailTarget(LEVEL_OBJECT*, int32_t) { PENDING_CALL(); }
 bool vehicleMovesStraight(const LEVEL_OBJECT*) {
-  PENDING_CALL();
-  return false;
-}
-// placeholder until doors land: no door is half open
-bool doorIsNotFullyOpen(const LEVEL_OBJECT*) {
   PENDING_CALL();
   return false;
 }
@@ -162,12 +128,6 @@ void taskCharacterAttacked(LEVEL_OBJECT*, LEVEL_OBJECT*) { PENDING_CALL(); }
 
 // --- called by level-group building and unloading (level/loadneeds.h) ---
 #include "level/loadneeds.h"
-// placeholder until the lifts land
-void liftCreate(ROOM*, const void*, int32_t) { PENDING_CALL(); }
-// placeholder until the doors and pressure pads land
-void doorCreate(ROOM*, const void*, int32_t) { PENDING_CALL(); }
-void doorPairAndLink(LEVEL_GROUP*) { PENDING_CALL(); }
-void doorSetupPressurePads(LEVEL_OBJECT*) { PENDING_CALL(); }
 // placeholder until the cranes land
 void craneCreate(ROOM*, const void*, int32_t) { PENDING_CALL(); }
 // placeholder until the destructibles land
@@ -244,3 +204,22 @@ int32_t securityMarkDialogue(LEVEL_OBJECT*, const CONTROL_STATE*) {
 
 // --- called by the game effects (psys/effectsneeds.h) ---
 #include "psys/effectsneeds.h"
+// --- called by the doors (level/door.cpp) ---
+#include "level/kindneeds.h"
+#include "level/pickupuse.h"
+// placeholder until the pickups' activate press lands: nothing in reach
+int32_t pickupUseInRoom(ROOM*, int32_t, int32_t, int32_t) {
+  PENDING_CALL();
+  return 0;
+}
+void pickupSetKeyUses(int32_t, int32_t) { PENDING_CALL(); }
+// placeholder until the script tasks' attachment pool lands
+void taskAttachObject(LEVEL_OBJECT*, LEVEL_OBJECT*) { PENDING_CALL(); }
+
+// --- called by the placed-object kinds (ai/kindneeds.h) ---
+#include "ai/kindneeds.h"
+// placeholder until the pickups' kind actions and fragile objects land
+void placedKindAction(LEVEL_OBJECT*, int32_t, int32_t) { PENDING_CALL(); }
+void pickupSetupFragileObject(LEVEL_OBJECT*) { PENDING_CALL(); }
+// placeholder until the vehicles land
+void vehicleSetUp(LEVEL_OBJECT*) { PENDING_CALL(); }

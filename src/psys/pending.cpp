@@ -206,3 +206,7 @@ void effectsResetPickupView() { PENDING_CALL(); }
 void effectsDestroyPickupView() { PENDING_CALL(); }
 void screenfxClearBlur() { PENDING_CALL(); }
 void glassSmashInRadius(const xmathVector*, float) { PENDING_CALL(); }
+// --- called by the placed-object kinds (ai/kindneeds.h) ---
+#include "ai/kindneeds.h"
+// placeholder until the hero's hit-effect slot lands
+void placedHeroHitEffect(float) { PENDING_CALL(); }

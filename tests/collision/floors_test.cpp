@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "level/lift.h"
 #include "ai/ai.h"
 #include "ai/harek.h"
 #include "collision/collide.h"
@@ -65,15 +66,10 @@ void setBoxes(SCENE_OBJECT* so, const std::vector<Box>& boxes) {
   collisionDefAttach(so->model, boxDef(boxes, old->type, old->sphereRadius));
 }
 
-bool gCrushing = false;
-int32_t crushing(const LEVEL_OBJECT*) { return gCrushing ? 1 : 0; }
-
 class FloorTest : public navi_test::NaviTest {
  protected:
   void SetUp() override {
     NaviTest::SetUp();
-    gLiftCrushStandIn = crushing;
-    gCrushing = false;
     gMission = 0;
     gFrameTime = 1.0f / 60.0f;
     gWorldTime = 100.0f;
@@ -83,7 +79,6 @@ class FloorTest : public navi_test::NaviTest {
   void TearDown() override {
     NaviTest::TearDown();
     for (auto& m : owned) collisionDefDetach(m.get());
-    gLiftCrushStandIn = nullptr;
     gMission = 0;
   }
   MODEL* model(const std::string& name, uint32_t flags = 0, const COLLISION_DEF* def = nullptr) {
@@ -309,12 +304,15 @@ TEST_F(FloorTest, TheLiftCrushKillsOnlyTheHeroOnHisOwnFloorUnderACrushingLift) {
                  Case{true, true, true, true, false}}) {
     // The lift's underside at 1.5 above the hero's feet: inside the head probe.
     LEVEL_OBJECT* lift = volumeObject("LIFT_PLAT" + std::to_string(i++), {{{-1, 0, -1}, {1, 0.5f, 1}}}, {0, 1.5f, 0}, 14);
+    // A platform lift of the type that crushes, going down (or standing).
+    ASSERT_TRUE(liftSetUp(lift, "LIFT_PLAT", 1.5f));
+    liftOf(lift)->moving = c.crushing ? 1 : 0;
+    liftOf(lift)->direction = LIFT_DOWN;
     LEVEL_OBJECT* o = character({0, 0, 0});
     o->health = 100;
     o->floorHeight = c.onOwnFloor ? 0.05f : 0.5f;
     if (c.collapsed) o->ai->currentState = &harekCollapse;
     gPlayerLevelObject = c.hero ? o : nullptr;
-    gCrushing = c.crushing;
     gHarekFailCountdown = -1.0f;
     collisionFloorAndWalls(o, lift->sceneObject, nullptr, 1, 0);
     if (c.crushed) {

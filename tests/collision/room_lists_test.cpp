@@ -59,19 +59,19 @@ TEST_F(RoomTest, OpenDoorwaysCountPlainPortalsWithoutAShutDoor) {
     int room;
     int typeOfSecond;  // the room's second portal's type, -1 to leave it
     bool door;
+    bool collisionOff;  // the door's collision word has bit 8 set
     int32_t open;
   };
-  for (Case c : {Case{-1, -1, false, 0}, Case{7, -1, false, 0}, Case{0, -1, false, 1}, Case{1, -1, false, 2},
-                 Case{1, 1, false, 1}, Case{1, -1, true, 2}}) {
+  for (Case c : {Case{-1, -1, false, false, 0}, Case{7, -1, false, false, 0}, Case{0, -1, false, false, 1},
+                 Case{1, -1, false, false, 2}, Case{1, 1, false, false, 1}, Case{1, -1, true, false, 2},
+                 Case{1, -1, true, true, 1}}) {
     ROOM* r = roomGet(c.room);
     PORTAL* second = r && r->portalCount > 1 ? r->portals[1] : nullptr;
     const int16_t type = second ? second->type : 0;
     if (second && c.typeOfSecond >= 0) second->type = int16_t(c.typeOfSecond);
     if (second && c.door) second->door = &door;
-    pending::clear();
+    door.linkWord = c.collisionOff ? 0x100u : 0u;
     EXPECT_EQ(roomCountOpenDoorways(c.room), c.open) << c.room << " " << c.typeOfSecond << " " << c.door;
-    // A door standing in the opening is asked whether it is switched off or locked.
-    EXPECT_EQ(count(pending::calls(), "doorCollisionWord"), c.door ? 1u : 0u);
     if (second) second->type = type, second->door = nullptr;
   }
 }

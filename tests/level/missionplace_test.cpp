@@ -52,7 +52,7 @@ class Placed : public navi_test::NaviTest {
     m.modelClasses.push_back({"crate.mdl", 3, 0x8, 0});           // 2 record object
     m.modelClasses.push_back({"missing.mdl", 3, 0, 0});           // 3 no such model
     for (int32_t c = 0; c < 4; ++c) m.placed.push_back({c, m.addObject(1.0f + c, 0, 1.0f, 0)});
-    m.itemKinds.push_back({m.placed[1].object, 7});
+    m.itemKinds.push_back({m.placed[1].object, 4});  // kind 4: no initialiser of its own
     return m;
   }
   void start(const MissionWriter& m) {
@@ -95,7 +95,7 @@ TEST_F(Placed, TheGroupBuildMakesPlacedObjectsAndMarkersKeepTheirTriangles) {
   EXPECT_EQ(created(m.placed[3].object), nullptr) << "a model that is nowhere";
   // The item kind names the crate's mission object.
   EXPECT_EQ(Mission_ApplyItemKind(o), rec(MT_ITEMKIND, 0));
-  EXPECT_EQ(o->pickupKind, 7);
+  EXPECT_EQ(o->pickupKind, 4);
   EXPECT_TRUE(o->flags & (1u << 30));
 }
 
@@ -106,18 +106,20 @@ TEST_F(Placed, ModelObjectsTakeTheFirstClassOfTheirModelsName) {
   m.placed.clear();
   m.itemKinds.clear();
   m.modelClasses = {{"crate.mdl", 3, 0x8, 0}, {"crate.mdl", 25, 0, 0}};  // the first a record object
+  // Numbers 4 and 5: a model number is a pickup kind, and kind 4 has no initialiser of its own.
+  m.modelNames = {"none0.mdl", "none1.mdl", "none2.mdl", "none3.mdl", "crate.mdl", "nothing.mdl"};
   start(m);
   xmathMatrix at;
   xmathIdentityMatrix(&at);
   at.m[12] = 2, at.m[14] = 2;
-  LEVEL_OBJECT* o = Mission_CreateModelObject(0, 0, nullptr, &at);
+  LEVEL_OBJECT* o = Mission_CreateModelObject(4, 0, nullptr, &at);
   ASSERT_NE(o, nullptr);
   EXPECT_EQ(o->kind, 16) << "made through its number, the record object has an object";
   EXPECT_TRUE(o->flags & 0x400);
-  EXPECT_EQ(o->pickupKind, 0);
+  EXPECT_EQ(o->pickupKind, 4);
   EXPECT_TRUE(o->typeFlags & (1u << 5));
   EXPECT_FLOAT_EQ(o->sceneObject->placement[0].m[14], 2.0f);
-  EXPECT_EQ(Mission_CreateModelObject(1, 0, nullptr, &at), nullptr) << "no class of nothing.mdl";
+  EXPECT_EQ(Mission_CreateModelObject(5, 0, nullptr, &at), nullptr) << "no class of nothing.mdl";
   EXPECT_EQ(Mission_CreateModelObject(9, 0, nullptr, &at), nullptr) << "no such number";
 }
 

@@ -37,6 +37,7 @@ size_t writeCharType(std::vector<uint8_t>& b, const CharTypeSpec& s) {
   put16(b, at + 54, uint16_t(s.styleSet));
   putf(b, at + 56, s.headYawOffset);
   putf(b, at + 60, s.maxHealth);
+  putf(b, at + 64, s.weight);
   for (int l = 0; l < 4; ++l)
     for (int i = 0; i < 4; ++i) putf(b, at + 72 + 16 * l + 4 * i, s.levelValues[l][i]);
   for (int l = 0; l < 4; ++l) {

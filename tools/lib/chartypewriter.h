@@ -14,6 +14,7 @@ struct CharTypeSpec {
   uint32_t typeFlags = 0;
   int16_t aggression = 5, typeIndex = 0, styleSet = -1;
   float headYawOffset = 0, maxHealth = 100;
+  float weight = 0;  // what the character weighs on a pressure pad (offset 64)
   // Level 3's last two values share their bytes with the alert bases, written after them.
   float levelValues[4][4] = {{1, 0, 0, 0}, {1, 0, 0, 0}, {1, 0, 0, 0}, {1, 0, 0, 0}};
   int16_t alertBase[4] = {10, 20, 30, 40};

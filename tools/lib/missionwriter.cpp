@@ -1,6 +1,7 @@
 // The mission writer and the script assembler.
 #include "missionwriter.h"
 
+#include <cmath>
 #include <cstring>
 
 #include "level/missiondata.h"
@@ -349,6 +350,7 @@ ChunkBody MissionWriter::body() const {
   for (const auto& [at, r] : refs) b.setSlot(at, rec(r.table, r.index));
   writeSecurityTables(b);
   writePlacedTables(b);
+  writeRoomRecords(b);
   return b;
 }
 
@@ -499,6 +501,44 @@ void MissionWriter::writePlacedTables(ChunkBody& b) const {
     const uint32_t r = rec(MT_ROOM, int32_t(room));
     b.setSlot(r + 60, at);
     b.put32(r + 64, uint32_t(list.size()));
+  }
+}
+
+void MissionWriter::writeRoomRecords(ChunkBody& b) const {
+  struct Table {
+    const std::vector<RoomRecord>* records;
+    uint32_t slot, stride;
+  };
+  for (const Table& t : {Table{&doors, 4, 84}, Table{&lifts, 12, 72}, Table{&destructibles, 68, 68}}) {
+    for (size_t room = 0; room < rooms.size(); ++room) {
+      std::vector<const RoomRecord*> list;
+      for (const RoomRecord& r : *t.records)
+        if (r.room == int32_t(room)) list.push_back(&r);
+      if (list.empty()) continue;
+      std::vector<uint32_t> models, names;
+      for (const RoomRecord* r : list) {
+        models.push_back(textAt(b, r->model));
+        names.push_back(r->name.empty() ? 0 : textAt(b, r->name));
+      }
+      const uint32_t at = b.size();
+      b.zeros(size_t(t.stride) * list.size());
+      for (size_t k = 0; k < list.size(); ++k) {
+        const uint32_t o = at + t.stride * uint32_t(k);
+        const float c = std::cos(list[k]->yaw), s = std::sin(list[k]->yaw);
+        // Rows: X (c, 0, -s), Y up, Z (s, 0, c), then the translation.
+        const float m[16] = {c, 0, -s, 0, 0, 1, 0, 0, s, 0, c, 0,
+                             list[k]->position[0], list[k]->position[1], list[k]->position[2], 1};
+        for (uint32_t e = 0; e < 16; ++e) b.putf(o + 4 * e, m[e]);
+        b.setSlot(o + 64, models[k]);
+        if (t.stride == 84) {
+          if (names[k]) b.setSlot(o + 68, names[k]);
+          b.w.bytes[o + 80] = list[k]->sound;
+        }
+      }
+      const uint32_t r = rec(MT_ROOM, int32_t(room));
+      b.setSlot(r + t.slot, at);
+      b.put32(r + t.slot + 4, uint32_t(list.size()));
+    }
   }
 }
 

@@ -262,6 +262,19 @@ class MissionWriter {
     float scale = 1.0f;
   };
   std::vector<ParticlePlacement> particles;
+  // Records of the rooms' tables, listed per room: doors (84 bytes: placement, model name at 64,
+  // door name at 68, sound kind byte at 80), lifts (72 bytes: placement, model name at 64) and
+  // destructibles (68 bytes: placement, model name at 64). The placement is the translation
+  // turned by yaw radians about the vertical axis.
+  struct RoomRecord {
+    int32_t room = 0;
+    std::string model;  // without extension
+    float position[3] = {0, 0, 0};
+    float yaw = 0;
+    std::string name;    // doors: the name scripts find it by ("" none)
+    uint8_t sound = 0;   // doors: the sound kind (0 the kind's default)
+  };
+  std::vector<RoomRecord> doors, lifts, destructibles;
 
   int32_t addObject(float x, float y, float z, int32_t room, uint32_t flags = 0);
   // A level group of that bundle stem; answers its index.
@@ -288,6 +301,7 @@ class MissionWriter {
   uint32_t rec(int32_t table, int32_t index) const;
   void writeSecurityTables(ChunkBody& b) const;
   void writePlacedTables(ChunkBody& b) const;
+  void writeRoomRecords(ChunkBody& b) const;
   mutable std::vector<uint32_t> tableAt_;
 };
 

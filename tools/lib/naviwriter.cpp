@@ -349,3 +349,18 @@ bool naviBruteSegmentVsFaces(const FACE_SET& set, const xmathVector& s, const xm
   return hit;
 }
 }  // namespace toollib
+
+namespace toollib {
+void naviMarkPadTriangles(NaviMeshSpec& spec, const std::vector<int32_t>& triangles, bool glows) {
+  for (int32_t t : triangles)
+    if (t >= 0 && size_t(t) < spec.triangles.size()) spec.triangles[size_t(t)].flags |= glows ? 0x100 : 0x800;
+}
+void naviMarkDestructibleFloor(NaviMeshSpec& spec, const std::vector<int32_t>& triangles, int32_t group,
+                               int32_t part) {
+  for (int32_t t : triangles) {
+    if (t < 0 || size_t(t) >= spec.triangles.size()) continue;
+    spec.triangles[size_t(t)].flags |= 0x40000;
+    spec.triangles[size_t(t)].destructible = uint16_t((group << 7) | (part & 0x7F));
+  }
+}
+}  // namespace toollib

@@ -69,6 +69,12 @@ struct NaviFloorPlan {
   float step = 1.0f;
 };
 NaviMeshSpec naviFromFloorPlan(const NaviFloorPlan& plan);
+// Marks triangles of a spec as a pressure pad (flag 0x100, or 0x800 for cells the glow does not
+// draw): the sliding door in front of them takes them at its set-up.
+void naviMarkPadTriangles(NaviMeshSpec& spec, const std::vector<int32_t>& triangles, bool glows = true);
+// Marks triangles as destructible floor (flag 0x40000) of a group and part.
+void naviMarkDestructibleFloor(NaviMeshSpec& spec, const std::vector<int32_t>& triangles, int32_t group,
+                               int32_t part);
 // A plan cell (column, row) has corners A (x0 + column side, z0 + row side), B (+x), C (+x +z),
 // D (+z); half 0 is A B C (edges: 0 along z = row, 1 along x = column + 1, 2 the diagonal),
 // half 1 is A C D (edges: 0 the diagonal, 1 along z = row + 1, 2 along x = column).

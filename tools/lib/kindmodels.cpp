@@ -1,0 +1,58 @@
+// Models of level-object kinds.
+#include "kindmodels.h"
+
+#include <algorithm>
+
+namespace toollib {
+
+namespace {
+KindModelSpec boxModel(const std::string& name, xmathVector min, xmathVector max) {
+  KindModelSpec k;
+  k.model.name = name + ".mdl";
+  k.model.restMatrices = true;
+  BoneSpec root;
+  root.parent = -1;
+  root.id = 1;
+  k.model.bones.push_back(root);
+  const xmathVector c{(min.x + max.x) * 0.5f, (min.y + max.y) * 0.5f, (min.z + max.z) * 0.5f};
+  const xmathVector h{max.x - c.x, max.y - c.y, max.z - c.z};
+  const float r = std::max(h.x, std::max(h.y, h.z)) * 1.2f;
+  k.model.sphereCentre[0] = c.x, k.model.sphereCentre[1] = c.y, k.model.sphereCentre[2] = c.z;
+  k.model.sphereRadius = r;
+  k.collision.type = 2;
+  k.collision.min = min;
+  k.collision.max = max;
+  k.collision.sphereCentre = c;
+  k.collision.sphereRadius = r;
+  return k;
+}
+AnimSpec plainAnim(uint16_t id, float seconds) {
+  AnimSpec a;
+  a.name = "anim" + std::to_string(id);
+  a.id = id;
+  a.duration = seconds;
+  return a;
+}
+}  // namespace
+
+KindModelSpec doorModel(const std::string& name, float seconds) {
+  KindModelSpec k = boxModel(name, {-1.5f, 0, -0.1f}, {1.5f, 3.0f, 0.1f});
+  for (uint16_t id = 0; id < 4; ++id) k.anims.push_back(plainAnim(id, seconds));
+  return k;
+}
+
+KindModelSpec liftPlatformModel(const std::string& name, float doorSeconds) {
+  KindModelSpec k = boxModel(name, {-1.5f, -0.3f, -1.5f}, {1.5f, 0, 1.5f});
+  for (uint16_t id = 0; id < 2; ++id) k.anims.push_back(plainAnim(id, doorSeconds));
+  return k;
+}
+
+KindModelSpec consoleModel(const std::string& name) { return boxModel(name, {-0.3f, 0, -0.3f}, {0.3f, 1.1f, 0.3f}); }
+
+KindModelSpec breakableWallModel(const std::string& name, float seconds) {
+  KindModelSpec k = boxModel(name, {-1.5f, 0, -0.25f}, {1.5f, 3.0f, 0.25f});
+  k.anims.push_back(plainAnim(0, seconds));
+  return k;
+}
+
+}  // namespace toollib

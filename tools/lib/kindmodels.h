@@ -1,0 +1,30 @@
+#pragma once
+// Models of level-object kinds written by our writers: doors named by their tokens with an
+// opening (animation 0) and a closing (animation 1) animation and the alternative pair (2, 3),
+// a lift platform with its doors' opening and closing (0, 1), a console, and a breakable wall
+// with its collapse (0). Each comes with the collision definition of its box.
+#include <string>
+#include <vector>
+
+#include "modelwriter.h"
+#include "roommodelwriter.h"
+
+namespace toollib {
+
+struct KindModelSpec {
+  ModelSpec model;
+  std::vector<AnimSpec> anims;
+  CollisionDefSpec collision;  // type 2: the box and the bounding sphere
+};
+
+// A door of that model name (without extension) standing in a doorway: width 3 along x, height
+// 3, depth 0.2 along z about its placement; its animations last `seconds` each.
+KindModelSpec doorModel(const std::string& name, float seconds = 0.5f);
+// A lift platform of that name: 3 x 3 along x and z, 0.3 thick, its top at the placement.
+KindModelSpec liftPlatformModel(const std::string& name, float doorSeconds = 0.5f);
+// A console a little over a metre high.
+KindModelSpec consoleModel(const std::string& name);
+// A breakable wall filling a doorway (3 wide along x, 3 high, 0.5 deep along z), with its collapse.
+KindModelSpec breakableWallModel(const std::string& name, float seconds = 1.0f);
+
+}  // namespace toollib
