@@ -542,12 +542,13 @@ TEST_F(Flow, VolumeCheckLockedOrAskedForAndTheWallEndHint) {
     playerAi.flags = c.aiFlags;
     player.wantsVolumeTest = c.asks;
     gVolumeDebugSwitch = c.debug;
+    playerAi.volumeHit = 7;  // the point test writes its answer (no volumes here: 0)
     gamePlayerVolumeCheck();
     Names calls = pending::calls();
-    EXPECT_EQ(count(calls, "volumeStepLocked") + count(calls, "volumeTestPoint"), c.call ? 1u : 0u);
-    if (c.call) {
-      EXPECT_EQ(count(calls, c.call), 1u);
-    }
+    const bool locked = c.call && std::string(c.call) == "volumeStepLocked";
+    const bool tested = c.call && !locked;
+    EXPECT_EQ(count(calls, "volumeStepLocked"), locked ? 1u : 0u);
+    EXPECT_EQ(playerAi.volumeHit, tested ? 0 : 7);
   }
   gVolumeDebugSwitch = 0;
   pending::clear();
