@@ -3,6 +3,8 @@
 // character, object and set-piece tables take their arguments through the pending row.
 #include "level/RUNPARSE.h"
 
+#include "level/alarmcommands.h"
+
 #include <cstring>
 
 #include "camera/gamecam.h"
@@ -896,8 +898,8 @@ const GAME_COMMAND gGameCommands[GAME_COMMAND_COUNT + 1] = {
     {CS_play_cutscene, 1, "CS_play_cutscene"},  // 83
     {gameCommandPending, 6, "CS_crane_target"},  // 84
     {gameCommandPending, 1, "CS_unlock_all_doors"},  // 85
-    {gameCommandPending, 1, "CS_security_camera"},  // 86
-    {gameCommandPending, 0, "CS_security_camera_off"},  // 87
+    {CS_security_camera, 1, "CS_security_camera"},  // 86
+    {CS_security_camera_off, 0, "CS_security_camera_off"},  // 87
     {CS_print_setting, 1, "CS_print_setting"},  // 88
     {gameCommandPending, 2, "CS_pickup_value"},  // 89
     {gameCommandPending, 7, "CS_carry_motion"},  // 90

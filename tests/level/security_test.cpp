@@ -17,6 +17,7 @@
 #include "render/scene_fixture.h"
 #include "support/calls.h"
 #include "support/clock.h"
+#include "support/fatal.h"
 #include "ai/controlstate.h"
 
 namespace {
@@ -36,6 +37,14 @@ class Security : public game_frame_test::GameFrame {
     securityCamerasForget();
   }
   void TearDown() override {
+    // The view's camera and task go with the scene the test made.
+    if (CAMERA* c = securityViewCamera()) cameraFree(c);
+    securityReset();
+    for (CAMERA* c = scene.cameras; c;) {
+      CAMERA* next = c->next;
+      if (c->flags & CAMERA_DYING) cameraFree(c);
+      c = next;
+    }
     securityCamerasForget();
     gAlarmLevel = 0;
     GameFrame::TearDown();
@@ -334,7 +343,7 @@ TEST_F(Security, TheSecurityViewTakesTwentyDevices) {
   EXPECT_EQ(securityViewCount(), 19);
   securityRemove(&others[19]);
   EXPECT_EQ(securityViewCount(), 19) << "never added";
-  securityReset();
+  securityFree();
   EXPECT_EQ(securityViewCount(), 0);
 }
 }  // namespace
@@ -432,3 +441,121 @@ TEST_F(SecurityDevice, SpotsTheHeroAndFallsToAnyHit) {
   EXPECT_EQ(name(d), "aiState013") << "struck from behind";
   EXPECT_EQ(d->health, 0.0f);
 }
+
+namespace {
+// The security view through the game's frame: a script puts three cameras into it; a second
+// camera of the scene shows each in turn for five seconds from its head; destroying the shown one
+// moves the view on at once; a second script ends the view and the render camera lets go of it.
+class SecurityView : public Security {
+ protected:
+  void startView() {
+    MissionWriter m = cameraMission(0);
+    const int32_t type = m.characters[2].type;
+    m.addCharacter("camera2", type, 6, 0, 0, 0);
+    m.addCharacter("camera3", type, 8, 0, 0, 0);
+    toollib::ScriptAsm on;
+    on.character(2).cmd(86).character(3).cmd(86).character(4).cmd(86).ret();
+    onScript = m.addScript(on);
+    toollib::ScriptAsm off;
+    off.cmd(87).ret();
+    offScript = m.addScript(off);
+    start(m);
+    for (int32_t i : {3, 4}) {
+      devices.push_back(Mission_CreateCharacter(&scene, test_support::missionRecordAddress(MT_CHARACTER, i), 0, nullptr));
+      ASSERT_NE(devices.back(), nullptr);
+      if (devices.back()->ai) devices.back()->ai->currentState = &kStill;
+    }
+    devices.insert(devices.begin(), cam);
+    place(hero, 4, -3, 0);
+    securityReset();
+  }
+  void runScript(int32_t script) {
+    ASSERT_NE(scriptStart(&gScriptExecutor, script, script, nullptr, 1, 0), nullptr);
+  }
+  // The device the view shows now, by where the view's task stands.
+  int32_t shownByPlace() const {
+    const SCENE_OBJECT* task = securityViewTask();
+    if (!task) return -1;
+    const float x = task->placement[gMatrixBuffer & 1].m[12];
+    for (size_t i = 0; i < devices.size(); ++i)
+      if (devices[i] && std::fabs(x - 2.0f * float(i) - 4.0f) < 0.9f) return int32_t(i);
+    return -2;
+  }
+  int32_t onScript = 0, offScript = 0;
+  std::vector<LEVEL_OBJECT*> devices;
+};
+
+TEST_F(SecurityView, ShowsEachDeviceInTurnAndMovesOnWhenTheShownOneGoes) {
+  startView();
+  runScript(onScript);
+  run(2);
+  ASSERT_EQ(securityViewCount(), 3);
+  CAMERA* c = securityViewCamera();
+  ASSERT_NE(c, nullptr);
+  EXPECT_EQ(gCurrentCamera->securityCamera, c) << "the render camera shows it";
+  EXPECT_EQ(c->viewportWidth, 512);
+  EXPECT_EQ(c->viewportHeight, 512);
+  EXPECT_TRUE(c->flags & CAMERA_ACTIVE) << "drawn once placed";
+  for (LEVEL_OBJECT* d : devices) EXPECT_TRUE(d->ai->charFlags & SECCAM_IN_VIEW_LIST);
+  EXPECT_EQ(shownByPlace(), securityShownIndex());
+  // Its timer starts full, so the first frame has already moved on to the second device; then
+  // five seconds each, in order, and round again.
+  std::vector<int32_t> order = {securityShownIndex()};
+  float onFor = 0, longest = 0;
+  for (int f = 0; f < 60 * 16; ++f) {
+    const float dt = run(1);
+    if (securityShownIndex() != order.back()) {
+      longest = std::max(longest, onFor);
+      onFor = 0;
+      order.push_back(securityShownIndex());
+    } else {
+      onFor += dt;
+    }
+    ASSERT_EQ(shownByPlace(), securityShownIndex()) << "the view stands at the shown device";
+  }
+  EXPECT_EQ(order, (std::vector<int32_t>{1, 2, 0, 1}));
+  EXPECT_NEAR(longest, 5.0f, 0.05f);
+  // The shown device is destroyed: the view moves on at its next frame.
+  const int32_t shown = securityShownIndex();
+  LEVEL_OBJECT* gone = devices[size_t(shown)];
+  gone->linkWord |= LOBJ_LINK_DESTROYED;
+  run(1);
+  EXPECT_EQ(securityViewCount(), 2);
+  EXPECT_NE(shownByPlace(), shown);
+  gone->linkWord &= ~LOBJ_LINK_DESTROYED;
+  // The script ends the view: the render camera lets go of its picture.
+  runScript(offScript);
+  run(2);
+  EXPECT_EQ(securityViewCount(), 0);
+  EXPECT_EQ(securityViewCamera(), nullptr);
+  EXPECT_EQ(securityViewTask(), nullptr);
+  EXPECT_EQ(gCurrentCamera->securityCamera, nullptr);
+  run(4);  // the dying camera is reaped with the frames
+}
+
+// When every device has gone the view ends itself; a render camera showing a picture that is
+// not the view's is a bad clean-up.
+TEST_F(SecurityView, EndsWhenEmptyAndRefusesABadCleanup) {
+  startView();
+  runScript(onScript);
+  run(2);
+  ASSERT_NE(securityViewCamera(), nullptr);
+  for (LEVEL_OBJECT* d : devices) d->linkWord |= LOBJ_LINK_DESTROYED;
+  run(1);
+  for (LEVEL_OBJECT* d : devices) d->linkWord &= ~LOBJ_LINK_DESTROYED;
+  EXPECT_EQ(securityViewCount(), 0);
+  EXPECT_EQ(securityViewCamera(), nullptr);
+  EXPECT_EQ(gCurrentCamera->securityCamera, nullptr);
+  run(4);
+  // Another picture on the render camera.
+  SCENE_OBJECT* other = objectCreate(&scene, nullptr, nullptr);
+  ASSERT_NE(other, nullptr);
+  CAMERA* monitor = cameraCreate(other);
+  gCurrentCamera->securityCamera = monitor;
+  EXPECT_FATAL(securityFree(), "Bad security camera cleanup");
+  gCurrentCamera->securityCamera = nullptr;
+  cameraDestroy(monitor);
+  objectDestroy(other);
+  run(4);
+}
+}  // namespace
