@@ -22,6 +22,7 @@
 #include "level/levelobj.h"
 #include "level/mission.h"
 #include "level/security.h"
+#include "ai/AIOBJECT.h"
 #include "pc/pcrend.h"
 #include "psys/ParticleManager.h"
 #include "psys/effects.h"
@@ -346,6 +347,7 @@ void gameWorldUpdate() {
   missionStateStep();
   projectileSpawnStep();
   aiObjectUpdateSecurityCameras();
+  aiObjectTrackGunZone();
   alarmSoundStep();
   dcamUpdate(gCurrentCamera);
   heroSelectTarget();
