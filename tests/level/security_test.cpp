@@ -836,3 +836,29 @@ TEST_F(Security, AnObjectIsGuardedByANearCharacterInAGuardingState) {
   }
   guard->ai->currentState = &kStill;
 }
+
+// The gun zone of the hero's room: the first whose box meets a sphere of 1.0 around him; none
+// in another room or away from every box; while the game camera has no fight focus the frame
+// tracks none.
+TEST_F(Security, TheHerosGunZoneIsTheFirstBoxWithinReach) {
+  MissionWriter m = cameraMission(0);
+  m.roomGunZones.resize(2);
+  m.roomGunZones[0].push_back({2, 0, -1, 4, 2, 1});
+  m.roomGunZones[0].push_back({3, 0, -1, 8, 2, 1});
+  start(m);
+  const uint32_t zones = uint32_t(missionPointer(gMissionRoot, uint32_t(missionRecord(gMissionRoot, MT_ROOM, 0)) + 44));
+  struct Case {
+    float x, z;
+    int16_t room;
+    int32_t zone;  // -1 none
+  } cases[] = {{3, 0, 0, 0}, {6, 0, 0, 1}, {4.9f, 0, 0, 0}, {8.9f, 0, 0, 1}, {9.5f, 0, 0, -1},
+               {3, 2.5f, 0, -1}, {3, 0, 1, -1}};
+  for (const Case& c : cases) {
+    place(hero, c.x, c.z, c.room);
+    void* expected = c.zone < 0 ? nullptr : missionAddress(gMissionRoot, zones + 100 * uint32_t(c.zone));
+    EXPECT_EQ(Mission_FindGunZoneOfHero(), expected) << c.x << " " << c.z << " " << c.room;
+  }
+  place(hero, 3, 0, 0);
+  run(2);
+  EXPECT_EQ(gHeroGunZone, nullptr) << "no fight focus";
+}
