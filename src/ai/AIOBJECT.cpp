@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "ai/AIMOVE.h"
+#include "ai/AISTRUCT.h"
 #include "ai/Stateai.h"
 #include "collision/portal.h"
 #include "collision/room.h"
@@ -55,9 +56,12 @@ int32_t aiObjectRouteNearRoom(const void* route, int32_t room) {
 }
 
 // Security cameras, panels and drones: character types 3, 5 and 6.
+// The type index is the character type record's (an object without one answers by its own word).
 int32_t securityIsSecurityDevice(LEVEL_OBJECT* object, const CONTROL_TRANSITION*) {
   if (!object) return 0;
-  return object->typeId == 3 || object->typeId == 5 || object->typeId == 6;
+  const CHARACTER_TYPE* t = stateAiType(object);
+  const int32_t type = t ? charTypeI16(t, CT_TYPE_INDEX) : object->typeId;
+  return type == 3 || type == 5 || type == 6;
 }
 
 // ---------------------------------------------------------------- alarm points
@@ -317,4 +321,321 @@ void aiObjectStartSpawner(const void* spawnReference, const void* group, int32_t
   if (!o) return;
   spawners()[o] = std::move(task);
   if (immediate && !spawnerStep(t)) objectDestroy(o);
+}
+
+// ---------------------------------------------------------------- scripted fire, the rise, the gun zone
+
+#include "ai/ai.h"
+#include "ai/controlstate.h"
+#include "ai/soldierFight.h"
+#include "ai/weapons.h"
+#include "camera/gamecam.h"
+#include "collision/collide.h"
+
+extern const CONTROL_STATE aiState207, aiState209, aiState214;
+
+namespace {
+bool isCharacterTable(const MISSION_ROOT* r, int64_t at) { return missionIndexOf(r, MT_CHARACTER, at) >= 0; }
+
+// A character that can take a scripted order: made, in play, with a state that allows it.
+bool takesOrders(const LEVEL_OBJECT* c) {
+  if (!c || c->objClass != 0 || (c->flags & 0x1000004u) || (c->linkWord & LOBJ_LINK_DESTROYED)) return false;
+  if (!c->ai || !c->ai->currentState || (c->flags & LOBJ_OUT_OF_PLAY)) return false;
+  return (c->ai->currentState->stateFlags & 1u) == 0;
+}
+
+struct GROUP_FIRE_TASK {
+  const void* group;
+  void* member;  // the entry fired at now
+  LEVEL_OBJECT* character;
+  float interval, timer, limit, elapsed, accuracy;
+};
+struct RISE_TASK {
+  LEVEL_OBJECT* object;
+  float elapsed;
+  float hold;
+  float risen;  // the height the object has been raised by
+};
+std::unordered_map<SCENE_OBJECT*, std::unique_ptr<GROUP_FIRE_TASK>>& groupFires() {
+  static std::unordered_map<SCENE_OBJECT*, std::unique_ptr<GROUP_FIRE_TASK>> s;
+  return s;
+}
+std::unordered_map<SCENE_OBJECT*, std::unique_ptr<RISE_TASK>>& rises() {
+  static std::unordered_map<SCENE_OBJECT*, std::unique_ptr<RISE_TASK>> s;
+  return s;
+}
+std::unordered_map<const LEVEL_OBJECT*, AI_FIRE_ORDER>& fireOrders() {
+  static std::unordered_map<const LEVEL_OBJECT*, AI_FIRE_ORDER> s;
+  return s;
+}
+
+LEVEL_OBJECT* memberObject(void* member) {
+  MISSION_ROOT* r = gMissionRoot;
+  const int64_t at = missionOffsetOf(r, member);
+  if (at < 0) return nullptr;
+  const int64_t c = missionPointer(r, uint32_t(at));
+  return isCharacterTable(r, c) ? Mission_CharacterObject(missionAddress(r, c)) : nullptr;
+}
+
+void endGroupFire(GROUP_FIRE_TASK* t) {
+  if (t->character) t->character->typeFlags &= ~(1u << 22);
+}
+
+int32_t groupFireStep(GROUP_FIRE_TASK* t) {
+  t->timer -= gFrameTime;
+  t->elapsed += gFrameTime;
+  LEVEL_OBJECT* c = t->character;
+  if (!soldierFightIsInFightState(c) && takesOrders(c) && t->elapsed < t->limit) {
+    LEVEL_OBJECT* aimed = memberObject(t->member);
+    if (t->timer > 0 && aimed) return 1;
+    t->timer = t->interval;
+    void* next = suppNextGroupMember(t->group, t->member);
+    LEVEL_OBJECT* o = next ? memberObject(next) : nullptr;
+    if (!o) {
+      endGroupFire(t);
+      return 0;
+    }
+    t->member = next;
+    stateAiData(c)->chosen = o;
+    controlStateSet(c, &aiState207, CST_BLEND_01);
+    return 1;
+  }
+  endGroupFire(t);
+  return 0;
+}
+
+int32_t groupFireHandler(SCENE_OBJECT* o, uint32_t event, uintptr_t) {
+  if (event == OBJECT_EVENT_CREATE) return 1;
+  auto it = groupFires().find(o);
+  if (it == groupFires().end()) return 0;
+  if (event == OBJECT_EVENT_DESTROY) {
+    groupFires().erase(it);
+    return 0;
+  }
+  return event == OBJECT_EVENT_FRAME ? groupFireStep(it->second.get()) : 1;
+}
+
+// The mission object's placement as a matrix (identity outside the block).
+xmathMatrix missionMatrix(int64_t missionObject) {
+  xmathMatrix m;
+  xmathIdentityMatrix(&m);
+  if (missionIndexOf(gMissionRoot, MT_OBJECT, missionObject) < 0) return m;
+  for (uint32_t k = 0; k < 16; ++k) m.m[k] = missionF32(gMissionRoot, uint32_t(missionObject) + 4 * k);
+  return m;
+}
+
+// The character's mission object, or -1.
+int64_t ownMissionObject(const LEVEL_OBJECT* o) {
+  return o ? missionOffsetOf(gMissionRoot, o->missionObject) : -1;
+}
+
+float heightOffset(const LEVEL_OBJECT* o, float base) {
+  return missionF32(gMissionRoot, uint32_t(ownMissionObject(o)) + 52) + base;
+}
+
+int32_t riseStep(RISE_TASK* t) {
+  t->elapsed += gFrameTime;
+  LEVEL_OBJECT* o = t->object;
+  if (!o || !o->sceneObject || (o->linkWord & LOBJ_LINK_DESTROYED) || ownMissionObject(o) < 0) return 0;
+  if (t->elapsed < 5.0f) {
+    const float lift = t->elapsed * 2.35f * 0.2f;
+    const float height = heightOffset(o, lift);
+    for (int b = 0; b < 2; ++b) o->sceneObject->placement[b].m[13] = height;
+    collisionReduceClearance(o, lift - t->risen);
+    t->risen = lift;
+    return 1;
+  }
+  t->hold -= gFrameTime;
+  return t->hold > 0 ? 1 : 0;
+}
+
+int32_t riseHandler(SCENE_OBJECT* o, uint32_t event, uintptr_t) {
+  if (event == OBJECT_EVENT_CREATE) return 1;
+  auto it = rises().find(o);
+  if (it == rises().end()) return 0;
+  if (event == OBJECT_EVENT_DESTROY) {
+    rises().erase(it);
+    return 0;
+  }
+  return event == OBJECT_EVENT_FRAME ? riseStep(it->second.get()) : 1;
+}
+
+// The alarm point a script builds at an object: its mission object, the command's three values,
+// one use and the object's position; no triangle and no group.
+struct SCRIPT_ALARM_POINT {
+  void* missionObject = nullptr;
+  uint32_t values[3] = {};
+  uint8_t uses = 0;
+  xmathVector position{};
+};
+SCRIPT_ALARM_POINT gScriptAlarmPoint;
+}  // namespace
+
+void* suppNextGroupMember(const void* group, void* member) {
+  MISSION_ROOT* r = gMissionRoot;
+  const int64_t g = missionOffsetOf(r, group);
+  if (!r || missionIndexOf(r, MT_CHARGROUP, g) < 0) return nullptr;
+  const int64_t members = missionPointer(r, uint32_t(g) + 4);
+  const int32_t n = missionI32(r, uint32_t(g) + 8);
+  if (members < 0 || n <= 0 || !missionFits(r, uint64_t(members), uint64_t(n) * 8)) return nullptr;
+  int32_t after = -1;
+  const int64_t at = missionOffsetOf(r, member);
+  if (member && at >= members && at < members + int64_t(n) * 8 && (at - members) % 8 == 0)
+    after = int32_t((at - members) / 8);
+  for (int32_t k = 1; k <= n; ++k) {
+    const int32_t i = (after + k) % n;
+    void* entry = missionAddress(r, members + int64_t(i) * 8);
+    if (memberObject(entry)) return entry;
+  }
+  return nullptr;
+}
+
+void aiObjectDoNothing(int32_t) {}
+
+void aiObjectFireAtGroup(LEVEL_OBJECT* c, const void* group, float interval, float limit, float accuracy) {
+  if (!takesOrders(c) || !gMissionScene) return;
+  void* first = suppNextGroupMember(group, nullptr);
+  if (!first) return;
+  auto task = std::make_unique<GROUP_FIRE_TASK>(
+      GROUP_FIRE_TASK{group, first, c, interval, interval, limit, 0.0f, accuracy * 0.01f});
+  SCENE_OBJECT* o = objectCreate(gMissionScene, nullptr, groupFireHandler);
+  if (!o) return;
+  groupFires()[o] = std::move(task);
+  stateAiData(c)->chosen = memberObject(first);
+  c->typeFlags |= 1u << 22;
+  fireOrders()[c].accuracy = accuracy * 0.01f;
+  controlStateSet(c, &aiState209, CST_BLEND_01);
+}
+
+void aiObjectStartBoxFire(LEVEL_OBJECT* c, const void* box, float duration, float accuracy, float second) {
+  if (!takesOrders(c)) return;
+  controlStateSet(c, &aiState214, CST_BLEND_01);
+  AI_FIRE_ORDER& f = fireOrders()[c];
+  f.subject = c;
+  f.duration = duration;
+  f.elapsed = 0;
+  const int64_t at = missionOffsetOf(gMissionRoot, box);
+  f.box = missionIndexOf(gMissionRoot, MT_BBOX, at) >= 0 ? at : -1;
+  f.accuracy = accuracy * 0.01f;
+  f.second = second * 0.01f;
+}
+
+const AI_FIRE_ORDER* aiObjectFireOrder(const LEVEL_OBJECT* c) {
+  auto it = fireOrders().find(c);
+  return it == fireOrders().end() ? nullptr : &it->second;
+}
+
+void aiObjectForgetFireOrder(const LEVEL_OBJECT* c) { fireOrders().erase(c); }
+
+namespace {
+// The box of a character's box fire: its placement from the box's subject, its extents.
+bool boxOf(const LEVEL_OBJECT* c, xmathMatrix* placement, xmathVector* min, xmathVector* max) {
+  const AI_FIRE_ORDER* f = aiObjectFireOrder(c);
+  if (!f || f->box < 0) return false;
+  const MISSION_ROOT* r = gMissionRoot;
+  const uint32_t b = uint32_t(f->box);
+  *placement = missionMatrix(missionPointer(r, b));
+  *min = {missionF32(r, b + 8), missionF32(r, b + 12), missionF32(r, b + 16)};
+  *max = {missionF32(r, b + 20), missionF32(r, b + 24), missionF32(r, b + 28)};
+  return true;
+}
+}  // namespace
+
+int32_t aiHasNoCurveBox(LEVEL_OBJECT* c, const CONTROL_TRANSITION*) {
+  xmathMatrix m;
+  xmathVector lo, hi;
+  return boxOf(c, &m, &lo, &hi) ? 0 : 1;
+}
+
+int32_t aiCurveBoxAhead(LEVEL_OBJECT* c) {
+  xmathMatrix m;
+  xmathVector lo, hi;
+  if (!c || !c->sceneObject || !boxOf(c, &m, &lo, &hi)) return 0;
+  xmathVector muzzle{}, direction{};
+  Weapon_GetAim(c, &muzzle, &direction, 1, 0);
+  const xmathMatrix& own = c->sceneObject->placement[gMatrixBuffer & 1];
+  const float range = stateAiGetSightRange(c);
+  const xmathVector end{own.m[12] + own.m[8] * range, muzzle.y, own.m[14] + own.m[10] * range};
+  return collisionSegmentVsBox(&muzzle, &end, &lo, &hi, &m, nullptr, nullptr) ? 1 : 0;
+}
+
+int32_t aiCurveBoxNotAhead(LEVEL_OBJECT* c, const CONTROL_TRANSITION*) { return aiCurveBoxAhead(c) ? 0 : 1; }
+
+void aiObjectBoxFireTarget(LEVEL_OBJECT* c, const void* box, xmathVector* out) {
+  const MISSION_ROOT* r = gMissionRoot;
+  const int64_t b = missionOffsetOf(r, box);
+  if (box && missionIndexOf(r, MT_BBOX, b) >= 0) {
+    const xmathMatrix m = missionMatrix(missionPointer(r, uint32_t(b)));
+    const uint32_t at = uint32_t(b);
+    const float r1 = float(ranrot_int(0, 0x7FFFFFFF) % 32767) * 3.051851e-5f;
+    const float r2 = float(ranrot_int(0, 0x7FFFFFFF) % 32767) * 3.051851e-5f;
+    out->x = m.m[12] + (missionF32(r, at + 20) - missionF32(r, at + 8)) * 0.5f * r1;
+    out->y = m.m[13];
+    out->z = m.m[14] + (missionF32(r, at + 28) - missionF32(r, at + 16)) * 0.5f * r2;
+    return;
+  }
+  if (!c || !c->sceneObject) {
+    *out = {0, 0, 0};
+    return;
+  }
+  const xmathMatrix& own = c->sceneObject->placement[gMatrixBuffer & 1];
+  const float range = stateAiGetSightRange(c);
+  *out = {own.m[12] + own.m[8] * range, own.m[13], own.m[14] + own.m[10] * range};
+}
+
+// The timed fire of the box-fire states: the fire time grows, the character turns to a point of
+// the box (or straight ahead) and fires; answers 1 once the order's duration is reached.
+int32_t stateAiTimedFire(LEVEL_OBJECT* c, const CONTROL_STATE*) {
+  auto it = fireOrders().find(c);
+  if (it == fireOrders().end()) return 1;
+  AI_FIRE_ORDER& f = it->second;
+  f.elapsed += gFrameTime;
+  xmathVector aim;
+  aiObjectBoxFireTarget(c, f.box >= 0 ? missionAddress(gMissionRoot, f.box) : nullptr, &aim);
+  if (c->ai) suppTurnTowardsPoint(c, &aim, c->ai->turnSpeedMax, c->ai->turnSpeedAccel);
+  Weapon_SoldierShoot(c, 1, 1, 0, 0, nullptr);
+  return f.elapsed >= f.duration ? 1 : 0;
+}
+
+void aiObjectStartRaise(LEVEL_OBJECT* object) {
+  if (!object || !gMissionScene || ownMissionObject(object) < 0) return;
+  auto task = std::make_unique<RISE_TASK>(RISE_TASK{object, 0.0f, 0.1f, 0.0f});
+  SCENE_OBJECT* o = objectCreate(gMissionScene, nullptr, riseHandler);
+  if (!o) return;
+  rises()[o] = std::move(task);
+}
+
+void aiObjectAlarmSoundPoint(void* missionObject, uint32_t a, uint32_t b, uint32_t c) {
+  const MISSION_ROOT* r = gMissionRoot;
+  const int64_t mo = missionOffsetOf(r, missionObject);
+  if (missionIndexOf(r, MT_OBJECT, mo) < 0) return;
+  gScriptAlarmPoint = SCRIPT_ALARM_POINT{};
+  gScriptAlarmPoint.missionObject = missionObject;
+  gScriptAlarmPoint.values[0] = a, gScriptAlarmPoint.values[1] = b, gScriptAlarmPoint.values[2] = c;
+  gScriptAlarmPoint.uses = 1;
+  gScriptAlarmPoint.position = {missionF32(r, uint32_t(mo) + 48), missionF32(r, uint32_t(mo) + 52),
+                                missionF32(r, uint32_t(mo) + 56)};
+  LEVEL_OBJECT** made = Mission_CreatedSlot(missionObject);
+  aiObjectOperateAlarmPoint(&gScriptAlarmPoint, made ? *made : nullptr);
+}
+
+void* aiObjectScriptAlarmPoint() { return &gScriptAlarmPoint; }
+
+void aiObjectTrackGunZone() {
+  void* zone = gameCamHasFightFocus() ? Mission_FindGunZoneOfHero() : nullptr;
+  if (zone != gHeroGunZone) gHeroGunZone = zone;
+}
+
+// A character going: no mission object names it as made any more, nor does the character list
+// hold it or a scripted order remember it.
+void aiObjectForgetDestroyed(LEVEL_OBJECT* object) {
+  if (!object) return;
+  if (MISSION_ROOT* r = gMissionRoot) {
+    for (uint32_t i = 0; i < r->tables[MT_OBJECT].count; ++i) {
+      LEVEL_OBJECT** slot = Mission_CreatedSlot(missionAddress(r, missionRecord(r, MT_OBJECT, i)));
+      if (slot && *slot == object) *slot = nullptr;
+    }
+  }
+  aiObjectForgetFireOrder(object);
+  aiRemoveCharacterFromList(object);
 }

@@ -45,3 +45,38 @@ int32_t aiObjectBodyOutOfView(const void* missionCharacter, const xmathVector* p
 // without end), immediate ones even in view or onto an occupied spot.
 void aiObjectStartSpawner(const void* spawnReference, const void* group, int32_t count, int32_t immediate,
                           int32_t unlimited);
+
+// ---- scripted fire, the rise, the script's alarm point and the gun zone ----
+// The member entry of the group after the given one (from the start after the last; the first
+// with null) whose character exists; null when none does.
+void* suppNextGroupMember(const void* group, void* member);
+// Nothing: the set pieces call it where they have nothing to do.
+void aiObjectDoNothing(int32_t value);
+// Fire at the group's members in turn: the next one every interval seconds, for limit seconds.
+void aiObjectFireAtGroup(LEVEL_OBJECT* character, const void* group, float interval, float limit, float accuracy);
+// Fire into a mission bounding box for duration seconds.
+void aiObjectStartBoxFire(LEVEL_OBJECT* character, const void* box, float duration, float accuracy, float second);
+// A character's scripted firing: the subject, the box (its block offset, -1 none), the fire
+// duration and the time fired so far, and the two fractions (accuracy and the second one).
+struct AI_FIRE_ORDER {
+  LEVEL_OBJECT* subject = nullptr;
+  int64_t box = -1;
+  float duration = 0, elapsed = 0;
+  float accuracy = 0, second = 0;
+};
+const AI_FIRE_ORDER* aiObjectFireOrder(const LEVEL_OBJECT* character);
+void aiObjectForgetFireOrder(const LEVEL_OBJECT* character);
+// Whether the character's line of fire along its facing, out to its sight range, meets its box.
+int32_t aiCurveBoxAhead(LEVEL_OBJECT* character);
+// A point of the box to fire at (a random one across it at its placement's height), or without a
+// box the point straight ahead at the sight range.
+void aiObjectBoxFireTarget(LEVEL_OBJECT* character, const void* box, xmathVector* out);
+// Raises the object 2.35 above its placement over five seconds, then holds it a tenth of one.
+void aiObjectStartRaise(LEVEL_OBJECT* object);
+// Builds the script's own alarm point at the mission object (the three values are kept, not read)
+// and operates it with the object made for it.
+void aiObjectAlarmSoundPoint(void* missionObject, uint32_t a, uint32_t b, uint32_t c);
+void* aiObjectScriptAlarmPoint();
+// Each frame: the gun zone of the hero's room that holds him while the game camera has a fight
+// focus, else none.
+void aiObjectTrackGunZone();

@@ -448,8 +448,14 @@ struct STATEAI_BRIDGE_ROW {
   uint32_t loopAnim;
   uint32_t leadOutAnim;
   const CONTROL_STATE* leadOut;
+  // A row of the security devices' own lead states: a device takes the first such row of a loop
+  // before any other, and nobody else takes it.
+  bool devices = false;
 };
 extern const STATEAI_BRIDGE_ROW gStateAiBridgeTable[];
+// The row a character's bridges use for a loop animation: a security device's own row first,
+// else the first row of the loop meant for everyone; null when none holds the loop.
+const STATEAI_BRIDGE_ROW* stateAiBridgeRow(const LEVEL_OBJECT* character, uint32_t loopAnim);
 extern const int32_t gStateAiBridgeRowCount;
 // Rows whose loop animation an earlier row already holds: the later ones are never found. Appends
 // one line per shadowed row to text (when given) and answers their count.

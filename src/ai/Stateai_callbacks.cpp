@@ -227,19 +227,31 @@ int32_t stateAiGrenadeFlag5(LEVEL_OBJECT* c, const CONTROL_TRANSITION*) { return
 int32_t stateAiMayThrowGrenadeFlagB(LEVEL_OBJECT* c, const CONTROL_TRANSITION*) { return missionFlag(c, 13) ? 1 : 0; }
 
 // ---- bridges ----
-const CONTROL_STATE* stateAiBridgeIn(LEVEL_OBJECT*, const CONTROL_STATE* target) {
+const STATEAI_BRIDGE_ROW* stateAiBridgeRow(const LEVEL_OBJECT* c, uint32_t loopAnim) {
+  const uint32_t id = loopAnim & CS_ANIM_ID_MASK;
+  const bool device = securityIsSecurityDevice(const_cast<LEVEL_OBJECT*>(c), nullptr) != 0;
+  const STATEAI_BRIDGE_ROW* common = nullptr;
+  for (int32_t i = 0; i < gStateAiBridgeRowCount; ++i) {
+    const STATEAI_BRIDGE_ROW& row = gStateAiBridgeTable[i];
+    if ((row.loopAnim & CS_ANIM_ID_MASK) != id) continue;
+    if (row.devices) {
+      if (device) return &row;
+    } else if (!common) {
+      common = &row;
+      if (!device) return common;
+    }
+  }
+  return common;
+}
+const CONTROL_STATE* stateAiBridgeIn(LEVEL_OBJECT* c, const CONTROL_STATE* target) {
   if (!target) return nullptr;
-  const uint32_t id = target->backgroundAnimId & CS_ANIM_ID_MASK;
-  for (int32_t i = 0; i < gStateAiBridgeRowCount; ++i)
-    if ((gStateAiBridgeTable[i].loopAnim & CS_ANIM_ID_MASK) == id) return gStateAiBridgeTable[i].leadIn;
-  return nullptr;
+  const STATEAI_BRIDGE_ROW* row = stateAiBridgeRow(c, target->backgroundAnimId);
+  return row ? row->leadIn : nullptr;
 }
 const CONTROL_STATE* stateAiBridgeOut(LEVEL_OBJECT* c, const CONTROL_STATE*) {
   if (!c->ai || !c->ai->currentState) return nullptr;
-  const uint32_t id = c->ai->currentState->backgroundAnimId & CS_ANIM_ID_MASK;
-  for (int32_t i = 0; i < gStateAiBridgeRowCount; ++i)
-    if ((gStateAiBridgeTable[i].loopAnim & CS_ANIM_ID_MASK) == id) return gStateAiBridgeTable[i].leadOut;
-  return nullptr;
+  const STATEAI_BRIDGE_ROW* row = stateAiBridgeRow(c, c->ai->currentState->backgroundAnimId);
+  return row ? row->leadOut : nullptr;
 }
 const CONTROL_STATE* stateAiNoBridge(LEVEL_OBJECT*, const CONTROL_STATE*) { return nullptr; }
 
@@ -752,10 +764,7 @@ int32_t stateAiPathToFirstRoutePoint(LEVEL_OBJECT* c, const CONTROL_STATE*) {
 // ---- bridges, abseiling, the hero's states ----
 int32_t stateAiInBridgeLoop(LEVEL_OBJECT* c, const CONTROL_TRANSITION*) {
   if (!c->ai || c->ai->actionAnimId == 0xFFFFFFFFu) return 0;
-  const uint32_t id = c->ai->actionAnimId & CS_ANIM_ID_MASK;
-  for (int32_t i = 0; i < gStateAiBridgeRowCount; ++i)
-    if ((gStateAiBridgeTable[i].loopAnim & CS_ANIM_ID_MASK) == id) return 1;
-  return 0;
+  return stateAiBridgeRow(c, c->ai->actionAnimId) ? 1 : 0;
 }
 // ---- abseiling ----
 // The rope hangs from the character's placement: its handler copies the placement each frame and

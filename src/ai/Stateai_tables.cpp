@@ -2025,9 +2025,9 @@ const STATEAI_BRIDGE_ROW gStateAiBridgeTable[] = {
     {11430, &uniLeadIn1, 11431, 11432, &uniLeadIn2},
     {13102, &bossLeadIn13102, 13103, 13104, &bossLeadOut13104},
     {10300, &aiState019, 10301, 10302, &aiState014},
-    {11001, &securityLeadIn11001, 11002, 11003, &securityLeadOut11003},
+    {11001, &securityLeadIn11001, 11002, 11003, &securityLeadOut11003, true},
     {10240, &aiState020, 10241, 10242, &aiState021},
-    {11001, &securityLeadIn11001, 11002, 11003, &securityLeadOut11003},
+    {11001, &securityLeadIn11001, 11002, 11003, &securityLeadOut11003, true},
     {11442, &uniLeadIn11442, 11443, 11444, &uniLeadOut3},
     {11435, &uniLeadOut1, 11436, 11437, &uniLeadOut2},
 };
@@ -2039,8 +2039,9 @@ int32_t stateAiCheckBridgeTable(const STATEAI_BRIDGE_ROW* rows, int32_t count, c
   for (int32_t i = 0; i < count; ++i) {
     const uint32_t loop = rows[i].loopAnim & CS_ANIM_ID_MASK;
     int32_t first = -1;
+    // A devices' row shadows only the devices' rows before it, and the others only the others.
     for (int32_t j = 0; j < i && first < 0; ++j)
-      if ((rows[j].loopAnim & CS_ANIM_ID_MASK) == loop) first = j;
+      if ((rows[j].loopAnim & CS_ANIM_ID_MASK) == loop && rows[j].devices == rows[i].devices) first = j;
     if (first < 0) continue;
     ++shadowed;
     if (text && size) {

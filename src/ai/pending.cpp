@@ -84,9 +84,6 @@ void harekRefreshStrikeTarget() { PENDING_CALL(); }
 void proximityMessageUpdate() { PENDING_CALL(); }
 // placeholder until body removal and the alarm points land
 void aiObjectRemoveBodies() { PENDING_CALL(); }
-// placeholder until the security cameras and the character types land
-void aiObjectForgetDestroyed(LEVEL_OBJECT*) { PENDING_CALL(); }
-
 
 // ---- called by the hero ----
 #include "ai/harekneeds.h"
@@ -173,18 +170,6 @@ const CONTROL_STATE strikeRemovedState = {"strikeRemovedState", 0, 0, 1, 1, null
 const CONTROL_STATE uniLeadIn11442 = {"uniLeadIn11442", 0, 0, 1, 1, nullptr, 0, 0, C_stateAiFallBackToDefault, 0, nullptr, 0};
 // placeholders until the generic callbacks that need routes, paths, weapons, grenades, action and
 // alarm points, buddies, struggles, abseiling and the fight land
-int32_t stateAiTurnToActionPoint(LEVEL_OBJECT*, const CONTROL_STATE*) {
-  PENDING_CALL();
-  return 0;
-}
-int32_t stateAiActionPointBehind(LEVEL_OBJECT*, const CONTROL_TRANSITION*) {
-  PENDING_CALL();
-  return 0;
-}
-int32_t stateAiGoToActionPoint(LEVEL_OBJECT*, const CONTROL_STATE*) {
-  PENDING_CALL();
-  return 0;
-}
 int32_t stateAiIsScriptTarget(LEVEL_OBJECT*, const CONTROL_TRANSITION*) {
   PENDING_CALL();
   return 0;
@@ -194,18 +179,6 @@ int32_t stateAiPathToHeroRoom(LEVEL_OBJECT*, const CONTROL_STATE*) {
   return 0;
 }
 int32_t stateAiStartCurveMove(LEVEL_OBJECT*, const CONTROL_STATE*) {
-  PENDING_CALL();
-  return 0;
-}
-int32_t stateAiTimedFire(LEVEL_OBJECT*, const CONTROL_STATE*) {
-  PENDING_CALL();
-  return 0;
-}
-int32_t aiCurveBoxNotAhead(LEVEL_OBJECT*, const CONTROL_TRANSITION*) {
-  PENDING_CALL();
-  return 0;
-}
-int32_t aiHasNoCurveBox(LEVEL_OBJECT*, const CONTROL_TRANSITION*) {
   PENDING_CALL();
   return 0;
 }

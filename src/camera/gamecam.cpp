@@ -3,6 +3,7 @@
 // view from behind at an ideal distance: each frame a framing rule says which heading and
 // elevation to reach, and heading, elevation and distance move there with accelerate-and-brake
 // dynamics while the camera looks at a smoothed point above the character.
+#include "ai/AIOBJECT.h"
 #include "camera/gamecam.h"
 
 #include <cmath>
@@ -1131,6 +1132,7 @@ void gameCamSetFightFocus(SCENE_OBJECT* object) {
   // already (or none while it has none) changes nothing, so the view is held only when a fight
   // really ends and the look-at point jumps only when the focus changes.
   if (object == c->fight.focus) return;
+  aiObjectClearGunZone();
   gameCamReleaseHeadLook(c);
   // A new focus, or none, leaves the gun zone the hero stood in for the old one.
   aiObjectClearGunZone();

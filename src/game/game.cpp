@@ -23,6 +23,7 @@
 #include "level/mission.h"
 #include "level/RUNPARSE.h"
 #include "level/security.h"
+#include "ai/AIOBJECT.h"
 #include "pc/pcrend.h"
 #include "psys/ParticleManager.h"
 #include "psys/effects.h"
@@ -353,6 +354,7 @@ void gameWorldUpdate() {
   missionStateStep();
   projectileSpawnStep();
   aiObjectUpdateSecurityCameras();
+  aiObjectTrackGunZone();
   alarmSoundStep();
   dcamUpdate(gCurrentCamera);
   heroSelectTarget();

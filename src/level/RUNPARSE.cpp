@@ -3,6 +3,8 @@
 // character, object and set-piece tables take their arguments through the pending row.
 #include "level/RUNPARSE.h"
 
+#include "level/alarmcommands.h"
+
 #include <cstring>
 
 #include "camera/gamecam.h"
@@ -877,11 +879,11 @@ const GAME_COMMAND gGameCommands[GAME_COMMAND_COUNT + 1] = {
     {CS_mission_end, 1, "CS_mission_end"},  // 64
     {gameCommandPending, 2, "CS_camera_light"},  // 65
     {gameCommandPending, 5, "CS_door_lock_id"},  // 66
-    {gameCommandPending, 5, "CS_camera_alarm_light"},  // 67
+    {CS_camera_alarm_light, 5, "CS_camera_alarm_light"},  // 67
     {gameCommandPending, 1, "CS_target_select_enable"},  // 68
     {gameCommandPending, 1, "CS_hurt_char"},  // 69
     {gameCommandPending, 3, "CS_give_obj"},  // 70
-    {gameCommandPending, 4, "CS_alarm_sound_point"},  // 71
+    {CS_alarm_sound_point, 4, "CS_alarm_sound_point"},  // 71
     {gameCommandPending, 2, "CS_wrc"},  // 72
     {gameCommandPending, 3, "CS_powerup_tl"},  // 73
     {gameCommandPending, 5, "CS_ai_message"},  // 74
@@ -896,8 +898,8 @@ const GAME_COMMAND gGameCommands[GAME_COMMAND_COUNT + 1] = {
     {CS_play_cutscene, 1, "CS_play_cutscene"},  // 83
     {gameCommandPending, 6, "CS_crane_target"},  // 84
     {gameCommandPending, 1, "CS_unlock_all_doors"},  // 85
-    {gameCommandPending, 1, "CS_security_camera"},  // 86
-    {gameCommandPending, 0, "CS_security_camera_off"},  // 87
+    {CS_security_camera, 1, "CS_security_camera"},  // 86
+    {CS_security_camera_off, 0, "CS_security_camera_off"},  // 87
     {CS_print_setting, 1, "CS_print_setting"},  // 88
     {gameCommandPending, 2, "CS_pickup_value"},  // 89
     {gameCommandPending, 7, "CS_carry_motion"},  // 90
@@ -973,9 +975,9 @@ const GAME_COMMAND gGameCommands[GAME_COMMAND_COUNT + 1] = {
     {gameCommandPending, 2, "CS_troopcoop_drop"},  // 160
     {gameCommandPending, 2, "CS_goto_point_flag"},  // 161
     {gameCommandPending, 2, "CS_laser_column_switch"},  // 162
-    {gameCommandPending, 5, "CS_ai_object_attach"},  // 163
+    {CS_ai_object_attach, 5, "CS_ai_object_attach"},  // 163
     {gameCommandPending, 1, "CS_mine_radius"},  // 164
-    {gameCommandPending, 5, "CS_ai_shield"},  // 165
+    {CS_ai_shield, 5, "CS_ai_shield"},  // 165
     {gameCommandPending, 2, "CS_idc"},  // 166
     {gameCommandPending, 2, "CS_idc_global"},  // 167
     {gameCommandPending, 2, "CS_spawn_at_record"},  // 168
@@ -1032,7 +1034,7 @@ const GAME_COMMAND gGameCommands[GAME_COMMAND_COUNT + 1] = {
     {gameCommandPending, 2, "CS_d_hh"},  // 219
     {gameCommandPending, 2, "CS_group_flag_9"},  // 220
     {CS_navmesh_block, 2, "CS_navmesh_block"},  // 221
-    {gameCommandPending, 1, "CS_raise_shield"},  // 222
+    {CS_raise_shield, 1, "CS_raise_shield"},  // 222
     {CS_fade_out, 1, "CS_fade_out"},  // 223
     {CS_fade_in, 1, "CS_fade_in"},  // 224
     {CS_fade_colour, 5, "CS_fade_colour"},  // 225

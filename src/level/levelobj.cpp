@@ -155,7 +155,6 @@ void levelObjectDestroy(LEVEL_OBJECT* object) {
   Mission_ForgetCreatedObject(object);
   if (object->objClass == 0 || object->objClass == 2) {
     aiObjectForgetDestroyed(object);
-    aiRemoveCharacterFromList(object);
   }
   object->update = nullptr;
   object->linkWord = (object->linkWord & ~0xF0u) | LOBJ_LINK_DESTROYED | 0x20u;

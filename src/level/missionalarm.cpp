@@ -410,3 +410,54 @@ void* Mission_ClaimNearestActionPoint(LEVEL_OBJECT* c) {
   }
   return nullptr;
 }
+
+// ---------------------------------------------------------------- gun zones
+
+#include "collision/collision.h"
+
+namespace {
+// The gun-zone records of a room: block offset of the first and their count (0 when none fit).
+uint32_t gunZonesOf(int32_t roomId, uint32_t* first) {
+  const MISSION_ROOT* r = gMissionRoot;
+  const int64_t room = missionRecord(r, MT_ROOM, roomId);
+  if (room < 0) return 0;
+  const int64_t zones = missionPointer(r, uint32_t(room) + 44);
+  const int32_t n = missionI32(r, uint32_t(room) + 48);
+  if (zones < 0 || n <= 0 || !missionFits(r, uint64_t(zones), uint64_t(n) * 100)) return 0;
+  *first = uint32_t(zones);
+  return uint32_t(n);
+}
+void zoneBox(uint32_t zone, float box[6]) {
+  for (uint32_t k = 0; k < 6; ++k) box[k] = missionF32(gMissionRoot, zone + 68 + 4 * k);
+}
+}  // namespace
+
+void* Mission_FindGunZoneOfHero() {
+  LEVEL_OBJECT* hero = gPlayerLevelObject;
+  if (!gMissionRoot || !hero || !hero->sceneObject) return nullptr;
+  uint32_t first = 0;
+  const uint32_t n = gunZonesOf(levelObjectRoom(hero), &first);
+  const xmathMatrix& m = hero->sceneObject->placement[gMatrixBuffer & 1];
+  const xmathVector at{m.m[12], m.m[13], m.m[14]};
+  for (uint32_t i = 0; i < n; ++i) {
+    float box[6];
+    zoneBox(first + 100 * i, box);
+    if (collisionBoxOverlapsSphere(box, at, 1.0f)) return missionAddress(gMissionRoot, first + 100 * i);
+  }
+  return nullptr;
+}
+
+void Mission_DrawGunZones() {
+  LEVEL_OBJECT* hero = gPlayerLevelObject;
+  if (!gMissionRoot || !hero) return;
+  uint32_t first = 0;
+  const uint32_t n = gunZonesOf(levelObjectRoom(hero), &first);
+  xmathMatrix identity;
+  xmathIdentityMatrix(&identity);
+  for (uint32_t i = 0; i < n; ++i) {
+    float box[6];
+    zoneBox(first + 100 * i, box);
+    const xmathVector corners[2] = {{box[0], box[1], box[2]}, {box[3], box[4], box[5]}};
+    roomDrawDebugBox(&identity, corners, 255);
+  }
+}

@@ -49,3 +49,7 @@ int32_t Mission_GroupMemberCount(const void* group);
 void* Mission_GroupMember(const void* group, int32_t index, uint32_t** taken);
 // The level object made for a mission character (null when none).
 LEVEL_OBJECT* Mission_CharacterObject(const void* missionCharacter);
+// The gun zone (a 100-byte record of the hero's room, its box at offset 68) whose box meets a
+// sphere of 1.0 around the hero: the first such, or null. The debug drawing of the room's boxes.
+void* Mission_FindGunZoneOfHero();
+void Mission_DrawGunZones();

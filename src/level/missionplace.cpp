@@ -338,3 +338,18 @@ void Mission_ForgetGroupGPIs(LEVEL_GROUP* group) {
     for (int32_t i = 0; items >= 0 && i < n; ++i) p.gpiObjects.erase(items + 108 * int64_t(i));
   }
 }
+
+// ---------------------------------------------------------------- guarded objects
+
+#include "ai/ai.h"
+#include "ai/controlstate.h"
+
+uint32_t Mission_IsObjectGuarded(const LEVEL_OBJECT* object) {
+  if (!object || !object->sceneObject) return 0;
+  for (int32_t i = 0; i < gCharacterCount && i < CS_MAX_CHARACTERS; ++i) {
+    const LEVEL_OBJECT* c = gCharacterList[i];
+    if (!c || c == object || !c->sceneObject || !c->ai || !c->ai->currentState) continue;
+    if ((c->ai->currentState->stateFlags & 0x80u) && suppApproxDistance(c, object) <= 2.0f) return 1;
+  }
+  return 0;
+}

@@ -50,3 +50,6 @@ int32_t Mission_VLPCount();
 const void* Mission_VLPItem(int32_t index, int32_t* roomId);
 // Forgets the side records of placed objects and items (every mission start).
 void Mission_ResetPlacedRecords();
+// 1 when a character of the list within 2.0 of the object stands in a state that guards (its
+// state's flag bit 7).
+uint32_t Mission_IsObjectGuarded(const LEVEL_OBJECT* object);

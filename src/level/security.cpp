@@ -258,16 +258,112 @@ int32_t aiObjectIsHeroInViewCone(const xmathMatrix* m, float halfYaw, float half
   return 0;
 }
 
-// ---------------------------------------------------------------- the security view's list
+// ---------------------------------------------------------------- the security view
 
 namespace {
 constexpr int32_t kMaxViewDevices = 20;
+constexpr float kSwitchSeconds = 5.0f;
+// The devices shown in turn by a second camera of the mission's scene, its task object and the
+// time the shown one has been on.
 struct SecurityView {
   LEVEL_OBJECT* devices[kMaxViewDevices] = {};
   int32_t count = 0;
   int32_t index = 0;
+  float timer = 0;
+  SCENE_OBJECT* task = nullptr;
+  CAMERA* camera = nullptr;
 };
 SecurityView gView;
+
+void dropAt(int32_t i) {
+  gView.devices[i] = gView.devices[--gView.count];
+  gView.devices[gView.count] = nullptr;
+  gView.index = gView.count ? gView.index % gView.count : 0;
+}
+
+bool gone(const LEVEL_OBJECT* o) {
+  if (!o || (o->linkWord & LOBJ_LINK_DESTROYED) || !o->sceneObject) return true;
+  if (o->sceneObject->flags & (0x800u | 0x1000u)) return true;
+  return roomGet(levelObjectRoom(const_cast<LEVEL_OBJECT*>(o))) == nullptr;
+}
+
+// Lets go of the view's camera: the render camera no longer shows it.
+void releaseCamera() {
+  if (!gView.camera) return;
+  if (gCurrentCamera && gCurrentCamera->securityCamera == gView.camera) gCurrentCamera->securityCamera = nullptr;
+  cameraDestroy(gView.camera);
+  gView.camera = nullptr;
+}
+
+// Where the shown device looks from: its head bone (last frame's) a little forward along its
+// axis. Drones have no record of their own yet and look from their placement.
+xmathMatrix devicePlacement(const LEVEL_OBJECT* o) {
+  const SCENE_OBJECT* so = o->sceneObject;
+  const uint32_t buffer = gPrevMatrixBuffer & 1;
+  const xmathMatrix* bones = so->boneMatrices[buffer];
+  if (o->kind == 25 || !bones || !so->model || so->model->boneCount() <= 1) return so->placement[buffer];
+  xmathMatrix m = bones[1];
+  m.m[12] += 0.3f * m.m[8], m.m[13] += 0.3f * m.m[9], m.m[14] += 0.3f * m.m[10];
+  return m;
+}
+
+int32_t viewHandler(SCENE_OBJECT* task, uint32_t event, uintptr_t) {
+  if (event == OBJECT_EVENT_CREATE) {
+    gView.index = 0;
+    gView.timer = 100.0f;  // the first frame shows the first device at once
+    return 1;
+  }
+  if (event == OBJECT_EVENT_DESTROY) {
+    if (gView.task == task) {
+      releaseCamera();
+      gView = SecurityView{};
+    }
+    return 0;
+  }
+  if (event != OBJECT_EVENT_FRAME || gView.task != task) return 1;
+  for (int32_t i = 0; i < gView.count;) {
+    if (gone(gView.devices[i])) dropAt(i);
+    else ++i;
+  }
+  gView.timer += gFrameTime;
+  if (gView.count == 0) {
+    releaseCamera();
+    gView = SecurityView{};
+    return 0;
+  }
+  if (gView.timer > kSwitchSeconds) {
+    gView.timer = 0;
+    gView.index = (gView.index + 1) % gView.count;
+  }
+  LEVEL_OBJECT* shown = gView.devices[gView.index];
+  task->placement[0] = task->placement[1] = devicePlacement(shown);
+  task->room = int16_t(levelObjectRoom(shown));
+  if (gView.camera) gView.camera->flags |= CAMERA_ACTIVE;
+  return 1;
+}
+
+// The view's task and its camera: a small picture drawn in the corner, hidden until the task's
+// first frame has placed it.
+void createView() {
+  if (!gMissionScene) return;
+  SCENE_OBJECT* task = objectCreate(gMissionScene, nullptr, nullptr);
+  if (!task) return;
+  gView.task = task;
+  task->handler = viewHandler;
+  viewHandler(task, OBJECT_EVENT_CREATE, 0);
+  CAMERA* c = cameraCreate(task);
+  cameraMoveToBack(c);
+  cameraSetViewportOffset(c, 2048, 2048);
+  cameraSetViewportSize(c, 512, 512);
+  c->flags = (c->flags | 0x4090u) & ~CAMERA_ACTIVE;
+  gView.camera = c;
+  // A render camera showing another picture keeps it: this view then runs undrawn.
+  if (gCurrentCamera && gCurrentCamera != c && !(gCurrentCamera->flags & CAMERA_IS_SECURITY) &&
+      (!gCurrentCamera->securityCamera || (gCurrentCamera->securityCamera->flags & CAMERA_DYING)))
+    cameraSetSecurityCamera(gCurrentCamera, c);
+  else
+    plat_debug_printf("Security view: the render camera already shows another picture\n");
+}
 }  // namespace
 
 void securityReset() { gView = SecurityView{}; }
@@ -279,6 +375,7 @@ void securityAdd(LEVEL_OBJECT* object) {
     plat_debug_printf("Too many security cameras\n");
     return;
   }
+  if (gView.count == 0 && !gView.task) createView();
   gView.devices[gView.count++] = object;
   if (object->sceneObject) object->sceneObject->flags |= 0x8000u;
   if (object->ai) object->ai->charFlags |= SECCAM_IN_VIEW_LIST;
@@ -286,17 +383,24 @@ void securityAdd(LEVEL_OBJECT* object) {
 
 void securityRemove(LEVEL_OBJECT* object) {
   for (int32_t i = 0; i < gView.count;) {
-    if (gView.devices[i] != object) {
-      ++i;
-      continue;
-    }
-    gView.devices[i] = gView.devices[--gView.count];
-    gView.devices[gView.count] = nullptr;
+    if (gView.devices[i] != object) ++i;
+    else dropAt(i);
   }
   gView.index = gView.count ? gView.index % gView.count : 0;
 }
 
-void securityFree() { gView = SecurityView{}; }
+void securityFree() {
+  if (gCurrentCamera && gCurrentCamera->securityCamera)
+    ASSERT(gCurrentCamera->securityCamera == gView.camera, "Bad security camera cleanup");
+  SCENE_OBJECT* task = gView.task;
+  releaseCamera();
+  gView = SecurityView{};
+  if (task) objectDestroy(task);
+}
+
+int32_t securityShownIndex() { return gView.count ? gView.index : -1; }
+CAMERA* securityViewCamera() { return gView.camera; }
+const SCENE_OBJECT* securityViewTask() { return gView.task; }
 
 int32_t securityViewCount() { return gView.count; }
 

@@ -50,5 +50,11 @@ void securityAdd(LEVEL_OBJECT* object);
 void securityRemove(LEVEL_OBJECT* object);
 void securityFree();
 int32_t securityViewCount();
+// The view's shown device (an index into its list, -1 when empty), its camera and its task.
+int32_t securityShownIndex();
+struct CAMERA;
+struct SCENE_OBJECT;
+CAMERA* securityViewCamera();
+const SCENE_OBJECT* securityViewTask();
 // Forgets the moving state of every camera (a new mission).
 void securityCamerasForget();

@@ -526,10 +526,11 @@ TEST_F(SoldierTest, EverySoldierDefinitionPassesTheChecker) {
 
 TEST_F(SoldierTest, BridgeRowsFirstWinsAndShadowsAreReportedOnce) {
   char text[1024];
-  EXPECT_EQ(stateAiCheckBridgeTable(gStateAiBridgeTable, gStateAiBridgeRowCount, text, sizeof text), 2);
+  // The devices' rows of the 11002 loop stand apart from the soldiers' row of it: only the second
+  // of the two devices' rows is shadowed.
+  EXPECT_EQ(stateAiCheckBridgeTable(gStateAiBridgeTable, gStateAiBridgeRowCount, text, sizeof text), 1);
   const std::string report = text;
-  EXPECT_NE(report.find("bridge row 13: loop animation 11002 is found first in row 7"), std::string::npos) << report;
-  EXPECT_NE(report.find("bridge row 15: loop animation 11002 is found first in row 7"), std::string::npos) << report;
+  EXPECT_NE(report.find("bridge row 15: loop animation 11002 is found first in row 13"), std::string::npos) << report;
   // The lead-in of a loop is the first row's; the lead-out of a state is its loop row's.
   const CONTROL_STATE* aiState018 = nullptr;
   for (int32_t i = 0; i < gStateAiTableStateCount; ++i)

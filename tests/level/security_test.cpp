@@ -12,11 +12,13 @@
 #include "game/game_frame.h"
 #include "level/Executor.h"
 #include "level/missionalarm.h"
+#include "level/missionplace.h"
 #include "level/security.h"
 #include "collision/roomneeds.h"
 #include "render/scene_fixture.h"
 #include "support/calls.h"
 #include "support/clock.h"
+#include "support/fatal.h"
 #include "ai/controlstate.h"
 
 namespace {
@@ -33,9 +35,20 @@ class Security : public game_frame_test::GameFrame {
     gAlarmLevel = 0;
     gSensesState = 0;
     gMissionFrameCount = 10;  // past the start's first frames: the player's step runs
+    // The frame timer starts afresh on this test's clock (a previous test's last frame may stand
+    // at the very tick this one starts from).
+    gFrameStart = 0;
     securityCamerasForget();
   }
   void TearDown() override {
+    // The view's camera and task go with the scene the test made.
+    if (CAMERA* c = securityViewCamera()) cameraFree(c);
+    securityReset();
+    for (CAMERA* c = scene.cameras; c;) {
+      CAMERA* next = c->next;
+      if (c->flags & CAMERA_DYING) cameraFree(c);
+      c = next;
+    }
     securityCamerasForget();
     gAlarmLevel = 0;
     GameFrame::TearDown();
@@ -334,7 +347,7 @@ TEST_F(Security, TheSecurityViewTakesTwentyDevices) {
   EXPECT_EQ(securityViewCount(), 19);
   securityRemove(&others[19]);
   EXPECT_EQ(securityViewCount(), 19) << "never added";
-  securityReset();
+  securityFree();
   EXPECT_EQ(securityViewCount(), 0);
 }
 }  // namespace
@@ -431,4 +444,421 @@ TEST_F(SecurityDevice, SpotsTheHeroAndFallsToAnyHit) {
   EXPECT_EQ(hit->hit(d, hero, 0, 0), 1);
   EXPECT_EQ(name(d), "aiState013") << "struck from behind";
   EXPECT_EQ(d->health, 0.0f);
+}
+
+namespace {
+// The security view through the game's frame: a script puts three cameras into it; a second
+// camera of the scene shows each in turn for five seconds from its head; destroying the shown one
+// moves the view on at once; a second script ends the view and the render camera lets go of it.
+class SecurityView : public Security {
+ protected:
+  void startView() {
+    MissionWriter m = cameraMission(0);
+    const int32_t type = m.characters[2].type;
+    m.addCharacter("camera2", type, 6, 0, 0, 0);
+    m.addCharacter("camera3", type, 8, 0, 0, 0);
+    toollib::ScriptAsm on;
+    on.character(2).cmd(86).character(3).cmd(86).character(4).cmd(86).ret();
+    onScript = m.addScript(on);
+    toollib::ScriptAsm off;
+    off.cmd(87).ret();
+    offScript = m.addScript(off);
+    start(m);
+    for (int32_t i : {3, 4}) {
+      devices.push_back(Mission_CreateCharacter(&scene, test_support::missionRecordAddress(MT_CHARACTER, i), 0, nullptr));
+      ASSERT_NE(devices.back(), nullptr);
+      if (devices.back()->ai) devices.back()->ai->currentState = &kStill;
+    }
+    devices.insert(devices.begin(), cam);
+    place(hero, 4, -3, 0);
+    securityReset();
+  }
+  void runScript(int32_t script) {
+    ASSERT_NE(scriptStart(&gScriptExecutor, script, script, nullptr, 1, 0), nullptr);
+  }
+  // The device the view shows now, by where the view's task stands.
+  int32_t shownByPlace() const {
+    const SCENE_OBJECT* task = securityViewTask();
+    if (!task) return -1;
+    const float x = task->placement[gMatrixBuffer & 1].m[12];
+    for (size_t i = 0; i < devices.size(); ++i)
+      if (devices[i] && std::fabs(x - 2.0f * float(i) - 4.0f) < 0.9f) return int32_t(i);
+    return -2;
+  }
+  int32_t onScript = 0, offScript = 0;
+  std::vector<LEVEL_OBJECT*> devices;
+};
+
+TEST_F(SecurityView, ShowsEachDeviceInTurnAndMovesOnWhenTheShownOneGoes) {
+  startView();
+  runScript(onScript);
+  run(2);
+  ASSERT_EQ(securityViewCount(), 3);
+  CAMERA* c = securityViewCamera();
+  ASSERT_NE(c, nullptr);
+  EXPECT_EQ(gCurrentCamera->securityCamera, c) << "the render camera shows it";
+  EXPECT_EQ(c->viewportWidth, 512);
+  EXPECT_EQ(c->viewportHeight, 512);
+  EXPECT_TRUE(c->flags & CAMERA_ACTIVE) << "drawn once placed";
+  for (LEVEL_OBJECT* d : devices) EXPECT_TRUE(d->ai->charFlags & SECCAM_IN_VIEW_LIST);
+  EXPECT_EQ(shownByPlace(), securityShownIndex());
+  // Its timer starts full, so the first frame has already moved on to the second device; then
+  // five seconds each, in order, and round again.
+  std::vector<int32_t> order = {securityShownIndex()};
+  float onFor = 0, longest = 0;
+  for (int f = 0; f < 60 * 16; ++f) {
+    const float dt = run(1);
+    if (securityShownIndex() != order.back()) {
+      longest = std::max(longest, onFor);
+      onFor = 0;
+      order.push_back(securityShownIndex());
+    } else {
+      onFor += dt;
+    }
+    ASSERT_EQ(shownByPlace(), securityShownIndex()) << "the view stands at the shown device";
+  }
+  EXPECT_EQ(order, (std::vector<int32_t>{1, 2, 0, 1}));
+  EXPECT_NEAR(longest, 5.0f, 0.05f);
+  // The shown device is destroyed: the view moves on at its next frame.
+  const int32_t shown = securityShownIndex();
+  LEVEL_OBJECT* gone = devices[size_t(shown)];
+  gone->linkWord |= LOBJ_LINK_DESTROYED;
+  run(1);
+  EXPECT_EQ(securityViewCount(), 2);
+  EXPECT_NE(shownByPlace(), shown);
+  gone->linkWord &= ~LOBJ_LINK_DESTROYED;
+  // The script ends the view: the render camera lets go of its picture.
+  runScript(offScript);
+  run(2);
+  EXPECT_EQ(securityViewCount(), 0);
+  EXPECT_EQ(securityViewCamera(), nullptr);
+  EXPECT_EQ(securityViewTask(), nullptr);
+  EXPECT_EQ(gCurrentCamera->securityCamera, nullptr);
+  run(4);  // the dying camera is reaped with the frames
+}
+
+// When every device has gone the view ends itself; a render camera showing a picture that is
+// not the view's is a bad clean-up.
+TEST_F(SecurityView, EndsWhenEmptyAndRefusesABadCleanup) {
+  startView();
+  runScript(onScript);
+  run(2);
+  ASSERT_NE(securityViewCamera(), nullptr);
+  for (LEVEL_OBJECT* d : devices) d->linkWord |= LOBJ_LINK_DESTROYED;
+  run(1);
+  for (LEVEL_OBJECT* d : devices) d->linkWord &= ~LOBJ_LINK_DESTROYED;
+  EXPECT_EQ(securityViewCount(), 0);
+  EXPECT_EQ(securityViewCamera(), nullptr);
+  EXPECT_EQ(gCurrentCamera->securityCamera, nullptr);
+  run(4);
+  // Another picture on the render camera.
+  SCENE_OBJECT* other = objectCreate(&scene, nullptr, nullptr);
+  ASSERT_NE(other, nullptr);
+  CAMERA* monitor = cameraCreate(other);
+  gCurrentCamera->securityCamera = monitor;
+  EXPECT_FATAL(securityFree(), "Bad security camera cleanup");
+  gCurrentCamera->securityCamera = nullptr;
+  cameraDestroy(monitor);
+  objectDestroy(other);
+  run(4);
+}
+}  // namespace
+
+namespace {
+// The scripted orders through the game's frame: fire at a group's members in turn, fire into a
+// box, the rise, the script's alarm point and the spawner's command.
+class SecurityOrders : public Security {
+ protected:
+  // The camera mission with three targets in room 0 (the middle one never made) in a group, a
+  // bounding box ahead of the guard and one beside him, and the script given.
+  MissionWriter ordersMission() {
+    MissionWriter m = cameraMission(0);
+    const int32_t grunt = m.characters[1].type;
+    for (int i = 0; i < 3; ++i) targets.push_back(m.addCharacter("target" + std::to_string(i), grunt, 2.0f + float(i), 0, 6, 0));
+    targetGroup = m.addCharacterGroup(targets);
+    emptyGroup = m.addCharacterGroup({targets[1]});
+    MissionWriter::Box ahead;
+    ahead.subject = m.addObject(3, 0, 8, 0);
+    ahead.min[0] = -1, ahead.min[1] = 0, ahead.min[2] = -0.5f;
+    ahead.max[0] = 1, ahead.max[1] = 2, ahead.max[2] = 0.5f;
+    m.boxes.push_back(ahead);
+    MissionWriter::Box beside = ahead;
+    beside.subject = m.addObject(8, 0, 0, 0);
+    m.boxes.push_back(beside);
+    return m;
+  }
+  void begin(MissionWriter& m, toollib::ScriptAsm code) {
+    script = m.addScript(code.ret());
+    start(m);
+    for (int i : {0, 2}) {
+      LEVEL_OBJECT* t = aiCreateCharacter(test_support::missionRecordAddress(MT_CHARACTER, targets[size_t(i)]), -1,
+                                          nullptr, nullptr);
+      ASSERT_NE(t, nullptr);
+      t->ai->currentState = &kStill;
+      made.push_back(t);
+    }
+    place(hero, 18, 0, 1);
+  }
+  void go() { ASSERT_NE(scriptStart(&gScriptExecutor, script, script, nullptr, 1, 0), nullptr); }
+  static toollib::ScriptAsm& chargroup(toollib::ScriptAsm& a, int32_t g) { return a.ref(29, g); }
+  std::vector<int32_t> targets;
+  std::vector<LEVEL_OBJECT*> made;
+  int32_t targetGroup = 0, emptyGroup = 0, script = 0;
+};
+
+// Fire at a group: the first made member, then every second the next made one (the missing one
+// passed over, round again from the start) until the limit; a target destroyed is replaced the
+// next frame; past the limit nobody new is taken.
+TEST_F(SecurityOrders, FireAtAGroupTakesItsMadeMembersInTurn) {
+  MissionWriter m = ordersMission();
+  toollib::ScriptAsm code;
+  code.character(1);
+  chargroup(code, targetGroup).immf(1.0f).immf(4.5f).immf(60.0f).cmd(163);
+  begin(m, code);
+  go();
+  run(1);
+  EXPECT_EQ(name(guard), "aiState209") << "under the order";
+  std::vector<LEVEL_OBJECT*> chosen = {stateAiData(guard)->chosen};
+  for (int f = 0; f < 60 * 3 + 30; ++f) {
+    run(1);
+    if (stateAiData(guard)->chosen != chosen.back()) chosen.push_back(stateAiData(guard)->chosen);
+  }
+  EXPECT_EQ(chosen, (std::vector<LEVEL_OBJECT*>{made[0], made[1], made[0], made[1]}));
+  // The one fired at now is destroyed: the next frame moves on to the other.
+  LEVEL_OBJECT* shot = stateAiData(guard)->chosen;
+  LEVEL_OBJECT* other = shot == made[0] ? made[1] : made[0];
+  levelObjectDestroy(shot);
+  run(1);
+  EXPECT_EQ(stateAiData(guard)->chosen, other);
+  // Past the limit the order has ended: the one fired at no longer changes.
+  run(60);
+  LEVEL_OBJECT* last = stateAiData(guard)->chosen;
+  run(150);
+  EXPECT_EQ(stateAiData(guard)->chosen, last) << "the limit ends the order";
+}
+
+// A group none of whose members is made gives no order.
+TEST_F(SecurityOrders, FireAtAGroupOfMissingMembersDoesNothing) {
+  MissionWriter m = ordersMission();
+  toollib::ScriptAsm code;
+  code.character(1);
+  chargroup(code, emptyGroup).immf(1.0f).immf(4.5f).immf(60.0f).cmd(163);
+  begin(m, code);
+  go();
+  run(2);
+  EXPECT_EQ(name(guard), "still");
+  EXPECT_EQ(suppNextGroupMember(test_support::missionRecordAddress(MT_CHARGROUP, emptyGroup), nullptr), nullptr);
+}
+
+// Fire into a box: the order keeps the box and its values, the box-fire state takes over; the
+// aim falls across the box's half from its placement; the line of fire meets the box ahead and
+// not the one beside; a character without a box has none.
+TEST_F(SecurityOrders, FireIntoABoxAimsAcrossIt) {
+  MissionWriter m = ordersMission();
+  toollib::ScriptAsm code;
+  code.character(1).ref(34, 0).immf(3.0f).immf(50.0f).immf(20.0f).cmd(165);
+  begin(m, code);
+  go();
+  run(1);
+  const AI_FIRE_ORDER* f = aiObjectFireOrder(guard);
+  ASSERT_NE(f, nullptr);
+  EXPECT_EQ(f->box, missionRecord(gMissionRoot, MT_BBOX, 0));
+  EXPECT_FLOAT_EQ(f->duration, 3.0f);
+  EXPECT_FLOAT_EQ(f->accuracy, 0.5f);
+  EXPECT_FLOAT_EQ(f->second, 0.2f);
+  EXPECT_EQ(aiHasNoCurveBox(guard, nullptr), 0);
+  EXPECT_EQ(aiHasNoCurveBox(hero, nullptr), 1);
+  EXPECT_EQ(name(guard).rfind("aiState21", 0), 0u) << name(guard);
+  float lowX = 99, highX = -99, lowZ = 99, highZ = -99;
+  for (int i = 0; i < 400; ++i) {
+    xmathVector p;
+    aiObjectBoxFireTarget(guard, test_support::missionRecordAddress(MT_BBOX, 0), &p);
+    lowX = std::min(lowX, p.x), highX = std::max(highX, p.x);
+    lowZ = std::min(lowZ, p.z), highZ = std::max(highZ, p.z);
+    EXPECT_FLOAT_EQ(p.y, 0.0f);
+  }
+  EXPECT_GE(lowX, 3.0f);
+  EXPECT_LT(highX, 4.0f);
+  EXPECT_GT(highX - lowX, 0.8f) << "spread across";
+  EXPECT_GE(lowZ, 8.0f);
+  EXPECT_LT(highZ, 8.5f);
+  xmathVector ahead;
+  aiObjectBoxFireTarget(guard, nullptr, &ahead);
+  const xmathMatrix& g = guard->sceneObject->placement[gMatrixBuffer & 1];
+  const float sight = stateAiGetSightRange(guard);
+  EXPECT_NEAR(ahead.x, g.m[12] + g.m[8] * sight, 1e-3f) << "straight ahead at the sight range";
+  EXPECT_NEAR(ahead.z, g.m[14] + g.m[10] * sight, 1e-3f);
+  // Facing along +z the box ahead is met; turned along +x it is the one beside.
+  struct Case {
+    int32_t box;
+    float heading;  // 0: along +z
+    int32_t met;
+  } cases[] = {{0, 0, 1}, {1, 0, 0}, {0, 1.5707964f, 0}, {1, 1.5707964f, 1}};
+  for (const Case& c : cases) {
+    AI_FIRE_ORDER* order = const_cast<AI_FIRE_ORDER*>(aiObjectFireOrder(guard));
+    order->box = missionRecord(gMissionRoot, MT_BBOX, c.box);
+    for (int b = 0; b < 2; ++b) {
+      xmathMatrix& p = guard->sceneObject->placement[b];
+      const float s = std::sin(c.heading), co = std::cos(c.heading);
+      p.m[0] = co, p.m[1] = 0, p.m[2] = -s;
+      p.m[8] = s, p.m[9] = 0, p.m[10] = co;
+      p.m[12] = 3, p.m[13] = 0, p.m[14] = 0;
+    }
+    EXPECT_EQ(aiCurveBoxAhead(guard), c.met) << c.box << " " << c.heading;
+    EXPECT_EQ(aiCurveBoxNotAhead(guard, nullptr), 1 - c.met);
+  }
+}
+
+// The rise lifts the object 2.35 over five seconds and ends a tenth of a second later.
+TEST_F(SecurityOrders, TheRiseLiftsTheObjectOverFiveSeconds) {
+  MissionWriter m = ordersMission();
+  toollib::ScriptAsm code;
+  code.character(3).cmd(222);
+  begin(m, code);
+  LEVEL_OBJECT* o = made[0];
+  go();
+  float t = 0, highest = 0, atHalf = -1;
+  for (int f = 0; f < 60 * 6; ++f) {
+    t += run(1);
+    const float y = o->sceneObject->placement[gMatrixBuffer & 1].m[13];
+    highest = std::max(highest, y);
+    if (atHalf < 0 && t >= 2.5f) atHalf = y;
+  }
+  EXPECT_NEAR(atHalf, 2.35f * 0.5f, 0.05f);
+  EXPECT_NEAR(highest, 2.35f, 0.02f);
+  EXPECT_LE(highest, 2.35f);
+}
+
+// The script's alarm point: made at the object, operated with its character: red alert, the
+// klaxon task running for that point.
+TEST_F(SecurityOrders, TheScriptsAlarmPointRaisesRed) {
+  MissionWriter m = ordersMission();
+  toollib::ScriptAsm code;
+  code.character(2).imm(1).imm(2).imm(3).cmd(71);
+  begin(m, code);
+  go();
+  run(2);
+  EXPECT_EQ(gAlarmLevel, 3);
+  EXPECT_EQ(gActiveAlarmPoint, aiObjectScriptAlarmPoint());
+  ASSERT_NE(aiObjectKlaxonTask(), nullptr);
+  EXPECT_EQ(aiObjectKlaxonTask()->character, cam);
+  Mission_ResetAlarm();
+  run(2);
+  EXPECT_EQ(gActiveAlarmPoint, nullptr);
+}
+
+// The spawner's command: an immediate one brings its count in at once, even in the hero's view.
+TEST_F(SecurityOrders, AnImmediateSpawnerFromTheScriptSpawnsInView) {
+  MissionWriter m = ordersMission();
+  const int32_t a = m.addCharacter("late0", m.characters[1].type, 1, 0, -2, 0);
+  const int32_t b = m.addCharacter("late1", m.characters[1].type, 1, 0, -2, 0);
+  const int32_t spawnAt = m.addCharacter("spawnpoint", m.characters[1].type, 6, 0, 1, 0);
+  const int32_t late = m.addCharacterGroup({a, b});
+  toollib::ScriptAsm code;
+  code.character(spawnAt);
+  chargroup(code, late).imm(2).imm(1).imm(0).cmd(67);
+  begin(m, code);
+  view({6, 1.5f, -4.8f}, 0, 1.5707964f, 0);  // looking straight at the spawn point
+  go();
+  run(1);
+  for (int32_t i : {a, b}) {
+    LEVEL_OBJECT* o = Mission_CharacterObject(test_support::missionRecordAddress(MT_CHARACTER, i));
+    ASSERT_NE(o, nullptr) << i;
+    EXPECT_NEAR(o->sceneObject->placement[gMatrixBuffer & 1].m[12], 6.0f, 0.5f);
+  }
+}
+}  // namespace
+
+// The bridges of the 11002 loop: a soldier's are the fight's lead states, a device's its own.
+TEST_F(SecurityDevice, TheDevicesBridgeTheirPatrolLoopThroughTheirOwnLeadStates) {
+  const CONTROL_STATE loop = {"loop", 11002, 0, 1, 1, nullptr, 0, 0, 0, 0, nullptr, 0};
+  struct Case {
+    int32_t typeId;
+    const char* in;
+    const char* out;
+  } cases[] = {{1, "fightState49", "fightState48"}, {3, "securityLeadIn11001", "securityLeadOut11003"},
+               {5, "securityLeadIn11001", "securityLeadOut11003"}, {6, "securityLeadIn11001", "securityLeadOut11003"},
+               {21, "fightState49", "fightState48"}};
+  for (const Case& c : cases) {
+    LEVEL_OBJECT o;
+    AI_DATA ai;
+    o.ai = &ai;
+    o.typeId = c.typeId;
+    ai.currentState = &loop;
+    ASSERT_NE(stateAiBridgeIn(&o, &loop), nullptr);
+    EXPECT_STREQ(stateAiBridgeIn(&o, &loop)->name, c.in) << c.typeId;
+    EXPECT_STREQ(stateAiBridgeOut(&o, nullptr)->name, c.out) << c.typeId;
+    o.ai = nullptr;
+  }
+  // Through the frame: a tough type 6 device let onto its patrols goes in through its lead-in.
+  LEVEL_OBJECT* d = makeDevice(6, 80);
+  ASSERT_NE(d, nullptr);
+  d->stateFlags &= ~(1u << 29);
+  const std::vector<std::string> seen = trace(d, 120);
+  EXPECT_TRUE(test_support::inOrder(seen, {"secPatrolChoose", "securityLeadIn11001", "secPatrolA"}))
+      << ::testing::PrintToString(seen);
+}
+
+// A destroyed character leaves every mission object that names it as made, and the list.
+TEST_F(Security, ADestroyedCharacterIsForgottenByEveryMissionObject) {
+  MissionWriter m = cameraMission(0);
+  const int32_t other = m.addObject(5, 0, 0, 0);
+  start(m);
+  LEVEL_OBJECT** own = Mission_CreatedSlot(test_support::missionRecordAddress(MT_OBJECT, m.characters[1].object));
+  LEVEL_OBJECT** named = Mission_CreatedSlot(test_support::missionRecordAddress(MT_OBJECT, other));
+  ASSERT_NE(own, nullptr);
+  ASSERT_NE(named, nullptr);
+  ASSERT_EQ(*own, guard);
+  *named = guard;  // a second record naming the same character
+  run(1);
+  levelObjectDestroy(guard);
+  EXPECT_EQ(*own, nullptr);
+  EXPECT_EQ(*named, nullptr);
+  for (int32_t i = 0; i < gCharacterCount; ++i) EXPECT_NE(gCharacterList[i], guard);
+  EXPECT_NE(*Mission_CreatedSlot(test_support::missionRecordAddress(MT_OBJECT, m.characters[2].object)), nullptr)
+      << "the others stay";
+  run(2);
+}
+
+// An object is guarded while a listed character within 2.0 of it stands in a guarding state.
+TEST_F(Security, AnObjectIsGuardedByANearCharacterInAGuardingState) {
+  start(cameraMission(0));
+  const CONTROL_STATE guarding = {"guarding", 0, 0, 1, 1, nullptr, 0, 0, 0, 0, nullptr, 0x80};
+  struct Case {
+    float x;
+    const CONTROL_STATE* state;
+    uint32_t guarded;
+  } cases[] = {{5.5f, &guarding, 1}, {5.9f, &guarding, 1}, {6.3f, &guarding, 0}, {5.5f, &kStill, 0}};
+  for (const Case& c : cases) {
+    place(guard, c.x, 0, 0);
+    guard->ai->currentState = c.state;
+    EXPECT_EQ(Mission_IsObjectGuarded(cam), c.guarded) << c.x << " " << c.state->name;
+  }
+  guard->ai->currentState = &kStill;
+}
+
+// The gun zone of the hero's room: the first whose box meets a sphere of 1.0 around him; none
+// in another room or away from every box; while the game camera has no fight focus the frame
+// tracks none.
+TEST_F(Security, TheHerosGunZoneIsTheFirstBoxWithinReach) {
+  MissionWriter m = cameraMission(0);
+  m.roomGunZones.resize(2);
+  m.roomGunZones[0].push_back({2, 0, -1, 4, 2, 1});
+  m.roomGunZones[0].push_back({3, 0, -1, 8, 2, 1});
+  start(m);
+  const uint32_t zones = uint32_t(missionPointer(gMissionRoot, uint32_t(missionRecord(gMissionRoot, MT_ROOM, 0)) + 44));
+  struct Case {
+    float x, z;
+    int16_t room;
+    int32_t zone;  // -1 none
+  } cases[] = {{3, 0, 0, 0}, {6, 0, 0, 1}, {4.9f, 0, 0, 0}, {8.9f, 0, 0, 1}, {9.5f, 0, 0, -1},
+               {3, 2.5f, 0, -1}, {3, 0, 1, -1}};
+  for (const Case& c : cases) {
+    place(hero, c.x, c.z, c.room);
+    void* expected = c.zone < 0 ? nullptr : missionAddress(gMissionRoot, zones + 100 * uint32_t(c.zone));
+    EXPECT_EQ(Mission_FindGunZoneOfHero(), expected) << c.x << " " << c.z << " " << c.room;
+  }
+  place(hero, 3, 0, 0);
+  run(2);
+  EXPECT_EQ(gHeroGunZone, nullptr) << "no fight focus";
 }

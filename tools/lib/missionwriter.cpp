@@ -361,6 +361,15 @@ uint32_t MissionWriter::rec(int32_t table, int32_t index) const {
 void MissionWriter::writeSecurityTables(ChunkBody& b) const {
   for (size_t i = 0; i < rooms.size() && i < roomZones.size(); ++i)
     if (!roomZones[i].empty()) b.setSlot(rec(MT_ROOM, int32_t(i)) + 84, textAt(b, roomZones[i]));
+  for (size_t i = 0; i < rooms.size() && i < roomGunZones.size(); ++i) {
+    if (roomGunZones[i].empty()) continue;
+    const uint32_t at = b.size();
+    b.zeros(100 * roomGunZones[i].size());
+    for (size_t k = 0; k < roomGunZones[i].size(); ++k)
+      for (uint32_t d = 0; d < 6; ++d) b.putf(at + 100 * uint32_t(k) + 68 + 4 * d, roomGunZones[i][k][d]);
+    b.setSlot(rec(MT_ROOM, int32_t(i)) + 44, at);
+    b.put32(rec(MT_ROOM, int32_t(i)) + 48, uint32_t(roomGunZones[i].size()));
+  }
   for (size_t i = 0; i < cameras.size(); ++i) {
     const SecurityCamera& k = cameras[i];
     const uint32_t o = rec(MT_SECCAM, int32_t(i));

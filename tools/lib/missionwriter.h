@@ -3,6 +3,7 @@
 // from tables of records, with every pointer word listed for fix-up; and the script assembler
 // that writes the code words of mission scripts.
 #include <cstdint>
+#include <array>
 #include <string>
 #include <vector>
 
@@ -67,6 +68,9 @@ class MissionWriter {
   // The alert zone of each room by room id ("" or past the end: none); rooms of one zone are
   // alerted together.
   std::vector<std::string> roomZones;
+  // The gun zones of each room by room id (100-byte records), each a box: minimum x, y, z,
+  // maximum x, y, z.
+  std::vector<std::vector<std::array<float, 6>>> roomGunZones;
   struct Type {
     std::string model;
     uint32_t flags = 0;  // bit 0 the player
