@@ -15,6 +15,8 @@
 #include "core/main.h"
 #include "core/platform/vyx/d3dlog.h"
 #include "level/levelobj.h"
+#include "level/mission.h"
+#include "level/missiondata.h"
 #include "render/camera.h"
 #include "render/model.h"
 #include "render/object.h"
@@ -168,7 +170,9 @@ void levelObjectCheckRoom(LEVEL_OBJECT* object) {
   const xmathMatrix& m = object->sceneObject->placement[gMatrixBuffer & 1];
   const xmathVector at{m.m[12], m.m[13], m.m[14]};
   if (!roomMeshBoxHolds(room, &at)) {
-    const char* name = *static_cast<const char* const*>(object->missionEntry);
+    // The entry's first word is the offset of its name within the mission block.
+    const int64_t entry = missionOffsetOf(gMissionRoot, object->missionEntry);
+    const char* name = entry >= 0 ? missionText(gMissionRoot, uint32_t(entry)) : nullptr;
     d3d_log_printf("Character: %s  in wrong room\n", name ? name : "?");
   }
 }

@@ -324,6 +324,8 @@ TEST_F(LevelObjectPlaceTest, TheDumpListsTheActiveObjectsInNumberedFiles) {
   EXPECT_FALSE(levelObjectDumpActive("/nonexistent-folder/for/the/dump"));
 }
 
+// The entry here lies in no loaded mission, so its name reads as "?" (the mission characters'
+// own names are checked where the mission tests create them).
 TEST_F(LevelObjectPlaceTest, TheRoomCheckLogsAnEntryStandingOutsideItsRoom) {
   const char* entryName = "guard 3";
   struct Case {
@@ -340,7 +342,7 @@ TEST_F(LevelObjectPlaceTest, TheRoomCheckLogsAnEntryStandingOutsideItsRoom) {
     std::ifstream f("d3d.log");
     std::stringstream s;
     s << f.rdbuf();
-    EXPECT_EQ(s.str().find("Character: guard 3  in wrong room\n") != std::string::npos, c.logged) << c.at.x;
+    EXPECT_EQ(s.str().find("Character: ?  in wrong room\n") != std::string::npos, c.logged) << c.at.x;
     levelObjectDestroy(o);
   }
 }
