@@ -18,6 +18,7 @@
 #include "frontend/pause.h"
 #include "host/d3d8host.h"
 #include "level/levelobj.h"
+#include "particleview.h"
 #include "pauseinput.h"
 #include "pc/pcrend.h"
 #include "psys/gobj.h"
@@ -43,14 +44,7 @@ void start() {
   gStarted = true;
   plat_set_fatal_hook(unlisted);
   plat_set_halt_hook(halted);
-  d3d8host::set_device_kind(d3d8host::DeviceKind::Trace);
-  d3d8host::AdapterSpec spec = d3d8host::gl_adapter();
-  spec.caps.VertexShaderVersion = 0;
-  spec.caps.PixelShaderVersion = 0;
-  d3d8host::set_adapters({spec});
-  ini_open_memory("", 0);
-  if (rend_init() != 0) std::abort();
-  rend_init_resources();
+  if (!toollib::startTraceDevice()) std::abort();
   const std::vector<toollib::DemoBundle> set = toollib::demoSpriteSet();
   vramtexUseSet(vramtexParse(set[0].bytes.data(), set[0].bytes.size(), 4096));
   PrintInit(117);
