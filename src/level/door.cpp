@@ -255,19 +255,11 @@ void doorRestartRecords(MISSION_ROOT* r) {
   r->recordObjects.clear();
 }
 
-LEVEL_OBJECT* doorRecordObject(uint32_t record) {
-  if (!root()) return nullptr;
-  auto it = root()->recordObjects.find(record);
-  return it == root()->recordObjects.end() ? nullptr : it->second;
-}
+LEVEL_OBJECT* doorRecordObject(uint32_t record) { return missionRecordObject(root(), record); }
 
 namespace {
 
-void setRecordObject(uint32_t record, LEVEL_OBJECT* o) {
-  if (!root()) return;
-  if (o) root()->recordObjects[record] = o;
-  else root()->recordObjects.erase(record);
-}
+void setRecordObject(uint32_t record, LEVEL_OBJECT* o) { missionSetRecordObject(root(), record, o); }
 
 // ---------------------------------------------------------------- portal flags
 
@@ -803,14 +795,8 @@ LEVEL_OBJECT* doorCreateOne(SCENE* scene, uint32_t rec, ROOM* room) {
 }
 
 void doorCreate(ROOM* room, const void* records, int32_t count) {
-  MISSION_ROOT* r = root();
-  const int64_t first = missionOffsetOf(r, records);
-  if (!r || first < 0 || count <= 0) return;
-  for (int32_t i = 0; i < count; ++i) {
-    const uint64_t rec = uint64_t(first) + uint64_t(i) * DOOR_RECORD_SIZE;
-    if (!missionFits(r, rec, DOOR_RECORD_SIZE)) break;
-    doorCreateOne(gMissionScene, uint32_t(rec), room);
-  }
+  missionForEachRecord(root(), records, count, DOOR_RECORD_SIZE,
+                       [room](uint32_t rec) { doorCreateOne(gMissionScene, rec, room); });
 }
 
 int64_t doorFindRecordByName(const void* missionRoom, const char* name, int32_t mustExist) {

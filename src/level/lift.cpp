@@ -244,11 +244,7 @@ void scriptedUpdate(LEVEL_OBJECT* o) {
   }
 }
 
-void setRecordObject(uint32_t record, LEVEL_OBJECT* o) {
-  if (!root()) return;
-  if (o) root()->recordObjects[record] = o;
-  else root()->recordObjects.erase(record);
-}
+void setRecordObject(uint32_t record, LEVEL_OBJECT* o) { missionSetRecordObject(root(), record, o); }
 
 void liftDestroyed(LEVEL_OBJECT* o) {
   LIFT* l = liftOf(o);
@@ -336,20 +332,13 @@ LEVEL_OBJECT* liftCreateOne(SCENE* scene, uint32_t rec, ROOM* room) {
 }
 
 void liftCreate(ROOM* room, const void* records, int32_t count) {
-  MISSION_ROOT* r = root();
-  const int64_t first = missionOffsetOf(r, records);
-  if (!r || first < 0 || count <= 0) return;
-  for (int32_t i = 0; i < count; ++i) {
-    const uint64_t rec = uint64_t(first) + uint64_t(i) * LIFT_RECORD_SIZE;
-    if (!missionFits(r, rec, LIFT_RECORD_SIZE)) break;
-    liftCreateOne(gMissionScene, uint32_t(rec), room);
-  }
+  missionForEachRecord(root(), records, count, LIFT_RECORD_SIZE,
+                       [room](uint32_t rec) { liftCreateOne(gMissionScene, rec, room); });
 }
 
 LEVEL_OBJECT* liftRecordObject(uint32_t record) {
-  if (!root()) return nullptr;
-  auto it = root()->recordObjects.find(record);
-  return it == root()->recordObjects.end() || !liftOf(it->second) ? nullptr : it->second;
+  LEVEL_OBJECT* o = missionRecordObject(root(), record);
+  return o && liftOf(o) ? o : nullptr;
 }
 
 int64_t liftFindRecordByName(const void* missionRoom, const char* name) {

@@ -104,6 +104,30 @@ const char* missionText(const MISSION_ROOT* root, uint32_t offset);
 uint8_t* missionAddress(const MISSION_ROOT* root, int64_t offset);
 // The offset of an address inside the block, or -1.
 int64_t missionOffsetOf(const MISSION_ROOT* root, const void* address);
+// The level object a door, lift or destructible record made (null for none), and keeping or,
+// with null, forgetting it.
+inline LEVEL_OBJECT* missionRecordObject(const MISSION_ROOT* root, uint32_t record) {
+  if (!root) return nullptr;
+  auto it = root->recordObjects.find(record);
+  return it == root->recordObjects.end() ? nullptr : it->second;
+}
+inline void missionSetRecordObject(MISSION_ROOT* root, uint32_t record, LEVEL_OBJECT* object) {
+  if (!root) return;
+  if (object) root->recordObjects[record] = object;
+  else root->recordObjects.erase(record);
+}
+// Calls make(offset) for each of count records of size bytes from records on, stopping at the
+// first that does not lie wholly inside the block.
+template <typename Make>
+void missionForEachRecord(const MISSION_ROOT* root, const void* records, int32_t count, uint32_t size, Make make) {
+  const int64_t first = missionOffsetOf(root, records);
+  if (!root || first < 0 || count <= 0) return;
+  for (int32_t i = 0; i < count; ++i) {
+    const uint64_t rec = uint64_t(first) + uint64_t(i) * size;
+    if (!missionFits(root, rec, size)) break;
+    make(uint32_t(rec));
+  }
+}
 // Offset of record index of a table, or -1 when the index is not below the count.
 int64_t missionRecord(const MISSION_ROOT* root, MISSION_TABLE_ID table, int64_t index);
 // The index of the record that starts at offset, or -1 when it is not a record boundary.
