@@ -655,6 +655,12 @@ bool stateAiPathToSearchPoint(LEVEL_OBJECT* c, LEVEL_OBJECT* t) {
   if (!goal) return false;
   return aiRequestPathToPoint(c, &goal->centre, room, nullptr) != 0;
 }
+// The walk towards the hero's room: the search for the hero as a target, so his floor when the
+// character sees him or he stands in the marked room, else his room's search point (or its
+// doorway); answers whether a path was asked for.
+int32_t stateAiPathToHeroRoom(LEVEL_OBJECT* c, const CONTROL_STATE*) {
+  return gPlayerLevelObject && stateAiPathToSearchPoint(c, gPlayerLevelObject) ? 1 : 0;
+}
 int32_t stateAiNotCloseOrBlocked(LEVEL_OBJECT* c, const CONTROL_TRANSITION*) {
   const bool close = distTo(c, target(c)) <= 3.0f || (c->typeFlags & TF_LINE_BLOCKED);
   return !(!missionFlag(c, 7) && close);

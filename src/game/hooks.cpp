@@ -22,6 +22,7 @@
 #include "core/useful.h"
 #include "level/door.h"
 #include "level/levelobj.h"
+#include "level/missionalarm.h"
 #include "level/security.h"
 #include "camera/camera.h"
 #include "render/camera.h"
@@ -194,7 +195,9 @@ void gameInstallHooks() {
   // The modal screens refresh what the frozen world shows.
   gModalRefreshVisibility = gameRefreshVisibility;
   gModalLeaveLevel = gameLeaveLevel;
-  gModalRestartLevel = gameRestartLevel;
+  // The game over's restart is the mission's, which shuts the level down and starts it again.
+  gMissionRestartLevelHook = gameRestartLevel;
+  gModalRestartLevel = Mission_RestartLevel;
   // The general utilities: the scene objects, level objects, collision and cameras they read.
   useful_set_world_hooks(USEFUL_WORLD_HOOKS{
       objectPlacement, objectBoneMatrix, objectModelBox, objectModelSphere, objectSeenMask, objectRoom,

@@ -461,3 +461,9 @@ void Mission_DrawGunZones() {
     roomDrawDebugBox(&identity, corners, 255);
   }
 }
+
+void (*gMissionRestartLevelHook)() = nullptr;
+
+void Mission_RestartLevel() {
+  if (gMissionRestartLevelHook) gMissionRestartLevelHook();
+}

@@ -53,3 +53,7 @@ LEVEL_OBJECT* Mission_CharacterObject(const void* missionCharacter);
 // sphere of 1.0 around the hero: the first such, or null. The debug drawing of the room's boxes.
 void* Mission_FindGunZoneOfHero();
 void Mission_DrawGunZones();
+// Restarts the level where it stands: the level is shut down without its full part (the music
+// goes on) and initialised again, through the hook the game installs (nothing without one).
+void Mission_RestartLevel();
+extern void (*gMissionRestartLevelHook)();

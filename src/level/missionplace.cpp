@@ -9,6 +9,11 @@
 #include <vector>
 
 #include "ai/SUPP.h"
+#include "ai/ai.h"
+#include "ai/controlstate.h"
+#include "ai/height.h"
+#include "ai/strikes.h"
+#include "collision/navi.h"
 #include "collision/navimove.h"
 #include "collision/room.h"
 #include "core/gamestate.h"
@@ -16,6 +21,7 @@
 #include "level/levelobj.h"
 #include "level/mission.h"
 #include "level/missiondata.h"
+#include "level/aineeds.h"
 #include "level/placeneeds.h"
 #include "psys/ParticleManager.h"
 #include "render/model.h"
@@ -341,9 +347,6 @@ void Mission_ForgetGroupGPIs(LEVEL_GROUP* group) {
 
 // ---------------------------------------------------------------- guarded objects
 
-#include "ai/ai.h"
-#include "ai/controlstate.h"
-
 uint32_t Mission_IsObjectGuarded(const LEVEL_OBJECT* object) {
   if (!object || !object->sceneObject) return 0;
   for (int32_t i = 0; i < gCharacterCount && i < CS_MAX_CHARACTERS; ++i) {
@@ -352,4 +355,34 @@ uint32_t Mission_IsObjectGuarded(const LEVEL_OBJECT* object) {
     if ((c->ai->currentState->stateFlags & 0x80u) && suppApproxDistance(c, object) <= 2.0f) return 1;
   }
   return 0;
+}
+
+// A dog tag where a character died, handed over and dropped beside him. A tag that would lie
+// where the hero cannot walk (no floor under it, or beyond a blocking edge or a drop) is given to
+// the hero instead and dropped beside him.
+void Mission_DropDogTag(LEVEL_OBJECT* character) {
+  LEVEL_OBJECT* hero = gPlayerLevelObject;
+  if (!character || !character->sceneObject || !hero || !hero->ai || !hero->sceneObject) return;
+  if ((gGameFlags & GAME_FLAG_CHALLENGE) || gCheatFlag4) return;
+  LEVEL_OBJECT* tag = Mission_CreateModelObject(STRIKE_DOG_TAG_MODEL, levelObjectRoom(character), nullptr,
+                                                &character->sceneObject->placement[gMatrixBuffer & 1]);
+  if (!tag || !tag->sceneObject) return;
+  aiReleaseItemFromCarrier(character, tag, nullptr, 1);
+  const auto where = [&] {
+    const xmathMatrix& m = tag->sceneObject->placement[gMatrixBuffer & 1];
+    return xmathVector{m.m[12], m.m[13], m.m[14]};
+  };
+  xmathVector at = where();
+  NAVI_TRIANGLE* under = hero->floor;
+  if (!under) under = naviFindTriangleAtPoint(roomGet(levelObjectRoom(hero)), &at, at.y - 2.0f, at.y + 0.2f, 0);
+  if (!under) return;
+  const FLOOR_WALK_RESULT* walk = heightClipPointToFloor(nullptr, tag->sceneObject, &at, under);
+  if (!walk || !walk->reached || !walk->endTriangle ||
+      (walk->blockWord & (FLOOR_WALK_BLOCK_FIELD | FLOOR_WALK_DROP_FIELD))) {
+    const xmathMatrix& h = hero->sceneObject->placement[gMatrixBuffer & 1];
+    const xmathVector heroAt{h.m[12], h.m[13], h.m[14]};
+    levelObjectTeleport(tag, levelObjectRoom(hero), &heroAt);
+    aiReleaseItemFromCarrier(hero, tag, nullptr, 1);
+  }
+  for (xmathMatrix& m : tag->sceneObject->placement) m.m[13] += 0.3f;
 }

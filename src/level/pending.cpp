@@ -47,8 +47,6 @@ void destructBlowUpInRadius(int32_t, const xmathVector*, float) { PENDING_CALL()
 
 // --- called by the characters' shared routines ---
 #include "level/aineeds.h"
-// placeholder until the dropped dog tags land
-void Mission_DropDogTag(LEVEL_OBJECT*) { PENDING_CALL(); }
 // --- called by rooms and level objects (claw points, doors, destroy, the per-frame pass) ---
 // placeholder until the destructibles land
 void destructStandOnFloor(LEVEL_OBJECT*, NAVI_TRIANGLE*) { PENDING_CALL(); }

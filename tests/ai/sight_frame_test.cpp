@@ -152,6 +152,38 @@ TEST_P(Investigation, AGuardInvestigatingPathsToWhereTheHeroMayBe) {
   EXPECT_NE(std::find(states.begin(), states.end(), std::string("aiState018")), states.end());
 }
 
+// A guard sent towards the hero's room (aiState162, as a start state leads to) plans the same
+// search for the hero through the game's frames and walks it in aiState161.
+TEST_P(Investigation, AGuardSentTowardsTheHerosRoomPathsToWhereHeMayBe) {
+  const SearchCase& c = GetParam();
+  toollib::MissionWriter m = twoRooms();
+  toollib::MissionWriter::Object& start = m.objects[size_t(m.characters[0].object)];
+  start.position[0] = c.heroX, start.position[2] = c.heroZ;
+  start.room = c.heroRoom;
+  load(m);
+  hero = Mission_CreateCharacter(&scene, test_support::missionRecordAddress(MT_CHARACTER, 0), 1, nullptr);
+  ASSERT_NE(hero, nullptr);
+  hero->ai->currentState = &game_frame_test::kStill;
+  guard = aiCreateCharacter(test_support::missionRecordAddress(MT_CHARACTER, 1), -1, nullptr, soldier_test::armGuard);
+  ASSERT_NE(guard, nullptr);
+  put(guard, 3.3f, 0, 0.2f);
+  view({1, 1.5f, 0}, 0, 0, 0);
+  frames(2);
+  ASSERT_NE(guard->floor, nullptr);
+  const CONTROL_STATE* towards = soldier_test::tableState("aiState162");
+  ASSERT_NE(towards, nullptr);
+  controlStateSet(guard, towards, 0);
+  const std::vector<std::string> states = frames(2);
+  const PATH_RESULT& path = guard->ai->path;
+  ASSERT_GT(path.count, 0) << "a path was planned";
+  ASSERT_NE(path.points[path.count - 1].triangle, nullptr);
+  EXPECT_EQ(naviRoomOf(path.points[path.count - 1].triangle), c.heroRoom);
+  std::string seen;
+  for (const std::string& s : states) seen += s + " ";
+  EXPECT_NE(std::find(states.begin(), states.end(), std::string("aiState161")), states.end()) << seen;
+  EXPECT_EQ(std::find(states.begin(), states.end(), std::string("soldierGuardIdle")), states.end());
+}
+
 INSTANTIATE_TEST_SUITE_P(Targets, Investigation,
                          ::testing::Values(SearchCase{"hero_seen", 3.4f, 4.3f, 0, true},
                                            SearchCase{"hero_beyond_the_doorway", 15, 3, 1, false}),

@@ -20,6 +20,7 @@
 #include "level/levelobj.h"
 #include "level/mission.h"
 #include "missionwriter.h"
+#include "naviwriter.h"
 #include "render/object.h"
 #include "render/scene_fixture.h"
 #include "support/mission_fixture.h"
@@ -34,9 +35,25 @@ inline void armGuard(LEVEL_OBJECT* guard) { guard->ai->carriedWeapon = &gRifle; 
 class SoldierRoom : public room_test::RoomTest {
  protected:
   // The corridor, mission 1 at alarm level 0 with no noise, the random numbers from the seed.
-  void setUpWorld(uint32_t seed) {
+  // With floors, each room has a floor plan of 1-unit cells over its whole extent.
+  void setUpWorld(uint32_t seed, bool floors = false) {
     RoomTest::SetUp();
-    buildCorridor(2);
+    if (floors) {
+      for (int i = 0; i < 2; ++i) {
+        toollib::NaviFloorPlan plan;
+        plan.rows.assign(10, std::string(10, '.'));
+        plan.x0 = 10.0f * float(i);
+        plan.z0 = -5.0f;
+        toollib::RoomModelSpec spec = corridorSpec(i, 2);
+        spec.navi = toollib::naviFromFloorPlan(plan);
+        spec.meshMin.y = -1;
+        const std::string name = "corr" + std::to_string(i);
+        roomModel(name, spec);
+        ASSERT_NE(roomCreate(&scene, name.c_str(), 0, i), nullptr);
+      }
+    } else {
+      buildCorridor(2);
+    }
     controlStateClearList();
     gFrameTime = 1.0f / 60;
     gMission = 1;
@@ -58,7 +75,7 @@ class SoldierRoom : public room_test::RoomTest {
   // The guard's grunt with every animation his tables play, and the hero's own model, whose
   // states the player takes.
   void makeGuardAndHeroModels() {
-    makeGrunt({10010, 10155, 10156, 10110, 10200, 10221, 10121, 10021, 10031, 10131, 10211, 10241, 10141, 10142, 10201,
+    makeGrunt({10010, 10011, 10155, 10156, 10110, 10200, 10221, 10121, 10021, 10031, 10131, 10211, 10241, 10141, 10142, 10201,
                10212, 10301},
               {10303, 10304, 10012, 10140, 10220, 10113, 10111, 10020, 10022, 10030, 10032, 10162, 10300, 10240, 10242, 10213, 10222,
                10120, 10123, 10112, 10210, 10114});

@@ -15,9 +15,12 @@
 #include "ai/harek.h"
 #include "ai/soldierFight.h"
 #include "ai/strikes.h"
+#include "collision/navi.h"
+#include "collision/room.h"
 #include "core/gamestate.h"
 #include "core/inputxb.h"
 #include "core/platform/vyx/plat.h"
+#include "level/aineeds.h"
 #include "level/levelobj.h"
 #include "psys/effects.h"
 #include "soldier_room.h"
@@ -31,7 +34,7 @@ const CONTROL_STATE kQuiet = {"quiet", 0, 0, 1, 1, nullptr, 0, 0, 0, 0, nullptr,
 class Strikes : public soldier_test::SoldierRoom {
  protected:
   void SetUp() override {
-    setUpWorld(54);
+    setUpWorld(54, withFloors);
     makeGuardAndHeroModels();
     // The victims' halves of the paired strikes, as the soldier-model generator makes them.
     for (const toollib::SoldierAnim& a : toollib::soldierStrikeAnims()) grunt->add(toollib::soldierAnimSpec(a));
@@ -105,6 +108,7 @@ class Strikes : public soldier_test::SoldierRoom {
   LEVEL_OBJECT* guard = nullptr;
   std::vector<std::unique_ptr<scene_test::OwnedModel>> pickups;
   int16_t writerReaction = -1;  // the guard's stealth-strike reaction in the mission
+  bool withFloors = false;      // the corridor's rooms have floors to walk on
 };
 
 // ---- which row fits ----
@@ -275,6 +279,13 @@ TEST_F(Strikes, AStruckGuardLeavesHisTypesDogTagsRoundHimAndTheMissionMarksHim) 
   EXPECT_EQ(tags, 3);
   walk(guard, 30);
   EXPECT_EQ(strikesCountRewardPickups(), 3) << "the wait drops them once";
+  // Besides the type's reward, the body leaves the one dog tag every fallen guard drops.
+  int32_t dropped = 0;
+  for (LEVEL_OBJECT* o = gLevelObjectList; o; o = o->next)
+    if (!(o->behaviourFlags & STRIKE_REWARD_MARK) && o->sceneObject && o->sceneObject->model &&
+        std::string(o->sceneObject->model->name) == "dogtag.mdl")
+      ++dropped;
+  EXPECT_EQ(dropped, 1);
 }
 
 // The reward pickups by type: made 1.0 or 0.5 above the middle, named in the item code.
@@ -399,3 +410,60 @@ TEST(StrikeTables, EveryStrikeStatePassesTheChecker) {
 }
 
 }  // namespace
+
+// ---- the dog tag a fallen guard leaves ----
+struct DogTagCase {
+  const char* what;
+  float guardZ;       // the guard lies this far along the corridor from the hero (x 3, z 0)
+  uint32_t gameFlags;
+  uint8_t cheat;
+  int32_t tags;       // tags made
+  bool besideHero;    // the tag lies beside the hero rather than the guard
+};
+class DogTags : public Strikes, public testing::WithParamInterface<DogTagCase> {
+ protected:
+  DogTags() { withFloors = true; }
+};
+TEST_P(DogTags, AFallenGuardLeavesATagWhereTheHeroCanWalkToIt) {
+  const DogTagCase& c = GetParam();
+  load(2.0f, 0, 0, 1);
+  put(guard, 3, c.guardZ, 0);
+  // Both stand on the floor where they were put (the mission made them elsewhere).
+  for (LEVEL_OBJECT* o : {hero, guard}) {
+    const float* at = o->sceneObject->placement[0].m;
+    const xmathVector p{at[12], at[13], at[14]};
+    o->floor = naviFindTriangleAtPoint(roomGet(0), &p, p.y - 1.0f, p.y + 1.0f, 0);
+  }
+  ASSERT_NE(hero->floor, nullptr);
+  const uint32_t oldFlags = gGameFlags;
+  gGameFlags = c.gameFlags;
+  gCheatFlag4 = c.cheat;
+  Mission_DropDogTag(guard);
+  gGameFlags = oldFlags;
+  gCheatFlag4 = 0;
+  LEVEL_OBJECT* tag = nullptr;
+  int32_t tags = 0;
+  for (LEVEL_OBJECT* o = gLevelObjectList; o; o = o->next)
+    if (o->sceneObject && o->sceneObject->model && std::string(o->sceneObject->model->name) == "dogtag.mdl") {
+      tag = o;
+      ++tags;
+    }
+  ASSERT_EQ(tags, c.tags) << c.what;
+  if (!tag) return;
+  EXPECT_FALSE(tag->behaviourFlags & STRIKE_REWARD_MARK) << "not a strike's reward";
+  const float* p = tag->sceneObject->placement[gMatrixBuffer & 1].m;
+  const float* by = (c.besideHero ? hero : guard)->sceneObject->placement[gMatrixBuffer & 1].m;
+  EXPECT_LT(std::hypot(p[12] - by[12], p[14] - by[14]), 0.75f) << c.what;
+  EXPECT_NEAR(p[13], by[13] + 1.3f, 1e-4f) << "dropped from a hand's height, raised 0.3";
+  EXPECT_EQ(tag->sceneObject->placement[0].m[13], tag->sceneObject->placement[1].m[13]);
+  EXPECT_EQ(levelObjectRoom(tag), levelObjectRoom(c.besideHero ? hero : guard));
+  // Dropped as a pickup the hero collects by touch.
+  EXPECT_TRUE(tag->flags & (1u << 29)) << "collected by touch";
+}
+INSTANTIATE_TEST_SUITE_P(
+    Cases, DogTags,
+    testing::Values(DogTagCase{"onTheFloor", 2.0f, 0, 0, 1, false},
+                    DogTagCase{"pastTheFloorsEdge", 6.5f, 0, 0, 1, true},
+                    DogTagCase{"challengeMission", 2.0f, GAME_FLAG_CHALLENGE, 0, 0, false},
+                    DogTagCase{"cheatFlag", 2.0f, 0, 1, 0, false}),
+    [](const testing::TestParamInfo<DogTagCase>& i) { return std::string(i.param.what); });

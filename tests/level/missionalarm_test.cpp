@@ -2,6 +2,8 @@
 // groups and zones of rooms, investigation, and the action points handed to alerted guards.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -226,4 +228,46 @@ TEST_F(Alarm, ActionPointsAreOfferedWithinTwentyFive) {
   EXPECT_TRUE(g->worldFlags & (1u << 19));
 }
 
+}  // namespace
+
+namespace {
+// A guard sent to his action point (aiState037) claims the nearest and asks for a path to it;
+// with no way there (these rooms have no floors) he turns where he stands to the way the point
+// faces (+z here): from behind through aiState033, otherwise through aiState034, and leaves for
+// aiState032 once within 5 degrees of it; already facing it he does not turn.
+struct TurnCase {
+  const char* what;
+  float heading;
+  const char* turnState;  // the turning state passed through, null for none
+};
+class ActionPointTurn : public Alarm, public testing::WithParamInterface<TurnCase> {};
+TEST_P(ActionPointTurn, AGuardTurnsToTheWayHisActionPointFaces) {
+  const TurnCase& c = GetParam();
+  MissionWriter m = corridor();
+  m.actionPoints[0].push_back({m.addObject(6.0f, 0, 0, 0), 1, -1});
+  start(m);
+  LEVEL_OBJECT* g = guards[0];
+  g->ai->heading = c.heading;
+  const CONTROL_STATE* go = soldier_test::tableState("aiState037");
+  ASSERT_NE(go, nullptr);
+  controlStateSet(g, go, 0);
+  EXPECT_EQ(stateAiData(g)->actionPoint, test_support::missionRecordAddress(MT_ACTION1, 0)) << "claimed";
+  EXPECT_EQ(stateAiActionPointBehind(g, nullptr), std::fabs(c.heading) > 1.5708f ? 1 : 0);
+  const std::vector<std::string> seen = run(g, 240);
+  std::string path;
+  for (const std::string& s : seen) path += s + " ";
+  const auto passed = [&](const char* state) { return std::find(seen.begin(), seen.end(), state) != seen.end(); };
+  if (c.turnState) {
+    EXPECT_TRUE(passed(c.turnState)) << path;
+  } else {
+    EXPECT_FALSE(passed("aiState033")) << path;
+  }
+  EXPECT_TRUE(passed("aiState032") || passed("aiState031")) << "he finishes turning: " << path;
+  EXPECT_LE(std::fabs(xmathAngleDifference(g->ai->heading, 0.0f)), 0.0873f) << path;
+}
+INSTANTIATE_TEST_SUITE_P(Cases, ActionPointTurn,
+                         testing::Values(TurnCase{"fromBehind", 3.0f, "aiState033"},
+                                         TurnCase{"fromTheSide", 1.0f, "aiState034"},
+                                         TurnCase{"alreadyFacing", 0.02f, nullptr}),
+                         [](const testing::TestParamInfo<TurnCase>& i) { return std::string(i.param.what); });
 }  // namespace
