@@ -313,7 +313,11 @@ int32_t collisionCameraSweepClear(int32_t* roomId, const xmathVector* start, con
   if (bossBattle()) return 1;
   if (!roomId || !start || !end) return 0;
   if (!list) list = collisionGatherRoomsForSegment(*roomId, start, end, radius);
-  if (!list) return 0;
+  if (!list) {
+    // Outside every room: blocked where it starts.
+    gCollisionHitPoint = *start, gCollisionHitNormal = {0, 0, 0};
+    return 0;
+  }
   const int32_t hit = collisionSegmentVsRoomList(list, start, end, 0, radius, withTargets);
   if (hit && normal) *normal = gCollisionHitNormal;
   int16_t room = -1;

@@ -184,10 +184,12 @@ TEST_F(CameraFrame, AroundMaxSpeedZeroBehindTheHeroGivesNoSwing) {
 // the hero's direction is held.
 TEST_F(CameraFrame, AResetFacingTheCameraSwingsBehindWithRuleSixThenSeven) {
   makeLevel();
-  still(3);
+  LEVEL_OBJECT* h = hero;
+  padFrames(3, [h](int) { stand(h); });
   hero->ai->heading = float(M_PI);  // he turns round to face the camera
-  still(2);
-  const std::vector<int32_t> trace = padFrames(240, [](int f) {
+  padFrames(2, [h](int) { stand(h); });
+  const std::vector<int32_t> trace = padFrames(240, [h](int f) {
+    stand(h);
     if (f == 0) gPad.held |= padBit(18);
     if (f == 1) gPad.held &= ~padBit(18);
   });
@@ -313,7 +315,8 @@ TEST_F(CameraFrame, TheStickAngleFilter) {
 // heading; a frame without a snap leaves the pad's angle as the filter gave it.
 TEST_F(CameraFrame, AStickHeldThroughASnapIsTurnedWithTheView) {
   makeLevel();
-  still(40);  // behind him, the control hold of the first snap long over
+  LEVEL_OBJECT* h = hero;
+  padFrames(40, [h](int) { stand(h); });  // behind him, the control hold of the first snap long over
   ASSERT_EQ(cam().route.fixedHold, 0u);
   // Up the screen and a little to the right: the pad layer's angle, as the script makes it.
   const float raw = std::atan2(-40.0f, 100.0f);
@@ -450,10 +453,13 @@ TEST_F(CameraFrame, TheTweakMenuRegistersEveryItem) {
 // The stick pushed toward the camera gives rule 5; at rest on the floor rule 0.
 TEST_F(CameraFrame, RulesForTheStickTowardTheCameraAndOnTheFloor) {
   makeLevel();
-  still(3);
-  still(30);
+  LEVEL_OBJECT* h = hero;
+  padFrames(33, [h](int) { stand(h); });
   EXPECT_EQ(cam().framing.rule, 0) << "on the floor at rest";
-  const std::vector<int32_t> toward = padFrames(20, [](int) { gPad.leftProcY = -100; });
+  const std::vector<int32_t> toward = padFrames(20, [h](int) {
+    stand(h);
+    gPad.leftProcY = -100;
+  });
   EXPECT_EQ(toward.back(), 5) << "the stick toward the camera";
 }
 
