@@ -633,13 +633,15 @@ void camrouteWidenSections(CAMROUTE_RING* r, float margin) {
     }
     if (s.headingStart == 0 && s.headingEnd == kTwoPi) continue;  // the full circle
     const bool wrapped = s.headingEnd < s.headingStart;
-    const float oldStart = s.headingStart;
     const float start = wrap2pi(s.headingStart - e), end = wrap2pi(s.headingEnd + e);
-    if (wrapped && end >= start) {
-      // The ends passed each other: all but a sliver round the centre.
+    // Whether the widened ends reach past each other round the circle.
+    const bool overlaps = positive(s.headingStart, s.headingEnd) + 2 * e >= kTwoPi;
+    if (wrapped && overlaps) {
+      // A wrapped section whose ends passed each other: all but a sliver round the centre.
       s.headingStart = wrap2pi(s.headingCentre + 0.01f);
       s.headingEnd = wrap2pi(s.headingCentre - 0.01f);
-    } else if (!wrapped && oldStart < margin && start > kPi && s.headingEnd > oldStart) {
+    } else if (!wrapped && overlaps) {
+      // One that did not wrap and now reaches round over 0 onto itself: the full circle.
       s.headingStart = 0, s.headingEnd = kTwoPi;
     } else {
       s.headingStart = start, s.headingEnd = end;

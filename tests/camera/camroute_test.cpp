@@ -157,7 +157,9 @@ TEST_F(CameraRoute, WideningMovesBlockedEdgesOutward) {
       {"the full circle stays", 0, kTwoPi, 0.5f, 0, kTwoPi},
       {"a plain section", 1.0f, 2.0f, 0.11f, 0.9f, 2.1f},
       {"a wrapped one whose ends pass", 3.3f, 3.1f, 0.5f, 0, 0},  // centre = 3.2 + pi, checked below
-      {"one starting within the margin of 0 that passes pi", 0.1f, 1.0f, 0.5f, 0, kTwoPi},
+      {"one starting within the margin of 0 that passes pi", 0.1f, 5.9f, 0.5f, 0, kTwoPi},
+      {"one starting within the margin of 0 that stays short of itself", 0.1f, 1.0f, 0.5f, 0.1f - 0.49f + kTwoPi,
+       1.49f},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

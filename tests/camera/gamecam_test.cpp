@@ -3,6 +3,7 @@
 // when a fight focus ends, its operations and its tweak menu.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -14,6 +15,10 @@
 #include "collision/navineeds.h"
 #include <algorithm>
 #include "camera/camera_frame.h"
+#include "collision/camquery.h"
+#include "collision/navi.h"
+#include "naviwriter.h"
+#include "roommodelwriter.h"
 #include "camera/gamecam.h"
 #include "core/inspector.h"
 #include "core/pending.h"
@@ -662,3 +667,39 @@ TEST_F(CameraFrame, DistanceClasses) {
 }
 
 }  // namespace
+
+// ---------------------------------------------------------------- walls
+
+// The far room given collision faces facing into it (floor, ceiling, walls) and a wall across
+// z = -1 from x 10 to 18.3: the hero stands at x 18 with his back to it, so the camera behind
+// him stands behind the wall near its end. The follow mode's wall test turns the heading to the
+// wall's nearer free end (rule 9) and the camera ends where it sees him.
+TEST_F(CameraFrame, TheCameraBehindAWallsEndTurnsToItsFreeSide) {
+  using Tri = std::array<xmathVector, 3>;
+  toollib::NaviMeshSpec mesh;
+  auto quad = [&](xmathVector a, xmathVector b, xmathVector c, xmathVector d) {
+    mesh.faces.faces.push_back(Tri{a, b, c});
+    mesh.faces.faces.push_back(Tri{a, c, d});
+  };
+  quad({10, 0, -5}, {10, 0, 5}, {20, 0, 5}, {20, 0, -5});    // floor
+  quad({10, 5, -5}, {20, 5, -5}, {20, 5, 5}, {10, 5, 5});    // ceiling
+  quad({10, 0, 5}, {10, 5, 5}, {20, 5, 5}, {20, 0, 5});      // z = 5
+  quad({10, 0, -5}, {20, 0, -5}, {20, 5, -5}, {10, 5, -5});  // z = -5
+  quad({20, 0, -5}, {20, 0, 5}, {20, 5, 5}, {20, 5, -5});    // x = 20
+  quad({10, 0, -1}, {18.3f, 0, -1}, {18.3f, 5, -1}, {10, 5, -1});  // the wall, facing +z
+  toollib::RoomModelSpec spec = corridorSpec(1, 2);
+  spec.navi = mesh;
+  roomDestroy(1);
+  roomModel("corr1", spec);
+  ASSERT_NE(roomCreate(&scene, "corr1", 0, 1), nullptr);
+  makeLevel();
+  LEVEL_OBJECT* h = hero;
+  const std::vector<int32_t> rules = padFrames(90, [h](int) { stand(h); });
+  EXPECT_NE(std::find(rules.begin(), rules.end(), 9), rules.end()) << "an escape from the wall";
+  // Turned towards +x (the wall's free end): headings below 0.
+  EXPECT_LT(xmathAngleDifference(0.0f, cam().motion.heading), -0.3f);
+  const xmathVector focus = cam().focus.target, at = cameraPosition();
+  EXPECT_GT(at.x, 18.3f) << "clear of the wall's end";
+  int32_t room = 1;
+  EXPECT_EQ(collisionCameraLineClear(&room, &focus, &at, nullptr, nullptr), 1) << "it sees him";
+}
