@@ -132,6 +132,12 @@ void moveOutOfBlocked(CAMROUTE_STATE* st, float* heading, float* elevation) {
 }
 }  // namespace
 
+namespace {
+void probeRaw(float distance, float elevation, float heading, xmathVector* normal, xmathVector* offset,
+              xmathVector* end, int32_t* room, int32_t* objectRoom, int32_t testRooms, int32_t objectMode,
+              float* roomFree, float* objectFree, LEVEL_OBJECT** hitObject);
+}  // namespace
+
 int32_t gameCamSweep(int16_t* room, const xmathVector* from, xmathVector* to) {
   if (!from || !to) return 0;
   int32_t r = room ? *room : -1;
@@ -140,9 +146,24 @@ int32_t gameCamSweep(int16_t* room, const xmathVector* from, xmathVector* to) {
   return 1;
 }
 
+namespace {
+// A free distance within [0, wanted]; a hit that is not a number blocks at the focus.
+float bounded(float free, float wanted) { return std::isfinite(free) ? std::clamp(free, 0.0f, std::max(wanted, 0.0f)) : 0.0f; }
+}  // namespace
+
 void gameCamProbe(float distance, float elevation, float heading, xmathVector* normal, xmathVector* offset,
                   xmathVector* end, int32_t* room, int32_t* objectRoom, int32_t testRooms, int32_t objectMode,
                   float* roomFree, float* objectFree, LEVEL_OBJECT** hitObject) {
+  probeRaw(distance, elevation, heading, normal, offset, end, room, objectRoom, testRooms, objectMode, roomFree,
+           objectFree, hitObject);
+  *roomFree = bounded(*roomFree, distance);
+  *objectFree = bounded(*objectFree, distance);
+}
+
+namespace {
+void probeRaw(float distance, float elevation, float heading, xmathVector* normal, xmathVector* offset,
+              xmathVector* end, int32_t* room, int32_t* objectRoom, int32_t testRooms, int32_t objectMode,
+              float* roomFree, float* objectFree, LEVEL_OBJECT** hitObject) {
   GAME_CAMERA* c = gGameCamera;
   *normal = {0, 0, 0};
   *roomFree = *objectFree = 0;
@@ -186,6 +207,8 @@ void gameCamProbe(float distance, float elevation, float heading, xmathVector* n
     if (collisionFindRoomOfPoint(list, &hitRoom, &gCollisionHitPoint, radius)) *objectRoom = hitRoom;
   }
 }
+
+}  // namespace
 
 uint32_t gameCamWallTest(GAME_CAMERA* c, int32_t* rule, float* desired, xmathVector* stopPosition,
                          xmathVector* idealPosition) {
