@@ -486,6 +486,123 @@ CAMROUTE_STATE* camrouteSetupFollow(const CAMROUTE_REQUEST* q, const xmathVector
   return &s;
 }
 
+namespace {
+constexpr float kObjectVolumeLimit = 3.0f;
+constexpr float kHoldSeconds = 6.0f;
+constexpr float kElevationChange = 0.1f;  // squared radians: a change above sqrt(0.1) starts the hold
+float limitFor(const CAMROUTE_STATE& s) { return (s.flags & CRST_HELD) ? 3.4e38f : kObjectVolumeLimit; }
+int32_t nearestRing(const CAMROUTE_STATE& s, float elevation) {
+  int32_t best = 0;
+  for (int32_t i = 1; i < CAMROUTE_RINGS; ++i)
+    if (angleDistance(s.rings[i].elevationStart, elevation) < angleDistance(s.rings[best].elevationStart, elevation))
+      best = i;
+  return best;
+}
+bool stable(const CAMROUTE_RING& r) { return (r.flags & CRR_STABLE) && r.valid(); }
+}  // namespace
+
+CAMROUTE_STATE* camrouteSearchFight(CAMROUTE_REQUEST* q, const xmathVector*, const xmathVector*, int32_t fighters) {
+  CAMROUTE_STATE& s = gCamrouteState;
+  if (!q) return &s;
+  const int32_t sectors = int32_t((q->flags >> 18) & 0xFF);
+  if (sectors > 0) {
+    if (q->elevationRequest) q->elevation = xmathSnapAngle(q->elevation, sectors);
+    else q->heading = xmathSnapAngle(q->heading, sectors);
+  }
+  s.requestElevationCopy = q->targetElevation, s.requestHeadingCopy = q->targetHeading;
+  const bool first = (s.flags & CRST_FIRST_SEARCH) != 0;
+  const uint32_t group = first ? 0xFu : (1u << (gMissionFrameCount & 3));
+  // The search hold: asked for, it runs until 6 s after the last request that asked.
+  if (q->flags & CRQ_HOLD) {
+    s.requestTimer = 0;
+    s.flags |= CRST_HELD;
+  } else {
+    s.requestTimer += gFrameTime;
+    if (s.requestTimer >= kHoldSeconds) s.flags &= ~CRST_HELD;
+  }
+  for (int32_t i = 0; i < CAMROUTE_RINGS; ++i) {
+    CAMROUTE_RING& r = s.rings[i];
+    r.flags &= ~CRR_ELEVATION;
+    r.headingStart = 0, r.headingEnd = 6.2831853f;
+    r.threshold = q->wantedDistance;
+    CAMROUTE_REQUEST rq = *q;
+    rq.flags &= ~CRQ_EXTRA_PROBE;
+    camrouteProbeRing(&s, i, &rq, group, 1);
+  }
+  if (fighters > 1 && (s.rings[2].situation == CAMROUTE_WELL_SMART || s.rings[3].situation == CAMROUTE_WELL_SMART))
+    s.rings[0].situation = s.rings[1].situation = CAMROUTE_HELL;
+  const int32_t minimum = (q->flags & CRQ_MINIMUM_RING_1) ? 1 : 0;
+  int32_t chosen = -1;
+  float heading = q->heading;
+  if (q->flags & CRQ_FORCED) {
+    chosen = nearestRing(s, q->forcedElevation);
+    if (s.rings[chosen].situation == CAMROUTE_WELL_SMART) q->forcedHeading = s.rings[chosen].preferredAngle;
+    heading = s.rings[chosen].preferredAngle;
+  } else {
+    int32_t hitObject = 0;
+    camrouteFreeDistance(&s, q->heading, q->elevation, kObjectVolumeLimit, &hitObject);
+    if ((s.flags & CRST_HELD) || hitObject) {
+      for (int32_t i = 3; i >= minimum && chosen < 0; --i)
+        if (stable(s.rings[i])) chosen = i;
+      if (chosen < 0) chosen = minimum == 1 ? 0 : 3;
+      const int32_t neighbour = (chosen == minimum || chosen == 0) ? chosen + 1 : chosen - 1;
+      const CAMROUTE_RING& c = s.rings[chosen];
+      heading = c.preferredAngle;
+      if (neighbour >= 0 && neighbour < CAMROUTE_RINGS && stable(s.rings[neighbour])) {
+        const CAMROUTE_RING& n = s.rings[neighbour];
+        const bool special = chosen == 3 && c.situation == CAMROUTE_WELL_SMART &&
+                             (n.situation == CAMROUTE_ONE_WALL || n.situation == CAMROUTE_CORRIDOR);
+        if (special || weightOf(n.situation) > weightOf(c.situation)) heading = n.preferredAngle;
+      }
+    } else {
+      for (int32_t i = minimum; i < 3 && chosen < 0; ++i)
+        if (stable(s.rings[i])) chosen = i;
+      if (chosen < 0) chosen = nearestRing(s, q->elevation);
+      heading = s.rings[chosen].preferredAngle;
+    }
+  }
+  s.flags |= CRST_CHOSEN;
+  const float candidate = s.rings[chosen].elevationStart;
+  // The chosen elevation's hold: a change above sqrt(0.1) rad holds the new one for 6 s.
+  if (first) s.chosenElevation = candidate;
+  const float change = wrapPi(candidate - s.chosenElevation);
+  if (change * change > kElevationChange && s.holdTimer <= 0) s.holdTimer = kHoldSeconds, s.heldElevation = candidate;
+  s.chosenElevation = s.holdTimer > 0 ? s.heldElevation : candidate;
+  s.holdTimer = std::max(0.0f, s.holdTimer - gFrameTime);
+  s.chosenHeading = sectors > 0 ? xmathSnapAngle(heading, sectors) : heading;
+  s.chosenFreeDistance = camrouteFreeDistance(&s, s.chosenHeading, s.chosenElevation, limitFor(s), nullptr);
+  s.flags &= ~CRST_FIRST_SEARCH;
+  return &s;
+}
+
+float camrouteRailStep(float* headingSpeed, float* elevationSpeed, float* heading, float* elevation, float targetHeading,
+                       float targetElevation, float maximumSpeed, float acceleration, float deceleration, float dt60) {
+  const CAMROUTE_STATE& s = gCamrouteState;
+  if (!headingSpeed || !elevationSpeed || !heading || !elevation) return 0;
+  const CAMROUTE_RING& here = s.rings[nearestRing(s, *elevation)];
+  const CAMROUTE_RING& there = s.rings[nearestRing(s, targetElevation)];
+  const float headingMax = maximumSpeed * there.speedScale;
+  const float limit = limitFor(s);
+  auto turnHeading = [&] {
+    *heading = xmathTurnAngleTowards(headingSpeed, targetHeading, *heading, headingMax, acceleration, deceleration, dt60,
+                                     2, nullptr, nullptr);
+  };
+  auto turnElevation = [&] {
+    *elevation = xmathTurnAngleTowards(elevationSpeed, targetElevation, *elevation, maximumSpeed, 3 * acceleration,
+                                       3 * deceleration, dt60, 2, nullptr, nullptr);
+  };
+  if (here.flags & CRR_HEADING_FIRST) {
+    turnHeading();
+    const float atCurrent = camrouteFreeDistance(&s, *heading, *elevation, limit, nullptr);
+    const float atTarget = camrouteFreeDistance(&s, *heading, there.elevationStart, limit, nullptr);
+    if (atCurrent <= atTarget || angleDistance(*heading, targetHeading) < 0.1f) turnElevation();
+  } else {
+    turnElevation();
+    turnHeading();
+  }
+  return camrouteFreeDistance(&s, *heading, *elevation, limit, nullptr);
+}
+
 float camrouteRingFreeDistance(const CAMROUTE_RING* r, float angle, float volumeLimit, int32_t* hitObject) {
   if (hitObject) *hitObject = 0;
   if (!r || !r->valid()) return 0;

@@ -134,6 +134,15 @@ void camrouteProbeRing(CAMROUTE_STATE* state, int32_t ring, const CAMROUTE_REQUE
 // Sections the ring again with the threshold and classifies it.
 void camrouteClassify(CAMROUTE_RING* ring, float threshold, const CAMROUTE_REQUEST* request);
 
+// The fight camera's search: the four heading rings probed at the request's wanted distance,
+// a ring chosen (with its 6 s hold of the search and of the chosen elevation) and its direction.
+// The request's forced heading is written in the forced mode.
+CAMROUTE_STATE* camrouteSearchFight(CAMROUTE_REQUEST* request, const xmathVector* cameraPosition,
+                                    const xmathVector* focus, int32_t fighters);
+// The fight camera's move along the rings; answers the free distance where it ends.
+float camrouteRailStep(float* headingSpeed, float* elevationSpeed, float* heading, float* elevation, float targetHeading,
+                       float targetElevation, float maximumSpeed, float acceleration, float deceleration, float dt60);
+
 // ---- queries ----
 float camrouteRingFreeDistance(const CAMROUTE_RING* ring, float angle, float volumeLimit, int32_t* hitObject);
 float camrouteFreeDistance(const CAMROUTE_STATE* state, float heading, float elevation, float volumeLimit,

@@ -256,3 +256,102 @@ TEST_F(CameraRoute, AskingARingAcrossItsOrientationIsAFailedCheck) {
 }
 
 }  // namespace
+
+namespace {
+// A fight request at the wanted distance 3.5, 16 sectors.
+CAMROUTE_REQUEST fightRequest(uint32_t flags = 0) {
+  CAMROUTE_REQUEST q;
+  q.wantedDistance = 3.5f;
+  q.doorwayDistance = 3.5f;
+  q.railDecel = 0.01f;
+  q.flags = crqSectors(16) | flags;
+  return q;
+}
+constexpr float kRingElevations[4] = {-0.1745329f, 0, 0.5235988f, 0.8726646f};
+
+TEST_F(CameraRoute, TheFightSearchHoldsAChangedElevationForSixSeconds) {
+  room(nullptr, {-10, 0, -10}, {10, 8, 10});
+  camera.focus.target = {0, 2, 0};
+  camera.focus.visible = &camera.focus.target;
+  camera.focus.focusRoom = 0;
+  // Forced to the top ring, then to the lowest: the change (above 0.316 rad) is taken and held.
+  auto search = [&](float forced) {
+    CAMROUTE_REQUEST q = fightRequest(CRQ_FORCED);
+    q.forcedElevation = forced;
+    camrouteSearchFight(&q, nullptr, &camera.focus.target, 1);
+    return q;
+  };
+  const CAMROUTE_REQUEST first = search(0.87f);
+  EXPECT_FLOAT_EQ(gCamrouteState.chosenElevation, kRingElevations[3]);
+  EXPECT_STREQ(camrouteSituationName(gCamrouteState.rings[3].situation), "Well Smart");
+  EXPECT_FLOAT_EQ(first.forcedHeading, gCamrouteState.rings[3].preferredAngle) << "the open ring's proposal";
+  search(-0.17f);
+  EXPECT_FLOAT_EQ(gCamrouteState.chosenElevation, kRingElevations[0]);
+  // Back to the top ring within the 6 s: locked at the lowest.
+  int frames = 0;
+  for (; frames < 600 && gCamrouteState.chosenElevation == kRingElevations[0]; ++frames) search(0.87f);
+  EXPECT_NEAR(float(frames) * gFrameTime, 6.0f, 2 * gFrameTime) << "held for six seconds";
+  EXPECT_FLOAT_EQ(gCamrouteState.chosenElevation, kRingElevations[3]);
+  // A change below 0.316 rad (0 to -10 degrees) is no reason to hold.
+  camrouteReset(&camera);
+  search(0.0f);
+  search(-0.17f);
+  search(0.0f);
+  EXPECT_FLOAT_EQ(gCamrouteState.chosenElevation, kRingElevations[1]);
+}
+
+TEST_F(CameraRoute, WithTwoFightersTheLowRingsAreHellWhenAHighOneIsOpen) {
+  room(nullptr, {-10, 0, -10}, {10, 8, 10});
+  camera.focus.target = {0, 2, 0};
+  camera.focus.visible = &camera.focus.target;
+  camera.focus.focusRoom = 0;
+  for (int fighters : {1, 2}) {
+    camrouteReset(&camera);
+    CAMROUTE_REQUEST q = fightRequest();
+    camrouteSearchFight(&q, nullptr, &camera.focus.target, fighters);
+    EXPECT_STREQ(camrouteSituationName(gCamrouteState.rings[2].situation), "Well Smart");
+    const char* low = fighters > 1 ? "Hell" : "Well Smart";
+    EXPECT_STREQ(camrouteSituationName(gCamrouteState.rings[0].situation), low) << fighters;
+    EXPECT_STREQ(camrouteSituationName(gCamrouteState.rings[1].situation), low) << fighters;
+  }
+}
+
+// The rail: from ring 3 (heading first) the elevation waits while the target ring offers less
+// room at the new heading; from another ring it turns at once. The heading speed is scaled by the
+// target ring's factor (0.7 on ring 2).
+TEST_F(CameraRoute, TheRailTurnsHeadingFirstOnTheTopRingAndScalesItsSpeed) {
+  camrouteReset(&camera);
+  for (int i = 0; i < 4; ++i) {
+    CAMROUTE_RING& r = gCamrouteState.rings[i];
+    r.flags |= CRR_VALID;
+    r.count = 4;
+    for (int k = 0; k < 4; ++k) {
+      r.probes[k].heading = float(k) * kTwoPi / 4;
+      r.probes[k].wanted = 3.5f;
+      r.probes[k].free = r.probes[k].roomFree = i == 0 ? 1.0f : 3.5f;
+    }
+  }
+  struct Case {
+    const char* what;
+    float elevation, targetElevation;
+    bool elevationMoves;
+  } cases[] = {
+      {"from the top ring towards a tighter one: heading first", kRingElevations[3], kRingElevations[0], false},
+      {"from ring 1 towards the tighter one: the elevation at once", kRingElevations[1], kRingElevations[0], true},
+      {"from the top ring towards an open one", kRingElevations[3], kRingElevations[2], true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    float hs = 0, es = 0, h = 0, e = c.elevation;
+    camrouteRailStep(&hs, &es, &h, &e, 2.0f, c.targetElevation, 0.05f, 0.01f, 0.01f, 1.0f);
+    EXPECT_NE(h, 0.0f) << "the heading turns";
+    EXPECT_EQ(e != c.elevation, c.elevationMoves);
+  }
+  // Towards ring 2 the heading's speed tops out at 0.7 of the maximum, towards ring 1 at all of it.
+  for (int ring : {1, 2}) {
+    float hs = 0, es = 0, h = 0, e = kRingElevations[ring];
+    for (int f = 0; f < 30; ++f) camrouteRailStep(&hs, &es, &h, &e, 3.0f, kRingElevations[ring], 0.05f, 0.01f, 0.01f, 1.0f);
+    EXPECT_NEAR(std::fabs(hs), ring == 2 ? 0.035f : 0.05f, 1e-4f) << ring;
+  }
+}
+}  // namespace

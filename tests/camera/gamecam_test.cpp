@@ -670,6 +670,43 @@ TEST_F(CameraFrame, DistanceClasses) {
 
 // ---------------------------------------------------------------- walls
 
+// The far room with collision faces facing into it: floor, walls and a ceiling at the height
+// given, and the extra faces.
+void facedRoom(toollib::NaviMeshSpec* mesh, float ceiling) {
+  using Tri = std::array<xmathVector, 3>;
+  auto quad = [&](xmathVector a, xmathVector b, xmathVector c, xmathVector d) {
+    mesh->faces.faces.push_back(Tri{a, b, c});
+    mesh->faces.faces.push_back(Tri{a, c, d});
+  };
+  const float h = ceiling;
+  quad({10, 0, -5}, {10, 0, 5}, {20, 0, 5}, {20, 0, -5});    // floor
+  quad({10, h, -5}, {20, h, -5}, {20, h, 5}, {10, h, 5});    // ceiling
+  quad({10, 0, 5}, {10, h, 5}, {20, h, 5}, {20, 0, 5});      // z = 5
+  quad({10, 0, -5}, {20, 0, -5}, {20, h, -5}, {10, h, -5});  // z = -5
+  quad({20, 0, -5}, {20, 0, 5}, {20, h, 5}, {20, h, -5});    // x = 20
+}
+
+// Under a ceiling 2.1 m up the camera ten degrees above the hero's focus is blocked: the wall
+// test moves the elevation down out of the blocked section and the camera settles below the
+// ceiling, seeing him.
+TEST_F(CameraFrame, UnderALowCeilingTheElevationEscapesDownward) {
+  toollib::NaviMeshSpec mesh;
+  facedRoom(&mesh, 2.1f);
+  toollib::RoomModelSpec spec = corridorSpec(1, 2);
+  spec.navi = mesh;
+  roomDestroy(1);
+  roomModel("corr1", spec);
+  ASSERT_NE(roomCreate(&scene, "corr1", 0, 1), nullptr);
+  makeLevel();
+  LEVEL_OBJECT* h = hero;
+  padFrames(90, [h](int) { stand(h); });
+  EXPECT_LT(cam().motion.elevation, kElevation - 0.05f) << "below the default elevation";
+  const xmathVector focus = cam().focus.target, at = cameraPosition();
+  EXPECT_LT(at.y, 2.1f) << "under the ceiling";
+  int32_t room = 1;
+  EXPECT_EQ(collisionCameraLineClear(&room, &focus, &at, nullptr, nullptr), 1) << "it sees him";
+}
+
 // The far room given collision faces facing into it (floor, ceiling, walls) and a wall across
 // z = -1 from x 10 to 18.3: the hero stands at x 18 with his back to it, so the camera behind
 // him stands behind the wall near its end. The follow mode's wall test turns the heading to the
