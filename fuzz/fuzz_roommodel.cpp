@@ -1,10 +1,16 @@
 // Feeds room-model bodies through reading, room building, portal merging and a visibility pass.
 // Input: up to four bodies, each a u16 length and that many bytes; body i builds room i. A
 // camera stands in room 0 at the centre of its mesh box, looking along +x; sight lines are cast
-// from there to every room.
+// from there to every room. Then the follow camera's rings: for each room built, 60 frames from
+// points of its mesh box with their headings, each probe's free distances finite and within
+// [0, wanted], and the wall test's distance finite.
+#include <cmath>
 #include <cstring>
 #include <string>
 
+#include "camera/camroute.h"
+#include "camera/gamecam.h"
+#include "collision/camquery.h"
 #include "collision/los.h"
 #include "collision/room.h"
 #include "fuzz_support.h"
@@ -70,7 +76,56 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         losTestRoomGeometry(&p, 0, &beyond, nullptr, 0.3f, 1);
       }
     }
+    // The follow camera in each room.
+    static GAME_CAMERA camera;
+    camera = GAME_CAMERA{};
+    gGameCamera = &camera;
+    camrouteReset(&camera);
+    collisionCameraTargetsMarkStale();
+    uint32_t seed = 1;
+    auto next01 = [&seed] {
+      seed = seed * 1664525u + 1013904223u;
+      return float(seed >> 8) / float(1u << 24);
+    };
+    for (int i = 0; i < count; ++i) {
+      ROOM* r = roomGet(i);
+      if (!r || !r->data) continue;
+      const ROOM_MODEL& d = *r->data;
+      for (int frame = 0; frame < 60; ++frame) {
+        ++gMissionFrameCount;
+        GAME_CAMERA::Motion& m = camera.motion;
+        camera.focus.target = {d.meshMin.x + (d.meshMax.x - d.meshMin.x) * next01(),
+                               d.meshMin.y + (d.meshMax.y - d.meshMin.y) * next01(),
+                               d.meshMin.z + (d.meshMax.z - d.meshMin.z) * next01()};
+        camera.focus.tracked = camera.focus.target;
+        camera.focus.visible = &camera.focus.target;
+        camera.focus.focusRoom = int16_t(i);
+        m.heading = 6.2831853f * next01();
+        m.elevation = -0.6f + 2.05f * next01();
+        m.distance = 3.5f * next01();
+        camera.framing.rule = frame % 14;
+        float desired = 3.5f;
+        xmathVector stop = camera.focus.target, ideal = camera.focus.target;
+        stop.z -= 3.0f, ideal.x += 2.0f;
+        const uint32_t bits = gameCamWallTest(&camera, &camera.framing.rule, &desired, &stop, &ideal);
+        if (bits > 3 || !std::isfinite(desired)) __builtin_trap();
+        for (int k = 0; k < 2; ++k) {
+          const CAMROUTE_RING& ring = gCamrouteState.rings[k];
+          if (!ring.valid()) continue;
+          if (ring.count < 0 || ring.count > CAMROUTE_MAX_PROBES) __builtin_trap();
+          for (int p = 0; p < ring.count; ++p) {
+            const CAMROUTE_PROBE& probe = ring.probes[p];
+            for (float f : {probe.free, probe.roomFree, probe.objectFree})
+              if (!std::isfinite(f) || f < 0 || f > probe.wanted + 1e-3f) __builtin_trap();
+          }
+        }
+        const float free = camrouteFollowFreeDistance(&gCamrouteState, m.heading, m.elevation, -1, -1);
+        if (!std::isfinite(free) || free < 0) __builtin_trap();
+      }
+    }
+    gGameCamera = nullptr;
   } catch (const fuzz_support::Refused&) {
+    gGameCamera = nullptr;
   }
   roomReleaseRenderObjects();
   roomDestroyAll();

@@ -15,6 +15,8 @@
 #include "ai/harek.h"
 #include "ai/statehooks.h"
 #include "camera/camera.h"
+#include "camera/camroute.h"
+#include "collision/camquery.h"
 #include "collision/collide.h"
 #include "collision/navineeds.h"
 #include "collision/room.h"
@@ -958,6 +960,8 @@ void gameCamFollow(SCENE_OBJECT* cameraObject, SCENE_OBJECT* focusObject, GAME_C
                                        nullptr);
   }
   if (!std::isfinite(m.distance) || m.distance < 0) m.distance = d;
+  // A constrained frame keeps within the route's free distance in its direction.
+  if (f.rule == 7) m.distance = std::min(m.distance, camrouteRouteFreeDistance(&gCamrouteState, m.elevation, m.heading));
   const xmathVector position = sub(m.lookAt, scale(unitOf(m.heading, m.elevation), m.distance));
   if (finite(position)) m.position = position;
   orient(c, dyn, t.orientFromFinal ? idealPosition : m.position, dt60);
@@ -1095,6 +1099,8 @@ SCENE_OBJECT* gameCamSnapToObject(SCENE_OBJECT* object) {
   GAME_CAMERA* c = gGameCamera;
   if (!c || !object) return c ? c->objects.followed : nullptr;
   gameCamAttachToObject(c, object);
+  // The targets around the old view are no use at the new one.
+  collisionCameraTargetsMarkStale();
   if (c->fixed.record) gameCamSetFixedCamera(c->fixed.record);
   return c->objects.followed;
 }

@@ -299,6 +299,13 @@ void gameCamFixed(SCENE_OBJECT* cameraObject, GAME_CAMERA* camera, float dt);
 int32_t gameCamLookAround(GAME_CAMERA* camera);
 void gameCamReleaseHeadLook(GAME_CAMERA* camera);
 int32_t gameCamSweep(int16_t* room, const xmathVector* from, xmathVector* to);
+// A probe outward from the focus in a direction (elevation, heading) to the distance: against
+// the rooms (testRooms) and, in object mode 1, the camera targets; the free distances from the
+// focus target, the room hit's normal (zero when clear), the offset and end point, the end's room
+// and the hit object's room, and the object hit (null for none).
+void gameCamProbe(float distance, float elevation, float heading, xmathVector* normal, xmathVector* offset,
+                  xmathVector* end, int32_t* room, int32_t* objectRoom, int32_t testRooms, int32_t objectMode,
+                  float* roomFree, float* objectFree, LEVEL_OBJECT** hitObject);
 uint32_t gameCamWallTest(GAME_CAMERA* camera, int32_t* rule, float* desiredDistance, xmathVector* stopPosition,
                          xmathVector* idealPosition);
 void camrouteReset(GAME_CAMERA* camera);

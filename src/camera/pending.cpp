@@ -24,7 +24,6 @@ void gameCamFight(SCENE_OBJECT* cameraObject, GAME_CAMERA* camera, float dt) {
   PENDING_CALL();
   gameCamFollow(cameraObject, nullptr, camera, dt);
 }
-void camrouteReset(GAME_CAMERA*) { PENDING_CALL(); }
 // placeholder until the fixed and directed cameras land
 void gameCamFixed(SCENE_OBJECT*, GAME_CAMERA*, float) { PENDING_CALL(); }
 void gameCamSetFixedCamera(FIXED_CAMERA*) { PENDING_CALL(); }
@@ -35,15 +34,6 @@ int32_t gameCamLookAround(GAME_CAMERA*) {
   return 0;
 }
 void gameCamReleaseHeadLook(GAME_CAMERA*) { PENDING_CALL(); }
-// placeholder until the camera's wall tests land: every sweep is clear, no wall turns the camera
-int32_t gameCamSweep(int16_t*, const xmathVector*, xmathVector*) {
-  PENDING_CALL();
-  return 0;
-}
-uint32_t gameCamWallTest(GAME_CAMERA*, int32_t*, float*, xmathVector*, xmathVector*) {
-  PENDING_CALL();
-  return 0;
-}
 
 // --- called by level objects (teleport, the hero's mount, a new model) and rooms ---
 // placeholder until the game camera and the director cameras land

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <vector>
 
 #include "collision/collide.h"
 #include "collision/collision.h"
@@ -243,8 +244,24 @@ int32_t collisionSegmentVsObject(const xmathVector* start, const xmathVector* en
 
 // ---- handrails and climbing ----
 
+namespace {
+// The objects the handrail checks ran for in the frame of the stamp: the per-object face-level
+// check leaves them alone, so nothing is pushed along a handrail twice in a frame.
+struct HandrailChecked {
+  uint32_t frame = 0;
+  std::vector<const LEVEL_OBJECT*> objects;
+};
+HandrailChecked& handrailChecked() {
+  static HandrailChecked checked;
+  if (checked.frame != gFrameCount) checked.frame = gFrameCount, checked.objects.clear();
+  return checked;
+}
+}  // namespace
+
 void collisionHandrailChecks(LEVEL_OBJECT* o, ROOM* room, const FACE_SET* handrails, int32_t count) {
   if (!o || !o->sceneObject || !room || !handrails) return;
+  std::vector<const LEVEL_OBJECT*>& checked = handrailChecked().objects;
+  if (std::find(checked.begin(), checked.end(), o) == checked.end()) checked.push_back(o);
   const xmathMatrix& now = o->sceneObject->placement[gPrevMatrixBuffer & 1];
   const xmathMatrix& before = o->sceneObject->placement[gMatrixBuffer & 1];
   const xmathVector ref{now.m[12], o->topHeight, now.m[14]};
@@ -278,6 +295,18 @@ void collisionHandrailChecks(LEVEL_OBJECT* o, ROOM* room, const FACE_SET* handra
       if (after.m[12] != was.x || after.m[13] != was.y || after.m[14] != was.z)
         aiMoveNotifyCollision(o, room->sceneObject ? room->sceneObject->levelObject : nullptr, 0x800);
     }
+}
+
+// The handrails of the object's room for a character the collision pass has not checked this
+// frame; the group and flag select nothing further (the game passes 0 for both).
+void faceLevelCheckObject(LEVEL_OBJECT* o, int32_t roomId, int32_t, int32_t) {
+  if (!o || !o->sceneObject || !(o->objClass == 0 || o->objClass == 3)) return;
+  const std::vector<const LEVEL_OBJECT*>& checked = handrailChecked().objects;
+  if (std::find(checked.begin(), checked.end(), o) != checked.end()) return;
+  ROOM* room = roomGet(roomId);
+  const NAVI_MESH* nm = room ? naviRoomMesh(room) : nullptr;
+  if (nm && !nm->handrails.empty())
+    collisionHandrailChecks(o, room, nm->handrails.data(), int32_t(nm->handrails.size()));
 }
 
 LEVEL_OBJECT* collisionFindClimbTarget(LEVEL_OBJECT* o) {

@@ -14,6 +14,7 @@
 #include "collision/navineeds.h"
 #include "collision/room.h"
 #include "collision/roomneeds.h"
+#include "collision/volume.h"
 #include "collision/wallneeds.h"
 #include "core/gamestate.h"
 #include "core/main.h"
@@ -281,6 +282,70 @@ int32_t collisionPushOutOfPlanes(LEVEL_OBJECT* o, const xmathVector4* points, co
   const xmathVector at = positionOf(so);
   collisionUpdateObjectRoom(o, &at);
   return pushed;
+}
+
+namespace {
+// What a straight move hit first: the point and the normal turned towards the move's start.
+bool firstMoveHit(const xmathVector& s, const xmathVector& e, ROOM* room, xmathVector* point, xmathVector* normal) {
+  SCENE_OBJECT* mesh = room ? room->sceneObject : nullptr;
+  if (!mesh) return false;
+  if (mesh->model && (mesh->model->flags & 0x100)) {
+    xmathVector clipped = e;
+    if (!volumeTestModel(&s, &clipped, mesh, normal, 0, 0)) return false;
+    *point = clipped;
+    return true;
+  }
+  const NAVI_MESH* nm = naviRoomMesh(room);
+  // Measured from the end so the hit kept is the one nearest the start; either side stops it.
+  if (!nm || !collisionSegmentVsFaces(&mesh->placement[gPrevMatrixBuffer & 1], 0, &nm->faces, room->id, &e, &s, 1, 1))
+    return false;
+  *point = gCollisionHitPoint, *normal = gCollisionHitNormal;
+  return true;
+}
+// The push that takes the end back onto the plane of the hit, in x and z.
+xmathVector pushBack(const xmathVector& s, const xmathVector& e, const xmathVector& point, xmathVector n) {
+  if (dot(n, sub(s, point)) < 0) n = scale(n, -1);
+  const float past = dot(sub(point, e), n);
+  return past > 0 ? xmathVector{n.x * past, 0, n.z * past} : xmathVector{0, 0, 0};
+}
+bool solidFor(const LEVEL_OBJECT* o, const LEVEL_OBJECT* mover) {
+  return o && o != mover && o->sceneObject && o->sceneObject->model && !o->withoutCollision &&
+         levelObjectCanCollide(o) && !(mover && levelObjectIsCarriedBy(o, mover));
+}
+}  // namespace
+
+int32_t collisionGetPushOut(LEVEL_OBJECT* lo, const xmathVector* start, const xmathVector* target, int32_t roomId,
+                            xmathVector* push, int32_t objects, float height) {
+  if (!start || !target) return 0;
+  const xmathVector s{start->x, start->y + height, start->z}, e{target->x, target->y + height, target->z};
+  xmathVector total{0, 0, 0};
+  int32_t hit = 0;
+  ROOM* room = roomGet(roomId);
+  xmathVector point, normal;
+  if (firstMoveHit(s, e, room, &point, &normal)) {
+    hit = 1;
+    total = add(total, pushBack(s, e, point, normal));
+  }
+  if (objects && room) {
+    auto testRoom = [&](const ROOM* r) {
+      for (int32_t i = 0; r && i < r->objectCount && i < ROOM_MAX_OBJECTS; ++i) {
+        LEVEL_OBJECT* o = r->objects[i];
+        if (!solidFor(o, lo)) continue;
+        // Volumes are cut at the first piece entered from the start. Boxes are clipped from the
+        // end towards the start, which leaves the point on the start's side; a start inside a
+        // box (answer 2) is no move into it.
+        const COLLISION_DEF* d = collisionDefFind(o->sceneObject->model);
+        const bool volumes = d && (d->type == 1 || d->type == 4);
+        if (collisionSegmentVsObject(volumes ? &s : &e, volumes ? &e : &s, o, &point, &normal, 0) != 1) continue;
+        hit = 1;
+        total = add(total, pushBack(s, e, point, normal));
+      }
+    };
+    testRoom(room);
+    for (int32_t k = 0; k < room->linkedCount && k < ROOM_MAX_LINKED; ++k) testRoom(roomGet(room->linked[k]));
+  }
+  if (push) *push = total;
+  return hit;
 }
 
 float collisionPushAlongFace(SCENE_OBJECT* so, const xmathVector* start, const xmathVector* end, int32_t withHeight) {

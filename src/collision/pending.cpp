@@ -15,17 +15,8 @@ uint32_t gCollisionContactCount = 0;
 uint32_t gRoomSkipObjectRefresh = 0;
 uint32_t gRoomDebugSwitch = 0;
 uint32_t gVolumeDebugSwitch = 0;
-void faceLevelCheckObject(LEVEL_OBJECT*, int32_t, int32_t, int32_t) { PENDING_CALL(); }
-void volumeStepLocked(LEVEL_OBJECT*) { PENDING_CALL(); }
 void roomDrawDebugDoorsAndLifts(int32_t) { PENDING_CALL(); }
 void roomDrawPlayerRoomDebug(int32_t) { PENDING_CALL(); }
-// --- called by the render cameras, scene objects and worn objects ---
-#include "collision/collision.h"
-// placeholder until floors, lifts and walls land
-int32_t collisionGetPushOut(LEVEL_OBJECT*, const xmathVector*, const xmathVector*, int32_t, xmathVector*, int32_t, float) {
-  PENDING_CALL();
-  return 0;
-}
 
 // --- called by rooms, portals and level objects ---
 #include "collision/roomneeds.h"

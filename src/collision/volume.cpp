@@ -390,6 +390,78 @@ bool volumeObjectHoldsPoint(SCENE_OBJECT* so, const xmathVector& point) {
   return false;
 }
 
+namespace {
+constexpr float kStepOutMargin = 0.005f;
+constexpr float kSideNormalY = 0.7f;
+
+// The shortest way out through a side (a plane not facing mostly up or down) of a piece of the
+// object's volumes holding the point: the push in the world, false when no piece holds it.
+bool nearestSideExit(SCENE_OBJECT* so, const xmathVector& point, xmathVector* push) {
+  const COLLISION_DEF* d = so && so->model ? collisionDefFind(so->model) : nullptr;
+  if (!d || !d->volumes) return false;
+  const bool still = (so->flags & VOLUME_STILL_FLAG) != 0;
+  bool found = false;
+  float best = 0;
+  for (const VOLUME& volume : d->volumes->volumes) {
+    if (!volume.planes) continue;
+    xmathMatrix frame;
+    xmathVector p = point;
+    if (!still) {
+      xmathMatrix inverse;
+      if (!carriedFrame(so, volume.bone, &frame) || !xmathInverseMatrix(&frame, &inverse)) continue;
+      xmathTransformPoint(&inverse, &point, &p);
+    }
+    for (const VOLUME_PIECE& piece : volume.pieces) {
+      bool inside = !piece.planeIds.empty();
+      float nearest = 0;
+      xmathVector out{0, 0, 0};
+      bool side = false;
+      for (int16_t id : piece.planeIds) {
+        const xmathVector4 pl = planeById(&volume, id);
+        const float depth = pl.w - dot(pl, p);
+        if (depth < 0) {
+          inside = false;
+          break;
+        }
+        const float len = std::sqrt(pl.x * pl.x + pl.y * pl.y + pl.z * pl.z);
+        if (!(len > 0) || std::fabs(pl.y) > kSideNormalY * len) continue;
+        if (!side || depth / len < nearest) side = true, nearest = depth / len, out = {pl.x / len, pl.y / len, pl.z / len};
+      }
+      if (!inside || !side || (found && nearest >= best)) continue;
+      xmathVector n = out;
+      if (!still) xmathTransformDirection(&frame, &out, &n);
+      found = true, best = nearest;
+      *push = {n.x * (nearest + kStepOutMargin), n.y * (nearest + kStepOutMargin), n.z * (nearest + kStepOutMargin)};
+    }
+  }
+  return found;
+}
+}  // namespace
+
+void volumeStepLocked(LEVEL_OBJECT* object) {
+  SCENE_OBJECT* so = object ? object->sceneObject : nullptr;
+  ROOM* room = so ? roomGet(levelObjectRoom(object)) : nullptr;
+  if (!room) return;
+  xmathMatrix& m = so->placement[gPrevMatrixBuffer & 1];
+  xmathVector p{m.m[12], m.m[13], m.m[14]};
+  bool moved = false;
+  // A piece left may stand inside another; a few passes leave a cluster of them.
+  for (int pass = 0; pass < 4; ++pass) {
+    xmathVector push{0, 0, 0};
+    bool held = nearestSideExit(room->sceneObject, p, &push);
+    for (int32_t i = 0; !held && i < room->objectCount && i < ROOM_MAX_OBJECTS; ++i) {
+      LEVEL_OBJECT* o = room->objects[i];
+      held = o && o != object && nearestSideExit(o->sceneObject, p, &push);
+    }
+    if (!held) break;
+    p = {p.x + push.x, p.y + push.y, p.z + push.z};
+    moved = true;
+  }
+  if (!moved) return;
+  for (xmathMatrix& copy : so->placement) copy.m[12] = p.x, copy.m[13] = p.y, copy.m[14] = p.z;
+  collisionUpdateObjectRoom(object, &p);
+}
+
 bool volumeTestPoint(LEVEL_OBJECT* object, const xmathVector& point) {
   ROOM* room = object ? roomGet(levelObjectRoom(object)) : nullptr;
   if (!room) return false;

@@ -72,6 +72,12 @@ class CameraFrame : public game_frame_test::GameFrame {
   std::vector<int32_t> still(int n) {
     return padFrames(n, [](int) {});
   }
+  // Keeps a character on the corridor's (missing) floor where he stands, so that the camera's
+  // focus stays inside the level: a focus outside every room leaves the camera no free distance.
+  static void stand(LEVEL_OBJECT* o) {
+    const float* m = o->sceneObject->placement[gPrevMatrixBuffer & 1].m;
+    put(o, m[12], m[14], o->sceneObject->room);
+  }
   static inline const std::function<void(int)>* sScript = nullptr;
   static inline int sFrame = 0;
   static inline uint64_t sHeld = 0, sPrevious = 0;

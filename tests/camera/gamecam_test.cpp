@@ -3,6 +3,7 @@
 // when a fight focus ends, its operations and its tweak menu.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -14,6 +15,10 @@
 #include "collision/navineeds.h"
 #include <algorithm>
 #include "camera/camera_frame.h"
+#include "collision/camquery.h"
+#include "collision/navi.h"
+#include "naviwriter.h"
+#include "roommodelwriter.h"
 #include "camera/gamecam.h"
 #include "core/inspector.h"
 #include "core/pending.h"
@@ -184,10 +189,12 @@ TEST_F(CameraFrame, AroundMaxSpeedZeroBehindTheHeroGivesNoSwing) {
 // the hero's direction is held.
 TEST_F(CameraFrame, AResetFacingTheCameraSwingsBehindWithRuleSixThenSeven) {
   makeLevel();
-  still(3);
+  LEVEL_OBJECT* h = hero;
+  padFrames(3, [h](int) { stand(h); });
   hero->ai->heading = float(M_PI);  // he turns round to face the camera
-  still(2);
-  const std::vector<int32_t> trace = padFrames(240, [](int f) {
+  padFrames(2, [h](int) { stand(h); });
+  const std::vector<int32_t> trace = padFrames(240, [h](int f) {
+    stand(h);
     if (f == 0) gPad.held |= padBit(18);
     if (f == 1) gPad.held &= ~padBit(18);
   });
@@ -313,7 +320,8 @@ TEST_F(CameraFrame, TheStickAngleFilter) {
 // heading; a frame without a snap leaves the pad's angle as the filter gave it.
 TEST_F(CameraFrame, AStickHeldThroughASnapIsTurnedWithTheView) {
   makeLevel();
-  still(40);  // behind him, the control hold of the first snap long over
+  LEVEL_OBJECT* h = hero;
+  padFrames(40, [h](int) { stand(h); });  // behind him, the control hold of the first snap long over
   ASSERT_EQ(cam().route.fixedHold, 0u);
   // Up the screen and a little to the right: the pad layer's angle, as the script makes it.
   const float raw = std::atan2(-40.0f, 100.0f);
@@ -450,10 +458,13 @@ TEST_F(CameraFrame, TheTweakMenuRegistersEveryItem) {
 // The stick pushed toward the camera gives rule 5; at rest on the floor rule 0.
 TEST_F(CameraFrame, RulesForTheStickTowardTheCameraAndOnTheFloor) {
   makeLevel();
-  still(3);
-  still(30);
+  LEVEL_OBJECT* h = hero;
+  padFrames(33, [h](int) { stand(h); });
   EXPECT_EQ(cam().framing.rule, 0) << "on the floor at rest";
-  const std::vector<int32_t> toward = padFrames(20, [](int) { gPad.leftProcY = -100; });
+  const std::vector<int32_t> toward = padFrames(20, [h](int) {
+    stand(h);
+    gPad.leftProcY = -100;
+  });
   EXPECT_EQ(toward.back(), 5) << "the stick toward the camera";
 }
 
@@ -656,3 +667,76 @@ TEST_F(CameraFrame, DistanceClasses) {
 }
 
 }  // namespace
+
+// ---------------------------------------------------------------- walls
+
+// The far room with collision faces facing into it: floor, walls and a ceiling at the height
+// given, and the extra faces.
+void facedRoom(toollib::NaviMeshSpec* mesh, float ceiling) {
+  using Tri = std::array<xmathVector, 3>;
+  auto quad = [&](xmathVector a, xmathVector b, xmathVector c, xmathVector d) {
+    mesh->faces.faces.push_back(Tri{a, b, c});
+    mesh->faces.faces.push_back(Tri{a, c, d});
+  };
+  const float h = ceiling;
+  quad({10, 0, -5}, {10, 0, 5}, {20, 0, 5}, {20, 0, -5});    // floor
+  quad({10, h, -5}, {20, h, -5}, {20, h, 5}, {10, h, 5});    // ceiling
+  quad({10, 0, 5}, {10, h, 5}, {20, h, 5}, {20, 0, 5});      // z = 5
+  quad({10, 0, -5}, {20, 0, -5}, {20, h, -5}, {10, h, -5});  // z = -5
+  quad({20, 0, -5}, {20, 0, 5}, {20, h, 5}, {20, h, -5});    // x = 20
+}
+
+// Under a ceiling 2.1 m up the camera ten degrees above the hero's focus is blocked: the wall
+// test moves the elevation down out of the blocked section and the camera settles below the
+// ceiling, seeing him.
+TEST_F(CameraFrame, UnderALowCeilingTheElevationEscapesDownward) {
+  toollib::NaviMeshSpec mesh;
+  facedRoom(&mesh, 2.1f);
+  toollib::RoomModelSpec spec = corridorSpec(1, 2);
+  spec.navi = mesh;
+  roomDestroy(1);
+  roomModel("corr1", spec);
+  ASSERT_NE(roomCreate(&scene, "corr1", 0, 1), nullptr);
+  makeLevel();
+  LEVEL_OBJECT* h = hero;
+  padFrames(90, [h](int) { stand(h); });
+  EXPECT_LT(cam().motion.elevation, kElevation - 0.05f) << "below the default elevation";
+  const xmathVector focus = cam().focus.target, at = cameraPosition();
+  EXPECT_LT(at.y, 2.1f) << "under the ceiling";
+  int32_t room = 1;
+  EXPECT_EQ(collisionCameraLineClear(&room, &focus, &at, nullptr, nullptr), 1) << "it sees him";
+}
+
+// The far room given collision faces facing into it (floor, ceiling, walls) and a wall across
+// z = -1 from x 10 to 18.3: the hero stands at x 18 with his back to it, so the camera behind
+// him stands behind the wall near its end. The follow mode's wall test turns the heading to the
+// wall's nearer free end (rule 9) and the camera ends where it sees him.
+TEST_F(CameraFrame, TheCameraBehindAWallsEndTurnsToItsFreeSide) {
+  using Tri = std::array<xmathVector, 3>;
+  toollib::NaviMeshSpec mesh;
+  auto quad = [&](xmathVector a, xmathVector b, xmathVector c, xmathVector d) {
+    mesh.faces.faces.push_back(Tri{a, b, c});
+    mesh.faces.faces.push_back(Tri{a, c, d});
+  };
+  quad({10, 0, -5}, {10, 0, 5}, {20, 0, 5}, {20, 0, -5});    // floor
+  quad({10, 5, -5}, {20, 5, -5}, {20, 5, 5}, {10, 5, 5});    // ceiling
+  quad({10, 0, 5}, {10, 5, 5}, {20, 5, 5}, {20, 0, 5});      // z = 5
+  quad({10, 0, -5}, {20, 0, -5}, {20, 5, -5}, {10, 5, -5});  // z = -5
+  quad({20, 0, -5}, {20, 0, 5}, {20, 5, 5}, {20, 5, -5});    // x = 20
+  quad({10, 0, -1}, {18.3f, 0, -1}, {18.3f, 5, -1}, {10, 5, -1});  // the wall, facing +z
+  toollib::RoomModelSpec spec = corridorSpec(1, 2);
+  spec.navi = mesh;
+  roomDestroy(1);
+  roomModel("corr1", spec);
+  ASSERT_NE(roomCreate(&scene, "corr1", 0, 1), nullptr);
+  makeLevel();
+  LEVEL_OBJECT* h = hero;
+  const std::vector<int32_t> rules = padFrames(90, [h](int) { stand(h); });
+  EXPECT_NE(std::find(rules.begin(), rules.end(), 9), rules.end()) << "an escape from the wall";
+  // Turned towards +x (the wall's free end): headings below 0.
+  EXPECT_LT(xmathAngleDifference(0.0f, cam().motion.heading), -0.3f);
+  const xmathVector focus = cam().focus.target, at = cameraPosition();
+  EXPECT_GT(at.x, 18.3f) << "clear of the wall's end";
+  int32_t room = 1;
+  EXPECT_EQ(collisionCameraLineClear(&room, &focus, &at, nullptr, nullptr), 1) << "it sees him";
+}

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "collision/collide.h"
+#include "collision/collision.h"
 #include "collision/navi_fixture.h"
 #include "collision/worldquery.h"
 #include "core/pending.h"
@@ -287,6 +288,44 @@ TEST_F(FaceObjectTest, HandrailChecksPushAlongTheRailAndStopAtTwenty) {
     EXPECT_FLOAT_EQ(at.m[12], 2.0f) << rails;
     EXPECT_FLOAT_EQ(at.m[13], 0.0f) << rails;
     EXPECT_EQ(std::string(gDebugText).find("Too many handrail checks") != std::string::npos, rails > 20) << rails;
+  }
+}
+
+// The frame's per-object face-level check runs the room's handrail checks for a character the
+// collision pass has not checked this frame, and for nothing else: nobody is pushed twice.
+TEST_F(FaceObjectTest, TheFaceLevelCheckPushesOnlyCharactersNotCheckedThisFrame) {
+  struct Case {
+    const char* what;
+    uint8_t objClass;
+    bool checkedByThePass;
+    uint32_t framesLater;
+    float z;
+  } cases[] = {
+      {"a character", 0, false, 0, 1.88f},
+      {"a character the pass checked", 0, true, 0, 1.9f},
+      {"the next frame", 0, true, 1, 1.88f},
+      {"a prop", 1, false, 0, 1.9f},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    restart();
+    toollib::NaviMeshSpec spec = toollib::naviFromFloorPlan(plan({"....", "....", "....", "...."}));
+    toollib::NaviFaceSetSpec rail;
+    rail.faces.push_back(Tri{{{0, 0, 2.2f}, {0, 2, 2.2f}, {4, 0, 2.2f}}});
+    rail.faces.push_back(Tri{{{4, 0, 2.2f}, {0, 2, 2.2f}, {4, 2, 2.2f}}});
+    spec.handrails.push_back(rail);
+    ROOM* r = meshRoom(0, spec);
+    COLLISION_DEF body;
+    body.min = {-0.3f, 0, -0.3f}, body.max = {0.3f, 1.8f, 0.3f};
+    LEVEL_OBJECT* o = object(model("walker", body), {2, 0, 1.8f});
+    o->objClass = c.objClass;
+    o->sceneObject->placement[gPrevMatrixBuffer].m[14] = 1.9f;
+    o->topHeight = 0;
+    // The pass's check found no rail near (none given) but ran for the character.
+    if (c.checkedByThePass) collisionHandrailChecks(o, r, naviRoomMesh(r)->handrails.data(), 0);
+    gFrameCount += c.framesLater;
+    faceLevelCheckObject(o, 0, 0, 0);
+    EXPECT_NEAR(o->sceneObject->placement[gPrevMatrixBuffer].m[14], c.z, 1e-4f);
   }
 }
 

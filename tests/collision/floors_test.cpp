@@ -24,6 +24,7 @@
 #include "render/object.h"
 #include "roommodelwriter.h"
 #include "support/calls.h"
+#include "support/crate_model.h"
 #include "support/fatal.h"
 
 using navi_test::plan;
@@ -645,4 +646,48 @@ TEST_F(FloorTest, TheOneProbeFormOfAFaceBuiltRoomRunsItsHandrailChecks) {
     EXPECT_EQ(o->floorContactHeight, -999999.9f) << "the one-probe form of faces finds no floor";
     levelObjectDestroy(o);
   }
+}
+
+// The straight move of a grab, raised by its height: a wall of the room in the way answers 1
+// with the push that takes the target back onto the wall (x and z only); the doorway in the
+// wall, a move short of it and a move over it answer 0; with the object test a solid crate of
+// the room stops it the same way.
+TEST_F(FloorTest, APushOutTakesAMoveBackToTheWallItRunsInto) {
+  toollib::NaviMeshSpec mesh = toollib::naviFromFloorPlan(plan({"......"}, 0, -5, 0, 1));
+  auto wall = [&](float z0, float z1) {  // x = 4, facing -x, y 0..3
+    mesh.faces.faces.push_back(Tri{{{4, 0, z0}, {4, 0, z1}, {4, 3, z1}}});
+    mesh.faces.faces.push_back(Tri{{{4, 0, z0}, {4, 3, z1}, {4, 3, z0}}});
+  };
+  wall(-5, -1);
+  wall(1, 5);
+  ASSERT_NE(meshRoom(0, mesh), nullptr);
+  test_support::CrateModel crate;
+  ASSERT_NE(crate.place(&scene, 2, 0, -3, 0), nullptr);  // box x 1.5..2.5, z -3.5..-2.5, y 0..1
+  struct Case {
+    const char* what;
+    xmathVector from, to;
+    int32_t objects;
+    int32_t hit;
+    xmathVector push;
+  } cases[] = {
+      {"into the wall", {2, 0, 3}, {5, 0, 3}, 0, 1, {-1, 0, 0}},
+      {"into it aslant", {2, 0, 3}, {5, 0, 4}, 0, 1, {-1, 0, 0}},
+      {"through the doorway", {2, 0, 0}, {5, 0, 0}, 0, 0, {0, 0, 0}},
+      {"short of the wall", {2, 0, 3}, {3.5f, 0, 3}, 0, 0, {0, 0, 0}},
+      {"over the wall", {2, 2.8f, 3}, {5, 2.8f, 3}, 0, 0, {0, 0, 0}},
+      {"into the crate", {0, 0, -3}, {2, 0, -3}, 1, 1, {-0.5f, 0, 0}},
+      {"the crate left out", {0, 0, -3}, {2, 0, -3}, 0, 0, {0, 0, 0}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    xmathVector push{9, 9, 9};
+    const xmathVector to = c.to;
+    EXPECT_EQ(collisionGetPushOut(nullptr, &c.from, &to, 0, &push, c.objects, 0.5f), c.hit);
+    EXPECT_NEAR(push.x, c.push.x, 1e-4f);
+    EXPECT_FLOAT_EQ(push.y, 0);
+    EXPECT_NEAR(push.z, c.push.z, 1e-4f);
+    EXPECT_FLOAT_EQ(to.x, c.to.x) << "the target is left as it was";
+  }
+  // The crate's objects go before its model does.
+  restart();
 }

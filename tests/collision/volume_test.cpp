@@ -423,3 +423,46 @@ TEST(VolumePoint, APointInsideABoxVolumeOfTheRoomOrOfAnObjectInItIsHeld) {
   gRoomTable[0] = nullptr;
   gRoomCount = 0;
 }
+
+// A character locked in the volume state and standing inside a box volume of its room (or of an
+// object in it) steps out through the box's nearest side, 0.005 beyond it; the floor and the top
+// are never the way out, and outside every box it stays.
+TEST(VolumePoint, ALockedCharacterInsideABoxLeavesThroughItsNearestSide) {
+  roomInit();
+  VolumeObject roomModel(boxVolumes({{{0, 0, 0}, {4, 2, 4}}}));
+  VolumeObject crate(boxVolumes({{{10, 0, 0}, {11, 3, 1}}}, 4));
+  ROOM room;
+  room.id = 0;
+  room.sceneObject = &roomModel.object;
+  LEVEL_OBJECT box;
+  box.sceneObject = &crate.object;
+  room.objects[0] = &box;
+  room.objectCount = 1;
+  gRoomTable[0] = &room;
+  gRoomCount = 1;
+  struct Case {
+    xmathVector at, after;
+  } cases[] = {
+      {{1, 0.5f, 2}, {-0.005f, 0.5f, 2}},
+      {{3.5f, 1.9f, 2.2f}, {4.005f, 1.9f, 2.2f}},
+      {{2, 0.1f, 0.3f}, {2, 0.1f, -0.005f}},
+      {{10.8f, 2.9f, 0.5f}, {11.005f, 2.9f, 0.5f}},  // the crate in the room
+      {{6, 1, 2}, {6, 1, 2}},
+  };
+  for (const Case& c : cases) {
+    SCENE_OBJECT body;
+    body.room = 0;
+    for (xmathMatrix& m : body.placement) xmathTranslationMatrix(&m, c.at.x, c.at.y, c.at.z);
+    LEVEL_OBJECT character;
+    character.sceneObject = &body;
+    volumeStepLocked(&character);
+    for (const xmathMatrix& m : body.placement) {
+      EXPECT_NEAR(m.m[12], c.after.x, 1e-5f) << c.at.x << " " << c.at.z;
+      EXPECT_NEAR(m.m[13], c.after.y, 1e-5f) << c.at.x << " " << c.at.z;
+      EXPECT_NEAR(m.m[14], c.after.z, 1e-5f) << c.at.x << " " << c.at.z;
+    }
+    EXPECT_FALSE(volumeTestPoint(&character, {body.placement[0].m[12], body.placement[0].m[13], body.placement[0].m[14]}));
+  }
+  gRoomTable[0] = nullptr;
+  gRoomCount = 0;
+}

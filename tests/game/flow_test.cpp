@@ -190,8 +190,8 @@ TEST_F(Flow, FrameUpdateRunsItsStepsInOrder) {
                                  "dcamTargetStep", "worldSetFrameCameraMatrix", "aiDebugLines", "missionStateStep",
                                  "alarmSoundStep", "dcamUpdate",
                                  "heroSelectTarget", "tasksStep",
-                                 // per level object: the player, then the other
-                                 "faceLevelCheckObject", "forceFieldTest", "tripwireTestPlayer", "faceLevelCheckObject",
+                                 // per level object: the player (the face-level checks are built)
+                                 "forceFieldTest", "tripwireTestPlayer",
                                  // the vitals
                                  "harekIsAirborne", "harekNavigationRefresh",
                                  // after the world update (and the game camera, none in this level)
@@ -544,10 +544,9 @@ TEST_F(Flow, VolumeCheckLockedOrAskedForAndTheWallEndHint) {
     gVolumeDebugSwitch = c.debug;
     playerAi.volumeHit = 7;  // the point test writes its answer (no volumes here: 0)
     gamePlayerVolumeCheck();
-    Names calls = pending::calls();
+    // The locked step (no volumes here) leaves the point test's answer alone.
     const bool locked = c.call && std::string(c.call) == "volumeStepLocked";
     const bool tested = c.call && !locked;
-    EXPECT_EQ(count(calls, "volumeStepLocked"), locked ? 1u : 0u);
     EXPECT_EQ(playerAi.volumeHit, tested ? 0 : 7);
   }
   gVolumeDebugSwitch = 0;
