@@ -16,6 +16,7 @@
 #include "level/levelobj.h"
 #include "level/mission.h"
 #include "level/missiondata.h"
+#include "level/destruct.h"
 #include "level/placeneeds.h"
 #include "psys/ParticleManager.h"
 #include "render/model.h"
