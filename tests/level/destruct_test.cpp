@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 
+#include "collision/los.h"
 #include "collision/navi.h"
 #include "collision/portal.h"
 #include "collision/roomneeds.h"
@@ -139,6 +140,9 @@ TEST_F(Destructibles, AWallFillsItsOpeningUntilItIsBlownUp) {
   xmathVector hit{0, 0, 0};
   ASSERT_EQ(destructRoomWallBlocks(gRoomTable[0], &in0, &in1, &hit, nullptr), 1);
   EXPECT_NEAR(hit.x, 10.0f, 1e-3f);
+  const LOS_ROOM_WALK* sight = losTraceRooms(0, &in0, &in1, 1, 1, 0);
+  ASSERT_NE(sight, nullptr);
+  EXPECT_EQ(sight->blocked, 1) << "line of sight stops at the wall";
 
   frame();
   const xmathVector blast{8.5f, 1.5f, 0};
@@ -150,6 +154,9 @@ TEST_F(Destructibles, AWallFillsItsOpeningUntilItIsBlownUp) {
   EXPECT_EQ(gScriptExecutor.running, objects) << "once for each object of both rooms";
   // Listed on both sides, the wall is still taken once by one blast.
   EXPECT_EQ(destructRoomWallBlocks(gRoomTable[0], &in0, &in1, nullptr, nullptr), 0);
+  sight = losTraceRooms(0, &in0, &in1, 1, 1, 0);
+  EXPECT_EQ(sight->blocked, 0) << "and passes once it is gone";
+  EXPECT_EQ(sight->count, 2);
   // Broken already: only a forced blast breaks it (and tells the scripts) again.
   EXPECT_EQ(destructBlowUpInRadius(0, &blast, 2.0f), 0);
   EXPECT_EQ(gScriptExecutor.running, objects);
@@ -174,6 +181,11 @@ TEST_F(Destructibles, ABlastReachesWhatLiesWithinItsRadius) {
   EXPECT_EQ(state(canteen), DESTRUCT_BLAST_PROOF);
   const xmathVector centre = destructPartOf(piece)->centre;
   const xmathVector at{centre.x - 2.0f, centre.y, centre.z};
+  // The nearest breakable of the types asked, within its height range.
+  EXPECT_EQ(destructFindNearest(&at, 50.0f, 2, -10.0f, 10.0f), piece);
+  EXPECT_EQ(destructFindNearest(&at, 50.0f, 4, -10.0f, 10.0f), nullptr) << "no floor part";
+  EXPECT_EQ(destructFindNearest(&at, 50.0f, 2, 1.0f, 10.0f), nullptr) << "below the range";
+  EXPECT_EQ(destructFindNearest(&at, 1.0f, 2, -10.0f, 10.0f), nullptr) << "too far";
   struct Case {
     float radius;
     int32_t locked;
