@@ -50,6 +50,8 @@ float modelRadius(const LEVEL_OBJECT* o) {
 }
 bool alive(const LEVEL_OBJECT* hero) { return hero && !destroyed(hero) && hero->health > 0; }
 bool fighting(const LEVEL_OBJECT* hero) { return hero->ai && hero->ai->target; }
+// The hero's special grab mode (his AI block follows his special control state).
+bool grabMode(const LEVEL_OBJECT* hero) { return hero->ai && (hero->ai->flags & AI_FLAG_SPECIAL_STATE); }
 
 // Whether a character near the hero is in a state that keeps him from using things.
 bool heroBusy(const LEVEL_OBJECT* hero) {
@@ -181,7 +183,7 @@ void pickupForgetPress() { gUsedPressFrame = ~0u; }
 int32_t pickupActivatePress(int32_t hint) {
   LEVEL_OBJECT* hero = gPlayerLevelObject;
   if (!hero || !hero->sceneObject || fighting(hero) || gDirectorCamActive) return 0;
-  if (!(gPadHeld & 1) || (gPadPrev & 1) || gSensesVision > 0) return 0;
+  if (!(gPadHeld & 1) || (gPadPrev & 1) || gSensesVision > 0 || grabMode(hero)) return 0;
   // The frame asks more than once; a press that was used is not used again in the same frame.
   if (gUsedPressFrame == gFrameCount) return 0;
   ROOM* room = roomGet(levelObjectRoom(hero));

@@ -3,6 +3,7 @@
 // and the collected items offered to them; run between the game's own frames.
 #include <gtest/gtest.h>
 
+#include "ai/ai.h"
 #include "collision/roomneeds.h"
 #include "core/inputxb.h"
 #include "level/Executor.h"
@@ -116,6 +117,9 @@ TEST_F(PickupUse, TheKeyDoorInFrontTakesTheCollectedKeyAndItLeavesTheList) {
   for (xmathMatrix& m : h->sceneObject->placement) m.m[10] = 1.0f, m.m[0] = 1.0f;  // facing +z
   EXPECT_EQ(press(), 0) << "facing away";
   faceAlongX(h, 1.0f);
+  h->ai->flags |= AI_FLAG_SPECIAL_STATE;
+  EXPECT_EQ(press(), 0) << "in his special grab mode";
+  h->ai->flags &= ~AI_FLAG_SPECIAL_STATE;
   ASSERT_EQ(press(), 1);
   EXPECT_EQ(doorIsLocked(door), 0);
   EXPECT_EQ(pickupCollectedCount(), 1) << "the used-up key left the list";
