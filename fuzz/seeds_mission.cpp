@@ -96,6 +96,10 @@ int main(int argc, char** argv) {
   placed.itemKinds.push_back({placed.placed[1].object, 4});
   placed.particles.push_back({"steam", 0, {1, 1, 1}, 2.0f});
   for (uint32_t type : {0u, 8u, 13u, 14u, 16u, 25u}) placed.placedItems.push_back({0, type, "DISHA", {1, 0, 1}});
+  // A floor part with its group, part and stand-proof words, and a breakable piece.
+  placed.placedItemWords[placed.placedItems.size()] = {5, 1, 1};
+  placed.placedItems.push_back({0, 13u, "FLOOR_SLAB", {2, 0, 2}});
+  placed.placedItems.push_back({0, 17u, "WALL_BREAK", {3, 0, 2}});
   // The rooms' door, lift and destructible records, with names good and bad.
   toollib::MissionWriter kinds = levels;
   for (const char* model : {"DOOR_SW_A", "DOOR_ANI_T_B", "DOOR_SW", "A_B_C_D_E_F_G_H"}) {

@@ -591,7 +591,7 @@ void aiMoveNotifyCollision(LEVEL_OBJECT* o, LEVEL_OBJECT* other, uint32_t flagBi
       const xmathVector local = modelSphereCentre(o->sceneObject->model);
       xmathVector centre;
       xmathTransformPoint(currentPlacement(o), &local, &centre);
-      destructBlowUpInRadius(roomOf(o), &centre, 5.0f);
+      destructBlowUpInRadius(roomOf(o), &centre, 5.0f, 0, 1, 1);
     }
   }
   if (other && other->kindData) {

@@ -21,6 +21,9 @@ void glassSmashPane(GLASS_PANE* pane, const xmathVector* point, float force);
 // Destructibles (level): whether an intact destructible wall of the room lies across b to a.
 int32_t destructRoomWallBlocks(ROOM* room, const xmathVector* a, const xmathVector* b, xmathVector* outPoint,
                                xmathVector* outNormal);
+// Whether the segment start to end meets the faces of an intact destructible wall of the room
+// (the camera's and the room faces' queries ask it first).
+int32_t destructRoomWallHit(int32_t roomId, const xmathVector* start, const xmathVector* end);
 // The hero (ai): the player's current AI target, null for none.
 LEVEL_OBJECT* losPlayerTarget();
 // Set by the sight test while it excludes an object: the player's box shrinks then.

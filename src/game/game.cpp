@@ -167,7 +167,7 @@ int32_t gameSceneCallback(SCENE* scene, uint32_t event, uint32_t) {
     case 1:
       // The blow-up cheat: the button of mask 4, newly pressed.
       if ((gCheatFlags & 1) && (gPadHeld & 4) && !(gPadPrev & 4))
-        destructBlowUpInRadius(gPlayerRoom, &gPlayerPosition, 15.0f);
+        destructBlowUpInRadius(gPlayerRoom, &gPlayerPosition, 15.0f, 1);
       break;
     case 2:
       delete static_cast<GAME_SCENE_EXTRA*>(scene->userData);

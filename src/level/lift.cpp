@@ -129,8 +129,14 @@ void liftReset(LIFT* l, bool toLast) {
   int32_t room = levelObjectRoom(o);
   if (const LOS_ROOM_WALK* walk = losTraceRooms(room, &from, &to, 1, 0, 0); walk && walk->count > 0)
     room = walk->rooms[walk->count - 1]->id;
+  // The posed bones go with it at once (both copies), so nothing drawn or tested against them
+  // this frame is left at the old height.
+  SCENE_OBJECT* so = o->sceneObject;
+  const uint32_t bones = so->model ? so->model->boneCount() : 0;
+  for (xmathMatrix* set : so->boneMatrices)
+    for (uint32_t b = 0; set && b < bones; ++b) set[b].m[13] += height - from.y;
   levelObjectTeleport(o, room, &to);
-  o->sceneObject->placement[0].m[13] = o->sceneObject->placement[1].m[13] = height;
+  so->placement[0].m[13] = so->placement[1].m[13] = height;
   o->floor = nullptr;
   l->level = l->requestedLevel = uint16_t(level);
   l->direction = LIFT_RESET;

@@ -685,7 +685,7 @@ void Mission_CreateLevelGroupRooms(LEVEL_GROUP* group) {
   }
   for (LEVEL_OBJECT* o = gLevelObjectList; o; o = o->next)
     if (!(o->linkWord & LOBJ_LINK_DESTROYED) && (o->stateFlags & (1u << 10))) doorSetupPressurePads(o);
-  destructGroupSetup(group);
+  destructRegisterGroup(group);
   // Linked rooms: the rooms on the far side of each portal, both ways across groups.
   forBuiltGroupRooms(group, [&](ROOM* room) {
     for (int32_t k = 0; k < room->portalCount; ++k) {

@@ -129,7 +129,7 @@ void pickupOnCharacterDeath(LEVEL_OBJECT* target, LEVEL_OBJECT* attacker);
 // Heals the hero; below the maximum after the first amount, he gets it a second time.
 void pickupHeal(float amount);
 void pickupAddScore(int32_t amount, int32_t alsoShown);
-void destructBlowUpInRadius(int32_t room, const xmathVector* position, float radius);
+#include "level/destruct.h"  // blasts on the destructibles
 #include "level/loadpart.h"  // the level groups' frame step and the stream's cancel
 // The fields of a level object that scene objects read and write.
 struct SCENE_OBJECT;

@@ -22,6 +22,7 @@
 #include "level/mission.h"
 #include "level/missiondata.h"
 #include "level/aineeds.h"
+#include "level/destruct.h"
 #include "level/placeneeds.h"
 #include "psys/ParticleManager.h"
 #include "render/model.h"

@@ -39,8 +39,6 @@ void forceFieldTest(LEVEL_OBJECT*, int32_t) { PENDING_CALL(); }
 void forceFieldUpdateAll() { PENDING_CALL(); }
 void gunDrawLaserSights() { PENDING_CALL(); }
 void gunDebugDraw() { PENDING_CALL(); }
-void pickupHeroActivate(int32_t) { PENDING_CALL(); }
-void destructBlowUpInRadius(int32_t, const xmathVector*, float) { PENDING_CALL(); }
 // --- called by rooms and level objects ---
 #include "collision/roomneeds.h"
 
@@ -48,9 +46,6 @@ void destructBlowUpInRadius(int32_t, const xmathVector*, float) { PENDING_CALL()
 // --- called by the characters' shared routines ---
 #include "level/aineeds.h"
 // --- called by rooms and level objects (claw points, doors, destroy, the per-frame pass) ---
-// placeholder until the destructibles land
-void destructStandOnFloor(LEVEL_OBJECT*, NAVI_TRIANGLE*) { PENDING_CALL(); }
-void destructRemoveFromRoom(LEVEL_OBJECT*) { PENDING_CALL(); }
 // placeholder until the script tasks land
 void taskWatchObject(LEVEL_OBJECT*) { PENDING_CALL(); }
 // placeholder until the explosion and crate sounds land
@@ -103,11 +98,6 @@ void taskAttachHelmet(LEVEL_OBJECT*) { PENDING_CALL(); }
 
 // --- called by line of sight ---
 #include "collision/losneeds.h"
-// placeholder until destructibles land: no wall stands across a segment
-int32_t destructRoomWallBlocks(ROOM*, const xmathVector*, const xmathVector*, xmathVector*, xmathVector*) {
-  PENDING_CALL();
-  return 0;
-}
 // placeholder until the level objects' activation test lands: nothing is operable
 #include "level/levelobj.h"
 int32_t levelObjectHeroCanOperate(LEVEL_OBJECT*, LEVEL_OBJECT*) {
@@ -128,19 +118,11 @@ void taskCharacterAttacked(LEVEL_OBJECT*, LEVEL_OBJECT*) { PENDING_CALL(); }
 #include "level/loadneeds.h"
 // placeholder until the cranes land
 void craneCreate(ROOM*, const void*, int32_t) { PENDING_CALL(); }
-// placeholder until the destructibles land
-void destructCreate(ROOM*, const void*, int32_t) { PENDING_CALL(); }
-void destructGroupSetup(LEVEL_GROUP*) { PENDING_CALL(); }
 // placeholder until the sentry guns land
 void gunCreateAll(ROOM*, const void*, int32_t) { PENDING_CALL(); }
-// placeholder until the sentry guns and destructibles of placed items land
+// placeholder until the sentry guns of placed items land
 #include "level/placeneeds.h"
 void gunCreateFloorGun(ROOM*, const void*, const char*) { PENDING_CALL(); }
-LEVEL_OBJECT* destructCreateFloorPart(ROOM*, const void*, uint16_t) {
-  PENDING_CALL();
-  return nullptr;
-}
-void destructCreateFromGpi(ROOM*, const void*) { PENDING_CALL(); }
 // placeholder until the force fields land
 void ffieldCreate(ROOM*, const void*, int32_t) { PENDING_CALL(); }
 void ffieldRemoveForGroup(LEVEL_GROUP*) { PENDING_CALL(); }
@@ -205,19 +187,12 @@ int32_t securityMarkDialogue(LEVEL_OBJECT*, const CONTROL_STATE*) {
 // --- called by the doors (level/door.cpp) ---
 #include "level/kindneeds.h"
 #include "level/pickupuse.h"
-// placeholder until the pickups' activate press lands: nothing in reach
-int32_t pickupUseInRoom(ROOM*, int32_t, int32_t, int32_t) {
-  PENDING_CALL();
-  return 0;
-}
-void pickupSetKeyUses(int32_t, int32_t) { PENDING_CALL(); }
 // placeholder until the script tasks' attachment pool lands
 void taskAttachObject(LEVEL_OBJECT*, LEVEL_OBJECT*) { PENDING_CALL(); }
 
 // --- called by the placed-object kinds (ai/kindneeds.h) ---
 #include "ai/kindneeds.h"
-// placeholder until the pickups' kind actions and fragile objects land
+// placeholder until the pickups' kind actions land
 void placedKindAction(LEVEL_OBJECT*, int32_t, int32_t) { PENDING_CALL(); }
-void pickupSetupFragileObject(LEVEL_OBJECT*) { PENDING_CALL(); }
 // placeholder until the vehicles land
 void vehicleSetUp(LEVEL_OBJECT*) { PENDING_CALL(); }

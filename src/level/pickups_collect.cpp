@@ -33,7 +33,9 @@ xmathVector objectPos(const LEVEL_OBJECT* o) {
   const xmathMatrix& m = o->sceneObject->placement[gPrevMatrixBuffer & 1];
   return {m.m[12], m.m[13], m.m[14]};
 }
-void showText(int32_t id, float seconds) {
+}  // namespace
+
+void pickupShowText(int32_t id, float seconds) {
   const TEXT_TABLE& table = textGetTable(textGetLanguage());
   if (id < 0 || id >= TEXT_UI_COUNT || !table.ui[id]) return;
   std::string text = table.ui[id];
@@ -41,6 +43,9 @@ void showText(int32_t id, float seconds) {
     if (c == '_') c = ' ';
   textAddMessage(text.c_str(), seconds, 1);
 }
+
+namespace {
+void showText(int32_t id, float seconds) { pickupShowText(id, seconds); }
 int32_t kindText(int32_t kind) {
   if (kind >= 15 && kind <= 17) return 498;
   switch (kind) {
@@ -93,6 +98,7 @@ int32_t pickupCollectedCount() { return gCollectedCount; }
 LEVEL_OBJECT* pickupCollectedItem(int32_t i) { return i >= 0 && i < gCollectedCount ? gCollected[i] : nullptr; }
 
 void pickupInit(int32_t) {
+  pickupForgetPress();
   gCollectedCount = 0;
   for (LEVEL_OBJECT*& o : gCollected) o = nullptr;
 }

@@ -8,6 +8,30 @@ struct ROOM;
 // The per-room part of the activate press: 1 when something in the room was used (or, with
 // the use flag clear, is in reach).
 int32_t pickupUseInRoom(ROOM* room, int32_t unused, int32_t use, int32_t unused2);
+// The activate press (the hero's states call it through pickupHeroActivate): 1 when it was used.
+// With the hint flag a press that found nothing says so.
+int32_t pickupActivatePress(int32_t hint);
+// Forgets the frame of the last press used (the frame count starts again with a level).
+void pickupForgetPress();
+// Reach: in front of the hero (within 1.2 radians), nearer than 1.2 x the two models' radii (2.2
+// for an object without a model), from 0.45 below his height to 1.5 above; facing: the two
+// facing axes opposed; whether the hero can use it (a door by its own facing test).
+int32_t pickupInReach(LEVEL_OBJECT* hero, LEVEL_OBJECT* object);
+int32_t pickupIsFacing(LEVEL_OBJECT* hero, LEVEL_OBJECT* object);
+int32_t pickupCanUse(LEVEL_OBJECT* hero, LEVEL_OBJECT* object, int32_t busyCheck);
+// The object was used: its mission object is marked, the triggers of the type fire for it; when
+// one fired it counts a use and, with stop, an object of one trigger that does not repeat stops
+// being usable.
+void pickupActivateObject(LEVEL_OBJECT* object, int32_t triggerType, int32_t stop);
+// The scripts' commands on the collected list: 0 hands the first item of the kind back, 1
+// collects the nearest pickup of the kind, 2 destroys the first item of the kind.
+void pickupCollectedCommand(int32_t command, int32_t pickupKind);
+// A fragile object answers any use, or with a required item only that item (used up: 2).
+void pickupSetupFragileObject(LEVEL_OBJECT* object);
+void pickupSetRequiredItem(LEVEL_OBJECT* object, LEVEL_OBJECT* item);
+extern int32_t gPickupForceUse;
+// A text of the text tables as a message, "_" shown as blanks.
+void pickupShowText(int32_t textId, float seconds);
 // Hands a key's use count to the pickups (the door's key-uses command with a mode other than 0).
 void pickupSetKeyUses(int32_t pickupKind, int32_t uses);
 

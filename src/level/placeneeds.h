@@ -1,6 +1,6 @@
 #pragma once
 // What placed objects and placed items call of modules not built yet; each is a recording
-// placeholder in its owner's pending.cpp (the set pieces in bosses, the guns and destructibles in
+// placeholder in its owner's pending.cpp (the set pieces in bosses, the guns in
 // level, lightning in psys, the placed-object kinds and the watched objects in ai).
 #include <cstdint>
 
@@ -19,10 +19,8 @@ LEVEL_OBJECT* autoFloorGunCreate(ROOM* room, const void* item);
 void miscMissionObjectCreate(ROOM* room, const void* item, const char* model);
 void voidArenaPostCreate(ROOM* room, const void* item);
 void miscSceneObjectCreate(ROOM* room, const void* item, const char* model);
-// Guns and destructibles of placed items.
+// Guns of placed items.
 void gunCreateFloorGun(ROOM* room, const void* item, const char* model);
-LEVEL_OBJECT* destructCreateFloorPart(ROOM* room, const void* item, uint16_t part);
-void destructCreateFromGpi(ROOM* room, const void* item);
 // A lightning model object ("%s.mdl" of the item's name) at the item's placement.
 void lightningCreateModelObject(ROOM* room, const void* item, const char* model);
 // The placed-object kind set-up of a new placed object, and the generic AI's list of at most 8

@@ -2,6 +2,8 @@
 // points, assignments and triggers; paths from the path search over a floor plan of room 0.
 #include <gtest/gtest.h>
 
+#include "support/lone_piece.h"
+
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -800,12 +802,15 @@ TEST_F(RouteTest, AChargeIntoAWallBurstsDestructibles) {
     uint32_t bits;
     size_t bursts;
   } cases[] = {{&sCharge, 0x800, 1}, {&sCharge, 0x8000, 0}, {&sStand, 0x800, 0}};
+  // A piece 4 away from the charger's centre lies within the burst's reach of 5.
+  const xmathMatrix& at = o->sceneObject->placement[gPrevMatrixBuffer & 1];
+  test_support::LonePiece piece(0, {at.m[12] + 4.0f, at.m[13], at.m[14]});
   for (const Case& c : cases) {
     controlStateSet(o, c.state, 0);
     o->flags = 0;
-    pending::clear();
+    piece.mend();
     aiMoveNotifyCollision(o, nullptr, c.bits);
-    EXPECT_EQ(test_support::count(pending::calls(), "destructBlowUpInRadius"), c.bursts) << c.state->name << c.bits;
+    EXPECT_EQ(piece.broken(), c.bursts == 1) << c.state->name << c.bits;
   }
 }
 }  // namespace

@@ -29,6 +29,7 @@
 #include "render/sceneneeds.h"
 #include "render/world.h"
 #include "support/hints.h"
+#include "support/lone_piece.h"
 #include "support/calls.h"
 #include "support/particle_bundles.h"
 #include "support/mission_files.h"
@@ -159,14 +160,21 @@ TEST_F(Flow, SceneCreationStartsTheMissionAndTheBlowUpCheatNeedsItsBitAndANewPre
     uint64_t held, prev;
     bool blows;
   } cases[] = {{1, 4, 0, true}, {0, 4, 0, false}, {1, 4, 4, false}, {1, 0, 0, false}, {5, 4, 0, true}};
-  for (const Case& c : cases) {
-    pending::clear();
-    gCheatFlags = c.cheat;
-    gPadHeld = c.held;
-    gPadPrev = c.prev;
-    EXPECT_EQ(gameSceneCallback(&scene, 1, 0), 1);
-    EXPECT_EQ(count(pending::calls(), "destructBlowUpInRadius"), c.blows ? 1u : 0u) << c.cheat << " " << c.held;
+  // A piece 10 away from the hero lies within the cheat's blast of 15.
+  const int32_t savedRoom = gPlayerRoom;
+  gPlayerRoom = 3;
+  {
+    test_support::LonePiece piece(gPlayerRoom, {gPlayerPosition.x + 10.0f, gPlayerPosition.y, gPlayerPosition.z});
+    for (const Case& c : cases) {
+      piece.mend();
+      gCheatFlags = c.cheat;
+      gPadHeld = c.held;
+      gPadPrev = c.prev;
+      EXPECT_EQ(gameSceneCallback(&scene, 1, 0), 1);
+      EXPECT_EQ(piece.broken(), c.blows) << c.cheat << " " << c.held;
+    }
   }
+  gPlayerRoom = savedRoom;
   EXPECT_EQ(gameSceneCallback(&scene, 2, 0), 1);
   EXPECT_EQ(scene.userData, nullptr);
   gGameScene = nullptr;
@@ -183,9 +191,9 @@ TEST_F(Flow, FrameUpdateRunsItsStepsInOrder) {
   Names calls = pending::calls();
   // The frame's whole step list as far as the steps are still placeholders; the built ones
   // (the script executor, the level objects, the volume check, the reward messages, the
-  // player room, the height pass, the alarm lighting, the heartbeat) have tests of their own
-  // through the game's frame.
-  EXPECT_TRUE(exactSteps(calls, {"pickupHeroActivate", "minesUpdate",
+  // player room, the height pass, the alarm lighting, the heartbeat, the activate press) have
+  // tests of their own through the game's frame.
+  EXPECT_TRUE(exactSteps(calls, {"minesUpdate",
                                  // the world update
                                  "dcamTargetStep", "worldSetFrameCameraMatrix", "aiDebugLines", "missionStateStep",
                                  "alarmSoundStep", "dcamUpdate",
@@ -197,7 +205,7 @@ TEST_F(Flow, FrameUpdateRunsItsStepsInOrder) {
                                  // after the world update (and the game camera, none in this level)
                                  "headLookUpdateAll",
                                  "effectsSensesUpdate",
-                                 "glassUpdateCharacters", "snowUpdate", "pickupHeroActivate"}));
+                                 "glassUpdateCharacters", "snowUpdate"}));
   EXPECT_EQ(count(calls, "missionEndStep"), 0u);
   EXPECT_EQ(count(calls, "drulmakHudStep"), 0u);
 

@@ -9,6 +9,7 @@
 
 #include <cmath>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -67,7 +68,9 @@ class KindRooms : public room_test::RoomTest {
 
   // The rooms' models; a plan row is along x (10 cells from the room's x0), rows go along +z
   // from z = -5. Pads (plan cells) and room flags may be given per room.
-  void buildRooms(const std::vector<std::vector<std::pair<int, int>>>& padCells = {}, uint32_t roomFlags = 0) {
+  // editMesh may change a room's navigation mesh (by room) before its model is made.
+  void buildRooms(const std::vector<std::vector<std::pair<int, int>>>& padCells = {}, uint32_t roomFlags = 0,
+                  const std::function<void(int, toollib::NaviMeshSpec&)>& editMesh = {}) {
     for (int i = 0; i < 2; ++i) {
       toollib::NaviFloorPlan plan;
       plan.rows.assign(10, std::string(10, '.'));
@@ -77,6 +80,7 @@ class KindRooms : public room_test::RoomTest {
       if (size_t(i) < padCells.size())
         for (auto [c, r] : padCells[size_t(i)])
           toollib::naviMarkPadTriangles(mesh, {mesh.planTriangle(c, r, 0), mesh.planTriangle(c, r, 1)});
+      if (editMesh) editMesh(i, mesh);
       toollib::RoomModelSpec spec = corridorSpec(i, 2);
       spec.navi = mesh;
       spec.modelFlags = roomFlags;

@@ -15,6 +15,7 @@
 #include "collision/roomneeds.h"
 #include "core/ranrot.h"
 #include "level/security.h"
+#include "level/destruct.h"
 #include "level/levelobj.h"
 #include "render/scene_fixture.h"
 #include "support/calls.h"
@@ -97,7 +98,7 @@ TEST_F(LevelObjectPassTest, DestroyFreesEveryOwnedBlockAndTellsTheOtherModulesIn
   EXPECT_EQ((o->linkWord >> 4) & 0xF, 2u);
   EXPECT_TRUE(inOrder(pending::calls(), {"effectsRemoveGroundMarker", "Mission_ForgetCreatedObject",
                                          "aiObjectForgetDestroyed", "aiRemoveCharacterFromList",
-                                         "destructRemoveFromRoom", "securityCameraForgetObject"}));
+                                         "securityCameraForgetObject"}));
 }
 
 TEST_F(LevelObjectPassTest, DestroyTellsOnlyWhatTheObjectIs) {
@@ -123,12 +124,17 @@ TEST_F(LevelObjectPassTest, DestroyTellsOnlyWhatTheObjectIs) {
     gCharacterCount = 1;
     securityReset();
     securityAdd(o);
+    if (c.destructible) {
+      o->kindData = std::calloc(1, sizeof(DESTRUCT_PART));
+      ASSERT_TRUE(destructAddToRoom(0, o, nullptr));
+    }
     pending::clear();
     levelObjectDestroy(o);
-    const auto calls = pending::calls();
     EXPECT_EQ(gCharacterCount, c.character ? 0 : 1) << int(c.objClass);
     controlStateClearList();
-    EXPECT_EQ(count(calls, "destructRemoveFromRoom"), c.destructible ? 1u : 0u) << c.kind;
+    int32_t listed = 0;
+    const DESTRUCT_PAIR* pairs = destructRoomPairs(roomGet(0), &listed);
+    for (int32_t i = 0; i < listed; ++i) EXPECT_NE(pairs[i].object, o) << "a destructible leaves its room's list";
     EXPECT_EQ(securityViewCount(), 0) << "it leaves the security view";
   }
 }

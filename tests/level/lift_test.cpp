@@ -165,11 +165,16 @@ TEST_F(Lifts, AScriptedLiftOpensItsDoorsOnlyStandingAndResetsAtOnce) {
   EXPECT_FLOAT_EQ(height(o), before) << "not while its doors are closing";
   for (int i = 0; i < 60 && height(o) == before; ++i) frame();
   EXPECT_GT(height(o), before) << "the doors shut, it leaves";
+  const float bonesBefore[2] = {o->sceneObject->boneMatrices[0][0].m[13], o->sceneObject->boneMatrices[1][0].m[13]};
+  const float from = height(o);
   liftCommand(record(0), 5, 3.0f);
   EXPECT_EQ(l->moving, 0);
   EXPECT_EQ(l->level, 1);
   EXPECT_FLOAT_EQ(height(o), -45.5f);
   EXPECT_EQ(l->direction, LIFT_RESET);
+  for (int k = 0; k < 2; ++k)
+    EXPECT_NEAR(o->sceneObject->boneMatrices[k][0].m[13], bonesBefore[k] + (-45.5f - from), 1e-3f)
+        << "the bones moved with it, copy " << k;
   frame();
   EXPECT_EQ(l->moving, 0);
   EXPECT_FLOAT_EQ(height(o), -45.5f);

@@ -505,7 +505,13 @@ void MissionWriter::writePlacedTables(ChunkBody& b) const {
       b.putf(g + 60, 1.0f);
       if (names[k]) b.setSlot(g + 68, names[k]);
       b.put32(g + 72, list[k]->type);
-      for (uint32_t d = 0; d < 8; ++d) b.putf(g + 76 + 4 * d, list[k]->values[d]);
+      const auto words = placedItemWords.find(size_t(list[k] - placedItems.data()));
+      if (words == placedItemWords.end()) {
+        for (uint32_t d = 0; d < 8; ++d) b.putf(g + 76 + 4 * d, list[k]->values[d]);
+      } else {
+        for (size_t d = 0; d < words->second.size() && d < 16; ++d)
+          b.put16(g + 76 + 2 * uint32_t(d), words->second[d]);
+      }
     }
     const uint32_t r = rec(MT_ROOM, int32_t(room));
     b.setSlot(r + 60, at);

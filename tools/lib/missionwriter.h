@@ -4,6 +4,7 @@
 // that writes the code words of mission scripts.
 #include <cstdint>
 #include <array>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -252,6 +253,9 @@ class MissionWriter {
     float values[8] = {1, 1, 1, 0, 0, 0, 0, 0};
   };
   std::vector<PlacedItem> placedItems;
+  // By index of placedItems: 16-bit words written at 76 in place of the values (a floor part's
+  // group, part number and stand-proof mark).
+  std::map<size_t, std::vector<uint16_t>> placedItemWords;
   // Item kinds (8 bytes): the mission object (through a 12-byte record) and its pickup kind.
   struct ItemKind {
     int32_t object = -1;
