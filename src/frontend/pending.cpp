@@ -14,16 +14,6 @@ uint32_t gGameOverPending = 0;
 uint32_t gInfoDialogsShown = 0;
 uint32_t gHudTimedEventActive = 0;
 
-// placeholder until the save point lands: no save-point screen yet, and no save is being written
-#include "level/missionneeds.h"
-MAIN_HANDLER* saveSavePointHandler() {
-  PENDING_CALL();
-  return nullptr;
-}
-int32_t saveIsWriting() {
-  PENDING_CALL();
-  return 0;
-}
 // placeholders until the option, memory, gallery, credits and PC option screens land: each
 // screen gets its title, flags and menu type; the options hub also its five captions, without
 // handlers.

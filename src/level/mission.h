@@ -158,3 +158,11 @@ int32_t Mission_GetStartPointObjectives(MISSION_OBJECTIVE_ROW* rows, int32_t max
 // start point less the offset (0 or 1); null in challenge mode.
 const char* Mission_GetTitleText();
 const char* Mission_GetObjectiveText(int32_t offset);
+// What the save point asks of the missions as it opens: the strike-level check (raises
+// gStrikeLevel once the dog-tag total has reached the current level's threshold; 1 when it rose),
+// the challenge table's mark for a start point reached in challenge mode, and forgetting the
+// looping vent-gas sound's handle.
+int32_t Mission_CheckStrikeLevel();
+extern int32_t gStrikeLevelCheckAnswer;  // what the check answers until the strike levels land
+void Mission_MarkChallengeStartPoint(int32_t startPoint);
+void executorForgetVentGasSound();

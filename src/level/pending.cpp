@@ -1,6 +1,7 @@
 // Placeholders for calls into this subsystem made before it is built. Each records its name
 // (core/pending.h) and does nothing else; the work that builds a call's module removes it here.
 #include "core/pending.h"
+#include "core/gamestate.h"
 #include "level/mission.h"
 
 
@@ -163,8 +164,18 @@ const char* Mission_GetTitleText() {
 }
 const char* Mission_GetObjectiveText(int32_t) {
   PENDING_CALL();
+  gActPart = 1;
   return nullptr;
 }
+// placeholders until the strike levels, the challenge table and the vent gas land: the check
+// answers what a test set (0: the level stays)
+int32_t gStrikeLevelCheckAnswer = 0;
+int32_t Mission_CheckStrikeLevel() {
+  PENDING_CALL();
+  return gStrikeLevelCheckAnswer;
+}
+void Mission_MarkChallengeStartPoint(int32_t) { PENDING_CALL(); }
+void executorForgetVentGasSound() { PENDING_CALL(); }
 
 // placeholder until the placed objects' usable-near query and the dialogue display land: nothing
 // usable lies near a device, no dialogue is up

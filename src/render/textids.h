@@ -4,7 +4,7 @@
 #include <cstdint>
 
 // The table's own ids run to 530; the ids above it are this program's own words.
-constexpr int32_t TEXT_UI_COUNT = 532;
+constexpr int32_t TEXT_UI_COUNT = 543;
 constexpr int32_t TEXT_DIALOGUE_COUNT = 1083;
 
 enum TEXT_ID : int32_t {
@@ -119,6 +119,36 @@ enum TEXT_ID : int32_t {
   TEXT_GUN_LOCKED = 516,
   TEXT_HINT_THROW_SPEED = 530,
   TEXT_NO_OBJECTIVES = 531,  // our own: the objectives page of a mission without objectives
+  // The save point's page, banner and slot list.
+  TEXT_BACK = 17,
+  TEXT_COMBAT_SCORE = 272,
+  TEXT_DOSSIER_FILE = 330,
+  TEXT_COMIC_COVER = 331,
+  TEXT_STEALTH_STRIKES = 332,
+  TEXT_DOUBLE_STRIKES = 333,
+  TEXT_TRIPLE_STRIKES = 334,
+  TEXT_COMBAT_POINTS = 335,
+  TEXT_BOWLING_BONUS = 336,
+  TEXT_DOG_TAGS = 337,
+  TEXT_CURRENT_STRIKE_LEVEL = 338,
+  TEXT_STRIKE_LEVEL_UP = 464,
+  TEXT_VIEW_STRIKE_LIST = 465,
+  TEXT_TOTAL = 490,
+  TEXT_CHALLENGE_COMPLETE = 493,
+  TEXT_CHALLENGE_UNLOCKED = 494,
+  TEXT_NEW_CHALLENGE_OPEN = 527,
+  // Our own: the save point's state texts and its menu words.
+  TEXT_SAVE_MISSION = 532,
+  TEXT_OVERWRITE_SAVE = 533,
+  TEXT_SAVING_GAME = 534,
+  TEXT_SAVE_COMPLETED = 535,
+  TEXT_SAVE_FAILED = 536,
+  TEXT_CANCEL_SAVE = 537,
+  TEXT_CONTINUE_WITHOUT_SAVING = 538,
+  TEXT_EXIT_TO_TITLE = 539,
+  TEXT_MENU_CONTINUE = 540,
+  TEXT_MENU_SAVE = 541,
+  TEXT_MENU_EXIT = 542,
   // The title screen's lists.
   TEXT_QUIT = 8,
   TEXT_TITLE_LOAD_GAME = 67,

@@ -190,4 +190,5 @@ void snddrv_reset_speech_guard() {
   gGuardPaused = false;
 }
 void snddrv_set_paused(bool paused) { gGuardPaused = paused; }
+bool snddrv_paused() { return gGuardPaused; }
 int32_t snddrv_speech_stop_count() { return gGuardStops; }

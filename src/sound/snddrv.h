@@ -41,6 +41,8 @@ int32_t snddrv_refresh(SNDSYS_CHANNEL* channel);
 // The start-point speech guard: a paused flag and a count of stop requests of its sample.
 void snddrv_reset_speech_guard();
 void snddrv_set_paused(bool paused);
+// Whether the sounds stand paused (sndsys_pause_all until sndsys_resume_all).
+bool snddrv_paused();
 int32_t snddrv_speech_stop_count();
 
 // A wave-file stream; created and destroyed only on this platform.

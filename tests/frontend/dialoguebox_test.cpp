@@ -19,6 +19,8 @@
 #include "host/dinput8.h"
 #include "host/win32.h"
 #include "render/textids.h"
+#include "render/xbprim.h"
+#include "sound/snddrv.h"
 
 extern MAIN_HANDLER gGameHandler;
 
@@ -263,6 +265,66 @@ TEST_F(DialogueBoxTest, OnAnotherMissionTheBoxDrawsNothingAndSwitchesTheHintsOff
   gMission = 2;
   EXPECT_FALSE(pass().drawn);
   EXPECT_EQ(gMission1HintsEnabled, 0u);
+}
+
+// The glyphs a text prints (the printer draws nothing for a space).
+size_t glyphs(const char* text) {
+  size_t n = 0;
+  for (const char* c = text; *c; ++c) n += *c != ' ';
+  return n;
+}
+
+TEST_F(DialogueBoxTest, TheKeyCaptionsPrintTheKeyNamesInBlueWithTheGermanColons) {
+  // English and German: the Enter and Escape key names in blue, the captions and the hint in the
+  // text colour; in German the continue caption and the Escape key name take a colon each.
+  const uint32_t blue = prim_colour_to_argb(rgba(0, 0, 216, 128));
+  const uint32_t text = prim_colour_to_argb(rgba(112, 112, 112, 112));
+  size_t perGlyph = 0;
+  for (int32_t language : {0, 3}) {
+    SCOPED_TRACE(language);
+    mainResetHandlers();
+    mainPushHandler(&game_);
+    textSelectLanguage(language);
+    std::vector<const char*> table(textGetTable(language).ui, textGetTable(language).ui + TEXT_UI_COUNT);
+    table[383] = "Short hint";
+    gTextTable = table.data();
+    open(383);
+    pass();
+    const VERTEX_BUFFER* vb = gPrimVertexBuffer;
+    ASSERT_NE(vb, nullptr);
+    size_t blueVertices = 0, textVertices = 0;
+    for (const uint8_t* v = vb->lockPtr; v < vb->writePtr; v += sizeof(PRIM_VERTEX)) {
+      const uint32_t colour = reinterpret_cast<const PRIM_VERTEX*>(v)->colour;
+      blueVertices += colour == blue;
+      textVertices += colour == text;
+    }
+    const size_t colon = language == 3 ? 1 : 0;
+    const size_t keys = glyphs(pc_get_key_name(28)) + glyphs(pc_get_key_name(1)) + colon;
+    if (language == 0) perGlyph = blueVertices / keys;
+    ASSERT_GT(perGlyph, 0u);
+    EXPECT_EQ(blueVertices, keys * perGlyph);
+    const size_t words = glyphs(table[383]) + glyphs(table[TEXT_CONTINUE]) + colon + glyphs(table[TEXT_DISABLE_HELP]);
+    EXPECT_EQ(textVertices, words * perGlyph);
+    pass(kAccept);
+    for (int i = 0; i < 20 && boxOnTop(); ++i) pass();
+  }
+  textSelectLanguage(0);
+  gTextTable = texts_.data();
+}
+
+TEST_F(DialogueBoxTest, AHintOpenWhileTheLevelIsLeftClosesWithoutResumingTheSounds) {
+  open(383);
+  ASSERT_TRUE(snddrv_paused());
+  gGameFlags |= GAME_FLAG_LEAVE_LEVEL;
+  pass(kAccept);
+  for (int i = 0; i < 20 && boxOnTop(); ++i) pass();
+  EXPECT_FALSE(boxOnTop());
+  pass();
+  EXPECT_NE(mainCurrentHandler(), &game_) << "the game left the level";
+  EXPECT_TRUE(snddrv_paused());
+  EXPECT_FALSE(gGameFlags & GAME_FLAG_HARDWARE_FROZEN);
+  EXPECT_EQ(gGamePaused, 0);
+  snddrv_set_paused(false);
 }
 
 }  // namespace

@@ -30,6 +30,8 @@
 #include "host/win32.h"
 #include "level/missionneeds.h"
 #include "render/textids.h"
+#include "sound/snddrv.h"
+#include "sound/sndsys.h"
 #include "support/fatal.h"
 #include "support/still_pictures.h"
 
@@ -543,6 +545,173 @@ TEST_F(PauseTest, TheGameOverPanelIsAnOutlinedBoxAroundTheQuestion) {
   EXPECT_EQ(edges[0].h, 2) << "one line high";
   EXPECT_EQ(edges[2].w, 2) << "two units wide";
   hero.health = 100;
+}
+
+// A channel of the sound system as the sound scripts leave it: in use, 2-D, looped or not, with
+// requests posted and no voice yet.
+SNDSYS_CHANNEL& soundChannel(int32_t index, bool looped, uint32_t requests) {
+  SNDSYS_CHANNEL& ch = gSndChannels[index];
+  ch = SNDSYS_CHANNEL{};
+  ch.flags = SNDSYS_IN_USE | 2u | (looped ? SNDSYS_LOOPED : 0u) | requests;
+  ch.handle = uint32_t(index);
+  return ch;
+}
+
+TEST_F(PauseTest, TheFullFreezeCarriesOutTheFramesSoundRequestsBeforePausingThemAndTheOtherPausesAtOnce) {
+  // Entered as the game's draw pushes them. A looped sound asked for this frame: the full freeze
+  // carries the request out and then stops the sound for the pause; the freeze that leaves the
+  // audio pauses at once, so the request stands, marked stopped for the pause. A playing one-shot is asked to pause by both; the rumble is off either way.
+  struct Case {
+    MAIN_HANDLER* screen;
+    const char* line;
+    bool requestCarriedOut;
+  } cases[] = {{&gPauseMenu1Handler, "pauseFreezeHardware\n", true},
+               {&gPauseMenu2Handler, "pauseFreezeHardwareLeaveAudio\n", false},
+               {&gDialogueBoxHandler, "pauseFreezeHardware\n", true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    mainResetHandlers();
+    mainPushHandler(&game_);
+    gGameFlags = 0;
+    gMission1HintsEnabled = 1;
+    gPad.rumbleBig = 200;
+    gPad.rumbleSmall = 100;
+    SNDSYS_CHANNEL& looped = soundChannel(60, true, CHANNEL_CTRL_PLAY);
+    SNDSYS_CHANNEL& shot = soundChannel(61, false, 0);
+    mainPushHandler(c.screen);
+    EXPECT_STREQ(gDebugText, c.line);
+    EXPECT_TRUE(snddrv_paused());
+    EXPECT_TRUE(looped.flags & SNDSYS_PAUSE_STOPPED);
+    EXPECT_EQ((looped.flags & CHANNEL_CTRL_PLAY) == 0, c.requestCarriedOut);
+    EXPECT_TRUE(shot.flags & (CHANNEL_CTRL_PAUSE | SNDSYS_PAUSED));
+    EXPECT_EQ(gPad.rumbleBig, 0);
+    EXPECT_EQ(gPad.rumbleSmall, 0);
+    EXPECT_TRUE(gGameFlags & GAME_FLAG_HARDWARE_FROZEN);
+    mainResetHandlers();
+    sndsys_init();
+    snddrv_set_paused(false);
+    gGamePaused = 0;
+  }
+  gMission1HintsEnabled = 0;
+}
+
+TEST_F(PauseTest, EveryModalScreenResumesTheSoundsAsItLeavesUnlessTheLevelIsBeingLeft) {
+  // Through the frame with real keys: the sounds paused by the screen's freeze (a looped one is
+  // stopped for the pause) come back when it hands the game back, and stay paused when the level
+  // is left from it (the quit's Yes, the game
+  // over's No, a hint box open while the level is left beneath it).
+  enum Screen { kPause, kGameOver, kHint };
+  struct Case {
+    const char* label;
+    Screen screen;
+    std::vector<std::vector<int>> keys;  // one press each once the screen is open
+    bool leaveBeneath;                   // the leave-level bit raised while the screen is up
+    bool left;
+  } cases[] = {
+      {"pause continued", kPause, {{kAccept}}, false, false},
+      {"pause quit", kPause, {{kUp}, {kAccept}, {kDown}, {kAccept}}, false, true},
+      {"game over restarted", kGameOver, {{kAccept}}, false, false},
+      {"game over given up", kGameOver, {{kLeft}, {kAccept}}, false, true},
+      {"hint accepted", kHint, {{kAccept}}, false, false},
+      {"hint open as the level is left", kHint, {{kAccept}}, true, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    mainResetHandlers();
+    mainPushHandler(&game_);
+    inputSetGameMode();
+    gGameFlags = 0;
+    gMission1HintsEnabled = 1;
+    gInfoDialogs = 1;
+    hero.ai->flags = 0;
+    hero.typeFlags = 0;
+    hero.health = 100;
+    gPlayerLevelObject = &hero;
+    SNDSYS_CHANNEL& looped = soundChannel(60, true, 0);
+    MAIN_HANDLER* screen = nullptr;
+    if (c.screen == kPause) {
+      openPause();
+      screen = &gPauseMenu1Handler;
+    } else if (c.screen == kGameOver) {
+      killHero(hero);
+      pass();
+      screen = &gPauseMenu2Handler;
+      pass();
+    } else {
+      dialogueBoxShow(383);
+      pass();
+      screen = &gDialogueBoxHandler;
+      passes(16);
+    }
+    ASSERT_EQ(mainCurrentHandler(), screen);
+    ASSERT_TRUE(snddrv_paused());
+    ASSERT_TRUE(looped.flags & SNDSYS_PAUSE_STOPPED);
+    if (c.leaveBeneath) gGameFlags |= GAME_FLAG_LEAVE_LEVEL;
+    for (const auto& k : c.keys) pass(k);
+    for (int i = 0; i < 40 && mainCurrentHandler() == screen; ++i) pass();
+    EXPECT_NE(mainCurrentHandler(), screen);
+    EXPECT_EQ(bool(gGameFlags & GAME_FLAG_LEAVE_LEVEL), c.left);
+    EXPECT_FALSE(gGameFlags & GAME_FLAG_HARDWARE_FROZEN);
+    EXPECT_EQ(snddrv_paused(), c.left);
+    mainResetHandlers();
+    sndsys_init();
+    snddrv_set_paused(false);
+    gGamePaused = 0;
+  }
+  gMission1HintsEnabled = 0;
+  hero.health = 100;
+}
+
+// Each save of a file starts with the write hook asked at 0 bytes written.
+int gFileWrites = 0;
+bool countWrites(size_t written) {
+  if (written == 0) ++gFileWrites;
+  return true;
+}
+
+TEST_F(PauseTest, TheSettingsTextIsWrittenOnceWhenItsVolumesChangeAndNotAgainByThePausesEnd) {
+  ini_set_write_hook(countWrites);
+  gFileWrites = 0;
+  auto closePause = [&] {
+    for (int i = 0; i < 8 && pauseCursor() != 0; ++i) pass({kUp});
+    ASSERT_EQ(pauseCursor(), 0);
+    pass({kAccept});
+    for (int i = 0; i < 40 && pauseOnTop(); ++i) pass();
+    ASSERT_FALSE(pauseOnTop());
+  };
+  // No settings text yet: the pause's end writes the volumes once.
+  openPause();
+  closePause();
+  EXPECT_EQ(gFileWrites, 1);
+  inputSetGameMode();  // as the game's resume does
+  // A cancelled sound menu writes nothing; an accepted change writes once; the end finds the
+  // text as it stands and writes nothing more.
+  openPause();
+  moveTo(2);
+  pass({kAccept});
+  pass({kRight});
+  pass({kBack});
+  EXPECT_EQ(gFileWrites, 1) << "a cancel writes nothing";
+  pass({kAccept});
+  pass({kRight});
+  pass({kAccept});
+  EXPECT_EQ(gFileWrites, 2);
+  passes(3);
+  closePause();
+  passes(3);
+  EXPECT_EQ(gFileWrites, 2);
+  ini_set_write_hook(nullptr);
+  std::ifstream f("Ravvik.INI", std::ios::binary);
+  std::stringstream ss;
+  ss << f.rdbuf();
+  const std::string text = ss.str();
+  for (const char* key : {"SFXVolume=", "MusicVolume=", "MovieVolume="}) {
+    SCOPED_TRACE(key);
+    const size_t first = text.find(key);
+    ASSERT_NE(first, std::string::npos);
+    EXPECT_EQ(text.find(key, first + 1), std::string::npos) << "one key of each";
+  }
+  EXPECT_EQ(iniValue("Settings", "SFXVolume"), "55");
 }
 
 // The strike list's own draw, as the owners call it, on the HUD fixture's frame capture.
