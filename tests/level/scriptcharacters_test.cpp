@@ -363,3 +363,22 @@ TEST_F(CharacterCommands, ParticleRowsStartSystemsThroughTheManager) {
     EXPECT_FALSE(fog->flags & PSYS_STATE_CONTINUOUS);
   }
 }
+
+TEST_F(CharacterCommands, GivingAnObjectCarriedAlreadyIsLoggedWithBothNames) {
+  MissionWriter m = corridor();
+  ScriptAsm code;
+  const int32_t s = m.addScript(ending(code.character(1).character(0).imm(0).cs("give_obj")));
+  makeCharacters(m);
+  hero->flags |= LOBJ_CARRIED;
+  gDebugText[0] = 0;
+  pending::clear();
+  ASSERT_TRUE(runScript(s, true));
+  EXPECT_NE(std::string(gDebugText).find("Double Object Carry: guard  hero"), std::string::npos) << gDebugText;
+  EXPECT_EQ(test_support::count(pending::calls(), "aiHangCarriedObject"), 0u);
+  // Not carried: it leaves the world and hangs on the guard.
+  hero->flags &= ~LOBJ_CARRIED;
+  ASSERT_TRUE(runScript(s, true));
+  EXPECT_EQ(test_support::count(pending::calls(), "aiHangCarriedObject"), 1u);
+  EXPECT_TRUE(hero->flags & LOBJ_CARRIED);
+  EXPECT_TRUE(hero->worldFlags & LEVEL_OBJECT_OUT_OF_WORLD);
+}
