@@ -1,5 +1,7 @@
-// The mission file's checks over a 2 MB mission beside a plain copy of the same bytes, and the
-// interpreter's cost per opcode beside a bare switch over the same code words.
+// The mission file's checks over a 2 MB mission beside a plain copy of the same bytes, the
+// interpreter's cost per opcode beside a bare switch over the same code words, and its cost per
+// game command over 10,000 mixed character and object rows with recording handlers beside a
+// plain switch over the same rows.
 #include <benchmark/benchmark.h>
 
 #include <cstring>
@@ -106,14 +108,93 @@ void BM_BareSwitch(benchmark::State& state) {
       benchmark::Counter(double(state.iterations()) * 2 * kPairs, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
+// 10,000 game commands of a mix of character and object rows, each with its table's count of
+// immediate arguments; the table's handlers only record the row and its arguments.
+constexpr int kCommands = 10000;
+constexpr uint32_t kMix[] = {3, 5, 15, 33, 42, 46, 55, 62, 70, 94, 95, 108, 120, 137, 141, 156, 200, 220, 269, 285};
+uint64_t gRecorded = 0;
+int32_t recordRow(EXECUTOR*, SCRIPT_STEP*, const SCRIPT_WORD* a) {
+  gRecorded += a[0].value;
+  return 1;
+}
+GAME_COMMAND gRecordingTable[GAME_COMMAND_COUNT + 1];
+toollib::ScriptAsm commandCode() {
+  toollib::ScriptAsm code;
+  for (int k = 0; k < kCommands; ++k) {
+    const uint32_t row = kMix[size_t(k) % (sizeof kMix / sizeof kMix[0])];
+    const uint32_t argc = gGameCommands[row].argc ? gGameCommands[row].argc : 1;
+    for (uint32_t n = 0; n < argc; ++n) code.imm(uint32_t(k) + n);
+    code.cmd(row);
+  }
+  code.ret();
+  return code;
+}
+
+void BM_CommandDispatch(benchmark::State& state) {
+  for (int32_t i = 0; i < GAME_COMMAND_COUNT; ++i)
+    gRecordingTable[i] = {recordRow, gGameCommands[i].argc ? gGameCommands[i].argc : 1, gGameCommands[i].name};
+  toollib::MissionWriter m;
+  m.addScript(commandCode());
+  const std::vector<uint8_t> bytes = m.file();
+  const char* why = nullptr;
+  gMissionRootOwner = missionReadStream(bytes.data(), bytes.size(), &why);
+  gMissionRoot = gMissionRootOwner.get();
+  executorAlloc(&gScriptExecutor);
+  executorReset(&gScriptExecutor);
+  gScriptExecutor.commands = gRecordingTable;
+  for (auto _ : state) {
+    scriptStart(&gScriptExecutor, 0, 0, nullptr, 0, 0);
+    benchmark::DoNotOptimize(gRecorded);
+  }
+  state.counters["ns_per_command"] =
+      benchmark::Counter(double(state.iterations()) * kCommands, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  executorFree(&gScriptExecutor);
+  Mission_FreeRoot();
+}
+
+// The same words through a plain switch over the rows with a plain stack, each case recording
+// its row's first argument as the handlers do.
+void BM_CommandSwitch(benchmark::State& state) {
+  const std::vector<uint32_t> w = commandCode().words;
+  for (auto _ : state) {
+    uint32_t stack[64];
+    uint32_t sp = 0;
+    for (size_t ip = 0; ip < w.size();) {
+      const uint32_t op = w[ip++];
+      if (op == 10) {
+        stack[sp++] = w[ip++];
+        continue;
+      }
+      if (op == 11) break;
+      const uint32_t row = w[ip++];
+      const uint32_t argc = gGameCommands[row].argc ? gGameCommands[row].argc : 1;
+      sp -= argc;
+      switch (row) {
+        case 3: case 5: case 15: case 33: case 42: case 46: case 55: case 62: case 70: case 94:
+        case 95: case 108: case 120: case 137: case 141: case 156: case 200: case 220: case 269: case 285:
+          gRecorded += stack[sp];
+          break;
+        default: break;
+      }
+      stack[sp] = 1;
+    }
+    benchmark::DoNotOptimize(gRecorded);
+  }
+  state.counters["ns_per_command"] =
+      benchmark::Counter(double(state.iterations()) * kCommands, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
 BENCHMARK(BM_ReadAndValidate)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Memcpy)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Interpreter)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_BareSwitch)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_CommandDispatch)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_CommandSwitch)->Unit(benchmark::kMicrosecond);
 }  // namespace
 
 RATIO_BENCH_MAIN({
   std::printf("mission bytes: %zu\n", bigMission().size());
   reporter.printRatio("mission_validate_vs_memcpy", "BM_ReadAndValidate", "BM_Memcpy");
   reporter.printRatio("script_opcode_vs_bare_switch", "BM_Interpreter", "BM_BareSwitch");
+  reporter.printRatio("command_dispatch_vs_switch", "BM_CommandDispatch", "BM_CommandSwitch");
 })

@@ -2,6 +2,7 @@
 // (core/pending.h) and does nothing else; the work that builds a call's module removes it here.
 #include "ai/ai.h"
 #include "core/pending.h"
+#include "core/pendingf.h"
 
 // placeholder until the AI lands
 void aiClearMessages() { PENDING_CALL(); }
@@ -245,3 +246,38 @@ int32_t stateAiPathToRouteObject(LEVEL_OBJECT*, const CONTROL_STATE*) {
   PENDING_CALL();
   return 0;
 }
+
+// --- called by the game commands (ai/scriptorders.h) ---
+#include "ai/scriptorders.h"
+// placeholders until the generic AI's scripted states, the AI messages, head look and the hero's
+// weakened state land: each records its name and what it was given
+void stateAiScriptHunt(LEVEL_OBJECT*) { pending::recordf("stateAiScriptHunt"); }
+void stateAiScriptAlert(LEVEL_OBJECT*) { pending::recordf("stateAiScriptAlert"); }
+int32_t stateAiScriptMayGoTo(LEVEL_OBJECT*) {
+  PENDING_CALL();
+  return 1;
+}
+void stateAiScriptGoToTarget(LEVEL_OBJECT*, const void* target) {
+  pending::recordf("stateAiScriptGoToTarget %s", target ? "record" : "none");
+}
+void stateAiScriptGoToPoint(LEVEL_OBJECT*, const void* point) {
+  pending::recordf("stateAiScriptGoToPoint %s", point ? "record" : "none");
+}
+void stateAiScriptHuntHero(LEVEL_OBJECT*) { pending::recordf("stateAiScriptHuntHero"); }
+void stateAiScriptWatchTarget(LEVEL_OBJECT*) { pending::recordf("stateAiScriptWatchTarget"); }
+void stateAiScriptCarry(LEVEL_OBJECT*, int32_t on) { pending::recordf("stateAiScriptCarry %d", int(on)); }
+void aiStructAddMessage(const void* from, const void* about, const void* other, int32_t delay, int32_t value) {
+  pending::recordf("aiStructAddMessage %s %s %s %d %d", from ? "record" : "none", about ? "record" : "none",
+                   other ? "record" : "none", int(delay), int(value));
+}
+void aiStructMessagesDone(const void* key) { pending::recordf("aiStructMessagesDone %s", key ? "record" : "none"); }
+void aiStructAddCarryMessage(const void* from, const void* about, int32_t word, float value) {
+  pending::recordf("aiStructAddCarryMessage %s %s %d %.2f", from ? "record" : "none", about ? "record" : "none",
+                   int(word), double(value));
+}
+void headLookSetAngles(LEVEL_OBJECT*, float yaw, float pitch, float seconds) {
+  pending::recordf("headLookSetAngles %.2f %.2f %.2f", double(yaw), double(pitch), double(seconds));
+}
+void harekEnterWeakenedState(LEVEL_OBJECT*) { pending::recordf("harekEnterWeakenedState"); }
+void harekSetRecoveryTiming(float seconds) { pending::recordf("harekSetRecoveryTiming %.2f", double(seconds)); }
+void aiHangCarriedObject(LEVEL_OBJECT*, LEVEL_OBJECT*) { pending::recordf("aiHangCarriedObject"); }

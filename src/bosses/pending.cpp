@@ -1,6 +1,7 @@
 // Placeholders for calls into this subsystem made before it is built. Each records its name
 // (core/pending.h) and does nothing else; the work that builds a call's module removes it here.
 #include "core/pending.h"
+#include "core/pendingf.h"
 
 // placeholder until the bosses and the mission set pieces land
 #include "bosses/bosses.h"
@@ -163,3 +164,96 @@ void waterJetsStartNear(int32_t, const xmathVector*, float) { PENDING_CALL(); }
 // placeholders until the set pieces' own set-ups land
 void missionObjectSetUp(LEVEL_OBJECT*) { PENDING_CALL(); }
 void setPieceSetUp(LEVEL_OBJECT*, int32_t) { PENDING_CALL(); }
+
+// --- called by the game commands (bosses/setpieces.h) ---
+#include "bosses/setpieces.h"
+// placeholders until the set pieces land: each records its name and what it was given
+LEVEL_OBJECT* chaseHeldCharacter() {
+  PENDING_CALL();
+  return nullptr;
+}
+void freakSetTarget(LEVEL_OBJECT*, const void* target) { pending::recordf("freakSetTarget %s", target ? "record" : "none"); }
+void miscObjectSetUp(LEVEL_OBJECT* v0, int32_t v1, int32_t v2, int32_t v3, int32_t v4, int32_t v5) { pending::recordf("miscObjectSetUp %s %d %d %d %d %d", v0 ? "object" : "none", int(v1), int(v2), int(v3), int(v4), int(v5)); }
+void miscObjectSwitch(LEVEL_OBJECT* v0, int32_t v1) { pending::recordf("miscObjectSwitch %s %d", v0 ? "object" : "none", int(v1)); }
+void heliOrder(const void* v0, int32_t v1, LEVEL_OBJECT* v2, int32_t v3, float v4) { pending::recordf("heliOrder %s %d %s %d %.2f", v0 ? "record" : "none", int(v1), v2 ? "object" : "none", int(v3), double(v4)); }
+void arenaCreatePost(const void* v0, int32_t v1, int32_t v2, int32_t v3, int32_t v4, int32_t v5, int32_t v6, int32_t v7) { pending::recordf("arenaCreatePost %s %d %d %d %d %d %d %d", v0 ? "record" : "none", int(v1), int(v2), int(v3), int(v4), int(v5), int(v6), int(v7)); }
+void arenaSetPoint(const xmathVector* v0, int32_t v1, int32_t v2) { pending::recordf("arenaSetPoint %s %d %d", v0 ? "point" : "none", int(v1), int(v2)); }
+int32_t coolantCreate(const xmathVector* v0, int32_t v1, int32_t v2) {
+  pending::recordf("coolantCreate %s %d %d", v0 ? "point" : "none", int(v1), int(v2));
+  return 0;
+}
+void rigGunSetUp(int32_t v0, int32_t v1, int32_t v2, const xmathVector* v3) { pending::recordf("rigGunSetUp %d %d %d %s", int(v0), int(v1), int(v2), v3 ? "point" : "none"); }
+int32_t cubeSetUp(LEVEL_OBJECT* v0, int32_t v1, float v2, float v3) {
+  pending::recordf("cubeSetUp %s %d %.2f %.2f", v0 ? "object" : "none", int(v1), double(v2), double(v3));
+  return 0;
+}
+void rigGunSetPath(int32_t v0, int32_t v1, int32_t v2, int32_t v3, int32_t v4) { pending::recordf("rigGunSetPath %d %d %d %d %d", int(v0), int(v1), int(v2), int(v3), int(v4)); }
+int32_t droidFromPlaceholder(LEVEL_OBJECT* v0) {
+  pending::recordf("droidFromPlaceholder %s", v0 ? "object" : "none");
+  return 0;
+}
+void arenaSetWave(int32_t v0, int32_t v1, int32_t v2, int32_t v3, int32_t v4) { pending::recordf("arenaSetWave %d %d %d %d %d", int(v0), int(v1), int(v2), int(v3), int(v4)); }
+void arenaSwitchGroup(int32_t v0, int32_t v1) { pending::recordf("arenaSwitchGroup %d %d", int(v0), int(v1)); }
+void rigGunFireAt(LEVEL_OBJECT* v0, const xmathVector* v1, int32_t v2, int32_t v3) { pending::recordf("rigGunFireAt %s %s %d %d", v0 ? "object" : "none", v1 ? "point" : "none", int(v2), int(v3)); }
+void rigGunStop(LEVEL_OBJECT* v0) { pending::recordf("rigGunStop %s", v0 ? "object" : "none"); }
+void troopcoopSetRoute(LEVEL_OBJECT* v0, const void* v1, int32_t v2) { pending::recordf("troopcoopSetRoute %s %s %d", v0 ? "object" : "none", v1 ? "record" : "none", int(v2)); }
+int32_t troopcoopSeatPassenger(LEVEL_OBJECT* v0, LEVEL_OBJECT* v1, int32_t v2) {
+  pending::recordf("troopcoopSeatPassenger %s %s %d", v0 ? "object" : "none", v1 ? "object" : "none", int(v2));
+  return 0;
+}
+void troopcoopDrop(LEVEL_OBJECT* v0, int32_t v1) { pending::recordf("troopcoopDrop %s %d", v0 ? "object" : "none", int(v1)); }
+void miscObjectSetMode(LEVEL_OBJECT* v0, int32_t v1) { pending::recordf("miscObjectSetMode %s %d", v0 ? "object" : "none", int(v1)); }
+void miscObjectsSetValues(int32_t v0, int32_t v1) { pending::recordf("miscObjectsSetValues %d %d", int(v0), int(v1)); }
+void troopcoopStop(LEVEL_OBJECT* v0) { pending::recordf("troopcoopStop %s", v0 ? "object" : "none"); }
+void troopcoopGoTo(LEVEL_OBJECT* v0, const xmathVector* v1) { pending::recordf("troopcoopGoTo %s %s", v0 ? "object" : "none", v1 ? "point" : "none"); }
+int32_t miscObjectSetTracking(const void* v0, int32_t v1) {
+  pending::recordf("miscObjectSetTracking %s %d", v0 ? "record" : "none", int(v1));
+  return 0;
+}
+void miscObjectStartTracking(LEVEL_OBJECT* v0, int32_t v1, int32_t v2, int32_t v3, float v4, float v5, int32_t v6) { pending::recordf("miscObjectStartTracking %s %d %d %d %.2f %.2f %d", v0 ? "object" : "none", int(v1), int(v2), int(v3), double(v4), double(v5), int(v6)); }
+void miscAiMakeObjectFall(LEVEL_OBJECT* v0) { pending::recordf("miscAiMakeObjectFall %s", v0 ? "object" : "none"); }
+void m7MiscStartHeatUp(const xmathVector* v0, LEVEL_OBJECT* v1, float v2, float v3, float v4, int32_t v5) { pending::recordf("m7MiscStartHeatUp %s %s %.2f %.2f %.2f %d", v0 ? "point" : "none", v1 ? "object" : "none", double(v2), double(v3), double(v4), int(v5)); }
+void coolantStartSpray(const xmathVector* v0, int32_t v1, int32_t v2, int32_t v3) { pending::recordf("coolantStartSpray %s %d %d %d", v0 ? "point" : "none", int(v1), int(v2), int(v3)); }
+void coolantStartTimer(int32_t v0, int32_t v1, int32_t v2) { pending::recordf("coolantStartTimer %d %d %d", int(v0), int(v1), int(v2)); }
+void heliClearQueue(LEVEL_OBJECT* v0) { pending::recordf("heliClearQueue %s", v0 ? "object" : "none"); }
+void heliQueueCommand(LEVEL_OBJECT* v0, int32_t v1) { pending::recordf("heliQueueCommand %s %d", v0 ? "object" : "none", int(v1)); }
+void heliCommand(LEVEL_OBJECT* v0, int32_t v1, int32_t v2) { pending::recordf("heliCommand %s %d %d", v0 ? "object" : "none", int(v1), int(v2)); }
+void miscSnapObjectToCurve(LEVEL_OBJECT* v0, const void* v1, float v2) { pending::recordf("miscSnapObjectToCurve %s %s %.2f", v0 ? "object" : "none", v1 ? "record" : "none", double(v2)); }
+void coolantStartStop(const void* v0) { pending::recordf("coolantStartStop %s", v0 ? "record" : "none"); }
+void miscRandomSnapInRange(LEVEL_OBJECT* v0, const void* v1, float v2, float v3) { pending::recordf("miscRandomSnapInRange %s %s %.2f %.2f", v0 ? "object" : "none", v1 ? "record" : "none", double(v2), double(v3)); }
+void vorsaadFlyTo(LEVEL_OBJECT* v0, const void* v1, float v2, float v3, float v4) { pending::recordf("vorsaadFlyTo %s %s %.2f %.2f %.2f", v0 ? "object" : "none", v1 ? "record" : "none", double(v2), double(v3), double(v4)); }
+void vorsaadFlyCurve(LEVEL_OBJECT* v0, const void* v1, float v2, float v3, float v4) { pending::recordf("vorsaadFlyCurve %s %s %.2f %.2f %.2f", v0 ? "object" : "none", v1 ? "record" : "none", double(v2), double(v3), double(v4)); }
+void vorsaadFire(LEVEL_OBJECT* v0, int32_t v1, int32_t v2) { pending::recordf("vorsaadFire %s %d %d", v0 ? "object" : "none", int(v1), int(v2)); }
+void vorsaadLookAt(LEVEL_OBJECT* v0, const void* v1, float v2) { pending::recordf("vorsaadLookAt %s %s %.2f", v0 ? "object" : "none", v1 ? "record" : "none", double(v2)); }
+void vortexSetUp(const void* v0, int32_t v1, LEVEL_OBJECT* v2) { pending::recordf("vortexSetUp %s %d %s", v0 ? "record" : "none", int(v1), v2 ? "object" : "none"); }
+void vorsaadThrowProjectile(LEVEL_OBJECT* v0, int32_t v1, float v2, float v3, float v4, float v5, float v6) { pending::recordf("vorsaadThrowProjectile %s %d %.2f %.2f %.2f %.2f %.2f", v0 ? "object" : "none", int(v1), double(v2), double(v3), double(v4), double(v5), double(v6)); }
+void voidDroidCreate(int32_t v0, const void* v1) { pending::recordf("voidDroidCreate %d %s", int(v0), v1 ? "record" : "none"); }
+void vorsaadStartDrain(LEVEL_OBJECT* v0, LEVEL_OBJECT* v1, const xmathVector* v2, float v3, float v4, float v5) { pending::recordf("vorsaadStartDrain %s %s %s %.2f %.2f %.2f", v0 ? "object" : "none", v1 ? "object" : "none", v2 ? "point" : "none", double(v3), double(v4), double(v5)); }
+int32_t vorsaadStopDrain(LEVEL_OBJECT* v0, int32_t v1) {
+  pending::recordf("vorsaadStopDrain %s %d", v0 ? "object" : "none", int(v1));
+  return 0;
+}
+int32_t ratCommand(LEVEL_OBJECT* v0, int32_t v1, const void* v2) {
+  pending::recordf("ratCommand %s %d %s", v0 ? "object" : "none", int(v1), v2 ? "record" : "none");
+  return 0;
+}
+void heliReset(LEVEL_OBJECT* v0) { pending::recordf("heliReset %s", v0 ? "object" : "none"); }
+void magnetDropSwitch(const void* v0, int32_t v1) { pending::recordf("magnetDropSwitch %s %d", v0 ? "record" : "none", int(v1)); }
+void playerTurretSetTarget(int32_t v0) { pending::recordf("playerTurretSetTarget %d", int(v0)); }
+void heliSetSpin(LEVEL_OBJECT* v0, float v1, float v2) { pending::recordf("heliSetSpin %s %.2f %.2f", v0 ? "object" : "none", double(v1), double(v2)); }
+void coolantCreateEmitter(const void* v0, int32_t v1, int32_t v2, int32_t v3, int32_t v4, int32_t v5, int32_t v6) { pending::recordf("coolantCreateEmitter %s %d %d %d %d %d %d", v0 ? "record" : "none", int(v1), int(v2), int(v3), int(v4), int(v5), int(v6)); }
+void coolantRemoveEmitters(const void* v0, int32_t v1) { pending::recordf("coolantRemoveEmitters %s %d", v0 ? "record" : "none", int(v1)); }
+void vorsaadStartMagneticMode(LEVEL_OBJECT* v0) { pending::recordf("vorsaadStartMagneticMode %s", v0 ? "object" : "none"); }
+void vessalinthArenaPlacePlayer() { pending::recordf("vessalinthArenaPlacePlayer"); }
+void rigGunStart() { pending::recordf("rigGunStart"); }
+int32_t playerTurretStart() {
+  pending::recordf("playerTurretStart");
+  return 0;
+}
+void m7SwitchParticleKind(int32_t v0) { pending::recordf("m7SwitchParticleKind %d", int(v0)); }
+int32_t cubeSetActiveByName(const char* name, int32_t on) {
+  pending::recordf("cubeSetActiveByName %s %d", name, int(on));
+  return 0;
+}
+void voidBossStartStage(int32_t a, int32_t b) { pending::recordf("voidBossStartStage %d %d", int(a), int(b)); }
+void doorHeatUpStart(LEVEL_OBJECT*, float a, float b, float c, int32_t d, int32_t e) { pending::recordf("doorHeatUpStart %.2f %.2f %.2f %d %d", double(a), double(b), double(c), int(d), int(e)); }

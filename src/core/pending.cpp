@@ -1,6 +1,9 @@
 // Placeholders of subsystem 1 modules that are not built yet, and the recorder every
 // subsystem's placeholders share.
 #include "core/pending.h"
+#include "core/pendingf.h"
+#include <cstdarg>
+#include <cstdio>
 #include <mutex>
 
 namespace pending {
@@ -25,6 +28,14 @@ std::vector<std::string> calls() {
 void clear() {
   std::lock_guard<std::mutex> hold(gLock);
   log().clear();
+}
+void recordf(const char* format, ...) {
+  char text[256];
+  va_list args;
+  va_start(args, format);
+  std::vsnprintf(text, sizeof text, format, args);
+  va_end(args);
+  record(text);
 }
 }  // namespace pending
 

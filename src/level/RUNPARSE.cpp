@@ -1,11 +1,15 @@
 // The game commands: the 296-row table with every command's argument count, the argument
-// readers, the operand resolver, and the commands of the mission flow. Commands of the
-// character, object and set-piece tables take their arguments through the pending row.
+// readers, the operand resolver, the commands of the mission flow, and the commands that create,
+// steer and mark characters and operate the mission's objects, effects and set pieces.
 #include "level/RUNPARSE.h"
 
 #include "level/alarmcommands.h"
 
+#include <cstdio>
 #include <cstring>
+#include <strings.h>
+#include <unordered_map>
+#include <utility>
 
 #include "camera/gamecam.h"
 #include "collision/room.h"
@@ -20,7 +24,31 @@
 #include "render/object.h"
 #include "render/text.h"
 #include "render/textids.h"
+#include "ai/AIMOVE.h"
 #include "ai/SUPP.h"
+#include "ai/Stateai.h"
+#include "ai/ai.h"
+#include "ai/harekfightneeds.h"
+#include "ai/harekneeds.h"
+#include "ai/scriptorders.h"
+#include "ai/statehooks.h"
+#include "bosses/setpieces.h"
+#include "collision/collide.h"
+#include "core/ranrot.h"
+#include "level/commandneeds.h"
+#include "level/door.h"
+#include "level/lift.h"
+#include "level/security.h"
+#include "level/securityneeds.h"
+#include "ai/AIOBJECT.h"
+#include "core/platform/asyncfile.h"
+#include "level/missionalarm.h"
+#include "level/missionplace.h"
+#include "psys/ParticleManager.h"
+#include "psys/ParticleSystem.h"
+#include "psys/effects.h"
+#include "psys/scriptfx.h"
+#include "render/model.h"
 #include "ai/controlstate.h"
 #include "ai/harek.h"
 #include "ai/unistate.h"
@@ -37,8 +65,6 @@ uint8_t gMarkedRoomFlag = 0;
 uint8_t gGameCompleted = 0;
 int32_t gLastMission = 0;
 uint8_t gMissionRestartFlag = 0;
-
-int32_t gameCommandPending(EXECUTOR*, SCRIPT_STEP*, const SCRIPT_WORD*);
 
 // ---------------------------------------------------------------- arguments
 
@@ -811,228 +837,2459 @@ CMD(CS_room_anim) {
   return 1;
 }
 
+// ---------------------------------------------------------------- characters and the objects they handle
+
+namespace {
+// The character or object of an operand, which must have been made (refuses the script otherwise).
+LEVEL_OBJECT* made(SCRIPT_STEP* s, const SCRIPT_WORD& w, const char* label) { return taskGetOperandObject(s, w, 1, label); }
+// The object of an operand when it has one, null otherwise (nothing refused).
+LEVEL_OBJECT* madeIfAny(const SCRIPT_WORD& w) {
+  LEVEL_OBJECT** slot = Mission_CreatedSlot(address(executorOperandMissionObject(w)));
+  return slot ? *slot : nullptr;
+}
+void putBit(uint32_t& word, uint32_t bit, bool on) {
+  if (on) word |= 1u << bit;
+  else word &= ~(1u << bit);
+}
+// A number of the arguments read inside a group walk (the step checked them before the walk).
+int32_t argInt(const SCRIPT_WORD* a, int k) { return executorIntArg(nullptr, a[k]); }
+bool isPlayerRecord(int64_t record) {
+  return root() && record >= 0 && missionIndexOf(root(), MT_CHARACTER, record) == root()->playerCharacter &&
+         root()->playerCharacter >= 0;
+}
+// The MISSION_OBJECT offset of a record operand of any kind that has one at its third word (-1 none).
+int64_t placementRecord(const SCRIPT_WORD& w) { return executorOperandMissionObject(w); }
+bool placementOf(const SCRIPT_WORD& w, xmathVector* at, int32_t* room) {
+  int64_t mo = placementRecord(w);
+  if (mo < 0 || !Mission_GetObjectPosition(address(mo), at)) return false;
+  if (room) *room = missionI32(root(), uint32_t(mo) + 64);
+  return true;
+}
+// "Double Object Carry": an object carried already is not handed to a second carrier.
+bool giveToCarry(LEVEL_OBJECT* carrier, LEVEL_OBJECT* item) {
+  if (!carrier || !item) return false;
+  if (item->flags & LOBJ_CARRIED) {
+    plat_debug_printf("Double Object Carry: %s  %s\n", levelObjectGetName(carrier), levelObjectGetName(item));
+    return false;
+  }
+  levelObjectRemoveFromWorld(item);
+  item->flags |= LOBJ_CARRIED;
+  aiHangCarriedObject(carrier, item);
+  return true;
+}
+// A placed-object entry's object made at its placement when it has none yet (its model class
+// decides whether it can be).
+LEVEL_OBJECT* createPlacedEntryObject(const SCRIPT_WORD& w) {
+  if (w.tag != SW_REF || w.table != MT_PLACED) return nullptr;
+  const int64_t e = missionRecord(root(), MT_PLACED, w.value);
+  const int64_t mo = missionPointer(root(), uint32_t(e) + 8);
+  if (e < 0 || missionIndexOf(root(), MT_OBJECT, mo) < 0) return nullptr;
+  if (LEVEL_OBJECT* o = madeIfAny(w)) return o;
+  const int32_t room = missionI32(root(), uint32_t(mo) + 64);
+  return Mission_CreatePlacedObject(address(e), address(missionPointer(root(), uint32_t(e) + 4)), room, nullptr, -1,
+                                    address(mo));
+}
+}  // namespace
+
+CMD(CS_create_char) {
+  (void)e;
+  executorForEachCharacter(s, a[0], a, [](int64_t record, LEVEL_OBJECT* object, const SCRIPT_WORD*) {
+    // The player is made by the level-group commands, never here.
+    if (object || isPlayerRecord(record)) return;
+    aiCreateCharacter(address(record), -1, nullptr, nullptr);
+  });
+  return s->refused ? -1 : 1;
+}
+
+CMD(CS_follow_char) {
+  (void)e;
+  LEVEL_OBJECT* c = made(s, a[0], "FOLLOW_CHAR");
+  LEVEL_OBJECT* target = c ? made(s, a[1], "FOLLOW_CHAR") : nullptr;
+  const float value = F(s, a, 2);
+  if (s->refused) return -1;
+  if (c && target) taskFollow(c, target, value);
+  return 1;
+}
+
+CMD(CS_set_move_rate) {
+  (void)e;
+  LEVEL_OBJECT* c = made(s, a[0], nullptr);
+  const float rate = float(I(s, a, 1)) * 1560.0f / (60.0f * 60.0f * 60.0f);
+  if (s->refused) return -1;
+  if (c && c->ai) {
+    c->ai->turnSpeedMax = rate;
+    c->ai->routeFollow.turnSpeed = rate;
+  }
+  return 1;
+}
+
+CMD(CS_pickup_obj) {
+  (void)e;
+  LEVEL_OBJECT* c = made(s, a[0], "PICKUP OBJ");
+  const int32_t on = I(s, a, 1);
+  if (s->refused) return -1;
+  if (c) stateAiScriptCarry(c, on != 0);
+  return 1;
+}
+
+CMD(CS_play_anim) {
+  (void)e;
+  LEVEL_OBJECT* o = made(s, a[0], "PLAY ANIM");
+  const int32_t animation = I(s, a, 1), loop = I(s, a, 3);
+  if (s->refused) return -1;
+  if (o) taskPlayAnimation(o, animation, loop);
+  return 1;
+}
+
+CMD(CS_route_follow) {
+  (void)e;
+  LEVEL_OBJECT* o = made(s, a[0], nullptr);
+  const int64_t route = executorRefArg(s, a[1], MT_ROUTE);
+  const float speed = F(s, a, 2);
+  if (s->refused) return -1;
+  if (!o || route < 0) return 1;
+  AI_RAIL_START start;
+  start.subject = o->missionObject;
+  start.route = static_cast<uint8_t*>(address(route));
+  start.speed = speed;
+  aiMoveStartRailRoute(o, &start);
+  return 1;
+}
+
+CMD(CS_rescue) {
+  (void)e;
+  LEVEL_OBJECT* c = made(s, a[0], "Ravvik Rescue");
+  if (s->refused) return -1;
+  gMissionStats.counters[0] += 2;
+  if (c) c->typeFlags |= 1u << 24;
+  return 1;
+}
+
+CMD(CS_kill_char) {
+  (void)e;
+  (void)I(s, a, 1);
+  if (s->refused) return -1;
+  executorForEachCharacter(s, a[0], a, [](int64_t record, LEVEL_OBJECT* object, const SCRIPT_WORD* args) {
+    if (!object) return;
+    if (argInt(args, 1) == 1) levelObjectKill(object, nullptr, nullptr, 50.0f, 13);
+    else levelObjectDestroy(object);
+    if (LEVEL_OBJECT** slot = Mission_CreatedSlot(address(missionPointer(root(), uint32_t(record) + 8)))) *slot = nullptr;
+  });
+  return s->refused ? -1 : 1;
+}
+
+CMD(CS_head_look) {
+  (void)e;
+  LEVEL_OBJECT* c = made(s, a[0], "HEAD LOOK");
+  const float yaw = F(s, a, 1), pitch = F(s, a, 2), seconds = F(s, a, 4);
+  LEVEL_OBJECT* at = a[3].tag == SW_NULL ? nullptr : made(s, a[3], "HEAD LOOK");
+  if (s->refused) return -1;
+  if (!c) return 1;
+  if (at) headLookSetTargetObject(c, at);
+  else headLookSetAngles(c, yaw, pitch, seconds);
+  return 1;
+}
+
+CMD(CS_kill_obj) {
+  (void)e;
+  LEVEL_OBJECT* o = made(s, a[0], nullptr);
+  if (s->refused) return -1;
+  if (o) levelObjectKill(o, nullptr, nullptr, 50.0f, 13);
+  return 1;
+}
+
+CMD(CS_char_ready) {
+  (void)e;
+  LEVEL_OBJECT* c = made(s, a[0], nullptr);
+  const int32_t ready = I(s, a, 1);
+  if (s->refused) return -1;
+  if (!c || !c->ai) return 1;
+  aiSetScriptReady(c, uint8_t(ready));
+  if (gDirectorCamActive && c->typeId == 1 && c->ai->alertLevel < 4) stateAiSetAlertLevel(c, 4, 1);
+  return 1;
+}
+
+CMD(CS_global_snap) {
+  (void)e;
+  LEVEL_OBJECT* c = a[0].tag == SW_NULL ? chaseHeldCharacter() : made(s, a[0], "no global snap");
+  const int64_t to = placementRecord(a[1]);
+  const int32_t reset = I(s, a, 2), turn = I(s, a, 3);
+  if (s->refused) return -1;
+  if (!c) {
+    plat_debug_printf("no global snap\n");
+    return 1;
+  }
+  xmathVector at;
+  if (to < 0 || !Mission_GetObjectPosition(address(to), &at)) {
+    plat_debug_printf("no global snap\n");
+    return 1;
+  }
+  const int32_t room = missionI32(root(), uint32_t(to) + 64);
+  levelObjectTeleport(c, room, &at);
+  collisionSnapCharacterToFloorOrLift(c, 0.55f);
+  if (c->ai && c->ai->carriedWeapon) levelObjectTeleport(c->ai->carriedWeapon, room, &at);
+  if (reset && c->ai) controlStateSet(c, stateAiDefaultReturnState(c), 0u);
+  if (turn && c->sceneObject) {
+    const float* m = reinterpret_cast<const float*>(address(to));
+    xmathMatrix& p = c->sceneObject->placement[gMatrixBuffer & 1];
+    for (int k = 0; k < 12; ++k) p.m[k] = m[k];
+  }
+  return 1;
+}
+
+CMD(CS_clear_state_bit) {
+  (void)e;
+  LEVEL_OBJECT* c = made(s, a[0], nullptr);
+  if (s->refused) return -1;
+  if (c) c->stateFlags &= ~(1u << 31);
+  return 1;
+}
+
+CMD(CS_make_me_invisible) {
+  (void)e;
+  LEVEL_OBJECT* c = made(s, a[0], "MAKE ME INVISIBLE");
+  const int32_t on = I(s, a, 1);
+  if (s->refused) return -1;
+  if (!c) return 1;
+  putBit(c->stateFlags, 3, on != 0);
+  if (c == gPlayerLevelObject) gPlayerInvisible = on != 0;
+  return 1;
+}
+
+CMD(CS_senses_smell) {
+  (void)e;
+  LEVEL_OBJECT* c = made(s, a[0], "Senses Smell not Created");
+  if (s->refused) return -1;
+  if (c) c->worldFlags |= (1u << 2) | (1u << 3);
+  return 1;
+}
+
+CMD(CS_target_select_enable) {
+  (void)e;
+  gTargetSelectEnabled = uint8_t(I(s, a, 0));
+  return s->refused ? -1 : 1;
+}
+
+CMD(CS_hurt_char) {
+  (void)e;
+  LEVEL_OBJECT* c = made(s, a[0], nullptr);
+  if (s->refused) return -1;
+  if (!c) return 1;
+  c->health = 0;
+  if (c == gPlayerLevelObject) {
+    harekUpdateReturnState(c);
+    if (c->ai) controlStateSet(c, &gPlayerBlownUpState, 0u);
+    c->typeFlags |= 1u << 7;
+  } else {
+    taskCharacterAttacked(c, nullptr);
+  }
+  return 1;
+}
+
+CMD(CS_give_obj) {
+  (void)e;
+  const int64_t item = placementRecord(a[1]);
+  if (a[0].tag == SW_REF && a[0].table == MT_CHARACTER) {
+    LEVEL_OBJECT* c = made(s, a[0], "GIVE OBJ");
+    LEVEL_OBJECT* o = c ? made(s, a[1], "GIVE OBJ") : nullptr;
+    if (s->refused) return -1;
+    giveToCarry(c, o);
+    return 1;
+  }
+  // A placed-object entry or another record keeps the item's record and the item leaves the world.
+  const int64_t holder = a[0].tag == SW_REF && a[0].table < MT_COUNT
+                             ? missionRecord(root(), MISSION_TABLE_ID(a[0].table), a[0].value)
+                             : -1;
+  const int64_t itemRecord = a[1].tag == SW_REF && a[1].table < MT_COUNT
+                                 ? missionRecord(root(), MISSION_TABLE_ID(a[1].table), a[1].value)
+                                 : -1;
+  if (holder < 0 || itemRecord < 0 || item < 0) return scriptRefuse(s, "GIVE OBJ: no holder or no item");
+  Mission_SetCarriedRecord(address(holder), address(itemRecord));
+  if (LEVEL_OBJECT* o = madeIfAny(a[1])) levelObjectRemoveFromWorld(o);
+  return 1;
+}
+
+CMD(CS_wrc) {
+  (void)e;
+  LEVEL_OBJECT* o = made(s, a[0], "WRC");
+  if (s->refused) return -1;
+  if (o) o->typeFlags |= 1u << 24;
+  return 1;
+}
+
+CMD(CS_ai_message) {
+  (void)e;
+  const int32_t delay = I(s, a, 3), value = I(s, a, 4);
+  if (s->refused) return -1;
+  aiStructAddMessage(recordArg(a[0]), recordArg(a[1]), recordArg(a[2]), delay * 60, value);
+  return 1;
+}
+
+CMD(CS_carry_motion) {
+  (void)e;
+  float v[5];
+  for (int k = 0; k < 5; ++k) v[k] = F(s, a, 2 + k);
+  if (s->refused) return -1;
+  void* entry = recordArg(a[0]);
+  if (!entry) return scriptRefuse(s, "carry motion: no object to move");
+  aiStartCarryMotion(entry, recordArg(a[1]), v[0], v[1], v[2], v[3], v[4]);
+  return 1;
+}
+
+CMD(CS_ai_message_done) {
+  UNUSED_ARGS;
+  aiStructMessagesDone(recordArg(a[0]));
+  return 1;
+}
+
+CMD(CS_ai_message_carry) {
+  (void)e;
+  const int32_t word = I(s, a, 3);
+  const float value = F(s, a, 4);
+  if (s->refused) return -1;
+  if (a[2].tag != SW_NULL) {
+    LEVEL_OBJECT* c = made(s, a[0], "GIVE OBJ");
+    LEVEL_OBJECT* o = c ? made(s, a[2], "GIVE OBJ") : nullptr;
+    if (s->refused) return -1;
+    giveToCarry(c, o);
+  }
+  aiStructAddCarryMessage(recordArg(a[0]), recordArg(a[1]), word, value);
+  return 1;
+}
+
+namespace {
+// The rows that set or clear one bit of each character of a group by a1.
+template <uint32_t LEVEL_OBJECT::*Word, uint32_t Bit, bool SetWhenNonzero>
+int32_t groupBit(SCRIPT_STEP* s, const SCRIPT_WORD* a) {
+  (void)executorIntArg(s, a[1]);
+  if (s->refused) return -1;
+  executorForEachCharacter(s, a[0], a, [](int64_t, LEVEL_OBJECT* object, const SCRIPT_WORD* args) {
+    if (object) putBit(object->*Word, Bit, (argInt(args, 1) != 0) == SetWhenNonzero);
+  });
+  return s->refused ? -1 : 1;
+}
+// One object's bit by a1.
+template <uint32_t LEVEL_OBJECT::*Word, uint32_t Bit, bool SetWhenNonzero>
+int32_t objectBit(SCRIPT_STEP* s, const SCRIPT_WORD* a, const char* label) {
+  LEVEL_OBJECT* o = made(s, a[0], label);
+  const int32_t on = executorIntArg(s, a[1]);
+  if (s->refused) return -1;
+  if (o) putBit(o->*Word, Bit, (on != 0) == SetWhenNonzero);
+  return 1;
+}
+// One object's bit set or cleared unconditionally.
+template <uint32_t LEVEL_OBJECT::*Word, uint32_t Bit, bool Set>
+int32_t objectMark(SCRIPT_STEP* s, const SCRIPT_WORD* a, const char* label) {
+  LEVEL_OBJECT* o = made(s, a[0], label);
+  if (s->refused) return -1;
+  if (o) putBit(o->*Word, Bit, Set);
+  return 1;
+}
+}  // namespace
+
+CMD(CS_group_flag_23) {
+  (void)e;
+  return groupBit<&LEVEL_OBJECT::stateFlags, 23, true>(s, a);
+}
+
+CMD(CS_footprint) {
+  (void)e;
+  LEVEL_OBJECT* c = made(s, a[0], "FOOTPRINT");
+  const int32_t mode = I(s, a, 1);
+  if (s->refused) return -1;
+  if (!c) return 1;
+  if (mode == 1) {
+    c->stateFlags |= (1u << 27) | (1u << 28);
+  } else if (mode == 2) {
+    c->stateFlags |= 1u << 27;
+    c->stateFlags &= ~(1u << 28);
+  }
+  return 1;
+}
+
+CMD(CS_forcehunt) {
+  (void)e;
+  LEVEL_OBJECT* c = made(s, a[0], "FORCEHUNT");
+  if (s->refused) return -1;
+  if (c && c->ai) {
+    stateAiSetAlertLevel(c, HUNTING, 1);
+    stateAiScriptHunt(c);
+  }
+  return 1;
+}
+
+CMD(CS_gotoblockedroute) {
+  (void)e;
+  LEVEL_OBJECT* c = made(s, a[0], "GOTOBLOCKEDROUTE");
+  if (s->refused) return -1;
+  if (c && c->ai) c->ai->flags &= ~AI_FLAG_AVOIDS_BLOCKED_ROUTES;
+  return 1;
+}
+
+CMD(CS_flash_obj) {
+  (void)e;
+  LEVEL_OBJECT* o = made(s, a[0], "FLASH OBJ");
+  int32_t v[5];
+  bool given = true;
+  for (int k = 0; k < 5; ++k) {
+    given = given && a[1 + k].tag != SW_NULL;
+    v[k] = I(s, a, 1 + k);
+  }
+  if (s->refused) return -1;
+  if (!o) return 1;
+  if (given) levelObjectStartColourPulse(o, v[0], v[1], v[2], v[3], v[4]);
+  else levelObjectStopColourPulse(o);
+  return 1;
+}
+
+CMD(CS_dc) {
+  (void)e;
+  LEVEL_OBJECT* c = made(s, a[0], "DC");
+  const float damage = F(s, a, 1), second = F(s, a, 2), blast = F(s, a, 4);
+  const int32_t reacts = I(s, a, 3);
+  if (s->refused) return -1;
+  if (c) taskDamageCharacter(c, damage, second, reacts, blast);
+  return 1;
+}
+
+CMD(CS_obj_sen) {
+  (void)e;
+  LEVEL_OBJECT* o = made(s, a[0], "OBJ SEN");
+  const int32_t glow = I(s, a, 1);
+  if (s->refused) return -1;
+  if (!o) return 1;
+  if (glow == 1) o->worldFlags |= 1u << 25;
+  else if (glow == 2) o->worldFlags |= 1u << 24;
+  return 1;
+}
+
+CMD(CS_force_alert) {
+  (void)e;
+  LEVEL_OBJECT* c = made(s, a[0], "FORCE ALERT");
+  if (s->refused) return -1;
+  if (c && c->ai) stateAiScriptAlert(c);
+  return 1;
+}
+
+CMD(CS_force_alert_enable) {
+  (void)e;
+  return objectBit<&LEVEL_OBJECT::worldFlags, 27, false>(s, a, "FORCE ALERT");
+}
+
+CMD(CS_return_to_world) {
+  (void)e;
+  executorForEachCharacter(s, a[0], a, [](int64_t, LEVEL_OBJECT* object, const SCRIPT_WORD*) {
+    if (object) levelObjectReturnToWorld(object);
+  });
+  return s->refused ? -1 : 1;
+}
+
+CMD(CS_alert_group) {
+  (void)e;
+  executorForEachCharacter(s, a[0], a, [](int64_t, LEVEL_OBJECT* object, const SCRIPT_WORD*) {
+    if (!object) return;
+    Mission_AlertCharacter(object, 1);
+    object->worldFlags |= WF_ALARM_NOTED;
+    Mission_SetAlarmLevel(object, 3, nullptr, -1);
+  });
+  return s->refused ? -1 : 1;
+}
+
+namespace {
+// Whether a character may take an order now: alive and in play.
+bool mayTakeOrder(const LEVEL_OBJECT* c) {
+  return c && c->ai && c->health > 0 && stateAiIsActive(c);
+}
+}  // namespace
+
+CMD(CS_goto_target) {
+  (void)e;
+  LEVEL_OBJECT* c = made(s, a[0], nullptr);
+  void* target = recordArg(a[1]);
+  if (s->refused) return -1;
+  if (mayTakeOrder(c) && stateAiScriptMayGoTo(c)) stateAiScriptGoToTarget(c, target);
+  return 1;
+}
+
+CMD(CS_hunt_to_ravvik) {
+  (void)e;
+  LEVEL_OBJECT* c = made(s, a[0], "HUNTTORAVVIK");
+  if (s->refused) return -1;
+  if (c && c->ai) {
+    stateAiSetAlertLevel(c, HUNTING, 1);
+    stateAiScriptHuntHero(c);
+  }
+  return 1;
+}
+
+CMD(CS_obj_flag_15) {
+  (void)e;
+  return objectBit<&LEVEL_OBJECT::typeFlags, 15, false>(s, a, nullptr);
+}
+
+CMD(CS_group_flag_17) {
+  (void)e;
+  return groupBit<&LEVEL_OBJECT::typeFlags, 17, false>(s, a);
+}
+
+CMD(CS_goto_point) {
+  (void)e;
+  LEVEL_OBJECT* c = made(s, a[0], nullptr);
+  void* point = recordArg(a[1]);
+  if (s->refused) return -1;
+  if (c && c->ai) stateAiScriptGoToPoint(c, point);
+  return 1;
+}
+
+CMD(CS_goto_point_flag) {
+  const int32_t r = CS_goto_point(e, s, a);
+  if (r == 1)
+    if (LEVEL_OBJECT* c = madeIfAny(a[0])) c->stateFlags |= 1u << 16;
+  return r;
+}
+
+CMD(CS_alert_room) {
+  (void)e;
+  const int32_t room = roomIdArg(s, a[0]);
+  if (s->refused) return -1;
+  if (room >= 0) Mission_AlertRoom(room);
+  return 1;
+}
+
+CMD(CS_set_target) {
+  (void)e;
+  if (a[1].tag != SW_NULL) (void)I(s, a, 1);
+  if (s->refused) return -1;
+  executorForEachCharacter(s, a[0], a, [](int64_t, LEVEL_OBJECT* object, const SCRIPT_WORD* args) {
+    if (!mayTakeOrder(object)) return;
+    // The target is the named record's object, or the record itself while it has none; kind
+    // 0x43 names the character the creature chase holds.
+    const void* target = nullptr;
+    if (args[1].tag == SW_IMM && args[1].value == 0x43) target = chaseHeldCharacter();
+    else if (LEVEL_OBJECT* o = madeIfAny(args[2])) target = o;
+    else target = recordArg(args[2]);
+    aiSetScriptTarget(object, target);
+  });
+  return s->refused ? -1 : 1;
+}
+
+CMD(CS_spawn_at_record) {
+  (void)e;
+  LEVEL_OBJECT* c = made(s, a[0], nullptr);
+  if (s->refused) return -1;
+  const int64_t mo = placementRecord(a[1]);
+  if (!c || !c->ai || mo < 0) return 1;
+  LEVEL_OBJECT** slot = Mission_CreatedSlot(address(mo));
+  if (slot && !*slot) createPlacedEntryObject(a[1]);
+  aiSetScriptTarget(c, slot && *slot ? static_cast<const void*>(*slot) : recordArg(a[1]));
+  stateAiScriptWatchTarget(c);
+  return 1;
+}
+
+CMD(CS_char_overlay) {
+  (void)e;
+  LEVEL_OBJECT* c = made(s, a[0], nullptr);
+  const int32_t on = I(s, a, 1);
+  if (s->refused) return -1;
+  if (c) Mission_SetCharacterOverlayFlags(c, on);
+  return 1;
+}
+
+CMD(CS_cant_push) {
+  (void)e;
+  return objectMark<&LEVEL_OBJECT::flags, 21, true>(s, a, "Cant Push");
+}
+
+namespace {
+// The words command 202 set, by object, with the serial the object had then.
+std::unordered_map<const LEVEL_OBJECT*, std::pair<uint16_t, uint32_t>> gThrowMotionWords;
+}  // namespace
+CMD(CS_itam) {
+  (void)e;
+  LEVEL_OBJECT* o = made(s, a[0], "ITAM");
+  const int32_t value = I(s, a, 1);
+  if (s->refused) return -1;
+  if (o) gThrowMotionWords[o] = {o->serial, uint32_t(value)};
+  return 1;
+}
+
+uint32_t commandThrowMotionWord(const LEVEL_OBJECT* o) {
+  auto it = o ? gThrowMotionWords.find(o) : gThrowMotionWords.end();
+  return it == gThrowMotionWords.end() || it->second.first != o->serial ? 0 : it->second.second;
+}
+
+CMD(CS_daii) {
+  (void)e;
+  return objectMark<&LEVEL_OBJECT::flags, 30, false>(s, a, "DAII");
+}
+
+CMD(CS_eaii) {
+  (void)e;
+  return objectMark<&LEVEL_OBJECT::flags, 30, true>(s, a, "EAII");
+}
+
+namespace {
+// The members of a character group (their MISSION_CHARACTER offsets), in order.
+int32_t groupMembers(SCRIPT_STEP* s, const SCRIPT_WORD& w, int64_t* out, int32_t max) {
+  const int64_t g = executorRefArg(s, w, MT_CHARGROUP);
+  if (g < 0) return 0;
+  const int64_t members = missionPointer(root(), uint32_t(g) + 4);
+  const int32_t n = missionI32(root(), uint32_t(g) + 8);
+  int32_t count = 0;
+  for (int32_t k = 0; members >= 0 && k < n && count < max; ++k) {
+    const int64_t c = missionPointer(root(), uint32_t(members) + 8 * uint32_t(k));
+    if (c >= 0) out[count++] = c;
+  }
+  return count;
+}
+// Whether nothing of the level stands at the point (no level object within half a unit).
+bool pointIsFree(const xmathVector& p, const LEVEL_OBJECT* ignore) {
+  for (LEVEL_OBJECT* o = gLevelObjectList; o; o = o->next) {
+    if (o == ignore || !o->sceneObject) continue;
+    const xmathMatrix& m = o->sceneObject->placement[gMatrixBuffer & 1];
+    const float dx = m.m[12] - p.x, dy = m.m[13] - p.y, dz = m.m[14] - p.z;
+    if (dx * dx + dy * dy + dz * dz < 0.25f) return false;
+  }
+  return true;
+}
+}  // namespace
+
+CMD(CS_random_snap) {
+  (void)e;
+  LEVEL_OBJECT* o = made(s, a[0], "Random Snap");
+  int64_t members[64];
+  const int32_t n = groupMembers(s, a[1], members, 64);
+  if (s->refused) return -1;
+  if (!o || n == 0) return 1;
+  // The free members, then one of them chosen with the shared generator.
+  int32_t free[64], count = 0;
+  xmathVector at[64];
+  int32_t room[64];
+  for (int32_t k = 0; k < n; ++k) {
+    const int64_t mo = missionPointer(root(), uint32_t(members[k]) + 8);
+    if (mo < 0 || !Mission_GetObjectPosition(address(mo), &at[k])) continue;
+    room[k] = missionI32(root(), uint32_t(mo) + 64);
+    if (pointIsFree(at[k], o)) free[count++] = k;
+  }
+  if (count == 0) return 1;
+  const int32_t k = free[ranrot_int(0, count - 1)];
+  levelObjectTeleport(o, room[k], &at[k]);
+  return 1;
+}
+
+CMD(CS_senses_tracked) {
+  (void)e;
+  LEVEL_OBJECT* o = made(s, a[1], "Senses Tracked");
+  if (s->refused) return -1;
+  if (!o) return 1;
+  o->sensesLink = recordArg(a[0]);
+  o->worldFlags |= (1u << 2) | (1u << 3);
+  effectsSetSensesTracked(o);
+  return 1;
+}
+
+CMD(CS_force_combat) {
+  (void)e;
+  LEVEL_OBJECT* c = made(s, a[0], "force combat");
+  if (s->refused) return -1;
+  if (c && gPlayerLevelObject) harekSetTarget(gPlayerLevelObject, c);
+  return 1;
+}
+
+namespace {
+bool costumeChosen() { return ((gMission >> 18) & 0xFF) != 0; }
+}  // namespace
+
+CMD(CS_helmet_mounts) {
+  (void)e;
+  LEVEL_OBJECT* o = made(s, a[0], nullptr);
+  if (s->refused) return -1;
+  if (o && !costumeChosen()) taskAttachHelmet(o);
+  return 1;
+}
+
+CMD(CS_helmet_mount_remove) {
+  (void)e;
+  LEVEL_OBJECT* o = made(s, a[0], nullptr);
+  if (s->refused) return -1;
+  if (o && !costumeChosen()) taskKnockHelmetOff(o);
+  return 1;
+}
+
+CMD(CS_d_hh) {
+  (void)e;
+  return objectBit<&LEVEL_OBJECT::stateFlags, 26, true>(s, a, "D HH");
+}
+
+CMD(CS_group_flag_9) {
+  (void)e;
+  return groupBit<&LEVEL_OBJECT::typeFlags, 9, true>(s, a);
+}
+
+CMD(CS_force_vis) {
+  (void)e;
+  LEVEL_OBJECT* o = made(s, a[0], "Force Vis");
+  const int32_t mode = I(s, a, 1);
+  if (s->refused) return -1;
+  if (!o) return 1;
+  if (mode == 1) {
+    o->stateFlags &= ~(1u << 7);
+    if (o->sceneObject) o->sceneObject->flags |= 0x400;
+  } else if (mode == 0) {
+    if (o->sceneObject) o->sceneObject->flags &= ~0x400u;
+  }
+  return 1;
+}
+
+CMD(CS_player_weak) {
+  (void)e;
+  const int32_t weak = I(s, a, 0);
+  if (s->refused) return -1;
+  LEVEL_OBJECT* hero = gPlayerLevelObject;
+  if (!weak) {
+    harekSetRecoveryTiming(15.0f);
+    return 1;
+  }
+  if (hero) {
+    hero->health = hero->maxHealth / 10.0f;
+    if (hero->ai) hero->ai->flags |= AI_FLAG_WEAKENED;
+    harekEnterWeakenedState(hero);
+  }
+  harekSetRecoveryTiming(1.5f);
+  return 1;
+}
+
+CMD(CS_act_in_zdir) {
+  (void)e;
+  return objectMark<&LEVEL_OBJECT::stateFlags, 1, true>(s, a, "Act in ZDIR");
+}
+
+CMD(CS_fence_grab_sparks) {
+  (void)e;
+  LEVEL_OBJECT* c = made(s, a[0], "elec");
+  if (s->refused) return -1;
+  if (!c) return 1;
+  lightningElectrocute(c, 1.0f);
+  if (c->sceneObject) {
+    const int32_t bone = c->sceneObject->model ? modelFindBoneIndex(c->sceneObject->model, 0x10000000u) : -1;
+    create_particle_system("m4pendrathgrabfence", nullptr, nullptr, c->sceneObject, int8_t(bone < 0 || bone > 127 ? -1 : bone),
+                           1.0f, gMissionScene, levelObjectRoom(c), 0);
+  }
+  return 1;
+}
+
+CMD(CS_player_free) {
+  UNUSED_ARGS;
+  if (gPlayerLevelObject) gPlayerLevelObject->flags &= ~(1u << 6);
+  return 1;
+}
+
+CMD(CS_obj_flag_2) {
+  (void)e;
+  LEVEL_OBJECT* o = made(s, a[0], nullptr);
+  const int32_t on = I(s, a, 1);
+  if (s->refused) return -1;
+  if (!o) return 1;
+  o->behaviourFlags |= 1u << 21;
+  putBit(o->stateFlags, 2, on != 0);
+  return 1;
+}
+
+CMD(CS_group_flag_24) {
+  (void)e;
+  return groupBit<&LEVEL_OBJECT::behaviourFlags, 24, true>(s, a);
+}
+
+CMD(CS_group_scene_flag) {
+  (void)e;
+  (void)I(s, a, 1);
+  if (s->refused) return -1;
+  executorForEachCharacter(s, a[0], a, [](int64_t, LEVEL_OBJECT* object, const SCRIPT_WORD* args) {
+    if (!object || !object->sceneObject) return;
+    if (argInt(args, 1)) object->sceneObject->flags |= 0x400;
+    else object->sceneObject->flags &= ~0x400u;
+  });
+  return s->refused ? -1 : 1;
+}
+
+CMD(CS_group_alert) {
+  (void)e;
+  (void)I(s, a, 1);
+  if (s->refused) return -1;
+  executorForEachCharacter(s, a[0], a, [](int64_t, LEVEL_OBJECT* object, const SCRIPT_WORD* args) {
+    if (object && object->ai) stateAiSetAlertLevel(object, argInt(args, 1), 1);
+  });
+  return s->refused ? -1 : 1;
+}
+
+CMD(CS_group_flag_30) {
+  (void)e;
+  return groupBit<&LEVEL_OBJECT::typeFlags, 30, true>(s, a);
+}
+
+CMD(CS_alert_group_quiet) {
+  (void)e;
+  executorForEachCharacter(s, a[0], a, [](int64_t, LEVEL_OBJECT* object, const SCRIPT_WORD*) {
+    if (object) Mission_AlertCharacter(object, 0);
+  });
+  return s->refused ? -1 : 1;
+}
+
+CMD(CS_change_clothes) {
+  (void)e;
+  LEVEL_OBJECT* o = made(s, a[0], "change clothes");
+  if (s->refused) return -1;
+  if (!o) return 1;
+  if (MODEL* m = Mission_GetModel("harek.mdl", 2, 0)) levelObjectReplaceModel(gMissionScene, o, m);
+  else plat_debug_printf("change clothes: no model harek.mdl\n");
+  return 1;
+}
+
+CMD(CS_freak) {
+  (void)e;
+  LEVEL_OBJECT* c = made(s, a[0], "freak");
+  if (s->refused) return -1;
+  if (c) freakSetTarget(c, recordArg(a[1]));
+  return 1;
+}
+
+CMD(CS_group_snap_floor) {
+  (void)e;
+  executorForEachCharacter(s, a[0], a, [](int64_t, LEVEL_OBJECT* object, const SCRIPT_WORD*) {
+    if (object) collisionSnapCharacterToFloorOrLift(object, 0.55f);
+  });
+  return s->refused ? -1 : 1;
+}
+
+CMD(CS_player_unstick) {
+  UNUSED_ARGS;
+  LEVEL_OBJECT* hero = gPlayerLevelObject;
+  if (!hero || !hero->sceneObject) return 1;
+  const xmathMatrix& m = hero->sceneObject->placement[gMatrixBuffer & 1];
+  if (m.m[13] < 26.0f && m.m[14] > -36.0f && m.m[14] < -24.0f) {
+    const xmathVector at{m.m[12], 26.0f, m.m[14]};
+    levelObjectTeleport(hero, gPlayerRoom, &at);
+  }
+  return 1;
+}
+
+CMD(CS_player_default_state) {
+  UNUSED_ARGS;
+  if (gPlayerLevelObject && gPlayerLevelObject->ai) controlStateSet(gPlayerLevelObject, &gPlayerDefaultState, 0u);
+  return 1;
+}
+// ---------------------------------------------------------------- objects, effects and set pieces
+
+namespace {
+// An operand's object when it has one (null for a null operand or one not made yet).
+LEVEL_OBJECT* objectArg(SCRIPT_STEP* s, const SCRIPT_WORD& w) {
+  (void)s;
+  return w.tag == SW_NULL ? nullptr : madeIfAny(w);
+}
+// The MISSION_ROOM of a room operand (null, with the script refused for a wrong operand).
+void* missionRoomArg(SCRIPT_STEP* s, const SCRIPT_WORD& w) { return address(executorRefArg(s, w, MT_ROOM)); }
+// A room's record of that name among one of its lists (the list's pointer and count at listAt,
+// records of size bytes with the name pointer at nameAt), compared as model names are; -1 none.
+int64_t roomRecordByName(const void* missionRoom, uint32_t listAt, uint32_t size, uint32_t nameAt, const char* name) {
+  const int64_t room = missionOffsetOf(root(), missionRoom);
+  if (room < 0 || !name) return -1;
+  const int64_t first = missionPointer(root(), uint32_t(room) + listAt);
+  const int32_t count = missionI32(root(), uint32_t(room) + listAt + 4);
+  for (int32_t i = 0; first >= 0 && i < count; ++i) {
+    const uint64_t rec = uint64_t(first) + uint64_t(i) * size;
+    if (!missionFits(root(), rec, size)) break;
+    const char* n = missionText(root(), uint32_t(rec) + nameAt);
+    if (n && modelCompareNames(n, name) == 0) return int64_t(rec);
+  }
+  return -1;
+}
+const char* roomName(const void* missionRoom) {
+  const char* n = missionText(root(), uint32_t(missionOffsetOf(root(), missionRoom)));
+  return n ? n : "?";
+}
+// Cranes (72-byte records, the name at 64), force fields (96, at 92) and guns (76, at 68).
+int64_t craneByName(const void* room, const char* name) { return roomRecordByName(room, 28, 72, 64, name); }
+int64_t forceFieldByName(const void* room, const char* name) { return roomRecordByName(room, 36, 96, 92, name); }
+int64_t gunByName(const void* room, const char* name) {
+  const int64_t gun = roomRecordByName(room, 52, 76, 68, name);
+  if (gun < 0) plat_debug_printf("BAD GUN: %s  %s\n", roomName(room), name ? name : "?");
+  return gun;
+}
+// The door of a room's door record found by name ("BAD DOOR" logged when none).
+int64_t doorByName(SCRIPT_STEP* s, const SCRIPT_WORD& roomWord, const SCRIPT_WORD& nameWord) {
+  void* room = missionRoomArg(s, roomWord);
+  const char* name = room ? executorTextArg(s, nameWord) : nullptr;
+  if (s->refused || !room || !name) return -1;
+  return doorFindRecordByName(room, name, 1);
+}
+int64_t liftByName(SCRIPT_STEP* s, const SCRIPT_WORD& roomWord, const SCRIPT_WORD& nameWord) {
+  void* room = missionRoomArg(s, roomWord);
+  const char* name = room ? executorTextArg(s, nameWord) : nullptr;
+  if (s->refused || !room || !name) return -1;
+  return liftFindRecordByName(room, name);
+}
+}  // namespace
+
+CMD(CS_create_object) {
+  (void)e;
+  const int32_t room = roomIdArg(s, a[0]);
+  const char* model = executorTextArg(s, a[1]);
+  const int32_t mode = I(s, a, 2);
+  if (s->refused) return -1;
+  char file[80];
+  std::snprintf(file, sizeof file, "%s.MDL", model);
+  taskSetSpecialObject(file, room, mode);
+  return 1;
+}
+
+CMD(CS_dis_obj) {
+  (void)e;
+  LEVEL_OBJECT* o = made(s, a[0], "DIS OBJ");
+  const int32_t out = I(s, a, 1);
+  if (s->refused) return -1;
+  if (!o) return 1;
+  if (out) levelObjectRemoveFromWorld(o);
+  else levelObjectReturnToWorld(o);
+  return 1;
+}
+
+CMD(CS_blowup_ent) {
+  (void)e;
+  const float radius = F(s, a, 1);
+  if (s->refused) return -1;
+  xmathVector at;
+  int32_t room = -1;
+  if (!placementOf(a[0], &at, &room)) return scriptRefuse(s, "BLOWUP ENT: no place to blow up");
+  if (LEVEL_OBJECT* o = madeIfAny(a[0])) room = levelObjectRoom(o);
+  destructBlowUpInRadius(room, &at, radius);
+  return 1;
+}
+
+CMD(CS_lift_send) {
+  (void)e;
+  const int64_t lift = liftByName(s, a[0], a[1]);
+  const int32_t floor = I(s, a, 2);
+  const float delay = F(s, a, 3);
+  if (s->refused) return -1;
+  if (lift >= 0) liftCommand(uint32_t(lift), floor, delay);
+  return 1;
+}
+
+CMD(CS_explode) {
+  (void)e;
+  const float radius = F(s, a, 1), force = F(s, a, 2), damage = F(s, a, 3);
+  if (s->refused) return -1;
+  xmathVector at;
+  int32_t room = -1;
+  if (!placementOf(a[0], &at, &room)) return scriptRefuse(s, "explosion: no place to explode at");
+  if (LEVEL_OBJECT* o = madeIfAny(a[0])) room = levelObjectRoom(o);
+  // Both the force and the damage 0: the explosion shows and hurts nobody.
+  const int32_t noBlast = force == 0.0f && damage == 0.0f;
+  effectsExplode(&at, room, radius, force, noBlast, damage, nullptr, 0);
+  return 1;
+}
+
+CMD(CS_attach_obj) {
+  (void)e;
+  LEVEL_OBJECT* child = madeIfAny(a[0]);
+  if (!child) child = createPlacedEntryObject(a[0]);
+  LEVEL_OBJECT* parent = made(s, a[1], "ATTACH OBJ");
+  const int32_t mount = I(s, a, 2);
+  if (s->refused) return -1;
+  if (!child) {
+    plat_debug_printf("ATTACH OBJ: object not created\n");
+    return 1;
+  }
+  if (parent) taskAttach(child, parent, mount);
+  return 1;
+}
+
+namespace {
+SCENE_OBJECT* roomSceneObject(SCRIPT_STEP* s, const SCRIPT_WORD& w) {
+  ROOM* room = roomGet(roomIdArg(s, w));
+  return room ? room->sceneObject : nullptr;
+}
+}  // namespace
+CMD(CS_room_illum_on) {
+  (void)e;
+  SCENE_OBJECT* o = roomSceneObject(s, a[0]);
+  if (s->refused) return -1;
+  if (o) effectsSelfIllumOn(o);
+  return 1;
+}
+CMD(CS_room_illum_off) {
+  (void)e;
+  SCENE_OBJECT* o = roomSceneObject(s, a[0]);
+  if (s->refused) return -1;
+  if (o) effectsSelfIllumOff(o);
+  return 1;
+}
+CMD(CS_room_illum_intensity) {
+  (void)e;
+  SCENE_OBJECT* o = roomSceneObject(s, a[0]);
+  const int32_t grey = I(s, a, 1);
+  if (s->refused) return -1;
+  if (o) effectsSetSelfIllumIntensity(o, grey);
+  return 1;
+}
+CMD(CS_obj_self_illum_on) {
+  (void)e;
+  LEVEL_OBJECT* o = made(s, a[0], "OBJ SELF ILLUM ON");
+  if (s->refused) return -1;
+  if (o && o->sceneObject) effectsSelfIllumOn(o->sceneObject);
+  return 1;
+}
+CMD(CS_obj_self_illum_off) {
+  (void)e;
+  LEVEL_OBJECT* o = made(s, a[0], "OBJ SELF ILLUM OFF");
+  if (s->refused) return -1;
+  if (o && o->sceneObject) effectsSelfIllumOff(o->sceneObject);
+  return 1;
+}
+CMD(CS_obj_self_illum_intensity) {
+  (void)e;
+  LEVEL_OBJECT* o = made(s, a[0], "OBJ SELF ILLUM INTENSITY");
+  const int32_t grey = I(s, a, 1);
+  if (s->refused) return -1;
+  if (o && o->sceneObject) effectsSetSelfIllumIntensity(o->sceneObject, grey);
+  return 1;
+}
+
+CMD(CS_scene_params) {
+  (void)e;
+  const float v0 = F(s, a, 0), duration = F(s, a, 4);
+  const uint32_t v1 = uint32_t(I(s, a, 1)), v2 = uint32_t(I(s, a, 2)), v3 = uint32_t(I(s, a, 3));
+  const int32_t mode = I(s, a, 5);
+  if (s->refused) return -1;
+  effectsSetSceneParams(gMissionScene, v0, v1, v2, v3, duration, uint16_t(mode));
+  return 1;
+}
+
+CMD(CS_door_cmd) {
+  (void)e;
+  const int64_t door = doorByName(s, a[0], a[1]);
+  const int32_t command = I(s, a, 2), argument = I(s, a, 3);
+  if (s->refused) return -1;
+  if (door >= 0) doorCommand(uint32_t(door), command, argument);
+  return 1;
+}
+
+CMD(CS_door_command) {
+  (void)e;
+  const int64_t door = doorByName(s, a[0], a[1]);
+  const float speed = F(s, a, 2);
+  if (s->refused) return -1;
+  if (door >= 0) doorSetSpeed(uint32_t(door), 0, speed);
+  return 1;
+}
+
+CMD(CS_camera_light) {
+  (void)e;
+  LEVEL_OBJECT* cam = made(s, a[0], nullptr);
+  const int32_t blink = I(s, a, 1);
+  if (s->refused) return -1;
+  if (!cam || !cam->ai) return 1;
+  effectsSetGreenBlink(cam, blink);
+  if (blink) cam->ai->charFlags &= ~SECCAM_SWITCHED_OFF;
+  else cam->ai->charFlags |= SECCAM_SWITCHED_OFF;
+  return 1;
+}
+
+CMD(CS_door_lock_id) {
+  (void)e;
+  const int64_t record = doorByName(s, a[0], a[1]);
+  const int32_t key = I(s, a, 2), lock = I(s, a, 3);
+  if (s->refused) return -1;
+  DOOR* door = record >= 0 ? doorOf(doorRecordObject(uint32_t(record))) : nullptr;
+  if (!door) return 1;
+  door->keyKind = uint16_t(key);
+  if (door->partner) door->partner->keyKind = uint16_t(key);
+  if (lock) doorLock(door);
+  return 1;
+}
+
+CMD(CS_door_key_uses) {
+  (void)e;
+  const int32_t kind = I(s, a, 0), uses = I(s, a, 1), mode = I(s, a, 2);
+  if (s->refused) return -1;
+  doorSetKeyUses(kind, uses, mode);
+  return 1;
+}
+
+CMD(CS_camera_watch) {
+  (void)e;
+  LEVEL_OBJECT* cam = made(s, a[0], nullptr);
+  const char* entry = a[1].tag == SW_SPAN ? executorTextArg(s, a[1]) : nullptr;
+  const int32_t bit = I(s, a, 2), hook = I(s, a, 3);
+  if (s->refused) return -1;
+  if (cam) securityCameraAddWatch(cam, entry, bit, hook);
+  return 1;
+}
+
+CMD(CS_forcefield) {
+  (void)e;
+  void* room = missionRoomArg(s, a[0]);
+  const char* name = room ? executorTextArg(s, a[1]) : nullptr;
+  const int32_t on = I(s, a, 2), how = I(s, a, 3);
+  if (s->refused || !room) return s->refused ? -1 : 1;
+  const int64_t field = forceFieldByName(room, name);
+  if (field < 0) plat_debug_printf("BAD FORCEFIELD: %s  %s\n", roomName(room), name);
+  else ffieldSwitch(uint32_t(field), on, how);
+  return 1;
+}
+
+CMD(CS_forcefield_setup) {
+  (void)e;
+  void* room = missionRoomArg(s, a[0]);
+  const char* name = room ? executorTextArg(s, a[1]) : nullptr;
+  float values[6];
+  for (int k = 0; k < 6; ++k) values[k] = F(s, a, 2 + k);
+  if (s->refused || !room) return s->refused ? -1 : 1;
+  const int64_t field = forceFieldByName(room, name);
+  if (field < 0) plat_debug_printf("BAD FORCEFIELD: %s  %s\n", roomName(room), name);
+  else ffieldSetUp(uint32_t(field), values);
+  return 1;
+}
+
+CMD(CS_crane_target) {
+  (void)e;
+  void* room = missionRoomArg(s, a[0]);
+  const char* name = room ? executorTextArg(s, a[1]) : nullptr;
+  const int32_t how = I(s, a, 3);
+  const float speed = F(s, a, 4);
+  if (s->refused || !room) return s->refused ? -1 : 1;
+  xmathVector to;
+  const int64_t crane = craneByName(room, name);
+  if (crane < 0) plat_debug_printf("BAD CRANE: %s  %s\n", roomName(room), name);
+  else if (placementOf(a[2], &to, nullptr)) craneSendTo(uint32_t(crane), &to, how, speed);
+  return 1;
+}
+
+CMD(CS_unlock_all_doors) {
+  (void)e;
+  const int32_t how = I(s, a, 0);
+  if (s->refused) return -1;
+  for (LEVEL_OBJECT* o = gLevelObjectList; o; o = o->next) {
+    DOOR* d = doorOf(o);
+    if (!d) continue;
+    if (how == 0) doorUnlock(d);
+    else d->locked = 3;
+  }
+  return 1;
+}
+
+CMD(CS_scenery_add) {
+  (void)e;
+  LEVEL_GROUP* g = group(s, a[0]);
+  const char* model = executorTextArg(s, a[1]);
+  if (s->refused) return -1;
+  if (g) Mission_AddGroupScenery(g, model);
+  return 1;
+}
+
+CMD(CS_gun_command) {
+  UNUSED_ARGS;
+  return 1;
+}
+
+CMD(CS_lift_rider) {
+  (void)e;
+  const int64_t lift = liftByName(s, a[0], a[1]);
+  LEVEL_OBJECT* rider = made(s, a[2], nullptr);
+  if (s->refused) return -1;
+  LEVEL_OBJECT* l = lift >= 0 ? liftRecordObject(uint32_t(lift)) : nullptr;
+  if (l && rider) liftAttachConsole(l, rider);
+  return 1;
+}
+
+namespace {
+// The alarm points given to each gun record (by its offset): at most two a gun.
+std::unordered_map<uint32_t, int32_t> gGunAlarmPoints;
+const MISSION_ROOT* gGunAlarmPointsOf = nullptr;
+}  // namespace
+CMD(CS_gun_alarm_point) {
+  (void)e;
+  void* room = missionRoomArg(s, a[0]);
+  const char* name = room ? executorTextArg(s, a[1]) : nullptr;
+  if (s->refused || !room) return s->refused ? -1 : 1;
+  const int64_t gun = gunByName(room, name);
+  if (gun < 0) return 1;
+  if (gGunAlarmPointsOf != root()) gGunAlarmPoints.clear(), gGunAlarmPointsOf = root();
+  int32_t& given = gGunAlarmPoints[uint32_t(gun)];
+  if (given >= 2) {
+    plat_debug_printf("Max alarm pts\n");
+    return 1;
+  }
+  ++given;
+  gunAddAlarmPoint(uint32_t(gun), recordArg(a[2]));
+  return 1;
+}
+
+CMD(CS_random_placement) {
+  (void)e;
+  int64_t members[64];
+  const int32_t n = groupMembers(s, a[0], members, 64);
+  const int32_t model = I(s, a, 1);
+  if (s->refused) return -1;
+  if (n == 0) return 1;
+  const int64_t chosen = members[ranrot_int(0, n - 1)];
+  LEVEL_OBJECT** slot = Mission_CreatedSlot(address(missionPointer(root(), uint32_t(chosen) + 8)));
+  LEVEL_OBJECT* o = slot ? *slot : nullptr;
+  if (!o) {
+    plat_debug_printf("no object for random placement\n");
+    return 1;
+  }
+  if (model != -1) pickupGiveItemModel(o, model);
+  else giveToCarry(o, madeIfAny(a[2]));
+  return 1;
+}
+
+CMD(CS_cube_by_name) {
+  (void)e;
+  const char* name = executorTextArg(s, a[0]);
+  const int32_t on = I(s, a, 1);
+  if (s->refused) return -1;
+  if (!cubeSetActiveByName(name, on)) plat_debug_printf("CUBE not created: %s\n", name);
+  return 1;
+}
+
+CMD(CS_void_boss_stage) {
+  (void)e;
+  const int32_t v0 = I(s, a, 0), v1 = I(s, a, 1);
+  if (s->refused) return -1;
+  voidBossStartStage(v0, v1);
+  doorClearPadFlags();
+  return 1;
+}
+
+namespace {
+// The claw navigation points handed to the rooms: a record of three words whose third is the
+// mission object the point is (the rooms read it so). They outlive the points, so the pool is
+// only ever added to; a mission start forgets them all.
+struct CLAW_NAV_RECORD {
+  void* unused[2];
+  void* subject;
+};
+CLAW_NAV_RECORD gClawNavRecords[256];
+int32_t gClawNavCount = 0;
+const MISSION_ROOT* gClawNavOf = nullptr;
+}  // namespace
+CMD(CS_claw_nav) {
+  (void)e;
+  const int64_t mo = placementRecord(a[0]);
+  if (mo < 0) return scriptRefuse(s, "Bad Claw Nav: no point");
+  ROOM* room = roomGet(missionI32(root(), uint32_t(mo) + 64));
+  if (!room) {
+    plat_debug_printf("Bad Claw Nav\n");
+    return 1;
+  }
+  if (gClawNavOf != root()) gClawNavCount = 0, gClawNavOf = root();
+  if (gClawNavCount >= int32_t(sizeof gClawNavRecords / sizeof gClawNavRecords[0])) {
+    plat_debug_printf("Too many Claw Navs\n");
+    return 1;
+  }
+  CLAW_NAV_RECORD& r = gClawNavRecords[gClawNavCount];
+  r = CLAW_NAV_RECORD{{nullptr, nullptr}, address(mo)};
+  if (!roomAddClawPoint(room, &r)) {
+    plat_debug_printf("Too many Claw Navs\n");
+    return 1;
+  }
+  ++gClawNavCount;
+  return 1;
+}
+
+namespace {
+// The gas-vent effects, whose looping hiss starts and stops with them.
+bool isGasVent(const char* name) { return strncasecmp(name, "gasvent", 7) == 0; }
+SNDSCRIPT_INSTRUCTION* gGasVentLoopSFX = nullptr;  // our own content; null plays nothing
+uint32_t gGasVentLoop = 0;
+}  // namespace
+CMD(CS_vent_gas) {
+  (void)e;
+  const char* name = executorTextArg(s, a[0]);
+  const float emission = F(s, a, 2), scale = F(s, a, 3);
+  if (s->refused) return -1;
+  xmathVector at;
+  int32_t room = -1;
+  if (!placementOf(a[1], &at, &room)) return scriptRefuse(s, "vent gas: no place for %s", name);
+  LEVEL_OBJECT* host = a[4].tag == SW_NULL ? nullptr : madeIfAny(a[4]);
+  const uint32_t handle = create_particle_system(name, host ? nullptr : &at, nullptr, host ? host->sceneObject : nullptr,
+                                                 -1, scale != 1.0f && scale > 0.0f ? scale : 1.0f, gMissionScene, room, 0);
+  if (!handle) {
+    plat_debug_printf("vent gas: %s not created\n", name);
+    return 1;
+  }
+  if (emission != 0.0f)
+    if (ParticleSystem* system = particlemgr_get(handle)) system->emissionTime = emission;
+  if (isGasVent(name)) {
+    if (gGasVentLoop) sndemit_remove_script(sndemit_global_handle(), gGasVentLoop);
+    gGasVentLoop = gGasVentLoopSFX ? sndemit_play_global_soundscript(nullptr, gGasVentLoopSFX, 1.0f, __FILE__, __LINE__) : 0;
+  }
+  return 1;
+}
+
+CMD(CS_psys_attach) {
+  (void)e;
+  LEVEL_OBJECT* host = made(s, a[0], nullptr);
+  const char* name = executorTextArg(s, a[1]);
+  if (s->refused) return -1;
+  xmathVector at;
+  int32_t room = -1;
+  if (!host || !host->sceneObject || !placementOf(a[0], &at, &room)) return 1;
+  if (!create_particle_system(name, nullptr, nullptr, host->sceneObject, -1, 1.0f, gMissionScene, levelObjectRoom(host), 0))
+    plat_debug_printf("psys attach: %s not created\n", name);
+  return 1;
+}
+
+namespace {
+// The systems the placements switched on (by the placement's offset), so a second switch-on
+// does not start another and a switch-off ends the one started.
+std::unordered_map<uint32_t, uint32_t> gPlacementSystems;
+const MISSION_ROOT* gPlacementSystemsOf = nullptr;
+}  // namespace
+CMD(CS_psys_enable) {
+  (void)e;
+  const int64_t placement = executorRefArg(s, a[0], MT_PSYS);
+  const int32_t on = I(s, a, 1);
+  if (s->refused) return -1;
+  if (placement < 0) return 1;
+  if (gPlacementSystemsOf != root()) gPlacementSystems.clear(), gPlacementSystemsOf = root();
+  uint32_t& running = gPlacementSystems[uint32_t(placement)];
+  if (running && !particle_system_exists(running)) running = 0;
+  if (!on) {
+    if (running) kill_particle_system(running, 1);
+    running = 0;
+    return 1;
+  }
+  if (running) return 1;
+  const char* name = missionText(root(), uint32_t(placement));
+  const int32_t room = missionI32(root(), uint32_t(placement) + 4);
+  const xmathVector at{missionF32(root(), uint32_t(placement) + 8), missionF32(root(), uint32_t(placement) + 12),
+                       missionF32(root(), uint32_t(placement) + 16)};
+  const float scale = missionF32(root(), uint32_t(placement) + 20);
+  if (!name) return 1;
+  running = create_particle_system(name, &at, nullptr, nullptr, -1, scale > 0.0f ? scale : 1.0f, gMissionScene, room, 0);
+  if (!running) plat_debug_printf("psys enable: %s not created\n", name);
+  return 1;
+}
+
+CMD(CS_load_model) {
+  (void)e;
+  const char* name = executorTextArg(s, a[0]);
+  if (s->refused) return -1;
+  char model[80], bundle[96];
+  std::snprintf(model, sizeof model, "%s.mdl", name);
+  if (modelFind(model, 0, false, 0) || Mission_FindIngameModel(model)) return 1;
+  std::snprintf(bundle, sizeof bundle, "data\\%s", name);
+  if (!plat_file_exists(bundle)) return 1;
+  Mission_LoadIngameModel(model, 0x33);
+  return 1;
+}
+
+CMD(CS_door_heatup) {
+  (void)e;
+  const int64_t record = doorByName(s, a[0], a[1]);
+  const float v2 = F(s, a, 2), v3 = F(s, a, 3), v4 = F(s, a, 4);
+  const int32_t v5 = I(s, a, 5), v6 = I(s, a, 6);
+  if (s->refused) return -1;
+  LEVEL_OBJECT* door = record >= 0 ? doorRecordObject(uint32_t(record)) : nullptr;
+  if (door) doorHeatUpStart(door, v2, v3, v4, v5, v6);
+  return 1;
+}
+
+CMD(CS_dam_obj) {
+  (void)e;
+  LEVEL_OBJECT* o = made(s, a[0], "Dam OBJ");
+  if (s->refused) return -1;
+  if (o && !levelObjectSwapToDamagedModel(o, 0)) plat_debug_printf("Can't Damage Obj\n");
+  return 1;
+}
+
+CMD(CS_smash_glass_force) {
+  (void)e;
+  const float force = F(s, a, 1);
+  if (s->refused) return -1;
+  xmathVector at;
+  if (placementOf(a[0], &at, nullptr)) glassSmashNearestWithForce(&at, force);
+  return 1;
+}
+
+CMD(CS_set_flashing_green_light) {
+  (void)e;
+  LEVEL_OBJECT* o = made(s, a[0], "SET FLASHING GREEN LIGHT");
+  const int32_t value = I(s, a, 1);
+  if (s->refused) return -1;
+  if (o) effectsSetGreenBlink(o, value);
+  return 1;
+}
+
+CMD(CS_door_watch) {
+  (void)e;
+  const int32_t how = I(s, a, 0);
+  if (s->refused) return -1;
+  if (how == 0) {
+    doorClearExclusive();
+    return 1;
+  }
+  if (how != 1) return 1;
+  const int64_t record = doorByName(s, a[1], a[2]);
+  if (s->refused) return -1;
+  if (LEVEL_OBJECT* door = record >= 0 ? doorRecordObject(uint32_t(record)) : nullptr) doorSetExclusive(door);
+  return 1;
+}
+
+CMD(CS_hide_obj) {
+  (void)e;
+  return objectBit<&LEVEL_OBJECT::flags, 10, false>(s, a, "costume pickup");
+}
+
+CMD(CS_camera_lookup) {
+  (void)e;
+  LEVEL_OBJECT* cam = made(s, a[0], nullptr);
+  if (s->refused) return -1;
+  (void)aiObjectFindSecurityCamera(cam);
+  return 1;
+}
+
+CMD(CS_lift_flag) {
+  (void)e;
+  const int64_t lift = liftByName(s, a[0], a[1]);
+  const int32_t on = I(s, a, 2);
+  if (s->refused) return -1;
+  if (LEVEL_OBJECT* l = lift >= 0 ? liftRecordObject(uint32_t(lift)) : nullptr) liftSetLocked(l, on != 0);
+  return 1;
+}
+
+
+// The rows that hand their operands on as they are.
+CMD(CS_abc) {
+  (void)e;
+  LEVEL_OBJECT* v0 = objectArg(s, a[0]);
+  const int32_t v1 = I(s, a, 1);
+  const int32_t v2 = I(s, a, 2);
+  const int32_t v3 = I(s, a, 3);
+  const int32_t v4 = I(s, a, 4);
+  const int32_t v5 = I(s, a, 5);
+  if (s->refused) return -1;
+  miscObjectSetUp(v0, v1, v2, v3, v4, v5);
+  return 1;
+}
+CMD(CS_ab_onoff) {
+  (void)e;
+  LEVEL_OBJECT* v0 = objectArg(s, a[0]);
+  const int32_t v1 = I(s, a, 1);
+  if (s->refused) return -1;
+  miscObjectSwitch(v0, v1);
+  return 1;
+}
+CMD(CS_heli_order) {
+  (void)e;
+  const void* v0 = recordArg(a[0]);
+  const int32_t v1 = I(s, a, 1);
+  LEVEL_OBJECT* v2 = objectArg(s, a[2]);
+  const int32_t v3 = I(s, a, 3);
+  const float v4 = F(s, a, 4);
+  if (s->refused) return -1;
+  heliOrder(v0, v1, v2, v3, v4);
+  return 1;
+}
+CMD(CS_arena_post) {
+  (void)e;
+  const void* v0 = recordArg(a[0]);
+  const int32_t v1 = I(s, a, 1);
+  const int32_t v2 = I(s, a, 2);
+  const int32_t v3 = I(s, a, 3);
+  const int32_t v4 = I(s, a, 4);
+  const int32_t v5 = I(s, a, 5);
+  const int32_t v6 = I(s, a, 6);
+  const int32_t v7 = I(s, a, 7);
+  if (s->refused) return -1;
+  arenaCreatePost(v0, v1, v2, v3, v4, v5, v6, v7);
+  return 1;
+}
+CMD(CS_arena_point) {
+  (void)e;
+  xmathVector p0;
+  const bool has0 = placementOf(a[0], &p0, nullptr);
+  const int32_t v1 = I(s, a, 1);
+  const int32_t v2 = I(s, a, 2);
+  if (s->refused) return -1;
+  arenaSetPoint(has0 ? &p0 : nullptr, v1, v2);
+  return 1;
+}
+CMD(CS_coolant) {
+  (void)e;
+  xmathVector p0;
+  const bool has0 = placementOf(a[0], &p0, nullptr);
+  const int32_t v1 = I(s, a, 1);
+  const int32_t v2 = I(s, a, 2);
+  if (s->refused) return -1;
+  if (!coolantCreate(has0 ? &p0 : nullptr, v1, v2)) plat_debug_printf("Too many coolants\n");
+  return 1;
+}
+CMD(CS_rig_gun) {
+  (void)e;
+  const int32_t v0 = I(s, a, 0);
+  const int32_t v1 = I(s, a, 1);
+  const int32_t v2 = I(s, a, 2);
+  xmathVector p3;
+  const bool has3 = placementOf(a[3], &p3, nullptr);
+  if (s->refused) return -1;
+  rigGunSetUp(v0, v1, v2, has3 ? &p3 : nullptr);
+  return 1;
+}
+CMD(CS_cube) {
+  (void)e;
+  LEVEL_OBJECT* v0 = objectArg(s, a[0]);
+  const int32_t v1 = I(s, a, 1);
+  const float v2 = F(s, a, 2);
+  const float v3 = F(s, a, 3);
+  if (s->refused) return -1;
+  if (!cubeSetUp(v0, v1, v2, v3)) plat_debug_printf("CUBE not created\n");
+  return 1;
+}
+CMD(CS_rig_gun_path) {
+  (void)e;
+  const int32_t v0 = I(s, a, 0);
+  const int32_t v1 = I(s, a, 1);
+  const int32_t v2 = I(s, a, 2);
+  const int32_t v3 = I(s, a, 3);
+  const int32_t v4 = I(s, a, 4);
+  if (s->refused) return -1;
+  rigGunSetPath(v0, v1, v2, v3, v4);
+  return 1;
+}
+CMD(CS_droid_placeholder) {
+  (void)e;
+  LEVEL_OBJECT* v0 = objectArg(s, a[0]);
+  if (s->refused) return -1;
+  if (!droidFromPlaceholder(v0)) plat_debug_printf("Need void droid as placeholder\n");
+  return 1;
+}
+CMD(CS_arena_wave) {
+  (void)e;
+  const int32_t v0 = I(s, a, 0);
+  const int32_t v1 = I(s, a, 1);
+  const int32_t v2 = I(s, a, 2);
+  const int32_t v3 = I(s, a, 3);
+  const int32_t v4 = I(s, a, 4);
+  if (s->refused) return -1;
+  arenaSetWave(v0, v1, v2, v3, v4);
+  return 1;
+}
+CMD(CS_arena_group) {
+  (void)e;
+  const int32_t v0 = I(s, a, 0);
+  const int32_t v1 = I(s, a, 1);
+  if (s->refused) return -1;
+  arenaSwitchGroup(v0, v1);
+  return 1;
+}
+CMD(CS_rig_gun_fire) {
+  (void)e;
+  LEVEL_OBJECT* v0 = objectArg(s, a[0]);
+  xmathVector p1;
+  const bool has1 = placementOf(a[1], &p1, nullptr);
+  const int32_t v2 = I(s, a, 2);
+  const int32_t v3 = I(s, a, 3);
+  if (s->refused) return -1;
+  rigGunFireAt(v0, has1 ? &p1 : nullptr, v2, v3);
+  return 1;
+}
+CMD(CS_rig_gun_stop) {
+  (void)e;
+  LEVEL_OBJECT* v0 = objectArg(s, a[0]);
+  if (s->refused) return -1;
+  rigGunStop(v0);
+  return 1;
+}
+CMD(CS_troopcoop_route) {
+  (void)e;
+  LEVEL_OBJECT* v0 = objectArg(s, a[0]);
+  const void* v1 = recordArg(a[1]);
+  const int32_t v2 = I(s, a, 2);
+  if (s->refused) return -1;
+  troopcoopSetRoute(v0, v1, v2);
+  return 1;
+}
+CMD(CS_troopcoop_passenger) {
+  (void)e;
+  LEVEL_OBJECT* v0 = objectArg(s, a[0]);
+  LEVEL_OBJECT* v1 = objectArg(s, a[1]);
+  const int32_t v2 = I(s, a, 2);
+  if (s->refused) return -1;
+  if (!troopcoopSeatPassenger(v0, v1, v2)) plat_debug_printf("Bogus troopcoop passenger slot\n");
+  return 1;
+}
+CMD(CS_troopcoop_drop) {
+  (void)e;
+  LEVEL_OBJECT* v0 = objectArg(s, a[0]);
+  const int32_t v1 = I(s, a, 1);
+  if (s->refused) return -1;
+  troopcoopDrop(v0, v1);
+  return 1;
+}
+CMD(CS_idc) {
+  (void)e;
+  LEVEL_OBJECT* v0 = objectArg(s, a[0]);
+  const int32_t v1 = I(s, a, 1);
+  if (s->refused) return -1;
+  miscObjectSetMode(v0, v1);
+  return 1;
+}
+CMD(CS_idc_global) {
+  (void)e;
+  const int32_t v0 = I(s, a, 0);
+  const int32_t v1 = I(s, a, 1);
+  if (s->refused) return -1;
+  miscObjectsSetValues(v0, v1);
+  return 1;
+}
+CMD(CS_troopcoop_stop) {
+  (void)e;
+  LEVEL_OBJECT* v0 = objectArg(s, a[0]);
+  if (s->refused) return -1;
+  troopcoopStop(v0);
+  return 1;
+}
+CMD(CS_troopcoop_goto) {
+  (void)e;
+  LEVEL_OBJECT* v0 = objectArg(s, a[0]);
+  xmathVector p1;
+  const bool has1 = placementOf(a[1], &p1, nullptr);
+  if (s->refused) return -1;
+  troopcoopGoTo(v0, has1 ? &p1 : nullptr);
+  return 1;
+}
+CMD(CS_tracking) {
+  (void)e;
+  const void* v0 = recordArg(a[0]);
+  const int32_t v1 = I(s, a, 1);
+  if (s->refused) return -1;
+  if (!miscObjectSetTracking(v0, v1)) plat_debug_printf("Bad Tracking\n");
+  return 1;
+}
+CMD(CS_odc) {
+  (void)e;
+  LEVEL_OBJECT* v0 = objectArg(s, a[0]);
+  const int32_t v1 = I(s, a, 1);
+  const int32_t v2 = I(s, a, 2);
+  const int32_t v3 = I(s, a, 3);
+  const float v4 = F(s, a, 4);
+  const float v5 = F(s, a, 5);
+  const int32_t v6 = I(s, a, 6);
+  if (s->refused) return -1;
+  miscObjectStartTracking(v0, v1, v2, v3, v4, v5, v6);
+  return 1;
+}
+CMD(CS_oftg) {
+  (void)e;
+  LEVEL_OBJECT* v0 = objectArg(s, a[0]);
+  if (s->refused) return -1;
+  miscAiMakeObjectFall(v0);
+  return 1;
+}
+CMD(CS_vorsaad_heatup) {
+  (void)e;
+  xmathVector p0;
+  const bool has0 = placementOf(a[0], &p0, nullptr);
+  LEVEL_OBJECT* v1 = objectArg(s, a[1]);
+  const float v2 = F(s, a, 2);
+  const float v3 = F(s, a, 3);
+  const float v4 = F(s, a, 4);
+  const int32_t v5 = I(s, a, 5);
+  if (s->refused) return -1;
+  m7MiscStartHeatUp(has0 ? &p0 : nullptr, v1, v2, v3, v4, v5);
+  return 1;
+}
+CMD(CS_coolant_spray) {
+  (void)e;
+  xmathVector p0;
+  const bool has0 = placementOf(a[0], &p0, nullptr);
+  const int32_t v1 = I(s, a, 1);
+  const int32_t v2 = I(s, a, 2);
+  const int32_t v3 = I(s, a, 3);
+  if (s->refused) return -1;
+  coolantStartSpray(has0 ? &p0 : nullptr, v1, v2, v3);
+  return 1;
+}
+CMD(CS_coolant_timer) {
+  (void)e;
+  const int32_t v0 = I(s, a, 0);
+  const int32_t v1 = I(s, a, 1);
+  const int32_t v2 = I(s, a, 2);
+  if (s->refused) return -1;
+  coolantStartTimer(v0, v1, v2);
+  return 1;
+}
+CMD(CS_heli_clear) {
+  (void)e;
+  LEVEL_OBJECT* v0 = objectArg(s, a[0]);
+  if (s->refused) return -1;
+  heliClearQueue(v0);
+  return 1;
+}
+CMD(CS_heli_queue) {
+  (void)e;
+  LEVEL_OBJECT* v0 = objectArg(s, a[0]);
+  const int32_t v1 = I(s, a, 1);
+  if (s->refused) return -1;
+  heliQueueCommand(v0, v1);
+  return 1;
+}
+CMD(CS_heli_command) {
+  (void)e;
+  LEVEL_OBJECT* v0 = objectArg(s, a[0]);
+  const int32_t v1 = I(s, a, 1);
+  const int32_t v2 = I(s, a, 2);
+  if (s->refused) return -1;
+  heliCommand(v0, v1, v2);
+  return 1;
+}
+CMD(CS_snap_obj_curve) {
+  (void)e;
+  LEVEL_OBJECT* v0 = objectArg(s, a[0]);
+  const void* v1 = recordArg(a[1]);
+  const float v2 = F(s, a, 2);
+  if (s->refused) return -1;
+  miscSnapObjectToCurve(v0, v1, v2);
+  return 1;
+}
+CMD(CS_coolant_stop) {
+  (void)e;
+  const void* v0 = recordArg(a[0]);
+  if (s->refused) return -1;
+  coolantStartStop(v0);
+  return 1;
+}
+CMD(CS_random_snap_range) {
+  (void)e;
+  LEVEL_OBJECT* v0 = objectArg(s, a[0]);
+  const void* v1 = recordArg(a[1]);
+  const float v2 = F(s, a, 2);
+  const float v3 = F(s, a, 3);
+  if (s->refused) return -1;
+  miscRandomSnapInRange(v0, v1, v2, v3);
+  return 1;
+}
+CMD(CS_vorsaad_fly) {
+  (void)e;
+  LEVEL_OBJECT* v0 = objectArg(s, a[0]);
+  const void* v1 = recordArg(a[1]);
+  const float v2 = F(s, a, 2);
+  const float v3 = F(s, a, 3);
+  const float v4 = F(s, a, 4);
+  if (s->refused) return -1;
+  vorsaadFlyTo(v0, v1, v2, v3, v4);
+  return 1;
+}
+CMD(CS_vorsaad_fly_curve) {
+  (void)e;
+  LEVEL_OBJECT* v0 = objectArg(s, a[0]);
+  const void* v1 = recordArg(a[1]);
+  const float v2 = F(s, a, 2);
+  const float v3 = F(s, a, 3);
+  const float v4 = F(s, a, 4);
+  if (s->refused) return -1;
+  vorsaadFlyCurve(v0, v1, v2, v3, v4);
+  return 1;
+}
+CMD(CS_vorsaad_fire) {
+  (void)e;
+  LEVEL_OBJECT* v0 = objectArg(s, a[0]);
+  const int32_t v1 = I(s, a, 1);
+  const int32_t v2 = I(s, a, 2);
+  if (s->refused) return -1;
+  vorsaadFire(v0, v1, v2);
+  return 1;
+}
+CMD(CS_vorsaad_look) {
+  (void)e;
+  LEVEL_OBJECT* v0 = objectArg(s, a[0]);
+  const void* v1 = recordArg(a[1]);
+  const float v2 = F(s, a, 2);
+  if (s->refused) return -1;
+  vorsaadLookAt(v0, v1, v2);
+  return 1;
+}
+CMD(CS_setup_vortex) {
+  (void)e;
+  const void* v0 = recordArg(a[0]);
+  const int32_t v1 = I(s, a, 1);
+  LEVEL_OBJECT* v2 = objectArg(s, a[2]);
+  if (s->refused) return -1;
+  vortexSetUp(v0, v1, v2);
+  return 1;
+}
+CMD(CS_vorsaad_projectile) {
+  (void)e;
+  LEVEL_OBJECT* v0 = objectArg(s, a[0]);
+  const int32_t v1 = I(s, a, 1);
+  const float v2 = F(s, a, 2);
+  const float v3 = F(s, a, 3);
+  const float v4 = F(s, a, 4);
+  const float v5 = F(s, a, 5);
+  const float v6 = F(s, a, 6);
+  if (s->refused) return -1;
+  vorsaadThrowProjectile(v0, v1, v2, v3, v4, v5, v6);
+  return 1;
+}
+CMD(CS_void_droid) {
+  (void)e;
+  const int32_t v0 = I(s, a, 0);
+  const void* v1 = recordArg(a[1]);
+  if (s->refused) return -1;
+  voidDroidCreate(v0, v1);
+  return 1;
+}
+CMD(CS_vorsaad_pd) {
+  (void)e;
+  LEVEL_OBJECT* v0 = objectArg(s, a[0]);
+  LEVEL_OBJECT* v1 = objectArg(s, a[1]);
+  xmathVector p2;
+  const bool has2 = placementOf(a[2], &p2, nullptr);
+  const float v3 = F(s, a, 3);
+  const float v4 = F(s, a, 4);
+  const float v5 = F(s, a, 5);
+  if (s->refused) return -1;
+  vorsaadStartDrain(v0, v1, has2 ? &p2 : nullptr, v3, v4, v5);
+  return 1;
+}
+CMD(CS_vorsaad_stop_pd) {
+  (void)e;
+  LEVEL_OBJECT* v0 = objectArg(s, a[0]);
+  const int32_t v1 = I(s, a, 1);
+  if (s->refused) return -1;
+  if (!vorsaadStopDrain(v0, v1)) plat_debug_printf("VORSAAD DRAIN PROB\n");
+  return 1;
+}
+CMD(CS_rat) {
+  (void)e;
+  LEVEL_OBJECT* v0 = objectArg(s, a[0]);
+  const int32_t v1 = I(s, a, 1);
+  const void* v2 = recordArg(a[2]);
+  if (s->refused) return -1;
+  if (!ratCommand(v0, v1, v2)) plat_debug_printf("Rat not created\n");
+  return 1;
+}
+CMD(CS_heli_reset) {
+  (void)e;
+  LEVEL_OBJECT* v0 = objectArg(s, a[0]);
+  if (s->refused) return -1;
+  heliReset(v0);
+  return 1;
+}
+CMD(CS_magnet_drop) {
+  (void)e;
+  const void* v0 = recordArg(a[0]);
+  const int32_t v1 = I(s, a, 1);
+  if (s->refused) return -1;
+  magnetDropSwitch(v0, v1);
+  return 1;
+}
+CMD(CS_player_turret_target) {
+  (void)e;
+  const int32_t v0 = I(s, a, 0);
+  if (s->refused) return -1;
+  playerTurretSetTarget(v0);
+  return 1;
+}
+CMD(CS_heli_spin) {
+  (void)e;
+  LEVEL_OBJECT* v0 = objectArg(s, a[0]);
+  const float v1 = F(s, a, 1);
+  const float v2 = F(s, a, 2);
+  if (s->refused) return -1;
+  heliSetSpin(v0, v1, v2);
+  return 1;
+}
+CMD(CS_coolant_emitter) {
+  (void)e;
+  const void* v0 = recordArg(a[0]);
+  const int32_t v1 = I(s, a, 1);
+  const int32_t v2 = I(s, a, 2);
+  const int32_t v3 = I(s, a, 3);
+  const int32_t v4 = I(s, a, 4);
+  const int32_t v5 = I(s, a, 5);
+  const int32_t v6 = I(s, a, 6);
+  if (s->refused) return -1;
+  coolantCreateEmitter(v0, v1, v2, v3, v4, v5, v6);
+  return 1;
+}
+CMD(CS_coolant_emitter_stop) {
+  (void)e;
+  const void* v0 = recordArg(a[0]);
+  const int32_t v1 = I(s, a, 1);
+  if (s->refused) return -1;
+  coolantRemoveEmitters(v0, v1);
+  return 1;
+}
+CMD(CS_vorsaad) {
+  (void)e;
+  LEVEL_OBJECT* v0 = objectArg(s, a[0]);
+  if (s->refused) return -1;
+  vorsaadStartMagneticMode(v0);
+  return 1;
+}
+CMD(CS_vessalinth_arena) {
+  UNUSED_ARGS;
+  vessalinthArenaPlacePlayer();
+  return 1;
+}
+CMD(CS_rig_gun_start) {
+  UNUSED_ARGS;
+  rigGunStart();
+  return 1;
+}
+CMD(CS_player_turret) {
+  UNUSED_ARGS;
+  if (!playerTurretStart()) plat_debug_printf("There is no m3 player gun!\n");
+  return 1;
+}
+CMD(CS_m7_psys_kind) {
+  (void)e;
+  const int32_t v0 = I(s, a, 0);
+  if (s->refused) return -1;
+  m7SwitchParticleKind(v0);
+  return 1;
+}
+CMD(CS_arc_stop_at) {
+  (void)e;
+  xmathVector p0;
+  const bool has0 = placementOf(a[0], &p0, nullptr);
+  const int32_t v1 = I(s, a, 1);
+  if (s->refused) return -1;
+  effectsStopArcsAt(has0 ? &p0 : nullptr, v1);
+  return 1;
+}
+CMD(CS_arc_between) {
+  (void)e;
+  xmathVector p0;
+  const bool has0 = placementOf(a[0], &p0, nullptr);
+  xmathVector p1;
+  const bool has1 = placementOf(a[1], &p1, nullptr);
+  const float v2 = F(s, a, 2);
+  const int32_t v3 = I(s, a, 3);
+  const int32_t v4 = I(s, a, 4);
+  const int32_t v5 = I(s, a, 5);
+  const float v6 = F(s, a, 6);
+  if (s->refused) return -1;
+  effectsStartArc(has0 ? &p0 : nullptr, has1 ? &p1 : nullptr, v2, v3, v4, v5, v6);
+  return 1;
+}
+CMD(CS_monitor_flicker) {
+  (void)e;
+  LEVEL_OBJECT* v0 = objectArg(s, a[0]);
+  if (s->refused) return -1;
+  effectsStartMonitorFlicker(v0);
+  return 1;
+}
+CMD(CS_monitor_blank) {
+  (void)e;
+  LEVEL_OBJECT* v0 = objectArg(s, a[0]);
+  if (s->refused) return -1;
+  effectsBlankMonitor(v0);
+  return 1;
+}
+CMD(CS_fence_room) {
+  (void)e;
+  const int32_t v0 = roomIdArg(s, a[0]);
+  const int32_t v1 = I(s, a, 1);
+  const int32_t v2 = I(s, a, 2);
+  if (s->refused) return -1;
+  effectsSwitchRoomFence(v0, v1, v2);
+  return 1;
+}
+CMD(CS_spark_at) {
+  (void)e;
+  xmathVector p0;
+  const bool has0 = placementOf(a[0], &p0, nullptr);
+  const int32_t v1 = I(s, a, 1);
+  if (s->refused) return -1;
+  effectsSparkAt(has0 ? &p0 : nullptr, v1);
+  return 1;
+}
+CMD(CS_smash_glass) {
+  (void)e;
+  xmathVector p0;
+  const bool has0 = placementOf(a[0], &p0, nullptr);
+  if (s->refused) return -1;
+  glassSmashNearest(has0 ? &p0 : nullptr);
+  return 1;
+}
+CMD(CS_pulse_sprite) {
+  (void)e;
+  const int32_t v0 = I(s, a, 0);
+  const int32_t v1 = I(s, a, 1);
+  const int32_t v2 = I(s, a, 2);
+  const int32_t v3 = I(s, a, 3);
+  const int32_t v4 = I(s, a, 4);
+  if (s->refused) return -1;
+  effectsCreatePulseSprite(v0, v1, v2, v3, v4);
+  return 1;
+}
+CMD(CS_psys_snap) {
+  (void)e;
+  LEVEL_OBJECT* v0 = objectArg(s, a[0]);
+  const int32_t v1 = I(s, a, 1);
+  const float v2 = F(s, a, 2);
+  if (s->refused) return -1;
+  if (!effectsSnapParticleKind(v0, v1, v2)) plat_debug_printf("psys snap prob\n");
+  return 1;
+}
+CMD(CS_elec_fence) {
+  (void)e;
+  const int32_t v0 = I(s, a, 0);
+  const int32_t v1 = I(s, a, 1);
+  LEVEL_OBJECT* v2 = objectArg(s, a[2]);
+  if (s->refused) return -1;
+  glassSetPanesElectrified(v0, v1, v2);
+  return 1;
+}
+CMD(CS_m1_laser_column) {
+  (void)e;
+  LEVEL_OBJECT* v0 = objectArg(s, a[0]);
+  const int32_t v1 = I(s, a, 1);
+  const float v2 = F(s, a, 2);
+  const float v3 = F(s, a, 3);
+  const int32_t v4 = I(s, a, 4);
+  const float v5 = F(s, a, 5);
+  const int32_t v6 = I(s, a, 6);
+  const float v7 = F(s, a, 7);
+  if (s->refused) return -1;
+  laserColumnSetUp(v0, v1, v2, v3, v4, v5, v6, v7);
+  return 1;
+}
+CMD(CS_tripwires_show) {
+  (void)e;
+  const void* v0 = recordArg(a[0]);
+  if (s->refused) return -1;
+  tripwiresShow(v0);
+  return 1;
+}
+CMD(CS_vehicle_create) {
+  (void)e;
+  const void* v0 = recordArg(a[0]);
+  if (s->refused) return -1;
+  vehicleCreate(v0);
+  return 1;
+}
+CMD(CS_tripwire_make) {
+  (void)e;
+  const void* v0 = recordArg(a[0]);
+  const float v1 = F(s, a, 1);
+  const float v2 = F(s, a, 2);
+  if (s->refused) return -1;
+  tripwireCreate(v0, v1, v2);
+  return 1;
+}
+CMD(CS_mine_arm) {
+  (void)e;
+  LEVEL_OBJECT* v0 = objectArg(s, a[0]);
+  if (s->refused) return -1;
+  mineArm(v0);
+  return 1;
+}
+CMD(CS_laser_column_switch) {
+  (void)e;
+  LEVEL_OBJECT* v0 = objectArg(s, a[0]);
+  const int32_t v1 = I(s, a, 1);
+  if (s->refused) return -1;
+  laserColumnSwitch(v0, v1);
+  return 1;
+}
+CMD(CS_mine_radius) {
+  (void)e;
+  const float v0 = F(s, a, 0);
+  if (s->refused) return -1;
+  mineSetRadius(v0);
+  return 1;
+}
+CMD(CS_forcefield_link) {
+  (void)e;
+  const void* v0 = recordArg(a[0]);
+  LEVEL_OBJECT* v1 = objectArg(s, a[1]);
+  if (s->refused) return -1;
+  ffieldLink(v0, v1);
+  return 1;
+}
+CMD(CS_tripwire) {
+  (void)e;
+  const void* v0 = recordArg(a[0]);
+  const float v1 = F(s, a, 1);
+  const float v2 = F(s, a, 2);
+  if (s->refused) return -1;
+  if (!tripwireSetSweep(v0, v1, v2)) plat_debug_printf("Cant find TWire\n");
+  return 1;
+}
+CMD(CS_tripwires_hide) {
+  (void)e;
+  const void* v0 = recordArg(a[0]);
+  if (s->refused) return -1;
+  tripwiresHide(v0);
+  return 1;
+}
+CMD(CS_tripwire_remove) {
+  (void)e;
+  const void* v0 = recordArg(a[0]);
+  if (s->refused) return -1;
+  tripwireRemoveOwned(v0);
+  return 1;
+}
+CMD(CS_vehicle_turret_gunner) {
+  (void)e;
+  LEVEL_OBJECT* v0 = objectArg(s, a[0]);
+  LEVEL_OBJECT* v1 = objectArg(s, a[1]);
+  if (s->refused) return -1;
+  if (!vehicleSetGunner(v0, v1)) plat_debug_printf("Hummer already has gunner!\n");
+  return 1;
+}
+CMD(CS_vehicle_turret_target) {
+  (void)e;
+  LEVEL_OBJECT* v0 = objectArg(s, a[0]);
+  LEVEL_OBJECT* v1 = objectArg(s, a[1]);
+  if (s->refused) return -1;
+  vehicleAimTurret(v0, v1);
+  return 1;
+}
+CMD(CS_gun_pattern) {
+  (void)e;
+  xmathVector p0;
+  const bool has0 = placementOf(a[0], &p0, nullptr);
+  LEVEL_OBJECT* v1 = objectArg(s, a[1]);
+  const int32_t v2 = I(s, a, 2);
+  const int32_t v3 = I(s, a, 3);
+  if (s->refused) return -1;
+  gunSetTargetNear(has0 ? &p0 : nullptr, v1, v2, v3);
+  return 1;
+}
+CMD(CS_gun_add_delay) {
+  (void)e;
+  xmathVector p0;
+  const bool has0 = placementOf(a[0], &p0, nullptr);
+  const float v1 = F(s, a, 1);
+  if (s->refused) return -1;
+  gunSetBasePitch(has0 ? &p0 : nullptr, v1);
+  return 1;
+}
+CMD(CS_gun_aim_limits) {
+  (void)e;
+  xmathVector p0;
+  const bool has0 = placementOf(a[0], &p0, nullptr);
+  const float v1 = F(s, a, 1);
+  const float v2 = F(s, a, 2);
+  const float v3 = F(s, a, 3);
+  if (s->refused) return -1;
+  gunSetJointSpeeds(has0 ? &p0 : nullptr, v1, v2, v3);
+  return 1;
+}
+CMD(CS_gun_aim_set) {
+  (void)e;
+  xmathVector p0;
+  const bool has0 = placementOf(a[0], &p0, nullptr);
+  const float v1 = F(s, a, 1);
+  const float v2 = F(s, a, 2);
+  const float v3 = F(s, a, 3);
+  const float v4 = F(s, a, 4);
+  if (s->refused) return -1;
+  gunSetAimLimits(has0 ? &p0 : nullptr, v1, v2, v3, v4);
+  return 1;
+}
+CMD(CS_gun_sweep) {
+  (void)e;
+  xmathVector p0;
+  const bool has0 = placementOf(a[0], &p0, nullptr);
+  const float v1 = F(s, a, 1);
+  const float v2 = F(s, a, 2);
+  const float v3 = F(s, a, 3);
+  const float v4 = F(s, a, 4);
+  if (s->refused) return -1;
+  gunSetViewCone(has0 ? &p0 : nullptr, v1, v2, v3, v4);
+  return 1;
+}
+CMD(CS_gun_state) {
+  (void)e;
+  xmathVector p0;
+  const bool has0 = placementOf(a[0], &p0, nullptr);
+  const int32_t v1 = I(s, a, 1);
+  const int32_t v2 = I(s, a, 2);
+  const int32_t v3 = I(s, a, 3);
+  if (s->refused) return -1;
+  gunSetGunState(has0 ? &p0 : nullptr, v1, v2, v3);
+  return 1;
+}
+CMD(CS_powerup_tl) {
+  (void)e;
+  LEVEL_OBJECT* v0 = objectArg(s, a[0]);
+  const int32_t v1 = I(s, a, 1);
+  const float v2 = F(s, a, 2);
+  if (s->refused) return -1;
+  pickupSetValues(v0, v1, v2);
+  return 1;
+}
+CMD(CS_pickup_value) {
+  (void)e;
+  LEVEL_OBJECT* v0 = objectArg(s, a[0]);
+  LEVEL_OBJECT* v1 = objectArg(s, a[1]);
+  if (s->refused) return -1;
+  pickupSetValueFrom(v0, v1);
+  return 1;
+}
+CMD(CS_give_item_model) {
+  (void)e;
+  LEVEL_OBJECT* v0 = objectArg(s, a[0]);
+  const int32_t v1 = I(s, a, 1);
+  if (s->refused) return -1;
+  pickupGiveItemModel(v0, v1);
+  return 1;
+}
+CMD(CS_pickup_kind_set) {
+  (void)e;
+  const void* v0 = recordArg(a[0]);
+  const int32_t v1 = I(s, a, 1);
+  if (s->refused) return -1;
+  pickupSetKindState(v0, v1);
+  return 1;
+}
+CMD(CS_costume_pickup) {
+  (void)e;
+  LEVEL_OBJECT* v0 = objectArg(s, a[0]);
+  const int32_t v1 = I(s, a, 1);
+  if (s->refused) return -1;
+  pickupSetCostume(v0, v1);
+  return 1;
+}
+CMD(CS_quillax_pickup) {
+  (void)e;
+  LEVEL_OBJECT* v0 = objectArg(s, a[0]);
+  const int32_t v1 = I(s, a, 1);
+  if (s->refused) return -1;
+  pickupSetDossierEntry(v0, v1);
+  return 1;
+}
+
 const GAME_COMMAND gGameCommands[GAME_COMMAND_COUNT + 1] = {
     {CS_nop_0, 7, "CS_nop_0"},  // 0
     {CS_text_message, 3, "CS_text_message"},  // 1
     {CS_director_camera, 6, "CS_director_camera"},  // 2
-    {gameCommandPending, 1, "CS_create_char"},  // 3
-    {gameCommandPending, 3, "CS_follow_char"},  // 4
-    {gameCommandPending, 2, "CS_set_move_rate"},  // 5
-    {gameCommandPending, 3, "CS_create_object"},  // 6
+    {CS_create_char, 1, "CS_create_char"},  // 3
+    {CS_follow_char, 3, "CS_follow_char"},  // 4
+    {CS_set_move_rate, 2, "CS_set_move_rate"},  // 5
+    {CS_create_object, 3, "CS_create_object"},  // 6
     {CS_music, 2, "CS_music"},  // 7
     {CS_wait, 1, "CS_wait"},  // 8
-    {gameCommandPending, 8, "CS_m1_laser_column"},  // 9
-    {gameCommandPending, 1, "CS_tripwires_show"},  // 10
-    {gameCommandPending, 4, "CS_gun_pattern"},  // 11
-    {gameCommandPending, 2, "CS_gun_add_delay"},  // 12
-    {gameCommandPending, 2, "CS_arc_stop_at"},  // 13
-    {gameCommandPending, 7, "CS_arc_between"},  // 14
-    {gameCommandPending, 2, "CS_pickup_obj"},  // 15
-    {gameCommandPending, 4, "CS_gun_aim_limits"},  // 16
-    {gameCommandPending, 2, "CS_dis_obj"},  // 17
-    {gameCommandPending, 5, "CS_gun_aim_set"},  // 18
-    {gameCommandPending, 5, "CS_gun_sweep"},  // 19
-    {gameCommandPending, 4, "CS_gun_state"},  // 20
+    {CS_m1_laser_column, 8, "CS_m1_laser_column"},  // 9
+    {CS_tripwires_show, 1, "CS_tripwires_show"},  // 10
+    {CS_gun_pattern, 4, "CS_gun_pattern"},  // 11
+    {CS_gun_add_delay, 2, "CS_gun_add_delay"},  // 12
+    {CS_arc_stop_at, 2, "CS_arc_stop_at"},  // 13
+    {CS_arc_between, 7, "CS_arc_between"},  // 14
+    {CS_pickup_obj, 2, "CS_pickup_obj"},  // 15
+    {CS_gun_aim_limits, 4, "CS_gun_aim_limits"},  // 16
+    {CS_dis_obj, 2, "CS_dis_obj"},  // 17
+    {CS_gun_aim_set, 5, "CS_gun_aim_set"},  // 18
+    {CS_gun_sweep, 5, "CS_gun_sweep"},  // 19
+    {CS_gun_state, 4, "CS_gun_state"},  // 20
     {CS_fence_set, 3, "CS_fence_set"},  // 21
     {CS_fence_make, 5, "CS_fence_make"},  // 22
-    {gameCommandPending, 6, "CS_abc"},  // 23
-    {gameCommandPending, 2, "CS_ab_onoff"},  // 24
-    {gameCommandPending, 4, "CS_play_anim"},  // 25
+    {CS_abc, 6, "CS_abc"},  // 23
+    {CS_ab_onoff, 2, "CS_ab_onoff"},  // 24
+    {CS_play_anim, 4, "CS_play_anim"},  // 25
     {CS_nop_26, 1, "CS_nop_26"},  // 26
     {CS_save_point, 3, "CS_save_point"},  // 27
-    {gameCommandPending, 1, "CS_vehicle_create"},  // 28
-    {gameCommandPending, 3, "CS_route_follow"},  // 29
+    {CS_vehicle_create, 1, "CS_vehicle_create"},  // 28
+    {CS_route_follow, 3, "CS_route_follow"},  // 29
     {CS_sound, 2, "CS_sound"},  // 30
-    {gameCommandPending, 2, "CS_blowup_ent"},  // 31
-    {gameCommandPending, 1, "CS_rescue"},  // 32
-    {gameCommandPending, 2, "CS_kill_char"},  // 33
+    {CS_blowup_ent, 2, "CS_blowup_ent"},  // 31
+    {CS_rescue, 1, "CS_rescue"},  // 32
+    {CS_kill_char, 2, "CS_kill_char"},  // 33
     {CS_call_script, 1, "CS_call_script"},  // 34
     {CS_trigger_arm, 2, "CS_trigger_arm"},  // 35
-    {gameCommandPending, 4, "CS_lift_send"},  // 36
-    {gameCommandPending, 5, "CS_heli_order"},  // 37
-    {gameCommandPending, 5, "CS_head_look"},  // 38
-    {gameCommandPending, 1, "CS_kill_obj"},  // 39
-    {gameCommandPending, 4, "CS_explode"},  // 40
-    {gameCommandPending, 2, "CS_char_ready"},  // 41
-    {gameCommandPending, 4, "CS_global_snap"},  // 42
-    {gameCommandPending, 1, "CS_monitor_flicker"},  // 43
-    {gameCommandPending, 1, "CS_monitor_blank"},  // 44
+    {CS_lift_send, 4, "CS_lift_send"},  // 36
+    {CS_heli_order, 5, "CS_heli_order"},  // 37
+    {CS_head_look, 5, "CS_head_look"},  // 38
+    {CS_kill_obj, 1, "CS_kill_obj"},  // 39
+    {CS_explode, 4, "CS_explode"},  // 40
+    {CS_char_ready, 2, "CS_char_ready"},  // 41
+    {CS_global_snap, 4, "CS_global_snap"},  // 42
+    {CS_monitor_flicker, 1, "CS_monitor_flicker"},  // 43
+    {CS_monitor_blank, 1, "CS_monitor_blank"},  // 44
     {CS_nop_45, 2, "CS_nop_45"},  // 45
-    {gameCommandPending, 1, "CS_clear_state_bit"},  // 46
-    {gameCommandPending, 3, "CS_attach_obj"},  // 47
-    {gameCommandPending, 1, "CS_room_illum_on"},  // 48
-    {gameCommandPending, 1, "CS_room_illum_off"},  // 49
-    {gameCommandPending, 2, "CS_room_illum_intensity"},  // 50
-    {gameCommandPending, 1, "CS_obj_self_illum_on"},  // 51
-    {gameCommandPending, 1, "CS_obj_self_illum_off"},  // 52
-    {gameCommandPending, 2, "CS_obj_self_illum_intensity"},  // 53
+    {CS_clear_state_bit, 1, "CS_clear_state_bit"},  // 46
+    {CS_attach_obj, 3, "CS_attach_obj"},  // 47
+    {CS_room_illum_on, 1, "CS_room_illum_on"},  // 48
+    {CS_room_illum_off, 1, "CS_room_illum_off"},  // 49
+    {CS_room_illum_intensity, 2, "CS_room_illum_intensity"},  // 50
+    {CS_obj_self_illum_on, 1, "CS_obj_self_illum_on"},  // 51
+    {CS_obj_self_illum_off, 1, "CS_obj_self_illum_off"},  // 52
+    {CS_obj_self_illum_intensity, 2, "CS_obj_self_illum_intensity"},  // 53
     {CS_play_main_animation, 4, "CS_play_main_animation"},  // 54
-    {gameCommandPending, 2, "CS_make_me_invisible"},  // 55
-    {gameCommandPending, 6, "CS_scene_params"},  // 56
-    {gameCommandPending, 1, "CS_senses_smell"},  // 57
+    {CS_make_me_invisible, 2, "CS_make_me_invisible"},  // 55
+    {CS_scene_params, 6, "CS_scene_params"},  // 56
+    {CS_senses_smell, 1, "CS_senses_smell"},  // 57
     {CS_on_screen_timer, 6, "CS_on_screen_timer"},  // 58
     {CS_unload_level_group, 2, "CS_unload_level_group"},  // 59
     {CS_load_level_group, 2, "CS_load_level_group"},  // 60
     {CS_mark_room, 4, "CS_mark_room"},  // 61
-    {gameCommandPending, 4, "CS_door_cmd"},  // 62
-    {gameCommandPending, 4, "CS_door_command"},  // 63
+    {CS_door_cmd, 4, "CS_door_cmd"},  // 62
+    {CS_door_command, 4, "CS_door_command"},  // 63
     {CS_mission_end, 1, "CS_mission_end"},  // 64
-    {gameCommandPending, 2, "CS_camera_light"},  // 65
-    {gameCommandPending, 5, "CS_door_lock_id"},  // 66
+    {CS_camera_light, 2, "CS_camera_light"},  // 65
+    {CS_door_lock_id, 5, "CS_door_lock_id"},  // 66
     {CS_camera_alarm_light, 5, "CS_camera_alarm_light"},  // 67
-    {gameCommandPending, 1, "CS_target_select_enable"},  // 68
-    {gameCommandPending, 1, "CS_hurt_char"},  // 69
-    {gameCommandPending, 3, "CS_give_obj"},  // 70
+    {CS_target_select_enable, 1, "CS_target_select_enable"},  // 68
+    {CS_hurt_char, 1, "CS_hurt_char"},  // 69
+    {CS_give_obj, 3, "CS_give_obj"},  // 70
     {CS_alarm_sound_point, 4, "CS_alarm_sound_point"},  // 71
-    {gameCommandPending, 2, "CS_wrc"},  // 72
-    {gameCommandPending, 3, "CS_powerup_tl"},  // 73
-    {gameCommandPending, 5, "CS_ai_message"},  // 74
+    {CS_wrc, 2, "CS_wrc"},  // 72
+    {CS_powerup_tl, 3, "CS_powerup_tl"},  // 73
+    {CS_ai_message, 5, "CS_ai_message"},  // 74
     {CS_objective_marker, 2, "CS_objective_marker"},  // 75
-    {gameCommandPending, 3, "CS_door_key_uses"},  // 76
-    {gameCommandPending, 4, "CS_camera_watch"},  // 77
-    {gameCommandPending, 4, "CS_forcefield"},  // 78
+    {CS_door_key_uses, 3, "CS_door_key_uses"},  // 76
+    {CS_camera_watch, 4, "CS_camera_watch"},  // 77
+    {CS_forcefield, 4, "CS_forcefield"},  // 78
     {CS_nop_79, 0, "CS_nop_79"},  // 79
     {CS_load_cutscene, 1, "CS_load_cutscene"},  // 80
     {CS_unload_cutscene, 0, "CS_unload_cutscene"},  // 81
     {CS_wait_cutscene, 0, "CS_wait_cutscene"},  // 82
     {CS_play_cutscene, 1, "CS_play_cutscene"},  // 83
-    {gameCommandPending, 6, "CS_crane_target"},  // 84
-    {gameCommandPending, 1, "CS_unlock_all_doors"},  // 85
+    {CS_crane_target, 6, "CS_crane_target"},  // 84
+    {CS_unlock_all_doors, 1, "CS_unlock_all_doors"},  // 85
     {CS_security_camera, 1, "CS_security_camera"},  // 86
     {CS_security_camera_off, 0, "CS_security_camera_off"},  // 87
     {CS_print_setting, 1, "CS_print_setting"},  // 88
-    {gameCommandPending, 2, "CS_pickup_value"},  // 89
-    {gameCommandPending, 7, "CS_carry_motion"},  // 90
-    {gameCommandPending, 1, "CS_ai_message_done"},  // 91
-    {gameCommandPending, 5, "CS_ai_message_carry"},  // 92
-    {gameCommandPending, 8, "CS_forcefield_setup"},  // 93
-    {gameCommandPending, 2, "CS_group_flag_23"},  // 94
-    {gameCommandPending, 2, "CS_footprint"},  // 95
-    {gameCommandPending, 1, "CS_forcehunt"},  // 96
-    {gameCommandPending, 1, "CS_gotoblockedroute"},  // 97
+    {CS_pickup_value, 2, "CS_pickup_value"},  // 89
+    {CS_carry_motion, 7, "CS_carry_motion"},  // 90
+    {CS_ai_message_done, 1, "CS_ai_message_done"},  // 91
+    {CS_ai_message_carry, 5, "CS_ai_message_carry"},  // 92
+    {CS_forcefield_setup, 8, "CS_forcefield_setup"},  // 93
+    {CS_group_flag_23, 2, "CS_group_flag_23"},  // 94
+    {CS_footprint, 2, "CS_footprint"},  // 95
+    {CS_forcehunt, 1, "CS_forcehunt"},  // 96
+    {CS_gotoblockedroute, 1, "CS_gotoblockedroute"},  // 97
     {CS_halt, 1, "CS_halt"},  // 98
-    {gameCommandPending, 3, "CS_tripwire_make"},  // 99
-    {gameCommandPending, 1, "CS_mine_arm"},  // 100
+    {CS_tripwire_make, 3, "CS_tripwire_make"},  // 99
+    {CS_mine_arm, 1, "CS_mine_arm"},  // 100
     {CS_start_point, 1, "CS_start_point"},  // 101
     {CS_dcam_group, 2, "CS_dcam_group"},  // 102
-    {gameCommandPending, 7, "CS_flash_obj"},  // 103
-    {gameCommandPending, 2, "CS_scenery_add"},  // 104
-    {gameCommandPending, 2, "CS_gun_command"},  // 105
+    {CS_flash_obj, 7, "CS_flash_obj"},  // 103
+    {CS_scenery_add, 2, "CS_scenery_add"},  // 104
+    {CS_gun_command, 2, "CS_gun_command"},  // 105
     {CS_nop_106, 8, "CS_nop_106"},  // 106
-    {gameCommandPending, 3, "CS_lift_rider"},  // 107
-    {gameCommandPending, 3, "CS_gun_alarm_point"},  // 108
-    {gameCommandPending, 5, "CS_dc"},  // 109
-    {gameCommandPending, 2, "CS_obj_sen"},  // 110
-    {gameCommandPending, 2, "CS_give_item_model"},  // 111
-    {gameCommandPending, 3, "CS_fence_room"},  // 112
+    {CS_lift_rider, 3, "CS_lift_rider"},  // 107
+    {CS_gun_alarm_point, 3, "CS_gun_alarm_point"},  // 108
+    {CS_dc, 5, "CS_dc"},  // 109
+    {CS_obj_sen, 2, "CS_obj_sen"},  // 110
+    {CS_give_item_model, 2, "CS_give_item_model"},  // 111
+    {CS_fence_room, 3, "CS_fence_room"},  // 112
     {CS_camera_shake, 0, "CS_camera_shake"},  // 113
-    {gameCommandPending, 1, "CS_force_alert"},  // 114
-    {gameCommandPending, 2, "CS_force_alert_enable"},  // 115
-    {gameCommandPending, 1, "CS_return_to_world"},  // 116
-    {gameCommandPending, 8, "CS_arena_post"},  // 117
+    {CS_force_alert, 1, "CS_force_alert"},  // 114
+    {CS_force_alert_enable, 2, "CS_force_alert_enable"},  // 115
+    {CS_return_to_world, 1, "CS_return_to_world"},  // 116
+    {CS_arena_post, 8, "CS_arena_post"},  // 117
     {CS_music_kind, 2, "CS_music_kind"},  // 118
     {CS_room_flag, 1, "CS_room_flag"},  // 119
-    {gameCommandPending, 3, "CS_random_placement"},  // 120
+    {CS_random_placement, 3, "CS_random_placement"},  // 120
     {CS_nop_121, 1, "CS_nop_121"},  // 121
-    {gameCommandPending, 1, "CS_alert_group"},  // 122
-    {gameCommandPending, 3, "CS_arena_point"},  // 123
+    {CS_alert_group, 1, "CS_alert_group"},  // 122
+    {CS_arena_point, 3, "CS_arena_point"},  // 123
     {CS_pause_marker, 5, "CS_pause_marker"},  // 124
     {CS_room_hazard, 3, "CS_room_hazard"},  // 125
-    {gameCommandPending, 3, "CS_coolant"},  // 126
-    {gameCommandPending, 4, "CS_rig_gun"},  // 127
-    {gameCommandPending, 4, "CS_cube"},  // 128
-    {gameCommandPending, 2, "CS_cube_by_name"},  // 129
-    {gameCommandPending, 5, "CS_rig_gun_path"},  // 130
-    {gameCommandPending, 2, "CS_goto_target"},  // 131
-    {gameCommandPending, 1, "CS_hunt_to_ravvik"},  // 132
-    {gameCommandPending, 1, "CS_droid_placeholder"},  // 133
-    {gameCommandPending, 2, "CS_void_boss_stage"},  // 134
+    {CS_coolant, 3, "CS_coolant"},  // 126
+    {CS_rig_gun, 4, "CS_rig_gun"},  // 127
+    {CS_cube, 4, "CS_cube"},  // 128
+    {CS_cube_by_name, 2, "CS_cube_by_name"},  // 129
+    {CS_rig_gun_path, 5, "CS_rig_gun_path"},  // 130
+    {CS_goto_target, 2, "CS_goto_target"},  // 131
+    {CS_hunt_to_ravvik, 1, "CS_hunt_to_ravvik"},  // 132
+    {CS_droid_placeholder, 1, "CS_droid_placeholder"},  // 133
+    {CS_void_boss_stage, 2, "CS_void_boss_stage"},  // 134
     {CS_nop_135, 0, "CS_nop_135"},  // 135
     {CS_alarm, 2, "CS_alarm"},  // 136
-    {gameCommandPending, 1, "CS_claw_nav"},  // 137
-    {gameCommandPending, 5, "CS_arena_wave"},  // 138
+    {CS_claw_nav, 1, "CS_claw_nav"},  // 137
+    {CS_arena_wave, 5, "CS_arena_wave"},  // 138
     {CS_nop_139, 0, "CS_nop_139"},  // 139
-    {gameCommandPending, 2, "CS_obj_flag_15"},  // 140
-    {gameCommandPending, 5, "CS_vent_gas"},  // 141
-    {gameCommandPending, 3, "CS_psys_attach"},  // 142
+    {CS_obj_flag_15, 2, "CS_obj_flag_15"},  // 140
+    {CS_vent_gas, 5, "CS_vent_gas"},  // 141
+    {CS_psys_attach, 3, "CS_psys_attach"},  // 142
     {CS_world_flag_30, 1, "CS_world_flag_30"},  // 143
-    {gameCommandPending, 2, "CS_pickup_kind_set"},  // 144
-    {gameCommandPending, 2, "CS_arena_group"},  // 145
-    {gameCommandPending, 2, "CS_group_flag_17"},  // 146
-    {gameCommandPending, 2, "CS_goto_point"},  // 147
-    {gameCommandPending, 4, "CS_rig_gun_fire"},  // 148
-    {gameCommandPending, 1, "CS_rig_gun_stop"},  // 149
-    {gameCommandPending, 3, "CS_troopcoop_route"},  // 150
-    {gameCommandPending, 3, "CS_troopcoop_passenger"},  // 151
-    {gameCommandPending, 1, "CS_alert_room"},  // 152
-    {gameCommandPending, 1, "CS_load_model"},  // 153
+    {CS_pickup_kind_set, 2, "CS_pickup_kind_set"},  // 144
+    {CS_arena_group, 2, "CS_arena_group"},  // 145
+    {CS_group_flag_17, 2, "CS_group_flag_17"},  // 146
+    {CS_goto_point, 2, "CS_goto_point"},  // 147
+    {CS_rig_gun_fire, 4, "CS_rig_gun_fire"},  // 148
+    {CS_rig_gun_stop, 1, "CS_rig_gun_stop"},  // 149
+    {CS_troopcoop_route, 3, "CS_troopcoop_route"},  // 150
+    {CS_troopcoop_passenger, 3, "CS_troopcoop_passenger"},  // 151
+    {CS_alert_room, 1, "CS_alert_room"},  // 152
+    {CS_load_model, 1, "CS_load_model"},  // 153
     {CS_nop_154, 1, "CS_nop_154"},  // 154
     {CS_senses_view, 1, "CS_senses_view"},  // 155
-    {gameCommandPending, 3, "CS_set_target"},  // 156
-    {gameCommandPending, 2, "CS_spark_at"},  // 157
+    {CS_set_target, 3, "CS_set_target"},  // 156
+    {CS_spark_at, 2, "CS_spark_at"},  // 157
     {CS_nop_158, 1, "CS_nop_158"},  // 158
     {CS_wait_rig_gun, 1, "CS_wait_rig_gun"},  // 159
-    {gameCommandPending, 2, "CS_troopcoop_drop"},  // 160
-    {gameCommandPending, 2, "CS_goto_point_flag"},  // 161
-    {gameCommandPending, 2, "CS_laser_column_switch"},  // 162
+    {CS_troopcoop_drop, 2, "CS_troopcoop_drop"},  // 160
+    {CS_goto_point_flag, 2, "CS_goto_point_flag"},  // 161
+    {CS_laser_column_switch, 2, "CS_laser_column_switch"},  // 162
     {CS_ai_object_attach, 5, "CS_ai_object_attach"},  // 163
-    {gameCommandPending, 1, "CS_mine_radius"},  // 164
+    {CS_mine_radius, 1, "CS_mine_radius"},  // 164
     {CS_ai_shield, 5, "CS_ai_shield"},  // 165
-    {gameCommandPending, 2, "CS_idc"},  // 166
-    {gameCommandPending, 2, "CS_idc_global"},  // 167
-    {gameCommandPending, 2, "CS_spawn_at_record"},  // 168
+    {CS_idc, 2, "CS_idc"},  // 166
+    {CS_idc_global, 2, "CS_idc_global"},  // 167
+    {CS_spawn_at_record, 2, "CS_spawn_at_record"},  // 168
     {CS_camera_mode_a, 0, "CS_camera_mode_a"},  // 169
     {CS_camera_mode_b, 0, "CS_camera_mode_b"},  // 170
     {CS_camera_mode_off, 0, "CS_camera_mode_off"},  // 171
     {CS_camera_mode_params, 8, "CS_camera_mode_params"},  // 172
-    {gameCommandPending, 1, "CS_troopcoop_stop"},  // 173
-    {gameCommandPending, 2, "CS_troopcoop_goto"},  // 174
+    {CS_troopcoop_stop, 1, "CS_troopcoop_stop"},  // 173
+    {CS_troopcoop_goto, 2, "CS_troopcoop_goto"},  // 174
     {CS_dcam_flag_20, 1, "CS_dcam_flag_20"},  // 175
-    {gameCommandPending, 2, "CS_char_overlay"},  // 176
+    {CS_char_overlay, 2, "CS_char_overlay"},  // 176
     {CS_nop_177, 2, "CS_nop_177"},  // 177
-    {gameCommandPending, 2, "CS_tracking"},  // 178
+    {CS_tracking, 2, "CS_tracking"},  // 178
     {CS_movie, 1, "CS_movie"},  // 179
-    {gameCommandPending, 7, "CS_odc"},  // 180
-    {gameCommandPending, 2, "CS_oftg"},  // 181
+    {CS_odc, 7, "CS_odc"},  // 180
+    {CS_oftg, 2, "CS_oftg"},  // 181
     {CS_dcam_flag_21, 1, "CS_dcam_flag_21"},  // 182
-    {gameCommandPending, 6, "CS_vorsaad_heatup"},  // 183
-    {gameCommandPending, 7, "CS_door_heatup"},  // 184
-    {gameCommandPending, 1, "CS_smash_glass"},  // 185
-    {gameCommandPending, 4, "CS_coolant_spray"},  // 186
-    {gameCommandPending, 2, "CS_forcefield_link"},  // 187
-    {gameCommandPending, 3, "CS_coolant_timer"},  // 188
+    {CS_vorsaad_heatup, 6, "CS_vorsaad_heatup"},  // 183
+    {CS_door_heatup, 7, "CS_door_heatup"},  // 184
+    {CS_smash_glass, 1, "CS_smash_glass"},  // 185
+    {CS_coolant_spray, 4, "CS_coolant_spray"},  // 186
+    {CS_forcefield_link, 2, "CS_forcefield_link"},  // 187
+    {CS_coolant_timer, 3, "CS_coolant_timer"},  // 188
     {CS_dcam_fov, 2, "CS_dcam_fov"},  // 189
     {CS_dcam_roll, 2, "CS_dcam_roll"},  // 190
-    {gameCommandPending, 1, "CS_heli_clear"},  // 191
-    {gameCommandPending, 2, "CS_heli_queue"},  // 192
-    {gameCommandPending, 3, "CS_heli_command"},  // 193
+    {CS_heli_clear, 1, "CS_heli_clear"},  // 191
+    {CS_heli_queue, 2, "CS_heli_queue"},  // 192
+    {CS_heli_command, 3, "CS_heli_command"},  // 193
     {CS_dcam_setting, 5, "CS_dcam_setting"},  // 194
     {CS_wait_heli, 1, "CS_wait_heli"},  // 195
-    {gameCommandPending, 5, "CS_pulse_sprite"},  // 196
-    {gameCommandPending, 1, "CS_dam_obj"},  // 197
-    {gameCommandPending, 3, "CS_tripwire"},  // 198
-    {gameCommandPending, 1, "CS_cant_push"},  // 199
-    {gameCommandPending, 2, "CS_psys_enable"},  // 200
+    {CS_pulse_sprite, 5, "CS_pulse_sprite"},  // 196
+    {CS_dam_obj, 1, "CS_dam_obj"},  // 197
+    {CS_tripwire, 3, "CS_tripwire"},  // 198
+    {CS_cant_push, 1, "CS_cant_push"},  // 199
+    {CS_psys_enable, 2, "CS_psys_enable"},  // 200
     {CS_load_level_group_file, 2, "CS_load_level_group_file"},  // 201
-    {gameCommandPending, 2, "CS_itam"},  // 202
-    {gameCommandPending, 3, "CS_psys_snap"},  // 203
-    {gameCommandPending, 3, "CS_snap_obj_curve"},  // 204
-    {gameCommandPending, 1, "CS_daii"},  // 205
-    {gameCommandPending, 2, "CS_random_snap"},  // 206
+    {CS_itam, 2, "CS_itam"},  // 202
+    {CS_psys_snap, 3, "CS_psys_snap"},  // 203
+    {CS_snap_obj_curve, 3, "CS_snap_obj_curve"},  // 204
+    {CS_daii, 1, "CS_daii"},  // 205
+    {CS_random_snap, 2, "CS_random_snap"},  // 206
     {CS_dcam_angle, 2, "CS_dcam_angle"},  // 207
-    {gameCommandPending, 2, "CS_senses_tracked"},  // 208
-    {gameCommandPending, 1, "CS_force_combat"},  // 209
-    {gameCommandPending, 3, "CS_smash_glass_force"},  // 210
-    {gameCommandPending, 1, "CS_coolant_stop"},  // 211
+    {CS_senses_tracked, 2, "CS_senses_tracked"},  // 208
+    {CS_force_combat, 1, "CS_force_combat"},  // 209
+    {CS_smash_glass_force, 3, "CS_smash_glass_force"},  // 210
+    {CS_coolant_stop, 1, "CS_coolant_stop"},  // 211
     {CS_fog_set, 2, "CS_fog_set"},  // 212
     {CS_fog_colours, 8, "CS_fog_colours"},  // 213
     {CS_nop_214, 0, "CS_nop_214"},  // 214
     {CS_snap_cam, 1, "CS_snap_cam"},  // 215
     {CS_sound_global, 1, "CS_sound_global"},  // 216
-    {gameCommandPending, 1, "CS_helmet_mounts"},  // 217
-    {gameCommandPending, 1, "CS_helmet_mount_remove"},  // 218
-    {gameCommandPending, 2, "CS_d_hh"},  // 219
-    {gameCommandPending, 2, "CS_group_flag_9"},  // 220
+    {CS_helmet_mounts, 1, "CS_helmet_mounts"},  // 217
+    {CS_helmet_mount_remove, 1, "CS_helmet_mount_remove"},  // 218
+    {CS_d_hh, 2, "CS_d_hh"},  // 219
+    {CS_group_flag_9, 2, "CS_group_flag_9"},  // 220
     {CS_navmesh_block, 2, "CS_navmesh_block"},  // 221
     {CS_raise_shield, 1, "CS_raise_shield"},  // 222
     {CS_fade_out, 1, "CS_fade_out"},  // 223
@@ -1043,70 +3300,70 @@ const GAME_COMMAND gGameCommands[GAME_COMMAND_COUNT + 1] = {
     {CS_sound_global_stop, 0, "CS_sound_global_stop"},  // 228
     {CS_boss_done, 1, "CS_boss_done"},  // 229
     {CS_room_anim, 3, "CS_room_anim"},  // 230
-    {gameCommandPending, 4, "CS_random_snap_range"},  // 231
-    {gameCommandPending, 5, "CS_vorsaad_fly"},  // 232
-    {gameCommandPending, 5, "CS_vorsaad_fly_curve"},  // 233
-    {gameCommandPending, 3, "CS_vorsaad_fire"},  // 234
-    {gameCommandPending, 3, "CS_vorsaad_look"},  // 235
-    {gameCommandPending, 3, "CS_setup_vortex"},  // 236
-    {gameCommandPending, 7, "CS_vorsaad_projectile"},  // 237
-    {gameCommandPending, 2, "CS_void_droid"},  // 238
-    {gameCommandPending, 2, "CS_force_vis"},  // 239
-    {gameCommandPending, 6, "CS_vorsaad_pd"},  // 240
-    {gameCommandPending, 2, "CS_vorsaad_stop_pd"},  // 241
+    {CS_random_snap_range, 4, "CS_random_snap_range"},  // 231
+    {CS_vorsaad_fly, 5, "CS_vorsaad_fly"},  // 232
+    {CS_vorsaad_fly_curve, 5, "CS_vorsaad_fly_curve"},  // 233
+    {CS_vorsaad_fire, 3, "CS_vorsaad_fire"},  // 234
+    {CS_vorsaad_look, 3, "CS_vorsaad_look"},  // 235
+    {CS_setup_vortex, 3, "CS_setup_vortex"},  // 236
+    {CS_vorsaad_projectile, 7, "CS_vorsaad_projectile"},  // 237
+    {CS_void_droid, 2, "CS_void_droid"},  // 238
+    {CS_force_vis, 2, "CS_force_vis"},  // 239
+    {CS_vorsaad_pd, 6, "CS_vorsaad_pd"},  // 240
+    {CS_vorsaad_stop_pd, 2, "CS_vorsaad_stop_pd"},  // 241
     {CS_weather, 1, "CS_weather"},  // 242
-    {gameCommandPending, 3, "CS_rat"},  // 243
-    {gameCommandPending, 3, "CS_elec_fence"},  // 244
-    {gameCommandPending, 1, "CS_heli_reset"},  // 245
-    {gameCommandPending, 2, "CS_magnet_drop"},  // 246
-    {gameCommandPending, 1, "CS_player_turret_target"},  // 247
-    {gameCommandPending, 3, "CS_set_flashing_green_light"},  // 248
-    {gameCommandPending, 3, "CS_door_watch"},  // 249
-    {gameCommandPending, 1, "CS_tripwires_hide"},  // 250
-    {gameCommandPending, 1, "CS_tripwire_remove"},  // 251
+    {CS_rat, 3, "CS_rat"},  // 243
+    {CS_elec_fence, 3, "CS_elec_fence"},  // 244
+    {CS_heli_reset, 1, "CS_heli_reset"},  // 245
+    {CS_magnet_drop, 2, "CS_magnet_drop"},  // 246
+    {CS_player_turret_target, 1, "CS_player_turret_target"},  // 247
+    {CS_set_flashing_green_light, 3, "CS_set_flashing_green_light"},  // 248
+    {CS_door_watch, 3, "CS_door_watch"},  // 249
+    {CS_tripwires_hide, 1, "CS_tripwires_hide"},  // 250
+    {CS_tripwire_remove, 1, "CS_tripwire_remove"},  // 251
     {CS_sound_global_2, 1, "CS_sound_global_2"},  // 252
-    {gameCommandPending, 3, "CS_heli_spin"},  // 253
+    {CS_heli_spin, 3, "CS_heli_spin"},  // 253
     {CS_trigger_rearm, 1, "CS_trigger_rearm"},  // 254
-    {gameCommandPending, 1, "CS_player_weak"},  // 255
-    {gameCommandPending, 7, "CS_coolant_emitter"},  // 256
-    {gameCommandPending, 2, "CS_coolant_emitter_stop"},  // 257
-    {gameCommandPending, 2, "CS_vehicle_turret_gunner"},  // 258
-    {gameCommandPending, 2, "CS_vehicle_turret_target"},  // 259
-    {gameCommandPending, 1, "CS_act_in_zdir"},  // 260
-    {gameCommandPending, 1, "CS_fence_grab_sparks"},  // 261
+    {CS_player_weak, 1, "CS_player_weak"},  // 255
+    {CS_coolant_emitter, 7, "CS_coolant_emitter"},  // 256
+    {CS_coolant_emitter_stop, 2, "CS_coolant_emitter_stop"},  // 257
+    {CS_vehicle_turret_gunner, 2, "CS_vehicle_turret_gunner"},  // 258
+    {CS_vehicle_turret_target, 2, "CS_vehicle_turret_target"},  // 259
+    {CS_act_in_zdir, 1, "CS_act_in_zdir"},  // 260
+    {CS_fence_grab_sparks, 1, "CS_fence_grab_sparks"},  // 261
     {CS_player_control_flag, 1, "CS_player_control_flag"},  // 262
     {CS_objective_done, 1, "CS_objective_done"},  // 263
     {CS_boss_flag, 1, "CS_boss_flag"},  // 264
-    {gameCommandPending, 1, "CS_vorsaad"},  // 265
+    {CS_vorsaad, 1, "CS_vorsaad"},  // 265
     {CS_group_visibility, 2, "CS_group_visibility"},  // 266
     {CS_dcam_room, 2, "CS_dcam_room"},  // 267
-    {gameCommandPending, 0, "CS_player_free"},  // 268
-    {gameCommandPending, 2, "CS_obj_flag_2"},  // 269
-    {gameCommandPending, 1, "CS_eaii"},  // 270
-    {gameCommandPending, 2, "CS_group_flag_24"},  // 271
-    {gameCommandPending, 0, "CS_vessalinth_arena"},  // 272
-    {gameCommandPending, 2, "CS_group_scene_flag"},  // 273
-    {gameCommandPending, 0, "CS_rig_gun_start"},  // 274
+    {CS_player_free, 0, "CS_player_free"},  // 268
+    {CS_obj_flag_2, 2, "CS_obj_flag_2"},  // 269
+    {CS_eaii, 1, "CS_eaii"},  // 270
+    {CS_group_flag_24, 2, "CS_group_flag_24"},  // 271
+    {CS_vessalinth_arena, 0, "CS_vessalinth_arena"},  // 272
+    {CS_group_scene_flag, 2, "CS_group_scene_flag"},  // 273
+    {CS_rig_gun_start, 0, "CS_rig_gun_start"},  // 274
     {CS_nop_275, 0, "CS_nop_275"},  // 275
-    {gameCommandPending, 2, "CS_group_alert"},  // 276
-    {gameCommandPending, 2, "CS_group_flag_30"},  // 277
-    {gameCommandPending, 2, "CS_costume_pickup"},  // 278
+    {CS_group_alert, 2, "CS_group_alert"},  // 276
+    {CS_group_flag_30, 2, "CS_group_flag_30"},  // 277
+    {CS_costume_pickup, 2, "CS_costume_pickup"},  // 278
     {CS_collectible, 1, "CS_collectible"},  // 279
-    {gameCommandPending, 2, "CS_hide_obj"},  // 280
-    {gameCommandPending, 2, "CS_quillax_pickup"},  // 281
-    {gameCommandPending, 1, "CS_alert_group_quiet"},  // 282
-    {gameCommandPending, 1, "CS_change_clothes"},  // 283
-    {gameCommandPending, 2, "CS_freak"},  // 284
-    {gameCommandPending, 1, "CS_group_snap_floor"},  // 285
-    {gameCommandPending, 0, "CS_player_turret"},  // 286
+    {CS_hide_obj, 2, "CS_hide_obj"},  // 280
+    {CS_quillax_pickup, 2, "CS_quillax_pickup"},  // 281
+    {CS_alert_group_quiet, 1, "CS_alert_group_quiet"},  // 282
+    {CS_change_clothes, 1, "CS_change_clothes"},  // 283
+    {CS_freak, 2, "CS_freak"},  // 284
+    {CS_group_snap_floor, 1, "CS_group_snap_floor"},  // 285
+    {CS_player_turret, 0, "CS_player_turret"},  // 286
     {CS_timer_colour, 1, "CS_timer_colour"},  // 287
-    {gameCommandPending, 1, "CS_camera_lookup"},  // 288
-    {gameCommandPending, 0, "CS_player_unstick"},  // 289
-    {gameCommandPending, 0, "CS_player_default_state"},  // 290
+    {CS_camera_lookup, 1, "CS_camera_lookup"},  // 288
+    {CS_player_unstick, 0, "CS_player_unstick"},  // 289
+    {CS_player_default_state, 0, "CS_player_default_state"},  // 290
     {CS_trigger_disarm, 1, "CS_trigger_disarm"},  // 291
-    {gameCommandPending, 3, "CS_lift_flag"},  // 292
+    {CS_lift_flag, 3, "CS_lift_flag"},  // 292
     {CS_room_hidden, 2, "CS_room_hidden"},  // 293
     {CS_room_shown, 2, "CS_room_shown"},  // 294
-    {gameCommandPending, 1, "CS_m7_psys_kind"},  // 295
+    {CS_m7_psys_kind, 1, "CS_m7_psys_kind"},  // 295
     {nullptr, 0, nullptr},
 };

@@ -46,3 +46,7 @@ extern uint8_t gMarkedRoomFlag;
 extern uint8_t gGameCompleted;
 extern int32_t gLastMission;
 extern uint8_t gMissionRestartFlag;  // the next start is a restart (set by the pause menu and command 64)
+
+// The word beside an object's thrown motion that command 202 sets (0 until set; kept by the
+// object and its serial).
+uint32_t commandThrowMotionWord(const LEVEL_OBJECT* object);

@@ -140,7 +140,11 @@ const char* levelObjectGetName(const LEVEL_OBJECT* object) {
     return so && so->model && so->model->name ? so->model->name : "?";
   }
   const void* record = (object->typeFlags & 0x20) ? object->classDef : object->missionEntry;
-  const char* name = record ? *static_cast<const char* const*>(record) : nullptr;
+  // A record of the loaded mission holds its name as a word of the block (an offset there),
+  // read through the block; any other record keeps a pointer.
+  const int64_t at = gMissionRoot ? missionOffsetOf(gMissionRoot, record) : -1;
+  const char* name = at >= 0 ? missionText(gMissionRoot, uint32_t(at))
+                             : record ? *static_cast<const char* const*>(record) : nullptr;
   return name ? name : "?";
 }
 

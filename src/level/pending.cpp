@@ -2,6 +2,7 @@
 // (core/pending.h) and does nothing else; the work that builds a call's module removes it here.
 #include "core/pending.h"
 #include "core/gamestate.h"
+#include "core/pendingf.h"
 #include "level/mission.h"
 
 
@@ -74,11 +75,6 @@ void gunAlarmAll() { PENDING_CALL(); }
 // placeholder until the mission end and objectives land
 void Mission_End(int32_t) { PENDING_CALL(); }
 void Mission_ShowNextObjective(int32_t) { PENDING_CALL(); }
-// placeholder until the character and object commands land: the row takes its arguments
-int32_t gameCommandPending(EXECUTOR*, SCRIPT_STEP*, const SCRIPT_WORD*) {
-  PENDING_CALL();
-  return 1;
-}
 
 // --- called by the generic AI ---
 #include "ai/stateaineeds.h"
@@ -207,3 +203,64 @@ void taskAttachObject(LEVEL_OBJECT*, LEVEL_OBJECT*) { PENDING_CALL(); }
 void placedKindAction(LEVEL_OBJECT*, int32_t, int32_t) { PENDING_CALL(); }
 // placeholder until the vehicles land
 void vehicleSetUp(LEVEL_OBJECT*) { PENDING_CALL(); }
+
+// --- called by the character and object commands (level/commandneeds.h) ---
+#include "level/commandneeds.h"
+// placeholders until the script tasks land: each records its name and what it was given
+void taskFollow(LEVEL_OBJECT*, LEVEL_OBJECT*, float value) { pending::recordf("taskFollow %.2f", double(value)); }
+void taskPlayAnimation(LEVEL_OBJECT*, int32_t animation, int32_t loop) {
+  pending::recordf("taskPlayAnimation %d %d", int(animation), int(loop));
+}
+void taskDamageCharacter(LEVEL_OBJECT*, float damage, float second, int32_t reacts, float blast) {
+  pending::recordf("taskDamageCharacter %.2f %.2f %d %.2f", double(damage), double(second), int(reacts), double(blast));
+}
+void taskKnockHelmetOff(LEVEL_OBJECT*) { pending::recordf("taskKnockHelmetOff"); }
+// placeholders until the mission module lands
+void Mission_SetCharacterOverlayFlags(LEVEL_OBJECT*, int32_t on) {
+  pending::recordf("Mission_SetCharacterOverlayFlags %d", int(on));
+}
+void Mission_SetCarriedRecord(void*, void* carried) {
+  pending::recordf("Mission_SetCarriedRecord %s", carried ? "record" : "none");
+}
+// placeholders until tripwires, laser columns, vehicles, cranes, mines, force fields, guns and
+// the pickups' script values land
+void laserColumnSetUp(LEVEL_OBJECT* v0, int32_t v1, float v2, float v3, int32_t v4, float v5, int32_t v6, float v7) { pending::recordf("laserColumnSetUp %s %d %.2f %.2f %d %.2f %d %.2f", v0 ? "object" : "none", int(v1), double(v2), double(v3), int(v4), double(v5), int(v6), double(v7)); }
+void tripwiresShow(const void* v0) { pending::recordf("tripwiresShow %s", v0 ? "record" : "none"); }
+void vehicleCreate(const void* v0) { pending::recordf("vehicleCreate %s", v0 ? "record" : "none"); }
+void tripwireCreate(const void* v0, float v1, float v2) { pending::recordf("tripwireCreate %s %.2f %.2f", v0 ? "record" : "none", double(v1), double(v2)); }
+void mineArm(LEVEL_OBJECT* v0) { pending::recordf("mineArm %s", v0 ? "object" : "none"); }
+void laserColumnSwitch(LEVEL_OBJECT* v0, int32_t v1) { pending::recordf("laserColumnSwitch %s %d", v0 ? "object" : "none", int(v1)); }
+void mineSetRadius(float v0) { pending::recordf("mineSetRadius %.2f", double(v0)); }
+void ffieldLink(const void* v0, LEVEL_OBJECT* v1) { pending::recordf("ffieldLink %s %s", v0 ? "record" : "none", v1 ? "object" : "none"); }
+int32_t tripwireSetSweep(const void* v0, float v1, float v2) {
+  pending::recordf("tripwireSetSweep %s %.2f %.2f", v0 ? "record" : "none", double(v1), double(v2));
+  return 0;
+}
+void tripwiresHide(const void* v0) { pending::recordf("tripwiresHide %s", v0 ? "record" : "none"); }
+void tripwireRemoveOwned(const void* v0) { pending::recordf("tripwireRemoveOwned %s", v0 ? "record" : "none"); }
+int32_t vehicleSetGunner(LEVEL_OBJECT* v0, LEVEL_OBJECT* v1) {
+  pending::recordf("vehicleSetGunner %s %s", v0 ? "object" : "none", v1 ? "object" : "none");
+  return 0;
+}
+void vehicleAimTurret(LEVEL_OBJECT* v0, LEVEL_OBJECT* v1) { pending::recordf("vehicleAimTurret %s %s", v0 ? "object" : "none", v1 ? "object" : "none"); }
+void gunSetTargetNear(const xmathVector* v0, LEVEL_OBJECT* v1, int32_t v2, int32_t v3) { pending::recordf("gunSetTargetNear %s %s %d %d", v0 ? "point" : "none", v1 ? "object" : "none", int(v2), int(v3)); }
+void gunSetBasePitch(const xmathVector* v0, float v1) { pending::recordf("gunSetBasePitch %s %.2f", v0 ? "point" : "none", double(v1)); }
+void gunSetJointSpeeds(const xmathVector* v0, float v1, float v2, float v3) { pending::recordf("gunSetJointSpeeds %s %.2f %.2f %.2f", v0 ? "point" : "none", double(v1), double(v2), double(v3)); }
+void gunSetAimLimits(const xmathVector* v0, float v1, float v2, float v3, float v4) { pending::recordf("gunSetAimLimits %s %.2f %.2f %.2f %.2f", v0 ? "point" : "none", double(v1), double(v2), double(v3), double(v4)); }
+void gunSetViewCone(const xmathVector* v0, float v1, float v2, float v3, float v4) { pending::recordf("gunSetViewCone %s %.2f %.2f %.2f %.2f", v0 ? "point" : "none", double(v1), double(v2), double(v3), double(v4)); }
+void gunSetGunState(const xmathVector* v0, int32_t v1, int32_t v2, int32_t v3) { pending::recordf("gunSetGunState %s %d %d %d", v0 ? "point" : "none", int(v1), int(v2), int(v3)); }
+void pickupSetValues(LEVEL_OBJECT* v0, int32_t v1, float v2) { pending::recordf("pickupSetValues %s %d %.2f", v0 ? "object" : "none", int(v1), double(v2)); }
+void pickupSetValueFrom(LEVEL_OBJECT* v0, LEVEL_OBJECT* v1) { pending::recordf("pickupSetValueFrom %s %s", v0 ? "object" : "none", v1 ? "object" : "none"); }
+void pickupGiveItemModel(LEVEL_OBJECT* v0, int32_t v1) {
+  pending::recordf("pickupGiveItemModel %s %d", v0 ? levelObjectGetName(v0) : "none", int(v1));
+}
+void pickupSetKindState(const void* v0, int32_t v1) { pending::recordf("pickupSetKindState %s %d", v0 ? "record" : "none", int(v1)); }
+void pickupSetCostume(LEVEL_OBJECT* v0, int32_t v1) { pending::recordf("pickupSetCostume %s %d", v0 ? "object" : "none", int(v1)); }
+void pickupSetDossierEntry(LEVEL_OBJECT* v0, int32_t v1) { pending::recordf("pickupSetDossierEntry %s %d", v0 ? "object" : "none", int(v1)); }
+void taskSetSpecialObject(const char* name, int32_t room, int32_t mode) { pending::recordf("taskSetSpecialObject %s %d %d", name, int(room), int(mode)); }
+void taskAttach(LEVEL_OBJECT*, LEVEL_OBJECT*, int32_t mode) { pending::recordf("taskAttach %d", int(mode)); }
+void securityCameraAddWatch(LEVEL_OBJECT*, const char* entry, int32_t bit, int32_t hook) { pending::recordf("securityCameraAddWatch %s %d %d", entry ? entry : "none", int(bit), int(hook)); }
+void ffieldSwitch(uint32_t, int32_t on, int32_t how) { pending::recordf("ffieldSwitch %d %d", int(on), int(how)); }
+void ffieldSetUp(uint32_t, const float v[6]) { pending::recordf("ffieldSetUp %.2f %.2f %.2f %.2f %.2f %.2f", double(v[0]), double(v[1]), double(v[2]), double(v[3]), double(v[4]), double(v[5])); }
+void craneSendTo(uint32_t, const xmathVector* p, int32_t how, float speed) { pending::recordf("craneSendTo %.2f %.2f %.2f %d %.2f", double(p->x), double(p->y), double(p->z), int(how), double(speed)); }
+void gunAddAlarmPoint(uint32_t, const void* point) { pending::recordf("gunAddAlarmPoint %s", point ? "record" : "none"); }

@@ -1,6 +1,7 @@
 // Placeholders for calls into this subsystem made before it is built. Each records its name
 // (core/pending.h) and does nothing else; the work that builds a call's module removes it here.
 #include "core/pending.h"
+#include "core/pendingf.h"
 #include "psys/ParticleManager.h"
 
 #include "psys/effects.h"
@@ -210,3 +211,26 @@ void glassSmashInRadius(const xmathVector*, float) { PENDING_CALL(); }
 #include "ai/kindneeds.h"
 // placeholder until the hero's hit-effect slot lands
 void placedHeroHitEffect(float) { PENDING_CALL(); }
+
+// --- called by the game commands (psys/scriptfx.h) ---
+#include "psys/scriptfx.h"
+// placeholders until the senses view, self-illumination, monitors, arcs, glass and sprites land:
+// each records its name and what it was given
+void effectsSetSensesTracked(LEVEL_OBJECT*) { pending::recordf("effectsSetSensesTracked"); }
+void effectsStopArcsAt(const xmathVector* v0, int32_t v1) { pending::recordf("effectsStopArcsAt %s %d", v0 ? "point" : "none", int(v1)); }
+void effectsStartArc(const xmathVector* v0, const xmathVector* v1, float v2, int32_t v3, int32_t v4, int32_t v5, float v6) { pending::recordf("effectsStartArc %s %s %.2f %d %d %d %.2f", v0 ? "point" : "none", v1 ? "point" : "none", double(v2), int(v3), int(v4), int(v5), double(v6)); }
+void effectsStartMonitorFlicker(LEVEL_OBJECT* v0) { pending::recordf("effectsStartMonitorFlicker %s", v0 ? "object" : "none"); }
+void effectsBlankMonitor(LEVEL_OBJECT* v0) { pending::recordf("effectsBlankMonitor %s", v0 ? "object" : "none"); }
+void effectsSwitchRoomFence(int32_t v0, int32_t v1, int32_t v2) { pending::recordf("effectsSwitchRoomFence %d %d %d", int(v0), int(v1), int(v2)); }
+void effectsSparkAt(const xmathVector* v0, int32_t v1) { pending::recordf("effectsSparkAt %s %d", v0 ? "point" : "none", int(v1)); }
+void glassSmashNearest(const xmathVector* v0) { pending::recordf("glassSmashNearest %s", v0 ? "point" : "none"); }
+void effectsCreatePulseSprite(int32_t v0, int32_t v1, int32_t v2, int32_t v3, int32_t v4) { pending::recordf("effectsCreatePulseSprite %d %d %d %d %d", int(v0), int(v1), int(v2), int(v3), int(v4)); }
+int32_t effectsSnapParticleKind(LEVEL_OBJECT* v0, int32_t v1, float v2) {
+  pending::recordf("effectsSnapParticleKind %s %d %.2f", v0 ? "object" : "none", int(v1), double(v2));
+  return 0;
+}
+void glassSetPanesElectrified(int32_t v0, int32_t v1, LEVEL_OBJECT* v2) { pending::recordf("glassSetPanesElectrified %d %d %s", int(v0), int(v1), v2 ? "object" : "none"); }
+void effectsSelfIllumOn(SCENE_OBJECT*) { pending::recordf("effectsSelfIllumOn"); }
+void effectsSelfIllumOff(SCENE_OBJECT*) { pending::recordf("effectsSelfIllumOff"); }
+void effectsSetSelfIllumIntensity(SCENE_OBJECT*, int32_t grey) { pending::recordf("effectsSetSelfIllumIntensity %d", int(grey)); }
+void glassSmashNearestWithForce(const xmathVector*, float force) { pending::recordf("glassSmashNearestWithForce %.2f", double(force)); }

@@ -106,3 +106,129 @@ TEST_F(ObjectCommands, ARoomThatIsNotBuiltHasNoHandlerToSet) {
   EXPECT_EQ(gScriptExecutor.running, 0);
   EXPECT_EQ(test_support::count(pending::calls(), "objectSetRoomAnimHandler"), 0u);
 }
+
+namespace {
+// A command's script run alone by the executor (the test reads what the command logs), ended by
+// collectible bit 5 to show it went on.
+bool runAlone(MissionWriter& m, ScriptAsm code) {
+  code.imm(5).cs("collectible").ret();
+  const int32_t s = m.addScript(code);
+  if (!test_support::loadMission(m)) return false;
+  pending::clear();
+  gDebugText[0] = 0;
+  gCollectibleBits = 0;
+  if (!scriptStart(&gScriptExecutor, s, s, nullptr, 1, 0)) return false;
+  executorStepAll(&gScriptExecutor);
+  return gCollectibleBits == (1u << 5);
+}
+// The room's door "hatch", gun "gun1", crane "arm" and force field "ff1".
+MissionWriter roomWithObjects() {
+  MissionWriter m = toollib::tinyMission(0, "room0");
+  MissionWriter::RoomRecord r;
+  r.room = 0;
+  r.model = "door_a";
+  r.name = "hatch";
+  m.doors.push_back(r);
+  r.model = "gunmodel";
+  r.name = "gun1";
+  m.guns.push_back(r);
+  r.model = "ARM";
+  r.name = "";
+  m.cranes.push_back(r);
+  r.model = "field";
+  r.name = "ff1";
+  r.position[0] = 2;
+  m.forceFields.push_back(r);
+  return m;
+}
+}  // namespace
+
+TEST_F(ObjectCommands, RowsHandTheirOperandsOnOrLogWhatTheyCannotFind) {
+  struct Case {
+    const char* label;
+    ScriptAsm code;
+    const char* call;     // the recorded call expected once, null for none
+    const char* message;  // the logged text expected, null for none
+  };
+  Case cases[] = {
+      {"misc object", ScriptAsm().character(0).imm(1).imm(2).imm(3).imm(4).imm(5).cs("abc"), "miscObjectSetUp none 1 2 3 4 5",
+       nullptr},
+      {"arena post", ScriptAsm().character(0).imm(1).imm(2).imm(3).imm(4).imm(5).imm(6).imm(7).cs("arena_post"),
+       "arenaCreatePost record 1 2 3 4 5 6 7", nullptr},
+      {"coolant refused", ScriptAsm().character(0).imm(1).imm(2).cs("coolant"), "coolantCreate point 1 2", "Too many coolants"},
+      {"cube", ScriptAsm().character(0).imm(1).immf(50).immf(25).cs("cube"), nullptr, "CUBE not created"},
+      {"cube by name", ScriptAsm().text("cube7").imm(1).cs("cube_by_name"), "cubeSetActiveByName cube7 1",
+       "CUBE not created: cube7"},
+      {"tripwire sweep", ScriptAsm().character(0).immf(1.5f).immf(2).cs("tripwire"), "tripwireSetSweep record 1.50 2.00",
+       "Cant find TWire"},
+      {"tripwire made", ScriptAsm().character(0).immf(0.5f).immf(0.25f).cs("tripwire_make"),
+       "tripwireCreate record 0.50 0.25", nullptr},
+      {"psys snap", ScriptAsm().character(0).imm(3).immf(1).cs("psys_snap"), "effectsSnapParticleKind none 3 1.00",
+       "psys snap prob"},
+      {"gunner", ScriptAsm().character(0).character(0).cs("vehicle_turret_gunner"), "vehicleSetGunner none none",
+       "Hummer already has gunner!"},
+      {"player turret", ScriptAsm().cs("player_turret"), "playerTurretStart", "There is no m3 player gun!"},
+      {"rat", ScriptAsm().character(0).imm(2).character(0).cs("rat"), "ratCommand none 2 record", "Rat not created"},
+      {"arc", ScriptAsm().character(0).character(0).immf(1.5f).imm(1).imm(2).imm(3).immf(0).cs("arc_between"),
+       "effectsStartArc point point 1.50 1 2 3 0.00", nullptr},
+      {"turrets near", ScriptAsm().character(0).character(0).imm(1).imm(0).cs("gun_pattern"), "gunSetTargetNear point none 1 0",
+       nullptr},
+      {"mine radius", ScriptAsm().immf(3).cs("mine_radius"), "mineSetRadius 3.00", nullptr},
+      {"vehicle", ScriptAsm().character(0).cs("vehicle_create"), "vehicleCreate record", nullptr},
+      {"heli spin", ScriptAsm().character(0).immf(2).immf(1).cs("heli_spin"), "heliSetSpin none 2.00 1.00", nullptr},
+      {"vortex", ScriptAsm().character(0).imm(4).character(0).cs("setup_vortex"), "vortexSetUp record 4 none", nullptr},
+      {"void boss stage", ScriptAsm().imm(2).imm(1).cs("void_boss_stage"), "voidBossStartStage 2 1", nullptr},
+      {"missing door", ScriptAsm().room(0).text("nodoor").imm(1).imm(0).cs("door_cmd"), nullptr, "BAD DOOR: room0  nodoor"},
+      {"missing gun", ScriptAsm().room(0).text("nogun").character(0).cs("gun_alarm_point"), nullptr, "BAD GUN: room0  nogun"},
+      {"gun found by any case", ScriptAsm().room(0).text("GUN1").character(0).cs("gun_alarm_point"), "gunAddAlarmPoint record",
+       nullptr},
+      {"missing crane", ScriptAsm().room(0).text("hoist").character(0).imm(0).immf(1).imm(0).cs("crane_target"), nullptr,
+       "BAD CRANE: room0  hoist"},
+      {"crane", ScriptAsm().room(0).text("arm").character(0).imm(2).immf(1).imm(0).cs("crane_target"), "craneSendTo 5.00 0.00 0.00 2 1.00",
+       nullptr},
+      {"force field", ScriptAsm().room(0).text("ff1").imm(1).imm(0).cs("forcefield"), "ffieldSwitch 1 0", nullptr},
+      {"force field set up",
+       ScriptAsm().room(0).text("ff1").immf(1).immf(2).immf(3).immf(4).immf(5).immf(6).cs("forcefield_setup"),
+       "ffieldSetUp 1.00 2.00 3.00 4.00 5.00 6.00", nullptr},
+      {"missing force field", ScriptAsm().room(0).text("ff9").imm(1).imm(0).cs("forcefield"), nullptr,
+       "BAD FORCEFIELD: room0  ff9"},
+      {"special object", ScriptAsm().room(0).text("globe").imm(2).cs("create_object"), "taskSetSpecialObject globe.MDL 0 2",
+       nullptr},
+      {"random placement of nobody", ScriptAsm().charGroup(0).imm(7).character(-1).cs("random_placement"), nullptr,
+       "no object for random placement"},
+  };
+  for (Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    MissionWriter m = roomWithObjects();
+    m.addCharacterGroup({0});
+    EXPECT_TRUE(runAlone(m, c.code)) << gDebugText;
+    if (c.call) {
+      EXPECT_EQ(test_support::count(pending::calls(), c.call), 1u) << c.call;
+    }
+    if (c.message) {
+      EXPECT_NE(std::string(gDebugText).find(c.message), std::string::npos) << gDebugText;
+    }
+    test_support::unloadMission();
+  }
+}
+
+TEST_F(ObjectCommands, AGunTakesTwoAlarmPointsAndARoomTwoClawNavigationPoints) {
+  MissionWriter m = roomWithObjects();
+  ScriptAsm code;
+  for (int k = 0; k < 3; ++k) code.room(0).text("gun1").character(0).cs("gun_alarm_point");
+  ASSERT_TRUE(runAlone(m, code));
+  EXPECT_EQ(test_support::count(pending::calls(), "gunAddAlarmPoint record"), 2u);
+  EXPECT_NE(std::string(gDebugText).find("Max alarm pts"), std::string::npos) << gDebugText;
+  test_support::unloadMission();
+
+  // Two points in the room are taken; a third, even in a later script, is refused.
+  MissionWriter n = roomWithObjects();
+  ASSERT_TRUE(runAlone(n, ScriptAsm().character(0).cs("claw_nav").character(0).cs("claw_nav")));
+  EXPECT_EQ(gDebugText[0], 0) << gDebugText;
+  EXPECT_EQ((gRoomTable[0]->contentCounts >> 15) & 0x1F, 2u);
+  test_support::unloadMission();
+  MissionWriter third = roomWithObjects();
+  ASSERT_TRUE(runAlone(third, ScriptAsm().character(0).cs("claw_nav")));
+  EXPECT_NE(std::string(gDebugText).find("Too many Claw Navs"), std::string::npos) << gDebugText;
+  EXPECT_EQ((gRoomTable[0]->contentCounts >> 15) & 0x1F, 2u);
+}

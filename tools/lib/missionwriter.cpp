@@ -1,12 +1,29 @@
 // The mission writer and the script assembler.
 #include "missionwriter.h"
 
+#include <stdexcept>
+
+#include "level/Executor.h"
+
 #include <cmath>
 #include <cstring>
 
 #include "level/missiondata.h"
 
 namespace toollib {
+
+int32_t ScriptAsm::commandIndex(const std::string& name) {
+  const std::string full = name.rfind("CS_", 0) == 0 ? name : "CS_" + name;
+  for (int32_t i = 0; i < GAME_COMMAND_COUNT; ++i)
+    if (gGameCommands[i].name && full == gGameCommands[i].name) return i;
+  return -1;
+}
+
+ScriptAsm& ScriptAsm::cs(const std::string& name) {
+  const int32_t n = commandIndex(name);
+  if (n < 0) throw std::invalid_argument("no game command " + name);
+  return cmd(uint32_t(n));
+}
 
 ScriptAsm& ScriptAsm::immf(float v) {
   uint32_t bits;
@@ -523,8 +540,10 @@ void MissionWriter::writeRoomRecords(ChunkBody& b) const {
   struct Table {
     const std::vector<RoomRecord>* records;
     uint32_t slot, stride;
+    uint32_t nameAt;  // 0: the record has no name of its own
   };
-  for (const Table& t : {Table{&doors, 4, 84}, Table{&lifts, 12, 72}, Table{&destructibles, 68, 68}}) {
+  for (const Table& t : {Table{&doors, 4, 84, 68}, Table{&lifts, 12, 72, 0}, Table{&destructibles, 68, 68, 0},
+                         Table{&cranes, 28, 72, 0}, Table{&forceFields, 36, 96, 92}, Table{&guns, 52, 76, 68}}) {
     for (size_t room = 0; room < rooms.size(); ++room) {
       std::vector<const RoomRecord*> list;
       for (const RoomRecord& r : *t.records)
@@ -545,10 +564,8 @@ void MissionWriter::writeRoomRecords(ChunkBody& b) const {
                              list[k]->position[0], list[k]->position[1], list[k]->position[2], 1};
         for (uint32_t e = 0; e < 16; ++e) b.putf(o + 4 * e, m[e]);
         b.setSlot(o + 64, models[k]);
-        if (t.stride == 84) {
-          if (names[k]) b.setSlot(o + 68, names[k]);
-          b.w.bytes[o + 80] = list[k]->sound;
-        }
+        if (t.nameAt && names[k]) b.setSlot(o + t.nameAt, names[k]);
+        if (t.stride == 84) b.w.bytes[o + 80] = list[k]->sound;
       }
       const uint32_t r = rec(MT_ROOM, int32_t(room));
       b.setSlot(r + t.slot, at);

@@ -26,8 +26,24 @@ class ScriptAsm {
   ScriptAsm& room(int32_t i) { return ref(17, i); }
   ScriptAsm& script(int32_t i) { return ref(25, i); }
   ScriptAsm& trigger(int32_t i) { return ref(26, i); }
-  ScriptAsm& group(int32_t i) { return ref(27, i); }
+  ScriptAsm& group(int32_t i) { return ref(27, i); }  // a level group
+  ScriptAsm& dcam(int32_t i) { return ref(14, i); }
+  ScriptAsm& route(int32_t i) { return ref(16, i); }
+  ScriptAsm& record12(int32_t i) { return ref(18, i); }
+  ScriptAsm& placed(int32_t i) { return ref(23, i); }
+  ScriptAsm& secCam(int32_t i) { return ref(24, i); }
+  ScriptAsm& word(int32_t i) { return ref(28, i); }
+  ScriptAsm& charGroup(int32_t i) { return ref(29, i); }
+  ScriptAsm& psys(int32_t i) { return ref(32, i); }
+  ScriptAsm& objPoint(int32_t i) { return ref(33, i); }
+  ScriptAsm& bbox(int32_t i) { return ref(34, i); }
+  ScriptAsm& objective(int32_t i) { return ref(35, i); }
   ScriptAsm& cmd(uint32_t n) { return put(0, n); }
+  // A game command by its table name ("CS_footprint", or without the "CS_"); a name the table
+  // does not hold throws std::invalid_argument.
+  ScriptAsm& cs(const std::string& name);
+  // The table row of a command name, -1 when there is none.
+  static int32_t commandIndex(const std::string& name);
   ScriptAsm& ret() {
     words.push_back(11);
     return *this;
@@ -283,6 +299,9 @@ class MissionWriter {
     uint8_t sound = 0;   // doors: the sound kind (0 the kind's default)
   };
   std::vector<RoomRecord> doors, lifts, destructibles;
+  // Cranes (72 bytes, named by their model at 64), force fields (96 bytes, name at 92) and guns
+  // (76 bytes, name at 68), listed per room the same way.
+  std::vector<RoomRecord> cranes, forceFields, guns;
 
   int32_t addObject(float x, float y, float z, int32_t room, uint32_t flags = 0);
   // A level group of that bundle stem; answers its index.

@@ -1,0 +1,45 @@
+#pragma once
+// What the game commands ask of the characters' AI beyond the alert levels: the fixed control
+// states a script puts a character into, the scripted carry, the AI messages between
+// characters, head look by angles and the hero's weakened state.
+#include <cstdint>
+
+struct LEVEL_OBJECT;
+
+// What scripts set on a character beside his AI block: the ready byte and the scripted target
+// (a level object, or the mission record the script named while it has none; null none). Kept
+// by the character and his serial, so a record made again for another starts without them.
+void aiSetScriptTarget(LEVEL_OBJECT* character, const void* target);
+const void* aiScriptTarget(const LEVEL_OBJECT* character);
+void aiSetScriptReady(LEVEL_OBJECT* character, uint8_t ready);
+uint8_t aiScriptReady(const LEVEL_OBJECT* character);
+// Bits of the AI block's flag word the commands own: the character does not take blocked routes
+// (a script clears it); the hero was weakened by a script.
+constexpr uint32_t AI_FLAG_AVOIDS_BLOCKED_ROUTES = 0x80;
+constexpr uint32_t AI_FLAG_WEAKENED = 0x100;
+
+// The fixed states: hunting (the alert level is set by the caller), alerted, going to a target
+// record or point, hunting the hero, the fixed state a spawned target is watched from.
+void stateAiScriptHunt(LEVEL_OBJECT* character);
+void stateAiScriptAlert(LEVEL_OBJECT* character);
+// Whether the character's current state lets a script send him somewhere.
+int32_t stateAiScriptMayGoTo(LEVEL_OBJECT* character);
+void stateAiScriptGoToTarget(LEVEL_OBJECT* character, const void* target);
+void stateAiScriptGoToPoint(LEVEL_OBJECT* character, const void* point);
+void stateAiScriptHuntHero(LEVEL_OBJECT* character);
+void stateAiScriptWatchTarget(LEVEL_OBJECT* character);
+// The scripted carry state on (1) or off (0).
+void stateAiScriptCarry(LEVEL_OBJECT* character, int32_t on);
+// AI messages: one from a0 about a1 and a2 after a delay in frames with a4; the messages keyed by
+// a character marked done; a carry message holding a word and a float.
+void aiStructAddMessage(const void* from, const void* about, const void* other, int32_t delayFrames, int32_t value);
+void aiStructMessagesDone(const void* key);
+void aiStructAddCarryMessage(const void* from, const void* about, int32_t word, float value);
+// Head look by yaw and pitch in degrees for a time.
+void headLookSetAngles(LEVEL_OBJECT* character, float yawDegrees, float pitchDegrees, float seconds);
+// The hero's weakened state (his health and AI flag are set by the caller): the state and the
+// hero's recovery timing.
+void harekEnterWeakenedState(LEVEL_OBJECT* hero);
+void harekSetRecoveryTiming(float seconds);
+// Hangs an object taken out of the world on the character as his carried object.
+void aiHangCarriedObject(LEVEL_OBJECT* carrier, LEVEL_OBJECT* item);

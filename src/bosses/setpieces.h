@@ -1,0 +1,72 @@
+#pragma once
+// What the game commands ask of the mission set pieces: each call takes the script's arguments
+// as given; what they mean beyond that belongs to the set piece.
+#include <cstdint>
+
+#include "core/xmath.h"
+
+struct LEVEL_OBJECT;
+
+// The character the creature chase holds (null when none).
+LEVEL_OBJECT* chaseHeldCharacter();
+// A freak character's target (a mission record) and its fixed state.
+void freakSetTarget(LEVEL_OBJECT* freak, const void* target);
+
+// The rows' set-piece operations (the command index beside each).
+void miscObjectSetUp(LEVEL_OBJECT*, int32_t, int32_t, int32_t, int32_t, int32_t);  // 23
+void miscObjectSwitch(LEVEL_OBJECT*, int32_t);  // 24
+void heliOrder(const void*, int32_t, LEVEL_OBJECT*, int32_t, float);  // 37
+void arenaCreatePost(const void*, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t);  // 117
+void arenaSetPoint(const xmathVector*, int32_t, int32_t);  // 123
+int32_t coolantCreate(const xmathVector*, int32_t, int32_t);  // 126
+void rigGunSetUp(int32_t, int32_t, int32_t, const xmathVector*);  // 127
+int32_t cubeSetUp(LEVEL_OBJECT*, int32_t, float, float);  // 128
+void rigGunSetPath(int32_t, int32_t, int32_t, int32_t, int32_t);  // 130
+int32_t droidFromPlaceholder(LEVEL_OBJECT*);  // 133
+void arenaSetWave(int32_t, int32_t, int32_t, int32_t, int32_t);  // 138
+void arenaSwitchGroup(int32_t, int32_t);  // 145
+void rigGunFireAt(LEVEL_OBJECT*, const xmathVector*, int32_t, int32_t);  // 148
+void rigGunStop(LEVEL_OBJECT*);  // 149
+void troopcoopSetRoute(LEVEL_OBJECT*, const void*, int32_t);  // 150
+int32_t troopcoopSeatPassenger(LEVEL_OBJECT*, LEVEL_OBJECT*, int32_t);  // 151
+void troopcoopDrop(LEVEL_OBJECT*, int32_t);  // 160
+void miscObjectSetMode(LEVEL_OBJECT*, int32_t);  // 166
+void miscObjectsSetValues(int32_t, int32_t);  // 167
+void troopcoopStop(LEVEL_OBJECT*);  // 173
+void troopcoopGoTo(LEVEL_OBJECT*, const xmathVector*);  // 174
+int32_t miscObjectSetTracking(const void*, int32_t);  // 178
+void miscObjectStartTracking(LEVEL_OBJECT*, int32_t, int32_t, int32_t, float, float, int32_t);  // 180
+void miscAiMakeObjectFall(LEVEL_OBJECT*);  // 181
+void m7MiscStartHeatUp(const xmathVector*, LEVEL_OBJECT*, float, float, float, int32_t);  // 183
+void coolantStartSpray(const xmathVector*, int32_t, int32_t, int32_t);  // 186
+void coolantStartTimer(int32_t, int32_t, int32_t);  // 188
+void heliClearQueue(LEVEL_OBJECT*);  // 191
+void heliQueueCommand(LEVEL_OBJECT*, int32_t);  // 192
+void heliCommand(LEVEL_OBJECT*, int32_t, int32_t);  // 193
+void miscSnapObjectToCurve(LEVEL_OBJECT*, const void*, float);  // 204
+void coolantStartStop(const void*);  // 211
+void miscRandomSnapInRange(LEVEL_OBJECT*, const void*, float, float);  // 231
+void vorsaadFlyTo(LEVEL_OBJECT*, const void*, float, float, float);  // 232
+void vorsaadFlyCurve(LEVEL_OBJECT*, const void*, float, float, float);  // 233
+void vorsaadFire(LEVEL_OBJECT*, int32_t, int32_t);  // 234
+void vorsaadLookAt(LEVEL_OBJECT*, const void*, float);  // 235
+void vortexSetUp(const void*, int32_t, LEVEL_OBJECT*);  // 236
+void vorsaadThrowProjectile(LEVEL_OBJECT*, int32_t, float, float, float, float, float);  // 237
+void voidDroidCreate(int32_t, const void*);  // 238
+void vorsaadStartDrain(LEVEL_OBJECT*, LEVEL_OBJECT*, const xmathVector*, float, float, float);  // 240
+int32_t vorsaadStopDrain(LEVEL_OBJECT*, int32_t);  // 241
+int32_t ratCommand(LEVEL_OBJECT*, int32_t, const void*);  // 243
+void heliReset(LEVEL_OBJECT*);  // 245
+void magnetDropSwitch(const void*, int32_t);  // 246
+void playerTurretSetTarget(int32_t);  // 247
+void heliSetSpin(LEVEL_OBJECT*, float, float);  // 253
+void coolantCreateEmitter(const void*, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t);  // 256
+void coolantRemoveEmitters(const void*, int32_t);  // 257
+void vorsaadStartMagneticMode(LEVEL_OBJECT*);  // 265
+void vessalinthArenaPlacePlayer();  // 272
+void rigGunStart();  // 274
+int32_t playerTurretStart();  // 286
+void m7SwitchParticleKind(int32_t);  // 295
+int32_t cubeSetActiveByName(const char* name, int32_t on);
+void voidBossStartStage(int32_t a, int32_t b);
+void doorHeatUpStart(LEVEL_OBJECT* door, float a, float b, float c, int32_t d, int32_t e);
