@@ -1,5 +1,5 @@
 // Writes seeds for fuzz_navimesh: floor plans with holes, heights and open edges, with faces
-// and handrails, a zone box and a destructible floor part.
+// and handrails, a zone box and a destructible floor part; zone boxes with damaged facings.
 #include "naviwriter.h"
 #include "support/seeds.h"
 
@@ -27,7 +27,13 @@ int main(int argc, char** argv) {
   b.cellSize = 1.5f;
   b.snowTriangles = {2, 5};
   b.triangles[2].surface = 5;
+  // Damaged zone boxes: a facing that is no angle, an infinite corner, a box inside out.
+  NaviMeshSpec c = naviFromFloorPlan(flat);
+  c.zones.push_back({{0.5f, 0, 0.5f}, {1.5f, 2, 1.0f}, {0, 0x7FC00000, 0}});
+  c.zones.push_back({{0.5f, 0, 0.5f}, {1.5f, 2, 1.0f}, {0, 0x7F800000, 0}});
+  c.zones.push_back({{2, 2, 2}, {1, 1, 1}, {0, 0, 0}});
   bool ok = fuzz_seeds::write(dir, "flat", naviMeshBytes(a));
+  ok &= fuzz_seeds::write(dir, "damagedzones", naviMeshBytes(c));
   ok &= fuzz_seeds::write(dir, "steps", naviMeshBytes(b));
   return ok ? 0 : 1;
 }

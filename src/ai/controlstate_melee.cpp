@@ -185,9 +185,11 @@ void controlStateMeleeHitTest(LEVEL_OBJECT** p) {
     if (t && t->ai && !destroyed(t) && t->sceneObject) testCharacter(t, creature);
 }
 
-// The player's step of a frame: the soldiers' strike targets around the hero, then the melee test.
+// The player's step of a frame: the soldiers' strike targets around the hero, the melee test,
+// then the hero's wall hug and climbing flag.
 void controlStatePlayerStep(LEVEL_OBJECT** p) {
   soldierFightScanStrikeTargets();
   controlStateMeleeHitTest(p);
+  if (p && *p && *p == gPlayerLevelObject) harekWallAndClimbStep(*p);
 }
 void controlStateFrameReset() { gControlStateFrameSignals = 0; }

@@ -168,6 +168,8 @@ int32_t harekPreUpdate(LEVEL_OBJECT* o) {
                               rageSpeed ? gHarekStateDef.animSpeed : a->currentState->backgroundSpeed);
   }
   gHudPromptWord = -1;
+  // The action button's search for a climb zone, before the states read it.
+  if (pressed(BTN_ACTION)) harekFindActionClimbZone(o);
   if (a->bossOpponent && (a->bossOpponent->linkWord & LO_DESTROYED)) a->bossOpponent = nullptr;
   if (gLockButtonCount < 0) gLockButtonCount = 0;
   if (gLockButtonCount > 2) gLockButtonCount = 2;

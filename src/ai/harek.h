@@ -162,6 +162,34 @@ extern const CONTROL_STATE harekRageStart, harekFightStance, harekPunch, harekKi
     harekClimbOnFromAbove, harekClimbOnFromBelow, harekFinishChain1, harekCrouchKick,
     harekCrouchKickStart, harekFightCrouchIdle, harekVorsaadSeq11000, harekKnockedDown, harekCollapse, harekCollapseB;
 
+// ---- wall hugging and climbing (harek_wall.cpp) ----
+extern const CONTROL_STATE harekWallIdle, harekWallLeave, harekWallShuffleLeftStart, harekWallShuffleLeft,
+    harekWallShuffleLeftStop, harekWallLeftEndArrive, harekWallLeftEnd, harekWallLeftEndLeave,
+    harekWallShuffleRightStart, harekWallShuffleRight, harekWallShuffleRightStop, harekWallRightEndArrive,
+    harekWallRightEnd, harekWallRightEndLeave, harekClimb, harekClimbLetGo;
+extern const CONTROL_STATE* const gHarekWallStates[];
+extern const int32_t gHarekWallStateCount;
+// The wall-heading offset of the two sides (the game camera reads it too).
+extern float gWallSideAngle;
+struct NAVI_ZONE;
+// The climb zone the action button found overlapping the hero this frame, with its room; the
+// zone he climbs on.
+extern NAVI_ZONE* gActionClimbZone;
+extern struct ROOM* gActionClimbZoneRoom;
+extern NAVI_ZONE* gHarekClimbZone;
+extern int32_t gClimbTopAtFloor, gClimbBelowBottom, gClimbAnim;
+extern float gClimbOnOffset[3], gClimbOnApplied[3];
+// The only writer of the wall-mode bits: on, at a corner (a wall end), side 0 none, 1 left, 2 right.
+void harekSetWallMode(LEVEL_OBJECT* hero, int32_t on, int32_t corner, int32_t side);
+// The strike from a wall end keeps the wall's facing for the camera.
+int32_t harekKeepWallFacing(LEVEL_OBJECT* hero);
+void harekClimbPoint(const NAVI_ZONE* zone, xmathVector* out);
+void harekSetClimbFacing(LEVEL_OBJECT* hero, const NAVI_ZONE* zone);
+// The action button's search for a climb zone overlapping the hero (his room's first).
+void harekFindActionClimbZone(LEVEL_OBJECT* hero);
+// The player's step of a frame: the climbing flag, then the wall hug kept or tried.
+void harekWallAndClimbStep(LEVEL_OBJECT* hero);
+
 // The stealth strike; its animation is written when a strike is set up.
 extern CONTROL_STATE harekStealthStrike;
 
@@ -363,7 +391,29 @@ bool harekIsInReach(LEVEL_OBJECT* hero, LEVEL_OBJECT* other, int32_t s1, int32_t
   X(State, harekThrowEnter)                  \
   X(State, harekThrowExit)                   \
   X(Condition, harekCondStruggleOver)        \
-  X(Condition, harekCondGrabTarget)
+  X(Condition, harekCondGrabTarget)          \
+  X(State, harekWallStepEnter)               \
+  X(State, harekWallIdleEnter)               \
+  X(State, harekWallShuffleLeftEnter)        \
+  X(State, harekWallShuffleRightEnter)       \
+  X(State, harekWallLeftEndEnter)            \
+  X(State, harekWallRightEndEnter)           \
+  X(State, harekWallExit)                    \
+  X(State, harekWallLeaveExit)               \
+  X(State, harekWallShuffleUpdate)           \
+  X(State, harekWallEndUpdate)               \
+  X(State, harekClimbOnEnter)                \
+  X(State, harekClimbEnter)                  \
+  X(State, harekClimbOnUpdate)               \
+  X(State, harekClimbUpdate)                 \
+  X(State, harekClimbExit)                   \
+  X(State, harekClimbOnExit)                 \
+  X(Condition, harekCondWallLost)            \
+  X(Condition, harekCondWallLeftEnd)         \
+  X(Condition, harekCondNotWallLeftEnd)      \
+  X(Condition, harekCondWallRightEnd)        \
+  X(Condition, harekCondNotWallRightEnd)     \
+  X(Condition, harekCondStickUp)
 
 enum HAREK_CALLBACK : uint16_t {
   HAREK_CB_FIRST_ = UNIBLEND_CB_END_ - 1,

@@ -261,6 +261,9 @@ int32_t harekAnimationIds(uint32_t* out, int32_t capacity) {
   addStates(gHarekMovementStates, gHarekMovementStateCount);
   addStates(gHarekFightStates, gHarekFightStateCount);
   addStates(gHarekHitStates, gHarekHitStateCount);
+  addStates(gHarekWallStates, gHarekWallStateCount);
+  // The climb starts its climbing and climb-off animations itself.
+  for (uint32_t id : {1010u, 1060u, 1070u, 1071u}) add(id);
   // The strikes write their pairs' animations into their states as they are set up.
   for (const STRIKE_CANDIDATE& r : gStealthStrikes) add(r.heroAnim);
   for (const STRIKE_CANDIDATE& r : gDoubleStrikes) add(r.heroAnim);

@@ -105,21 +105,9 @@ uint32_t gToxicState = 0;
 // placeholder until the front end's cheat flags land
 #include "ai/strikes.h"
 uint8_t gCheatFlag4 = 0;
-// placeholders until the hero's fight, strike, wall, climbing, set-piece and hit Parts land: their
+// placeholders until the hero's set pieces land: their
 // conditions never hold, and their states hand the hero back to the idle after half a second.
 #include "ai/harek.h"
-int32_t harekCondWallHugStart(LEVEL_OBJECT*, const CONTROL_TRANSITION*) {
-  PENDING_CALL();
-  return 0;
-}
-int32_t harekCondClimbFromAbove(LEVEL_OBJECT*, const CONTROL_TRANSITION*) {
-  PENDING_CALL();
-  return 0;
-}
-int32_t harekCondClimbFromBelow(LEVEL_OBJECT*, const CONTROL_TRANSITION*) {
-  PENDING_CALL();
-  return 0;
-}
 int32_t harekCondVorsaadLeap(LEVEL_OBJECT*, const CONTROL_TRANSITION*) {
   PENDING_CALL();
   return 0;
@@ -138,9 +126,6 @@ const CONTROL_TRANSITION kPendingBack[] = {
     {&harekIdle, CS_TARGET_STATE, 0, 0, {csCond(CSCOND_TIME_IN_STATE_ABOVE, 512)}}};
 }
 #define HAREK_PENDING_STATE(n) const CONTROL_STATE n = {#n, 0, 0, 1, 1, kPendingBack, 1, 0, 0, 0, nullptr, 0};
-HAREK_PENDING_STATE(harekWallStart)
-HAREK_PENDING_STATE(harekClimbOnFromAbove)
-HAREK_PENDING_STATE(harekClimbOnFromBelow)
 HAREK_PENDING_STATE(harekVorsaadSeq11000)
 HAREK_PENDING_STATE(harekGrabApproach)
 HAREK_PENDING_STATE(harekDrulmakGrabbedA)

@@ -163,9 +163,9 @@ bool strikePathClear(const STRIKE_CANDIDATE* row, LEVEL_OBJECT* v) {
     xmathVector hit;
     if (losTestRoomGeometry(levelObjectRoom(h), &from, &to, &hit)) return false;
   }
-  // The strikes from a wall end need the wall to hide the hero from their victims; until the
-  // wall hug lands there is no wall end to strike from.
-  if (row->poseLimits == &kWallEnd) return false;
+  // The strikes from a wall end need the wall to hide the hero from their victims: only from a
+  // wall end's pose.
+  if (row->poseLimits == &kWallEnd && !(h->ai && (h->ai->charFlags & HF_WALL_END))) return false;
   return true;
 }
 

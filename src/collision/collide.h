@@ -206,3 +206,24 @@ void collisionApplyHandrailSlide(LEVEL_OBJECT* hero);
 // The switches of the two methods of collisionFloorAndWalls (both on).
 extern int32_t gCollisionFaceMethodOn;
 extern int32_t gCollisionVolumeMethodOn;
+
+// ---- the hero's wall hug (collidewall.cpp) ----
+// The walls are the navigation mesh's borders met by floor walks; a climb target's collision box
+// counts as a wall. The state is gVolumeContact (collision/collision.h).
+struct FLOOR_WALK_RESULT;
+struct NAVI_TRIANGLE;
+struct SCENE_OBJECT;
+// The floor walk from from to to (to's x and z become the walk's end), then the climb target's
+// box test from the end back to the start: a hit replaces the block field and writes the point
+// and the box face's normal. Without a triangle, or through a flagged triangle, reached is 0.
+void collisionWallWalk(LEVEL_OBJECT* lobj, FLOOR_WALK_RESULT* result, ROOM* room, NAVI_TRIANGLE* triangle,
+                       const xmathVector* from, xmathVector* to, const xmathVector* direction, int32_t plainMode,
+                       int32_t trackHeights);
+FLOOR_WALK_RESULT* collisionWallWalkPoint(LEVEL_OBJECT* lobj, SCENE_OBJECT* sceneObject, const xmathVector* point,
+                                          NAVI_TRIANGLE* triangle);
+bool collisionWallHugStart(LEVEL_OBJECT* hero);
+bool collisionWallHugUpdate(LEVEL_OBJECT* hero);
+// Answers false (and leaves the tangent) for a normal without a horizontal part.
+bool collisionWallHugSetTangent(const xmathVector* normal);
+bool collisionWallHugCheck(LEVEL_OBJECT* hero, const xmathVector* normal, float depth, xmathVector* out);
+void collisionWallHugSides(LEVEL_OBJECT* hero, float reach);

@@ -16,10 +16,23 @@ struct ROOM;
 struct PORTAL;
 struct SCENE_OBJECT;
 
-// The result of the last collision-volume query (12 words); its wall value is read by the
-// wall-end hint.
-extern float gVolumeContact[12];
-inline constexpr int kVolumeContactWall = 0;
+// The hero's wall hug: one record, cleared whole when a hug is tried (collidewall.cpp keeps it;
+// the hero's wall states and the wall hint read it).
+struct WALL_HUG_STATE {
+  uint32_t flags = 0;              // WALL_HUG_* bits
+  xmathVector tangent{0, 0, 0};    // unit vector along the wall: normalise(normal x (0, 1, 0))
+  float distance = 0;              // the distance from the wall to keep
+  float time = 0;                  // seconds since the hug started
+  xmathVector normal{0, 0, 0};     // the wall's normal, pointing away from it
+  float heading = 0;               // atan2(-normal x, -normal z): facing the wall
+  float startHeading = 0;          // heading when the hug was last confirmed
+};
+enum : uint32_t {
+  WALL_HUG_LOST = 0x1,           // the last update could not hold the hug
+  WALL_HUG_END_AGAINST = 0x2,    // the wall stops the hero within reach against the tangent (his left)
+  WALL_HUG_END_ALONG = 0x4,      // ... along the tangent (his right)
+};
+extern WALL_HUG_STATE gVolumeContact;
 extern uint32_t gCollisionContactCount;   // contacts of this frame's collision pass
 extern uint32_t gRoomSkipObjectRefresh;   // a room-module switch: no per-object refresh after the camera
 extern uint32_t gRoomDebugSwitch;

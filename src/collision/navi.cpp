@@ -131,6 +131,11 @@ void readZones(const uint8_t* bytes, size_t size, std::vector<NAVI_ZONE>* zones)
     z.min = readVec(p), z.max = readVec(p + 12);
     if (!finite3(z.min) || !finite3(z.max)) why = "not finite";
     for (int w = 0; w < 3; ++w) z.words[w] = le::u32(p + 24 + 4 * size_t(w));
+    // A climb steers by the facing word: a zone whose facing is not a finite angle is dropped.
+    if (!why && !std::isfinite(z.facing())) {
+      plat_debug_printf("Navigation mesh zone box %d dropped: its facing is not an angle\n", int(i));
+      continue;
+    }
     zones->push_back(z);
   }
   if (why) {

@@ -10,7 +10,6 @@ const float* snd_player_position() {
 }
 
 // placeholder until rooms, collision, line of sight and navigation land
-float gVolumeContact[12] = {};
 uint32_t gCollisionContactCount = 0;
 uint32_t gRoomSkipObjectRefresh = 0;
 uint32_t gRoomDebugSwitch = 0;

@@ -98,7 +98,7 @@ void gameResetState() {
   gMission &= 0xFFFFu | 0x03FC0000u;
   gGameFlags &= 0x10u | 0x20u | 0x1C0u;
   std::memset(&gPlayerStats, 0, sizeof gPlayerStats);
-  std::memset(gVolumeContact, 0, sizeof gVolumeContact);
+  gVolumeContact = WALL_HUG_STATE{};
   gPauseState = 0;
   gVorsaad = 0;
   gPlayerStats.rageThreshold = 55.0f;
@@ -391,7 +391,7 @@ void gamePlayerVolumeCheck() {
                                         : xmathVector{0, 0, 0};
     player->ai->volumeHit = volumeTestPoint(player, p) ? 1 : 0;
   }
-  if (!(gInfoDialogsShown & HINT_WALL_END) && gVolumeContact[kVolumeContactWall] > 0.58f) {
+  if (!(gInfoDialogsShown & HINT_WALL_END) && gVolumeContact.time > 0.58f) {
     dialogueBoxShow(382);
     gInfoDialogsShown |= HINT_WALL_END;
   }

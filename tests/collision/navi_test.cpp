@@ -116,6 +116,23 @@ TEST(NaviMeshParse, ZoneWordsThatDescribeNoBoxesLeaveTheMeshWithoutZones) {
   }
 }
 
+// A climb steers by a zone's facing word: a zone whose facing is no finite angle is dropped with
+// a line in the log, and the others are kept.
+TEST(NaviMeshParse, AZoneWhoseFacingIsNoAngleIsDroppedAndTheOthersKept) {
+  const uint32_t nan = 0x7FC00000u, inf = 0xFF800000u, quarter = 0x3FC90FDBu;
+  for (uint32_t facing : {nan, inf}) {
+    toollib::NaviMeshSpec spec = toollib::naviFromFloorPlan(plan({"..", ".."}));
+    spec.zones = {{{0, 0, 0}, {1, 2, 1}, {1, quarter, 0}}, {{0, 0, 0}, {1, 1, 1}, {2, facing, 0}},
+                  {{0, 0, 0}, {1, 3, 1}, {3, 0, 0}}};
+    gDebugText[0] = 0;
+    const NAVI_MESH m = parseOrFail(toollib::naviMeshBytes(spec));
+    ASSERT_EQ(m.zones.size(), 2u) << facing;
+    EXPECT_EQ(m.zones[0].words[0], 1u);
+    EXPECT_EQ(m.zones[1].words[0], 3u) << "the zone after the bad one is kept";
+    EXPECT_NE(std::string(gDebugText).find("zone box 1 dropped"), std::string::npos) << gDebugText;
+  }
+}
+
 // Each case damages one field of a good body; every one is refused with a message.
 TEST(NaviMeshParse, DamagedBodiesAreRefused) {
   toollib::NaviMeshSpec spec = toollib::naviFromFloorPlan(plan({"..", ".."}));

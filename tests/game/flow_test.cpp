@@ -560,17 +560,17 @@ TEST_F(Flow, VolumeCheckLockedOrAskedForAndTheWallEndHint) {
   gVolumeDebugSwitch = 0;
   pending::clear();
   test_support::openHintGate();
-  gVolumeContact[kVolumeContactWall] = 0.58f;  // not above
+  gVolumeContact.time = 0.58f;  // not above
   gamePlayerVolumeCheck();
   EXPECT_EQ(test_support::hintAsked(), 0);
-  gVolumeContact[kVolumeContactWall] = 0.6f;
+  gVolumeContact.time = 0.6f;
   gamePlayerVolumeCheck();
   EXPECT_EQ(test_support::hintAsked(), 382);
   gDialogueBoxRequest = 0;
   gamePlayerVolumeCheck();
   EXPECT_EQ(test_support::hintAsked(), 0);
   EXPECT_TRUE(gInfoDialogsShown & HINT_WALL_END);
-  gVolumeContact[kVolumeContactWall] = 0.0f;
+  gVolumeContact.time = 0.0f;
 }
 
 TEST_F(Flow, AMissionLoadResetsTheHintsAndEnablesThoseOfMissionOne) {

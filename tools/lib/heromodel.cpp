@@ -33,7 +33,8 @@ constexpr float kFrame = 1.0f / 30.0f;
 bool inRange(uint32_t id, uint32_t a, uint32_t b) { return id >= a && id <= b; }
 bool loops(uint32_t id) {
   return id == 8946 || inRange(id, 8949, 8952) || inRange(id, 8954, 8957) || inRange(id, 803, 806) || id == 110 ||
-         id == 111 || id == 265 || id == 921 || id == 5511 || id == 5512;
+         id == 111 || id == 265 || id == 921 || id == 5511 || id == 5512 || id == 503 || id == 502 || id == 532 ||
+         id == 507 || id == 527 || id == 1010;
 }
 bool isRise(uint32_t id) { return id == 1201 || id == 1203 || id == 1101 || id == 1105; }
 float durationOf(uint32_t id) {
@@ -79,6 +80,7 @@ float heroAnimForwardSpeed(uint32_t id) {
   if (id == 2770) return 5.0f;
   if (id == 1103 || id == 1107) return 2.0f;
   if (id == 8123) return 5.0f;  // the leap onto a strike target: its take-off
+  if (id == 502 || id == 532) return 0.8f;  // the shuffles along a wall (he faces the way he goes)
   return 0.0f;
 }
 
@@ -93,6 +95,16 @@ AnimSpec heroAnimSpec(uint32_t id) {
   if (v != 0) {
     a.groundKeys.push_back({a.duration, 0, 0, v, 0});
     a.totalMotion = {0, 0, v * a.duration, 0};
+  }
+  if (id == 1010) {
+    // Climbing: a metre up a second, played forwards and backwards by the stick.
+    a.groundKeys.push_back({a.duration, 0, 1.0f, 0, 0});
+    a.totalMotion = {0, 1.0f * a.duration, 0, 0};
+  }
+  if (id == 1060 || id == 1070 || id == 1071) {
+    // Climbing off the top: up and forwards onto the floor.
+    a.groundKeys.push_back({a.duration, 0, 1.0f, 1.0f, 0});
+    a.totalMotion = {0, 1.0f * a.duration, 1.0f * a.duration, 0};
   }
   if (id == 265) {
     a.groundKeys.push_back({a.duration, 0, 0, 0, 1.5f});  // turning on the spot
