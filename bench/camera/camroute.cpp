@@ -2,6 +2,8 @@
 // the extra one, a quarter of each swept a frame) in a room of 200 collision faces, beside a
 // plain loop of the same sweeps (the quarter and the two extra probes) without the rings' sections,
 // classification and widening.
+#include <algorithm>
+#include <array>
 #include <memory>
 #include <string>
 #include <vector>
@@ -95,7 +97,7 @@ void BM_CamrouteFollow(benchmark::State& state) {
 }
 
 void BM_PlainSweeps(benchmark::State& state) {
-  Level& l = level();
+  level();
   float sum = 0;
   uint32_t frame = 0;
   for (auto _ : state) {
