@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "ai/SUPP.h"
+#include "ai/Stateai.h"
+#include "ai/stateaineeds.h"
 #include "ai/ai.h"
 #include "ai/controlstate.h"
 #include "ai/height.h"
@@ -23,7 +25,9 @@
 #include "level/missiondata.h"
 #include "level/aineeds.h"
 #include "level/destruct.h"
+#include "level/pickupuse.h"
 #include "level/placeneeds.h"
+#include "level/securitystates.h"
 #include "psys/ParticleManager.h"
 #include "render/model.h"
 #include "render/object.h"
@@ -386,4 +390,37 @@ void Mission_DropDogTag(LEVEL_OBJECT* character) {
     aiReleaseItemFromCarrier(hero, tag, nullptr, 1);
   }
   for (xmathMatrix& m : tag->sceneObject->placement) m.m[13] += 0.3f;
+}
+
+// Whether a character has something to use near it: never for a security device whose mission
+// object is marked 0x200, nor for one in mission 1 while no director camera has the view;
+// otherwise a collectable object of its room it can use, or a kind-21 item of its room within 2.0.
+int32_t Mission_HasUsableNear(LEVEL_OBJECT* c, const CONTROL_TRANSITION*) {
+  if (!c || !c->sceneObject) return 0;
+  if (securityIsSecurityDevice(c, nullptr) &&
+      ((Mission_ObjectFlags(c) & 0x200u) || (gMission == 1 && !gDirectorCamActive)))
+    return 0;
+  const int32_t roomId = levelObjectRoom(c);
+  if (ROOM* room = roomGet(roomId))
+    for (int32_t i = 0; i < room->objectCount && i < ROOM_MAX_OBJECTS; ++i) {
+      LEVEL_OBJECT* o = room->objects[i];
+      if (o && o != c && !(o->linkWord & LOBJ_LINK_DESTROYED) && Mission_IsCollectableKind(o) &&
+          pickupCanUse(c, o, 0))
+        return 1;
+    }
+  MISSION_ROOT* r = root();
+  if (!r) return 0;
+  const xmathMatrix& m = c->sceneObject->placement[gMatrixBuffer & 1];
+  for (uint32_t i = 0; i < r->tables[MT_ITEMKIND].count; ++i) {
+    const uint32_t k = r->tables[MT_ITEMKIND].offset + 8 * i;
+    if (missionU8(r, k + 4) != 21) continue;
+    const int64_t rec = missionPointer(r, k);
+    if (rec < 0) continue;
+    const int64_t mo = missionPointer(r, uint32_t(rec) + 8);
+    if (missionIndexOf(r, MT_OBJECT, mo) < 0 || missionI32(r, uint32_t(mo) + 64) != roomId) continue;
+    const float dx = missionF32(r, uint32_t(mo) + 48) - m.m[12], dy = missionF32(r, uint32_t(mo) + 52) - m.m[13],
+                dz = missionF32(r, uint32_t(mo) + 56) - m.m[14];
+    if (dx * dx + dy * dy + dz * dz < 4.0f) return 1;
+  }
+  return 0;
 }

@@ -173,13 +173,8 @@ int32_t Mission_CheckStrikeLevel() {
 void Mission_MarkChallengeStartPoint(int32_t) { PENDING_CALL(); }
 void executorForgetVentGasSound() { PENDING_CALL(); }
 
-// placeholder until the placed objects' usable-near query and the dialogue display land: nothing
-// usable lies near a device, no dialogue is up
+// placeholder until the dialogue display lands: no dialogue is up
 #include "level/securitystates.h"
-int32_t Mission_HasUsableNear(LEVEL_OBJECT*, const CONTROL_TRANSITION*) {
-  PENDING_CALL();
-  return 0;
-}
 int32_t securityDialogueUp(LEVEL_OBJECT*, const CONTROL_TRANSITION*) {
   PENDING_CALL();
   return 0;

@@ -551,9 +551,10 @@ TEST_F(MissionStart, EveryStartClearsTheLastRunsFrameCountSensesAndInvisibility)
     gMissionStats.counters[1] = 9;
     gMissionStats.block[3] = 4;
     pending::clear();
+    const int32_t depth = mainHandlerDepth();
     ASSERT_EQ(Mission_Start(&scene, kFile, c.fullLoad), 1) << (gMissionRefusal ? gMissionRefusal : "");
-    EXPECT_EQ(test_support::count(pending::calls(), "saveSavePointHandler"), 0u)
-        << "the start point's command ran in the mission's frame 0";
+    EXPECT_EQ(mainHandlerDepth(), depth) << "the start point's command ran in the mission's frame 0";
+    EXPECT_NE(mainCurrentHandler(), saveSavePointHandler()) << "no save point pushed by the start";
     EXPECT_EQ(gMissionFrameCount, 1u);
     EXPECT_EQ(gSensesVision, 0.0f);
     EXPECT_EQ(gPlayerInvisible, c.invisibleAfter);

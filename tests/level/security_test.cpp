@@ -419,6 +419,58 @@ INSTANTIATE_TEST_SUITE_P(
                       DeviceCase{6, 80, "security6", {"secStart6", "secPatrolChoose"}, 1u << 29}),
     [](const ::testing::TestParamInfo<DeviceCase>& i) { return std::string("type") + std::to_string(i.param.typeIndex); });
 
+// A type 3 device with something to use near it (a kind-21 item of its room within 2.0) starts
+// in the alert idle rather than its route; never in mission 1 while no director camera has the
+// view, nor when the item lies farther.
+struct UsableCase {
+  const char* what;
+  int32_t mission;
+  float itemX;
+  uint8_t directorCam;
+  const char* settles;
+};
+class DeviceUsableNear : public SecurityDevice, public ::testing::WithParamInterface<UsableCase> {
+ protected:
+  // The device's mission with a kind-21 item at x in room 0.
+  LEVEL_OBJECT* makeDeviceNear(float x) {
+    deviceModel = std::make_unique<scene_test::OwnedModel>(scene_test::chain("device.mdl", 25, 1.0f, MODEL_FLAG_GROUND));
+    for (uint16_t id : {12020, 12010, 11436, 11431, 11443, 11002, 11424})
+      deviceModel->add(scene_test::anim(id, 0.5f, ANIM_FLAG_LOOPS));
+    for (uint16_t id : {11430, 11442, 11444, 11001, 11003}) deviceModel->add(scene_test::anim(id, 0.5f, 0));
+    list(&deviceModel->model);
+    MissionWriter m = twoRooms();
+    toollib::CharTypeSpec t = toollib::guardType();
+    t.typeIndex = 3;
+    m.addCharacter("device", m.addCharacterType("device", t), 3, 0, 0, 0);
+    m.itemKinds.push_back({m.addObject(x, 0, 0, 0), 21});
+    load(m);
+    hero = Mission_CreateCharacter(&scene, test_support::missionRecordAddress(MT_CHARACTER, 0), 1, nullptr);
+    if (!hero) return nullptr;
+    hero->ai->currentState = &kStill;
+    place(hero, 18, 0, 1);
+    return aiCreateCharacter(test_support::missionRecordAddress(MT_CHARACTER, 2), -1, nullptr, nullptr);
+  }
+};
+TEST_P(DeviceUsableNear, ADeviceWithSomethingToUseNearItWaitsInTheAlertIdle) {
+  const UsableCase& c = GetParam();
+  gMission = c.mission;
+  gDirectorCamActive = c.directorCam;
+  LEVEL_OBJECT* d = makeDeviceNear(c.itemX);
+  ASSERT_NE(d, nullptr);
+  const std::vector<std::string> seen = trace(d, 60);
+  gDirectorCamActive = 0;
+  ASSERT_GE(seen.size(), 2u) << ::testing::PrintToString(seen);
+  EXPECT_EQ(seen[0], "secStart3");
+  EXPECT_EQ(seen[1], c.settles) << c.what << ": " << ::testing::PrintToString(seen);
+}
+INSTANTIATE_TEST_SUITE_P(
+    Cases, DeviceUsableNear,
+    ::testing::Values(UsableCase{"itemNear", 2, 4.5f, 0, "uniAlertIdle1"},
+                      UsableCase{"itemFar", 2, 5.5f, 0, "secRouteChoose"},
+                      UsableCase{"missionOneWithoutADirectorCamera", 1, 4.5f, 0, "secRouteChoose"},
+                      UsableCase{"missionOneUnderADirectorCamera", 1, 4.5f, 1, "uniAlertIdle1"}),
+    [](const ::testing::TestParamInfo<UsableCase>& i) { return std::string(i.param.what); });
+
 // An alerted device that spots the hero in front of it waits on him and, with no message to
 // give, pauses; a hit is always a kill: the hero's blow from in front marks a type 5 device and
 // drops it forward, a blow from behind drops it the other way.
