@@ -9,6 +9,8 @@
 #include <cstring>
 #include <strings.h>
 #include <unordered_map>
+#include <tuple>
+#include <type_traits>
 #include <utility>
 
 #include "camera/gamecam.h"
@@ -2261,812 +2263,161 @@ CMD(CS_lift_flag) {
 }
 
 
-// The rows that hand their operands on as they are.
-CMD(CS_abc) {
-  (void)e;
-  LEVEL_OBJECT* v0 = objectArg(s, a[0]);
-  const int32_t v1 = I(s, a, 1);
-  const int32_t v2 = I(s, a, 2);
-  const int32_t v3 = I(s, a, 3);
-  const int32_t v4 = I(s, a, 4);
-  const int32_t v5 = I(s, a, 5);
-  if (s->refused) return -1;
-  miscObjectSetUp(v0, v1, v2, v3, v4, v5);
-  return 1;
-}
-CMD(CS_ab_onoff) {
-  (void)e;
-  LEVEL_OBJECT* v0 = objectArg(s, a[0]);
-  const int32_t v1 = I(s, a, 1);
-  if (s->refused) return -1;
-  miscObjectSwitch(v0, v1);
-  return 1;
-}
-CMD(CS_heli_order) {
-  (void)e;
-  const void* v0 = recordArg(a[0]);
-  const int32_t v1 = I(s, a, 1);
-  LEVEL_OBJECT* v2 = objectArg(s, a[2]);
-  const int32_t v3 = I(s, a, 3);
-  const float v4 = F(s, a, 4);
-  if (s->refused) return -1;
-  heliOrder(v0, v1, v2, v3, v4);
-  return 1;
-}
-CMD(CS_arena_post) {
-  (void)e;
-  const void* v0 = recordArg(a[0]);
-  const int32_t v1 = I(s, a, 1);
-  const int32_t v2 = I(s, a, 2);
-  const int32_t v3 = I(s, a, 3);
-  const int32_t v4 = I(s, a, 4);
-  const int32_t v5 = I(s, a, 5);
-  const int32_t v6 = I(s, a, 6);
-  const int32_t v7 = I(s, a, 7);
-  if (s->refused) return -1;
-  arenaCreatePost(v0, v1, v2, v3, v4, v5, v6, v7);
-  return 1;
-}
-CMD(CS_arena_point) {
-  (void)e;
-  xmathVector p0;
-  const bool has0 = placementOf(a[0], &p0, nullptr);
-  const int32_t v1 = I(s, a, 1);
-  const int32_t v2 = I(s, a, 2);
-  if (s->refused) return -1;
-  arenaSetPoint(has0 ? &p0 : nullptr, v1, v2);
-  return 1;
-}
-CMD(CS_coolant) {
-  (void)e;
-  xmathVector p0;
-  const bool has0 = placementOf(a[0], &p0, nullptr);
-  const int32_t v1 = I(s, a, 1);
-  const int32_t v2 = I(s, a, 2);
-  if (s->refused) return -1;
-  if (!coolantCreate(has0 ? &p0 : nullptr, v1, v2)) plat_debug_printf("Too many coolants\n");
-  return 1;
-}
-CMD(CS_rig_gun) {
-  (void)e;
-  const int32_t v0 = I(s, a, 0);
-  const int32_t v1 = I(s, a, 1);
-  const int32_t v2 = I(s, a, 2);
-  xmathVector p3;
-  const bool has3 = placementOf(a[3], &p3, nullptr);
-  if (s->refused) return -1;
-  rigGunSetUp(v0, v1, v2, has3 ? &p3 : nullptr);
-  return 1;
-}
-CMD(CS_cube) {
-  (void)e;
-  LEVEL_OBJECT* v0 = objectArg(s, a[0]);
-  const int32_t v1 = I(s, a, 1);
-  const float v2 = F(s, a, 2);
-  const float v3 = F(s, a, 3);
-  if (s->refused) return -1;
-  if (!cubeSetUp(v0, v1, v2, v3)) plat_debug_printf("CUBE not created\n");
-  return 1;
-}
-CMD(CS_rig_gun_path) {
-  (void)e;
-  const int32_t v0 = I(s, a, 0);
-  const int32_t v1 = I(s, a, 1);
-  const int32_t v2 = I(s, a, 2);
-  const int32_t v3 = I(s, a, 3);
-  const int32_t v4 = I(s, a, 4);
-  if (s->refused) return -1;
-  rigGunSetPath(v0, v1, v2, v3, v4);
-  return 1;
-}
-CMD(CS_droid_placeholder) {
-  (void)e;
-  LEVEL_OBJECT* v0 = objectArg(s, a[0]);
-  if (s->refused) return -1;
-  if (!droidFromPlaceholder(v0)) plat_debug_printf("Need void droid as placeholder\n");
-  return 1;
-}
-CMD(CS_arena_wave) {
-  (void)e;
-  const int32_t v0 = I(s, a, 0);
-  const int32_t v1 = I(s, a, 1);
-  const int32_t v2 = I(s, a, 2);
-  const int32_t v3 = I(s, a, 3);
-  const int32_t v4 = I(s, a, 4);
-  if (s->refused) return -1;
-  arenaSetWave(v0, v1, v2, v3, v4);
-  return 1;
-}
-CMD(CS_arena_group) {
-  (void)e;
-  const int32_t v0 = I(s, a, 0);
-  const int32_t v1 = I(s, a, 1);
-  if (s->refused) return -1;
-  arenaSwitchGroup(v0, v1);
-  return 1;
-}
-CMD(CS_rig_gun_fire) {
-  (void)e;
-  LEVEL_OBJECT* v0 = objectArg(s, a[0]);
-  xmathVector p1;
-  const bool has1 = placementOf(a[1], &p1, nullptr);
-  const int32_t v2 = I(s, a, 2);
-  const int32_t v3 = I(s, a, 3);
-  if (s->refused) return -1;
-  rigGunFireAt(v0, has1 ? &p1 : nullptr, v2, v3);
-  return 1;
-}
-CMD(CS_rig_gun_stop) {
-  (void)e;
-  LEVEL_OBJECT* v0 = objectArg(s, a[0]);
-  if (s->refused) return -1;
-  rigGunStop(v0);
-  return 1;
-}
-CMD(CS_troopcoop_route) {
-  (void)e;
-  LEVEL_OBJECT* v0 = objectArg(s, a[0]);
-  const void* v1 = recordArg(a[1]);
-  const int32_t v2 = I(s, a, 2);
-  if (s->refused) return -1;
-  troopcoopSetRoute(v0, v1, v2);
-  return 1;
-}
-CMD(CS_troopcoop_passenger) {
-  (void)e;
-  LEVEL_OBJECT* v0 = objectArg(s, a[0]);
-  LEVEL_OBJECT* v1 = objectArg(s, a[1]);
-  const int32_t v2 = I(s, a, 2);
-  if (s->refused) return -1;
-  if (!troopcoopSeatPassenger(v0, v1, v2)) plat_debug_printf("Bogus troopcoop passenger slot\n");
-  return 1;
-}
-CMD(CS_troopcoop_drop) {
-  (void)e;
-  LEVEL_OBJECT* v0 = objectArg(s, a[0]);
-  const int32_t v1 = I(s, a, 1);
-  if (s->refused) return -1;
-  troopcoopDrop(v0, v1);
-  return 1;
-}
-CMD(CS_idc) {
-  (void)e;
-  LEVEL_OBJECT* v0 = objectArg(s, a[0]);
-  const int32_t v1 = I(s, a, 1);
-  if (s->refused) return -1;
-  miscObjectSetMode(v0, v1);
-  return 1;
-}
-CMD(CS_idc_global) {
-  (void)e;
-  const int32_t v0 = I(s, a, 0);
-  const int32_t v1 = I(s, a, 1);
-  if (s->refused) return -1;
-  miscObjectsSetValues(v0, v1);
-  return 1;
-}
-CMD(CS_troopcoop_stop) {
-  (void)e;
-  LEVEL_OBJECT* v0 = objectArg(s, a[0]);
-  if (s->refused) return -1;
-  troopcoopStop(v0);
-  return 1;
-}
-CMD(CS_troopcoop_goto) {
-  (void)e;
-  LEVEL_OBJECT* v0 = objectArg(s, a[0]);
-  xmathVector p1;
-  const bool has1 = placementOf(a[1], &p1, nullptr);
-  if (s->refused) return -1;
-  troopcoopGoTo(v0, has1 ? &p1 : nullptr);
-  return 1;
-}
-CMD(CS_tracking) {
-  (void)e;
-  const void* v0 = recordArg(a[0]);
-  const int32_t v1 = I(s, a, 1);
-  if (s->refused) return -1;
-  if (!miscObjectSetTracking(v0, v1)) plat_debug_printf("Bad Tracking\n");
-  return 1;
-}
-CMD(CS_odc) {
-  (void)e;
-  LEVEL_OBJECT* v0 = objectArg(s, a[0]);
-  const int32_t v1 = I(s, a, 1);
-  const int32_t v2 = I(s, a, 2);
-  const int32_t v3 = I(s, a, 3);
-  const float v4 = F(s, a, 4);
-  const float v5 = F(s, a, 5);
-  const int32_t v6 = I(s, a, 6);
-  if (s->refused) return -1;
-  miscObjectStartTracking(v0, v1, v2, v3, v4, v5, v6);
-  return 1;
-}
-CMD(CS_oftg) {
-  (void)e;
-  LEVEL_OBJECT* v0 = objectArg(s, a[0]);
-  if (s->refused) return -1;
-  miscAiMakeObjectFall(v0);
-  return 1;
-}
-CMD(CS_vorsaad_heatup) {
-  (void)e;
-  xmathVector p0;
-  const bool has0 = placementOf(a[0], &p0, nullptr);
-  LEVEL_OBJECT* v1 = objectArg(s, a[1]);
-  const float v2 = F(s, a, 2);
-  const float v3 = F(s, a, 3);
-  const float v4 = F(s, a, 4);
-  const int32_t v5 = I(s, a, 5);
-  if (s->refused) return -1;
-  m7MiscStartHeatUp(has0 ? &p0 : nullptr, v1, v2, v3, v4, v5);
-  return 1;
-}
-CMD(CS_coolant_spray) {
-  (void)e;
-  xmathVector p0;
-  const bool has0 = placementOf(a[0], &p0, nullptr);
-  const int32_t v1 = I(s, a, 1);
-  const int32_t v2 = I(s, a, 2);
-  const int32_t v3 = I(s, a, 3);
-  if (s->refused) return -1;
-  coolantStartSpray(has0 ? &p0 : nullptr, v1, v2, v3);
-  return 1;
-}
-CMD(CS_coolant_timer) {
-  (void)e;
-  const int32_t v0 = I(s, a, 0);
-  const int32_t v1 = I(s, a, 1);
-  const int32_t v2 = I(s, a, 2);
-  if (s->refused) return -1;
-  coolantStartTimer(v0, v1, v2);
-  return 1;
-}
-CMD(CS_heli_clear) {
-  (void)e;
-  LEVEL_OBJECT* v0 = objectArg(s, a[0]);
-  if (s->refused) return -1;
-  heliClearQueue(v0);
-  return 1;
-}
-CMD(CS_heli_queue) {
-  (void)e;
-  LEVEL_OBJECT* v0 = objectArg(s, a[0]);
-  const int32_t v1 = I(s, a, 1);
-  if (s->refused) return -1;
-  heliQueueCommand(v0, v1);
-  return 1;
-}
-CMD(CS_heli_command) {
-  (void)e;
-  LEVEL_OBJECT* v0 = objectArg(s, a[0]);
-  const int32_t v1 = I(s, a, 1);
-  const int32_t v2 = I(s, a, 2);
-  if (s->refused) return -1;
-  heliCommand(v0, v1, v2);
-  return 1;
-}
-CMD(CS_snap_obj_curve) {
-  (void)e;
-  LEVEL_OBJECT* v0 = objectArg(s, a[0]);
-  const void* v1 = recordArg(a[1]);
-  const float v2 = F(s, a, 2);
-  if (s->refused) return -1;
-  miscSnapObjectToCurve(v0, v1, v2);
-  return 1;
-}
-CMD(CS_coolant_stop) {
-  (void)e;
-  const void* v0 = recordArg(a[0]);
-  if (s->refused) return -1;
-  coolantStartStop(v0);
-  return 1;
-}
-CMD(CS_random_snap_range) {
-  (void)e;
-  LEVEL_OBJECT* v0 = objectArg(s, a[0]);
-  const void* v1 = recordArg(a[1]);
-  const float v2 = F(s, a, 2);
-  const float v3 = F(s, a, 3);
-  if (s->refused) return -1;
-  miscRandomSnapInRange(v0, v1, v2, v3);
-  return 1;
-}
-CMD(CS_vorsaad_fly) {
-  (void)e;
-  LEVEL_OBJECT* v0 = objectArg(s, a[0]);
-  const void* v1 = recordArg(a[1]);
-  const float v2 = F(s, a, 2);
-  const float v3 = F(s, a, 3);
-  const float v4 = F(s, a, 4);
-  if (s->refused) return -1;
-  vorsaadFlyTo(v0, v1, v2, v3, v4);
-  return 1;
-}
-CMD(CS_vorsaad_fly_curve) {
-  (void)e;
-  LEVEL_OBJECT* v0 = objectArg(s, a[0]);
-  const void* v1 = recordArg(a[1]);
-  const float v2 = F(s, a, 2);
-  const float v3 = F(s, a, 3);
-  const float v4 = F(s, a, 4);
-  if (s->refused) return -1;
-  vorsaadFlyCurve(v0, v1, v2, v3, v4);
-  return 1;
-}
-CMD(CS_vorsaad_fire) {
-  (void)e;
-  LEVEL_OBJECT* v0 = objectArg(s, a[0]);
-  const int32_t v1 = I(s, a, 1);
-  const int32_t v2 = I(s, a, 2);
-  if (s->refused) return -1;
-  vorsaadFire(v0, v1, v2);
-  return 1;
-}
-CMD(CS_vorsaad_look) {
-  (void)e;
-  LEVEL_OBJECT* v0 = objectArg(s, a[0]);
-  const void* v1 = recordArg(a[1]);
-  const float v2 = F(s, a, 2);
-  if (s->refused) return -1;
-  vorsaadLookAt(v0, v1, v2);
-  return 1;
-}
-CMD(CS_setup_vortex) {
-  (void)e;
-  const void* v0 = recordArg(a[0]);
-  const int32_t v1 = I(s, a, 1);
-  LEVEL_OBJECT* v2 = objectArg(s, a[2]);
-  if (s->refused) return -1;
-  vortexSetUp(v0, v1, v2);
-  return 1;
-}
-CMD(CS_vorsaad_projectile) {
-  (void)e;
-  LEVEL_OBJECT* v0 = objectArg(s, a[0]);
-  const int32_t v1 = I(s, a, 1);
-  const float v2 = F(s, a, 2);
-  const float v3 = F(s, a, 3);
-  const float v4 = F(s, a, 4);
-  const float v5 = F(s, a, 5);
-  const float v6 = F(s, a, 6);
-  if (s->refused) return -1;
-  vorsaadThrowProjectile(v0, v1, v2, v3, v4, v5, v6);
-  return 1;
-}
-CMD(CS_void_droid) {
-  (void)e;
-  const int32_t v0 = I(s, a, 0);
-  const void* v1 = recordArg(a[1]);
-  if (s->refused) return -1;
-  voidDroidCreate(v0, v1);
-  return 1;
-}
-CMD(CS_vorsaad_pd) {
-  (void)e;
-  LEVEL_OBJECT* v0 = objectArg(s, a[0]);
-  LEVEL_OBJECT* v1 = objectArg(s, a[1]);
-  xmathVector p2;
-  const bool has2 = placementOf(a[2], &p2, nullptr);
-  const float v3 = F(s, a, 3);
-  const float v4 = F(s, a, 4);
-  const float v5 = F(s, a, 5);
-  if (s->refused) return -1;
-  vorsaadStartDrain(v0, v1, has2 ? &p2 : nullptr, v3, v4, v5);
-  return 1;
-}
-CMD(CS_vorsaad_stop_pd) {
-  (void)e;
-  LEVEL_OBJECT* v0 = objectArg(s, a[0]);
-  const int32_t v1 = I(s, a, 1);
-  if (s->refused) return -1;
-  if (!vorsaadStopDrain(v0, v1)) plat_debug_printf("VORSAAD DRAIN PROB\n");
-  return 1;
-}
-CMD(CS_rat) {
-  (void)e;
-  LEVEL_OBJECT* v0 = objectArg(s, a[0]);
-  const int32_t v1 = I(s, a, 1);
-  const void* v2 = recordArg(a[2]);
-  if (s->refused) return -1;
-  if (!ratCommand(v0, v1, v2)) plat_debug_printf("Rat not created\n");
-  return 1;
-}
-CMD(CS_heli_reset) {
-  (void)e;
-  LEVEL_OBJECT* v0 = objectArg(s, a[0]);
-  if (s->refused) return -1;
-  heliReset(v0);
-  return 1;
-}
-CMD(CS_magnet_drop) {
-  (void)e;
-  const void* v0 = recordArg(a[0]);
-  const int32_t v1 = I(s, a, 1);
-  if (s->refused) return -1;
-  magnetDropSwitch(v0, v1);
-  return 1;
-}
-CMD(CS_player_turret_target) {
-  (void)e;
-  const int32_t v0 = I(s, a, 0);
-  if (s->refused) return -1;
-  playerTurretSetTarget(v0);
-  return 1;
-}
-CMD(CS_heli_spin) {
-  (void)e;
-  LEVEL_OBJECT* v0 = objectArg(s, a[0]);
-  const float v1 = F(s, a, 1);
-  const float v2 = F(s, a, 2);
-  if (s->refused) return -1;
-  heliSetSpin(v0, v1, v2);
-  return 1;
-}
-CMD(CS_coolant_emitter) {
-  (void)e;
-  const void* v0 = recordArg(a[0]);
-  const int32_t v1 = I(s, a, 1);
-  const int32_t v2 = I(s, a, 2);
-  const int32_t v3 = I(s, a, 3);
-  const int32_t v4 = I(s, a, 4);
-  const int32_t v5 = I(s, a, 5);
-  const int32_t v6 = I(s, a, 6);
-  if (s->refused) return -1;
-  coolantCreateEmitter(v0, v1, v2, v3, v4, v5, v6);
-  return 1;
-}
-CMD(CS_coolant_emitter_stop) {
-  (void)e;
-  const void* v0 = recordArg(a[0]);
-  const int32_t v1 = I(s, a, 1);
-  if (s->refused) return -1;
-  coolantRemoveEmitters(v0, v1);
-  return 1;
-}
-CMD(CS_vorsaad) {
-  (void)e;
-  LEVEL_OBJECT* v0 = objectArg(s, a[0]);
-  if (s->refused) return -1;
-  vorsaadStartMagneticMode(v0);
-  return 1;
-}
-CMD(CS_vessalinth_arena) {
-  UNUSED_ARGS;
-  vessalinthArenaPlacePlayer();
-  return 1;
-}
-CMD(CS_rig_gun_start) {
-  UNUSED_ARGS;
-  rigGunStart();
-  return 1;
-}
-CMD(CS_player_turret) {
-  UNUSED_ARGS;
-  if (!playerTurretStart()) plat_debug_printf("There is no m3 player gun!\n");
-  return 1;
-}
-CMD(CS_m7_psys_kind) {
-  (void)e;
-  const int32_t v0 = I(s, a, 0);
-  if (s->refused) return -1;
-  m7SwitchParticleKind(v0);
-  return 1;
-}
-CMD(CS_arc_stop_at) {
-  (void)e;
-  xmathVector p0;
-  const bool has0 = placementOf(a[0], &p0, nullptr);
-  const int32_t v1 = I(s, a, 1);
-  if (s->refused) return -1;
-  effectsStopArcsAt(has0 ? &p0 : nullptr, v1);
-  return 1;
-}
-CMD(CS_arc_between) {
-  (void)e;
-  xmathVector p0;
-  const bool has0 = placementOf(a[0], &p0, nullptr);
-  xmathVector p1;
-  const bool has1 = placementOf(a[1], &p1, nullptr);
-  const float v2 = F(s, a, 2);
-  const int32_t v3 = I(s, a, 3);
-  const int32_t v4 = I(s, a, 4);
-  const int32_t v5 = I(s, a, 5);
-  const float v6 = F(s, a, 6);
-  if (s->refused) return -1;
-  effectsStartArc(has0 ? &p0 : nullptr, has1 ? &p1 : nullptr, v2, v3, v4, v5, v6);
-  return 1;
-}
-CMD(CS_monitor_flicker) {
-  (void)e;
-  LEVEL_OBJECT* v0 = objectArg(s, a[0]);
-  if (s->refused) return -1;
-  effectsStartMonitorFlicker(v0);
-  return 1;
-}
-CMD(CS_monitor_blank) {
-  (void)e;
-  LEVEL_OBJECT* v0 = objectArg(s, a[0]);
-  if (s->refused) return -1;
-  effectsBlankMonitor(v0);
-  return 1;
-}
-CMD(CS_fence_room) {
-  (void)e;
-  const int32_t v0 = roomIdArg(s, a[0]);
-  const int32_t v1 = I(s, a, 1);
-  const int32_t v2 = I(s, a, 2);
-  if (s->refused) return -1;
-  effectsSwitchRoomFence(v0, v1, v2);
-  return 1;
-}
-CMD(CS_spark_at) {
-  (void)e;
-  xmathVector p0;
-  const bool has0 = placementOf(a[0], &p0, nullptr);
-  const int32_t v1 = I(s, a, 1);
-  if (s->refused) return -1;
-  effectsSparkAt(has0 ? &p0 : nullptr, v1);
-  return 1;
-}
-CMD(CS_smash_glass) {
-  (void)e;
-  xmathVector p0;
-  const bool has0 = placementOf(a[0], &p0, nullptr);
-  if (s->refused) return -1;
-  glassSmashNearest(has0 ? &p0 : nullptr);
-  return 1;
-}
-CMD(CS_pulse_sprite) {
-  (void)e;
-  const int32_t v0 = I(s, a, 0);
-  const int32_t v1 = I(s, a, 1);
-  const int32_t v2 = I(s, a, 2);
-  const int32_t v3 = I(s, a, 3);
-  const int32_t v4 = I(s, a, 4);
-  if (s->refused) return -1;
-  effectsCreatePulseSprite(v0, v1, v2, v3, v4);
-  return 1;
-}
-CMD(CS_psys_snap) {
-  (void)e;
-  LEVEL_OBJECT* v0 = objectArg(s, a[0]);
-  const int32_t v1 = I(s, a, 1);
-  const float v2 = F(s, a, 2);
-  if (s->refused) return -1;
-  if (!effectsSnapParticleKind(v0, v1, v2)) plat_debug_printf("psys snap prob\n");
-  return 1;
-}
-CMD(CS_elec_fence) {
-  (void)e;
-  const int32_t v0 = I(s, a, 0);
-  const int32_t v1 = I(s, a, 1);
-  LEVEL_OBJECT* v2 = objectArg(s, a[2]);
-  if (s->refused) return -1;
-  glassSetPanesElectrified(v0, v1, v2);
-  return 1;
-}
-CMD(CS_m1_laser_column) {
-  (void)e;
-  LEVEL_OBJECT* v0 = objectArg(s, a[0]);
-  const int32_t v1 = I(s, a, 1);
-  const float v2 = F(s, a, 2);
-  const float v3 = F(s, a, 3);
-  const int32_t v4 = I(s, a, 4);
-  const float v5 = F(s, a, 5);
-  const int32_t v6 = I(s, a, 6);
-  const float v7 = F(s, a, 7);
-  if (s->refused) return -1;
-  laserColumnSetUp(v0, v1, v2, v3, v4, v5, v6, v7);
-  return 1;
-}
-CMD(CS_tripwires_show) {
-  (void)e;
-  const void* v0 = recordArg(a[0]);
-  if (s->refused) return -1;
-  tripwiresShow(v0);
-  return 1;
-}
-CMD(CS_vehicle_create) {
-  (void)e;
-  const void* v0 = recordArg(a[0]);
-  if (s->refused) return -1;
-  vehicleCreate(v0);
-  return 1;
-}
-CMD(CS_tripwire_make) {
-  (void)e;
-  const void* v0 = recordArg(a[0]);
-  const float v1 = F(s, a, 1);
-  const float v2 = F(s, a, 2);
-  if (s->refused) return -1;
-  tripwireCreate(v0, v1, v2);
-  return 1;
-}
-CMD(CS_mine_arm) {
-  (void)e;
-  LEVEL_OBJECT* v0 = objectArg(s, a[0]);
-  if (s->refused) return -1;
-  mineArm(v0);
-  return 1;
-}
-CMD(CS_laser_column_switch) {
-  (void)e;
-  LEVEL_OBJECT* v0 = objectArg(s, a[0]);
-  const int32_t v1 = I(s, a, 1);
-  if (s->refused) return -1;
-  laserColumnSwitch(v0, v1);
-  return 1;
-}
-CMD(CS_mine_radius) {
-  (void)e;
-  const float v0 = F(s, a, 0);
-  if (s->refused) return -1;
-  mineSetRadius(v0);
-  return 1;
-}
-CMD(CS_forcefield_link) {
-  (void)e;
-  const void* v0 = recordArg(a[0]);
-  LEVEL_OBJECT* v1 = objectArg(s, a[1]);
-  if (s->refused) return -1;
-  ffieldLink(v0, v1);
-  return 1;
-}
-CMD(CS_tripwire) {
-  (void)e;
-  const void* v0 = recordArg(a[0]);
-  const float v1 = F(s, a, 1);
-  const float v2 = F(s, a, 2);
-  if (s->refused) return -1;
-  if (!tripwireSetSweep(v0, v1, v2)) plat_debug_printf("Cant find TWire\n");
-  return 1;
-}
-CMD(CS_tripwires_hide) {
-  (void)e;
-  const void* v0 = recordArg(a[0]);
-  if (s->refused) return -1;
-  tripwiresHide(v0);
-  return 1;
-}
-CMD(CS_tripwire_remove) {
-  (void)e;
-  const void* v0 = recordArg(a[0]);
-  if (s->refused) return -1;
-  tripwireRemoveOwned(v0);
-  return 1;
-}
-CMD(CS_vehicle_turret_gunner) {
-  (void)e;
-  LEVEL_OBJECT* v0 = objectArg(s, a[0]);
-  LEVEL_OBJECT* v1 = objectArg(s, a[1]);
-  if (s->refused) return -1;
-  if (!vehicleSetGunner(v0, v1)) plat_debug_printf("Hummer already has gunner!\n");
-  return 1;
-}
-CMD(CS_vehicle_turret_target) {
-  (void)e;
-  LEVEL_OBJECT* v0 = objectArg(s, a[0]);
-  LEVEL_OBJECT* v1 = objectArg(s, a[1]);
-  if (s->refused) return -1;
-  vehicleAimTurret(v0, v1);
-  return 1;
-}
-CMD(CS_gun_pattern) {
-  (void)e;
-  xmathVector p0;
-  const bool has0 = placementOf(a[0], &p0, nullptr);
-  LEVEL_OBJECT* v1 = objectArg(s, a[1]);
-  const int32_t v2 = I(s, a, 2);
-  const int32_t v3 = I(s, a, 3);
-  if (s->refused) return -1;
-  gunSetTargetNear(has0 ? &p0 : nullptr, v1, v2, v3);
-  return 1;
-}
-CMD(CS_gun_add_delay) {
-  (void)e;
-  xmathVector p0;
-  const bool has0 = placementOf(a[0], &p0, nullptr);
-  const float v1 = F(s, a, 1);
-  if (s->refused) return -1;
-  gunSetBasePitch(has0 ? &p0 : nullptr, v1);
-  return 1;
-}
-CMD(CS_gun_aim_limits) {
-  (void)e;
-  xmathVector p0;
-  const bool has0 = placementOf(a[0], &p0, nullptr);
-  const float v1 = F(s, a, 1);
-  const float v2 = F(s, a, 2);
-  const float v3 = F(s, a, 3);
-  if (s->refused) return -1;
-  gunSetJointSpeeds(has0 ? &p0 : nullptr, v1, v2, v3);
-  return 1;
-}
-CMD(CS_gun_aim_set) {
-  (void)e;
-  xmathVector p0;
-  const bool has0 = placementOf(a[0], &p0, nullptr);
-  const float v1 = F(s, a, 1);
-  const float v2 = F(s, a, 2);
-  const float v3 = F(s, a, 3);
-  const float v4 = F(s, a, 4);
-  if (s->refused) return -1;
-  gunSetAimLimits(has0 ? &p0 : nullptr, v1, v2, v3, v4);
-  return 1;
-}
-CMD(CS_gun_sweep) {
-  (void)e;
-  xmathVector p0;
-  const bool has0 = placementOf(a[0], &p0, nullptr);
-  const float v1 = F(s, a, 1);
-  const float v2 = F(s, a, 2);
-  const float v3 = F(s, a, 3);
-  const float v4 = F(s, a, 4);
-  if (s->refused) return -1;
-  gunSetViewCone(has0 ? &p0 : nullptr, v1, v2, v3, v4);
-  return 1;
-}
-CMD(CS_gun_state) {
-  (void)e;
-  xmathVector p0;
-  const bool has0 = placementOf(a[0], &p0, nullptr);
-  const int32_t v1 = I(s, a, 1);
-  const int32_t v2 = I(s, a, 2);
-  const int32_t v3 = I(s, a, 3);
-  if (s->refused) return -1;
-  gunSetGunState(has0 ? &p0 : nullptr, v1, v2, v3);
-  return 1;
-}
-CMD(CS_powerup_tl) {
-  (void)e;
-  LEVEL_OBJECT* v0 = objectArg(s, a[0]);
-  const int32_t v1 = I(s, a, 1);
-  const float v2 = F(s, a, 2);
-  if (s->refused) return -1;
-  pickupSetValues(v0, v1, v2);
-  return 1;
-}
-CMD(CS_pickup_value) {
-  (void)e;
-  LEVEL_OBJECT* v0 = objectArg(s, a[0]);
-  LEVEL_OBJECT* v1 = objectArg(s, a[1]);
-  if (s->refused) return -1;
-  pickupSetValueFrom(v0, v1);
-  return 1;
-}
-CMD(CS_give_item_model) {
-  (void)e;
-  LEVEL_OBJECT* v0 = objectArg(s, a[0]);
-  const int32_t v1 = I(s, a, 1);
-  if (s->refused) return -1;
-  pickupGiveItemModel(v0, v1);
-  return 1;
-}
-CMD(CS_pickup_kind_set) {
-  (void)e;
-  const void* v0 = recordArg(a[0]);
-  const int32_t v1 = I(s, a, 1);
-  if (s->refused) return -1;
-  pickupSetKindState(v0, v1);
-  return 1;
-}
-CMD(CS_costume_pickup) {
-  (void)e;
-  LEVEL_OBJECT* v0 = objectArg(s, a[0]);
-  const int32_t v1 = I(s, a, 1);
-  if (s->refused) return -1;
-  pickupSetCostume(v0, v1);
-  return 1;
-}
-CMD(CS_quillax_pickup) {
-  (void)e;
-  LEVEL_OBJECT* v0 = objectArg(s, a[0]);
-  const int32_t v1 = I(s, a, 1);
-  if (s->refused) return -1;
-  pickupSetDossierEntry(v0, v1);
-  return 1;
-}
+// The rows that hand their operands on as they are: each reads its operands by kind (R a record,
+// O the object of an operand or null, I a number, F a float, N a room id, P the placement of an
+// operand or null) and calls the operation with them. A row whose operation answers 0 logs its
+// message; the script goes on.
+namespace {
+template <char Kind>
+struct OPERAND;
+template <>
+struct OPERAND<'R'> {
+  static const void* read(SCRIPT_STEP*, const SCRIPT_WORD& w, xmathVector*) { return recordArg(w); }
+};
+template <>
+struct OPERAND<'O'> {
+  static LEVEL_OBJECT* read(SCRIPT_STEP* s, const SCRIPT_WORD& w, xmathVector*) { return objectArg(s, w); }
+};
+template <>
+struct OPERAND<'I'> {
+  static int32_t read(SCRIPT_STEP* s, const SCRIPT_WORD& w, xmathVector*) { return executorIntArg(s, w); }
+};
+template <>
+struct OPERAND<'F'> {
+  static float read(SCRIPT_STEP* s, const SCRIPT_WORD& w, xmathVector*) { return executorFloatArg(s, w); }
+};
+template <>
+struct OPERAND<'N'> {
+  static int32_t read(SCRIPT_STEP* s, const SCRIPT_WORD& w, xmathVector*) { return roomIdArg(s, w); }
+};
+template <>
+struct OPERAND<'P'> {
+  static const xmathVector* read(SCRIPT_STEP*, const SCRIPT_WORD& w, xmathVector* at) {
+    return placementOf(w, at, nullptr) ? at : nullptr;
+  }
+};
+
+template <auto Operation, char... Kinds, size_t... K>
+int32_t passOperands(SCRIPT_STEP* s, const SCRIPT_WORD* a, const char* message, std::index_sequence<K...>) {
+  xmathVector points[sizeof...(Kinds) + 1];
+  // Braces read the operands in order.
+  std::tuple<decltype(OPERAND<Kinds>::read(s, a[K], &points[K]))...> operands{OPERAND<Kinds>::read(s, a[K], &points[K])...};
+  (void)points;
+  if (s->refused) return -1;
+  if constexpr (std::is_void_v<decltype(std::apply(Operation, operands))>) {
+    std::apply(Operation, operands);
+    (void)message;
+  } else {
+    if (!std::apply(Operation, operands) && message) plat_debug_printf("%s\n", message);
+  }
+  return 1;
+}
+template <auto Operation, char... Kinds>
+int32_t passRow(SCRIPT_STEP* s, const SCRIPT_WORD* a, const char* message) {
+  return passOperands<Operation, Kinds...>(s, a, message, std::make_index_sequence<sizeof...(Kinds)>{});
+}
+}  // namespace
+#define PASS(name, operation, ...)                            \
+  CMD(name) {                                                 \
+    (void)e;                                                  \
+    return passRow<operation __VA_OPT__(, ) __VA_ARGS__>(s, a, nullptr); \
+  }
+#define PASS_OR(name, operation, message, ...)                \
+  CMD(name) {                                                 \
+    (void)e;                                                  \
+    return passRow<operation __VA_OPT__(, ) __VA_ARGS__>(s, a, message); \
+  }
+PASS(CS_m1_laser_column, laserColumnSetUp, 'O', 'I', 'F', 'F', 'I', 'F', 'I', 'F')
+PASS(CS_tripwires_show, tripwiresShow, 'R')
+PASS(CS_gun_pattern, gunSetTargetNear, 'P', 'O', 'I', 'I')
+PASS(CS_gun_add_delay, gunSetBasePitch, 'P', 'F')
+PASS(CS_arc_stop_at, effectsStopArcsAt, 'P', 'I')
+PASS(CS_arc_between, effectsStartArc, 'P', 'P', 'F', 'I', 'I', 'I', 'F')
+PASS(CS_gun_aim_limits, gunSetJointSpeeds, 'P', 'F', 'F', 'F')
+PASS(CS_gun_aim_set, gunSetAimLimits, 'P', 'F', 'F', 'F', 'F')
+PASS(CS_gun_sweep, gunSetViewCone, 'P', 'F', 'F', 'F', 'F')
+PASS(CS_gun_state, gunSetGunState, 'P', 'I', 'I', 'I')
+PASS(CS_abc, miscObjectSetUp, 'O', 'I', 'I', 'I', 'I', 'I')
+PASS(CS_ab_onoff, miscObjectSwitch, 'O', 'I')
+PASS(CS_vehicle_create, vehicleCreate, 'R')
+PASS(CS_heli_order, heliOrder, 'R', 'I', 'O', 'I', 'F')
+PASS(CS_monitor_flicker, effectsStartMonitorFlicker, 'O')
+PASS(CS_monitor_blank, effectsBlankMonitor, 'O')
+PASS(CS_powerup_tl, pickupSetValues, 'O', 'I', 'F')
+PASS(CS_pickup_value, pickupSetValueFrom, 'O', 'O')
+PASS(CS_tripwire_make, tripwireCreate, 'R', 'F', 'F')
+PASS(CS_mine_arm, mineArm, 'O')
+PASS(CS_give_item_model, pickupGiveItemModel, 'O', 'I')
+PASS(CS_fence_room, effectsSwitchRoomFence, 'N', 'I', 'I')
+PASS(CS_arena_post, arenaCreatePost, 'R', 'I', 'I', 'I', 'I', 'I', 'I', 'I')
+PASS(CS_arena_point, arenaSetPoint, 'P', 'I', 'I')
+PASS_OR(CS_coolant, coolantCreate, "Too many coolants", 'P', 'I', 'I')
+PASS(CS_rig_gun, rigGunSetUp, 'I', 'I', 'I', 'P')
+PASS_OR(CS_cube, cubeSetUp, "CUBE not created", 'O', 'I', 'F', 'F')
+PASS(CS_rig_gun_path, rigGunSetPath, 'I', 'I', 'I', 'I', 'I')
+PASS_OR(CS_droid_placeholder, droidFromPlaceholder, "Need void droid as placeholder", 'O')
+PASS(CS_arena_wave, arenaSetWave, 'I', 'I', 'I', 'I', 'I')
+PASS(CS_pickup_kind_set, pickupSetKindState, 'R', 'I')
+PASS(CS_arena_group, arenaSwitchGroup, 'I', 'I')
+PASS(CS_rig_gun_fire, rigGunFireAt, 'O', 'P', 'I', 'I')
+PASS(CS_rig_gun_stop, rigGunStop, 'O')
+PASS(CS_troopcoop_route, troopcoopSetRoute, 'O', 'R', 'I')
+PASS_OR(CS_troopcoop_passenger, troopcoopSeatPassenger, "Bogus troopcoop passenger slot", 'O', 'O', 'I')
+PASS(CS_spark_at, effectsSparkAt, 'P', 'I')
+PASS(CS_troopcoop_drop, troopcoopDrop, 'O', 'I')
+PASS(CS_laser_column_switch, laserColumnSwitch, 'O', 'I')
+PASS(CS_mine_radius, mineSetRadius, 'F')
+PASS(CS_idc, miscObjectSetMode, 'O', 'I')
+PASS(CS_idc_global, miscObjectsSetValues, 'I', 'I')
+PASS(CS_troopcoop_stop, troopcoopStop, 'O')
+PASS(CS_troopcoop_goto, troopcoopGoTo, 'O', 'P')
+PASS_OR(CS_tracking, miscObjectSetTracking, "Bad Tracking", 'R', 'I')
+PASS(CS_odc, miscObjectStartTracking, 'O', 'I', 'I', 'I', 'F', 'F', 'I')
+PASS(CS_oftg, miscAiMakeObjectFall, 'O')
+PASS(CS_vorsaad_heatup, m7MiscStartHeatUp, 'P', 'O', 'F', 'F', 'F', 'I')
+PASS(CS_smash_glass, glassSmashNearest, 'P')
+PASS(CS_coolant_spray, coolantStartSpray, 'P', 'I', 'I', 'I')
+PASS(CS_forcefield_link, ffieldLink, 'R', 'O')
+PASS(CS_coolant_timer, coolantStartTimer, 'I', 'I', 'I')
+PASS(CS_heli_clear, heliClearQueue, 'O')
+PASS(CS_heli_queue, heliQueueCommand, 'O', 'I')
+PASS(CS_heli_command, heliCommand, 'O', 'I', 'I')
+PASS(CS_pulse_sprite, effectsCreatePulseSprite, 'I', 'I', 'I', 'I', 'I')
+PASS_OR(CS_tripwire, tripwireSetSweep, "Cant find TWire", 'R', 'F', 'F')
+PASS_OR(CS_psys_snap, effectsSnapParticleKind, "psys snap prob", 'O', 'I', 'F')
+PASS(CS_snap_obj_curve, miscSnapObjectToCurve, 'O', 'R', 'F')
+PASS(CS_coolant_stop, coolantStartStop, 'R')
+PASS(CS_random_snap_range, miscRandomSnapInRange, 'O', 'R', 'F', 'F')
+PASS(CS_vorsaad_fly, vorsaadFlyTo, 'O', 'R', 'F', 'F', 'F')
+PASS(CS_vorsaad_fly_curve, vorsaadFlyCurve, 'O', 'R', 'F', 'F', 'F')
+PASS(CS_vorsaad_fire, vorsaadFire, 'O', 'I', 'I')
+PASS(CS_vorsaad_look, vorsaadLookAt, 'O', 'R', 'F')
+PASS(CS_setup_vortex, vortexSetUp, 'R', 'I', 'O')
+PASS(CS_vorsaad_projectile, vorsaadThrowProjectile, 'O', 'I', 'F', 'F', 'F', 'F', 'F')
+PASS(CS_void_droid, voidDroidCreate, 'I', 'R')
+PASS(CS_vorsaad_pd, vorsaadStartDrain, 'O', 'O', 'P', 'F', 'F', 'F')
+PASS_OR(CS_vorsaad_stop_pd, vorsaadStopDrain, "VORSAAD DRAIN PROB", 'O', 'I')
+PASS_OR(CS_rat, ratCommand, "Rat not created", 'O', 'I', 'R')
+PASS(CS_elec_fence, glassSetPanesElectrified, 'I', 'I', 'O')
+PASS(CS_heli_reset, heliReset, 'O')
+PASS(CS_magnet_drop, magnetDropSwitch, 'R', 'I')
+PASS(CS_player_turret_target, playerTurretSetTarget, 'I')
+PASS(CS_tripwires_hide, tripwiresHide, 'R')
+PASS(CS_tripwire_remove, tripwireRemoveOwned, 'R')
+PASS(CS_heli_spin, heliSetSpin, 'O', 'F', 'F')
+PASS(CS_coolant_emitter, coolantCreateEmitter, 'R', 'I', 'I', 'I', 'I', 'I', 'I')
+PASS(CS_coolant_emitter_stop, coolantRemoveEmitters, 'R', 'I')
+PASS_OR(CS_vehicle_turret_gunner, vehicleSetGunner, "Hummer already has gunner!", 'O', 'O')
+PASS(CS_vehicle_turret_target, vehicleAimTurret, 'O', 'O')
+PASS(CS_vorsaad, vorsaadStartMagneticMode, 'O')
+PASS(CS_vessalinth_arena, vessalinthArenaPlacePlayer)
+PASS(CS_rig_gun_start, rigGunStart)
+PASS(CS_costume_pickup, pickupSetCostume, 'O', 'I')
+PASS(CS_quillax_pickup, pickupSetDossierEntry, 'O', 'I')
+PASS_OR(CS_player_turret, playerTurretStart, "There is no m3 player gun!")
+PASS(CS_m7_psys_kind, m7SwitchParticleKind, 'I')
+#undef PASS
+#undef PASS_OR
 
 const GAME_COMMAND gGameCommands[GAME_COMMAND_COUNT + 1] = {
     {CS_nop_0, 7, "CS_nop_0"},  // 0

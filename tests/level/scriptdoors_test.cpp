@@ -8,6 +8,7 @@
 #include "level/Executor.h"
 #include "level/RUNPARSE.h"
 #include "level/door.h"
+#include "level/lift.h"
 #include "level/kind_fixture.h"
 #include "level/mission.h"
 #include "level/missiondata.h"
@@ -75,4 +76,48 @@ TEST_F(ScriptDoors, DoorsFoundByNameAreLockedUnlockedAndWatched) {
   ASSERT_TRUE(run(4));
   EXPECT_NE(std::string(gDebugText).find("BAD DOOR: "), std::string::npos) << gDebugText;
   EXPECT_EQ(d->keyKind, 0xFFFF);
+}
+
+namespace {
+class ScriptLifts : public kind_test::KindRooms {
+ protected:
+  void TearDown() override {
+    gCollectibleBits = 0;
+    KindRooms::TearDown();
+  }
+};
+}  // namespace
+
+TEST_F(ScriptLifts, LiftsFoundByNameTakeTheirCommandAndLock) {
+  buildRooms();
+  kindModel(toollib::liftPlatformModel("LIFT_PLAT"));
+  MissionWriter m = mission();
+  m.lifts.push_back({0, "LIFT_PLAT", {5.0f, 0.0f, 0.0f}, 0, "", 0});
+  std::vector<int32_t> scripts;
+  for (ScriptAsm c : {ScriptAsm().room(0).text("LIFT_PLAT").imm(1).immf(2.5f).cs("lift_send"),
+                      ScriptAsm().room(0).text("LIFT_PLAT").imm(1).cs("lift_flag"),
+                      ScriptAsm().room(0).text("LIFT_PLAT").imm(0).cs("lift_flag"),
+                      ScriptAsm().room(0).text("NO_LIFT").imm(1).immf(2.5f).cs("lift_send")})
+    scripts.push_back(m.addScript(c.imm(5).cs("collectible").ret()));
+  start(m);
+  const uint32_t room = uint32_t(missionRecord(gMissionRoot, MT_ROOM, 0));
+  LIFT* lift = liftOf(liftRecordObject(uint32_t(missionPointer(gMissionRoot, room + 12))));
+  ASSERT_NE(lift, nullptr);
+  auto run = [&](size_t k) {
+    gCollectibleBits = 0;
+    gDebugText[0] = 0;
+    scriptStart(&gScriptExecutor, scripts[k], scripts[k], nullptr, 1, 0);
+    executorStepAll(&gScriptExecutor);
+    return gCollectibleBits == (1u << 5);
+  };
+  ASSERT_TRUE(run(0));
+  EXPECT_TRUE(lift->command & LIFTC_PENDING);
+  EXPECT_EQ((lift->command & LIFTC_COMMAND) >> 1, 1u);
+  EXPECT_FLOAT_EQ(lift->travelSpeed, 2.5f);
+  ASSERT_TRUE(run(1));
+  EXPECT_TRUE(lift->command & LIFTC_LOCKED);
+  ASSERT_TRUE(run(2));
+  EXPECT_FALSE(lift->command & LIFTC_LOCKED);
+  ASSERT_TRUE(run(3));
+  EXPECT_NE(std::string(gDebugText).find("BAD Lift: "), std::string::npos) << gDebugText;
 }
