@@ -546,6 +546,14 @@ TEST_F(SavePointTest, TheStrikeBannerIsDismissedByBackAndOpensTheStrikeListOnAcc
     EXPECT_TRUE(test_support::inOrder(pending::calls(), {"Mission_CheckStrikeLevel"}));
     for (int i = 0; i < 80 && savePointView().phase != 2; ++i) pass();
     EXPECT_TRUE(savePointView().banner);
+    // The banner's box: centred at x 256, y 82, 427 wide and 60 high.
+    const PAUSE_BOX_DRAW* boxes = nullptr;
+    const int32_t n = pauseBoxesDrawn(&boxes);
+    ASSERT_GE(n, 1);
+    EXPECT_EQ(boxes[n - 1].x, 256 - 427 / 2);
+    EXPECT_EQ(boxes[n - 1].y, 82 - 30);
+    EXPECT_EQ(boxes[n - 1].width, 427);
+    EXPECT_EQ(boxes[n - 1].height, 60);
     // The banner holds the menu: a press that would move it does nothing.
     const int32_t menu = savePointView().menu;
     pass({kRight});
