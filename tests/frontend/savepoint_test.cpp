@@ -532,6 +532,34 @@ TEST_F(SavePointTest, ExitToTheTitleScreenLeavesTheLevelWithoutTheNextMission) {
   EXPECT_EQ(mainCurrentHandler(), nullptr) << "the game left the level";
 }
 
+TEST_F(SavePointTest, InChallengeModeContinuingSetsTheReturnToTheChallengesWhileANewOneIsOpen) {
+  // The signed field in bits 6-8 of the game flags: below 2 a new challenge is open.
+  struct Case {
+    uint32_t field;
+    uint8_t returnFlag;
+  } cases[] = {{0, 1}, {1, 1}, {2, 0}, {3, 0}, {7, 1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.field);
+    mainResetHandlers();
+    mainPushHandler(&game_);
+    gGameFlags = GAME_FLAG_CHALLENGE | c.field << 6;
+    gFeReturnToChallenge = 2;
+    gStartPoint = 83;
+    mainPushHandler(saveSavePointHandler());
+    EXPECT_TRUE(test_support::inOrder(pending::calls(), {"Mission_MarkChallengeStartPoint"}));
+    for (int i = 0; i < 80 && savePointView().phase != 2; ++i) pass();
+    for (int i = 0; i < 3 && savePointView().menu != 0; ++i) pass({kRight});
+    pass({kAccept});
+    ASSERT_EQ(savePointView().state, SAVEPOINT_ASK_CONTINUE);
+    pass({kLeft});
+    pass({kAccept});
+    EXPECT_EQ(savePointView().phase, 1);
+    EXPECT_EQ(gFeReturnToChallenge, c.returnFlag);
+    leaveAndClose();
+  }
+  gGameFlags = 0;
+}
+
 TEST_F(SavePointTest, TheStrikeBannerIsDismissedByBackAndOpensTheStrikeListOnAccept) {
   struct Case {
     int key;
