@@ -183,6 +183,14 @@ class SavePointTest : public hud_test::HudTest {
     ASSERT_EQ(savePointView().phase, 2);
     ASSERT_EQ(savePointView().alpha, 255);
   }
+  // From the menu: SAVE, Yes to "Save Mission?", and the slot list stands.
+  void toSlotList() {
+    for (int i = 0; i < 3 && savePointView().menu != 1; ++i) pass({kRight});
+    pass({kAccept});
+    pass({kLeft});
+    pass({kAccept});
+    ASSERT_EQ(savePointView().state, SAVEPOINT_SLOTS);
+  }
   void leaveAndClose() {
     for (int i = 0; i < 80 && onTop(); ++i) pass();
     ASSERT_FALSE(onTop());
@@ -284,11 +292,7 @@ TEST_F(SavePointTest, SaveCompletedLeavesAfterOneAndAHalfSecondsAcrossTheTickCou
     mainPushHandler(&game_);
     fs::remove_all(dir_ / "Save");
     open();
-    for (int i = 0; i < 3 && savePointView().menu != 1; ++i) pass({kRight});
-    pass({kAccept});
-    pass({kLeft});
-    pass({kAccept});
-    ASSERT_EQ(savePointView().state, SAVEPOINT_SLOTS);
+    toSlotList();
     setTicks(c.start);
     step({kAccept});
     for (int i = 0; i < 40 && savePointView().state == SAVEPOINT_SAVING; ++i) step();
@@ -316,10 +320,7 @@ TEST_F(SavePointTest, AnOccupiedSlotAsksBeforeItIsOverwrittenAndAnUnreadableOneI
   broken[0x40] ^= 0x5A;  // the checksum no longer matches
   writeBytes(slot(2), broken);
   open();
-  for (int i = 0; i < 3 && savePointView().menu != 1; ++i) pass({kRight});
-  pass({kAccept});
-  pass({kLeft});
-  pass({kAccept});
+  toSlotList();
   for (int i = 0; i < 8 && savePointView().slot != 0; ++i) pass({kDown});
   pass({kAccept});
   EXPECT_EQ(savePointView().state, SAVEPOINT_ASK_OVERWRITE);
@@ -358,10 +359,7 @@ TEST_F(SavePointTest, AFullDiskShowsTheErrorKeepsTheOldSlotAndYesAsksAgainWhileN
     mainResetHandlers();
     mainPushHandler(&game_);
     open();
-    for (int i = 0; i < 3 && savePointView().menu != 1; ++i) pass({kRight});
-    pass({kAccept});
-    pass({kLeft});
-    pass({kAccept});
+    toSlotList();
     for (int i = 0; i < 8 && savePointView().slot != 0; ++i) pass({kDown});
     pass({kAccept});
     pass({kLeft});
@@ -401,10 +399,7 @@ TEST_F(SavePointTest, ASaveAtAPinnedTimeWritesTheSaveWritersImageOfTheSameFields
   gInfoDialogsShown = 0;
   savePointWriteStats(SAVEPOINT_STATS{1, 0, 0, 0, 5, 3, 0, 0, 0, 0, 0, 0});
   open();
-  for (int i = 0; i < 3 && savePointView().menu != 1; ++i) pass({kRight});
-  pass({kAccept});
-  pass({kLeft});
-  pass({kAccept});
+  toSlotList();
   for (int i = 0; i < 8 && savePointView().slot != 2; ++i) pass({kDown});
   step({kAccept});
   for (int i = 0; i < 40 && savePointView().state == SAVEPOINT_SAVING; ++i) step();
