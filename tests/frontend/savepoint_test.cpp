@@ -183,6 +183,14 @@ class SavePointTest : public hud_test::HudTest {
     ASSERT_EQ(savePointView().phase, 2);
     ASSERT_EQ(savePointView().alpha, 255);
   }
+  // From the menu: SAVE, Yes to "Save Mission?", and the slot list stands.
+  void toSlotList() {
+    for (int i = 0; i < 3 && savePointView().menu != 1; ++i) pass({kRight});
+    pass({kAccept});
+    pass({kLeft});
+    pass({kAccept});
+    ASSERT_EQ(savePointView().state, SAVEPOINT_SLOTS);
+  }
   void leaveAndClose() {
     for (int i = 0; i < 80 && onTop(); ++i) pass();
     ASSERT_FALSE(onTop());
@@ -284,11 +292,7 @@ TEST_F(SavePointTest, SaveCompletedLeavesAfterOneAndAHalfSecondsAcrossTheTickCou
     mainPushHandler(&game_);
     fs::remove_all(dir_ / "Save");
     open();
-    for (int i = 0; i < 3 && savePointView().menu != 1; ++i) pass({kRight});
-    pass({kAccept});
-    pass({kLeft});
-    pass({kAccept});
-    ASSERT_EQ(savePointView().state, SAVEPOINT_SLOTS);
+    toSlotList();
     setTicks(c.start);
     step({kAccept});
     for (int i = 0; i < 40 && savePointView().state == SAVEPOINT_SAVING; ++i) step();
@@ -316,10 +320,7 @@ TEST_F(SavePointTest, AnOccupiedSlotAsksBeforeItIsOverwrittenAndAnUnreadableOneI
   broken[0x40] ^= 0x5A;  // the checksum no longer matches
   writeBytes(slot(2), broken);
   open();
-  for (int i = 0; i < 3 && savePointView().menu != 1; ++i) pass({kRight});
-  pass({kAccept});
-  pass({kLeft});
-  pass({kAccept});
+  toSlotList();
   for (int i = 0; i < 8 && savePointView().slot != 0; ++i) pass({kDown});
   pass({kAccept});
   EXPECT_EQ(savePointView().state, SAVEPOINT_ASK_OVERWRITE);
@@ -358,10 +359,7 @@ TEST_F(SavePointTest, AFullDiskShowsTheErrorKeepsTheOldSlotAndYesAsksAgainWhileN
     mainResetHandlers();
     mainPushHandler(&game_);
     open();
-    for (int i = 0; i < 3 && savePointView().menu != 1; ++i) pass({kRight});
-    pass({kAccept});
-    pass({kLeft});
-    pass({kAccept});
+    toSlotList();
     for (int i = 0; i < 8 && savePointView().slot != 0; ++i) pass({kDown});
     pass({kAccept});
     pass({kLeft});
@@ -401,10 +399,7 @@ TEST_F(SavePointTest, ASaveAtAPinnedTimeWritesTheSaveWritersImageOfTheSameFields
   gInfoDialogsShown = 0;
   savePointWriteStats(SAVEPOINT_STATS{1, 0, 0, 0, 5, 3, 0, 0, 0, 0, 0, 0});
   open();
-  for (int i = 0; i < 3 && savePointView().menu != 1; ++i) pass({kRight});
-  pass({kAccept});
-  pass({kLeft});
-  pass({kAccept});
+  toSlotList();
   for (int i = 0; i < 8 && savePointView().slot != 2; ++i) pass({kDown});
   step({kAccept});
   for (int i = 0; i < 40 && savePointView().state == SAVEPOINT_SAVING; ++i) step();
@@ -532,6 +527,34 @@ TEST_F(SavePointTest, ExitToTheTitleScreenLeavesTheLevelWithoutTheNextMission) {
   EXPECT_EQ(mainCurrentHandler(), nullptr) << "the game left the level";
 }
 
+TEST_F(SavePointTest, InChallengeModeContinuingSetsTheReturnToTheChallengesWhileANewOneIsOpen) {
+  // The signed field in bits 6-8 of the game flags: below 2 a new challenge is open.
+  struct Case {
+    uint32_t field;
+    uint8_t returnFlag;
+  } cases[] = {{0, 1}, {1, 1}, {2, 0}, {3, 0}, {7, 1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.field);
+    mainResetHandlers();
+    mainPushHandler(&game_);
+    gGameFlags = GAME_FLAG_CHALLENGE | c.field << 6;
+    gFeReturnToChallenge = 2;
+    gStartPoint = 83;
+    mainPushHandler(saveSavePointHandler());
+    EXPECT_TRUE(test_support::inOrder(pending::calls(), {"Mission_MarkChallengeStartPoint"}));
+    for (int i = 0; i < 80 && savePointView().phase != 2; ++i) pass();
+    for (int i = 0; i < 3 && savePointView().menu != 0; ++i) pass({kRight});
+    pass({kAccept});
+    ASSERT_EQ(savePointView().state, SAVEPOINT_ASK_CONTINUE);
+    pass({kLeft});
+    pass({kAccept});
+    EXPECT_EQ(savePointView().phase, 1);
+    EXPECT_EQ(gFeReturnToChallenge, c.returnFlag);
+    leaveAndClose();
+  }
+  gGameFlags = 0;
+}
+
 TEST_F(SavePointTest, TheStrikeBannerIsDismissedByBackAndOpensTheStrikeListOnAccept) {
   struct Case {
     int key;
@@ -546,6 +569,14 @@ TEST_F(SavePointTest, TheStrikeBannerIsDismissedByBackAndOpensTheStrikeListOnAcc
     EXPECT_TRUE(test_support::inOrder(pending::calls(), {"Mission_CheckStrikeLevel"}));
     for (int i = 0; i < 80 && savePointView().phase != 2; ++i) pass();
     EXPECT_TRUE(savePointView().banner);
+    // The banner's box: centred at x 256, y 82, 427 wide and 60 high.
+    const PAUSE_BOX_DRAW* boxes = nullptr;
+    const int32_t n = pauseBoxesDrawn(&boxes);
+    ASSERT_GE(n, 1);
+    EXPECT_EQ(boxes[n - 1].x, 256 - 427 / 2);
+    EXPECT_EQ(boxes[n - 1].y, 82 - 30);
+    EXPECT_EQ(boxes[n - 1].width, 427);
+    EXPECT_EQ(boxes[n - 1].height, 60);
     // The banner holds the menu: a press that would move it does nothing.
     const int32_t menu = savePointView().menu;
     pass({kRight});

@@ -23,6 +23,7 @@
 #include "core/platform/vyx/pcwin.h"
 #include "demoset.h"
 #include "frontend/frontend.h"
+#include "frontend/savepoint.h"
 #include "game/game.h"
 #include "game/hooks.h"
 #include "game/mainloop.h"
@@ -506,16 +507,18 @@ TEST_F(LevelGroups, TheDemoMissionRunsSixHundredFramesFromTheFileTheLoaderNames)
   started = true;
   ASSERT_NE(gPlayerLevelObject, nullptr) << (gMissionRefusal ? gMissionRefusal : "");
   pending::clear();
-  int endedAt = -1;
+  int endedAt = -1, savePointAt = -1;
   for (int f = 0; f < 600; ++f) {
     pass();
     if (endedAt < 0 && (gMission & 0xFFFFu) != 1) endedAt = f;
+    if (savePointAt < 0 && mainCurrentHandler() == &gSavePointHandler) savePointAt = f;
   }
-  // The hero reached the marker beside him: the mission ended and named the next one, while
-  // the level runs on with him until it is left.
+  // The hero reached the marker beside him: the mission ended, named the next one and pushed
+  // the save point over the level, which stands frozen with him until the screen is left.
   EXPECT_GT(endedAt, 0);
+  EXPECT_EQ(savePointAt, endedAt);
   EXPECT_EQ(gMission & 0xFFFFu, 2u);
-  EXPECT_EQ(mainCurrentHandler(), &gGameHandler);
+  EXPECT_EQ(mainCurrentHandler(), &gSavePointHandler);
   EXPECT_NE(gPlayerLevelObject, nullptr);
   EXPECT_NE(roomGet(1), nullptr) << "the second room streamed in";
   const std::vector<std::string> calls = pending::calls();
@@ -574,6 +577,10 @@ TEST_F(LevelGroups, AStartPointReachedWhileTheHeroHoldsSomeoneEndsTheHold) {
   pass();
   EXPECT_EQ(gPlayerLevelObject->ai->currentState, &gPlayerDefaultState);
   EXPECT_EQ(gPlayerLevelObject->grabLink, nullptr);
+  // The start point opened the save point over the frozen level; once it is left the level runs
+  // on without him.
+  ASSERT_EQ(mainCurrentHandler(), &gSavePointHandler);
+  mainPopHandler();
   for (int i = 0; i < 4; ++i) pass();
   for (LEVEL_OBJECT* o = gLevelObjectList; o; o = o->next) EXPECT_NE(o, held) << "the held guard is gone";
 }
