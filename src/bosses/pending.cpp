@@ -163,3 +163,8 @@ void waterJetsStartNear(int32_t, const xmathVector*, float) { PENDING_CALL(); }
 // placeholders until the set pieces' own set-ups land
 void missionObjectSetUp(LEVEL_OBJECT*) { PENDING_CALL(); }
 void setPieceSetUp(LEVEL_OBJECT*, int32_t) { PENDING_CALL(); }
+// placeholder until the void arena lands: the hero is never on its mounted gun
+uint32_t voidArenaIsHeroOnGun() {
+  PENDING_CALL();
+  return 0;
+}

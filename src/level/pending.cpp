@@ -9,7 +9,6 @@
 int32_t gUnlockAllDoors = 0;
 int32_t gLevelSoundBank = -1;
 uint32_t gMissionEffectsLoaded = 0;
-uint32_t gTaskCountdownActive = 0;
 uint32_t gGunDebugSwitch = 0;
 ALARM_LEVEL gAlarmTable[4] = {
     {1.0f, 1.0f, 1.0f, 1.0f, 0},
@@ -18,19 +17,7 @@ ALARM_LEVEL gAlarmTable[4] = {
     {2.0f, 1.0f, 1.0f, 0.5f, 1u << 5},
 };
 uint8_t gAlarmFlashFinished = 0;
-void missionStateStep() { PENDING_CALL(); }
-void missionEndStep() { PENDING_CALL(); }
-void missionEndDisplay() { PENDING_CALL(); }
-void missionContinueScreen() { PENDING_CALL(); }
-// Indices above 4 are lowered by 2.
-int32_t missionLevelIndex(int32_t missionIndex, int32_t) {
-  PENDING_CALL();
-  return missionIndex > 4 ? missionIndex - 2 : missionIndex;
-}
 void alarmSoundStep() { PENDING_CALL(); }
-void tasksReset() { PENDING_CALL(); }
-void tasksStep() { PENDING_CALL(); }
-void taskDrawCountdownTimer() { PENDING_CALL(); }
 void minesUpdate() { PENDING_CALL(); }
 void minesDraw() { PENDING_CALL(); }
 void tripwireDraw() { PENDING_CALL(); }
@@ -53,8 +40,6 @@ void Mission_DropDogTag(LEVEL_OBJECT*) { PENDING_CALL(); }
 // placeholder until the destructibles land
 void destructStandOnFloor(LEVEL_OBJECT*, NAVI_TRIANGLE*) { PENDING_CALL(); }
 void destructRemoveFromRoom(LEVEL_OBJECT*) { PENDING_CALL(); }
-// placeholder until the script tasks land
-void taskWatchObject(LEVEL_OBJECT*) { PENDING_CALL(); }
 // placeholder until the explosion and crate sounds land
 void levelObjectPlayLandingSounds(LEVEL_OBJECT*) { PENDING_CALL(); }
 // placeholder until the game commands land
@@ -71,15 +56,8 @@ int32_t ffieldBlocksNavStep(const NAVI_TRIANGLE*, const NAVI_TRIANGLE*) {
 #include "level/Executor.h"
 #include "level/missionneeds.h"
 uint8_t gMissionLoading = 0;
-// placeholder until the script tasks land
-void taskStartCountdown(int32_t, int32_t, int32_t) { PENDING_CALL(); }
-void taskStopCountdown() { PENDING_CALL(); }
-void taskSetCountdownColour(int32_t) { PENDING_CALL(); }
 // placeholder until the sentry guns land
 void gunAlarmAll() { PENDING_CALL(); }
-// placeholder until the mission end and objectives land
-void Mission_End(int32_t) { PENDING_CALL(); }
-void Mission_ShowNextObjective(int32_t) { PENDING_CALL(); }
 // placeholder until the character and object commands land: the row takes its arguments
 int32_t gameCommandPending(EXECUTOR*, SCRIPT_STEP*, const SCRIPT_WORD*) {
   PENDING_CALL();
@@ -123,8 +101,6 @@ int32_t missionGaugeWord() {
 }
 // --- called by the hero's fight ---
 #include "ai/harekfightneeds.h"
-// placeholder until the script tasks land: no task hears of the attack
-void taskCharacterAttacked(LEVEL_OBJECT*, LEVEL_OBJECT*) { PENDING_CALL(); }
 
 // --- called by level-group building and unloading (level/loadneeds.h) ---
 #include "level/loadneeds.h"
@@ -150,41 +126,6 @@ void ffieldRemoveForGroup(LEVEL_GROUP*) { PENDING_CALL(); }
 void mineRemoveForGroup(LEVEL_GROUP*) { PENDING_CALL(); }
 // placeholder until the tripwires land
 void tripwireRemoveForGroup(LEVEL_GROUP*) { PENDING_CALL(); }
-
-// placeholder until the mission's end and the act pictures land: the front end's act pack is the
-// title screen's, through the language file path the game installs
-#include "frontend/frontend.h"
-const char* Mission_LoadActTexturePack() {
-  PENDING_CALL();
-  return gFeLanguageFilePath ? gFeLanguageFilePath("TITLESCREEN.xpr") : nullptr;
-}
-
-// placeholders until the mission end lands: each act's level select offers its mission's first
-// start point, and a start point has no objective text yet
-const int32_t* Mission_GetLevelSelectStartPoints(int32_t act) {
-  PENDING_CALL();
-  static const int32_t kActs[6][MISSION_LEVEL_SELECT_POINTS + 1] = {
-      {29, -1}, {55, -1}, {0, -1}, {16, -1}, {67, -1}, {79, -1}};
-  static const int32_t kNone[1] = {-1};
-  return act >= 1 && act <= 6 ? kActs[act - 1] : kNone;
-}
-const char* Mission_GetStartPointObjectiveText(int32_t, int32_t) {
-  PENDING_CALL();
-  return "";
-}
-// placeholder until the mission's objective table is read: no objectives, no titles
-int32_t Mission_GetStartPointObjectives(MISSION_OBJECTIVE_ROW*, int32_t) {
-  PENDING_CALL();
-  return 0;
-}
-const char* Mission_GetTitleText() {
-  PENDING_CALL();
-  return nullptr;
-}
-const char* Mission_GetObjectiveText(int32_t) {
-  PENDING_CALL();
-  return nullptr;
-}
 
 // placeholder until the placed objects' usable-near query and the dialogue display land: nothing
 // usable lies near a device, no dialogue is up
@@ -213,8 +154,6 @@ int32_t pickupUseInRoom(ROOM*, int32_t, int32_t, int32_t) {
   return 0;
 }
 void pickupSetKeyUses(int32_t, int32_t) { PENDING_CALL(); }
-// placeholder until the script tasks' attachment pool lands
-void taskAttachObject(LEVEL_OBJECT*, LEVEL_OBJECT*) { PENDING_CALL(); }
 
 // --- called by the placed-object kinds (ai/kindneeds.h) ---
 #include "ai/kindneeds.h"

@@ -361,9 +361,10 @@ TEST_F(DemoSet, StartUpScreensArePackedPicturesStoredBottomRowFirst) {
   gTextLanguage = 0;
   gRegionUS = 0;
   const auto pictures = toollib::demoScreenPictures();
-  ASSERT_EQ(pictures.size(), 2u);
-  const std::string paths[2] = {mainLanguageFilePath("Legal_screen_XBOX.xpr"), mainLanguageFilePath("TITLESCREEN.xpr")};
-  for (size_t k = 0; k < 2; ++k) {
+  ASSERT_EQ(pictures.size(), 3u);
+  const std::string paths[3] = {mainLanguageFilePath("Legal_screen_XBOX.xpr"), mainLanguageFilePath("TITLESCREEN.xpr"),
+                                mainLanguageFilePath("act1.xpr")};
+  for (size_t k = 0; k < 3; ++k) {
     SCOPED_TRACE(paths[k]);
     EXPECT_EQ(pictures[k].path, paths[k]);
     std::vector<uint8_t> file = readThroughFileLayer(paths[k]);

@@ -307,6 +307,9 @@ std::vector<DemoPicture> demoScreenPictures() {
        screenPixels(argb(255, 30, 60, 160), argb(255, 0, 0, 0), argb(255, 240, 200, 60))},
       {"data\\lang\\English_PAL\\UK_TITLESCREEN.xpr", kScreenSide, kScreenSide,
        screenPixels(argb(255, 90, 20, 10), argb(255, 10, 4, 2), argb(255, 230, 200, 150))},
+      // The demo mission's act: its loading still and the front end's act pictures.
+      {"data\\lang\\English_PAL\\UK_act1.xpr", kScreenSide, kScreenSide,
+       screenPixels(argb(255, 20, 70, 40), argb(255, 4, 10, 6), argb(255, 200, 230, 160))},
   };
 }
 
