@@ -21,6 +21,7 @@
 #include "level/missionneeds.h"
 #include "render/Print.h"
 #include "render/renderxbox.h"
+#include "render/xbresource.h"
 #include "render/text.h"
 #include "sound/music.h"
 #include "sound/sndemit.h"
@@ -771,4 +772,16 @@ const char* Mission_LoadActTexturePack() {
 
 const char* Mission_ActImageDataPath() { return gActImageData; }
 
-void Mission_ShowActImage() { xbox_show_quickie_image(Mission_LoadActTexturePack()); }
+void Mission_ShowActImage() {
+  char pack[256];
+  const char* path = Mission_LoadActTexturePack();
+  std::snprintf(pack, sizeof pack, "%s", path ? path : "");
+  if (xpr_file_size(pack) > 0) {
+    xbox_show_quickie_image(pack);
+    return;
+  }
+  // A data set without the act's picture shows the title screen's still instead.
+  plat_debug_printf("Mission: the act's picture %s is missing\n", pack);
+  const char* title = gFeLanguageFilePath ? gFeLanguageFilePath("TITLESCREEN.tga") : nullptr;
+  if (title) xbox_show_quickie_image(title);
+}

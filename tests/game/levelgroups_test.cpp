@@ -89,6 +89,7 @@ class LevelGroups : public testing::Test {
     d3d_log_set_observer(observe);
   }
   void TearDown() override {
+    gCheatDisableMissionCountdown = 0;
     gInfoDialogs = savedInfoDialogs_;
     if (started) gameLevelShutdown(1);
     mainResetHandlers();
@@ -354,6 +355,8 @@ TEST_F(LevelGroups, MusicPlayingWhenAStreamStartsPlaysAgainAfterItButNotSpeech) 
     musicPlayTrack(c.track, 1);
     pass();  // the music update starts it
     ASSERT_TRUE(musicPlaying());
+    // An ending mission: the end's three seconds run while the group loads.
+    if (c.gameFlags & GAME_FLAG_MISSION_END) Mission_End(1);
     gGameFlags = c.gameFlags;
     Mission_LoadLevelGroup(group(k), nullptr);
     logText().clear();
@@ -386,6 +389,8 @@ TEST_F(LevelGroups, TheDemoMissionStreamsItsSecondRoomInAndAPathCrossesTheDoorwa
   for (const toollib::DemoBundle& b : toollib::demoGroupBundles(false)) MemoryBundles::files[b.path] = b.bytes;
   MemoryBundles::threaded = true;  // the bundles arrive from a reader thread, as from the disc
   gStartPoint = gMissionStartPoints[1];  // mission 1's, where the demo mission places the hero
+  // The inspector's switch keeps the mission running when the hero reaches its marker.
+  gCheatDisableMissionCountdown = 1;
   start(toollib::demoMission().bytes);
   ASSERT_NE(roomGet(0), nullptr);
   EXPECT_EQ(roomGet(1), nullptr) << "the second room is not there while the level starts";
@@ -506,18 +511,20 @@ TEST_F(LevelGroups, TheDemoMissionRunsSixHundredFramesFromTheFileTheLoaderNames)
   started = true;
   ASSERT_NE(gPlayerLevelObject, nullptr) << (gMissionRefusal ? gMissionRefusal : "");
   pending::clear();
-  int endedAt = -1;
-  for (int f = 0; f < 600; ++f) {
+  int endedAt = -1, leftAt = -1;
+  for (int f = 0; f < 600 && leftAt < 0; ++f) {
     pass();
     if (endedAt < 0 && (gMission & 0xFFFFu) != 1) endedAt = f;
+    if (mainCurrentHandler() != &gGameHandler) leftAt = f;
   }
-  // The hero reached the marker beside him: the mission ended and named the next one, while
-  // the level runs on with him until it is left.
+  // The hero reached the marker beside him: the mission ended and named the next one; the end
+  // then leaves the level for the next mission (at once, as the next start is asked for with the
+  // game's handler on top; at the latest after its three seconds).
   EXPECT_GT(endedAt, 0);
   EXPECT_EQ(gMission & 0xFFFFu, 2u);
-  EXPECT_EQ(mainCurrentHandler(), &gGameHandler);
-  EXPECT_NE(gPlayerLevelObject, nullptr);
-  EXPECT_NE(roomGet(1), nullptr) << "the second room streamed in";
+  EXPECT_GE(leftAt, endedAt);
+  EXPECT_LE(leftAt, endedAt + 190) << "the end leaves the level";
+  if (leftAt >= 0) started = false;  // the leave shut the level down
   const std::vector<std::string> calls = pending::calls();
   for (const char* retired : {"stateAiPathToSearchPoint", "stateAiFollowsFloor", "stateAiUpdateFallState",
                               "harekEyeHeight", "stateAiGenericReturnState", "Mission_GetModel", "naviBlockAround",
