@@ -486,6 +486,45 @@ void aiDrawCircle(const xmathVector* centre, float radius, uint32_t colour) {
   }
 }
 
+void stateAiSetScriptTarget(LEVEL_OBJECT* c, LEVEL_OBJECT* target, const void* record) {
+  STATEAI_DATA* d = c ? stateAiData(c) : nullptr;
+  if (!d) return;
+  d->scriptTarget = target;
+  d->scriptTargetRecord = target ? target->missionObject : record;
+}
+
+// A character aiming at the script's target: typeFlags bit 22 with a scripted target set.
+int32_t stateAiIsScriptTarget(LEVEL_OBJECT* c, const CONTROL_TRANSITION*) {
+  if (!c || !(c->typeFlags & (1u << 22))) return 0;
+  const STATEAI_DATA* d = stateAiData(c);
+  return d && (d->scriptTarget || d->scriptTargetRecord) ? 1 : 0;
+}
+
+// The character is put at the placement of its scripted target's record (a MISSION_OBJECT: the
+// translation at 48, the room at 64); a target without a record of the mission leaves him.
+int32_t stateAiPlaceAtScriptSpot(LEVEL_OBJECT* c, const CONTROL_STATE*) {
+  const STATEAI_DATA* d = c ? stateAiData(c) : nullptr;
+  const int64_t at = d ? missionOffsetOf(gMissionRoot, d->scriptTargetRecord) : -1;
+  if (at < 0 || !missionFits(gMissionRoot, uint64_t(at), 68)) return 0;
+  const uint32_t o = uint32_t(at);
+  const xmathVector p{missionF32(gMissionRoot, o + 48), missionF32(gMissionRoot, o + 52), missionF32(gMissionRoot, o + 56)};
+  if (!std::isfinite(p.x) || !std::isfinite(p.y) || !std::isfinite(p.z)) return 0;
+  levelObjectTeleport(c, missionI32(gMissionRoot, o + 64), &p);
+  return 1;
+}
+
+uint32_t gAiDebugPathSwitch = 0;
+
+void aiDrawPathDebug(const PATH_RESULT* path) {
+  if (!gAiDebugPathSwitch || !path || !path->points || path->count <= 0) return;
+  for (int32_t i = 1; i < path->count; ++i) {
+    const xmathVector& a = path->points[i - 1].position;
+    const xmathVector& b = path->points[i].position;
+    const xmathVector from{a.x, a.y + 1.0f, a.z}, to{b.x, b.y + 1.0f, b.z};
+    add_prim_3d_line(&from, &to, 0xFF0000u);
+  }
+}
+
 // The view cone of a character a camera sees (never the hero's): its sight range and view cosine
 // from the eye frame, raised by 0.75, queued for the rooms' cone pass of this frame. The frames
 // live here until that pass, one per place in its queue.

@@ -98,9 +98,15 @@ struct STATEAI_DATA {
   uint32_t alarmWord = 0;
   uint8_t alarmResponse = 0;
   void* actionPoint = nullptr;
+  // The scripted target (command 156): a character or object, or a record of the mission (a
+  // MISSION_OBJECT, whose placement a scripted spot is) when it names no made object.
+  LEVEL_OBJECT* scriptTarget = nullptr;
+  const void* scriptTargetRecord = nullptr;
 };
 // The generic fields of a character (kept in a table by the character's address).
 STATEAI_DATA* stateAiData(LEVEL_OBJECT* character);
+// Sets (or with both null clears) a character's scripted target: the object, else the record.
+void stateAiSetScriptTarget(LEVEL_OBJECT* character, LEVEL_OBJECT* target, const void* record);
 void stateAiForget(LEVEL_OBJECT* character);
 
 // ---- senses ----
@@ -131,6 +137,11 @@ bool stateAiOnSlice(LEVEL_OBJECT* character);
 bool stateAiChooseHeardCharacter(LEVEL_OBJECT* chooser);
 // Debug drawing: a circle of 16 segments of the radius, 0.75 above the centre, as 3D lines.
 void aiDrawCircle(const xmathVector* centre, float radius, uint32_t colour);
+// Debug drawing of a path while the debug path switch is on: its points raised by 1.0, each linked
+// to the one before by a red line.
+struct PATH_RESULT;
+extern uint32_t gAiDebugPathSwitch;
+void aiDrawPathDebug(const PATH_RESULT* path);
 // The other characters hunting the hero with him in view (kManyHunters for one told to act as many).
 constexpr int32_t kManyHunters = 0x7FFFFFFF;
 int32_t stateAiCountHunters(LEVEL_OBJECT* character);

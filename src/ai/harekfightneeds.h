@@ -5,5 +5,5 @@
 struct LEVEL_OBJECT;
 void gameCamSetStanceFlag();
 void gameCamSetRageValue(float value);
-void taskCharacterAttacked(LEVEL_OBJECT* character, LEVEL_OBJECT* attacker);
+uint32_t taskCharacterAttacked(LEVEL_OBJECT* character, LEVEL_OBJECT* attacker);
 void lightningElectrocute(LEVEL_OBJECT* character, float seconds);

@@ -12,6 +12,8 @@ void drulmakArenaDraw();
 void drulmakArenaDraw2();
 void miscMissionObjectsDraw();
 void gunshipDrawTargetMarker();
+// Whether the view is in one of the void arena's two mounted-gun modes.
+uint32_t voidArenaIsHeroOnGun();
 // The Vorsaad fight is on (its hot floors burn).
 extern int32_t gVorsaadFightActive;
 

@@ -257,3 +257,8 @@ int32_t cubeSetActiveByName(const char* name, int32_t on) {
 }
 void voidBossStartStage(int32_t a, int32_t b) { pending::recordf("voidBossStartStage %d %d", int(a), int(b)); }
 void doorHeatUpStart(LEVEL_OBJECT*, float a, float b, float c, int32_t d, int32_t e) { pending::recordf("doorHeatUpStart %.2f %.2f %.2f %d %d", double(a), double(b), double(c), int(d), int(e)); }
+// placeholder until the void arena lands: the hero is never on its mounted gun
+uint32_t voidArenaIsHeroOnGun() {
+  PENDING_CALL();
+  return 0;
+}

@@ -76,7 +76,7 @@ void destructRemoveFromRoom(LEVEL_OBJECT* object);
 // A door's collision word (bit 8: switched off) and its locked byte.
 uint32_t doorCollisionWord(const LEVEL_OBJECT* door);
 int32_t doorIsLocked(const LEVEL_OBJECT* door);
-void taskWatchObject(LEVEL_OBJECT* object);
+void taskRescueUpdate(LEVEL_OBJECT* object);
 // Drops the object to the ground below it (kills and falls, level/levelobj.h).
 void levelObjectDropToFloor(LEVEL_OBJECT* object, float speed, int32_t sound = 0);
 struct FALL_RECORD;

@@ -21,6 +21,7 @@
 #include "game/mainloop.h"
 #include "level/levelobj.h"
 #include "level/mission.h"
+#include "level/tasks.h"
 #include "level/RUNPARSE.h"
 #include "level/security.h"
 #include "ai/AIOBJECT.h"
@@ -204,7 +205,7 @@ void gameLevelShutdown(int32_t releaseMission) {
   effectsFreeSnowSystem();
   screenfxReset();
   if (gNextMissionPending)
-    missionContinueScreen();
+    Mission_ShowActImage();
   else
     xbox_show_quickie_image(mainLanguageFilePath("TITLESCREEN.tga"));
   sndsense_stop_all();
@@ -226,7 +227,7 @@ void gameLevelShutdown(int32_t releaseMission) {
 
 int32_t gameMissionLevelIndex() {
   int32_t mission = int32_t(gMission & 0xFFFF);
-  return missionLevelIndex(mission - 1, 1);
+  return Mission_MissionToAct(mission - 1);
 }
 
 namespace {
@@ -322,7 +323,7 @@ void gameUpdate() {
   pickupHeroActivate(0);
   gameHeartbeatRumble();
   inputApplyRumble();
-  if (gGameFlags & GAME_FLAG_MISSION_END) missionEndStep();
+  if (gGameFlags & GAME_FLAG_MISSION_END) Mission_UpdateEnd();
   if (gGameFlags & GAME_FLAG_LEAVE_LEVEL) {
     mainClearScore();
     if (goesOnToNextMission()) {
@@ -351,7 +352,7 @@ void gameWorldUpdate() {
   gHudButtonPromptMask = 0;
   aiDebugLines();
   scriptExecutorStep(&gScriptExecutor);
-  missionStateStep();
+  Mission_UpdateTitlesAndMusic();
   projectileSpawnStep();
   aiObjectUpdateSecurityCameras();
   aiObjectTrackGunZone();
@@ -361,7 +362,7 @@ void gameWorldUpdate() {
   // The characters' sight and hearing run on slices of frames phased by their ordinals.
   suppAdvanceSliceCounter();
   levelObjectUpdateAll();
-  tasksStep();
+  taskUpdateAttachments();
   gobjUpdateAll();
   if (gMissionFrameCount > 4) {
     controlStatePlayerStep(&gPlayerLevelObject);
@@ -420,7 +421,7 @@ void gameDraw() {
   harekDrawEffects();
   bulletImpactDraw();
   swipeTrailDrawAll(gCurrentCamera);
-  if (gGameFlags & GAME_FLAG_MISSION_END) missionEndDisplay();
+  if (gGameFlags & GAME_FLAG_MISSION_END) Mission_DrawEndBanner();
   PrintDrawDeferred();
   roomDrawPlayerRoomDebug(gPlayerRoom);
   gunDrawLaserSights();

@@ -1367,10 +1367,13 @@ CMD(CS_set_target) {
     // The target is the named record's object, or the record itself while it has none; kind
     // 0x43 names the character the creature chase holds.
     const void* target = nullptr;
-    if (args[1].tag == SW_IMM && args[1].value == 0x43) target = chaseHeldCharacter();
-    else if (LEVEL_OBJECT* o = madeIfAny(args[2])) target = o;
+    LEVEL_OBJECT* targetObject = nullptr;
+    if (args[1].tag == SW_IMM && args[1].value == 0x43) target = targetObject = chaseHeldCharacter();
+    else if (LEVEL_OBJECT* o = madeIfAny(args[2])) target = targetObject = o;
     else target = recordArg(args[2]);
     aiSetScriptTarget(object, target);
+    // The soldiers' script-target conditions and placing read it from the state record.
+    stateAiSetScriptTarget(object, targetObject, targetObject ? nullptr : target);
   });
   return s->refused ? -1 : 1;
 }
@@ -1384,6 +1387,7 @@ CMD(CS_spawn_at_record) {
   LEVEL_OBJECT** slot = Mission_CreatedSlot(address(mo));
   if (slot && !*slot) createPlacedEntryObject(a[1]);
   aiSetScriptTarget(c, slot && *slot ? static_cast<const void*>(*slot) : recordArg(a[1]));
+  stateAiSetScriptTarget(c, slot ? *slot : nullptr, slot && *slot ? nullptr : recordArg(a[1]));
   stateAiScriptWatchTarget(c);
   return 1;
 }

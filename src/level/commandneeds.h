@@ -9,9 +9,7 @@
 struct LEVEL_OBJECT;
 
 // ---- script tasks ----
-void taskFollow(LEVEL_OBJECT* follower, LEVEL_OBJECT* target, float value);
-void taskPlayAnimation(LEVEL_OBJECT* object, int32_t animation, int32_t loop);
-void taskDamageCharacter(LEVEL_OBJECT* character, float damage, float second, int32_t reacts, float blast);
+#include "level/tasks.h"  // following, animation tasks, damage, attachments
 void taskKnockHelmetOff(LEVEL_OBJECT* hero);
 // ---- the mission module ----
 void Mission_SetCharacterOverlayFlags(LEVEL_OBJECT* character, int32_t on);
@@ -46,7 +44,6 @@ void pickupSetKindState(const void*, int32_t);  // 144
 void pickupSetCostume(LEVEL_OBJECT*, int32_t);  // 278
 void pickupSetDossierEntry(LEVEL_OBJECT*, int32_t);  // 281
 void taskSetSpecialObject(const char* modelName, int32_t roomId, int32_t mode);
-void taskAttach(LEVEL_OBJECT* child, LEVEL_OBJECT* parent, int32_t mode);
 void securityCameraAddWatch(LEVEL_OBJECT* camera, const char* entry, int32_t bit, int32_t hook);
 void ffieldSwitch(uint32_t record, int32_t on, int32_t how);
 void ffieldSetUp(uint32_t record, const float values[6]);

@@ -782,7 +782,7 @@ LEVEL_OBJECT* doorCreateOne(SCENE* scene, uint32_t rec, ROOM* room) {
   if (info.liftDoor) {
     const xmathVector at = pos(m);
     if (LEVEL_OBJECT* lift = liftFindAt(&at)) {
-      taskAttachObject(o, lift);
+      taskAttach(o, lift, 0);
       o->flags &= ~((1u << 17) | (1u << 20));
       o->flags |= o->portal ? (1u << 18) : (1u << 17);
       d->lift = lift;

@@ -6,4 +6,4 @@
 struct LEVEL_OBJECT;
 
 // The script tasks' attachment pool: the object rides on the carrier (moves with it).
-void taskAttachObject(LEVEL_OBJECT* object, LEVEL_OBJECT* carrier);
+#include "level/tasks.h"

@@ -298,7 +298,7 @@ void firstLoopLiveObject(LEVEL_OBJECT* o) {
       --ai->pushFrames;
     }
   }
-  if (o->typeFlags & 0x1000000) taskWatchObject(o);
+  if (o->typeFlags & 0x1000000) taskRescueUpdate(o);
   if (o->worldFlags & 0x3000004) sensesHighlight(o);
   if (o->effects) attachedEffectUpdate(o);
   if (colourPulseRuns(o)) levelObjectStepColourPulse(o);

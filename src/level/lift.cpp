@@ -429,7 +429,7 @@ int32_t liftRequestLevel(LEVEL_OBJECT* o, int32_t level) {
 void liftAttachConsole(LEVEL_OBJECT* lift, LEVEL_OBJECT* console) {
   LIFT* l = liftOf(lift);
   if (!l || !console) return;
-  taskAttachObject(console, lift);
+  taskAttach(console, lift, 0);
   l->console = console;
   if (console->hitTest == liftConsoleUse) l->command |= LIFTC_RIDING_CONSOLE;
 }

@@ -4,9 +4,27 @@
 #include "level/Executor.h"
 #include "ai/AIMOVE.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cmath>
 #include <cstring>
+
+#include "ai/Stateai.h"
+#include "ai/ai.h"
+#include "ai/controlstate.h"
+#include "bosses/bosses.h"
+#include "collision/roomneeds.h"
+#include "core/main.h"
+#include "frontend/frontend.h"
+#include "level/RUNPARSE.h"
+#include "level/levelobj.h"
+#include "level/missionneeds.h"
+#include "render/Print.h"
+#include "render/renderxbox.h"
+#include "render/xbresource.h"
+#include "render/text.h"
+#include "sound/music.h"
+#include "sound/sndemit.h"
 
 #include "core/gamestate.h"
 #include "core/platform/asyncfile.h"
@@ -504,4 +522,266 @@ const uint8_t* Mission_FindWeaponRecord(const char* name) {
 LEVEL_OBJECT** Mission_CreatedSlot(const void* missionObject) {
   int32_t i = missionIndexOf(gMissionRoot, MT_OBJECT, missionOffsetOf(gMissionRoot, missionObject));
   return i < 0 || size_t(i) >= gMissionRoot->created.size() ? nullptr : &gMissionRoot->created[size_t(i)];
+}
+
+// ---------------------------------------------------------------- acts, titles and the end
+
+namespace {
+// By mission number (0..8): the text of its first part, its first start point and the text of
+// its last part. Missions 5 and 6 have no part texts.
+constexpr int32_t kMissionTableCount = 9;
+constexpr int32_t kFirstPartText[kMissionTableCount] = {79, 345, 355, 361, 366, -1, -1, 373, 375};
+constexpr int32_t kFirstStartPoint[kMissionTableCount] = {32, 29, 55, 0, 16, 46, 0, 67, 79};
+constexpr int32_t kLastPartText[kMissionTableCount] = {375, 354, 359, 365, 372, -1, -1, 374, 375};
+constexpr int32_t kDebugStartPoint = 15;
+constexpr float kEndDelay = 3.0f;
+constexpr float kCombatMusicHold = 5.0f;
+constexpr uint32_t kFightingStateFlags = 0x8846728u;
+constexpr int32_t kMusicCalm = 0, kMusicCombat = 7;
+
+struct MISSION_FLOW {
+  float endDelay = 0.0f;
+  int32_t result = 0;
+  int8_t titleCounter = 0;
+  float titleTimer = 0.0f;
+  float combatTimer = 0.0f;
+  int32_t partText = -1;
+  int32_t partNumber = 0;
+  uint32_t objectiveSound = 0;
+};
+MISSION_FLOW gFlowState;
+char gActImageData[64];
+
+int32_t missionNumber() { return int32_t(gMission & 0xFFFF); }
+bool challenge() { return (gGameFlags & GAME_FLAG_CHALLENGE) != 0; }
+// The challenge index and the medal share gGameFlags bits 6-8 (a signed 3-bit number).
+int32_t challengeBits() { return int32_t(int8_t(uint8_t(((gGameFlags >> 6) & 7u) << 5)) >> 5); }
+
+const char* uiText(int32_t n) {
+  return gTextTable && n >= 0 && n < TEXT_UI_COUNT && gTextTable[n] ? gTextTable[n] : "";
+}
+
+// The part title of a start point of a mission: the part text the start point falls on, or the
+// last non-empty one before it, never before the mission's first part text nor past its last.
+// Answers the text index (-1 for a mission without part texts) and the part number.
+int32_t partTextIndex(int32_t mission, int32_t startPoint, int32_t back, int32_t* part) {
+  *part = 0;
+  if (mission < 0 || mission >= kMissionTableCount || kFirstPartText[mission] < 0) return -1;
+  const int32_t first = kFirstPartText[mission], last = kLastPartText[mission];
+  const int32_t offset = startPoint - back - kFirstStartPoint[mission];
+  int32_t index = std::clamp(first + offset, first, last);
+  while (index > first && !*uiText(index)) --index;
+  *part = index - first + 1;
+  if (mission == 1) *part = index >= 354 ? 4 : index >= 350 ? 3 : index >= 347 ? 2 : 1;
+  return index;
+}
+
+const char* objectiveField(int64_t record, uint32_t field) {
+  return record < 0 ? nullptr : missionText(gMissionRoot, uint32_t(record) + field);
+}
+}  // namespace
+
+int32_t Mission_GetActIndex() {
+  const int32_t n = missionNumber();
+  return n >= 5 && n <= 7 ? 4 : n - 1;
+}
+int32_t Mission_GetNextMission() {
+  const int32_t n = missionNumber();
+  return n == 4 ? 7 : n + 1;
+}
+int32_t Mission_MissionToAct(int32_t n) { return n < 5 ? n : n - 2; }
+int32_t Mission_ActToMission(int32_t n) { return n < 5 ? n : n + 2; }
+
+const char* Mission_GetTitleText() {
+  if (challenge()) return uiText(TEXT_CHALLENGE_NAME_FIRST + challengeBits());
+  return uiText(TEXT_MISSION_NAME_FIRST + Mission_MissionToAct(missionNumber()));
+}
+
+const char* Mission_GetObjectiveText(int32_t back) {
+  if (challenge()) return nullptr;
+  if (gStartPoint == kDebugStartPoint) return uiText(TEXT_DEBUG_START_POINT);
+  int32_t part = 0;
+  const int32_t index = partTextIndex(missionNumber(), gStartPoint, back, &part);
+  gFlowState.partText = index;
+  gFlowState.partNumber = part;
+  gActPart = part;
+  return index < 0 ? "" : uiText(index);
+}
+
+const char* Mission_GetStartPointObjectiveText(int32_t mission, int32_t startPoint) {
+  if (startPoint == kDebugStartPoint) return uiText(TEXT_DEBUG_START_POINT);
+  int32_t part = 0;
+  const int32_t index = partTextIndex(mission, startPoint, 0, &part);
+  return index < 0 ? "" : uiText(index);
+}
+
+const char* Mission_GetLastPartText() {
+  const int32_t n = missionNumber();
+  if (challenge() || n < 0 || n >= kMissionTableCount || kLastPartText[n] < 0) return nullptr;
+  return uiText(kLastPartText[n]);
+}
+
+const int32_t* Mission_GetLevelSelectStartPoints(int32_t act) {
+  // Each act's parts, by the first start point of each of its part texts.
+  static const int32_t kActs[6][MISSION_LEVEL_SELECT_POINTS + 1] = {
+      {29, 31, 34, 38, -1}, {55, 56, 57, 58, 59, -1}, {0, 1, 2, 3, 4, -1},
+      {16, 17, 18, 19, 20, 21, 22, -1}, {67, 68, -1}, {79, -1}};
+  static const int32_t kNone[1] = {-1};
+  return act >= 1 && act <= 6 ? kActs[act - 1] : kNone;
+}
+
+void* Mission_FindCurrentObjective() {
+  MISSION_ROOT* r = gMissionRoot;
+  if (!r) return nullptr;
+  for (uint32_t i = 0; i < r->tables[MT_OBJECTIVE].count; ++i) {
+    const uint32_t o = r->tables[MT_OBJECTIVE].offset + 20 * i;
+    if (missionI32(r, o + 4) == gStartPoint && missionU32(r, o + 16) == 0) return r->data + o;
+  }
+  return nullptr;
+}
+
+void Mission_ResetObjectives() {
+  MISSION_ROOT* r = gMissionRoot;
+  if (!r) return;
+  for (uint32_t i = 0; i < r->tables[MT_OBJECTIVE].count; ++i)
+    missionPut32(r, r->tables[MT_OBJECTIVE].offset + 20 * i + 16, 0);
+}
+
+int32_t Mission_GetStartPointObjectives(MISSION_OBJECTIVE_ROW* rows, int32_t max) {
+  MISSION_ROOT* r = gMissionRoot;
+  if (!r || !rows) return 0;
+  int32_t n = 0;
+  for (uint32_t i = 0; i < r->tables[MT_OBJECTIVE].count && n < max; ++i) {
+    const uint32_t o = r->tables[MT_OBJECTIVE].offset + 20 * i;
+    if (missionI32(r, o + 4) != gStartPoint) continue;
+    const char* text = missionText(r, o);
+    rows[n++] = {text ? text : "", missionU32(r, o + 16) != 0 ? 1 : 0};
+  }
+  return n;
+}
+
+void Mission_CompleteObjective(void* objective) {
+  const int64_t o = missionOffsetOf(gMissionRoot, objective);
+  if (missionIndexOf(gMissionRoot, MT_OBJECTIVE, o) < 0) return;
+  missionPut32(gMissionRoot, uint32_t(o) + 16, 1);
+  const char* done = objectiveField(o, 8);
+  textAddMessage(done ? done : uiText(TEXT_OBJECTIVE_COMPLETED), 4.0f, 1);
+  if (void* next = Mission_FindCurrentObjective())
+    if (const char* text = objectiveField(missionOffsetOf(gMissionRoot, next), 0)) textAddMessage(text, 5.0f, 0);
+  const int32_t sound = missionI32(gMissionRoot, uint32_t(o) + 12);
+  if (sound != -1)
+    if (SNDSCRIPT_INSTRUCTION* s = scriptSound(sound))
+      gFlowState.objectiveSound = sndemit_play_global_soundscript(nullptr, s, 1.0f, __FILE__, __LINE__);
+}
+
+void Mission_ShowNextObjective(int32_t index) {
+  Mission_CompleteObjective(missionAddress(gMissionRoot, missionRecord(gMissionRoot, MT_OBJECTIVE, index)));
+}
+
+void Mission_ResetTitles() {
+  gFlowState.titleCounter = 0;
+  gFlowState.titleTimer = 0.0f;
+}
+
+void Mission_UpdateTitlesAndMusic() {
+  MISSION_FLOW& f = gFlowState;
+  LEVEL_OBJECT* hero = gPlayerLevelObject;
+  if (f.titleCounter < 2 && (challenge() || !gDirectorCamActive) && hero && hero->ai && hero->ai->steerMode != 2 &&
+      (!(hero->worldFlags & 0x1000u) || voidArenaIsHeroOnGun())) {
+    f.titleTimer += gFrameTime;
+    if (f.titleCounter == 0 && f.titleTimer >= 1.0f) {
+      textAddMessage(challenge() ? Mission_GetTitleText() : Mission_GetObjectiveText(0), 4.0f, 1);
+      ++f.titleCounter;
+    } else if (f.titleCounter == 1 && f.titleTimer >= 5.0f) {
+      const int64_t o = missionOffsetOf(gMissionRoot, Mission_FindCurrentObjective());
+      if (const char* text = objectiveField(o, 0)) {
+        char line[TEXT_MESSAGE_LENGTH];
+        std::snprintf(line, sizeof line, "%s", text);
+        textAddMessage(line, 5.0f, 0);
+      }
+      ++f.titleCounter;
+    }
+  }
+  int32_t fighting = 0;
+  for (int32_t i = 0; i < gCharacterCount && i < CS_MAX_CHARACTERS; ++i) {
+    const LEVEL_OBJECT* c = gCharacterList[i];
+    if (!stateAiIsActive(c)) continue;
+    const CONTROL_STATE* s = c->ai->currentState;
+    const CONTROL_STATE* rest = c->ai->stateDef ? c->ai->stateDef->defaultState : nullptr;
+    if ((s->stateFlags & kFightingStateFlags) && s != rest) ++fighting;
+  }
+  if (fighting) {
+    f.combatTimer = 0.0f;
+    if (gMusicKind == kMusicCalm) musicPlayKindForMission(kMusicCombat, -1);
+  } else {
+    f.combatTimer += gFrameTime;
+    if (gMusicKind == kMusicCombat && f.combatTimer >= kCombatMusicHold) musicPlayKindForMission(kMusicCalm, -1);
+  }
+}
+
+void Mission_End(int32_t result) {
+  if (result == 0) {
+    gGameFlags |= GAME_FLAG_MISSION_FAILED;
+    return;
+  }
+  if (gGameFlags & GAME_FLAG_MISSION_END) return;
+  gFlowState.result = result;
+  gHarekControlTaken = 1;
+  gGameFlags |= GAME_FLAG_MISSION_END;
+  gFlowState.endDelay = kEndDelay;
+}
+
+int32_t Mission_EndResult() { return gFlowState.result; }
+
+void Mission_UpdateEnd() {
+  gFlowState.endDelay -= gFrameTime;
+  const bool restarting = gMissionRestartFlag && gFeGameHandler && mainCurrentHandler() == gFeGameHandler;
+  if (gFlowState.endDelay <= 0.0f || restarting) gGameFlags |= GAME_FLAG_LEAVE_LEVEL;
+}
+
+const char* Mission_EndBannerText() {
+  if (!(gGameFlags & GAME_FLAG_MISSION_END) || gFrameCount % 32 >= 16) return nullptr;
+  return uiText(gFlowState.result == 1 ? TEXT_MISSION_COMPLETE : TEXT_MISSION_FAILURE);
+}
+
+void Mission_DrawEndBanner() {
+  PrintSetFont(0x75);
+  PrintSetColour(0x60, 0xE0, 0xE0, 0x80);
+  PrintSetScale(1.0f, 1.0f);
+  PrintSetGlowMode(2);
+  if (const char* text = Mission_EndBannerText()) PrintXCentred(text, 60, 0, nullptr);
+  PrintSetGlowMode(0);
+}
+
+const char* Mission_LoadActTexturePack() {
+  int32_t act;
+  if (challenge()) {
+    act = challengeBits() + 7;
+  } else {
+    act = missionNumber();
+    if (act == 7 || act == 8) act -= 2;
+  }
+  static const char* const kChallenge[3] = {"ChallengeBronze.xpr", "ChallengeSilver.xpr", "ChallengeGold.xpr"};
+  char name[32];
+  if (act >= 1 && act <= 6) std::snprintf(name, sizeof name, "act%d.xpr", act);
+  else if (act >= 7 && act <= 9) std::snprintf(name, sizeof name, "%s", kChallenge[act - 7]);
+  else std::snprintf(name, sizeof name, "titlescreen.xpr");
+  std::snprintf(gActImageData, sizeof gActImageData, "data\\%s", name);
+  return gFeLanguageFilePath ? gFeLanguageFilePath(name) : gActImageData;
+}
+
+const char* Mission_ActImageDataPath() { return gActImageData; }
+
+void Mission_ShowActImage() {
+  char pack[256];
+  const char* path = Mission_LoadActTexturePack();
+  std::snprintf(pack, sizeof pack, "%s", path ? path : "");
+  if (xpr_file_size(pack) > 0) {
+    xbox_show_quickie_image(pack);
+    return;
+  }
+  // A data set without the act's picture shows the title screen's still instead.
+  plat_debug_printf("Mission: the act's picture %s is missing\n", pack);
+  const char* title = gFeLanguageFilePath ? gFeLanguageFilePath("TITLESCREEN.tga") : nullptr;
+  if (title) xbox_show_quickie_image(title);
 }

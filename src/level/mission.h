@@ -87,18 +87,44 @@ MODEL* Mission_GetHeadModel(uint16_t number, uint16_t variant, uint8_t bin);
 // The hero's model name for the mission and costume in gMission (base null: the mission's own).
 const char* Mission_GetHeroModelName(const char* base);
 void missionRelease(int32_t releaseMission);
-void missionStateStep();
-void missionEndStep();
-void missionEndDisplay();
-void missionContinueScreen();
-int32_t missionLevelIndex(int32_t missionIndex, int32_t flag);
+// Acts and missions: missions 5-7 are act 4's index, any other mission n gives n - 1; the mission
+// after 4 is 7; missions below 5 are their acts, the others lie two above theirs.
+int32_t Mission_GetActIndex();
+int32_t Mission_GetNextMission();
+int32_t Mission_MissionToAct(int32_t mission);
+int32_t Mission_ActToMission(int32_t act);
+// The text of the mission's last part (null in challenge mode or for a mission without parts).
+const char* Mission_GetLastPartText();
+// The mission's objectives (MISSION_OBJECTIVE records): the first not done of the current start
+// point (null for none), every one undone again, and one completed (its completion text, the
+// next objective's text and its sound). By index: the script command that completes one.
+void* Mission_FindCurrentObjective();
+void Mission_ResetObjectives();
+void Mission_CompleteObjective(void* objective);
+void Mission_ShowNextObjective(int32_t objectiveIndex);
+// The title cards of a start (cleared with the mission statistics) and the calm and combat music,
+// each frame of the world update.
+void Mission_ResetTitles();
+void Mission_UpdateTitlesAndMusic();
+// The mission's end. Result 0 marks the mission failed; any other result, once, takes the hero's
+// controls, sets the ending flag and leaves the level 3 seconds later (at once when a restart
+// is asked with the game's handler on top). The banner flashes the result while it ends.
+void Mission_End(int32_t result);
+int32_t Mission_EndResult();
+void Mission_UpdateEnd();
+void Mission_DrawEndBanner();
+// The banner's text on this frame: null before the end and on the dark half of its flash.
+const char* Mission_EndBannerText();
+// The loading still of the current act (challenge medals have their own); the "data\NAME" form
+// of its name is kept beside it.
+void Mission_ShowActImage();
+const char* Mission_ActImageDataPath();
 // The default start point of a mission number.
 int32_t missionDefaultStartPoint(int32_t mission);
 void scriptExecutorStep(EXECUTOR* executor);
 void alarmSoundStep();
 void securityReset();
 void tasksReset();
-void tasksStep();
 void taskDrawCountdownTimer();
 void minesUpdate();
 void minesDraw();

@@ -12,14 +12,10 @@ struct MAIN_HANDLER;
 #include "level/loadpart.h"  // level groups: load, unload, hide
 extern uint8_t gMissionLoading;  // groups load synchronously while set
 // Script tasks, the alarm, the mission end, objectives.
-void taskStartCountdown(int32_t a, int32_t b, int32_t c);
-void taskStopCountdown();
-void taskSetCountdownColour(int32_t value);
+#include "level/tasks.h"  // the countdown
 #include "level/missionalarm.h"
 // The sentry guns: every gun not yet in alarm mode switches to it.
 void gunAlarmAll();
-void Mission_End(int32_t result);
-void Mission_ShowNextObjective(int32_t objective);
 // Director cameras and cutscenes.
 void dcamPlay(const void* camera, float time, const void* lookAt, uint32_t a3, uint32_t a4, uint32_t a5);
 void dcamSetGroupValue(const void* group, int32_t value);

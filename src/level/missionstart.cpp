@@ -54,7 +54,10 @@ LEVEL_OBJECT* gLastCreatedCharacter = nullptr;
 
 MISSION_STATS gMissionStats;
 
-void Mission_ResetStats() { gMissionStats = MISSION_STATS{}; }
+void Mission_ResetStats() {
+  gMissionStats = MISSION_STATS{};
+  Mission_ResetTitles();
+}
 
 void Mission_RestoreSavedState(int32_t* startPoint) {
   const SAVE_RECORD& r = gSaveRecord;

@@ -11,7 +11,6 @@
 int32_t gUnlockAllDoors = 0;
 int32_t gLevelSoundBank = -1;
 uint32_t gMissionEffectsLoaded = 0;
-uint32_t gTaskCountdownActive = 0;
 uint32_t gGunDebugSwitch = 0;
 ALARM_LEVEL gAlarmTable[4] = {
     {1.0f, 1.0f, 1.0f, 1.0f, 0},
@@ -20,19 +19,7 @@ ALARM_LEVEL gAlarmTable[4] = {
     {2.0f, 1.0f, 1.0f, 0.5f, 1u << 5},
 };
 uint8_t gAlarmFlashFinished = 0;
-void missionStateStep() { PENDING_CALL(); }
-void missionEndStep() { PENDING_CALL(); }
-void missionEndDisplay() { PENDING_CALL(); }
-void missionContinueScreen() { PENDING_CALL(); }
-// Indices above 4 are lowered by 2.
-int32_t missionLevelIndex(int32_t missionIndex, int32_t) {
-  PENDING_CALL();
-  return missionIndex > 4 ? missionIndex - 2 : missionIndex;
-}
 void alarmSoundStep() { PENDING_CALL(); }
-void tasksReset() { PENDING_CALL(); }
-void tasksStep() { PENDING_CALL(); }
-void taskDrawCountdownTimer() { PENDING_CALL(); }
 void minesUpdate() { PENDING_CALL(); }
 void minesDraw() { PENDING_CALL(); }
 void tripwireDraw() { PENDING_CALL(); }
@@ -48,8 +35,6 @@ void gunDebugDraw() { PENDING_CALL(); }
 // --- called by the characters' shared routines ---
 #include "level/aineeds.h"
 // --- called by rooms and level objects (claw points, doors, destroy, the per-frame pass) ---
-// placeholder until the script tasks land
-void taskWatchObject(LEVEL_OBJECT*) { PENDING_CALL(); }
 // placeholder until the explosion and crate sounds land
 void levelObjectPlayLandingSounds(LEVEL_OBJECT*) { PENDING_CALL(); }
 // placeholder until the game commands land
@@ -66,15 +51,8 @@ int32_t ffieldBlocksNavStep(const NAVI_TRIANGLE*, const NAVI_TRIANGLE*) {
 #include "level/Executor.h"
 #include "level/missionneeds.h"
 uint8_t gMissionLoading = 0;
-// placeholder until the script tasks land
-void taskStartCountdown(int32_t, int32_t, int32_t) { PENDING_CALL(); }
-void taskStopCountdown() { PENDING_CALL(); }
-void taskSetCountdownColour(int32_t) { PENDING_CALL(); }
 // placeholder until the sentry guns land
 void gunAlarmAll() { PENDING_CALL(); }
-// placeholder until the mission end and objectives land
-void Mission_End(int32_t) { PENDING_CALL(); }
-void Mission_ShowNextObjective(int32_t) { PENDING_CALL(); }
 
 // --- called by the generic AI ---
 #include "ai/stateaineeds.h"
@@ -108,8 +86,6 @@ int32_t missionGaugeWord() {
 }
 // --- called by the hero's fight ---
 #include "ai/harekfightneeds.h"
-// placeholder until the script tasks land: no task hears of the attack
-void taskCharacterAttacked(LEVEL_OBJECT*, LEVEL_OBJECT*) { PENDING_CALL(); }
 
 // --- called by level-group building and unloading (level/loadneeds.h) ---
 #include "level/loadneeds.h"
@@ -128,41 +104,6 @@ void mineRemoveForGroup(LEVEL_GROUP*) { PENDING_CALL(); }
 // placeholder until the tripwires land
 void tripwireRemoveForGroup(LEVEL_GROUP*) { PENDING_CALL(); }
 
-// placeholder until the mission's end and the act pictures land: the front end's act pack is the
-// title screen's, through the language file path the game installs
-#include "frontend/frontend.h"
-const char* Mission_LoadActTexturePack() {
-  PENDING_CALL();
-  return gFeLanguageFilePath ? gFeLanguageFilePath("TITLESCREEN.xpr") : nullptr;
-}
-
-// placeholders until the mission end lands: each act's level select offers its mission's first
-// start point, and a start point has no objective text yet
-const int32_t* Mission_GetLevelSelectStartPoints(int32_t act) {
-  PENDING_CALL();
-  static const int32_t kActs[6][MISSION_LEVEL_SELECT_POINTS + 1] = {
-      {29, -1}, {55, -1}, {0, -1}, {16, -1}, {67, -1}, {79, -1}};
-  static const int32_t kNone[1] = {-1};
-  return act >= 1 && act <= 6 ? kActs[act - 1] : kNone;
-}
-const char* Mission_GetStartPointObjectiveText(int32_t, int32_t) {
-  PENDING_CALL();
-  return "";
-}
-// placeholder until the mission's objective table is read: no objectives, no titles
-int32_t Mission_GetStartPointObjectives(MISSION_OBJECTIVE_ROW*, int32_t) {
-  PENDING_CALL();
-  return 0;
-}
-const char* Mission_GetTitleText() {
-  PENDING_CALL();
-  return nullptr;
-}
-const char* Mission_GetObjectiveText(int32_t) {
-  PENDING_CALL();
-  gActPart = 1;
-  return nullptr;
-}
 // placeholders until the strike levels, the challenge table and the vent gas land: the check
 // answers what a test set (0: the level stays)
 int32_t gStrikeLevelCheckAnswer = 0;
@@ -189,8 +130,6 @@ int32_t securityMarkDialogue(LEVEL_OBJECT*, const CONTROL_STATE*) {
 // --- called by the doors (level/door.cpp) ---
 #include "level/kindneeds.h"
 #include "level/pickupuse.h"
-// placeholder until the script tasks' attachment pool lands
-void taskAttachObject(LEVEL_OBJECT*, LEVEL_OBJECT*) { PENDING_CALL(); }
 
 // --- called by the placed-object kinds (ai/kindneeds.h) ---
 #include "ai/kindneeds.h"
@@ -201,14 +140,7 @@ void vehicleSetUp(LEVEL_OBJECT*) { PENDING_CALL(); }
 
 // --- called by the character and object commands (level/commandneeds.h) ---
 #include "level/commandneeds.h"
-// placeholders until the script tasks land: each records its name and what it was given
-void taskFollow(LEVEL_OBJECT*, LEVEL_OBJECT*, float value) { pending::recordf("taskFollow %.2f", double(value)); }
-void taskPlayAnimation(LEVEL_OBJECT*, int32_t animation, int32_t loop) {
-  pending::recordf("taskPlayAnimation %d %d", int(animation), int(loop));
-}
-void taskDamageCharacter(LEVEL_OBJECT*, float damage, float second, int32_t reacts, float blast) {
-  pending::recordf("taskDamageCharacter %.2f %.2f %d %.2f", double(damage), double(second), int(reacts), double(blast));
-}
+// placeholder until the helmet pieces land: it records its name
 void taskKnockHelmetOff(LEVEL_OBJECT*) { pending::recordf("taskKnockHelmetOff"); }
 // placeholders until the mission module lands
 void Mission_SetCharacterOverlayFlags(LEVEL_OBJECT*, int32_t on) {
@@ -253,7 +185,6 @@ void pickupSetKindState(const void* v0, int32_t v1) { pending::recordf("pickupSe
 void pickupSetCostume(LEVEL_OBJECT* v0, int32_t v1) { pending::recordf("pickupSetCostume %s %d", v0 ? "object" : "none", int(v1)); }
 void pickupSetDossierEntry(LEVEL_OBJECT* v0, int32_t v1) { pending::recordf("pickupSetDossierEntry %s %d", v0 ? "object" : "none", int(v1)); }
 void taskSetSpecialObject(const char* name, int32_t room, int32_t mode) { pending::recordf("taskSetSpecialObject %s %d %d", name, int(room), int(mode)); }
-void taskAttach(LEVEL_OBJECT*, LEVEL_OBJECT*, int32_t mode) { pending::recordf("taskAttach %d", int(mode)); }
 void securityCameraAddWatch(LEVEL_OBJECT*, const char* entry, int32_t bit, int32_t hook) { pending::recordf("securityCameraAddWatch %s %d %d", entry ? entry : "none", int(bit), int(hook)); }
 void ffieldSwitch(uint32_t, int32_t on, int32_t how) { pending::recordf("ffieldSwitch %d %d", int(on), int(how)); }
 void ffieldSetUp(uint32_t, const float v[6]) { pending::recordf("ffieldSetUp %.2f %.2f %.2f %.2f %.2f %.2f", double(v[0]), double(v[1]), double(v[2]), double(v[3]), double(v[4]), double(v[5])); }

@@ -269,11 +269,12 @@ TEST_F(HeroClaws, ClawDamageOnlyWhileASwipeIsRaisedAndElectrocutesOnACharged) {
   LEVEL_OBJECT victim;
   pending::clear();
   hero->sceneObject->eventWord = 0;
+  const float health = hero->health;
   harekClawDamage(hero, &victim);
-  EXPECT_EQ(test_support::count(pending::calls(), "taskCharacterAttacked"), 0u);
+  EXPECT_EQ(hero->health, health) << "no swipe raised: no damage";
   hero->sceneObject->eventWord = 0x20000;
   harekClawDamage(hero, &victim);
-  EXPECT_EQ(test_support::count(pending::calls(), "taskCharacterAttacked"), 1u);
+  EXPECT_LT(hero->health, health) << "the claws hurt the hero";
   EXPECT_EQ(test_support::count(pending::calls(), "lightningElectrocute"), 0u);
   victim.typeFlags |= 1u << 20;
   harekClawDamage(hero, &victim);

@@ -112,7 +112,7 @@ TEST_F(Flow, LevelStartResetsAndStartsEveryModuleInOrder) {
   // The rooms start empty, with no marked room (and the level-object pool made ready with them).
   EXPECT_EQ(gMarkedRoom, -1);
   EXPECT_EQ(gRoomCount, 0);
-  EXPECT_TRUE(exactSteps(calls, {"weather_set", "glassInit", "bulletImpactInit", "tasksReset",
+  EXPECT_TRUE(exactSteps(calls, {"weather_set", "glassInit", "bulletImpactInit",
                                  "effectsSetupSnowSystem", "effectsResetPickupView", "screenfxClearBlur",
                                  "miscEffectsClearSparks",
                                  "screenfxReset", "screenfxSetDefaults", "effectsResetState"}));
@@ -195,9 +195,9 @@ TEST_F(Flow, FrameUpdateRunsItsStepsInOrder) {
   // tests of their own through the game's frame.
   EXPECT_TRUE(exactSteps(calls, {"minesUpdate",
                                  // the world update
-                                 "dcamTargetStep", "worldSetFrameCameraMatrix", "aiDebugLines", "missionStateStep",
+                                 "dcamTargetStep", "worldSetFrameCameraMatrix", "aiDebugLines",
                                  "alarmSoundStep", "dcamUpdate",
-                                 "heroSelectTarget", "tasksStep",
+                                 "heroSelectTarget",
                                  // per level object: the player (the face-level checks are built)
                                  "forceFieldTest", "tripwireTestPlayer",
                                  // the vitals
@@ -206,14 +206,9 @@ TEST_F(Flow, FrameUpdateRunsItsStepsInOrder) {
                                  "headLookUpdateAll",
                                  "effectsSensesUpdate",
                                  "glassUpdateCharacters", "snowUpdate"}));
-  EXPECT_EQ(count(calls, "missionEndStep"), 0u);
   EXPECT_EQ(count(calls, "drulmakHudStep"), 0u);
 
-  // The mission end runs its step; a cutscene script holds the whole update.
-  pending::clear();
-  gGameFlags |= GAME_FLAG_MISSION_END;
-  gameUpdate();
-  EXPECT_EQ(count(pending::calls(), "missionEndStep"), 1u);
+  // A cutscene script holds the whole update.
   pending::clear();
   gCutsceneScriptHold = 1;
   gameUpdate();
@@ -239,8 +234,6 @@ TEST_F(Flow, DrawRunsItsStepsInOrderAndNothingBeforeTheNextMission) {
                                  "roomDrawPlayerRoomDebug", "gunDrawLaserSights",
                                  "miscEffectsFadeStep", "glassDrawFencePieces", "weather_update", "cogDraw",
                                  "gunshipDrawTargetMarker"}));
-  EXPECT_EQ(count(calls, "missionEndDisplay"), 0u);
-  EXPECT_EQ(count(calls, "taskDrawCountdownTimer"), 0u);
   pending::clear();
   gNextMissionPending = 1;
   gameDraw();
@@ -264,7 +257,6 @@ TEST_F(Flow, ShutdownReleasesTheLevelInOrder) {
   EXPECT_EQ(particlemgr_find_def("set4"), nullptr);
   EXPECT_EQ(gTimeScale, 1.0f);
   EXPECT_EQ(gGameScene, nullptr);
-  EXPECT_EQ(count(calls, "missionContinueScreen"), 0u);
 
   // Keeping the mission: no music stop, no particle unload; going on: the continuation screen.
   load_particle_set(4);
@@ -277,7 +269,6 @@ TEST_F(Flow, ShutdownReleasesTheLevelInOrder) {
   particlemgr_forget_defs();
   for (uint32_t bin : {0u, 51u}) allUnloadBin(bin);
   allSetStreamIo(nullptr);
-  EXPECT_EQ(count(calls, "missionContinueScreen"), 1u);
   EXPECT_EQ(count(calls, "xbox_show_quickie_image"), 0u);
 }
 

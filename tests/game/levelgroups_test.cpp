@@ -90,6 +90,7 @@ class LevelGroups : public testing::Test {
     d3d_log_set_observer(observe);
   }
   void TearDown() override {
+    gCheatDisableMissionCountdown = 0;
     gInfoDialogs = savedInfoDialogs_;
     if (started) gameLevelShutdown(1);
     mainResetHandlers();
@@ -355,6 +356,8 @@ TEST_F(LevelGroups, MusicPlayingWhenAStreamStartsPlaysAgainAfterItButNotSpeech) 
     musicPlayTrack(c.track, 1);
     pass();  // the music update starts it
     ASSERT_TRUE(musicPlaying());
+    // An ending mission: the end's three seconds run while the group loads.
+    if (c.gameFlags & GAME_FLAG_MISSION_END) Mission_End(1);
     gGameFlags = c.gameFlags;
     Mission_LoadLevelGroup(group(k), nullptr);
     logText().clear();
@@ -387,6 +390,8 @@ TEST_F(LevelGroups, TheDemoMissionStreamsItsSecondRoomInAndAPathCrossesTheDoorwa
   for (const toollib::DemoBundle& b : toollib::demoGroupBundles(false)) MemoryBundles::files[b.path] = b.bytes;
   MemoryBundles::threaded = true;  // the bundles arrive from a reader thread, as from the disc
   gStartPoint = gMissionStartPoints[1];  // mission 1's, where the demo mission places the hero
+  // The inspector's switch keeps the mission running when the hero reaches its marker.
+  gCheatDisableMissionCountdown = 1;
   start(toollib::demoMission().bytes);
   ASSERT_NE(roomGet(0), nullptr);
   EXPECT_EQ(roomGet(1), nullptr) << "the second room is not there while the level starts";

@@ -259,8 +259,7 @@ TEST_F(Loop, LoadingScreenIsDrawnAtTheTopOfThePass) {
   FE_MAIN_ReleaseLoadingPictures();
   EXPECT_EQ(gFeLoadingScreenOn, 0u);
   Names calls = pending::calls();
-  EXPECT_EQ(count(calls, "Mission_LoadActTexturePack"), 1u);
-  EXPECT_TRUE(inOrder(calls, {"Mission_LoadActTexturePack", "pcscreenfx_copy_effects_to_backbuffer", "gameBeginFrame"}));
+  EXPECT_TRUE(inOrder(calls, {"pcscreenfx_copy_effects_to_backbuffer", "gameBeginFrame"}));
   EXPECT_EQ(count(calls, "pcscreenfx_copy_effects_to_backbuffer"), 1u);  // not again after the draw
 }
 

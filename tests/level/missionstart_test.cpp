@@ -101,7 +101,8 @@ TEST_F(MissionStart, TheTinyMissionStartsAndItsProximityTriggerCompletesIt) {
   pending::clear();
   for (int frame = 0; frame < 40; ++frame) executorStepAll(&gScriptExecutor);
   EXPECT_TRUE(triggerFlags(1) & 0x8) << "the player stands within 3 of the marker";
-  EXPECT_EQ(test_support::count(pending::calls(), "Mission_End"), 1u);
+  EXPECT_TRUE(gGameFlags & GAME_FLAG_MISSION_END) << "the mission ends";
+  EXPECT_EQ(Mission_EndResult(), 1);
   EXPECT_EQ(gStartPoint, gMissionStartPoints[2]) << "the next mission's first start point";
   EXPECT_EQ(gMission & 0xFFFF, 2u);
 }
@@ -624,7 +625,7 @@ TEST_F(MissionStart, TheCountdownSwitchKeepsACompletedMissionRunning) {
     pending::clear();
     ASSERT_NE(scriptStart(&gScriptExecutor, s, s, nullptr, 1, 0), nullptr);
     executorStepAll(&gScriptExecutor);
-    EXPECT_EQ(test_support::count(pending::calls(), "Mission_End"), c.ends);
+    EXPECT_EQ((gGameFlags & GAME_FLAG_MISSION_END) ? 1u : 0u, c.ends);
     EXPECT_EQ(gMission & 0xFFFF, c.missionAfter);
     test_support::unloadMission();
   }

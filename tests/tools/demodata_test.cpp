@@ -361,10 +361,10 @@ TEST_F(DemoSet, StartUpScreensArePackedPicturesStoredBottomRowFirst) {
   gTextLanguage = 0;
   gRegionUS = 0;
   const auto pictures = toollib::demoScreenPictures();
-  ASSERT_EQ(pictures.size(), 3u);
-  const std::string paths[3] = {mainLanguageFilePath("Legal_screen_XBOX.xpr"), mainLanguageFilePath("TITLESCREEN.xpr"),
-                                "data\\savepoint.xpr"};
-  for (size_t k = 0; k < 3; ++k) {
+  ASSERT_EQ(pictures.size(), 4u);
+  const std::string paths[4] = {mainLanguageFilePath("Legal_screen_XBOX.xpr"), mainLanguageFilePath("TITLESCREEN.xpr"),
+                                "data\\savepoint.xpr", mainLanguageFilePath("act1.xpr")};
+  for (size_t k = 0; k < 4; ++k) {
     SCOPED_TRACE(paths[k]);
     EXPECT_EQ(pictures[k].path, paths[k]);
     std::vector<uint8_t> file = readThroughFileLayer(paths[k]);

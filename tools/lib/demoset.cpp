@@ -310,6 +310,9 @@ std::vector<DemoPicture> demoScreenPictures() {
       // The save point's background, "sp_back".
       {"data\\savepoint.xpr", kScreenSide, kScreenSide,
        screenPixels(argb(255, 20, 50, 40), argb(255, 2, 6, 4), argb(255, 150, 190, 160))},
+      // The demo mission's act: its loading still and the front end's act pictures.
+      {"data\\lang\\English_PAL\\UK_act1.xpr", kScreenSide, kScreenSide,
+       screenPixels(argb(255, 20, 70, 40), argb(255, 4, 10, 6), argb(255, 200, 230, 160))},
   };
 }
 

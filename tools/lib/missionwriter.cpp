@@ -4,6 +4,7 @@
 #include <stdexcept>
 
 #include "level/Executor.h"
+#include <algorithm>
 
 #include <cmath>
 #include <cstring>
@@ -115,7 +116,7 @@ uint32_t countOf(const MissionWriter& m, int t) {
     case MT_LEVELGROUP: return uint32_t(m.groups.size());
     case MT_CHARGROUP: return uint32_t(m.charGroups.size());
     case MT_WEAPON: return uint32_t(m.weapons.size());
-    case MT_OBJECTIVE: return uint32_t(m.objectives);
+    case MT_OBJECTIVE: return uint32_t(std::max<size_t>(size_t(std::max(m.objectives, 0)), m.objectiveList.size()));
     case MT_ROUTE: return uint32_t(m.routes.size());
     case MT_BBOX: return uint32_t(m.boxes.size());
     case MT_SECCAM: return uint32_t(m.cameras.size());
@@ -299,6 +300,17 @@ ChunkBody MissionWriter::body() const {
       b.putf(o + 48 + 4 * k, x.centre[k]);
     }
     if (!x.name.empty()) b.setSlot(o + 32, textAt(b, x.name));
+  }
+  // Objectives without a record of the list play no sound.
+  for (uint32_t i = uint32_t(objectiveList.size()); i < countOf(*this, MT_OBJECTIVE); ++i)
+    b.put32(rec(MT_OBJECTIVE, int32_t(i)) + 12, 0xFFFFFFFFu);
+  for (size_t i = 0; i < objectiveList.size(); ++i) {
+    const Objective& x = objectiveList[i];
+    const uint32_t o = rec(MT_OBJECTIVE, int32_t(i));
+    if (!x.text.empty()) b.setSlot(o, textAt(b, x.text));
+    b.put32(o + 4, uint32_t(x.startPoint));
+    if (!x.completion.empty()) b.setSlot(o + 8, textAt(b, x.completion));
+    b.put32(o + 12, uint32_t(x.sound));
   }
   for (size_t i = 0; i < weapons.size(); ++i) {
     const Weapon& w = weapons[i];

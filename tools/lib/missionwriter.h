@@ -185,7 +185,16 @@ class MissionWriter {
   std::vector<Weapon> weapons;
   std::vector<Route> routes;
   std::vector<Assignment> assignments;  // each character's list, in the order given
-  int32_t objectives = 0;
+  int32_t objectives = 0;  // records of the objective table (at least objectiveList's)
+  // Objectives (20 bytes): the text, the start point it belongs to, the completion text ("" none),
+  // the script sound played on completion (-1 none); written not done.
+  struct Objective {
+    std::string text;
+    int32_t startPoint = 0;
+    std::string completion;
+    int32_t sound = -1;
+  };
+  std::vector<Objective> objectiveList;
   std::vector<std::string> modelNames;
   float ambient[3] = {0.5f, 0.5f, 0.5f};
   // The mission number, a signed byte at offset 20 of the 24-byte record the root's slot at 76
