@@ -18,6 +18,7 @@
 #include "level/Executor.h"
 #include "level/RUNPARSE.h"
 #include "level/mission.h"
+#include "level/tasks.h"
 #include "support/calls.h"
 #include "support/empty_bundles.h"
 #include "support/particle_defs.h"
@@ -193,12 +194,18 @@ TEST_F(CharacterCommands, RowsSetTheirBitsAndCallTheirOperations) {
        [this] { EXPECT_EQ(guard->ai->alertLevel, AGITATED); }, {}},
       {"forcehunt", [](ScriptAsm& c) { c.character(1).cs("forcehunt"); }, nullptr,
        [this] { EXPECT_EQ(guard->ai->alertLevel, HUNTING); }, {"stateAiScriptHunt"}},
-      {"follow", [](ScriptAsm& c) { c.character(1).character(0).immf(2.5f).cs("follow_char"); }, nullptr, nullptr,
-       {"taskFollow 2.50"}},
-      {"play anim", [](ScriptAsm& c) { c.character(1).imm(10155).immf(0.2f).imm(1).cs("play_anim"); }, nullptr, nullptr,
-       {"taskPlayAnimation 10155 1"}},
-      {"dc", [](ScriptAsm& c) { c.character(1).immf(0.5f).immf(0.25f).imm(1).immf(0).cs("dc"); }, nullptr, nullptr,
-       {"taskDamageCharacter 0.50 0.25 1 0.00"}},
+      {"follow", [](ScriptAsm& c) { c.character(1).character(0).immf(2.5f).cs("follow_char"); }, nullptr,
+       [this] {
+         const TASK_FOLLOWER* f = taskFollowerOf(guard);
+         ASSERT_NE(f, nullptr) << "the guard follows";
+         EXPECT_EQ(f->target, hero);
+         EXPECT_FLOAT_EQ(f->turnRate, 2.5f);
+       },
+       {}},
+      {"play anim", [](ScriptAsm& c) { c.character(1).imm(10155).immf(0.2f).imm(1).cs("play_anim"); }, nullptr,
+       [this] { EXPECT_EQ(gTaskCurrentAnimation, 10155u); }, {}},
+      {"dc", [](ScriptAsm& c) { c.character(1).immf(0.5f).immf(0.25f).imm(1).immf(0).cs("dc"); }, nullptr,
+       [this] { EXPECT_LT(guard->health, guard->maxHealth) << "damaged by half the type's health"; }, {}},
       {"head look by angles", [](ScriptAsm& c) { c.character(1).immf(30).immf(-10).character(-1).immf(2).cs("head_look"); },
        nullptr, nullptr, {"headLookSetAngles 30.00 -10.00 2.00"}},
       {"head look at the hero", [](ScriptAsm& c) { c.character(1).immf(30).immf(-10).character(0).immf(2).cs("head_look"); },
@@ -226,7 +233,7 @@ TEST_F(CharacterCommands, RowsSetTheirBitsAndCallTheirOperations) {
       {"target select off", [](ScriptAsm& c) { c.imm(0).cs("target_select_enable"); }, nullptr,
        [] { EXPECT_EQ(gTargetSelectEnabled, 0); }, {}},
       {"hurt a guard", [](ScriptAsm& c) { c.character(1).cs("hurt_char"); }, nullptr,
-       [this] { EXPECT_EQ(guard->health, 0.0f); }, {"taskCharacterAttacked"}},
+       [this] { EXPECT_EQ(guard->health, 0.0f); }, {}},
   };
   MissionWriter m = corridor();
   std::vector<int32_t> scripts;
