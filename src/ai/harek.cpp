@@ -85,6 +85,7 @@ bool cutscene() { return gCutsceneActive != 0; }
 }  // namespace
 
 void harekResetModule() {
+  harekResetWallAndClimb();
   gHarekSpecialView = gHarekSpecialViewForced = gHarekWallMode = gHarekEventFlag = gHarekBossCameraMode = 0;
   gHarekBossCameraValues[0] = gHarekBossCameraValues[1] = 0;
   gHarekAltLocomotion = 0;
@@ -168,8 +169,10 @@ int32_t harekPreUpdate(LEVEL_OBJECT* o) {
                               rageSpeed ? gHarekStateDef.animSpeed : a->currentState->backgroundSpeed);
   }
   gHudPromptWord = -1;
-  // The action button's search for a climb zone, before the states read it.
+  // The action button's search for a climb zone, before the states read it; the zone found is
+  // this frame's only (the room holding it may go).
   if (pressed(BTN_ACTION)) harekFindActionClimbZone(o);
+  else gActionClimbZone = nullptr, gActionClimbZoneRoom = nullptr;
   if (a->bossOpponent && (a->bossOpponent->linkWord & LO_DESTROYED)) a->bossOpponent = nullptr;
   if (gLockButtonCount < 0) gLockButtonCount = 0;
   if (gLockButtonCount > 2) gLockButtonCount = 2;

@@ -187,6 +187,8 @@ void harekClimbPoint(const NAVI_ZONE* zone, xmathVector* out);
 void harekSetClimbFacing(LEVEL_OBJECT* hero, const NAVI_ZONE* zone);
 // The action button's search for a climb zone overlapping the hero (his room's first).
 void harekFindActionClimbZone(LEVEL_OBJECT* hero);
+// Forgets the zones and the hug (a new level).
+void harekResetWallAndClimb();
 // The player's step of a frame: the climbing flag, then the wall hug kept or tried.
 void harekWallAndClimbStep(LEVEL_OBJECT* hero);
 

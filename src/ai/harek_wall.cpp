@@ -174,6 +174,14 @@ void harekSetClimbFacing(LEVEL_OBJECT* o, const NAVI_ZONE* z) {
   gHarekWallMode = 1;
 }
 
+void harekResetWallAndClimb() {
+  gActionClimbZone = gHarekClimbZone = nullptr;
+  gActionClimbZoneRoom = sClimbRoom = nullptr;
+  gClimbTopAtFloor = gClimbBelowBottom = 0;
+  gClimbAnim = -1;
+  gVolumeContact = WALL_HUG_STATE{};
+}
+
 void harekFindActionClimbZone(LEVEL_OBJECT* o) {
   gActionClimbZone = nullptr;
   gActionClimbZoneRoom = nullptr;
@@ -315,6 +323,8 @@ int32_t harekClimbUpdate(LEVEL_OBJECT* o, const CONTROL_STATE*) {
   if (justOn) {
     repick(o, 1, 0);
     const uint32_t id = objectStartAnimation(so, 1010, 0);
+    // The stick alone runs the climbing animation: its time does not pass by itself.
+    if (ANIM_INSTANCE* inst = id ? objectFindAnimationInstance(so, id) : nullptr) inst->flags |= ANIM_NO_TIME;
     a->backgroundAnim = id ? int32_t(id) : -1;
     a->backgroundAnimId = 1010;
   }

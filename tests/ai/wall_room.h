@@ -84,6 +84,7 @@ class WallRoom : public kind_test::KindRooms {
     ASSERT_NE(hero, nullptr);
     ASSERT_EQ(hero, gPlayerLevelObject);
     Mission_SetCharacterStartState(hero);
+    if (cameraSees) hero->sceneObject->flags |= 0x30000;
     turn(heading);
     frames(3);
   }
@@ -124,6 +125,7 @@ class WallRoom : public kind_test::KindRooms {
     controlStatePlayerStep(&gPlayerLevelObject);
     gPad.previous = gPad.held;
     gWorldTime += gFrameTime;
+    if (cameraSees) hero->sceneObject->flags |= 0x30000;
     const std::string s = state();
     if (seen.empty() || seen.back() != s) seen.push_back(s);
   }
@@ -154,6 +156,7 @@ class WallRoom : public kind_test::KindRooms {
 
   std::unique_ptr<scene_test::OwnedModel> heroModel;
   LEVEL_OBJECT* hero = nullptr;
+  bool cameraSees = false;  // marks him seen by a camera every frame (his bounds are kept then)
   std::vector<std::string> seen;
 };
 
