@@ -35,6 +35,8 @@ int32_t gameCamLookAround(GAME_CAMERA*) {
   return 0;
 }
 void gameCamReleaseHeadLook(GAME_CAMERA*) { PENDING_CALL(); }
+void gameCamHeadLookAt(LEVEL_OBJECT*, LEVEL_OBJECT*) { PENDING_CALL(); }
+void gameCamHeadLookRelease(LEVEL_OBJECT*) { PENDING_CALL(); }
 // placeholder until the camera's wall tests land: every sweep is clear, no wall turns the camera
 int32_t gameCamSweep(int16_t*, const xmathVector*, xmathVector*) {
   PENDING_CALL();

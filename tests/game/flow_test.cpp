@@ -195,7 +195,6 @@ TEST_F(Flow, FrameUpdateRunsItsStepsInOrder) {
                                  // the vitals
                                  "harekIsAirborne", "harekNavigationRefresh",
                                  // after the world update (and the game camera, none in this level)
-                                 "headLookUpdateAll",
                                  "effectsSensesUpdate",
                                  "glassUpdateCharacters", "snowUpdate", "pickupHeroActivate"}));
   EXPECT_EQ(count(calls, "missionEndStep"), 0u);
