@@ -1,12 +1,14 @@
 // Feeds navigation mesh bodies through the mesh and face validator; a body it accepts is
 // prepared as room 0's mesh, then 100 points are located on it, 100 walks are taken over it
-// and 100 segments are tested against its faces and handrails and swept by ellipsoids; its zone boxes gather their
+// and 100 segments are tested against its faces and handrails and swept by ellipsoids; 50 circles are pushed
+// out of its walls; its zone boxes gather their
 // triangles and its destructible floor groups break. The points come from the
 // body's own bounds and a fixed sequence, so every run of an input is the same.
 #include <cmath>
 #include <memory>
 #include <string>
 
+#include "ai/circlepush.h"
 #include "collision/collide.h"
 #include "collision/navi.h"
 #include "collision/navimove.h"
@@ -53,6 +55,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       const xmathVector radii{0.1f + next01(), 0.1f + next01(), 0.1f + next01()};
       const COLLISION_SWEEP* sweep = collisionSweepEllipsoid(0, &p, &move, &radii);
       if (sweep->collided && !(sweep->contactDistance >= 0)) __builtin_trap();
+    }
+    // The circle push from points of the body and random radii: each walk ends within its
+    // visit cap, and the point moves only in x and z.
+    for (int i = 0; i < 50; ++i) {
+      const xmathVector p = point();
+      NAVI_TRIANGLE* t = naviFindNearestTriangle(mesh.get(), &p, 1e30f);
+      if (!t) continue;
+      xmathVector at = p;
+      circlePushPoint(nullptr, t, 0.05f + 4.0f * next01(), &at);
+      if (circlePushLastVisits() > CIRCLE_PUSH_MAX_VISITS || at.y != p.y) __builtin_trap();
     }
     // The zone boxes around which the climb gathers its triangles, then every destructible
     // floor group the body names breaks.

@@ -679,7 +679,7 @@ namespace {
 void shootAt(LEVEL_OBJECT* c, LEVEL_OBJECT* t) { Weapon_SoldierShoot(c, 1, 1, 0, 0, t); }
 }  // namespace
 int32_t stateAiLookAtTarget(LEVEL_OBJECT* c, const CONTROL_STATE*) {
-  headLookSetTargetObject(c, target(c));
+  headLookSetTargetObject(c, target(c), 1, -1.0f, 1);
   return 1;
 }
 int32_t stateAiFireAtHeroIfSeen(LEVEL_OBJECT* c, const CONTROL_STATE*) {

@@ -122,6 +122,7 @@ struct AI_DATA {
   LEVEL_OBJECT* headingSource = nullptr;
   float headingSourceTime = 0.0f;
   LEVEL_OBJECT* struckObject = nullptr;
+  LEVEL_OBJECT* lookTarget = nullptr;  // the placed object the hero last chose to glance at
   int32_t steerMode = 0;          // 0 free, 1 fixed heading, 2 none, 3 scripted
   int16_t rageActive = 0;
   uint8_t strikeKind = 0, strikeFromAbove = 0, timedFlag = 0, hitLanded = 0;

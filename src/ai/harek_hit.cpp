@@ -233,7 +233,7 @@ int32_t harekThrowExit(LEVEL_OBJECT* o, const CONTROL_STATE* s) {
   if (a->target) a->target->grabLink = nullptr;
   UniState_UnlinkGrabPartner(o, held);
   a->holding = nullptr;
-  if (a->target) headLookSetTargetObject(o, a->target);
+  if (a->target) headLookSetTargetObject(o, a->target, 0, -1.0f, 1);
   return 1;
 }
 

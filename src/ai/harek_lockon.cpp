@@ -289,7 +289,7 @@ void harekUpdateHeadingSourceAndFocus(LEVEL_OBJECT* o) {
   gameCamSetFightFocus(focus ? focus->sceneObject : nullptr);
   if (a->target && !a->holding && !o->grabLink && !(stateFlags(o) & csBit(50))) {
     if (std::fabs(xmathAngleDifference(a->heading, harekGetBearingTo(o, a->target))) > 0.2618f)
-      headLookSetTargetObject(o, a->target);
+      headLookSetTargetObject(o, a->target, 0, -1.0f, 1);
   } else if (!a->target && !focus) {
     headLookRelease(o);
   }

@@ -21,7 +21,7 @@ void gameCamSetCloseUpMode(LEVEL_OBJECT* hero, int32_t on);
 extern int32_t gGameCamSetupMode;  // nonzero while the game camera is in its set-up mode
 void footprintUpdate(LEVEL_OBJECT* character);
 void stateAiUpdateFallState(LEVEL_OBJECT* character);
-void headLookSetTargetObject(LEVEL_OBJECT* character, LEVEL_OBJECT* target);
+#include "ai/HeadLook.h"
 float stateAiGetSightRange(LEVEL_OBJECT* character);
 bool aiLineOfSightTest(LEVEL_OBJECT* looker, LEVEL_OBJECT* target);
 bool stateAiIsLiveSoldier(LEVEL_OBJECT* character);

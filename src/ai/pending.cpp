@@ -4,9 +4,6 @@
 #include "core/pending.h"
 #include "core/pendingf.h"
 
-// placeholder until the AI lands
-void aiClearMessages() { PENDING_CALL(); }
-
 // placeholder until the characters land
 int32_t gPlayerInvulnerable = 0;
 
@@ -17,8 +14,6 @@ LEVEL_OBJECT* gControlStateTracked = nullptr;
 void controlStateSet(LEVEL_OBJECT*, int32_t, int32_t) { PENDING_CALL(); }
 void aiDebugLines() { PENDING_CALL(); }
 void heroSelectTarget() { PENDING_CALL(); }
-void headLookUpdateAll() { PENDING_CALL(); }
-void cogUpdate() { PENDING_CALL(); }
 void cogDraw() { PENDING_CALL(); }
 bool stateAiIsFightLocked(LEVEL_OBJECT*) {
   PENDING_CALL();
@@ -46,12 +41,7 @@ bool harekStateKeepsFightMarks(const CONTROL_STATE*) {
 void harekClearStateAttack(LEVEL_OBJECT*) { PENDING_CALL(); }
 // --- called by rooms and level objects ---
 #include "collision/roomneeds.h"
-// placeholder until the toxic meter lands
-float gToxicExposureTime = 0;
-int32_t gToxicMessageShown = 0;
-// placeholders until head-look, the hero and the generic AI states land
-void headLookRelease(LEVEL_OBJECT*) { PENDING_CALL(); }
-void headLookSetCameraHold(LEVEL_OBJECT*, int32_t) { PENDING_CALL(); }
+// placeholders until the hero and the generic AI states land
 void harekEndGrab(LEVEL_OBJECT*) { PENDING_CALL(); }
 int32_t harekSpecialCondition(LEVEL_OBJECT*, const CONTROL_TRANSITION*) {
   PENDING_CALL();
@@ -79,19 +69,15 @@ int32_t stateAiBodyConditionB(LEVEL_OBJECT*, const CONTROL_TRANSITION*) {
 void stateAiBodyBookkeeping(LEVEL_OBJECT*) { PENDING_CALL(); }
 
 // --- called by level objects (the per-frame pass, destroy, creation, the mount) ---
-// placeholder until head-look, the hero's strikes and the proximity messages land
-void headLookChooseHeroTarget() { PENDING_CALL(); }
+// placeholder until the hero's strikes land
 void harekRefreshStrikeTarget() { PENDING_CALL(); }
-void proximityMessageUpdate() { PENDING_CALL(); }
 // placeholder until body removal and the alarm points land
 void aiObjectRemoveBodies() { PENDING_CALL(); }
 
 // ---- called by the hero ----
 #include "ai/harekneeds.h"
-// placeholder until footprints, the generic AI states, head look, the character types and the
-// senses land
+// placeholder until footprints, the generic AI states, the character types and the senses land
 void footprintUpdate(LEVEL_OBJECT*) { PENDING_CALL(); }
-void headLookSetTargetObject(LEVEL_OBJECT*, LEVEL_OBJECT*) { PENDING_CALL(); }
 bool stateAiIsLiveSoldier(LEVEL_OBJECT* c) {
   PENDING_CALL();
   return c && c->ai && c->health > 0;
@@ -100,8 +86,6 @@ bool stateAiInSurrender(LEVEL_OBJECT*) {
   PENDING_CALL();
   return false;
 }
-// placeholder until the toxic meter lands
-uint32_t gToxicState = 0;
 // placeholder until the front end's cheat flags land
 #include "ai/strikes.h"
 uint8_t gCheatFlag4 = 0;
@@ -138,8 +122,6 @@ HAREK_PENDING_STATE(harekThrownOff9832)
 #include "collision/navineeds.h"
 // placeholder until the shared AI's pushes land
 void aiPushCharacter(LEVEL_OBJECT*, float, float, int32_t) { PENDING_CALL(); }
-// placeholder until the circle push lands
-void aiCirclePushStep(LEVEL_OBJECT*) { PENDING_CALL(); }
 // placeholder until the soldiers' fighting styles land
 const CONTROL_STATE* gFightState62 = nullptr;
 
@@ -194,23 +176,13 @@ void WepTypes_ThrowElectricGrenade(LEVEL_OBJECT*, LEVEL_OBJECT*, const xmathVect
   PENDING_CALL();
 }
 void WepTypes_DropDebris(LEVEL_OBJECT*, LEVEL_OBJECT*, const xmathVector*, const xmathVector*, void*) { PENDING_CALL(); }
-// placeholder until the hero's toxic gauge lands
-void cogAddToxic(float) { PENDING_CALL(); }
-// placeholder until head look lands
-#include "level/securityneeds.h"
-void headLookAddDirection(LEVEL_OBJECT*, float, float, int32_t, float) { PENDING_CALL(); }
 // placeholder until the watched placed objects land
 #include "level/placeneeds.h"
 void stateAiWatchPlacedObject(LEVEL_OBJECT*) { PENDING_CALL(); }
 
 #include "level/securitystates.h"
-// placeholder until the proximity messages and the route walk's point objects land: no device
-// has a message waiting, no route point names an object, no path to one is made
-bool aiStructHasPendingMessage(LEVEL_OBJECT*) {
-  PENDING_CALL();
-  return false;
-}
-void aiStructShowMessageFor(LEVEL_OBJECT*) { PENDING_CALL(); }
+// placeholder until the message music and the route walk's point objects land: no message
+// names music, no route point names an object, no path to one is made
 int32_t aiStructPendingMessageMusic(LEVEL_OBJECT*) {
   PENDING_CALL();
   return -1;

@@ -298,6 +298,10 @@ void gameCamFight(SCENE_OBJECT* cameraObject, GAME_CAMERA* camera, float dt);
 void gameCamFixed(SCENE_OBJECT* cameraObject, GAME_CAMERA* camera, float dt);
 int32_t gameCamLookAround(GAME_CAMERA* camera);
 void gameCamReleaseHeadLook(GAME_CAMERA* camera);
+// The followed character's head turn towards an object, started and ended by the camera (the
+// hero's glances at placed objects).
+void gameCamHeadLookAt(struct LEVEL_OBJECT* looker, struct LEVEL_OBJECT* target);
+void gameCamHeadLookRelease(struct LEVEL_OBJECT* looker);
 int32_t gameCamSweep(int16_t* room, const xmathVector* from, xmathVector* to);
 // A probe outward from the focus in a direction (elevation, heading) to the distance: against
 // the rooms (testRooms) and, in object mode 1, the camera targets; the free distances from the

@@ -34,6 +34,8 @@ int32_t gameCamLookAround(GAME_CAMERA*) {
   return 0;
 }
 void gameCamReleaseHeadLook(GAME_CAMERA*) { PENDING_CALL(); }
+void gameCamHeadLookAt(LEVEL_OBJECT*, LEVEL_OBJECT*) { PENDING_CALL(); }
+void gameCamHeadLookRelease(LEVEL_OBJECT*) { PENDING_CALL(); }
 
 // --- called by level objects (teleport, the hero's mount, a new model) and rooms ---
 // placeholder until the game camera and the director cameras land

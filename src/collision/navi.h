@@ -97,6 +97,7 @@ struct NAVI_TRIANGLE {
   uint16_t edgeNormalIndex[3] = {};
   uint16_t stitchStamp = 0xFFFF;  // low 16 bits of the frame count of the last stitch attempt
   uint32_t locateMark = 0;        // the locate query that last tested it
+  uint32_t pushMark = 0;          // the circle-push pass that last visited it
   uint16_t searchNode = 0;        // path search's node while a search runs
   uint16_t searchGeneration = 0;
   uint16_t surface = 0;

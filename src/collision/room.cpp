@@ -329,13 +329,7 @@ void applyHazard(ROOM* room) {
       break;
     case 3:
       gHudFlags |= 0x40;
-      if (amount == 0 || gPlayerInvulnerable) break;
-      gToxicLevel = std::fmin(100.0f, gToxicLevel + amount * 100.0f);
-      gToxicExposureTime = gWorldTime;
-      if (!gToxicMessageShown) {
-        gToxicMessageShown = 1;
-        textAddMessage(gTextTable ? gTextTable[TEXT_TOXIC_DAMAGE] : "", 3.5f, 0);
-      }
+      if (amount != 0) cogAddToxic(amount * 100.0f);
       break;
     default:
       break;

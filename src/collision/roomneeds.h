@@ -29,8 +29,7 @@ void Mission_FireTrigger(int32_t triggerType, void* subject);
 // Floor height (ai): the frame's floor contact reset.
 void heightSetObjectFloor(LEVEL_OBJECT* object, LEVEL_OBJECT* contactObject, float height);
 // The toxic meter (ai): exposure, the player's invulnerability and the HUD flags word.
-extern float gToxicExposureTime;
-extern int32_t gToxicMessageShown;
+void cogAddToxic(float amount);  // raises the toxic meter (0..100)
 extern int32_t gPlayerInvulnerable;
 extern uint32_t gHudFlags;
 // Messages on screen (render): a text by id for a time.

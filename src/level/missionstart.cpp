@@ -7,6 +7,7 @@
 #include <cstring>
 #include <strings.h>
 
+#include "ai/cog.h"
 #include "ai/SUPP.h"
 #include "ai/Stateai.h"
 #include "ai/ai.h"
@@ -461,6 +462,7 @@ int32_t Mission_Start(SCENE* scene, const char* name, int32_t fullLoad) {
   if (!gPlayerInvulnerable) gPlayerInvisible = 0;
   Mission_ResetStats();
   aiClearMessages();
+  cogReset();
   // A new playthrough takes its game number; a held one (or a restart of it) takes its
   // progress and start point from the record. A restart with no record held keeps the live
   // values: a blank record would send the player back to start point 0 with nothing.

@@ -1,6 +1,7 @@
 // Rooms, portals, the visibility pass and the portal queries on levels built by our writer.
 #include <gtest/gtest.h>
 
+#include "ai/cog.h"
 #include "render/text.h"
 
 #include "support/mission_fixture.h"
@@ -177,7 +178,7 @@ TEST_F(RoomTest, ToxicHazardShowsText247OnceAndInvulnerabilityKeepsTheLevel) {
   roomSetHazard(r, 50, 3);
   gFrameTime = 0.1f;
   gToxicLevel = 0;
-  gToxicMessageShown = 0;
+  cogReset();
   gHudFlags = 0;
   gPlayerInvulnerable = 1;
   roomUpdatePlayerRoom(r);

@@ -203,7 +203,6 @@ TEST_F(Flow, FrameUpdateRunsItsStepsInOrder) {
                                  // the vitals
                                  "harekIsAirborne", "harekNavigationRefresh",
                                  // after the world update (and the game camera, none in this level)
-                                 "headLookUpdateAll",
                                  "effectsSensesUpdate",
                                  "glassUpdateCharacters", "snowUpdate"}));
   EXPECT_EQ(count(calls, "drulmakHudStep"), 0u);

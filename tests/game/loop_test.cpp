@@ -110,7 +110,7 @@ TEST_F(Loop, StartUpWithoutMissionShowsMoviesAndPushesTheFrontEnd) {
                               "sndsys_init", "sndscript_init", "sndemit_init", "allInitBins",
                               "vramtexLoad", "PrintInit", "musicSetVolume", "musicSetMovieVolume",
                               "gameResetCheats", "inspectorBuildDebugMenus",
-                              "worldInit", "aiClearMessages", "moviePlay", "xbox_show_quickie_image",
+                              "worldInit", "moviePlay", "xbox_show_quickie_image",
                               "worldLoadSharedBundles", "glassInit", "sndbank_load", "sndbank_load", "sndbank_load",
                               "particlemgr_init", "weather_set", "async_set_running",
                               "worldUpdateObjects", "worldUpdateWornObjects"}));

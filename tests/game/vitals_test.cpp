@@ -3,6 +3,7 @@
 
 #include <cmath>
 
+#include "ai/cog.h"
 #include "ai/ai.h"
 #include "ai/harek.h"
 #include "collision/collision.h"
@@ -395,15 +396,19 @@ TEST_F(Vitals, EachFrameSetsTheTuningValueTheBlinkBitAndClearsStaleHitCounters) 
   EXPECT_EQ(gGobjAliveCount, 1);
   playerAi.hurt = 0.0f;
 
-  // Toxic damage runs its meter; a director camera stops the rage step.
-  pending::clear();
+  // Toxic damage runs its meter, which waits while a director camera has the view; a director
+  // camera also stops the rage step.
+  cogReset();
   gToxicLevel = 2.0f;
+  gToxicLastExposure = gWorldTime - 10.0f;
   gDirectorCamActive = 1;
   gRage = 100.0f;
   gamePlayerVitals();
-  EXPECT_EQ(count(pending::calls(), "cogUpdate"), 1u);
+  EXPECT_EQ(gToxicLevel, 2.0f);
   EXPECT_FALSE(playerAi.flags & AI_FLAG_RAGE);
   gDirectorCamActive = 0;
   gamePlayerVitals();
+  EXPECT_LT(gToxicLevel, 2.0f) << "an old exposure drains";
   EXPECT_TRUE(playerAi.flags & AI_FLAG_RAGE);
+  cogReset();
 }

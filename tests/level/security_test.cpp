@@ -20,6 +20,7 @@
 #include "support/clock.h"
 #include "support/fatal.h"
 #include "ai/controlstate.h"
+#include "ai/HeadLook.h"
 
 namespace {
 using game_frame_test::kStill;
@@ -29,7 +30,7 @@ class Security : public game_frame_test::GameFrame {
  protected:
   void SetUp() override {
     GameFrame::SetUp();
-    camModel = std::make_unique<scene_test::OwnedModel>(scene_test::chain("cam.mdl", 2, 0.5f));
+    camModel = std::make_unique<scene_test::OwnedModel>(scene_test::chain("cam.mdl", 15, 0.5f));
     list(&camModel->model);
     gMission = 1;
     gAlarmLevel = 0;
@@ -130,8 +131,13 @@ TEST_F(Security, ACameraSweepsOutRestsAndSweepsBack) {
   pending::clear();
   const float t = t0 + run(40);
   EXPECT_NEAR(s->sweepAngle, rate * t, 1e-4f) << "30 degrees a second";
-  const std::vector<std::string> calls = pending::calls();
-  EXPECT_EQ(std::count(calls.begin(), calls.end(), "headLookAddDirection"), 40) << "the head turned each step";
+  // The head turns with the sweep: every step is added to its goal, which it follows.
+  const HEAD_LOOK* look = headLookRecord(cam);
+  ASSERT_NE(look, nullptr);
+  EXPECT_NE(look->animId, 0u);
+  EXPECT_EQ(look->mode, HEAD_LOOK_DIRECTION);
+  EXPECT_NEAR(look->goalYaw, s->sweepAngle, 1e-4f);
+  EXPECT_NEAR(look->yaw, s->sweepAngle, 1e-4f) << "the head turned each step";
   float widest = 0, rest = 0, longestRest = 0;
   for (int f = 0; f < 300; ++f) {
     const float dt = run(1);
