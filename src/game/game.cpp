@@ -317,7 +317,7 @@ void gameUpdate() {
   projectileUpdateAll();
   gobjFlushKilled();
   gameAlarmLighting();
-  glassUpdateCharacters();
+  glassUpdateFencePieces();
   snowUpdate();
   pickupHeroActivate(0);
   gameHeartbeatRumble();

@@ -223,3 +223,11 @@ void placedKindAction(LEVEL_OBJECT*, int32_t, int32_t) { PENDING_CALL(); }
 void pickupSetupFragileObject(LEVEL_OBJECT*) { PENDING_CALL(); }
 // placeholder until the vehicles land
 void vehicleSetUp(LEVEL_OBJECT*) { PENDING_CALL(); }
+// placeholder until the level objects' end of the player's plasma bursts lands
+#include "psys/effectsneeds.h"
+void levelObjectPlasmaBurstsEnded() { PENDING_CALL(); }
+// placeholder until the model classes' debris material is read: none (0)
+int32_t levelObjectDebrisMaterial(LEVEL_OBJECT*) {
+  PENDING_CALL();
+  return 0;
+}

@@ -2,6 +2,8 @@
 // shutdown, checked through the calls it makes into the subsystems it drives.
 #include <gtest/gtest.h>
 
+#include "psys/glass.h"
+
 #include <cmath>
 #include <string>
 #include <vector>
@@ -111,7 +113,9 @@ TEST_F(Flow, LevelStartResetsAndStartsEveryModuleInOrder) {
   // The rooms start empty, with no marked room (and the level-object pool made ready with them).
   EXPECT_EQ(gMarkedRoom, -1);
   EXPECT_EQ(gRoomCount, 0);
-  EXPECT_TRUE(exactSteps(calls, {"weather_set", "glassInit", "bulletImpactInit", "tasksReset",
+  EXPECT_EQ(gGlassPaneCount, 0) << "the glass pools start empty";
+  EXPECT_EQ(gGlassShardCount, 0);
+  EXPECT_TRUE(exactSteps(calls, {"weather_set", "bulletImpactInit", "tasksReset",
                                  "effectsSetupSnowSystem", "effectsResetPickupView", "screenfxClearBlur",
                                  "miscEffectsClearSparks",
                                  "screenfxReset", "screenfxSetDefaults", "effectsResetState"}));
@@ -197,7 +201,7 @@ TEST_F(Flow, FrameUpdateRunsItsStepsInOrder) {
                                  // after the world update (and the game camera, none in this level)
                                  "headLookUpdateAll",
                                  "effectsSensesUpdate",
-                                 "glassUpdateCharacters", "snowUpdate", "pickupHeroActivate"}));
+                                 "snowUpdate", "pickupHeroActivate"}));
   EXPECT_EQ(count(calls, "missionEndStep"), 0u);
   EXPECT_EQ(count(calls, "drulmakHudStep"), 0u);
 
@@ -229,7 +233,7 @@ TEST_F(Flow, DrawRunsItsStepsInOrderAndNothingBeforeTheNextMission) {
                                  "tripwireDraw", "miscMissionObjectsDraw", "minesDraw", "lightningDrawAll",
                                  "effectsDrawGroundMarkers", "rewardMessagesDraw", "harekDrawEffects", "bulletImpactDraw",
                                  "roomDrawPlayerRoomDebug", "gunDrawLaserSights",
-                                 "miscEffectsFadeStep", "glassDrawFencePieces", "weather_update", "cogDraw",
+                                 "miscEffectsFadeStep", "weather_update", "cogDraw",
                                  "gunshipDrawTargetMarker"}));
   EXPECT_EQ(count(calls, "missionEndDisplay"), 0u);
   EXPECT_EQ(count(calls, "taskDrawCountdownTimer"), 0u);
