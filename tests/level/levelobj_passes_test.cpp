@@ -279,8 +279,11 @@ TEST_F(LevelObjectPassTest, AKilledPropDropsTheStackAboveItTopFirstAndDiesOnce) 
     const float delay = gEffectsDelayedDestroy[0].seconds;
     levelObjectKill(stack[0], nullptr, nullptr, 50.0f, 13);
     EXPECT_EQ(queued(), 1) << "killed once only";
-    for (const DELAYED_DESTROY& e : gEffectsDelayedDestroy)
-      if (e.object == stack[0]) EXPECT_EQ(e.seconds, delay) << "and not queued again";
+    for (const DELAYED_DESTROY& e : gEffectsDelayedDestroy) {
+      if (e.object == stack[0]) {
+        EXPECT_EQ(e.seconds, delay) << "and not queued again";
+      }
+    }
     EXPECT_EQ(far->fall, nullptr);
     for (int i = 1; i < 4; ++i) {
       SCOPED_TRACE(i);
