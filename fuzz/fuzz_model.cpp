@@ -1,5 +1,7 @@
 // Feeds model, level-of-detail, shadow and animation bodies through validation, registration,
-// the fix-up against resources, the key readers and discarding. Input: a u32 length n, n bytes
+// the fix-up against resources, the key readers and discarding. A model whose glass passed its
+// checks gets its panes on an object; the first is smashed once at a point taken from the input
+// and the pieces fall for 120 frames. Input: a u32 length n, n bytes
 // of a bundle's chunk stream, then the bytes of an animation file (also read as a shadow file).
 #include <cstdlib>
 #include <cstring>
@@ -8,9 +10,12 @@
 #include "host/le.h"
 #include "fuzz_support.h"
 #include "memory_xpr.h"
+#include "core/main.h"
+#include "psys/glass.h"
 #include "render/all.h"
 #include "render/appresource.h"
 #include "render/model.h"
+#include "render/object.h"
 #include "render/xball.h"
 #include "render/xbresource.h"
 #include "xprwriter.h"
@@ -65,6 +70,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   } catch (const fuzz_support::Refused&) {
   }
   for (MODEL* m = gModelHead; m; m = m->next) {
+    if (modelGlassCount(m)) {
+      try {
+        glassInit();
+        SCENE_OBJECT holder;
+        holder.model = m;
+        glassCreateObjectPanes(&holder);
+        float u = 0, v = 0;
+        if (restSize >= 2) u = float(rest[0]) / 255.0f - 0.5f, v = float(rest[1]) / 255.0f - 0.5f;
+        const xmathVector at{u * 3.0f, v * 3.0f, 0};
+        if (holder.glass) glassSmashPane(holder.glass, &at, restSize >= 3 && (rest[2] & 1) ? -1.0f : 1.0f);
+        gFrameTime = gRealFrameTime = 1.0f / 60;
+        for (int frame = 0; frame < 120; ++frame) glassUpdate(gFrameTime);
+        glassDestroyObjectPanes(&holder);
+      } catch (const fuzz_support::Refused&) {
+      }
+    }
     try {
       modelReadAnimations(m, rest, restSize, 3, "f.ani");
     } catch (const fuzz_support::Refused&) {

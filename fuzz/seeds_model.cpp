@@ -72,5 +72,13 @@ int main(int argc, char** argv) {
   bare.chunk("ANIM", animBody("idle"));
   bare.term();
   ok = save(dir, "bare", bare.bytes(), animationFile({walk})) && ok;
+  // A window of a glass pane, a wire fence and a pane in object space.
+  ModelSpec window = boneChain("window", 2);
+  window.texturesNeeded = 1;
+  window.glass = {glassPane(2, 2, 0, 1, 0), glassPane(1, 2, 2, 1, 0, 1, 1), glassPane(1, 1, 0, 2, 1, -1, 0, 0.5f)};
+  ChunkStream panes;
+  panes.chunk("MODE", modelBodyFrom(window));
+  panes.term();
+  ok = save(dir, "glass", panes.bytes(), {0x40, 0xC0, 0x01}) && ok;
   return ok ? 0 : 1;
 }

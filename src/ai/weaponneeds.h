@@ -20,7 +20,9 @@ void effectsRicochetSparks(const xmathVector* point, const xmathVector* directio
 void bulletImpactHit(int32_t room, const xmathVector* point, const xmathVector* normal, int32_t sparkChance,
                      const xmathVector* direction);
 void effectsDustCloud(const xmathVector* point, int32_t room);
-void effectsCharacterImpact(LEVEL_OBJECT* character, int32_t bone, const xmathVector* point);
+// A shot striking a character at a point of a bone (index), travelling along the direction.
+void effectsCharacterImpact(LEVEL_OBJECT* character, const xmathVector* point, const xmathVector* direction,
+                            int32_t bone);
 // An explosion at a point: its radii, whether it blasts, its damage, its owner and kind.
 void effectsExplode(const xmathVector* point, int32_t room, float radius, float secondRadius, int32_t blast,
                     float damage, LEVEL_OBJECT* owner, int32_t kind);

@@ -84,7 +84,7 @@ const LOS_OBJECT_HIT* traceCharacters(PROJECTILE_SLOT* s) {
   const float distance = nearest.distance;
   const LOS_OBJECT_HIT* h =
       losTestSegmentAgainstObject(o, &p->previous, &p->position, p->type->radius, 0, o->objClass == 0, nullptr, 0);
-  if (h->hit && o->objClass == 0) effectsCharacterImpact(o, h->part, &h->point);
+  if (h->hit && o->objClass == 0) effectsCharacterImpact(o, &h->point, &p->direction, h->part);
   if (h->hit && WepColl_InRange(p, len(sub(h->point, p->previous)))) {
     storeObjectHit(p, o, h);
     return h;

@@ -266,7 +266,7 @@ const LOS_OBJECT_HIT* losTestSegmentAgainstObject(LEVEL_OBJECT* o, const xmathVe
   if (smashGlass) {
     xmathVector gp, gn, at;
     GLASS_PANE* pane = nullptr;
-    if (glassLineTest(so, from, to, &gp, &gn, 0.0f, &pane, &at, nullptr, 0) && pane) glassSmashPane(pane, &point, 1.0f);
+    if (glassLineTest(so, from, to, &gp, &gn, 0.0f, &pane, &at, nullptr, 0) && pane) glassSmashPane(pane, &at, 1.0f);
   }
   return &sObjectHit;
 }

@@ -318,7 +318,7 @@ void gameUpdate() {
   projectileUpdateAll();
   gobjFlushKilled();
   gameAlarmLighting();
-  glassUpdateCharacters();
+  glassUpdateFencePieces();
   snowUpdate();
   pickupHeroActivate(0);
   gameHeartbeatRumble();

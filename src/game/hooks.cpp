@@ -232,7 +232,7 @@ void gameInstallHooks() {
                                      levelObjectAiBlock, levelObjectSceneObject, levelObjectFlags, levelObjectAddFlags,
                                      levelObjectClearFlags, levelObjectClass, levelObjectSetRoom,
                                      gameCamOnCameraAnimationEnd, noise_channel_init, noise_channel_sample,
-                                     glassCreateObjectPanes, glassFreeObjectPanes, [] { return gGameScene; }});
+                                     glassCreateObjectPanes, glassDestroyObjectPanes, [] { return gGameScene; }});
   // The world: the effects of a scene and its flash, and the worn objects' level-object flags.
   worldSetGameHooks(WORLD_GAME_HOOKS{
       [] { return gGameScene; }, particlemgr_clear_scene, effectsDrawSceneFlash,
@@ -241,7 +241,7 @@ void gameInstallHooks() {
   xbworldSetGameHooks(XBWORLD_GAME_HOOKS{
       [] { return gSensesState; }, [] { return gSensesForced; }, [] { return gFeralBlend; },
       [](LEVEL_OBJECT* l) { return (l->worldFlags & LEVEL_OBJECT_OUT_OF_WORLD) != 0; }, effectsDrawSnow,
-      glassDrawObjectGlass, screenfxDrawPortalFog, particlemgr_render, hemisphere_draw_all, torus_draw_all,
+      glassDrawObject, screenfxDrawPortalFog, particlemgr_render, hemisphere_draw_all, torus_draw_all,
       screenfxDrawEffects, screenfxDrawCharacterEffects, screenfxDrawSensesView, aiObjectDrawSecurityCameras,
       roomDrawViewCones, drawNpcViewCones, losTestRoomGeometryCode, [] { return gShowSoundStats != 0; },
       sndsysDrawStats});

@@ -401,7 +401,7 @@ void mainRunPass() {
   }
   worldDraw();
   if (current()) {
-    if ((current()->flags & MAIN_HANDLER_TIMED_DESTROY) && gEffectsSwitch) effectsUpdateTimedDestroy(gFrameTime);
+    if ((current()->flags & MAIN_HANDLER_TIMED_DESTROY) && gEffectsSwitch) effectsUpdateDelayedDestroy(gFrameTime);
     if (current()->draw) current()->draw();
   }
   if (!gFeLoadingScreenOn) pcscreenfx_flush_to_backbuffer();

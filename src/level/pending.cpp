@@ -190,3 +190,11 @@ void ffieldSwitch(uint32_t, int32_t on, int32_t how) { pending::recordf("ffieldS
 void ffieldSetUp(uint32_t, const float v[6]) { pending::recordf("ffieldSetUp %.2f %.2f %.2f %.2f %.2f %.2f", double(v[0]), double(v[1]), double(v[2]), double(v[3]), double(v[4]), double(v[5])); }
 void craneSendTo(uint32_t, const xmathVector* p, int32_t how, float speed) { pending::recordf("craneSendTo %.2f %.2f %.2f %d %.2f", double(p->x), double(p->y), double(p->z), int(how), double(speed)); }
 void gunAddAlarmPoint(uint32_t, const void* point) { pending::recordf("gunAddAlarmPoint %s", point ? "record" : "none"); }
+// placeholder until the level objects' end of the player's plasma bursts lands
+#include "psys/effectsneeds.h"
+void levelObjectPlasmaBurstsEnded() { PENDING_CALL(); }
+// placeholder until the model classes' debris material is read: none (0)
+int32_t levelObjectDebrisMaterial(LEVEL_OBJECT*) {
+  PENDING_CALL();
+  return 0;
+}

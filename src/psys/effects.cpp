@@ -49,6 +49,8 @@ void effectsShowStrikeGhost(LEVEL_OBJECT* character, const xmathMatrix* placemen
 #include "render/sceneneeds.h"
 #include "render/world.h"
 #include "sound/sndemit.h"
+#include "ai/weapons.h"
+#include "core/ranrot.h"
 
 MODEL* gEffectModels[EFFECT_MODEL_COUNT] = {};
 const char* const kEffectModelFiles[EFFECT_MODEL_COUNT] = {"muzzle_flash.mdl", "impact1.mdl", "exit_fire.mdl",
@@ -58,6 +60,11 @@ CAMERA* gEffectsCamera = nullptr;
 SNDSCRIPT_INSTRUCTION* gClawHitSFX = nullptr;
 SNDSCRIPT_INSTRUCTION* gExplosionSFX = nullptr;
 SNDSCRIPT_INSTRUCTION* gExploGrenadeSFX = nullptr;
+SNDSCRIPT_INSTRUCTION* gRavvikShotImpactSFX = nullptr;
+SNDSCRIPT_INSTRUCTION* gRavvikShotReactionSFX = nullptr;
+SNDSCRIPT_INSTRUCTION* gRavvikMetalThumpSFX = nullptr;
+SNDSCRIPT_INSTRUCTION* gElectricSFX = nullptr;
+int32_t gEffectsPlasmaBursts = 0;
 
 namespace {
 
@@ -105,6 +112,13 @@ struct EFFECT_BLOCK {
   bool used = false;
   float elapsed = 0, life = 0;
   LEVEL_OBJECT* character = nullptr;
+  // Shot impacts: size, the pose relative to the worn bone and the hit direction. Slime drips:
+  // the next drip's world time in elapsed, the shortest and longest interval in size and spare.
+  // Plasma bursts: the bursts left in size and the aimed point in direction.
+  float size = 0, spare = 0;
+  xmathQuaternion rotation{0, 0, 0, 1};
+  xmathVector translation{0, 0, 0};
+  xmathVector direction{0, 0, 1};
 };
 constexpr int32_t kBlocks = 64;
 EFFECT_BLOCK gBlocks[kBlocks];
@@ -112,7 +126,10 @@ EFFECT_BLOCK gBlocks[kBlocks];
 uint32_t takeBlock(float life, LEVEL_OBJECT* character) {
   for (int32_t i = 0; i < kBlocks; ++i)
     if (!gBlocks[i].used) {
-      gBlocks[i] = EFFECT_BLOCK{true, 0.0f, life, character};
+      gBlocks[i] = EFFECT_BLOCK{};
+      gBlocks[i].used = true;
+      gBlocks[i].life = life;
+      gBlocks[i].character = character;
       return uint32_t(i + 1);
     }
   return 0;
@@ -188,6 +205,110 @@ int32_t starsHandler(SCENE_OBJECT* o, uint32_t event, uintptr_t argument) {
   return b->elapsed < b->life ? 1 : 0;
 }
 
+
+// A shot's impact and its exit fire, worn on the struck bone at the pose stored in their block.
+// The impact shrinks and darkens over its life; the exit fire stretches along the hit direction.
+// Once the wearer has no collision any more they come off the bone, keeping their world place.
+int32_t woundHandler(SCENE_OBJECT* o, uint32_t event, uintptr_t argument, bool exitFire) {
+  if (event == OBJECT_EVENT_DESTROY) {
+    freeBlock(o);
+    return 1;
+  }
+  if (event != OBJECT_EVENT_FRAME) return 1;
+  EFFECT_BLOCK* b = blockOf(o);
+  if (!b) return 0;
+  if (o->wearer && (!b->character || (b->character->linkWord & LOBJ_LINK_DESTROYED))) objectUnwear(o);
+  b->elapsed += frameTimeOf(argument);
+  const float left = std::fmax(0.0f, b->life - b->elapsed);
+  setGrey(o, left * 128.0f / b->life);
+  if (o->wearer) {
+    xmathMatrix m;
+    xmathQuaternionToMatrix(&b->rotation, &b->translation, &m);
+    if (exitFire) {
+      const float k = b->size * b->elapsed / b->life;
+      for (int i = 8; i < 11; ++i) m.m[i] *= k;
+    } else {
+      const float k = b->size * left / b->life;
+      for (int r = 0; r < 3; ++r)
+        for (int i = 0; i < 3; ++i) m.m[r * 4 + i] *= k;
+    }
+    placeBoth(o, m);
+  }
+  return b->elapsed < b->life ? 1 : 0;
+}
+int32_t impactHandler(SCENE_OBJECT* o, uint32_t event, uintptr_t argument) {
+  return woundHandler(o, event, argument, false);
+}
+int32_t exitFireHandler(SCENE_OBJECT* o, uint32_t event, uintptr_t argument) {
+  return woundHandler(o, event, argument, true);
+}
+
+// The limb chains the slime drips from (bone ids, hand to shoulder and foot to hip).
+constexpr uint32_t kSlimeChains[4][4] = {{0x200000, 0x80000, 0x20000, 0x8000},
+                                         {0x400000, 0x100000, 0x40000, 0x10000},
+                                         {0x400, 0x800, 0x8000, 0x20000},
+                                         {0x400, 0x800, 0x10000, 0x40000}};
+
+// Slime drips from a random joint of a random limb while the character is seen, at random
+// intervals; it ends with the character's collision or when the character is frozen.
+int32_t slimeDripHandler(SCENE_OBJECT* o, uint32_t event, uintptr_t) {
+  if (event == OBJECT_EVENT_DESTROY) {
+    freeBlock(o);
+    return 1;
+  }
+  if (event != OBJECT_EVENT_FRAME) return 1;
+  EFFECT_BLOCK* b = blockOf(o);
+  LEVEL_OBJECT* c = b ? b->character : nullptr;
+  if (!c || (c->linkWord & LOBJ_LINK_DESTROYED) || (c->flags & LOBJ_FROZEN) || !c->sceneObject) return 0;
+  if (gWorldTime < b->elapsed) return 1;
+  SCENE_OBJECT* body = c->sceneObject;
+  const int32_t bones = body->model ? int32_t(body->model->boneCount()) : 0;
+  if (body->seenByCameras && bones > 0 && body->boneMatrices[0] && body->boneMatrices[1]) {
+    const uint32_t* chain = kSlimeChains[effectsRandom() & 3];
+    const int32_t k = int32_t(effectsRandom() % 3);
+    int32_t at[2];
+    for (int j = 0; j < 2; ++j) {
+      at[j] = modelFindBoneIndex(body->model, chain[k + j]);
+      if (at[j] < 0) at[j] = int32_t(effectsRandom() % uint32_t(bones));
+    }
+    const xmathMatrix* pose = body->boneMatrices[gMatrixBuffer & 1];
+    const xmathVector mid{(pose[at[0]].m[12] + pose[at[1]].m[12]) * 0.5f,
+                          (pose[at[0]].m[13] + pose[at[1]].m[13]) * 0.5f,
+                          (pose[at[0]].m[14] + pose[at[1]].m[14]) * 0.5f};
+    xmathMatrix inverse;
+    xmathInverseMatrix(&pose[at[0]], &inverse);
+    xmathVector local;
+    xmathTransformPoint(&inverse, &mid, &local);
+    create_particle_system("m1slimedrip2", &local, nullptr, body, int8_t(at[0]), 1.0f, body->scene, body->room, 0);
+  }
+  b->elapsed = gWorldTime + float(ranrot_float(b->size, b->spare));
+  return 1;
+}
+
+// Two plasma bursts 0.7 s apart in front of the player, each jittered about the aimed point.
+int32_t plasmaBurstHandler(SCENE_OBJECT* o, uint32_t event, uintptr_t argument) {
+  if (event == OBJECT_EVENT_DESTROY) {
+    freeBlock(o);
+    if (gEffectsPlasmaBursts > 0) --gEffectsPlasmaBursts;
+    levelObjectPlasmaBurstsEnded();
+    return 1;
+  }
+  if (event != OBJECT_EVENT_FRAME) return 1;
+  EFFECT_BLOCK* b = blockOf(o);
+  if (!b) return 0;
+  b->elapsed -= frameTimeOf(argument);
+  if (b->elapsed > 0.0f) return 1;
+  LEVEL_OBJECT* player = b->character;
+  const int32_t room = player && player->sceneObject ? player->sceneObject->room : -1;
+  const xmathVector at{b->direction.x + float(ranrot_spread(0.0f, 0.6f)), b->direction.y,
+                       b->direction.z + float(ranrot_spread(0.0f, 0.7f))};
+  create_particle_system("plasmaexplo", &at, nullptr, nullptr, -1, 1.0f, o->scene, room, 0);
+  LEVEL_OBJECT* hears = player && player->grabLink ? player->grabLink : player;
+  if (gElectricSFX && hears) sndemit_play_object_soundscript(hears, gElectricSFX, 0.0f, __FILE__, __LINE__);
+  b->size -= 1.0f;
+  b->elapsed = 0.7f;
+  return b->size > 0.0f ? 1 : 0;
+}
 }  // namespace
 
 void effectsInit(int32_t loadModels) {
@@ -272,7 +393,7 @@ void effectsBlast(const xmathVector* point, int32_t room, float size, float radi
   if (gVorsaadFightActive && gVorsaadMagnetism > 0.0f && radius > 1.0f) radius = 1.0f;
   if (radius > 0.0f) {
     levelObjectApplyBlast(room, source, point, radius, damage);
-    glassSmashInRadius(point, radius * 1.4f);
+    glassSmashInRadius(room, point, radius * 1.4f);
   }
   levelObjectShockwavePush(source, point, room, std::fmin(size * 4.0f, 10.0f));
   LEVEL_OBJECT* player = gPlayerLevelObject;
@@ -379,4 +500,112 @@ void effectsSetSceneParams(SCENE* scene, float a, uint32_t b, uint32_t c, uint32
   scene->flashParameters[0] = b, scene->flashParameters[1] = c, scene->flashParameters[2] = d;
   scene->flashDuration = scene->flashRemaining = duration;
   scene->flashArgument = mode;
+}
+
+void effectsCharacterImpact(LEVEL_OBJECT* character, const xmathVector* point, const xmathVector* direction,
+                            int32_t bone) {
+  SCENE_OBJECT* body = character ? character->sceneObject : nullptr;
+  if (!body || !point || !body->scene || !body->model || !body->boneMatrices[0] || !body->boneMatrices[1]) return;
+  if (bone < 0 || bone >= int32_t(body->model->boneCount())) return;
+  xmathMatrix inverse;
+  xmathInverseMatrix(&body->boneMatrices[gMatrixBuffer & 1][bone], &inverse);
+  // A shot without a direction of its own is taken as coming along the character's facing.
+  xmathVector along{0, 0, 1};
+  if (!direction || xmathNormalizeVector(direction, &along) == 0.0f) {
+    const xmathMatrix& placed = body->placement[gMatrixBuffer & 1];
+    const xmathVector facing{placed.m[8], placed.m[9], placed.m[10]};
+    if (xmathNormalizeVector(&facing, &along) == 0.0f) along = {0, 0, 1};
+  }
+  const xmathMatrix world = frameAlong(*point, along);
+  xmathMatrix local;
+  xmathMultiplyMatrix(&world, &inverse, &local);
+  xmathQuaternion rotation;
+  xmathVector translation;
+  xmathMatrixToQuaternion(&local, &rotation, &translation);
+  effectsBloodMist(point, body->room);
+  if (character == gPlayerLevelObject) {
+    if (gRavvikShotImpactSFX) sndemit_play_object_soundscript(character, gRavvikShotImpactSFX, 0.0f, __FILE__, __LINE__);
+    if (gRavvikShotReactionSFX)
+      sndemit_play_object_soundscript(character, gRavvikShotReactionSFX, 0.0f, __FILE__, __LINE__);
+    if ((useful_rand() & 7) == 0 && gRavvikMetalThumpSFX)
+      sndemit_play_object_soundscript(character, gRavvikMetalThumpSFX, 0.0f, __FILE__, __LINE__);
+  }
+  struct Piece {
+    int32_t slot;
+    SCENE_OBJECT_HANDLER handler;
+    float life, sizeStep;
+  } pieces[2] = {{EFFECT_MODEL_IMPACT, impactHandler, 0.5f, 0.005f}, {EFFECT_MODEL_EXIT_FIRE, exitFireHandler, 0.3f, 0.008f}};
+  for (const Piece& piece : pieces) {
+    const uint32_t block = takeBlock(piece.life, character);
+    if (!block) return;
+    SCENE_OBJECT* o = objectCreate(body->scene, gEffectModels[piece.slot], piece.handler);
+    if (!o) {
+      gBlocks[block - 1].used = false;
+      return;
+    }
+    EFFECT_BLOCK& b = gBlocks[block - 1];
+    b.size = float(effectsRandom() % 1000) * piece.sizeStep;
+    b.rotation = rotation;
+    b.translation = translation;
+    b.direction = along;
+    o->userData = block;
+    objectWearOnBone(body, uint32_t(bone), o);
+    placeBoth(o, world);
+    o->room = body->room;
+    o->flags |= OBJECT_COLOURED;
+    setGrey(o, 128.0f);
+    const float none = 0.0f;
+    piece.handler(o, OBJECT_EVENT_FRAME, reinterpret_cast<uintptr_t>(&none));
+  }
+}
+
+void effectsStartMissileTrail(PROJECTILE* projectile) {
+  SCENE_OBJECT* host = projectile ? projectile->model : nullptr;
+  if (!host) return;
+  projectile->effect =
+      create_particle_system("missiletrail", nullptr, nullptr, host, -1, 1.0f, gameScene(), host->room, 0);
+}
+
+void effectsStopMissileTrail(PROJECTILE* projectile) {
+  if (!projectile || !projectile->effect) return;
+  kill_particle_system(projectile->effect, 1);
+  projectile->effect = 0;
+}
+
+void effectsStartSlimeDrip(LEVEL_OBJECT* character) {
+  SCENE_OBJECT* body = character ? character->sceneObject : nullptr;
+  if (!body || !body->scene) return;
+  const uint32_t block = takeBlock(0.0f, character);
+  if (!block) return;
+  SCENE_OBJECT* o = objectCreate(body->scene, nullptr, slimeDripHandler);
+  if (!o) {
+    gBlocks[block - 1].used = false;
+    return;
+  }
+  EFFECT_BLOCK& b = gBlocks[block - 1];
+  b.elapsed = gWorldTime;  // the first drip at once
+  b.size = 0.2f, b.spare = 0.75f;
+  o->userData = block;
+  o->room = body->room;
+}
+
+int32_t effectsStartPlasmaBursts(LEVEL_OBJECT* player) {
+  SCENE_OBJECT* body = player ? player->sceneObject : nullptr;
+  if (gEffectsPlasmaBursts > 0 || !body || !body->scene) return 0;
+  const uint32_t block = takeBlock(0.0f, player);
+  if (!block) return 0;
+  SCENE_OBJECT* o = objectCreate(body->scene, nullptr, plasmaBurstHandler);
+  if (!o) {
+    gBlocks[block - 1].used = false;
+    return 0;
+  }
+  ++gEffectsPlasmaBursts;
+  EFFECT_BLOCK& b = gBlocks[block - 1];
+  const xmathMatrix& placed = body->placement[gMatrixBuffer & 1];
+  b.direction = {placed.m[12] + 2.0f * placed.m[8], placed.m[13] + 1.5f, placed.m[14] + 2.0f * placed.m[10]};
+  b.size = 2.0f;
+  b.elapsed = 0.0f;
+  o->userData = block;
+  o->room = body->room;
+  return 1;
 }

@@ -1,8 +1,9 @@
 #pragma once
-// Game effects: the timed destruction of level objects.
+// Game effects.
 #include <cstdint>
 
-void effectsUpdateTimedDestroy(float frameTime);
+// The delayed destruction of level objects, run each frame of the game's handler.
+void effectsUpdateDelayedDestroy(float frameTime);
 extern uint32_t gEffectsSwitch;  // inspector switch "Effects", 1 at start
 
 struct LEVEL_OBJECT;
@@ -122,6 +123,10 @@ extern CAMERA* gEffectsCamera;  // the render camera the effects layer uses
 extern SNDSCRIPT_INSTRUCTION* gClawHitSFX;
 extern SNDSCRIPT_INSTRUCTION* gExplosionSFX;
 extern SNDSCRIPT_INSTRUCTION* gExploGrenadeSFX;
+extern SNDSCRIPT_INSTRUCTION* gRavvikShotImpactSFX;
+extern SNDSCRIPT_INSTRUCTION* gRavvikShotReactionSFX;
+extern SNDSCRIPT_INSTRUCTION* gRavvikMetalThumpSFX;
+extern SNDSCRIPT_INSTRUCTION* gElectricSFX;
 
 void effectsMasonryDust(const xmathVector* point, const xmathVector* direction, int32_t room);
 void effectsDustCloud(const xmathVector* point);
@@ -150,3 +155,20 @@ void effectsStartSeeingStars(LEVEL_OBJECT* character);
 // Starts a timed tint of the scene: the float, the three words, the duration and the mode; the
 // world draw counts it down and hands it to the tint hook.
 void effectsSetSceneParams(SCENE* scene, float a, uint32_t b, uint32_t c, uint32_t d, float duration, uint16_t mode);
+// A shot's impact on a character: a blood mist, and an impact and an exit fire worn on the
+// struck bone (bone index), turned along the hit direction (the character's facing when it has
+// none), shrinking over half a second and stretching over 0.3 s. The player also cries out.
+void effectsCharacterImpact(LEVEL_OBJECT* character, const xmathVector* point, const xmathVector* direction,
+                            int32_t bone);
+// The trail behind a projectile's render object, kept in the projectile; stopping it ends the
+// emission and lets the particles live out.
+struct PROJECTILE;
+void effectsStartMissileTrail(PROJECTILE* projectile);
+void effectsStopMissileTrail(PROJECTILE* projectile);
+// Slime drips from the character's limbs every 0.2 to 0.75 s while it is seen, until it loses
+// its collision or is frozen.
+void effectsStartSlimeDrip(LEVEL_OBJECT* character);
+// Two plasma bursts 0.7 s apart two metres in front of the player, 1.5 up; only one such
+// effect at a time (answers 0 when one is active). Its end calls the level objects' hook.
+extern int32_t gEffectsPlasmaBursts;
+int32_t effectsStartPlasmaBursts(LEVEL_OBJECT* player);

@@ -14,6 +14,11 @@ void effectsSetupSnowSystem();
 void effectsResetPickupView();
 void effectsDestroyPickupView();
 void screenfxClearBlur();
-void glassSmashInRadius(const xmathVector* point, float radius);
+void glassSmashInRadius(int32_t roomId, const xmathVector* point, float radius);
 // Knocks back characters near the point (the level objects' push of a blast or shockwave).
 void levelObjectShockwavePush(LEVEL_OBJECT* source, const xmathVector* point, int32_t room, float strength);
+// The debris material of a level object's model class (0 when it has none).
+int32_t levelObjectDebrisMaterial(LEVEL_OBJECT* object);
+extern struct SNDSCRIPT_INSTRUCTION* gCrateBlowupSFX;
+// The level objects' hook at the end of the player's plasma bursts.
+void levelObjectPlasmaBurstsEnded();

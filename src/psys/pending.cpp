@@ -9,16 +9,12 @@
 #include "psys/glass.h"
 #include "psys/weather.h"
 
-// placeholder until glass lands
-void glassInit() { PENDING_CALL(); }
-void glassUpdate(float) { PENDING_CALL(); }
 
 // placeholder until the weather lands
 void weather_set(int32_t, SCENE*) { PENDING_CALL(); }
 
-// placeholder until the game effects lands
+// the inspector's "Effects" switch
 uint32_t gEffectsSwitch = 1;
-void effectsUpdateTimedDestroy(float) { PENDING_CALL(); }
 
 
 // placeholder until the lightning effects land.
@@ -45,12 +41,7 @@ void bulletImpactDraw() { PENDING_CALL(); }
 void snowUpdate() { PENDING_CALL(); }
 void effectsFreeSnowSystem() { PENDING_CALL(); }
 void lightningDrawAll() { PENDING_CALL(); }
-void glassUpdateCharacters() { PENDING_CALL(); }
-void glassDrawFencePieces() { PENDING_CALL(); }
 void weather_update() { PENDING_CALL(); }
-// placeholder until glass lands
-void glassCreateObjectPanes(SCENE_OBJECT*) { PENDING_CALL(); }
-void glassFreeObjectPanes(SCENE_OBJECT*) { PENDING_CALL(); }
 // placeholder until the scene flash lands
 void effectsDrawSceneFlash(const uint32_t*, float, float, uint16_t) { PENDING_CALL(); }
 
@@ -93,24 +84,17 @@ void screenfxDrawPortalFog(CAMERA*, int32_t, int32_t) { PENDING_CALL(); }
 void screenfxDrawEffects(CAMERA*) { PENDING_CALL(); }
 void screenfxDrawCharacterEffects(CAMERA*) { PENDING_CALL(); }
 void screenfxDrawSensesView(CAMERA*, float) { PENDING_CALL(); }
-void glassDrawObjectGlass(CAMERA*, SCENE_OBJECT*, int32_t) { PENDING_CALL(); }
 
 // placeholder until the ground markers land
 #include "ai/harekneeds.h"
 void effectsDrawGroundMarker(const xmathVector*, const uint8_t*, CAMERA*, int32_t, float, float) { PENDING_CALL(); }
 // --- called by the navigation mesh and the collision pass ---
 #include "collision/navineeds.h"
-// placeholder until glass lands: no pane smashed
-int32_t glassSmashByCharacter(LEVEL_OBJECT*, float) {
-  PENDING_CALL();
-  return 0;
-}
-// placeholder until effects and glass land: no fire, no shards
+// placeholder until the effects land: no fire
 int32_t effectsCatchFireFromParticles(LEVEL_OBJECT*) {
   PENDING_CALL();
   return 0;
 }
-void glassKickShards(LEVEL_OBJECT*) { PENDING_CALL(); }
 // placeholder until the senses view lands
 #include "level/missionneeds.h"
 void effectsSensesOn() { PENDING_CALL(); }
@@ -133,13 +117,6 @@ void effectsMakeFence(int32_t roomId, void* record, int32_t fence, float top, fl
 
 // --- called by line of sight ---
 #include "collision/losneeds.h"
-// placeholder until glass lands: no pane is hit
-int32_t glassLineTest(SCENE_OBJECT*, const xmathVector*, const xmathVector*, xmathVector*, xmathVector*, float,
-                      GLASS_PANE**, xmathVector*, float*, int32_t) {
-  PENDING_CALL();
-  return 0;
-}
-void glassSmashPane(GLASS_PANE*, const xmathVector*, float) { PENDING_CALL(); }
 // --- called by the generic AI ---
 #include "ai/stateaineeds.h"
 // placeholder until the game effects land: a character's own effects each frame
@@ -173,8 +150,7 @@ void effectsRemoveGroupFences(LEVEL_GROUP*) { PENDING_CALL(); }
 void effectsReleaseGroupEffect(LEVEL_GROUP*) { PENDING_CALL(); }
 
 // --- called by the kills and falls of level objects ---
-// placeholder until the object explosions and landing puffs land
-void effectsExplodeObject(LEVEL_OBJECT*, LEVEL_OBJECT*, int32_t, int32_t, float, float, float) { PENDING_CALL(); }
+// placeholder until the landing puffs land
 void effectsObjectLandingPuff(LEVEL_OBJECT*, float) { PENDING_CALL(); }
 
 
@@ -187,7 +163,6 @@ void effectsDrawBeam(CAMERA*, const xmathVector*, const xmathVector*, float, uin
 }
 void effectsRicochetSparks(const xmathVector*, const xmathVector*, int32_t) { PENDING_CALL(); }
 void bulletImpactHit(int32_t, const xmathVector*, const xmathVector*, int32_t, const xmathVector*) { PENDING_CALL(); }
-void effectsCharacterImpact(LEVEL_OBJECT*, int32_t, const xmathVector*) { PENDING_CALL(); }
 
 // placeholder until the security cameras' effects land
 #include "level/securityneeds.h"
@@ -199,14 +174,11 @@ void lightningCreateModelObject(ROOM*, const void*, const char*) { PENDING_CALL(
 
 // --- called by the game effects (psys/effectsneeds.h) ---
 #include "psys/effectsneeds.h"
-// placeholders until debris, the snow, the pickup view, the screen blur and glass land
-void effectsClearDebrisTable() { PENDING_CALL(); }
-void effectsLoadDebrisModels() { PENDING_CALL(); }
+// placeholders until the snow, the pickup view and the screen blur land
 void effectsSetupSnowSystem() { PENDING_CALL(); }
 void effectsResetPickupView() { PENDING_CALL(); }
 void effectsDestroyPickupView() { PENDING_CALL(); }
 void screenfxClearBlur() { PENDING_CALL(); }
-void glassSmashInRadius(const xmathVector*, float) { PENDING_CALL(); }
 // --- called by the placed-object kinds (ai/kindneeds.h) ---
 #include "ai/kindneeds.h"
 // placeholder until the hero's hit-effect slot lands

@@ -103,6 +103,10 @@ void* handleModel(Chunk& c) {
   m->bin = uint8_t(gLoadBin);
   m->effectData = 0;
   ASSERT(modelBoundingRadius(m, m->boundingRadius), "%s", kBadChunk);
+  if (const char* why = modelGlassCheck(m)) {
+    plat_debug_printf("%s: %s, the model has no glass\n", m->name, why);
+    m->glassRefused = true;
+  }
   if (!(m->flags & MODEL_FLAG_LINKED)) {
     gCurrentModel = m;
     gResult = m;

@@ -597,7 +597,50 @@ MODEL_MOUNT modelMount(const MODEL* m, uint32_t i) {
   return r;
 }
 
-uint32_t modelGlassCount(const MODEL* m) { return m->body ? m->body[MODEL_OFF_GLASS_COUNT] : 0; }
+uint32_t modelGlassCount(const MODEL* m) {
+  return m->body && !m->glassRefused ? m->body[MODEL_OFF_GLASS_COUNT] : 0;
+}
+
+const char* modelGlassCheck(const MODEL* m) {
+  if (!m || !m->body) return nullptr;
+  const uint32_t count = m->body[MODEL_OFF_GLASS_COUNT];
+  if (!count) return nullptr;
+  const uint8_t* b = m->body;
+  uint32_t at;
+  if (!counted(b, m->size, MODEL_OFF_GLASS, count, GLASS_PANE_SIZE, at)) return "glass definitions not inside the body";
+  auto f = [](const uint8_t* d, uint32_t o) {
+    float v;
+    std::memcpy(&v, d + o, 4);
+    return v;
+  };
+  for (uint32_t i = 0; i < count; ++i) {
+    const uint8_t* d = b + at + i * GLASS_PANE_SIZE;
+    // Every float before the texture index: matrix, corners, uvs, colours, planes.
+    for (uint32_t o = 0; o < 0x110; o += 4)
+      if (!std::isfinite(f(d, o))) return "a glass definition holds a number that is not finite";
+    int16_t texture;
+    std::memcpy(&texture, d + 0x110, 2);
+    if (texture < 0 || texture >= int32_t(b[MODEL_OFF_TEXTURES_NEEDED])) return "a glass texture index beyond the model's";
+    const int8_t bone = int8_t(d[0x112]);
+    // Bone -1 marks a pane in object space.
+    if (bone < -1 || (bone >= 0 && uint32_t(bone) >= m->boneCount())) return "a glass bone beyond the model's";
+    if (d[0x114] > 1) return "a glass fence byte that is neither 0 nor 1";
+    for (uint32_t o : {0xC0u, 0xD0u, 0xE0u, 0xF0u, 0x100u}) {
+      const float l = std::sqrt(f(d, o) * f(d, o) + f(d, o + 4) * f(d, o + 4) + f(d, o + 8) * f(d, o + 8));
+      if (std::fabs(l - 1.0f) > 1e-3f) return "a glass plane normal that is not of unit length";
+    }
+    // The four corners must span an area: some three of them not on one line.
+    float best = 0;
+    for (int k = 0; k < 4; ++k) {
+      const int a = k, c = (k + 1) % 4, e = (k + 2) % 4;
+      const float ax = f(d, 0x40 + 8 * c) - f(d, 0x40 + 8 * a), ay = f(d, 0x44 + 8 * c) - f(d, 0x44 + 8 * a);
+      const float bx = f(d, 0x40 + 8 * e) - f(d, 0x40 + 8 * a), by = f(d, 0x44 + 8 * e) - f(d, 0x44 + 8 * a);
+      best = std::fmax(best, std::fabs(ax * by - ay * bx));
+    }
+    if (!(best > 1e-6f)) return "glass corners on one line";
+  }
+  return nullptr;
+}
 
 float animDuration(const ANIMATION* a) { return le::f32(a->body + ANIM_OFF_DURATION); }
 float animFrameTime(const ANIMATION* a) { return le::f32(a->body + ANIM_OFF_FRAME_TIME); }

@@ -96,6 +96,7 @@ struct MODEL {
   // the model share them, and their colours and animated brightness change at run time.
   std::shared_ptr<MODEL_LIGHT[]> lightRecords;
   uint32_t lightRecordCount = 0;
+  bool glassRefused = false;  // a glass definition failed its checks: the model has no glass
 
   uint32_t boneCount() const { return body ? body[MODEL_OFF_BONE_COUNT] : 0; }
   uint32_t bodyBoneCount() const { return body ? body[MODEL_OFF_BODY_BONES] : 0; }
@@ -123,6 +124,10 @@ struct MODEL_MOUNT {
 };
 MODEL_MOUNT modelMount(const MODEL* model, uint32_t index);
 uint32_t modelGlassCount(const MODEL* model);
+// Checks the model's glass definitions (texture below the textures needed, bone below the bone
+// count or -1 for object space, fence byte 0 or 1, finite floats, unit normals, corners not on one
+// line); answers why one fails, or null.
+const char* modelGlassCheck(const MODEL* model);
 
 // Offsets inside a level-of-detail body.
 constexpr uint32_t LOD_RECORD_SIZE = 1912;

@@ -457,7 +457,7 @@ void xbworld_draw_camera(SCENE* scene, CAMERA* camera) {
                           snowy ? 0x40u : 0x60u);
     }
     if (m->body && m->size >= MODEL_BODY_MIN && m->body[MODEL_OFF_HALO_COUNT]) halos.add(o);
-    if (o->glass) hook(gHooks.glassDrawObjectGlass, camera, o, 0);
+    if (o->glass) hook(gHooks.glassDrawObject, camera, o);
   }
 
   // 5-6. The snow layer.

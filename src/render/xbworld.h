@@ -72,7 +72,7 @@ struct XBWORLD_GAME_HOOKS {
   bool (*levelObjectOutOfWorld)(LEVEL_OBJECT* levelObject);  // none: false
   // Effects drawn by the pass (none: nothing drawn).
   void (*effectsDrawSnow)(CAMERA* camera);
-  void (*glassDrawObjectGlass)(CAMERA* camera, SCENE_OBJECT* object, int32_t unused);
+  void (*glassDrawObject)(CAMERA* camera, SCENE_OBJECT* object);
   void (*screenfxDrawPortalFog)(CAMERA* camera, int32_t a, int32_t b);
   void (*particlemgr_render)(CAMERA* camera);
   void (*hemisphere_draw_all)(CAMERA* camera);

@@ -23,6 +23,9 @@
 #include "game/game_frame.h"
 #include "level/levelobj.h"
 #include "level/mission.h"
+#include "modelwriter.h"
+#include "psys/glass.h"
+#include "render/object.h"
 #include "missionwriter.h"
 #include "naviwriter.h"
 #include "ownedmodel.h"
@@ -607,6 +610,21 @@ TEST_F(Weapons, DroidShotsAreFoundNearAPointAndThePlasmaBallStaggersTheHero) {
     drone->kind = 25;
     drone->health = alive ? 10.0f : 0.0f;
     step();
+    // A pane of glass on the room's own model beside the drone: the explosion's blast smashes it.
+    toollib::ModelSpec paneSpec = toollib::boneChain("pane.mdl", 1);
+    paneSpec.texturesNeeded = 1;
+    paneSpec.glass = {toollib::glassPane(0.5f, 0.5f, 10, 1.5f, 3)};
+    toollib::OwnedModel pane(paneSpec);
+    SCENE_OBJECT holder;
+    holder.model = &pane.model;
+    glassCreateObjectPanes(&holder);
+    ASSERT_NE(holder.glass, nullptr);
+    SCENE_OBJECT* roomObject = gRoomTable[0]->sceneObject;
+    static const float kCorners[4][2] = {{-0.5f, 0.5f}, {0.5f, 0.5f}, {-0.5f, -0.5f}, {0.5f, -0.5f}};
+    ASSERT_NE(glassCreatePiece(kCorners[0], kCorners[1], kCorners[2], kCorners[3], 4, holder.glass->definition,
+                               &holder.glass->matrix, roomObject, -1, GLASS_INTACT, nullptr),
+              nullptr);
+    glassDestroyObjectPanes(&holder);
     pending::clear();
     const xmathVector start{2, 0.5f, 3};
     PROJECTILE_SLOT* d = WepTypes_FirePlayerDroidGun(&start, &dir, 0, hero);
@@ -614,7 +632,9 @@ TEST_F(Weapons, DroidShotsAreFoundNearAPointAndThePlasmaBallStaggersTheHero) {
     EXPECT_EQ(d->record->objectMask, 40 | 0x10);
     untilGone(d);
     EXPECT_EQ(d->record->struck, drone);
-    EXPECT_EQ(called("glassSmashInRadius"), alive) << "the explosion's blast";
+    EXPECT_EQ(roomObject->glass == nullptr || !(roomObject->glass->flags & GLASS_INTACT), alive)
+        << "the explosion's blast";
+    glassDestroyObjectPanes(roomObject);
     levelObjectDestroy(drone);
   }
   collisionDefDetach(&heroModel->model);

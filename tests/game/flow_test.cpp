@@ -2,6 +2,8 @@
 // shutdown, checked through the calls it makes into the subsystems it drives.
 #include <gtest/gtest.h>
 
+#include "psys/glass.h"
+
 #include <cmath>
 #include <string>
 #include <vector>
@@ -112,7 +114,9 @@ TEST_F(Flow, LevelStartResetsAndStartsEveryModuleInOrder) {
   // The rooms start empty, with no marked room (and the level-object pool made ready with them).
   EXPECT_EQ(gMarkedRoom, -1);
   EXPECT_EQ(gRoomCount, 0);
-  EXPECT_TRUE(exactSteps(calls, {"weather_set", "glassInit", "bulletImpactInit",
+  EXPECT_EQ(gGlassPaneCount, 0) << "the glass pools start empty";
+  EXPECT_EQ(gGlassShardCount, 0);
+  EXPECT_TRUE(exactSteps(calls, {"weather_set", "bulletImpactInit",
                                  "effectsSetupSnowSystem", "effectsResetPickupView", "screenfxClearBlur",
                                  "miscEffectsClearSparks",
                                  "screenfxReset", "screenfxSetDefaults", "effectsResetState"}));
@@ -204,7 +208,7 @@ TEST_F(Flow, FrameUpdateRunsItsStepsInOrder) {
                                  "harekIsAirborne", "harekNavigationRefresh",
                                  // after the world update (and the game camera, none in this level)
                                  "effectsSensesUpdate",
-                                 "glassUpdateCharacters", "snowUpdate"}));
+                                 "snowUpdate"}));
   EXPECT_EQ(count(calls, "drulmakHudStep"), 0u);
 
   // A cutscene script holds the whole update.
@@ -231,7 +235,7 @@ TEST_F(Flow, DrawRunsItsStepsInOrderAndNothingBeforeTheNextMission) {
                                  "tripwireDraw", "miscMissionObjectsDraw", "minesDraw", "lightningDrawAll",
                                  "effectsDrawGroundMarkers", "rewardMessagesDraw", "harekDrawEffects", "bulletImpactDraw",
                                  "roomDrawPlayerRoomDebug", "gunDrawLaserSights",
-                                 "miscEffectsFadeStep", "glassDrawFencePieces", "weather_update", "cogDraw",
+                                 "miscEffectsFadeStep", "weather_update", "cogDraw",
                                  "gunshipDrawTargetMarker"}));
   pending::clear();
   gNextMissionPending = 1;

@@ -2,6 +2,8 @@
 // bundles of our writer, started by the game handler and run pass by pass at 1/60 s; the
 // start's groups built at once, later requests streamed, activated, built and unloaded.
 #include <gtest/gtest.h>
+
+#include "psys/debris.h"
 #include <unistd.h>
 
 #include <algorithm>
@@ -77,8 +79,9 @@ class LevelGroups : public testing::Test {
     worldInit();
     ASSERT_NE(pc_create_window(nullptr), nullptr);
     MemoryBundles::install(false, true);
-    // No effect models: their load at the level's start would wait on the stopped clock.
+    // No effect or debris models: their load at the level's start would wait on the stopped clock.
     for (const char* name : kEffectModelFiles) MemoryBundles::missing.insert(std::string("data\\") + name);
+    for (const DEBRIS_MODEL_FILE& f : kDebrisModelFiles) MemoryBundles::missing.insert(std::string("data\\") + f.file);
     xpr_set_io(&test_support::kStillPictures);
     gMission = 1;
     savedInfoDialogs_ = gInfoDialogs;

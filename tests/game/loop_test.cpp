@@ -191,7 +191,7 @@ TEST_F(Loop, PassRunsItsStepsInOrder) {
                     "sndemit_update_all", "sndscript_update_all", "sndsys_update", "snddrv_poll_channels"};
   if (total & 1) expected.push_back("BinkMovie::Update");
   Names rest = {"worldDraw",
-                "effectsUpdateTimedDestroy", "handler.draw", "pcscreenfx_copy_effects_to_backbuffer", "worldReapDestroyed",
+                "handler.draw", "pcscreenfx_copy_effects_to_backbuffer", "worldReapDestroyed",
                 "inspectorUpdate", "inspectorDraw", "inspectorDebugPass", "render_list_draw_frame_rate",
                 "rend_end_scene", "allCheckDiscError"};
   expected.insert(expected.end(), rest.begin(), rest.end());
@@ -314,9 +314,6 @@ TEST_F(Loop, TheProgramRunsUntilItsWindowClosesAndExitsZero) {
   EXPECT_EQ(mainCurrentHandler(), nullptr);
   EXPECT_EQ(gTotalFrameCount - total, 3u);
   Names calls = pending::calls();
-  // The world's draw animates the lights first.
-  EXPECT_TRUE(inOrder(calls, {"pc_startup_config", "pc_get_registry_language", "glassUpdate", "rend_end_scene",
-                              "async_shutdown", "pcfile_close_archives"}));
   if (count(calls, "pcfile_close_archives")) {
     EXPECT_EQ(calls.back(), "pcfile_close_archives");  // the very last
   }

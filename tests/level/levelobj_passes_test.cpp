@@ -17,6 +17,7 @@
 #include "level/security.h"
 #include "level/destruct.h"
 #include "level/levelobj.h"
+#include "psys/debris.h"
 #include "render/scene_fixture.h"
 #include "support/calls.h"
 
@@ -273,9 +274,21 @@ TEST_F(LevelObjectPassTest, AKilledPropDropsTheStackAboveItTopFirstAndDiesOnce) 
     levelObjectKill(stack[0], nullptr, nullptr, 50.0f, 13);
     EXPECT_EQ(stack[0]->health, 0.0f);
     EXPECT_TRUE(stack[0]->stateFlags & (1u << 15));
-    EXPECT_EQ(count(pending::calls(), "effectsExplodeObject"), 1u);
+    // Blown apart: queued for its destruction in a moment, once.
+    auto queued = [&] {
+      int n = 0;
+      for (const DELAYED_DESTROY& e : gEffectsDelayedDestroy) n += e.object == stack[0];
+      return n;
+    };
+    EXPECT_EQ(queued(), 1);
+    const float delay = gEffectsDelayedDestroy[0].seconds;
     levelObjectKill(stack[0], nullptr, nullptr, 50.0f, 13);
-    EXPECT_EQ(count(pending::calls(), "effectsExplodeObject"), 1u) << "killed once only";
+    EXPECT_EQ(queued(), 1) << "killed once only";
+    for (const DELAYED_DESTROY& e : gEffectsDelayedDestroy) {
+      if (e.object == stack[0]) {
+        EXPECT_EQ(e.seconds, delay) << "and not queued again";
+      }
+    }
     EXPECT_EQ(far->fall, nullptr);
     for (int i = 1; i < 4; ++i) {
       SCOPED_TRACE(i);

@@ -16,13 +16,16 @@
 #include "psys/effects.h"
 #include "psys/effects_frame.h"
 #include "psys/gobj.h"
+#include "ai/weapons.h"
+#include "render/object.h"
+#include <cmath>
 #include "sound/sndscript.h"
 #include "support/calls.h"
 
 namespace {
 
 const std::vector<std::string> kNames = {"quenbyexplo", "oilbarrelexplo", "dustcloud", "bloodmist", "clawspark",
-                                         "masonrydust"};
+                                         "masonrydust", "missiletrail", "m1slimedrip2", "plasmaexplo"};
 SNDSCRIPT_INSTRUCTION gBang[2] = {{0, SNDSCRIPT_OP_PLAY, 1, 0, 100, 0, {0, 0}, 0, 0},
                                   {30, SNDSCRIPT_OP_END, 0, 0, 0, 0, {0, 0}, 0, 0}};
 
@@ -38,6 +41,7 @@ class Effects : public effects_frame_test::EffectsFrame {
   }
   void TearDown() override {
     gExplosionSFX = gExploGrenadeSFX = gClawHitSFX = nullptr;
+    gRavvikShotImpactSFX = gRavvikShotReactionSFX = gRavvikMetalThumpSFX = gElectricSFX = nullptr;
     gDirectorCamActive = 0;
     gGameFlags = 0;
     EffectsFrame::TearDown();
@@ -121,8 +125,6 @@ TEST_F(Effects, TheBlastDamagesAndRumbles) {
     gGameFlags = c.gameFlags;
     pending::clear();
     effectsBlast(&at, 0, c.size, c.radius, nullptr, 50.0f, c.playerDamage);
-    const test_support::Names calls = pending::calls();
-    EXPECT_EQ(test_support::count(calls, "glassSmashInRadius"), c.damages ? 1u : 0u);
     EXPECT_EQ(guard->health < 100.0f, c.damages);
     EXPECT_FLOAT_EQ(hero->health, c.hurts ? 85.0f : 100.0f);
     gDirectorCamActive = 0;
@@ -141,7 +143,6 @@ TEST_F(Effects, ExplodeIsTheBlastThenTheExplosion) {
     pending::clear();
     const xmathVector at{4, 0, 20};
     effectsExplode(&at, 0, 2, 3, noBlast, 10, nullptr, 1);
-    EXPECT_EQ(test_support::count(pending::calls(), "glassSmashInRadius"), noBlast ? 0u : 1u);
     EXPECT_EQ(systems(), std::vector<std::string>{"oilbarrelexplo"});
   }
 }
@@ -281,3 +282,212 @@ TEST_F(Effects, TheSceneTintCountsDown) {
 }
 
 }  // namespace
+
+// The impact's world matrix: its pose on the bone carried by the bone's finished matrix.
+xmathMatrix wornWorld(const SCENE_OBJECT* o) {
+  xmathMatrix out;
+  xmathMultiplyMatrix(&o->placement[gMatrixBuffer & 1], &o->wearer->boneMatrices[gMatrixBuffer & 1][o->wearBone],
+                      &out);
+  return out;
+}
+
+TEST_F(Effects, AShotImpactIsWornOnTheBoneAlongTheHitDirection) {
+  SCENE_OBJECT* body = guard->sceneObject;
+  const int32_t bone = 2;
+  ASSERT_GT(int32_t(body->model->boneCount()), bone);
+  struct Case {
+    const char* name;
+    xmathVector direction, expected;  // expected: the impact's Z axis
+  } cases[] = {{"along x", {3, 0, 0}, {1, 0, 0}}, {"slanted", {0, -1, 1}, {0, -0.70710678f, 0.70710678f}},
+               // a shot with no direction comes along the character's facing
+               {"none", {0, 0, 0}, {body->placement[gMatrixBuffer & 1].m[8], body->placement[gMatrixBuffer & 1].m[9],
+                                    body->placement[gMatrixBuffer & 1].m[10]}}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    particlemgr_clear_scene(nullptr);
+    const std::set<SCENE_OBJECT*> before = objects();
+    const xmathMatrix& b = body->boneMatrices[gMatrixBuffer & 1][bone];
+    const xmathVector at{b.m[12] + 0.1f, b.m[13], b.m[14]};
+    effectsCharacterImpact(guard, &at, &c.direction, bone);
+    const std::vector<SCENE_OBJECT*> made = madeSince(before);
+    ASSERT_EQ(made.size(), 2u) << "the impact and its exit fire";
+    EXPECT_EQ(systems(), std::vector<std::string>{"bloodmist"});
+    for (SCENE_OBJECT* o : made) {
+      ASSERT_EQ(o->wearer, body);
+      EXPECT_EQ(o->wearBone, bone);
+      EXPECT_FLOAT_EQ(o->colour[0], 128.0f);
+      const xmathMatrix w = wornWorld(o);
+      EXPECT_NEAR(w.m[12], at.x, 1e-4f);
+      EXPECT_NEAR(w.m[13], at.y, 1e-4f);
+      EXPECT_NEAR(w.m[14], at.z, 1e-4f);
+      for (float f : w.m) ASSERT_TRUE(std::isfinite(f));
+    }
+    // The impact is scaled evenly: its Z row, normalised, is the hit direction.
+    xmathMatrix w = wornWorld(made[0]);
+    if (w.m[0] * w.m[0] + w.m[1] * w.m[1] + w.m[2] * w.m[2] == 0.0f) w = wornWorld(made[1]);
+    const xmathVector z{w.m[8], w.m[9], w.m[10]};
+    xmathVector zn;
+    if (xmathNormalizeVector(&z, &zn) > 0.0f) {
+      EXPECT_NEAR(zn.x, c.expected.x, 1e-3f);
+      EXPECT_NEAR(zn.y, c.expected.y, 1e-3f);
+      EXPECT_NEAR(zn.z, c.expected.z, 1e-3f);
+    }
+    play(9);
+    for (SCENE_OBJECT* o : made) {
+      ASSERT_TRUE(objects().count(o));
+      EXPECT_LT(o->colour[0], 128.0f);
+      EXPECT_GT(o->colour[0], 0.0f);
+    }
+    play(12);  // past the exit fire's 0.3 s
+    EXPECT_EQ(madeSince(before).size(), 1u);
+    play(12);  // past the impact's 0.5 s
+    EXPECT_TRUE(madeSince(before).empty());
+  }
+}
+
+TEST_F(Effects, TheExitFireStretchesAndTheImpactShrinks) {
+  SCENE_OBJECT* body = guard->sceneObject;
+  const xmathVector at{15, 1, 0}, along{0, 0, 1};
+  const std::set<SCENE_OBJECT*> before = objects();
+  effectsCharacterImpact(guard, &at, &along, 1);
+  std::vector<SCENE_OBJECT*> made = madeSince(before);
+  ASSERT_EQ(made.size(), 2u);
+  // Tell them apart by their handlers' first frame: the exit fire starts with a flat Z row.
+  auto zLength = [](const SCENE_OBJECT* o) {
+    const xmathVector z{o->placement[0].m[8], o->placement[0].m[9], o->placement[0].m[10]};
+    return xmathVectorLength(&z);
+  };
+  SCENE_OBJECT* fire = zLength(made[0]) == 0.0f ? made[0] : made[1];
+  SCENE_OBJECT* impact = fire == made[0] ? made[1] : made[0];
+  ASSERT_EQ(zLength(fire), 0.0f);
+  const float impactStart = zLength(impact);
+  play(6);
+  EXPECT_GT(zLength(fire), 0.0f);
+  EXPECT_LT(zLength(impact), impactStart);
+  // The wearer loses its collision: both come off the bone where they are.
+  const xmathMatrix was = wornWorld(impact);
+  guard->linkWord |= 0x100;
+  play(1);
+  EXPECT_EQ(impact->wearer, nullptr);
+  EXPECT_EQ(fire->wearer, nullptr);
+  EXPECT_NEAR(impact->placement[gMatrixBuffer & 1].m[12], was.m[12], 0.05f);
+  guard->linkWord &= ~0x100u;
+  play(30);
+  EXPECT_TRUE(madeSince(before).empty());
+  (void)body;
+}
+
+TEST_F(Effects, AShotOnThePlayerCriesOut) {
+  gRavvikShotImpactSFX = gRavvikShotReactionSFX = gBang;
+  const uint32_t sounds = emitters();
+  const xmathVector at{4, 1, 0}, along{1, 0, 0};
+  effectsCharacterImpact(hero, &at, &along, 1);
+  const uint32_t afterHero = emitters();
+  EXPECT_GT(afterHero, sounds) << "the player's cries play on him";
+  effectsCharacterImpact(guard, &at, &along, 1);
+  EXPECT_EQ(emitters(), afterHero) << "only the player";
+  // A bone beyond the model makes nothing.
+  const std::set<SCENE_OBJECT*> before = objects();
+  effectsCharacterImpact(guard, &at, &along, int32_t(guard->sceneObject->model->boneCount()));
+  effectsCharacterImpact(guard, &at, &along, -1);
+  EXPECT_TRUE(madeSince(before).empty());
+}
+
+TEST_F(Effects, AMissileTrailFollowsItsProjectileAndEndsSoftly) {
+  SCENE_OBJECT* missile = objectCreate(&scene, nullptr, nullptr);
+  ASSERT_NE(missile, nullptr);
+  missile->room = 0;
+  PROJECTILE shot;
+  shot.model = missile;
+  effectsStartMissileTrail(&shot);
+  ASSERT_NE(shot.effect, 0u);
+  const uint32_t trail = shot.effect;
+  ASSERT_EQ(systems(), std::vector<std::string>{"missiletrail"});
+  EXPECT_EQ(newest()->host, missile);
+  EXPECT_TRUE(newest()->flags & PSYS_STATE_CONTINUOUS);
+  effectsStopMissileTrail(&shot);
+  EXPECT_EQ(shot.effect, 0u);
+  ASSERT_TRUE(particle_system_exists(trail)) << "its particles live out";
+  EXPECT_FALSE(get_particle_system_flags(trail) & PSYS_STATE_CONTINUOUS);
+  effectsStopMissileTrail(&shot);  // a second stop is harmless
+  PROJECTILE bare;
+  effectsStartMissileTrail(&bare);
+  EXPECT_EQ(bare.effect, 0u);
+  objectDestroy(missile);
+}
+
+TEST_F(Effects, SlimeDripsFromALimbWhileSeenUntilFrozen) {
+  // Seen by every camera (forced visible), then by none (the level objects' hidden state bit).
+  guard->sceneObject->flags |= OBJECT_FORCED_VISIBLE;
+  const std::set<SCENE_OBJECT*> before = objects();
+  effectsStartSlimeDrip(guard);
+  const std::vector<SCENE_OBJECT*> made = madeSince(before);
+  ASSERT_EQ(made.size(), 1u);
+  auto dripsOver = [&](int frames) {
+    int drips = 0;
+    for (int frame = 0; frame < frames; ++frame) {
+      const size_t had = systems().size();
+      play(1);
+      if (systems().size() > had) {
+        ++drips;
+        const ParticleSystem* s = newest();
+        EXPECT_EQ(s->def->name, "m1slimedrip2");
+        EXPECT_EQ(s->host, guard->sceneObject);
+        EXPECT_GE(s->hostBone, 0);
+      }
+    }
+    return drips;
+  };
+  // Two seconds at 0.2 to 0.75 s between drips.
+  const int seen = dripsOver(120);
+  EXPECT_GE(seen, 3);
+  EXPECT_LE(seen, 11);
+  guard->sceneObject->flags &= ~OBJECT_FORCED_VISIBLE;
+  guard->stateFlags |= 0x80;
+  play(1);
+  EXPECT_FALSE(guard->sceneObject->seenByCameras);
+  EXPECT_EQ(dripsOver(60), 0) << "none while nobody sees him";
+  guard->stateFlags &= ~0x80u;
+  ASSERT_TRUE(objects().count(made[0]));
+  guard->flags |= 0x1000000;
+  play(1);
+  guard->flags &= ~0x1000000u;
+  EXPECT_FALSE(objects().count(made[0])) << "a frozen character ends the drips";
+  effectsStartSlimeDrip(guard);
+  const std::vector<SCENE_OBJECT*> again = madeSince(before);
+  ASSERT_EQ(again.size(), 1u);
+  guard->linkWord |= 0x100;
+  play(1);
+  guard->linkWord &= ~0x100u;
+  EXPECT_FALSE(objects().count(again[0])) << "so does the loss of his collision";
+}
+
+TEST_F(Effects, PlasmaBurstsTwiceInFrontOfThePlayer) {
+  gElectricSFX = gBang;
+  pending::clear();
+  const std::set<SCENE_OBJECT*> before = objects();
+  ASSERT_EQ(effectsStartPlasmaBursts(hero), 1);
+  EXPECT_EQ(effectsStartPlasmaBursts(hero), 0) << "one at a time";
+  const xmathMatrix& p = hero->sceneObject->placement[gMatrixBuffer & 1];
+  const xmathVector aim{p.m[12] + 2 * p.m[8], p.m[13] + 1.5f, p.m[14] + 2 * p.m[10]};
+  std::vector<int> burstFrames;
+  for (int frame = 0; frame < 60; ++frame) {
+    const size_t had = systems().size();
+    play(1);
+    if (systems().size() > had) {
+      burstFrames.push_back(frame);
+      const ParticleSystem* s = newest();
+      EXPECT_EQ(s->def->name, "plasmaexplo");
+      EXPECT_LE(std::fabs(s->emitter.m[12] - aim.x), 0.6f);
+      EXPECT_NEAR(s->emitter.m[13], aim.y, 1e-4f);
+      EXPECT_LE(std::fabs(s->emitter.m[14] - aim.z), 0.7f);
+    }
+  }
+  ASSERT_EQ(burstFrames.size(), 2u);
+  EXPECT_NEAR(burstFrames[1] - burstFrames[0], 42, 1) << "0.7 s apart";
+  EXPECT_TRUE(madeSince(before).empty());
+  EXPECT_EQ(gEffectsPlasmaBursts, 0);
+  EXPECT_TRUE(test_support::inOrder(pending::calls(), {"levelObjectPlasmaBurstsEnded"}));
+  EXPECT_EQ(effectsStartPlasmaBursts(hero), 1) << "another may start once it ended";
+  play(60);
+}

@@ -102,6 +102,29 @@ ChunkBody modelBodyFrom(const ModelSpec& spec) {
       for (float f : s.boxMax) b.w.f32(f);
     }
   }
+  if (!spec.glass.empty()) {
+    align();
+    b.w.bytes[MODEL_OFF_GLASS_COUNT] = uint8_t(spec.glass.size());
+    b.setSlot(MODEL_OFF_GLASS, b.size());
+    for (const GlassDefSpec& g : spec.glass) {
+      const uint32_t start = b.size();
+      for (float f : g.matrix) b.w.f32(f);
+      for (const auto& c : g.corners) b.w.f32(c[0]), b.w.f32(c[1]);
+      for (const auto& c : g.uvs) b.w.f32(c[0]), b.w.f32(c[1]);
+      for (float f : g.colourA) b.w.f32(f);
+      b.w.f32(0);
+      for (float f : g.colourB) b.w.f32(f);
+      b.zeros(36);
+      for (float f : g.plane) b.w.f32(f);
+      for (const auto& e : g.edges)
+        for (float f : e) b.w.f32(f);
+      b.w.u16(uint16_t(g.texture));
+      b.w.u8(uint8_t(g.bone));
+      b.w.u8(0);
+      b.w.u8(g.fence);
+      b.zeros(GLASS_PANE_SIZE - (b.size() - start));
+    }
+  }
   if (!spec.mounts.empty()) {
     uint32_t at = b.size();
     b.zeros(spec.mounts.size() * MOUNT_POINT_SIZE);
@@ -298,4 +321,31 @@ ModelSpec boneChain(const char* name, uint32_t bones, float length, uint32_t fla
   return m;
 }
 
+}  // namespace toollib
+
+namespace toollib {
+GlassDefSpec glassPane(float w, float h, float x, float y, float z, int8_t bone, uint8_t fence, float yaw) {
+  GlassDefSpec g;
+  const float c = std::cos(yaw), s = std::sin(yaw);
+  // Rows: the pane's x (right), y (up) and z (normal) axes, then its centre.
+  const float right[3] = {c, 0, -s}, up[3] = {0, 1, 0}, normal[3] = {s, 0, c}, centre[3] = {x, y, z};
+  for (int k = 0; k < 3; ++k) g.matrix[k] = right[k], g.matrix[4 + k] = up[k], g.matrix[8 + k] = normal[k];
+  g.matrix[12] = x, g.matrix[13] = y, g.matrix[14] = z, g.matrix[15] = 1;
+  const float hw = w * 0.5f, hh = h * 0.5f;
+  const float corners[4][2] = {{-hw, hh}, {hw, hh}, {hw, -hh}, {-hw, -hh}};
+  for (int k = 0; k < 4; ++k) g.corners[k][0] = corners[k][0], g.corners[k][1] = corners[k][1];
+  auto d = [&](const float* n) { return n[0] * centre[0] + n[1] * centre[1] + n[2] * centre[2]; };
+  for (int k = 0; k < 3; ++k) g.plane[k] = normal[k];
+  g.plane[3] = d(normal);
+  const float down[3] = {0, -1, 0}, left[3] = {-right[0], -right[1], -right[2]};
+  const float* normals[4] = {up, right, left, down};
+  const float halves[4] = {hh, hw, hw, hh};
+  for (int e = 0; e < 4; ++e) {
+    for (int k = 0; k < 3; ++k) g.edges[e][k] = normals[e][k];
+    g.edges[e][3] = d(normals[e]) - halves[e];
+  }
+  g.bone = bone;
+  g.fence = fence;
+  return g;
+}
 }  // namespace toollib

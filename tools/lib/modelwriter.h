@@ -46,6 +46,24 @@ struct LightRecordSpec {
   float phase = 0;
 };
 
+// A glass definition of a model (288 bytes in the body): a pane or a wire fence on a bone (or
+// bone -1: in object space). glassPane fills one for a rectangle in the plane of its matrix.
+struct GlassDefSpec {
+  float matrix[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+  float corners[4][2] = {};  // top-left, top-right, bottom-right, bottom-left
+  float uvs[4][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+  float colourA[3] = {128, 128, 128};
+  float colourB[3] = {128, 128, 128};
+  float plane[4] = {0, 0, 1, 0};     // unit normal and distance, in the bone's space
+  float edges[4][4] = {};            // bottom, left, right, top: inward normals and distances
+  int16_t texture = 0;
+  int8_t bone = 0;
+  uint8_t fence = 0;
+};
+// An upright w x h pane centred at (x, y, z) of its bone, facing +z (or turned about y by yaw).
+GlassDefSpec glassPane(float w, float h, float x, float y, float z, int8_t bone = 0, uint8_t fence = 0,
+                       float yaw = 0);
+
 struct ModelSpec {
   std::string name;
   uint32_t flags = 0;
@@ -65,6 +83,7 @@ struct ModelSpec {
   std::vector<LightRecordSpec> lights;
   float pointRange = 7.5f;
   float spotRange = 1000000.0f;
+  std::vector<GlassDefSpec> glass;
 };
 ChunkBody modelBodyFrom(const ModelSpec& spec);
 // A model of 'bones' bones (ids 1, 2, 4, ...), each 'length' above its parent, with rest matrices.
