@@ -12,6 +12,9 @@ void drulmakArenaDraw();
 void drulmakArenaDraw2();
 void miscMissionObjectsDraw();
 void gunshipDrawTargetMarker();
+// The Kelvamorr boss while his battle runs, else null.
+struct LEVEL_OBJECT;
+LEVEL_OBJECT* bossesKelvamorr();
 // The Vorsaad fight is on (its hot floors burn).
 extern int32_t gVorsaadFightActive;
 
