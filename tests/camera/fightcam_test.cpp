@@ -81,6 +81,34 @@ TEST_F(FightCamera, TheFramingDistanceFollowsTheSeparationWithinItsLimits) {
   gameCamResetMaxFightFrame();
 }
 
+// A focus set from none clears the rail speeds and resets the routing rings; a new focus while
+// one is set keeps both, so the camera runs on along its rail.
+TEST_F(FightCamera, ANewFocusDuringAFightKeepsTheRouteAndTheRailSpeeds) {
+  makeLevel();
+  still(2);
+  SCENE_OBJECT other;
+  other.model = nullptr;
+  struct Step {
+    SCENE_OBJECT* focus;
+    bool reset;
+  } steps[] = {{nullptr, false}, {&other, false}, {nullptr, false}};
+  steps[0].focus = guard->sceneObject, steps[0].reset = true;
+  steps[2].focus = guard->sceneObject;
+  for (const Step& k : steps) {
+    cam().fight.railHeadingSpeed = 0.02f;
+    cam().fight.railElevationSpeed = -0.01f;
+    gCamrouteState.flags &= ~CRST_FIRST_SEARCH;
+    gCamrouteState.rings[0].stableTime = 3.0f;
+    gameCamSetFightFocus(k.focus);
+    EXPECT_EQ(gameCamGetFightFocus(), k.focus);
+    EXPECT_EQ(cam().fight.railHeadingSpeed, k.reset ? 0.0f : 0.02f);
+    EXPECT_EQ(cam().fight.railElevationSpeed, k.reset ? 0.0f : -0.01f);
+    EXPECT_EQ(gCamrouteState.rings[0].stableTime, k.reset ? 0.0f : 3.0f) << "the rings' situations";
+  }
+  gameCamSetFightFocus(nullptr);
+  cam().route.holdRestore = 0;
+}
+
 // The attackers of the hero: targetable characters in an attacking state within 5.0 m.
 TEST_F(FightCamera, AttackersAreTargetableCharactersAttackingWithinFiveMetres) {
   makeLevel();
