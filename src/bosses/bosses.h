@@ -14,6 +14,9 @@ void miscMissionObjectsDraw();
 void gunshipDrawTargetMarker();
 // Whether the view is in one of the void arena's two mounted-gun modes.
 uint32_t voidArenaIsHeroOnGun();
+// The Kelvamorr boss while his battle runs, else null.
+struct LEVEL_OBJECT;
+LEVEL_OBJECT* bossesKelvamorr();
 // The Vorsaad fight is on (its hot floors burn).
 extern int32_t gVorsaadFightActive;
 

@@ -13,6 +13,11 @@ void drulmakArenaDraw2() { PENDING_CALL(); }
 void miscMissionObjectsDraw() { PENDING_CALL(); }
 void gunshipDrawTargetMarker() { PENDING_CALL(); }
 
+// placeholder until the Kelvamorr battle lands: no battle runs
+LEVEL_OBJECT* bossesKelvamorr() {
+  PENDING_CALL();
+  return nullptr;
+}
 // placeholder until the Vorsaad fight lands
 int32_t gVorsaadFightActive = 0;
 

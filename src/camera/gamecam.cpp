@@ -14,11 +14,15 @@
 #include "ai/ai.h"
 #include "ai/harek.h"
 #include "ai/statehooks.h"
+#include "ai/controlstate.h"
+#include "bosses/bosses.h"
 #include "camera/camera.h"
 #include "camera/camroute.h"
 #include "collision/camquery.h"
 #include "collision/collide.h"
 #include "collision/navineeds.h"
+#include "collision/navi.h"
+#include "collision/portal.h"
 #include "collision/room.h"
 #include "core/gamestate.h"
 #include "core/inputxb.h"
@@ -1374,4 +1378,310 @@ void gameCamBuildTweakMenu(INSPECTOR_MENU* menu) {
     else
       inspectorAddItemNoHelp(m, it.name, it.target, it.type);
   }
+}
+
+// ---------------------------------------------------------------- the fight camera
+// While the hero fights, the camera frames him and his opponent: it looks at the point between
+// them from a distance that grows with their separation, and the routing rings choose a free
+// height ring and heading around them, along which the camera moves with the rail step.
+
+namespace {
+
+// The fight's heading and elevation dynamics, per tick.
+constexpr float kFightMax = 0.0304f, kFightAccel = 0.0004f, kFightDecel = 0.0012f;
+// The states of a character that attack: the counted attackers are in one of them.
+constexpr uint64_t kAttackingStates = 0x8806728u;
+constexpr float kAttackerRange = 5.0f;
+
+// A fighter's ground point: where his feet are (the higher of his position and his floor), 0.1 up.
+xmathVector fightGroundPoint(const SCENE_OBJECT* o) {
+  xmathVector p = positionOf(o);
+  if (const LEVEL_OBJECT* lo = o->levelObject) p.y = std::max(p.y, lo->floorHeight);
+  p.y += 0.1f;
+  return p;
+}
+
+// One leg of a sight path: the point moves from `from` to `to` through the rooms; answers whether
+// it arrived (else `to` becomes where it stopped).
+bool sightLeg(int16_t* room, const xmathVector& from, xmathVector* to) {
+  xmathMatrix a, b;
+  xmathIdentityMatrix(&a);
+  xmathIdentityMatrix(&b);
+  a.m[12] = from.x, a.m[13] = from.y, a.m[14] = from.z;
+  b.m[12] = to->x, b.m[13] = to->y, b.m[14] = to->z;
+  const int32_t stopped = collisionResolveCameraMove(room, gGameCamTweaks.radius, &a, &b);
+  if (stopped) *to = {b.m[12], b.m[13], b.m[14]};
+  return !stopped;
+}
+
+// The sight path from a fighter to the target: up (or down) at his ground point to the target's
+// height, then across to it. -1: the vertical leg stopped (the point is the target); 0: the
+// horizontal leg stopped (the point is where); 1: clear (the point is the target).
+int32_t sightPath(const SCENE_OBJECT* fighter, const xmathVector& target, xmathVector* point, int16_t* room) {
+  const xmathVector ground = fightGroundPoint(fighter);
+  *room = fighter->room;
+  xmathVector up{ground.x, target.y, ground.z};
+  if (!sightLeg(room, ground, &up)) {
+    *point = target;
+    return -1;
+  }
+  xmathVector across = target;
+  if (!sightLeg(room, up, &across)) {
+    *point = across;
+    return 0;
+  }
+  *point = target;
+  return 1;
+}
+
+float distanceBetween(const xmathVector& a, const xmathVector& b) { return length(sub(a, b)); }
+
+// The orientation turning world up onto the normal (identity for world up, or for a normal with
+// no direction: two floors facing opposite ways blend to nothing, and the frame is then level).
+xmathQuaternion groundFrame(const xmathVector& normal, bool* sloped) {
+  xmathQuaternion q{0, 0, 0, 1};
+  const float len = length(normal);
+  *sloped = false;
+  if (!(len > 1e-4f) || !std::isfinite(len)) return q;
+  const xmathVector n = scale(normal, 1.0f / len);
+  if (n.y <= 0.0f) return q;  // a floor facing down (or sideways) frames nothing
+  *sloped = n.y <= 0.996195f;
+  const xmathVector axis{n.z, 0.0f, -n.x};  // up × n
+  const float s = length(axis);
+  if (!(s > 1e-6f)) return q;
+  const xmathVector unitAxis = scale(axis, 1.0f / s);
+  xmathQuaternionFromAxisAngle(&unitAxis, std::atan2(s, n.y), &q);
+  xmathNormalizeQuaternionSafe(&q, &q);
+  return q;
+}
+
+float floatOfWord(uint32_t w) {
+  float f;
+  std::memcpy(&f, &w, sizeof f);
+  return std::isfinite(f) ? f : 0.0f;
+}
+
+}  // namespace
+
+void gameCamFightFocusPoint(const SCENE_OBJECT* o, xmathVector* out) {
+  if (!o || !out) return;
+  const xmathVector p = positionOf(o);
+  const float size = o->model ? modelSkeletonSize(o->model) : 0.0f;
+  const LEVEL_OBJECT* lo = o->levelObject;
+  const float base = (!lo || (o->flags & 0x80000000u)) ? p.y : lo->floorHeight;
+  *out = {p.x, base + 1.5f * size, p.z};
+  if (!std::isfinite(out->y)) out->y = p.y;
+}
+
+int32_t gameCamFightSightTest(GAME_CAMERA* c, const xmathVector* target, xmathVector* point, int16_t* room) {
+  SCENE_OBJECT* a = c->objects.followed;
+  SCENE_OBJECT* b = c->fight.focus;
+  if (!a || !b || !target) return 0;
+  xmathVector pa, pb;
+  int16_t ra, rb;
+  const int32_t first = sightPath(a, *target, &pa, &ra);
+  const int32_t second = sightPath(b, *target, &pb, &rb);
+  if (first == 1 && second == 1) {
+    *point = *target;
+    *room = ra;
+    return 1;
+  }
+  if (first == -1 || second == -1) {
+    *point = pb;
+    *room = a->room;
+    return -1;
+  }
+  if (distanceBetween(pa, *target) < distanceBetween(pb, *target)) {
+    *point = pa;
+    *room = ra;
+  } else {
+    *point = pb;
+    *room = rb;
+  }
+  return 0;
+}
+
+int32_t gameCamCountAttackers(SCENE_OBJECT* object) {
+  if (!object) return 0;
+  const xmathVector p = positionOf(object);
+  int32_t count = 0;
+  const int32_t n = std::min<int32_t>(gCharacterCount, CS_MAX_CHARACTERS);
+  for (int32_t i = 0; i < n; ++i) {
+    LEVEL_OBJECT* ch = gCharacterList[i];
+    if (!ch || !ch->sceneObject || !aiIsTargetableCharacter(ch, object->levelObject)) continue;
+    if (!(ch->ai && ch->ai->currentState && (ch->ai->currentState->stateFlags & kAttackingStates))) continue;
+    if (distanceBetween(positionOf(ch->sceneObject), p) < kAttackerRange) ++count;
+  }
+  return count;
+}
+
+void gameCamFight(SCENE_OBJECT* cameraObject, GAME_CAMERA* c, float dt) {
+  (void)cameraObject;
+  SCENE_OBJECT* a = c->objects.followed;
+  SCENE_OBJECT* b = c->fight.focus;
+  if (!a || !b) {
+    gameCamFollow(cameraObject, nullptr, c, dt);
+    return;
+  }
+  if (c->route.fixedHold) {
+    c->route.fixedHold = 0;
+    c->route.fixedHoldTimer = 0;
+    return;
+  }
+  GAME_CAMERA::Framing& f = c->framing;
+  GAME_CAMERA::Motion& m = c->motion;
+  GAME_CAMERA::Fight& g = c->fight;
+  const GAME_CAMERA_TWEAKS& t = gGameCamTweaks;
+  f.rule = 0;
+  f.modeFlags &= ~(GCM_SWING_BACK | GCM_SWING_START);
+  const float largest = gameCamGetMaxFightFrame();
+
+  // The look-at point follows the point between the fighters.
+  xmathVector fa, fb;
+  gameCamFightFocusPoint(a, &fa);
+  gameCamFightFocusPoint(b, &fb);
+  {
+    xmathVector ha, hb;
+    gameCamFocusPoint(a, 1, &ha);
+    gameCamFocusPoint(b, 1, &hb);
+    if (const LEVEL_OBJECT* lb = b->levelObject) {
+      const float above = positionOf(b).y - lb->floorHeight;
+      if (above < 0.05f) hb.y -= above;
+    }
+    const xmathVector pa = positionOf(a), pb = positionOf(b);
+    c->focus.target = {0.5f * (pa.x + pb.x), 0.5f * (ha.y + hb.y), 0.5f * (pa.z + pb.z)};
+    const float dt60 = dt * 60.0f;
+    const xmathVector d = sub(c->focus.target, c->focus.tracked);
+    const float len = length(d);
+    float speed = length(c->focus.velocity);
+    if (len > 0 && std::isfinite(len)) {
+      const float moved = xmathMoveTowards(&speed, len, t.focusMax, t.focusAccel, dt60, nullptr);
+      const xmathVector u = scale(d, 1.0f / len);
+      c->focus.tracked = add(c->focus.tracked, scale(u, moved));
+      c->focus.velocity = scale(u, speed);
+    } else {
+      c->focus.velocity = {0, 0, 0};
+    }
+  }
+  {
+    xmathVector mid = scale(add(fa, fb), 0.5f);
+    if (std::fabs(fa.y - fb.y) > 30.0f) mid.y = fa.y;
+    c->focus.target = mid;
+    g.lastFocusPoint = mid;
+    int16_t room = a->room;
+    xmathVector seen = mid;
+    const int32_t sight = gameCamFightSightTest(c, &mid, &seen, &room);
+    g.lastFocusPoint = seen;
+    c->focus.visible = &g.lastFocusPoint;
+    c->focus.focusRoom = room;
+    if (sight == 1)
+      c->focus.flags &= ~(1u << 12);
+    else
+      c->focus.flags |= 1u << 12;
+  }
+  // A narrow doorway between the fighters' rooms: the view centres on it.
+  g.doorway = 0;
+  g.halfWidth = 0;
+  if (a->room != b->room && a->room >= 0 && b->room >= 0) {
+    if (const ROOM* r = roomGet(a->room)) {
+      const int32_t n = std::min<int32_t>(r->portalCount, ROOM_MAX_PORTALS);
+      for (int32_t i = 0; i < n; ++i) {
+        const PORTAL* p = r->portals[i];
+        if (!p || p->type != 0 || portalFarRoomId(p, a->room) != b->room) continue;
+        if (p->height >= 1.5f * p->width && p->width * p->height <= 6.0f) {
+          g.lastFocusPoint = c->focus.target = c->focus.tracked = p->centre;
+          c->focus.focusRoom = a->room;
+          g.doorway = 1;
+          g.halfWidth = 0.5f * p->width;
+        }
+        break;
+      }
+    }
+  }
+  readStick(c, dt);
+  // The ground frame: the floors under both fighters, blended.
+  bool sloped = false;
+  {
+    xmathVector na{0, 1, 0}, nb{0, 1, 0};
+    if (a->levelObject && !naviGetObjectFloorNormal(a->levelObject, &na)) na = {0, 1, 0};
+    if (b->levelObject && !naviGetObjectFloorNormal(b->levelObject, &nb)) nb = {0, 1, 0};
+    c->orient.followed = groundFrame(scale(add(na, nb), 0.5f), &sloped);
+  }
+  recordPositions(c, dt);
+  {
+    const float dt60 = std::max(dt * 60.0f, 1e-6f);
+    const float dh = xmathAngleDifference(m.previousHeading, m.heading);
+    const float de = m.elevation - m.previousElevation;
+    g.railHeadingSpeed = std::fabs(dh) < 0.00013f ? 0.0f : clampf(dh / dt60, -kFightMax, kFightMax);
+    g.railElevationSpeed = std::fabs(de) < 0.00013f ? 0.0f : clampf(de / dt60, -kFightMax, kFightMax);
+    g.railHeading = m.heading;
+    g.railElevation = m.elevation;
+  }
+  c->fov.target = gCameraFocalAngle;
+  stepFieldOfView(c, dt);
+  const float apart = distanceBetween(positionOf(a), positionOf(b));
+  float frame = std::max(1.2f * apart, t.minFightFrame);
+  frame = std::min(frame, largest);
+  const float dt60 = dt * 60.0f;
+  // Where the rail would stop with its present speeds.
+  g.targetHeading = std::fmod(
+      g.railHeading + g.railHeadingSpeed * std::fabs(g.railHeadingSpeed) / (2 * kFightDecel) + XMATH_80PI, XMATH_2PI);
+  {
+    float e = g.railElevation + g.railElevationSpeed * std::fabs(g.railElevationSpeed) / (2 * kFightDecel);
+    e = std::fmod(e + kPi + XMATH_80PI, XMATH_2PI) - kPi;
+    g.targetElevation = e;
+  }
+  CAMROUTE_REQUEST q;
+  q.elevation = q.elevation2 = m.elevation;
+  q.heading = q.heading2 = m.heading;
+  g.lastRequest[0] = m.elevation;
+  g.lastRequest[1] = m.heading;
+  q.wantedDistance = frame;
+  q.flags = crqSectors(16);
+  if (c->focus.flags & (1u << 12)) q.flags |= CRQ_HOLD;
+  if (sloped) q.flags |= CRQ_MINIMUM_RING_1;
+  if (g.doorway) {
+    q.flags |= CRQ_DOORWAY;
+    q.doorwayDistance = g.halfWidth;
+  }
+  q.railMax = kFightMax, q.railAccel = kFightAccel, q.railDecel = kFightDecel;
+  q.targetElevation = g.targetElevation;
+  q.targetHeading = g.targetHeading;
+  q.headingSpeed = g.railHeadingSpeed;
+  q.elevationSpeed = g.railElevationSpeed;
+  q.characters[0] = a->levelObject;
+  q.characters[1] = b->levelObject;
+  if (gHarekBossCameraMode == 3 || gHarekBossCameraMode == 4) {
+    q.flags |= CRQ_FORCED;
+    q.forcedElevation = floatOfWord(gHarekBossCameraValues[0]);
+    q.forcedHeading = floatOfWord(gHarekBossCameraValues[1]);
+  }
+  const int32_t fighters = (b->levelObject && bossesKelvamorr()) ? 2 : gameCamCountAttackers(a);
+  const CAMROUTE_STATE* route = camrouteSearchFight(&q, &m.position, &c->focus.tracked, fighters);
+  if (route && (route->flags & CRST_CHOSEN)) {
+    g.targetHeading = route->chosenHeading;
+    g.targetElevation = route->chosenElevation;
+    g.freeDistance = route->chosenFreeDistance;
+  }
+  g.targetHeading = xmathSnapAngle(g.targetHeading, 16);
+  const float free = camrouteRailStep(&g.railHeadingSpeed, &g.railElevationSpeed, &g.railHeading, &g.railElevation,
+                                      g.targetHeading, g.targetElevation, kFightMax, kFightAccel, kFightDecel, dt60);
+  m.heading = g.railHeading;
+  m.elevation = gHarekBossCameraMode == 2 ? floatOfWord(gHarekBossCameraValues[0]) : g.railElevation;
+  // The rings answer no free distance where they have not been swept (outside every room): the
+  // camera then keeps to the framing distance.
+  const float wanted = (free > 0 && std::isfinite(free)) ? std::min(free, frame) : frame;
+  m.distance = xmathTurnAngleTowards(&c->route.distanceSpeed, wanted, m.distance, t.zMax, t.zAccel,
+                                     divisor(t.zDecel, 0.0001f), dt60, 3, nullptr, nullptr);
+  if (!std::isfinite(m.distance) || m.distance < 0) m.distance = wanted;
+  xmathVector dir = unitOf(m.heading, m.elevation);
+  xmathRotateVectorByQuaternion(&c->orient.followed, &dir, &dir);
+  const xmathVector position = sub(*c->focus.visible, scale(dir, m.distance));
+  if (finite(position)) m.position = position;
+  f.orientEaseTimer = 1.0f;
+  const GAME_CAMERA_DYNAMICS dyn{kFightMax, kFightAccel, kFightDecel, kFightMax, kFightAccel, kFightDecel,
+                                 t.orientMax, t.orientAccel};
+  orient(c, dyn, m.position, dt60);
+  writeCamera(c);
+  gameCamFixedHoldCheck(c, dt);
 }

@@ -295,6 +295,14 @@ void gameCamFixedHoldCheck(GAME_CAMERA* camera, float dt);
 
 // ---- the modes and tests of the other camera modules ----
 void gameCamFight(SCENE_OBJECT* cameraObject, GAME_CAMERA* camera, float dt);
+// A fighter's focus point: at his position, 1.5 times his model's size above his floor (above his
+// own height without a level object, or with scene-object flag bit 31).
+void gameCamFightFocusPoint(const SCENE_OBJECT* object, xmathVector* out);
+// Whether both fighters see the target from their ground points (up, then across): 1 clear,
+// -1 a vertical leg stopped, 0 a horizontal leg stopped; the point to keep visible and its room.
+int32_t gameCamFightSightTest(GAME_CAMERA* camera, const xmathVector* target, xmathVector* point, int16_t* room);
+// The targetable characters in an attacking state within 5.0 m of the object.
+int32_t gameCamCountAttackers(SCENE_OBJECT* object);
 void gameCamFixed(SCENE_OBJECT* cameraObject, GAME_CAMERA* camera, float dt);
 int32_t gameCamLookAround(GAME_CAMERA* camera);
 void gameCamReleaseHeadLook(GAME_CAMERA* camera);

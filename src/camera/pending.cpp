@@ -19,11 +19,6 @@ void dcamUpdate(CAMERA*) { PENDING_CALL(); }
 
 // --- the game camera's other modes and its wall tests ---
 #include "camera/gamecam.h"
-// placeholder until the fight camera lands: the follow mode frames the followed object meanwhile
-void gameCamFight(SCENE_OBJECT* cameraObject, GAME_CAMERA* camera, float dt) {
-  PENDING_CALL();
-  gameCamFollow(cameraObject, nullptr, camera, dt);
-}
 // placeholder until the fixed and directed cameras land
 void gameCamFixed(SCENE_OBJECT*, GAME_CAMERA*, float) { PENDING_CALL(); }
 void gameCamSetFixedCamera(FIXED_CAMERA*) { PENDING_CALL(); }
