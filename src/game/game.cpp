@@ -148,6 +148,7 @@ void gameLevelInit(int32_t firstStart) {
   hudSetupPlayerModel();
   effectsInit(firstStart);
   miscEffectsClearSparks();
+  footprintFreeBanks();
   effectsSetCamera(gCurrentCamera);
   screenfxReset();
   screenfxSetDefaults();

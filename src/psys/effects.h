@@ -14,10 +14,9 @@ void lightningStopElectrocution(LEVEL_OBJECT* object);
 struct CAMERA;
 struct SCENE;
 
-// The game's screen-fade record, advanced each frame by miscEffectsFadeStep.
-struct FADE_RECORD {
-  float time = 0.0f;
-};
+// The game's screen fade, stepped and drawn each frame by miscEffectsFadeStep.
+#include "psys/misceffects.h"
+using FADE_RECORD = SCREEN_FADE;
 extern FADE_RECORD gGameFade;
 extern int32_t gEffectsViewMode;   // 2: the senses' grey view
 extern float gEffectsHeartbeat;    // above 0 while the heartbeat is wanted

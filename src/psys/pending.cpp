@@ -20,9 +20,8 @@ uint32_t gEffectsSwitch = 1;
 // placeholder until the lightning effects land.
 void lightningStopElectrocution(LEVEL_OBJECT*) { PENDING_CALL(); }
 
-// placeholder until the game effects, misc effects, screen effects, decals,
+// placeholder until the game effects, screen effects, decals,
 // snow and lightning land
-FADE_RECORD gGameFade;
 int32_t gEffectsViewMode = 0;
 float gEffectsHeartbeat = 0.0f;
 uint32_t gEffectsFlashState = 0;
@@ -30,9 +29,6 @@ void effectsResetState() { PENDING_CALL(); }
 void effectsSensesUpdate(float) { PENDING_CALL(); }
 void effectsDrawSensesAwareness(CAMERA*) { PENDING_CALL(); }
 void effectsDrawGroundMarkers() { PENDING_CALL(); }
-void miscEffectsClearSparks() { PENDING_CALL(); }
-void miscEffectsPass() { PENDING_CALL(); }
-void miscEffectsFadeStep(FADE_RECORD*) { PENDING_CALL(); }
 void screenfxReset() { PENDING_CALL(); }
 void screenfxSetDefaults() { PENDING_CALL(); }
 void bulletImpactInit() { PENDING_CALL(); }
@@ -61,7 +57,6 @@ int32_t effectsBodyTwitchCondition(LEVEL_OBJECT*) {
 // placeholder until the senses view, view cones, attached effects and lightning land
 #include "collision/roomneeds.h"
 int32_t gSensesState = 0;
-void miscEffectsDrawViewCone(const xmathMatrix*, float, float, float) { PENDING_CALL(); }
 void* attachedEffectCreate(LEVEL_OBJECT*) {
   PENDING_CALL();
   return nullptr;
@@ -122,6 +117,8 @@ void effectsMakeFence(int32_t roomId, void* record, int32_t fence, float top, fl
 // placeholder until the game effects land: a character's own effects each frame
 void effectsUpdateCharacter(LEVEL_OBJECT*) { PENDING_CALL(); }
 // placeholder until the screen sparkles land: the point is recorded
+#include "psys/misceffects.h"
+void screenfxAddSparkle(const xmathVector*) { PENDING_CALL(); }
 #include <cstdio>
 #include "psys/effects.h"
 void miscEffectsStartScreenSparkle(float x, float y, float size, float speed) {

@@ -860,7 +860,7 @@ TEST_F(SoldierTest, ViewConesOfSeenCharactersOnly) {
   EXPECT_EQ(roomViewConeCount(), 1);
   pending::clear();
   roomDrawViewCones();
-  EXPECT_EQ(test_support::count(pending::calls(), "miscEffectsDrawViewCone"), 1u);
+  EXPECT_EQ(test_support::count(pending::calls(), "screenfxAddSparkle"), 1u);
   EXPECT_EQ(roomViewConeCount(), 0);
 }
 }  // namespace

@@ -83,7 +83,7 @@ TEST_F(RoomTest, TheViewConeQueueHoldsSixteenAndEmptiesWhenDrawn) {
   EXPECT_EQ(roomViewConeCount(), ROOM_VIEW_CONE_QUEUE);
   pending::clear();
   roomDrawViewCones();
-  EXPECT_EQ(count(pending::calls(), "miscEffectsDrawViewCone"), 16u);
+  EXPECT_EQ(count(pending::calls(), "screenfxAddSparkle"), 16u);
   EXPECT_EQ(roomViewConeCount(), 0);
   roomQueueViewConeDraw(&m, 0.1f, 5, 1);
   gGameCamTargetId = 12;

@@ -118,7 +118,6 @@ TEST_F(Flow, LevelStartResetsAndStartsEveryModuleInOrder) {
   EXPECT_EQ(gGlassShardCount, 0);
   EXPECT_TRUE(exactSteps(calls, {"weather_set", "bulletImpactInit",
                                  "effectsSetupSnowSystem", "effectsResetPickupView", "screenfxClearBlur",
-                                 "miscEffectsClearSparks",
                                  "screenfxReset", "screenfxSetDefaults", "effectsResetState"}));
   // Path search starts with its passes switched on, no long search and no query running.
   EXPECT_EQ(gPathState, PATH_STATE_PUSH_OUT | PATH_STATE_SMOOTH | PATH_STATE_DETOUR);
@@ -231,11 +230,11 @@ TEST_F(Flow, PreUpdateRunsTheDirectorCameraOnlyWhileItHasTheView) {
 TEST_F(Flow, DrawRunsItsStepsInOrderAndNothingBeforeTheNextMission) {
   gameDraw();
   Names calls = pending::calls();
-  EXPECT_TRUE(exactSteps(calls, {"effectsDrawSensesAwareness", "drulmakArenaDraw", "miscEffectsPass", "forceFieldUpdateAll", "drulmakArenaDraw2",
+  EXPECT_TRUE(exactSteps(calls, {"effectsDrawSensesAwareness", "drulmakArenaDraw", "forceFieldUpdateAll", "drulmakArenaDraw2",
                                  "tripwireDraw", "miscMissionObjectsDraw", "minesDraw", "lightningDrawAll",
                                  "effectsDrawGroundMarkers", "rewardMessagesDraw", "harekDrawEffects", "bulletImpactDraw",
                                  "roomDrawPlayerRoomDebug", "gunDrawLaserSights",
-                                 "miscEffectsFadeStep", "weather_update", "cogDraw",
+                                 "weather_update", "cogDraw",
                                  "gunshipDrawTargetMarker"}));
   pending::clear();
   gNextMissionPending = 1;
