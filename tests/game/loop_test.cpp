@@ -103,17 +103,16 @@ TEST_F(Loop, StartUpWithoutMissionShowsMoviesAndPushesTheFrontEnd) {
     EXPECT_EQ(copy.map[19], -1);
     EXPECT_EQ(copy.waggleTarget, -1);
   }
-  Names calls = pending::calls();
-  EXPECT_TRUE(inOrder(calls, {"pc_get_registry_language", "textSelectLanguage", "async_startup",
-                              "rend_init", "rend_clear_viewport", "rend_present", "rend_set_default_states",
-                              "xbresource_reset_table", "shaders_set", "worldInit", "xbox_show_quickie_image", "snddrv_init", "sndbank_init",
-                              "sndsys_init", "sndscript_init", "sndemit_init", "allInitBins",
-                              "vramtexLoad", "PrintInit", "musicSetVolume", "musicSetMovieVolume",
-                              "gameResetCheats", "inspectorBuildDebugMenus",
-                              "worldInit", "moviePlay", "xbox_show_quickie_image",
-                              "worldLoadSharedBundles", "glassInit", "sndbank_load", "sndbank_load", "sndbank_load",
-                              "particlemgr_init", "weather_set", "async_set_running",
-                              "worldUpdateObjects", "worldUpdateWornObjects"}));
+  // The start-up's steps are built: none of them is reached as a placeholder.
+  const Names calls = pending::calls();
+  for (const char* step : {"pc_get_registry_language", "textSelectLanguage", "async_startup", "rend_init",
+                           "rend_clear_viewport", "rend_present", "rend_set_default_states", "xbresource_reset_table",
+                           "shaders_set", "worldInit", "xbox_show_quickie_image", "snddrv_init", "sndbank_init",
+                           "sndsys_init", "sndscript_init", "sndemit_init", "allInitBins", "vramtexLoad", "PrintInit",
+                           "musicSetVolume", "musicSetMovieVolume", "gameResetCheats", "inspectorBuildDebugMenus",
+                           "moviePlay", "worldLoadSharedBundles", "glassInit", "sndbank_load", "particlemgr_init",
+                           "weather_set", "async_set_running", "worldUpdateObjects", "worldUpdateWornObjects"})
+    EXPECT_EQ(count(calls, step), 0u) << step;
   // The player was set up: its movie folder is under the base directory.
   EXPECT_EQ(std::string(gMovieFolder), std::string(gBaseDir) + "\\movies\\");
   // The common particle set was loaded, and the front end's set 9 by its enter; no other.

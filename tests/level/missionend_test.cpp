@@ -11,7 +11,11 @@
 #include "ai/controlstate.h"
 #include "collision/roomneeds.h"
 #include "core/gamestate.h"
+#include "core/inputxb.h"
+#include "core/xbinput.h"
 #include "frontend/frontend.h"
+#include "frontend/savepoint.h"
+#include "host/dinput8.h"
 #include "game/game_frame.h"
 #include "level/Executor.h"
 #include "level/RUNPARSE.h"
@@ -58,8 +62,15 @@ class MissionEnd : public game_frame_test::GameFrame {
     texts[351] = "";
     texts[354] = "Roof";
     gTextTable = texts.data();
+    // The pad as the start-up sets it, reading the keyboard the save point is answered with.
+    PadInit(&gPad, 0, 0);
+    inputDefaultButtonMap(&gPad);
+    inputSetGameMode();
+    gPadHeld = gPadPrev = 0;
   }
   void TearDown() override {
+    ReleaseInputDevices();
+    gPadHeld = gPadPrev = 0;
     gTextTable = saved;
     gGameFlags = 0;
     gHarekControlTaken = 0;
@@ -82,6 +93,26 @@ class MissionEnd : public game_frame_test::GameFrame {
     mainRunPass();
     return gFrameTime;
   }
+  // A pass with a key pressed, then the pass that sees it released.
+  float press(int key) {
+    dinput_test_push_key(key, true);
+    float t = pass();
+    dinput_test_push_key(key, false);
+    return t + pass();
+  }
+  // The completed mission's save point, over the frozen game: CONTINUE, then Yes to going on
+  // without a save, until the screen has faded out.
+  void continueFromSavePoint() {
+    for (int i = 0; i < 120 && savePointView().phase != 2; ++i) pass();
+    ASSERT_EQ(savePointView().phase, 2);
+    for (int i = 0; i < 3 && savePointView().menu != 0; ++i) press(kSdlScancodeRight);
+    press(kSdlScancodeReturn);
+    ASSERT_EQ(savePointView().state, SAVEPOINT_ASK_CONTINUE);
+    if (savePointView().choice != 1) press(kSdlScancodeLeft);
+    press(kSdlScancodeReturn);
+    for (int i = 0; i < 120 && mainCurrentHandler() == &gSavePointHandler; ++i) pass();
+    ASSERT_NE(mainCurrentHandler(), &gSavePointHandler);
+  }
   std::string message() { return textCurrentMessage().showing ? textCurrentMessage().lines[0] : ""; }
   test_support::TestClock clock{1000, 0};
   uint64_t nowMs = 1000;
@@ -100,6 +131,10 @@ TEST_F(MissionEnd, TheEndCommandEndsOnceFlashesTheBannerAndLeavesAfterThreeSecon
   ASSERT_TRUE(gGameFlags & GAME_FLAG_MISSION_END);
   EXPECT_EQ(gHarekControlTaken, 1);
   EXPECT_EQ(Mission_EndResult(), 1);
+  // The completed mission pushed its save point over the frozen game; the end waits for it.
+  ASSERT_EQ(mainCurrentHandler(), &gSavePointHandler);
+  continueFromSavePoint();
+  EXPECT_FALSE(gGameFlags & GAME_FLAG_LEAVE_LEVEL);
   gHarekControlTaken = 0;
   Mission_End(2);
   EXPECT_EQ(Mission_EndResult(), 1) << "a second end is refused";
