@@ -61,8 +61,8 @@ TEST(CompiledScripts, MasterTableHasTheListsAndShapes) {
   EXPECT_STREQ(gSoundScriptGroups[20].name, "truck_sndscripts");
   EXPECT_EQ(entries, 640);
   EXPECT_EQ(scripts, 616);
-  EXPECT_EQ(headers, 416);
-  EXPECT_EQ(header_kinds[SNDSCRIPT_FLAG_EXCLUSIVE], 376);
+  EXPECT_EQ(headers, 415);
+  EXPECT_EQ(header_kinds[SNDSCRIPT_FLAG_EXCLUSIVE], 375);
   EXPECT_EQ(header_kinds[SNDSCRIPT_FLAG_EXCLUSIVE | SNDSCRIPT_FLAG_PROTECTED], 21);
   EXPECT_EQ(header_kinds[SNDSCRIPT_FLAG_UNSCALED], 5);
   EXPECT_EQ(limited, 14);
