@@ -232,7 +232,8 @@ void gameInstallHooks() {
                                      levelObjectAiBlock, levelObjectSceneObject, levelObjectFlags, levelObjectAddFlags,
                                      levelObjectClearFlags, levelObjectClass, levelObjectSetRoom,
                                      gameCamOnCameraAnimationEnd, noise_channel_init, noise_channel_sample,
-                                     glassCreateObjectPanes, glassDestroyObjectPanes, [] { return gGameScene; }});
+                                     glassCreateObjectPanes, glassDestroyObjectPanes, glassReloadModel,
+                                     [] { return gGameScene; }});
   // The world: the effects of a scene and its flash, and the worn objects' level-object flags.
   worldSetGameHooks(WORLD_GAME_HOOKS{
       [] { return gGameScene; }, particlemgr_clear_scene, effectsDrawSceneFlash,

@@ -21,6 +21,7 @@
 #include "level/levelobj.h"
 #include "level/mission.h"
 #include "level/missionneeds.h"
+#include "psys/glass.h"
 #include "psys/weather.h"
 #include "render/camera.h"
 #include "render/object.h"
@@ -2218,12 +2219,23 @@ CMD(CS_dam_obj) {
   return 1;
 }
 
+// The pane nearest to a0's placement, in its room or the room beyond a portal near it: at the
+// ordinary force, or (210) at a1's force with a2 asking its pieces to fall far.
+CMD(CS_smash_glass) {
+  (void)e, (void)s;
+  xmathVector at;
+  int32_t room = -1;
+  if (placementOf(a[0], &at, &room)) glassSmashNearest(room, &at, 1.0f, 0);
+  return 1;
+}
 CMD(CS_smash_glass_force) {
   (void)e;
   const float force = F(s, a, 1);
+  const int32_t fallFar = I(s, a, 2);
   if (s->refused) return -1;
   xmathVector at;
-  if (placementOf(a[0], &at, nullptr)) glassSmashNearestWithForce(&at, force);
+  int32_t room = -1;
+  if (placementOf(a[0], &at, &room)) glassSmashNearest(room, &at, force, fallFar);
   return 1;
 }
 
@@ -2386,7 +2398,6 @@ PASS_OR(CS_tracking, miscObjectSetTracking, "Bad Tracking", 'R', 'I')
 PASS(CS_odc, miscObjectStartTracking, 'O', 'I', 'I', 'I', 'F', 'F', 'I')
 PASS(CS_oftg, miscAiMakeObjectFall, 'O')
 PASS(CS_vorsaad_heatup, m7MiscStartHeatUp, 'P', 'O', 'F', 'F', 'F', 'I')
-PASS(CS_smash_glass, glassSmashNearest, 'P')
 PASS(CS_coolant_spray, coolantStartSpray, 'P', 'I', 'I', 'I')
 PASS(CS_forcefield_link, ffieldLink, 'R', 'O')
 PASS(CS_coolant_timer, coolantStartTimer, 'I', 'I', 'I')

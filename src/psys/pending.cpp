@@ -197,7 +197,6 @@ void effectsStartMonitorFlicker(LEVEL_OBJECT* v0) { pending::recordf("effectsSta
 void effectsBlankMonitor(LEVEL_OBJECT* v0) { pending::recordf("effectsBlankMonitor %s", v0 ? "object" : "none"); }
 void effectsSwitchRoomFence(int32_t v0, int32_t v1, int32_t v2) { pending::recordf("effectsSwitchRoomFence %d %d %d", int(v0), int(v1), int(v2)); }
 void effectsSparkAt(const xmathVector* v0, int32_t v1) { pending::recordf("effectsSparkAt %s %d", v0 ? "point" : "none", int(v1)); }
-void glassSmashNearest(const xmathVector* v0) { pending::recordf("glassSmashNearest %s", v0 ? "point" : "none"); }
 void effectsCreatePulseSprite(int32_t v0, int32_t v1, int32_t v2, int32_t v3, int32_t v4) { pending::recordf("effectsCreatePulseSprite %d %d %d %d %d", int(v0), int(v1), int(v2), int(v3), int(v4)); }
 int32_t effectsSnapParticleKind(LEVEL_OBJECT* v0, int32_t v1, float v2) {
   pending::recordf("effectsSnapParticleKind %s %d %.2f", v0 ? "object" : "none", int(v1), double(v2));
@@ -207,4 +206,3 @@ void glassSetPanesElectrified(int32_t v0, int32_t v1, LEVEL_OBJECT* v2) { pendin
 void effectsSelfIllumOn(SCENE_OBJECT*) { pending::recordf("effectsSelfIllumOn"); }
 void effectsSelfIllumOff(SCENE_OBJECT*) { pending::recordf("effectsSelfIllumOff"); }
 void effectsSetSelfIllumIntensity(SCENE_OBJECT*, int32_t grey) { pending::recordf("effectsSetSelfIllumIntensity %d", int(grey)); }
-void glassSmashNearestWithForce(const xmathVector*, float force) { pending::recordf("glassSmashNearestWithForce %.2f", double(force)); }

@@ -277,6 +277,8 @@ void objectReloadModel(SCENE_OBJECT* o, intptr_t distance) {
         if (i->cursors[t].keys) i->cursors[t].keys += distance;
       }
   }
+  // So do the definitions of its glass panes.
+  scenehooks::glassReloadModel(o, distance);
   if (o->model) ++o->model->userCount;
   o->flags &= ~OBJECT_MODEL_UNLOADED;
 }

@@ -69,6 +69,10 @@ void glassFreeObjectPanes(SCENE_OBJECT* o) {
   if (sHooks.glassFreeObjectPanes) sHooks.glassFreeObjectPanes(o);
 }
 
+void glassReloadModel(SCENE_OBJECT* o, intptr_t distance) {
+  if (sHooks.glassReloadModel) sHooks.glassReloadModel(o, distance);
+}
+
 SCENE* gameScene() { return sHooks.gameScene ? sHooks.gameScene() : nullptr; }
 
 }  // namespace scenehooks

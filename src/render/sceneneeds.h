@@ -91,6 +91,8 @@ struct SCENE_GAME_HOOKS {
   float (*noise_channel_sample)(NOISE_CHANNEL* channel);
   void (*glassCreateObjectPanes)(SCENE_OBJECT* object);
   void (*glassFreeObjectPanes)(SCENE_OBJECT* object);
+  // The object's model came back at another address: its panes' definitions follow it.
+  void (*glassReloadModel)(SCENE_OBJECT* object, intptr_t byteDistance);
   // The game flow: the game's own scene, null outside a level (none: null).
   SCENE* (*gameScene)();
 };
@@ -120,6 +122,7 @@ void noise_channel_init(NOISE_CHANNEL* channel, uint32_t octaves, float frequenc
 float noise_channel_sample(NOISE_CHANNEL* channel);
 void glassCreateObjectPanes(SCENE_OBJECT* object);
 void glassFreeObjectPanes(SCENE_OBJECT* object);
+void glassReloadModel(SCENE_OBJECT* object, intptr_t byteDistance);
 SCENE* gameScene();
 }  // namespace scenehooks
 

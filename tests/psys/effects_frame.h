@@ -20,12 +20,14 @@ namespace effects_frame_test {
 
 class EffectsFrame : public game_frame_test::GameFrame {
  protected:
-  void setUpLevel(const std::vector<std::string>& names) {
+  void setUpLevel(const std::vector<std::string>& names) { setUpLevel(names, twoRooms()); }
+  // The same on a mission of the test's own (the corridor's rooms and characters, its scripts).
+  void setUpLevel(const std::vector<std::string>& names, const toollib::MissionWriter& mission) {
     GameFrame::SetUp();
     defs = std::make_unique<test_support::ParticleDefs>(names, false);
     sndemit_init();
     sndscript_init();
-    makeCharacters();
+    makeCharacters(mission);
     play(1);  // the frame timer's first reading
   }
   void TearDown() override {

@@ -15,6 +15,7 @@
 #include "core/main.h"
 #include "core/pending.h"
 #include "core/useful.h"
+#include "level/Executor.h"
 #include "modelwriter.h"
 #include "ownedmodel.h"
 #include "psys/effects_frame.h"
@@ -54,7 +55,7 @@ std::vector<GLASS_PANE*> paneList(const SCENE_OBJECT* o) {
 class Glass : public effects_frame_test::EffectsFrame {
  protected:
   void SetUp() override {
-    setUpLevel({"m1fence"});
+    setUpLevel({"m1fence"}, mission());
     gobjInit();
     glassInit();  // as the level start does
     put(hero, 4, 1, 0);
@@ -70,6 +71,8 @@ class Glass : public effects_frame_test::EffectsFrame {
     gTimeScale = 1.0f;
     EffectsFrame::TearDown();
   }
+  // The corridor mission; a test's own may add scripts.
+  virtual toollib::MissionWriter mission() { return twoRooms(); }
   // A window object in room 1 at (x, 0, z), posed by one frame.
   SCENE_OBJECT* window(float x = 10, float z = 0, std::vector<toollib::GlassDefSpec> glass = threePanes()) {
     models.push_back(std::make_unique<toollib::OwnedModel>(windowSpec(std::move(glass))));
@@ -383,6 +386,64 @@ TEST_F(Glass, RoomGlassIsSmashedByBlastsAndByScripts) {
     EXPECT_EQ(intact(), c.left);
   }
   glassDestroyObjectPanes(room);
+}
+
+// The script rows that smash the pane nearest to a character's placement: 185 at the ordinary
+// force, 210 at its own force with the far fall asked.
+class GlassScripts : public Glass {
+ protected:
+  toollib::MissionWriter mission() override {
+    toollib::MissionWriter m = twoRooms();
+    m.addScript(toollib::ScriptAsm().character(0).cs("smash_glass").ret());
+    m.addScript(toollib::ScriptAsm().character(0).immf(2.0f).imm(1).cs("smash_glass_force").ret());
+    return m;
+  }
+};
+
+TEST_F(GlassScripts, TheSmashRowsBreakTheRoomPaneNearestToTheirCharacter) {
+  SCENE_OBJECT* o = window(10, 0);  // its definitions: panes at x 0 and 3 of their space
+  SCENE_OBJECT* room = gRoomTable[1]->sceneObject;
+  ASSERT_NE(room, nullptr);
+  static const float kCorners[4][2] = {{-0.5f, 0.5f}, {0.5f, 0.5f}, {-0.5f, -0.5f}, {0.5f, -0.5f}};
+  for (int32_t script : {0, 1}) {
+    SCOPED_TRACE(script);
+    // The room's own glass: the two panes, at x 0 and 3.
+    glassDestroyObjectPanes(room);
+    for (int i = 0; i < 2; ++i) {
+      const uint8_t* def = paneList(o)[size_t(i)]->definition;
+      xmathMatrix m;
+      std::memcpy(m.m, def, 64);
+      ASSERT_NE(glassCreatePiece(kCorners[0], kCorners[1], kCorners[2], kCorners[3], 4, def, &m, room, -1,
+                                 GLASS_INTACT, nullptr),
+                nullptr);
+    }
+    // The hero stands by the second pane.
+    put(hero, 3.2f, 0, 1);
+    play(1);
+    ASSERT_NE(scriptStart(&gScriptExecutor, 0, script, nullptr, 1, 0), nullptr);
+    play(2);
+    std::vector<float> intact;
+    for (GLASS_PANE* p : paneList(room))
+      if (p->flags & GLASS_INTACT) intact.push_back(p->matrix.m[12]);
+    EXPECT_EQ(intact, std::vector<float>{0.0f}) << "the pane nearest to him went";
+  }
+  glassDestroyObjectPanes(room);
+}
+
+// A model given back and loaded again at another address: the panes' definitions follow it.
+TEST_F(Glass, AReloadedModelCarriesItsPanesDefinitionsAlong) {
+  SCENE_OBJECT* o = window(10, 0);
+  std::vector<const uint8_t*> defs;
+  for (GLASS_PANE* p : paneList(o)) defs.push_back(p->definition);
+  ASSERT_EQ(defs.size(), 3u);
+  objectUnloadModel(o);
+  objectReloadModel(o, 0x400);
+  std::vector<const uint8_t*> moved;
+  for (GLASS_PANE* p : paneList(o)) moved.push_back(p->definition);
+  for (size_t i = 0; i < defs.size(); ++i) EXPECT_EQ(moved[i], defs[i] + 0x400);
+  objectUnloadModel(o);
+  objectReloadModel(o, -0x400);
+  for (size_t i = 0; i < defs.size(); ++i) EXPECT_EQ(paneList(o)[i]->definition, defs[i]);
 }
 
 TEST_F(Glass, TheSegmentTestMeetsIntactPanesWithinTheirEdges) {
