@@ -5,6 +5,7 @@
 struct CAMERA;
 
 extern uint32_t gCutsceneActive;  // nonzero while an in-engine cutscene plays
+extern CAMERA* gCutsceneCamera;   // the playing cutscene's camera, null without one
 extern uint32_t gCameraHoldsPlayer;  // the player is held in place (his translation kept)
 // The letterbox border the render camera eases toward, and a request that the next step jumps
 // there at once (the pause screens set both).

@@ -9,6 +9,7 @@ void cutsceneRegister(CUTSCENE_HEADER*) { PENDING_CALL(); }
 // placeholder until the game camera, the director cameras and the cutscenes land
 #include "camera/camera.h"
 uint32_t gCutsceneActive = 0;
+CAMERA* gCutsceneCamera = nullptr;
 uint32_t gCameraHoldsPlayer = 0;
 // placeholder until the render camera's border ease lands: the target is only kept
 int32_t gCameraBorderTarget = 0;

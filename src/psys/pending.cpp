@@ -10,8 +10,14 @@
 #include "psys/weather.h"
 
 
-// placeholder until the weather lands
-void weather_set(int32_t, SCENE*) { PENDING_CALL(); }
+// placeholder until the screen effects' room kind lands: no clip
+#include "psys/effectsneeds.h"
+int32_t screenfxRoomKind(CAMERA*, int32_t* room, int32_t* outdoors) {
+  PENDING_CALL();
+  if (room) *room = -1;
+  if (outdoors) *outdoors = 0;
+  return 0;
+}
 
 // the inspector's "Effects" switch
 uint32_t gEffectsSwitch = 1;
@@ -37,7 +43,6 @@ void bulletImpactDraw() { PENDING_CALL(); }
 void snowUpdate() { PENDING_CALL(); }
 void effectsFreeSnowSystem() { PENDING_CALL(); }
 void lightningDrawAll() { PENDING_CALL(); }
-void weather_update() { PENDING_CALL(); }
 // placeholder until the scene flash lands
 void effectsDrawSceneFlash(const uint32_t*, float, float, uint16_t) { PENDING_CALL(); }
 

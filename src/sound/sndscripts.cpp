@@ -110,6 +110,9 @@ std::vector<Group> build_groups() {
     global.entries.push_back({"gPickupSFX", {flag(SNDSCRIPT_FLAG_EXCLUSIVE), play(0, 100), end()}});
     global.entries.push_back({"gOnFireSFXN", {op("PLLP", 0, 70), end()}});
     global.entries.push_back({"gSteamLoopSFXN", {op("PLLP", 0, 60), end()}});
+    // The weather's beds while the camera is outdoors: the rain and the wind.
+    global.entries.push_back({"Rain_L", {op("PLLP", 0, 50), end()}});
+    global.entries.push_back({"m1wind_L", {op("PLLP", 0, 50), end()}});
     fill(global, 70, 0, "g_sfx", true);
     g.push_back(std::move(global));
   }

@@ -116,7 +116,7 @@ TEST_F(Flow, LevelStartResetsAndStartsEveryModuleInOrder) {
   EXPECT_EQ(gRoomCount, 0);
   EXPECT_EQ(gGlassPaneCount, 0) << "the glass pools start empty";
   EXPECT_EQ(gGlassShardCount, 0);
-  EXPECT_TRUE(exactSteps(calls, {"weather_set", "bulletImpactInit",
+  EXPECT_TRUE(exactSteps(calls, {"bulletImpactInit",
                                  "effectsSetupSnowSystem", "effectsResetPickupView", "screenfxClearBlur",
                                  "screenfxReset", "screenfxSetDefaults", "effectsResetState"}));
   // Path search starts with its passes switched on, no long search and no query running.
@@ -234,7 +234,7 @@ TEST_F(Flow, DrawRunsItsStepsInOrderAndNothingBeforeTheNextMission) {
                                  "tripwireDraw", "miscMissionObjectsDraw", "minesDraw", "lightningDrawAll",
                                  "effectsDrawGroundMarkers", "rewardMessagesDraw", "harekDrawEffects", "bulletImpactDraw",
                                  "roomDrawPlayerRoomDebug", "gunDrawLaserSights",
-                                 "weather_update", "cogDraw",
+                                 "cogDraw",
                                  "gunshipDrawTargetMarker"}));
   pending::clear();
   gNextMissionPending = 1;

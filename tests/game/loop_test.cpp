@@ -112,7 +112,7 @@ TEST_F(Loop, StartUpWithoutMissionShowsMoviesAndPushesTheFrontEnd) {
                               "gameResetCheats", "inspectorBuildDebugMenus",
                               "worldInit", "moviePlay", "xbox_show_quickie_image",
                               "worldLoadSharedBundles", "glassInit", "sndbank_load", "sndbank_load", "sndbank_load",
-                              "particlemgr_init", "weather_set", "async_set_running",
+                              "particlemgr_init", "async_set_running",
                               "worldUpdateObjects", "worldUpdateWornObjects"}));
   // The player was set up: its movie folder is under the base directory.
   EXPECT_EQ(std::string(gMovieFolder), std::string(gBaseDir) + "\\movies\\");

@@ -616,9 +616,44 @@ DemoBundle demoParticleSet() {
       burst("oilbarrelexplo", {0xFFA020, 0xC04010, 0x302020}, 28, 50, 0.1f, 1.0f),
       burst("masonrydust", {0xB0A890, 0x908878}, 10, 40, 0.02f, 0.3f),
   };
+  // The weather: camera-locked rain and snow wrapped into a cube round the camera, and the
+  // windscreen's drops, flakes and noise on the lens.
+  auto weatherDef = [](const char* name, uint32_t flags, std::vector<uint32_t> palette, float speed,
+                       uint16_t burst, int32_t life, float size, bool wrap) {
+    PsysDefDesc d;
+    d.name = name;
+    d.flags = 0x00000001 | flags;
+    d.speed = speed;
+    d.pitch = 4.712389f;
+    d.angleSpread = 5;
+    d.life = life;
+    d.minInterval = d.maxInterval = 1;
+    d.minBurst = d.maxBurst = burst;
+    d.maxParticles = int32_t(burst) * life;
+    d.cullDistance = 12.0f;
+    d.palette = std::move(palette);
+    d.sprite = "puff";
+    d.size = psysConstant(size);
+    d.alpha = psysGraph({{0.0f, 0.0f}, {0.2f, 1.0f}, {1.0f, 1.0f}}, 0, 160);
+    if (wrap) {
+      PsysActionDesc a;
+      a.type = 19;  // wrapped into the cube round the camera
+      a.f32(0x04, 8.0f);
+      d.actions.push_back(a);
+    }
+    return d;
+  };
+  const PsysDefDesc weather[] = {
+      weatherDef("m7rain", 0x01000000, {0xA0B0C0, 0xC0D0E0}, 0.25f, 8, 40, 0.02f, true),
+      weatherDef("m7windscreenrain", 0x08000000, {0xC0D0E0}, 0.001f, 1, 60, 0.06f, false),
+      weatherDef("m7windscreennoise", 0x08000000, {0x808890}, 0.0f, 1, 20, 0.1f, false),
+      weatherDef("m1turbsnow", 0x01000000, {0xFFFFFF, 0xE0E8F0}, 0.05f, 6, 120, 0.03f, true),
+      weatherDef("m3windscreensnow", 0x08000000, {0xFFFFFF}, 0.001f, 1, 90, 0.05f, false),
+  };
   ChunkStream s;
   for (const PsysDefDesc* d : {&dust, &blood, &spark}) s.chunk("PSYS", writePsys(*d).body);
   for (const PsysDefDesc& d : hits) s.chunk("PSYS", writePsys(d).body);
+  for (const PsysDefDesc& d : weather) s.chunk("PSYS", writePsys(d).body);
   s.term();
   return {"data\\effects\\m0particle.all", s.bytes()};
 }
