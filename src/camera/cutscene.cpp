@@ -418,7 +418,7 @@ void cutsceneUnload() {
 
 int32_t cutsceneRegister(const uint8_t* header, uint32_t size) {
   if (!header || size < CUTSCENE_HEADER_SIZE) {
-    ASSERT(false, "Cutscene header of %u bytes, fewer than %u (cutsceneRegister)", size, CUTSCENE_HEADER_SIZE);
+    ASSERT(false, "Bad slot (cutsceneRegister): a header of %u bytes, fewer than %u", size, CUTSCENE_HEADER_SIZE);
     return -1;
   }
   const uint32_t slot = header[0];

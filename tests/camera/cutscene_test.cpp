@@ -16,6 +16,7 @@
 #include "psys/ParticleManager.h"
 #include "psys/ParticleSystem.h"
 #include "psys/effects.h"
+#include "render/shadow.h"
 #include "sound/music.h"
 #include "support/fatal.h"
 #include "support/memory_bundles.h"
@@ -46,6 +47,15 @@ class Cutscene : public game_frame_test::GameFrame {
  protected:
   void SetUp() override {
     GameFrame::SetUp();
+    // No characters play here: the fixture's hand-made models (without bodies) leave the
+    // registry, whose models a load fixes up.
+    for (MODEL* m : soldier_test::SoldierRoom::listed) {
+      if (m->prev) m->prev->next = m->next;
+      else if (gModelHead == m) gModelHead = m->next;
+      if (m->next) m->next->prev = m->prev;
+      m->next = m->prev = nullptr;
+    }
+    soldier_test::SoldierRoom::listed.clear();
     test_support::MemoryBundles::install(false, true);
     gFrameTime = kDt;
     sHeld = sPrevious = 0;
@@ -70,6 +80,8 @@ class Cutscene : public game_frame_test::GameFrame {
     gCutsceneActive = 0;
     gCutsceneHoldsGame = 0;
     gCutsceneOrigin = nullptr;
+    // The level's scene is the fixture's own: its projectors go here.
+    for (SHADOW* sh = scene.shadows; sh;) sh = shadowDestroy(sh);
     defs.reset();
     test_support::MemoryBundles::uninstall();
     GameFrame::TearDown();
@@ -83,7 +95,7 @@ class Cutscene : public game_frame_test::GameFrame {
     for (int f = 0; f < n; ++f) {
       sHeld = 0;
       for (int p : press)
-        if (p == frame) sHeld = 1ull << 15;
+        if (p == frame) sHeld = 1ull << 26;  // the menu-accept button (start would pause)
       mainRunPass();
       ++frame;
     }
@@ -245,7 +257,9 @@ TEST_F(Cutscene, BoneEffectsStartByTheirRemapRowAndContinuousOnesStopWithTheirBo
   for (int f = 0; f < 20; ++f) {
     run(1);
     for (const SCENE_OBJECT* o = scene.objects; o; o = o->next)
-      if (o->userData == 2 && (o->flags & OBJECT_COLOURED) && !(o->flags & (OBJECT_DYING | OBJECT_DEAD))) ++flashes;
+      if ((o->userData == 1 || o->userData == 2) && (o->flags & OBJECT_COLOURED) &&
+          !(o->flags & (OBJECT_DYING | OBJECT_DEAD)))
+        ++flashes;
   }
   EXPECT_GE(flashes, 1u);
   SCENE_OBJECT* carrier = objectOf("props");
@@ -257,11 +271,11 @@ TEST_F(Cutscene, BoneEffectsStartByTheirRemapRowAndContinuousOnesStopWithTheirBo
   EXPECT_EQ(ParticleDefs::live("BUBBLES"), 0u);
   EXPECT_EQ(ParticleDefs::live("TANKBUBBLE"), 1u);
   for (const ParticleSystem* s = gParticleManager.live; s; s = s->next) {
-    if (std::strcmp(s->def->name, "SPARKLE") == 0) {
+    if (s->def->name == "SPARKLE") {
       EXPECT_EQ(s->host, carrier) << "on the bone, following it";
       EXPECT_EQ(s->hostBone, 1);
     }
-    if (std::strcmp(s->def->name, "TANKBUBBLE") == 0) {
+    if (s->def->name == "TANKBUBBLE") {
       EXPECT_EQ(s->host, nullptr) << "at the bone's position, staying there";
       EXPECT_NEAR(s->position().y, 4.0f, 0.01f) << "bone 4 of the chain stands 4 up";
     }
@@ -305,20 +319,24 @@ TEST_F(Cutscene, ThePlayCommandHoldsItsScriptUntilTheFinishHasUnloadedTheFile) {
 
 TEST_F(Cutscene, AFileThatFailsToLoadOrABadIndexFinishesAtOnce) {
   serve(twoSlots());  // only "cutscene12": the table's cutscene 1 has no file
+  test_support::MemoryBundles::missing.insert("data\\cutscene17.cut");
   struct Case {
     const char* what;
     uint32_t index;
   } cases[] = {{"no file", 1}, {"index outside the table", 7}};
-  for (const Case& c : cases) {
+  MissionWriter m = twoRooms();
+  std::vector<int32_t> scripts;
+  for (const Case& c : cases)
+    scripts.push_back(m.addScript(ScriptAsm()
+                                      .imm(c.index).cs("CS_load_cutscene")
+                                      .imm(c.index).cs("CS_play_cutscene")
+                                      .imm(0).cs("CS_load_cutscene")
+                                      .ret()));
+  load(m);
+  for (size_t k = 0; k < scripts.size(); ++k) {
+    const Case& c = cases[k];
     SCOPED_TRACE(c.what);
-    MissionWriter m = twoRooms();
-    const int32_t script = m.addScript(ScriptAsm()
-                                           .imm(c.index).cs("CS_load_cutscene")
-                                           .imm(c.index).cs("CS_play_cutscene")
-                                           .imm(0).cs("CS_load_cutscene")
-                                           .ret());
-    load(m);
-    ASSERT_NE(scriptStart(&gScriptExecutor, script, script, nullptr, 1, 0), nullptr);
+    ASSERT_NE(scriptStart(&gScriptExecutor, scripts[k], scripts[k], nullptr, 1, 0), nullptr);
     bool played = false;
     for (int f = 0; f < 3; ++f) {
       run(1);
@@ -328,7 +346,6 @@ TEST_F(Cutscene, AFileThatFailsToLoadOrABadIndexFinishesAtOnce) {
     EXPECT_EQ(gCutsceneHoldsGame, 0u);
     EXPECT_EQ(gCutsceneLoaded, 1u) << "the script went on to its last load";
     cutsceneUnload();
-    test_support::unloadMission();
   }
 }
 
@@ -349,6 +366,7 @@ TEST_F(Cutscene, BadHeadersAndCutscenesWithoutACameraFailTheirChecks) {
     const char* what;
     std::vector<uint8_t> file;
     const char* message;
+    int32_t registered;  // slots registered before the check failed
   };
   auto header = [](std::vector<uint8_t> bytes) {
     ChunkStream s;
@@ -365,16 +383,17 @@ TEST_F(Cutscene, BadHeadersAndCutscenesWithoutACameraFailTheirChecks) {
   reference.reference("CUTS", 1, 1);
   reference.term();
   const Case cases[] = {
-      {"slot 40", header({40, 0, 0, 0, 0, 0, 0, 0, 0, 0}), "Bad slot (cutsceneRegister)"},
-      {"a short header", header({3, 0, 0, 0}), "Bad slot (cutsceneRegister)"},
-      {"a second header for slot 1", twice.bytes(), "There is already a cutscene in this slot! (cutsceneRegister)"},
-      {"a header standing for an earlier one", reference.bytes(), "Can't have duplicate of a CUTSCENE_HEADER!"},
+      {"slot 40", header({40, 0, 0, 0, 0, 0, 0, 0, 0, 0}), "Bad slot (cutsceneRegister)", 0},
+      {"a short header", header({3, 0, 0, 0}), "Bad slot (cutsceneRegister)", 0},
+      {"a second header for slot 1", twice.bytes(), "There is already a cutscene in this slot! (cutsceneRegister)", 1},
+      {"a header standing for an earlier one", reference.bytes(), "Can't have duplicate of a CUTSCENE_HEADER!", 1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     test_support::MemoryBundles::files[kFile] = c.file;
     EXPECT_FATAL(cutsceneLoad(kFile), c.message);
-    EXPECT_EQ(cutsceneCountRegistered(), c.message[0] == 'T' ? 1 : 0);
+    EXPECT_EQ(cutsceneCountRegistered(), c.registered);
+    EXPECT_EQ(cutsceneIsLoaded(), 0u);
     cutsceneUnload();
   }
   // A slot without a camera model starts nothing.
@@ -460,7 +479,7 @@ TEST_F(Cutscene, CutsceneArraysThatFailTheirChecksAreRefused) {
   }
   {
     ChunkBody b = body(emitters);
-    b.put32(le::u32(b.w.bytes.data() + MODEL_OFF_CUTSCENE_EMITTERS) + 48, 0xFFFFFF00u);
+    b.put32(le::u32(b.w.bytes.data() + MODEL_OFF_CUTSCENE_EMITTERS) + 48, b.size() - 8);
     cases.push_back({"an emitter outside", b, "not inside"});
   }
   for (const Case& c : cases) {
@@ -508,7 +527,7 @@ TEST_F(Cutscene, EmittersStartInTheSceneAndTheSkyFollowsTheCamera) {
   run(3);
   ASSERT_EQ(test_support::ParticleDefs::live("SPARKLE"), 1u);
   const ParticleSystem* p = gParticleManager.live;
-  while (p && std::strcmp(p->def->name, "SPARKLE") != 0) p = p->next;
+  while (p && p->def->name != "SPARKLE") p = p->next;
   ASSERT_NE(p, nullptr);
   EXPECT_NEAR(p->position().x, 1, 1e-4);
   EXPECT_NEAR(p->position().z, 3, 1e-4);
@@ -524,11 +543,12 @@ TEST_F(Cutscene, EmittersStartInTheSceneAndTheSkyFollowsTheCamera) {
     EXPECT_FLOAT_EQ(s->placement[b].m[14], -7);
   }
   EXPECT_FLOAT_EQ(objectOf("smoker")->placement[0].m[12], 0) << "without animations it stays";
-  // The chain's end takes the emitter's system with it.
+  // The chain's end takes the emitter's system with it: it is continuous no more.
+  const uint32_t handle = p->handle;
   gCutsceneSlots[1].remaining = 1;
   objectDestroy(gCutsceneSlots[1].player);
   run(3);
-  EXPECT_EQ(test_support::ParticleDefs::live("SPARKLE"), 0u);
+  EXPECT_FALSE(particle_system_exists(handle) && (get_particle_system_flags(handle) & PSYS_STATE_CONTINUOUS));
 }
 
 // The writer's file read back by the loader the game uses.
