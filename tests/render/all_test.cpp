@@ -138,7 +138,8 @@ TEST_F(BundleTest, FailedChecksOfDispatch) {
       {"unknown id", [](ChunkStream& s) { s.chunk("WHAT", bytesBody({})); }, "Unrecognised chunk type!"},
       {"second mission", [](ChunkStream& s) { s.chunk("DSMW", bytesBody({1}), 106); s.chunk("DSMW", bytesBody({2}), 106); },
        "One mission at a time please..."},
-      {"cutscene reference", [](ChunkStream& s) { s.chunk("CUTS", bytesBody({1}), 1); s.reference("CUTS", 1); },
+      {"cutscene reference", [](ChunkStream& s) { s.chunk("CUTS", bytesBody({0, 0, 0, 0, 0, 0, 0, 0, 0, 0}), 1);
+                                                 s.reference("CUTS", 1); },
        "Can't have duplicate of a CUTSCENE_HEADER!"},
       {"animation reference", [](ChunkStream& s) { s.chunk("MODE", modelBody("a")); s.chunk("ANIM", animBody("walk"));
                                                    s.reference("ANIM", 2); },
