@@ -14,7 +14,7 @@ int main(int argc, char** argv) {
   term.term();
   ok = fuzz_seeds::write(dir, "term", term.bytes()) && ok;
   ChunkStream model;
-  model.chunk("CUTS", bytesBody({3, 0, 0, 0}), 1);
+  model.chunk("CUTS", bytesBody({3, 0, 0, 0, 0, 0, 0, 0, 0, 0}), 1);
   model.chunk("MODE", modelBody("hero", 0, "biped"));
   model.chunk("LODY", lodBody(20.0f, {0, 0x20}, {0x10}));
   model.chunk("LODY", lodBody(5.0f));

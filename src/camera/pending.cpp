@@ -1,15 +1,9 @@
 // Placeholders for calls into this subsystem made before it is built. Each records its name
 // (core/pending.h) and does nothing else; the work that builds a call's module removes it here.
-#include "camera/cutscene.h"
 #include "core/pending.h"
 
-// placeholder until cutscene lands
-void cutsceneRegister(CUTSCENE_HEADER*) { PENDING_CALL(); }
-
-// placeholder until the game camera, the director cameras and the cutscenes land
+// placeholder until the game camera and the director cameras land
 #include "camera/camera.h"
-uint32_t gCutsceneActive = 0;
-CAMERA* gCutsceneCamera = nullptr;
 uint32_t gCameraHoldsPlayer = 0;
 // placeholder until the render camera's border ease lands: the target is only kept
 int32_t gCameraBorderTarget = 0;
@@ -41,7 +35,7 @@ int32_t gGameCamTargetId = -1;
 
 #include "ai/harekneeds.h"
 int32_t gGameCamSetupMode = 0;
-// placeholder until the director cameras and cutscene playback land
+// placeholder until the director cameras land
 #include "level/missionneeds.h"
 void dcamPlay(const void*, float, const void*, uint32_t, uint32_t, uint32_t) { PENDING_CALL(); }
 void dcamSetGroupValue(const void*, int32_t) { PENDING_CALL(); }
@@ -51,22 +45,6 @@ void dcamSetRollTarget(float, float) { PENDING_CALL(); }
 void dcamSetting(const int32_t*) { PENDING_CALL(); }
 void dcamSetAngleTarget(float, float) { PENDING_CALL(); }
 void dcamSetRoom(const void*, int32_t) { PENDING_CALL(); }
-void cutsceneLoadSlot(int32_t) { PENDING_CALL(); }
-void cutsceneUnloadBin() { PENDING_CALL(); }
-// no cutscene plays, loads or waits
-int32_t cutsceneIsPlaying() {
-  PENDING_CALL();
-  return 0;
-}
-int32_t cutsceneIsLoading() {
-  PENDING_CALL();
-  return 0;
-}
-int32_t cutsceneIsLoaded() {
-  PENDING_CALL();
-  return 0;
-}
-void cutsceneStartLoaded(int32_t) { PENDING_CALL(); }
 // placeholder until the director cameras land: their overlay
 #include "camera/camera.h"
 void dcamDrawOverlay() { PENDING_CALL(); }

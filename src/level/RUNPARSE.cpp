@@ -13,6 +13,7 @@
 #include <type_traits>
 #include <utility>
 
+#include "camera/cutscene.h"
 #include "camera/gamecam.h"
 #include "collision/room.h"
 #include "core/gamestate.h"
@@ -423,28 +424,41 @@ CMD(CS_objective_marker) {
   return 1;
 }
 
+// The cutscenes of the script table: loading one, unloading, waiting for the load, and playing
+// the loaded file's chain from slot 1, which holds the game (and so this script) until the
+// chain's finish has unloaded the file. An index outside the table is logged and passed over.
+static const CUTSCENE_SCRIPT_ENTRY* cutsceneEntry(const char* command, int32_t index) {
+  const CUTSCENE_SCRIPT_ENTRY* entry = cutsceneGetScriptEntry(index);
+  if (!entry) plat_debug_printf("%s: no cutscene %d in the script table\n", command, int(index));
+  return entry;
+}
 CMD(CS_load_cutscene) {
   (void)e;
-  cutsceneLoadSlot(I(s, a, 0));
+  const CUTSCENE_SCRIPT_ENTRY* entry = cutsceneEntry("CS_load_cutscene", I(s, a, 0));
+  if (!entry) return 1;
+  char path[64];
+  std::snprintf(path, sizeof path, "data\\%s.cut", entry->name);
+  cutsceneLoad(path);
   return 1;
 }
 CMD(CS_unload_cutscene) {
   UNUSED_ARGS;
-  cutsceneUnloadBin();
+  cutsceneUnload();
   return 1;
 }
 CMD(CS_wait_cutscene) {
   UNUSED_ARGS;
-  return cutsceneIsPlaying() ? 1 : 0;
+  return cutsceneIsLoaded() ? 1 : 0;
 }
 CMD(CS_play_cutscene) {
-  if (cutsceneIsLoading()) return 0;
-  if (cutsceneIsLoaded()) {
-    cutsceneStartLoaded(I(s, a, 0));
-    e->paused = 1;
-    return 0;
-  }
-  return 1;
+  (void)e;
+  if (gCutsceneActive) return 0;
+  const CUTSCENE_SCRIPT_ENTRY* entry = cutsceneEntry("CS_play_cutscene", I(s, a, 0));
+  if (!entry) return 1;
+  if (!cutsceneIsLoaded()) return 1;
+  cutscenePlay(1, cutsceneCountRegistered(), entry->musicTrack, 0.0f, 1, 0);
+  gCutsceneHoldsGame = 1;
+  return 0;
 }
 
 CMD(CS_halt) {

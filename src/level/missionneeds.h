@@ -16,7 +16,7 @@ extern uint8_t gMissionLoading;  // groups load synchronously while set
 #include "level/missionalarm.h"
 // The sentry guns: every gun not yet in alarm mode switches to it.
 void gunAlarmAll();
-// Director cameras and cutscenes.
+// Director cameras.
 void dcamPlay(const void* camera, float time, const void* lookAt, uint32_t a3, uint32_t a4, uint32_t a5);
 void dcamSetGroupValue(const void* group, int32_t value);
 void dcamSetFlag(int32_t bit, int32_t on);
@@ -25,12 +25,6 @@ void dcamSetRollTarget(float target, float time);
 void dcamSetting(const int32_t values[5]);
 void dcamSetAngleTarget(float degrees, float time);
 void dcamSetRoom(const void* camera, int32_t roomId);
-void cutsceneLoadSlot(int32_t slot);
-void cutsceneUnloadBin();
-int32_t cutsceneIsPlaying();
-int32_t cutsceneIsLoading();
-int32_t cutsceneIsLoaded();
-void cutsceneStartLoaded(int32_t slot);
 // Effects, the HUD and the pause menu, set pieces, the navigation mesh.
 void effectsSensesOn();
 void effectsSensesOff();

@@ -107,6 +107,11 @@ void* handleModel(Chunk& c) {
     plat_debug_printf("%s: %s, the model has no glass\n", m->name, why);
     m->glassRefused = true;
   }
+  if (m->cutsceneSlot != 0xFFFF)
+    if (const char* why = modelCutsceneCheck(m)) {
+      plat_debug_printf("%s: %s, the model plays without its cutscene records\n", m->name, why);
+      m->cutsceneRefused = true;
+    }
   if (!(m->flags & MODEL_FLAG_LINKED)) {
     gCurrentModel = m;
     gResult = m;
@@ -267,9 +272,14 @@ void* handleResource(Chunk& c) {
 
 void* handleCutscene(Chunk& c) {
   ASSERT(!c.reference, "Can't have duplicate of a CUTSCENE_HEADER!");
-  ASSERT(c.size >= 1, "%s", kBadChunk);
-  gCutsceneStamp = c.body[0];
-  if (gRegistrars.cutsceneRegister) gRegistrars.cutsceneRegister(reinterpret_cast<CUTSCENE_HEADER*>(c.body));
+  // The models after a refused header belong to no cutscene.
+  gCutsceneStamp = 0xFFFFFFFFu;
+  if (gRegistrars.cutsceneRegister) {
+    const int32_t slot = gRegistrars.cutsceneRegister(c.body, c.size);
+    if (slot >= 0) gCutsceneStamp = uint32_t(slot);
+  } else if (c.size >= 1) {
+    gCutsceneStamp = c.body[0];
+  }
   return c.body;
 }
 

@@ -97,10 +97,34 @@ struct MODEL {
   std::shared_ptr<MODEL_LIGHT[]> lightRecords;
   uint32_t lightRecordCount = 0;
   bool glassRefused = false;  // a glass definition failed its checks: the model has no glass
+  // A cutscene model whose records or emitters failed their checks plays without them.
+  bool cutsceneRefused = false;
+  // The run-time state of its effect records, one per record walked: on, and the particle system.
+  struct CUTSCENE_EFFECT_STATE {
+    uint8_t active = 0;
+    uint32_t handle = 0;
+  };
+  std::vector<CUTSCENE_EFFECT_STATE> cutsceneEffects;
 
   uint32_t boneCount() const { return body ? body[MODEL_OFF_BONE_COUNT] : 0; }
   uint32_t bodyBoneCount() const { return body ? body[MODEL_OFF_BODY_BONES] : 0; }
 };
+
+// Cutscene models (those a cutscene file's header stamps) carry two arrays more, in two words
+// of the body nothing else reads: the per-bone records (12 bytes a bone: a camera model's camera
+// settings, whose second float is the half field of view in radians, or an effect carrier's
+// effect records {u8 bone, u8 last-record flag, u8 not read, u8 active, effect name slot,
+// particle-system handle}) and the head of the particle-emitter list (52-byte records {three f32
+// row scales, f32 particle scale, f32 user parameter, f32 translation x, y, z, f32 Euler angles x,
+// y, z, effect name slot, next slot}). The active byte and the handle of the file's effect records
+// are never read: their run-time values live in the model's cutsceneEffects.
+constexpr uint32_t MODEL_OFF_CUTSCENE_RECORDS = 0x24;
+constexpr uint32_t MODEL_OFF_CUTSCENE_EMITTERS = 0x88;
+constexpr uint32_t MODEL_FLAG_CUTSCENE_CAMERA = 0x20;
+constexpr uint32_t MODEL_FLAG_EFFECT_CARRIER = 0x2000;
+constexpr uint32_t CUTSCENE_RECORD_SIZE = 12;
+constexpr uint32_t CUTSCENE_EMITTER_SIZE = 52;
+constexpr uint32_t CUTSCENE_EMITTER_MAX = 32;  // the longest emitter list a model may carry
 
 // The per-bone arrays and records of a model body (validated when the body arrived). A missing
 // array reads as the neutral value given with each.
@@ -128,6 +152,29 @@ uint32_t modelGlassCount(const MODEL* model);
 // count or -1 for object space, fence byte 0 or 1, finite floats, unit normals, corners not on one
 // line); answers why one fails, or null.
 const char* modelGlassCheck(const MODEL* model);
+
+// The cutscene arrays of a model (null or empty when it has none or they were refused).
+// Checks a cutscene model's arrays: camera settings with a half field of view in (0, pi/2), effect
+// records (walked up to the one flagged last, at most one a bone) on a bone of the model with a
+// terminated name inside the body, an emitter list without a loop, of at most
+// CUTSCENE_EMITTER_MAX finite records with names inside the body. Answers why they fail, or null.
+const char* modelCutsceneCheck(const MODEL* model);
+// The camera settings of a bone: its half field of view; false without a record.
+bool modelCutsceneCameraHalfFov(const MODEL* model, uint32_t bone, float* halfFov);
+struct MODEL_CUTSCENE_EFFECT {
+  uint8_t bone;
+  const char* name;
+};
+std::vector<MODEL_CUTSCENE_EFFECT> modelCutsceneEffects(const MODEL* model);
+struct MODEL_CUTSCENE_EMITTER {
+  xmathVector rowScale;
+  float particleScale;
+  float userParameter;
+  xmathVector translation;
+  xmathVector angles;
+  const char* name;
+};
+std::vector<MODEL_CUTSCENE_EMITTER> modelCutsceneEmitters(const MODEL* model);
 
 // Offsets inside a level-of-detail body.
 constexpr uint32_t LOD_RECORD_SIZE = 1912;

@@ -11,7 +11,6 @@
 class IDirect3DTexture8;
 class IDirect3DVertexBuffer8;
 class IDirect3DIndexBuffer8;
-struct CUTSCENE_HEADER;
 struct MeshVertexBuffer;
 struct MeshIndexBuffer;
 
@@ -27,7 +26,9 @@ struct MeshIndexBuffer;
 // the model chunk before them; when a bin goes, its models are forgotten there first.
 struct MODEL;
 struct ALL_CHUNK_REGISTRARS {
-  void (*cutsceneRegister)(CUTSCENE_HEADER* descriptor);
+  // A CUTS chunk's body and size; answers the cutscene slot the models after it belong to, or -1
+  // when the header was refused (they then belong to none).
+  int32_t (*cutsceneRegister)(const uint8_t* header, uint32_t size);
   // A PSYS chunk's body, its size and its fix-up list (fixupCount little-endian slot offsets).
   void (*registerParticleSystemDef)(const uint8_t* body, uint32_t size, const uint8_t* fixups, uint32_t fixupCount);
   void (*roomModelRegister)(const MODEL* model, const uint8_t* body, uint32_t size) = nullptr;

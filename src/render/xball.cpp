@@ -116,7 +116,8 @@ void lod_fixup(MODEL* m, LOD* list) {
 }
 
 void model_fixup(MODEL* m) {
-  if (m->effectData) return;
+  // A model made without a body (the rooms' world records) has nothing to fix up.
+  if (m->effectData || !m->body) return;
   if (!m->resource && le::u32(m->body + MODEL_OFF_RESOURCE_NAME) != 0) {
     const char* name = nullptr;
     chunkSlotText(m->body, m->size, MODEL_OFF_RESOURCE_NAME, name);

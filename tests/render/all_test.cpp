@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "bundle_fixture.h"
+#include "camera/cutscene.h"
 #include "render/chunkfile.h"
 #include "support/fatal.h"
 
@@ -34,7 +35,7 @@ TEST_F(BundleTest, StreamOfOnlyTermDispatchesNothing) {
 
 TEST_F(BundleTest, ModelCollectsItsLevelsShadowAndAnimationsInOrder) {
   ChunkStream s;
-  ChunkBody cut = bytesBody({7, 0, 0, 0});
+  ChunkBody cut = bytesBody({7, 0, 0, 0, 0, 0, 0, 0, 0, 0});
   s.chunk("CUTS", cut, 1);
   s.chunk("MODE", modelBody("hero"));
   s.chunk("LODY", lodBody(50.0f, {0x0, 0x20, 0x10}, {0x4}));
@@ -63,7 +64,10 @@ TEST_F(BundleTest, ModelCollectsItsLevelsShadowAndAnimationsInOrder) {
   ASSERT_NE(m->shadow, nullptr);
   EXPECT_EQ(animNames(m->anims), (std::vector<std::string>{"run", "walk"}));
   EXPECT_EQ(m->anims->flags, ANIM_FLAG_BUNDLE | 0x1);
-  EXPECT_EQ(pending::calls(), (std::vector<std::string>{"cutsceneRegister"}));
+  // The header registered its slot, whose models are the ones after it.
+  EXPECT_EQ(gCutsceneSlots[7].registered, 1u);
+  EXPECT_EQ(gCutsceneSlots[7].body, gChunkTable[0].body);
+  cutsceneUnload();
 }
 
 TEST_F(BundleTest, RuntimeFieldsOfBodiesDoNotLeakIntoTheLoad) {
@@ -134,7 +138,8 @@ TEST_F(BundleTest, FailedChecksOfDispatch) {
       {"unknown id", [](ChunkStream& s) { s.chunk("WHAT", bytesBody({})); }, "Unrecognised chunk type!"},
       {"second mission", [](ChunkStream& s) { s.chunk("DSMW", bytesBody({1}), 106); s.chunk("DSMW", bytesBody({2}), 106); },
        "One mission at a time please..."},
-      {"cutscene reference", [](ChunkStream& s) { s.chunk("CUTS", bytesBody({1}), 1); s.reference("CUTS", 1); },
+      {"cutscene reference", [](ChunkStream& s) { s.chunk("CUTS", bytesBody({0, 0, 0, 0, 0, 0, 0, 0, 0, 0}), 1);
+                                                 s.reference("CUTS", 1); },
        "Can't have duplicate of a CUTSCENE_HEADER!"},
       {"animation reference", [](ChunkStream& s) { s.chunk("MODE", modelBody("a")); s.chunk("ANIM", animBody("walk"));
                                                    s.reference("ANIM", 2); },

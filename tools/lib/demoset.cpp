@@ -1,4 +1,5 @@
 #include "demoset.h"
+#include "cutscenewriter.h"
 #include "groupbundle.h"
 #include "level/missiondata.h"
 #include "heromodel.h"
@@ -777,6 +778,8 @@ std::vector<DemoFile> demoFiles() {
   add("data\\credits.txt", std::vector<uint8_t>(credits.begin(), credits.end()));
   for (const DemoBundle& g : demoGroupBundles()) add(g.path, g.bytes);
   for (const DemoBundle& g : demoGroupFiles()) add(g.path, g.bytes);
+  // The script table's cutscene 0: two slots played in a chain.
+  add("data\\cutscene12.cut", demoCutsceneFile());
   return files;
 }
 
