@@ -203,3 +203,8 @@ void effectsSelfIllumOn(SCENE_OBJECT*) { pending::recordf("effectsSelfIllumOn");
 void effectsSelfIllumOff(SCENE_OBJECT*) { pending::recordf("effectsSelfIllumOff"); }
 void effectsSetSelfIllumIntensity(SCENE_OBJECT*, int32_t grey) { pending::recordf("effectsSetSelfIllumIntensity %d", int(grey)); }
 void glassSmashNearestWithForce(const xmathVector*, float force) { pending::recordf("glassSmashNearestWithForce %.2f", double(force)); }
+
+// --- called by the director cameras ---
+#include "camera/dcamneeds.h"
+// placeholder until the senses view lands
+void effectsCancelSenses() { PENDING_CALL(); }
