@@ -272,6 +272,8 @@ void startShot(const DCAM& request, int32_t startFlag) {
     gDcam.savedDriver = (gWorldFlags >> 16) & 0xF;
     gDcam.savedFov = c ? c->fieldOfView : 90.0f;
     dcamSetFov(90.0f, 0);
+    // The shot opens at 90 degrees whether or not one ran before it.
+    if (c) cameraSetFieldOfView(c, 90.0f);
   }
   resetEffects();
   gCameraBorderTarget = 112;
