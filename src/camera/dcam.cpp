@@ -195,7 +195,7 @@ float lookHeight(SCENE_OBJECT* object) {
   return gDcam.lookHeight;
 }
 
-void orient(xmathMatrix* w, const xmathMatrix* r, const xmathMatrix* place) {
+void orient(xmathMatrix* w, xmathMatrix* r, const xmathMatrix* place) {
   const DCAM& d = gDcam.current;
   xmathMatrix target;
   SCENE_OBJECT* object;
@@ -233,7 +233,7 @@ void orient(xmathMatrix* w, const xmathMatrix* r, const xmathMatrix* place) {
       w->m[4] = 0, w->m[5] = -1, w->m[6] = 0, w->m[7] = 0;
     }
   }
-  if (gDcam.elapsed == 0) *const_cast<xmathMatrix*>(r) = *w;
+  if (gDcam.elapsed == 0) *r = *w;
   easeStep(&gDcam.roll, gDcam.rollTarget);
   if (gDcam.roll.value != 0) xmathRotateMatrixAboutOwnAxis(w, gDcam.roll.value, 2);
 }
@@ -330,11 +330,19 @@ bool endShot() {
   if (gDcam.queued == 0) {
     if (gDcam.current.endCallback) gDcam.current.endCallback();
     musicApplyVolume(gMusicLevel);
-  } else {
+    return true;
+  }
+  // The next waiting request starts; one that can no longer be played (its camera object gone)
+  // is passed over, and when none starts the view goes back as after the last shot.
+  while (gDcam.queued > 0 && !gDirectorCamActive) {
     const int32_t head = gDcam.head();
     dcamPlay(&gDcam.queue[head], 0, nullptr);
     --gDcam.queued;
     setHead(head >= DCAM_QUEUE_SIZE - 1 ? 0 : head + 1);
+  }
+  if (!gDirectorCamActive) {
+    dcamHandBack();
+    musicApplyVolume(gMusicLevel);
   }
   return true;
 }

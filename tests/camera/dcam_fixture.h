@@ -5,6 +5,7 @@
 #include <cmath>
 #include <vector>
 
+#include "camera/camera.h"
 #include "camera/camera_frame.h"
 #include "camera/dcam.h"
 #include "camera/dcamzone.h"

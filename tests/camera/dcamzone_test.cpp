@@ -8,6 +8,7 @@
 #include "camera/dcam_fixture.h"
 #include "collision/room.h"
 #include "level/mission.h"
+#include "render/object.h"
 
 namespace dcam_test {
 namespace {
@@ -48,7 +49,12 @@ class ZoneFrame : public DcamFrame {
     z.lead = lead;
     return z;
   }
-  void heroAt(float x) { put(hero, x, 0, x < 10 ? 0 : 1); }
+  // The hero put at x on the corridor's axis (the player's position follows his scene object).
+  void heroAt(float x) {
+    const xmathVector p{x, 0, 0};
+    objectSetPosition(hero->sceneObject, &p);
+    hero->sceneObject->room = int16_t(x < 10 ? 0 : 1);
+  }
   // Enters a rail or a fixed zone about the hero and watches the subject's type-26 trigger: a
   // rail fires it on the frame of entering, a fixed zone on its first update (the next frame).
   void enterAndWatchEntry(bool railed) {
@@ -62,8 +68,9 @@ class ZoneFrame : public DcamFrame {
     toollib::ScriptAsm nothing;
     nothing.ret();
     m.scripts.push_back({nothing.words, 0});
-    m.triggers.push_back({MissionRef{MT_OBJECT, cameraObject}, 0, 26});
+    m.triggers.push_back({toollib::MissionRef{MT_OBJECT, cameraObject}, 0, 26, {}, 0, 0, -1});
     start(m);
+    heroAt(18);
     gDisableZoneCameras = 0;
     still(1);
     EXPECT_EQ(zoneMode(), railed ? 2u : 1u);
@@ -84,6 +91,7 @@ TEST_F(ZoneFrame, WithTheDefaultSettingNoZoneCameraTakesTheView) {
   m.zones.push_back(fixedZone(18, 3, 0));
   start(m);
   ASSERT_NE(gRoomTable[1]->dcamVolumes, nullptr) << "the zone is built for the room it touches";
+  heroAt(18);
   EXPECT_EQ(gDisableZoneCameras, 1);
   still(10);
   EXPECT_EQ(zoneMode(), 0u);
@@ -103,7 +111,7 @@ TEST_F(ZoneFrame, ASmallerNestedZoneTakesOverDirectlyAndLeavingFiresTypeThirtyTh
   toollib::ScriptAsm nothing;
   nothing.ret();
   m.scripts.push_back({nothing.words, 0});
-  m.triggers.push_back({MissionRef{MT_OBJECT, cameraObject}, 0, 33});
+  m.triggers.push_back({toollib::MissionRef{MT_OBJECT, cameraObject}, 0, 33, {}, 0, 0, -1});
   start(m);
   gDisableZoneCameras = 0;
   heroAt(13);
@@ -192,6 +200,7 @@ TEST_F(ZoneFrame, TheReaderRefusesBadCameraRecordsAndTheMissionStillPlays) {
   }
   m.zones.push_back(fixedZone(18, 3, 0));  // the one good zone
   start(m);
+  heroAt(18);
   ASSERT_NE(gMissionRoot, nullptr) << "the mission is read";
   EXPECT_EQ(gMissionRoot->cameraPointRefused, (std::vector<uint8_t>{0, 0, 1}));
   EXPECT_EQ(gMissionRoot->curveRefused, (std::vector<uint8_t>{1}));
