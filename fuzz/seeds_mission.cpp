@@ -128,9 +128,9 @@ int main(int argc, char** argv) {
   choose.point = -1, choose.flags = 3, choose.useLimit = 2;
   toollib::MissionWriter::Zone railed = own;
   railed.curve = 0, railed.lead = 0.25f;
-  toollib::MissionWriter::Zone bad = own;
-  bad.fovMode = 7;
-  cameras.zones = {own, choose, railed, bad};
+  toollib::MissionWriter::Zone badZone = own;
+  badZone.fovMode = 7;
+  cameras.zones = {own, choose, railed, badZone};
   bool ok = fuzz_seeds::write(dir, "kinds", kinds.file()) && fuzz_seeds::write(dir, "security", security.file()) && fuzz_seeds::write(dir, "placed", placed.file()) &&
             fuzz_seeds::write(dir, "levels", levels.file()) && fuzz_seeds::write(dir, "tiny", tiny.file()) && fuzz_seeds::write(dir, "groups", groups.file()) &&
             fuzz_seeds::write(dir, "routes", routes.file()) && fuzz_seeds::write(dir, "named", named.file()) &&

@@ -40,6 +40,7 @@ TEST_F(DcamFrame, ACurveShotRunsFromStartToEndAndTurnsWithTheDistanceTravelled) 
   dcamPlay(&d, 1, nullptr);
   ASSERT_EQ(gDirectorCamActive, 1);
   EXPECT_EQ((gWorldFlags >> 16) & 0xF, 1u) << "a director camera drives the view";
+  EXPECT_TRUE(guard->worldFlags & LOBJ_WORLD_OUT) << "the shot's start hides the characters";
   std::vector<xmathVector> path;
   std::vector<float> turn;
   while (gDirectorCamActive && path.size() < 200) {
@@ -64,6 +65,7 @@ TEST_F(DcamFrame, ACurveShotRunsFromStartToEndAndTurnsWithTheDistanceTravelled) 
   }
   EXPECT_NEAR(turn.back(), kPi / 2, 0.02f);
   EXPECT_EQ((gWorldFlags >> 16) & 0xF, 0u) << "handed back";
+  EXPECT_FALSE(guard->worldFlags & LOBJ_WORLD_OUT) << "and shows them again";
 }
 
 TEST_F(DcamFrame, RequestsDuringAShotWaitFifteenDeepAndEndWithTheHandBack) {
