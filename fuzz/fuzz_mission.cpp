@@ -8,6 +8,9 @@
 #include "level/Executor.h"
 #include "level/door.h"
 #include "level/mission.h"
+#include "camera/dcam.h"
+#include "camera/dcamzone.h"
+#include <cstdlib>
 #include "ai/AIMOVE.h"
 #include "ai/weapons.h"
 #include "core/gamestate.h"
@@ -73,6 +76,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   const xmathVector origin{0, 0, 0};
   (void)Mission_FindGPIObject(nullptr, &origin, 11, 5.0f);
+  // The camera curves measured and chained, and every camera zone the reader kept built as a
+  // fixed and as a rail camera, the rail asked for its point.
+  dcamMeasureAllCurves();
+  for (uint32_t i = 0; i < root->tables[MT_DCAM].count && i < 64; ++i)
+    (void)dcamGetCurveLength(missionAddress(root.get(), missionRecord(root.get(), MT_DCAM, i)));
+  for (uint32_t i = 0; i < root->tables[MT_DCAMBOX].count && i < 32; ++i) {
+    if (root->zoneRefused[i]) continue;
+    const void* zone = missionAddress(root.get(), missionRecord(root.get(), MT_DCAMBOX, i));
+    ZONE_FIXED_CAMERA fixed;
+    dcamInitFixedCamera(zone, &fixed);
+    ZONE_RAIL_CAMERA rail;
+    dcamInitRailCamera(zone, &rail);
+    (void)dcamRailPosition(&rail, origin);
+    std::free(rail.samples);
+  }
   Mission_ResetPlacedRecords();
   securityCamerasForget();
   gMissionRoot = was;

@@ -113,9 +113,28 @@ int main(int argc, char** argv) {
   }
   kinds.lifts.push_back({2, "LIFT_PLAT", {4, 0, 4}, 0, "", 0});
   kinds.destructibles.push_back({2, "DESTRUCTION_M3L1CANTEEN", {1, 0, 1}, 0, "", 0});
+  // Camera curves, camera points and zones: a fixed zone with its own point, one choosing among
+  // the points, a rail zone on a chain of two curves, and records the reader refuses.
+  toollib::MissionWriter cameras = tiny;
+  const int32_t eye = cameras.addObject(3, 2, 3, 0), aim = cameras.addObject(1, 0, 1, 0);
+  cameras.namedRecords = {eye, aim};
+  cameras.cameraPoints = {{eye, 1, 0}, {aim, 0, 1}, {-1, 0, 0}};
+  cameras.curves.push_back(toollib::MissionWriter::Curve::line("CamCurve12 - Amazing Grace", {0, 2, -3}, {6, 2, -3}, 0));
+  cameras.curves.push_back(toollib::MissionWriter::Curve::line("next", {6, 2, -3}, {6, 2, 3}, 0));
+  cameras.curves[0].next = 1;
+  toollib::MissionWriter::Zone own;
+  own.subject = 0, own.target = 1, own.point = 0, own.fovMode = 1;
+  toollib::MissionWriter::Zone choose = own;
+  choose.point = -1, choose.flags = 3, choose.useLimit = 2;
+  toollib::MissionWriter::Zone railed = own;
+  railed.curve = 0, railed.lead = 0.25f;
+  toollib::MissionWriter::Zone badZone = own;
+  badZone.fovMode = 7;
+  cameras.zones = {own, choose, railed, badZone};
   bool ok = fuzz_seeds::write(dir, "kinds", kinds.file()) && fuzz_seeds::write(dir, "security", security.file()) && fuzz_seeds::write(dir, "placed", placed.file()) &&
             fuzz_seeds::write(dir, "levels", levels.file()) && fuzz_seeds::write(dir, "tiny", tiny.file()) && fuzz_seeds::write(dir, "groups", groups.file()) &&
             fuzz_seeds::write(dir, "routes", routes.file()) && fuzz_seeds::write(dir, "named", named.file()) &&
-            fuzz_seeds::write(dir, "weapons", weapons.file()) && fuzz_seeds::write(dir, "strikes", strikes.file());
+            fuzz_seeds::write(dir, "weapons", weapons.file()) && fuzz_seeds::write(dir, "strikes", strikes.file()) &&
+            fuzz_seeds::write(dir, "cameras", cameras.file());
   return ok ? 0 : 1;
 }

@@ -12,13 +12,11 @@ extern uint32_t gCameraHoldsPlayer;  // the player is held in place (his transla
 extern int32_t gCameraBorderTarget;
 extern uint32_t gCameraBorderSnap;
 
-void dcamFrameStep();
+// The world update's hold of the player's translation before the passes; no shot of the
+// director cameras asks for it, so it does nothing.
 void dcamTargetStep();
-void dcamUpdate(CAMERA* camera);
+
 // The game camera's frame (camera/gamecam.h).
 void gameCamUpdate(float dt);
 // Turns a stick angle into the camera-relative turn; the pad layer's stick-angle filter.
 float gameCamStickAngleToTurn(float angle, int32_t stick);
-// The director camera's overlay (a pulsing sprite in the corner), drawn by the HUD while a
-// director camera has the view.
-void dcamDrawOverlay();

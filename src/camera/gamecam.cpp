@@ -1685,3 +1685,41 @@ void gameCamFight(SCENE_OBJECT* cameraObject, GAME_CAMERA* c, float dt) {
   writeCamera(c);
   gameCamFixedHoldCheck(c, dt);
 }
+
+// ---------------------------------------------------------------- the directed camera
+
+namespace {
+DIRECTED_CAMERA sDirected;
+}  // namespace
+
+const DIRECTED_CAMERA& gameCamGetDirectedCamera() { return sDirected; }
+
+void gameCamSetDirectedCamera(const xmathMatrix* matrix, uint32_t roomWord, uint32_t track, float spare,
+                              uint32_t travel, uint32_t keepView, uint32_t aimFromFinal, uint32_t direct,
+                              uint32_t globalOption) {
+  if (matrix) sDirected.matrix = *matrix;
+  sDirected.roomWord = roomWord;
+  FIXED_CAMERA& f = sDirected.record;
+  f.matrix = &sDirected.matrix;
+  f.track = track;
+  std::memcpy(&f.spare, &spare, sizeof f.spare);
+  f.travel = travel;
+  f.keepView = keepView;
+  f.aimFromFinal = aimFromFinal;
+  f.direct = direct;
+  sDirected.globalOption = globalOption;
+  gameCamSetFixedCamera(&f);
+}
+
+void gameCamSetDirectedCameraRotation(const xmathMatrix* matrix) {
+  if (!matrix) return;
+  for (int k = 0; k < 12; ++k) sDirected.matrix.m[k] = matrix->m[k];
+}
+
+void gameCamSetDirectedCameraPosition(const xmathVector* point) {
+  if (!point) return;
+  sDirected.matrix.m[12] = point->x, sDirected.matrix.m[13] = point->y, sDirected.matrix.m[14] = point->z;
+  if (gGameCamera) gGameCamera->fixed.routePoint[0] = *point;
+}
+
+void gameCamReleaseDirectedCamera() { gameCamReleaseFixedCamera(&sDirected.record); }

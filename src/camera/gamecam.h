@@ -324,3 +324,20 @@ void camrouteReset(GAME_CAMERA* camera);
 void gameCamSetCloseUpMode(LEVEL_OBJECT* character, int32_t on);
 void gameCamSetFixedCamera(FIXED_CAMERA* record);
 void gameCamReleaseFixedCamera(FIXED_CAMERA* record);
+
+// ---- the directed camera (the camera zones' views): the module's own matrix, its room word
+// and its FIXED_CAMERA, handed to the fixed mode ----
+struct DIRECTED_CAMERA {
+  xmathMatrix matrix{};
+  uint32_t roomWord = 0;  // follows the matrix, as the fixed mode reads it
+  FIXED_CAMERA record;
+  uint32_t globalOption = 0;
+};
+const DIRECTED_CAMERA& gameCamGetDirectedCamera();
+// The spare word holds the focal length the caller chose.
+void gameCamSetDirectedCamera(const xmathMatrix* matrix, uint32_t roomWord, uint32_t track, float spare,
+                              uint32_t travel, uint32_t keepView, uint32_t aimFromFinal, uint32_t direct,
+                              uint32_t globalOption);
+void gameCamSetDirectedCameraRotation(const xmathMatrix* matrix);
+void gameCamSetDirectedCameraPosition(const xmathVector* point);
+void gameCamReleaseDirectedCamera();

@@ -37,8 +37,10 @@ extern uint32_t gCollisionContactCount;   // contacts of this frame's collision 
 extern uint32_t gRoomSkipObjectRefresh;   // a room-module switch: no per-object refresh after the camera
 extern uint32_t gRoomDebugSwitch;
 extern uint32_t gVolumeDebugSwitch;
-// gWorldFlags: the bits cleared at the top of every world update, and the effects' blink bit.
-inline constexpr uint32_t kWorldFlagsPerFrame = 0xFF;
+// gWorldFlags: the bits cleared at the top of every world update (the low byte but for the
+// camera-zone mode in bits 6-9, which lasts from entering a zone to leaving it), and the
+// effects' blink bit.
+inline constexpr uint32_t kWorldFlagsPerFrame = 0xFFu & ~0x3C0u;
 inline constexpr uint32_t kWorldFlagEffectsBlink = 0x100;
 
 void collisionInitWitnesses();

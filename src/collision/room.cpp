@@ -35,17 +35,12 @@ int32_t gViewConeCount = 0;
 // destructibles' array) and the record.
 void freeRoomRecord(ROOM* room) {
   for (uint32_t i = 0; i < room->triggerBoxCount(); ++i) delete room->triggerBoxes[i];
+  // A zone camera of this room that has the view is forgotten (the view goes back).
+  dcamForgetRoomZones(room);
   delete[] static_cast<ROOM_DCAM_VOLUME*>(room->dcamVolumes);
   if (auto* records = static_cast<ROOM_DCAM_RECORD*>(room->dcamRecords)) {
     const uint32_t n = (room->contentCounts >> 5) & 0x1F;
-    for (uint32_t i = 0; i < n; ++i) {
-      if (!records[i].buffer) continue;
-      if (records[i].buffer == gDirectorCamCurrentBuffer) {
-        gDirectorCamCurrentBuffer = nullptr;
-        gWorldFlags &= ~0x3C0u;
-      }
-      std::free(records[i].buffer);
-    }
+    for (uint32_t i = 0; i < n; ++i) std::free(records[i].samples);
     delete[] records;
   }
   std::free(room->destructibles);
@@ -467,7 +462,10 @@ void roomDrawModelBox(const xmathMatrix* matrix, const MODEL* model) {
 
 bool roomAllocDirectorCameras(ROOM* room, int32_t volumes, int32_t records) {
   if (!room || volumes < 0 || records < 0 || volumes > 31 || records > 31) return false;
+  dcamForgetRoomZones(room);
   delete[] static_cast<ROOM_DCAM_VOLUME*>(room->dcamVolumes);
+  if (auto* old = static_cast<ROOM_DCAM_RECORD*>(room->dcamRecords))
+    for (uint32_t i = 0; i < ((room->contentCounts >> 5) & 0x1F); ++i) std::free(old[i].samples);
   delete[] static_cast<ROOM_DCAM_RECORD*>(room->dcamRecords);
   room->dcamVolumes = volumes ? new ROOM_DCAM_VOLUME[size_t(volumes)] : nullptr;
   room->dcamRecords = records ? new ROOM_DCAM_RECORD[size_t(records)] : nullptr;

@@ -87,15 +87,11 @@ void roomBuildBoxCorners(xmathVector4 out[8], const xmathVector* min, const xmat
 void roomDrawDebugBox(const xmathMatrix* matrix, const xmathVector box[2], uint32_t colour);
 void roomDrawModelBox(const xmathMatrix* matrix, const MODEL* model);
 
-// The director-camera records of a room: the level-group loader allocates the two arrays here
-// (then fills them box by box); each record owns a malloc'd buffer in its first word. Both are
-// freed with the room.
-struct ROOM_DCAM_RECORD {
-  void* buffer = nullptr;
-  uint8_t body[124] = {};
-};
-struct ROOM_DCAM_VOLUME {
-  uint8_t body[128] = {};
-};
+// The camera zones of a room: the level-group builder allocates the two arrays here (then
+// builds them zone by zone); each rail camera owns a malloc'd sample array. Both are freed with
+// the room.
+#include "camera/dcamzone.h"
+using ROOM_DCAM_VOLUME = ZONE_FIXED_CAMERA;
+using ROOM_DCAM_RECORD = ZONE_RAIL_CAMERA;
 // False when a count is above 31 (nothing is allocated).
 bool roomAllocDirectorCameras(ROOM* room, int32_t volumes, int32_t records);

@@ -114,8 +114,6 @@ void gameCamSetFocalLength(float focalLength);
 void gameCamReplaceSceneObject(SCENE_OBJECT* oldObject, SCENE_OBJECT* newObject);
 // The id of the game camera's current target record, -1 for none.
 extern int32_t gGameCamTargetId;
-// The director camera's current buffer, null for none.
-extern void* gDirectorCamCurrentBuffer;
 
 // Effects (psys).
 extern int32_t gSensesState;  // 0 off, 1 switching on, 2 switching off, 3 on

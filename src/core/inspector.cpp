@@ -324,7 +324,7 @@ void buildCheats() {
   heldSwitch(nullptr, "Steering in mid-air in running jump");
   heldFloat(nullptr, "Extra chr/object collision radius", INSPECTOR_FLOAT_0005);
   heldFloat(nullptr, "Extra chr/character collision radius", INSPECTOR_FLOAT_0005);
-  heldSwitch(nullptr, "Disable Rail & Fixed Cameras");
+  heldSwitch(nullptr, "Disable Rail & Fixed Cameras", 1);
 }
 
 void buildSunAndClipping() {

@@ -14,6 +14,7 @@
 #include "ai/harekneeds.h"
 #include "bosses/bosses.h"
 #include "camera/camera.h"
+#include "camera/dcam.h"
 #include "core/gamestate.h"
 #include "core/main.h"
 #include "core/platform/vyx/plat.h"
@@ -446,7 +447,7 @@ void hudDraw() {
   setModelCamera(gHud.hero, camerasOn);
   setModelCamera(gHud.bossModel, camerasOn && bossPanelShown());
   if (gDirectorCamActive) {
-    dcamDrawOverlay();
+    dcamDrawIndicator();
     return;
   }
   if (!gHudVisible) return;

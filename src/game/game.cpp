@@ -9,6 +9,8 @@
 #include "ai/height.h"
 #include "bosses/bosses.h"
 #include "camera/camera.h"
+#include "camera/dcam.h"
+#include "camera/dcamzone.h"
 #include "collision/collision.h"
 #include "collision/portal.h"
 #include "collision/room.h"
@@ -276,7 +278,7 @@ void gameEnter(int32_t resumed) {
 
 void gamePreUpdate() {
   if (gDirectorCamActive) {
-    dcamFrameStep();
+    dcamUpdate();
     gFlow.directorCamFrame = 1;
   } else {
     gFlow.directorCamFrame = 0;
@@ -358,7 +360,8 @@ void gameWorldUpdate() {
   aiObjectUpdateSecurityCameras();
   aiObjectTrackGunZone();
   alarmSoundStep();
-  dcamUpdate(gCurrentCamera);
+  dcamEaseBorder(gCurrentCamera);
+  dcamUpdateZoneCameras();
   heroSelectTarget();
   // The characters' sight and hearing run on slices of frames phased by their ordinals.
   suppAdvanceSliceCounter();
@@ -381,6 +384,7 @@ void gameWorldUpdate() {
   rewardMessageUpdate();
   roomPlayerStep(gPlayerRoom);
   if (gRoomDebugSwitch) roomDrawDebugDoorsAndLifts(gPlayerRoom);
+  if (gShowCameraBoxes) dcamDrawZoneBoxes();
 }
 
 void gamePlayerVolumeCheck() {

@@ -7,6 +7,7 @@
 #include "ai/harek.h"
 #include "ai/strikes.h"
 #include "camera/cutscene.h"
+#include "camera/dcamzone.h"
 #include "camera/gamecam.h"
 #include "collision/collide.h"
 #include "collision/collision.h"
@@ -71,6 +72,7 @@ void inspectorTakeOverGameItems() {
   inspectorSetItemTarget(inspectorFindItem(debug, "Show NPC View Cones"), &gShowNpcViewCones);
   inspectorSetItemTarget(inspectorFindItem(debug, "Show Character Collision Volumes"), &gShowCharacterCollisionVolumes);
   inspectorSetItemTarget(inspectorFindItem(debug, "Show Camera Bounding Boxes"), &gShowCameraBoxes);
+  inspectorSetItemTarget(inspectorFindItem(nullptr, "Disable Rail & Fixed Cameras"), &gDisableZoneCameras);
   INSPECTOR_MENU* cheats = inspectorFindMenu("Cheats");
   inspectorSetItemTarget(inspectorFindItem(cheats, "Freeze Objects"), &gFreezeObjects);
   inspectorSetItemTarget(inspectorFindItem(cheats, "Unlock all doors"), &gUnlockAllDoors);

@@ -14,6 +14,8 @@
 #include <utility>
 
 #include "camera/cutscene.h"
+#include "camera/dcam.h"
+#include "camera/dcamzone.h"
 #include "camera/gamecam.h"
 #include "collision/room.h"
 #include "core/gamestate.h"
@@ -252,11 +254,24 @@ CMD(CS_text_message) {
 
 CMD(CS_director_camera) {
   (void)e;
-  int64_t camera = a[0].tag == SW_REF && a[0].table == MT_DCAM ? executorRefArg(s, a[0], MT_DCAM)
-                                                              : executorRefArg(s, a[0], MT_CAMREC);
-  float time = float(I(s, a, 1));
-  int64_t look = executorOperandMissionObject(a[2]);
-  dcamPlay(address(camera), time, address(look), uint32_t(I(s, a, 3)), uint32_t(I(s, a, 4)), uint32_t(I(s, a, 5)));
+  // a0 a camera curve, or a named entry whose word 8 is the camera's object; a1 whole seconds;
+  // a2 the entry looked at; a3-a5 the two start scripts and the end script (none unless scripts).
+  DCAM d;
+  if (a[0].tag == SW_REF && a[0].table == MT_DCAM) d.curve = address(executorRefArg(s, a[0], MT_DCAM));
+  else if (a[0].tag == SW_REF && a[0].table < MT_COUNT)
+    d.cameraEntry = address(missionRecord(root(), MISSION_TABLE_ID(a[0].table), a[0].value));
+  d.duration = float(I(s, a, 1));
+  d.target = address(executorOperandMissionObject(a[2]));
+  auto script = [&](int k) {
+    return a[k].tag == SW_REF && a[k].table == MT_SCRIPT && missionRecord(root(), MT_SCRIPT, a[k].value) >= 0
+               ? int32_t(a[k].value)
+               : -1;
+  };
+  d.startScript1 = script(3);
+  d.startScript2 = script(4);
+  d.endScript = script(5);
+  if (s->refused) return -1;
+  dcamPlay(&d, 1, nullptr);
   return 1;
 }
 
@@ -485,7 +500,9 @@ CMD(CS_start_point) {
 
 CMD(CS_dcam_group) {
   (void)e;
-  dcamSetGroupValue(address(executorRefArg(s, a[0], MT_CHARGROUP)), I(s, a, 1));
+  // a0 a camera zone: its fixed cameras are switched on or off.
+  const int64_t zone = executorRefArg(s, a[0], MT_DCAMBOX);
+  if (zone >= 0) dcamEnableZoneCameras(address(zone), I(s, a, 1));
   return 1;
 }
 
@@ -594,12 +611,12 @@ CMD(CS_camera_mode_params) {
 
 CMD(CS_dcam_flag_20) {
   (void)e;
-  dcamSetFlag(20, I(s, a, 0));
+  dcamSetWorldUp(I(s, a, 0));
   return 1;
 }
 CMD(CS_dcam_flag_21) {
   (void)e;
-  dcamSetFlag(21, I(s, a, 0));
+  dcamSetFlag21(I(s, a, 0));
   return 1;
 }
 
@@ -617,19 +634,17 @@ CMD(CS_movie) {
 
 CMD(CS_dcam_fov) {
   (void)e;
-  dcamSetFovTarget(F(s, a, 0), F(s, a, 1));
+  dcamSetFov(F(s, a, 0), F(s, a, 1));
   return 1;
 }
 CMD(CS_dcam_roll) {
   (void)e;
-  dcamSetRollTarget(F(s, a, 0), F(s, a, 1));
+  dcamSetTimeScale(F(s, a, 0), F(s, a, 1));
   return 1;
 }
 CMD(CS_dcam_setting) {
   (void)e;
-  int32_t values[5];
-  for (int k = 0; k < 5; ++k) values[k] = I(s, a, k);
-  dcamSetting(values);
+  dcamSetFades(F(s, a, 0), I(s, a, 1), F(s, a, 2), I(s, a, 3), F(s, a, 4));
   return 1;
 }
 CMD(CS_wait_heli) {
@@ -641,7 +656,7 @@ CMD(CS_wait_heli) {
 }
 CMD(CS_dcam_angle) {
   (void)e;
-  dcamSetAngleTarget(F(s, a, 0), F(s, a, 1) * 3.0f);
+  dcamSetRoll(F(s, a, 0), F(s, a, 1));
   return 1;
 }
 CMD(CS_fog_set) {
@@ -766,9 +781,13 @@ CMD(CS_group_visibility) {
 }
 CMD(CS_dcam_room) {
   (void)e;
-  int64_t camera = executorRefArg(s, a[0], MT_DCAM);
+  // The room of camera curve a0 becomes room a1's id.
+  int64_t curve = executorRefArg(s, a[0], MT_DCAM);
   int32_t room = roomIdArg(s, a[1]);
-  if (camera >= 0) dcamSetRoom(address(camera), room);
+  if (curve >= 0) {
+    const uint32_t at = uint32_t(curve) + dcam_curve::ROOM;
+    missionPut32(root(), at, (missionU32(root(), at) & 0xFFFF0000u) | (uint32_t(room) & 0xFFFFu));
+  }
   return 1;
 }
 CMD(CS_collectible) {

@@ -26,9 +26,6 @@ void tripwireRemoveForGroup(LEVEL_GROUP* group);
 void aiObjectInitSecurityCameras(LEVEL_GROUP* group);
 void WepControl_KillInLevelGroup(LEVEL_GROUP* group);
 void footprintsRemoveInGroup(LEVEL_GROUP* group);
-// Director cameras (camera/pending.cpp): a volume or a record from a 128-byte mission box.
-void dcamBuildVolumeFromBox(const void* box, void* volume);
-void dcamBuildRecordFromBox(const void* box, void* record);
 // Effects (psys/pending.cpp).
 void psysRemoveInGroup(LEVEL_GROUP* group);
 void bulletDecalsRemoveInGroup(LEVEL_GROUP* group);

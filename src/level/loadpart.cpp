@@ -588,13 +588,15 @@ void Mission_BuildRoomBoxes(ROOM* room) {
   auto touches = [&](const float box[6], const xmathVector& centre) {
     return collisionBoxOverlapsSphere(&bounds, &centre, bbox_max_abs_extent(box));
   };
-  // Director-camera boxes: kind 0 a volume, any other kind a camera record.
+  // Camera zones: without a rail curve a fixed camera, with one a rail camera; at most 31 of
+  // each a room (the rest are logged and left out). A zone the reader refused is skipped.
   std::vector<uint32_t> volumes, records;
   for (uint32_t i = 0; i < r->tables[MT_DCAMBOX].count; ++i) {
+    if (i < r->zoneRefused.size() && r->zoneRefused[i]) continue;
     const uint32_t at = r->tables[MT_DCAMBOX].offset + 128 * i;
     float box[6];
     for (uint32_t k = 0; k < 6; ++k) box[k] = missionF32(r, at + 4 + 4 * k);
-    const bool volume = missionU32(r, at + 80) == 0;
+    const bool volume = missionPointer(r, at + 80) < 0;
     if (volume)
       for (uint32_t k = 0; k < 3; ++k)
         if (box[k] > box[k + 3]) {
@@ -606,14 +608,17 @@ void Mission_BuildRoomBoxes(ROOM* room) {
           missionPut32(r, at + 16 + 4 * k, hi);
         }
     const xmathVector centre{missionF32(r, at + 40), missionF32(r, at + 44), missionF32(r, at + 48)};
-    if (touches(box, centre)) (volume ? volumes : records).push_back(at);
+    if (!touches(box, centre)) continue;
+    std::vector<uint32_t>& list = volume ? volumes : records;
+    if (list.size() < 31) list.push_back(at);
+    else plat_debug_printf("Room %d has more than 31 camera zones of a kind\n", int(room->id));
   }
   if ((!volumes.empty() || !records.empty()) &&
       roomAllocDirectorCameras(room, int32_t(volumes.size()), int32_t(records.size()))) {
     for (size_t k = 0; k < volumes.size(); ++k)
-      dcamBuildVolumeFromBox(missionAddress(r, volumes[k]), static_cast<ROOM_DCAM_VOLUME*>(room->dcamVolumes) + k);
+      dcamInitFixedCamera(missionAddress(r, volumes[k]), static_cast<ROOM_DCAM_VOLUME*>(room->dcamVolumes) + k);
     for (size_t k = 0; k < records.size(); ++k)
-      dcamBuildRecordFromBox(missionAddress(r, records[k]), static_cast<ROOM_DCAM_RECORD*>(room->dcamRecords) + k);
+      dcamInitRailCamera(missionAddress(r, records[k]), static_cast<ROOM_DCAM_RECORD*>(room->dcamRecords) + k);
   }
   // Trigger boxes of subjects in this room's group that touch the room.
   if (gMadeTriggerBoxes.size() != r->tables[MT_BBOX].count) sizeSideRecords();

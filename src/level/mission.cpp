@@ -204,6 +204,74 @@ bool tables(Checker& c) {
   return true;
 }
 
+// A pointer word that is null, or names a record of the table (nullable) or, with the entry
+// tables, a named entry whose word 8 is a MISSION_OBJECT.
+bool nullOrRecord(const MISSION_ROOT* r, uint32_t at, MISSION_TABLE_ID t) {
+  if (!missionIsFixedUp(r, at)) return missionU32(r, at) == 0;
+  return missionIndexOf(r, t, missionPointer(r, at)) >= 0;
+}
+bool nullOrEntry(const MISSION_ROOT* r, uint32_t at) {
+  if (!missionIsFixedUp(r, at)) return missionU32(r, at) == 0;
+  const int64_t e = missionPointer(r, at);
+  bool named = false;
+  for (MISSION_TABLE_ID t : {MT_CHARACTER, MT_PLACED, MT_RECORD12}) named = named || missionIndexOf(r, t, e) >= 0;
+  return named && missionIndexOf(r, MT_OBJECT, missionPointer(r, uint32_t(e) + 8)) >= 0;
+}
+bool finite(const MISSION_ROOT* r, uint32_t at, uint32_t count) {
+  for (uint32_t k = 0; k < count; ++k)
+    if (!std::isfinite(missionF32(r, at + 4 * k))) return false;
+  return true;
+}
+// A matrix whose three rotation rows are of unit length within 1e-3.
+bool unitRows(const MISSION_ROOT* r, uint32_t at) {
+  if (!finite(r, at, 16)) return false;
+  for (uint32_t row = 0; row < 3; ++row) {
+    float sum = 0;
+    for (uint32_t k = 0; k < 3; ++k) sum += missionF32(r, at + 16 * row + 4 * k) * missionF32(r, at + 16 * row + 4 * k);
+    if (!(std::fabs(std::sqrt(sum) - 1.0f) <= 1e-3f)) return false;
+  }
+  return true;
+}
+
+// Camera curves (their name, points, orientations and next link), camera points (their object)
+// and camera zones (their entries, modes, limit, lead and box): a bad record is logged and
+// refused on its own, and the mission plays without it.
+void cameraRecords(MISSION_ROOT* r) {
+  r->curveRefused.assign(r->tables[MT_DCAM].count, 0);
+  for (uint32_t i = 0; i < r->tables[MT_DCAM].count; ++i) {
+    const uint32_t o = r->tables[MT_DCAM].offset + 204 * i;
+    const bool name = !missionIsFixedUp(r, o) ? missionU32(r, o) == 0 : missionText(r, o) != nullptr;
+    if (name && finite(r, o + 4, 12) && unitRows(r, o + 56) && unitRows(r, o + 120) && nullOrRecord(r, o + 188, MT_DCAM))
+      continue;
+    plat_debug_printf("Mission camera curve %u refused", i);
+    r->curveRefused[i] = 1;
+  }
+  r->cameraPointRefused.assign(r->tables[MT_CAMREC].count, 0);
+  for (uint32_t i = 0; i < r->tables[MT_CAMREC].count; ++i) {
+    const uint32_t o = r->tables[MT_CAMREC].offset + 32 * i;
+    if (missionIsFixedUp(r, o) && missionIndexOf(r, MT_OBJECT, missionPointer(r, o)) >= 0) continue;
+    plat_debug_printf("Mission camera point %u refused", i);
+    r->cameraPointRefused[i] = 1;
+  }
+  r->zoneRefused.assign(r->tables[MT_DCAMBOX].count, 0);
+  for (uint32_t i = 0; i < r->tables[MT_DCAMBOX].count; ++i) {
+    const uint32_t o = r->tables[MT_DCAMBOX].offset + 128 * i;
+    const int32_t fovMode = missionI32(r, o + 100);
+    const float lead = missionF32(r, o + 84);
+    bool good = nullOrEntry(r, o) && nullOrEntry(r, o + 56) && nullOrRecord(r, o + 64, MT_CAMREC) &&
+                nullOrRecord(r, o + 80, MT_DCAM) && fovMode >= 0 && fovMode <= 2 && missionI32(r, o + 68) >= 0 &&
+                lead >= 0.0f && lead <= 1.0f && finite(r, o + 4, 9) && finite(r, o + 40, 3) && finite(r, o + 72, 2);
+    const int64_t point = missionPointer(r, o + 64);
+    const int32_t pi = missionIndexOf(r, MT_CAMREC, point);
+    if (pi >= 0 && r->cameraPointRefused[size_t(pi)]) good = false;
+    const int32_t ci = missionIndexOf(r, MT_DCAM, missionPointer(r, o + 80));
+    if (ci >= 0 && r->curveRefused[size_t(ci)]) good = false;
+    if (good) continue;
+    plat_debug_printf("Mission camera zone %u refused", i);
+    r->zoneRefused[i] = 1;
+  }
+}
+
 bool records(Checker& c) {
   MISSION_ROOT* r = c.r;
   static const uint32_t kRoomKinds[][2] = {{4, 84}, {12, 72}, {20, 68}, {28, 72}, {36, 96},
@@ -333,6 +401,7 @@ bool records(Checker& c) {
     uint32_t o = c.rec(MT_BBOX, i);
     if (!c.ref(o, MT_OBJECT, "box subject") || !c.text(o + 32, "box name")) return false;
   }
+  cameraRecords(r);
   return true;
 }
 }  // namespace

@@ -78,6 +78,8 @@ struct MISSION_ROOT {
   std::vector<uint8_t> scriptNet;      // per MISSION_SCRIPT: words its code leaves pushed at return
   std::vector<uint8_t> scriptPeak;     // per MISSION_SCRIPT: deepest stack its run reaches
   std::vector<uint8_t> routeRefused;   // per route: refused at load (logged), never followed
+  // Per camera curve, camera point and camera zone: refused at load (logged), never used.
+  std::vector<uint8_t> curveRefused, cameraPointRefused, zoneRefused;
   std::vector<struct NAVI_TRIANGLE*> characterTriangle;  // per MISSION_CHARACTER: where it was made
   std::vector<struct NAVI_TRIANGLE*> routeTriangle;  // per route: the triangle under its first point, once its room is built
   // Door, lift and destructible records of the rooms' tables, by their offset: the level object

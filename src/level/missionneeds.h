@@ -16,15 +16,6 @@ extern uint8_t gMissionLoading;  // groups load synchronously while set
 #include "level/missionalarm.h"
 // The sentry guns: every gun not yet in alarm mode switches to it.
 void gunAlarmAll();
-// Director cameras.
-void dcamPlay(const void* camera, float time, const void* lookAt, uint32_t a3, uint32_t a4, uint32_t a5);
-void dcamSetGroupValue(const void* group, int32_t value);
-void dcamSetFlag(int32_t bit, int32_t on);
-void dcamSetFovTarget(float target, float time);
-void dcamSetRollTarget(float target, float time);
-void dcamSetting(const int32_t values[5]);
-void dcamSetAngleTarget(float degrees, float time);
-void dcamSetRoom(const void* camera, int32_t roomId);
 // Effects, the HUD and the pause menu, set pieces, the navigation mesh.
 void effectsSensesOn();
 void effectsSensesOff();

@@ -17,6 +17,7 @@
 #include "ai/AISTRUCT.h"
 #include "ai/strikes.h"
 #include "collision/room.h"
+#include "camera/dcam.h"
 #include "camera/gamecam.h"
 #include "core/gamestate.h"
 #include "core/main.h"
@@ -478,6 +479,7 @@ int32_t Mission_Start(SCENE* scene, const char* name, int32_t fullLoad) {
   if (fullLoad) gIngameModelCount = 0;
   Mission_ResetLevelGroups(fullLoad);
   pickupClearCarriedBlocks();
+  dcamReset();
   pickupInit(fullLoad);
   gobjInit();
   MISSION_ROOT* r = gMissionRoot;
@@ -548,6 +550,7 @@ int32_t Mission_Start(SCENE* scene, const char* name, int32_t fullLoad) {
                       missionF32(r, uint32_t(r->ambient) + 8) * 127.5f, missionF32(r, uint32_t(r->ambient) + 12) * 127.5f);
     for (uint32_t i = 0; i < r->tables[MT_OBJECTIVE].count; ++i)
       missionPut32(r, r->tables[MT_OBJECTIVE].offset + 20 * i + 16, 0);
+    dcamMeasureAllCurves();
     for (START_POINT& p : gStartPoints) p = START_POINT{};
     for (uint32_t i = 0; i < r->tables[MT_SCRIPT].count; ++i)
       if (missionU32(r, r->tables[MT_SCRIPT].offset + 12 * i + 8) & 1)

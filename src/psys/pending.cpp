@@ -206,3 +206,8 @@ void glassSetPanesElectrified(int32_t v0, int32_t v1, LEVEL_OBJECT* v2) { pendin
 void effectsSelfIllumOn(SCENE_OBJECT*) { pending::recordf("effectsSelfIllumOn"); }
 void effectsSelfIllumOff(SCENE_OBJECT*) { pending::recordf("effectsSelfIllumOff"); }
 void effectsSetSelfIllumIntensity(SCENE_OBJECT*, int32_t grey) { pending::recordf("effectsSetSelfIllumIntensity %d", int(grey)); }
+
+// --- called by the director cameras ---
+#include "camera/dcamneeds.h"
+// placeholder until the senses view lands
+void effectsCancelSenses() { PENDING_CALL(); }

@@ -141,28 +141,37 @@ TEST_F(RoomTest, DirectorCameraRecordsAreFreedWithTheirRoomAndTheCurrentOneLetGo
   EXPECT_EQ(r->contentCounts & 0x1F, 2u);
   EXPECT_EQ((r->contentCounts >> 5) & 0x1F, 3u);
   auto* records = static_cast<ROOM_DCAM_RECORD*>(r->dcamRecords);
-  for (int i = 0; i < 3; ++i) records[i].buffer = std::malloc(32);
+  for (int i = 0; i < 3; ++i) records[i].samples = static_cast<RAIL_SAMPLE*>(std::malloc(sizeof(RAIL_SAMPLE)));
   struct Case {
     bool current;
     uint32_t flagsAfter;
   };
-  // Freeing the buffer the director camera is using lets it go and clears world flags 6-9.
+  // Freeing the rail camera that has the view lets it go and clears world flags 6-9 (the
+  // sample arrays go with the room: the sanitiser's leak check sees them).
+  ZONE_RAIL_CAMERA outside;
   for (Case c : {Case{false, 0x3C4u}, Case{true, 0x4u}}) {
     if (!gRoomTable[1]) {
       roomCreate(&scene, "corr1", 0, 1);
       r = gRoomTable[1];
       ASSERT_TRUE(roomAllocDirectorCameras(r, 0, 1));
       records = static_cast<ROOM_DCAM_RECORD*>(r->dcamRecords);
-      records[0].buffer = std::malloc(32);
+      records[0].samples = static_cast<RAIL_SAMPLE*>(std::malloc(sizeof(RAIL_SAMPLE)));
     }
-    int outside = 0;
-    gDirectorCamCurrentBuffer = c.current ? records[0].buffer : &outside;
+    gCurrentRailCamera = c.current ? &records[0] : &outside;
     gWorldFlags = 0x3C4;
     roomDestroy(1);
     EXPECT_EQ(gWorldFlags, c.flagsAfter) << c.current;
-    EXPECT_EQ(gDirectorCamCurrentBuffer, c.current ? nullptr : &outside);
+    EXPECT_EQ(gCurrentRailCamera, c.current ? nullptr : &outside);
   }
-  gDirectorCamCurrentBuffer = nullptr;
+  // A fixed camera of a room that goes is let go as well.
+  roomCreate(&scene, "corr1", 0, 1);
+  ASSERT_TRUE(roomAllocDirectorCameras(gRoomTable[1], 2, 0));
+  gCurrentFixedCamera = static_cast<ROOM_DCAM_VOLUME*>(gRoomTable[1]->dcamVolumes) + 1;
+  gWorldFlags = 0x44;
+  roomDestroy(1);
+  EXPECT_EQ(gCurrentFixedCamera, nullptr);
+  EXPECT_EQ(gWorldFlags, 0x4u);
+  gCurrentRailCamera = nullptr;
   gWorldFlags = 0;
 }
 

@@ -407,7 +407,12 @@ TEST_F(HudTest, NothingButTheOverlayWhileADirectorCameraHasTheView) {
   gDirectorCamActive = 1;
   const auto all = draw();
   EXPECT_TRUE(at(all, 50000, 37).empty());
-  EXPECT_EQ(count(pending::calls(), "dcamDrawOverlay"), 1u);
+  // The director camera's indicator alone: sprite 48 at (464, 347), colour (80, 80, 128, 80)
+  // before the shot's 0.2 s.
+  const auto indicator = at(all, 50000, 48);
+  ASSERT_EQ(indicator.size(), 1u);
+  EXPECT_EQ(indicator[0].x, 464);
+  EXPECT_EQ(indicator[0].y, 347);
   EXPECT_FALSE(gHud.hero.camera->flags & CAMERA_ACTIVE);
   gDirectorCamActive = 0;
   draw();

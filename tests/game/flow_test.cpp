@@ -2,6 +2,7 @@
 // shutdown, checked through the calls it makes into the subsystems it drives.
 #include <gtest/gtest.h>
 
+#include "camera/dcam.h"
 #include "psys/glass.h"
 
 #include <cmath>
@@ -198,8 +199,8 @@ TEST_F(Flow, FrameUpdateRunsItsStepsInOrder) {
   // tests of their own through the game's frame.
   EXPECT_TRUE(exactSteps(calls, {"minesUpdate",
                                  // the world update
-                                 "dcamTargetStep", "worldSetFrameCameraMatrix", "aiDebugLines",
-                                 "alarmSoundStep", "dcamUpdate",
+                                 "worldSetFrameCameraMatrix", "aiDebugLines",
+                                 "alarmSoundStep",
                                  "heroSelectTarget",
                                  // per level object: the player (the face-level checks are built)
                                  "forceFieldTest", "tripwireTestPlayer",
@@ -220,9 +221,13 @@ TEST_F(Flow, FrameUpdateRunsItsStepsInOrder) {
 TEST_F(Flow, PreUpdateRunsTheDirectorCameraOnlyWhileItHasTheView) {
   for (uint8_t active : {1, 0}) {
     pending::clear();
+    dcamReset();
+    gFrameTime = 1.0f / 60;
+    gDcam.duration = 10.0f;
     gDirectorCamActive = active;
     gamePreUpdate();
-    EXPECT_EQ(count(pending::calls(), "dcamFrameStep"), active ? 1u : 0u);
+    // The director camera's frame counts the shot's time only while it runs.
+    EXPECT_FLOAT_EQ(gDcam.elapsed, active ? gFrameTime : 0.0f);
     EXPECT_EQ(gameFlowState().directorCamFrame, active);
   }
 }

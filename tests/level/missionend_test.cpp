@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "ai/controlstate.h"
+#include "camera/dcam.h"
 #include "collision/roomneeds.h"
 #include "core/gamestate.h"
 #include "core/inputxb.h"
@@ -217,11 +218,21 @@ TEST_F(MissionEnd, TitleCardsAndObjectivesShowThroughTheFrames) {
 // A director camera holds the cards back; so does the hero out of the world.
 TEST_F(MissionEnd, TheCardsWaitWhileADirectorCameraHasTheView) {
   start(ScriptAsm().ret());
-  gDirectorCamActive = 1;
+  // A shot of 2 s from a placed matrix holds the view; it hands it back by itself.
+  dcamReset();
+  xmathMatrix place{};
+  place.m[0] = place.m[5] = place.m[10] = place.m[15] = 1;
+  DCAM shot;
+  shot.cameraMatrix = &place;
+  shot.room = 0;
+  shot.duration = 2.0f;
+  dcamPlay(&shot, 0, nullptr);
+  ASSERT_EQ(gDirectorCamActive, 1);
   float elapsed = 0;
   while (elapsed < 2.0f) elapsed += pass();
-  gDirectorCamActive = 0;
   EXPECT_EQ(message(), "");
+  while (gDirectorCamActive && elapsed < 2.5f) elapsed += pass();
+  ASSERT_EQ(gDirectorCamActive, 0);
   hero->worldFlags |= LOBJ_WORLD_OUT;
   while (elapsed < 4.0f) elapsed += pass();
   EXPECT_EQ(message(), "");

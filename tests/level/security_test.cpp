@@ -7,6 +7,7 @@
 #include <cmath>
 #include <memory>
 
+#include "camera/dcam.h"
 #include "ai/AIOBJECT.h"
 #include "core/pending.h"
 #include "game/game_frame.h"
@@ -460,11 +461,21 @@ class DeviceUsableNear : public SecurityDevice, public ::testing::WithParamInter
 TEST_P(DeviceUsableNear, ADeviceWithSomethingToUseNearItWaitsInTheAlertIdle) {
   const UsableCase& c = GetParam();
   gMission = c.mission;
-  gDirectorCamActive = c.directorCam;
+  // A long shot from a placed matrix holds the view through the frames.
+  dcamReset();
+  xmathMatrix place{};
+  place.m[0] = place.m[5] = place.m[10] = place.m[15] = 1;
+  DCAM shot;
+  shot.cameraMatrix = &place;
+  shot.room = 0;
+  shot.duration = 100.0f;
+  if (c.directorCam) dcamPlay(&shot, 0, nullptr);
+  ASSERT_EQ(gDirectorCamActive, c.directorCam);
   LEVEL_OBJECT* d = makeDeviceNear(c.itemX);
   ASSERT_NE(d, nullptr);
   const std::vector<std::string> seen = trace(d, 60);
-  gDirectorCamActive = 0;
+  dcamReset();
+  gWorldFlags &= ~0xF0000u;
   ASSERT_GE(seen.size(), 2u) << ::testing::PrintToString(seen);
   EXPECT_EQ(seen[0], "secStart3");
   EXPECT_EQ(seen[1], c.settles) << c.what << ": " << ::testing::PrintToString(seen);

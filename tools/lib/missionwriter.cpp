@@ -127,6 +127,10 @@ uint32_t countOf(const MissionWriter& m, int t) {
     case MT_PLACED: return uint32_t(m.placed.size());
     case MT_ITEMKIND: return uint32_t(m.itemKinds.size());
     case MT_PSYS: return uint32_t(m.particles.size());
+    case MT_RECORD12: return uint32_t(m.namedRecords.size());
+    case MT_DCAM: return uint32_t(m.curves.size());
+    case MT_CAMREC: return uint32_t(m.cameraPoints.size());
+    case MT_DCAMBOX: return uint32_t(m.zones.size());
     default: return 0;
   }
 }
@@ -380,6 +384,7 @@ ChunkBody MissionWriter::body() const {
   writeSecurityTables(b);
   writePlacedTables(b);
   writeRoomRecords(b);
+  writeCameraTables(b);
   return b;
 }
 
@@ -431,6 +436,66 @@ void MissionWriter::writeSecurityTables(ChunkBody& b) const {
       b.setSlot(o, point);
       if (a.holder >= 0) b.setSlot(o + 4, rec(MT_CHARACTER, a.holder));
     }
+}
+
+MissionWriter::Curve MissionWriter::Curve::line(const std::string& name, const std::array<float, 3>& a,
+                                               const std::array<float, 3>& b, int16_t room) {
+  Curve c;
+  c.name = name;
+  for (int k = 0; k < 3; ++k) {
+    c.points[k] = a[size_t(k)];
+    // Tangents of a tenth of the chord, as stored, give an even straight segment.
+    c.points[3 + k] = c.points[6 + k] = (b[size_t(k)] - a[size_t(k)]) / 10.0f;
+    c.points[9 + k] = b[size_t(k)];
+  }
+  c.room = room;
+  return c;
+}
+
+void MissionWriter::writeCameraTables(ChunkBody& b) const {
+  for (size_t i = 0; i < namedRecords.size(); ++i)
+    if (namedRecords[i] >= 0) b.setSlot(rec(MT_RECORD12, int32_t(i)) + 8, rec(MT_OBJECT, namedRecords[i]));
+  for (size_t i = 0; i < curves.size(); ++i) {
+    const Curve& c = curves[i];
+    const uint32_t o = rec(MT_DCAM, int32_t(i));
+    if (!c.name.empty()) b.setSlot(o, textAt(b, c.name));
+    for (uint32_t k = 0; k < 12; ++k) b.putf(o + 4 + 4 * k, c.points[k]);
+    b.put32(o + 52, uint32_t(c.nodes));
+    for (uint32_t k = 0; k < 16; ++k) {
+      b.putf(o + 56 + 4 * k, c.startOrient[k]);
+      b.putf(o + 120 + 4 * k, c.endOrient[k]);
+    }
+    if (c.next >= 0) b.setSlot(o + 188, rec(MT_DCAM, c.next));
+    b.put16(o + 192, uint16_t(c.room));
+  }
+  for (size_t i = 0; i < cameraPoints.size(); ++i) {
+    const CameraPoint& p = cameraPoints[i];
+    const uint32_t o = rec(MT_CAMREC, int32_t(i));
+    if (p.object >= 0) b.setSlot(o, rec(MT_OBJECT, p.object));
+    b.put32(o + 12, uint32_t(p.travel));
+    b.put32(o + 16, uint32_t(p.keepView));
+  }
+  for (size_t i = 0; i < zones.size(); ++i) {
+    const Zone& z = zones[i];
+    const uint32_t o = rec(MT_DCAMBOX, int32_t(i));
+    if (z.subject >= 0) b.setSlot(o, rec(MT_RECORD12, z.subject));
+    for (uint32_t k = 0; k < 6; ++k) b.putf(o + 4 + 4 * k, z.box[k]);
+    for (uint32_t k = 0; k < 3; ++k) {
+      b.putf(o + 28 + 4 * k, z.angles[k]);
+      b.putf(o + 40 + 4 * k, z.centre[k]);
+    }
+    if (z.target >= 0) b.setSlot(o + 56, rec(MT_RECORD12, z.target));
+    b.put32(o + 60, z.flags);
+    if (z.point >= 0) b.setSlot(o + 64, rec(MT_CAMREC, z.point));
+    b.put32(o + 68, uint32_t(z.useLimit));
+    b.putf(o + 72, z.minFocal);
+    b.putf(o + 76, z.maxFocal);
+    if (z.curve >= 0) b.setSlot(o + 80, rec(MT_DCAM, z.curve));
+    b.putf(o + 84, z.lead);
+    const int32_t words[] = {z.railKeepView, z.direct, z.fovMode, z.handoverCut, z.handoverTravel,
+                             z.handoverFov1, z.handoverFov2, z.noMirror, z.noFightPriority};
+    for (uint32_t k = 0; k < 9; ++k) b.put32(o + 92 + 4 * k, uint32_t(words[k]));
+  }
 }
 
 std::vector<uint8_t> MissionWriter::file() const {

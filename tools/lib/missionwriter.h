@@ -312,6 +312,55 @@ class MissionWriter {
   // (76 bytes, name at 68), listed per room the same way.
   std::vector<RoomRecord> cranes, forceFields, guns;
 
+  // Named entries of 12 bytes (the script-addressable records): each names a mission object by
+  // its word at offset 8, as the camera entries, targets and zone subjects are read.
+  std::vector<int32_t> namedRecords;
+  // Camera curves (204 bytes): a name ("" none), one Hermite segment (start, start tangent, end
+  // tangent, end; the tangents as stored, a tenth of their size), the node count, the
+  // orientations at the two ends (row-major, translation ignored), the next curve of its chain
+  // (-1 none) and its room id. The length is left 0: the mission start measures it.
+  struct Curve {
+    std::string name;
+    float points[12] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+    int32_t nodes = 1;
+    float startOrient[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+    float endOrient[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+    int32_t next = -1;
+    int16_t room = 0;
+    // A straight segment from a to b (tangents along it).
+    static Curve line(const std::string& name, const std::array<float, 3>& a, const std::array<float, 3>& b,
+                      int16_t room);
+  };
+  std::vector<Curve> curves;
+  // Camera points (32 bytes, by index): the mission object placing them, travel and keep view.
+  struct CameraPoint {
+    int32_t object = -1;
+    int32_t travel = 0;
+    int32_t keepView = 1;
+  };
+  std::vector<CameraPoint> cameraPoints;
+  // Camera zones (128 bytes, by index): subject and target as named entries (indices into
+  // namedRecords, -1 none), the box about the centre in the zone's frame, its Euler angles, the
+  // flags (bit 0 frame the player, bit 1 ride a lift), the own camera point and the rail curve
+  // (-1 none), and the words of the record in order.
+  struct Zone {
+    int32_t subject = -1;
+    float box[6] = {-1, -1, -1, 1, 1, 1};
+    float angles[3] = {0, 0, 0};
+    float centre[3] = {0, 0, 0};
+    int32_t target = -1;
+    uint32_t flags = 1;
+    int32_t point = -1;
+    int32_t useLimit = 0;
+    float minFocal = 0.5f, maxFocal = 4.0f;
+    int32_t curve = -1;
+    float lead = 0;
+    int32_t railKeepView = 1, direct = 1, fovMode = 0;
+    int32_t handoverCut = 0, handoverTravel = 0, handoverFov1 = 0, handoverFov2 = 0;
+    int32_t noMirror = 0, noFightPriority = 0;
+  };
+  std::vector<Zone> zones;
+
   int32_t addObject(float x, float y, float z, int32_t room, uint32_t flags = 0);
   // A level group of that bundle stem; answers its index.
   int32_t addGroup(const std::string& file, uint8_t readMode = 0);
@@ -338,6 +387,7 @@ class MissionWriter {
   void writeSecurityTables(ChunkBody& b) const;
   void writePlacedTables(ChunkBody& b) const;
   void writeRoomRecords(ChunkBody& b) const;
+  void writeCameraTables(ChunkBody& b) const;
   mutable std::vector<uint32_t> tableAt_;
 };
 
