@@ -302,8 +302,9 @@ void headLookSetDirection(LEVEL_OBJECT* looker, float* yaw, float* pitch, int32_
   r->goalPitch = *pitch;
   r->goalYaw = *yaw;
   r->duration = duration;
-  r->yawOut = yaw;
-  r->pitchOut = pitch;
+  // The variables are kept only to be written back to.
+  r->yawOut = writeBack ? yaw : nullptr;
+  r->pitchOut = writeBack ? pitch : nullptr;
   r->target = nullptr;
   if (writeBack) r->flags |= HEAD_LOOK_WRITE_BACK;
   else r->flags &= ~HEAD_LOOK_WRITE_BACK;

@@ -224,9 +224,6 @@ void aiStructAddCarryMessage(const void* from, const void* about, int32_t word, 
   pending::recordf("aiStructAddCarryMessage %s %s %d %.2f", from ? "record" : "none", about ? "record" : "none",
                    int(word), double(value));
 }
-void headLookSetAngles(LEVEL_OBJECT*, float yaw, float pitch, float seconds) {
-  pending::recordf("headLookSetAngles %.2f %.2f %.2f", double(yaw), double(pitch), double(seconds));
-}
 void harekEnterWeakenedState(LEVEL_OBJECT*) { pending::recordf("harekEnterWeakenedState"); }
 void harekSetRecoveryTiming(float seconds) { pending::recordf("harekSetRecoveryTiming %.2f", double(seconds)); }
 void aiHangCarriedObject(LEVEL_OBJECT*, LEVEL_OBJECT*) { pending::recordf("aiHangCarriedObject"); }

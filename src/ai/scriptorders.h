@@ -35,8 +35,6 @@ void stateAiScriptCarry(LEVEL_OBJECT* character, int32_t on);
 void aiStructAddMessage(const void* from, const void* about, const void* other, int32_t delayFrames, int32_t value);
 void aiStructMessagesDone(const void* key);
 void aiStructAddCarryMessage(const void* from, const void* about, int32_t word, float value);
-// Head look by yaw and pitch in degrees for a time.
-void headLookSetAngles(LEVEL_OBJECT* character, float yawDegrees, float pitchDegrees, float seconds);
 // The hero's weakened state (his health and AI flag are set by the caller): the state and the
 // hero's recovery timing.
 void harekEnterWeakenedState(LEVEL_OBJECT* hero);

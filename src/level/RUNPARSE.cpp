@@ -28,6 +28,7 @@
 #include "render/textids.h"
 #include "ai/AIMOVE.h"
 #include "ai/SUPP.h"
+#include "ai/HeadLook.h"
 #include "ai/Stateai.h"
 #include "ai/ai.h"
 #include "ai/harekfightneeds.h"
@@ -987,8 +988,14 @@ CMD(CS_head_look) {
   LEVEL_OBJECT* at = a[3].tag == SW_NULL ? nullptr : made(s, a[3], "HEAD LOOK");
   if (s->refused) return -1;
   if (!c) return 1;
-  if (at) headLookSetTargetObject(c, at);
-  else headLookSetAngles(c, yaw, pitch, seconds);
+  // At an object: its head bone, in the plain style; else the two degree values as radians,
+  // without write-back.
+  if (at) {
+    headLookSetTargetObject(c, at, 0, seconds, 1);
+  } else {
+    float yawRadians = yaw * (6.2831853f / 360.0f), pitchRadians = pitch * (6.2831853f / 360.0f);
+    headLookSetDirection(c, &yawRadians, &pitchRadians, 0, 0, seconds);
+  }
   return 1;
 }
 

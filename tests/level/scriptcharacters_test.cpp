@@ -19,6 +19,7 @@
 #include "level/RUNPARSE.h"
 #include "level/mission.h"
 #include "level/tasks.h"
+#include "ai/HeadLook.h"
 #include "support/calls.h"
 #include "support/empty_bundles.h"
 #include "support/particle_defs.h"
@@ -207,9 +208,18 @@ TEST_F(CharacterCommands, RowsSetTheirBitsAndCallTheirOperations) {
       {"dc", [](ScriptAsm& c) { c.character(1).immf(0.5f).immf(0.25f).imm(1).immf(0).cs("dc"); }, nullptr,
        [this] { EXPECT_LT(guard->health, guard->maxHealth) << "damaged by half the type's health"; }, {}},
       {"head look by angles", [](ScriptAsm& c) { c.character(1).immf(30).immf(-10).character(-1).immf(2).cs("head_look"); },
-       nullptr, nullptr, {"headLookSetAngles 30.00 -10.00 2.00"}},
+       nullptr,
+       [this] {
+         const HEAD_LOOK* r = headLookRecord(guard);
+         ASSERT_NE(r, nullptr);
+         EXPECT_NEAR(r->goalYaw, 30.0f * 6.2831853f / 360.0f, 1e-5f) << "degrees made radians";
+         EXPECT_NEAR(r->goalPitch, -10.0f * 6.2831853f / 360.0f, 1e-5f);
+         EXPECT_FLOAT_EQ(r->duration, 2.0f);
+         EXPECT_EQ(r->target, nullptr);
+       },
+       {}},
       {"head look at the hero", [](ScriptAsm& c) { c.character(1).immf(30).immf(-10).character(0).immf(2).cs("head_look"); },
-       nullptr, nullptr, {"headLookSetTargetObject"}},
+       nullptr, [this] { EXPECT_EQ(headLookGetTargetObject(guard), hero); }, {}},
       {"ai message", [](ScriptAsm& c) { c.character(1).character(0).character(-1).imm(2).imm(5).cs("ai_message"); }, nullptr,
        nullptr, {"aiStructAddMessage record record none 120 5"}},
       {"overlay", [](ScriptAsm& c) { c.character(1).imm(1).cs("char_overlay"); }, nullptr, nullptr,
