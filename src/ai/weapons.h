@@ -162,6 +162,8 @@ void WepControl_Init();
 PROJECTILE_SLOT* WepControl_Spawn(uint32_t kind, LEVEL_OBJECT* owner);
 void WepControl_Kill(PROJECTILE_SLOT* slot);
 void WepControl_KillWithImpact(PROJECTILE_SLOT* slot);
+// The projectile whose hit the struck object's onHit is handling (null outside that call).
+extern PROJECTILE_SLOT* gWepHitProjectile;
 void WepControl_FlushKillQueue();
 void WepControl_UpdateAll();
 void WepControl_DrawAll();

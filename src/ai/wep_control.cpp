@@ -189,10 +189,16 @@ void WepControl_Kill(PROJECTILE_SLOT* s) {
   if (P.queued < PROJECTILE_POOL_SIZE) P.killQueue[P.queued++] = s;
 }
 
+PROJECTILE_SLOT* gWepHitProjectile = nullptr;
+
 void WepControl_KillWithImpact(PROJECTILE_SLOT* s) {
   PROJECTILE* p = s->record;
   const uint32_t kind = projectileHitKind(p);
-  if (kind == HIT_OBJECT && p->struck && !destroyed(p->struck) && p->struck->onHit) p->struck->onHit(p->struck);
+  if (kind == HIT_OBJECT && p->struck && !destroyed(p->struck) && p->struck->onHit) {
+    gWepHitProjectile = s;
+    p->struck->onHit(p->struck);
+    gWepHitProjectile = nullptr;
+  }
   else if (kind == HIT_GEOMETRY && p->glass) {
     const xmathVector at{p->glassU, p->glassV, 0};
     glassSmashPane(p->glass, &at, 1.0f);

@@ -15,7 +15,6 @@ extern uint8_t gMissionLoading;  // groups load synchronously while set
 #include "level/tasks.h"  // the countdown
 #include "level/missionalarm.h"
 // The sentry guns: every gun not yet in alarm mode switches to it.
-void gunAlarmAll();
 // Director cameras and cutscenes.
 void dcamPlay(const void* camera, float time, const void* lookAt, uint32_t a3, uint32_t a4, uint32_t a5);
 void dcamSetGroupValue(const void* group, int32_t value);

@@ -203,3 +203,13 @@ void effectsSelfIllumOn(SCENE_OBJECT*) { pending::recordf("effectsSelfIllumOn");
 void effectsSelfIllumOff(SCENE_OBJECT*) { pending::recordf("effectsSelfIllumOff"); }
 void effectsSetSelfIllumIntensity(SCENE_OBJECT*, int32_t grey) { pending::recordf("effectsSetSelfIllumIntensity %d", int(grey)); }
 void glassSmashNearestWithForce(const xmathVector*, float force) { pending::recordf("glassSmashNearestWithForce %.2f", double(force)); }
+// placeholders until the electric arcs and shocks land: a shock records its name, arcs draw
+// nothing
+#include "level/lightningneeds.h"
+void lightningShock(LEVEL_OBJECT*, const xmathVector*, int32_t shake) { pending::recordf("lightningShock %d", int(shake)); }
+void lightningDrawArc(const CAMERA*, const xmathVector*, const xmathVector*, float, int32_t, int32_t, uint32_t, int32_t) {
+  PENDING_CALL();
+}
+void lightningDrawCurvedArc(const CAMERA*, const xmathVector*, const xmathVector*, float, int32_t, int32_t, int32_t) {
+  PENDING_CALL();
+}
