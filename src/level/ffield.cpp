@@ -203,6 +203,7 @@ void ffieldDrawQuad(FFIELD_STATE* s, const CAMERA* camera, uint32_t a, uint32_t 
   t *= kPi / 180.0f;
   const xmathVector p = positionOf(s);
   const xmathVector4 at{{p.x, p.y, p.z}, 1.0f};
+  if (primsVertexRoom() < 8) return;  // nothing records this frame
   PRIM_BLOCK* block = primsOpen(camera, &at, 0);
   if (!block) return;
   primsSetTextureWrap(block, 1, 1);
@@ -264,6 +265,7 @@ void ffieldDrawSparkRing(const SPARK_POINT& p, float fade) {
     }
   }
   const xmathVector4 at{{p.position.x, p.position.y, p.position.z}, 1.0f};
+  if (primsVertexRoom() < 8 * 34) return;
   PRIM_BLOCK* block = primsOpen(gCurrentCamera, &at, 0);
   if (!block) return;
   primsSetTextureWrap(block, 1, 1);
@@ -303,6 +305,7 @@ void ffieldDrawGrid(const ELECTRIC_GRID& g, float s) {
   const float uB = 0.5f * vector_distance(g.endA, g.endB), t = std::fmod(gWorldTime, 1.0f);
   const xmathVector mid = scale(add(g.endA, g.endB), 0.5f);
   const xmathVector4 at{{mid.x, mid.y, mid.z}, 1.0f};
+  if (primsVertexRoom() < 12) return;
   PRIM_BLOCK* block = primsOpen(gCurrentCamera, &at, 0);
   if (!block) return;
   primsSetTextureWrap(block, 1, 1);

@@ -48,6 +48,10 @@ struct FFIELD_SLOT {
 };
 constexpr int32_t FFIELD_SLOTS = 4;
 extern FFIELD_SLOT gForceFields[FFIELD_SLOTS];
+struct SNDSCRIPT_INSTRUCTION;
+extern SNDSCRIPT_INSTRUCTION* gForceFieldLoopSFX;
+extern SNDSCRIPT_INSTRUCTION* gForceFieldOnSFX;
+extern SNDSCRIPT_INSTRUCTION* gForceFieldOffSFX;
 
 struct SPARK_POINT {
   xmathVector position{0, 0, 0};

@@ -299,7 +299,14 @@ LEVEL_OBJECT* gunCreate(uint32_t record, int32_t roomId) {
   if (!model) return nullptr;
   xmathMatrix m;
   for (uint32_t k = 0; k < 16; ++k) m.m[k] = missionF32(r, record + 4 * k);
-  LEVEL_OBJECT* gun = levelObjectCreate(gMissionScene, model, &m, 0, roomId, 0x58);
+  LEVEL_OBJECT* gun = gunCreateSentryAt(gMissionScene, model, &m, roomId);
+  if (gun) missionSetRecordObject(r, record, gun);
+  return gun;
+}
+
+LEVEL_OBJECT* gunCreateSentryAt(SCENE* scene, MODEL* model, const xmathMatrix* matrix, int32_t roomId) {
+  const xmathMatrix m = *matrix;
+  LEVEL_OBJECT* gun = levelObjectCreate(scene, model, &m, 0, roomId, 0x58);
   if (!gun) return nullptr;
   gun->onHit = gunOnHit;
   gun->sceneObject->flags |= 0x200000;
@@ -317,7 +324,6 @@ LEVEL_OBJECT* gunCreate(uint32_t record, int32_t roomId) {
   g->gunFlags |= SENTRY_TARGETS_PLAYER;
   gunSetParams(g, 10, 20.0f, 30, 1.5f, 15, 1.0f / 6.0f);
   gunSetWeaponRecord(g, Weapon_FindRecord("Void_Sentry_Gun"));
-  missionSetRecordObject(r, record, gun);
   levelObjectSetCameraCollidable(gun, 1);
   return gun;
 }
@@ -491,6 +497,7 @@ void gunDrawSightQuad(const xmathVector& from, const xmathVector& p, float s, ui
   for (int i = 0; i < 4; ++i) pos[3 * i] = q[i].x, pos[3 * i + 1] = q[i].y, pos[3 * i + 2] = q[i].z;
   static const float uv[8] = {0, 0, 1, 0, 1, 1, 0, 1};
   const xmathVector4 at{{c.x, c.y, c.z}, 1.0f};
+  if (primsVertexRoom() < 4) return;
   PRIM_BLOCK* b = primsOpen(gCurrentCamera, &at, 0);
   if (!b) return;
   primsSetTextureFromVRAMTGA(b, sprite);
@@ -672,6 +679,15 @@ void gunInitMuzzlePoint(GUN_MUZZLE* m, const xmathVector* offset, float width, f
 }
 
 void gunGetBoneWorldMatrix(const SCENE_OBJECT* object, int32_t bone, const xmathVector* offset, xmathMatrix* out) {
+  // An object without that bone (or not posed yet) answers its placement moved by the offset.
+  if (!object->model || !object->boneMatrices[0] || !object->boneMatrices[gMatrixBuffer & 1] || bone < 0 ||
+      uint32_t(bone) >= object->model->boneCount()) {
+    *out = object->placement[gMatrixBuffer & 1];
+    xmathVector moved;
+    xmathTransformPoint(out, offset, &moved);
+    out->m[12] = moved.x, out->m[13] = moved.y, out->m[14] = moved.z;
+    return;
+  }
   xmathQuaternion q;
   objectGetIKBoneOrientationAbsolute(object, nullptr, bone, &q);
   const xmathVector* p = objectGetIKBonePos(object, nullptr, bone);
@@ -982,6 +998,7 @@ void gunDrawNearestGunsData() {
 void gunDrawSparkStreaks(const xmathVector* from, const xmathVector* to, int32_t count) {
   if (!gCurrentCamera || !from || !to || count <= 0) return;
   const xmathVector4 at{{from->x, from->y, from->z}, 1.0f};
+  if (primsVertexRoom() < uint32_t(4 * count)) return;
   PRIM_BLOCK* b = primsOpen(gCurrentCamera, &at, 0);
   if (!b) return;
   primsSetBlend(b, 1);

@@ -68,6 +68,10 @@ SENTRY_GUN* gunSentryOf(LEVEL_OBJECT* gun);  // null for other objects
 // Every gun record of a room's list (76 bytes each).
 void gunCreateFromMission(ROOM* room, const void* records, int32_t count);
 LEVEL_OBJECT* gunCreate(uint32_t record, int32_t roomId);
+// The sentry of a placement in a scene (gunCreate's object without its record).
+struct SCENE;
+struct MODEL;
+LEVEL_OBJECT* gunCreateSentryAt(SCENE* scene, MODEL* model, const xmathMatrix* matrix, int32_t roomId);
 void gunSentryUpdate(LEVEL_OBJECT* gun);
 void gunActivateAll();
 void gunDeactivateAll(int32_t a, int32_t b);
