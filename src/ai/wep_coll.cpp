@@ -459,6 +459,12 @@ const LOS_OBJECT_HIT* WepColl_TraceGrenade(PROJECTILE_SLOT* s) {
     record = LOS_OBJECT_HIT{};
     record.hit = 1;
     record.point = point;
+    // A step that starts inside the box has no face crossed: it bounces back along the step.
+    if (len(normal) < 0.5f) {
+      const xmathVector back = sub(p->previous, p->position);
+      const float l = len(back);
+      normal = l > 0 ? xmathVector{back.x / l, back.y / l, back.z / l} : xmathVector{0, 1, 0};
+    }
     record.normal = normal;
     record.object = o;
     return &record;

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include <cmath>
+#include <cstdio>
 
 #include "ai/SUPP.h"
 #include "ai/ai.h"
@@ -386,7 +387,8 @@ void WepControl_UpdateGrenades(PROJECTILE_SLOT* list) {
     LOS_RAY_RESULT ray;
     const int32_t hit = losRayCast(projectileRoom(p), &p->previous, &p->position, 0.2f, 0x86, &ray, 0);
     if (ray.room >= 0) projectileSetRoom(p, ray.room);
-    if (hit && ray.normal.y < 0.5f) {
+    const bool wall = hit && ray.normal.y < 0.5f && dot(ray.normal, ray.normal) > 0.25f;
+    if (wall) {
       if (dot(p->velocity, ray.normal) < 0) {
         reflectVelocity(p, ray.normal);
         bounced = true;
@@ -420,8 +422,9 @@ void WepControl_UpdateGrenades(PROJECTILE_SLOT* list) {
       const xmathVector angles{g->angles[0], g->angles[1], g->angles[2]};
       xmathEulerToMatrix(&p->model->placement[gPrevMatrixBuffer & 1], &angles, &p->position);
     }
-    if ((p->behaviour & PB_PROXIMITY_FUSE) && gPlayerLevelObject) {
-      const float dx = gPlayerPosition.x - p->position.x, dz = gPlayerPosition.z - p->position.z;
+    if ((p->behaviour & PB_PROXIMITY_FUSE) && gPlayerLevelObject && gPlayerLevelObject->sceneObject) {
+      const xmathMatrix& hero = gPlayerLevelObject->sceneObject->placement[gMatrixBuffer & 1];
+      const float dx = hero.m[12] - p->position.x, dz = hero.m[14] - p->position.z;
       if (dx * dx + dz * dz < 16.0f) g->age = t.fuse + 1.0f;
     }
     g->age += h;
@@ -505,7 +508,8 @@ void WepControl_UpdateElectricBeams(PROJECTILE_SLOT* list) {
     if (p->target && p->trace) p->trace(s);
     SMOOTH_VALUE sm;
     sm.value = b->length, sm.speed = b->velocity, sm.maxSpeed = b->maxSpeed, sm.accel = b->acceleration;
-    b->length = aiSmoothStepValue(&sm, b->targetLength);
+    aiSmoothStepValue(&sm, b->targetLength);
+    b->length = sm.value;
     b->velocity = sm.speed;
     if (b->state == BEAM_EXTENDING) {
       if (std::fabs(b->targetLength - b->length) < 0.01f) b->state = BEAM_ON;

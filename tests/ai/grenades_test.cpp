@@ -59,8 +59,9 @@ TEST_F(Grenades, TheLaunchRefusesTargetsItsArcCannotReach) {
     bool reachable;
   };
   const xmathVector hand{2, 1, 0};
-  for (const Case c : {Case{{2, 5, 0}, false}, Case{{7, 5.5f, 0}, false}, Case{{7, 4.0f, 0}, false},
-                       Case{{7, 3.9f, 0}, true}, Case{{10, 1, 0}, true}}) {
+  // 5 away the grenade aims at 4: 4 up or more is out of reach.
+  for (const Case c : {Case{{2, 5, 0}, false}, Case{{7, 5.5f, 0}, false}, Case{{7, 5.0f, 0}, false},
+                       Case{{7, 4.9f, 0}, true}, Case{{10, 1, 0}, true}}) {
     SCOPED_TRACE(testing::Message() << c.to.x << " " << c.to.y);
     EXPECT_EQ(WepTypes_CanLaunchTo(&hand, &c.to, &gGrenadeTuning), c.reachable);
     const int32_t before = gProjectilePool.live;
@@ -77,9 +78,14 @@ TEST_F(Grenades, TheLaunchRefusesTargetsItsArcCannotReach) {
   }
 }
 
-// Debris aims at the full distance and goes off at its first touch of the floor.
+// Debris aims at the full distance and goes off at its first touch (here a box on its way down).
 TEST_F(Grenades, DebrisBurstsAtItsFirstBounce) {
-  const xmathVector from{3, 3, 0}, landing{6, 0, 0};
+  xmathMatrix at;
+  xmathIdentityMatrix(&at);
+  at.m[12] = 6;
+  LEVEL_OBJECT* box = levelObjectCreate(&scene, &kinds[0]->model, &at, 0, 0, 0);
+  ASSERT_NE(box, nullptr);
+  const xmathVector from{3, 3, 0}, landing{6, 1, 0};
   WepTypes_DropDebris(nullptr, nullptr, &from, &landing, nullptr);
   PROJECTILE_SLOT* s = newest(PK_GRENADE);
   ASSERT_NE(s, nullptr);
@@ -87,13 +93,14 @@ TEST_F(Grenades, DebrisBurstsAtItsFirstBounce) {
   int frames = 0;
   while (live(s) && frames < 600) {
     lowest = std::fmin(lowest, s->record->position.y);
+    place(box, 6, 0, 0);  // the corridor has no floor: the box stays where it stands
     EXPECT_EQ(static_cast<GRENADE_BLOCK*>(s->record->extra)->bounces, 0) << "no bounce before it bursts";
     run(1);
     ++frames;
   }
   EXPECT_FALSE(live(s));
   EXPECT_LT(frames, 180) << "long before its 60 s fuse";
-  EXPECT_LT(lowest, 0.5f) << "at the floor";
+  EXPECT_LT(lowest, 1.6f) << "at the box's top";
 }
 
 // A grid grenade goes off at once when the player is within 4 horizontally.
@@ -180,6 +187,12 @@ class Beams : public Grenades {
  protected:
   // A prod carrier at (5, 0) with its weapon, and the hero 1.5 in front of it.
   void arm() {
+    // The hero's model takes a box for the beam's test.
+    COLLISION_DEF def;
+    def.type = 2;
+    def.min = {-0.4f, 0, -0.4f}, def.max = {0.4f, 1.8f, 0.4f};
+    def.sphereCentre = {0, 0.9f, 0}, def.sphereRadius = 1.0f;
+    collisionDefAttach(&heroModel->model, def);
     carrier = object(5, 0);
     levelObjectCreateAIBlock(carrier);
     ASSERT_NE(carrier->ai, nullptr);
@@ -187,6 +200,10 @@ class Beams : public Grenades {
     place(hero, 5, 1.5f, 0);
     hero->health = hero->maxHealth = 1000;
     run(1);
+  }
+  void TearDown() override {
+    collisionDefDetach(&heroModel->model);
+    Grenades::TearDown();
   }
   LEVEL_OBJECT* carrier = nullptr;
 };

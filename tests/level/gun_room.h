@@ -9,7 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "ai/weapons.h"
 #include "core/main.h"
+#include "psys/fxprims.h"
 #include "game/game_frame.h"
 #include "kindmodels.h"
 #include "level/ffield.h"
@@ -50,6 +52,14 @@ class GunRoom : public game_frame_test::GameFrame {
     gunClearLaserSights();
   }
   void TearDown() override {
+    // The guns stop firing; the muzzle flashes' and beams' lights go, reaped by two passes.
+    for (LEVEL_OBJECT* o = gLevelObjectList; o; o = o->next) {
+      if (SENTRY_GUN* g = gunSentryOf(o)) g->state = SENTRY_SPENT;
+      if (FLOOR_GUN* f = gunFloorGunOf(o)) f->gunWord = 0, f->controller.target = nullptr;
+    }
+    WepControl_KillAll();
+    fxlight_clear_scene(nullptr);
+    if (gMissionRoot) run(2);
     for (auto& k : kinds) collisionDefDetach(&k->model);
     gAlarmLevel = 0;
     ffieldInit();
@@ -76,6 +86,9 @@ class GunRoom : public game_frame_test::GameFrame {
   }
   void start(const MissionWriter& m) {
     load(m);
+    // The mission start's weapon modules: the pool and the types from the mission's records.
+    WepControl_Init();
+    WepTypes_Init();
     hero = Mission_CreateCharacter(&scene, test_support::missionRecordAddress(MT_CHARACTER, 0), 1, nullptr);
     ASSERT_NE(hero, nullptr);
     hero->ai->currentState = &game_frame_test::kStill;
@@ -92,8 +105,10 @@ class GunRoom : public game_frame_test::GameFrame {
     }
   }
   // Passes of the main loop 1/60 s apart on the test clock.
+  // The corridor has no floor: a hero pinned to a spot stands there every frame (he would fall).
   void run(int n) {
     for (int f = 0; f < n; ++f) {
+      if (pinned && hero) place(hero, pin.x, pin.z, int16_t(pin.x < 10 ? 0 : 1));
       nowNs += 16666667;
       test_support::TestClock::now = nowNs;
       mainRunPass();
@@ -108,6 +123,13 @@ class GunRoom : public game_frame_test::GameFrame {
     const uint32_t rec = uint32_t(missionPointer(gMissionRoot, uint32_t(missionRecord(gMissionRoot, MT_ROOM, 0)) + 52));
     return missionRecordObject(gMissionRoot, rec + 76 * uint32_t(index));
   }
+  void pinHero(float x, float z) {
+    pinned = true;
+    pin = {x, 0, z};
+    place(hero, x, z, int16_t(x < 10 ? 0 : 1));
+  }
+  bool pinned = false;
+  xmathVector pin{0, 0, 0};
   test_support::TestClock clock{1000, 0};
   uint64_t nowNs = 1000ull * 1000000ull;
   std::vector<std::unique_ptr<scene_test::OwnedModel>> kinds;
