@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -246,7 +247,9 @@ TEST_F(Turrets, JustBeyondTheYawLimitTheAimHoldsAndAnswers4) {
     c.yawJoint.current = 0;
     c.sightTimer = 10;  // no sight test now
     EXPECT_EQ(gunUpdateTurretTracking(gun, &c, &muzzle), k.answer);
-    if (k.answer == TURRET_AT_LIMIT) EXPECT_TRUE(c.ctrlFlags & TURRET_HELD);
+    if (k.answer == TURRET_AT_LIMIT) {
+      EXPECT_TRUE(c.ctrlFlags & TURRET_HELD);
+    }
   }
 }
 
@@ -409,6 +412,60 @@ TEST_F(GunCommands, AGunTakesTwoAlarmPoints) {
   EXPECT_NE(std::string(gDebugText).find("Max alarm pts"), std::string::npos) << gDebugText;
   EXPECT_EQ(gCollectibleBits, 1u << 5) << "the script goes on";
   gCollectibleBits = 0;
+}
+
+// The turrets' alarm check: no target 0; any alarm already raised 1 at once.
+TEST_F(GunCommands, TheAlarmCheckAnswersAtOnceWhileTheAlarmIsUp) {
+  start(corridor());
+  MISSION_TURRET* t = turret(6, 0);
+  const xmathVector at{6, 0, 0};
+  LEVEL_OBJECT* o = levelObjectFindNearestOfKind(&at, MISSION_TURRET_KIND, 1.0f);
+  struct Case {
+    int32_t alarm;
+    bool target;
+    uint32_t answer;
+  };
+  for (const Case c : {Case{0, false, 0}, Case{2, false, 0}, Case{1, true, 1}, Case{0, true, 0}}) {
+    gAlarmLevel = c.alarm;
+    pending::clear();
+    EXPECT_EQ(gunCheckTargetAndRaiseAlarm(o, c.target ? hero->missionEntry : nullptr, &t->muzzle, 3), c.answer);
+    // With the alarm up nothing is tested.
+    if (c.alarm > 0 && c.target) {
+      EXPECT_EQ(test_support::count(pending::calls(), "voidArenaCanSeeTarget"), 0u);
+    }
+  }
+  gAlarmLevel = 0;
+}
+
+// Gun, gun-zone and force-field records need finite numbers: a mission with one that is not is
+// refused with its reason.
+TEST_F(GunCommands, RecordsWithNumbersThatAreNotFiniteRefuseTheMission) {
+  struct Case {
+    const char* what;
+    std::function<void(MissionWriter&)> spoil;
+  };
+  const Case cases[] = {
+      {"gun", [](MissionWriter& m) { addSentry(m, NAN, 0, 0); }},
+      {"force field",
+       [](MissionWriter& m) {
+         MissionWriter::RoomRecord r;
+         r.model = "frame";
+         r.name = "ff";
+         r.box[4] = INFINITY;
+         m.forceFields.push_back(r);
+       }},
+      {"gun zone", [](MissionWriter& m) { m.roomGunZones = {{{0, 0, 0, NAN, 1, 1}}}; }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    MissionWriter m = corridor();
+    c.spoil(m);
+    const std::vector<uint8_t> bytes = m.file();
+    const char* why = nullptr;
+    EXPECT_EQ(missionReadStream(bytes.data(), bytes.size(), &why), nullptr);
+    ASSERT_NE(why, nullptr);
+    EXPECT_NE(std::string(why).find(c.what), std::string::npos) << why;
+  }
 }
 
 }  // namespace
