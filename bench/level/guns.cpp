@@ -2,6 +2,8 @@
 // raised sentries searching and 20 field updates (the four slots, five times) a frame, beside a
 // plain loop of the same range tests.
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <vector>
 
@@ -9,6 +11,7 @@
 #include "core/gamestate.h"
 #include "core/main.h"
 #include "core/pending.h"
+#include "core/platform/vyx/plat.h"
 #include "kindmodels.h"
 #include "level/ffield.h"
 #include "level/guns.h"
@@ -17,6 +20,7 @@
 #include "missionwriter.h"
 #include "ownedmodel.h"
 #include "render/model.h"
+#include "render/world.h"
 #include "render/object.h"
 #include "roommodelwriter.h"
 #include "../support/ratio.h"
@@ -59,6 +63,7 @@ struct Level {
     const char* why = nullptr;
     mission = missionReadStream(bytes.data(), bytes.size(), &why);
     gMissionRoot = mission.get();
+    gMissionRoot->data[missionRecord(gMissionRoot, MT_LEVELGROUP, 0) + 8] = 1;  // the group is loaded
     ffieldInit();
     const uint32_t room = uint32_t(missionRecord(gMissionRoot, MT_ROOM, 0));
     ffieldCreateFromMission(roomGet(0), missionAddress(gMissionRoot, missionPointer(gMissionRoot, room + 36)), 4);
@@ -70,6 +75,10 @@ struct Level {
     for (int i = 0; i < 40; ++i) {
       xmathTranslationMatrix(&at, 0.5f + 0.2f * float(i), 0, 1);
       LEVEL_OBJECT* g = gunCreateSentryAt(&scene, &sentry->model, &at, 0);
+      if (!g) {
+        std::printf("no sentry: %s\n", gDebugText);
+        std::exit(1);
+      }
       gunSentryOf(g)->state = SENTRY_SEARCHING;
       gunSentryOf(g)->range = gunSentryOf(g)->keepRange = 1.0f;
       guns.push_back(g);
