@@ -7,6 +7,8 @@
 #include "fuzz_support.h"
 #include "level/Executor.h"
 #include "level/door.h"
+#include "level/ffield.h"
+#include "level/guns.h"
 #include "level/mission.h"
 #include "camera/dcam.h"
 #include "camera/dcamzone.h"
@@ -74,6 +76,27 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     (void)doorFindRecordByName(missionAddress(root.get(), rec), "door", 0);
   }
+  // The force fields and guns of every room as the group build makes them (a room record of its
+  // own stands for the built room), each field switched off, on and flickered by its record.
+  static ROOM fieldRooms[16];
+  ffieldInit();
+  for (uint32_t i = 0; i < root->tables[MT_ROOM].count && i < 16; ++i) {
+    const uint32_t rec = uint32_t(missionRecord(root.get(), MT_ROOM, i));
+    fieldRooms[i] = ROOM{};
+    fieldRooms[i].id = int16_t(i);
+    ffieldCreateFromMission(&fieldRooms[i], missionAddress(root.get(), missionPointer(root.get(), rec + 36)),
+                            missionI32(root.get(), rec + 40));
+    gunCreateFromMission(&fieldRooms[i], missionAddress(root.get(), missionPointer(root.get(), rec + 52)),
+                         missionI32(root.get(), rec + 56));
+    const int64_t fields = missionPointer(root.get(), rec + 36);
+    for (int32_t k = 0; fields >= 0 && k < missionI32(root.get(), rec + 40) && k < 8; ++k) {
+      const uint32_t f = uint32_t(fields) + 96 * uint32_t(k);
+      ffieldCommand(f, 0, 1);
+      ffieldCommand(f, 1, 0);
+      ffieldSetColours(f, 1, 2, 3, 4, 5, 6);
+    }
+  }
+  ffieldInit();
   const xmathVector origin{0, 0, 0};
   (void)Mission_FindGPIObject(nullptr, &origin, 11, 5.0f);
   // The camera curves measured and chained, and every camera zone the reader kept built as a

@@ -131,7 +131,22 @@ int main(int argc, char** argv) {
   toollib::MissionWriter::Zone badZone = own;
   badZone.fovMode = 7;
   cameras.zones = {own, choose, railed, badZone};
-  bool ok = fuzz_seeds::write(dir, "kinds", kinds.file()) && fuzz_seeds::write(dir, "security", security.file()) && fuzz_seeds::write(dir, "placed", placed.file()) &&
+  // Guns, gun zones, force fields and a floor gun's placed item, the last field's box too thin.
+  toollib::MissionWriter guns = levels;
+  for (int i = 0; i < 5; ++i) {
+    toollib::MissionWriter::RoomRecord field;
+    field.room = i % 2;
+    field.model = "frame";
+    field.name = "ff" + std::to_string(i);
+    field.position[0] = 2.0f * float(i);
+    field.yaw = 0.5f * float(i);
+    if (i == 4) field.box = {0, 0, 0, 0.1f, 0.1f, 0.1f};
+    guns.forceFields.push_back(field);
+  }
+  guns.guns.push_back({0, "sentry", {2, 0, 0}, 1.5707963f, "", 0});
+  guns.roomGunZones = {{{0, 0, 0, 4, 3, 4}}, {{-1, 0, -1, 1, 2, 1}}};
+  guns.placedItems.push_back({1, 2u, "floorgun", {3, 0, 3}});
+  bool ok = fuzz_seeds::write(dir, "guns", guns.file()) && fuzz_seeds::write(dir, "kinds", kinds.file()) && fuzz_seeds::write(dir, "security", security.file()) && fuzz_seeds::write(dir, "placed", placed.file()) &&
             fuzz_seeds::write(dir, "levels", levels.file()) && fuzz_seeds::write(dir, "tiny", tiny.file()) && fuzz_seeds::write(dir, "groups", groups.file()) &&
             fuzz_seeds::write(dir, "routes", routes.file()) && fuzz_seeds::write(dir, "named", named.file()) &&
             fuzz_seeds::write(dir, "weapons", weapons.file()) && fuzz_seeds::write(dir, "strikes", strikes.file()) &&

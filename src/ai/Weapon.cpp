@@ -288,6 +288,8 @@ int32_t Weapon_CanThrowStraight(LEVEL_OBJECT* thrower, LEVEL_OBJECT* target) {
   Weapon_GetThrowHand(thrower, &hand);
   const float d = suppPointDistance(&hand, &to);
   if (d < 3.0f || d > 15.0f) return 0;
+  // A target the throw's arc cannot reach (straight above, or as high as it is far) is refused.
+  if (!WepTypes_CanLaunchTo(&hand, &to, &gGrenadeTuning)) return 0;
   LOS_SIGHT_RESULT r;
   losCanSee(thrower, &hand, levelObjectRoom(thrower), nullptr, &to, &r, 0.05f, thrower, 0);
   return r.visible ? 1 : 0;
@@ -299,6 +301,7 @@ int32_t Weapon_CanLobGrenade(LEVEL_OBJECT* thrower, LEVEL_OBJECT* target) {
   Weapon_GetThrowHand(thrower, &hand);
   const float d = suppPointDistance(&hand, &to);
   if (d < 4.0f || d > 15.0f) return 0;
+  if (!WepTypes_CanLaunchTo(&hand, &to, &gGrenadeTuning)) return 0;
   const xmathVector apex{0.5f * (hand.x + to.x), 0.5f * (hand.y + to.y) + 1.5f, 0.5f * (hand.z + to.z)};
   LOS_SIGHT_RESULT r;
   losCanSee(thrower, &hand, levelObjectRoom(thrower), nullptr, &apex, &r, 0.05f, thrower, 0);

@@ -165,17 +165,9 @@ void footprintsRemoveInGroup(LEVEL_GROUP*) { PENDING_CALL(); }
 // --- called by the weapons ---
 #include "ai/weaponneeds.h"
 #include "ai/weapons.h"
-// placeholders until grenades, missiles, electric beams and the boss's charge ball land: no
-// creator makes those kinds yet, so their lists stay empty; a throw sends nothing
-void WepControl_UpdateGrenades(PROJECTILE_SLOT*) { PENDING_CALL(); }
-void WepControl_UpdateMissiles(PROJECTILE_SLOT*) { PENDING_CALL(); }
+// placeholder until the boss's charge ball lands: no creator makes that kind yet, so its list
+// stays empty
 void WepControl_UpdateChargeBalls(PROJECTILE_SLOT*) { PENDING_CALL(); }
-void WepControl_UpdateElectricBeams(PROJECTILE_SLOT*) { PENDING_CALL(); }
-void WepTypes_ThrowGrenade(LEVEL_OBJECT*, LEVEL_OBJECT*, const xmathVector*, const xmathVector*, void*) { PENDING_CALL(); }
-void WepTypes_ThrowElectricGrenade(LEVEL_OBJECT*, LEVEL_OBJECT*, const xmathVector*, const xmathVector*, void*) {
-  PENDING_CALL();
-}
-void WepTypes_DropDebris(LEVEL_OBJECT*, LEVEL_OBJECT*, const xmathVector*, const xmathVector*, void*) { PENDING_CALL(); }
 // placeholder until the watched placed objects land
 #include "level/placeneeds.h"
 void stateAiWatchPlacedObject(LEVEL_OBJECT*) { PENDING_CALL(); }

@@ -162,6 +162,8 @@ void WepControl_Init();
 PROJECTILE_SLOT* WepControl_Spawn(uint32_t kind, LEVEL_OBJECT* owner);
 void WepControl_Kill(PROJECTILE_SLOT* slot);
 void WepControl_KillWithImpact(PROJECTILE_SLOT* slot);
+// The projectile whose hit the struck object's onHit is handling (null outside that call).
+extern PROJECTILE_SLOT* gWepHitProjectile;
 void WepControl_FlushKillQueue();
 void WepControl_UpdateAll();
 void WepControl_DrawAll();
@@ -277,5 +279,88 @@ void Weapon_AlertNearGrenade(const xmathVector* point, const xmathVector* veloci
 // Grenades and debris.
 void WepTypes_DropDebris(LEVEL_OBJECT* owner, LEVEL_OBJECT* target, const xmathVector* start, const xmathVector* landing,
                          void* model);
+// Behaviour flags of the steered and thrown kinds.
+enum : uint16_t {
+  PB_ELECTRIC_GRENADE = 0x4,  // drawn with its sparks
+  PB_OWNS_TRAIL = 0x8,        // the trail effect ends with the model
+  PB_PROXIMITY_FUSE = 0x40,   // goes off when the player comes within 4
+};
+struct GRENADE_TUNING {
+  float restitution, friction, fuse, gravity, timeScale, spin, groundOffset, deflection, rollingFriction, radius;
+  uint8_t explodeOnContact;
+};
+extern GRENADE_TUNING gGrenadeTuning, gDebrisTuning;
+struct SNDSCRIPT_INSTRUCTION;
+struct GRENADE_BLOCK {
+  uint32_t flags = 0;  // bit 0 rolling
+  float spin[3] = {};
+  float angles[3] = {};
+  float floorHeight = 0;
+  float age = 0;
+  const GRENADE_TUNING* tuning = nullptr;
+  uint32_t trail = 0;
+  xmathVector landing{0, 0, 0};
+  float flightTime = 0;
+  SNDSCRIPT_INSTRUCTION* bounceSound = nullptr;
+  uint32_t gas = 0;
+  float sinceLaunch = 0;
+  xmathVector sparkOffset{0, 0, 0};
+  int32_t bounces = 0;
+};
+constexpr uint32_t GRENADE_ROLLING = 1;
+struct MISSILE_BLOCK {
+  xmathMatrix orientation{};
+  float pitch = 0, yaw = 0, roll = 0;
+  xmathVector goal{0, 0, 0};
+  float spare = 0;
+  float maxSpeed = 0, speed = 0, acceleration = 0;
+  float pitchRate = 0, yawRate = 0;
+  uint32_t flags = 0;  // bit 0 homing, bit 1 second model
+  uint32_t trail = 0;
+};
+enum : uint32_t { MISSILE_HOMING = 1, MISSILE_SECOND_MODEL = 2 };
+struct ELECTRIC_BEAM_BLOCK {
+  uint32_t state = 0;  // 0 extending, 1 on, 2 retracting
+  float targetLength = 0, length = 0, velocity = 0, maxSpeed = 20.0f, acceleration = 50.0f;
+  xmathVector start{0, 0, 0}, end{0, 0, 0};
+  LEVEL_OBJECT* weapon = nullptr;
+  float timer = 0;
+  uint32_t loopSound = 0;
+  uint8_t shocked = 0;
+};
+enum : uint32_t { BEAM_EXTENDING = 0, BEAM_ON = 1, BEAM_RETRACTING = 2 };
+extern struct MODEL* gGrenadeModel;
+extern struct MODEL* gMissileModel;
+extern struct MODEL* gMissileModel2;
+extern SNDSCRIPT_INSTRUCTION* gGrenadeHitFloorSFX;
+extern SNDSCRIPT_INSTRUCTION* gm8DebrisSFX;
+extern SNDSCRIPT_INSTRUCTION* gMissileLaunchSFX;
+extern SNDSCRIPT_INSTRUCTION* gm1ProdFireLoopSFX;
+extern SNDSCRIPT_INSTRUCTION* gm1ProdOffSFX;
+extern SNDSCRIPT_INSTRUCTION* gRavvikChargeSFX;
+// The horizontal distance a launch aims at and the height it climbs: a target it cannot reach
+// on a 45-degree arc (straight above, or as high as it is far) is refused.
+bool WepTypes_CanLaunchTo(const xmathVector* start, const xmathVector* target, const GRENADE_TUNING* tuning);
+PROJECTILE_SLOT* WepTypes_LaunchBouncer(PROJECTILE_SLOT* slot, LEVEL_OBJECT* target, LEVEL_OBJECT* thrower,
+                                        const xmathVector* start, const xmathVector* point, struct MODEL* model,
+                                        const GRENADE_TUNING* tuning);
+void WepTypes_ThrowGridGrenade(LEVEL_OBJECT* thrower, LEVEL_OBJECT* target, const xmathVector* hand,
+                               const xmathVector* point, void* model);
+void WepTypes_DrawGrenade(PROJECTILE_SLOT* slot);
+void WepTypes_DrawDebrisShadow(PROJECTILE_SLOT* slot);
+void WepTypes_ImpactGrenade(PROJECTILE_SLOT* slot);
+void WepTypes_ImpactElectricGrenade(PROJECTILE_SLOT* slot);
+void WepTypes_ImpactGridGrenade(PROJECTILE_SLOT* slot);
+void WepTypes_ImpactDebris(PROJECTILE_SLOT* slot);
+const LOS_OBJECT_HIT* WepColl_TraceGrenade(PROJECTILE_SLOT* slot);
+// Missiles and electric beams.
+PROJECTILE_SLOT* WepTypes_FireHeliMissile(const xmathVector* position, int32_t room, float pitch, float yaw,
+                                          LEVEL_OBJECT* owner, LEVEL_OBJECT* target, int32_t secondModel);
+PROJECTILE_SLOT* WepTypes_FireElectricBeam(LEVEL_OBJECT* owner, LEVEL_OBJECT* target, float duration);
+void Weapon_StopElectricBeam(LEVEL_OBJECT* owner);
+void WepTypes_ImpactMissile(PROJECTILE_SLOT* slot);
+void WepTypes_DrawElectricBeam(PROJECTILE_SLOT* slot);
+const LOS_OBJECT_HIT* WepColl_TraceMissile(PROJECTILE_SLOT* slot);
+const LOS_OBJECT_HIT* WepColl_TraceElectric(PROJECTILE_SLOT* slot);
 // Whether the carried weapon is not a gun (its record names another gun kind than the main gun).
 bool weaponIsMelee(const LEVEL_OBJECT* weapon);

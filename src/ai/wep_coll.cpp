@@ -10,6 +10,12 @@
 #include "ai/Stateai.h"
 #include "ai/ai.h"
 #include "ai/controlstate.h"
+#include "ai/harek.h"
+#include "ai/harekfightneeds.h"
+#include "collision/bonecollide.h"
+#include "psys/effects.h"
+#include "render/camera.h"
+#include "sound/sndemit.h"
 #include "ai/weaponneeds.h"
 #include "ai/weapons.h"
 #include "collision/collide.h"
@@ -432,3 +438,121 @@ LEVEL_OBJECT* WepColl_FindStackTop(LEVEL_OBJECT* object) {
 }
 
 void WepColl_DefaultHit(LEVEL_OBJECT*) {}
+
+// ---------------------------------------------------------------- grenades, missiles, beams
+
+const LOS_OBJECT_HIT* WepColl_TraceGrenade(PROJECTILE_SLOT* s) {
+  static LOS_OBJECT_HIT record;
+  PROJECTILE* p = s->record;
+  ROOM* room = roomOf(projectileRoom(p));
+  if (!room) return nullptr;
+  for (int32_t i = 0; i < room->objectCount && i < ROOM_MAX_OBJECTS; ++i) {
+    LEVEL_OBJECT* o = room->objects[i];
+    if (!o || destroyed(o) || !o->sceneObject || !o->sceneObject->model || o->objClass == 0 ||
+        (o->flags & LOBJ_OUT_OF_PLAY))
+      continue;
+    const COLLISION_DEF* def = collisionDefFind(o->sceneObject->model);
+    if (!def) continue;
+    xmathVector point, normal;
+    if (!collisionSegmentVsBox(&p->position, &p->previous, &def->min, &def->max, &placementOf(o), &point, &normal))
+      continue;
+    record = LOS_OBJECT_HIT{};
+    record.hit = 1;
+    record.point = point;
+    // A step that starts inside the box has no face crossed: it bounces back along the step.
+    if (len(normal) < 0.5f) {
+      const xmathVector back = sub(p->previous, p->position);
+      const float l = len(back);
+      normal = l > 0 ? xmathVector{back.x / l, back.y / l, back.z / l} : xmathVector{0, 1, 0};
+    }
+    record.normal = normal;
+    record.object = o;
+    return &record;
+  }
+  return nullptr;
+}
+
+const LOS_OBJECT_HIT* WepColl_TraceMissile(PROJECTILE_SLOT* s) {
+  static LOS_OBJECT_HIT record;
+  PROJECTILE* p = s->record;
+  record = LOS_OBJECT_HIT{};
+  // Shot down by another shooter's bullet within 1.0.
+  for (PROJECTILE_SLOT* b = gProjectilePool.kinds[PK_BULLET]; b; b = b->kindNext) {
+    if (!(b->flags & PROJECTILE_LIVE) || b->record->owner == p->owner) continue;
+    if (!(len(sub(b->record->position, p->position)) < 1.0f)) continue;
+    p->hitWord = HIT_PROJECTILE | ((uint32_t(projectileRoom(p)) & 0xFFFF) << 4);
+    p->hitPoint = p->position;
+    const xmathVector back = sub(p->previous, p->position);
+    const float l = len(back);
+    p->hitNormal = l > 0 ? xmathVector{back.x / l, back.y / l, back.z / l} : xmathVector{0, 1, 0};
+    p->struck = p->target;
+    record.hit = 1;
+    record.point = p->hitPoint;
+    record.normal = p->hitNormal;
+    record.object = p->target;
+    return &record;
+  }
+  if (mounted() && !(p->behaviour & PB_AWAY_FROM_PLAYER) && WepColl_TestPlayerProximity(s)) {
+    record.hit = 1;
+    record.point = p->hitPoint;
+    record.normal = p->hitNormal;
+    record.object = p->struck;
+    return &record;
+  }
+  if (p->target && (destroyed(p->target) || ((p->target->linkWord >> 4) & 0xF))) p->target = nullptr;
+  if (p->target && p->target->objClass == 0 && p->target->sceneObject) {
+    BONE_SEGMENT_HIT bone;
+    const float radius = p->type ? p->type->radius : 0.3f;
+    if (collisionSegmentVsBones(&p->previous, &p->position, p->target, radius, &bone)) {
+      effectsCharacterImpact(p->target, &bone.point, &bone.direction, bone.bone);
+      p->hitWord = HIT_OBJECT | ((uint32_t(levelObjectRoom(p->target)) & 0xFFFF) << 4);
+      p->hitPoint = bone.point;
+      p->hitNormal = bone.direction;
+      p->struck = p->target;
+      record.hit = 1;
+      record.point = bone.point;
+      record.normal = bone.direction;
+      record.object = p->target;
+      return &record;
+    }
+  }
+  const LOS_RESULT* r =
+      losTestRoomGeometry(&p->previous, projectileRoom(p), &p->position, nullptr, p->type ? p->type->radius : 0.3f, 0);
+  if (!r || r->code == LOS_CLEAR) {
+    if (r && r->roomId >= 0) projectileSetRoom(p, r->roomId);
+    return nullptr;
+  }
+  WepColl_StoreWorldHit(s, r);
+  record.hit = 1;
+  record.point = p->hitPoint;
+  record.normal = p->hitNormal;
+  return &record;
+}
+
+const LOS_OBJECT_HIT* WepColl_TraceElectric(PROJECTILE_SLOT* s) {
+  PROJECTILE* p = s->record;
+  const ELECTRIC_BEAM_BLOCK* cb = static_cast<const ELECTRIC_BEAM_BLOCK*>(p->extra);
+  if (!cb || !p->target) return nullptr;
+  if (p->owner && p->owner->typeId == 26 && !(p->owner->worldFlags & (1u << 20))) {
+    Weapon_StopElectricBeam(p->owner);
+    return nullptr;
+  }
+  ELECTRIC_BEAM_BLOCK* b = static_cast<ELECTRIC_BEAM_BLOCK*>(p->extra);
+  const float radius = p->type ? p->type->radius : 0.25f;
+  const LOS_OBJECT_HIT* h = losTestSegmentAgainstObject(p->target, &b->start, &b->end, radius, 0, 0, nullptr, 0);
+  if (!h || !h->hit) return nullptr;
+  LEVEL_OBJECT* t = p->target;
+  const bool player = t == gPlayerLevelObject;
+  if (player && !(t->worldFlags & (1u << 26)) && !b->shocked) {
+    heroStagger(5.0f, 100.0f, 1, 1);
+    b->shocked = 1;
+    if (gRavvikChargeSFX) sndemit_play_object_soundscript(t, gRavvikChargeSFX, 0.0f, __FILE__, __LINE__);
+    if (gElectricSFX) sndemit_play_object_soundscript(t, gElectricSFX, 0.0f, __FILE__, __LINE__);
+  }
+  t->stateFlags |= 1u << 6;
+  pickupApplyDamage(t, nullptr, p->type ? p->type->damage : 0, p->type ? p->type->rage : 0, nullptr, nullptr,
+                    p->rumble);
+  lightningElectrocute(t, 0.3f);
+  if (player && gCurrentCamera) cameraSetLoopingShake(gCurrentCamera, 1.0f, 2);
+  return nullptr;
+}

@@ -4,7 +4,21 @@
 #include <cstdlib>
 #include <cstring>
 
+#include <cmath>
+#include <cstdio>
+
+#include "ai/SUPP.h"
 #include "ai/ai.h"
+#include "bosses/bosses.h"
+#include "core/main.h"
+#include "core/ranrot.h"
+#include "frontend/hud.h"
+#include "psys/effects.h"
+#include "psys/fxprims.h"
+#include "psys/misceffects.h"
+#include "render/sceneneeds.h"
+#include "sound/sndemit.h"
+#include "sound/sndscript.h"
 #include "ai/weapons.h"
 #include "collision/los.h"
 #include "collision/room.h"
@@ -189,10 +203,16 @@ void WepControl_Kill(PROJECTILE_SLOT* s) {
   if (P.queued < PROJECTILE_POOL_SIZE) P.killQueue[P.queued++] = s;
 }
 
+PROJECTILE_SLOT* gWepHitProjectile = nullptr;
+
 void WepControl_KillWithImpact(PROJECTILE_SLOT* s) {
   PROJECTILE* p = s->record;
   const uint32_t kind = projectileHitKind(p);
-  if (kind == HIT_OBJECT && p->struck && !destroyed(p->struck) && p->struck->onHit) p->struck->onHit(p->struck);
+  if (kind == HIT_OBJECT && p->struck && !destroyed(p->struck) && p->struck->onHit) {
+    gWepHitProjectile = s;
+    p->struck->onHit(p->struck);
+    gWepHitProjectile = nullptr;
+  }
   else if (kind == HIT_GEOMETRY && p->glass) {
     const xmathVector at{p->glassU, p->glassV, 0};
     glassSmashPane(p->glass, &at, 1.0f);
@@ -290,4 +310,250 @@ void projectileUpdateAll() {
 void projectileReleaseAll() {
   WepControl_KillAll();
   WepControl_FlushKillQueue();
+}
+
+// ---------------------------------------------------------------- grenades and debris
+
+namespace {
+constexpr float kPi = 3.14159265358979f;
+void bounceSound(const PROJECTILE* p, const GRENADE_BLOCK* g) {
+  if (g->bounceSound) sndemit_play_position_soundscript(&p->position.x, g->bounceSound, 100.0f, 3, __FILE__, __LINE__);
+}
+// Moves an angle by at most step towards the target, without passing it.
+float settle(float a, float target, float step) {
+  if (a < target) return std::fmin(target, a + step);
+  return std::fmax(target, a - step);
+}
+float dot(const xmathVector& a, const xmathVector& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+void reflectVelocity(PROJECTILE* p, const xmathVector& n) {
+  const float k = 2 * dot(p->velocity, n);
+  p->velocity = {p->velocity.x - k * n.x, p->velocity.y - k * n.y, p->velocity.z - k * n.z};
+}
+}  // namespace
+
+void WepControl_UpdateGrenades(PROJECTILE_SLOT* list) {
+  for (PROJECTILE_SLOT* s = list; s; s = s->kindNext) {
+    if (!live(s)) continue;
+    PROJECTILE* p = s->record;
+    GRENADE_BLOCK* g = static_cast<GRENADE_BLOCK*>(p->extra);
+    if (!g || !g->tuning) continue;
+    const GRENADE_TUNING& t = *g->tuning;
+    if (p->model) p->model->poseDirty[0] = p->model->poseDirty[1] = 1;
+    bool bounced = false;
+    WepControl_ValidateLinks(s);
+    const float h = gFrameTime * t.timeScale;
+    g->sinceLaunch += gFrameTime;
+    LOS_RAY_RESULT probe;
+    const xmathVector up{p->position.x, p->position.y + 2, p->position.z};
+    const xmathVector down{p->position.x, p->position.y - 2, p->position.z};
+    const bool floorHit = losRayCast(projectileRoom(p), &up, &down, 0.05f, 0x86, &probe, 0) != 0;
+    g->floorHeight = floorHit ? probe.point.y : p->position.y - 2;
+    if (!(g->flags & GRENADE_ROLLING)) {
+      const float ground = g->floorHeight + t.groundOffset;
+      if (p->position.y < ground && p->velocity.y < 0 && floorHit && probe.normal.y >= 0.5f &&
+          p->previous.y > g->floorHeight) {
+        p->position.y = ground;
+        p->velocity.y = -t.restitution * p->velocity.y;
+        p->velocity.x *= t.friction, p->velocity.z *= t.friction;
+        const float k = std::sqrt(p->velocity.x * p->velocity.x + p->velocity.z * p->velocity.z) * t.deflection;
+        const float a = ranrot_float(-k, k), b = ranrot_float(-k, k);
+        if (a * p->velocity.x + b * p->velocity.z <= 0) p->velocity.x -= a, p->velocity.z -= b;
+        else p->velocity.x += a, p->velocity.z += b;
+        if (p->velocity.y < 0.1f) g->flags |= GRENADE_ROLLING;
+        const float x = g->spin[0];
+        g->spin[0] = -g->spin[1];
+        g->spin[1] = -g->spin[2];
+        g->spin[2] = ranrot_float(-t.spin, t.spin);
+        (void)x;
+        if (++g->bounces < 4) bounceSound(p, g);
+        bounced = true;
+      }
+      p->velocity.y -= h * t.gravity;
+      p->previous = p->position;
+      p->position.x += h * p->velocity.x, p->position.y += h * p->velocity.y, p->position.z += h * p->velocity.z;
+      for (int k = 0; k < 3; ++k) g->angles[k] = std::fmod(g->angles[k] + h * g->spin[k] + 2 * kPi, 2 * kPi);
+    } else {
+      if (gFrameCount & 3) Weapon_AlertNearGrenade(&p->position, &p->velocity, t.radius);
+      p->previous = p->position;
+      p->position.x += h * p->velocity.x, p->position.z += h * p->velocity.z;
+      p->velocity.x *= t.rollingFriction, p->velocity.z *= t.rollingFriction;
+      float& ax = g->angles[0];
+      ax = settle(ax, ax >= kPi ? 1.5f * kPi : 0.5f * kPi, 2 * h);
+      float z = std::fmod(g->angles[2] + 1.5f * kPi, 2 * kPi);
+      z = settle(z, z >= kPi ? 1.5f * kPi : 0.5f * kPi, 2 * h);
+      g->angles[2] = std::fmod(z - 1.5f * kPi + 2 * kPi, 2 * kPi);
+      g->angles[1] += h * g->spin[1];
+    }
+    LOS_RAY_RESULT ray;
+    const int32_t hit = losRayCast(projectileRoom(p), &p->previous, &p->position, 0.2f, 0x86, &ray, 0);
+    if (ray.room >= 0) projectileSetRoom(p, ray.room);
+    const bool wall = hit && ray.normal.y < 0.5f && dot(ray.normal, ray.normal) > 0.25f;
+    if (wall) {
+      if (dot(p->velocity, ray.normal) < 0) {
+        reflectVelocity(p, ray.normal);
+        bounced = true;
+        if (++g->bounces <= 3) bounceSound(p, g);
+      }
+    } else {
+      xmathVector wall;
+      if (g->gas && g->sinceLaunch >= 1.0f && voidArenaTestWalls(&p->position, 0.2f, &wall)) {
+        const xmathVector n{-wall.x, -wall.y, -wall.z};
+        if (n.y < 0.5f && dot(p->velocity, n) < 0) {
+          reflectVelocity(p, n);
+          bounced = true;
+          if (++g->bounces <= 3) bounceSound(p, g);
+        }
+      }
+      const LOS_OBJECT_HIT* object = p->trace ? p->trace(s) : nullptr;
+      if (object && object->hit && dot(p->velocity, object->normal) < 0) {
+        reflectVelocity(p, object->normal);
+        if (p->velocity.y > 0) {
+          p->velocity.y *= t.restitution;
+          p->velocity.x *= t.friction, p->velocity.z *= t.friction;
+        }
+        if (p->position.y < object->point.y) p->position.y = object->point.y;
+        if (std::fabs(p->velocity.y) < 0.1f) g->flags |= GRENADE_ROLLING;
+        bounced = true;
+        if (++g->bounces < 4) bounceSound(p, g);
+      }
+    }
+    if (!live(s)) continue;
+    if (p->model) {
+      const xmathVector angles{g->angles[0], g->angles[1], g->angles[2]};
+      xmathEulerToMatrix(&p->model->placement[gPrevMatrixBuffer & 1], &angles, &p->position);
+    }
+    if ((p->behaviour & PB_PROXIMITY_FUSE) && gPlayerLevelObject && gPlayerLevelObject->sceneObject) {
+      const xmathMatrix& hero = gPlayerLevelObject->sceneObject->placement[gMatrixBuffer & 1];
+      const float dx = hero.m[12] - p->position.x, dz = hero.m[14] - p->position.z;
+      if (dx * dx + dz * dz < 16.0f) g->age = t.fuse + 1.0f;
+    }
+    g->age += h;
+    if (g->age > t.fuse || (t.explodeOnContact && bounced)) {
+      p->hitWord &= ~0xFu;
+      if (p->impact) p->impact(s);
+      WepControl_KillWithImpact(s);
+    }
+  }
+}
+
+// ---------------------------------------------------------------- missiles
+
+void WepControl_UpdateMissiles(PROJECTILE_SLOT* list) {
+  for (PROJECTILE_SLOT* s = list; s; s = s->kindNext) {
+    if (!live(s)) continue;
+    PROJECTILE* p = s->record;
+    MISSILE_BLOCK* m = static_cast<MISSILE_BLOCK*>(p->extra);
+    if (!m) continue;
+    if (p->model) p->model->poseDirty[0] = p->model->poseDirty[1] = 1;
+    WepControl_ValidateLinks(s);
+    if (p->target && p->target == gPlayerLevelObject) gHudFlags |= 1u << 4;
+    if (m->speed < m->maxSpeed) m->speed += m->acceleration;
+    p->previous = p->position;
+    const xmathVector fwd{m->orientation.m[8], m->orientation.m[9], m->orientation.m[10]};
+    p->position.x += gFrameTime * m->speed * fwd.x;
+    p->position.y += gFrameTime * m->speed * fwd.y;
+    p->position.z += gFrameTime * m->speed * fwd.z;
+    if (m->flags & MISSILE_HOMING) {
+      xmathVector off;
+      aiAnglesToPoint(&m->orientation, &m->goal, &off);
+      const float maxRate = 50.0f * kPi / 180.0f, step = 10.0f * kPi / 180.0f;
+      m->pitchRate = xmathNextSpeedForDistance(m->pitchRate, -off.x, 0, maxRate, step);
+      m->yawRate = xmathNextSpeedForDistance(m->yawRate, -off.y, 0, maxRate, step);
+      m->pitch += m->pitchRate, m->yaw += m->yawRate;
+      if (std::fabs(off.x) < 0.005f && std::fabs(off.y) < 0.005f) m->flags &= ~MISSILE_HOMING;
+    }
+    const xmathVector angles{m->pitch, m->yaw, 0};
+    aiMatrixFromAngles(&p->position, &m->orientation, &angles);
+    if (p->model) p->model->placement[gPrevMatrixBuffer & 1] = m->orientation;
+    const LOS_OBJECT_HIT* hit = p->trace ? p->trace(s) : nullptr;
+    if (!hit || !hit->hit) {
+      p->life -= gFrameTime;
+      if (p->life <= 0 && (!p->model || p->model->seenByCameras == 0)) {
+        p->hitWord &= ~0xFu;
+        WepControl_KillWithImpact(s);
+      }
+      continue;
+    }
+    if (projectileHitKind(p) == HIT_OBJECT && p->struck) {
+      levelObjectReleaseHeroGrab(p->struck);
+      WepColl_ApplyHit(p->struck, s, &p->hitPoint);
+    }
+    if (p->impact) p->impact(s);
+    WepControl_KillWithImpact(s);
+  }
+}
+
+// ---------------------------------------------------------------- electric beams
+
+void WepControl_UpdateElectricBeams(PROJECTILE_SLOT* list) {
+  const uint32_t r = effectsRandom();
+  for (PROJECTILE_SLOT* s = list; s; s = s->kindNext) {
+    if (!live(s)) continue;
+    PROJECTILE* p = s->record;
+    ELECTRIC_BEAM_BLOCK* b = static_cast<ELECTRIC_BEAM_BLOCK*>(p->extra);
+    if (!b) continue;
+    WepControl_ValidateLinks(s);
+    if (!p->owner && b->state != BEAM_RETRACTING) b->targetLength = 0, b->state = BEAM_RETRACTING;
+    if (!b->weapon || destroyed(b->weapon) || !b->weapon->sceneObject) {
+      WepControl_KillWithImpact(s);
+      return;
+    }
+    // A target the validation dropped ends the beam: it retracts along the weapon bone.
+    if (!p->target && b->state != BEAM_RETRACTING) {
+      if (b->loopSound) sndscript_stop(b->loopSound, 1);
+      b->loopSound = 0;
+      b->targetLength = 0, b->state = BEAM_RETRACTING;
+    }
+    projectileSetRoom(p, levelObjectRoom(b->weapon));
+    if (p->target && p->trace) p->trace(s);
+    SMOOTH_VALUE sm;
+    sm.value = b->length, sm.speed = b->velocity, sm.maxSpeed = b->maxSpeed, sm.accel = b->acceleration;
+    aiSmoothStepValue(&sm, b->targetLength);
+    b->length = sm.value;
+    b->velocity = sm.speed;
+    if (b->state == BEAM_EXTENDING) {
+      if (std::fabs(b->targetLength - b->length) < 0.01f) b->state = BEAM_ON;
+    } else if (b->state == BEAM_ON) {
+      if (!b->loopSound && p->owner && gm1ProdFireLoopSFX)
+        b->loopSound = sndemit_play_object_soundscript(p->owner, gm1ProdFireLoopSFX, 0.0f, __FILE__, __LINE__);
+      b->timer -= gFrameTime;
+      if (b->timer <= 0 || !p->owner) {
+        if (b->loopSound) sndscript_stop(b->loopSound, 1);
+        b->loopSound = 0;
+        b->targetLength = 0;
+        b->state = BEAM_RETRACTING;
+        if (p->owner && gm1ProdOffSFX) sndemit_play_object_soundscript(p->owner, gm1ProdOffSFX, 0.0f, __FILE__, __LINE__);
+      }
+    } else if (b->length < 0.01f) {
+      if (p->impact) p->impact(s);
+      WepControl_KillWithImpact(s);
+      return;
+    }
+    const SCENE_OBJECT* w = b->weapon->sceneObject;
+    const xmathMatrix* bones = w->boneMatrices[0];
+    const xmathMatrix& bone = bones ? bones[0] : w->placement[gMatrixBuffer & 1];
+    b->start = {bone.m[12], bone.m[13], bone.m[14]};
+    xmathVector dir{bone.m[8], bone.m[9], bone.m[10]};
+    if (p->owner && p->target && p->owner->sceneObject && p->target->sceneObject) {
+      const xmathMatrix& o = p->owner->sceneObject->placement[gMatrixBuffer & 1];
+      const xmathMatrix& t = p->target->sceneObject->placement[gMatrixBuffer & 1];
+      const xmathVector d{t.m[12] - o.m[12], t.m[13] - o.m[13], t.m[14] - o.m[14]};
+      if (xmathNormalizeVector(&d, &dir) <= 0) dir = {bone.m[8], bone.m[9], bone.m[10]};
+    }
+    if (b->state == BEAM_ON && p->target && p->target->sceneObject) {
+      const xmathMatrix& t = p->target->sceneObject->placement[gMatrixBuffer & 1];
+      b->end = {t.m[12], t.m[13] + 1.0f, t.m[14]};
+    } else {
+      b->end = {b->start.x + dir.x * b->length, b->start.y + dir.y * b->length, b->start.z + dir.z * b->length};
+    }
+    const float f = float(effectsRandom() % 1000) * 0.001f;
+    const xmathVector spark{b->start.x + f * (b->end.x - b->start.x), b->start.y + f * (b->end.y - b->start.y),
+                            b->start.z + f * (b->end.z - b->start.z)};
+    miscEffectsSparkBurst(&spark, 3, 0.05f, 1, 0.1f);
+    if (float(effectsRandom() % 1000) * 0.001f < 0.5f && gMissionScene) {
+      const float colour[3] = {0.1f, 0.3f, 0.5f};
+      fxlight_create(&b->start, colour, b->length, b->length, (float(r % 1000) * 0.003f + 1.0f) / 60.0f, gMissionScene,
+                     projectileRoom(p));
+    }
+  }
 }

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "ai/ai.h"
+#include "ai/SUPP.h"
 #include "ai/harek.h"
 #include "ai/stateaineeds.h"
 #include "ai/weaponneeds.h"
@@ -20,6 +21,17 @@
 #include "render/camera.h"
 #include "render/object.h"
 #include "sound/sndemit.h"
+#include "bosses/bosses.h"
+#include "collision/navi.h"
+#include "collision/room.h"
+#include "core/useful.h"
+#include "frontend/hud.h"
+#include "level/ffield.h"
+#include "level/lightningneeds.h"
+#include "psys/misceffects.h"
+#include "psys/shockwave.h"
+#include "render/model.h"
+#include "render/primbuff.h"
 
 WEAPON_TYPE gWeaponTypes[WEAPON_TYPE_COUNT];
 
@@ -428,4 +440,345 @@ void WepTypes_ImpactOilGun(PROJECTILE_SLOT* s) {
   if (gCurrentCamera) cameraShake(gCurrentCamera, &p->hitPoint, 1.0f, 6);
   const WEAPON_TYPE* t = p->type ? p->type : &gWeaponTypes[WT_PLAYER_TURRET_GUN];
   levelObjectApplyBlast(room, nullptr, &p->hitPoint, t->blastRadius, t->damage);
+}
+
+// ---------------------------------------------------------------- grenades and debris
+
+GRENADE_TUNING gGrenadeTuning = {0.4f, 0.3f, 5.0f, 9.81f, 1.0f, 7.0f, 0.05f, 1.0f, 0.8f, 2.5f, 0};
+GRENADE_TUNING gDebrisTuning = {0.3f, 0.3f, 60.0f, 20.0f, 1.0f, 7.0f, 0.01f, 1.0f, 0.8f, 1.5f, 1};
+MODEL* gGrenadeModel = nullptr;
+MODEL* gMissileModel = nullptr;
+MODEL* gMissileModel2 = nullptr;
+SNDSCRIPT_INSTRUCTION* gGrenadeHitFloorSFX = nullptr;
+SNDSCRIPT_INSTRUCTION* gm8DebrisSFX = nullptr;
+SNDSCRIPT_INSTRUCTION* gMissileLaunchSFX = nullptr;
+SNDSCRIPT_INSTRUCTION* gm1ProdFireLoopSFX = nullptr;
+SNDSCRIPT_INSTRUCTION* gm1ProdOffSFX = nullptr;
+SNDSCRIPT_INSTRUCTION* gRavvikChargeSFX = nullptr;
+
+namespace {
+constexpr float kTwoPi = 6.28318530718f;
+// The horizontal distance aimed at (short for a grenade that rolls in) and the climb.
+bool launchReach(const xmathVector& start, const xmathVector& target, const GRENADE_TUNING* t, float* L, float* dy,
+                 xmathVector* dir) {
+  const float ox = target.x - start.x, oz = target.z - start.z;
+  const float full = std::sqrt(ox * ox + oz * oz);
+  if (!std::isfinite(full) || full < 0.001f) return false;
+  if (dir) *dir = {ox / full, 0, oz / full};
+  *L = t->explodeOnContact ? full : 0.8f * full;
+  *dy = target.y - start.y;
+  return std::isfinite(*dy) && *L - *dy > 0.001f;
+}
+void throwOf(int32_t row, PROJECTILE_FN impact, uint16_t behaviour, LEVEL_OBJECT* thrower, LEVEL_OBJECT* target,
+             const xmathVector* hand, const xmathVector* point, void* model) {
+  if (!hand || !point || !WepTypes_CanLaunchTo(hand, point, &gGrenadeTuning)) return;
+  PROJECTILE_SLOT* s = WepControl_Spawn(gWeaponTypes[row].kind, thrower);
+  if (!s) return;
+  s->record->type = &gWeaponTypes[row];
+  s->record->impact = impact;
+  s->record->behaviour |= behaviour;
+  MODEL* m = model ? static_cast<MODEL*>(model) : gGrenadeModel;
+  WepTypes_LaunchBouncer(s, target, thrower, hand, point, m, &gGrenadeTuning);
+}
+uint32_t rgbaWord(uint32_t r, uint32_t g, uint32_t b, uint32_t a) { return r | (g << 8) | (b << 16) | (a << 24); }
+void flatSquare(const xmathVector& at, float half, uint32_t colour) {
+  if (!gCurrentCamera || !(half > 0)) return;
+  const xmathVector4 c{{at.x, at.y, at.z}, 1.0f};
+  if (primsVertexRoom() < 4) return;
+  PRIM_BLOCK* b = primsOpen(gCurrentCamera, &c, 0);
+  if (!b) return;
+  const float pos[12] = {at.x - half, at.y, at.z - half, at.x + half, at.y, at.z - half,
+                         at.x + half, at.y, at.z + half, at.x - half, at.y, at.z + half};
+  static const float uv[8] = {0, 0, 1, 0, 1, 1, 0, 1};
+  primsAddPrimCopyTextured(b, 4, pos, uv, &colour, 0);
+  primsClose(b);
+}
+GRENADE_BLOCK* grenadeOf(PROJECTILE_SLOT* s) { return static_cast<GRENADE_BLOCK*>(s->record->extra); }
+// The missile's model keeps the cameras' view bits that its silent end waits on.
+int32_t missileModelHandler(SCENE_OBJECT* object, uint32_t event, uint64_t argument) {
+  return camera_visibility_callback(object, event, uint32_t(argument));
+}
+}  // namespace
+
+bool WepTypes_CanLaunchTo(const xmathVector* start, const xmathVector* target, const GRENADE_TUNING* tuning) {
+  float L, dy;
+  return start && target && tuning && launchReach(*start, *target, tuning, &L, &dy, nullptr);
+}
+
+PROJECTILE_SLOT* WepTypes_LaunchBouncer(PROJECTILE_SLOT* s, LEVEL_OBJECT* target, LEVEL_OBJECT* thrower,
+                                        const xmathVector* start, const xmathVector* point, MODEL* model,
+                                        const GRENADE_TUNING* tuning) {
+  PROJECTILE* p = s->record;
+  float L = 0, dy = 0;
+  xmathVector dir{0, 0, 1};
+  if (!launchReach(*start, *point, tuning, &L, &dy, &dir)) {
+    // A target the arc cannot reach: nothing is thrown.
+    WepControl_Kill(s);
+    return nullptr;
+  }
+  GRENADE_BLOCK* g = static_cast<GRENADE_BLOCK*>(std::calloc(1, sizeof(GRENADE_BLOCK)));
+  *g = GRENADE_BLOCK{};
+  p->extra = g;
+  p->target = target;
+  p->position = p->previous = *start;
+  p->direction = dir;
+  const float v = std::sqrt(L * tuning->gravity * L / (2.0f * (L - dy)));
+  p->velocity = {v * dir.x, v, v * dir.z};
+  for (float& a : g->angles) a = ranrot_float(0, kTwoPi);
+  for (float& r : g->spin) r = ranrot_float(-tuning->spin, tuning->spin);
+  g->bounceSound = gGrenadeHitFloorSFX;
+  g->bounces = 0;
+  g->flightTime = v > 0 ? L / v : 0;
+  const int32_t room = thrower ? levelObjectRoom(thrower) : projectileRoom(p);
+  if (model && gMissionScene) {
+    p->model = objectCreate(gMissionScene, model, nullptr);
+    if (p->model) {
+      const xmathVector angles{g->angles[0], g->angles[1], g->angles[2]};
+      xmathEulerToMatrix(&p->model->placement[0], &angles, &p->position);
+      p->model->placement[1] = p->model->placement[0];
+      p->model->flags |= 0x400;
+      p->model->room = int16_t(room);
+    }
+  }
+  g->age = 0;
+  g->flags = 0;
+  p->draw = WepTypes_DrawGrenade;
+  projectileSetRoom(p, room);
+  p->trace = WepColl_TraceGrenade;
+  g->tuning = tuning;
+  g->gas = thrower && (Mission_ObjectFlags(thrower) & (1u << 21)) ? 1 : 0;
+  return s;
+}
+
+void WepTypes_ThrowGrenade(LEVEL_OBJECT* thrower, LEVEL_OBJECT* target, const xmathVector* hand,
+                           const xmathVector* point, void* model) {
+  throwOf(WT_GRENADE, WepTypes_ImpactGrenade, 0, thrower, target, hand, point, model);
+}
+void WepTypes_ThrowElectricGrenade(LEVEL_OBJECT* thrower, LEVEL_OBJECT* target, const xmathVector* hand,
+                                   const xmathVector* point, void* model) {
+  throwOf(WT_ELECTRIC_GRENADE, WepTypes_ImpactElectricGrenade, PB_ELECTRIC_GRENADE, thrower, target, hand, point,
+          model);
+}
+void WepTypes_ThrowGridGrenade(LEVEL_OBJECT* thrower, LEVEL_OBJECT* target, const xmathVector* hand,
+                               const xmathVector* point, void* model) {
+  throwOf(WT_GRID_GRENADE, WepTypes_ImpactGridGrenade, PB_PROXIMITY_FUSE, thrower, target, hand, point, model);
+}
+
+void WepTypes_DropDebris(LEVEL_OBJECT* owner, LEVEL_OBJECT* target, const xmathVector* start,
+                         const xmathVector* landing, void* model) {
+  if (!start || !landing || !WepTypes_CanLaunchTo(start, landing, &gDebrisTuning)) return;
+  PROJECTILE_SLOT* s = WepControl_Spawn(gWeaponTypes[WT_DEBRIS].kind, owner);
+  if (!s) return;
+  s->record->type = &gWeaponTypes[WT_DEBRIS];
+  if (!WepTypes_LaunchBouncer(s, target, owner, start, landing, static_cast<MODEL*>(model), &gDebrisTuning)) return;
+  PROJECTILE* p = s->record;
+  GRENADE_BLOCK* g = grenadeOf(s);
+  if (gMissionScene)
+    g->trail = create_particle_system("m8debristrail", &p->position, nullptr, nullptr, -1, 1.0f, gMissionScene,
+                                      projectileRoom(p), 0x100);
+  g->landing = *landing;
+  p->draw = WepTypes_DrawDebrisShadow;
+  p->impact = WepTypes_ImpactDebris;
+  g->bounceSound = gm8DebrisSFX;
+}
+
+void WepTypes_DrawGrenade(PROJECTILE_SLOT* s) {
+  PROJECTILE* p = s->record;
+  GRENADE_BLOCK* g = grenadeOf(s);
+  if (!g) return;
+  if (p->behaviour & PB_ELECTRIC_GRENADE) {
+    if (gCurrentCamera) miscEffectsDrawFlare(gCurrentCamera, &p->position, 0.3f, rgbaWord(30, 30, 90, 255));
+    for (uint32_t i = 0; i < 12; ++i) {
+      if (!(gPauseState & 2))
+        g->sparkOffset = {float(effectsRandom() % 1000) * 0.0006f - 0.3f, float(effectsRandom() % 1000) * 0.0006f - 0.3f,
+                          float(effectsRandom() % 1000) * 0.0006f - 0.3f};
+      const xmathVector to{p->position.x + g->sparkOffset.x, p->position.y + g->sparkOffset.y,
+                           p->position.z + g->sparkOffset.z};
+      if (gCurrentCamera) lightningDrawArc(gCurrentCamera, &p->position, &to, 0.01f, 0, 0, i * 0x108421u, 0);
+    }
+  }
+  const float remaining = g->tuning ? g->tuning->fuse - g->age : 0;
+  if ((g->flags & GRENADE_ROLLING) && remaining <= 3.0f && std::fmod(remaining * 8.0f, 2.0f) >= 0.5f) {
+    const xmathVector at = p->model ? xmathVector{p->model->placement[gMatrixBuffer & 1].m[12],
+                                                  p->model->placement[gMatrixBuffer & 1].m[13],
+                                                  p->model->placement[gMatrixBuffer & 1].m[14]}
+                                    : p->position;
+    flatSquare(at, remaining / 6.0f, rgbaWord(128, 0, 0, 128));
+  }
+}
+
+void WepTypes_DrawDebrisShadow(PROJECTILE_SLOT* s) {
+  GRENADE_BLOCK* g = grenadeOf(s);
+  if (!g) return;
+  const xmathVector at{g->landing.x, g->landing.y + 0.2f, g->landing.z};
+  flatSquare(at, (g->flightTime - g->age) * 1.3f, rgbaWord(127, 127, 127, 128));
+}
+
+void WepTypes_ImpactGrenade(PROJECTILE_SLOT* s) {
+  PROJECTILE* p = s->record;
+  GRENADE_BLOCK* g = grenadeOf(s);
+  const float radius = g && g->tuning ? g->tuning->radius : 2.5f;
+  if (!g || !g->gas) {
+    effectsExplode(&p->position, projectileRoom(p), radius, radius, 0, p->type ? p->type->damage : 0, p->owner, 1);
+    return;
+  }
+  for (VOID_ARENA_GAS_CLOUD& c : gVoidArenaGasClouds) {
+    if (c.effect && particle_system_exists(c.effect)) continue;
+    c.position = p->position;
+    c.life = 10.0f;
+    c.word = 0;
+    c.active = 1;
+    c.effect = gMissionScene ? create_particle_system("mutanthuntergascloud", &p->position, nullptr, nullptr, -1, 1.0f,
+                                                      gMissionScene, gPlayerRoom, 0x100)
+                             : 0;
+    xmathMatrix m;
+    xmathIdentityMatrix(&m);
+    m.m[12] = p->position.x, m.m[13] = p->position.y, m.m[14] = p->position.z;
+    shockwaveCreate(&m, 0.3f, 0.2f, 3, 1.0f, nullptr, nullptr);
+    if (gVoidArenaGasGrenadesInFlight > 0) --gVoidArenaGasGrenadesInFlight;
+    return;
+  }
+}
+
+void WepTypes_ImpactElectricGrenade(PROJECTILE_SLOT* s) {
+  PROJECTILE* p = s->record;
+  effectsExplode(&p->position, projectileRoom(p), 0.8f, 0, 0, 0, p->owner, 0);
+}
+
+void WepTypes_ImpactGridGrenade(PROJECTILE_SLOT* s) {
+  PROJECTILE* p = s->record;
+  ROOM* room = roomGet(projectileRoom(p));
+  NAVI_TRIANGLE* t = room ? naviFindTriangleAtPoint(room, &p->position, p->position.y - 50, p->position.y + 5, 0) : nullptr;
+  if (!t) return;
+  const xmathVector floor{p->position.x, naviGetTriangleHeight(t, p->position.x, p->position.z), p->position.z};
+  if (p->target && p->target->kind == 10) ffieldAddSparkPoint(p->owner, &floor);
+  else if (p->target && p->target->sceneObject) ffieldAddGrid(p->owner, &p->target->sceneObject->placement[gPrevMatrixBuffer & 1]);
+}
+
+void WepTypes_ImpactDebris(PROJECTILE_SLOT* s) {
+  PROJECTILE* p = s->record;
+  GRENADE_BLOCK* g = grenadeOf(s);
+  if (g && g->trail) kill_particle_system(g->trail, 1);
+  if (g) g->trail = 0;
+  if (gMissionScene)
+    create_particle_system("m8debrisexplo", &p->position, nullptr, nullptr, -1, 1.0f, gMissionScene,
+                           p->model ? p->model->room : projectileRoom(p), 0);
+  levelObjectApplyBlast(projectileRoom(p), p->owner, &p->position, 1.5f, p->type ? p->type->damage : 30.0f);
+  if (gPlayerLevelObject) pickupStartHurtRumble(gPlayerLevelObject, 1.0f, 1.0f);
+}
+
+// ---------------------------------------------------------------- missiles and electric beams
+
+PROJECTILE_SLOT* WepTypes_FireHeliMissile(const xmathVector* position, int32_t room, float pitch, float yaw,
+                                          LEVEL_OBJECT* owner, LEVEL_OBJECT* target, int32_t secondModel) {
+  if (!position) return nullptr;
+  const WEAPON_TYPE* type = &gWeaponTypes[WT_HELICOPTER_MISSILE];
+  PROJECTILE_SLOT* s = WepControl_Spawn(type->kind, owner);
+  if (!s) return nullptr;
+  PROJECTILE* p = s->record;
+  p->type = type;
+  p->impact = WepTypes_ImpactMissile;
+  p->trace = WepColl_TraceMissile;
+  p->target = target;
+  p->position = p->previous = *position;
+  MISSILE_BLOCK* m = static_cast<MISSILE_BLOCK*>(std::calloc(1, sizeof(MISSILE_BLOCK)));
+  *m = MISSILE_BLOCK{};
+  p->extra = m;
+  m->pitch = pitch, m->yaw = yaw;
+  m->flags = MISSILE_HOMING;
+  if (target && target->sceneObject) {
+    const xmathMatrix& t = target->sceneObject->placement[gMatrixBuffer & 1];
+    m->goal = {t.m[12], t.m[13], t.m[14]};
+  } else if (owner && owner->sceneObject) {
+    const xmathMatrix& o = owner->sceneObject->placement[gMatrixBuffer & 1];
+    m->goal = {position->x + 30 * o.m[8], position->y + 30 * o.m[9], position->z + 30 * o.m[10]};
+  } else {
+    m->goal = {position->x, position->y, position->z + 30};
+  }
+  if (secondModel) {
+    m->flags |= MISSILE_SECOND_MODEL;
+    m->goal.y += 0.375f;
+  }
+  if (owner && (owner->stateFlags & 4)) {
+    m->maxSpeed = 3 * type->speed, m->acceleration = 25.0f, m->speed = 3 * type->speed;
+    const xmathVector fwd = gPlayerLevelObject && gPlayerLevelObject->sceneObject
+                                ? xmathVector{gPlayerLevelObject->sceneObject->placement[gMatrixBuffer & 1].m[8], 0,
+                                              gPlayerLevelObject->sceneObject->placement[gMatrixBuffer & 1].m[10]}
+                                : xmathVector{0, 0, 0};
+    const xmathVector from = owner->sceneObject ? xmathVector{owner->sceneObject->placement[gMatrixBuffer & 1].m[12],
+                                                              owner->sceneObject->placement[gMatrixBuffer & 1].m[13],
+                                                              owner->sceneObject->placement[gMatrixBuffer & 1].m[14]}
+                                                : *position;
+    xmathVector z{gPlayerPosition.x + fwd.x - from.x, gPlayerPosition.y + fwd.y - from.y,
+                  gPlayerPosition.z + fwd.z - from.z};
+    xmathNormalizeVector(&z, &z);
+    const xmathVector hint{0, 1, 0};
+    xmathMatrixFromZAndHint(&z, &hint, &m->orientation);
+    m->orientation.m[12] = position->x, m->orientation.m[13] = position->y, m->orientation.m[14] = position->z;
+  } else {
+    m->speed = 0, m->maxSpeed = type->speed, m->acceleration = 0.1f * type->speed;
+    const xmathVector angles{m->pitch, m->yaw, 0};
+    aiMatrixFromAngles(position, &m->orientation, &angles);
+  }
+  MODEL* model = secondModel ? gMissileModel2 : gMissileModel;
+  if (model && gMissionScene) {
+    p->model = objectCreate(gMissionScene, model, missileModelHandler);
+    if (p->model) {
+      m->trail = create_particle_system("missiletrail", position, nullptr, p->model, -1, 1.0f, gMissionScene, room, 0);
+      p->effect = m->trail;
+      p->model->placement[0] = p->model->placement[1] = m->orientation;
+      p->model->room = int16_t(room);
+      if (gMissileLaunchSFX) sndemit_play_position_soundscript(&position->x, gMissileLaunchSFX, 0.0f, 3, __FILE__, __LINE__);
+    }
+  }
+  projectileSetRoom(p, room);
+  p->life = type->life;
+  p->behaviour |= PB_OWNS_TRAIL;
+  return s;
+}
+
+void WepTypes_ImpactMissile(PROJECTILE_SLOT* s) {
+  PROJECTILE* p = s->record;
+  const MISSILE_BLOCK* m = static_cast<const MISSILE_BLOCK*>(p->extra);
+  float radius = 2.0f;
+  if (m && (m->flags & MISSILE_SECOND_MODEL)) radius = 1.0f;
+  else if (p->owner && (p->owner->stateFlags & 4)) radius = 8.0f;
+  effectsExplode(&p->position, projectileRoom(p), radius, radius, 0, p->type ? p->type->damage : 0, p->owner, 0);
+}
+
+PROJECTILE_SLOT* WepTypes_FireElectricBeam(LEVEL_OBJECT* owner, LEVEL_OBJECT* target, float duration) {
+  const WEAPON_TYPE* type = &gWeaponTypes[WT_ELECTRIC_GUN];
+  PROJECTILE_SLOT* s = WepControl_Spawn(type->kind, owner);
+  if (!s) return nullptr;
+  PROJECTILE* p = s->record;
+  p->type = type;
+  p->life = duration;
+  p->target = target;
+  p->behaviour |= PB_DRAW_ON_TARGET;
+  p->draw = WepTypes_DrawElectricBeam;
+  p->trace = WepColl_TraceElectric;
+  p->impact = WepControl_NoOp;
+  ELECTRIC_BEAM_BLOCK* b = static_cast<ELECTRIC_BEAM_BLOCK*>(std::calloc(1, sizeof(ELECTRIC_BEAM_BLOCK)));
+  *b = ELECTRIC_BEAM_BLOCK{};
+  p->extra = b;
+  b->state = BEAM_EXTENDING;
+  b->targetLength = type->tracerLength;
+  b->length = 0;
+  b->maxSpeed = 20.0f, b->acceleration = 50.0f;
+  b->weapon = owner && owner->ai ? owner->ai->carriedWeapon : nullptr;
+  b->timer = duration;
+  if (owner) projectileSetRoom(p, levelObjectRoom(b->weapon ? b->weapon : owner));
+  return s;
+}
+
+void Weapon_StopElectricBeam(LEVEL_OBJECT* owner) {
+  if (PROJECTILE_SLOT* s = WepTypes_FindOwnProjectile(owner, PK_ELECTRIC_BEAM))
+    if (ELECTRIC_BEAM_BLOCK* b = static_cast<ELECTRIC_BEAM_BLOCK*>(s->record->extra)) b->timer = 0.01f;
+}
+
+void WepTypes_DrawElectricBeam(PROJECTILE_SLOT* s) {
+  const ELECTRIC_BEAM_BLOCK* b = static_cast<const ELECTRIC_BEAM_BLOCK*>(s->record->extra);
+  if (!b || !gCurrentCamera) return;
+  lightningDrawArc(gCurrentCamera, &b->start, &b->end, 0.1f, 2, 20, 0x5C0999u, 0);
+  miscEffectsDrawFlare(gCurrentCamera, &b->end, 0.9f, rgbaWord(43, 72, 255, 255));
 }

@@ -267,3 +267,20 @@ uint32_t voidArenaIsHeroOnGun() {
   PENDING_CALL();
   return 0;
 }
+// placeholders until the void arena and the mission turrets land: no cone sees, no wall is
+// touched, the turrets' operations record their names
+uint32_t voidArenaCanSeeTarget(LEVEL_OBJECT*, LEVEL_OBJECT*, int32_t, const xmathMatrix*, float, float, float) {
+  PENDING_CALL();
+  return 0;
+}
+int32_t voidArenaTestWalls(const xmathVector*, float, xmathVector*) {
+  PENDING_CALL();
+  return 0;
+}
+void m3PlayerTurretSetEnabled(LEVEL_OBJECT*, int32_t enable) { pending::recordf("m3PlayerTurretSetEnabled %d", int(enable)); }
+void m3TurretActivate(LEVEL_OBJECT*) { pending::recordf("m3TurretActivate"); }
+void m3TurretDeactivate(LEVEL_OBJECT*) { pending::recordf("m3TurretDeactivate"); }
+void m3TurretAimAtTarget(LEVEL_OBJECT*, MISSION_TURRET*) { pending::recordf("m3TurretAimAtTarget"); }
+void m3TurretChooseState(LEVEL_OBJECT*, MISSION_TURRET*) { pending::recordf("m3TurretChooseState"); }
+VOID_ARENA_GAS_CLOUD gVoidArenaGasClouds[VOID_ARENA_GAS_CLOUDS];
+int32_t gVoidArenaGasGrenadesInFlight = 0;

@@ -21,6 +21,7 @@
 #include "core/platform/vyx/plat.h"
 #include "core/useful.h"
 #include "host/le.h"
+#include "level/ffield.h"
 #include "level/levelobj.h"
 #include "level/mission.h"
 #include "psys/glass.h"

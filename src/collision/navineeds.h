@@ -34,8 +34,6 @@ void aiOnCharacterCollision(LEVEL_OBJECT* other, LEVEL_OBJECT* character);
 
 // Glass (psys): a character on its way may smash a pane; answers whether it did.
 int32_t glassSmashByCharacter(LEVEL_OBJECT* object, float radius);
-// Force fields (level): whether an active field of their rooms holds both centres.
-int32_t ffieldBlocksNavStep(const NAVI_TRIANGLE* from, const NAVI_TRIANGLE* to);
 // Doors (level): a swing door pushed; the locked hint.
 void doorSwingPush(LEVEL_OBJECT* door, LEVEL_OBJECT* by);
 void doorLockedHint(LEVEL_OBJECT* object, LEVEL_OBJECT* other);

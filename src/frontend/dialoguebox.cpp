@@ -13,6 +13,8 @@
 #include "frontend/modal.h"
 #include "frontend/pause.h"
 #include "level/levelobj.h"
+#include "level/ffield.h"
+#include "level/guns.h"
 #include "level/mission.h"
 #include "psys/effects.h"
 #include "psys/gobj.h"

@@ -23,6 +23,8 @@
 #include "frontend/hud.h"
 #include "frontend/modal.h"
 #include "level/levelobj.h"
+#include "level/ffield.h"
+#include "level/guns.h"
 #include "level/mission.h"
 #include "level/missionneeds.h"
 #include "psys/effects.h"

@@ -22,6 +22,8 @@
 #include "frontend/hud.h"
 #include "game/mainloop.h"
 #include "level/levelobj.h"
+#include "level/ffield.h"
+#include "level/guns.h"
 #include "level/mission.h"
 #include "level/tasks.h"
 #include "level/RUNPARSE.h"
@@ -349,6 +351,7 @@ void gameWorldUpdate() {
     current.m[14] = previous.m[14];
   }
   dcamTargetStep();
+  gunClearLaserSights();
   gCollisionContactCount = 0;
   worldSetFrameCameraMatrix(gCurrentCamera);
   gWorldFlags &= ~kWorldFlagsPerFrame;
@@ -375,8 +378,10 @@ void gameWorldUpdate() {
   for (LEVEL_OBJECT* o = gLevelObjectList; o; o = o->next) {
     const int32_t room = levelObjectRoom(o);
     faceLevelCheckObject(o, room, 0, 0);
-    bool followsFloor = o == gPlayerLevelObject || (o->ai && (o->ai->flags & AI_FLAG_FOLLOWS_FLOOR));
-    if (followsFloor) forceFieldTest(o, room);
+    // The force fields test the player and the floor followers in play that a camera sees.
+    const bool seenInPlay = !(o->flags & LOBJ_OUT_OF_PLAY) && (o->linkWord & 0xF);
+    bool followsFloor = o == gPlayerLevelObject || (seenInPlay && o->ai && (o->ai->flags & AI_FLAG_FOLLOWS_FLOOR));
+    if (followsFloor) ffieldCheckCharacter(o, room);
     if (o == gPlayerLevelObject) tripwireTestPlayer(o, room);
   }
   gamePlayerVitals();
@@ -432,7 +437,7 @@ void gameDraw() {
   gunDrawLaserSights();
   levelObjectUpdateVisualEffects();
   miscEffectsFadeStep(&gGameFade);
-  if (gGunDebugSwitch) gunDebugDraw();
+  if (gShowNearestGunsData) gunDrawNearestGunsData();
   glassDrawFencePieces();
   weather_update();
   cogDraw();

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstring>
 #include <strings.h>
+#include <cmath>
 #include <unordered_map>
 #include <tuple>
 #include <type_traits>
@@ -44,6 +45,8 @@
 #include "core/ranrot.h"
 #include "level/commandneeds.h"
 #include "level/door.h"
+#include "level/ffield.h"
+#include "level/guns.h"
 #include "level/lift.h"
 #include "level/security.h"
 #include "level/securityneeds.h"
@@ -1981,7 +1984,7 @@ CMD(CS_forcefield) {
   if (s->refused || !room) return s->refused ? -1 : 1;
   const int64_t field = forceFieldByName(room, name);
   if (field < 0) plat_debug_printf("BAD FORCEFIELD: %s  %s\n", roomName(room), name);
-  else ffieldSwitch(uint32_t(field), on, how);
+  else ffieldCommand(uint32_t(field), on, how);
   return 1;
 }
 
@@ -1994,7 +1997,9 @@ CMD(CS_forcefield_setup) {
   if (s->refused || !room) return s->refused ? -1 : 1;
   const int64_t field = forceFieldByName(room, name);
   if (field < 0) plat_debug_printf("BAD FORCEFIELD: %s  %s\n", roomName(room), name);
-  else ffieldSetUp(uint32_t(field), values);
+  else
+    ffieldSetColours(uint32_t(field), int32_t(values[0]), int32_t(values[1]), int32_t(values[2]), int32_t(values[3]),
+                     int32_t(values[4]), int32_t(values[5]));
   return 1;
 }
 
@@ -2049,11 +2054,6 @@ CMD(CS_lift_rider) {
   return 1;
 }
 
-namespace {
-// The alarm points given to each gun record (by its offset): at most two a gun.
-std::unordered_map<uint32_t, int32_t> gGunAlarmPoints;
-const MISSION_ROOT* gGunAlarmPointsOf = nullptr;
-}  // namespace
 CMD(CS_gun_alarm_point) {
   (void)e;
   void* room = missionRoomArg(s, a[0]);
@@ -2061,14 +2061,7 @@ CMD(CS_gun_alarm_point) {
   if (s->refused || !room) return s->refused ? -1 : 1;
   const int64_t gun = gunByName(room, name);
   if (gun < 0) return 1;
-  if (gGunAlarmPointsOf != root()) gGunAlarmPoints.clear(), gGunAlarmPointsOf = root();
-  int32_t& given = gGunAlarmPoints[uint32_t(gun)];
-  if (given >= 2) {
-    plat_debug_printf("Max alarm pts\n");
-    return 1;
-  }
-  ++given;
-  gunAddAlarmPoint(uint32_t(gun), recordArg(a[2]));
+  gunAddAlarmPoint(missionRecordObject(root(), uint32_t(gun)), recordArg(a[2]));
   return 1;
 }
 
@@ -2383,16 +2376,90 @@ int32_t passRow(SCRIPT_STEP* s, const SCRIPT_WORD* a, const char* message) {
     (void)e;                                                  \
     return passRow<operation __VA_OPT__(, ) __VA_ARGS__>(s, a, message); \
   }
+// The gun rows: each finds the guns near its placement operand (a0) in the placement's level
+// group; a placement that is not there changes nothing.
+namespace {
+struct GUN_PLACE {
+  bool found = false;
+  xmathVector at{0, 0, 0};
+  LEVEL_GROUP* group = nullptr;
+};
+GUN_PLACE gunPlace(const SCRIPT_WORD& w) {
+  GUN_PLACE p;
+  int32_t room = -1;
+  p.found = placementOf(w, &p.at, &room);
+  p.group = p.found ? Mission_GetRoomLevelGroup(room) : nullptr;
+  return p;
+}
+}  // namespace
+CMD(CS_gun_pattern) {
+  (void)e;
+  const GUN_PLACE p = gunPlace(a[0]);
+  const void* target = a[1].tag == SW_NULL ? nullptr : recordArg(a[1]);
+  const int32_t aimNow = I(s, a, 2), extra = I(s, a, 3);
+  if (s->refused) return -1;
+  if (p.found) gunSetTargetNear(p.group, &p.at, target, aimNow, extra);
+  return 1;
+}
+CMD(CS_gun_add_delay) {
+  (void)e;
+  const GUN_PLACE p = gunPlace(a[0]);
+  const float pitch = F(s, a, 1);
+  if (s->refused) return -1;
+  if (p.found) gunSetBasePitch(p.group, &p.at, pitch);
+  return 1;
+}
+CMD(CS_gun_aim_limits) {
+  (void)e;
+  const GUN_PLACE p = gunPlace(a[0]);
+  const float maxSpeed = F(s, a, 1), accel = F(s, a, 2), decel = F(s, a, 3);
+  if (s->refused) return -1;
+  if (p.found) gunSetJointSpeeds(p.group, &p.at, maxSpeed, accel, decel);
+  return 1;
+}
+CMD(CS_gun_aim_set) {
+  (void)e;
+  const GUN_PLACE p = gunPlace(a[0]);
+  const float v1 = F(s, a, 1), v2 = F(s, a, 2), v3 = F(s, a, 3), v4 = F(s, a, 4);
+  if (s->refused) return -1;
+  if (p.found) gunSetAimLimits(p.group, &p.at, v1, v2, v3, v4);
+  return 1;
+}
+CMD(CS_gun_sweep) {
+  (void)e;
+  const GUN_PLACE p = gunPlace(a[0]);
+  const float v1 = F(s, a, 1), v2 = F(s, a, 2), v3 = F(s, a, 3), v4 = F(s, a, 4);
+  if (s->refused) return -1;
+  if (p.found) gunSetViewCone(p.group, &p.at, v1, v2, v3, v4);
+  return 1;
+}
+CMD(CS_gun_state) {
+  (void)e;
+  const GUN_PLACE p = gunPlace(a[0]);
+  const int32_t targetsPlayer = I(s, a, 1), retract = I(s, a, 2), enable = I(s, a, 3);
+  if (s->refused) return -1;
+  if (p.found) gunSetGunState(p.group, &p.at, targetsPlayer, retract, enable);
+  return 1;
+}
+// Links an electric grid along the placement of a0 to the object a1.
+CMD(CS_forcefield_link) {
+  (void)e;
+  const int64_t mo = placementRecord(a[0]);
+  LEVEL_OBJECT* owner = objectArg(s, a[1]);
+  if (s->refused) return -1;
+  xmathMatrix m;
+  if (mo < 0 || !missionFits(root(), uint64_t(mo), 64)) return 1;
+  for (uint32_t k = 0; k < 16; ++k) m.m[k] = missionF32(root(), uint32_t(mo) + 4 * k);
+  for (float v : m.m)
+    if (!std::isfinite(v)) return 1;
+  ffieldAddGrid(owner, &m);
+  return 1;
+}
+
 PASS(CS_m1_laser_column, laserColumnSetUp, 'O', 'I', 'F', 'F', 'I', 'F', 'I', 'F')
 PASS(CS_tripwires_show, tripwiresShow, 'R')
-PASS(CS_gun_pattern, gunSetTargetNear, 'P', 'O', 'I', 'I')
-PASS(CS_gun_add_delay, gunSetBasePitch, 'P', 'F')
 PASS(CS_arc_stop_at, effectsStopArcsAt, 'P', 'I')
 PASS(CS_arc_between, effectsStartArc, 'P', 'P', 'F', 'I', 'I', 'I', 'F')
-PASS(CS_gun_aim_limits, gunSetJointSpeeds, 'P', 'F', 'F', 'F')
-PASS(CS_gun_aim_set, gunSetAimLimits, 'P', 'F', 'F', 'F', 'F')
-PASS(CS_gun_sweep, gunSetViewCone, 'P', 'F', 'F', 'F', 'F')
-PASS(CS_gun_state, gunSetGunState, 'P', 'I', 'I', 'I')
 PASS(CS_abc, miscObjectSetUp, 'O', 'I', 'I', 'I', 'I', 'I')
 PASS(CS_ab_onoff, miscObjectSwitch, 'O', 'I')
 PASS(CS_vehicle_create, vehicleCreate, 'R')
@@ -2432,7 +2499,6 @@ PASS(CS_odc, miscObjectStartTracking, 'O', 'I', 'I', 'I', 'F', 'F', 'I')
 PASS(CS_oftg, miscAiMakeObjectFall, 'O')
 PASS(CS_vorsaad_heatup, m7MiscStartHeatUp, 'P', 'O', 'F', 'F', 'F', 'I')
 PASS(CS_coolant_spray, coolantStartSpray, 'P', 'I', 'I', 'I')
-PASS(CS_forcefield_link, ffieldLink, 'R', 'O')
 PASS(CS_coolant_timer, coolantStartTimer, 'I', 'I', 'I')
 PASS(CS_heli_clear, heliClearQueue, 'O')
 PASS(CS_heli_queue, heliQueueCommand, 'O', 'I')
@@ -2773,3 +2839,4 @@ const GAME_COMMAND gGameCommands[GAME_COMMAND_COUNT + 1] = {
     {CS_m7_psys_kind, 1, "CS_m7_psys_kind"},  // 295
     {nullptr, 0, nullptr},
 };
+

@@ -25,18 +25,11 @@ void tripwireCreate(const void*, float, float);  // 99
 void mineArm(LEVEL_OBJECT*);  // 100
 void laserColumnSwitch(LEVEL_OBJECT*, int32_t);  // 162
 void mineSetRadius(float);  // 164
-void ffieldLink(const void*, LEVEL_OBJECT*);  // 187
 int32_t tripwireSetSweep(const void*, float, float);  // 198
 void tripwiresHide(const void*);  // 250
 void tripwireRemoveOwned(const void*);  // 251
 int32_t vehicleSetGunner(LEVEL_OBJECT*, LEVEL_OBJECT*);  // 258
 void vehicleAimTurret(LEVEL_OBJECT*, LEVEL_OBJECT*);  // 259
-void gunSetTargetNear(const xmathVector*, LEVEL_OBJECT*, int32_t, int32_t);  // 11
-void gunSetBasePitch(const xmathVector*, float);  // 12
-void gunSetJointSpeeds(const xmathVector*, float, float, float);  // 16
-void gunSetAimLimits(const xmathVector*, float, float, float, float);  // 18
-void gunSetViewCone(const xmathVector*, float, float, float, float);  // 19
-void gunSetGunState(const xmathVector*, int32_t, int32_t, int32_t);  // 20
 void pickupSetValues(LEVEL_OBJECT*, int32_t, float);  // 73
 void pickupSetValueFrom(LEVEL_OBJECT*, LEVEL_OBJECT*);  // 89
 void pickupGiveItemModel(LEVEL_OBJECT*, int32_t);  // 111
@@ -45,7 +38,4 @@ void pickupSetCostume(LEVEL_OBJECT*, int32_t);  // 278
 void pickupSetDossierEntry(LEVEL_OBJECT*, int32_t);  // 281
 void taskSetSpecialObject(const char* modelName, int32_t roomId, int32_t mode);
 void securityCameraAddWatch(LEVEL_OBJECT* camera, const char* entry, int32_t bit, int32_t hook);
-void ffieldSwitch(uint32_t record, int32_t on, int32_t how);
-void ffieldSetUp(uint32_t record, const float values[6]);
 void craneSendTo(uint32_t record, const xmathVector* position, int32_t how, float speed);
-void gunAddAlarmPoint(uint32_t gunRecord, const void* point);

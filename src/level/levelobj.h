@@ -219,6 +219,10 @@ const LEVEL_OBJECT_PROBE* levelObjectProbePortals(int32_t roomId, const xmathVec
 // A blast at a point: placed objects that can be destroyed die in order of distance, characters
 // are knocked.
 void levelObjectApplyBlast(int32_t room, LEVEL_OBJECT* source, const xmathVector* point, float radius, float damage);
+// The nearest live object of that kind strictly within the distance, or null.
+LEVEL_OBJECT* levelObjectFindNearestOfKind(const xmathVector* point, uint16_t kind, float distance);
+// The object lets go of what it holds; the hero goes back to the player's default state.
+void levelObjectReleaseHeroGrab(LEVEL_OBJECT* object);
 void levelObjectBlastKnock(LEVEL_OBJECT* character, const xmathVector* point, float damage, int32_t unused);
 bool levelObjectIsRestingOn(LEVEL_OBJECT* upper, LEVEL_OBJECT* lower);
 // Drops the loose props resting on the object, the topmost first; answers how many fell, those

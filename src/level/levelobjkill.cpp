@@ -8,7 +8,9 @@
 
 #include "ai/ai.h"
 #include "bosses/bosses.h"
+#include "ai/harek.h"
 #include "ai/height.h"
+#include "ai/controlstate.h"
 #include "ai/unistate.h"
 #include "collision/collide.h"
 #include "collision/collision.h"
@@ -459,3 +461,30 @@ int32_t levelObjectStepFall(SCENE_OBJECT* so, FALL_RECORD* f) {
   return 1;
 }
 
+
+// ---------------------------------------------------------------- lookups
+
+LEVEL_OBJECT* levelObjectFindNearestOfKind(const xmathVector* point, uint16_t kind, float distance) {
+  LEVEL_OBJECT* best = nullptr;
+  float bestD = distance;
+  if (!point) return nullptr;
+  for (LEVEL_OBJECT* o = gLevelObjectList; o; o = o->next) {
+    if (o->kind != kind || destroyedObject(o) || !o->sceneObject) continue;
+    const xmathMatrix& m = o->sceneObject->placement[gMatrixBuffer & 1];
+    const float dx = m.m[12] - point->x, dy = m.m[13] - point->y, dz = m.m[14] - point->z;
+    const float d = std::sqrt(dx * dx + dy * dy + dz * dz);
+    if (d < bestD) best = o, bestD = d;
+  }
+  return best;
+}
+
+void levelObjectReleaseHeroGrab(LEVEL_OBJECT* object) {
+  if (!object || !object->ai) return;
+  LEVEL_OBJECT* held = object->ai->holding;
+  if (!held && !object->ai->grabHeld) return;
+  UniState_HeroReleaseGrab(object);
+  if (object == gPlayerLevelObject) controlStateSet(object, &gPlayerDefaultState, 0);
+  if (held && held != gPlayerLevelObject && !(held->flags & (LOBJ_FROZEN | LOBJ_CARRIED | LOBJ_OUT_OF_PLAY)) &&
+      !destroyedObject(held) && held->ai && held->ai->currentState)
+    held->flags |= 1u << 8;
+}

@@ -13,12 +13,9 @@ struct ROOM;
 void liftCreate(ROOM* room, const void* records, int32_t count);
 void doorCreate(ROOM* room, const void* records, int32_t count);
 void craneCreate(ROOM* room, const void* records, int32_t count);
-void gunCreateAll(ROOM* room, const void* records, int32_t count);
 void doorPairAndLink(LEVEL_GROUP* group);
 void doorSetupPressurePads(LEVEL_OBJECT* object);
-void ffieldCreate(ROOM* room, const void* records, int32_t count);
 void mineRemoveForGroup(LEVEL_GROUP* group);
-void ffieldRemoveForGroup(LEVEL_GROUP* group);
 void tripwireRemoveForGroup(LEVEL_GROUP* group);
 #include "level/destruct.h"      // destructibles
 #include "level/missionplace.h"  // placed objects and placed items

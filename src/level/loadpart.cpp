@@ -1,5 +1,7 @@
 // Level groups: the request ring, the per-frame state machine that loads a group's bundle into a
 // bin of its own and builds its rooms, the group's scenery, and unloading.
+#include "level/ffield.h"
+#include "level/guns.h"
 #include "level/loadpart.h"
 
 #include <algorithm>
@@ -574,7 +576,7 @@ ROOM* Mission_CreateRoomObjects(const void* missionRoom) {
   list(4, doorCreate);
   list(28, craneCreate);
   list(68, destructCreate);
-  list(52, gunCreateAll);
+  list(52, gunCreateFromMission);
   // Tripwire records (offset 20) have no step here: tripwires are made by script commands.
   list(60, Mission_CreateGPIs);
   return room;
@@ -721,7 +723,7 @@ void Mission_CreateLevelGroupRooms(LEVEL_GROUP* group) {
     const int32_t count = missionI32(r, rec + 40);
     const int64_t records = missionPointer(r, rec + 36);
     if (count <= 0 || records < 0) return;
-    if (ROOM* room = roomFindByName(missionText(r, rec))) ffieldCreate(room, missionAddress(r, records), count);
+    if (ROOM* room = roomFindByName(missionText(r, rec))) ffieldCreateFromMission(room, missionAddress(r, records), count);
   });
 }
 
@@ -815,7 +817,7 @@ void Mission_UnloadLevelGroup(LEVEL_GROUP* group) {
   }
   bulletDecalsRemoveInGroup(group);
   WepControl_KillInLevelGroup(group);
-  ffieldRemoveForGroup(group);
+  ffieldKillInLevelGroup(group);
   arenaRemoveGroupPieces(group);
   tripwireRemoveForGroup(group);
   footprintsRemoveInGroup(group);

@@ -283,6 +283,26 @@ bool records(Checker& c) {
       return false;
     for (auto& k : kRoomKinds)
       if (!c.span(o + k[0], missionI32(r, o + k[0] + 4), k[1], "room's object records")) return false;
+    // Force fields (96 bytes: placement, box at 68, name at 92), gun zones (100: box at 68) and
+    // guns (76: placement, model name at 68) need finite numbers and names inside the block.
+    struct Finite {
+      uint32_t list, stride, first, count, nameAt;
+      const char* what;
+    };
+    for (const Finite& f : {Finite{36, 96, 0, 23, 92, "force field"}, Finite{44, 100, 68, 6, 0, "gun zone"},
+                            Finite{52, 76, 0, 16, 68, "gun"}}) {
+      const int64_t list = missionPointer(r, o + f.list);
+      const int32_t n = missionI32(r, o + f.list + 4);
+      for (int32_t k = 0; list >= 0 && k < n; ++k) {
+        const uint32_t rec = uint32_t(list) + f.stride * uint32_t(k);
+        for (uint32_t w = 0; w < f.count; ++w) {
+          const uint32_t at = rec + f.first + 4 * w;
+          if (f.stride == 96 && at >= rec + 64 && at < rec + 68) continue;  // the field's slot
+          if (!std::isfinite(missionF32(r, at))) return c.fail("Mission %s at %llu has a number that is not finite", f.what, rec);
+        }
+        if (f.nameAt && !c.text(rec + f.nameAt, f.what, f.stride == 76 ? false : true)) return false;
+      }
+    }
   }
   for (uint32_t i = 0; i < r->tables[MT_OBJECT].count; ++i)
     if (!c.roomId(c.rec(MT_OBJECT, i) + 64, "object room")) return false;

@@ -21,7 +21,6 @@ extern EXECUTOR gScriptExecutor;
 extern int32_t gLevelSoundBank;     // the level's sound bank slot, -1 for none
 extern uint32_t gMissionEffectsLoaded;
 extern uint32_t gTaskCountdownActive;  // a script countdown runs
-extern uint32_t gGunDebugSwitch;
 
 // The alarm: per level 0..3 a colour scale, a flash period and a mask of missions without the flash.
 struct ALARM_LEVEL {
@@ -130,10 +129,6 @@ void minesUpdate();
 void minesDraw();
 void tripwireDraw();
 void tripwireTestPlayer(LEVEL_OBJECT* object, int32_t room);
-void forceFieldTest(LEVEL_OBJECT* object, int32_t room);
-void forceFieldUpdateAll();
-void gunDrawLaserSights();
-void gunDebugDraw();
 void pickupHeroActivate(int32_t flag);
 // Damage, rage and death. The reaction states of a hit, any of them null: the state the target
 // reacts in, the state it returns to afterwards, the state it dies in.

@@ -1,5 +1,6 @@
 // The mission's alarm level, the alerts of characters, zones of rooms and groups, investigation
 // of a point and the two action-point lists.
+#include "level/guns.h"
 #include "level/missionalarm.h"
 
 #include <cstring>
@@ -178,7 +179,7 @@ int32_t Mission_SetAlarmLevel(LEVEL_OBJECT* source, int32_t level, const void* g
   if (level == 3) {
     if (group) Mission_AlertGroup(group);
     if (zoneRoom != -1) Mission_AlertRoomZone(zoneRoom);
-    gunAlarmAll();
+    gunActivateAll();
     if (hero()) Mission_FireObjectTrigger(hero(), kTriggerRedAlert);
     harekBlowCover();
   }

@@ -15,7 +15,6 @@ extern uint8_t gMissionLoading;  // groups load synchronously while set
 #include "level/tasks.h"  // the countdown
 #include "level/missionalarm.h"
 // The sentry guns: every gun not yet in alarm mode switches to it.
-void gunAlarmAll();
 // Effects, the HUD and the pause menu, set pieces, the navigation mesh.
 void effectsSensesOn();
 void effectsSensesOff();

@@ -25,6 +25,7 @@
 #include "level/missiondata.h"
 #include "level/aineeds.h"
 #include "level/destruct.h"
+#include "level/guns.h"
 #include "level/pickupuse.h"
 #include "level/placeneeds.h"
 #include "level/securitystates.h"
@@ -269,7 +270,7 @@ void Mission_CreateGPIs(ROOM* room, const void* items, int32_t count) {
         else p.vlp.push_back({g, room->id});
         break;
       case 1: rigGunTurretCreate(room, item, model); break;
-      case 2: gunCreateFloorGun(room, item, model); break;
+      case 2: setItemObject(item, gunCreateFloorGun(room, item, model)); break;
       case 3: lightningCreateModelObject(room, item, model); break;
       case 4:
       case 5: arenaRegisterPiece(room, item, missionAddress(r, g + 76), type); break;

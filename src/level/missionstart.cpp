@@ -26,6 +26,8 @@
 #include "frontend/frontend.h"
 #include "frontend/hud.h"
 #include "frontend/savegame.h"
+#include "level/ffield.h"
+#include "level/guns.h"
 #include "level/Executor.h"
 #include "level/RUNPARSE.h"
 #include "level/levelobj.h"
@@ -545,6 +547,8 @@ int32_t Mission_Start(SCENE* scene, const char* name, int32_t fullLoad) {
     gSuppSpottedMusic = SUPP_SPOTTED_MUSIC{};
     WepControl_Init();
     WepTypes_Init();
+    ffieldInit();
+    gunClearLaserSights();
     if (r->ambient >= 0 && scene)
       lightSetAmbient(scene, missionF32(r, uint32_t(r->ambient) + 4) * 127.5f,
                       missionF32(r, uint32_t(r->ambient) + 8) * 127.5f, missionF32(r, uint32_t(r->ambient) + 12) * 127.5f);

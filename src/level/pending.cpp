@@ -11,7 +11,6 @@
 int32_t gUnlockAllDoors = 0;
 int32_t gLevelSoundBank = -1;
 uint32_t gMissionEffectsLoaded = 0;
-uint32_t gGunDebugSwitch = 0;
 ALARM_LEVEL gAlarmTable[4] = {
     {1.0f, 1.0f, 1.0f, 1.0f, 0},
     {1.0f, 1.0f, 1.5f, 2.0f, 0},
@@ -24,10 +23,6 @@ void minesUpdate() { PENDING_CALL(); }
 void minesDraw() { PENDING_CALL(); }
 void tripwireDraw() { PENDING_CALL(); }
 void tripwireTestPlayer(LEVEL_OBJECT*, int32_t) { PENDING_CALL(); }
-void forceFieldTest(LEVEL_OBJECT*, int32_t) { PENDING_CALL(); }
-void forceFieldUpdateAll() { PENDING_CALL(); }
-void gunDrawLaserSights() { PENDING_CALL(); }
-void gunDebugDraw() { PENDING_CALL(); }
 // --- called by rooms and level objects ---
 #include "collision/roomneeds.h"
 
@@ -42,17 +37,10 @@ void alarmCheckHunters() { PENDING_CALL(); }
 
 // --- called by the navigation mesh and the collision pass ---
 #include "collision/navineeds.h"
-// placeholder until force fields land: no field holds a step
-int32_t ffieldBlocksNavStep(const NAVI_TRIANGLE*, const NAVI_TRIANGLE*) {
-  PENDING_CALL();
-  return 0;
-}
 // --- called by the missions, the start and the game commands (level/missionneeds.h) ---
 #include "level/Executor.h"
 #include "level/missionneeds.h"
 uint8_t gMissionLoading = 0;
-// placeholder until the sentry guns land
-void gunAlarmAll() { PENDING_CALL(); }
 
 // --- called by the generic AI ---
 #include "ai/stateaineeds.h"
@@ -91,14 +79,6 @@ int32_t missionGaugeWord() {
 #include "level/loadneeds.h"
 // placeholder until the cranes land
 void craneCreate(ROOM*, const void*, int32_t) { PENDING_CALL(); }
-// placeholder until the sentry guns land
-void gunCreateAll(ROOM*, const void*, int32_t) { PENDING_CALL(); }
-// placeholder until the sentry guns of placed items land
-#include "level/placeneeds.h"
-void gunCreateFloorGun(ROOM*, const void*, const char*) { PENDING_CALL(); }
-// placeholder until the force fields land
-void ffieldCreate(ROOM*, const void*, int32_t) { PENDING_CALL(); }
-void ffieldRemoveForGroup(LEVEL_GROUP*) { PENDING_CALL(); }
 // placeholder until the mines land
 void mineRemoveForGroup(LEVEL_GROUP*) { PENDING_CALL(); }
 // placeholder until the tripwires land
@@ -158,7 +138,6 @@ void tripwireCreate(const void* v0, float v1, float v2) { pending::recordf("trip
 void mineArm(LEVEL_OBJECT* v0) { pending::recordf("mineArm %s", v0 ? "object" : "none"); }
 void laserColumnSwitch(LEVEL_OBJECT* v0, int32_t v1) { pending::recordf("laserColumnSwitch %s %d", v0 ? "object" : "none", int(v1)); }
 void mineSetRadius(float v0) { pending::recordf("mineSetRadius %.2f", double(v0)); }
-void ffieldLink(const void* v0, LEVEL_OBJECT* v1) { pending::recordf("ffieldLink %s %s", v0 ? "record" : "none", v1 ? "object" : "none"); }
 int32_t tripwireSetSweep(const void* v0, float v1, float v2) {
   pending::recordf("tripwireSetSweep %s %.2f %.2f", v0 ? "record" : "none", double(v1), double(v2));
   return 0;
@@ -170,12 +149,6 @@ int32_t vehicleSetGunner(LEVEL_OBJECT* v0, LEVEL_OBJECT* v1) {
   return 0;
 }
 void vehicleAimTurret(LEVEL_OBJECT* v0, LEVEL_OBJECT* v1) { pending::recordf("vehicleAimTurret %s %s", v0 ? "object" : "none", v1 ? "object" : "none"); }
-void gunSetTargetNear(const xmathVector* v0, LEVEL_OBJECT* v1, int32_t v2, int32_t v3) { pending::recordf("gunSetTargetNear %s %s %d %d", v0 ? "point" : "none", v1 ? "object" : "none", int(v2), int(v3)); }
-void gunSetBasePitch(const xmathVector* v0, float v1) { pending::recordf("gunSetBasePitch %s %.2f", v0 ? "point" : "none", double(v1)); }
-void gunSetJointSpeeds(const xmathVector* v0, float v1, float v2, float v3) { pending::recordf("gunSetJointSpeeds %s %.2f %.2f %.2f", v0 ? "point" : "none", double(v1), double(v2), double(v3)); }
-void gunSetAimLimits(const xmathVector* v0, float v1, float v2, float v3, float v4) { pending::recordf("gunSetAimLimits %s %.2f %.2f %.2f %.2f", v0 ? "point" : "none", double(v1), double(v2), double(v3), double(v4)); }
-void gunSetViewCone(const xmathVector* v0, float v1, float v2, float v3, float v4) { pending::recordf("gunSetViewCone %s %.2f %.2f %.2f %.2f", v0 ? "point" : "none", double(v1), double(v2), double(v3), double(v4)); }
-void gunSetGunState(const xmathVector* v0, int32_t v1, int32_t v2, int32_t v3) { pending::recordf("gunSetGunState %s %d %d %d", v0 ? "point" : "none", int(v1), int(v2), int(v3)); }
 void pickupSetValues(LEVEL_OBJECT* v0, int32_t v1, float v2) { pending::recordf("pickupSetValues %s %d %.2f", v0 ? "object" : "none", int(v1), double(v2)); }
 void pickupSetValueFrom(LEVEL_OBJECT* v0, LEVEL_OBJECT* v1) { pending::recordf("pickupSetValueFrom %s %s", v0 ? "object" : "none", v1 ? "object" : "none"); }
 void pickupGiveItemModel(LEVEL_OBJECT* v0, int32_t v1) {
@@ -186,10 +159,7 @@ void pickupSetCostume(LEVEL_OBJECT* v0, int32_t v1) { pending::recordf("pickupSe
 void pickupSetDossierEntry(LEVEL_OBJECT* v0, int32_t v1) { pending::recordf("pickupSetDossierEntry %s %d", v0 ? "object" : "none", int(v1)); }
 void taskSetSpecialObject(const char* name, int32_t room, int32_t mode) { pending::recordf("taskSetSpecialObject %s %d %d", name, int(room), int(mode)); }
 void securityCameraAddWatch(LEVEL_OBJECT*, const char* entry, int32_t bit, int32_t hook) { pending::recordf("securityCameraAddWatch %s %d %d", entry ? entry : "none", int(bit), int(hook)); }
-void ffieldSwitch(uint32_t, int32_t on, int32_t how) { pending::recordf("ffieldSwitch %d %d", int(on), int(how)); }
-void ffieldSetUp(uint32_t, const float v[6]) { pending::recordf("ffieldSetUp %.2f %.2f %.2f %.2f %.2f %.2f", double(v[0]), double(v[1]), double(v[2]), double(v[3]), double(v[4]), double(v[5])); }
 void craneSendTo(uint32_t, const xmathVector* p, int32_t how, float speed) { pending::recordf("craneSendTo %.2f %.2f %.2f %d %.2f", double(p->x), double(p->y), double(p->z), int(how), double(speed)); }
-void gunAddAlarmPoint(uint32_t, const void* point) { pending::recordf("gunAddAlarmPoint %s", point ? "record" : "none"); }
 // placeholder until the level objects' end of the player's plasma bursts lands
 #include "psys/effectsneeds.h"
 void levelObjectPlasmaBurstsEnded() { PENDING_CALL(); }

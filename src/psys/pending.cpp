@@ -211,3 +211,13 @@ void effectsSetSelfIllumIntensity(SCENE_OBJECT*, int32_t grey) { pending::record
 #include "camera/dcamneeds.h"
 // placeholder until the senses view lands
 void effectsCancelSenses() { PENDING_CALL(); }
+// placeholders until the electric arcs and shocks land: a shock records its name, arcs draw
+// nothing
+#include "level/lightningneeds.h"
+void lightningShock(LEVEL_OBJECT*, const xmathVector*, int32_t shake) { pending::recordf("lightningShock %d", int(shake)); }
+void lightningDrawArc(const CAMERA*, const xmathVector*, const xmathVector*, float, int32_t, int32_t, uint32_t, int32_t) {
+  PENDING_CALL();
+}
+void lightningDrawCurvedArc(const CAMERA*, const xmathVector*, const xmathVector*, float, int32_t, int32_t, int32_t) {
+  PENDING_CALL();
+}

@@ -32,6 +32,13 @@
 #include "soldier_room.h"
 
 namespace {
+// Grenades in flight (live kind-3 projectiles).
+inline int32_t grenadesInFlight() {
+  int32_t n = 0;
+  for (PROJECTILE_SLOT* s = gProjectilePool.kinds[PK_GRENADE]; s; s = s->kindNext)
+    if (s->flags & PROJECTILE_LIVE) ++n;
+  return n;
+}
 
 std::vector<std::pair<LEVEL_OBJECT*, int32_t>> gFired;
 void recordTrigger(LEVEL_OBJECT* subject, int32_t type) { gFired.push_back({subject, type}); }
@@ -255,16 +262,20 @@ TEST_F(SoldierMission, GrenadeDecisionsFollowTheMissionFlagsAndTheReach) {
   gStateAiGrenadesThrown = 0;
   missionPut32(gMissionRoot, flagsAt, 0);
   standAt(6);
+  // A throw makes a real grenade in the projectile pool.
+  WepControl_Init();
+  WepTypes_Init();
   pending::clear();
   stateAiThrowGrenade(g, nullptr);
   EXPECT_EQ(gStateAiGrenadesThrown, 0);
-  EXPECT_EQ(test_support::count(pending::calls(), "WepTypes_ThrowGrenade"), 1u);
+  EXPECT_EQ(grenadesInFlight(), 1);
   missionPut32(gMissionRoot, flagsAt, 1u << 21);
   pending::clear();
   stateAiThrowGrenadeMarked(g, nullptr);
   EXPECT_EQ(gStateAiGrenadesThrown, 1);
   EXPECT_TRUE(g->typeFlags & (1u << 30));
-  EXPECT_EQ(test_support::count(pending::calls(), "WepTypes_ThrowGrenade"), 1u);
+  EXPECT_EQ(grenadesInFlight(), 2);
+  WepControl_KillAll();
 }
 
 // A thrower whose model has no hand bone logs it and throws nothing.

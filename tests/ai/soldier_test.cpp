@@ -2,6 +2,8 @@
 // slicing, the soldier tables through the state runner, and the bridge table.
 #include <gtest/gtest.h>
 
+#include "ai/weapons.h"
+
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -31,6 +33,13 @@
 #include "roommodelwriter.h"
 
 namespace {
+// Grenades in flight (live kind-3 projectiles).
+inline int32_t grenadesInFlight() {
+  int32_t n = 0;
+  for (PROJECTILE_SLOT* s = gProjectilePool.kinds[PK_GRENADE]; s; s = s->kindNext)
+    if (s->flags & PROJECTILE_LIVE) ++n;
+  return n;
+}
 
 std::vector<std::pair<LEVEL_OBJECT*, int32_t>> gFired;
 void recordTrigger(LEVEL_OBJECT* subject, int32_t type) { gFired.push_back({subject, type}); }
@@ -727,12 +736,15 @@ TEST_F(SoldierTest, ScriptedGrenadeAndChosenCharacterRefusals) {
   gStateAiScriptedGrenadeTarget = nullptr;
   gDebugText[0] = 0;
   pending::clear();
+  WepControl_Init();
+  WepTypes_Init();
   EXPECT_EQ(stateAiThrowScriptedGrenade(o, nullptr), 0);
   EXPECT_TRUE(framed("scripted grenade with no target")) << gDebugText;
-  EXPECT_EQ(test_support::count(pending::calls(), "WepTypes_ThrowGrenade"), 0u);
+  EXPECT_EQ(grenadesInFlight(), 0);
   gStateAiScriptedGrenadeTarget = h;
   EXPECT_EQ(stateAiThrowScriptedGrenade(o, nullptr), 1);
-  EXPECT_EQ(test_support::count(pending::calls(), "WepTypes_ThrowGrenade"), 1u) << "a grenade leaves his hand";
+  EXPECT_EQ(grenadesInFlight(), 1) << "a grenade leaves his hand";
+  WepControl_KillAll();
   EXPECT_EQ(gStateAiScriptedGrenadeTarget, nullptr) << "a scripted target is used once";
 
   stateAiData(o)->chosen = nullptr;

@@ -660,8 +660,15 @@ TEST_F(Weapons, ARollingGrenadeWarnsTheNearestGuardAndDebrisLandsWithinItsRadius
   }
   pending::clear();
   const xmathVector start{3, 6, 0};
+  auto falling = [] {
+    int n = 0;
+    for (PROJECTILE_SLOT* s = gProjectilePool.kinds[PK_GRENADE]; s; s = s->kindNext)
+      if (s->flags & PROJECTILE_LIVE) ++n;
+    return n;
+  };
+  const int before = falling();
   Weapon_DropDebris(nullptr, &start, guard, 2.0f, nullptr);
-  EXPECT_TRUE(called("WepTypes_DropDebris"));
+  EXPECT_EQ(falling(), before + 1) << "a piece of debris falls";
 }
 
 // Through the frames a guard hunting the hero fires his clip of 3, goes into his reload when it

@@ -203,7 +203,7 @@ TEST_F(Flow, FrameUpdateRunsItsStepsInOrder) {
                                  "alarmSoundStep",
                                  "heroSelectTarget",
                                  // per level object: the player (the face-level checks are built)
-                                 "forceFieldTest", "tripwireTestPlayer",
+                                 "tripwireTestPlayer",
                                  // the vitals
                                  "harekIsAirborne", "harekNavigationRefresh",
                                  // after the world update (and the game camera, none in this level)
@@ -235,10 +235,10 @@ TEST_F(Flow, PreUpdateRunsTheDirectorCameraOnlyWhileItHasTheView) {
 TEST_F(Flow, DrawRunsItsStepsInOrderAndNothingBeforeTheNextMission) {
   gameDraw();
   Names calls = pending::calls();
-  EXPECT_TRUE(exactSteps(calls, {"effectsDrawSensesAwareness", "drulmakArenaDraw", "forceFieldUpdateAll", "drulmakArenaDraw2",
+  EXPECT_TRUE(exactSteps(calls, {"effectsDrawSensesAwareness", "drulmakArenaDraw", "drulmakArenaDraw2",
                                  "tripwireDraw", "miscMissionObjectsDraw", "minesDraw", "lightningDrawAll",
                                  "effectsDrawGroundMarkers", "rewardMessagesDraw", "harekDrawEffects", "bulletImpactDraw",
-                                 "roomDrawPlayerRoomDebug", "gunDrawLaserSights",
+                                 "roomDrawPlayerRoomDebug",
                                  "cogDraw",
                                  "gunshipDrawTargetMarker"}));
   pending::clear();

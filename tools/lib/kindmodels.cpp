@@ -55,4 +55,26 @@ KindModelSpec breakableWallModel(const std::string& name, float seconds) {
   return k;
 }
 
+KindModelSpec sentryGunModel(const std::string& name) {
+  KindModelSpec k = boxModel(name, {-0.5f, 0, -0.5f}, {0.5f, 1.0f, 0.5f});
+  BoneSpec head;
+  head.parent = 0;
+  head.id = 0x4000;  // the head-look bone
+  head.restTranslation = {0, 0.5f, 0};
+  k.model.bones.push_back(head);
+  return k;
+}
+
+KindModelSpec floorGunModel(const std::string& name) {
+  KindModelSpec k = boxModel(name, {-0.4f, 0, -0.4f}, {0.4f, 0.9f, 0.4f});
+  BoneSpec barrel;
+  barrel.parent = 0;
+  barrel.id = 2;
+  barrel.restTranslation = {0, 0.7f, 0};
+  k.model.bones.push_back(barrel);
+  return k;
+}
+
+KindModelSpec fieldFrameModel(const std::string& name) { return boxModel(name, {-0.1f, 0, -0.1f}, {0.1f, 3.0f, 0.1f}); }
+
 }  // namespace toollib

@@ -26,5 +26,12 @@ KindModelSpec liftPlatformModel(const std::string& name, float doorSeconds = 0.5
 KindModelSpec consoleModel(const std::string& name);
 // A breakable wall filling a doorway (3 wide along x, 3 high, 0.5 deep along z), with its collapse.
 KindModelSpec breakableWallModel(const std::string& name, float seconds = 1.0f);
+// A sentry gun: a 1-unit box on its root bone and, as bone 1, the turning head (the head-look
+// bone) that carries the muzzle.
+KindModelSpec sentryGunModel(const std::string& name);
+// A floor gun: a low mount on its root bone and the barrel as bone 1, 0.7 above the mount.
+KindModelSpec floorGunModel(const std::string& name);
+// The frame of a force field: a thin post 3 high (drawn only; the field is the mission's box).
+KindModelSpec fieldFrameModel(const std::string& name);
 
 }  // namespace toollib

@@ -636,12 +636,20 @@ void MissionWriter::writeRoomRecords(ChunkBody& b) const {
       for (size_t k = 0; k < list.size(); ++k) {
         const uint32_t o = at + t.stride * uint32_t(k);
         const float c = std::cos(list[k]->yaw), s = std::sin(list[k]->yaw);
-        // Rows: X (c, 0, -s), Y up, Z (s, 0, c), then the translation.
-        const float m[16] = {c, 0, -s, 0, 0, 1, 0, 0, s, 0, c, 0,
+        const float cp = std::cos(list[k]->pitch), sp = std::sin(list[k]->pitch);
+        // Rows: X (c, 0, -s), Y and Z turned by the pitch about X from up (0, 1, 0) and
+        // (s, 0, c), then the translation.
+        const float m[16] = {c, 0, -s, 0, sp * s, cp, sp * c, 0, cp * s, -sp, cp * c, 0,
                              list[k]->position[0], list[k]->position[1], list[k]->position[2], 1};
         for (uint32_t e = 0; e < 16; ++e) b.putf(o + 4 * e, m[e]);
-        b.setSlot(o + 64, models[k]);
-        if (t.nameAt && names[k]) b.setSlot(o + t.nameAt, names[k]);
+        if (t.stride == 76) {
+          b.setSlot(o + 68, models[k]);
+        } else {
+          if (t.stride != 96) b.setSlot(o + 64, models[k]);
+          if (t.nameAt && names[k]) b.setSlot(o + t.nameAt, names[k]);
+        }
+        if (t.stride == 96)
+          for (uint32_t e = 0; e < 6; ++e) b.putf(o + 68 + 4 * e, list[k]->box[e]);
         if (t.stride == 84) b.w.bytes[o + 80] = list[k]->sound;
       }
       const uint32_t r = rec(MT_ROOM, int32_t(room));

@@ -306,10 +306,14 @@ class MissionWriter {
     float yaw = 0;
     std::string name;    // doors: the name scripts find it by ("" none)
     uint8_t sound = 0;   // doors: the sound kind (0 the kind's default)
+    // Force fields: the box in the field's frame (minimum x, y, z, maximum x, y, z) at 68.
+    std::array<float, 6> box{-1.5f, 0, -0.1f, 1.5f, 3.0f, 0.1f};
+    float pitch = 0;     // guns: a tilt about the record's x axis after the yaw (radians)
   };
   std::vector<RoomRecord> doors, lifts, destructibles;
-  // Cranes (72 bytes, named by their model at 64), force fields (96 bytes, name at 92) and guns
-  // (76 bytes, name at 68), listed per room the same way.
+  // Cranes (72 bytes, named by their model at 64), force fields (96 bytes: the box at 68, the
+  // name at 92) and guns (76 bytes: the model, which is also the name, at 68), listed per room the
+  // same way.
   std::vector<RoomRecord> cranes, forceFields, guns;
 
   // Named entries of 12 bytes (the script-addressable records): each names a mission object by

@@ -18,8 +18,8 @@ MissionWriter scriptFuzzMission() {
   r.model = "lift_a";
   r.name = "";
   m.lifts.push_back(r);
-  r.model = "gunmodel";
-  r.name = "gun1";
+  r.model = "gun1";  // a gun is named by its model
+  r.name = "";
   m.guns.push_back(r);
   r.model = "arm";
   r.name = "";
