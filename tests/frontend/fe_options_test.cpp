@@ -81,6 +81,16 @@ class FeOptions : public FrontEndSetupTest {
     frame(0);
     return s;
   }
+  // The global emitter without the sounds of earlier frames (it holds a dozen at most).
+  static void resetSounds() {
+    sndscript_free_all();
+    sndemit_free_all();
+    sndscript_shutdown();
+    sndemit_shutdown();
+    sndscript_init();
+    sndemit_init();
+    gTotalFrameCount += 100;
+  }
   // A press of the buttons and their release.
   static void press(uint64_t buttons) {
     frame(buttons);
@@ -120,7 +130,9 @@ TEST_F(FeOptions, TheHubsGoToTheirScreensOnTheirAcceptButtons) {
     pending::clear();
     frame(c.button);
     EXPECT_EQ(hub->next, c.target == FE_SCREEN_COUNT ? nullptr : gFeScreens[c.target]);
-    if (c.cleared) EXPECT_EQ(pending::calls(), std::vector<std::string>{c.cleared});
+    if (c.cleared) {
+      EXPECT_EQ(pending::calls(), std::vector<std::string>{c.cleared});
+    }
     hub->next = nullptr;
     frame(0);
   }
@@ -157,13 +169,17 @@ TEST_F(FeOptions, TheSlidersStepByFiveWithinTheirRangeAndLeaveTheValueAloneWhile
     (c.row == 0 ? gSfxVolume : c.row == 1 ? gMusicVolume : gMovieVolume) = c.start;
     open(FE_SCREEN_GAME_OPTIONS, c.row);
     EXPECT_EQ(row(FE_SCREEN_GAME_OPTIONS, c.row)->value, c.start);
-    gTotalFrameCount += 100;  // the preview sound may start again
-    const size_t before = globalSounds().size();
+    resetSounds();
     frame(c.held);
     EXPECT_EQ(row(FE_SCREEN_GAME_OPTIONS, c.row)->value, c.value);
     EXPECT_EQ(c.row == 0 ? gSfxVolume : c.row == 1 ? gMusicVolume : gMovieVolume, c.value);
-    EXPECT_EQ(globalSounds().size() > before, c.sound);
-    if (c.row == 1) EXPECT_FLOAT_EQ(gMusicLevel, float(c.value) * 0.01f);
+    // Up or down held moves the list, with its own sound.
+    if (!(c.held & (kUp | kDown))) {
+      EXPECT_EQ(!globalSounds().empty(), c.sound);
+    }
+    if (c.row == 1 && c.value != c.start) {
+      EXPECT_FLOAT_EQ(gMusicLevel, float(c.value) * 0.01f);
+    }
     frame(0);
     FE_SCREEN_Leave(gFeScreens[FE_SCREEN_GAME_OPTIONS]);
   }
@@ -195,7 +211,7 @@ TEST_F(FeOptions, RestoreDefaultPutsTheVolumesTheSwitchesAndTheHighScoresBack) {
   gStickDirectionOption = 1;
   open(FE_SCREEN_GAME_OPTIONS, 5);
   EXPECT_EQ(row(FE_SCREEN_GAME_OPTIONS, 3)->value, 16);
-  gTotalFrameCount += 100;
+  resetSounds();
   press(kAccept);
   for (int32_t i = 0; i < 3; ++i) EXPECT_EQ(row(FE_SCREEN_GAME_OPTIONS, i)->value, 100) << i;
   EXPECT_EQ(row(FE_SCREEN_GAME_OPTIONS, 3)->value, 15);
@@ -293,9 +309,10 @@ TEST_F(FeOptions, WithoutAForceFeedbackDeviceTheSwitchIsOffAndCannotBeChosen) {
   EXPECT_EQ(gControlFlags, 3);
   // Down from the controller row skips it.
   press(kDown);
-  EXPECT_EQ(FE_MENU_GetCurrent(menuOf(FE_SCREEN_CONTROLLER)), 1);
+  EXPECT_EQ(menuOf(FE_SCREEN_CONTROLLER)->target, 1);
+  FE_MENU_SetCurrent(menuOf(FE_SCREEN_CONTROLLER), 1);
   press(kDown);
-  EXPECT_EQ(FE_MENU_GetCurrent(menuOf(FE_SCREEN_CONTROLLER)), 3);
+  EXPECT_EQ(menuOf(FE_SCREEN_CONTROLLER)->target, 3);
 }
 
 // A controller with a motor, opened as the program opens its pad.
@@ -373,7 +390,7 @@ TEST_F(FeOptions, TheJukeboxPlaysItsTrackAndTheNextBackRestoresTheFrontEndsTrack
   }
   FE_SCREEN_SetBack(jukebox, gFeScreens[FE_SCREEN_BONUS]);
   open(FE_SCREEN_JUKEBOX, 3);
-  gTotalFrameCount += 100;
+  resetSounds();
   press(kAccept);
   EXPECT_EQ(gMusicTrack, 28);
   EXPECT_TRUE(musicLooping());

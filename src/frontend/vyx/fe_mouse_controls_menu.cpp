@@ -2,6 +2,7 @@
 // nine actions, each captured from the mouse, and their defaults.
 #include <cmath>
 
+#include "core/inputxb.h"
 #include "core/platform/vyx/plat.h"
 #include "core/platform/vyx/settings.h"
 #include "core/xbinput.h"

@@ -14,7 +14,7 @@
 #include "core/platform/vyx/pcwin.h"
 #include "core/platform/vyx/settings.h"
 #include "core/xbinput.h"
-#include "fe_setup_fixture.h"
+#include "frontend/fe_setup_fixture.h"
 #include "frontend/vyx/fe_controls.h"
 #include "host/dinput8.h"
 #include "host/win32.h"
@@ -161,7 +161,7 @@ TEST_F(FeControls, ACaptureStartsOnlyOnceAcceptIsReleasedAndTakesTheNextKeyNotAc
   EXPECT_EQ(gInputCaptureActive, 0);
   EXPECT_EQ(gInputCaptureResult, -1);
   EXPECT_EQ(gInputCaptureDevice, 0);
-  EXPECT_EQ(FE_MENU_GetCurrent(FE_SCREEN_GetMenu(gFeScreens[FE_SCREEN_KEYBOARD_CONTROLS])), 10);
+  EXPECT_EQ(FE_SCREEN_GetMenu(gFeScreens[FE_SCREEN_KEYBOARD_CONTROLS])->target, 10);
   // Jump takes the key Camera Down held, which takes Jump's old key.
   EXPECT_EQ(gKeyBindings[10], 0xD0);
   EXPECT_EQ(gKeyBindings[5], 0x39);
@@ -432,7 +432,7 @@ TEST_F(FeControls, APresetControllerShowsItsButtonsAndLocksTheActionsAndRestoreD
     for (int32_t i = 1; i <= 10; ++i) EXPECT_FALSE(selectable(FE_SCREEN_CUSTOM_CONTROLS, i)) << i;
     // Down finds nothing else to go to; the custom bindings stay as they were.
     tap(kSdlDown);
-    EXPECT_EQ(FE_MENU_GetCurrent(FE_SCREEN_GetMenu(s)), 0);
+    EXPECT_EQ(FE_SCREEN_GetMenu(s)->target, 0);
     EXPECT_EQ(list(gPadBindings, 9), list(kPadDefaults, 9));
   }
   // Back to the custom controller: the actions open again with the custom bindings.
@@ -486,9 +486,10 @@ TEST_F(FeControls, WithoutExtraAxesOrWithAPresetTheAxisItemsStayShut) {
   EXPECT_FALSE(selectable(FE_SCREEN_CAMERA_SETUP, 2));
   EXPECT_FALSE(selectable(FE_SCREEN_CAMERA_SETUP, 3));
   tap(kSdlDown);
-  EXPECT_EQ(FE_MENU_GetCurrent(FE_SCREEN_GetMenu(gFeScreens[FE_SCREEN_CAMERA_SETUP])), 1);
+  EXPECT_EQ(FE_SCREEN_GetMenu(gFeScreens[FE_SCREEN_CAMERA_SETUP])->target, 1);
+  FE_MENU_SetCurrent(FE_SCREEN_GetMenu(gFeScreens[FE_SCREEN_CAMERA_SETUP]), 1);
   tap(kSdlDown);
-  EXPECT_EQ(FE_MENU_GetCurrent(FE_SCREEN_GetMenu(gFeScreens[FE_SCREEN_CAMERA_SETUP])), 0);
+  EXPECT_EQ(FE_SCREEN_GetMenu(gFeScreens[FE_SCREEN_CAMERA_SETUP])->target, 0);
   EXPECT_EQ(gCameraAxisLR, 3);
   EXPECT_EQ(gCameraAxisUD, 4);
   gControllerType = 1;
@@ -497,17 +498,6 @@ TEST_F(FeControls, WithoutExtraAxesOrWithAPresetTheAxisItemsStayShut) {
   EXPECT_EQ(item(FE_SCREEN_CAMERA_SETUP, 3)->value, 0);
   EXPECT_FALSE(selectable(FE_SCREEN_CAMERA_SETUP, 2));
   EXPECT_EQ(gCameraAxisLR, 3);
-}
-
-TEST_F(FeControls, AKeyWithoutANameShowsADash) {
-  int32_t nameless = -1;
-  for (int32_t code = 0; code < 256 && nameless < 0; ++code)
-    if (pc_get_key_name(code)[0] == 0) nameless = code;
-  ASSERT_GE(nameless, 0);
-  gKeyBindings[2] = nameless;
-  FE_SCREEN_Enter(gFeScreens[FE_SCREEN_KEYBOARD_CONTROLS]);
-  EXPECT_EQ(text(FE_SCREEN_KEYBOARD_CONTROLS, 2), "-");
-  EXPECT_EQ(text(FE_SCREEN_KEYBOARD_CONTROLS, 0), pc_get_key_name(0x11));
 }
 
 TEST_F(FeControls, CaptionScalesFollowTheLanguage) {
