@@ -34,6 +34,7 @@
 #include "render/world.h"
 #include "render/xbworld.h"
 #include "frontend/frontend.h"
+#include "frontend/fe_options.h"
 #include "frontend/pause.h"
 #include "game/game.h"
 #include "level/mission.h"
@@ -194,6 +195,8 @@ void gameInstallHooks() {
   gFeLanguageFilePath = [](const char* name) -> const char* { return mainLanguageFilePath(name); };
   // The title screen starts play with the game's handler.
   gFeGameHandler = &gGameHandler;
+  // The settings screen's Restore Default runs the start-up defaults again.
+  gFeSetDefaultOptions = gameSetDefaultOptions;
   // The modal screens refresh what the frozen world shows.
   gModalRefreshVisibility = gameRefreshVisibility;
   gModalLeaveLevel = gameLeaveLevel;

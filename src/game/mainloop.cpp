@@ -58,7 +58,6 @@ int32_t gStartPointOption = 0;
 int32_t gActStartPoint = -1;
 int32_t gLoadAllParticles = 0;
 int32_t gGodMode = 0;
-int32_t gResidentBanks[3] = {-1, -1, -1};
 
 const int32_t actMissionTable[9] = {-1, 1, 2, 3, 4, 5, 6, 1, 2};
 const int32_t actStartPointTable[7][7] = {

@@ -3,6 +3,8 @@
 // handler stack (core/main.h) and the shutdown.
 #include <cstdint>
 
+#include "sound/sndbank.h"  // gResidentBanks
+
 // ---- command line and options ----
 enum { MAIN_MAX_ARGS = 20, MAIN_COMMAND_LINE_SIZE = 392 };
 extern int32_t gMissionOption;
@@ -11,7 +13,6 @@ extern int32_t gActStartPoint;
 extern int32_t gLoadAllParticles;
 extern int32_t gGodMode;
 extern int32_t gShowParticleStats;
-extern int32_t gResidentBanks[3];
 extern const int32_t actMissionTable[9];
 extern const int32_t actStartPointTable[7][7];
 

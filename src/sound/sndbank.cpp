@@ -11,9 +11,11 @@
 #include "sound/sndfile.h"
 #include "sound/sndneeds.h"
 #include "sound/sndscript.h"
+#include "sound/sndsys.h"
 
 SNDBANK gSndBanks[MAX_SNDBANKS];
 int32_t gSndBanksLoaded = 0;
+int32_t gResidentBanks[3] = {-1, -1, -1};
 
 namespace {
 
@@ -219,6 +221,8 @@ void sndbank_free(int32_t slot) {
     d3d_log_printf("sndbank_free failed\n");
     return;
   }
+  // A channel still playing one of the samples would play a released buffer.
+  sndsys_stop_bank_sounds(uint16_t(slot));
   sndbank_release_files(slot);
   gSndBanks[slot].in_use = 0;
   --gSndBanksLoaded;

@@ -22,9 +22,13 @@ struct SNDBANK {
 
 extern SNDBANK gSndBanks[MAX_SNDBANKS];
 extern int32_t gSndBanksLoaded;
+// The slots of the three resident banks "frontend", "ravvik" and "global", loaded at start-up
+// (-1 while one is not loaded); the settings screen reloads the last two when the 3D mode changes.
+extern int32_t gResidentBanks[3];
 
 void sndbank_init();
 int32_t sndbank_load(const char* name, int32_t flag = 0);
+// Stops every channel that plays one of the bank's samples, then frees its buffers.
 void sndbank_free(int32_t slot);
 int32_t sndbank_read_files(int32_t slot, const char* stem);
 void sndbank_fixup_sndscripts(int32_t slot);

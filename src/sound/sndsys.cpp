@@ -289,6 +289,20 @@ void sndsys_stop_all() {
   }
 }
 
+void sndsys_stop_bank_sounds(uint16_t bank) {
+  for (SNDSYS_CHANNEL& ch : gSndChannels) {
+    if (!(ch.flags & SNDSYS_IN_USE) || ch.bank != bank) continue;
+    const bool started = ch.voice != nullptr;
+    if (ch.voice) {
+      snddrv_stop_voice(&ch);
+      ch.voice->handle = 0;
+    }
+    free_channel(&ch);
+    // A channel that never started was never counted among the active ones.
+    if (!started) ++gActive;
+  }
+}
+
 void sndsys_update() {
   gEffectsScale = std::pow(float(gSfxVolume) / 100.0f, gSndMasterGamma);
   update_listener();

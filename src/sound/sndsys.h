@@ -78,6 +78,9 @@ void sndsys_set_global_pitch(float factor);
 void sndsys_pause_all();
 void sndsys_resume_all();
 void sndsys_stop_all();
+// Stops at once every channel that plays (or is about to play) a sample of the bank slot, and
+// frees it.
+void sndsys_stop_bank_sounds(uint16_t bank);
 void sndsys_update();
 void sndsys_stub_set_level(int32_t level);
 void sndsys_stub_set_levels(int32_t a, int32_t b);
