@@ -32,7 +32,6 @@ void dcamBuildRecordFromBox(const void* box, void* record);
 // Effects (psys/pending.cpp).
 void psysRemoveInGroup(LEVEL_GROUP* group);
 void bulletDecalsRemoveInGroup(LEVEL_GROUP* group);
-void effectsRemoveGroupFences(LEVEL_GROUP* group);
 void effectsReleaseGroupEffect(LEVEL_GROUP* group);
 // Set pieces (bosses/pending.cpp).
 void miscAiStopCoolants(LEVEL_GROUP* group);

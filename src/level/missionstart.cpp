@@ -34,6 +34,7 @@
 #include "level/missionplace.h"
 #include "level/pickupuse.h"
 #include "level/placeneeds.h"
+#include "psys/electricgrid.h"
 #include "psys/gobj.h"
 #include "psys/ParticleManager.h"
 #include "render/all.h"
@@ -480,6 +481,7 @@ int32_t Mission_Start(SCENE* scene, const char* name, int32_t fullLoad) {
   pickupClearCarriedBlocks();
   pickupInit(fullLoad);
   gobjInit();
+  electricGridInit();
   MISSION_ROOT* r = gMissionRoot;
   if (fullLoad || !r) {
     Mission_FreeRoot();

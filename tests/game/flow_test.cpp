@@ -231,7 +231,7 @@ TEST_F(Flow, DrawRunsItsStepsInOrderAndNothingBeforeTheNextMission) {
   gameDraw();
   Names calls = pending::calls();
   EXPECT_TRUE(exactSteps(calls, {"effectsDrawSensesAwareness", "drulmakArenaDraw", "forceFieldUpdateAll", "drulmakArenaDraw2",
-                                 "tripwireDraw", "miscMissionObjectsDraw", "minesDraw", "lightningDrawAll",
+                                 "tripwireDraw", "miscMissionObjectsDraw", "minesDraw",
                                  "effectsDrawGroundMarkers", "rewardMessagesDraw", "harekDrawEffects", "bulletImpactDraw",
                                  "roomDrawPlayerRoomDebug", "gunDrawLaserSights",
                                  "weather_update", "cogDraw",
