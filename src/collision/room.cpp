@@ -145,9 +145,10 @@ ROOM* roomCreate(SCENE* scene, const char* roomName, int32_t, int32_t roomId) {
   naviPrepareRoomMesh(room);
   object->room = int16_t(roomId);
   naviRoomBuildPass(room);
-  if (room->flags & ROOM_ELECTRIC) electricGridCreate(roomId);
   if (gRoomCount <= roomId) gRoomCount = int16_t(roomId + 1);
   ++gLiveRoomCount;
+  // The grid looks its room up by id: the room is in the table by now.
+  if (room->flags & ROOM_ELECTRIC) electricGridCreate(roomId);
   return room;
 }
 

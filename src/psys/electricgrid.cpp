@@ -107,18 +107,21 @@ void electricGridInit() {
 }
 
 void electricGridFreeAll() {
+  // The records go with their arrays: nothing may walk a freed array before the next mission.
   for (ELECTRIC_GRID& g : gElectricGrids)
-    if (g.flags & GRID_IN_USE) {
-      std::free(g.triangles);
-      g.triangles = nullptr;
-    }
+    if (g.flags & GRID_IN_USE) freeGrid(&g);
+  gElectricGridCount = 0;
 }
 
 void electricGridCreate(int32_t roomId) {
   ROOM* room = roomGet(roomId);
   NAVI_MESH* mesh = room ? naviRoomMesh(room) : nullptr;
   if (!mesh) return;
-  if (gridOf(roomId)) return;
+  // A room made again replaces the grid of its earlier self, whose triangles went with it.
+  if (ELECTRIC_GRID* old = gridOf(roomId)) {
+    freeGrid(old);
+    --gElectricGridCount;
+  }
   ELECTRIC_GRID* g = nullptr;
   for (ELECTRIC_GRID& free : gElectricGrids)
     if (!(free.flags & GRID_IN_USE)) {

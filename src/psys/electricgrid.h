@@ -56,7 +56,7 @@ extern uint32_t gElectricGridContactFrame;  // gFrameCount of the latest contact
 
 // Mission start: the pool, the count, the sound wait and the contact frame cleared.
 void electricGridInit();
-// Level shutdown: every grid's triangle array freed.
+// Level shutdown: every grid's triangle array freed and its record emptied.
 void electricGridFreeAll();
 // Room creation, for a room with electrified triangles. A fifth grid is refused ("Too many
 // e-f" in the log) and the room's floor stays dead.

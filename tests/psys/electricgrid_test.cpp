@@ -64,6 +64,7 @@ TEST_F(Grids, RoomCreationMakesAGridPairedAboutFourApart) {
   EXPECT_EQ(lone->triangleCount, 2);
   // A room whose grid has a single electrified triangle has no partner for it.
   restart();
+  electricGridFreeAll();
   electricGridInit();
   buildRooms({}, 0, [](int room, toollib::NaviMeshSpec& mesh) {
     if (room == 0) mesh.triangles[size_t(mesh.planTriangle(2, 2, 0))].flags |= NAVI_ELECTRIC_FLAG;

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "ai/Stateai.h"
 #include "core/platform/vyx/plat.h"
 #include "level/Executor.h"
 #include "level/RUNPARSE.h"
@@ -263,6 +264,14 @@ TEST_F(Electricity, TheFloorShockHurtsThePlayerSixtyASecondAndOthersNot) {
   EXPECT_FLOAT_EQ(hero->ai->arcTimer, 1.0f);
   EXPECT_FLOAT_EQ(guard->ai->arcTimer, 1.0f) << "everyone is electrocuted";
   gFrameTime = 1.0f / 60.0f;
+}
+
+// The generic AI's electrocuted captive dies electrocuted: ten seconds of arcs over his body.
+TEST_F(Electricity, TheElectrocutedCaptiveIsElectrocutedForTenSeconds) {
+  start(corridor());
+  stateAiElectrocuteSelf(guard, guard->ai->currentState);
+  EXPECT_FLOAT_EQ(guard->ai->arcTimer, 10.0f);
+  EXPECT_EQ(guard->health, 0.0f);
 }
 
 // Command 14 between the hero (room 1) and the guard (room 0): an interval of 0 becomes 2.0 with
