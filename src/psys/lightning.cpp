@@ -14,6 +14,7 @@
 #include "collision/collide.h"
 #include "collision/portal.h"
 #include "collision/room.h"
+#include "collision/roommodel.h"
 #include "collision/segquery.h"
 #include "core/gamestate.h"
 #include "core/main.h"
@@ -142,6 +143,8 @@ void lightningDrawBolt(PRIM_BLOCK* block, const xmathVector* p0, const xmathVect
                        const xmathVector* p1, int32_t segments, float width, uint32_t colour) {
   if (!block || !p0 || !c1 || !c2 || !p1) return;
   segments = std::clamp(segments, 1, LIGHTNING_MAX_SEGMENTS);
+  // A frame with more arcs than the buffer holds drops the rest.
+  if (primsVertexRoom() <= uint32_t(2 * segments + 2)) return;
   const float u0 = r1000() * 0.00025f;
   xmathVector side{r1000() * 0.001f, r1000() * 0.001f, r1000() * 0.001f};
   const float len = length(side);
@@ -232,7 +235,7 @@ void lightningDrawGroundStrike(CAMERA* camera, SCENE_OBJECT* object, const xmath
   const float quad[12] = {end.x - g, y, end.z - g, end.x + g, y, end.z - g,
                           end.x + g, y, end.z + g, end.x - g, y, end.z + g};
   const float uv[8] = {0, 0, 0, 1, 1, 1, 1, 0};
-  primsAddPrimCopyTextured(block, 4, quad, uv, &white, 0);
+  if (primsVertexRoom() > 4) primsAddPrimCopyTextured(block, 4, quad, uv, &white, 0);
   primsClose(block);
   effectsSeedRandom(saved);
 }
@@ -448,6 +451,32 @@ void paneKill(gobj* g) {
   if (e && e->pane && e->pane->electricObject == g) e->pane->electricObject = nullptr;
 }
 
+// The rooms a box placed by the matrix meets: those whose model box overlaps it, and those
+// whose navigation-mesh box does (a room model without collision data has only that one).
+int32_t roomsMeetingBox(const xmathMatrix* matrix, const float extents[6], int16_t out[50]) {
+  int32_t count = build_list_of_rooms_intersecting_bb(matrix, extents, out, 50);
+  float lo[3] = {1e30f, 1e30f, 1e30f}, hi[3] = {-1e30f, -1e30f, -1e30f};
+  for (int c = 0; c < 8; ++c) {
+    const xmathVector local{extents[(c & 1) ? 3 : 0], extents[(c & 2) ? 4 : 1], extents[(c & 4) ? 5 : 2]};
+    xmathVector w;
+    xmathTransformPoint(matrix, &local, &w);
+    const float v[3] = {w.x, w.y, w.z};
+    for (int k = 0; k < 3; ++k) lo[k] = std::min(lo[k], v[k]), hi[k] = std::max(hi[k], v[k]);
+  }
+  for (int32_t id = 0; id < gRoomCount && count < 50; ++id) {
+    const ROOM* r = roomGet(id);
+    if (!r || !r->data) continue;
+    const xmathVector& a = r->data->meshMin;
+    const xmathVector& b = r->data->meshMax;
+    if (b.x < a.x || b.y < a.y || b.z < a.z) continue;
+    if (a.x > hi[0] || b.x < lo[0] || a.y > hi[1] || b.y < lo[1] || a.z > hi[2] || b.z < lo[2]) continue;
+    bool listed = false;
+    for (int32_t i = 0; i < count; ++i) listed = listed || out[i] == id;
+    if (!listed) out[count++] = int16_t(id);
+  }
+  return count;
+}
+
 xmathVector boxCentre(const uint8_t* box) {
   return {le::f32(box + 48), le::f32(box + 52), le::f32(box + 56)};
 }
@@ -526,7 +555,7 @@ void glassSetPanesElectrified(const uint8_t* box, int32_t on) {
   xmathMatrix matrix;
   xmathEulerTranslationToMatrix(&matrix, &angles, &centre);
   int16_t rooms[50];
-  const int32_t roomCount = build_list_of_rooms_intersecting_bb(&matrix, extents, rooms, 50);
+  const int32_t roomCount = roomsMeetingBox(&matrix, extents, rooms);
   GLASS_PANE* panes[FENCE_SET_PANES];
   int16_t paneRooms[FENCE_SET_PANES];
   int32_t total = 0;

@@ -84,10 +84,12 @@ TEST_F(Arcs, TwoArcsOfOneSeedInOneFrameAreIdentical) {
   const std::vector<PRIM_VERTEX> second = arc(a, b, 0.1f, 10, 6031769);
   EXPECT_TRUE(samePositions(first, second));
   EXPECT_FALSE(samePositions(first, arc(a, b, 0.1f, 10, 6031770))) << "another seed, another arc";
-  // The white arc draws white, the styles their own colours (alpha 128).
+  // The white arc draws white; style 0 its blue (doubled when drawn, as every prim colour is).
   const std::vector<PRIM_VERTEX> white = drawn([&] { lightningDrawArcWhite(camera_, &a, &b, 0.1f, 1, 4, 5); });
   ASSERT_EQ(white.size(), 10u);
-  EXPECT_NE(white[0].colour, first[0].colour);
+  const std::vector<PRIM_VERTEX> blue = arc(a, b, 0.1f, 4, 5, 0);
+  ASSERT_EQ(blue.size(), 10u);
+  EXPECT_NE(white[0].colour, blue[0].colour);
 }
 
 // With no width the strip is the curve itself: its shape is fixed for the seed's period of n
