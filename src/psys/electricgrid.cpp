@@ -267,7 +267,7 @@ void electricGridContact(LEVEL_OBJECT* o) {
   if ((o->stateFlags & 1) || !room || !(room->flags & ROOM_ELECTRIC_LIVE) || !electricGridIsLive(roomId, at.y) ||
       o->health <= 0.0f)
     return;
-  if (o != gPlayerLevelObject && o->objClass == 0 && !(o->flags & (0x10000000u | 0x1000004u)) && !o->withoutCollision &&
+  if (o != gPlayerLevelObject && o->objClass == 0 && !(o->flags & (0x10000000u | 0x1000004u | 0x2000u)) &&
       !o->grabLink && o->ai) {
     const CHARACTER_TYPE* type = static_cast<const CHARACTER_TYPE*>(o->classDef);
     const bool alternative = type && (charTypeU32(type, 44) & 0x200);

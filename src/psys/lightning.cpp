@@ -377,7 +377,8 @@ xmathVector boxPoint(const GLASS_ELECTRIC_PANE* e) {
 }
 
 bool characterForFence(const LEVEL_OBJECT* c) {
-  return c && c->objClass == 0 && !(c->flags & (0x1000004u | 0x400u)) && !c->withoutCollision && c->ai &&
+  // Flag 0x2000: the object takes no part in collision.
+  return c && c->objClass == 0 && !(c->flags & (0x1000004u | 0x400u | 0x2000u)) && c->ai &&
          c->ai->currentState && c->sceneObject;
 }
 

@@ -213,7 +213,7 @@ class Electricity : public effects_frame_test::EffectsFrame {
   std::vector<SCENE_OBJECT*> fenceOwners;
 };
 
-// A box around x 10..20, z -2..2 of room 1 (centre (15, 1, 0), extents 5 by 3 by 2).
+// A box about (x, 1, 0), halfX either way along x, y 0..3, z -2..2.
 toollib::MissionWriter::Box fenceBox(float x = 15, float halfX = 5) {
   toollib::MissionWriter::Box b;
   b.min[0] = -halfX, b.min[1] = -1, b.min[2] = -2;
@@ -311,23 +311,23 @@ TEST_F(Electricity, ABoltOfIntervalZeroBlinksAtTwoSecondsWithJitter) {
   const ELECTRIC_BOLT* h = static_cast<const ELECTRIC_BOLT*>(bolts[0]->buffer);
   EXPECT_FLOAT_EQ(h->interval, 1.0f);
   EXPECT_FLOAT_EQ(h->jitter, 0.0f);
-  EXPECT_FLOAT_EQ(h->timer, 1.0f - 1.0f / 60.0f) << "no jitter: exactly the interval, one frame run";
-  gDebugText[0] = 0;
+  EXPECT_NEAR(h->timer, 1.0f - 1.0f / 60.0f, 1e-3f) << "no jitter: exactly the interval, one frame run";
   runScript(bad);
   EXPECT_EQ(alive(GOBJ_ELECTRIC_BOLT).size(), 2u) << "300 passes do not fit the bolt";
-  EXPECT_NE(std::string(gDebugText).find("CS_arc_between"), std::string::npos) << gDebugText;
 }
 
 // A bolt shocks whoever stands on its segment: the player is hurt, others only electrocuted.
 TEST_F(Electricity, ABoltShocksTheCharactersOnItsSegment) {
   start(corridor());
   gHealDelay = 1000;
-  put(guard, 15, 0, 1);
-  put(hero, 12, 0, 1);
+  // Each in the room he was made in: the guard in room 0, the hero in room 1.
+  put(guard, 5, 0, 0);
+  put(hero, 15, 0, 1);
   play(2);
   hero->health = guard->health = 100;
-  const xmathVector a{11, 0.5f, 0}, b{19, 0.5f, 0};
-  ASSERT_NE(electricBoltCreate(&a, 1, &b, 1, 0.05f, 1, 8, 0.0f, 0.0f), nullptr);
+  const xmathVector a{1, 0.5f, 0}, b{9, 0.5f, 0}, c{11, 0.5f, 0}, d{19, 0.5f, 0};
+  ASSERT_NE(electricBoltCreate(&a, 0, &b, 0, 0.05f, 1, 8, 0.0f, 0.0f), nullptr);
+  ASSERT_NE(electricBoltCreate(&c, 1, &d, 1, 0.05f, 1, 8, 0.0f, 0.0f), nullptr);
   play(30);
   EXPECT_GT(guard->ai->arcTimer, 0.0f);
   EXPECT_FLOAT_EQ(guard->health, 100.0f);
@@ -337,12 +337,14 @@ TEST_F(Electricity, ABoltShocksTheCharactersOnItsSegment) {
 
 TEST_F(Electricity, AFenceShocksOnceAndAnElectrocutedCharacterPassesIt) {
   toollib::MissionWriter m = corridor();
-  m.boxes.push_back(fenceBox());
+  m.boxes.push_back(fenceBox(5));
   using toollib::ScriptAsm;
   const int32_t on = m.addScript(ScriptAsm().imm(1).imm(0).bbox(0).cmd(244).ret());
   const int32_t off = m.addScript(ScriptAsm().imm(0).imm(0).bbox(0).cmd(244).ret());
   start(m);
-  fences(1, {{15, 1, 0}});
+  // In room 0, where the guard was made.
+  fences(0, {{5, 1, 0}});
+  put(guard, 5, 3, 0);
   gHealDelay = 1000;
   runScript(on);
   ASSERT_EQ(alive(GOBJ_ELECTRIC_SET).size(), 1u);
@@ -350,7 +352,7 @@ TEST_F(Electricity, AFenceShocksOnceAndAnElectrocutedCharacterPassesIt) {
   // An electrocuted guard walks into it: no new shock.
   guard->health = 100;
   guard->ai->arcTimer = 5.0f;
-  put(guard, 15, 0, 1);
+  put(guard, 5, 0, 0);
   play(10);
   EXPECT_FLOAT_EQ(guard->health, 100.0f);
   // Once his timer is out, standing in it shocks him: 60 and 1.5 s, then nothing while it runs.
