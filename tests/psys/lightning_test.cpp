@@ -373,6 +373,26 @@ TEST_F(Electricity, AFenceShocksOnceAndAnElectrocutedCharacterPassesIt) {
   EXPECT_EQ(gGobjAliveCount, objects);
 }
 
+// An electric pane whose room goes kills itself with the room's next frame.
+TEST_F(Electricity, APaneWhoseRoomGoesKillsItself) {
+  toollib::MissionWriter m = corridor();
+  m.boxes.push_back(fenceBox(15));
+  start(m);
+  put(guard, 4, 2, 0);
+  fences(1, {{15, 1, 0}});
+  fenceOwners.clear();  // the room takes its panes with it
+  glassSetPanesElectrified(box(0), 1);
+  ASSERT_EQ(electrified(), 1);
+  int32_t panes = 0;
+  for (gobj* g = gGobjAliveList; g; g = g->next) panes += g->alive && g->kill != gobjNoOp ? 1 : 0;
+  ASSERT_EQ(panes, 1);
+  roomDestroy(1);
+  play(2);
+  panes = 0;
+  for (gobj* g = gGobjAliveList; g; g = g->next) panes += g->alive && g->kill != gobjNoOp ? 1 : 0;
+  EXPECT_EQ(panes, 0);
+}
+
 // The set holds 20 panes and the search 10 in a room: a box over 21 electrifies nothing, one
 // over 20 (10 a room) all of them.
 TEST_F(Electricity, ABoxWithTwentyOneFencePanesElectrifiesNothing) {
