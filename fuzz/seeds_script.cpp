@@ -45,5 +45,13 @@ int main(int argc, char** argv) {
       .cs("forcefield").placed(0).immf(1).immf(2).cs("tripwire").placed(0).imm(1).immf(50).immf(25).cs("cube")
       .text("cube").imm(1).cs("cube_by_name").character(1).character(2).cs("vehicle_turret_gunner").ret();
   ok = ok && fuzz_seeds::write(dir, "people", seed(people, marks)) && fuzz_seeds::write(dir, "things", seed(things, pieces));
+  // Electricity: a bolt between the two guards, the grid switch and zones of both rooms, the
+  // fence of the box on and off (rows 14, 21, 22, 112, 244).
+  toollib::ScriptAsm bolts, grids;
+  bolts.character(1).character(2).immf(0.05f).imm(1).imm(8).imm(0).immf(0).cmd(14).imm(1).imm(0).bbox(0).cmd(244)
+      .immf(1).cmd(8).imm(0).imm(0).bbox(0).cmd(244).ret();
+  grids.room(0).imm(1).imm(13).cmd(112).room(1).imm(2).imm(1).immf(0).imm(1).cmd(22).room(1).imm(1).imm(0).cmd(21)
+      .room(0).imm(0).imm(1).immf(1).imm(1).cmd(22).room(1).imm(0).imm(14).cmd(112).ret();
+  ok = ok && fuzz_seeds::write(dir, "electric", seed(bolts, grids));
   return ok ? 0 : 1;
 }

@@ -1,6 +1,8 @@
 // Rooms and the room table.
 #include "collision/room.h"
 
+#include "psys/electricgrid.h"
+
 #include "render/text.h"
 #include "render/textids.h"
 
@@ -138,9 +140,10 @@ ROOM* roomCreate(SCENE* scene, const char* roomName, int32_t, int32_t roomId) {
   naviPrepareRoomMesh(room);
   object->room = int16_t(roomId);
   naviRoomBuildPass(room);
-  if (room->flags & 0x0010) lightningRegisterElectricFloor(room);
   if (gRoomCount <= roomId) gRoomCount = int16_t(roomId + 1);
   ++gLiveRoomCount;
+  // The grid looks its room up by id: the room is in the table by now.
+  if (room->flags & ROOM_ELECTRIC) electricGridCreate(roomId);
   return room;
 }
 

@@ -125,11 +125,6 @@ void attachedEffectDraw(LEVEL_OBJECT* object);
 void effectsRemoveGroundMarker(LEVEL_OBJECT* object);
 void effectsDamageSparks(LEVEL_OBJECT* object, float healthFraction);
 void effectsSnapRoomScreenFx(CAMERA* camera);
-void lightningElectricFloorContact(LEVEL_OBJECT* object);
-// The effects layer takes a room's electrified floor (its triangles flagged 0x1000) for its arcs,
-// and marks the room registered (0x0020).
-void lightningRegisterElectricFloor(ROOM* room);
-void lightningDrawBodyArcs(SCENE_OBJECT* object, uint32_t boneMask, float parameter);
 
 // Bosses: the Vorsaad boss's cape follows his teleport by the displacement.
 void vorsaadMoveCape(const xmathVector* displacement);

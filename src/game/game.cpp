@@ -32,6 +32,7 @@
 #include "pc/pcrend.h"
 #include "psys/ParticleManager.h"
 #include "psys/effects.h"
+#include "psys/electricgrid.h"
 #include "psys/glass.h"
 #include "psys/gobj.h"
 #include "psys/weather.h"
@@ -209,6 +210,7 @@ void gameLevelShutdown(int32_t releaseMission) {
   missionRelease(releaseMission);
   effectsFreeSnowSystem();
   screenfxReset();
+  electricGridFreeAll();
   if (gNextMissionPending)
     Mission_ShowActImage();
   else
@@ -325,6 +327,7 @@ void gameUpdate() {
   gameAlarmLighting();
   glassUpdateFencePieces();
   snowUpdate();
+  electricGridUpdate();
   pickupHeroActivate(0);
   gameHeartbeatRumble();
   inputApplyRumble();

@@ -5,6 +5,7 @@
 
 #include "level/alarmcommands.h"
 
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <strings.h>
@@ -57,6 +58,8 @@
 #include "psys/ParticleManager.h"
 #include "psys/ParticleSystem.h"
 #include "psys/effects.h"
+#include "psys/electricgrid.h"
+#include "psys/lightning.h"
 #include "psys/scriptfx.h"
 #include "render/model.h"
 #include "ai/controlstate.h"
@@ -831,35 +834,105 @@ CMD(CS_room_shown) {
 
 // Electrified fences: a room holds three, numbered 1..3 by the scripts.
 namespace {
-bool fenceIndex(int32_t number, const char* command, int32_t* index) {
+// A zone number of an electric grid (1 to 3) as its index; anything else is logged.
+bool zoneIndex(int32_t number, const char* command, int32_t* index) {
   if (number < 1 || number > 3) {
-    plat_debug_printf("%s: fence %d of a room does not exist\n", command, number);
+    plat_debug_printf("EF prob: %s zone %d of a room does not exist\n", command, number);
     return false;
   }
   *index = number - 1;
   return true;
 }
+bool placementOf(const SCRIPT_WORD& w, xmathVector* at, int32_t* room);
 // The record a reference names, null for anything else.
 void* recordArg(const SCRIPT_WORD& w) {
   if (w.tag != SW_REF || w.table >= MT_COUNT) return nullptr;
   return address(missionRecord(root(), MISSION_TABLE_ID(w.table), w.value));
 }
+// The mission bounding box a reference names: the box itself, or the first box whose subject is
+// the named mission object. Null for anything else.
+const uint8_t* boxArg(const SCRIPT_WORD& w) {
+  if (w.tag != SW_REF) return nullptr;
+  if (w.table == MT_BBOX) return static_cast<const uint8_t*>(address(missionRecord(root(), MT_BBOX, w.value)));
+  if (w.table != MT_OBJECT) return nullptr;
+  const int64_t object = missionRecord(root(), MT_OBJECT, w.value);
+  const MISSION_ROOT* r = root();
+  if (object < 0 || !r) return nullptr;
+  for (uint32_t i = 0; i < r->tables[MT_BBOX].count; ++i) {
+    const int64_t box = missionRecord(r, MT_BBOX, int32_t(i));
+    if (box >= 0 && missionPointer(r, uint32_t(box)) == object) return static_cast<const uint8_t*>(address(box));
+  }
+  return nullptr;
+}
 }  // namespace
+// An electric grid's zone on or off.
 CMD(CS_fence_set) {
   (void)e;
-  int32_t room = roomIdArg(s, a[0]);
-  int32_t fence;
-  if (s->refused || !fenceIndex(I(s, a, 1), "CS_fence_set", &fence)) return s->refused ? -1 : 1;
-  effectsSetFenceValue(room, fence, uint32_t(I(s, a, 2)));
+  const int32_t room = roomIdArg(s, a[0]);
+  const int32_t number = I(s, a, 1), on = I(s, a, 2);
+  int32_t zone;
+  if (s->refused) return -1;
+  if (zoneIndex(number, "CS_fence_set", &zone)) electricGridSwitchZone(room, zone, on);
   return 1;
 }
+// An electric grid's zone: the zone count, the zone number, the height it lies 2.5 about and
+// whether it is on.
 CMD(CS_fence_make) {
   (void)e;
-  int32_t room = roomIdArg(s, a[0]);
-  int32_t fence;
-  if (s->refused || !fenceIndex(I(s, a, 2), "CS_fence_make", &fence)) return s->refused ? -1 : 1;
+  const int32_t room = roomIdArg(s, a[0]);
+  const int32_t count = I(s, a, 1), number = I(s, a, 2);
   const float height = F(s, a, 3);
-  effectsMakeFence(room, recordArg(a[1]), fence, height + 2.5f, height - 2.5f, uint32_t(I(s, a, 4)));
+  const int32_t on = I(s, a, 4);
+  int32_t zone;
+  if (s->refused) return -1;
+  if (count < 1 || count > 3) {
+    plat_debug_printf("EF prob: CS_fence_make zone count %d\n", count);
+    return 1;
+  }
+  if (!std::isfinite(height)) {
+    plat_debug_printf("EF prob: CS_fence_make height not a number\n");
+    return 1;
+  }
+  if (zoneIndex(number, "CS_fence_make", &zone)) electricGridSetZone(room, count, zone, height + 2.5f, height - 2.5f, on);
+  return 1;
+}
+// A scripted bolt between the placements of two mission points: width, passes, segments and
+// blink interval (0 blinks every 2 s or so, any other is doubled).
+CMD(CS_arc_between) {
+  (void)e;
+  xmathVector from{}, to{};
+  int32_t fromRoom = -1, toRoom = -1;
+  const bool placed = placementOf(a[0], &from, &fromRoom) && placementOf(a[1], &to, &toRoom);
+  const float width = F(s, a, 2);
+  const int32_t passes = I(s, a, 3), segments = I(s, a, 4);
+  float interval = F(s, a, 6);
+  if (s->refused) return -1;
+  if (!placed || !roomGet(fromRoom) || !roomGet(toRoom)) {
+    plat_debug_printf("CS_arc_between: a point without placement or room\n");
+    return 1;
+  }
+  if (passes < 0 || passes > 255 || segments < 0 || segments > 255 || !std::isfinite(width) ||
+      !std::isfinite(interval) || interval < 0.0f) {
+    plat_debug_printf("CS_arc_between: passes %d, segments %d refused\n", passes, segments);
+    return 1;
+  }
+  float jitter = 0.0f;
+  if (interval == 0.0f) interval = 2.0f, jitter = 0.9f;
+  else interval *= 2.0f;
+  electricBoltCreate(&from, fromRoom, &to, toRoom, width, passes, segments, interval, jitter);
+  return 1;
+}
+// "Elec Fence": the fences in a mission box on (a0 nonzero) or off.
+CMD(CS_elec_fence) {
+  (void)e;
+  const int32_t on = I(s, a, 0);
+  if (s->refused) return -1;
+  const uint8_t* box = boxArg(a[2]);
+  if (!box) {
+    plat_debug_printf("Elec Fence: no mission box\n");
+    return 1;
+  }
+  glassSetPanesElectrified(box, on);
   return 1;
 }
 CMD(CS_room_anim) {
@@ -2459,7 +2532,6 @@ CMD(CS_forcefield_link) {
 PASS(CS_m1_laser_column, laserColumnSetUp, 'O', 'I', 'F', 'F', 'I', 'F', 'I', 'F')
 PASS(CS_tripwires_show, tripwiresShow, 'R')
 PASS(CS_arc_stop_at, effectsStopArcsAt, 'P', 'I')
-PASS(CS_arc_between, effectsStartArc, 'P', 'P', 'F', 'I', 'I', 'I', 'F')
 PASS(CS_abc, miscObjectSetUp, 'O', 'I', 'I', 'I', 'I', 'I')
 PASS(CS_ab_onoff, miscObjectSwitch, 'O', 'I')
 PASS(CS_vehicle_create, vehicleCreate, 'R')
@@ -2469,9 +2541,9 @@ PASS(CS_monitor_blank, effectsBlankMonitor, 'O')
 PASS(CS_powerup_tl, pickupSetValues, 'O', 'I', 'F')
 PASS(CS_pickup_value, pickupSetValueFrom, 'O', 'O')
 PASS(CS_tripwire_make, tripwireCreate, 'R', 'F', 'F')
+PASS(CS_fence_room, electricGridSwitch, 'N', 'I', 'I')
 PASS(CS_mine_arm, mineArm, 'O')
 PASS(CS_give_item_model, pickupGiveItemModel, 'O', 'I')
-PASS(CS_fence_room, effectsSwitchRoomFence, 'N', 'I', 'I')
 PASS(CS_arena_post, arenaCreatePost, 'R', 'I', 'I', 'I', 'I', 'I', 'I', 'I')
 PASS(CS_arena_point, arenaSetPoint, 'P', 'I', 'I')
 PASS_OR(CS_coolant, coolantCreate, "Too many coolants", 'P', 'I', 'I')
@@ -2519,7 +2591,6 @@ PASS(CS_void_droid, voidDroidCreate, 'I', 'R')
 PASS(CS_vorsaad_pd, vorsaadStartDrain, 'O', 'O', 'P', 'F', 'F', 'F')
 PASS_OR(CS_vorsaad_stop_pd, vorsaadStopDrain, "VORSAAD DRAIN PROB", 'O', 'I')
 PASS_OR(CS_rat, ratCommand, "Rat not created", 'O', 'I', 'R')
-PASS(CS_elec_fence, glassSetPanesElectrified, 'I', 'I', 'O')
 PASS(CS_heli_reset, heliReset, 'O')
 PASS(CS_magnet_drop, magnetDropSwitch, 'R', 'I')
 PASS(CS_player_turret_target, playerTurretSetTarget, 'I')

@@ -17,6 +17,8 @@
 #include "camera/camera.h"
 #include "camera/gamecam.h"
 #include "level/mission.h"
+#include "psys/electricgrid.h"
+#include "psys/lightning.h"
 #include "render/camera.h"
 #include "render/light.h"
 #include "render/model.h"
@@ -384,9 +386,9 @@ void levelObjectUpdateVisualEffects() {
     const bool spared = o == gPlayerLevelObject && (ai->heroFlags & 0x20000);
     if (o->floor && (naviTriangleFlags(o->floor) & 0x1000) && !gGamePaused && o->topHeight - o->floorHeight <= 2.0f &&
         !spared)
-      lightningElectricFloorContact(o);
+      electricGridContact(o);
     if (ai->arcTimer > 0) {
-      lightningDrawBodyArcs(o->sceneObject, 0x1FC61F, ai->arcParameter);
+      lightningDrawBodyArcs(gCurrentCamera, o->sceneObject, 0x1FC61F, ai->arcParameter);
       if (!gGamePaused) ai->arcTimer = std::max(0.0f, ai->arcTimer - gFrameTime);
     }
   }

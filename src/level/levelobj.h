@@ -258,6 +258,8 @@ void levelObjectCheckRoom(LEVEL_OBJECT* object);
 
 // The hero's mount.
 extern uint32_t gMountFlags;  // bit 0 on a mount, bit 1 follow
+// The mount damage rule: the damage hurts the mount the player rides (bit 0 of gMountFlags).
+void levelObjectMountDamage(LEVEL_OBJECT* player, LEVEL_OBJECT* attacker, float rage, float damage);
 struct MOUNT_RECORD {
   SCENE_OBJECT* object = nullptr;
   xmathVector offset{0, 0, 0};

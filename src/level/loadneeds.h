@@ -26,7 +26,6 @@ void footprintsRemoveInGroup(LEVEL_GROUP* group);
 // Effects (psys/pending.cpp).
 void psysRemoveInGroup(LEVEL_GROUP* group);
 void bulletDecalsRemoveInGroup(LEVEL_GROUP* group);
-void effectsRemoveGroupFences(LEVEL_GROUP* group);
 void effectsReleaseGroupEffect(LEVEL_GROUP* group);
 // Set pieces (bosses/pending.cpp).
 void miscAiStopCoolants(LEVEL_GROUP* group);

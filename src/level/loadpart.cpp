@@ -31,6 +31,7 @@
 #include "level/mission.h"
 #include "level/missionneeds.h"
 #include "psys/effects.h"
+#include "psys/electricgrid.h"
 #include "render/all.h"
 #include "render/appresource.h"
 #include "render/light.h"
@@ -823,7 +824,7 @@ void Mission_UnloadLevelGroup(LEVEL_GROUP* group) {
   footprintsRemoveInGroup(group);
   naviUnlinkLevelGroup(group);
   Mission_RemoveGroupVLPs(group);
-  effectsRemoveGroupFences(group);
+  electricGridRelease(group);
   Mission_ForgetGroupGPIs(group);
   if (gPlayerLevelObject && gPlayerLevelObject->ai) gPlayerLevelObject->ai->target = nullptr;
   effectsFreeSnowSystem();

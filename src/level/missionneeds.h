@@ -26,10 +26,6 @@ MAIN_HANDLER* saveSavePointHandler();
 int32_t saveIsWriting();
 int32_t rigGunIsBusy(LEVEL_OBJECT* gun);
 int32_t heliIsReady(LEVEL_OBJECT* heli);
-// Electrified fences of a room (index 0..2): the value of one, and making one from a record
-// between two heights.
-void effectsSetFenceValue(int32_t roomId, int32_t fence, uint32_t value);
-void effectsMakeFence(int32_t roomId, void* record, int32_t fence, float top, float bottom, uint32_t value);
 // Set pieces: a bounding box whose triggers report characters entering and leaving it.
 void miscObjectRegisterBox(void* box);
 // Weapons: the weapon-type table filled from the mission, a soldier's weapon-list entry given to

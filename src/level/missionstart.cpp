@@ -37,6 +37,7 @@
 #include "level/missionplace.h"
 #include "level/pickupuse.h"
 #include "level/placeneeds.h"
+#include "psys/electricgrid.h"
 #include "psys/gobj.h"
 #include "psys/ParticleManager.h"
 #include "render/all.h"
@@ -484,6 +485,7 @@ int32_t Mission_Start(SCENE* scene, const char* name, int32_t fullLoad) {
   dcamReset();
   pickupInit(fullLoad);
   gobjInit();
+  electricGridInit();
   MISSION_ROOT* r = gMissionRoot;
   if (fullLoad || !r) {
     Mission_FreeRoot();

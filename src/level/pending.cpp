@@ -168,3 +168,7 @@ int32_t levelObjectDebrisMaterial(LEVEL_OBJECT*) {
   PENDING_CALL();
   return 0;
 }
+// placeholder until the mounts' damage lands: the damage is recorded
+void levelObjectMountDamage(LEVEL_OBJECT*, LEVEL_OBJECT*, float, float damage) {
+  pending::recordf("levelObjectMountDamage %.2f", double(damage));
+}

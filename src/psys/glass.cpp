@@ -893,7 +893,7 @@ int32_t glassFindPanesInBox(int32_t roomId, const xmathMatrix* matrix, const flo
       if (!touches) continue;
       if (found == 10) {
         plat_debug_printf("Too many shards: the box meets more than 10 panes\n");
-        return found;
+        return -1;
       }
       out[found++] = {g, int16_t(rooms[k])};
     }

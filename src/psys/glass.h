@@ -134,7 +134,8 @@ int32_t glassLineTest(SCENE_OBJECT* object, const xmathVector* a, const xmathVec
                       float* nearest, int32_t includeFences);
 float glassFloorBelowPane(const GLASS_PANE* pane, float sideOffset);
 // Panes of a room near a box (its extents min x, y, z, max x, y, z in the matrix's frame): kind 0
-// glass, 1 wire fences, 2 both; at most 10. Answers the count.
+// glass, 1 wire fences, 2 both; at most 10. Answers the count, or -1 (logged "Too many shards")
+// when the room has an eleventh such pane.
 struct GLASS_FOUND {
   GLASS_PANE* pane;
   int16_t room;

@@ -22,10 +22,6 @@ int32_t screenfxRoomKind(CAMERA*, int32_t* room, int32_t* outdoors) {
 // the inspector's "Effects" switch
 uint32_t gEffectsSwitch = 1;
 
-
-// placeholder until the lightning effects land.
-void lightningStopElectrocution(LEVEL_OBJECT*) { PENDING_CALL(); }
-
 // placeholder until the game effects, screen effects, decals,
 // snow and lightning land
 int32_t gEffectsViewMode = 0;
@@ -42,7 +38,6 @@ void bulletImpactReleaseAll() { PENDING_CALL(); }
 void bulletImpactDraw() { PENDING_CALL(); }
 void snowUpdate() { PENDING_CALL(); }
 void effectsFreeSnowSystem() { PENDING_CALL(); }
-void lightningDrawAll() { PENDING_CALL(); }
 // placeholder until the scene flash lands
 void effectsDrawSceneFlash(const uint32_t*, float, float, uint16_t) { PENDING_CALL(); }
 
@@ -72,9 +67,6 @@ void attachedEffectDraw(LEVEL_OBJECT*) { PENDING_CALL(); }
 void effectsRemoveGroundMarker(LEVEL_OBJECT*) { PENDING_CALL(); }
 void effectsDamageSparks(LEVEL_OBJECT*, float) { PENDING_CALL(); }
 void effectsSnapRoomScreenFx(CAMERA*) { PENDING_CALL(); }
-void lightningElectricFloorContact(LEVEL_OBJECT*) { PENDING_CALL(); }
-void lightningRegisterElectricFloor(ROOM*) { PENDING_CALL(); }
-void lightningDrawBodyArcs(SCENE_OBJECT*, uint32_t, float) { PENDING_CALL(); }
 
 // placeholder until the effects that the world render pass draws land
 int32_t gSensesForced = 0;
@@ -99,21 +91,6 @@ int32_t effectsCatchFireFromParticles(LEVEL_OBJECT*) {
 #include "level/missionneeds.h"
 void effectsSensesOn() { PENDING_CALL(); }
 void effectsSensesOff() { PENDING_CALL(); }
-// placeholder until the electrified fences land: the arguments are recorded
-#include <cstdio>
-void effectsSetFenceValue(int32_t roomId, int32_t fence, uint32_t value) {
-  PENDING_CALL();
-  char text[96];
-  std::snprintf(text, sizeof text, "effectsSetFenceValue %d %d %u", int(roomId), int(fence), unsigned(value));
-  pending::record(text);
-}
-void effectsMakeFence(int32_t roomId, void* record, int32_t fence, float top, float bottom, uint32_t value) {
-  PENDING_CALL();
-  char text[128];
-  std::snprintf(text, sizeof text, "effectsMakeFence %d %s %d %.2f %.2f %u", int(roomId), record ? "record" : "none",
-                int(fence), double(top), double(bottom), unsigned(value));
-  pending::record(text);
-}
 
 // --- called by line of sight ---
 #include "collision/losneeds.h"
@@ -140,15 +117,12 @@ void effectsStartClawContact(LEVEL_OBJECT*, const xmathVector*, uint32_t) { PEND
 float gEffectsScreenTimer = 0.0f;
 // --- called by the hero's fight ---
 #include "ai/harekfightneeds.h"
-// placeholder until the electric effects land
-void lightningElectrocute(LEVEL_OBJECT*, float) { PENDING_CALL(); }
 
 // --- called by level-group unloading (level/loadneeds.h) ---
 #include "level/loadneeds.h"
 // placeholder until the group removals of the effects land
 void psysRemoveInGroup(LEVEL_GROUP*) { PENDING_CALL(); }
 void bulletDecalsRemoveInGroup(LEVEL_GROUP*) { PENDING_CALL(); }
-void effectsRemoveGroupFences(LEVEL_GROUP*) { PENDING_CALL(); }
 void effectsReleaseGroupEffect(LEVEL_GROUP*) { PENDING_CALL(); }
 
 // --- called by the kills and falls of level objects ---
@@ -192,17 +166,14 @@ void placedHeroHitEffect(float) { PENDING_CALL(); }
 // each records its name and what it was given
 void effectsSetSensesTracked(LEVEL_OBJECT*) { pending::recordf("effectsSetSensesTracked"); }
 void effectsStopArcsAt(const xmathVector* v0, int32_t v1) { pending::recordf("effectsStopArcsAt %s %d", v0 ? "point" : "none", int(v1)); }
-void effectsStartArc(const xmathVector* v0, const xmathVector* v1, float v2, int32_t v3, int32_t v4, int32_t v5, float v6) { pending::recordf("effectsStartArc %s %s %.2f %d %d %d %.2f", v0 ? "point" : "none", v1 ? "point" : "none", double(v2), int(v3), int(v4), int(v5), double(v6)); }
 void effectsStartMonitorFlicker(LEVEL_OBJECT* v0) { pending::recordf("effectsStartMonitorFlicker %s", v0 ? "object" : "none"); }
 void effectsBlankMonitor(LEVEL_OBJECT* v0) { pending::recordf("effectsBlankMonitor %s", v0 ? "object" : "none"); }
-void effectsSwitchRoomFence(int32_t v0, int32_t v1, int32_t v2) { pending::recordf("effectsSwitchRoomFence %d %d %d", int(v0), int(v1), int(v2)); }
 void effectsSparkAt(const xmathVector* v0, int32_t v1) { pending::recordf("effectsSparkAt %s %d", v0 ? "point" : "none", int(v1)); }
 void effectsCreatePulseSprite(int32_t v0, int32_t v1, int32_t v2, int32_t v3, int32_t v4) { pending::recordf("effectsCreatePulseSprite %d %d %d %d %d", int(v0), int(v1), int(v2), int(v3), int(v4)); }
 int32_t effectsSnapParticleKind(LEVEL_OBJECT* v0, int32_t v1, float v2) {
   pending::recordf("effectsSnapParticleKind %s %d %.2f", v0 ? "object" : "none", int(v1), double(v2));
   return 0;
 }
-void glassSetPanesElectrified(int32_t v0, int32_t v1, LEVEL_OBJECT* v2) { pending::recordf("glassSetPanesElectrified %d %d %s", int(v0), int(v1), v2 ? "object" : "none"); }
 void effectsSelfIllumOn(SCENE_OBJECT*) { pending::recordf("effectsSelfIllumOn"); }
 void effectsSelfIllumOff(SCENE_OBJECT*) { pending::recordf("effectsSelfIllumOff"); }
 void effectsSetSelfIllumIntensity(SCENE_OBJECT*, int32_t grey) { pending::recordf("effectsSetSelfIllumIntensity %d", int(grey)); }

@@ -13,14 +13,11 @@ void effectsSetSensesTracked(LEVEL_OBJECT* object);
 
 // The rows' effect operations (the command index beside each).
 void effectsStopArcsAt(const xmathVector*, int32_t);  // 13
-void effectsStartArc(const xmathVector*, const xmathVector*, float, int32_t, int32_t, int32_t, float);  // 14
 void effectsStartMonitorFlicker(LEVEL_OBJECT*);  // 43
 void effectsBlankMonitor(LEVEL_OBJECT*);  // 44
-void effectsSwitchRoomFence(int32_t, int32_t, int32_t);  // 112
 void effectsSparkAt(const xmathVector*, int32_t);  // 157
 void effectsCreatePulseSprite(int32_t, int32_t, int32_t, int32_t, int32_t);  // 196
 int32_t effectsSnapParticleKind(LEVEL_OBJECT*, int32_t, float);  // 203
-void glassSetPanesElectrified(int32_t, int32_t, LEVEL_OBJECT*);  // 244
 void effectsSelfIllumOn(SCENE_OBJECT* object);
 void effectsSelfIllumOff(SCENE_OBJECT* object);
 void effectsSetSelfIllumIntensity(SCENE_OBJECT* object, int32_t grey);

@@ -101,9 +101,16 @@ const char* modelValidateBody(const uint8_t* b, uint32_t size) {
     uint32_t slot, bytes;
   } arrays[] = {{MODEL_OFF_SKIN, 64},           {MODEL_OFF_REST_LOCAL, 64}, {MODEL_OFF_PARENTS, 2},
                 {MODEL_OFF_REST_POSE, BONE_POSE_SIZE}, {MODEL_OFF_FRAMES, BONE_FRAME_SIZE},
-                {MODEL_OFF_BONE_IDS, 4},        {MODEL_OFF_EVENT_WORDS, 4},  {MODEL_OFF_MIRRORS, 2}};
+                {MODEL_OFF_BONE_IDS, 4},        {MODEL_OFF_EVENT_WORDS, 4},  {MODEL_OFF_MIRRORS, 2},
+                {MODEL_OFF_BONE_TYPES, 4},      {MODEL_OFF_BONE_ARCS, MODEL_ARC_RECORD_SIZE}};
   for (const PerBone& p : arrays)
     if (!spanOrNull(b, size, p.slot, uint64_t(n) * p.bytes)) return "Model bone array not inside its body";
+  if (uint32_t at = le::u32(b + MODEL_OFF_BONE_ARCS)) {
+    for (uint32_t i = 0; i < n * 4; ++i) {
+      const float v = le::f32(b + at + 4 * i);
+      if (!std::isfinite(v) || (i % 4 == 3 && v < 0.0f)) return "Model bone arc record not finite";
+    }
+  }
   if (uint32_t at = le::u32(b + MODEL_OFF_PARENTS)) {
     for (uint32_t i = 0; i < n; ++i) {
       int16_t p = int16_t(le::u16(b + at + 2 * i));
@@ -576,6 +583,18 @@ bool modelSkinMatrix(const MODEL* m, uint32_t bone, xmathMatrix* out) {
 uint32_t modelInitialEventWord(const MODEL* m, uint32_t bone) {
   const uint8_t* p = modelArray(m, MODEL_OFF_EVENT_WORDS, 4);
   return p && bone < m->boneCount() ? le::u32(p + 4 * bone) : 0;
+}
+
+uint32_t modelBoneTypeBits(const MODEL* m, uint32_t bone) {
+  const uint8_t* p = modelArray(m, MODEL_OFF_BONE_TYPES, 4);
+  return p && bone < m->boneCount() ? le::u32(p + 4 * bone) : 0;
+}
+
+MODEL_ARC_RECORD modelBoneArc(const MODEL* m, uint32_t bone) {
+  const uint8_t* p = modelArray(m, MODEL_OFF_BONE_ARCS, MODEL_ARC_RECORD_SIZE);
+  if (!p || bone >= m->boneCount()) return {{0, 0, 0}, 0};
+  const uint8_t* r = p + MODEL_ARC_RECORD_SIZE * bone;
+  return {{le::f32(r), le::f32(r + 4), le::f32(r + 8)}, le::f32(r + 12)};
 }
 
 float modelSkeletonSize(const MODEL* m) { return m->body && m->size >= MODEL_BODY_MIN ? le::f32(m->body + MODEL_OFF_SKELETON_SIZE) : 0; }

@@ -47,6 +47,12 @@ constexpr uint32_t MODEL_OFF_HALO_COUNT = 0x9C;
 constexpr uint32_t MODEL_OFF_HALOS = 0xA0;
 constexpr uint32_t MODEL_OFF_SKELETON_SIZE = 0x98;
 constexpr uint32_t MODEL_OFF_SHADOW = 0x30;
+// Per-bone electric-arc data: the type bits (u32 a bone) that body arcs choose bones by, and
+// each bone's arc record (direction in the bone's space, three f32, then the f32 radius the end
+// wanders by). Either slot 0: no such bones.
+constexpr uint32_t MODEL_OFF_BONE_TYPES = 0x24;
+constexpr uint32_t MODEL_OFF_BONE_ARCS = 0x50;
+constexpr uint32_t MODEL_ARC_RECORD_SIZE = 16;
 constexpr uint32_t COLLISION_OFF_BOXES = 0x24;
 constexpr uint32_t BONE_POSE_SIZE = 48;
 constexpr uint32_t BONE_FRAME_SIZE = 64;
@@ -137,6 +143,14 @@ xmathQuaternion modelBoneFrame(const MODEL* model, uint32_t bone, uint32_t which
 bool modelRestLocal(const MODEL* model, uint32_t bone, xmathMatrix* out);  // false without the array
 bool modelSkinMatrix(const MODEL* model, uint32_t bone, xmathMatrix* out);
 uint32_t modelInitialEventWord(const MODEL* model, uint32_t bone);
+// A bone's type bits for body arcs; 0 without the array.
+uint32_t modelBoneTypeBits(const MODEL* model, uint32_t bone);
+struct MODEL_ARC_RECORD {
+  xmathVector direction;
+  float radius;
+};
+// A bone's arc record; zero without the array.
+MODEL_ARC_RECORD modelBoneArc(const MODEL* model, uint32_t bone);
 float modelSkeletonSize(const MODEL* model);
 uint32_t modelMountCount(const MODEL* model);
 // Mount point i: its name (empty when none), bone, offset position and rotation.

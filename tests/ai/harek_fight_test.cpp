@@ -275,12 +275,13 @@ TEST_F(HeroClaws, ClawDamageOnlyWhileASwipeIsRaisedAndElectrocutesOnACharged) {
   hero->sceneObject->eventWord = 0x20000;
   harekClawDamage(hero, &victim);
   EXPECT_LT(hero->health, health) << "the claws hurt the hero";
-  EXPECT_EQ(test_support::count(pending::calls(), "lightningElectrocute"), 0u);
+  EXPECT_EQ(hero->ai->arcTimer, 0.0f) << "no electricity in the victim: no shock";
   victim.typeFlags |= 1u << 20;
   harekClawDamage(hero, &victim);
-  EXPECT_EQ(test_support::count(pending::calls(), "lightningElectrocute"), 1u);
+  EXPECT_FLOAT_EQ(hero->ai->arcTimer, 2.0f) << "a charged victim electrocutes the hero for 2 s";
+  hero->ai->arcTimer = 0.0f;
   victim.linkWord |= 0x100;  // dead: no shock
   harekClawDamage(hero, &victim);
-  EXPECT_EQ(test_support::count(pending::calls(), "lightningElectrocute"), 1u);
+  EXPECT_EQ(hero->ai->arcTimer, 0.0f);
 }
 }  // namespace

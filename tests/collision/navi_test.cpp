@@ -12,6 +12,7 @@
 #include "collision/navi_fixture.h"
 #include "collision/navineeds.h"
 #include "collision/roommodel.h"
+#include "psys/electricgrid.h"
 #include "core/main.h"
 #include "core/platform/vyx/plat.h"
 #include "host/le.h"
@@ -354,17 +355,19 @@ TEST_F(NaviTest, TheBuildPassResetsFlagsAndDerivesRoomFlags) {
   spec.triangles[0].flags = NAVI_BLOCKED | NAVI_STITCHED | NAVI_BROKEN_GLASS;
   spec.triangles[1].flags = NAVI_ELECTRIC | 0x100;
   spec.triangles[2].flags = NAVI_DESTRUCTIBLE_B;
-  pending::clear();
+  electricGridInit();
   ROOM* r = meshRoom(0, spec);
   EXPECT_EQ(tri(r, 0)->flags, uint32_t(NAVI_BROKEN_GLASS | NAVI_GLASS_BLOCKED));
   EXPECT_EQ(r->flags & (0x0008 | 0x0010 | 0x0100 | 0x0400), 0x0008 | 0x0010 | 0x0100 | 0x0400);
-  EXPECT_EQ(test_support::count(pending::calls(), "lightningRegisterElectricFloor"), 1u)
-      << "an electrified floor goes to the effects layer";
-  // A room without one is not registered.
+  EXPECT_EQ(gElectricGridCount, 1) << "an electrified floor gets its grid";
+  EXPECT_EQ(gElectricGrids[0].room, 0);
+  EXPECT_TRUE(r->flags & ROOM_ELECTRIC_LIVE) << "a new grid is on";
+  // A room without one gets none.
   restart();
-  pending::clear();
+  electricGridFreeAll();
+  electricGridInit();
   meshRoom(0, toollib::naviFromFloorPlan(plan({"...."})));
-  EXPECT_EQ(test_support::count(pending::calls(), "lightningRegisterElectricFloor"), 0u);
+  EXPECT_EQ(gElectricGridCount, 0);
 }
 
 TEST_F(NaviTest, MissionFourTurnsCutEdgesAtItsTwoPointsIntoOpenPortalEdges) {

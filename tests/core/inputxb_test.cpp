@@ -485,6 +485,8 @@ void recordWaggleTrigger(LEVEL_OBJECT*, int32_t type) {
   pending::record("Mission_FireObjectTrigger");
   gWaggleTriggers.push_back(type);
 }
+// The end of the electrocution the waggle asks for, recorded in place of the effects' own.
+void recordStopElectrocution(LEVEL_OBJECT*) { pending::record("lightningStopElectrocution"); }
 
 class Waggle : public Pads {
  protected:
@@ -496,6 +498,7 @@ class Waggle : public Pads {
     saved_ = inputGameHooks();
     INPUT_GAME_HOOKS hooks = saved_;
     hooks.fireObjectTrigger = recordWaggleTrigger;
+    hooks.stopElectrocution = recordStopElectrocution;
     inputSetGameHooks(hooks);
     gWaggleTriggers.clear();
   }

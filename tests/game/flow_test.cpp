@@ -236,7 +236,7 @@ TEST_F(Flow, DrawRunsItsStepsInOrderAndNothingBeforeTheNextMission) {
   gameDraw();
   Names calls = pending::calls();
   EXPECT_TRUE(exactSteps(calls, {"effectsDrawSensesAwareness", "drulmakArenaDraw", "drulmakArenaDraw2",
-                                 "tripwireDraw", "miscMissionObjectsDraw", "minesDraw", "lightningDrawAll",
+                                 "tripwireDraw", "miscMissionObjectsDraw", "minesDraw",
                                  "effectsDrawGroundMarkers", "rewardMessagesDraw", "harekDrawEffects", "bulletImpactDraw",
                                  "roomDrawPlayerRoomDebug",
                                  "cogDraw",

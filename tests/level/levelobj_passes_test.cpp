@@ -392,10 +392,8 @@ TEST_F(LevelObjectPassTest, BodyArcsRunDownTheirTimerUnlessPaused) {
     pending::clear();
     levelObjectUpdateVisualEffects();
     EXPECT_NEAR(o->ai->arcTimer, c.after, 1e-6) << c.paused;
-    EXPECT_EQ(count(pending::calls(), "lightningDrawBodyArcs"), 1u);
   }
-  pending::clear();
   levelObjectUpdateVisualEffects();
-  EXPECT_EQ(count(pending::calls(), "lightningDrawBodyArcs"), 0u) << "none once the timer is out";
+  EXPECT_EQ(o->ai->arcTimer, 0.0f) << "the timer stays at 0 once it is out";
   gGamePaused = 0;
 }

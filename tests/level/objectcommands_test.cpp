@@ -1,4 +1,4 @@
-// The fence and room-animation commands: their indexes and choices are checked before anything
+// The electric grid zone and room-animation commands: their indexes and choices are checked before anything
 // is asked of the effects or the room's render object, and a bad one only skips the command.
 #include <gtest/gtest.h>
 
@@ -49,20 +49,23 @@ TEST_F(ObjectCommands, FenceIndexesAndAnimationChoicesAreChecked) {
     const char* message;  // the logged refusal when nothing is called
   };
   Case cases[] = {
-      {"fence 2 set", ScriptAsm().room(0).imm(2).imm(7).cmd(21), "effectsSetFenceValue 0 1 7", nullptr},
-      {"fence 1 set", ScriptAsm().room(0).imm(1).imm(0).cmd(21), "effectsSetFenceValue 0 0 0", nullptr},
-      {"fence 3 set", ScriptAsm().room(0).imm(3).imm(1).cmd(21), "effectsSetFenceValue 0 2 1", nullptr},
-      {"fence 0 set", ScriptAsm().room(0).imm(0).imm(1).cmd(21), nullptr, "CS_fence_set: fence 0 of a room"},
-      {"fence 4 set", ScriptAsm().room(0).imm(4).imm(1).cmd(21), nullptr, "CS_fence_set: fence 4 of a room"},
-      {"fence -1 set", ScriptAsm().room(0).imm(uint32_t(-1)).imm(1).cmd(21), nullptr, "CS_fence_set: fence -1"},
-      {"fence 3 made", ScriptAsm().room(0).character(0).imm(3).immf(1.0f).imm(9).cmd(22),
-       "effectsMakeFence 0 record 2 3.50 -1.50 9", nullptr},
-      {"fence 1 made", ScriptAsm().room(0).character(-1).imm(1).immf(-2.5f).imm(0).cmd(22),
-       "effectsMakeFence 0 none 0 0.00 -5.00 0", nullptr},
-      {"fence 0 made", ScriptAsm().room(0).character(0).imm(0).immf(1.0f).imm(9).cmd(22), nullptr,
-       "CS_fence_make: fence 0 of a room"},
-      {"fence 4 made", ScriptAsm().room(0).character(0).imm(4).immf(1.0f).imm(9).cmd(22), nullptr,
-       "CS_fence_make: fence 4 of a room"},
+      // Good zone numbers reach the grid, which the room does not have.
+      {"zone 2 switched", ScriptAsm().room(0).imm(2).imm(7).cmd(21), nullptr, "EF prob: zone 1 of room 0 cannot"},
+      {"zone 1 switched", ScriptAsm().room(0).imm(1).imm(0).cmd(21), nullptr, "EF prob: zone 0 of room 0 cannot"},
+      {"zone 3 switched", ScriptAsm().room(0).imm(3).imm(1).cmd(21), nullptr, "EF prob: zone 2 of room 0 cannot"},
+      {"zone 0 switched", ScriptAsm().room(0).imm(0).imm(1).cmd(21), nullptr, "CS_fence_set zone 0 of a room"},
+      {"zone 4 switched", ScriptAsm().room(0).imm(4).imm(1).cmd(21), nullptr, "CS_fence_set zone 4 of a room"},
+      {"zone -1 switched", ScriptAsm().room(0).imm(uint32_t(-1)).imm(1).cmd(21), nullptr, "CS_fence_set zone -1"},
+      {"zone 3 of 3 set", ScriptAsm().room(0).imm(3).imm(3).immf(1.0f).imm(9).cmd(22), nullptr,
+       "EF prob: zone 2 of 3 in room 0 refused"},
+      {"zone 1 of 1 set", ScriptAsm().room(0).imm(1).imm(1).immf(-2.5f).imm(0).cmd(22), nullptr,
+       "EF prob: zone 0 of 1 in room 0 refused"},
+      {"zone 0 set", ScriptAsm().room(0).imm(2).imm(0).immf(1.0f).imm(9).cmd(22), nullptr,
+       "CS_fence_make zone 0 of a room"},
+      {"zone 4 set", ScriptAsm().room(0).imm(2).imm(4).immf(1.0f).imm(9).cmd(22), nullptr,
+       "CS_fence_make zone 4 of a room"},
+      {"no zones", ScriptAsm().room(0).imm(0).imm(1).immf(1.0f).imm(9).cmd(22), nullptr, "CS_fence_make zone count 0"},
+      {"four zones", ScriptAsm().room(0).imm(4).imm(1).immf(1.0f).imm(9).cmd(22), nullptr, "CS_fence_make zone count 4"},
       {"animation 0 0", ScriptAsm().room(0).imm(0).imm(0).cmd(230), "objectSetRoomAnimHandler 0 0", nullptr},
       {"animation 1 1", ScriptAsm().room(0).imm(1).imm(1).cmd(230), "objectSetRoomAnimHandler 1 1", nullptr},
       {"animation 0 1", ScriptAsm().room(0).imm(0).imm(1).cmd(230), "objectSetRoomAnimHandler 0 1", nullptr},
@@ -85,8 +88,6 @@ TEST_F(ObjectCommands, FenceIndexesAndAnimationChoicesAreChecked) {
     if (c.call) {
       EXPECT_EQ(test_support::count(pending::calls(), c.call), 1u);
     } else {
-      EXPECT_EQ(callsStartingWith("effectsSetFenceValue "), 0u);
-      EXPECT_EQ(callsStartingWith("effectsMakeFence "), 0u);
       EXPECT_EQ(callsStartingWith("objectSetRoomAnimHandler "), 0u);
       EXPECT_NE(std::string(gDebugText).find(c.message), std::string::npos) << gDebugText;
     }
@@ -169,8 +170,6 @@ TEST_F(ObjectCommands, RowsHandTheirOperandsOnOrLogWhatTheyCannotFind) {
        "Hummer already has gunner!"},
       {"player turret", ScriptAsm().cs("player_turret"), "playerTurretStart", "There is no m3 player gun!"},
       {"rat", ScriptAsm().character(0).imm(2).character(0).cs("rat"), "ratCommand none 2 record", "Rat not created"},
-      {"arc", ScriptAsm().character(0).character(0).immf(1.5f).imm(1).imm(2).imm(3).immf(0).cs("arc_between"),
-       "effectsStartArc point point 1.50 1 2 3 0.00", nullptr},
       {"turrets near none", ScriptAsm().character(0).character(0).imm(1).imm(0).cs("gun_pattern"), nullptr, nullptr},
       {"mine radius", ScriptAsm().immf(3).cs("mine_radius"), "mineSetRadius 3.00", nullptr},
       {"vehicle", ScriptAsm().character(0).cs("vehicle_create"), "vehicleCreate record", nullptr},

@@ -47,6 +47,15 @@ ChunkBody modelBodyFrom(const ModelSpec& spec) {
     }
     b.setSlot(MODEL_OFF_EVENT_WORDS, b.size());
     for (const BoneSpec& s : spec.bones) b.w.u32(s.eventWord);
+    if (spec.arcs) {
+      b.setSlot(MODEL_OFF_BONE_TYPES, b.size());
+      for (const BoneSpec& s : spec.bones) b.w.u32(s.arcTypes);
+      b.setSlot(MODEL_OFF_BONE_ARCS, b.size());
+      for (const BoneSpec& s : spec.bones) {
+        for (float f : s.arcDirection) b.w.f32(f);
+        b.w.f32(s.arcRadius);
+      }
+    }
     if (spec.restMatrices) {
       std::vector<xmathMatrix> world(n);
       b.setSlot(MODEL_OFF_REST_LOCAL, b.size());

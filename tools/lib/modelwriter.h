@@ -24,6 +24,10 @@ struct BoneSpec {
   std::array<float, 4> restRotation{0, 0, 0, 1};
   std::array<float, 3> restTranslation{0, 0, 0};
   uint32_t eventWord = 0;
+  // Body arcs: the type bits, and the arc's direction (bone space) and radius.
+  uint32_t arcTypes = 0;
+  std::array<float, 3> arcDirection{0, 0, 0};
+  float arcRadius = 0;
 };
 struct MountSpec {
   std::string name;
@@ -84,6 +88,8 @@ struct ModelSpec {
   float pointRange = 7.5f;
   float spotRange = 1000000.0f;
   std::vector<GlassDefSpec> glass;
+  // Writes the per-bone arc types and records from the bones.
+  bool arcs = false;
 };
 ChunkBody modelBodyFrom(const ModelSpec& spec);
 // A model of 'bones' bones (ids 1, 2, 4, ...), each 'length' above its parent, with rest matrices.

@@ -38,6 +38,10 @@ MissionWriter scriptFuzzMission() {
   MissionWriter::ParticlePlacement p;
   p.name = "steam";
   m.particles.push_back(p);
+  // A bounding box over both rooms for the fence command.
+  MissionWriter::Box box;
+  box.max[0] = 8;
+  m.boxes.push_back(box);
   return m;
 }
 
