@@ -48,8 +48,6 @@ void init_fe_keyboard_controls_screen(FE_SCREEN* s) { PENDING_CALL(); placeholde
 void init_fe_custom_controls_screen(FE_SCREEN* s) { PENDING_CALL(); placeholderScreen(s, 131, 7, FE_MENU_LIST); }
 void init_fe_mouse_controls_screen(FE_SCREEN* s) { PENDING_CALL(); placeholderScreen(s, 124, 7, FE_MENU_LIST); }
 void init_fe_camera_setup_screen(FE_SCREEN* s) { PENDING_CALL(); placeholderScreen(s, 146, 7, FE_MENU_LIST); }
-void init_fe_video_options_screen(FE_SCREEN* s) { PENDING_CALL(); placeholderScreen(s, 79, 7, FE_MENU_LIST); }
-void init_fe_advanced_video_options_screen(FE_SCREEN* s) { PENDING_CALL(); placeholderScreen(s, 86, 7, FE_MENU_LIST); }
 // placeholders until the dossier screen lands: its device picture
 void FE_QUILLAX_LoadImage() { PENDING_CALL(); }
 void FE_QUILLAX_ReleaseImage() { PENDING_CALL(); }
