@@ -14,6 +14,7 @@
 #include "frontend/fe_option.h"
 #include "frontend/fe_screen.h"
 #include "pc/pcdevice.h"
+#include "pc/pcpipes.h"
 #include "pc/pcpipeset.h"
 #include "pc/pcrend.h"
 #include "pc/pcrendutil.h"
@@ -306,7 +307,9 @@ intptr_t videoApplyItem(FE_SCREEN* screen, FE_MENU_OPTION* o, int32_t event) {
     gCurrentAdapter = target;
     gCurrentAdapter->SetFullScreenMode(mode);
     gCurrentAdapter->CreateD3DDevice();
-    // The new adapter's pipeline makes its objects in the reset below.
+    // The pipelines draw on the new device, with the new adapter's kind; they make their
+    // objects in the reset below.
+    pcpipes_bind_device(gCurrentAdapter->device);
     rend_install_pipeline();
     rend_reset_device_resources();
   }
