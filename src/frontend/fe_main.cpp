@@ -247,8 +247,6 @@ uint32_t gFeLoadingScreenOn = 0;
 uint32_t gFeLoadingScreenPrepared = 0;
 
 namespace {
-// The mip bias in use before the enter set it to 0.
-int32_t gSavedMipBias = 0;
 // The two loading pictures: the act's "LImg" and its quick-load picture "quickie_load".
 Texture_Palette* gLoadingPicture = nullptr;
 Texture_Palette* gQuickLoadPicture = nullptr;
@@ -341,7 +339,9 @@ void FE_MAIN_ResetAttractTimer() { gAttractDeadline = gWorldTime + 60.0f; }
 void FE_MAIN_Enter(int32_t) {
   gPlayerSceneObject = nullptr;
   inputSetMenuMode();
-  gSavedMipBias = gMipBias;
+  // The bias in use becomes the chosen one, which the advanced video options may change while
+  // the front end runs at bias 0; the leave puts the chosen one to use.
+  gMipBiasSetting = gMipBias;
   gMipBias = 0;
   gShowLoadingPicture = 1;
   inputClearHeld();
@@ -379,7 +379,7 @@ void FE_MAIN_Draw() {
 }
 
 void FE_MAIN_Leave(int32_t) {
-  gMipBias = gSavedMipBias;
+  gMipBias = gMipBiasSetting;
   gFrontDoorTitlePhase = 0;
   FE_Shutdown();
   FE_FRONTDOOR_Shutdown();

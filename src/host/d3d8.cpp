@@ -1091,13 +1091,15 @@ HRESULT Direct3D::GetAdapterDisplayMode(UINT adapter, D3DDISPLAYMODE* out) {
   return D3D_OK;
 }
 
-HRESULT Direct3D::CheckDeviceFormat(UINT adapter, D3DDEVTYPE, D3DFORMAT, DWORD usage, D3DRESOURCETYPE rtype,
-                                    D3DFORMAT format) {
+HRESULT Direct3D::CheckDeviceFormat(UINT adapter, D3DDEVTYPE, D3DFORMAT adapterFormat, DWORD usage,
+                                    D3DRESOURCETYPE rtype, D3DFORMAT format) {
   if (adapter >= specs.size()) return D3DERR_INVALIDCALL;
   const auto& s = specs[adapter];
   bool ok;
   if (usage & D3DUSAGE_DEPTHSTENCIL)
-    ok = rtype == D3DRTYPE_TEXTURE ? s.depthTextureFormats.count(format) > 0 : s.depthFormats.count(format) > 0;
+    ok = rtype == D3DRTYPE_TEXTURE
+             ? s.depthTextureFormats.count(format) > 0 && s.noDepthTextureModes.count(adapterFormat) == 0
+             : s.depthFormats.count(format) > 0;
   else if (usage & D3DUSAGE_RENDERTARGET)
     ok = s.renderTargetFormats.count(format) > 0;
   else

@@ -26,6 +26,7 @@ struct AdapterSpec {
   std::set<uint32_t> renderTargetFormats;  // ... with D3DUSAGE_RENDERTARGET
   std::set<uint32_t> depthFormats;         // ... with D3DUSAGE_DEPTHSTENCIL, surface
   std::set<uint32_t> depthTextureFormats;  // ... with D3DUSAGE_DEPTHSTENCIL, texture
+  std::set<uint32_t> noDepthTextureModes;  // display formats in whose modes no depth texture is offered
   std::set<uint32_t> multiSampleTypes;     // CheckDeviceMultiSampleType
   uint32_t textureMemoryBytes = 256u << 20;
 };

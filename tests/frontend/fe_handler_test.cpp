@@ -26,7 +26,7 @@ TEST_F(FeHandler, TheEnterBuildsTheFrontEndInOrderAndTheLeaveUndoesIt) {
   // The dossier picture, the loading picture from the act's pack, the 23 screens in their order,
   // then the front door.
   EXPECT_TRUE(test_support::inOrder(calls, {"FE_QUILLAX_LoadImage", "FE_MOVIEGALLERY_init",
-                                             "init_fe_advanced_video_options_screen"}));
+                                             "FE_PRODUCTIONART_init"}));
   for (const char* each : {"FE_QUILLAX_LoadImage", "FE_MOVIEGALLERY_init"})
     EXPECT_EQ(test_support::count(calls, each), 1u) << each;
   EXPECT_EQ(gInputMode, 2);
