@@ -29,8 +29,8 @@
 FFIELD_SLOT gForceFields[FFIELD_SLOTS];
 SPARK_POINT gSparkPoints[FFIELD_HAZARDS];
 int32_t gSparkPointCount = 0;
-ELECTRIC_GRID gElectricGrids[FFIELD_HAZARDS];
-int32_t gElectricGridCount = 0;
+FIELD_ELECTRIC_GRID gFieldElectricGrids[FFIELD_HAZARDS];
+int32_t gFieldElectricGridCount = 0;
 SNDSCRIPT_INSTRUCTION* gForceFieldLoopSFX = nullptr;
 SNDSCRIPT_INSTRUCTION* gForceFieldOnSFX = nullptr;
 SNDSCRIPT_INSTRUCTION* gForceFieldOffSFX = nullptr;
@@ -291,7 +291,7 @@ void ffieldDrawSparkRing(const SPARK_POINT& p, float fade) {
   primsClose(block);
 }
 
-void ffieldDrawGrid(const ELECTRIC_GRID& g, float s) {
+void ffieldDrawGrid(const FIELD_ELECTRIC_GRID& g, float s) {
   if (!gCurrentCamera) return;
   const xmathVector rows[3][2] = {{{g.endA.x, g.endA.y - 1.0f, g.endA.z}, {g.endB.x, g.endB.y - 1.0f, g.endB.z}},
                                   {{g.endA.x, g.endA.y + 1.75f, g.endA.z}, {g.endB.x, g.endB.y + 1.75f, g.endB.z}},
@@ -346,7 +346,7 @@ void eachGroupMember(const void* group, F f) {
   }
 }
 
-void ffieldUpdateGrid(ELECTRIC_GRID& g) {
+void ffieldUpdateGrid(FIELD_ELECTRIC_GRID& g) {
   int32_t total = 1, live = 0;
   if (g.group) {
     total = 0;
@@ -405,7 +405,7 @@ void ffieldInit() {
     gForceFields[i] = FFIELD_SLOT{};
     gForceFields[i].state = &gStates[i];
   }
-  gSparkPointCount = gElectricGridCount = 0;
+  gSparkPointCount = gFieldElectricGridCount = 0;
 }
 
 FFIELD_SLOT* ffieldSlotOf(uint32_t record) {
@@ -514,11 +514,11 @@ void ffieldAddSparkPoint(LEVEL_OBJECT* owner, const xmathVector* point) {
 
 void ffieldAddGrid(LEVEL_OBJECT* owner, const xmathMatrix* m) {
   if (!m) return;
-  if (gElectricGridCount >= FFIELD_HAZARDS) {
-    for (int32_t i = 1; i < FFIELD_HAZARDS; ++i) gElectricGrids[i - 1] = gElectricGrids[i];
-    --gElectricGridCount;
+  if (gFieldElectricGridCount >= FFIELD_HAZARDS) {
+    for (int32_t i = 1; i < FFIELD_HAZARDS; ++i) gFieldElectricGrids[i - 1] = gFieldElectricGrids[i];
+    --gFieldElectricGridCount;
   }
-  ELECTRIC_GRID g;
+  FIELD_ELECTRIC_GRID g;
   const xmathVector T{m->m[12], m->m[13], m->m[14]}, c{m->m[0], m->m[4], m->m[8]};
   g.endA = sub(T, scale(c, 14.0f));
   g.endB = add(T, scale(c, 14.0f));
@@ -534,7 +534,7 @@ void ffieldAddGrid(LEVEL_OBJECT* owner, const xmathMatrix* m) {
   }
   g.liveCount = 1;
   g.strength = 1.0f;
-  gElectricGrids[gElectricGridCount++] = g;
+  gFieldElectricGrids[gFieldElectricGridCount++] = g;
   if (owner && gForceFieldOnSFX) sndemit_play_object_soundscript(owner, gForceFieldOnSFX, 0.0f, __FILE__, __LINE__);
 }
 
@@ -577,11 +577,11 @@ void forceFieldUpdateAll() {
     }
     ++i;
   }
-  for (int32_t i = 0; i < gElectricGridCount;) {
-    ffieldUpdateGrid(gElectricGrids[i]);
-    if (gElectricGrids[i].strength <= 0.01f) {
-      for (int32_t k = i + 1; k < gElectricGridCount; ++k) gElectricGrids[k - 1] = gElectricGrids[k];
-      --gElectricGridCount;
+  for (int32_t i = 0; i < gFieldElectricGridCount;) {
+    ffieldUpdateGrid(gFieldElectricGrids[i]);
+    if (gFieldElectricGrids[i].strength <= 0.01f) {
+      for (int32_t k = i + 1; k < gFieldElectricGridCount; ++k) gFieldElectricGrids[k - 1] = gFieldElectricGrids[k];
+      --gFieldElectricGridCount;
       continue;
     }
     ++i;
@@ -608,8 +608,8 @@ void ffieldCheckCharacter(LEVEL_OBJECT* character, int32_t roomId) {
       }
     }
     if (!touched)
-      for (int32_t i = 0; i < gElectricGridCount; ++i) {
-        const ELECTRIC_GRID& g = gElectricGrids[i];
+      for (int32_t i = 0; i < gFieldElectricGridCount; ++i) {
+        const FIELD_ELECTRIC_GRID& g = gFieldElectricGrids[i];
         const xmathVector rel{at.x - g.endA.x, 0, at.z - g.endA.z};
         if (xmathDotProduct(&rel, &g.normal) < 0.2f) {
           lightningShock(character, &g.endA, 0);

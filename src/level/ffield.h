@@ -58,7 +58,9 @@ struct SPARK_POINT {
   LEVEL_OBJECT* owner = nullptr;
   float timeLeft = 0;
 };
-struct ELECTRIC_GRID {
+// A force field's electric grid. Its own name would be the one the floor grids' record has
+// (psys/electricgrid.h): the two are different records.
+struct FIELD_ELECTRIC_GRID {
   xmathVector endA{0, 0, 0}, endB{0, 0, 0};
   xmathVector normal{0, 0, 0};
   LEVEL_OBJECT* owner = nullptr;
@@ -69,8 +71,8 @@ struct ELECTRIC_GRID {
 constexpr int32_t FFIELD_HAZARDS = 4;
 extern SPARK_POINT gSparkPoints[FFIELD_HAZARDS];
 extern int32_t gSparkPointCount;
-extern ELECTRIC_GRID gElectricGrids[FFIELD_HAZARDS];
-extern int32_t gElectricGridCount;
+extern FIELD_ELECTRIC_GRID gFieldElectricGrids[FFIELD_HAZARDS];
+extern int32_t gFieldElectricGridCount;
 
 void ffieldInit();
 // The records of a room's force-field list (96 bytes each); a fifth field at one time is logged

@@ -162,8 +162,8 @@ TEST_F(Fields, AGridWithTwoOfFourAliveFadesToHalf) {
   xmathIdentityMatrix(&line);
   line.m[12] = 5, line.m[14] = 4;
   ffieldAddGrid(made[0], &line);
-  ASSERT_EQ(gElectricGridCount, 1);
-  const ELECTRIC_GRID& g = gElectricGrids[0];
+  ASSERT_EQ(gFieldElectricGridCount, 1);
+  const FIELD_ELECTRIC_GRID& g = gFieldElectricGrids[0];
   EXPECT_NE(g.group, nullptr) << "the owner's group";
   run(60);
   EXPECT_NEAR(g.strength, 0.7f, 0.02f) << "0.3 a second";
