@@ -147,6 +147,7 @@ void gameLevelInit(int32_t firstStart) {
   gameCreateScene();
   hudSetupPlayerModel();
   effectsInit(firstStart);
+  effectsInitSenses();
   miscEffectsClearSparks();
   footprintFreeBanks();
   effectsSetCamera(gCurrentCamera);
@@ -315,7 +316,7 @@ void gameUpdate() {
   gamePostCameraUpdate();
   headLookUpdateAll();
   Mission_UpdateLevelGroups();
-  effectsSensesUpdate(gFrameTime);
+  effectsUpdateSenses(gFrameTime);
   projectileUpdateAll();
   gobjFlushKilled();
   gameAlarmLighting();

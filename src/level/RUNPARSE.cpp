@@ -535,7 +535,7 @@ CMD(CS_world_flag_30) {
 
 CMD(CS_senses_view) {
   (void)e;
-  if (I(s, a, 0)) effectsSensesOn();
+  if (I(s, a, 0)) effectsSensesOn(1);
   else effectsSensesOff();
   return 1;
 }
@@ -987,7 +987,7 @@ CMD(CS_head_look) {
   LEVEL_OBJECT* at = a[3].tag == SW_NULL ? nullptr : made(s, a[3], "HEAD LOOK");
   if (s->refused) return -1;
   if (!c) return 1;
-  if (at) headLookSetTargetObject(c, at);
+  if (at) headLookSetTargetObject(c, at, 0, seconds, 1);
   else headLookSetAngles(c, yaw, pitch, seconds);
   return 1;
 }
@@ -2346,7 +2346,7 @@ PASS(CS_ab_onoff, miscObjectSwitch, 'O', 'I')
 PASS(CS_vehicle_create, vehicleCreate, 'R')
 PASS(CS_heli_order, heliOrder, 'R', 'I', 'O', 'I', 'F')
 PASS(CS_monitor_flicker, effectsStartMonitorFlicker, 'O')
-PASS(CS_monitor_blank, effectsBlankMonitor, 'O')
+PASS(CS_monitor_blank, effectsStopMonitorFlicker, 'O')
 PASS(CS_powerup_tl, pickupSetValues, 'O', 'I', 'F')
 PASS(CS_pickup_value, pickupSetValueFrom, 'O', 'O')
 PASS(CS_tripwire_make, tripwireCreate, 'R', 'F', 'F')

@@ -32,7 +32,7 @@ int32_t cutsceneIsLoading();
 int32_t cutsceneIsLoaded();
 void cutsceneStartLoaded(int32_t slot);
 // Effects, the HUD and the pause menu, set pieces, the navigation mesh.
-void effectsSensesOn();
+void effectsSensesOn(int32_t force);
 void effectsSensesOff();
 void hudRemoveBossModel();
 void hudSetMode(int32_t value);

@@ -198,3 +198,6 @@ int32_t levelObjectDebrisMaterial(LEVEL_OBJECT*) {
   PENDING_CALL();
   return 0;
 }
+
+// placeholder until the level objects' shake record lands: the strength is recorded
+void levelObjectShake(LEVEL_OBJECT*, float strength) { pending::recordf("levelObjectShake %.3f", double(strength)); }

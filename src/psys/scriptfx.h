@@ -15,7 +15,7 @@ void effectsSetSensesTracked(LEVEL_OBJECT* object);
 void effectsStopArcsAt(const xmathVector*, int32_t);  // 13
 void effectsStartArc(const xmathVector*, const xmathVector*, float, int32_t, int32_t, int32_t, float);  // 14
 void effectsStartMonitorFlicker(LEVEL_OBJECT*);  // 43
-void effectsBlankMonitor(LEVEL_OBJECT*);  // 44
+void effectsStopMonitorFlicker(LEVEL_OBJECT*);  // 44
 void effectsSwitchRoomFence(int32_t, int32_t, int32_t);  // 112
 void effectsSparkAt(const xmathVector*, int32_t);  // 157
 void glassSmashNearest(const xmathVector*);  // 185
