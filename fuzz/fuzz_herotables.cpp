@@ -22,6 +22,7 @@
 #include "core/pending.h"
 #include "psys/ParticleManager.h"
 #include "psys/bodyfire.h"
+#include "psys/screenfx.h"
 #include "psys/senses.h"
 #include "heromodel.h"
 #include "level/levelobj.h"
@@ -141,6 +142,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   gPlayerSceneObject = nullptr;
   objectDestroy(o.sceneObject);
   objectDestroy(foe.sceneObject);
+  // The head-look records the hero's look at his target made (a level object's destruction
+  // frees them; these two are the fuzzer's own).
+  std::free(o.headLook);
+  std::free(foe.headLook);
   for (int i = 0; i < 2; ++i)
     for (SCENE_OBJECT* so = scene.objects; so;) so = objectReap(so);
   controlStateClearList();

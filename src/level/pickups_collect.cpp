@@ -10,7 +10,6 @@
 #include "core/gamestate.h"
 #include "core/main.h"
 #include "core/platform/vyx/plat.h"
-#include "psys/bodyfire.h"
 #include "level/Executor.h"
 #include "level/aineeds.h"
 #include "level/levelobj.h"
@@ -129,7 +128,6 @@ void pickupCollect(LEVEL_OBJECT* item) {
   }
   markMissionObject(item, 1u << 14);
   if (item->pickupKind == 24) hero->stateFlags |= 1u;
-  if (item->sceneObject->model) effectsShowPickupModel(item->sceneObject->model);
   levelObjectRemoveFromWorld(item);
   gCollected[gCollectedCount++] = item;
   if (item->pickupKind != 255) showText(kindText(item->pickupKind), 2.0f);

@@ -525,8 +525,19 @@ int32_t pickupViewCallback(SCENE* scene, uint32_t event, uint32_t) {
 
 }  // namespace
 
+namespace {
+// The view's scene is still one the world runs (a scene list cleared without its destruction
+// event leaves nothing to show in).
+bool pickupSceneLive(const SCENE* scene) {
+  for (const SCENE* s = gSceneList; s; s = s->next)
+    if (s == scene) return !(s->flags & (SCENE_DYING | SCENE_DEAD));
+  return false;
+}
+}  // namespace
+
 void effectsShowPickupModel(MODEL* model) {
   PICKUP_VIEW& v = gPickupView;
+  if (v.scene && !pickupSceneLive(v.scene)) effectsResetPickupView();
   v.timer = 5.0f;
   v.model = model;
   if (!v.scene) {
@@ -549,6 +560,6 @@ void effectsShowPickupModel(MODEL* model) {
 void effectsResetPickupView() { gPickupView = PICKUP_VIEW{}; }
 
 void effectsFreePickupView() {
-  if (gPickupView.scene) worldDestroyScene(gPickupView.scene);
+  if (gPickupView.scene && pickupSceneLive(gPickupView.scene)) worldDestroyScene(gPickupView.scene);
   effectsResetPickupView();
 }

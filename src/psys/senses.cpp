@@ -323,11 +323,12 @@ void effectsShowStrikeGhost(LEVEL_OBJECT* character, const xmathMatrix* placemen
   SCENE* scene = scenehooks::gameScene();
   SCENE_OBJECT* player = gPlayerSceneObject;
   if (!scene || !player || !player->model) return;
-  xmathVector from;
-  objectGetPosition(character->sceneObject, &from, 0, 0);
-  from.y += 1.0f;
+  xmathVector at;
+  objectGetPosition(character->sceneObject, &at, 0, 0);
+  const xmathVector from{at.x, at.y + 1.0f, at.z};
   const xmathVector to{placement->m[12], placement->m[13] + 1.0f, placement->m[14]};
-  const int32_t room = collisionGetRoomAfterMove(&from, &to, character->sceneObject->room);
+  // The ray starts in the room of the raised point, found by the move up from the target.
+  const int32_t room = collisionGetRoomAfterMove(&at, &from, character->sceneObject->room);
   LOS_RAY_RESULT ray;
   if (losRayCast(room, &from, &to, 0.3f, 0x86u, &ray, 0)) {
     g.lastTime = gWorldTime;  // a wall between them: refused

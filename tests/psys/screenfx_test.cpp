@@ -66,11 +66,16 @@ TEST(ScreenfxRing, PointsOnOrBehindTheCameraPlaneAreUnusableAndTheirSegmentsSkip
   EXPECT_GT(n, 0);
   for (int i = 0; i < 16; ++i) {
     const bool ends = p[i].use && p[(i + 1) & 15].use;
-    if (!ends) EXPECT_FALSE(drawn[i]) << i;
+    if (!ends) {
+      EXPECT_FALSE(drawn[i]) << i;
+    }
   }
   // The thickness falls with depth and stops at 1.5.
-  for (const SCREENFX_RING_POINT& q : p)
-    if (q.use) EXPECT_LE(q.thickness, 1.5f);
+  for (const SCREENFX_RING_POINT& q : p) {
+    if (q.use) {
+      EXPECT_LE(q.thickness, 1.5f);
+    }
+  }
 }
 
 TEST(ScreenfxRing, ColourByFadeWithAndWithoutEffectsBuffers) {
@@ -181,7 +186,7 @@ TEST_F(ScreenfxDraw, TheEleventhSparkleIsDroppedAndABehindOneNeverTaken) {
     screenfxAddSparkle(&p);
   }
   EXPECT_EQ(gScreenfxSparkleCount, 10);
-  EXPECT_EQ(gScreenfxSparkles[9].x, 0.9f);
+  EXPECT_FLOAT_EQ(gScreenfxSparkles[9].x, 0.9f);
   EXPECT_EQ(gScreenfxSparkles[9].z, -5.0f);
   screenfxDrawOverlays(camera_, nullptr, 1.0f);
   EXPECT_EQ(gScreenfxSparkleCount, 0);

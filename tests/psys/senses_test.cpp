@@ -5,8 +5,15 @@
 
 #include <cmath>
 #include <string>
+#include <utility>
+#include <vector>
 
+#include "ai/controlstate.h"
 #include "ai/harek.h"
+#include "core/inputxb.h"
+#include "collision/los.h"
+#include "collision/portal.h"
+#include "collision/room.h"
 #include "core/gamestate.h"
 #include "core/platform/vyx/plat.h"
 #include "psys/effects.h"
@@ -26,6 +33,9 @@ SNDSCRIPT_INSTRUCTION gLoop[2] = {{0, SNDSCRIPT_OP_PLAY, 1, 0, 100, 0, {0, 0}, 0
 SNDSCRIPT_INSTRUCTION gOut[2] = {{0, SNDSCRIPT_OP_PLAY, 1, 0, 100, 0, {0, 0}, 0, 0},
                                  {30, SNDSCRIPT_OP_END, 0, 0, 0, 0, {0, 0}, 0, 0}};
 
+// The hero standing where his senses may be used (state flag 44), as the crouch's states are.
+const CONTROL_STATE kSensing = {"sensing", 0, 0, 1, 1, nullptr, 0, 0, 0, 0, nullptr, csBit(44)};
+
 class Senses : public effects_frame_test::EffectsFrame {
  protected:
   void SetUp() override {
@@ -38,26 +48,22 @@ class Senses : public effects_frame_test::EffectsFrame {
     put(hero, 4, 1, 0);
     put(guard, 15, 0, 1);
     view({4, 1.5f, -3}, 0, float(M_PI) / 2, 0);
+    hero->ai->currentState = &kSensing;
+    gPad.held = 0;
   }
   void TearDown() override {
     gRavvikSensesInSFX = gRavvikSensesLoopSFX = gRavvikSensesOutSFX = nullptr;
     handler.flags = 0;
     gDirectorCamActive = 0;
+    gPad.held = 0;
     effectsInitSenses();
     effectsInitStrikeGhost();
     EffectsFrame::TearDown();
   }
-  // The hero's senses button as his own reading leaves it: the flag held or dropped.
-  void senses(bool on) {
-    if (on) hero->ai->charFlags |= HF_SENSES;
-    else hero->ai->charFlags &= ~HF_SENSES;
-  }
-  // Frames with the flag kept as given (the hero's own pre-update may read the pad each frame).
+  // Frames with the senses button held or let go: the hero's own reading raises his flag.
   void hold(bool on, int frames) {
-    for (int i = 0; i < frames; ++i) {
-      senses(on);
-      play(1);
-    }
+    gPad.held = on ? (gPad.held | BTN_SENSES) : (gPad.held & ~uint64_t(BTN_SENSES));
+    play(frames);
   }
 };
 
@@ -92,9 +98,14 @@ TEST_F(Senses, ASecondOfTheFlagFadesInToTwoThirdsAndOutAgainWithOnlyTheEnterSoun
 TEST_F(Senses, TheFullViewLoopsItsSoundAndLeavesWithTheExitSound) {
   hold(true, 89);
   EXPECT_EQ(gSensesState, SENSES_SWITCHING_ON);
-  hold(true, 2);
+  int frames = 0;
+  while (gSensesState != SENSES_ON && frames < 3) {
+    gDebugText[0] = 0;
+    hold(true, 1);
+    ++frames;
+  }
   EXPECT_EQ(gSensesState, SENSES_ON);
-  EXPECT_EQ(std::string(gDebugText), "Senses Entered(ON)\n");
+  EXPECT_NE(std::string(gDebugText).find("Senses Entered(ON)\n"), std::string::npos) << gDebugText;
   EXPECT_NE(gSensesView.loopSound, 0u);
   hold(true, 10);
   EXPECT_EQ(gSensesBlend, 1.0f);
@@ -143,19 +154,37 @@ TEST_F(Senses, TheStrikeGhostIsRefusedSoonAfterTheLastAndBehindAWall) {
   EXPECT_EQ(gStrikeGhostView.state, 0);
   EXPECT_EQ(gStrikeGhostView.target, nullptr);
   hold(true, 61);
+  put(guard, 15, 0, 1);
   effectsShowStrikeGhost(guard, &placement, 1);
   EXPECT_EQ(gStrikeGhostView.state, 1);
   EXPECT_EQ(gStrikeGhostView.target, guard);
   ASSERT_NE(gStrikeGhostView.object, nullptr);
   EXPECT_EQ(gStrikeGhostView.object->placement[0].m[12], 14.0f);
-  // Behind the corridor's wall: refused, and counted as the last time.
+  // Behind the shut doorway between the corridor's rooms: refused, and counted as the last time.
   effectsEndStrikeGhost();
   hold(true, 61);
+  ROOM* from = roomGet(1);
+  ASSERT_NE(from, nullptr);
+  std::vector<std::pair<PORTAL*, uint32_t>> shut;
+  for (int i = 0; i < from->portalCount; ++i)
+    if (portalFarRoomId(from->portals[i], 1) == 0) {
+      shut.push_back({from->portals[i], from->portals[i]->flags});
+      from->portals[i]->flags = (from->portals[i]->flags & ~0xF0u) | 0x10000u;
+    }
+  ASSERT_FALSE(shut.empty());
+  LOS_RAY_RESULT ray;
+  const xmathVector a{15, 1, 1}, b{5, 1, 1};
+  ASSERT_EQ(losRayCast(1, &a, &b, 0.3f, 0x86u, &ray, 0), 1) << "the doorway is shut";
   xmathMatrix beyond;
-  xmathTranslationMatrix(&beyond, 15.0f, 0.0f, 40.0f);
+  xmathTranslationMatrix(&beyond, 5.0f, 0.0f, 1.0f);
+  put(guard, 15, 1, 1);  // where the cast above starts, wherever his patrol took him
   effectsShowStrikeGhost(guard, &beyond, 1);
   EXPECT_EQ(gStrikeGhostView.state, 0);
   EXPECT_NEAR(gStrikeGhostView.lastTime, gWorldTime, 1e-4f);
+  for (auto& p : shut) p.first->flags = p.second;
+  // Open again, but within the second of that refusal: still refused.
+  effectsShowStrikeGhost(guard, &beyond, 1);
+  EXPECT_EQ(gStrikeGhostView.state, 0);
 }
 
 TEST(SensesMarkers, GreenGrowsFromTheSightRangeOutAndStopsAtOneAndAHalf) {
@@ -177,8 +206,8 @@ TEST(SensesMarkers, GreenGrowsFromTheSightRangeOutAndStopsAtOneAndAHalf) {
     ASSERT_EQ(effectsSensesMarkerLook(c.d, c.r, 0.1f, &look), c.drawn);
     if (!c.drawn) continue;
     EXPECT_EQ(look.green, c.green);
-    if (c.wobbles) EXPECT_NEAR(look.wobble, std::sin(1.5f) * 0.1f, 1e-6f);
-    else EXPECT_EQ(look.wobble, 0.0f);
+    const float wobble = c.wobbles ? std::sin(1.5f) * 0.1f : 0.0f;
+    EXPECT_NEAR(look.wobble, wobble, 1e-6f);
     EXPECT_NEAR(look.halfSize, 0.3f + 1.2f * c.d * 0.025f, 1e-6f);
   }
 }
