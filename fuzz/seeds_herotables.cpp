@@ -1,5 +1,6 @@
-// Writes the seeds of fuzz_herotables: pad scripts of five bytes a frame (three bytes of held
-// logical buttons, the stick's x and y) for a jump, a walk into a run and a stop, a crouch, a
+// Writes the seeds of fuzz_herotables: pad scripts of six bytes a frame (three bytes of held
+// logical buttons, the stick's x and y, the effect bits: rage, fire on the target or the hero,
+// the target's fire put out, the target's collision gone) for a jump, a walk into a run and a stop, a crouch, a
 // stealth walk and a long jump; and, with a fight target (the third byte's top bit), the punch,
 // kick and slash chains, the flick dodges and rolls, the crouching fight and the jump attack.
 #include <string>
@@ -9,13 +10,14 @@
 #include "support/seeds.h"
 
 namespace {
-void frame(std::vector<uint8_t>& out, uint32_t buttons, int8_t x, int8_t y, int count) {
+void frame(std::vector<uint8_t>& out, uint32_t buttons, int8_t x, int8_t y, int count, uint8_t effects = 0) {
   for (int i = 0; i < count; ++i) {
     out.push_back(uint8_t(buttons));
     out.push_back(uint8_t(buttons >> 8));
     out.push_back(uint8_t(buttons >> 16));
     out.push_back(uint8_t(x));
     out.push_back(uint8_t(y));
+    out.push_back(effects);
   }
 }
 }  // namespace
@@ -73,7 +75,23 @@ int main(int argc, char** argv) {
   frame(jumpAttack, T, 0, 0, 6);
   frame(jumpAttack, T | BTN_KICK, 0, 0, 2);
   frame(jumpAttack, T, 0, 0, 120);
+  // The senses held in a crouch, rage, and fires on both that burn, are put out and end.
+  std::vector<uint8_t> senses, fire;
+  frame(senses, BTN_CROUCH, 0, 0, 20);
+  frame(senses, BTN_CROUCH | BTN_SENSES, 0, 0, 150);
+  frame(senses, BTN_CROUCH, 0, 0, 30, 1);
+  frame(senses, 0, 0, 0, 90);
+  frame(fire, T, 0, 0, 1, 2);
+  frame(fire, T, 0, 0, 1, 4);
+  frame(fire, T, 0, 0, 1, 4 | 0x40);
+  frame(fire, T, 0, 60, 120);
+  frame(fire, T, 0, 0, 1, 8);
+  frame(fire, T, 0, 0, 1, 2);
+  frame(fire, T, 0, 0, 30, 0x10);
+  frame(fire, 0, 0, 0, 60, 1);
   bool ok = true;
+  ok &= fuzz_seeds::write(dir, "senses", senses);
+  ok &= fuzz_seeds::write(dir, "fire", fire);
   ok &= fuzz_seeds::write(dir, "punches", punches);
   ok &= fuzz_seeds::write(dir, "kicks", kicks);
   ok &= fuzz_seeds::write(dir, "slashes", slashes);

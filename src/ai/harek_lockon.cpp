@@ -500,7 +500,9 @@ int32_t harekDrawMarkerRecord(LEVEL_OBJECT* hero, AI_VISIBLE_NOTE* record, bool 
   const float* m = t->sceneObject->placement[gMatrixBuffer & 1].m;
   const xmathVector at{m[12], t->floorHeight, m[14]};
   const float angle = std::fmod(2.0f * gWorldTime, 2.0f * kPi);
-  effectsDrawGroundMarker(&at, colour, gCurrentCamera, 5, 0.5f, angle);
+  xmathMatrix place;
+  xmathTranslationMatrix(&place, at.x, at.y, at.z);
+  effectsDrawGroundSprite(&place, at.y, colour, gCurrentCamera, 5, 0.5f, angle, 1);
   for (int i = 0; i < 4; ++i) gHarekLastMarker.colour[i] = colour[i];
   gHarekLastMarker.position[0] = at.x, gHarekLastMarker.position[1] = at.y, gHarekLastMarker.position[2] = at.z;
   gHarekLastMarker.angle = angle;

@@ -14,8 +14,7 @@ uint32_t swipeTrailCreate(int32_t style);
 void swipeTrailDestroy(uint32_t trail);
 // Switches a trail on between the two points (style given) or off.
 void swipeTrailSetActive(uint32_t trail, int32_t on, int32_t style, const xmathVector* from, const xmathVector* to);
-void effectsDrawGroundMarker(const xmathVector* position, const uint8_t colour[4], CAMERA* camera, int32_t kind,
-                             float size, float angle);
+#include "psys/bodyfire.h"  // effectsDrawGroundSprite
 #include "level/missionalarm.h"  // the alerts of characters that hear the hero
 void gameCamSetCloseUpMode(LEVEL_OBJECT* hero, int32_t on);
 extern int32_t gGameCamSetupMode;  // nonzero while the game camera is in its set-up mode

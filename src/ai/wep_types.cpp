@@ -27,7 +27,7 @@
 #include "core/useful.h"
 #include "frontend/hud.h"
 #include "level/ffield.h"
-#include "level/lightningneeds.h"
+#include "psys/lightning.h"
 #include "psys/misceffects.h"
 #include "psys/shockwave.h"
 #include "render/model.h"
@@ -594,7 +594,7 @@ void WepTypes_DrawGrenade(PROJECTILE_SLOT* s) {
                           float(effectsRandom() % 1000) * 0.0006f - 0.3f};
       const xmathVector to{p->position.x + g->sparkOffset.x, p->position.y + g->sparkOffset.y,
                            p->position.z + g->sparkOffset.z};
-      if (gCurrentCamera) lightningDrawArc(gCurrentCamera, &p->position, &to, 0.01f, 0, 0, i * 0x108421u, 0);
+      if (gCurrentCamera) lightningDrawArc(gCurrentCamera, &p->position, &to, 0.01f, 0, 0, int32_t(i * 0x108421u), 0);
     }
   }
   const float remaining = g->tuning ? g->tuning->fuse - g->age : 0;
@@ -779,6 +779,6 @@ void Weapon_StopElectricBeam(LEVEL_OBJECT* owner) {
 void WepTypes_DrawElectricBeam(PROJECTILE_SLOT* s) {
   const ELECTRIC_BEAM_BLOCK* b = static_cast<const ELECTRIC_BEAM_BLOCK*>(s->record->extra);
   if (!b || !gCurrentCamera) return;
-  lightningDrawArc(gCurrentCamera, &b->start, &b->end, 0.1f, 2, 20, 0x5C0999u, 0);
+  lightningDrawArc(gCurrentCamera, &b->start, &b->end, 0.1f, 2, 20, int32_t(0x5C0999u), 0);
   miscEffectsDrawFlare(gCurrentCamera, &b->end, 0.9f, rgbaWord(43, 72, 255, 255));
 }

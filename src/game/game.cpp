@@ -152,6 +152,7 @@ void gameLevelInit(int32_t firstStart) {
   gameCreateScene();
   hudSetupPlayerModel();
   effectsInit(firstStart);
+  effectsInitSenses();
   miscEffectsClearSparks();
   footprintFreeBanks();
   effectsSetCamera(gCurrentCamera);
@@ -321,7 +322,7 @@ void gameUpdate() {
   gamePostCameraUpdate();
   headLookUpdateAll();
   Mission_UpdateLevelGroups();
-  effectsSensesUpdate(gFrameTime);
+  effectsUpdateSenses(gFrameTime);
   projectileUpdateAll();
   gobjFlushKilled();
   gameAlarmLighting();

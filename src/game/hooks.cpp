@@ -245,10 +245,12 @@ void gameInstallHooks() {
       [](LEVEL_OBJECT* l) { return l->typeFlags; }, [](LEVEL_OBJECT* l, uint32_t f) { l->typeFlags = f; }});
   // The world render pass: the effects it draws and reads, the view cones, the room geometry.
   xbworldSetGameHooks(XBWORLD_GAME_HOOKS{
-      [] { return gSensesState; }, [] { return gSensesForced; }, [] { return gFeralBlend; },
+      [] { return gSensesState; }, [] { return gSensesForced; }, [] { return gScreenBlurStrength; },
       [](LEVEL_OBJECT* l) { return (l->worldFlags & LEVEL_OBJECT_OUT_OF_WORLD) != 0; }, effectsDrawSnow,
-      glassDrawObject, screenfxDrawPortalFog, particlemgr_render, hemisphere_draw_all, torus_draw_all,
-      screenfxDrawEffects, screenfxDrawCharacterEffects, screenfxDrawSensesView, aiObjectDrawSecurityCameras,
+      glassDrawObject, [](CAMERA* c, int32_t, int32_t) { screenfxDrawPortalQuads(c); }, particlemgr_render,
+      hemisphere_draw_all, torus_draw_all, [](CAMERA* c) { screenfxDrawFieldEffects(c, 0); },
+      screenfxDrawCharacterEffects, [](CAMERA* c, float vision) { screenfxDrawOverlays(c, nullptr, vision); },
+      aiObjectDrawSecurityCameras,
       roomDrawViewCones, drawNpcViewCones, losTestRoomGeometryCode, [] { return gShowSoundStats != 0; },
       sndsysDrawStats});
   // The scene lights: the game scene, no move between lists while a cut-scene plays, the rooms

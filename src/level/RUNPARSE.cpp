@@ -574,7 +574,7 @@ CMD(CS_world_flag_30) {
 
 CMD(CS_senses_view) {
   (void)e;
-  if (I(s, a, 0)) effectsSensesOn();
+  if (I(s, a, 0)) effectsSensesOn(1);
   else effectsSensesOff();
   return 1;
 }
@@ -2537,7 +2537,7 @@ PASS(CS_ab_onoff, miscObjectSwitch, 'O', 'I')
 PASS(CS_vehicle_create, vehicleCreate, 'R')
 PASS(CS_heli_order, heliOrder, 'R', 'I', 'O', 'I', 'F')
 PASS(CS_monitor_flicker, effectsStartMonitorFlicker, 'O')
-PASS(CS_monitor_blank, effectsBlankMonitor, 'O')
+PASS(CS_monitor_blank, effectsStopMonitorFlicker, 'O')
 PASS(CS_powerup_tl, pickupSetValues, 'O', 'I', 'F')
 PASS(CS_pickup_value, pickupSetValueFrom, 'O', 'O')
 PASS(CS_tripwire_make, tripwireCreate, 'R', 'F', 'F')

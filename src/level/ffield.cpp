@@ -14,7 +14,7 @@
 #include "core/platform/vyx/plat.h"
 #include "core/useful.h"
 #include "level/levelobj.h"
-#include "level/lightningneeds.h"
+#include "psys/lightning.h"
 #include "level/mission.h"
 #include "level/missiondata.h"
 #include "psys/ParticleManager.h"
@@ -145,7 +145,7 @@ void ffieldUpdateFlicker(FFIELD_SLOT* slot) {
     if (s->arcTime > 0) {
       if (gCurrentCamera) {
         const bool side0 = arcSide(s) == 0;
-        lightningDrawCurvedArc(gCurrentCamera, &s->corners[side0 ? 1 : 0], &s->corners[side0 ? 3 : 2], 0.1f, 1, 10,
+        lightningDrawArcWhite(gCurrentCamera, &s->corners[side0 ? 1 : 0], &s->corners[side0 ? 3 : 2], 0.1f, 1, 10,
                                int32_t(s->arcSeed));
       }
       s->arcTime -= gFrameTime;

@@ -198,6 +198,8 @@ void levelObjectKillDelayed(LEVEL_OBJECT* object, LEVEL_OBJECT* attacker, LEVEL_
                             float damage);
 // The camera shake of a kill: full within 2.5 x radius, none beyond 3.75 x radius.
 void levelObjectKillShake(LEVEL_OBJECT* object, float radius);
+// Shakes the object: a random horizontal offset of up to strength times its shake scale.
+void levelObjectShake(LEVEL_OBJECT* object, float strength);
 // The rooms a blast at a point reaches (its own, and the room beyond the nearest portal within
 // the radius); answers their count.
 int32_t levelObjectBlastRooms(int32_t room, const xmathVector* point, float radius, int32_t out[2]);

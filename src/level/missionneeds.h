@@ -16,7 +16,7 @@ extern uint8_t gMissionLoading;  // groups load synchronously while set
 #include "level/missionalarm.h"
 // The sentry guns: every gun not yet in alarm mode switches to it.
 // Effects, the HUD and the pause menu, set pieces, the navigation mesh.
-void effectsSensesOn();
+void effectsSensesOn(int32_t force);
 void effectsSensesOff();
 void hudRemoveBossModel();
 void hudSetMode(int32_t value);

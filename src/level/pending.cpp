@@ -172,3 +172,6 @@ int32_t levelObjectDebrisMaterial(LEVEL_OBJECT*) {
 void levelObjectMountDamage(LEVEL_OBJECT*, LEVEL_OBJECT*, float, float damage) {
   pending::recordf("levelObjectMountDamage %.2f", double(damage));
 }
+
+// placeholder until the level objects' shake record lands: the strength is recorded
+void levelObjectShake(LEVEL_OBJECT*, float strength) { pending::recordf("levelObjectShake %.3f", double(strength)); }

@@ -19,12 +19,6 @@ uint32_t effectsSeedRandom(uint32_t seed) {
   return previous;
 }
 
-STRIKE_GHOST gStrikeGhost;
-void effectsShowStrikeGhost(LEVEL_OBJECT* character, const xmathMatrix* placement, uint32_t animation) {
-  gStrikeGhost.character = placement ? character : nullptr;
-  gStrikeGhost.animation = gStrikeGhost.character ? animation : 0;
-  if (gStrikeGhost.character) gStrikeGhost.placement = *placement;
-}
 
 // ---------------------------------------------------------------- the named game effects
 
@@ -322,7 +316,7 @@ void effectsInit(int32_t loadModels) {
   }
   const uint32_t mission = gMission & 0xFFFF;
   if (mission >= 1 && mission <= 3) effectsSetupSnowSystem();
-  effectsShowStrikeGhost(nullptr, nullptr, 0);
+  effectsInitStrikeGhost();
   effectsResetPickupView();
   screenfxClearBlur();
 }
@@ -330,7 +324,7 @@ void effectsInit(int32_t loadModels) {
 void effectsShutdown() {
   for (MODEL*& m : gEffectModels) m = nullptr;
   effectsClearDebrisTable();
-  effectsDestroyPickupView();
+  effectsFreePickupView();
 }
 
 void effectsSetCamera(CAMERA* camera) { gEffectsCamera = camera; }

@@ -18,7 +18,8 @@ struct SCENE;
 #include "psys/misceffects.h"
 using FADE_RECORD = SCREEN_FADE;
 extern FADE_RECORD gGameFade;
-extern int32_t gEffectsViewMode;   // 2: the senses' grey view
+extern int32_t gEffectsViewMode;   // 2 while the senses view is in its second half
+// The heartbeat's and the flash's requests: nothing in the effects layer raises them.
 extern float gEffectsHeartbeat;    // above 0 while the heartbeat is wanted
 extern uint32_t gEffectsFlashState;
 
@@ -26,13 +27,12 @@ void effectsInit(int32_t firstStart);
 void effectsShutdown();
 void effectsResetState();
 void effectsSetCamera(CAMERA* camera);
-void effectsSensesUpdate(float frameTime);
-void effectsDrawSensesAwareness(CAMERA* camera);
-void effectsDrawGroundMarkers();
+#include "psys/senses.h"
+#include "psys/bodyfire.h"
+#include "psys/screenfx.h"
 void miscEffectsClearSparks();
 void miscEffectsPass();
 void miscEffectsFadeStep(FADE_RECORD* fade);
-void screenfxReset();
 void screenfxSetDefaults();
 void bulletImpactInit();
 void bulletImpactReleaseAll();
@@ -61,21 +61,12 @@ struct xmathVector;
 void create_particle_system(const char* name, const xmathVector* position, float heading);
 // The snow trail of a character on snow; answers its depth.
 float effectsSnowTrail(LEVEL_OBJECT* character);
-void effectsSetOnFire(LEVEL_OBJECT* object, float strength);
-// Whether the effects on a lying body (a burning or electrified corpse) make its twitch end in
-// the generic AI's effect state.
-int32_t effectsBodyTwitchCondition(LEVEL_OBJECT* character);
 
 // ---- what the world render pass draws and reads of the effects ----
-// The script's forcing of the senses view on (its state, gSensesState, is in
-// collision/roomneeds.h), and the feral blend (0 to 1, rising while the hero's rage is on).
-extern int32_t gSensesForced;
-extern float gFeralBlend;
+// The senses view's state and force flag and the blur strength are in psys/senses.h and
+// psys/screenfx.h.
 void effectsDrawSnow(CAMERA* camera);
-void screenfxDrawPortalFog(CAMERA* camera, int32_t a, int32_t b);
-void screenfxDrawEffects(CAMERA* camera);
 void screenfxDrawCharacterEffects(CAMERA* camera);
-void screenfxDrawSensesView(CAMERA* camera, float vision);
 // A screen sparkle at a point of the virtual screen (the HUD's dog-tag pop-up starts one).
 void miscEffectsStartScreenSparkle(float x, float y, float size, float speed);
 

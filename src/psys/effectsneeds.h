@@ -11,9 +11,6 @@ struct LEVEL_OBJECT;
 void effectsClearDebrisTable();
 void effectsLoadDebrisModels();
 void effectsSetupSnowSystem();
-void effectsResetPickupView();
-void effectsDestroyPickupView();
-void screenfxClearBlur();
 void glassSmashInRadius(int32_t roomId, const xmathVector* point, float radius);
 // Knocks back characters near the point (the level objects' push of a blast or shockwave).
 void levelObjectShockwavePush(LEVEL_OBJECT* source, const xmathVector* point, int32_t room, float strength);
@@ -22,7 +19,4 @@ int32_t levelObjectDebrisMaterial(LEVEL_OBJECT* object);
 extern struct SNDSCRIPT_INSTRUCTION* gCrateBlowupSFX;
 // The level objects' hook at the end of the player's plasma bursts.
 void levelObjectPlasmaBurstsEnded();
-// The weather's clip strategy from the rooms the camera sees (0 none, 1 shrunk box, 2 grown box,
-// 3 hidden), with the clip room (-1 for none) and whether it is outdoors.
-struct CAMERA;
-int32_t screenfxRoomKind(CAMERA* camera, int32_t* room, int32_t* outdoors);
+

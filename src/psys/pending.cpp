@@ -10,28 +10,12 @@
 #include "psys/weather.h"
 
 
-// placeholder until the screen effects' room kind lands: no clip
-#include "psys/effectsneeds.h"
-int32_t screenfxRoomKind(CAMERA*, int32_t* room, int32_t* outdoors) {
-  PENDING_CALL();
-  if (room) *room = -1;
-  if (outdoors) *outdoors = 0;
-  return 0;
-}
-
 // the inspector's "Effects" switch
 uint32_t gEffectsSwitch = 1;
 
 // placeholder until the game effects, screen effects, decals,
 // snow and lightning land
-int32_t gEffectsViewMode = 0;
-float gEffectsHeartbeat = 0.0f;
-uint32_t gEffectsFlashState = 0;
 void effectsResetState() { PENDING_CALL(); }
-void effectsSensesUpdate(float) { PENDING_CALL(); }
-void effectsDrawSensesAwareness(CAMERA*) { PENDING_CALL(); }
-void effectsDrawGroundMarkers() { PENDING_CALL(); }
-void screenfxReset() { PENDING_CALL(); }
 void screenfxSetDefaults() { PENDING_CALL(); }
 void bulletImpactInit() { PENDING_CALL(); }
 void bulletImpactReleaseAll() { PENDING_CALL(); }
@@ -46,17 +30,10 @@ float effectsSnowTrail(LEVEL_OBJECT*) {
   PENDING_CALL();
   return 0.0f;
 }
-void effectsSetOnFire(LEVEL_OBJECT*, float) { PENDING_CALL(); }
-// placeholder until the body effects land
-int32_t effectsBodyTwitchCondition(LEVEL_OBJECT*) {
-  PENDING_CALL();
-  return 0;
-}
 
 // --- called by rooms and level objects (view cones, senses highlight, effects, electric floors) ---
 // placeholder until the senses view, view cones, attached effects and lightning land
 #include "collision/roomneeds.h"
-int32_t gSensesState = 0;
 void* attachedEffectCreate(LEVEL_OBJECT*) {
   PENDING_CALL();
   return nullptr;
@@ -64,43 +41,19 @@ void* attachedEffectCreate(LEVEL_OBJECT*) {
 void attachedEffectStart(void*) { PENDING_CALL(); }
 void attachedEffectUpdate(LEVEL_OBJECT*) { PENDING_CALL(); }
 void attachedEffectDraw(LEVEL_OBJECT*) { PENDING_CALL(); }
-void effectsRemoveGroundMarker(LEVEL_OBJECT*) { PENDING_CALL(); }
 void effectsDamageSparks(LEVEL_OBJECT*, float) { PENDING_CALL(); }
-void effectsSnapRoomScreenFx(CAMERA*) { PENDING_CALL(); }
 
 // placeholder until the effects that the world render pass draws land
-int32_t gSensesForced = 0;
-float gFeralBlend = 0.0f;
 void effectsDrawSnow(CAMERA*) { PENDING_CALL(); }
-void screenfxDrawPortalFog(CAMERA*, int32_t, int32_t) { PENDING_CALL(); }
-void screenfxDrawEffects(CAMERA*) { PENDING_CALL(); }
 void screenfxDrawCharacterEffects(CAMERA*) { PENDING_CALL(); }
-void screenfxDrawSensesView(CAMERA*, float) { PENDING_CALL(); }
 
-// placeholder until the ground markers land
-#include "ai/harekneeds.h"
-void effectsDrawGroundMarker(const xmathVector*, const uint8_t*, CAMERA*, int32_t, float, float) { PENDING_CALL(); }
 // --- called by the navigation mesh and the collision pass ---
 #include "collision/navineeds.h"
-// placeholder until the effects land: no fire
-int32_t effectsCatchFireFromParticles(LEVEL_OBJECT*) {
-  PENDING_CALL();
-  return 0;
-}
-// placeholder until the senses view lands
-#include "level/missionneeds.h"
-void effectsSensesOn() { PENDING_CALL(); }
-void effectsSensesOff() { PENDING_CALL(); }
 
 // --- called by line of sight ---
 #include "collision/losneeds.h"
 // --- called by the generic AI ---
 #include "ai/stateaineeds.h"
-// placeholder until the game effects land: a character's own effects each frame
-void effectsUpdateCharacter(LEVEL_OBJECT*) { PENDING_CALL(); }
-// placeholder until the screen sparkles land: the point is recorded
-#include "psys/misceffects.h"
-void screenfxAddSparkle(const xmathVector*) { PENDING_CALL(); }
 #include <cstdio>
 #include "psys/effects.h"
 void miscEffectsStartScreenSparkle(float x, float y, float size, float speed) {
@@ -134,15 +87,11 @@ void effectsObjectLandingPuff(LEVEL_OBJECT*, float) { PENDING_CALL(); }
 // --- called by the weapons (ai/weaponneeds.h) ---
 #include "ai/weaponneeds.h"
 // placeholders until the game effects of shots and impacts land
-void effectsDrawBeam(CAMERA*, const xmathVector*, const xmathVector*, float, uint8_t, uint8_t, uint8_t, uint8_t) {
-  PENDING_CALL();
-}
 void effectsRicochetSparks(const xmathVector*, const xmathVector*, int32_t) { PENDING_CALL(); }
 void bulletImpactHit(int32_t, const xmathVector*, const xmathVector*, int32_t, const xmathVector*) { PENDING_CALL(); }
 
 // placeholder until the security cameras' effects land
 #include "level/securityneeds.h"
-void effectsSetGreenBlink(LEVEL_OBJECT*, int32_t) { PENDING_CALL(); }
 void effectsShowCameraSighting(const void*, uint32_t) { PENDING_CALL(); }
 // placeholder until lightning's model objects land
 #include "level/placeneeds.h"
@@ -152,9 +101,6 @@ void lightningCreateModelObject(ROOM*, const void*, const char*) { PENDING_CALL(
 #include "psys/effectsneeds.h"
 // placeholders until the snow, the pickup view and the screen blur land
 void effectsSetupSnowSystem() { PENDING_CALL(); }
-void effectsResetPickupView() { PENDING_CALL(); }
-void effectsDestroyPickupView() { PENDING_CALL(); }
-void screenfxClearBlur() { PENDING_CALL(); }
 // --- called by the placed-object kinds (ai/kindneeds.h) ---
 #include "ai/kindneeds.h"
 // placeholder until the hero's hit-effect slot lands
@@ -166,29 +112,9 @@ void placedHeroHitEffect(float) { PENDING_CALL(); }
 // each records its name and what it was given
 void effectsSetSensesTracked(LEVEL_OBJECT*) { pending::recordf("effectsSetSensesTracked"); }
 void effectsStopArcsAt(const xmathVector* v0, int32_t v1) { pending::recordf("effectsStopArcsAt %s %d", v0 ? "point" : "none", int(v1)); }
-void effectsStartMonitorFlicker(LEVEL_OBJECT* v0) { pending::recordf("effectsStartMonitorFlicker %s", v0 ? "object" : "none"); }
-void effectsBlankMonitor(LEVEL_OBJECT* v0) { pending::recordf("effectsBlankMonitor %s", v0 ? "object" : "none"); }
 void effectsSparkAt(const xmathVector* v0, int32_t v1) { pending::recordf("effectsSparkAt %s %d", v0 ? "point" : "none", int(v1)); }
 void effectsCreatePulseSprite(int32_t v0, int32_t v1, int32_t v2, int32_t v3, int32_t v4) { pending::recordf("effectsCreatePulseSprite %d %d %d %d %d", int(v0), int(v1), int(v2), int(v3), int(v4)); }
 int32_t effectsSnapParticleKind(LEVEL_OBJECT* v0, int32_t v1, float v2) {
   pending::recordf("effectsSnapParticleKind %s %d %.2f", v0 ? "object" : "none", int(v1), double(v2));
   return 0;
-}
-void effectsSelfIllumOn(SCENE_OBJECT*) { pending::recordf("effectsSelfIllumOn"); }
-void effectsSelfIllumOff(SCENE_OBJECT*) { pending::recordf("effectsSelfIllumOff"); }
-void effectsSetSelfIllumIntensity(SCENE_OBJECT*, int32_t grey) { pending::recordf("effectsSetSelfIllumIntensity %d", int(grey)); }
-
-// --- called by the director cameras ---
-#include "camera/dcamneeds.h"
-// placeholder until the senses view lands
-void effectsCancelSenses() { PENDING_CALL(); }
-// placeholders until the electric arcs and shocks land: a shock records its name, arcs draw
-// nothing
-#include "level/lightningneeds.h"
-void lightningShock(LEVEL_OBJECT*, const xmathVector*, int32_t shake) { pending::recordf("lightningShock %d", int(shake)); }
-void lightningDrawArc(const CAMERA*, const xmathVector*, const xmathVector*, float, int32_t, int32_t, uint32_t, int32_t) {
-  PENDING_CALL();
-}
-void lightningDrawCurvedArc(const CAMERA*, const xmathVector*, const xmathVector*, float, int32_t, int32_t, int32_t) {
-  PENDING_CALL();
 }

@@ -14,7 +14,7 @@ void effectsSetSensesTracked(LEVEL_OBJECT* object);
 // The rows' effect operations (the command index beside each).
 void effectsStopArcsAt(const xmathVector*, int32_t);  // 13
 void effectsStartMonitorFlicker(LEVEL_OBJECT*);  // 43
-void effectsBlankMonitor(LEVEL_OBJECT*);  // 44
+void effectsStopMonitorFlicker(LEVEL_OBJECT*);  // 44
 void effectsSparkAt(const xmathVector*, int32_t);  // 157
 void effectsCreatePulseSprite(int32_t, int32_t, int32_t, int32_t, int32_t);  // 196
 int32_t effectsSnapParticleKind(LEVEL_OBJECT*, int32_t, float);  // 203

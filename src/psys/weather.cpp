@@ -18,6 +18,7 @@
 #include "psys/effectsneeds.h"
 #include "psys/noise.h"
 #include "psys/psysdef.h"
+#include "psys/screenfx.h"
 #include "render/camera.h"
 #include "render/model.h"
 #include "render/object.h"
@@ -373,9 +374,10 @@ void weather_update() {
   stepMorph();
   if (camera) {
     updateSounds(camera);
-    int32_t room = -1, flag = 0;
+    ROOM* room = nullptr;
+    int32_t flag = 0;
     gWeatherStrategy = screenfxRoomKind(camera, &room, &flag);
-    gWeatherClipRoom = room;
+    gWeatherClipRoom = room ? room->id : -1;
   } else {
     gWeatherStrategy = 0;
     gWeatherClipRoom = -1;

@@ -357,7 +357,7 @@ TEST_F(GenericCallbacks, TheSoldierBurnsOnHisEighthFrame) {
     pending::clear();
     EXPECT_EQ(stateAiSoldierPreUpdate(o), 1) << c.name;
     EXPECT_EQ(o->ai->currentState == &aiState227, c.burns) << c.name;
-    EXPECT_EQ(test_support::count(pending::calls(), "effectsUpdateCharacter"), 1u) << c.name;
+    EXPECT_EQ(o->linkWord, c.linkWord) << c.name << ": the marks are the body fires', not the pre-update's";
     aiFreePathPoints(o);
   }
 }

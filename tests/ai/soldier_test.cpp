@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "psys/screenfx.h"
+#include "render/camera.h"
 #include "ai/SUPP.h"
 #include "ai/Stateai.h"
 #include "ai/path_queries.h"
@@ -870,9 +872,18 @@ TEST_F(SoldierTest, ViewConesOfSeenCharactersOnly) {
   aiDrawViewCone(o);
   aiDrawViewCone(h);
   EXPECT_EQ(roomViewConeCount(), 1);
-  pending::clear();
+  // Each drawn cone registers a sparkle at its apex with the current camera (ten at most).
+  CAMERA sparkleCamera;
+  for (xmathMatrix& v : sparkleCamera.view) {
+    xmathIdentityMatrix(&v);
+    v.m[14] = 1000.0f;  // everything near the origin lies in front
+  }
+  gCurrentCamera = &sparkleCamera;
+  gScreenfxSparkleCount = 0;
   roomDrawViewCones();
-  EXPECT_EQ(test_support::count(pending::calls(), "screenfxAddSparkle"), 1u);
+  gCurrentCamera = nullptr;
+  EXPECT_EQ(gScreenfxSparkleCount, 1);
+  gScreenfxSparkleCount = 0;
   EXPECT_EQ(roomViewConeCount(), 0);
 }
 }  // namespace

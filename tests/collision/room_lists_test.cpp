@@ -5,6 +5,8 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "psys/screenfx.h"
+#include "render/camera.h"
 #include "collision/room_fixture.h"
 #include "ai/ai.h"
 #include "collision/roomneeds.h"
@@ -81,9 +83,18 @@ TEST_F(RoomTest, TheViewConeQueueHoldsSixteenAndEmptiesWhenDrawn) {
   xmathIdentityMatrix(&m);
   for (int i = 0; i < 20; ++i) roomQueueViewConeDraw(&m, 0.1f, 5, 1);
   EXPECT_EQ(roomViewConeCount(), ROOM_VIEW_CONE_QUEUE);
-  pending::clear();
+  // Each drawn cone registers a sparkle at its apex with the current camera (ten at most).
+  CAMERA sparkleCamera;
+  for (xmathMatrix& v : sparkleCamera.view) {
+    xmathIdentityMatrix(&v);
+    v.m[14] = 1000.0f;  // everything near the origin lies in front
+  }
+  gCurrentCamera = &sparkleCamera;
+  gScreenfxSparkleCount = 0;
   roomDrawViewCones();
-  EXPECT_EQ(count(pending::calls(), "screenfxAddSparkle"), 16u);
+  gCurrentCamera = nullptr;
+  EXPECT_EQ(gScreenfxSparkleCount, SCREENFX_MAX_SPARKLES);
+  gScreenfxSparkleCount = 0;
   EXPECT_EQ(roomViewConeCount(), 0);
   roomQueueViewConeDraw(&m, 0.1f, 5, 1);
   gGameCamTargetId = 12;

@@ -118,8 +118,7 @@ TEST_F(Flow, LevelStartResetsAndStartsEveryModuleInOrder) {
   EXPECT_EQ(gGlassPaneCount, 0) << "the glass pools start empty";
   EXPECT_EQ(gGlassShardCount, 0);
   EXPECT_TRUE(exactSteps(calls, {"bulletImpactInit",
-                                 "effectsSetupSnowSystem", "effectsResetPickupView", "screenfxClearBlur",
-                                 "screenfxReset", "screenfxSetDefaults", "effectsResetState"}));
+                                 "effectsSetupSnowSystem", "screenfxSetDefaults", "effectsResetState"}));
   // Path search starts with its passes switched on, no long search and no query running.
   EXPECT_EQ(gPathState, PATH_STATE_PUSH_OUT | PATH_STATE_SMOOTH | PATH_STATE_DETOUR);
   EXPECT_EQ(gPathSearchRunning, 0);
@@ -207,7 +206,6 @@ TEST_F(Flow, FrameUpdateRunsItsStepsInOrder) {
                                  // the vitals
                                  "harekIsAirborne", "harekNavigationRefresh",
                                  // after the world update (and the game camera, none in this level)
-                                 "effectsSensesUpdate",
                                  "snowUpdate"}));
   EXPECT_EQ(count(calls, "drulmakHudStep"), 0u);
 
@@ -235,9 +233,9 @@ TEST_F(Flow, PreUpdateRunsTheDirectorCameraOnlyWhileItHasTheView) {
 TEST_F(Flow, DrawRunsItsStepsInOrderAndNothingBeforeTheNextMission) {
   gameDraw();
   Names calls = pending::calls();
-  EXPECT_TRUE(exactSteps(calls, {"effectsDrawSensesAwareness", "drulmakArenaDraw", "drulmakArenaDraw2",
+  EXPECT_TRUE(exactSteps(calls, {"drulmakArenaDraw", "drulmakArenaDraw2",
                                  "tripwireDraw", "miscMissionObjectsDraw", "minesDraw",
-                                 "effectsDrawGroundMarkers", "rewardMessagesDraw", "harekDrawEffects", "bulletImpactDraw",
+                                 "rewardMessagesDraw", "harekDrawEffects", "bulletImpactDraw",
                                  "roomDrawPlayerRoomDebug",
                                  "cogDraw",
                                  "gunshipDrawTargetMarker"}));
@@ -257,8 +255,7 @@ TEST_F(Flow, ShutdownReleasesTheLevelInOrder) {
   pending::clear();
   gameLevelShutdown(1);
   Names calls = pending::calls();
-  EXPECT_TRUE(exactSteps(calls, {"effectsDestroyPickupView", "bulletImpactReleaseAll",
-                                 "effectsFreeSnowSystem", "screenfxReset"}));
+  EXPECT_TRUE(exactSteps(calls, {"bulletImpactReleaseAll", "effectsFreeSnowSystem"}));
   // The mission's particle definitions are unlinked, the common ones kept.
   EXPECT_NE(particlemgr_find_def("set0"), nullptr);
   EXPECT_EQ(particlemgr_find_def("set4"), nullptr);
@@ -283,12 +280,12 @@ TEST_F(Flow, CoveringTheGameDoesNothingAndPoppingItShutsTheLevelDown) {
   mainPushHandler(&gGameHandler);
   pending::clear();
   mainPushHandler(&gPauseMenu1Handler);
-  EXPECT_EQ(count(pending::calls(), "effectsDestroyPickupView"), 0u);
+  EXPECT_EQ(count(pending::calls(), "bulletImpactReleaseAll"), 0u);
   mainPopHandler();  // the pause menu goes: the game resumes without a new level
   EXPECT_EQ(count(pending::calls(), "glassInit"), 0u);
   EXPECT_EQ(mainCurrentHandler(), &gGameHandler);
   mainPopHandler();
-  EXPECT_EQ(count(pending::calls(), "effectsDestroyPickupView"), 1u);
+  EXPECT_EQ(count(pending::calls(), "bulletImpactReleaseAll"), 1u);
   EXPECT_EQ(gameFlowState().levelStarted, 0u);
 }
 
@@ -334,9 +331,9 @@ TEST_F(Flow, LeavingGoesToTheNextMissionOrBackToTheFrontEnd) {
     EXPECT_EQ(gScore, 0);
     EXPECT_EQ(gScoreShown, 0);
     EXPECT_EQ(gScoreExtra, 0);
-    EXPECT_EQ(count(calls, "effectsDestroyPickupView"), 1u);  // the level was shut down either way
+    EXPECT_EQ(count(calls, "bulletImpactReleaseAll"), 1u);  // the level was shut down either way
     if (c.nextMission) {
-      EXPECT_TRUE(inOrder(calls, {"effectsDestroyPickupView", "glassInit"}));  // a new level
+      EXPECT_TRUE(inOrder(calls, {"bulletImpactReleaseAll", "glassInit"}));  // a new level
       EXPECT_EQ(gMission & 0xFFFFu, 2u);
       EXPECT_EQ(gStartPoint, gMissionStartPoints[2]);
       EXPECT_EQ(mainCurrentHandler(), &gGameHandler);

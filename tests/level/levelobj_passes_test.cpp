@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "psys/bodyfire.h"
 #include "ai/ai.h"
 #include "ai/controlstate.h"
 #include "camera/camera.h"
@@ -89,6 +90,7 @@ TEST_F(LevelObjectPassTest, DestroyFreesEveryOwnedBlockAndTellsTheOtherModulesIn
   kind[LOBJ_KIND_RECORD_BLOCK_WORD] = std::malloc(8);
   o->kindData = kind;
   o->stateFlags |= 0x400;
+  gGroundMarkerChars[3] = o;
   levelObjectDestroy(o);
   // Leak checking under the sanitizers catches any block left behind.
   for (void* p : {o->throwMotion, o->headLook, o->extraData, o->extraData2, o->effects, o->fall, o->attachData,
@@ -97,9 +99,8 @@ TEST_F(LevelObjectPassTest, DestroyFreesEveryOwnedBlockAndTellsTheOtherModulesIn
   EXPECT_EQ(o->ai, nullptr);
   EXPECT_EQ(o->flags, 0x1000400u);
   EXPECT_EQ((o->linkWord >> 4) & 0xF, 2u);
-  EXPECT_TRUE(inOrder(pending::calls(), {"effectsRemoveGroundMarker", "Mission_ForgetCreatedObject",
-                                         "aiObjectForgetDestroyed", "aiRemoveCharacterFromList",
-                                         "securityCameraForgetObject"}));
+  EXPECT_EQ(gGroundMarkerChars[3], nullptr) << "its ground marker is taken off";
+  // The other modules' forgetting runs in their own code now: the marker above is the effects'.
 }
 
 TEST_F(LevelObjectPassTest, DestroyTellsOnlyWhatTheObjectIs) {

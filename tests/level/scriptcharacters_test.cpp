@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "ai/HeadLook.h"
 #include "ai/ai.h"
 #include "ai/scriptorders.h"
 #include "core/gamestate.h"
@@ -219,7 +220,13 @@ TEST_F(CharacterCommands, RowsSetTheirBitsAndCallTheirOperations) {
        },
        {}},
       {"head look at the hero", [](ScriptAsm& c) { c.character(1).immf(30).immf(-10).character(0).immf(2).cs("head_look"); },
-       nullptr, [this] { EXPECT_EQ(headLookGetTargetObject(guard), hero); }, {}},
+       nullptr,
+       [this] {
+         const HEAD_LOOK* r = headLookRecord(guard);
+         ASSERT_NE(r, nullptr);
+         EXPECT_EQ(r->target, hero);
+       },
+       {}},
       {"ai message", [](ScriptAsm& c) { c.character(1).character(0).character(-1).imm(2).imm(5).cs("ai_message"); }, nullptr,
        nullptr, {"aiStructAddMessage record record none 120 5"}},
       {"overlay", [](ScriptAsm& c) { c.character(1).imm(1).cs("char_overlay"); }, nullptr, nullptr,
