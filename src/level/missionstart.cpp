@@ -34,6 +34,8 @@
 #include "level/missionplace.h"
 #include "level/pickupuse.h"
 #include "level/placeneeds.h"
+#include "level/mines.h"
+#include "level/tripwire.h"
 #include "psys/gobj.h"
 #include "psys/ParticleManager.h"
 #include "render/all.h"
@@ -422,6 +424,8 @@ void Mission_Unload(int32_t full) {
   }
   gameCamDestroy();
   roomDestroyAll();
+  tripwireFreePool();
+  mineFreeAll();
   // The groups' bins go once nothing in the scene draws their models any more.
   if (full) Mission_UnloadAllGroupBins();
   gPlayerSceneObject = nullptr;
@@ -479,6 +483,8 @@ int32_t Mission_Start(SCENE* scene, const char* name, int32_t fullLoad) {
   Mission_ResetLevelGroups(fullLoad);
   pickupClearCarriedBlocks();
   pickupInit(fullLoad);
+  tripwireClearPool();
+  mineInit();
   gobjInit();
   MISSION_ROOT* r = gMissionRoot;
   if (fullLoad || !r) {

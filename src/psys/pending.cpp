@@ -23,6 +23,10 @@ int32_t screenfxRoomKind(CAMERA*, int32_t* room, int32_t* outdoors) {
 uint32_t gEffectsSwitch = 1;
 
 
+// placeholder until the laser beams land: it records the beam's intensity
+void effectsDrawLaserBeam(CAMERA*, const xmathVector*, const xmathVector*, float intensity) {
+  pending::recordf("effectsDrawLaserBeam %.2f", double(intensity));
+}
 // placeholder until the lightning effects land.
 void lightningStopElectrocution(LEVEL_OBJECT*) { PENDING_CALL(); }
 
