@@ -14,6 +14,7 @@
 #include "level/missionalarm.h"
 #include "level/missionplace.h"
 #include "level/security.h"
+#include "level/vehicle.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz_support::install();
@@ -71,6 +72,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     (void)doorFindRecordByName(missionAddress(root.get(), rec), "door", 0);
   }
+  // The vehicle records' types as the vehicle creation checks them.
+  for (uint32_t i = 0; i < root->tables[MT_RECORD12].count && i < 64; ++i)
+    (void)vehicleCheckRecord(missionAddress(root.get(), missionRecord(root.get(), MT_RECORD12, i)), 1);
   const xmathVector origin{0, 0, 0};
   (void)Mission_FindGPIObject(nullptr, &origin, 11, 5.0f);
   Mission_ResetPlacedRecords();

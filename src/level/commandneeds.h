@@ -13,6 +13,7 @@ struct LEVEL_OBJECT;
 #include "level/tripwire.h"
 #include "level/mines.h"
 #include "level/crane.h"
+#include "level/vehicle.h"
 void taskKnockHelmetOff(LEVEL_OBJECT* hero);
 // ---- the mission module ----
 void Mission_SetCharacterOverlayFlags(LEVEL_OBJECT* character, int32_t on);
@@ -22,11 +23,8 @@ void Mission_SetCarriedRecord(void* holder, void* carried);
 // ---- level objects not built yet, pickups' script values, the script tasks' special object and
 // attachments, the security cameras' watch bits (the command index beside each) ----
 void laserColumnSetUp(LEVEL_OBJECT*, int32_t, float, float, int32_t, float, int32_t, float);  // 9
-void vehicleCreate(const void*);  // 28
 void laserColumnSwitch(LEVEL_OBJECT*, int32_t);  // 162
 void ffieldLink(const void*, LEVEL_OBJECT*);  // 187
-int32_t vehicleSetGunner(LEVEL_OBJECT*, LEVEL_OBJECT*);  // 258
-void vehicleAimTurret(LEVEL_OBJECT*, LEVEL_OBJECT*);  // 259
 void gunSetTargetNear(const xmathVector*, LEVEL_OBJECT*, int32_t, int32_t);  // 11
 void gunSetBasePitch(const xmathVector*, float);  // 12
 void gunSetJointSpeeds(const xmathVector*, float, float, float);  // 16

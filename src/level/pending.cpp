@@ -56,14 +56,6 @@ int32_t gMissionStartRunning = 0;
 int32_t gLevelStartStateFlag = 0;
 // --- called by route following ---
 #include "ai/aimoveneeds.h"
-// placeholder until vehicles land: no gunner, steering vehicles
-void vehicleGunnerCheckSight(LEVEL_OBJECT*, void*) { PENDING_CALL(); }
-void vehicleUpdateRotatingGun(LEVEL_OBJECT*, int32_t) { PENDING_CALL(); }
-void vehicleUpdateRailTarget(LEVEL_OBJECT*, int32_t) { PENDING_CALL(); }
-bool vehicleMovesStraight(const LEVEL_OBJECT*) {
-  PENDING_CALL();
-  return false;
-}
 // placeholder until the script tasks' helmet lands
 void taskAttachHelmet(LEVEL_OBJECT*) { PENDING_CALL(); }
 
@@ -125,8 +117,6 @@ int32_t securityMarkDialogue(LEVEL_OBJECT*, const CONTROL_STATE*) {
 #include "ai/kindneeds.h"
 // placeholder until the pickups' kind actions land
 void placedKindAction(LEVEL_OBJECT*, int32_t, int32_t) { PENDING_CALL(); }
-// placeholder until the vehicles land
-void vehicleSetUp(LEVEL_OBJECT*) { PENDING_CALL(); }
 
 // --- called by the character and object commands (level/commandneeds.h) ---
 #include "level/commandneeds.h"
@@ -142,14 +132,8 @@ void Mission_SetCarriedRecord(void*, void* carried) {
 // placeholders until tripwires, laser columns, vehicles, cranes, mines, force fields, guns and
 // the pickups' script values land
 void laserColumnSetUp(LEVEL_OBJECT* v0, int32_t v1, float v2, float v3, int32_t v4, float v5, int32_t v6, float v7) { pending::recordf("laserColumnSetUp %s %d %.2f %.2f %d %.2f %d %.2f", v0 ? "object" : "none", int(v1), double(v2), double(v3), int(v4), double(v5), int(v6), double(v7)); }
-void vehicleCreate(const void* v0) { pending::recordf("vehicleCreate %s", v0 ? "record" : "none"); }
 void laserColumnSwitch(LEVEL_OBJECT* v0, int32_t v1) { pending::recordf("laserColumnSwitch %s %d", v0 ? "object" : "none", int(v1)); }
 void ffieldLink(const void* v0, LEVEL_OBJECT* v1) { pending::recordf("ffieldLink %s %s", v0 ? "record" : "none", v1 ? "object" : "none"); }
-int32_t vehicleSetGunner(LEVEL_OBJECT* v0, LEVEL_OBJECT* v1) {
-  pending::recordf("vehicleSetGunner %s %s", v0 ? "object" : "none", v1 ? "object" : "none");
-  return 0;
-}
-void vehicleAimTurret(LEVEL_OBJECT* v0, LEVEL_OBJECT* v1) { pending::recordf("vehicleAimTurret %s %s", v0 ? "object" : "none", v1 ? "object" : "none"); }
 void gunSetTargetNear(const xmathVector* v0, LEVEL_OBJECT* v1, int32_t v2, int32_t v3) { pending::recordf("gunSetTargetNear %s %s %d %d", v0 ? "point" : "none", v1 ? "object" : "none", int(v2), int(v3)); }
 void gunSetBasePitch(const xmathVector* v0, float v1) { pending::recordf("gunSetBasePitch %s %.2f", v0 ? "point" : "none", double(v1)); }
 void gunSetJointSpeeds(const xmathVector* v0, float v1, float v2, float v3) { pending::recordf("gunSetJointSpeeds %s %.2f %.2f %.2f", v0 ? "point" : "none", double(v1), double(v2), double(v3)); }

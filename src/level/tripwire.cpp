@@ -126,8 +126,9 @@ void tripwireCreate(const void* owner, float insetStart, float insetEnd) {
     return;
   }
   t->owner = owner;
-  t->start = {forward.x + insetStart * z.x, forward.y + insetStart * z.y, forward.z + insetStart * z.z};
-  t->end = {backward.x - insetEnd * z.x, backward.y - insetEnd * z.y, backward.z - insetEnd * z.z};
+  // Both ends are moved in from the walls, towards the owner.
+  t->start = {forward.x - insetStart * z.x, forward.y - insetStart * z.y, forward.z - insetStart * z.z};
+  t->end = {backward.x + insetEnd * z.x, backward.y + insetEnd * z.y, backward.z + insetEnd * z.z};
   t->centre = {(t->start.x + t->end.x) * 0.5f, (t->start.y + t->end.y) * 0.5f, (t->start.z + t->end.z) * 0.5f};
   t->halfLength = xmathDistance(&t->start, &t->end) * 0.5f;
   t->rooms[0] = room;

@@ -41,7 +41,7 @@ extern SNDSCRIPT_INSTRUCTION* gTripwireSwitchSFX;
 
 // Beams whose owner's placement finds no wall within 30 either way, and a forty-first, are
 // logged ("Tripwire: %s,  Can't setup ray", "Too many trip w") and not made.
-void tripwireCreate(const void* owner, float insetStart, float insetEnd);
+void tripwireCreate(const void* owner, float insetStart, float insetEnd);  // insets move the ends in
 TRIPWIRE* tripwireFindByOwner(const void* owner);
 void tripwireRemoveOwned(const void* owner);
 void tripwireSetShown(const void* owner, int32_t shown);

@@ -26,5 +26,15 @@ KindModelSpec liftPlatformModel(const std::string& name, float doorSeconds = 0.5
 KindModelSpec consoleModel(const std::string& name);
 // A breakable wall filling a doorway (3 wide along x, 3 high, 0.5 deep along z), with its collapse.
 KindModelSpec breakableWallModel(const std::string& name, float seconds = 1.0f);
+// The gantry of a crane (6 along x, 0.5 high, 1 deep, its underside at the placement), and its
+// runner ("NAME_runner") and magnet ("NAME_magnet"), small boxes hanging below it.
+KindModelSpec craneModel(const std::string& name = "CRANE_M3L2");
+KindModelSpec craneRunnerModel(const std::string& name = "CRANE_M3L2");
+KindModelSpec craneMagnetModel(const std::string& name = "CRANE_M3L2");
+// A crate of 1 x 1 x 1 standing on its placement.
+KindModelSpec crateModel(const std::string& name);
+// A vehicle of 4 x 2 x 2 with two steering and two fixed wheels, `guns` rotating-gun mounts on
+// its roof, 2.5 above its base and its turret mount as mount 11 (the mounts in between unnamed).
+KindModelSpec vehicleModel(const std::string& name, int guns = 1);
 
 }  // namespace toollib
