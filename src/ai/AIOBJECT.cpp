@@ -707,7 +707,9 @@ int32_t throwStep(THROW_TASK* t) {
   }
   if (!so->model) return 0;
   const bool touched = (crate->flags & ((1u << 11) | (1u << 15))) != 0;
-  const bool stands = crate->topHeight <= crate->floorHeight;
+  // Landed: on its way down, at or below its floor. A crate thrown from where it rests stands on
+  // its floor at the start and would land before it flew.
+  const bool stands = t->flown > 1 && t->velocity[1] < 0.0f && thisFrameOf(so).m[13] <= crate->floorHeight;
   if (touched || t->flown >= t->limit || h < so->model->boundingRadius || stands) {
     const bool dodging = heroDodgesSideways(hero);
     const float reach = dodging ? 0.75f : 1.5f;
@@ -757,7 +759,10 @@ void aiObjectRemoveBodies() {
       c->sceneObject->flags &= ~(0x40u | 0x80u);
       levelObjectSetUpdateFunction(c, nullptr);
       c->behaviourFlags &= ~(1u << 15);
-      thisFrameOf(c->sceneObject).m[13] -= gFrameTime;
+      // The body has no per-frame function any more: this frame's placement is last frame's, lower.
+      xmathMatrix& now = thisFrameOf(c->sceneObject);
+      now = lastFrameOf(c->sceneObject);
+      now.m[13] -= gFrameTime;
       c->sceneObject->flags |= OBJECT_MOVED;
     }
     AI_DATA* ai = c->ai;

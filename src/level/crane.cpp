@@ -151,6 +151,8 @@ void letGo(CRANE* c, const xmathMatrix& m) {
 void runAction(CRANE* c, LEVEL_OBJECT* o) {
   SCENE_OBJECT* so = o->sceneObject;
   xmathMatrix& m = thisFrame(so);
+  // This frame's placement carries on from the last frame's.
+  m = lastFrame(so);
   const float craneHeight = m.m[13];
   const float step = gFrameTime * kMagnetSpeed;
   switch (c->action) {

@@ -115,14 +115,14 @@ class Crates : public Bodies {
   MODEL* crateModel = nullptr;
 };
 
-// A 1.0 s throw takes 60 frames and arrives at the target 0.25 up (under the default gravity, off
-// by the half step its per-frame integration leaves); a speed and a time together use the time;
+// A 1.0 s throw takes 60 frames and arrives at the target 0.25 up (under the default gravity,
+// above it by the half step its per-frame integration leaves); a speed and a time together use the time;
 // a speed alone gives |d| / speed seconds; a speed of 0 is refused.
 TEST_F(Crates, AThrowOfOneSecondTakesSixtyFramesAndArrivesAtTheTarget) {
   struct Case {
     float speed, time;
     int frames;
-  } cases[] = {{-1.0f, 1.0f, 60}, {100.0f, 1.0f, 60}, {3.0f, -1.0f, 60}, {6.0f, -1.0f, 30}};
+  } cases[] = {{-1.0f, 1.0f, 60}, {100.0f, 1.0f, 60}, {std::sqrt(10.0f), -1.0f, 60}, {2.0f * std::sqrt(10.0f), -1.0f, 30}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.speed);
     restart();
@@ -130,7 +130,7 @@ TEST_F(Crates, AThrowOfOneSecondTakesSixtyFramesAndArrivesAtTheTarget) {
     hero(9.5f, 4.5f);
     LEVEL_OBJECT* thrower = character(1.0f, 0.0f);
     LEVEL_OBJECT* k = crate(2.0f, 0.0f);
-    const xmathVector target{5.0f, -0.25f, 0.0f};  // |d| = 3 once the 0.25 is added
+    const xmathVector target{5.0f, 0.75f, 0.0f};  // d = (3, 1, 0) once the 0.25 is added
     CreateThrowCrateObjectWithGravity(thrower, k, &target, 1000, c.speed, c.time);
     EXPECT_EQ(aiObjectThrowFrames(k), c.frames);
     EXPECT_NE(gPlayerLevelObject->flags & (1u << 14), 0u);
@@ -138,7 +138,7 @@ TEST_F(Crates, AThrowOfOneSecondTakesSixtyFramesAndArrivesAtTheTarget) {
     const float sag = 13.0f / 3600.0f * float(c.frames) * 0.5f;
     EXPECT_NEAR(at(k).x, 5.0f, 1e-3f);
     EXPECT_NEAR(at(k).z, 0.0f, 1e-3f);
-    EXPECT_NEAR(at(k).y, 0.0f, sag + 1e-3f);
+    EXPECT_NEAR(at(k).y, 1.0f + sag, 2e-3f);
   }
   const int before = aiObjectThrowCount();
   LEVEL_OBJECT* k = crate(3.0f, 2.0f);
@@ -159,12 +159,14 @@ TEST_F(Crates, ACrateHurtsTheHeroWithinItsReach) {
     bool dodging;
     bool hurt;
   } cases[] = {{1.0f, false, true}, {1.0f, true, false}, {0.0f, true, true}, {2.0f, false, false}};
+  // The break's blast hurts him too: 50 and the player's 15, or only the 15 while he dodges.
+  auto blast = [](bool dodging) { return dodging ? 15.0f : 65.0f; };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.offset) + (c.dodging ? " dodging" : ""));
     restart();
     crateModel = nullptr;
     LEVEL_OBJECT* h = hero(5.0f, 0.0f);
-    h->health = h->maxHealth = 100.0f;
+    h->health = h->maxHealth = 1000.0f;
     if (c.dodging) h->ai->currentState = &harekDodgeLeft;
     LEVEL_OBJECT* thrower = character(1.0f, c.offset);
     LEVEL_OBJECT* k = crate(2.0f, c.offset);
@@ -173,8 +175,8 @@ TEST_F(Crates, ACrateHurtsTheHeroWithinItsReach) {
     frames(70);
     EXPECT_EQ(aiObjectThrowCount(), 0);
     EXPECT_EQ(h->flags & (1u << 14), 0u);
-    EXPECT_EQ(h->health < 100.0f, c.hurt) << h->health;
-    if (c.hurt) EXPECT_NEAR(h->health, 60.0f, 1e-3f);
+    // The crate's blow takes 40, the thrower's weapon range for key 12 (its default).
+    EXPECT_NEAR(h->health, 1000.0f - blast(c.dodging) - (c.hurt ? 40.0f : 0.0f), 1e-3f);
     EXPECT_EQ(h->behaviourFlags & (1u << 10), 0u);
   }
 }

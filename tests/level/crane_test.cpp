@@ -41,7 +41,7 @@ class Cranes : public kind_test::KindRooms {
       at.m[12] = crateX, at.m[14] = crateZ;
       load = levelObjectCreate(&scene, crateModel, &at, 0, 0, 0);
       load->collideClass |= 0x4;
-      load->missionObject = test_support::missionRecordAddress(MT_OBJECT, crateObject);
+      load->missionObject = load->missionEntry = test_support::missionRecordAddress(MT_OBJECT, crateObject);
     }
     return craneRecordObject(record());
   }

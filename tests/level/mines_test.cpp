@@ -30,7 +30,7 @@ class Mines : public kind_test::KindRooms {
   // Mine records at points of room 0 (raised 1.0 above the floor, which the placing finds), a
   // "Player detected" trigger on each one's object; mines placed for each.
   void build(const std::vector<std::pair<float, float>>& at, bool place = true, bool twoGroups = false) {
-    buildRooms();
+    buildWalledRooms();
     MissionWriter m = mission(twoGroups);
     toollib::ScriptAsm done;
     done.ret();

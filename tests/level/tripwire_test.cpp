@@ -32,7 +32,7 @@ class Tripwires : public kind_test::KindRooms {
   // Owners of tripwires: a record naming an object at (x, 1, z) of room 0 whose placement faces
   // along yaw; a trigger of "Player detected" on each owner's object.
   void build(const std::vector<std::pair<float, float>>& owners, float yaw = 0.0f, bool twoGroups = false) {
-    buildRooms();
+    buildWalledRooms();
     MissionWriter m = mission(twoGroups);
     toollib::ScriptAsm done;
     done.ret();
@@ -53,10 +53,9 @@ class Tripwires : public kind_test::KindRooms {
     return Mission_FindArmedTrigger(test_support::missionRecordAddress(MT_OBJECT, objects[size_t(i)]), kPlayerDetected) >= 0;
   }
   // A frame as the game runs it for tripwires: the world update tests the player, the draw pass
-  // updates and draws the beams; the world time advances by the frame.
+  // updates and draws the beams.
   void tick(LEVEL_OBJECT* player) {
     frame();
-    gWorldTime += gFrameTime;
     tripwireTestPlayer(player, levelObjectRoom(player));
     tripwireDraw();
   }
@@ -98,8 +97,10 @@ TEST_F(Tripwires, AfterABreakTheBeamRestsTwoSecondsAndBlinksOne) {
   build({{5.0f, 0.0f}});
   tripwireCreate(owner(0), 0.0f, 0.0f);
   LEVEL_OBJECT* h = hero(5.0f, 2.0f);
+  h->health = h->maxHealth = 1000.0f;
   pending::clear();
   tick(h);
+  EXPECT_FLOAT_EQ(gFrameTime, 1.0f / 60.0f);
   TRIPWIRE* t = tripwireFindByOwner(owner(0));
   EXPECT_NEAR(t->lastHit, gWorldTime, 1e-6f);
   EXPECT_FALSE(detectedArmed(0));
@@ -109,8 +110,11 @@ TEST_F(Tripwires, AfterABreakTheBeamRestsTwoSecondsAndBlinksOne) {
   for (; gWorldTime < hitAt + 1.9f; ++frames) {
     pending::clear();
     tick(h);
-    if (gWorldTime < hitAt + 0.98f) blinks += beamDraws("effectsDrawLaserBeam 1.00");
-    else if (gWorldTime > hitAt + 1.02f) EXPECT_EQ(beamDraws("effectsDrawLaserBeam"), 0) << gWorldTime - hitAt;
+    if (gWorldTime < hitAt + 0.98f) {
+      blinks += beamDraws("effectsDrawLaserBeam 1.00");
+    } else if (gWorldTime > hitAt + 1.02f) {
+      EXPECT_EQ(beamDraws("effectsDrawLaserBeam"), 0) << gWorldTime - hitAt;
+    }
     EXPECT_NEAR(t->lastHit, hitAt, 1e-6f);
   }
   EXPECT_NEAR(blinks, 29, 1);  // every other frame of the second

@@ -35,6 +35,9 @@ class Vehicles : public kind_test::KindRooms {
     m.objects[size_t(o)].yaw = 1.5707963f;
     m.addRecord12("car", o, 0);
     m.addRecord12("bad", o, -1);
+    // A gunner's record, and the script that makes it the vehicle's gunner.
+    m.addRecord12("gunner", m.addObject(3.0f, 0.0f, 3.0f, 0));
+    m.addScript(toollib::ScriptAsm().record12(0).record12(2).cs("vehicle_turret_gunner").ret());
     if (!route.empty()) {
       MissionWriter::Route r;
       for (auto [px, pz] : route) r.points.push_back({{px, 0.0f, pz}, px < 10.0f ? 0 : 1, -1, 0});
@@ -83,28 +86,31 @@ TEST_F(Vehicles, OneMadeDuringTheMissionStartWaitsForItsFirstState) {
   }
 }
 
-// A vehicle driving its rail passes each point of its route in turn, and the route's end stops it.
+// A vehicle driving its rail passes each point of its route in turn (points 8 apart: a point within
+// 6 of the last one counts as passed at once), turning to the next, and the route's end stops it.
 TEST_F(Vehicles, ARailVehicleFollowsItsRoutesPoints) {
-  build(0, 2.0f, 0.0f, {{6.0f, 0.0f}, {8.0f, 1.0f}, {15.0f, 1.0f}});
+  build(0, 1.0f, -3.5f, {{6.0f, -3.5f}, {7.5f, 3.0f}});
   LEVEL_OBJECT* v = vehicleCreate(record(0));
   ASSERT_NE(v, nullptr) << gDebugText;
   drive(v, 6.0f);
   RAIL_FOLLOW* rail = aiMoveRailRecord(v);
-  const xmathVector points[3] = {{6.0f, 0, 0}, {8.0f, 0, 1.0f}, {15.0f, 0, 1.0f}};
+  const xmathVector points[2] = {{6.0f, 0, -3.5f}, {7.5f, 0, 3.0f}};
   int reached = 0;
-  float nearest[3] = {1e9f, 1e9f, 1e9f};
+  float nearest[2] = {1e9f, 1e9f};
   for (int i = 0; i < 3000 && rail->railState != 2; ++i) {
     frame();
     const xmathVector p = at(v);
-    for (int k = 0; k < 3; ++k)
+    for (int k = 0; k < 2; ++k)
       nearest[k] = std::min(nearest[k], std::hypot(p.x - points[k].x, p.z - points[k].z));
     reached = std::max(reached, rail->pointIndex);
-    if (v->ai->currentState == &vehicleDriving) EXPECT_GE(rail->speed, 0.0f);
+    if (v->ai->currentState == &vehicleDriving) {
+      EXPECT_GE(rail->speed, 0.0f);
+    }
   }
   EXPECT_EQ(rail->railState, 2);
-  EXPECT_EQ(reached, 3);
+  EXPECT_EQ(reached, 2);
   for (float n : nearest) EXPECT_LE(n, 2.0f);
-  EXPECT_GT(at(v).x, 13.0f);  // into the next room
+  EXPECT_GT(at(v).z, 1.0f);  // it turned towards the second point
 }
 
 // The rotating gun fires only when it is turned within 5 degrees of the hero on both axes and the
@@ -161,7 +167,15 @@ TEST_F(Vehicles, BadRecordsModelsAndGunnersAreRefused) {
   EXPECT_EQ(vehicleCheckRecord(record(0), 1), 1);
   LEVEL_OBJECT* a = character(3.0f, 3.0f);
   LEVEL_OBJECT* b = character(4.0f, 3.0f);
-  EXPECT_EQ(vehicleSetGunner(v, a), 1);
+  *Mission_CreatedSlot(test_support::missionRecordAddress(MT_OBJECT, 1)) = a;
+  // The script command gives the vehicle its gunner; run again it is refused with its message.
+  for (int run = 0; run < 2; ++run) {
+    gDebugText[0] = 0;
+    ASSERT_TRUE(scriptStart(&gScriptExecutor, 0, 0, nullptr, 1, 0));
+    executorStepAll(&gScriptExecutor);
+    EXPECT_EQ(std::string(gDebugText), run ? "Hummer already has gunner!\n" : "");
+  }
+  EXPECT_EQ(vehicleTurret(v)->gunner, a);
   EXPECT_EQ(a->flags & 0x2400u, 0x2400u);
   EXPECT_EQ(a->ai->currentState, &vehicleGunnerStand);
   EXPECT_EQ(vehicleSetGunner(v, b), 0);

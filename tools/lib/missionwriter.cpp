@@ -373,6 +373,27 @@ ChunkBody MissionWriter::body() const {
     b.setSlot(o + 12, at);
     b.put32(o + 16, uint32_t(list.size()));
   }
+  // Vehicle types and the 12-byte records (before the group table, which ends the block).
+  std::vector<uint32_t> vehicleTypeAt;
+  for (const VehicleType& v : vehicleTypes) {
+    const uint32_t at = b.size();
+    b.zeros(36);
+    b.put32(at + 12, v.flags);
+    b.putf(at + 20, v.view);
+    b.putf(at + 24, v.sight);
+    b.put16(at + 32, uint16_t(v.stateType));
+    b.setSlot(at, textAt(b, v.name));
+    b.setSlot(at + 4, textAt(b, v.model));
+    vehicleTypeAt.push_back(at);
+  }
+  for (size_t i = 0; i < records12.size(); ++i) {
+    const uint32_t o = rec(MT_RECORD12, int32_t(i));
+    const Record12& r = records12[i];
+    if (!r.name.empty()) b.setSlot(o, textAt(b, r.name));
+    if (r.vehicleType >= 0 && size_t(r.vehicleType) < vehicleTypeAt.size())
+      b.setSlot(o + 4, vehicleTypeAt[size_t(r.vehicleType)]);
+    if (r.object >= 0) b.setSlot(o + 8, rec(MT_OBJECT, r.object));
+  }
   // Group names before the group table, which ends the block.
   std::vector<uint32_t> groupNames;
   for (const Group& g : groups) groupNames.push_back(textAt(b, g.file));
@@ -521,26 +542,6 @@ void MissionWriter::writePlacedTables(ChunkBody& b) const {
     if (itemKinds[i].object >= 0) b.setSlot(record + 8, rec(MT_OBJECT, itemKinds[i].object));
     b.setSlot(o, record);
     b.w.bytes[o + 4] = itemKinds[i].kind;
-  }
-  std::vector<uint32_t> vehicleTypeAt;
-  for (const VehicleType& v : vehicleTypes) {
-    const uint32_t at = b.size();
-    b.zeros(36);
-    b.put32(at + 12, v.flags);
-    b.putf(at + 20, v.view);
-    b.putf(at + 24, v.sight);
-    b.put16(at + 32, uint16_t(v.stateType));
-    b.setSlot(at, textAt(b, v.name));
-    b.setSlot(at + 4, textAt(b, v.model));
-    vehicleTypeAt.push_back(at);
-  }
-  for (size_t i = 0; i < records12.size(); ++i) {
-    const uint32_t o = rec(MT_RECORD12, int32_t(i));
-    const Record12& r = records12[i];
-    if (!r.name.empty()) b.setSlot(o, textAt(b, r.name));
-    if (r.vehicleType >= 0 && size_t(r.vehicleType) < vehicleTypeAt.size())
-      b.setSlot(o + 4, vehicleTypeAt[size_t(r.vehicleType)]);
-    if (r.object >= 0) b.setSlot(o + 8, rec(MT_OBJECT, r.object));
   }
   for (size_t i = 0; i < particles.size(); ++i) {
     const uint32_t o = rec(MT_PSYS, int32_t(i));
