@@ -13,12 +13,15 @@
 #include "core/pending.h"
 #include "kindmodels.h"
 #include "level/levelobj.h"
+#include "level/mission.h"
 #include "level/missiondata.h"
 #include "level/tripwire.h"
 #include "missionwriter.h"
 #include "ownedmodel.h"
 #include "render/model.h"
 #include "render/object.h"
+#include "render/world.h"
+#include "naviwriter.h"
 #include "roommodelwriter.h"
 #include "../support/ratio.h"
 
@@ -33,7 +36,31 @@ struct Level {
   Level() {
     roomInit();
     levelObjectInitPool();
-    const std::vector<toollib::RoomModelSpec> grid = toollib::roomGrid(kRooms, 1);
+    // A row of rooms 10 x 10 and 5 high joined by openings, their floors and walls faces that
+    // line of sight meets.
+    std::vector<toollib::RoomModelSpec> grid;
+    for (int i = 0; i < kRooms; ++i) {
+      toollib::RoomModelSpec s;
+      const float x0 = 10.0f * float(i), x1 = x0 + 10.0f;
+      s.meshMin = {x0, 0, 0}, s.meshMax = {x1, 5, 10};
+      if (i > 0) s.portals.push_back(toollib::portalWallX(x0, 3, 7, 0, 3, 1));
+      if (i + 1 < kRooms) s.portals.push_back(toollib::portalWallX(x1, 3, 7, 0, 3, -1));
+      toollib::NaviFloorPlan plan;
+      plan.rows.assign(10, std::string(10, '.'));
+      plan.x0 = x0;
+      toollib::NaviMeshSpec mesh = toollib::naviFromFloorPlan(plan);
+      auto quad = [&](xmathVector a, xmathVector b, xmathVector c, xmathVector d) {
+        mesh.faces.faces.push_back({a, b, c});
+        mesh.faces.faces.push_back({a, c, d});
+      };
+      quad({x0, 0, 0}, {x1, 0, 0}, {x1, 0, 10}, {x0, 0, 10});
+      quad({x0, 0, 10}, {x1, 0, 10}, {x1, 5, 10}, {x0, 5, 10});
+      quad({x0, 0, 0}, {x0, 5, 0}, {x1, 5, 0}, {x1, 0, 0});
+      if (i == 0) quad({0, 0, 0}, {0, 0, 10}, {0, 5, 10}, {0, 5, 0});
+      if (i + 1 == kRooms) quad({x1, 0, 0}, {x1, 5, 0}, {x1, 5, 10}, {x1, 0, 10});
+      s.navi = mesh;
+      grid.push_back(s);
+    }
     static const char* names[kRooms] = {"t0", "t1", "t2", "t3"};
     toollib::MissionWriter m;
     m.addGroup("bench");
@@ -46,12 +73,11 @@ struct Level {
       roomCreate(&scene, names[i], 0, i);
       m.addRoom(names[i], 0);
     }
-    // Ten wires a room, across it at heights and depths spread over the room.
+    // Ten wires a room, each across it from wall to wall, spread along it and in height.
     for (int w = 0; w < kWires; ++w) {
       const int room = w % kRooms;
       const int o = m.addObject(10.0f * float(room) + 1.0f + 0.8f * float(w / kRooms), 0.5f + 0.1f * float(w / kRooms),
                                 5.0f, room);
-      m.objects[size_t(o)].yaw = 1.5707963f * float(w % 2);
       m.addRecord12("wire", o);
     }
     const std::vector<uint8_t> file = m.file();
@@ -59,6 +85,7 @@ struct Level {
     gMissionRootOwner = missionReadStream(file.data(), file.size(), &why);
     gMissionRoot = gMissionRootOwner.get();
     gRoomLevelData = gMissionRoot;
+    gMissionRoot->data[missionRecord(gMissionRoot, MT_LEVELGROUP, 0) + 8] = 1;  // the group is loaded
     for (int w = 0; w < kWires; ++w)
       tripwireCreate(missionAddress(gMissionRoot, missionRecord(gMissionRoot, MT_RECORD12, w)), 0.1f, 0.1f);
     const toollib::KindModelSpec k = toollib::consoleModel("benchbody");
