@@ -176,6 +176,11 @@ void mineCreate(const void* record) {
 }
 
 void mineUpdateAll() {
+  // The flash is drawn while there are mines to flash (a level without mines leaves the random
+  // sequence of the effects alone).
+  bool any = false;
+  for (MINE* b : gBanks) any |= b != nullptr;
+  if (!any) return;
   gFlash = effectsRandom() & 0xFF;
   for (MINE*& b : gBanks) {
     if (!b) continue;

@@ -96,7 +96,25 @@ bool clearLine(LEVEL_OBJECT* vehicle, const xmathVector& from, const xmathVector
   return !h->hit || h->object == gPlayerLevelObject;
 }
 
-void vehicleDestroyed(LEVEL_OBJECT* o) { turrets().erase(o); }
+// The objects whose wheel and gun blocks this module made, by their serial: only theirs are read
+// as vehicle blocks (a reused record, or another object on a rail, keeps blocks of its own).
+std::unordered_map<const LEVEL_OBJECT*, uint16_t>& blockOwners() {
+  static std::unordered_map<const LEVEL_OBJECT*, uint16_t> o;
+  return o;
+}
+bool ownsBlocks(const LEVEL_OBJECT* o) {
+  auto it = o ? blockOwners().find(o) : blockOwners().end();
+  return it != blockOwners().end() && it->second == o->serial;
+}
+VEHICLE_WHEELS* wheelsOf(const LEVEL_OBJECT* o) {
+  return ownsBlocks(o) ? static_cast<VEHICLE_WHEELS*>(o->extraData) : nullptr;
+}
+VEHICLE_GUNS* gunsOf(const LEVEL_OBJECT* o) { return ownsBlocks(o) ? static_cast<VEHICLE_GUNS*>(o->extraData2) : nullptr; }
+
+void vehicleDestroyed(LEVEL_OBJECT* o) {
+  turrets().erase(o);
+  blockOwners().erase(o);
+}
 }  // namespace
 
 VEHICLE_TURRET* vehicleTurret(const LEVEL_OBJECT* v) {
@@ -170,6 +188,7 @@ void vehicleInitWheels(LEVEL_OBJECT* o, int32_t driveMode) {
     std::free(o->extraData);
   }
   o->extraData = w;
+  blockOwners()[o] = o->serial;
 }
 
 void vehicleInitGuns(LEVEL_OBJECT* o) {
@@ -188,6 +207,7 @@ void vehicleInitGuns(LEVEL_OBJECT* o) {
   }
   std::free(o->extraData2);
   o->extraData2 = g;
+  blockOwners()[o] = o->serial;
 }
 
 LEVEL_OBJECT* vehicleCreate(const void* record) {
@@ -318,14 +338,14 @@ void vehicleGunnerCheckSight(LEVEL_OBJECT* v, void* record) {
 }
 
 void vehicleSpawnMuzzleFlash(LEVEL_OBJECT* v, int32_t gun, float size) {
-  auto* g = v ? static_cast<VEHICLE_GUNS*>(v->extraData2) : nullptr;
+  VEHICLE_GUNS* g = gunsOf(v);
   if (!g || gun < 0 || uint32_t(gun) >= g->count || !v->sceneObject) return;
   const MODEL_MOUNT m = modelMount(v->sceneObject->model, g->guns[gun].mount);
   effectsMuzzleFlash(v->sceneObject, &m.offset, &thisFrame(v->sceneObject), size);
 }
 
 void vehicleUpdateRotatingGun(LEVEL_OBJECT* v, int32_t) {
-  auto* g = v ? static_cast<VEHICLE_GUNS*>(v->extraData2) : nullptr;
+  VEHICLE_GUNS* g = gunsOf(v);
   if (!g || !v->sceneObject || !gPlayerLevelObject) return;
   const xmathMatrix& m = thisFrame(v->sceneObject);
   const xmathVector aim = heroAim();
@@ -352,7 +372,7 @@ void vehicleUpdateRotatingGun(LEVEL_OBJECT* v, int32_t) {
 
 void vehicleUpdateRailTarget(LEVEL_OBJECT* v, int32_t) {
   RAIL_FOLLOW* rail = aiMoveRailRecord(v);
-  auto* w = v ? static_cast<VEHICLE_WHEELS*>(v->extraData) : nullptr;
+  VEHICLE_WHEELS* w = wheelsOf(v);
   if (!rail || !v->sceneObject) return;
   xmathVector point;
   const uint8_t* route = rail->route;
