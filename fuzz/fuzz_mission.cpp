@@ -19,6 +19,7 @@
 #include "level/missionalarm.h"
 #include "level/missionplace.h"
 #include "level/security.h"
+#include "level/vehicle.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz_support::install();
@@ -97,6 +98,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
   }
   ffieldInit();
+  // The vehicle records' types as the vehicle creation checks them.
+  for (uint32_t i = 0; i < root->tables[MT_RECORD12].count && i < 64; ++i)
+    (void)vehicleCheckRecord(missionAddress(root.get(), missionRecord(root.get(), MT_RECORD12, i)), 1);
   const xmathVector origin{0, 0, 0};
   (void)Mission_FindGPIObject(nullptr, &origin, 11, 5.0f);
   // The camera curves measured and chained, and every camera zone the reader kept built as a

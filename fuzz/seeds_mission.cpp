@@ -117,7 +117,8 @@ int main(int argc, char** argv) {
   // the points, a rail zone on a chain of two curves, and records the reader refuses.
   toollib::MissionWriter cameras = tiny;
   const int32_t eye = cameras.addObject(3, 2, 3, 0), aim = cameras.addObject(1, 0, 1, 0);
-  cameras.namedRecords = {eye, aim};
+  cameras.addRecord12("", eye);
+  cameras.addRecord12("", aim);
   cameras.cameraPoints = {{eye, 1, 0}, {aim, 0, 1}, {-1, 0, 0}};
   cameras.curves.push_back(toollib::MissionWriter::Curve::line("CamCurve12 - Amazing Grace", {0, 2, -3}, {6, 2, -3}, 0));
   cameras.curves.push_back(toollib::MissionWriter::Curve::line("next", {6, 2, -3}, {6, 2, 3}, 0));
@@ -146,7 +147,18 @@ int main(int argc, char** argv) {
   guns.guns.push_back({0, "sentry", {2, 0, 0}, 1.5707963f, "", 0});
   guns.roomGunZones = {{{0, 0, 0, 4, 3, 4}}, {{-1, 0, -1, 1, 2, 1}}};
   guns.placedItems.push_back({1, 2u, "floorgun", {3, 0, 3}});
-  bool ok = fuzz_seeds::write(dir, "guns", guns.file()) && fuzz_seeds::write(dir, "kinds", kinds.file()) && fuzz_seeds::write(dir, "security", security.file()) && fuzz_seeds::write(dir, "placed", placed.file()) &&
+  // Vehicle types and records, tripwire and mine records naming turned objects, a crane.
+  toollib::MissionWriter vehicles = tiny;
+  vehicles.vehicleTypes.push_back({"HUMMER", "hummer.mdl", 1, 90.0f, 25.0f, 0});
+  vehicles.vehicleTypes.push_back({"STATIC", "gm_util_01.mdl", 0, 0.0f, 0.0f, 1});
+  const int32_t car = vehicles.addObject(3, 0, 3, 0);
+  vehicles.objects[size_t(car)].yaw = 0.7f;
+  vehicles.addRecord12("car", car, 0);
+  vehicles.addRecord12("piece", car, 1);
+  vehicles.addRecord12("wire", vehicles.addObject(1, 1, 0, 0));
+  vehicles.addRecord12("mine", vehicles.addObject(2, 0, -1, 0));
+  vehicles.cranes.push_back({0, "CRANE_M3L2", {4, 4, 0}, 0.5f, "", 0});
+  bool ok = fuzz_seeds::write(dir, "vehicles", vehicles.file()) && fuzz_seeds::write(dir, "guns", guns.file()) && fuzz_seeds::write(dir, "kinds", kinds.file()) && fuzz_seeds::write(dir, "security", security.file()) && fuzz_seeds::write(dir, "placed", placed.file()) &&
             fuzz_seeds::write(dir, "levels", levels.file()) && fuzz_seeds::write(dir, "tiny", tiny.file()) && fuzz_seeds::write(dir, "groups", groups.file()) &&
             fuzz_seeds::write(dir, "routes", routes.file()) && fuzz_seeds::write(dir, "named", named.file()) &&
             fuzz_seeds::write(dir, "weapons", weapons.file()) && fuzz_seeds::write(dir, "strikes", strikes.file()) &&

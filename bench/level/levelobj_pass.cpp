@@ -3,6 +3,7 @@
 #include <string>
 
 #include "collision/room.h"
+#include "ai/AIOBJECT.h"
 #include "collision/roomneeds.h"
 #include "core/pending.h"
 #include "level/levelobj.h"

@@ -25,6 +25,7 @@
 #include "level/Executor.h"
 #include "level/levelobj.h"
 #include "level/mission.h"
+#include "level/vehicle.h"
 #include "render/light.h"
 #include "render/object.h"
 

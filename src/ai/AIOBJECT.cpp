@@ -1,6 +1,7 @@
 // The AI objects' room reach.
 #include "ai/AIOBJECT.h"
 
+#include <algorithm>
 #include <span>
 #include <vector>
 
@@ -638,4 +639,201 @@ void aiObjectForgetDestroyed(LEVEL_OBJECT* object) {
   }
   aiObjectForgetFireOrder(object);
   aiRemoveCharacterFromList(object);
+}
+
+// ---------------------------------------------------------------- bodies and thrown crates
+
+#include "ai/harek.h"
+#include "bosses/bosses.h"
+#include "psys/effects.h"
+
+namespace {
+xmathMatrix& thisFrameOf(SCENE_OBJECT* so) { return so->placement[gPrevMatrixBuffer & 1]; }
+xmathMatrix& lastFrameOf(SCENE_OBJECT* so) { return so->placement[gMatrixBuffer & 1]; }
+
+constexpr uint32_t kTypeSinks = 1u << 14;
+constexpr uint32_t kStateDead = 1u << 9;
+constexpr uint32_t kBehaviourKeepBody = 1u << 23;
+constexpr uint32_t kHeroCrateIncoming = 1u << 14;
+
+bool bodyToRemove(const LEVEL_OBJECT* c) {
+  if (!c || c->objClass != 0 || (c->linkWord & LOBJ_LINK_DESTROYED)) return false;
+  if (!((c->flags & LOBJ_FROZEN) || (c->stateFlags & kStateDead))) return false;
+  return !(c->behaviourFlags & kBehaviourKeepBody);
+}
+
+// A crate on its way: the flight's velocity per frame, the gravity per frame taken at the throw,
+// the frames flown and the limit. The crate's serial tells a reused pool record.
+struct THROW_TASK {
+  LEVEL_OBJECT* thrower = nullptr;
+  LEVEL_OBJECT* crate = nullptr;
+  uint16_t crateSerial = 0;
+  int32_t flown = 0;
+  float velocity[3] = {};
+  int32_t limit = 0;
+  int32_t gravityMode = 1;
+  float gravity = 0;
+  int32_t frames = 0;  // the flight's frames, kept for checks
+};
+std::unordered_map<SCENE_OBJECT*, std::unique_ptr<THROW_TASK>>& throws() {
+  static std::unordered_map<SCENE_OBJECT*, std::unique_ptr<THROW_TASK>> t;
+  return t;
+}
+
+bool crateGone(const THROW_TASK* t) {
+  return !t->crate || t->crate->serial != t->crateSerial || (t->crate->linkWord & LOBJ_LINK_DESTROYED) ||
+         !t->crate->sceneObject;
+}
+
+bool heroDodgesSideways(const LEVEL_OBJECT* hero) {
+  const CONTROL_STATE* s = hero && hero->ai ? hero->ai->currentState : nullptr;
+  return s && (s == &harekDodgeLeft || s == &harekDodgeRight);
+}
+
+// One frame of a throw; 0 ends it.
+int32_t throwStep(THROW_TASK* t) {
+  if (crateGone(t)) return 0;
+  LEVEL_OBJECT* crate = t->crate;
+  SCENE_OBJECT* so = crate->sceneObject;
+  so->flags |= OBJECT_MOVED;
+  ++t->flown;
+  LEVEL_OBJECT* hero = gPlayerLevelObject;
+  float h = 1e30f;
+  if (hero && hero->sceneObject) {
+    const xmathMatrix& a = thisFrameOf(hero->sceneObject);
+    const xmathMatrix& b = thisFrameOf(so);
+    const float dx = a.m[12] - b.m[12], dy = a.m[13] - b.m[13], dz = a.m[14] - b.m[14];
+    h = std::sqrt(dx * dx + dy * dy + dz * dz);
+  }
+  if (!so->model) return 0;
+  const bool touched = (crate->flags & ((1u << 11) | (1u << 15))) != 0;
+  // Landed: on its way down, at or below its floor. A crate thrown from where it rests stands on
+  // its floor at the start and would land before it flew.
+  const bool stands = t->flown > 1 && t->velocity[1] < 0.0f && thisFrameOf(so).m[13] <= crate->floorHeight;
+  if (touched || t->flown >= t->limit || h < so->model->boundingRadius || stands) {
+    const bool dodging = heroDodgesSideways(hero);
+    const float reach = dodging ? 0.75f : 1.5f;
+    if (hero && h <= reach) {
+      const float damage = t->thrower ? soldierFightGetWeaponRange(t->thrower, 12) : 0.0f;
+      const xmathMatrix& c = thisFrameOf(so);
+      const xmathVector at{c.m[12], c.m[13], c.m[14]};
+      pickupApplyDamage(hero, crate, damage, damage * 0.25f, &at);
+      if (t->thrower && t->thrower == bossesVorsaadObject()) gVorsaadBallHitHero = 1;
+    }
+    if (dodging && hero) hero->behaviourFlags |= 1u << 10;
+    levelObjectKill(crate, nullptr, nullptr, 50.0f, 13);
+    if (dodging && hero) hero->behaviourFlags &= ~(1u << 10);
+    if (hero) hero->flags &= ~kHeroCrateIncoming;
+    return 0;
+  }
+  xmathMatrix& now = thisFrameOf(so);
+  const xmathMatrix& before = lastFrameOf(so);
+  now = before;
+  now.m[12] += t->velocity[0];
+  now.m[13] += t->velocity[1];
+  now.m[14] += t->velocity[2];
+  t->velocity[1] += t->gravity;
+  for (int32_t axis = 0; axis < 3; ++axis) xmathRotateMatrixAboutOwnAxis(&now, 0.1f, axis);
+  return 1;
+}
+
+int32_t throwHandler(SCENE_OBJECT* o, uint32_t event, uintptr_t) {
+  if (event == OBJECT_EVENT_CREATE) return 1;
+  auto it = throws().find(o);
+  if (it == throws().end()) return 0;
+  if (event == OBJECT_EVENT_DESTROY) {
+    throws().erase(it);
+    return 0;
+  }
+  return event == OBJECT_EVENT_FRAME ? throwStep(it->second.get()) : 1;
+}
+}  // namespace
+
+void aiObjectRemoveBodies() {
+  for (int32_t i = 0; i < gCharacterCount && i < CS_MAX_CHARACTERS; ++i) {
+    LEVEL_OBJECT* c = gCharacterList[i];
+    if (!bodyToRemove(c) || !c->ai) continue;
+    const bool sinks = (c->typeFlags & kTypeSinks) != 0;
+    if (sinks && c->sceneObject) {
+      c->flags |= (1u << 4) | (1u << 6);
+      c->sceneObject->flags &= ~(0x40u | 0x80u);
+      levelObjectSetUpdateFunction(c, nullptr);
+      c->behaviourFlags &= ~(1u << 15);
+      // The body has no per-frame function any more: this frame's placement is last frame's, lower.
+      xmathMatrix& now = thisFrameOf(c->sceneObject);
+      now = lastFrameOf(c->sceneObject);
+      now.m[13] -= gFrameTime;
+      c->sceneObject->flags |= OBJECT_MOVED;
+    }
+    AI_DATA* ai = c->ai;
+    if (ai->bodyTimer > 0.0f &&
+        !(c->sceneObject && objectIsAnimationPlaying(c->sceneObject, ai->backgroundAnimId)))
+      ai->bodyTimer -= gFrameTime;
+    if (ai->bodyTimer > 0.0f) continue;
+    xmathVector p{0, 0, 0};
+    if (c->sceneObject) {
+      const xmathMatrix& m = lastFrameOf(c->sceneObject);
+      p = {m.m[12], m.m[13], m.m[14]};
+    }
+    if (sinks || aiObjectBodyOutOfView(c->missionEntry, &p, 20.0f)) {
+      levelObjectDestroy(c);
+      return;
+    }
+    ai->bodyTimer = 0.5f + float(effectsRandom() % 1000) * 0.0015f;
+  }
+}
+
+void CreateThrowCrateObjectWithGravity(LEVEL_OBJECT* thrower, LEVEL_OBJECT* crate, const xmathVector* target,
+                                       int32_t limit, float speed, float time) {
+  if (speed == -1.0f && time == -1.0f) plat_fatal_error("Can't pass speed AND time in!", __FILE__, __LINE__);
+  if (crate && crate == gPlayerLevelObject)
+    plat_fatal_error("cannot throw ravvik - CreateThrowCrateObjectWithGravity", __FILE__, __LINE__);
+  if (!crate || !crate->sceneObject || !gMissionScene) return;
+  const bool timed = time != -1.0f;
+  // A flight of no speed never arrives: refused.
+  if (!timed && !(speed > 0.0f)) {
+    plat_debug_printf("CreateThrowCrateObjectWithGravity: speed %.2f refused\n", double(speed));
+    return;
+  }
+  SCENE_OBJECT* so = crate->sceneObject;
+  thisFrameOf(so) = lastFrameOf(so);
+  crate->flags &= ~(1u << 1);
+  crate->behaviourFlags |= 1u << 30;
+  xmathVector to{0, 0, 0};
+  if (target) {
+    to = *target;
+  } else if (thrower && thrower->sceneObject) {
+    const xmathMatrix& m = thisFrameOf(thrower->sceneObject);
+    to = {m.m[12], m.m[13], m.m[14]};
+  }
+  const xmathMatrix& from = lastFrameOf(so);
+  const xmathVector d{to.x - from.m[12], to.y - from.m[13] + 0.25f, to.z - from.m[14]};
+  const float length = std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z);
+  // Whole frames, at least one: a flight of no frames would be divided by.
+  const float exact = timed ? time * 60.0f : length / speed * 60.0f;
+  const int32_t n = std::max<int32_t>(1, int32_t(std::lround(std::min(exact, 1.0e6f))));
+  auto task = std::make_unique<THROW_TASK>();
+  task->thrower = thrower;
+  task->crate = crate;
+  task->crateSerial = crate->serial;
+  task->limit = limit;
+  task->gravityMode = 1;
+  task->gravity = gAnimDefaultSpeed * gAnimDefaultSpeed * gGravity * gFrameTime * gFrameTime;
+  task->frames = n;
+  const float g = task->gravity, fn = float(n);
+  task->velocity[0] = d.x / fn;
+  task->velocity[1] = (d.y - g * fn * fn * 0.5f) / fn;
+  task->velocity[2] = d.z / fn;
+  SCENE_OBJECT* o = objectCreate(gMissionScene, nullptr, throwHandler);
+  if (!o) return;
+  throws()[o] = std::move(task);
+  crate->flags &= ~(1u << 6);
+  if (gPlayerLevelObject) gPlayerLevelObject->flags |= kHeroCrateIncoming;
+}
+
+int32_t aiObjectThrowCount() { return int32_t(throws().size()); }
+int32_t aiObjectThrowFrames(const LEVEL_OBJECT* crate) {
+  for (auto& [o, t] : throws())
+    if (t->crate == crate) return t->frames;
+  return 0;
 }

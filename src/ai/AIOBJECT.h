@@ -80,3 +80,19 @@ void* aiObjectScriptAlarmPoint();
 // Each frame: the gun zone of the hero's room that holds him while the game camera has a fight
 // focus, else none.
 void aiObjectTrackGunZone();
+
+// ---- bodies and thrown crates ----
+// Once a frame: the first dead or frozen character whose body timer has run out and whose spot
+// is out of the hero's view (or which sinks) is destroyed; a sinking body goes down a unit a
+// second meanwhile.
+void aiObjectRemoveBodies();
+// Throws the crate from where it stands at the target (the thrower's position when null) along a
+// ballistic arc of that speed or that flight time (-1.0 when not given; the time wins when both
+// are). The crate tumbles, hurts the hero when it reaches him and breaks when it lands, touches
+// something or has flown limit frames. Neither a speed nor a time, a time or speed of 0 or less,
+// and throwing the hero himself are failed checks.
+void CreateThrowCrateObjectWithGravity(LEVEL_OBJECT* thrower, LEVEL_OBJECT* crate, const xmathVector* target,
+                                       int32_t limit, float speed, float time);
+// The running throws (for checks): the frames the crate's flight was given.
+int32_t aiObjectThrowCount();
+int32_t aiObjectThrowFrames(const LEVEL_OBJECT* crate);

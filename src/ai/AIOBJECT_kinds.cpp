@@ -7,6 +7,7 @@
 #include "core/useful.h"
 #include "level/levelobj.h"
 #include "level/missionplace.h"
+#include "level/vehicle.h"
 #include "level/placeneeds.h"
 #include "render/object.h"
 

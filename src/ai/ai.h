@@ -40,6 +40,7 @@ struct AI_DATA {
   float pushStep[2] = {};        // x and z added to the placement per push frame
   float arcTimer = 0.0f;         // electric arcs over the body while above 0
   float arcParameter = 0.0f;
+  float bodyTimer = 0.0f;        // seconds before a dead or frozen body may be taken away
   int32_t fightStyle = 0;
   uint8_t styleBytes[2] = {0, 0};  // set to 5 when the character is made; nothing reads them
   uint32_t heroFlags = 0;        // bit 0x20000: the hero is spared the electrified floor

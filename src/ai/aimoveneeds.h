@@ -19,10 +19,5 @@ struct FLOOR_WALK_RESULT;
 
 
 // ---- vehicles and doors ----
-void vehicleGunnerCheckSight(LEVEL_OBJECT* vehicle, void* record);
-void vehicleUpdateRotatingGun(LEVEL_OBJECT* vehicle, int32_t flag);
-void vehicleUpdateRailTarget(LEVEL_OBJECT* vehicle, int32_t flag);
-// Whether the vehicle's definition moves it straight at its target instead of steering.
-bool vehicleMovesStraight(const LEVEL_OBJECT* vehicle);
 // Whether the object is a door that is not fully open.
 bool doorIsNotFullyOpen(const LEVEL_OBJECT* object);

@@ -14,6 +14,7 @@
 #include "ai/soldierFight.h"
 #include "ai/strikes.h"
 #include "level/securitystates.h"
+#include "level/vehicle.h"
 
 // Entry 0 is "none", then the universal states' callbacks in the order of their index names.
 // The character Parts add theirs here as they land.
@@ -28,6 +29,7 @@ const CS_CALLBACK gControlStateCallbacks[] = {
     SOLDIERFIGHT_CALLBACKS(CS_TABLE_ENTRY)
     STRIKES_CALLBACKS(CS_TABLE_ENTRY)
     SECURITY_CALLBACKS(CS_TABLE_ENTRY)
+    VEHICLE_CALLBACKS(CS_TABLE_ENTRY)
 };
 #undef CS_TABLE_ENTRY
 const size_t gControlStateCallbackCount = sizeof(gControlStateCallbacks) / sizeof(gControlStateCallbacks[0]);

@@ -17,8 +17,6 @@ void placedHeroHitEffect(float seconds);
 // The set pieces' mission-object set-up, and their two other set-ups (kinds 32 and 34).
 void missionObjectSetUp(LEVEL_OBJECT* object);
 void setPieceSetUp(LEVEL_OBJECT* object, int32_t kind);
-// The vehicles' set-up of a placed vehicle.
-void vehicleSetUp(LEVEL_OBJECT* object);
 // The kind a placed object's initialiser is chosen by: its placed entry's item kind, else its
 // pickup kind; -1 for none (255, a character's).
 int32_t placedObjectKindOf(LEVEL_OBJECT* object);

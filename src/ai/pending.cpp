@@ -71,8 +71,6 @@ void stateAiBodyBookkeeping(LEVEL_OBJECT*) { PENDING_CALL(); }
 // --- called by level objects (the per-frame pass, destroy, creation, the mount) ---
 // placeholder until the hero's strikes land
 void harekRefreshStrikeTarget() { PENDING_CALL(); }
-// placeholder until body removal and the alarm points land
-void aiObjectRemoveBodies() { PENDING_CALL(); }
 
 // ---- called by the hero ----
 #include "ai/harekneeds.h"

@@ -17,6 +17,9 @@ uint32_t voidArenaIsHeroOnGun();
 // The Kelvamorr boss while his battle runs, else null.
 struct LEVEL_OBJECT;
 LEVEL_OBJECT* bossesKelvamorr();
+// The Vorsaad boss while his fight runs, else null; set when a ball he threw hit the hero.
+LEVEL_OBJECT* bossesVorsaadObject();
+extern int32_t gVorsaadBallHitHero;
 // The Vorsaad fight is on (its hot floors burn).
 extern int32_t gVorsaadFightActive;
 

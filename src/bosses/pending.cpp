@@ -13,6 +13,12 @@ void drulmakArenaDraw2() { PENDING_CALL(); }
 void miscMissionObjectsDraw() { PENDING_CALL(); }
 void gunshipDrawTargetMarker() { PENDING_CALL(); }
 
+// placeholder until the Vorsaad fight lands: no boss throws
+int32_t gVorsaadBallHitHero = 0;
+LEVEL_OBJECT* bossesVorsaadObject() {
+  PENDING_CALL();
+  return nullptr;
+}
 // placeholder until the Kelvamorr battle lands: no battle runs
 LEVEL_OBJECT* bossesKelvamorr() {
   PENDING_CALL();

@@ -88,7 +88,6 @@ void alarmCheckHunters();
 void headLookChooseHeroTarget();
 void harekRefreshStrikeTarget();
 void proximityMessageUpdate();
-void aiObjectRemoveBodies();
 extern int32_t gAlarmReactionDelay;
 void aiObjectForgetDestroyed(LEVEL_OBJECT* object);
 void aiRemoveCharacterFromList(LEVEL_OBJECT* object);

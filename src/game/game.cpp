@@ -26,6 +26,8 @@
 #include "level/guns.h"
 #include "level/mission.h"
 #include "level/tasks.h"
+#include "level/mines.h"
+#include "level/tripwire.h"
 #include "level/RUNPARSE.h"
 #include "level/security.h"
 #include "ai/AIOBJECT.h"
@@ -310,7 +312,7 @@ void gameUpdate() {
   controlStateFrameReset();
   if (gDrulmakActive) drulmakHudStep();
   pickupHeroActivate(0);
-  minesUpdate();
+  mineUpdateAll();
   gameWorldUpdate();
   gameCamUpdate(gFrameTime);
   // The current camera follows the portals from the player to its position into its room, which
@@ -426,7 +428,7 @@ void gameDraw() {
   drulmakArenaDraw2();
   tripwireDraw();
   miscMissionObjectsDraw();
-  minesDraw();
+  mineDrawAll();
   lightningDrawAll();
   effectsDrawGroundMarkers();
   if (gRewardMessagesSwitch) rewardMessagesDraw();

@@ -2081,12 +2081,12 @@ CMD(CS_crane_target) {
   void* room = missionRoomArg(s, a[0]);
   const char* name = room ? executorTextArg(s, a[1]) : nullptr;
   const int32_t how = I(s, a, 3);
-  const float speed = F(s, a, 4);
+  const float speed = F(s, a, 4), runnerSpeed = F(s, a, 5);
   if (s->refused || !room) return s->refused ? -1 : 1;
   xmathVector to;
   const int64_t crane = craneByName(room, name);
   if (crane < 0) plat_debug_printf("BAD CRANE: %s  %s\n", roomName(room), name);
-  else if (placementOf(a[2], &to, nullptr)) craneSendTo(uint32_t(crane), &to, how, speed);
+  else if (placementOf(a[2], &to, nullptr)) craneCommand(uint32_t(crane), &to, how, speed, runnerSpeed);
   return 1;
 }
 
@@ -2542,7 +2542,7 @@ PASS(CS_powerup_tl, pickupSetValues, 'O', 'I', 'F')
 PASS(CS_pickup_value, pickupSetValueFrom, 'O', 'O')
 PASS(CS_tripwire_make, tripwireCreate, 'R', 'F', 'F')
 PASS(CS_fence_room, electricGridSwitch, 'N', 'I', 'I')
-PASS(CS_mine_arm, mineArm, 'O')
+PASS(CS_mine_arm, mineCreate, 'R')
 PASS(CS_give_item_model, pickupGiveItemModel, 'O', 'I')
 PASS(CS_arena_post, arenaCreatePost, 'R', 'I', 'I', 'I', 'I', 'I', 'I', 'I')
 PASS(CS_arena_point, arenaSetPoint, 'P', 'I', 'I')
@@ -2561,7 +2561,7 @@ PASS_OR(CS_troopcoop_passenger, troopcoopSeatPassenger, "Bogus troopcoop passeng
 PASS(CS_spark_at, effectsSparkAt, 'P', 'I')
 PASS(CS_troopcoop_drop, troopcoopDrop, 'O', 'I')
 PASS(CS_laser_column_switch, laserColumnSwitch, 'O', 'I')
-PASS(CS_mine_radius, mineSetRadius, 'F')
+PASS(CS_mine_radius, mineSetDrawDistance, 'F')
 PASS(CS_idc, miscObjectSetMode, 'O', 'I')
 PASS(CS_idc_global, miscObjectsSetValues, 'I', 'I')
 PASS(CS_troopcoop_stop, troopcoopStop, 'O')

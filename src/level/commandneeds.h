@@ -10,6 +10,10 @@ struct LEVEL_OBJECT;
 
 // ---- script tasks ----
 #include "level/tasks.h"  // following, animation tasks, damage, attachments
+#include "level/tripwire.h"
+#include "level/mines.h"
+#include "level/crane.h"
+#include "level/vehicle.h"
 void taskKnockHelmetOff(LEVEL_OBJECT* hero);
 // ---- the mission module ----
 void Mission_SetCharacterOverlayFlags(LEVEL_OBJECT* character, int32_t on);
@@ -19,17 +23,7 @@ void Mission_SetCarriedRecord(void* holder, void* carried);
 // ---- level objects not built yet, pickups' script values, the script tasks' special object and
 // attachments, the security cameras' watch bits (the command index beside each) ----
 void laserColumnSetUp(LEVEL_OBJECT*, int32_t, float, float, int32_t, float, int32_t, float);  // 9
-void tripwiresShow(const void*);  // 10
-void vehicleCreate(const void*);  // 28
-void tripwireCreate(const void*, float, float);  // 99
-void mineArm(LEVEL_OBJECT*);  // 100
 void laserColumnSwitch(LEVEL_OBJECT*, int32_t);  // 162
-void mineSetRadius(float);  // 164
-int32_t tripwireSetSweep(const void*, float, float);  // 198
-void tripwiresHide(const void*);  // 250
-void tripwireRemoveOwned(const void*);  // 251
-int32_t vehicleSetGunner(LEVEL_OBJECT*, LEVEL_OBJECT*);  // 258
-void vehicleAimTurret(LEVEL_OBJECT*, LEVEL_OBJECT*);  // 259
 void pickupSetValues(LEVEL_OBJECT*, int32_t, float);  // 73
 void pickupSetValueFrom(LEVEL_OBJECT*, LEVEL_OBJECT*);  // 89
 void pickupGiveItemModel(LEVEL_OBJECT*, int32_t);  // 111
@@ -38,4 +32,3 @@ void pickupSetCostume(LEVEL_OBJECT*, int32_t);  // 278
 void pickupSetDossierEntry(LEVEL_OBJECT*, int32_t);  // 281
 void taskSetSpecialObject(const char* modelName, int32_t roomId, int32_t mode);
 void securityCameraAddWatch(LEVEL_OBJECT* camera, const char* entry, int32_t bit, int32_t hook);
-void craneSendTo(uint32_t record, const xmathVector* position, int32_t how, float speed);

@@ -12,6 +12,7 @@
 #include "core/gamestate.h"
 #include "core/main.h"
 #include "core/platform/vyx/plat.h"
+#include "ai/AIOBJECT.h"
 #include "ai/ai.h"
 #include "ai/controlstate.h"
 #include "camera/camera.h"

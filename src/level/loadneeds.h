@@ -12,11 +12,11 @@ struct ROOM;
 // Level objects (level/pending.cpp): each takes a room's record list and its count.
 void liftCreate(ROOM* room, const void* records, int32_t count);
 void doorCreate(ROOM* room, const void* records, int32_t count);
-void craneCreate(ROOM* room, const void* records, int32_t count);
+#include "level/crane.h"
 void doorPairAndLink(LEVEL_GROUP* group);
 void doorSetupPressurePads(LEVEL_OBJECT* object);
-void mineRemoveForGroup(LEVEL_GROUP* group);
-void tripwireRemoveForGroup(LEVEL_GROUP* group);
+#include "level/mines.h"
+#include "level/tripwire.h"
 #include "level/destruct.h"      // destructibles
 #include "level/missionplace.h"  // placed objects and placed items
 // Characters and weapons (ai/pending.cpp).

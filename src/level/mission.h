@@ -125,10 +125,6 @@ void alarmSoundStep();
 void securityReset();
 void tasksReset();
 void taskDrawCountdownTimer();
-void minesUpdate();
-void minesDraw();
-void tripwireDraw();
-void tripwireTestPlayer(LEVEL_OBJECT* object, int32_t room);
 void pickupHeroActivate(int32_t flag);
 // Damage, rage and death. The reaction states of a hit, any of them null: the state the target
 // reacts in, the state it returns to afterwards, the state it dies in.

@@ -38,6 +38,8 @@
 #include "level/pickupuse.h"
 #include "level/placeneeds.h"
 #include "psys/electricgrid.h"
+#include "level/mines.h"
+#include "level/tripwire.h"
 #include "psys/gobj.h"
 #include "psys/ParticleManager.h"
 #include "render/all.h"
@@ -426,6 +428,8 @@ void Mission_Unload(int32_t full) {
   }
   gameCamDestroy();
   roomDestroyAll();
+  tripwireFreePool();
+  mineFreeAll();
   // The groups' bins go once nothing in the scene draws their models any more.
   if (full) Mission_UnloadAllGroupBins();
   gPlayerSceneObject = nullptr;
@@ -484,6 +488,8 @@ int32_t Mission_Start(SCENE* scene, const char* name, int32_t fullLoad) {
   pickupClearCarriedBlocks();
   dcamReset();
   pickupInit(fullLoad);
+  tripwireClearPool();
+  mineInit();
   gobjInit();
   electricGridInit();
   MISSION_ROOT* r = gMissionRoot;

@@ -19,10 +19,6 @@ ALARM_LEVEL gAlarmTable[4] = {
 };
 uint8_t gAlarmFlashFinished = 0;
 void alarmSoundStep() { PENDING_CALL(); }
-void minesUpdate() { PENDING_CALL(); }
-void minesDraw() { PENDING_CALL(); }
-void tripwireDraw() { PENDING_CALL(); }
-void tripwireTestPlayer(LEVEL_OBJECT*, int32_t) { PENDING_CALL(); }
 // --- called by rooms and level objects ---
 #include "collision/roomneeds.h"
 
@@ -48,14 +44,6 @@ int32_t gMissionStartRunning = 0;
 int32_t gLevelStartStateFlag = 0;
 // --- called by route following ---
 #include "ai/aimoveneeds.h"
-// placeholder until vehicles land: no gunner, steering vehicles
-void vehicleGunnerCheckSight(LEVEL_OBJECT*, void*) { PENDING_CALL(); }
-void vehicleUpdateRotatingGun(LEVEL_OBJECT*, int32_t) { PENDING_CALL(); }
-void vehicleUpdateRailTarget(LEVEL_OBJECT*, int32_t) { PENDING_CALL(); }
-bool vehicleMovesStraight(const LEVEL_OBJECT*) {
-  PENDING_CALL();
-  return false;
-}
 // placeholder until the script tasks' helmet lands
 void taskAttachHelmet(LEVEL_OBJECT*) { PENDING_CALL(); }
 
@@ -77,12 +65,6 @@ int32_t missionGaugeWord() {
 
 // --- called by level-group building and unloading (level/loadneeds.h) ---
 #include "level/loadneeds.h"
-// placeholder until the cranes land
-void craneCreate(ROOM*, const void*, int32_t) { PENDING_CALL(); }
-// placeholder until the mines land
-void mineRemoveForGroup(LEVEL_GROUP*) { PENDING_CALL(); }
-// placeholder until the tripwires land
-void tripwireRemoveForGroup(LEVEL_GROUP*) { PENDING_CALL(); }
 
 // placeholders until the strike levels, the challenge table and the vent gas land: the check
 // answers what a test set (0: the level stays)
@@ -115,8 +97,6 @@ int32_t securityMarkDialogue(LEVEL_OBJECT*, const CONTROL_STATE*) {
 #include "ai/kindneeds.h"
 // placeholder until the pickups' kind actions land
 void placedKindAction(LEVEL_OBJECT*, int32_t, int32_t) { PENDING_CALL(); }
-// placeholder until the vehicles land
-void vehicleSetUp(LEVEL_OBJECT*) { PENDING_CALL(); }
 
 // --- called by the character and object commands (level/commandneeds.h) ---
 #include "level/commandneeds.h"
@@ -132,23 +112,7 @@ void Mission_SetCarriedRecord(void*, void* carried) {
 // placeholders until tripwires, laser columns, vehicles, cranes, mines, force fields, guns and
 // the pickups' script values land
 void laserColumnSetUp(LEVEL_OBJECT* v0, int32_t v1, float v2, float v3, int32_t v4, float v5, int32_t v6, float v7) { pending::recordf("laserColumnSetUp %s %d %.2f %.2f %d %.2f %d %.2f", v0 ? "object" : "none", int(v1), double(v2), double(v3), int(v4), double(v5), int(v6), double(v7)); }
-void tripwiresShow(const void* v0) { pending::recordf("tripwiresShow %s", v0 ? "record" : "none"); }
-void vehicleCreate(const void* v0) { pending::recordf("vehicleCreate %s", v0 ? "record" : "none"); }
-void tripwireCreate(const void* v0, float v1, float v2) { pending::recordf("tripwireCreate %s %.2f %.2f", v0 ? "record" : "none", double(v1), double(v2)); }
-void mineArm(LEVEL_OBJECT* v0) { pending::recordf("mineArm %s", v0 ? "object" : "none"); }
 void laserColumnSwitch(LEVEL_OBJECT* v0, int32_t v1) { pending::recordf("laserColumnSwitch %s %d", v0 ? "object" : "none", int(v1)); }
-void mineSetRadius(float v0) { pending::recordf("mineSetRadius %.2f", double(v0)); }
-int32_t tripwireSetSweep(const void* v0, float v1, float v2) {
-  pending::recordf("tripwireSetSweep %s %.2f %.2f", v0 ? "record" : "none", double(v1), double(v2));
-  return 0;
-}
-void tripwiresHide(const void* v0) { pending::recordf("tripwiresHide %s", v0 ? "record" : "none"); }
-void tripwireRemoveOwned(const void* v0) { pending::recordf("tripwireRemoveOwned %s", v0 ? "record" : "none"); }
-int32_t vehicleSetGunner(LEVEL_OBJECT* v0, LEVEL_OBJECT* v1) {
-  pending::recordf("vehicleSetGunner %s %s", v0 ? "object" : "none", v1 ? "object" : "none");
-  return 0;
-}
-void vehicleAimTurret(LEVEL_OBJECT* v0, LEVEL_OBJECT* v1) { pending::recordf("vehicleAimTurret %s %s", v0 ? "object" : "none", v1 ? "object" : "none"); }
 void pickupSetValues(LEVEL_OBJECT* v0, int32_t v1, float v2) { pending::recordf("pickupSetValues %s %d %.2f", v0 ? "object" : "none", int(v1), double(v2)); }
 void pickupSetValueFrom(LEVEL_OBJECT* v0, LEVEL_OBJECT* v1) { pending::recordf("pickupSetValueFrom %s %s", v0 ? "object" : "none", v1 ? "object" : "none"); }
 void pickupGiveItemModel(LEVEL_OBJECT* v0, int32_t v1) {
@@ -159,7 +123,6 @@ void pickupSetCostume(LEVEL_OBJECT* v0, int32_t v1) { pending::recordf("pickupSe
 void pickupSetDossierEntry(LEVEL_OBJECT* v0, int32_t v1) { pending::recordf("pickupSetDossierEntry %s %d", v0 ? "object" : "none", int(v1)); }
 void taskSetSpecialObject(const char* name, int32_t room, int32_t mode) { pending::recordf("taskSetSpecialObject %s %d %d", name, int(room), int(mode)); }
 void securityCameraAddWatch(LEVEL_OBJECT*, const char* entry, int32_t bit, int32_t hook) { pending::recordf("securityCameraAddWatch %s %d %d", entry ? entry : "none", int(bit), int(hook)); }
-void craneSendTo(uint32_t, const xmathVector* p, int32_t how, float speed) { pending::recordf("craneSendTo %.2f %.2f %.2f %d %.2f", double(p->x), double(p->y), double(p->z), int(how), double(speed)); }
 // placeholder until the level objects' end of the player's plasma bursts lands
 #include "psys/effectsneeds.h"
 void levelObjectPlasmaBurstsEnded() { PENDING_CALL(); }

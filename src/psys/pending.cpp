@@ -13,6 +13,11 @@
 // the inspector's "Effects" switch
 uint32_t gEffectsSwitch = 1;
 
+
+// placeholder until the laser beams land: it records the beam's intensity
+void effectsDrawLaserBeam(CAMERA*, const xmathVector*, const xmathVector*, float intensity) {
+  pending::recordf("effectsDrawLaserBeam %.2f", double(intensity));
+}
 // placeholder until the game effects, screen effects, decals,
 // snow and lightning land
 void effectsResetState() { PENDING_CALL(); }

@@ -613,6 +613,7 @@ MODEL_MOUNT modelMount(const MODEL* m, uint32_t i) {
   if (le::u32(p + 12) && chunkSlotText(m->body, m->size, at + 12, name)) r.name = name;
   r.rotation = quatAt(p + 16);
   r.bone = le::i16(p + 0x20);
+  r.kind = le::u32(p + 0x24);
   return r;
 }
 

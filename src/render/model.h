@@ -153,12 +153,14 @@ struct MODEL_ARC_RECORD {
 MODEL_ARC_RECORD modelBoneArc(const MODEL* model, uint32_t bone);
 float modelSkeletonSize(const MODEL* model);
 uint32_t modelMountCount(const MODEL* model);
-// Mount point i: its name (empty when none), bone, offset position and rotation.
+// Mount point i: its name (empty when none), bone, offset position and rotation, and the kind
+// word at 0x24 (vehicles: 1 fixed wheel, 2 steering wheel, 16 rotating gun).
 struct MODEL_MOUNT {
   const char* name;
   int16_t bone;
   xmathVector offset;
   xmathQuaternion rotation;
+  uint32_t kind = 0;
 };
 MODEL_MOUNT modelMount(const MODEL* model, uint32_t index);
 uint32_t modelGlassCount(const MODEL* model);

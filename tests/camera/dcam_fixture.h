@@ -55,7 +55,8 @@ class DcamFrame : public camera_test::CameraFrame {
     MissionWriter m = twoRooms();
     cameraObject = m.addObject(15, 2, 3, 1);
     targetObject = m.addObject(12, 0, 0, 1);
-    m.namedRecords = {cameraObject, targetObject};
+    m.addRecord12("", cameraObject);
+    m.addRecord12("", targetObject);
     return m;
   }
   // The level made from the mission, as its start leaves it: the director cameras' state reset,

@@ -194,15 +194,14 @@ TEST_F(Flow, FrameUpdateRunsItsStepsInOrder) {
   Names calls = pending::calls();
   // The frame's whole step list as far as the steps are still placeholders; the built ones
   // (the script executor, the level objects, the volume check, the reward messages, the
-  // player room, the height pass, the alarm lighting, the heartbeat, the activate press) have
+  // player room, the height pass, the alarm lighting, the heartbeat, the activate press, the
+  // mines and the tripwires) have
   // tests of their own through the game's frame.
-  EXPECT_TRUE(exactSteps(calls, {"minesUpdate",
-                                 // the world update
+  EXPECT_TRUE(exactSteps(calls, {// the world update
                                  "worldSetFrameCameraMatrix", "aiDebugLines",
                                  "alarmSoundStep",
                                  "heroSelectTarget",
                                  // per level object: the player (the face-level checks are built)
-                                 "tripwireTestPlayer",
                                  // the vitals
                                  "harekIsAirborne", "harekNavigationRefresh",
                                  // after the world update (and the game camera, none in this level)
@@ -234,7 +233,7 @@ TEST_F(Flow, DrawRunsItsStepsInOrderAndNothingBeforeTheNextMission) {
   gameDraw();
   Names calls = pending::calls();
   EXPECT_TRUE(exactSteps(calls, {"drulmakArenaDraw", "drulmakArenaDraw2",
-                                 "tripwireDraw", "miscMissionObjectsDraw", "minesDraw",
+                                 "miscMissionObjectsDraw",
                                  "rewardMessagesDraw", "harekDrawEffects", "bulletImpactDraw",
                                  "roomDrawPlayerRoomDebug",
                                  "cogDraw",

@@ -89,6 +89,22 @@ class KindRooms : public room_test::RoomTest {
       roomModel("kindroom" + std::to_string(i), spec);
     }
   }
+  // The two rooms with faces that line of sight meets: the floor (from above), the side walls at
+  // z = -5 and 5 and the end walls at x = 0 and 20 (from inside).
+  void buildWalledRooms() {
+    buildRooms({}, 0, [](int i, toollib::NaviMeshSpec& mesh) {
+      auto quad = [&](xmathVector a, xmathVector b, xmathVector c, xmathVector d) {
+        mesh.faces.faces.push_back({a, b, c});
+        mesh.faces.faces.push_back({a, c, d});
+      };
+      const float x0 = 10.0f * float(i), x1 = x0 + 10.0f;
+      quad({x0, 0, -5}, {x1, 0, -5}, {x1, 0, 5}, {x0, 0, 5});
+      quad({x0, 0, 5}, {x1, 0, 5}, {x1, 5, 5}, {x0, 5, 5});
+      quad({x0, 0, -5}, {x0, 5, -5}, {x1, 5, -5}, {x1, 0, -5});
+      if (i == 0) quad({0, 0, -5}, {0, 0, 5}, {0, 5, 5}, {0, 5, -5});
+      if (i == 1) quad({20, 0, -5}, {20, 5, -5}, {20, 5, 5}, {20, 0, 5});
+    });
+  }
   // A mission of the two rooms, in one group or in a group each.
   static toollib::MissionWriter mission(bool twoGroups = false) {
     toollib::MissionWriter m;

@@ -2,6 +2,7 @@
 #include "kindmodels.h"
 
 #include <algorithm>
+#include <array>
 
 namespace toollib {
 
@@ -76,5 +77,33 @@ KindModelSpec floorGunModel(const std::string& name) {
 }
 
 KindModelSpec fieldFrameModel(const std::string& name) { return boxModel(name, {-0.1f, 0, -0.1f}, {0.1f, 3.0f, 0.1f}); }
+
+KindModelSpec craneModel(const std::string& name) { return boxModel(name, {-3.0f, 0, -0.5f}, {3.0f, 0.5f, 0.5f}); }
+KindModelSpec craneRunnerModel(const std::string& name) {
+  return boxModel(name + "_runner", {-0.4f, -0.3f, -0.4f}, {0.4f, 0, 0.4f});
+}
+KindModelSpec craneMagnetModel(const std::string& name) {
+  return boxModel(name + "_magnet", {-0.3f, -0.2f, -0.3f}, {0.3f, 0, 0.3f});
+}
+KindModelSpec crateModel(const std::string& name) { return boxModel(name, {-0.5f, 0, -0.5f}, {0.5f, 1.0f, 0.5f}); }
+
+KindModelSpec vehicleModel(const std::string& name, int guns) {
+  KindModelSpec k = boxModel(name, {-1.0f, 0, -2.0f}, {1.0f, 2.0f, 2.0f});
+  auto mount = [&](const std::string& n, std::array<float, 3> at, uint32_t kind) {
+    MountSpec m;
+    m.name = n;
+    m.offset = at;
+    m.kind = kind;
+    k.model.mounts.push_back(m);
+  };
+  mount("WHEEL_FL", {-1.0f, 0.4f, 1.5f}, 2);
+  mount("WHEEL_FR", {1.0f, 0.4f, 1.5f}, 2);
+  mount("WHEEL_BL", {-1.0f, 0.4f, -1.5f}, 1);
+  mount("WHEEL_BR", {1.0f, 0.4f, -1.5f}, 1);
+  for (int g = 0; g < guns; ++g) mount("GUN" + std::to_string(g), {0.5f * float(g), 2.5f, 0.0f}, 16);
+  while (k.model.mounts.size() < 11) mount("", {0, 0, 0}, 0);
+  mount("TURRET", {0, 2.0f, 0}, 0);
+  return k;
+}
 
 }  // namespace toollib

@@ -33,5 +33,15 @@ KindModelSpec sentryGunModel(const std::string& name);
 KindModelSpec floorGunModel(const std::string& name);
 // The frame of a force field: a thin post 3 high (drawn only; the field is the mission's box).
 KindModelSpec fieldFrameModel(const std::string& name);
+// The gantry of a crane (6 along x, 0.5 high, 1 deep, its underside at the placement), and its
+// runner ("NAME_runner") and magnet ("NAME_magnet"), small boxes hanging below it.
+KindModelSpec craneModel(const std::string& name = "CRANE_M3L2");
+KindModelSpec craneRunnerModel(const std::string& name = "CRANE_M3L2");
+KindModelSpec craneMagnetModel(const std::string& name = "CRANE_M3L2");
+// A crate of 1 x 1 x 1 standing on its placement.
+KindModelSpec crateModel(const std::string& name);
+// A vehicle of 4 x 2 x 2 with two steering and two fixed wheels, `guns` rotating-gun mounts on
+// its roof, 2.5 above its base and its turret mount as mount 11 (the mounts in between unnamed).
+KindModelSpec vehicleModel(const std::string& name, int guns = 1);
 
 }  // namespace toollib

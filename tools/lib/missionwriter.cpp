@@ -45,6 +45,11 @@ ScriptAsm& ScriptAsm::text(const std::string& s) {
   return data(w);
 }
 
+int32_t MissionWriter::addRecord12(const std::string& name, int32_t object, int32_t vehicleType) {
+  records12.push_back({name, object, vehicleType});
+  return int32_t(records12.size()) - 1;
+}
+
 int32_t MissionWriter::addObject(float x, float y, float z, int32_t room, uint32_t flags) {
   Object o;
   o.position[0] = x;
@@ -127,7 +132,7 @@ uint32_t countOf(const MissionWriter& m, int t) {
     case MT_PLACED: return uint32_t(m.placed.size());
     case MT_ITEMKIND: return uint32_t(m.itemKinds.size());
     case MT_PSYS: return uint32_t(m.particles.size());
-    case MT_RECORD12: return uint32_t(m.namedRecords.size());
+    case MT_RECORD12: return uint32_t(m.records12.size());
     case MT_DCAM: return uint32_t(m.curves.size());
     case MT_CAMREC: return uint32_t(m.cameraPoints.size());
     case MT_DCAMBOX: return uint32_t(m.zones.size());
@@ -182,6 +187,11 @@ ChunkBody MissionWriter::body() const {
   for (size_t i = 0; i < objects.size(); ++i) {
     uint32_t o = rec(MT_OBJECT, int32_t(i));
     for (int k = 0; k < 4; ++k) b.putf(o + 20 * uint32_t(k), 1.0f);  // identity
+    if (objects[i].yaw != 0.0f) {
+      const float c = std::cos(objects[i].yaw), s = std::sin(objects[i].yaw);
+      // Rows: X (c, 0, -s), Y up, Z (s, 0, c).
+      b.putf(o + 0, c), b.putf(o + 8, -s), b.putf(o + 32, s), b.putf(o + 40, c);
+    }
     for (int k = 0; k < 3; ++k) b.putf(o + 48 + 4 * uint32_t(k), objects[i].position[k]);
     b.putf(o + 60, 1.0f);
     b.put32(o + 64, uint32_t(objects[i].room));
@@ -366,6 +376,27 @@ ChunkBody MissionWriter::body() const {
     b.setSlot(o + 12, at);
     b.put32(o + 16, uint32_t(list.size()));
   }
+  // Vehicle types and the 12-byte records (before the group table, which ends the block).
+  std::vector<uint32_t> vehicleTypeAt;
+  for (const VehicleType& v : vehicleTypes) {
+    const uint32_t at = b.size();
+    b.zeros(36);
+    b.put32(at + 12, v.flags);
+    b.putf(at + 20, v.view);
+    b.putf(at + 24, v.sight);
+    b.put16(at + 32, uint16_t(v.stateType));
+    b.setSlot(at, textAt(b, v.name));
+    b.setSlot(at + 4, textAt(b, v.model));
+    vehicleTypeAt.push_back(at);
+  }
+  for (size_t i = 0; i < records12.size(); ++i) {
+    const uint32_t o = rec(MT_RECORD12, int32_t(i));
+    const Record12& r = records12[i];
+    if (!r.name.empty()) b.setSlot(o, textAt(b, r.name));
+    if (r.vehicleType >= 0 && size_t(r.vehicleType) < vehicleTypeAt.size())
+      b.setSlot(o + 4, vehicleTypeAt[size_t(r.vehicleType)]);
+    if (r.object >= 0) b.setSlot(o + 8, rec(MT_OBJECT, r.object));
+  }
   // Group names before the group table, which ends the block.
   std::vector<uint32_t> groupNames;
   for (const Group& g : groups) groupNames.push_back(textAt(b, g.file));
@@ -453,8 +484,6 @@ MissionWriter::Curve MissionWriter::Curve::line(const std::string& name, const s
 }
 
 void MissionWriter::writeCameraTables(ChunkBody& b) const {
-  for (size_t i = 0; i < namedRecords.size(); ++i)
-    if (namedRecords[i] >= 0) b.setSlot(rec(MT_RECORD12, int32_t(i)) + 8, rec(MT_OBJECT, namedRecords[i]));
   for (size_t i = 0; i < curves.size(); ++i) {
     const Curve& c = curves[i];
     const uint32_t o = rec(MT_DCAM, int32_t(i));

@@ -77,6 +77,7 @@ class MissionWriter {
     float position[3] = {0, 0, 0};
     int32_t room = -1;
     uint32_t flags = 0;
+    float yaw = 0;  // radians about the vertical axis: the placement's z axis is (sin, 0, cos)
   };
   struct Room {
     std::string name;
@@ -315,10 +316,30 @@ class MissionWriter {
   // name at 92) and guns (76 bytes: the model, which is also the name, at 68), listed per room the
   // same way.
   std::vector<RoomRecord> cranes, forceFields, guns;
+  // Vehicle types (written beside the records that name them): the name, the model file name,
+  // the flag word (bit 0: made with flags 0x48), the view value, the sight range and the
+  // control-state type (-1 none, 1 a static piece).
+  struct VehicleType {
+    std::string name;
+    std::string model;
+    uint32_t flags = 0;
+    float view = 60.0f;
+    float sight = 20.0f;
+    int16_t stateType = 0;
+  };
+  std::vector<VehicleType> vehicleTypes;
+  // Script-addressable 12-byte records (the root's table at 32): a name at 0 ("" none), a
+  // vehicle type at 4 (-1 none) and the mission object at 8. Tripwires and mines are placed from
+  // such records, vehicles made from those with a type.
+  struct Record12 {
+    std::string name;
+    int32_t object = -1;
+    int32_t vehicleType = -1;
+  };
+  std::vector<Record12> records12;
+  // A record naming an object; answers its index.
+  int32_t addRecord12(const std::string& name, int32_t object, int32_t vehicleType = -1);
 
-  // Named entries of 12 bytes (the script-addressable records): each names a mission object by
-  // its word at offset 8, as the camera entries, targets and zone subjects are read.
-  std::vector<int32_t> namedRecords;
   // Camera curves (204 bytes): a name ("" none), one Hermite segment (start, start tangent, end
   // tangent, end; the tangents as stored, a tenth of their size), the node count, the
   // orientations at the two ends (row-major, translation ignored), the next curve of its chain
@@ -344,7 +365,7 @@ class MissionWriter {
   };
   std::vector<CameraPoint> cameraPoints;
   // Camera zones (128 bytes, by index): subject and target as named entries (indices into
-  // namedRecords, -1 none), the box about the centre in the zone's frame, its Euler angles, the
+  // records12, -1 none), the box about the centre in the zone's frame, its Euler angles, the
   // flags (bit 0 frame the player, bit 1 ride a lift), the own camera point and the rail curve
   // (-1 none), and the words of the record in order.
   struct Zone {

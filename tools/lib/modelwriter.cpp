@@ -143,6 +143,7 @@ ChunkBody modelBodyFrom(const ModelSpec& spec) {
       for (int k = 0; k < 3; ++k) b.putf(m + 4 * uint32_t(k), spec.mounts[i].offset[k]);
       for (int k = 0; k < 4; ++k) b.putf(m + 16 + 4 * uint32_t(k), spec.mounts[i].rotation[k]);
       b.put16(m + 0x20, uint16_t(spec.mounts[i].bone));
+      b.put32(m + 0x24, spec.mounts[i].kind);
       if (!spec.mounts[i].name.empty()) b.setSlot(m + 12, b.text(spec.mounts[i].name));
     }
   }

@@ -34,6 +34,7 @@ struct MountSpec {
   int16_t bone = 0;
   std::array<float, 3> offset{0, 0, 0};
   std::array<float, 4> rotation{0, 0, 0, 1};
+  uint32_t kind = 0;  // the word at 0x24 (vehicles' wheels and guns)
 };
 // A light record of a model (72 bytes in the body).
 struct LightRecordSpec {

@@ -1,0 +1,205 @@
+// Tripwires made from the records of our mission writer in two rooms of our writers, tested and
+// drawn by the calls the game's world update and draw pass make, at 1/60 s.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+
+#include "core/pending.h"
+#include "core/platform/vyx/plat.h"
+#include "level/Executor.h"
+#include "level/kind_fixture.h"
+#include "level/loadpart.h"
+#include "level/mission.h"
+#include "level/missionalarm.h"
+#include "level/tripwire.h"
+#include "support/calls.h"
+
+namespace {
+using toollib::MissionWriter;
+
+constexpr int32_t kPlayerDetected = 17;
+
+class Tripwires : public kind_test::KindRooms {
+ protected:
+  void TearDown() override {
+    tripwireFreePool();
+    gUnlockAllDoors = 0;
+    gSensesVision = 0;
+    gAlarmLevel = 0;
+    KindRooms::TearDown();
+  }
+  // Owners of tripwires: a record naming an object at (x, 1, z) of room 0 whose placement faces
+  // along yaw; a trigger of "Player detected" on each owner's object.
+  void build(const std::vector<std::pair<float, float>>& owners, float yaw = 0.0f, bool twoGroups = false) {
+    buildWalledRooms();
+    MissionWriter m = mission(twoGroups);
+    toollib::ScriptAsm done;
+    done.ret();
+    const int32_t script = m.addScript(done);
+    for (auto [x, z] : owners) {
+      const int32_t o = m.addObject(x, 1.0f, z, 0);
+      m.objects[size_t(o)].yaw = yaw;
+      m.addRecord12("wire" + std::to_string(o), o);
+      m.triggers.push_back({toollib::MissionRef{MT_OBJECT, o}, script, kPlayerDetected, {}, 0, 1, -1});
+      objects.push_back(o);
+    }
+    start(m);
+    gFrameTime = 1.0f / 60.0f;
+    tripwireClearPool();
+  }
+  static const void* owner(int32_t i) { return test_support::missionRecordAddress(MT_RECORD12, i); }
+  bool detectedArmed(int32_t i) const {
+    return Mission_FindArmedTrigger(test_support::missionRecordAddress(MT_OBJECT, objects[size_t(i)]), kPlayerDetected) >= 0;
+  }
+  // A frame as the game runs it for tripwires: the world update tests the player, the draw pass
+  // updates and draws the beams.
+  void tick(LEVEL_OBJECT* player) {
+    frame();
+    tripwireTestPlayer(player, levelObjectRoom(player));
+    tripwireDraw();
+  }
+  static int beamDraws(const char* at) { return int(test_support::count(pending::calls(), at)); }
+  std::vector<int32_t> objects;
+};
+
+// The beam runs between the walls its owner faces, inset at each end; a beam that passes the
+// opening between the rooms tests objects in both.
+TEST_F(Tripwires, TheBeamSpansItsRoomAndABeamThroughTheOpeningTestsBothRooms) {
+  build({{5.0f, 0.0f}});
+  tripwireCreate(owner(0), 0.25f, 0.5f);
+  ASSERT_EQ(tripwireCount(), 1);
+  TRIPWIRE* t = tripwireFindByOwner(owner(0));
+  EXPECT_NEAR(t->start.z, 4.75f, 1e-3f);  // the forward hit at z = 5, moved in by the inset
+  EXPECT_NEAR(t->end.z, -4.5f, 1e-3f);
+  EXPECT_EQ(tripwireRoomCount(t), 1);
+
+  restart();
+  build({{5.0f, 0.0f}}, 1.5707963f);
+  tripwireCreate(owner(0), 0.0f, 0.0f);
+  t = tripwireFindByOwner(owner(0));
+  ASSERT_NE(t, nullptr) << gDebugText;
+  EXPECT_NEAR(t->start.x, 20.0f, 1e-3f);
+  EXPECT_NEAR(t->end.x, 0.0f, 1e-3f);
+  ASSERT_EQ(tripwireRoomCount(t), 2);
+  EXPECT_EQ(t->rooms[1], gRoomTable[1]);
+  // The hero in the far room breaks it.
+  LEVEL_OBJECT* h = hero(15.0f, 0.0f);
+  tick(h);
+  EXPECT_FALSE(detectedArmed(0));
+  EXPECT_EQ(gAlarmLevel, 3);
+  EXPECT_EQ(test_support::count(pending::calls(), "lightningElectrocute"), 1u);
+}
+
+// After a break the beam ignores everything for 2.0 s and blinks on every other frame for 1.0 s;
+// hidden, it is then drawn only while the senses view is on, at its strength.
+TEST_F(Tripwires, AfterABreakTheBeamRestsTwoSecondsAndBlinksOne) {
+  build({{5.0f, 0.0f}});
+  tripwireCreate(owner(0), 0.0f, 0.0f);
+  LEVEL_OBJECT* h = hero(5.0f, 2.0f);
+  h->health = h->maxHealth = 1000.0f;
+  pending::clear();
+  tick(h);
+  EXPECT_FLOAT_EQ(gFrameTime, 1.0f / 60.0f);
+  TRIPWIRE* t = tripwireFindByOwner(owner(0));
+  EXPECT_NEAR(t->lastHit, gWorldTime, 1e-6f);
+  EXPECT_FALSE(detectedArmed(0));
+  const float hitAt = t->lastHit;
+  // The hero stays in the beam: no second break within 2.0 s.
+  int blinks = 0, frames = 0;
+  for (; gWorldTime < hitAt + 1.9f; ++frames) {
+    pending::clear();
+    tick(h);
+    if (gWorldTime < hitAt + 0.98f) {
+      blinks += beamDraws("effectsDrawLaserBeam 1.00");
+    } else if (gWorldTime > hitAt + 1.02f) {
+      EXPECT_EQ(beamDraws("effectsDrawLaserBeam"), 0) << gWorldTime - hitAt;
+    }
+    EXPECT_NEAR(t->lastHit, hitAt, 1e-6f);
+  }
+  EXPECT_NEAR(blinks, 29, 1);  // every other frame of the second
+  for (int i = 0; i < 20; ++i) tick(h);
+  EXPECT_GT(t->lastHit, hitAt + 1.9f);  // tested again, broken again
+  // Hidden and away from the hero: the senses view shows it at its strength.
+  place(h, 2.0f, -4.0f);
+  for (int i = 0; i < 200; ++i) tick(h);
+  pending::clear();
+  tick(h);
+  EXPECT_EQ(beamDraws("effectsDrawLaserBeam"), 0);
+  gSensesVision = 0.5f;
+  pending::clear();
+  tick(h);
+  EXPECT_EQ(beamDraws("effectsDrawLaserBeam 0.50"), 1);
+  gSensesVision = 0;
+  tripwiresShow(owner(0));
+  pending::clear();
+  tick(h);
+  EXPECT_EQ(beamDraws("effectsDrawLaserBeam 1.00"), 1);
+}
+
+// With the doors unlocked for everyone nothing ever fires.
+TEST_F(Tripwires, WithAllDoorsUnlockedNothingFires) {
+  build({{5.0f, 0.0f}});
+  tripwireCreate(owner(0), 0.0f, 0.0f);
+  LEVEL_OBJECT* h = hero(5.0f, 2.0f);
+  gUnlockAllDoors = 1;
+  for (int i = 0; i < 120; ++i) tick(h);
+  EXPECT_TRUE(detectedArmed(0));
+  EXPECT_EQ(gAlarmLevel, 0);
+  EXPECT_LT(tripwireFindByOwner(owner(0))->lastHit, 0.0f);
+}
+
+// The sweep moves the beam between its height and that height plus the given one, and back.
+TEST_F(Tripwires, ASweepingBeamMovesUpAndDown) {
+  build({{5.0f, 0.0f}});
+  tripwireCreate(owner(0), 0.0f, 0.0f);
+  EXPECT_EQ(tripwireSetSweep(owner(1), 1.0f, 2.0f), 0);  // no such owner's wire
+  ASSERT_EQ(tripwireSetSweep(owner(0), 1.5f, 2.0f), 1);
+  TRIPWIRE* t = tripwireFindByOwner(owner(0));
+  float highest = 0, lowestAfter = 10;
+  bool turned = false;
+  for (int i = 0; i < 600; ++i) {
+    tripwireDraw();
+    highest = std::max(highest, t->start.y);
+    if (t->sweepTarget == t->sweepLow) turned = true;
+    if (turned) lowestAfter = std::min(lowestAfter, t->start.y);
+    EXPECT_EQ(t->start.y, t->end.y);
+  }
+  EXPECT_NEAR(highest, 2.5f, 0.011f);
+  EXPECT_TRUE(turned);
+  EXPECT_LT(lowestAfter, 1.1f);
+}
+
+// Unloading a level group removes the tripwires of its rooms; removing an owner's wires frees
+// them; the forty-first and a wire without walls are logged and not made.
+TEST_F(Tripwires, GroupsOwnersAndCapacity) {
+  build({{5.0f, 0.0f}, {5.0f, 1.0f}}, 0.0f, true);
+  tripwireCreate(owner(0), 0.0f, 0.0f);
+  tripwireCreate(owner(1), 0.0f, 0.0f);
+  tripwireRemoveOwned(owner(1));
+  EXPECT_EQ(tripwireCount(), 1);
+  EXPECT_EQ(tripwireFindByOwner(owner(1)), nullptr);
+  Mission_UnloadLevelGroup(static_cast<LEVEL_GROUP*>(test_support::missionRecordAddress(MT_LEVELGROUP, 1)));
+  EXPECT_EQ(tripwireCount(), 1);  // room 0's group stays
+  Mission_UnloadLevelGroup(static_cast<LEVEL_GROUP*>(test_support::missionRecordAddress(MT_LEVELGROUP, 0)));
+  EXPECT_EQ(tripwireCount(), 0);
+
+  restart();
+  build({{5.0f, 0.0f}});
+  for (int i = 0; i < TRIPWIRE_POOL_SIZE; ++i) tripwireCreate(owner(0), 0.0f, 0.0f);
+  gDebugText[0] = 0;
+  tripwireCreate(owner(0), 0.0f, 0.0f);
+  EXPECT_STREQ(gDebugText, "Too many trip w\n");
+  EXPECT_EQ(tripwireCount(), TRIPWIRE_POOL_SIZE);
+
+  restart();
+  buildRooms();
+  MissionWriter m = mission();
+  m.addRecord12("nowhere", m.addObject(5.0f, 1.0f, 0.0f, -1));
+  start(m);
+  tripwireCreate(owner(0), 0.0f, 0.0f);
+  EXPECT_STREQ(gDebugText, "Tripwire: nowhere,  Can't setup ray\n");
+  EXPECT_EQ(tripwireCount(), 0);
+}
+
+}  // namespace
