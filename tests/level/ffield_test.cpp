@@ -44,7 +44,8 @@ class Fields : public GunRoom {
     const uint32_t at = uint32_t(missionRecord(gMissionRoot, MT_TRIGGER, 0)) + 16;
     missionPut32(gMissionRoot, at, missionU32(gMissionRoot, at) & ~0x8u);
   }
-  static size_t shocks() { return test_support::count(pending::calls(), "lightningShock 0"); }
+  // A shock electrocutes for 1.5 s: the hero's timer stands near it after the frame.
+  bool shocked() const { return hero->ai->arcTimer > 1.2f; }
 };
 
 TEST_F(Fields, AFieldStartsOnAtFullStrengthAndASecondOnIsSilent) {
@@ -105,7 +106,7 @@ TEST_F(Fields, StrengthZeroNeitherShocksNorBlocksAndTheElectrocutedCrossUnshocke
     pending::clear();
     place(hero, 5, -3, 0);
     run(1);
-    EXPECT_EQ(shocks() > 0, c.shock);
+    EXPECT_EQ(shocked(), c.shock);
     EXPECT_EQ(fired47(), c.trigger);
     EXPECT_EQ(ffieldBlocksNavStep(&a, &b) != 0, c.blocks);
     const xmathVector from{4, 1, -3}, to{6, 1, -3};
@@ -125,9 +126,9 @@ TEST_F(Fields, ASparkPointShocksAt7ButNotAt6_8Or7_5) {
   for (const auto& [d, shocked] : std::vector<std::pair<float, bool>>{{7.0f, true}, {6.8f, false}, {7.5f, false}, {3.0f, false}}) {
     SCOPED_TRACE(d);
     place(hero, 5 + d, 0, 5 + d < 10 ? 0 : 1);
-    pending::clear();
+    hero->ai->arcTimer = 0;
     run(1);
-    EXPECT_EQ(shocks() > 0, shocked);
+    EXPECT_EQ(this->shocked(), shocked);
   }
   // One farther than 7 from the player is never added.
   place(hero, 5, 0, 0);

@@ -88,7 +88,7 @@ TEST_F(Tripwires, TheBeamSpansItsRoomAndABeamThroughTheOpeningTestsBothRooms) {
   tick(h);
   EXPECT_FALSE(detectedArmed(0));
   EXPECT_EQ(gAlarmLevel, 3);
-  EXPECT_EQ(test_support::count(pending::calls(), "lightningElectrocute"), 1u);
+  EXPECT_GT(h->ai->arcTimer, 0.0f) << "the beam electrocutes him";
 }
 
 // After a break the beam ignores everything for 2.0 s and blinks on every other frame for 1.0 s;

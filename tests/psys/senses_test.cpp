@@ -3,6 +3,8 @@
 // globals, the strike ghost's refusals, and the awareness markers' look by distance.
 #include <gtest/gtest.h>
 
+#include "camera/dcam.h"
+
 #include <cmath>
 #include <string>
 #include <utility>
@@ -54,6 +56,7 @@ class Senses : public effects_frame_test::EffectsFrame {
   void TearDown() override {
     gRavvikSensesInSFX = gRavvikSensesLoopSFX = gRavvikSensesOutSFX = nullptr;
     handler.flags = 0;
+    dcamReset();
     gDirectorCamActive = 0;
     gPad.held = 0;
     effectsInitSenses();
@@ -133,8 +136,18 @@ TEST_F(Senses, AFrozenWorldNeitherFadesInNorOut) {
 }
 
 TEST_F(Senses, ADirectorCameraRefusesTheViewUnlessForced) {
-  gDirectorCamActive = 1;
+  // A shot of 10 s from a placed matrix holds the view.
+  dcamReset();
+  xmathMatrix place{};
+  place.m[0] = place.m[5] = place.m[10] = place.m[15] = 1;
+  DCAM shot;
+  shot.cameraMatrix = &place;
+  shot.room = 0;
+  shot.duration = 10.0f;
+  dcamPlay(&shot, 0, nullptr);
+  ASSERT_EQ(gDirectorCamActive, 1);
   hold(true, 5);
+  ASSERT_EQ(gDirectorCamActive, 1);
   EXPECT_EQ(gSensesState, SENSES_OFF);
   effectsSensesOn(1);
   EXPECT_EQ(gSensesState, SENSES_SWITCHING_ON);

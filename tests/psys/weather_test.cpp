@@ -194,8 +194,8 @@ TEST_F(Weather, TheWeatherSoundsPlayOutdoorsAndFadeIndoors) {
   EXPECT_EQ(sndscript_find("Rain_L")->volume, 50);
   const uint32_t first[2] = {weather.sound.handles[0], weather.sound.handles[1]};
 
-  // The senses view counts as indoors: the loops fade out once.
-  gSensesState = 3;
+  // Into a room that is not outdoors (and sees none): the loops fade out once.
+  setOutdoors(false);
   play(1);
   EXPECT_EQ(weather.sound.fadedOut, 1);
   for (uint32_t h : weather.sound.handles) {
@@ -204,7 +204,7 @@ TEST_F(Weather, TheWeatherSoundsPlayOutdoorsAndFadeIndoors) {
     EXPECT_TRUE(s->flags & SNDSCRIPT_FADING_OUT);
   }
   // Back outdoors before they ended: the same loops fade in again, none started twice.
-  gSensesState = 0;
+  setOutdoors(true);
   play(1);
   for (int i = 0; i < 2; ++i) {
     EXPECT_EQ(weather.sound.handles[i], first[i]);
