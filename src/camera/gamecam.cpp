@@ -1667,7 +1667,11 @@ void gameCamFight(SCENE_OBJECT* cameraObject, GAME_CAMERA* c, float dt) {
   const float free = camrouteRailStep(&g.railHeadingSpeed, &g.railElevationSpeed, &g.railHeading, &g.railElevation,
                                       g.targetHeading, g.targetElevation, kFightMax, kFightAccel, kFightDecel, dt60);
   m.heading = g.railHeading;
-  m.elevation = gHarekBossCameraMode == 2 ? floatOfWord(gHarekBossCameraValues[0]) : g.railElevation;
+  // The rail and a boss's word may ask for an elevation past the rings' range (a predicted stop
+  // wraps through the whole turn): the camera keeps within it, as in follow mode.
+  g.railElevation = clampf(g.railElevation, kElevationMin, kElevationMax);
+  m.elevation = clampf(gHarekBossCameraMode == 2 ? floatOfWord(gHarekBossCameraValues[0]) : g.railElevation,
+                       kElevationMin, kElevationMax);
   // The rings answer no free distance where they have not been swept (outside every room): the
   // camera then keeps to the framing distance.
   const float wanted = (free > 0 && std::isfinite(free)) ? std::min(free, frame) : frame;

@@ -2,6 +2,7 @@
 // drawing.
 #include "psys/glass.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -382,7 +383,8 @@ void createFencePiece(const uint8_t* def, MODEL* model, int32_t room, float s0, 
   f->flags = 1;
   f->matrix = defMatrix(def);
   for (int c = 0; c < 3; ++c)
-    f->colour[c] = uint8_t(int32_t((f32(def, glassdef::COLOUR_A + 4 * c) + f32(def, glassdef::COLOUR_B + 4 * c)) * 0.5f));
+    f->colour[c] = uint8_t(std::clamp((f32(def, glassdef::COLOUR_A + 4 * c) + f32(def, glassdef::COLOUR_B + 4 * c)) * 0.5f,
+                                      0.0f, 255.0f));
   f->colour[3] = 128;
   f->model = model;
   f->room = int16_t(room);
@@ -537,7 +539,9 @@ GLASS_PANE* glassCreatePiece(const float* p0, const float* p1, const float* p2, 
   uint8_t colour[4] = {128, 128, 128, 128};
   if (isFence(def))
     for (int c = 0; c < 3; ++c)
-      colour[c] = uint8_t(int32_t((f32(def, glassdef::COLOUR_A + 4 * c) + f32(def, glassdef::COLOUR_B + 4 * c)) * 0.5f));
+      // The two colours' mean, held to a byte (the definition's floats are only checked finite).
+      colour[c] = uint8_t(std::clamp((f32(def, glassdef::COLOUR_A + 4 * c) + f32(def, glassdef::COLOUR_B + 4 * c)) * 0.5f,
+                                     0.0f, 255.0f));
   GLASS_PANE* p = allocatePane();
   if (!ASSERT(p != nullptr, "Run out of glass shards")) return nullptr;
   p->textureIndex = defTexture(def);

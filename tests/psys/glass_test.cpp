@@ -430,6 +430,27 @@ TEST_F(GlassScripts, TheSmashRowsBreakTheRoomPaneNearestToTheirCharacter) {
   glassDestroyObjectPanes(room);
 }
 
+// A fence's colour is the mean of its definition's two colours held to a byte, however large
+// the (finite) numbers it was given.
+TEST_F(Glass, AFencesColourIsHeldToAByte) {
+  struct Case {
+    float a, b;
+    uint8_t colour;
+  } cases[] = {{100, 50, 75}, {1e29f, 1e29f, 255}, {-1e29f, -5, 0}, {300, 300, 255}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.a);
+    toollib::GlassDefSpec fence = glassPane(2, 2, 0, 1, 0, 0, 1);
+    for (int k = 0; k < 3; ++k) fence.colourA[k] = c.a, fence.colourB[k] = c.b;
+    SCENE_OBJECT* o = window(10, 0, {fence});
+    const std::vector<GLASS_PANE*> panes = paneList(o);
+    ASSERT_EQ(panes.size(), 1u);
+    for (int k = 0; k < 3; ++k) EXPECT_EQ(panes[0]->colours[0][k], c.colour);
+    objectDestroy(o);
+    made.pop_back();
+    play(1);
+  }
+}
+
 // A model given back and loaded again at another address: the panes' definitions follow it.
 TEST_F(Glass, AReloadedModelCarriesItsPanesDefinitionsAlong) {
   SCENE_OBJECT* o = window(10, 0);
