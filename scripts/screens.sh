@@ -71,7 +71,35 @@ for _ in $(seq 1 120); do
   sleep 0.5
 done
 # The level runs: the game camera behind the hero shows the demo room's floor and far wall.
-until_seen 30 room room 15 || fail "the game camera never showed the demo room"
+# The demo mission's first start point pushes the save point over the frozen level once it has
+# faded in: CONTINUE, then Yes to going on without a save. The room must then show for three
+# seconds running, with no save point over it.
+seen_room=0
+steady=0
+for _ in $(seq 1 90); do
+  kill -0 "$game" 2>/dev/null || break
+  shot room
+  if "$check" words "$out/room.ppm" "CONTINUE" >/dev/null; then
+    steady=0
+    sleep 1
+    python3 "$top/scripts/xkey.py" Return
+    sleep 0.5
+    python3 "$top/scripts/xkey.py" Left
+    sleep 0.5
+    python3 "$top/scripts/xkey.py" Return
+    sleep 1.5
+    echo "screens: the save point showed over the level; going on without a save"
+  elif "$check" room "$out/room.ppm" 15 >"$out/room.check"; then
+    seen_room=1
+    steady=$((steady + 1))
+    [ "$steady" -ge 6 ] && break
+  else
+    steady=0
+  fi
+  sleep 0.5
+done
+[ "$steady" -ge 6 ] || seen_room=0
+[ "$seen_room" = 1 ] || fail "the game camera never showed the demo room"
 echo "screens: MISSION 1 shows the demo room through the game camera ($(cat "$out/room.check"))"
 sleep 1
 python3 "$top/scripts/xkey.py" F12

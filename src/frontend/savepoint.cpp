@@ -4,6 +4,7 @@
 // high-score table; then it offers CONTINUE, SAVE and EXIT. SAVE asks, lists the eight slots,
 // asks before overwriting and writes gSaveRecord into the chosen slot.
 #include "frontend/savepoint.h"
+#include "render/world.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -86,6 +87,17 @@ char gStamps[FE_MEMORY_SLOTS][FE_MEMORY_TEXT];
 
 Texture_Palette gBackground;
 bool gBackgroundLoaded = false;
+// The background drawn in the leaving frame is still in that frame's render list, which is
+// submitted at the next pass: its release waits two frames (unless the screen comes back first).
+bool gBackgroundReleasePending = false;
+void releaseBackgroundLater(uint32_t, uint32_t) {
+  if (!gBackgroundReleasePending) return;
+  gBackgroundReleasePending = false;
+  if (gBackgroundLoaded) {
+    gBackground.release_resource();
+    gBackgroundLoaded = false;
+  }
+}
 
 uint32_t rgba(int32_t r, int32_t g, int32_t b, int32_t a) { return modalRgba(r, g, b, a); }
 bool newly(uint64_t mask) { return modalNewlyPressed(mask); }
@@ -320,7 +332,10 @@ void savePointEnter(int32_t resumed) {
 
   executorForgetVentGasSound();
   const char* pack = kPicturePack;
-  if (xpr_file_size(pack) > 0) {
+  gBackgroundReleasePending = false;
+  if (gBackgroundLoaded) {
+    // Still loaded from the last visit, its release not yet run.
+  } else if (xpr_file_size(pack) > 0) {
     gBackground.load_resource("sp_back", pack);
     gBackgroundLoaded = true;
   } else {
@@ -609,8 +624,8 @@ void savePointLeave(int32_t covered) {
   pauseUnfreezeHardwareLeaveAudio();
   gScreen.left = true;
   if (gBackgroundLoaded) {
-    gBackground.release_resource();
-    gBackgroundLoaded = false;
+    gBackgroundReleasePending = true;
+    worldScheduleCall(releaseBackgroundLater, 0, 0, 2);
   }
   Mission_ResetStats();
 }

@@ -521,12 +521,12 @@ TEST_F(LevelGroups, TheDemoMissionRunsSixHundredFramesFromTheFileTheLoaderNames)
     if (endedAt < 0 && (gMission & 0xFFFFu) != 1) endedAt = f;
     if (savePointAt < 0 && mainCurrentHandler() == &gSavePointHandler) savePointAt = f;
   }
-  // The hero reached the marker beside him: the mission ended, named the next one and pushed
-  // the save point over the level, which stands frozen with him until the screen is left.
-  EXPECT_GT(endedAt, 0);
-  EXPECT_EQ(savePointAt, endedAt);
-  EXPECT_EQ(gMission & 0xFFFFu, 2u);
-  EXPECT_EQ(mainCurrentHandler(), &gSavePointHandler);
+  // The marker that ends the mission stands in the far corner: standing still, the hero plays
+  // on, no save point over the level.
+  EXPECT_EQ(endedAt, -1);
+  EXPECT_EQ(savePointAt, -1);
+  EXPECT_EQ(gMission & 0xFFFFu, 1u);
+  EXPECT_EQ(mainCurrentHandler(), &gGameHandler);
   EXPECT_NE(gPlayerLevelObject, nullptr);
   EXPECT_NE(roomGet(1), nullptr) << "the second room streamed in";
   const std::vector<std::string> calls = pending::calls();

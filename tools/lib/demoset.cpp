@@ -690,6 +690,10 @@ DemoBundle demoMission() {
   // The hero starts in the middle of the 10 x 10 room, 5 m from each wall, so the game camera
   // behind him has room; one guard stands beside him.
   m.objects[size_t(m.characters[0].object)].position[0] = 5;
+  // The marker that completes the mission stands in the far corner, out of his reach at the
+  // start, so the level runs on until he walks there.
+  m.objects[1].position[0] = 9.5f;
+  m.objects[1].position[2] = 4.5f;
   const int32_t guard = m.addCharacterType("soldier", guardType());
   m.addCharacter("guard", guard, 5, 0, 2, 0);
   // The room beyond the doorway is group 1's; once group 0 stands, a script streams it in.
