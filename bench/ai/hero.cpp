@@ -1,6 +1,7 @@
 // The hero's whole frame (his animations, the pre-update with the lock-on search, the steering
 // and the states) with 100 characters standing near him, beside the lock-on search over the
 // same characters alone: the ratio says how much of the frame the search takes.
+#include <cstdlib>
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -80,6 +81,11 @@ struct World {
     }
   }
   ~World() {
+    // The head-look records the frames gave the characters are theirs to give back.
+    for (LEVEL_OBJECT& o : objects) {
+      std::free(o.headLook);
+      o.headLook = nullptr;
+    }
     gPlayerLevelObject = nullptr;
     gPlayerSceneObject = nullptr;
     gLevelObjectList = nullptr;
