@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "../support/ratio.h"
+#include "../support/trace_backend.h"
 #include "core/gamestate.h"
 #include "core/main.h"
 #include "core/pending.h"
@@ -27,42 +28,8 @@ namespace {
 
 constexpr int kArcs = 100, kSegments = 16;
 
-CAMERA* camera() {
-  static CAMERA* c = [] {
-    CAMERA* made = new CAMERA();
-    for (CAMERA_FRAME& f : made->frame)
-      for (int k = 0; k < 4; ++k) f.worldToScreen.m[k * 5] = 1.0f;
-    return made;
-  }();
-  return c;
-}
-
-struct Backend {
-  bool ok = false;
-  Backend() {
-    d3d8host::set_device_kind(d3d8host::DeviceKind::Trace);
-    d3d8host::AdapterSpec spec = d3d8host::gl_adapter();
-    spec.caps.VertexShaderVersion = 0;
-    spec.caps.PixelShaderVersion = 0;
-    d3d8host::set_adapters({spec});
-    if (rend_init() != 0) return;
-    rend_init_resources();
-    toollib::VramSetDesc d;
-    d.pageCount = 4;
-    d.sprites.resize(745);
-    d.names = {"s"};
-    for (uint16_t i = 0; i < 60; ++i) d.sprites[i] = toollib::VramSpriteDesc{uint16_t(i % 4), 0, 8, 8, 0, 8, 0, 0, 1, 1};
-    const std::vector<uint8_t> inf = toollib::writeVramInf(d);
-    vramtexUseSet(vramtexParse(inf.data(), inf.size(), 48));
-    gVisibleCameras[0] = camera();
-    gVisibleCameraCount = 1;
-    ok = true;
-  }
-};
-Backend& backend() {
-  static Backend b;
-  return b;
-}
+using bench_support::backend;
+using bench_support::camera;
 
 void submit() {
   CAMERA_RENDER_LISTS* lists = render_list_camera_lists(camera());

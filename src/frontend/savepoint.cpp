@@ -332,14 +332,15 @@ void savePointEnter(int32_t resumed) {
 
   executorForgetVentGasSound();
   const char* pack = kPicturePack;
+  // A background still loaded from the last visit (its release not yet run) is kept.
   gBackgroundReleasePending = false;
-  if (gBackgroundLoaded) {
-    // Still loaded from the last visit, its release not yet run.
-  } else if (xpr_file_size(pack) > 0) {
-    gBackground.load_resource("sp_back", pack);
-    gBackgroundLoaded = true;
-  } else {
-    plat_debug_printf("savepoint: %s is missing; the page has no background\n", pack);
+  if (!gBackgroundLoaded) {
+    if (xpr_file_size(pack) > 0) {
+      gBackground.load_resource("sp_back", pack);
+      gBackgroundLoaded = true;
+    } else {
+      plat_debug_printf("savepoint: %s is missing; the page has no background\n", pack);
+    }
   }
 }
 

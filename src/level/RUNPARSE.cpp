@@ -1607,7 +1607,6 @@ CMD(CS_senses_tracked) {
   if (!o) return 1;
   o->sensesLink = recordArg(a[0]);
   o->worldFlags |= (1u << 2) | (1u << 3);
-  effectsSetSensesTracked(o);
   return 1;
 }
 

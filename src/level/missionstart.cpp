@@ -17,6 +17,7 @@
 #include "ai/AISTRUCT.h"
 #include "ai/strikes.h"
 #include "collision/room.h"
+#include "collision/volume.h"
 #include "camera/dcam.h"
 #include "camera/gamecam.h"
 #include "core/gamestate.h"
@@ -490,6 +491,7 @@ int32_t Mission_Start(SCENE* scene, const char* name, int32_t fullLoad) {
   pickupInit(fullLoad);
   tripwireClearPool();
   mineInit();
+  volumeInit();
   gobjInit();
   electricGridInit();
   MISSION_ROOT* r = gMissionRoot;

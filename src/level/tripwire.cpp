@@ -18,6 +18,7 @@
 #include "level/mission.h"
 #include "level/missionalarm.h"
 #include "level/missiondata.h"
+#include "psys/bodyfire.h"
 #include "psys/effects.h"
 #include "render/camera.h"
 #include "sound/sndemit.h"
@@ -238,7 +239,8 @@ void tripwireUpdateAll() {
     if (t.flags & TRIPWIRE_SHOWN) intensity = 1.0f;
     else if (t.lastHit >= 0.0f && t.lastHit + 1.0f > gWorldTime) intensity = (gFrameCount & 1) ? 1.0f : 0.0f;
     else if (gSensesVision > 0.0f) intensity = gSensesVision;
-    if (intensity > 0.0f) effectsDrawLaserBeam(gCurrentCamera, &t.start, &t.end, intensity);
+    t.drawnIntensity = intensity;
+    if (intensity > 0.0f) effectsDrawLaserBeam(&t.start, &t.end, intensity);
   }
 }
 

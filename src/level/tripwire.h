@@ -31,6 +31,7 @@ struct TRIPWIRE {
   float halfLength = 0;
   float recheckDelay = 0;  // seconds before the beam tests objects again
   float lastHit = -1.0f;   // world time of the last break
+  float drawnIntensity = 0;  // the beam's intensity in the last draw (0: not drawn)
 };
 
 inline int32_t tripwireRoomCount(const TRIPWIRE* t) { return int32_t((t->flags >> 2) & 0xFFFF); }

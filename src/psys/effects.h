@@ -51,9 +51,6 @@ void swipeTrailDrawAll(CAMERA* camera);
 // sequence back. Main thread only.
 uint32_t effectsRandom();
 uint32_t effectsSeedRandom(uint32_t seed);
-// A laser beam from one point to another seen through the camera, at an intensity of 0..1.
-struct CAMERA;
-void effectsDrawLaserBeam(CAMERA* camera, const xmathVector* from, const xmathVector* to, float intensity);
 
 struct SCENE;
 // Draws a timed scene flash: its parameters, strength, the fraction of its time remaining and

@@ -54,7 +54,6 @@ QUEUED_SMASH gQueue[GLASS_SMASH_QUEUE];
 float gCrackPoints[16][2];
 bool gFallFar = false;
 
-constexpr float kInertia[3] = {0.01225f, 0.01225f, 0.0245f};
 constexpr float kInverseInertia[3] = {81.63265f, 81.63265f, 40.81632f};
 
 // ---- the definition's fields (unaligned reads of the model data) ----
@@ -80,6 +79,11 @@ xmathVector edgeNormal(const uint8_t* d, int k) {
 }
 float edgeDistance(const uint8_t* d, int k) { return f32(d, glassdef::EDGES + 16 * uint32_t(k) + 12); }
 bool isFence(const uint8_t* d) { return d && d[glassdef::FENCE] == 1; }
+// A fence's colour channel: the mean of its definition's two colours, held to a byte (the
+// definition's floats are only checked finite).
+uint8_t fenceColour(const uint8_t* d, int c) {
+  return uint8_t(std::clamp((f32(d, glassdef::COLOUR_A + 4 * c) + f32(d, glassdef::COLOUR_B + 4 * c)) * 0.5f, 0.0f, 255.0f));
+}
 int16_t defTexture(const uint8_t* d) {
   int16_t t;
   std::memcpy(&t, d + glassdef::TEXTURE, 2);
@@ -383,8 +387,7 @@ void createFencePiece(const uint8_t* def, MODEL* model, int32_t room, float s0, 
   f->flags = 1;
   f->matrix = defMatrix(def);
   for (int c = 0; c < 3; ++c)
-    f->colour[c] = uint8_t(std::clamp((f32(def, glassdef::COLOUR_A + 4 * c) + f32(def, glassdef::COLOUR_B + 4 * c)) * 0.5f,
-                                      0.0f, 255.0f));
+    f->colour[c] = fenceColour(def, c);
   f->colour[3] = 128;
   f->model = model;
   f->room = int16_t(room);
@@ -539,9 +542,7 @@ GLASS_PANE* glassCreatePiece(const float* p0, const float* p1, const float* p2, 
   uint8_t colour[4] = {128, 128, 128, 128};
   if (isFence(def))
     for (int c = 0; c < 3; ++c)
-      // The two colours' mean, held to a byte (the definition's floats are only checked finite).
-      colour[c] = uint8_t(std::clamp((f32(def, glassdef::COLOUR_A + 4 * c) + f32(def, glassdef::COLOUR_B + 4 * c)) * 0.5f,
-                                     0.0f, 255.0f));
+      colour[c] = fenceColour(def, c);
   GLASS_PANE* p = allocatePane();
   if (!ASSERT(p != nullptr, "Run out of glass shards")) return nullptr;
   p->textureIndex = defTexture(def);

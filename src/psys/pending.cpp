@@ -14,10 +14,6 @@
 uint32_t gEffectsSwitch = 1;
 
 
-// placeholder until the laser beams land: it records the beam's intensity
-void effectsDrawLaserBeam(CAMERA*, const xmathVector*, const xmathVector*, float intensity) {
-  pending::recordf("effectsDrawLaserBeam %.2f", double(intensity));
-}
 // placeholder until the game effects, screen effects, decals,
 // snow and lightning land
 void effectsResetState() { PENDING_CALL(); }
@@ -115,7 +111,6 @@ void placedHeroHitEffect(float) { PENDING_CALL(); }
 #include "psys/scriptfx.h"
 // placeholders until the senses view, self-illumination, monitors, arcs, glass and sprites land:
 // each records its name and what it was given
-void effectsSetSensesTracked(LEVEL_OBJECT*) { pending::recordf("effectsSetSensesTracked"); }
 void effectsStopArcsAt(const xmathVector* v0, int32_t v1) { pending::recordf("effectsStopArcsAt %s %d", v0 ? "point" : "none", int(v1)); }
 void effectsSparkAt(const xmathVector* v0, int32_t v1) { pending::recordf("effectsSparkAt %s %d", v0 ? "point" : "none", int(v1)); }
 void effectsCreatePulseSprite(int32_t v0, int32_t v1, int32_t v2, int32_t v3, int32_t v4) { pending::recordf("effectsCreatePulseSprite %d %d %d %d %d", int(v0), int(v1), int(v2), int(v3), int(v4)); }

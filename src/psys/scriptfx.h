@@ -9,7 +9,6 @@ struct LEVEL_OBJECT;
 struct SCENE_OBJECT;
 
 // The object the senses view tracks (its sensesLink holds the value).
-void effectsSetSensesTracked(LEVEL_OBJECT* object);
 
 // The rows' effect operations (the command index beside each).
 void effectsStopArcsAt(const xmathVector*, int32_t);  // 13

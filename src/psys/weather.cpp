@@ -96,10 +96,8 @@ void setEmitting(ParticleSystem* s, bool on) {
 }
 
 void fadeOutSounds() {
-  for (uint32_t& h : weather.sound.handles) {
+  for (uint32_t h : weather.sound.handles)
     if (h && sndscript_is_playing(h)) sndscript_fade_out(h, kSoundFade);
-    h = 0;
-  }
 }
 
 void updateSounds(CAMERA* camera) {
@@ -109,8 +107,7 @@ void updateSounds(CAMERA* camera) {
   s.outdoors = indoors ? 0 : 1;
   if (indoors) {
     if (s.outdoorsBefore && !s.fadedOut) {
-      for (uint32_t h : s.handles)
-        if (h && sndscript_is_playing(h)) sndscript_fade_out(h, kSoundFade);
+      fadeOutSounds();
       s.fadedOut = 1;
     }
     return;
@@ -197,13 +194,14 @@ void drawLayers(CAMERA* camera, const xmathVector& wind, float alpha) {
   for (WEATHER_LAYER& l : weather.layers) drawLayer(camera, &l, wind, alpha, weather.exposure);
 }
 
-void stepRain(CAMERA* camera, bool outdoors) {
+// Both steps answer the precipitation count that sets the layers' strength.
+float stepRain(CAMERA* camera, bool outdoors) {
   const float f = std::fmin(weather.strength * 1.6666666f, 1.0f);
-  weather.count = f * 30.0f + 15.0f;
+  const float count = f * 30.0f + 15.0f;
   ParticleSystem* rain = live(0);
   ParticleSystem* screen = live(1);
   ParticleSystem* noise = live(2);
-  if (!rain || !screen || !noise || !camera) return;
+  if (!rain || !screen || !noise || !camera) return count;
   noise->def->alpha.maximum = weather.intensity * 5.0f;
   PSYSDEF* d = rain->def;
   d->minBurst = d->maxBurst = count16(weather.density * 128.0f);
@@ -235,34 +233,34 @@ void stepRain(CAMERA* camera, bool outdoors) {
   float params[7];
   if (get_particle_system_params(screen->handle, params)) set_particle_system_params(screen->handle, params);
   weather.wind = {D.x * weather.strength, weather.strength * 0.4f * D.y - 0.2f, D.z * weather.strength};
+  return count;
 }
 
-void stepSnow(bool outdoors) {
+float stepSnow(bool outdoors) {
   ParticleSystem* snow = live(0);
   ParticleSystem* screen = live(1);
   ParticleSystem* noise = live(2);
   setEmitting(screen, outdoors);
   setEmitting(noise, outdoors);
   const bool mission2 = (gMission & 0xFFFF) == 2;
-  float f, pitch;
+  float f, pitch, count;
   PSYSDEF* d;
   if (mission2 && snow && screen && noise) {
     f = clamp01(weather.strength / 3.0f);
-    weather.count = f * 30.0f + 40.0f;
+    count = f * 30.0f + 40.0f;
     d = snow->def;
     d->speed = 0.5f;
     d->widthFactor = 5.0f;
     pitch = f + kDown;
   } else if (!mission2 && snow && screen) {
     f = clamp01(weather.strength * 1.6666666f);
-    weather.count = f * 30.0f + 15.0f;
+    count = f * 30.0f + 15.0f;
     d = snow->def;
     d->speed = f * 0.4f;
     d->widthFactor = 2.0f;
     pitch = weather.strength * 2.4f + kDown;
   } else {
-    weather.count = 0.0f;
-    return;
+    return 0.0f;
   }
   d->pitch = pitch;
   d->yaw = 2.0f * weather.windAngle;
@@ -271,6 +269,7 @@ void stepSnow(bool outdoors) {
   const float yaw = d->yaw;
   const float k = mission2 ? 1.0f : 0.3f;
   weather.wind = {std::cos(pitch) * std::cos(yaw) * f * k, 0.0f, std::cos(pitch) * std::sin(yaw) * f * k};
+  return count;
 }
 
 }  // namespace
@@ -390,8 +389,9 @@ void weather_update() {
       (noise_channel_sample(&weather.windStrength) + weather.baseStrength - weather.strength) * 0.02f;
   if (!(weather.strength >= 0.15f)) weather.strength = 0.15f;
 
-  if (weather.kind == WEATHER_RAIN) stepRain(camera, outdoors);
-  else if (weather.kind == WEATHER_SNOW) stepSnow(outdoors);
-  weather.layerAlpha = weather.count * 0.6f * (1.0f - gSensesVision) * weather.intensity;
+  const float count = weather.kind == WEATHER_RAIN   ? stepRain(camera, outdoors)
+                      : weather.kind == WEATHER_SNOW ? stepSnow(outdoors)
+                                                     : 0.0f;
+  weather.layerAlpha = count * 0.6f * (1.0f - gSensesVision) * weather.intensity;
   drawLayers(camera, weather.wind, weather.layerAlpha);
 }

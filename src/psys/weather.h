@@ -52,7 +52,6 @@ struct WEATHER {
     SNDSCRIPT_INSTRUCTION* scripts[2] = {};
   } sound;
   float layerAlpha = 0;
-  float count = 0;  // the precipitation count of the last step (the layers' strength)
 
   // Both wind channels get a random phase, 3 octaves, frequency 1.0 and scale 0.
   WEATHER();

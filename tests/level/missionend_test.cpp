@@ -26,6 +26,7 @@
 #include "render/text.h"
 #include "sound/music.h"
 #include "support/clock.h"
+#include "support/placed_shot.h"
 #include "support/mission_fixture.h"
 
 namespace {
@@ -220,13 +221,7 @@ TEST_F(MissionEnd, TheCardsWaitWhileADirectorCameraHasTheView) {
   start(ScriptAsm().ret());
   // A shot of 2 s from a placed matrix holds the view; it hands it back by itself.
   dcamReset();
-  xmathMatrix place{};
-  place.m[0] = place.m[5] = place.m[10] = place.m[15] = 1;
-  DCAM shot;
-  shot.cameraMatrix = &place;
-  shot.room = 0;
-  shot.duration = 2.0f;
-  dcamPlay(&shot, 0, nullptr);
+  const test_support::PlacedShot shot(2.0f);
   ASSERT_EQ(gDirectorCamActive, 1);
   float elapsed = 0;
   while (elapsed < 2.0f) elapsed += pass();

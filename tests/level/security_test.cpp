@@ -17,6 +17,7 @@
 #include "level/security.h"
 #include "collision/roomneeds.h"
 #include "render/scene_fixture.h"
+#include "support/placed_shot.h"
 #include "support/calls.h"
 #include "support/clock.h"
 #include "support/fatal.h"
@@ -463,13 +464,8 @@ TEST_P(DeviceUsableNear, ADeviceWithSomethingToUseNearItWaitsInTheAlertIdle) {
   gMission = c.mission;
   // A long shot from a placed matrix holds the view through the frames.
   dcamReset();
-  xmathMatrix place{};
-  place.m[0] = place.m[5] = place.m[10] = place.m[15] = 1;
-  DCAM shot;
-  shot.cameraMatrix = &place;
-  shot.room = 0;
-  shot.duration = 100.0f;
-  if (c.directorCam) dcamPlay(&shot, 0, nullptr);
+  std::unique_ptr<test_support::PlacedShot> shot;
+  if (c.directorCam) shot = std::make_unique<test_support::PlacedShot>(100.0f);
   ASSERT_EQ(gDirectorCamActive, c.directorCam);
   LEVEL_OBJECT* d = makeDeviceNear(c.itemX);
   ASSERT_NE(d, nullptr);

@@ -59,7 +59,6 @@ class Tripwires : public kind_test::KindRooms {
     tripwireTestPlayer(player, levelObjectRoom(player));
     tripwireDraw();
   }
-  static int beamDraws(const char* at) { return int(test_support::count(pending::calls(), at)); }
   std::vector<int32_t> objects;
 };
 
@@ -111,9 +110,9 @@ TEST_F(Tripwires, AfterABreakTheBeamRestsTwoSecondsAndBlinksOne) {
     pending::clear();
     tick(h);
     if (gWorldTime < hitAt + 0.98f) {
-      blinks += beamDraws("effectsDrawLaserBeam 1.00");
+      blinks += t->drawnIntensity == 1.0f;
     } else if (gWorldTime > hitAt + 1.02f) {
-      EXPECT_EQ(beamDraws("effectsDrawLaserBeam"), 0) << gWorldTime - hitAt;
+      EXPECT_EQ(t->drawnIntensity, 0.0f) << gWorldTime - hitAt;
     }
     EXPECT_NEAR(t->lastHit, hitAt, 1e-6f);
   }
@@ -125,16 +124,16 @@ TEST_F(Tripwires, AfterABreakTheBeamRestsTwoSecondsAndBlinksOne) {
   for (int i = 0; i < 200; ++i) tick(h);
   pending::clear();
   tick(h);
-  EXPECT_EQ(beamDraws("effectsDrawLaserBeam"), 0);
+  EXPECT_EQ(t->drawnIntensity, 0.0f);
   gSensesVision = 0.5f;
   pending::clear();
   tick(h);
-  EXPECT_EQ(beamDraws("effectsDrawLaserBeam 0.50"), 1);
+  EXPECT_FLOAT_EQ(t->drawnIntensity, 0.5f);
   gSensesVision = 0;
   tripwiresShow(owner(0));
   pending::clear();
   tick(h);
-  EXPECT_EQ(beamDraws("effectsDrawLaserBeam 1.00"), 1);
+  EXPECT_FLOAT_EQ(t->drawnIntensity, 1.0f);
 }
 
 // With the doors unlocked for everyone nothing ever fires.

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "camera/dcam.h"
+#include "support/placed_shot.h"
 
 #include <cmath>
 #include <string>
@@ -138,13 +139,7 @@ TEST_F(Senses, AFrozenWorldNeitherFadesInNorOut) {
 TEST_F(Senses, ADirectorCameraRefusesTheViewUnlessForced) {
   // A shot of 10 s from a placed matrix holds the view.
   dcamReset();
-  xmathMatrix place{};
-  place.m[0] = place.m[5] = place.m[10] = place.m[15] = 1;
-  DCAM shot;
-  shot.cameraMatrix = &place;
-  shot.room = 0;
-  shot.duration = 10.0f;
-  dcamPlay(&shot, 0, nullptr);
+  const test_support::PlacedShot shot(10.0f);
   ASSERT_EQ(gDirectorCamActive, 1);
   hold(true, 5);
   ASSERT_EQ(gDirectorCamActive, 1);
