@@ -6,11 +6,13 @@
 #include "ai/AIOBJECT.h"
 #include "camera/gamecam.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <new>
 
 #include "ai/AIOBJECT.h"
+#include "ai/HeadLook.h"
 #include "ai/ai.h"
 #include "ai/harek.h"
 #include "ai/statehooks.h"
@@ -20,6 +22,7 @@
 #include "camera/camroute.h"
 #include "collision/camquery.h"
 #include "collision/collide.h"
+#include "collision/los.h"
 #include "collision/navineeds.h"
 #include "collision/navi.h"
 #include "collision/portal.h"
@@ -57,6 +60,7 @@ xmathMatrix sSavedView{};
 float sSavedViewTimer = 0;
 xmathMatrix sSnapViewMatrix{};  // the matrix answered while a snap is pending
 SCENE_OBJECT* sCameraObject = nullptr;
+float sFreeCameraRates[4] = {};  // the free camera's turn rates, kept from frame to frame
 
 constexpr float kPi = XMATH_PI;
 constexpr float kTwoOverPi = 0.63661975f;
@@ -648,6 +652,7 @@ int32_t gameCamCreateOrDestroy(SCENE_OBJECT* object, uint32_t stage) {
       gCameraFocalAngle = 100.0f;
       // A new level starts without the last one's close-up, override or re-snap.
       sCloseUp = CloseUp{};
+      for (float& r : sFreeCameraRates) r = 0;
       sOverride = nullptr;
       sResnapPending = 0;
       GAME_CAMERA* c = new (std::nothrow) GAME_CAMERA;
@@ -977,6 +982,8 @@ void gameCamFollow(SCENE_OBJECT* cameraObject, SCENE_OBJECT* focusObject, GAME_C
 void gameCamUpdate(float dt) {
   GAME_CAMERA* c = gGameCamera;
   if (!c) return;
+  // The hero stands still while the free camera is steered, when the tweak asks it.
+  gCameraHoldsPlayer = (gGameCamTweaks.directControl && gGameCamTweaks.stopHeroInDirect) ? 1 : 0;
   if ((gWorldFlags & 0xF0000u) || gMountCamera) {
     if (gMountCamera) writeCameraMatrix(c, gMountCameraMatrix);
     sResnapPending = 1;
@@ -1056,9 +1063,10 @@ void gameCamUpdate(float dt) {
   if (gGameCamTweaks.directControl && so) {
     xmathMatrix out = so->placement[gPrevMatrixBuffer & 1];
     int32_t room = lastRoom;
-    float rates[4] = {};
-    debugFreeCameraUpdate(&lastMatrix, &out, rates, gGameCamTweaks.radius, gGameCamTweaks.lockDirect ? 0 : 1, 0, 0,
-                          &room);
+    debugFreeCameraUpdate(&lastMatrix, &out, sFreeCameraRates, gGameCamTweaks.radius,
+                          gGameCamTweaks.lockDirect ? 0 : 1, 0, 0, &room);
+    for (float& r : sFreeCameraRates)
+      if (!std::isfinite(r)) r = 0;
     const float s = clampf(out.m[1], -0.99999f, 0.99999f);
     xmathRotateMatrixAboutOwnAxis(&out, -std::asin(s), 2);
     so->placement[0] = so->placement[1] = out;
@@ -1078,9 +1086,14 @@ void gameCamStartFixedHold(GAME_CAMERA* c) {
 void gameCamFixedHoldCheck(GAME_CAMERA* c, float dt) {
   c->route.fixedHoldTimer = std::max(0.0f, c->route.fixedHoldTimer - dt);
   if (!c->route.fixedHold || (c->framing.modeFlags & GCM_SWING_BACK)) return;
+  // Where the stick points in the world under the view now shown: the pad's angle before the
+  // stick filter (which answers 0 while the hold lasts) turned by the heading of the matrix just
+  // written. The hold ends once that is near the way the hero is going anyway.
+  const float stick = gPad.leftMagnitude > 0 ? gRawStickAngle : 0.0f;
+  float view = c->result.heading;
+  if (const SCENE_OBJECT* o = c->objects.renderObject) view = xmathWrapAngle(xmathMatrixYaw(&placementOf(o)));
   const bool keeps = gPlayerLevelObject && !(gPlayerLevelObject->flags & 0x800) &&
-                     std::fabs(xmathAngleDifference(c->framing.headingBehind,
-                                                    xmathWrapAngle(gPad.leftAngle + c->result.heading))) >= 1.1f &&
+                     std::fabs(xmathAngleDifference(c->framing.headingBehind, xmathWrapAngle(stick + view))) >= 1.1f &&
                      c->route.fixedHoldTimer != 0;
   if (!keeps) {
     c->route.fixedHold = 0;
@@ -1705,6 +1718,7 @@ void gameCamSetDirectedCamera(const xmathMatrix* matrix, uint32_t roomWord, uint
   sDirected.roomWord = roomWord;
   FIXED_CAMERA& f = sDirected.record;
   f.matrix = &sDirected.matrix;
+  f.roomWord = roomWord;
   f.track = track;
   std::memcpy(&f.spare, &spare, sizeof f.spare);
   f.travel = travel;
@@ -1727,3 +1741,369 @@ void gameCamSetDirectedCameraPosition(const xmathVector* point) {
 }
 
 void gameCamReleaseDirectedCamera() { gameCamReleaseFixedCamera(&sDirected.record); }
+
+// ---------------------------------------------------------------- fixed cameras
+// A fixed camera is a placed view: a cut puts the camera there at once; otherwise it travels
+// there from where it is, through the portal on the way (a point before it and one past it),
+// moving on to the next point once that has been in sight a little while, and cutting when the
+// way is hidden or blocked. A tracking one turns to look at the followed character.
+
+void gameCamSetFixedCamera(FIXED_CAMERA* record) {
+  GAME_CAMERA* c = gGameCamera;
+  if (!c || !record || !gGameCamTweaks.useFixedCameras) return;
+  const int32_t room = int32_t(record->roomWord & 0xFFFFu);
+  if (!roomGet(room)) {
+    plat_debug_printf("Fixed camera in room %d: no such room, not set\n", room);
+    return;
+  }
+  GAME_CAMERA::Fixed& x = c->fixed;
+  x.record = record;
+  x.matrix = record->matrix;
+  uint32_t flags = x.flags;
+  if (record->aimFromFinal)
+    flags |= GCF_AIM_FINAL;
+  else
+    flags &= ~GCF_AIM_FINAL;
+  flags &= ~GCF_ARRIVED;
+  c->snap.flags &= ~GCS_FOV;
+  if (const xmathMatrix* m = record->matrix) {
+    xmathQuaternion q{0, 0, 0, 1};
+    xmathMatrixToQuaternion(m, &q, nullptr);
+    if (std::isfinite(q.w) && xmathQuaternionLength(&q) > 0.5f) xmathNormalizeQuaternionSafe(&x.orientation, &q);
+    if (record->travel == 0) {
+      const xmathVector at{m->m[12], m->m[13], m->m[14]};
+      c->snap.orientation = x.orientation;
+      if (record->track) {
+        xmathQuaternion look = x.orientation;
+        if (lookAtOrientation(at, c->focus.tracked, &look)) c->snap.orientation = look;
+      }
+      c->snap.position = at;
+      c->snap.room = int16_t(room);
+      c->snap.flags |= GCS_PENDING | GCS_CUT;
+      flags |= GCF_CUT;
+    } else {
+      flags &= ~GCF_CUT;
+    }
+  }
+  const auto set = [&flags](uint32_t bit, bool on) { flags = on ? flags | bit : flags & ~bit; };
+  set(GCF_SNAP_BACK, record->keepView == 0);
+  set(GCF_TRACK, record->track != 0);
+  set(GCF_DIRECT, record->direct != 0);
+  set(GCF_GLOBAL, record == &sDirected.record && sDirected.globalOption != 0);
+  flags = (flags & ~GCF_ROOM_WORD) | (record->roomWord & GCF_ROOM_WORD);
+  x.flags = flags | GCF_NEW;
+}
+
+void gameCamReleaseFixedCamera(FIXED_CAMERA*) {
+  GAME_CAMERA* c = gGameCamera;
+  if (!c || !gGameCamTweaks.useFixedCameras) return;
+  c->route.fixedHold = 0;
+  c->route.fixedHoldTimer = 0;
+  // The record goes with the matrix: a later snap must not set a released camera again.
+  c->fixed.matrix = nullptr;
+  c->fixed.record = nullptr;
+  c->fov.target = gCameraFocalAngle;
+  if ((c->fixed.flags & GCF_SNAP_BACK) && c->objects.followed) gameCamAttachToObject(c, c->objects.followed);
+}
+
+namespace {
+
+// The room the fixed mode's camera stands in: the render object's, else found from its position.
+int16_t fixedCameraRoom(const GAME_CAMERA* c) {
+  const SCENE_OBJECT* o = c->objects.renderObject;
+  if (o && roomGet(o->room)) return o->room;
+  return int16_t(get_roomid_from_pos(&c->motion.position));
+}
+
+// A route point beside the portal: the test from the portal's centre toward it (pushed a little
+// further along the normal) in the room on its side moves it to the wall it meets.
+void keepOffWalls(const xmathVector& centre, const xmathVector& normal, float side, int32_t room, xmathVector* point) {
+  if (room < 0 || !roomGet(room)) return;
+  const xmathVector pushed = add(*point, scale(normal, 0.2f * side));
+  const LOS_ROOM_WALK* walk = losTraceRooms(room, &centre, &pushed, 1, 1, 1);
+  const LOS_RESULT* r = losTestRoomGeometry(&centre, room, &pushed, walk, 0.15f, 0);
+  if (r && (r->code == LOS_HIT_WALL || r->code == LOS_HIT_GLASS) && r->hitPoint && finite(*r->hitPoint))
+    *point = *r->hitPoint;
+}
+
+void buildFixedRoute(GAME_CAMERA* c, const xmathVector& final, int16_t room, bool cut) {
+  GAME_CAMERA::Fixed& x = c->fixed;
+  x.routePoint[0] = final;
+  x.routeCount = 1;
+  x.flags &= ~GCF_PORTAL;
+  if (!(x.flags & GCF_DIRECT) && !cut && roomGet(room)) {
+    const xmathVector from = c->motion.position;
+    CROSSED_PORTAL_INFO info;
+    bool found = false;
+    if (c->objects.followed) {
+      xmathVector raised = positionOf(c->objects.followed);
+      raised.y += 1.0f;
+      found = portalGetCrossedPortalInfo(&from, &raised, room, &info) && info.portal;
+    }
+    if (!found) found = portalGetCrossedPortalInfo(&from, &final, room, &info) && info.portal;
+    const float nl = found ? length(info.normal) : 0.0f;
+    if (found && nl > 1e-6f && std::isfinite(nl)) {
+      x.flags |= GCF_PORTAL;
+      const xmathVector n = scale(info.normal, 1.0f / nl);
+      const xmathVector toCentre = sub(info.centre, from);
+      const float sign = (n.x * toCentre.x + n.y * toCentre.y + n.z * toCentre.z) > 0 ? 1.0f : -1.0f;
+      const xmathVector step = scale(n, (0.333f + gGameCamTweaks.radius) * sign);
+      x.routePoint[1] = add(info.centre, step);  // past the portal
+      x.routePoint[2] = sub(info.centre, step);  // before it
+      keepOffWalls(info.centre, n, sign, portalFarRoomId(info.portal, room), &x.routePoint[1]);
+      keepOffWalls(info.centre, n, -sign, room, &x.routePoint[2]);
+      x.routeCount = 3;
+    }
+  }
+  for (float& t : x.visibleTime) t = 0;
+  x.routeTarget = x.routeCount - 1;
+  x.flags &= ~GCF_NEW;
+}
+
+// Moves the route target on; answers whether the route failed.
+bool progressFixedRoute(GAME_CAMERA* c) {
+  GAME_CAMERA::Fixed& x = c->fixed;
+  const int32_t target = std::clamp(x.routeTarget, 0, 2);
+  if (x.visibleTime[target] > 0) {
+    float best = gGameCamTweaks.routeProgressTime;
+    for (int32_t i = 0; i < target; ++i)
+      if (x.visibleTime[i] > best) best = x.visibleTime[i], x.routeTarget = i;
+    return false;
+  }
+  if (target == 0) return true;
+  int32_t chosen = -1;
+  float best = 0;
+  for (int32_t i = 0; i < target; ++i)
+    if (x.visibleTime[i] > best) best = x.visibleTime[i], chosen = i;
+  x.routeTarget = chosen >= 0 ? chosen : 0;
+  return chosen < 0;
+}
+
+// The orientation the fixed camera wants from the eye.
+xmathQuaternion fixedOrientation(const GAME_CAMERA* c, const xmathVector& eye) {
+  const xmathQuaternion& base = c->fixed.orientation;
+  if (!(c->fixed.flags & GCF_TRACK)) return base;
+  const xmathVector d = sub(c->focus.tracked, eye);
+  const float len = length(d);
+  // An eye on the look-at point has no direction to turn to: the placed orientation stays.
+  if (!(len > 1e-5f) || !std::isfinite(len)) return base;
+  const xmathVector dir = scale(d, 1.0f / len);
+  xmathQuaternion q = base;
+  if (gGameCamTweaks.minimiseRoll && dir.y > -0.99f && lookAtOrientation(eye, c->focus.tracked, &q)) return q;
+  xmathVector z;
+  xmathQuaternionZAxis(&base, &z);
+  xmathQuaternion turn;
+  xmathQuaternionFromTwoVectors(&z, &dir, &turn);
+  xmathMultiplyQuaternion(&base, &turn, &q);
+  xmathNormalizeQuaternionSafe(&q, &q);
+  return std::isfinite(q.w) ? q : base;
+}
+
+}  // namespace
+
+void gameCamFixed(SCENE_OBJECT* cameraObject, GAME_CAMERA* c, float dt) {
+  const xmathMatrix* fm = c->fixed.matrix;
+  if (!fm) {
+    gameCamFollow(cameraObject, nullptr, c, dt);
+    return;
+  }
+  GAME_CAMERA::Fixed& x = c->fixed;
+  GAME_CAMERA::Motion& m = c->motion;
+  const GAME_CAMERA_TWEAKS& t = gGameCamTweaks;
+  const float dt60 = dt * 60.0f;
+  const bool cut = (x.flags & GCF_CUT) && !(x.flags & GCF_ARRIVED);
+  const int16_t fixedRoom = int16_t(x.flags & 0xFFFFu);
+  xmathVector final{fm->m[12], fm->m[13], fm->m[14]};
+  if (!finite(final)) final = m.position;
+  SCENE_OBJECT* who = c->objects.followed;
+  if (who) {
+    c->framing.headingBehind = headingOf(who);
+    focusTracking(c, who, dt);
+  }
+  c->focus.visible = &c->focus.target;
+  c->orient.followedPrevious = c->orient.followed;
+  c->orient.followed = {0, 0, 0, 1};
+  // The snap of a cut is taken here; otherwise the camera stands where it was drawn (the
+  // follow mode's carry with the look-at point is no part of a placed view).
+  const bool snapped = (c->snap.flags & GCS_PENDING) != 0;
+  recordPositions(c, dt);
+  if (!snapped) m.position = sub(m.position, m.lookAtVelocity);
+  measureDistances(c);
+  int16_t room = snapped ? c->snap.room : fixedCameraRoom(c);
+
+  if (x.flags & GCF_NEW) buildFixedRoute(c, final, room, cut);
+  x.routeCount = std::clamp(x.routeCount, 1, 3);
+  for (int32_t i = 0; i < x.routeCount; ++i) {
+    const LOS_RESULT* r = roomGet(room) ? losTestRoomGeometry(&m.position, room, &x.routePoint[i], nullptr, 0.15f, 0)
+                                        : nullptr;
+    const bool clear = !r || r->code == LOS_CLEAR || r->code == LOS_BLOCKED;
+    x.visibleTime[i] = clear ? x.visibleTime[i] + dt : 0.0f;
+  }
+  const bool failed = progressFixedRoute(c);
+
+  const bool freeMove = (x.flags & GCF_DIRECT) || ((x.flags & GCF_ARRIVED) && (x.flags & GCF_GLOBAL));
+  bool place = cut || (failed && !freeMove);
+  if (!place) {
+    const xmathVector target = x.routePoint[x.routeTarget];
+    const xmathVector d = sub(target, m.position);
+    const float len = length(d);
+    xmathVector next = target;
+    if (len > 0 && std::isfinite(len)) {
+      const float moved = xmathMoveTowards(&c->route.distanceSpeed, len, t.zMax, t.zAccel, dt60, nullptr);
+      next = add(m.position, scale(d, std::clamp(moved, 0.0f, len) / len));
+    }
+    if (!finite(next)) next = target;
+    const bool reached = length(sub(target, next)) < 0.0001f;
+    int16_t swept = room;
+    xmathVector to = next;
+    const bool hit = gameCamSweep(&swept, &m.position, &to) != 0;
+    if (hit && !freeMove) {
+      place = true;
+    } else {
+      const int32_t after = roomGet(room) ? collisionGetRoomAfterMove(&m.position, &next, room) : -1;
+      if (roomGet(after)) room = int16_t(after);
+      m.position = next;
+      // Only the last point is the fixed camera's own place.
+      if (reached && x.routeTarget == 0) x.flags |= GCF_ARRIVED;
+    }
+  }
+  if (place) {
+    m.position = final;
+    x.flags |= GCF_ARRIVED;
+    room = fixedRoom;
+    c->route.distanceSpeed = 0;
+  }
+
+  stepFieldOfView(c, dt);
+
+  const xmathVector eye = (x.flags & GCF_AIM_FINAL) ? final : m.position;
+  const xmathQuaternion want = fixedOrientation(c, eye);
+  if (place || length(sub(m.position, final)) < 0.25f || t.noOrientDynamics) {
+    c->orient.current = want;
+    c->focus.turnSpeed = 0;
+  } else {
+    xmathQuaternion remaining, next;
+    xmathQuaternionDifference(&c->orient.current, &want, &remaining);
+    c->focus.turnSpeed = xmathTurnQuaternionTowards(&c->orient.step, c->focus.turnSpeed, &remaining, t.orientMax,
+                                                    t.orientAccel, dt60, nullptr);
+    xmathMultiplyQuaternion(&c->orient.step, &c->orient.current, &next);
+    if (std::isfinite(next.w) && xmathQuaternionLength(&next) > 0.5f && std::isfinite(c->focus.turnSpeed)) {
+      xmathNormalizeQuaternionSafe(&c->orient.current, &next);
+    } else {
+      c->orient.current = want;
+      c->orient.step = {0, 0, 0, 1};
+      c->focus.turnSpeed = 0;
+    }
+  }
+  writeCamera(c);
+  if (c->objects.renderObject && roomGet(room)) c->objects.renderObject->room = room;
+  c->focus.cameraRoom = room;
+}
+
+// ---------------------------------------------------------------- look-around and head turns
+
+namespace {
+constexpr float kLookAroundDecel = 0.004f;
+constexpr float kStanceHeadingLimit = 1.0471976f, kStanceElevationLimit = 0.7853982f;
+
+void releaseFollowedHeadTurn(GAME_CAMERA* c) {
+  if (LEVEL_OBJECT* who = followedCharacter(c)) headLookRelease(who);
+}
+}  // namespace
+
+int32_t gameCamLookAround(GAME_CAMERA* c) {
+  GAME_CAMERA::LookAround& l = c->look;
+  GAME_CAMERA::Framing& f = c->framing;
+  const GAME_CAMERA_TWEAKS& t = gGameCamTweaks;
+  if (!(f.control.flags & CCI_VALID)) {
+    l.headLookHeading = l.headLookElevation = 0;
+    l.setState(0);
+    return 0;
+  }
+  const float pitch = f.pitchInput, yaw = -f.yawInput;
+  const bool moving = pitch != 0 || yaw != 0;
+  switch (l.state()) {
+    case 0:
+      if (!moving) return 0;
+      l.setState(2);
+      break;
+    case 1:
+    case 2:
+      if (!moving) {
+        // Held where the turn would stop braking now.
+        const float h = c->route.headingSpeed, e = c->route.elevationSpeed;
+        f.heldHeading = xmathWrapAngle(c->motion.heading + h * std::fabs(h) / (2 * kLookAroundDecel));
+        f.heldElevation = xmathWrapAngleSigned(c->motion.elevation + e * std::fabs(e) / (2 * kLookAroundDecel));
+        l.setState(7);
+      }
+      break;
+    case 3:
+      if (moving) l.setState(2);
+      break;
+    case 6:
+      if (!moving) l.setState(0);
+      return 0;
+    case 7:
+      if (!moving) {
+        if (f.control.idleTime == 0 || f.control.secondWord == 0) {
+          c->route.idealDistance = gameCamIdealDistance();
+          releaseFollowedHeadTurn(c);
+          l.setState(0);
+          return 0;
+        }
+      } else {
+        l.setState(2);
+      }
+      break;
+    default: break;
+  }
+  const uint32_t state = l.state();
+  if (state == 3 || state == 7) {
+    const LEVEL_OBJECT* who = followedCharacter(c);
+    const HEAD_LOOK* r = who ? headLookRecord(who) : nullptr;
+    l.headLookHeading = r ? r->yaw : 0.0f;
+    l.headLookElevation = r ? r->pitch : 0.0f;
+    return 1;
+  }
+  const float dt60 = gFrameTime * t.speedScale * 60.0f;
+  l.headingLimit = std::fabs(t.lookAroundMax * yaw);
+  l.elevationLimit = std::fabs(t.lookAroundMax * pitch);
+  float hs = c->route.headingSpeed, es = c->route.elevationSpeed;
+  const float dh = xmathAccelerateToSpeed(&hs, t.lookAroundMax * yaw, t.lookAroundAccel, kLookAroundDecel, dt60, nullptr);
+  const float de = xmathAccelerateToSpeed(&es, t.lookAroundMax * pitch, t.lookAroundAccel, kLookAroundDecel, dt60, nullptr);
+  f.heldHeading = xmathWrapAngle(c->motion.heading + (std::isfinite(dh) ? dh : 0.0f));
+  f.heldElevation = c->motion.elevation + (std::isfinite(de) ? de : 0.0f);
+  if (heroInSpecialStance(c) && c->objects.followed) {
+    // Against a wall the hero looks no further round than a sixth of a turn from his facing.
+    const float facing = headingOf(c->objects.followed);
+    const float off = clampf(xmathAngleDifference(facing, f.heldHeading), -kStanceHeadingLimit, kStanceHeadingLimit);
+    f.heldHeading = xmathWrapAngle(facing + off);
+    f.heldElevation = clampf(f.heldElevation, -kStanceElevationLimit, kStanceElevationLimit);
+  }
+  return 1;
+}
+
+void gameCamReleaseHeadLook(GAME_CAMERA* c) {
+  if (!c || c->look.state() == 0) return;
+  releaseFollowedHeadTurn(c);
+  c->look.stateWord &= ~((1u << 21) - 1);
+}
+
+void gameCamLookAtObject(LEVEL_OBJECT* character, LEVEL_OBJECT* target) {
+  GAME_CAMERA* c = gGameCamera;
+  if (!c || !character || !target || !character->sceneObject) return;
+  if (character->sceneObject != c->objects.followed || c->look.state() != 0) return;
+  headLookSetTargetObject(character, target, 0, -1.0f, 1);
+  // Marked as the camera's own turn, so that its end (and only that) stops it.
+  c->look.setState(3);
+}
+
+void gameCamEndLookAtObject() {
+  GAME_CAMERA* c = gGameCamera;
+  if (!c || c->look.state() != 3) return;
+  releaseFollowedHeadTurn(c);
+  c->look.setState(6);
+}
+
+void gameCamHeadLookAt(LEVEL_OBJECT* looker, LEVEL_OBJECT* target) { gameCamLookAtObject(looker, target); }
+void gameCamHeadLookRelease(LEVEL_OBJECT*) { gameCamEndLookAtObject(); }

@@ -48,7 +48,8 @@ void gameCamControlFromHero(const HAREK_CAMERA_INPUT* hero, CAMERA_CONTROL_INFO*
 
 // A placed view handed to the camera, kept by pointer.
 struct FIXED_CAMERA {
-  xmathMatrix* matrix = nullptr;  // the word after the 16 floats: room id (low 16 bits), options (16-22)
+  xmathMatrix* matrix = nullptr;
+  uint32_t roomWord = 0;          // the placement's room word: room id (low 16 bits), options (16-22)
   uint32_t track = 0;             // nonzero: turn to look at the focus
   uint32_t spare = 0;
   uint32_t travel = 0;            // nonzero: travel there instead of cutting
@@ -83,6 +84,18 @@ constexpr uint32_t GCS_PENDING = 1u << 0;
 constexpr uint32_t GCS_LOOK_AT = 1u << 1;
 constexpr uint32_t GCS_FOV = 1u << 2;
 constexpr uint32_t GCS_CUT = 1u << 3;
+
+// Fixed flag bits (the low 23 bits hold the record's room word).
+constexpr uint32_t GCF_ROOM_WORD = 0x7FFFFFu;
+constexpr uint32_t GCF_CUT = 1u << 23;
+constexpr uint32_t GCF_SNAP_BACK = 1u << 24;  // snap behind the followed object on release
+constexpr uint32_t GCF_TRACK = 1u << 25;
+constexpr uint32_t GCF_NEW = 1u << 26;        // the route is still to be built
+constexpr uint32_t GCF_PORTAL = 1u << 27;     // the route goes through a portal
+constexpr uint32_t GCF_AIM_FINAL = 1u << 28;
+constexpr uint32_t GCF_DIRECT = 1u << 29;
+constexpr uint32_t GCF_GLOBAL = 1u << 30;     // the directed cameras' global option
+constexpr uint32_t GCF_ARRIVED = 1u << 31;
 
 struct GAME_CAMERA {
   struct Objects {
@@ -304,12 +317,18 @@ int32_t gameCamFightSightTest(GAME_CAMERA* camera, const xmathVector* target, xm
 // The targetable characters in an attacking state within 5.0 m of the object.
 int32_t gameCamCountAttackers(SCENE_OBJECT* object);
 void gameCamFixed(SCENE_OBJECT* cameraObject, GAME_CAMERA* camera, float dt);
+// The right stick's look-around, once a follow frame: answers whether the view is a close one.
 int32_t gameCamLookAround(GAME_CAMERA* camera);
+// Ends a head turn the camera started (every snap, a new fight focus).
 void gameCamReleaseHeadLook(GAME_CAMERA* camera);
 // The followed character's head turn towards an object, started and ended by the camera (the
-// hero's glances at placed objects).
-void gameCamHeadLookAt(struct LEVEL_OBJECT* looker, struct LEVEL_OBJECT* target);
-void gameCamHeadLookRelease(struct LEVEL_OBJECT* looker);
+// hero's glances at placed objects): only while the camera follows him and he is not looking
+// about; the end only of a turn the camera started.
+void gameCamLookAtObject(LEVEL_OBJECT* character, LEVEL_OBJECT* target);
+void gameCamEndLookAtObject();
+// The same as the hero's code calls them, with the looker.
+void gameCamHeadLookAt(LEVEL_OBJECT* looker, LEVEL_OBJECT* target);
+void gameCamHeadLookRelease(LEVEL_OBJECT* looker);
 int32_t gameCamSweep(int16_t* room, const xmathVector* from, xmathVector* to);
 // A probe outward from the focus in a direction (elevation, heading) to the distance: against
 // the rooms (testRooms) and, in object mode 1, the camera targets; the free distances from the
@@ -322,6 +341,9 @@ uint32_t gameCamWallTest(GAME_CAMERA* camera, int32_t* rule, float* desiredDista
                          xmathVector* idealPosition);
 void camrouteReset(GAME_CAMERA* camera);
 void gameCamSetCloseUpMode(LEVEL_OBJECT* character, int32_t on);
+// A fixed camera takes the view (by a cut, or travelling there through at most one portal) until
+// it is released; both do nothing while "Use Fixed Cameras" is off. A record whose room word names
+// no built room is logged and not set. The release always ends the current one.
 void gameCamSetFixedCamera(FIXED_CAMERA* record);
 void gameCamReleaseFixedCamera(FIXED_CAMERA* record);
 

@@ -3,21 +3,6 @@
 #include "core/pending.h"
 
 
-// --- the game camera's other modes and its wall tests ---
-#include "camera/gamecam.h"
-// placeholder until the fixed and directed cameras land
-void gameCamFixed(SCENE_OBJECT*, GAME_CAMERA*, float) { PENDING_CALL(); }
-void gameCamSetFixedCamera(FIXED_CAMERA*) { PENDING_CALL(); }
-void gameCamReleaseFixedCamera(FIXED_CAMERA*) { PENDING_CALL(); }
-// placeholder until the look-around lands: never in close view
-int32_t gameCamLookAround(GAME_CAMERA*) {
-  PENDING_CALL();
-  return 0;
-}
-void gameCamReleaseHeadLook(GAME_CAMERA*) { PENDING_CALL(); }
-void gameCamHeadLookAt(LEVEL_OBJECT*, LEVEL_OBJECT*) { PENDING_CALL(); }
-void gameCamHeadLookRelease(LEVEL_OBJECT*) { PENDING_CALL(); }
-
 // --- called by level objects (teleport, the hero's mount, a new model) and rooms ---
 // placeholder until the game camera's target records land
 #include "collision/roomneeds.h"
