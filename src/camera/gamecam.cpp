@@ -588,6 +588,22 @@ void restoreView(GAME_CAMERA* c) {
   c->snap.flags = (c->snap.flags | GCS_PENDING | GCS_LOOK_AT) & ~GCS_CUT;
 }
 
+// Turns the matrix about its own forward axis until its X axis is level (the free camera's
+// steering rolls it). A turn by the arc sine of the X axis's height levels it only while the view
+// is not pitched, so the rows are rebuilt from the forward axis, keeping which way is up.
+void removeRoll(xmathMatrix* m) {
+  const xmathVector z{m->m[8], m->m[9], m->m[10]};
+  const float lz = length(z), lx = std::sqrt(z.z * z.z + z.x * z.x);
+  if (!(lz > 1e-6f) || !(lx > 1e-6f * lz) || !std::isfinite(lx)) return;  // looking straight up or down
+  const float flip = m->m[5] < 0 ? -1.0f : 1.0f;
+  const xmathVector f = scale(z, 1.0f / lz);
+  const xmathVector x = scale(xmathVector{f.z, 0.0f, -f.x}, flip / std::sqrt(f.z * f.z + f.x * f.x));
+  const xmathVector y{f.y * x.z - f.z * x.y, f.z * x.x - f.x * x.z, f.x * x.y - f.y * x.x};
+  m->m[0] = x.x, m->m[1] = x.y, m->m[2] = x.z;
+  m->m[4] = y.x, m->m[5] = y.y, m->m[6] = y.z;
+  m->m[8] = f.x, m->m[9] = f.y, m->m[10] = f.z;
+}
+
 // Answers whether the view was held this frame.
 bool holdAndRestore(GAME_CAMERA* c, float dt) {
   if (!c->route.holdRestore) return false;
@@ -938,9 +954,15 @@ void gameCamFollow(SCENE_OBJECT* cameraObject, SCENE_OBJECT* focusObject, GAME_C
   const float dt60 = dt * 60.0f;
   // Where the camera would stop with its present speeds, and where the rule wants it.
   const float eDec = dyn.elevationDecel, hDec = dyn.headingDecel;
-  const float stopE = clampf(m.elevation + c->route.elevationSpeed * std::fabs(c->route.elevationSpeed) / (2 * eDec),
-                             kElevationMin, kElevationMax);
-  const float stopH = xmathWrapAngle(m.heading + c->route.headingSpeed * std::fabs(c->route.headingSpeed) / (2 * hDec));
+  float stopE = clampf(m.elevation + c->route.elevationSpeed * std::fabs(c->route.elevationSpeed) / (2 * eDec),
+                       kElevationMin, kElevationMax);
+  float stopH = xmathWrapAngle(m.heading + c->route.headingSpeed * std::fabs(c->route.headingSpeed) / (2 * hDec));
+  // While the stick steers the look-around its held angles are where the view is to stop (the
+  // wall test aims rules 4 and 8 at the predicted stop): from rest the view could not start.
+  if (f.rule == 8 && c->look.state() == 2) {
+    stopH = xmathWrapAngle(f.heldHeading);
+    stopE = clampf(f.heldElevation, kElevationMin, kElevationMax);
+  }
   xmathVector stopPosition = sub(c->focus.tracked, scale(unitOf(stopH, stopE), m.distance));
   xmathVector idealPosition = (f.modeFlags & (GCM_RULE_ANGLES | GCM_HELD_ANGLES))
                                   ? sub(c->focus.tracked, scale(unitOf(f.targetHeading, f.targetElevation), d))
@@ -960,6 +982,7 @@ void gameCamFollow(SCENE_OBJECT* cameraObject, SCENE_OBJECT* focusObject, GAME_C
   }
   const float oldHeading = m.heading;
   turnHeadingAndElevation(c, dyn, wall, turnMode, dt60);
+
   holdRules(c, oldHeading, dt);
   if (f.rule == 13 || t.noZDynamics) {
     m.distance = d;
@@ -1067,8 +1090,7 @@ void gameCamUpdate(float dt) {
                           gGameCamTweaks.lockDirect ? 0 : 1, 0, 0, &room);
     for (float& r : sFreeCameraRates)
       if (!std::isfinite(r)) r = 0;
-    const float s = clampf(out.m[1], -0.99999f, 0.99999f);
-    xmathRotateMatrixAboutOwnAxis(&out, -std::asin(s), 2);
+    removeRoll(&out);
     so->placement[0] = so->placement[1] = out;
     so->room = int16_t(room);
     c->result.heading = xmathWrapAngle(xmathMatrixYaw(&out));
@@ -2068,9 +2090,11 @@ int32_t gameCamLookAround(GAME_CAMERA* c) {
   const float dt60 = gFrameTime * t.speedScale * 60.0f;
   l.headingLimit = std::fabs(t.lookAroundMax * yaw);
   l.elevationLimit = std::fabs(t.lookAroundMax * pitch);
-  float hs = c->route.headingSpeed, es = c->route.elevationSpeed;
-  const float dh = xmathAccelerateToSpeed(&hs, t.lookAroundMax * yaw, t.lookAroundAccel, kLookAroundDecel, dt60, nullptr);
-  const float de = xmathAccelerateToSpeed(&es, t.lookAroundMax * pitch, t.lookAroundAccel, kLookAroundDecel, dt60, nullptr);
+  // The held angles lie where the step of the stick's speed would stop braking: the turn toward
+  // them can then speed up to it instead of braking onto a point one step ahead.
+  float hs = c->route.headingSpeed, es = c->route.elevationSpeed, dh = 0, de = 0;
+  xmathAccelerateToSpeed(&hs, t.lookAroundMax * yaw, t.lookAroundAccel, kLookAroundDecel, dt60, &dh);
+  xmathAccelerateToSpeed(&es, t.lookAroundMax * pitch, t.lookAroundAccel, kLookAroundDecel, dt60, &de);
   f.heldHeading = xmathWrapAngle(c->motion.heading + (std::isfinite(dh) ? dh : 0.0f));
   f.heldElevation = c->motion.elevation + (std::isfinite(de) ? de : 0.0f);
   if (heroInSpecialStance(c) && c->objects.followed) {

@@ -56,7 +56,10 @@ class CameraFrame : public game_frame_test::GameFrame {
       gPad.leftMagnitude = std::sqrt(float(gPad.leftProcX * gPad.leftProcX + gPad.leftProcY * gPad.leftProcY));
       // The pad layer's angle (right is negative), turned by the level's stick filter.
       gPad.leftAngle = gPad.leftMagnitude > 0 ? std::atan2(-float(gPad.leftProcX), float(gPad.leftProcY)) : 0.0f;
-      if (gPad.leftMagnitude > 0 && gStickAngleFilter) gPad.leftAngle = gStickAngleFilter(gPad.leftAngle, 0);
+      if (gPad.leftMagnitude > 0 && gStickAngleFilter) {
+        gRawStickAngle = gPad.leftAngle;  // kept by the pad layer before its filter
+        gPad.leftAngle = gStickAngleFilter(gPad.leftAngle, 0);
+      }
       gFrameTime = kDt;
       gGameHandler.preUpdate();
     };
