@@ -1,8 +1,10 @@
 // Fuzzes the game camera's follow mode: the hero (a model of our writer, standing on the floor
 // at height 0) is followed for up to 600 frames, each frame's pad bytes (buttons 18 and 32, both
 // sticks) and the hero's step and turn taken from the input, with in-range tweak values (some
-// of them 0) chosen by its first bytes. A failed check, a NaN in either copy of the camera's
-// matrix or an elevation outside [-0.6, 1.45] is a finding.
+// of them 0) chosen by its first bytes. At frames the input picks, a second character becomes
+// the fight focus or stops being it, and a fixed camera (placed, aimed and switched by the input,
+// in the one room or in none) is set or released. A failed check, a NaN in either copy of the
+// camera's matrix or an elevation outside [-0.6, 1.45] is a finding.
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -11,6 +13,8 @@
 #include "ai/ai.h"
 #include "ai/controlstate.h"
 #include "camera/gamecam.h"
+#include "collision/room.h"
+#include "collision/roommodel.h"
 #include "core/inputxb.h"
 #include "core/main.h"
 #include "core/pending.h"
@@ -69,6 +73,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   t.focusAccel = unit(data[6]);
   t.minimumDistance = 2.0f * unit(data[7]);
 
+  // Room 0, with no faces: the fixed cameras placed in it are set.
+  static ROOM_MODEL roomModel;
+  roomInit();
+  ROOM room;
+  room.id = 0;
+  room.data = &roomModel;
+  gRoomTable[0] = &room;
+  gRoomCount = 1;
+
   LEVEL_OBJECT hero;
   AI_DATA ai;
   hero.ai = &ai;
@@ -80,6 +93,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   hero.sceneObject->room = 0;
   gPlayerLevelObject = &hero;
   gPlayerSceneObject = hero.sceneObject;
+  LEVEL_OBJECT foe;
+  AI_DATA foeAi;
+  foe.ai = &foeAi;
+  foeAi.currentState = &kStand;
+  foe.health = 100;
+  foe.sceneObject = objectCreate(&scene, &model->model, nullptr);
+  if (!foe.sceneObject) return 0;
+  foe.sceneObject->levelObject = &foe;
+  foe.sceneObject->room = 0;
   gameCamCreate(&scene);
   if (!gGameCamera) return 0;
 
@@ -106,7 +128,26 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       xmathIdentityMatrix(&m);
       m.m[12] = x, m.m[14] = z;
     }
-    if (data[at] & 8) gameCamSetFightFocus(data[at] & 16 ? hero.sceneObject : nullptr);
+    if (data[at] & 8) gameCamSetFightFocus(data[at] & 16 ? foe.sceneObject : nullptr);
+    // The foe stands off the hero by the stick bytes.
+    for (xmathMatrix& m : foe.sceneObject->placement) {
+      xmathIdentityMatrix(&m);
+      m.m[12] = x + 0.05f * float(int8_t(data[at + 3])), m.m[14] = z + 0.05f * float(int8_t(data[at + 4]));
+    }
+    if (data[at] & 32) {
+      if (data[at] & 64) {
+        // A placed view a few metres round the hero, aimed by the heading byte.
+        xmathMatrix m;
+        xmathRotationMatrixY(&m, 0.05f * float(data[at + 5]));
+        m.m[12] = x + 0.1f * float(int8_t(data[at + 1])), m.m[13] = 0.02f * float(data[at + 2]);
+        m.m[14] = z + 0.1f * float(int8_t(data[at + 4]));
+        const uint8_t o = data[at + 3];
+        gameCamSetDirectedCamera(&m, (o & 128) ? 5u : 0u, o & 1, 0.0f, o & 2, o & 4, o & 8, o & 16, o & 32);
+        t.fightPriority = (o >> 6) & 1;
+      } else {
+        gameCamReleaseDirectedCamera();
+      }
+    }
     gMatrixBuffer ^= 1;
     gPrevMatrixBuffer ^= 1;
     gameCamUpdate(gFrameTime);
@@ -119,9 +160,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   gameCamDestroy();
   if (gGameCamera) std::abort();
   objectDestroy(hero.sceneObject);
+  objectDestroy(foe.sceneObject);
   for (int i = 0; i < 2; ++i)
     for (SCENE_OBJECT* so = scene.objects; so;) so = objectReap(so);
   gPlayerLevelObject = nullptr;
   gPlayerSceneObject = nullptr;
+  gRoomTable[0] = nullptr;
+  gRoomCount = 0;
   return 0;
 }

@@ -2020,6 +2020,10 @@ void gameCamFixed(SCENE_OBJECT* cameraObject, GAME_CAMERA* c, float dt) {
   writeCamera(c);
   if (c->objects.renderObject && roomGet(room)) c->objects.renderObject->room = room;
   c->focus.cameraRoom = room;
+  // A placed view may stand steeper above the look-at point than the follow and fight modes
+  // reach; they start from the angles kept here, so those stay within their range.
+  m.elevation = clampf(m.elevation, kElevationMin, kElevationMax);
+  m.previousElevation = clampf(m.previousElevation, kElevationMin, kElevationMax);
 }
 
 // ---------------------------------------------------------------- look-around and head turns
