@@ -4,6 +4,7 @@
 // close-up, the right stick's look-around and the camera's head turns, and the free camera.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstring>
@@ -141,31 +142,47 @@ TEST_F(FixedCamera, ACameraInTheNextRoomIsReachedThroughThePortal) {
   EXPECT_NEAR(m[1], 0.0f, 1e-4f);
 }
 
-// The fixed position hidden for good behind a wall across room 1 (x = 15)
-// cuts there at once; with the line clear the camera travels there instead. A camera that does
-// not track takes the placed orientation.
-class FixedCut : public FixedCamera, public ::testing::WithParamInterface<bool> {};
+// The fixed position hidden for good behind a wall across room 1 (x = 15) cuts there at once;
+// with the line clear the camera travels there instead, and a direct camera travels straight
+// there through the wall. A camera that does not track takes the placed orientation.
+struct CutCase {
+  bool wall, direct, cut;
+  const char* name;
+};
+class FixedCut : public FixedCamera, public ::testing::WithParamInterface<CutCase> {};
 
 TEST_P(FixedCut, AHiddenFixedPositionGivesACut) {
-  const bool wall = GetParam();
-  if (wall) facedRoomOne(sheetX(15, -5, 5));
+  const CutCase k = GetParam();
+  if (k.wall) facedRoomOne(sheetX(15, -5, 5));
   settle();
   const xmathVector final{12, 1.5f, 3};
-  setFixed(viewAt(final, 1.0f), 1, 0, 1);
+  setFixed(viewAt(final, 1.0f), 1, 0, 1, 0, 0, k.direct);
   still(1);
   EXPECT_EQ(cam().fixed.routeCount, 1) << "no portal on the way";
-  EXPECT_EQ((cam().fixed.flags & GCF_ARRIVED) != 0, wall);
-  EXPECT_EQ(distance(cameraPosition(), final) < 1e-4f, wall) << "a cut, or a first step of the travel";
-  still(120);
+  EXPECT_EQ((cam().fixed.flags & GCF_ARRIVED) != 0, k.cut);
+  EXPECT_EQ(distance(cameraPosition(), final) < 1e-4f, k.cut) << "a cut, or a first step of the travel";
+  float largest = 0;
+  xmathVector last = cameraPosition();
+  LEVEL_OBJECT* h = hero;
+  padFrames(120, [&](int) {
+    stand(h);
+    largest = std::max(largest, distance(cameraPosition(), last));
+    last = cameraPosition();
+  });
   EXPECT_TRUE(cam().fixed.flags & GCF_ARRIVED);
   EXPECT_LT(distance(cameraPosition(), final), 1e-3f);
+  if (!k.cut) {
+    EXPECT_LT(largest, 0.21f) << "travelled, never cut";
+  }
   const float* m = cam().objects.renderObject->placement[gPrevMatrixBuffer & 1].m;
   EXPECT_NEAR(m[8], std::sin(1.0f), 1e-4f) << "the placed orientation";
   EXPECT_NEAR(m[10], std::cos(1.0f), 1e-4f);
 }
 
-INSTANTIATE_TEST_SUITE_P(Lines, FixedCut, ::testing::Bool(),
-                         [](const ::testing::TestParamInfo<bool>& i) { return std::string(i.param ? "wall" : "clear"); });
+INSTANTIATE_TEST_SUITE_P(Lines, FixedCut,
+                         ::testing::Values(CutCase{true, false, true, "wall"}, CutCase{false, false, false, "clear"},
+                                           CutCase{true, true, false, "directThroughAWall"}),
+                         [](const ::testing::TestParamInfo<CutCase>& i) { return std::string(i.param.name); });
 
 // A cut to a fixed camera facing the hero while the stick is held to the right keeps him going his
 // way: the stick filter answers no turn for 0.534 s, then the turn under the new view.
