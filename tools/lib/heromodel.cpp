@@ -16,15 +16,16 @@ struct BoneDef {
   uint32_t id;
   std::array<float, 3> offset;
 };
-// Root, pelvis, spine, chest, neck, head; the legs; the arms with hands and claws.
+// Root, pelvis, spine, chest, neck, head; the legs; the arms (from the shoulders 0x8000 and
+// 0x10000, where the claw segments start) with hands and claws.
 const BoneDef kBones[] = {
     {-1, HERO_BONE_ROOT, {0, 0, 0}},        {0, 0x2, {0, 1.0f, 0}},      {1, 0x4, {0, 0.2f, 0}},
     {2, 0x8, {0, 0.3f, 0}},                 {3, 0x10, {0, 0.2f, 0}},     {4, HERO_BONE_HEAD, {0, 0.15f, 0}},
     {1, 0x20, {-0.15f, -0.1f, 0}},          {6, HERO_BONE_LEFT_FOOT, {0, -0.85f, 0}},
     {1, 0x40, {0.15f, -0.1f, 0}},           {8, HERO_BONE_RIGHT_FOOT, {0, -0.85f, 0}},
-    {3, 0x10000, {-0.25f, 0.1f, 0}},        {10, HERO_BONE_LEFT_HAND, {0, -0.55f, 0}},
+    {3, 0x8000, {-0.25f, 0.1f, 0}},        {10, HERO_BONE_LEFT_HAND, {0, -0.55f, 0}},
     {11, HERO_BONE_LEFT_CLAW, {0, -0.1f, 0.05f}},
-    {3, 0x20000, {0.25f, 0.1f, 0}},         {13, HERO_BONE_RIGHT_HAND, {0, -0.55f, 0}},
+    {3, 0x10000, {0.25f, 0.1f, 0}},         {13, HERO_BONE_RIGHT_HAND, {0, -0.55f, 0}},
     {14, HERO_BONE_RIGHT_CLAW, {0, -0.1f, 0.05f}},
 };
 constexpr int16_t kLeftClaw = 12, kRightClaw = 15;
