@@ -79,7 +79,14 @@ uint32_t freshEvents(LEVEL_OBJECT* o, uint32_t mask) {
   sHandledEvents |= fresh;
   return fresh;
 }
-float sFinaleTime = 0;
+// A bone's position this frame; the object's own without that bone.
+xmathVector boneOr(const LEVEL_OBJECT* o, uint32_t boneId) {
+  const SCENE_OBJECT* so = o->sceneObject;
+  const int32_t bone = so->model ? modelFindBoneIndex(so->model, boneId) : -1;
+  if (bone < 0 || uint32_t(bone) >= so->model->boneCount() || !so->boneMatrices[gMatrixBuffer & 1]) return position(o);
+  const xmathMatrix& m = so->boneMatrices[gMatrixBuffer & 1][bone];
+  return {m.m[12], m.m[13], m.m[14]};
+}
 
 int32_t module(int32_t m, int32_t step, LEVEL_OBJECT* o, const CONTROL_STATE* s) {
   return bossHeroStateCallback(m, step, o, s);
@@ -455,7 +462,6 @@ int32_t harekDrulmakSeq9924Enter(LEVEL_OBJECT* o, const CONTROL_STATE* s) {
     gDrulmak->flags |= LF_BIT23;
   }
   gHarekSpikeDone = 0;
-  sFinaleTime = 0;
   gCameraFocalAngle = 90.0f;
   module(HAREK_SEQ_DRULMAK, HAREK_SEQ_ENTER, o, s);
   return 1;
@@ -464,9 +470,7 @@ int32_t harekDrulmakSeq9924Update(LEVEL_OBJECT* o, const CONTROL_STATE*) {
   if (o->ai->timeInState < 2.1f) return 1;
   if (!gHarekSpikeDone) {
     gHarekSpikeDone = 1;
-    xmathVector a, b;
-    objectGetBonePosition(o->sceneObject, &a, 0x200, 0, 0);
-    objectGetBonePosition(o->sceneObject, &b, 0x400, 0, 0);
+    const xmathVector a = boneOr(o, 0x200), b = boneOr(o, 0x400);
     effectAt("ravvikspike", {(a.x + b.x) * 0.5f, (a.y + b.y) * 0.5f, (a.z + b.z) * 0.5f}, roomOf(o), 0.7f);
   }
   o->health = 0;
