@@ -165,8 +165,11 @@ TEST_F(SetPieces, AVessalinthStruggleLostAfterThreeAndAHalfSecondsPlays8212AndWo
     }
     gPad.waggleDone = 0;
     EXPECT_EQ(hero->ai->currentState, c.outcome) << "win " << c.win;
-    if (!c.win) EXPECT_NEAR(frames / 60.0f, 3.5f, 0.05f);
-    else EXPECT_LT(frames, 100);
+    if (!c.win) {
+      EXPECT_NEAR(frames / 60.0f, 3.5f, 0.05f);
+    } else {
+      EXPECT_LT(frames, 100);
+    }
     EXPECT_EQ(hero->flags & c.marks, c.marks);
     ASSERT_TRUE(stepUntil(&harekIdle, 300)) << hero->ai->currentState->name;
     EXPECT_EQ(hero->flags & (0x2458u | 0x40u), 0u) << "the marks go with the outcome";
@@ -189,7 +192,9 @@ TEST_F(SetPieces, TheKnockDownsStartTheirEffectsAndDamageOnTheirEvents) {
   for (int i = 0; i < 120 && hero->ai->currentState == &harekVessalinthSeq8180; ++i) {
     stepWorld();
     lit |= gHarekLightningOn != 0;
-    if (test_support::ParticleDefs::live("m8xenonsparks") == 0) EXPECT_FALSE(gHarekLightningOn);
+    if (test_support::ParticleDefs::live("m8xenonsparks") == 0) {
+      EXPECT_FALSE(gHarekLightningOn);
+    }
   }
   EXPECT_TRUE(lit) << "the first event lights him up";
   EXPECT_FALSE(gHarekLightningOn) << "the second puts it out";
@@ -202,9 +207,9 @@ TEST_F(SetPieces, TheKnockDownsStartTheirEffectsAndDamageOnTheirEvents) {
 // The scripted death ends the mission once its animation is nearly through, and plays on.
 TEST_F(SetPieces, TheScriptedDeathEndsTheMissionNearItsAnimationsEnd) {
   enter(&harekDeathSequence11020);
-  stepWorld(int(0.9f * 0.4f * 60));
+  stepWorld(int(1.85f * 60));
   EXPECT_FALSE(gGameFlags & GAME_FLAG_MISSION_FAILED);
-  stepWorld(int(0.1f * 0.4f * 60) + 2);
+  stepWorld(int(0.12f * 60));
   EXPECT_TRUE(gGameFlags & GAME_FLAG_MISSION_FAILED);
   stepWorld(60);
   EXPECT_EQ(hero->ai->currentState, &harekDeathSequence11020) << "it re-enters itself";

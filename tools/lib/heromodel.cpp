@@ -47,6 +47,7 @@ float durationOf(uint32_t id) {
     case 1103: case 1107: case 2600: case 2770: return 0.6f;
     case 1700: case 1800: case 1900: case 2000: return 0.2f;
     case 9924: return 3.0f;  // the Drulmak finale: the spike comes 2.1 s in
+    case 11020: return 2.0f;  // the scripted death
     case 8160: case 8180: return 1.0f;
     default: return loops(id) ? 1.0f : 0.4f;
   }
