@@ -8,6 +8,7 @@
 #include "ai/ai.h"
 #include "collision/collide.h"
 #include "collision/collision.h"
+#include "collision/navineeds.h"
 #include "collision/room.h"
 #include "core/gamestate.h"
 #include "heromodel.h"
@@ -16,6 +17,7 @@
 #include "propmodel.h"
 #include "render/model.h"
 #include "render/object.h"
+#include "render/world.h"
 #include "roommodelwriter.h"
 #include "../support/ratio.h"
 
