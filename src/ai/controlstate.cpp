@@ -122,11 +122,28 @@ int32_t controlStateComboStep(LEVEL_OBJECT* o, const PAD_STATE* pad) {
 // Rows by the scripts' state numbers; the rows whose states have not landed hold none, and a
 // script that names one sends the character to his default state.
 #define NONE10 {}, {}, {}, {}, {}, {}, {}, {}, {}, {},
+#define NONE4 {}, {}, {}, {},
 const SCRIPTED_STATE_ROW gScriptedStates[SCRIPTED_STATE_ROWS] = {
-    NONE10 NONE10 NONE10 NONE10 NONE10 NONE10 NONE10  // rows 0-69
-    {}, {}, {},                                       // rows 70-72
-    {&harekIdle, 0, 0, 0},                            // row 73
+    NONE10 NONE10                       // rows 0-19
+    NONE4                               // rows 20-23
+    {&harekScriptSkippable10016, 0, 0, 0},  // row 24
+    NONE10 NONE4 {},                    // rows 25-39
+    {&harekScriptLoop10024, 0, 0, 0},   // row 40
+    {&harekStunned, 0, 0, 0},           // row 41
+    NONE4                               // rows 42-45
+    {&harekScriptSeq10060, 0, 0, 0},    // row 46
+    NONE10                              // rows 47-56
+    {&harekScriptLoop8220, 0, 0, 0},    // row 57
+    {}, {}, {}, {}, {}, {},             // rows 58-63
+    {&harekScriptHold10042, 0, 0, 0},   // row 64
+    {}, {}, {}, {}, {}, {}, {},         // rows 65-71
+    {&harekScriptSeq10066, 0, 0, 0},    // row 72
+    {&harekIdle, 0, 0, 0},              // row 73
+    {&harekScriptLoop8221, 0, 0, 0},    // row 74
+    {&harekScriptSeq9960, 0, 0, 0},     // row 75
+    {&harekScriptSeq10031, 0, 0, 0},    // row 76
 };
+#undef NONE4
 #undef NONE10
 
 void aiStructSetScriptedState(LEVEL_OBJECT* o, int32_t row) {

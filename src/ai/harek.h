@@ -213,9 +213,41 @@ extern const CONTROL_STATE harekGrabBranch, harekGrabApproach, harekThrow, harek
 // ---- hits, knock-backs, grabs and throws ----
 extern const CONTROL_STATE harekGrab, harekGrabMiss, harekGrabTake, harekHoldPunchEnd, harekThrowEnd, harekGetUpA,
     harekGetUpB, harekKnockBack, harekStunned, harekStunRecover, harekStruggle;
-// The set-piece states a boss's blow hands the hero to.
-extern const CONTROL_STATE harekDrulmakGrabbedA, harekDrulmakGrabbedB, harekSetPieceHit3030, harekThrownOff9831,
-    harekThrownOff9832;
+// ---- the set-piece states (harek_setpiece.cpp) ----
+// Entered from outside: by the bosses and set pieces, by a boss's blow, from the jump attack and by
+// scripts (gScriptedStates).
+extern const CONTROL_STATE harekVorsaadSeq11001, harekVorsaadSeq11002, harekSquadLeaderSeq9910,
+    harekSquadLeaderSeq9911, harekAttachedToObject, harekBrontavexSeq9802, harekBrontavexSeq9803,
+    harekBrontavexSeq9804, harekBrontavexSeq9805, harekBrontavexSeq9806, harekVessalinthSeq8130,
+    harekVessalinthSeq8150, harekVessalinthSeq8190, harekVessalinthSeq8200, harekVessalinthSeq8210,
+    harekVessalinthSeq8211, harekVessalinthSeq8212, harekVessalinthSeq8213, harekVessalinthSeq8180,
+    harekVessalinthSeq8170, harekVessalinthSeq8160, harekVessalinthSeq8140, harekVessalinthSeq8141,
+    harekVessalinthSeq8142, harekKelvamorrSeq9810, harekKelvamorrSeq9812, harekKelvamorrSeq9813,
+    harekKelvamorrSeq9814, harekKelvamorrSeq9815, harekKelvamorrSeq9816, harekKelvamorrSeq9816B,
+    harekKelvamorrSeq15000, harekKelvamorrSeq15001, harekKelvamorrSeq15002, harekKelvamorrSeq15003,
+    harekKelvamorrSeq15004, harekKelvamorrSeq15009, harekKelvamorrSeq15010, harekDroidSeq5519, harekDrulmakSeq9900,
+    harekDrulmakSeq9901, harekDrulmakSeq9902, harekDrulmakSeq9904, harekDrulmakSeq9901B, harekDrulmakSeq9902B,
+    harekDrulmakSeq9920, harekDrulmakSeq9921, harekDrulmakSeq9922, harekDrulmakSeq9923, harekDrulmakSeq9940,
+    harekDrulmakSeq9941, harekDrulmakSeq9924, harekDrulmakSeq9924End, harekDrulmakGrabbedA, harekDrulmakGrabbedA2,
+    harekDrulmakGrabbedA3, harekDrulmakGrabbedB, harekDrulmakGrabbedB2, harekDrulmakGrabbedB3,
+    harekDrulmakChaseSeq8501, harekDrulmakChaseSeq8501B, harekSetPieceSeq9820, harekSetPieceSeq9821,
+    harekSetPieceSeq9822, harekSetPieceSeq9823, harekSetPieceSeq9820B, harekSetPieceHit3030, harekThrownOff9830,
+    harekThrownOff9831, harekThrownOff9832, harekScriptSeq9960, harekScriptSeq9961, harekScriptSeq9962,
+    harekScriptLoop8220, harekScriptLoop8221, harekScriptSkippable10016, harekScriptLoop10024, harekScriptSeq10018,
+    harekScriptSeq10060, harekScriptSeq10061, harekScriptSeq10062, harekScriptHold10042, harekScriptSeq10066,
+    harekScriptSeq10031, harekDeathSequence11020;
+extern const CONTROL_STATE* const gHarekSetPieceStates[];
+extern const int32_t gHarekSetPieceStateCount;
+// The Vessalinth throw's lightning is on (arcs over the hero's body); the Drulmak finale's spike
+// has started; the Kelvamorr tank test found the tank.
+extern int32_t gHarekLightningOn, gHarekSpikeDone, gKelvamorrTankFound;
+// The squad leader's carry: the hero into harekAttachedToObject, hurt by 13 % of his health.
+void harekCarriedBySquadLeader(LEVEL_OBJECT* hero);
+// Grabs the first strike target into the state of its own module (none: 0).
+int32_t harekGrabStrikeTarget(LEVEL_OBJECT* hero, const CONTROL_STATE* state, const CONTROL_STATE* targetState);
+// The electric arcs over the hero's body while the Vessalinth throw's lightning runs.
+struct CAMERA;
+void harekDrawSetPieceArcs(CAMERA* camera, LEVEL_OBJECT* hero);
 extern const CONTROL_STATE* const gHarekHitStates[];
 extern const int32_t gHarekHitStateCount;
 // Which hand of the Drulmak boss struck (bit 3 or 5) and whether it struck from its variant blows.
@@ -415,7 +447,81 @@ bool harekIsInReach(LEVEL_OBJECT* hero, LEVEL_OBJECT* other, int32_t s1, int32_t
   X(Condition, harekCondNotWallLeftEnd)      \
   X(Condition, harekCondWallRightEnd)        \
   X(Condition, harekCondNotWallRightEnd)     \
-  X(Condition, harekCondStickUp)
+  X(Condition, harekCondStickUp) \
+  X(State, harekSetPieceUpdate) \
+  X(State, harekReleaseGrabBothWays) \
+  X(State, harekClearFlag10) \
+  X(State, harekSetFlag10) \
+  X(State, harekClearFlag14) \
+  X(State, harekBossReleaseExit) \
+  X(State, harekBallisticUpdate) \
+  X(State, harekEndMissionAsDeath) \
+  X(State, harekAttachedUpdate) \
+  X(State, harekVorsaadModuleEnter) \
+  X(State, harekVorsaadModuleUpdate) \
+  X(State, harekVorsaadModuleExit) \
+  X(State, harekSquadLeaderModuleEnter) \
+  X(State, harekBrontavexModuleEnter) \
+  X(State, harekSetPieceModuleExit) \
+  X(State, harekDrulmakModuleEnter) \
+  X(State, harekDrulmakModuleUpdate) \
+  X(State, harekDrulmakModuleExit) \
+  X(State, harekDrulmakChaseModuleEnter) \
+  X(State, harekVessalinthSeq8130Enter) \
+  X(State, harekVessalinthSeq8150Enter) \
+  X(State, harekVessalinthSeq8190Enter) \
+  X(State, harekVessalinthSeq8190Exit) \
+  X(State, harekVessalinthSeq8200Enter) \
+  X(State, harekVessalinthSeq8210Enter) \
+  X(State, harekVessalinthSeq8211Enter) \
+  X(State, harekStunMeterUpdate) \
+  X(State, harekVessalinthSeq8211Exit) \
+  X(State, harekVessalinthSeq8212Enter) \
+  X(State, harekVessalinthSeq8212Exit) \
+  X(State, harekVessalinthSeq8213Enter) \
+  X(State, harekVessalinthSeq8213Exit) \
+  X(State, harekVessalinthSeqEndExit) \
+  X(State, harekVessalinthSeq8160Enter) \
+  X(State, harekVessalinthSeq8160Update) \
+  X(State, harekVessalinthSeq8170Update) \
+  X(State, harekVessalinthSeq8180Enter) \
+  X(State, harekVessalinthSeq8180Update) \
+  X(State, harekVessalinthSeq8141Enter) \
+  X(State, harekVessalinthSeq8141Update) \
+  X(State, harekVessalinthSeq8141Exit) \
+  X(State, harekKelvamorrSeq15000Enter) \
+  X(State, harekKelvamorrSeq15001Enter) \
+  X(State, harekKelvamorrSeq15002Enter) \
+  X(State, harekKelvamorrSeq15004Enter) \
+  X(State, harekKelvamorrSeqExit) \
+  X(State, harekKelvamorrSeq15009Enter) \
+  X(State, harekKelvamorrSeq15009Exit) \
+  X(State, harekKelvamorrSeq15010Enter) \
+  X(State, harekRummageEffectEnter) \
+  X(State, harekDrulmakGrabbedEnter) \
+  X(State, harekDrulmakGrabbedUpdate) \
+  X(State, harekDrulmakGrabbedExit) \
+  X(State, harekDrulmakSeq9924Enter) \
+  X(State, harekDrulmakSeq9924Update) \
+  X(State, harekSetPieceSeq9820Enter) \
+  X(State, harekSetPieceSeq9823Enter) \
+  X(State, harekSetPieceSeq9823Exit) \
+  X(State, harekSetPieceSeq9820BEnter) \
+  X(State, harekScriptSeq9960Enter) \
+  X(State, harekScriptSeq9961Enter) \
+  X(State, harekScriptSeq9962Enter) \
+  X(State, harekScriptSeq9962Exit) \
+  X(State, harekScriptLoop8220Enter) \
+  X(State, harekScriptLoopExit) \
+  X(State, harekScriptLoop8221Enter) \
+  X(State, harekScriptLoop8221Exit) \
+  X(State, harekScriptHoldEnter) \
+  X(State, harekRetractClawsEnter) \
+  X(State, harekDeathSequenceUpdate) \
+  X(Condition, harekCondNearlyLanded) \
+  X(Condition, harekCondCarrierGone) \
+  X(Condition, harekCondKelvamorrTankAhead) \
+  X(Condition, harekCondDrulmakEscape)
 
 enum HAREK_CALLBACK : uint16_t {
   HAREK_CB_FIRST_ = UNIBLEND_CB_END_ - 1,

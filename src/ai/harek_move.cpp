@@ -240,10 +240,10 @@ const CONTROL_STATE* const gHarekMovementStates[] = {
 const int32_t gHarekMovementStateCount = N(gHarekMovementStates);
 
 int32_t harekAnimationIds(uint32_t* out, int32_t capacity) {
-  uint32_t ids[512];
+  uint32_t ids[1024];
   int32_t n = 0;
   auto add = [&](uint32_t id) {
-    if (id && id != 0xFFFFFFFFu && n < 512) ids[n++] = id;
+    if (id && id != 0xFFFFFFFFu && n < 1024) ids[n++] = id;
   };
   for (uint32_t id : {1700u, 1800u, 1900u, 2000u}) add(id);
   auto addStates = [&](const CONTROL_STATE* const* states, int32_t count) {
@@ -262,6 +262,7 @@ int32_t harekAnimationIds(uint32_t* out, int32_t capacity) {
   addStates(gHarekFightStates, gHarekFightStateCount);
   addStates(gHarekHitStates, gHarekHitStateCount);
   addStates(gHarekWallStates, gHarekWallStateCount);
+  addStates(gHarekSetPieceStates, gHarekSetPieceStateCount);
   // The climb starts its climbing and climb-off animations itself.
   for (uint32_t id : {1010u, 1060u, 1070u, 1071u}) add(id);
   // The strikes write their pairs' animations into their states as they are set up.

@@ -87,35 +87,13 @@ bool stateAiInSurrender(LEVEL_OBJECT*) {
 // placeholder until the front end's cheat flags land
 #include "ai/strikes.h"
 uint8_t gCheatFlag4 = 0;
-// placeholders until the hero's set pieces land: their
-// conditions never hold, and their states hand the hero back to the idle after half a second.
+// placeholder until the hero's grabs land: it hands the hero back to the idle after half a second
 #include "ai/harek.h"
-int32_t harekCondVorsaadLeap(LEVEL_OBJECT*, const CONTROL_TRANSITION*) {
-  PENDING_CALL();
-  return 0;
-}
-// placeholders until the set pieces and the grabs land: never ready
-int32_t harekCondVessalinthReady(LEVEL_OBJECT*, const CONTROL_TRANSITION*) {
-  PENDING_CALL();
-  return 0;
-}
-const CONTROL_STATE* harekBridgeVessalinth(LEVEL_OBJECT*, const CONTROL_STATE*) {
-  PENDING_CALL();
-  return nullptr;
-}
 namespace {
 const CONTROL_TRANSITION kPendingBack[] = {
     {&harekIdle, CS_TARGET_STATE, 0, 0, {csCond(CSCOND_TIME_IN_STATE_ABOVE, 512)}}};
 }
-#define HAREK_PENDING_STATE(n) const CONTROL_STATE n = {#n, 0, 0, 1, 1, kPendingBack, 1, 0, 0, 0, nullptr, 0};
-HAREK_PENDING_STATE(harekVorsaadSeq11000)
-HAREK_PENDING_STATE(harekGrabApproach)
-HAREK_PENDING_STATE(harekDrulmakGrabbedA)
-HAREK_PENDING_STATE(harekDrulmakGrabbedB)
-HAREK_PENDING_STATE(harekSetPieceHit3030)
-HAREK_PENDING_STATE(harekThrownOff9831)
-HAREK_PENDING_STATE(harekThrownOff9832)
-#undef HAREK_PENDING_STATE
+const CONTROL_STATE harekGrabApproach = {"harekGrabApproach", 0, 0, 1, 1, kPendingBack, 1, 0, 0, 0, nullptr, 0};
 // --- called by the navigation mesh and the collision pass ---
 #include "collision/navineeds.h"
 // placeholder until the shared AI's pushes land

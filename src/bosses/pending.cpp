@@ -290,3 +290,61 @@ void m3TurretAimAtTarget(LEVEL_OBJECT*, MISSION_TURRET*) { pending::recordf("m3T
 void m3TurretChooseState(LEVEL_OBJECT*, MISSION_TURRET*) { pending::recordf("m3TurretChooseState"); }
 VOID_ARENA_GAS_CLOUD gVoidArenaGasClouds[VOID_ARENA_GAS_CLOUDS];
 int32_t gVoidArenaGasGrenadesInFlight = 0;
+
+// --- called by the hero's set-piece states (ai/harekseqneeds.h) ---
+#include "ai/controlstate.h"
+#include "ai/harekseqneeds.h"
+// placeholders until the bosses and set pieces land: each module's callback in a hero state is
+// recorded and goes on; no module offers a state to grab into, none is ready, nothing carries him
+int32_t bossHeroStateCallback(int32_t module, int32_t step, LEVEL_OBJECT*, const CONTROL_STATE* state) {
+  pending::recordf("bossHeroStateCallback %d %d %s", int(module), int(step), state ? state->name : "none");
+  return 1;
+}
+const CONTROL_STATE* bossHeroGrabState(int32_t module, int32_t which) {
+  pending::recordf("bossHeroGrabState %d %d", int(module), int(which));
+  return nullptr;
+}
+int32_t vessalinthHeroReady() {
+  PENDING_CALL();
+  return 0;
+}
+int32_t vorsaadHeroLeapReady(LEVEL_OBJECT*) {
+  PENDING_CALL();
+  return 0;
+}
+int32_t gBossPhase = 0;
+bool drulmakFinalePoints(xmathVector*, xmathVector*, int32_t*) {
+  PENDING_CALL();
+  return false;
+}
+// the hold's escape comes after 10 s without the button
+float drulmakEscapeLimit() {
+  PENDING_CALL();
+  return 10.0f;
+}
+void drulmakNoteEscape(float time, LEVEL_OBJECT*) { pending::recordf("drulmakNoteEscape %.2f", double(time)); }
+int32_t drulmakChaseRoom() {
+  PENDING_CALL();
+  return 0;
+}
+LEVEL_OBJECT* squadLeaderObject() {
+  PENDING_CALL();
+  return nullptr;
+}
+LEVEL_OBJECT* setPieceHeroCarrier() {
+  PENDING_CALL();
+  return nullptr;
+}
+int32_t setPieceCarrierReleased() {
+  PENDING_CALL();
+  return 0;
+}
+int32_t kelvamorrTankRemembered() {
+  PENDING_CALL();
+  return 0;
+}
+void kelvamorrRememberTank(LEVEL_OBJECT*) { PENDING_CALL(); }
+LEVEL_OBJECT* setPieceFixedCharacter() {
+  PENDING_CALL();
+  return nullptr;
+}

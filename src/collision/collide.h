@@ -136,6 +136,14 @@ struct COLL_SYSTEM {
   float objectCheckTime = -10.0f;
   float nearestObjectGap = 0;
   xmathVector clawSegments[4][2]{};
+  // The hero's claws: the hit channels open this frame (scene-object event bits 16-19), the world
+  // times of the last object strike and of the last spark-surface look-up, that surface, and the
+  // surface of the last spark struck on the room.
+  uint32_t clawChannels = 0;
+  float clawStrikeTime = -10.0f;
+  float clawSurfaceTime = -10.0f;
+  uint32_t clawSurface = 0;
+  uint32_t clawSparkSurface = 0;
   int32_t inWitnessLoop = 0;
   LEVEL_OBJECT* lastFloorObject = nullptr;
   float timeOffFloorObject = 0;
@@ -182,6 +190,24 @@ int32_t collisionWitnessKind(const LEVEL_OBJECT* lobj2);
 // An object's first witness (linkWord bits 9-18, -1 for none) and its setter.
 int32_t collisionFirstWitness(const LEVEL_OBJECT* object);
 void collisionSetFirstWitness(LEVEL_OBJECT* object, int32_t index);
+
+// ---- the hero's claw contacts (collideclaws.cpp) ----
+// Segments 1 and 2 run from the shoulders to the claw tips (reaching half as far again with the
+// claws out), 3 and 4 are the legs; each is active while its hit channel (0x10000 << n) is open.
+void collisionUpdateClawPoints();
+// Whether the segment touches the room's collision (volumes for type 1, faces for type 0); on a
+// hit end becomes the hit point. Another type logs "Unknown collision type" and answers 0.
+int32_t collisionSegmentVsRoom(const xmathVector* start, xmathVector* end, ROOM* room, xmathVector* normal,
+                               float radius);
+// The surface for a spark: a floor's navigation triangle's (held for a second), 11 on a wall.
+uint32_t collisionGetClawSurface(const xmathVector* point, const xmathVector* normal, int32_t roomId);
+void collisionClawStrikeObjects(int32_t roomId);
+void collisionClawStrikeObject(LEVEL_OBJECT* hero, LEVEL_OBJECT* object, const xmathVector* point, int32_t hands);
+void collisionClawHitVehicleParts(LEVEL_OBJECT* hero, LEVEL_OBJECT* object);
+// Whether the tip of segment 1 (box grown by radius) or 2 lies in the box (in the matrix's frame
+// when given); point gets that tip.
+int32_t collisionClawSegmentsHitBox(const COLLISION_BOX* box, const xmathMatrix* matrix, float radius,
+                                    xmathVector* point);
 
 // ---- floors, lifts and walls ----
 struct SCENE_OBJECT;

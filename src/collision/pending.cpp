@@ -23,11 +23,6 @@ void roomDrawPlayerRoomDebug(int32_t) { PENDING_CALL(); }
 // --- called by the characters' shared routines and their motion ---
 #include "collision/aineeds.h"
 // --- called by rooms and level objects (floors, model collision, snapping, claw points) ---
-// placeholder until collision faces land: the claws hit nothing
-int32_t collisionHeroClawTestBox(LEVEL_OBJECT*, const xmathVector*, const xmathVector*) {
-  PENDING_CALL();
-  return 0;
-}
 
 // --- called by the navigation mesh and the collision pass ---
 #include "collision/navineeds.h"
@@ -39,10 +34,9 @@ float collisionCharacterVsObject(LEVEL_OBJECT*, LEVEL_OBJECT*) {
 void collisionPushBodyFromObjects(LEVEL_OBJECT*) { PENDING_CALL(); }
 // placeholder until falling objects and beam probes land
 void collisionRecordHeroWallNormal(const xmathVector*) { PENDING_CALL(); }
-// placeholder until falling objects and the hero's claw contacts land
+// placeholder until falling objects land
 void collisionStalactiteContact(LEVEL_OBJECT*, LEVEL_OBJECT*) { PENDING_CALL(); }
 void collisionHitByFallingObject(LEVEL_OBJECT*, LEVEL_OBJECT*, const xmathVector*) { PENDING_CALL(); }
-void collisionHeroClawContacts(LEVEL_OBJECT*) { PENDING_CALL(); }
 
 // --- called by line of sight ---
 #include "collision/losneeds.h"

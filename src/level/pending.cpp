@@ -138,3 +138,9 @@ void levelObjectMountDamage(LEVEL_OBJECT*, LEVEL_OBJECT*, float, float damage) {
 
 // placeholder until the level objects' shake record lands: the strength is recorded
 void levelObjectShake(LEVEL_OBJECT*, float strength) { pending::recordf("levelObjectShake %.3f", double(strength)); }
+
+// placeholder until the vehicles' damaged parts land: the part struck is recorded
+#include "level/vehicle.h"
+void vehicleClawPartHit(LEVEL_OBJECT*, int32_t bone, const xmathVector*) {
+  pending::recordf("vehicleClawPartHit %d", int(bone));
+}

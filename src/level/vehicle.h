@@ -89,6 +89,9 @@ void vehicleUpdateRotatingGun(LEVEL_OBJECT* vehicle, int32_t flag);
 void vehicleUpdateRailTarget(LEVEL_OBJECT* vehicle, int32_t flag);
 bool vehicleMovesStraight(const LEVEL_OBJECT* vehicle);
 void vehicleSpawnMuzzleFlash(LEVEL_OBJECT* vehicle, int32_t gun, float size);
+// The hero's claws struck one of the vehicle's parts (a bone whose id has bit 0x20) at the point.
+struct xmathVector;
+void vehicleClawPartHit(LEVEL_OBJECT* vehicle, int32_t bone, const xmathVector* point);
 
 #define VEHICLE_CALLBACKS(X)          \
   X(Condition, vehicleOnRail)         \

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -79,6 +80,7 @@ class WallRoom : public kind_test::KindRooms {
     heroType.typeIndex = -1;
     const int32_t h = m.addCharacterType("harek", heroType);
     m.addCharacter("hero", h, x, y, z, 0);
+    if (addToMission) addToMission(m);
     start(m);
     hero = Mission_CreateCharacter(&scene, test_support::missionRecordAddress(MT_CHARACTER, 0), 1, &heroModel->model);
     ASSERT_NE(hero, nullptr);
@@ -156,6 +158,8 @@ class WallRoom : public kind_test::KindRooms {
 
   std::unique_ptr<scene_test::OwnedModel> heroModel;
   LEVEL_OBJECT* hero = nullptr;
+  // What a test adds to the mission before it starts.
+  std::function<void(toollib::MissionWriter&)> addToMission;
   bool cameraSees = false;  // marks him seen by a camera every frame (his bounds are kept then)
   std::vector<std::string> seen;
 };

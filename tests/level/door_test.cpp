@@ -5,6 +5,8 @@
 #include <cstring>
 #include <string>
 
+#include "ai/harek.h"
+#include "collision/collide.h"
 #include "collision/portal.h"
 #include "core/platform/vyx/plat.h"
 #include "level/door.h"
@@ -196,6 +198,24 @@ TEST_F(Doors, TwoWeightsOf500OpenAPadThatGlowsForAShortWhile) {
   frames(20);
   EXPECT_EQ(d->isOpen, 1);
   EXPECT_FLOAT_EQ(d->padGlow, 0.0f) << "0.44 s have passed";
+}
+
+// The hero's claws on a claw door: a foot strike leaves it whole, a hand's strike takes a hit.
+TEST_F(Doors, AClawDoorIgnoresTheHerosFeetAndTakesTheHandsStrikes) {
+  LEVEL_OBJECT* door = buildDoor("DOOR_CLAW_A");
+  ASSERT_NE(door, nullptr);
+  DOOR* d = doorOf(door);
+  const uint32_t hits = (d->doorFlags & DOORF_CLAW_HITS) >> 15;
+  LEVEL_OBJECT* h = hero(9.0f, 0.0f);
+  ASSERT_NE(h, nullptr);
+  h->ai->charFlags |= HF_CLAWS_OUT;
+  const xmathVector at{10.0f, 1.0f, 0.0f};
+  collisionClawStrikeObject(h, door, &at, 0);
+  EXPECT_EQ((d->doorFlags & DOORF_CLAW_HITS) >> 15, hits) << "the feet do nothing";
+  gWorldTime += 0.25f;
+  collisionClawStrikeObject(h, door, &at, 1);
+  EXPECT_EQ((d->doorFlags & DOORF_CLAW_HITS) >> 15, hits - 1) << "a hand strikes it";
+  EXPECT_TRUE(d->doorFlags & DOORF_CLAWED);
 }
 
 // A claw door breaks after its 2 or 3 hits: it leaves its portal, which is open and see-through.

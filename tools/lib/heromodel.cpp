@@ -16,15 +16,16 @@ struct BoneDef {
   uint32_t id;
   std::array<float, 3> offset;
 };
-// Root, pelvis, spine, chest, neck, head; the legs; the arms with hands and claws.
+// Root, pelvis, spine, chest, neck, head; the legs; the arms (from the shoulders 0x8000 and
+// 0x10000, where the claw segments start) with hands and claws.
 const BoneDef kBones[] = {
     {-1, HERO_BONE_ROOT, {0, 0, 0}},        {0, 0x2, {0, 1.0f, 0}},      {1, 0x4, {0, 0.2f, 0}},
     {2, 0x8, {0, 0.3f, 0}},                 {3, 0x10, {0, 0.2f, 0}},     {4, HERO_BONE_HEAD, {0, 0.15f, 0}},
     {1, 0x20, {-0.15f, -0.1f, 0}},          {6, HERO_BONE_LEFT_FOOT, {0, -0.85f, 0}},
     {1, 0x40, {0.15f, -0.1f, 0}},           {8, HERO_BONE_RIGHT_FOOT, {0, -0.85f, 0}},
-    {3, 0x10000, {-0.25f, 0.1f, 0}},        {10, HERO_BONE_LEFT_HAND, {0, -0.55f, 0}},
+    {3, 0x8000, {-0.25f, 0.1f, 0}},        {10, HERO_BONE_LEFT_HAND, {0, -0.55f, 0}},
     {11, HERO_BONE_LEFT_CLAW, {0, -0.1f, 0.05f}},
-    {3, 0x20000, {0.25f, 0.1f, 0}},         {13, HERO_BONE_RIGHT_HAND, {0, -0.55f, 0}},
+    {3, 0x10000, {0.25f, 0.1f, 0}},         {13, HERO_BONE_RIGHT_HAND, {0, -0.55f, 0}},
     {14, HERO_BONE_RIGHT_CLAW, {0, -0.1f, 0.05f}},
 };
 constexpr int16_t kLeftClaw = 12, kRightClaw = 15;
@@ -34,7 +35,7 @@ bool inRange(uint32_t id, uint32_t a, uint32_t b) { return id >= a && id <= b; }
 bool loops(uint32_t id) {
   return id == 8946 || inRange(id, 8949, 8952) || inRange(id, 8954, 8957) || inRange(id, 803, 806) || id == 110 ||
          id == 111 || id == 265 || id == 921 || id == 5511 || id == 5512 || id == 503 || id == 502 || id == 532 ||
-         id == 507 || id == 527 || id == 1010;
+         id == 507 || id == 527 || id == 1010 || id == 8141 || id == 10061 || id == 8501;
 }
 bool isRise(uint32_t id) { return id == 1201 || id == 1203 || id == 1101 || id == 1105; }
 float durationOf(uint32_t id) {
@@ -45,6 +46,9 @@ float durationOf(uint32_t id) {
     case 1205: return 0.8f;
     case 1103: case 1107: case 2600: case 2770: return 0.6f;
     case 1700: case 1800: case 1900: case 2000: return 0.2f;
+    case 9924: return 3.0f;  // the Drulmak finale: the spike comes 2.1 s in
+    case 11020: return 2.0f;  // the scripted death
+    case 8160: case 8180: return 1.0f;
     default: return loops(id) ? 1.0f : 0.4f;
   }
 }
@@ -125,6 +129,18 @@ AnimSpec heroAnimSpec(uint32_t id) {
   if (id == 1202 || id == 1204 || id == 1102 || id == 1106) {
     // A landing: its feet touch the floor at its landing key, a fifth of a second in.
     a.channels.push_back({{0, 0, HERO_KEY_AIRBORNE}, {0, 6, 0}});
+  }
+  if (id == 8160 || id == 8180) {
+    // The Vessalinth knock-downs: the slam (event 0x100) at a fifth; the throw's lightning stops
+    // (0x200) at two fifths and the dust of his landing rises (0x400) at three fifths.
+    const uint16_t n = frames(a.duration);
+    if (id == 8160) {
+      a.channels.push_back({{0, 0, 0}, {0, uint16_t(n / 5), 0x100}, {0, uint16_t(n / 5 + 2), 0}});
+    } else {
+      a.channels.push_back({{0, 0, 0}, {0, uint16_t(n / 5), 0x100}, {0, uint16_t(n / 5 + 2), 0},
+                            {0, uint16_t(2 * n / 5), 0x200}, {0, uint16_t(2 * n / 5 + 2), 0},
+                            {0, uint16_t(3 * n / 5), 0x400}, {0, uint16_t(3 * n / 5 + 2), 0}});
+    }
   }
   if (const uint32_t ch = heroAttackChannels(id)) {
     // The strike: the channel raised over the middle, event 1 (the next move may follow) from half way.

@@ -585,6 +585,12 @@ void MissionWriter::writePlacedTables(ChunkBody& b) const {
     b.put32(o + 12, uint32_t(k.hitPoints));
     b.put32(o + 48, k.flags);
     b.put32(o + 96, k.word96);
+    b.put32(o + 40, uint32_t(k.type));
+    uint32_t bits;
+    std::memcpy(&bits, &k.strikeDamage, 4);
+    b.put32(o + 84, bits);
+    std::memcpy(&bits, &k.clawDamage, 4);
+    b.put32(o + 88, bits);
   }
   for (const ModelClassNames& n : modelClassNames) {
     if (n.modelClass < 0 || size_t(n.modelClass) >= modelClasses.size()) continue;
