@@ -112,6 +112,31 @@ class Snow : public kind_test::KindRooms {
   std::unique_ptr<test_support::ParticleDefs> defs;
 };
 
+TEST(SnowRecords, TheWritersSurfacesReadBack) {
+  toollib::NaviFloorPlan plan;
+  plan.rows = {"..", ".."};
+  toollib::NaviMeshSpec spec = toollib::naviFromFloorPlan(plan);
+  spec.snowTriangles = {1, 4, 6};
+  spec.snowSurfaces = {{{0, 1, 0}, -0.75f}, {{0.6f, 0.8f, 0}, -2.0f}};  // the third takes the default
+  const std::vector<uint8_t> body = toollib::naviMeshBytes(spec);
+  NAVI_MESH mesh;
+  std::string error;
+  ASSERT_TRUE(naviMeshParse(body.data(), body.size(), &mesh, &error)) << error;
+  ASSERT_EQ(mesh.snowRecords.size(), 3u);
+  EXPECT_EQ(mesh.snowTriangles, (std::vector<uint16_t>{1, 4, 6}));
+  const float distances[3] = {-0.75f, -2.0f, -toollib::kNaviSnowDefaultDepth};
+  const xmathVector normals[3] = {{0, 1, 0}, {0.6f, 0.8f, 0}, {0, 1, 0}};
+  for (size_t i = 0; i < 3; ++i) {
+    const NAVI_MESH_DATA::SNOW_RECORD& r = mesh.snowRecords[i];
+    EXPECT_FLOAT_EQ(r.distance, distances[i]) << i;
+    ASSERT_LT(r.normalIndex, mesh.normals.size());
+    EXPECT_FLOAT_EQ(mesh.normals[r.normalIndex].x, normals[i].x) << i;
+    EXPECT_FLOAT_EQ(mesh.normals[r.normalIndex].y, normals[i].y) << i;
+  }
+  mesh.triangles[4].surface = 5;
+  EXPECT_EQ(naviFindSnowRecord(&mesh, &mesh.triangles[4]), 1);
+}
+
 TEST_F(Snow, TheDepthUnderTheAheadPoint) {
   snowRooms();
   // The ahead point a quarter along +x stays in the character's own triangle of the plan.
