@@ -157,7 +157,7 @@ void floorEffects(LEVEL_OBJECT* o) {
   AI_DATA* a = o->ai;
   if (!o->floor || (o->flags & LO_NO_FLOOR)) return;
   if (o->floorSurface == 5) {
-    a->floorEffect = effectsSnowTrail(o);
+    a->floorEffect = effectsUpdateSnowTrough(o);
   } else if (o->floorSurface == 15) {
     a->floorEffect = 0;
     if (gVorsaadFightActive && (o->flags & 1) && o->sceneObject) {

@@ -154,6 +154,8 @@ void heightUpdateObjectFloor(LEVEL_OBJECT* o) {
   if (!(o->flags & (kLostMesh | kSkipFloorA | kSkipFloorB))) {
     if (gVorsaadFightActive && o->typeId == 20 && gVorsaadFlying) return;
     if (!o->floor) naviRefreshObjectTriangle(o, 0);
+    // The floor's surface id, which the footsteps and the floor effects read.
+    o->floorSurface = o->floor ? uint8_t(o->floor->surface & 0x1F) : 0;
     if (np) o->floorHeight = naviGetTriangleHeight(o->floor, np->m[12], np->m[14]);
   }
   if (o->floorContactHeight > o->floorHeight) heightUseFloorContact(o);

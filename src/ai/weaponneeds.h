@@ -17,8 +17,7 @@ void effectsDrawBeam(CAMERA* camera, const xmathVector* from, const xmathVector*
                      uint8_t b, uint8_t a);
 void effectsMuzzleFlash(SCENE_OBJECT* weapon, const xmathVector* offset, float scale);
 void effectsRicochetSparks(const xmathVector* point, const xmathVector* direction, int32_t room);
-void bulletImpactHit(int32_t room, const xmathVector* point, const xmathVector* normal, int32_t sparkChance,
-                     const xmathVector* direction);
+#include "psys/bulletimpact.h"  // bulletImpactHit
 void effectsDustCloud(const xmathVector* point, int32_t room);
 // A shot striking a character at a point of a bone (index), travelling along the direction.
 void effectsCharacterImpact(LEVEL_OBJECT* character, const xmathVector* point, const xmathVector* direction,

@@ -228,7 +228,12 @@ bool naviMeshParse(const uint8_t* bytes, size_t size, NAVI_MESH* out, std::strin
     }
   }
   m.snowTriangles.resize(size_t(snowCount));
-  for (int32_t i = 0; i < snowCount; ++i) m.snowTriangles[size_t(i)] = le::u16(bytes + snowAt + 8 * size_t(i));
+  m.snowRecords.resize(size_t(snowCount));
+  for (int32_t i = 0; i < snowCount; ++i) {
+    const uint8_t* rec = bytes + snowAt + 8 * size_t(i);
+    m.snowTriangles[size_t(i)] = le::u16(rec);
+    m.snowRecords[size_t(i)] = {le::u16(rec + 2), le::f32(rec + 4)};
+  }
   if (!faceSetParse(bytes, size, 44, uint32_t(normalCount), &m.faces, error)) return false;
   m.handrails.resize(size_t(handrailCount));
   for (int32_t i = 0; i < handrailCount; ++i)

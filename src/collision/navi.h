@@ -27,7 +27,8 @@
 // Face group (36): f32[3] min, f32[3] max; u16 face count; u16 first index; u32 runs offset
 //   (u16 run lengths summing to the count); u32 unused.
 // Face (52): u32 normal; f32[3] V0, V1, V2; u32[3] edge-plane normals.
-// Snow record (8): u16 triangle index, then the snow effect's bytes.
+// Snow record (8): u16 triangle index, then the snow effect's bytes: u16 the index of the snow
+//   surface's normal (in the normals), f32 the surface's distance (n . p + distance = 0).
 // Zone box (36): f32[3] min, f32[3] max, then three words of their users.
 #include <cstddef>
 #include <cstdint>
@@ -156,6 +157,12 @@ struct NAVI_MESH_DATA {
   std::vector<xmathVector> vertices;
   std::vector<xmathVector> normals;
   std::vector<uint16_t> snowTriangles;  // the snow records' triangle indexes, in record order
+  // The snow records' own bytes, in record order, as read (the snow effect checks them).
+  struct SNOW_RECORD {
+    uint16_t normalIndex = 0;
+    float distance = 0;
+  };
+  std::vector<SNOW_RECORD> snowRecords;
   FACE_SET faces;
   std::vector<FACE_SET> handrails;
   std::vector<FACE_SET> walls;

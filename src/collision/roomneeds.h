@@ -117,10 +117,6 @@ extern int32_t gGameCamTargetId;
 // Effects (psys).
 extern int32_t gSensesState;  // 0 off, 1 switching on, 2 switching off, 3 on
 void miscEffectsDrawViewCone(const xmathMatrix* matrix, float halfAngle, float length, float aspect);
-void* attachedEffectCreate(LEVEL_OBJECT* object);
-void attachedEffectStart(void* effect);
-void attachedEffectUpdate(LEVEL_OBJECT* object);
-void attachedEffectDraw(LEVEL_OBJECT* object);
 void effectsRemoveGroundMarker(LEVEL_OBJECT* object);
 void effectsDamageSparks(LEVEL_OBJECT* object, float healthFraction);
 void effectsSnapRoomScreenFx(CAMERA* camera);

@@ -159,6 +159,7 @@ void gameLevelInit(int32_t firstStart) {
   footprintFreeBanks();
   effectsSetCamera(gCurrentCamera);
   screenfxReset();
+  screenfxInitCrystalShapes();
   screenfxSetDefaults();
   gFlow.levelStarted = 1;
   effectsResetState();
@@ -202,7 +203,7 @@ void gameLevelShutdown(int32_t releaseMission) {
     plat_noop_end_set(int32_t(gMission & 0xFFFF));
   }
   levelObjectReleaseAll();
-  bulletImpactReleaseAll();
+  bulletImpactFree();
   projectileReleaseAll();
   gobjKillAll();
   roomReleaseRenderObjects();
@@ -329,7 +330,7 @@ void gameUpdate() {
   gobjFlushKilled();
   gameAlarmLighting();
   glassUpdateFencePieces();
-  snowUpdate();
+  effectsUpdateSnow();
   electricGridUpdate();
   pickupHeroActivate(0);
   gameHeartbeatRumble();

@@ -249,7 +249,7 @@ void gameInstallHooks() {
       [](LEVEL_OBJECT* l) { return (l->worldFlags & LEVEL_OBJECT_OUT_OF_WORLD) != 0; }, effectsDrawSnow,
       glassDrawObject, [](CAMERA* c, int32_t, int32_t) { screenfxDrawPortalQuads(c); }, particlemgr_render,
       hemisphere_draw_all, torus_draw_all, [](CAMERA* c) { screenfxDrawFieldEffects(c, 0); },
-      screenfxDrawCharacterEffects, [](CAMERA* c, float vision) { screenfxDrawOverlays(c, nullptr, vision); },
+      [](CAMERA* c) { screenfxDrawIceShards(c, 0); }, [](CAMERA* c, float vision) { screenfxDrawOverlays(c, nullptr, vision); },
       aiObjectDrawSecurityCameras,
       roomDrawViewCones, drawNpcViewCones, losTestRoomGeometryCode, [] { return gShowSoundStats != 0; },
       sndsysDrawStats});

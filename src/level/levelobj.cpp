@@ -20,6 +20,7 @@
 #include "level/mission.h"
 #include "psys/electricgrid.h"
 #include "psys/lightning.h"
+#include "psys/scent.h"
 #include "render/camera.h"
 #include "render/light.h"
 #include "render/model.h"
@@ -261,8 +262,7 @@ bool colourPulseRuns(const LEVEL_OBJECT* o) { return o->sceneObject && (o->scene
 // or red glow pulses while it is not off.
 void sensesHighlight(LEVEL_OBJECT* o) {
   if ((o->worldFlags & 0x4) && (gSensesState == 1 || gSensesState == 3) && !o->effects) {
-    o->effects = attachedEffectCreate(o);
-    if (o->effects) attachedEffectStart(o->effects);
+    if (scentInit(o)) scentStart(o);
   }
   if (gSensesState == 0) {
     if (colourPulseRuns(o)) levelObjectStopColourPulse(o);
@@ -303,7 +303,7 @@ void firstLoopLiveObject(LEVEL_OBJECT* o) {
   }
   if (o->typeFlags & 0x1000000) taskRescueUpdate(o);
   if (o->worldFlags & 0x3000004) sensesHighlight(o);
-  if (o->effects) attachedEffectUpdate(o);
+  if (o->effects) scentUpdate(o);
   if (colourPulseRuns(o)) levelObjectStepColourPulse(o);
   if ((o->typeFlags & 0x100000) && o->maxHealth > 0) {
     const float fraction = o->health / o->maxHealth;
@@ -381,7 +381,7 @@ void levelObjectUpdateVisualEffects() {
   for (LEVEL_OBJECT* o = gLevelObjectList; o; o = o->next) {
     if (destroyed(o)) continue;
     if (o->postUpdate) o->postUpdate(o);
-    if (o->effects) attachedEffectDraw(o);
+    if (o->effects) scentDraw(o);
     AI_DATA* ai = o->ai;
     if (!ai) continue;
     const bool spared = o == gPlayerLevelObject && (ai->heroFlags & 0x20000);

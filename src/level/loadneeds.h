@@ -25,7 +25,6 @@ void WepControl_KillInLevelGroup(LEVEL_GROUP* group);
 void footprintsRemoveInGroup(LEVEL_GROUP* group);
 // Effects (psys/pending.cpp).
 void psysRemoveInGroup(LEVEL_GROUP* group);
-void bulletDecalsRemoveInGroup(LEVEL_GROUP* group);
 void effectsReleaseGroupEffect(LEVEL_GROUP* group);
 // Set pieces (bosses/pending.cpp).
 void miscAiStopCoolants(LEVEL_GROUP* group);

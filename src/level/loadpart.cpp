@@ -30,6 +30,7 @@
 #include "level/loadneeds.h"
 #include "level/mission.h"
 #include "level/missionneeds.h"
+#include "psys/bulletimpact.h"
 #include "psys/effects.h"
 #include "psys/electricgrid.h"
 #include "render/all.h"
@@ -816,7 +817,7 @@ void Mission_UnloadLevelGroup(LEVEL_GROUP* group) {
     }
     gMadeTriggerBoxes[i].made = false;
   }
-  bulletDecalsRemoveInGroup(group);
+  bulletImpactForgetLevelGroup(group);
   WepControl_KillInLevelGroup(group);
   ffieldKillInLevelGroup(group);
   arenaRemoveGroupPieces(group);

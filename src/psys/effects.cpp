@@ -315,7 +315,7 @@ void effectsInit(int32_t loadModels) {
     effectsLoadDebrisModels();
   }
   const uint32_t mission = gMission & 0xFFFF;
-  if (mission >= 1 && mission <= 3) effectsSetupSnowSystem();
+  if (mission >= 1 && mission <= 3) effectsInitSnow();
   effectsInitStrikeGhost();
   effectsResetPickupView();
   screenfxClearBlur();

@@ -34,11 +34,8 @@ void miscEffectsClearSparks();
 void miscEffectsPass();
 void miscEffectsFadeStep(FADE_RECORD* fade);
 void screenfxSetDefaults();
-void bulletImpactInit();
-void bulletImpactReleaseAll();
-void bulletImpactDraw();
-void snowUpdate();
-void effectsFreeSnowSystem();
+#include "psys/bulletimpact.h"
+#include "psys/snow.h"
 void lightningDrawAll();
 void swipeTrailDrawAll(CAMERA* camera);
 // Fractal noise channels (the camera shake samples them over world time).
@@ -59,14 +56,10 @@ void effectsDrawSceneFlash(const uint32_t parameters[3], float strength, float f
 // Starts the named particle effect at the position, turned to the heading.
 struct xmathVector;
 void create_particle_system(const char* name, const xmathVector* position, float heading);
-// The snow trail of a character on snow; answers its depth.
-float effectsSnowTrail(LEVEL_OBJECT* character);
 
 // ---- what the world render pass draws and reads of the effects ----
 // The senses view's state and force flag and the blur strength are in psys/senses.h and
 // psys/screenfx.h.
-void effectsDrawSnow(CAMERA* camera);
-void screenfxDrawCharacterEffects(CAMERA* camera);
 // A screen sparkle at a point of the virtual screen (the HUD's dog-tag pop-up starts one).
 void miscEffectsStartScreenSparkle(float x, float y, float size, float speed);
 

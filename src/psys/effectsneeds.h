@@ -10,7 +10,6 @@ struct LEVEL_OBJECT;
 
 void effectsClearDebrisTable();
 void effectsLoadDebrisModels();
-void effectsSetupSnowSystem();
 void glassSmashInRadius(int32_t roomId, const xmathVector* point, float radius);
 // Knocks back characters near the point (the level objects' push of a blast or shockwave).
 void levelObjectShockwavePush(LEVEL_OBJECT* source, const xmathVector* point, int32_t room, float strength);

@@ -391,6 +391,10 @@ void hemisphere_fade(uint32_t handle, float seconds) {
   hemisphereBuildColours(h);
 }
 
+void hemisphere_build_colours(uint32_t handle) {
+  if (HEMISPHERE* h = hemisphere_get(handle)) hemisphereBuildColours(h);
+}
+
 void hemisphere_kill(uint32_t handle) {
   if (HEMISPHERE* h = hemisphere_get(handle)) h->flags |= FXPRIM_DEAD;
 }

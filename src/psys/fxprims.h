@@ -95,6 +95,8 @@ uint32_t hemisphere_create(const void* frame, const xmathVector* offset, float r
 // dies; 0: out at once.
 void hemisphere_fade(uint32_t handle, float seconds);
 void hemisphere_kill(uint32_t handle);
+// Rebuilds the vertex colours from the alpha and the opacity (after the opacity changed).
+void hemisphere_build_colours(uint32_t handle);
 int32_t hemisphere_exists(uint32_t handle);
 HEMISPHERE* hemisphere_get(uint32_t handle);
 void hemisphere_update_all();

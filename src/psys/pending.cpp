@@ -18,35 +18,15 @@ uint32_t gEffectsSwitch = 1;
 // snow and lightning land
 void effectsResetState() { PENDING_CALL(); }
 void screenfxSetDefaults() { PENDING_CALL(); }
-void bulletImpactInit() { PENDING_CALL(); }
-void bulletImpactReleaseAll() { PENDING_CALL(); }
-void bulletImpactDraw() { PENDING_CALL(); }
-void snowUpdate() { PENDING_CALL(); }
-void effectsFreeSnowSystem() { PENDING_CALL(); }
 // placeholder until the scene flash lands
 void effectsDrawSceneFlash(const uint32_t*, float, float, uint16_t) { PENDING_CALL(); }
 
-// placeholders until the character effects land
-float effectsSnowTrail(LEVEL_OBJECT*) {
-  PENDING_CALL();
-  return 0.0f;
-}
 
 // --- called by rooms and level objects (view cones, senses highlight, effects, electric floors) ---
 // placeholder until the senses view, view cones, attached effects and lightning land
 #include "collision/roomneeds.h"
-void* attachedEffectCreate(LEVEL_OBJECT*) {
-  PENDING_CALL();
-  return nullptr;
-}
-void attachedEffectStart(void*) { PENDING_CALL(); }
-void attachedEffectUpdate(LEVEL_OBJECT*) { PENDING_CALL(); }
-void attachedEffectDraw(LEVEL_OBJECT*) { PENDING_CALL(); }
 void effectsDamageSparks(LEVEL_OBJECT*, float) { PENDING_CALL(); }
 
-// placeholder until the effects that the world render pass draws land
-void effectsDrawSnow(CAMERA*) { PENDING_CALL(); }
-void screenfxDrawCharacterEffects(CAMERA*) { PENDING_CALL(); }
 
 // --- called by the navigation mesh and the collision pass ---
 #include "collision/navineeds.h"
@@ -76,7 +56,6 @@ float gEffectsScreenTimer = 0.0f;
 #include "level/loadneeds.h"
 // placeholder until the group removals of the effects land
 void psysRemoveInGroup(LEVEL_GROUP*) { PENDING_CALL(); }
-void bulletDecalsRemoveInGroup(LEVEL_GROUP*) { PENDING_CALL(); }
 void effectsReleaseGroupEffect(LEVEL_GROUP*) { PENDING_CALL(); }
 
 // --- called by the kills and falls of level objects ---
@@ -89,7 +68,6 @@ void effectsObjectLandingPuff(LEVEL_OBJECT*, float) { PENDING_CALL(); }
 #include "ai/weaponneeds.h"
 // placeholders until the game effects of shots and impacts land
 void effectsRicochetSparks(const xmathVector*, const xmathVector*, int32_t) { PENDING_CALL(); }
-void bulletImpactHit(int32_t, const xmathVector*, const xmathVector*, int32_t, const xmathVector*) { PENDING_CALL(); }
 
 // placeholder until the security cameras' effects land
 #include "level/securityneeds.h"
@@ -101,7 +79,6 @@ void lightningCreateModelObject(ROOM*, const void*, const char*) { PENDING_CALL(
 // --- called by the game effects (psys/effectsneeds.h) ---
 #include "psys/effectsneeds.h"
 // placeholders until the snow, the pickup view and the screen blur land
-void effectsSetupSnowSystem() { PENDING_CALL(); }
 // --- called by the placed-object kinds (ai/kindneeds.h) ---
 #include "ai/kindneeds.h"
 // placeholder until the hero's hit-effect slot lands

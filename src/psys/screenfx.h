@@ -73,3 +73,59 @@ bool screenfxLinkEnds(const VorsaadFX* link, int32_t buffer, xmathVector* a, xma
 // when the link points away from the camera; false (nothing drawn) when a and b coincide.
 bool screenfxLinkRings(const CAMERA* camera, const xmathVector* a, const xmathVector* b, float size, float strength,
                        xmathMatrix matrices[5], float fades[5]);
+
+// ---- ice crystal shards ----
+// The ice stalactites are drawn as procedural double pyramids that bend the picture behind them:
+// a whole one as one large crystal, a shattered one as up to seven small crystals, one on each
+// bone of its broken model. Each registered render object is drawn for the camera in four passes:
+// refraction through the effects buffer, highlight, lit faces with their sprites, and for whole
+// crystals a glow on the ice floor below.
+constexpr int32_t CRYSTAL_SHAPE_COUNT = 7;
+constexpr int32_t CRYSTAL_MAX_SIDES = 6;
+struct CRYSTAL_SHAPE {
+  int32_t sides = 0;  // 3..6
+  float apex = 0, girdle = 0, radius = 0;
+  float vertices[CRYSTAL_MAX_SIDES][4][3] = {};  // per side: upper tip, girdle at a_i, at a_i+1, lower tip
+  float uvs[CRYSTAL_MAX_SIDES][6][2] = {};       // upper triangle, then lower
+  float vertexNormals[CRYSTAL_MAX_SIDES][6][3] = {};
+  float faceNormals[CRYSTAL_MAX_SIDES][2][3] = {};  // upper, lower
+};
+extern CRYSTAL_SHAPE gCrystalShapes[CRYSTAL_SHAPE_COUNT];
+// Per colour type 0..3: refraction tint, highlight, lit face, floor glow (RGBA; the glow's alpha 64).
+extern uint8_t gCrystalColours[4][4][4];
+
+// What the shard drawing reads of a stalactite: the head of the record the stalactite hangs on
+// its level object's kindData.
+constexpr int32_t STALACTITE_SHATTERED = 4;
+constexpr int32_t STALACTITE_MAX_PARTS = 7;
+struct ICE_STALACTITE {
+  int32_t state = 0;       // 4: shattered, drawn part by part
+  int32_t shape = 0;       // the whole crystal's shape, 0..3
+  int32_t colourType = 0;  // 0..3
+  int32_t partCount = 0;   // at most 7
+  uint8_t partShapes[STALACTITE_MAX_PARTS] = {};  // 4..6
+  uint8_t faceTextures[2 * CRYSTAL_MAX_SIDES] = {};  // 0..3: side i upper 2i, lower 2i + 1
+};
+
+constexpr int32_t ICE_SHARD_MAX = 42;
+struct ICE_SHARD_LIST {
+  SCENE_OBJECT* objects[ICE_SHARD_MAX] = {};
+  int32_t count = 0;
+};
+extern ICE_SHARD_LIST gIceShards;
+// One byte per drawn triangle in drawing order, 1 when it faces away.
+extern uint8_t gIceShardFaceFlags[ICE_SHARD_MAX * STALACTITE_MAX_PARTS * 2 * CRYSTAL_MAX_SIDES];
+constexpr float ICE_FLOOR_HEIGHT = -96.99f;
+
+void screenfxInitCrystalShapes();
+void screenfxBuildCrystalShape(CRYSTAL_SHAPE* shape, int32_t sides, float apex, float girdle, float radius);
+// A 43rd shard is the failed check "Too many shards\n" and is not added.
+void screenfxAddIceShard(SCENE_OBJECT* object);
+void screenfxRemoveIceShard(SCENE_OBJECT* object);
+void screenfxReplaceIceShard(SCENE_OBJECT* old, SCENE_OBJECT* replacement);
+void screenfxDrawIceShards(CAMERA* camera, int32_t flag);
+// The stalactite a registered object draws (null when it has none).
+const ICE_STALACTITE* screenfxShardStalactite(const SCENE_OBJECT* object);
+// The screen cross product of a triangle in the 0..1 screen: 0 or more draws an upper triangle,
+// below 0 a lower one.
+float screenfxShardCross(const float a[2], const float b[2], const float c[2]);

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "psys/bulletimpact.h"
 #include "ai/Stateai.h"
 #include "ai/harek.h"
 #include "ai/stateaineeds.h"
@@ -157,6 +158,7 @@ TEST_F(Weapons, ThePoolHoldsTwoHundredAndGivesSlotsBackAtTheFrame) {
 TEST_F(Weapons, AShotLivesUntilItsWallAndCrossesTheRoomsOnItsWay) {
   makeWith({});
   walledRooms();
+  bulletImpactInit();  // as the level's start makes the decal ring
   // A first pass: from here on each pass is 1/60 s.
   test_support::TestClock::now += 16666667ull;
   frames(1);
@@ -177,6 +179,7 @@ TEST_F(Weapons, AShotLivesUntilItsWallAndCrossesTheRoomsOnItsWay) {
     EXPECT_NEAR(s->record->life, r.life, 1e-4f);
     EXPECT_EQ(projectileHitKind(s->record), HIT_GEOMETRY);
     pending::clear();
+    const int16_t marks = gBulletDecals.used;
     int steps = 0;
     while ((s->flags & PROJECTILE_LIVE) && steps < 60) {
       test_support::TestClock::now += 16666667ull;
@@ -185,8 +188,9 @@ TEST_F(Weapons, AShotLivesUntilItsWallAndCrossesTheRoomsOnItsWay) {
     }
     EXPECT_EQ(steps, int(std::ceil(r.life * 60 - 1e-3f)));
     EXPECT_EQ(projectileRoom(s->record), r.lastRoom);
-    EXPECT_EQ(test_support::count(pending::calls(), "bulletImpactHit"), 1u) << "the wall takes a mark";
+    EXPECT_EQ(gBulletDecals.used, marks + 1) << "the wall takes a mark";
   }
+  bulletImpactFree();
 }
 
 // A hit counts only while the shot can still reach it: strictly more than the distance plus 0.3

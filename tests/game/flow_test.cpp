@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "camera/dcam.h"
+#include "psys/bulletimpact.h"
+#include "psys/snow.h"
 #include "psys/glass.h"
 
 #include <cmath>
@@ -117,8 +119,10 @@ TEST_F(Flow, LevelStartResetsAndStartsEveryModuleInOrder) {
   EXPECT_EQ(gRoomCount, 0);
   EXPECT_EQ(gGlassPaneCount, 0) << "the glass pools start empty";
   EXPECT_EQ(gGlassShardCount, 0);
-  EXPECT_TRUE(exactSteps(calls, {"bulletImpactInit",
-                                 "effectsSetupSnowSystem", "screenfxSetDefaults", "effectsResetState"}));
+  EXPECT_TRUE(exactSteps(calls, {"screenfxSetDefaults", "effectsResetState"}));
+  // The decal ring and, on a snow mission, the snow system are made with the level.
+  EXPECT_NE(gBulletDecals.decals, nullptr);
+  EXPECT_TRUE(gSnow.setUp);
   // Path search starts with its passes switched on, no long search and no query running.
   EXPECT_EQ(gPathState, PATH_STATE_PUSH_OUT | PATH_STATE_SMOOTH | PATH_STATE_DETOUR);
   EXPECT_EQ(gPathSearchRunning, 0);
@@ -203,9 +207,7 @@ TEST_F(Flow, FrameUpdateRunsItsStepsInOrder) {
                                  "heroSelectTarget",
                                  // per level object: the player (the face-level checks are built)
                                  // the vitals
-                                 "harekIsAirborne", "harekNavigationRefresh",
-                                 // after the world update (and the game camera, none in this level)
-                                 "snowUpdate"}));
+                                 "harekIsAirborne", "harekNavigationRefresh"}));
   EXPECT_EQ(count(calls, "drulmakHudStep"), 0u);
 
   // A cutscene script holds the whole update.
@@ -234,7 +236,7 @@ TEST_F(Flow, DrawRunsItsStepsInOrderAndNothingBeforeTheNextMission) {
   Names calls = pending::calls();
   EXPECT_TRUE(exactSteps(calls, {"drulmakArenaDraw", "drulmakArenaDraw2",
                                  "miscMissionObjectsDraw",
-                                 "rewardMessagesDraw", "harekDrawEffects", "bulletImpactDraw",
+                                 "rewardMessagesDraw", "harekDrawEffects",
                                  "roomDrawPlayerRoomDebug",
                                  "cogDraw",
                                  "gunshipDrawTargetMarker"}));
@@ -254,7 +256,8 @@ TEST_F(Flow, ShutdownReleasesTheLevelInOrder) {
   pending::clear();
   gameLevelShutdown(1);
   Names calls = pending::calls();
-  EXPECT_TRUE(exactSteps(calls, {"bulletImpactReleaseAll", "effectsFreeSnowSystem"}));
+  EXPECT_EQ(gBulletDecals.decals, nullptr) << "the decal ring is freed";
+  EXPECT_FALSE(gSnow.setUp) << "and the snow system";
   // The mission's particle definitions are unlinked, the common ones kept.
   EXPECT_NE(particlemgr_find_def("set0"), nullptr);
   EXPECT_EQ(particlemgr_find_def("set4"), nullptr);
@@ -279,12 +282,12 @@ TEST_F(Flow, CoveringTheGameDoesNothingAndPoppingItShutsTheLevelDown) {
   mainPushHandler(&gGameHandler);
   pending::clear();
   mainPushHandler(&gPauseMenu1Handler);
-  EXPECT_EQ(count(pending::calls(), "bulletImpactReleaseAll"), 0u);
+  EXPECT_NE(gBulletDecals.decals, nullptr) << "the level stays";
   mainPopHandler();  // the pause menu goes: the game resumes without a new level
   EXPECT_EQ(count(pending::calls(), "glassInit"), 0u);
   EXPECT_EQ(mainCurrentHandler(), &gGameHandler);
   mainPopHandler();
-  EXPECT_EQ(count(pending::calls(), "bulletImpactReleaseAll"), 1u);
+  EXPECT_EQ(gBulletDecals.decals, nullptr) << "the level is shut down";
   EXPECT_EQ(gameFlowState().levelStarted, 0u);
 }
 
@@ -330,9 +333,9 @@ TEST_F(Flow, LeavingGoesToTheNextMissionOrBackToTheFrontEnd) {
     EXPECT_EQ(gScore, 0);
     EXPECT_EQ(gScoreShown, 0);
     EXPECT_EQ(gScoreExtra, 0);
-    EXPECT_EQ(count(calls, "bulletImpactReleaseAll"), 1u);  // the level was shut down either way
     if (c.nextMission) {
-      EXPECT_TRUE(inOrder(calls, {"bulletImpactReleaseAll", "glassInit"}));  // a new level
+      EXPECT_NE(gBulletDecals.decals, nullptr);  // a new level
+      EXPECT_EQ(gameFlowState().levelStarted, 1u);
       EXPECT_EQ(gMission & 0xFFFFu, 2u);
       EXPECT_EQ(gStartPoint, gMissionStartPoints[2]);
       EXPECT_EQ(mainCurrentHandler(), &gGameHandler);
@@ -340,6 +343,7 @@ TEST_F(Flow, LeavingGoesToTheNextMissionOrBackToTheFrontEnd) {
       EXPECT_EQ(gFrontEndResumes, 0);
     } else {
       EXPECT_EQ(count(calls, "glassInit"), 0u);
+      EXPECT_EQ(gBulletDecals.decals, nullptr) << "the level was shut down";
       EXPECT_EQ(mainCurrentHandler(), &gTestFrontEnd);
       EXPECT_EQ(mainHandlerDepth(), 1);
       EXPECT_EQ(gFrontEndResumes, 1);

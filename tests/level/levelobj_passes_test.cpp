@@ -334,13 +334,13 @@ TEST_F(LevelObjectPassTest, TheSensesGlowFollowsTheView) {
   gSensesState = 1;
   LEVEL_OBJECT* o = make();
   o->worldFlags |= 0x4;
-  pending::clear();
   levelObjectUpdateAll();
-  EXPECT_EQ(count(pending::calls(), "attachedEffectCreate"), 1u) << "a senses effect while the view comes on";
+  EXPECT_NE(o->effects, nullptr) << "a scent trail while the view comes on";
   gSensesState = 2;
-  pending::clear();
+  LEVEL_OBJECT* later = make();
+  later->worldFlags |= 0x4;
   levelObjectUpdateAll();
-  EXPECT_EQ(count(pending::calls(), "attachedEffectCreate"), 0u) << "none while it goes off";
+  EXPECT_EQ(later->effects, nullptr) << "none while it goes off";
 }
 
 TEST_F(LevelObjectPassTest, DamageEffectsRunInTheMiddleBandOfHealth) {

@@ -617,6 +617,15 @@ DemoBundle demoParticleSet() {
       burst("oilbarrelexplo", {0xFFA020, 0xC04010, 0x302020}, 28, 50, 0.1f, 1.0f),
       burst("masonrydust", {0xB0A890, 0x908878}, 10, 40, 0.02f, 0.3f),
   };
+  // The shots' and the snow's effects: sparks off a wall, snow thrown up by a shot, by a furrow
+  // and by a landing, and the vortex's debris.
+  const PsysDefDesc gameEffects[] = {
+      burst("bulletwallspark", {0xFFF0C0, 0xFFB060}, 6, 12, 0.08f, 0.04f),
+      burst("m1bullethitsnow", {0xFFFFFF, 0xE8F0F8}, 10, 30, 0.03f, 0.2f),
+      burst("m1snowtrough", {0xFFFFFF, 0xE8F0F8}, 4, 30, 0.02f, 0.15f),
+      burst("m1snowslam", {0xFFFFFF, 0xE8F0F8}, 12, 40, 0.03f, 0.3f),
+      burst("tornadodebris", {0x806040, 0x605040, 0x404040}, 16, 60, 0.06f, 0.2f),
+  };
   // The weather: camera-locked rain and snow wrapped into a cube round the camera, and the
   // windscreen's drops, flakes and noise on the lens.
   auto weatherDef = [](const char* name, uint32_t flags, std::vector<uint32_t> palette, float speed,
@@ -654,6 +663,7 @@ DemoBundle demoParticleSet() {
   ChunkStream s;
   for (const PsysDefDesc* d : {&dust, &blood, &spark}) s.chunk("PSYS", writePsys(*d).body);
   for (const PsysDefDesc& d : hits) s.chunk("PSYS", writePsys(d).body);
+  for (const PsysDefDesc& d : gameEffects) s.chunk("PSYS", writePsys(d).body);
   for (const PsysDefDesc& d : weather) s.chunk("PSYS", writePsys(d).body);
   s.term();
   return {"data\\effects\\m0particle.all", s.bytes()};

@@ -75,8 +75,9 @@ std::vector<DemoBundle> demoTexturePacks();
 std::vector<DemoBundle> demoSpriteSet();
 
 // The start-up's particle set 0, "data\\effects\\m0particle.all": the shared one-shot effects
-// "dustcloud", "bloodmist" (with a death definition) and "clawspark" (with a flare), all on the
-// sprite page's soft "puff" picture (id 100).
+// "dustcloud", "bloodmist" (with a death definition) and "clawspark" (with a flare), the hit
+// bursts, the wall spark, the snow of shots, furrows and landings, the vortex's debris and the
+// weather, all on the sprite page's soft "puff" picture (id 100).
 DemoBundle demoParticleSet();
 // The front end's particle set 9, "data\\effects\\m9particle.all": the glow "FEPSBOT" below the
 // back sphere, on the same "puff" picture.

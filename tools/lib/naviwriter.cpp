@@ -236,7 +236,22 @@ std::vector<uint8_t> naviMeshBytes(const NaviMeshSpec& spec) {
   const size_t verticesAt = body.reserve(spec.vertices.size() * 12);
   for (size_t k = 0; k < spec.vertices.size(); ++k) body.vec(verticesAt + 12 * k, spec.vertices[k]);
   const size_t snowAt = body.reserve(spec.snowTriangles.size() * NAVI_SNOW_RECORD_SIZE);
-  for (size_t k = 0; k < spec.snowTriangles.size(); ++k) body.u16(snowAt + 8 * k, spec.snowTriangles[k]);
+  for (size_t k = 0; k < spec.snowTriangles.size(); ++k) {
+    body.u16(snowAt + 8 * k, spec.snowTriangles[k]);
+    // The snow's surface plane: given, else the triangle's own plane raised by the default depth.
+    xmathVector n{0, 1, 0};
+    float d = 0.0f;
+    if (k < spec.snowSurfaces.size()) {
+      n = spec.snowSurfaces[k].normal;
+      d = spec.snowSurfaces[k].distance;
+    } else if (spec.snowTriangles[k] < spec.triangles.size()) {
+      const NaviTriangleSpec& t = spec.triangles[spec.snowTriangles[k]];
+      const xmathVector& a = spec.vertices[t.v[0]];
+      d = -(a.y + kNaviSnowDefaultDepth);
+    }
+    body.u16(snowAt + 8 * k + 2, uint16_t(normals.add(n)));
+    body.f(snowAt + 8 * k + 4, d);
+  }
 
   writeFaceSet(body, 44, spec.faces, normals);
   const size_t handrailsAt = body.reserve(spec.handrails.size() * FACE_SET_HEADER_SIZE);

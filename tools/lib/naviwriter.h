@@ -14,6 +14,8 @@ namespace toollib {
 // A neighbour left for the writer to find: the triangle sharing the edge, else the boundary code.
 constexpr int32_t NAVI_AUTO = 1000000;
 
+constexpr float kNaviSnowDefaultDepth = 0.5f;
+
 struct NaviTriangleSpec {
   uint16_t v[3] = {};
   int32_t neighbour[3] = {NAVI_AUTO, NAVI_AUTO, NAVI_AUTO};  // NAVI_AUTO, a triangle index or a code
@@ -42,6 +44,13 @@ struct NaviMeshSpec {
   int32_t boundaryCode = NAVI_EDGE_WALL;  // an edge without a neighbour
   float cellSize = 4.0f;                  // grid cells over the triangles' bounds
   std::vector<uint16_t> snowTriangles;    // sorted
+  // The snow records' surface planes (n . p + distance = 0), one per snow triangle; a triangle
+  // without one gets a level surface kNaviSnowDefaultDepth above its first corner.
+  struct SnowSurface {
+    xmathVector normal{0, 1, 0};
+    float distance = 0;
+  };
+  std::vector<SnowSurface> snowSurfaces;
   NaviFaceSetSpec faces;
   std::vector<NaviFaceSetSpec> handrails;
   std::vector<NaviFaceSetSpec> walls;
