@@ -109,7 +109,9 @@ int32_t ratCommand(LEVEL_OBJECT* rat, int32_t mode, const void* data) {
   }
   if (mode == RAT_GO_TO) {
     xmathVector at;
-    if (!data || !Mission_GetObjectPosition(data, &at)) {
+    const bool isObject =
+        data && gMissionRoot && missionIndexOf(gMissionRoot, MT_OBJECT, missionOffsetOf(gMissionRoot, data)) >= 0;
+    if (!isObject || !Mission_GetObjectPosition(data, &at)) {
       stateAiRefuse(__FILE__, __LINE__, "No data given for goto point command");
       return 0;
     }

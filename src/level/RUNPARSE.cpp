@@ -2595,7 +2595,8 @@ CMD(CS_rat) {
   (void)e;
   LEVEL_OBJECT* rat = objectArg(s, a[0]);
   const int32_t mode = executorIntArg(s, a[1]);
-  const void* data = recordArg(a[2]);
+  // Go-to mode runs to the mission object of its operand; the other modes take the record named.
+  const void* data = mode == RAT_GO_TO ? address(placementRecord(a[2])) : recordArg(a[2]);
   if (s->refused) return -1;
   if (!rat) stateAiRefuse(__FILE__, __LINE__, "Rat not created");
   else ratCommand(rat, mode, data);
