@@ -120,7 +120,9 @@ bool miscbossRefusesBlow(const LEVEL_OBJECT* boss) {
 int32_t miscbossHit(LEVEL_OBJECT* boss, LEVEL_OBJECT* attacker, int16_t zone, const BOSS_HIT_RULE& rule) {
   if (!placed(boss)) return 0;
   if (miscbossRefusesBlow(boss) || (rule.refuses && rule.refuses(boss, attacker))) {
-    if (rule.bounce && attacker) stateAiPlayHitReaction(boss, attacker, nullptr, 0);
+    // The blow is seen to bounce off: the reaction of the attack that struck.
+    if (rule.bounce && attacker)
+      stateAiPlayHitReaction(boss, attacker, attacker->ai ? harekFindAttackByState(attacker->ai->currentState) : nullptr, 0);
     return 0;
   }
   SOLDIER_HIT_RECORD out;

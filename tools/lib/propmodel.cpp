@@ -66,4 +66,11 @@ std::vector<AnimSpec> ratAnimSpecs() {
   }
   return out;
 }
+std::vector<uint8_t> ratModelBundle() {
+  ChunkStream s;
+  s.chunk("MODE", modelBodyFrom(ratModelSpec()));
+  for (const AnimSpec& a : ratAnimSpecs()) s.chunk("ANIM", animBodyFrom(a));
+  s.term();
+  return s.bytes();
+}
 }  // namespace toollib

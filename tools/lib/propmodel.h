@@ -2,6 +2,7 @@
 // Models of props: a soldier's gun whose shots leave from its "MUZZLE" mount point, and a crate
 // whose collision definition is a box (the kind that stacks and is shot to pieces).
 #include <string>
+#include <cstdint>
 #include <vector>
 
 #include "core/xmath.h"
@@ -19,4 +20,6 @@ CollisionDefSpec crateCollisionDef(xmathVector min, xmathVector max);
 ModelSpec ratModelSpec(const std::string& name = "rat");
 // Its animations: 0 standing, 1 running, 2 resting (loops).
 std::vector<AnimSpec> ratAnimSpecs();
+// A bundle image of the rat ("MODE", the "ANIM" chunks, then "TERM").
+std::vector<uint8_t> ratModelBundle();
 }  // namespace toollib
