@@ -73,7 +73,7 @@ bool isRoute(const void* data) {
 const CONTROL_STATE ratIdle = {"ratIdle", 2, 0, 1.0f, 1.0f, tIdle, 1, 0, 0, 0, nullptr, 0};
 const CONTROL_STATE ratScuttle = {"ratScuttle", 1, 0, 8.0f, 1.0f, tScuttle, 3, 0, C_ratScuttleUpdate, 0, nullptr, 0};
 const CONTROL_STATE ratRest = {"ratRest", 0, 0, 1.0f, 1.0f, tRest, 4, 0, 0, 0, nullptr, 0};
-const CONTROL_STATE_DEF gRatDef = {"rat", &ratIdle, 1.0f, 0, 0, C_ratInit, C_ratPreUpdate, 0, 0, nullptr, nullptr, nullptr};
+const CONTROL_STATE_DEF gRatDef = {"rat", &ratIdle, 1.0f, 0, ~uint64_t(0), C_ratInit, C_ratPreUpdate, 0, 0, nullptr, nullptr, nullptr};
 
 int32_t ratCommand(LEVEL_OBJECT* rat, int32_t mode, const void* data) {
   if (!rat || !rat->ai) {

@@ -2,7 +2,7 @@
 // The world every boss test plays in: the corridor of two floored rooms of the soldiers' tests, a
 // mission of our writers loaded as the game's with the hero made from it on the generated hero
 // model, and the main loop's own passes with the game handler on the stack, each 1/60 s later on
-// the test clock. Every random source is seeded per test; a queue of forced values stands behind
+// the test clock, the HUD hidden unless a test shows it. Every random source is seeded per test; a queue of forced values stands behind
 // the control-state machine's draws (CSCOND_RANDOM), each taken by the next draw, and the
 // seeded generator answers once it is empty. The trace holds a line per state a watched character
 // enters and one per outward call of the bosses (the seam of bosses/bossservices.h, wrapped here
@@ -73,7 +73,10 @@ class BossWorld : public game_frame_test::GameFrame {
     wrapServices();
     gBossPhase = gBossPhaseCount = gBossVulnerable = 0;
     gHudButtonPromptMask = 0;
+    // The frames are the world's: the HUD stays hidden unless a test shows it (showHud).
+    gHudVisible = 0;
   }
+  static void showHud(bool on) { gHudVisible = on ? 1 : 0; }
   void TearDown() override {
     controlStateSetRandomSource(nullptr);
     bossServicesReset();
@@ -84,6 +87,7 @@ class BossWorld : public game_frame_test::GameFrame {
     gHudButtonPromptMask = 0;
     gStrikeTargetCount = 0;
     gStrikeTargetPrevious = {};
+    gHudVisible = 1;
     GameFrame::TearDown();
   }
 
@@ -127,6 +131,7 @@ class BossWorld : public game_frame_test::GameFrame {
     hero = Mission_CreateCharacter(&scene, test_support::missionRecordAddress(MT_CHARACTER, 0), 1, nullptr);
     ASSERT_NE(hero, nullptr);
     hero->ai->currentState = &game_frame_test::kStill;
+    heroMade();
     for (uint32_t i = 1; i < gMissionRoot->tables[MT_CHARACTER].count; ++i) {
       LEVEL_OBJECT* c = aiCreateCharacter(test_support::missionRecordAddress(MT_CHARACTER, int32_t(i)), -1, nullptr, nullptr);
       ASSERT_NE(c, nullptr);
@@ -134,6 +139,8 @@ class BossWorld : public game_frame_test::GameFrame {
     }
     frames(1);  // the frame timer's first reading
   }
+  // Called once the hero (and with him the game camera) is made, before the other characters.
+  virtual void heroMade() {}
   static const void* route(int32_t index) { return test_support::missionRecordAddress(MT_ROUTE, index); }
   static const void* object(int32_t index) { return test_support::missionRecordAddress(MT_OBJECT, index); }
 

@@ -74,16 +74,17 @@ void buildTables() {
   t.push_back(csDestroyCallback("dummyDestroy", dummyDestroy));
   t.push_back(csStateCallback("dummyStunEnter", dummyStunEnter));
   controlStateUseCallbacks(t.data(), t.size());
-  gIdle = {"dummyIdle", 0, 0, 1, 1, nullptr, 0, 0, 0, 0, nullptr, 0};
-  gDead = {"dummyDead", 0, 0, 1, 1, nullptr, 0, 0, 0, 0, nullptr, csBit(5)};
+  // Every state loops the model's animation 2.
+  gIdle = {"dummyIdle", 2, 0, 1, 1, nullptr, 0, 0, 0, 0, nullptr, 0};
+  gDead = {"dummyDead", 2, 0, 1, 1, nullptr, 0, 0, 0, 0, nullptr, csBit(5)};
   static const char* const guardNames[4] = {"dummyGuard0", "dummyGuard5", "dummyGuard10", "dummyGuard27"};
   const int bits[4] = {0, 5, 10, 27};
-  for (int i = 0; i < 4; ++i) gGuards[i] = {guardNames[i], 0, 0, 1, 1, nullptr, 0, 0, 0, 0, nullptr, csBit(bits[i])};
+  for (int i = 0; i < 4; ++i) gGuards[i] = {guardNames[i], 2, 0, 1, 1, nullptr, 0, 0, 0, 0, nullptr, csBit(bits[i])};
   gStunnedOut[0] = {&gIdle, CS_TARGET_STATE, 0, CST_BLEND_01, {csCond(CSCOND_CALLBACK, C_miscbossIsStunWindowClosed)}};
   // Stunned: guarded, so only the window's vulnerability offers it; blows land there.
-  gStunned = {"dummyStunned", 0, 0, 1, 1, gStunnedOut, 1, index(DUMMY_STUN_ENTER), C_miscbossUpdateStunWindow,
+  gStunned = {"dummyStunned", 2, 0, 1, 1, gStunnedOut, 1, index(DUMMY_STUN_ENTER), C_miscbossUpdateStunWindow,
               C_miscbossClearVulnerable, nullptr, 0};
-  gDummyDef = CONTROL_STATE_DEF{"dummy", &gIdle, 1.0f, 0, 0x67fc79e, index(DUMMY_INIT), 0, 0, 0, nullptr, nullptr, nullptr};
+  gDummyDef = CONTROL_STATE_DEF{"dummy", &gIdle, 1.0f, 0x67fc79e, ~uint64_t(0), index(DUMMY_INIT), 0, 0, 0, nullptr, nullptr, nullptr};
   gDummyDef.hit = index(DUMMY_HIT);
   gDummyDef.override = index(DUMMY_CHECK);
   gDummyDef.destroy = index(DUMMY_DESTROY);
@@ -97,7 +98,6 @@ class DummyBoss : public BossWorld {
     gControlStateDefOverlay[kDummyType] = gDummyDef;
     gDummy = nullptr;
     gDummyDefeats = 0;
-    gameCamSetFocusReleaseMode(1);
     MissionWriter m = corridor();
     toollib::CharTypeSpec t;
     t.typeIndex = kDummyType;
@@ -108,6 +108,8 @@ class DummyBoss : public BossWorld {
     boss->health = boss->maxHealth = 100;
     watch(boss, "dummy");
   }
+  // The release mode in force before the battle.
+  void heroMade() override { gameCamSetFocusReleaseMode(1); }
   void TearDown() override {
     gControlStateDefOverlay[kDummyType] = CONTROL_STATE_DEF{};
     BossWorld::TearDown();
@@ -145,6 +147,7 @@ TEST_F(DummyBoss, BlowsAreRefusedInItsInvulnerableStatesAndWithTheImmunityBit) {
     SCOPED_TRACE(g.name);
     controlStateSet(boss, &g, 0);
     frames(1);
+    ASSERT_EQ(name(boss), g.name);
     EXPECT_EQ(blow(), 0);
     EXPECT_FLOAT_EQ(boss->health, 100.0f);
   }
