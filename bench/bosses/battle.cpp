@@ -128,6 +128,8 @@ struct World {
     executorAlloc(&gScriptExecutor);
     executorReset(&gScriptExecutor);
     gMissionScene = &scene;
+    // The corridor's level group stands loaded.
+    gMissionRoot->data[missionRecord(gMissionRoot, MT_LEVELGROUP, 0) + 8] = 1;
     scene.next = gSceneList;
     gSceneList = &scene;
     gGameScene = &scene;
