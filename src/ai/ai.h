@@ -157,6 +157,19 @@ struct AI_DATA {
   struct PORTAL* lastRoutePortal = nullptr;  // the portal the portal route last took from the ring
   uint16_t busyWord = 0;   // nonzero while the hero is busy (no strike prompt)
   uint16_t gaugeWord = 0;  // the hero's gauge, full at 3 (the HUD's status gauge shows it)
+
+  // ---- the bosses' words ----
+  // The stun window: when it opened (gWorldTime), seconds since, its length, hits still needed
+  // and whether it is open.
+  float bossStunStart = 0.0f, bossStunElapsed = 0.0f, bossStunDuration = 0.0f;
+  int32_t bossStunHits = 0, bossStunOpen = 0;
+  // The push guard: seconds before the next push (the push itself is pendingMotion).
+  float pushTimer = 0.0f;
+  // A rat's errand: its route (a mission route) or the mission object it runs to, the mode
+  // (0 idle, 1 route, 2 go to), the point it heads for and the position it heads for.
+  const void* ratRoute = nullptr;
+  int32_t ratMode = 0, ratPoint = 0;
+  xmathVector ratTarget{0, 0, 0};
 };
 enum : uint32_t {
   AI_FLAG_RAGE = 0x1,

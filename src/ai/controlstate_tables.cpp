@@ -15,6 +15,8 @@
 #include "ai/strikes.h"
 #include "level/securitystates.h"
 #include "level/vehicle.h"
+#include "bosses/miscboss.h"
+#include "bosses/rat.h"
 
 // Entry 0 is "none", then the universal states' callbacks in the order of their index names.
 // The character Parts add theirs here as they land.
@@ -30,6 +32,8 @@ const CS_CALLBACK gControlStateCallbacks[] = {
     STRIKES_CALLBACKS(CS_TABLE_ENTRY)
     SECURITY_CALLBACKS(CS_TABLE_ENTRY)
     VEHICLE_CALLBACKS(CS_TABLE_ENTRY)
+    MISCBOSS_CALLBACKS(CS_TABLE_ENTRY)
+    RAT_CALLBACKS(CS_TABLE_ENTRY)
 };
 #undef CS_TABLE_ENTRY
 const size_t gControlStateCallbackCount = sizeof(gControlStateCallbacks) / sizeof(gControlStateCallbacks[0]);
@@ -62,13 +66,13 @@ const char* controlStateLandingDust(uint32_t surface) {
   }
 }
 
-// The definitions of the character types: the soldiers' (0, 1, 2, 9, 10, 16, 21 and 26); the other
+// The definitions of the character types: the soldiers' (0, 1, 2, 9, 10, 16, 21 and 26), the rat's (29); the other
 // types' tables join as their modules land. Types 14, 15 and 19 are built at run time into the overlay.
 const CONTROL_STATE_DEF* const gControlStateDefs[CS_DEF_COUNT] = {
     &gSoldierDefs[0], &gSoldierDefs[1], &gSoldierDefs[2], &gSecurityDefs[0], nullptr, &gSecurityDefs[1], &gSecurityDefs[2], nullptr,
     nullptr, &gSoldierDefE, &gSoldierDefs[3], nullptr, nullptr, nullptr, nullptr, nullptr,
     &gSoldierDefs[4], nullptr, nullptr, nullptr, nullptr, &gSoldierDefs[5], nullptr, nullptr,
-    nullptr, nullptr, &gSoldierDefs[6], nullptr, nullptr, nullptr, nullptr, nullptr,
+    nullptr, nullptr, &gSoldierDefs[6], nullptr, nullptr, &gRatDef, nullptr, nullptr,
 };
 CONTROL_STATE_DEF gControlStateDefOverlay[CS_DEF_COUNT];
 

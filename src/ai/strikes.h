@@ -176,3 +176,5 @@ enum STRIKES_CALLBACK : uint16_t {
 #define STRIKES_DECLARE(kind, fn) STATEAI_DECLARE_##kind(fn)
 STRIKES_CALLBACKS(STRIKES_DECLARE)
 #undef STRIKES_DECLARE
+// A beaten boss drops its dog tags at the height above it, the count its character type gives.
+void strikesDropDogTags(LEVEL_OBJECT* boss, float height, int32_t count);

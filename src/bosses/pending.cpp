@@ -244,10 +244,6 @@ int32_t vorsaadStopDrain(LEVEL_OBJECT* v0, int32_t v1) {
   pending::recordf("vorsaadStopDrain %s %d", v0 ? "object" : "none", int(v1));
   return 0;
 }
-int32_t ratCommand(LEVEL_OBJECT* v0, int32_t v1, const void* v2) {
-  pending::recordf("ratCommand %s %d %s", v0 ? "object" : "none", int(v1), v2 ? "record" : "none");
-  return 0;
-}
 void heliReset(LEVEL_OBJECT* v0) { pending::recordf("heliReset %s", v0 ? "object" : "none"); }
 void magnetDropSwitch(const void* v0, int32_t v1) { pending::recordf("magnetDropSwitch %s %d", v0 ? "record" : "none", int(v1)); }
 void playerTurretSetTarget(int32_t v0) { pending::recordf("playerTurretSetTarget %d", int(v0)); }

@@ -55,7 +55,6 @@ void vorsaadThrowProjectile(LEVEL_OBJECT*, int32_t, float, float, float, float, 
 void voidDroidCreate(int32_t, const void*);  // 238
 void vorsaadStartDrain(LEVEL_OBJECT*, LEVEL_OBJECT*, const xmathVector*, float, float, float);  // 240
 int32_t vorsaadStopDrain(LEVEL_OBJECT*, int32_t);  // 241
-int32_t ratCommand(LEVEL_OBJECT*, int32_t, const void*);  // 243
 void heliReset(LEVEL_OBJECT*);  // 245
 void magnetDropSwitch(const void*, int32_t);  // 246
 void playerTurretSetTarget(int32_t);  // 247

@@ -41,6 +41,7 @@
 #include "ai/harekneeds.h"
 #include "ai/scriptorders.h"
 #include "ai/statehooks.h"
+#include "bosses/rat.h"
 #include "bosses/setpieces.h"
 #include "collision/collide.h"
 #include "core/ranrot.h"
@@ -2589,7 +2590,18 @@ PASS(CS_vorsaad_projectile, vorsaadThrowProjectile, 'O', 'I', 'F', 'F', 'F', 'F'
 PASS(CS_void_droid, voidDroidCreate, 'I', 'R')
 PASS(CS_vorsaad_pd, vorsaadStartDrain, 'O', 'O', 'P', 'F', 'F', 'F')
 PASS_OR(CS_vorsaad_stop_pd, vorsaadStopDrain, "VORSAAD DRAIN PROB", 'O', 'I')
-PASS_OR(CS_rat, ratCommand, "Rat not created", 'O', 'I', 'R')
+// A rat's errand; a rat that is not made is refused (logged) and the script goes on.
+CMD(CS_rat) {
+  (void)e;
+  LEVEL_OBJECT* rat = objectArg(s, a[0]);
+  const int32_t mode = executorIntArg(s, a[1]);
+  // Go-to mode runs to the mission object of its operand; the other modes take the record named.
+  const void* data = mode == RAT_GO_TO ? address(placementRecord(a[2])) : recordArg(a[2]);
+  if (s->refused) return -1;
+  if (!rat) stateAiRefuse(__FILE__, __LINE__, "Rat not created");
+  else ratCommand(rat, mode, data);
+  return 1;
+}
 PASS(CS_heli_reset, heliReset, 'O')
 PASS(CS_magnet_drop, magnetDropSwitch, 'R', 'I')
 PASS(CS_player_turret_target, playerTurretSetTarget, 'I')

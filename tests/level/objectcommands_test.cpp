@@ -167,7 +167,7 @@ TEST_F(ObjectCommands, RowsHandTheirOperandsOnOrLogWhatTheyCannotFind) {
        "psys snap prob"},
       {"gunner of nothing", ScriptAsm().character(0).character(0).cs("vehicle_turret_gunner"), nullptr, nullptr},
       {"player turret", ScriptAsm().cs("player_turret"), "playerTurretStart", "There is no m3 player gun!"},
-      {"rat", ScriptAsm().character(0).imm(2).character(0).cs("rat"), "ratCommand none 2 record", "Rat not created"},
+      {"rat not made", ScriptAsm().character(0).imm(2).character(0).cs("rat"), nullptr, "Rat not created"},
       {"turrets near none", ScriptAsm().character(0).character(0).imm(1).imm(0).cs("gun_pattern"), nullptr, nullptr},
       {"mine radius", ScriptAsm().immf(3).cs("mine_radius"), nullptr, nullptr},
       {"vehicle of a character", ScriptAsm().character(0).cs("vehicle_create"), nullptr, "Vehicle: bad record"},

@@ -120,7 +120,7 @@ TEST_F(DemoSet, TheDemoMissionReadsFromTheArchive) {
   EXPECT_GE(std::min({x - 0, 10 - x, z + 5, 5 - z}), 4.0f) << x << " " << z;
   for (uint8_t ok : root->scriptOk) EXPECT_TRUE(ok);
   // The guard: a whole character type the AI's check accepts, naming the guard's definition.
-  ASSERT_EQ(root->tables[MT_CHARACTER].count, 2u);
+  ASSERT_EQ(root->tables[MT_CHARACTER].count, 3u);
   const int64_t guard = missionRecord(root, MT_CHARACTER, 1);
   EXPECT_STREQ(missionText(root, uint32_t(guard)), "guard");
   const int64_t type = missionPointer(root, uint32_t(guard) + 4);
@@ -129,6 +129,15 @@ TEST_F(DemoSet, TheDemoMissionReadsFromTheArchive) {
   EXPECT_EQ(missionI16(root, uint32_t(type) + CT_TYPE_INDEX), 1);
   EXPECT_FLOAT_EQ(missionF32(root, uint32_t(type) + CT_SIGHT_RANGE), 12.0f);
   EXPECT_STREQ(missionText(root, uint32_t(type) + CT_MODEL_NAME), "soldier");
+  // The rat, of the rat's type, and the route of four points its start-up script sends it along.
+  const int64_t rat = missionRecord(root, MT_CHARACTER, 2);
+  EXPECT_STREQ(missionText(root, uint32_t(rat)), "rat");
+  const int64_t ratType = missionPointer(root, uint32_t(rat) + 4);
+  ASSERT_GE(ratType, 0);
+  EXPECT_EQ(missionI16(root, uint32_t(ratType) + CT_TYPE_INDEX), 29);
+  EXPECT_STREQ(missionText(root, uint32_t(ratType) + CT_MODEL_NAME), "rat");
+  ASSERT_EQ(root->tables[MT_ROUTE].count, 1u);
+  EXPECT_EQ(missionI32(root, root->tables[MT_ROUTE].offset + 8), 4);
   Mission_FreeRoot();
 }
 

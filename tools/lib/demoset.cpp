@@ -1,4 +1,5 @@
 #include "demoset.h"
+#include "propmodel.h"
 #include "cutscenewriter.h"
 #include "groupbundle.h"
 #include "level/missiondata.h"
@@ -12,6 +13,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <map>
+#include <utility>
 
 #include "chunkwriter.h"
 #include "demomedia.h"
@@ -706,6 +708,19 @@ DemoBundle demoMission() {
   m.objects[1].position[2] = 4.5f;
   const int32_t guard = m.addCharacterType("soldier", guardType());
   m.addCharacter("guard", guard, 5, 0, 2, 0);
+  // A rat near the walls, sent scuttling along a route of four points by a script that starts
+  // with the mission.
+  CharTypeSpec ratType;
+  ratType.typeIndex = 29;
+  const int32_t rat = m.addCharacter("rat", m.addCharacterType("rat", ratType), 1.5f, 0, -3.5f, 0);
+  MissionWriter::Route ratRoute;
+  for (const auto& [x, z] : {std::pair{1.5f, -3.5f}, {8.5f, -3.5f}, {8.5f, 3.5f}, {1.5f, 3.5f}}) {
+    MissionWriter::RoutePoint p;
+    p.position[0] = x, p.position[2] = z;
+    ratRoute.points.push_back(p);
+  }
+  m.routes.push_back(ratRoute);
+  m.addScript(ScriptAsm().character(rat).imm(1).route(int32_t(m.routes.size() - 1)).cmd(243).ret(), 1);
   // The room beyond the doorway is group 1's; once group 0 stands, a script streams it in.
   const int32_t hall = m.addGroup("demo_hall");
   m.addRoom("demo_hall", hall);
@@ -778,6 +793,8 @@ std::vector<DemoFile> demoFiles() {
   add("data\\harek.all", heroModelBundle());
   // The grunt's generated model with its bone capsules and striking animations.
   add("data\\grunt.all", soldierModelBundle());
+  // The rat's generated model with its three animations.
+  add("data\\rat.all", ratModelBundle());
   for (const DemoImage& i : demoImages()) add(i.path, i.bytes);
   for (const DemoBundle& p : demoTexturePacks()) add(p.path, p.bytes);
   for (const DemoBundle& p : demoScreenPacks()) add(p.path, p.bytes);

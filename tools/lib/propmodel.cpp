@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "render/model.h"
+
 namespace toollib {
 
 ModelSpec gunModelSpec(const std::string& name, const std::string& mount) {
@@ -47,4 +49,28 @@ CollisionDefSpec crateCollisionDef(xmathVector min, xmathVector max) {
   return d;
 }
 
+ModelSpec ratModelSpec(const std::string& name) {
+  ModelSpec s = boneChain(name.c_str(), 3, 0.3f, MODEL_FLAG_GROUND);
+  return s;
+}
+
+std::vector<AnimSpec> ratAnimSpecs() {
+  std::vector<AnimSpec> out;
+  for (uint16_t id : {0, 1, 2}) {
+    AnimSpec a;
+    a.name = "rat" + std::to_string(id);
+    a.id = id;
+    a.duration = id == 1 ? 0.25f : 1.0f;
+    a.flags = 0x1;  // loops
+    out.push_back(a);
+  }
+  return out;
+}
+std::vector<uint8_t> ratModelBundle() {
+  ChunkStream s;
+  s.chunk("MODE", modelBodyFrom(ratModelSpec()));
+  for (const AnimSpec& a : ratAnimSpecs()) s.chunk("ANIM", animBodyFrom(a));
+  s.term();
+  return s.bytes();
+}
 }  // namespace toollib

@@ -2,6 +2,8 @@
 // Models of props: a soldier's gun whose shots leave from its "MUZZLE" mount point, and a crate
 // whose collision definition is a box (the kind that stacks and is shot to pieces).
 #include <string>
+#include <cstdint>
+#include <vector>
 
 #include "core/xmath.h"
 #include "modelwriter.h"
@@ -14,4 +16,10 @@ ModelSpec gunModelSpec(const std::string& name, const std::string& mount = "MUZZ
 ModelSpec crateModelSpec(const std::string& name, xmathVector min, xmathVector max);
 // The crate's collision definition: a box (type 2) of the same size with its sphere.
 CollisionDefSpec crateCollisionDef(xmathVector min, xmathVector max);
+// A rat: a chain of three bones 0.3 long on the ground.
+ModelSpec ratModelSpec(const std::string& name = "rat");
+// Its animations: 0 standing, 1 running, 2 resting (loops).
+std::vector<AnimSpec> ratAnimSpecs();
+// A bundle image of the rat ("MODE", the "ANIM" chunks, then "TERM").
+std::vector<uint8_t> ratModelBundle();
 }  // namespace toollib

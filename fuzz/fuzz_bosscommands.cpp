@@ -1,0 +1,114 @@
+// Fuzzes the bosses' script rows with random operands: the input is a run of 4-byte records
+// {row, mode, operand kind, index}, each one row of a script of a mission of our writer that
+// holds the hero, two rats (one never made), routes of four, one and no points and placed
+// objects. The script runs through the real command handlers, and 30 frames of the rats'
+// control-state updates follow each row. The rows are the boss subsystem's: 243 (the rat) now.
+// A crash, a read outside the block, a hang or a failed check is a finding: a row naming the
+// wrong thing is logged and the game goes on.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <vector>
+
+#include "ai/Stateai.h"
+#include "ai/ai.h"
+#include "ai/controlstate.h"
+#include "bosses/rat.h"
+#include "core/gamestate.h"
+#include "core/main.h"
+#include "core/platform/vyx/plat.h"
+#include "level/Executor.h"
+#include "level/levelobj.h"
+#include "level/mission.h"
+#include "missionwriter.h"
+#include "ownedmodel.h"
+#include "propmodel.h"
+#include "render/model.h"
+#include "render/object.h"
+#include "render/world.h"
+
+namespace {
+[[noreturn]] void unlisted(const char*) { std::abort(); }
+constexpr uint32_t kRows[] = {243};
+
+toollib::MissionWriter world() {
+  toollib::MissionWriter m = toollib::tinyMission(0, "room0");
+  toollib::CharTypeSpec rat;
+  rat.typeIndex = RAT_TYPE;
+  const int32_t t = m.addCharacterType("rat", rat);
+  m.addCharacter("rat1", t, 1, 0, 1, 0);
+  m.addCharacter("rat2", t, 2, 0, -1, 0);
+  toollib::MissionWriter::Route four, one, none;
+  for (int i = 0; i < 4; ++i) {
+    toollib::MissionWriter::RoutePoint p;
+    p.position[0] = float(i), p.position[2] = float(i % 2) * 2.0f;
+    four.points.push_back(p);
+  }
+  one.points.push_back({});
+  m.routes = {four, one, none};
+  return m;
+}
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  static bool hooked = false;
+  if (!hooked) plat_set_fatal_hook(unlisted);
+  hooked = true;
+  static toollib::OwnedModel* model = [] {
+    auto* o = new toollib::OwnedModel(toollib::ratModelSpec("rat.mdl"));
+    for (const toollib::AnimSpec& a : toollib::ratAnimSpecs()) o->add(a);
+    o->model.next = gModelHead;
+    gModelHead = &o->model;
+    return o;
+  }();
+  (void)model;
+  toollib::MissionWriter m = world();
+  toollib::ScriptAsm code;
+  for (size_t at = 0; at + 4 <= size && at < 4 * 64; at += 4) {
+    const uint32_t row = kRows[data[at] % (sizeof kRows / sizeof kRows[0])];
+    code.character(data[at + 3] % 3).imm(uint32_t(int8_t(data[at + 1])));
+    const int32_t index = data[at + 3] >> 2;
+    switch (data[at + 2] % 6) {
+      case 0: code.route(index % 3); break;
+      case 1: code.character(index % 3); break;
+      case 2: code.placed(0); break;
+      case 3: code.imm(uint32_t(index)); break;
+      case 4: code.room(0); break;
+      default: code.raw(0); break;
+    }
+    code.cmd(row);
+  }
+  code.ret();
+  const int32_t script = m.addScript(code);
+  const std::vector<uint8_t> file = m.file();
+  const char* why = nullptr;
+  std::unique_ptr<MISSION_ROOT> root = missionReadStream(file.data(), file.size(), &why);
+  if (!root) return 0;
+  gMissionRootOwner = std::move(root);
+  gMissionRoot = gMissionRootOwner.get();
+  SCENE scene{};
+  gMissionScene = &scene;
+  executorAlloc(&gScriptExecutor);
+  executorReset(&gScriptExecutor);
+  gFrameTime = 1.0f / 60;
+  controlStateClearList();
+  std::vector<LEVEL_OBJECT*> rats;
+  if (LEVEL_OBJECT* r = aiCreateCharacter(missionAddress(gMissionRoot, missionRecord(gMissionRoot, MT_CHARACTER, 1)), -1,
+                                          nullptr, nullptr))
+    rats.push_back(r);
+  if (scriptStart(&gScriptExecutor, script, script, nullptr, 1, 0)) {
+    for (int frame = 0; frame < 30 * 64 && gScriptExecutor.running; ++frame) {
+      executorStepAll(&gScriptExecutor);
+      for (LEVEL_OBJECT* r : rats) controlStateUpdate(r);
+      gWorldTime += gFrameTime;
+    }
+  }
+  for (LEVEL_OBJECT* r : rats) levelObjectDestroy(r);
+  controlStateClearList();
+  for (SCENE_OBJECT* o = scene.objects; o;) o = objectDestroy(o);
+  for (SCENE_OBJECT* o = scene.objects; o;) o = objectReap(o);
+  executorFree(&gScriptExecutor);
+  Mission_FreeRoot();
+  gMissionScene = nullptr;
+  return 0;
+}

@@ -1,0 +1,327 @@
+// The shared boss pattern and the shared boss functions.
+#include "bosses/miscboss.h"
+
+#include <cmath>
+
+#include "ai/AISTRUCT.h"
+#include "ai/SUPP.h"
+#include "ai/ai.h"
+#include "ai/harek.h"
+#include "ai/soldierFight.h"
+#include "ai/statehooks.h"
+#include "bosses/bossservices.h"
+#include "camera/gamecam.h"
+#include "core/gamestate.h"
+#include "frontend/hud.h"
+#include "level/levelobj.h"
+#include "psys/ParticleManager.h"
+#include "psys/effects.h"
+#include "psys/swipetrail.h"
+#include "render/object.h"
+
+int8_t gBossPhase = 0;
+int8_t gBossPhaseCount = 0;
+int8_t gBossVulnerable = 0;
+int32_t gDrulmakFaceToFace = 0;
+STRIKE_TARGETS_SAVED gStrikeTargetPrevious = {};
+
+namespace {
+xmathVector row(const LEVEL_OBJECT* o, int r) {
+  const float* m = o->sceneObject->placement[gMatrixBuffer & 1].m;
+  return {m[4 * r], m[4 * r + 1], m[4 * r + 2]};
+}
+float dot(const xmathVector& a, const xmathVector& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+bool placed(const LEVEL_OBJECT* o) { return o && o->ai && o->sceneObject; }
+uint64_t stateFlagsOf(const LEVEL_OBJECT* o) {
+  return o && o->ai && o->ai->currentState ? o->ai->currentState->stateFlags : 0;
+}
+}  // namespace
+
+int32_t miscbossTypeOf(const LEVEL_OBJECT* c) {
+  if (!c) return -1;
+  if (const CHARACTER_TYPE* t = c->ai ? stateAiType(c) : nullptr) return charTypeI16(t, CT_TYPE_INDEX);
+  return c->typeId;
+}
+
+// ---- init ----
+void miscbossInitMark(LEVEL_OBJECT* boss, const BOSS_SETUP& setup) {
+  boss->stateFlags |= BOSS_FLAG | setup.stateFlags;
+  if (boss->sceneObject) boss->sceneObject->flags |= setup.sceneFlags;
+}
+void miscbossInitGlobal(LEVEL_OBJECT* boss, const BOSS_SETUP& setup) {
+  if (setup.global) *setup.global = boss;
+}
+void miscbossInitHud(LEVEL_OBJECT* boss, const BOSS_SETUP& setup) {
+  if (setup.hudModel) hudSetBoss(boss, setup.hudModel, setup.hudKind, 1);
+}
+void miscbossInitTarget(LEVEL_OBJECT* boss, const BOSS_SETUP& setup) {
+  if (!setup.targetsPlayer || !boss->ai) return;
+  boss->ai->target = gPlayerLevelObject;
+  soldierFightEnterTargetFoe(boss, nullptr);
+}
+void miscbossInitOpponent(LEVEL_OBJECT* boss, const BOSS_SETUP& setup) {
+  if (setup.framing < 0 || !gPlayerLevelObject) return;
+  // The framing values travel as the bits of their floats.
+  uint32_t a, b;
+  static_assert(sizeof a == sizeof setup.framingA);
+  __builtin_memcpy(&a, &setup.framingA, 4);
+  __builtin_memcpy(&b, &setup.framingB, 4);
+  harekSetBossOpponent(gPlayerLevelObject, setup.framing == 0 ? nullptr : boss, setup.framing, a, b);
+}
+void miscbossInitPhases(const BOSS_SETUP& setup) {
+  gBossPhase = 0;
+  gBossPhaseCount = setup.phases;
+  gBossVulnerable = 0;
+}
+void miscbossInitSettings(const BOSS_SETUP& setup, BOSS_SAVED_SETTINGS* saved) {
+  if (saved) {
+    *saved = BOSS_SAVED_SETTINGS{};
+    saved->saved = setup.changes;
+    saved->releaseMode = gameCamGetFocusReleaseMode();
+    saved->lockCancelDistance = gLockCancelDistance;
+    saved->mission = gMission;
+    saved->worldFlags = gWorldFlags;
+  }
+  if (setup.changes & BOSS_SAVED_SETTINGS::RELEASE_MODE) gameCamSetFocusReleaseMode(setup.releaseMode);
+  if (setup.changes & BOSS_SAVED_SETTINGS::LOCK_CANCEL) gLockCancelDistance = setup.lockCancelDistance;
+}
+void miscbossInitTurning(LEVEL_OBJECT* boss, const BOSS_SETUP& setup) {
+  if (!boss->ai) return;
+  if (setup.turnSpeed >= 0) boss->ai->turnSpeedMax = setup.turnSpeed;
+  if (setup.turnAcceleration >= 0) boss->ai->turnSpeedAccel = setup.turnAcceleration;
+  if (setup.fastTurn >= 0) boss->ai->fastTurnFactor = setup.fastTurn;
+}
+void miscbossInit(LEVEL_OBJECT* boss, const BOSS_SETUP& setup, BOSS_SAVED_SETTINGS* saved) {
+  if (!boss) return;
+  miscbossInitMark(boss, setup);
+  miscbossInitGlobal(boss, setup);
+  miscbossInitHud(boss, setup);
+  miscbossInitTarget(boss, setup);
+  miscbossInitOpponent(boss, setup);
+  miscbossInitPhases(setup);
+  miscbossInitSettings(setup, saved);
+  miscbossInitTurning(boss, setup);
+}
+
+// ---- blows ----
+const CONTROL_STATE* miscbossPickReaction(const BOSS_HIT_RULE& r, int16_t zone) {
+  const uint32_t z = uint16_t(zone);
+  const CONTROL_STATE* s = nullptr;
+  if (z & 0x80) s = r.special;
+  else if (z & 0x1) s = r.high;
+  else if (z & 0x8) s = r.left;
+  else if (z & 0x20) s = r.right;
+  return s ? s : r.front;
+}
+bool miscbossRefusesBlow(const LEVEL_OBJECT* boss) {
+  if (!boss) return true;
+  return (stateFlagsOf(boss) & BOSS_STATE_INVULNERABLE) || (boss->behaviourFlags & BOSS_HIT_IMMUNE);
+}
+int32_t miscbossHit(LEVEL_OBJECT* boss, LEVEL_OBJECT* attacker, int16_t zone, const BOSS_HIT_RULE& rule) {
+  if (!placed(boss)) return 0;
+  if (miscbossRefusesBlow(boss) || (rule.refuses && rule.refuses(boss, attacker))) {
+    // The blow is seen to bounce off: the reaction of the attack that struck.
+    if (rule.bounce && attacker)
+      stateAiPlayHitReaction(boss, attacker, attacker->ai ? harekFindAttackByState(attacker->ai->currentState) : nullptr, 0);
+    return 0;
+  }
+  SOLDIER_HIT_RECORD out;
+  gBossServices.damage(attacker, boss, zone, 1.0f, &out, miscbossPickReaction(rule, zone), nullptr);
+  gBossServices.headAnim(int32_t(2 + effectsRandom() % 3));
+  if (rule.hurtScript) gBossServices.sound(rule.hurtOnAttacker && attacker ? attacker : boss, rule.hurtScript);
+  // The reaction starts this frame.
+  controlStateUpdate(boss);
+  return 1;
+}
+
+// ---- destroy ----
+void miscbossDestroy(const BOSS_SAVED_SETTINGS* saved, uint32_t* effects, int32_t effectCount, uint32_t* trails,
+                     int32_t trailCount, LEVEL_OBJECT** global) {
+  if (saved) {
+    if (saved->saved & BOSS_SAVED_SETTINGS::RELEASE_MODE) gameCamSetFocusReleaseMode(saved->releaseMode);
+    if (saved->saved & BOSS_SAVED_SETTINGS::LOCK_CANCEL) gLockCancelDistance = saved->lockCancelDistance;
+    if (saved->saved & BOSS_SAVED_SETTINGS::MISSION) gMission = saved->mission;
+    if (saved->saved & BOSS_SAVED_SETTINGS::WORLD_FLAGS) gWorldFlags = saved->worldFlags;
+  }
+  for (int32_t i = 0; effects && i < effectCount; ++i)
+    if (effects[i]) kill_particle_system(effects[i], 0), effects[i] = 0;
+  for (int32_t i = 0; trails && i < trailCount; ++i)
+    if (trails[i]) swipeTrailDestroy(trails[i]), trails[i] = 0;
+  if (global) *global = nullptr;
+}
+
+// ---- strike offers ----
+namespace {
+// The preconditions both offers share; the direction and the two dots when they hold.
+bool offerable(LEVEL_OBJECT* boss, xmathVector* dir, float* d1, float* d2) {
+  LEVEL_OBJECT* hero = gPlayerLevelObject;
+  if (!placed(boss) || !placed(hero) || !(boss->stateFlags & BOSS_FLAG)) return false;
+  const int32_t type = miscbossTypeOf(boss);
+  if (gBossPhase >= gBossPhaseCount && (type == 8 || type == 18)) return false;
+  if ((stateFlagsOf(boss) & BOSS_STATE_GUARDED) && !gBossVulnerable && boss->health > 0) return false;
+  if (suppApproxDistance(boss, hero) > 2.0f) return false;
+  const xmathVector b = row(boss, 3), h = row(hero, 3);
+  xmathVector d{b.x - h.x, b.y - h.y, b.z - h.z};
+  const float len = std::sqrt(dot(d, d));
+  // Standing on one point, neither faces the other: nothing is offered.
+  if (!(len > 1e-6f)) return false;
+  *dir = {d.x / len, d.y / len, d.z / len};
+  const xmathVector bossFwd = row(boss, 2), heroFwd = row(hero, 2);
+  *d1 = dot(*dir, bossFwd);
+  *d2 = dot(heroFwd, bossFwd);
+  return true;
+}
+void registerOffer(LEVEL_OBJECT* boss, LEVEL_OBJECT* found[4]) {
+  if (!found[0] && !found[1] && !found[2] && !found[3]) return;
+  for (int i = 0; i < 4; ++i) gStrikeTargetPrevious.targets[i] = found[i];
+  gStrikeTargetPrevious.count = gStrikeTargetCount;
+  gStrikeTargetPrevious.steps = gStrikeTargetPrevious.autoFinish = gStrikeTargetPrevious.last = 0;
+  gStrikeTargetFrontObject = boss;
+  gStrikeTargetPosSideObject = gStrikeTargetNegSideObject = nullptr;
+  gStrikeTargetFront = 1;
+  gStrikeTargetPosSide = gStrikeTargetNegSide = 0;
+  hudSetButtonPromptBit('A');
+  ++gStrikeTargetCount;
+}
+void clearTargets() {
+  gStrikeTargetFrontObject = gStrikeTargetPosSideObject = gStrikeTargetNegSideObject = nullptr;
+  gStrikeTargetFront = gStrikeTargetPosSide = gStrikeTargetNegSide = 0;
+}
+}  // namespace
+
+int32_t miscbossOfferedRelation() {
+  for (int i = 0; i < 4; ++i)
+    if (gStrikeTargetPrevious.targets[i]) return i;
+  return -1;
+}
+
+void miscbossOfferBossStrike(LEVEL_OBJECT* boss) {
+  clearTargets();
+  xmathVector dir;
+  float d1, d2;
+  if (!offerable(boss, &dir, &d1, &d2)) return;
+  LEVEL_OBJECT* found[4] = {};
+  if (!gDrulmakFaceToFace) {
+    if (d1 >= 0.75f && d2 > 0.5f) found[BOSS_STRIKE_BACK] = boss;
+  } else if (d1 <= -0.75f && d2 < -0.5f) {
+    found[BOSS_STRIKE_FRONT] = boss;
+  }
+  registerOffer(boss, found);
+}
+
+void miscbossOfferBossStrikeFromSide(LEVEL_OBJECT* boss) {
+  clearTargets();
+  xmathVector dir;
+  float d1, d2;
+  if (!offerable(boss, &dir, &d1, &d2)) return;
+  LEVEL_OBJECT* found[4] = {};
+  if (std::fabs(d2) > 0.25f) {
+    if (d1 <= -0.75f) found[BOSS_STRIKE_FRONT] = boss;
+    else if (d1 >= 0.75f) found[BOSS_STRIKE_BACK] = boss;
+  }
+  if (std::fabs(d2) < 0.75f && std::fabs(d1) <= 0.25f) {
+    const float d3 = dot(dir, row(boss, 0));
+    found[d3 < 0 ? BOSS_STRIKE_POS_SIDE : BOSS_STRIKE_NEG_SIDE] = boss;
+  }
+  registerOffer(boss, found);
+}
+
+// ---- the stun window ----
+int32_t miscbossOpenStunWindow(LEVEL_OBJECT* boss, const CONTROL_STATE*) {
+  if (!boss || !boss->ai) return 1;
+  const int32_t n = gBossPhaseCount;
+  // A battle without phases keeps its phase; health at or below 0 (or no maximum) is the last
+  // phase, never one past it.
+  if (n > 0) {
+    int32_t q = 0;
+    if (boss->maxHealth > 0 && boss->health > 0) q = int32_t(boss->health / boss->maxHealth * float(n));
+    int32_t phase = n - q - 1;
+    if (phase < 0) phase = 0;
+    if (phase > n - 1) phase = n - 1;
+    gBossPhase = int8_t(phase);
+  }
+  gBossVulnerable = 0;
+  AI_DATA* a = boss->ai;
+  a->bossStunOpen = 1;
+  a->bossStunStart = gWorldTime;
+  a->bossStunElapsed = 0;
+  return 1;
+}
+int32_t miscbossUpdateStunWindow(LEVEL_OBJECT* boss, const CONTROL_STATE*) {
+  if (!boss || !boss->ai) return 1;
+  AI_DATA* a = boss->ai;
+  a->bossStunElapsed += gFrameTime;
+  if (a->bossStunElapsed < a->bossStunDuration) {
+    if (a->bossStunHits == 0) gBossVulnerable = 1;
+  } else {
+    a->bossStunOpen = 0;
+    gBossVulnerable = 0;
+  }
+  return 1;
+}
+int32_t miscbossCountStunHit(LEVEL_OBJECT* boss, const CONTROL_STATE*) {
+  if (boss && boss->ai && boss->ai->bossStunOpen && boss->ai->bossStunHits != 0) --boss->ai->bossStunHits;
+  return 1;
+}
+int32_t miscbossIsStunWindowClosed(LEVEL_OBJECT* boss, const CONTROL_TRANSITION*) {
+  return boss && boss->ai && boss->ai->bossStunOpen == 0 ? 1 : 0;
+}
+int32_t miscbossIsPhase0(LEVEL_OBJECT*, const CONTROL_TRANSITION*) { return gBossPhase == 0; }
+int32_t miscbossIsPhase1(LEVEL_OBJECT*, const CONTROL_TRANSITION*) { return gBossPhase == 1; }
+int32_t miscbossIsPhase2(LEVEL_OBJECT*, const CONTROL_TRANSITION*) { return gBossPhase == 2; }
+int32_t miscbossClearVulnerable(LEVEL_OBJECT*, const CONTROL_STATE*) {
+  gBossVulnerable = 0;
+  return 1;
+}
+
+// ---- defeat and start points ----
+void miscbossBossDefeated(LEVEL_OBJECT* boss) {
+  if (!boss) return;
+  gBossServices.trigger(boss, BOSS_DEFEATED_TRIGGER);
+  const CHARACTER_TYPE* t = boss->ai ? stateAiType(boss) : nullptr;
+  const int32_t count = t ? charTypeI32(t, CT_KILL_REWARD) : 0;
+  gBossServices.dogTags(boss, miscbossTypeOf(boss) == 18 ? 3.5f : 2.0f, count);
+  gameCamSetFightFocus(nullptr);
+  if (gPlayerLevelObject) harekSetTarget(gPlayerLevelObject, nullptr);
+  hudRemoveBossModel();
+}
+int32_t miscbossIsBossStartPoint() {
+  switch (gStartPoint) {
+    case 4: case 21: case 38: case 59: case 68: case 79: return 1;
+    default: return 0;
+  }
+}
+
+// ---- grab endings ----
+int32_t miscbossReleaseAndSteerFree(LEVEL_OBJECT* c, const CONTROL_STATE*) {
+  if (!c || !c->ai) return 1;
+  stateAiReleaseGrabbed(c, nullptr);
+  if (c == gPlayerLevelObject) harekSetSteerFree(c);
+  return 1;
+}
+int32_t miscbossReleaseHeldAndSteerFree(LEVEL_OBJECT* c, const CONTROL_STATE*) {
+  if (!c || !c->ai) return 1;
+  if (LEVEL_OBJECT* linked = c->grabLink; linked && linked->ai) stateAiReleaseGrabbed(linked, nullptr);
+  if (c == gPlayerLevelObject) harekSetSteerFree(c);
+  return 1;
+}
+int32_t miscbossRestoreDefaultState(LEVEL_OBJECT* c, const CONTROL_STATE*) {
+  if (!c || !c->ai || c->ai->target) return 1;
+  c->ai->returnState = &gPlayerDefaultState;
+  if (c == gPlayerLevelObject) harekSetSteerFree(c);
+  return 1;
+}
+
+// ---- the push ----
+void miscbossPushCharacter(LEVEL_OBJECT* c, const xmathVector* direction, float scale) {
+  if (!c || !c->ai || !direction) return;
+  c->ai->pendingMotion[0] = direction->x * scale;
+  c->ai->pendingMotion[1] = direction->y * scale;
+  c->ai->pendingMotion[2] = direction->z * scale;
+  c->ai->pushTimer = 0.2f;
+}
+void miscbossUpdatePushTimer(LEVEL_OBJECT* c) {
+  if (!c || !c->ai) return;
+  c->ai->pushTimer -= gFrameTime;
+  if (c->ai->pushTimer <= 0) c->ai->pushTimer = 0;
+}
