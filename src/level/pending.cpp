@@ -131,10 +131,6 @@ int32_t levelObjectDebrisMaterial(LEVEL_OBJECT*) {
   PENDING_CALL();
   return 0;
 }
-// placeholder until the mounts' damage lands: the damage is recorded
-void levelObjectMountDamage(LEVEL_OBJECT*, LEVEL_OBJECT*, float, float damage) {
-  pending::recordf("levelObjectMountDamage %.2f", double(damage));
-}
 
 // placeholder until the level objects' shake record lands: the strength is recorded
 void levelObjectShake(LEVEL_OBJECT*, float strength) { pending::recordf("levelObjectShake %.3f", double(strength)); }

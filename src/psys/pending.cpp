@@ -94,9 +94,6 @@ void bulletImpactHit(int32_t, const xmathVector*, const xmathVector*, int32_t, c
 // placeholder until the security cameras' effects land
 #include "level/securityneeds.h"
 void effectsShowCameraSighting(const void*, uint32_t) { PENDING_CALL(); }
-// placeholder until lightning's model objects land
-#include "level/placeneeds.h"
-void lightningCreateModelObject(ROOM*, const void*, const char*) { PENDING_CALL(); }
 
 // --- called by the game effects (psys/effectsneeds.h) ---
 #include "psys/effectsneeds.h"
