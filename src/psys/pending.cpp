@@ -110,8 +110,3 @@ void placedHeroHitEffect(float) { PENDING_CALL(); }
 // each records its name and what it was given
 void effectsStopArcsAt(const xmathVector* v0, int32_t v1) { pending::recordf("effectsStopArcsAt %s %d", v0 ? "point" : "none", int(v1)); }
 void effectsSparkAt(const xmathVector* v0, int32_t v1) { pending::recordf("effectsSparkAt %s %d", v0 ? "point" : "none", int(v1)); }
-void effectsCreatePulseSprite(int32_t v0, int32_t v1, int32_t v2, int32_t v3, int32_t v4) { pending::recordf("effectsCreatePulseSprite %d %d %d %d %d", int(v0), int(v1), int(v2), int(v3), int(v4)); }
-int32_t effectsSnapParticleKind(LEVEL_OBJECT* v0, int32_t v1, float v2) {
-  pending::recordf("effectsSnapParticleKind %s %d %.2f", v0 ? "object" : "none", int(v1), double(v2));
-  return 0;
-}

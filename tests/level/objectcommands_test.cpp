@@ -163,7 +163,7 @@ TEST_F(ObjectCommands, RowsHandTheirOperandsOnOrLogWhatTheyCannotFind) {
       {"tripwire sweep", ScriptAsm().character(0).immf(1.5f).immf(2).cs("tripwire"), nullptr, "Cant find TWire"},
       {"tripwire made", ScriptAsm().character(0).immf(0.5f).immf(0.25f).cs("tripwire_make"), nullptr,
        "Can't setup ray"},
-      {"psys snap", ScriptAsm().character(0).imm(3).immf(1).cs("psys_snap"), "effectsSnapParticleKind none 3 1.00",
+      {"psys snap without its effect", ScriptAsm().text("sparks").dcam(-1).immf(1).cs("psys_snap"), nullptr,
        "psys snap prob"},
       {"gunner of nothing", ScriptAsm().character(0).character(0).cs("vehicle_turret_gunner"), nullptr, nullptr},
       {"player turret", ScriptAsm().cs("player_turret"), "playerTurretStart", "There is no m3 player gun!"},
