@@ -50,6 +50,7 @@
 #include "level/guns.h"
 #include "level/lift.h"
 #include "level/security.h"
+#include "level/tripwire.h"
 #include "level/securityneeds.h"
 #include "ai/AIOBJECT.h"
 #include "core/platform/asyncfile.h"
