@@ -233,17 +233,21 @@ bool unitRows(const MISSION_ROOT* r, uint32_t at) {
   return true;
 }
 
-// The curves' rooms (-1 or a mission room) and chains (no loop, no refused curve on them): a
-// curve that fails is refused with the rest; then each curve is decoded for the followers.
+// The curves the followers run (the curve effects): a curve whose room is neither -1 nor a mission
+// room, or whose chain loops or meets such a curve or a refused one, is logged and never followed
+// (the director cameras keep their own checks of it). Each curve is decoded for the followers; one
+// not to be followed keeps kNotFollowed as its room.
+constexpr int32_t kNotFollowed = INT32_MIN;
 void curveChains(MISSION_ROOT* r) {
   const uint32_t n = r->tables[MT_DCAM].count;
   auto at = [r](uint32_t i) { return r->tables[MT_DCAM].offset + 204 * i; };
   auto next = [r, at](uint32_t i) { return missionIndexOf(r, MT_DCAM, missionPointer(r, at(i) + 188)); };
+  std::vector<uint8_t> bad(r->curveRefused);
   for (uint32_t i = 0; i < n; ++i) {
     const int16_t room = missionI16(r, at(i) + 192);
-    if (room < -1 || room >= int32_t(r->tables[MT_ROOM].count)) {
-      plat_debug_printf("Mission camera curve %u refused: room %d", i, int(room));
-      r->curveRefused[i] = 1;
+    if (!bad[i] && (room < -1 || room >= int32_t(r->tables[MT_ROOM].count))) {
+      plat_debug_printf("Mission curve %u not followed: room %d", i, int(room));
+      bad[i] = 1;
     }
   }
   // Each chain walked once: a curve is good when its chain ends at null through good curves.
@@ -255,7 +259,7 @@ void curveChains(MISSION_ROOT* r) {
     int32_t j = int32_t(i);
     uint8_t verdict = kGood;
     while (j >= 0) {
-      const uint8_t st = r->curveRefused[size_t(j)] ? uint8_t(kBad) : state[size_t(j)];
+      const uint8_t st = bad[size_t(j)] ? uint8_t(kBad) : state[size_t(j)];
       if (st == kGood || st == kBad) {
         verdict = st;
         break;
@@ -270,16 +274,19 @@ void curveChains(MISSION_ROOT* r) {
     }
     for (uint32_t k : path) {
       state[k] = verdict;
-      if (verdict == kBad && !r->curveRefused[k]) {
-        plat_debug_printf("Mission camera curve %u refused: its chain loops or meets a refused curve", k);
-        r->curveRefused[k] = 1;
+      if (verdict == kBad && !bad[k]) {
+        plat_debug_printf("Mission curve %u not followed: its chain loops or meets a curve not followed", k);
+        bad[k] = 1;
       }
     }
   }
   r->curveNodes.assign(n, CURVE_NODE{});
   for (uint32_t i = 0; i < n; ++i) {
-    if (r->curveRefused[i]) continue;
     CURVE_NODE& c = r->curveNodes[i];
+    if (bad[i]) {
+      c.roomId = kNotFollowed;
+      continue;
+    }
     float* f = &c.start[0];
     for (uint32_t k = 0; k < 12; ++k) f[k] = missionF32(r, at(i) + 4 + 4 * k);
     c.roomId = missionI16(r, at(i) + 192);
@@ -667,7 +674,7 @@ const uint8_t* Mission_FindWeaponRecord(const char* name) {
 CURVE_NODE* Mission_CurveNodes(int64_t curveOffset) {
   MISSION_ROOT* r = gMissionRoot;
   const int32_t i = r ? missionIndexOf(r, MT_DCAM, curveOffset) : -1;
-  if (i < 0 || size_t(i) >= r->curveNodes.size() || r->curveRefused[size_t(i)]) return nullptr;
+  if (i < 0 || size_t(i) >= r->curveNodes.size() || r->curveNodes[size_t(i)].roomId == kNotFollowed) return nullptr;
   // The lengths are the mission start's measure: taken along the chain as it is asked for.
   CURVE_NODE* first = &r->curveNodes[size_t(i)];
   uint32_t steps = 0;
