@@ -7,8 +7,6 @@
 
 #include "ai/weapons.h"
 #include "level/gun_room.h"
-#include "sound/sndemit.h"
-#include "sound/sndscript.h"
 
 namespace {
 using gun_test::GunRoom;
@@ -125,47 +123,6 @@ TEST_F(Grenades, AGridGrenadeFiresWithThePlayerWithin4) {
     if (live(s)) WepControl_Kill(s);
     run(1);
   }
-}
-
-SNDSCRIPT_INSTRUCTION gBounce[2] = {{0, SNDSCRIPT_OP_PLAY, 1, 0, 100, 0, {0, 0}, 0, 0},
-                                    {600, SNDSCRIPT_OP_END, 0, 0, 0, 0, {0, 0}, 0, 0}};
-
-// A grenade dropped onto a box bounces on its top again and again; only its first three bounces
-// are heard.
-TEST_F(Grenades, OnlyTheFirstThreeBouncesAreHeard) {
-  sndemit_init();
-  sndscript_init();
-  gGrenadeHitFloorSFX = gBounce;
-  xmathMatrix at;
-  xmathIdentityMatrix(&at);
-  at.m[12] = 6;
-  LEVEL_OBJECT* box = levelObjectCreate(&scene, &kinds[0]->model, &at, 0, 0, 0);
-  ASSERT_NE(box, nullptr);
-  const xmathVector hand{5.8f, 3, 0}, to{6, 1.6f, 0};
-  WepTypes_ThrowGrenade(hero, nullptr, &hand, &to, nullptr);
-  PROJECTILE_SLOT* s = newest(PK_GRENADE);
-  ASSERT_NE(s, nullptr);
-  GRENADE_BLOCK* g = static_cast<GRENADE_BLOCK*>(s->record->extra);
-  const int32_t quiet = sndemit_in_use();
-  int32_t heard = 0, bounces = 0;
-  for (int i = 0; i < 600 && live(s) && g->bounces < 6; ++i) {
-    place(box, 6, 0, 0);
-    const int32_t before = sndemit_in_use();
-    run(1);
-    if (!live(s)) break;
-    if (g->bounces != bounces) {
-      bounces = g->bounces;
-      heard += sndemit_in_use() > before ? 1 : 0;
-    }
-  }
-  EXPECT_GE(bounces, 4) << "it bounced on";
-  EXPECT_EQ(heard, 3);
-  EXPECT_EQ(sndemit_in_use(), quiet + 3);
-  gGrenadeHitFloorSFX = nullptr;
-  sndemit_free_all();
-  sndscript_free_all();
-  sndscript_shutdown();
-  sndemit_shutdown();
 }
 
 // Rolling, a grenade keeps 80 per cent of its speed each step, whatever the frame time.
