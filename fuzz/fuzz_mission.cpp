@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "ai/ai.h"
 #include "fuzz_support.h"
 #include "level/Executor.h"
 #include "level/door.h"
@@ -108,6 +109,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   dcamMeasureAllCurves();
   for (uint32_t i = 0; i < root->tables[MT_DCAM].count && i < 64; ++i)
     (void)dcamGetCurveLength(missionAddress(root.get(), missionRecord(root.get(), MT_DCAM, i)));
+  // The curves the reader kept as the followers run them: along each and snapped past its end.
+  for (uint32_t i = 0; i < root->tables[MT_DCAM].count && i < 64; ++i) {
+    CURVE_NODE* nodes = Mission_CurveNodes(missionRecord(root.get(), MT_DCAM, i));
+    if (!nodes) continue;
+    CURVE_FOLLOWER follower;
+    if (!aiCurveFollowerInit(nodes, &follower, 0.5f, int32_t(i & 1), 0, 0)) continue;
+    for (int step = 0; step < 4; ++step) aiCurveFollowerUpdate(&follower);
+    aiCurveFollowerSnap(&follower, 0.5f);
+    aiCurveFollowerSnap(&follower, 1.5f);
+  }
   for (uint32_t i = 0; i < root->tables[MT_DCAMBOX].count && i < 32; ++i) {
     if (root->zoneRefused[i]) continue;
     const void* zone = missionAddress(root.get(), missionRecord(root.get(), MT_DCAMBOX, i));

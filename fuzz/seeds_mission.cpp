@@ -123,6 +123,12 @@ int main(int argc, char** argv) {
   cameras.curves.push_back(toollib::MissionWriter::Curve::line("CamCurve12 - Amazing Grace", {0, 2, -3}, {6, 2, -3}, 0));
   cameras.curves.push_back(toollib::MissionWriter::Curve::line("next", {6, 2, -3}, {6, 2, 3}, 0));
   cameras.curves[0].next = 1;
+  // A chain that loops and a curve in a room the mission has not: both refused.
+  cameras.curves.push_back(toollib::MissionWriter::Curve::line("loopA", {0, 1, 0}, {1, 1, 0}, 0));
+  cameras.curves.push_back(toollib::MissionWriter::Curve::line("loopB", {1, 1, 0}, {0, 1, 0}, 0));
+  cameras.curves[2].next = 3;
+  cameras.curves[3].next = 2;
+  cameras.curves.push_back(toollib::MissionWriter::Curve::line("far", {0, 1, 0}, {1, 1, 0}, 9));
   toollib::MissionWriter::Zone own;
   own.subject = 0, own.target = 1, own.point = 0, own.fovMode = 1;
   toollib::MissionWriter::Zone choose = own;

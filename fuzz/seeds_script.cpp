@@ -53,5 +53,12 @@ int main(int argc, char** argv) {
   grids.room(0).imm(1).imm(13).cmd(112).room(1).imm(2).imm(1).immf(0).imm(1).cmd(22).room(1).imm(1).imm(0).cmd(21)
       .room(0).imm(0).imm(1).immf(1).imm(1).cmd(22).room(1).imm(0).imm(14).cmd(112).ret();
   ok = ok && fuzz_seeds::write(dir, "electric", seed(bolts, grids));
+  // Effects: "steam" along the curve, ending and not, snapped, a snap of a name not running, and
+  // the weather's kinds (rows 196, 203, 242).
+  toollib::ScriptAsm curve, weather;
+  curve.dcam(0).text("steam").immf(1).immf(2).imm(1).cmd(196).dcam(0).text("steam").immf(0.5f).immf(1).imm(0).cmd(196)
+      .text("steam").dcam(0).immf(0.5f).cmd(203).text("smoke").dcam(0).immf(2).cmd(203).ret();
+  weather.imm(1).cmd(242).immf(1).cmd(8).imm(2).cmd(242).imm(0).cmd(242).imm(9).cmd(242).ret();
+  ok = ok && fuzz_seeds::write(dir, "effects", seed(curve, weather));
   return ok ? 0 : 1;
 }

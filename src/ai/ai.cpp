@@ -495,8 +495,9 @@ void aiCurveFollowerUpdate(CURVE_FOLLOWER* f) {
 
 void aiCurveFollowerSnap(CURVE_FOLLOWER* f, float fraction) {
   if (!f->curve || !f->lastNode) return;  // a refused follower stays where it is
-  // Float drift past either end lands on that end.
-  fraction = fraction < 0 ? 0 : (fraction > 1 ? 1 : fraction);
+  // A fraction past the end (a script's) is reported and lands on the end, as float drift does.
+  if (fraction > 1.0f) plat_debug_printf("Curve snap problem: fraction %.3f\n", double(fraction));
+  fraction = !(fraction > 0) ? 0 : (fraction > 1 ? 1 : fraction);
   float d = fraction * f->length;
   CURVE_NODE* c = f->curve;
   int32_t i = 0;

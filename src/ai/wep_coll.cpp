@@ -34,7 +34,6 @@ float gWepCollLastSparkTime = -1.0f;
 namespace {
 
 constexpr int32_t kTriggerCharacterAttacked = 43;
-constexpr int32_t kTriggerDroidDestroyed = 49;
 constexpr int32_t kControllableDroidType = 9;
 // Who drives the view while the hero is mounted (world flags bits 16-19).
 constexpr uint32_t kViewRigGun = 2, kViewOtherMount = 3, kViewDroid = 4;
@@ -280,14 +279,7 @@ void WepColl_HitMountedPlayer(LEVEL_OBJECT* player, PROJECTILE_SLOT* s, const xm
     case kViewOtherMount: return;
     case kViewDroid:
       if (random_int_between(0, 100) < 15) VoidDroid_FlashHit();
-      if (gDirectorCamActive || gPlayerInvulnerable || gMount.health <= 0) return;
-      gMount.health -= damage;
-      if (gMount.health <= 0) {
-        gMount.health = 0;
-        VoidDroid_Destroy(3.0f);
-        suppDestroyType9Characters();
-        Mission_FireObjectTrigger(player, kTriggerDroidDestroyed);
-      }
+      levelObjectMountDamage(player, p->owner, 0.0f, damage);
       return;
     default: pickupApplyDamage(player, p->owner, damage, 0, nullptr, nullptr, p->rumble);
   }

@@ -51,6 +51,7 @@
 #include "level/guns.h"
 #include "level/lift.h"
 #include "level/security.h"
+#include "level/tripwire.h"
 #include "level/securityneeds.h"
 #include "ai/AIOBJECT.h"
 #include "core/platform/asyncfile.h"
@@ -61,6 +62,7 @@
 #include "psys/effects.h"
 #include "psys/electricgrid.h"
 #include "psys/lightning.h"
+#include "psys/misceffects.h"
 #include "psys/scriptfx.h"
 #include "render/model.h"
 #include "ai/controlstate.h"
@@ -2575,9 +2577,30 @@ PASS(CS_coolant_timer, coolantStartTimer, 'I', 'I', 'I')
 PASS(CS_heli_clear, heliClearQueue, 'O')
 PASS(CS_heli_queue, heliQueueCommand, 'O', 'I')
 PASS(CS_heli_command, heliCommand, 'O', 'I', 'I')
-PASS(CS_pulse_sprite, effectsCreatePulseSprite, 'I', 'I', 'I', 'I', 'I')
+// Rows 196 and 203: a particle system along a camera curve (a0), and the snap of the first such
+// effect of a definition name to a fraction of its curve.
+CMD(CS_pulse_sprite) {
+  (void)e;
+  const int64_t curve = executorRefArg(s, a[0], MT_DCAM);
+  const char* name = executorTextArg(s, a[1]);
+  const float speed = executorFloatArg(s, a[2]), scale = executorFloatArg(s, a[3]);
+  const int32_t end = executorIntArg(s, a[4]);
+  if (s->refused) return -1;
+  CURVE_NODE* nodes = Mission_CurveNodes(curve);
+  if (!nodes) plat_debug_printf("Curve effect %s: no curve\n", name);
+  else miscEffectsCurveEffectStart(nodes, name, speed, scale, end);
+  return 1;
+}
 PASS_OR(CS_tripwire, tripwireSetSweep, "Cant find TWire", 'R', 'F', 'F')
-PASS_OR(CS_psys_snap, effectsSnapParticleKind, "psys snap prob", 'O', 'I', 'F')
+CMD(CS_psys_snap) {
+  (void)e;
+  const char* name = executorTextArg(s, a[0]);
+  const int64_t curve = executorRefArg(s, a[1], MT_DCAM);
+  const float fraction = executorFloatArg(s, a[2]);
+  if (s->refused) return -1;
+  if (!miscEffectsCurveEffectSnap(name, Mission_CurveNodes(curve), fraction)) plat_debug_printf("psys snap prob\n");
+  return 1;
+}
 PASS(CS_snap_obj_curve, miscSnapObjectToCurve, 'O', 'R', 'F')
 PASS(CS_coolant_stop, coolantStartStop, 'R')
 PASS(CS_random_snap_range, miscRandomSnapInRange, 'O', 'R', 'F', 'F')

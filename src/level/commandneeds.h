@@ -22,8 +22,6 @@ void Mission_SetCarriedRecord(void* holder, void* carried);
 
 // ---- level objects not built yet, pickups' script values, the script tasks' special object and
 // attachments, the security cameras' watch bits (the command index beside each) ----
-void laserColumnSetUp(LEVEL_OBJECT*, int32_t, float, float, int32_t, float, int32_t, float);  // 9
-void laserColumnSwitch(LEVEL_OBJECT*, int32_t);  // 162
 void pickupSetValues(LEVEL_OBJECT*, int32_t, float);  // 73
 void pickupSetValueFrom(LEVEL_OBJECT*, LEVEL_OBJECT*);  // 89
 void pickupGiveItemModel(LEVEL_OBJECT*, int32_t);  // 111

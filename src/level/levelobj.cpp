@@ -566,6 +566,16 @@ void levelObjectReturnToWorld(LEVEL_OBJECT* object) {
   levelObjectAddToRoom(object, roomOf(object));
 }
 
+void levelObjectStartBodyTimer(LEVEL_OBJECT* object, float time, int32_t zeroHealth, int32_t halfSecond) {
+  if (!object || (object->flags & (1u << 23))) return;
+  if (zeroHealth) {
+    object->health = 0.0f;
+    object->stateFlags |= 1u << 9;
+  }
+  if (halfSecond) object->typeFlags |= 1u << 14;
+  if (object->ai) object->ai->bodyTimer = halfSecond ? 0.5f : time;
+}
+
 void levelObjectSetCameraCollidable(LEVEL_OBJECT* object, int32_t sizeTest) {
   if (!object->sceneObject || !object->sceneObject->model) return;
   if (sizeTest && modelSkeletonSize(object->sceneObject->model) < 1.0f) return;

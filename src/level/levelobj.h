@@ -165,6 +165,10 @@ void levelObjectTeleport(LEVEL_OBJECT* object, int32_t roomId, const xmathVector
 void levelObjectRemoveFromWorld(LEVEL_OBJECT* object);
 void levelObjectReturnToWorld(LEVEL_OBJECT* object);
 void levelObjectSetCameraCollidable(LEVEL_OBJECT* object, int32_t sizeTest);
+// The body timer the removal of dead and frozen characters runs: the time given, or half a second
+// for a body that sinks (type flag 14); with zeroHealth the character is dead (health 0, state
+// flag 9). An object that runs only while seen (flags bit 23), or has no AI block, is left alone.
+void levelObjectStartBodyTimer(LEVEL_OBJECT* object, float time, int32_t zeroHealth, int32_t halfSecond);
 int32_t levelObjectIsCarriedBy(const LEVEL_OBJECT* a, const LEVEL_OBJECT* b);
 int32_t levelObjectCanCollide(const LEVEL_OBJECT* object);
 void levelObjectUpdateVisibility(LEVEL_OBJECT* object);

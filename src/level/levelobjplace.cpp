@@ -7,7 +7,9 @@
 #include <cstring>
 #include <string>
 
+#include "ai/SUPP.h"
 #include "ai/ai.h"
+#include "ai/weaponneeds.h"
 #include "collision/collision.h"
 #include "collision/room.h"
 #include "collision/roomneeds.h"
@@ -222,6 +224,25 @@ void levelObjectHeroFollowControl() {
     levelObjectFindFloor(hero, &at, 0);
   }
   levelObjectPoseModel(gPlayerSceneObject, 0);
+}
+
+void levelObjectMountDamage(LEVEL_OBJECT* player, LEVEL_OBJECT* attacker, float rage, float damage) {
+  if (!player || !(gMountFlags & 1)) return;
+  switch ((gWorldFlags >> 16) & 0xF) {
+    case 3: return;  // the turret set piece shields its gunner
+    case 4:
+      // The controllable void droid carries its own health; the hero's is not touched.
+      if (gDirectorCamActive || gPlayerInvulnerable || gMount.health <= 0) return;
+      gMount.health -= damage;
+      if (gMount.health <= 0) {
+        gMount.health = 0;
+        VoidDroid_Destroy(3.0f);
+        suppDestroyType9Characters();
+        Mission_FireObjectTrigger(player, 49);  // "Controllable void droid destroyed"
+      }
+      return;
+    default: pickupApplyDamage(player, attacker, damage, rage);
+  }
 }
 
 void levelObjectHeroReleaseControl(const xmathMatrix* matrix, int32_t roomId) {

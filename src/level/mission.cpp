@@ -233,6 +233,68 @@ bool unitRows(const MISSION_ROOT* r, uint32_t at) {
   return true;
 }
 
+// The curves the followers run (the curve effects): a curve whose room is neither -1 nor a mission
+// room, or whose chain loops or meets such a curve or a refused one, is logged and never followed
+// (the director cameras keep their own checks of it). Each curve is decoded for the followers; one
+// not to be followed keeps kNotFollowed as its room.
+constexpr int32_t kNotFollowed = INT32_MIN;
+void curveChains(MISSION_ROOT* r) {
+  const uint32_t n = r->tables[MT_DCAM].count;
+  auto at = [r](uint32_t i) { return r->tables[MT_DCAM].offset + 204 * i; };
+  auto next = [r, at](uint32_t i) { return missionIndexOf(r, MT_DCAM, missionPointer(r, at(i) + 188)); };
+  std::vector<uint8_t> bad(r->curveRefused);
+  for (uint32_t i = 0; i < n; ++i) {
+    const int16_t room = missionI16(r, at(i) + 192);
+    if (!bad[i] && (room < -1 || room >= int32_t(r->tables[MT_ROOM].count))) {
+      plat_debug_printf("Mission curve %u not followed: room %d", i, int(room));
+      bad[i] = 1;
+    }
+  }
+  // Each chain walked once: a curve is good when its chain ends at null through good curves.
+  enum : uint8_t { kUnknown, kWalking, kGood, kBad };
+  std::vector<uint8_t> state(n, kUnknown);
+  std::vector<uint32_t> path;
+  for (uint32_t i = 0; i < n; ++i) {
+    path.clear();
+    int32_t j = int32_t(i);
+    uint8_t verdict = kGood;
+    while (j >= 0) {
+      const uint8_t st = bad[size_t(j)] ? uint8_t(kBad) : state[size_t(j)];
+      if (st == kGood || st == kBad) {
+        verdict = st;
+        break;
+      }
+      if (st == kWalking) {
+        verdict = kBad;  // round again
+        break;
+      }
+      state[size_t(j)] = kWalking;
+      path.push_back(uint32_t(j));
+      j = next(uint32_t(j));
+    }
+    for (uint32_t k : path) {
+      state[k] = verdict;
+      if (verdict == kBad && !bad[k]) {
+        plat_debug_printf("Mission curve %u not followed: its chain loops or meets a curve not followed", k);
+        bad[k] = 1;
+      }
+    }
+  }
+  r->curveNodes.assign(n, CURVE_NODE{});
+  for (uint32_t i = 0; i < n; ++i) {
+    CURVE_NODE& c = r->curveNodes[i];
+    if (bad[i]) {
+      c.roomId = kNotFollowed;
+      continue;
+    }
+    float* f = &c.start[0];
+    for (uint32_t k = 0; k < 12; ++k) f[k] = missionF32(r, at(i) + 4 + 4 * k);
+    c.roomId = missionI16(r, at(i) + 192);
+    const int32_t j = next(i);
+    c.next = j >= 0 ? &r->curveNodes[size_t(j)] : nullptr;
+  }
+}
+
 // Camera curves (their name, points, orientations and next link), camera points (their object)
 // and camera zones (their entries, modes, limit, lead and box): a bad record is logged and
 // refused on its own, and the mission plays without it.
@@ -246,6 +308,7 @@ void cameraRecords(MISSION_ROOT* r) {
     plat_debug_printf("Mission camera curve %u refused", i);
     r->curveRefused[i] = 1;
   }
+  curveChains(r);
   r->cameraPointRefused.assign(r->tables[MT_CAMREC].count, 0);
   for (uint32_t i = 0; i < r->tables[MT_CAMREC].count; ++i) {
     const uint32_t o = r->tables[MT_CAMREC].offset + 32 * i;
@@ -604,6 +667,20 @@ const uint8_t* Mission_FindWeaponRecord(const char* name) {
     if (!first) first = r->data + o;
     const char* n = missionText(r, o);
     if (n && name && std::strcmp(n, name) == 0) return r->data + o;
+  }
+  return first;
+}
+
+CURVE_NODE* Mission_CurveNodes(int64_t curveOffset) {
+  MISSION_ROOT* r = gMissionRoot;
+  const int32_t i = r ? missionIndexOf(r, MT_DCAM, curveOffset) : -1;
+  if (i < 0 || size_t(i) >= r->curveNodes.size() || r->curveNodes[size_t(i)].roomId == kNotFollowed) return nullptr;
+  // The lengths are the mission start's measure: taken along the chain as it is asked for.
+  CURVE_NODE* first = &r->curveNodes[size_t(i)];
+  uint32_t steps = 0;
+  for (CURVE_NODE* c = first; c && steps < r->tables[MT_DCAM].count; c = c->next, ++steps) {
+    const uint32_t at = r->tables[MT_DCAM].offset + 204 * uint32_t(c - r->curveNodes.data());
+    c->segmentLength = missionF32(r, at + 184);
   }
   return first;
 }

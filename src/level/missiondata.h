@@ -13,6 +13,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include "ai/curve.h"
+
 struct LEVEL_OBJECT;
 
 // The tables of the root, in the order of their pointer words.
@@ -80,6 +82,9 @@ struct MISSION_ROOT {
   std::vector<uint8_t> routeRefused;   // per route: refused at load (logged), never followed
   // Per camera curve, camera point and camera zone: refused at load (logged), never used.
   std::vector<uint8_t> curveRefused, cameraPointRefused, zoneRefused;
+  // Per camera curve: its segment as the curve followers run it, linked along its next chain
+  // (null at a refused record). The lengths are read from the block when a chain is asked for.
+  std::vector<CURVE_NODE> curveNodes;
   std::vector<struct NAVI_TRIANGLE*> characterTriangle;  // per MISSION_CHARACTER: where it was made
   std::vector<struct NAVI_TRIANGLE*> routeTriangle;  // per route: the triangle under its first point, once its room is built
   // Door, lift and destructible records of the rooms' tables, by their offset: the level object
@@ -160,6 +165,9 @@ struct LEVEL_GROUP;
 LEVEL_GROUP* Mission_GetRoomLevelGroup(int32_t roomId);  // null for -1 and unknown rooms
 int32_t Mission_GetRoomIndex(const void* room);          // -1 when not a MISSION_ROOM
 int32_t Mission_IsRoomLoaded(int32_t roomId);            // the loaded byte of the room's group
+// The curve followers' chain of a camera curve (its offset in the block), its lengths those the
+// mission start measured; null for a refused curve or an offset that is none.
+CURVE_NODE* Mission_CurveNodes(int64_t curveOffset);
 const char* Mission_GetModelName(int32_t n);             // null outside the table
 // The weapon record with that name, else the first record; null without records. Records the
 // reader refused are passed over.

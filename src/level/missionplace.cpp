@@ -30,6 +30,7 @@
 #include "level/placeneeds.h"
 #include "level/securitystates.h"
 #include "psys/ParticleManager.h"
+#include "psys/electricgrid.h"
 #include "render/model.h"
 #include "render/object.h"
 
@@ -271,7 +272,12 @@ void Mission_CreateGPIs(ROOM* room, const void* items, int32_t count) {
         break;
       case 1: rigGunTurretCreate(room, item, model); break;
       case 2: setItemObject(item, gunCreateFloorGun(room, item, model)); break;
-      case 3: lightningCreateModelObject(room, item, model); break;
+      case 3: {
+        xmathMatrix m;
+        for (uint32_t k = 0; k < 16; ++k) m.m[k] = missionF32(r, g + 4 * k);
+        if (model) placedModelCreate(room, &m, model);
+        break;
+      }
       case 4:
       case 5: arenaRegisterPiece(room, item, missionAddress(r, g + 76), type); break;
       case 6: rigHeliCreate(room, item); break;

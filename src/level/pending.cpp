@@ -111,8 +111,6 @@ void Mission_SetCarriedRecord(void*, void* carried) {
 }
 // placeholders until tripwires, laser columns, vehicles, cranes, mines, force fields, guns and
 // the pickups' script values land
-void laserColumnSetUp(LEVEL_OBJECT* v0, int32_t v1, float v2, float v3, int32_t v4, float v5, int32_t v6, float v7) { pending::recordf("laserColumnSetUp %s %d %.2f %.2f %d %.2f %d %.2f", v0 ? "object" : "none", int(v1), double(v2), double(v3), int(v4), double(v5), int(v6), double(v7)); }
-void laserColumnSwitch(LEVEL_OBJECT* v0, int32_t v1) { pending::recordf("laserColumnSwitch %s %d", v0 ? "object" : "none", int(v1)); }
 void pickupSetValues(LEVEL_OBJECT* v0, int32_t v1, float v2) { pending::recordf("pickupSetValues %s %d %.2f", v0 ? "object" : "none", int(v1), double(v2)); }
 void pickupSetValueFrom(LEVEL_OBJECT* v0, LEVEL_OBJECT* v1) { pending::recordf("pickupSetValueFrom %s %s", v0 ? "object" : "none", v1 ? "object" : "none"); }
 void pickupGiveItemModel(LEVEL_OBJECT* v0, int32_t v1) {
@@ -130,10 +128,6 @@ void levelObjectPlasmaBurstsEnded() { PENDING_CALL(); }
 int32_t levelObjectDebrisMaterial(LEVEL_OBJECT*) {
   PENDING_CALL();
   return 0;
-}
-// placeholder until the mounts' damage lands: the damage is recorded
-void levelObjectMountDamage(LEVEL_OBJECT*, LEVEL_OBJECT*, float, float damage) {
-  pending::recordf("levelObjectMountDamage %.2f", double(damage));
 }
 
 // placeholder until the level objects' shake record lands: the strength is recorded

@@ -19,8 +19,6 @@ LEVEL_OBJECT* autoFloorGunCreate(ROOM* room, const void* item);
 void miscMissionObjectCreate(ROOM* room, const void* item, const char* model);
 void voidArenaPostCreate(ROOM* room, const void* item);
 void miscSceneObjectCreate(ROOM* room, const void* item, const char* model);
-// A lightning model object ("%s.mdl" of the item's name) at the item's placement.
-void lightningCreateModelObject(ROOM* room, const void* item, const char* model);
 // The placed-object kind set-up of a new placed object, and the generic AI's list of at most 8
 // watched placed objects.
 void placedObjectInitKind(LEVEL_OBJECT* object);

@@ -7,6 +7,7 @@
 
 #include "ai/ai.h"
 #include "ai/harekfightneeds.h"
+#include "ai/weapons.h"
 #include "collision/collide.h"
 #include "collision/los.h"
 #include "collision/room.h"
@@ -20,8 +21,11 @@
 #include "level/missiondata.h"
 #include "psys/bodyfire.h"
 #include "psys/effects.h"
+#include "psys/lightning.h"
 #include "render/camera.h"
+#include "render/model.h"
 #include "sound/sndemit.h"
+#include "sound/sndscript.h"
 
 SNDSCRIPT_INSTRUCTION* gTripwireAlarmSFX = nullptr;
 SNDSCRIPT_INSTRUCTION* gTripwireSwitchSFX = nullptr;
@@ -258,4 +262,142 @@ void tripwireClearPool() {
 void tripwireFreePool() {
   delete[] gPool;
   gPool = nullptr;
+}
+
+// ---------------------------------------------------------------- laser columns
+
+SNDSCRIPT_INSTRUCTION* gLaserColumnStartSFX = nullptr;
+SNDSCRIPT_INSTRUCTION* gLaserColumnHumSFX = nullptr;
+
+namespace {
+constexpr float kTwoPi = 6.2831853f;
+// How fast the column's values reach their targets (per second).
+constexpr float kHeightRate = 1.0f, kSpeedRate = 2.0f;
+constexpr float kBeamThickness = 0.1f, kHitPause = 0.5f, kBurnSeconds = 0.3f;
+
+float easeTowards(float value, float target, float rate) {
+  const float step = rate * gFrameTime;
+  if (value < target) return std::fmin(value + step, target);
+  return std::fmax(value - step, target);
+}
+
+void laserColumnBurn(LEVEL_OBJECT* column, LEVEL_OBJECT* hit, const xmathVector& at) {
+  LASER_COLUMN* c = laserColumnOf(column);
+  hit->stateFlags |= 1u << 6;
+  pickupApplyDamage(hit, column, c->damage, c->rage);
+  WepColl_HitCharacterByCallback(hit, column, &at, nullptr);
+  lightningElectrocute(hit, kBurnSeconds);
+  ++c->hits;
+  c->pause = kHitPause;
+}
+
+void laserColumnUpdate(LEVEL_OBJECT* o) {
+  LASER_COLUMN* c = laserColumnOf(o);
+  if (!c || !o->sceneObject) return;
+  if (c->on) {
+    c->height = easeTowards(c->height, c->heightTarget, kHeightRate);
+    c->speed = easeTowards(c->speed, c->speedTarget, kSpeedRate);
+    c->spin = easeTowards(c->spin, c->spinTarget, kSpeedRate);
+  } else {
+    c->height = easeTowards(c->height, 0.0f, kHeightRate);
+    c->speed = easeTowards(c->speed, 0.0f, kSpeedRate);
+    c->spin = easeTowards(c->spin, 0.0f, kSpeedRate);
+  }
+  c->angle = std::fmod(c->angle + c->speed * gFrameTime, kTwoPi);
+  c->spinAngle = std::fmod(c->spinAngle + c->spin * gFrameTime, kTwoPi);
+  const xmathMatrix& m = o->sceneObject->placement[gPrevMatrixBuffer & 1];
+  c->beamFrom = {m.m[12] + c->origin.x, m.m[13] + c->origin.y + c->height, m.m[14] + c->origin.z};
+  c->beamTo = {c->beamFrom.x + std::cos(c->angle) * c->beamLength, c->beamFrom.y,
+               c->beamFrom.z + std::sin(c->angle) * c->beamLength};
+  if (c->pause > 0.0f) {
+    c->pause -= gFrameTime;
+    return;
+  }
+  if (!c->on || !(c->beamLength > 0.0f)) return;
+  const int32_t room = levelObjectRoom(o);
+  const xmathVector mid{(c->beamFrom.x + c->beamTo.x) * 0.5f, c->beamFrom.y, (c->beamFrom.z + c->beamTo.z) * 0.5f};
+  for (LEVEL_OBJECT* t = gLevelObjectList; t; t = t->next) {
+    if (t == o || t->objClass != 0 || (t->linkWord & LOBJ_LINK_DESTROYED) || t->health <= 0.0f) continue;
+    if (levelObjectRoom(t) != room) continue;
+    const LOS_OBJECT_HIT* h =
+        losTestSegmentAgainstObject(t, &c->beamFrom, &c->beamTo, kBeamThickness, 0, 0, &mid, c->beamLength * 0.5f);
+    if (!h || !h->hit) continue;
+    laserColumnBurn(o, t, h->point);
+    return;
+  }
+}
+
+void laserColumnDraw(LEVEL_OBJECT* o) {
+  LASER_COLUMN* c = laserColumnOf(o);
+  if (c && c->on && c->beamLength > 0.0f) effectsDrawLaserBeam(&c->beamFrom, &c->beamTo, 1.0f);
+}
+
+void laserColumnDestroyed(LEVEL_OBJECT* o) {
+  LASER_COLUMN* c = laserColumnOf(o);
+  if (c && c->hum) {
+    sndscript_stop(c->hum, 0);
+    c->hum = 0;
+  }
+}
+}  // namespace
+
+LASER_COLUMN* laserColumnOf(const LEVEL_OBJECT* o) {
+  return o && o->update == laserColumnUpdate ? static_cast<LASER_COLUMN*>(o->kindData) : nullptr;
+}
+
+bool laserColumnInit(LEVEL_OBJECT* o) {
+  if (!o || !o->sceneObject) return false;
+  if (laserColumnOf(o)) return true;
+  if (o->kindData) {
+    plat_debug_printf("Laser column: %s has a record of its own\n", levelObjectGetName(o));
+    return false;
+  }
+  auto* c = static_cast<LASER_COLUMN*>(std::calloc(1, sizeof(LASER_COLUMN)));
+  if (!c) return false;
+  *c = LASER_COLUMN{};
+  o->kindData = c;
+  levelObjectSetUpdateFunction(o, laserColumnUpdate);
+  o->postUpdate = laserColumnDraw;
+  o->onDestroy = laserColumnDestroyed;
+  o->flags &= ~(1u << 30);
+  // The beam leaves from the model's first mount point.
+  if (o->sceneObject->model && modelMountCount(o->sceneObject->model) > 0) {
+    const MODEL_MOUNT mount = modelMount(o->sceneObject->model, 0);
+    if (std::isfinite(mount.offset.x) && std::isfinite(mount.offset.y) && std::isfinite(mount.offset.z))
+      c->origin = mount.offset;
+  }
+  c->beamLength = gWeaponTypes[WT_LASER_BEAM].tracerLength * 0.1f;
+  return true;
+}
+
+void laserColumnSetUp(LEVEL_OBJECT* o, int32_t setHeight, float height, float speed, int32_t setSpeed, float spin,
+                      int32_t on, float damage) {
+  if (!laserColumnInit(o)) return;
+  LASER_COLUMN* c = laserColumnOf(o);
+  o->sceneObject->flags |= 0x208000u;
+  auto finite = [](float v) { return std::isfinite(v) ? v : 0.0f; };
+  c->heightTarget = finite(height);
+  if (setHeight) c->height = c->heightTarget;
+  c->speedTarget = finite(speed);
+  if (setSpeed) c->speed = c->speedTarget;
+  c->spinTarget = finite(spin);
+  if (damage > 0.0f && std::isfinite(damage)) c->damage = damage;
+  laserColumnSwitch(o, on);
+}
+
+void laserColumnSwitch(LEVEL_OBJECT* o, int32_t on) {
+  LASER_COLUMN* c = laserColumnOf(o);
+  if (!c) return;
+  if (on && !c->on) {
+    if (gLaserColumnStartSFX) sndemit_play_object_soundscript(o, gLaserColumnStartSFX, 0.0f, __FILE__, __LINE__);
+    if (gLaserColumnHumSFX && !c->hum) c->hum = sndemit_play_object_soundscript(o, gLaserColumnHumSFX, 0.0f, __FILE__, __LINE__);
+    c->spin = c->spinTarget;
+    c->on = 1;
+  } else if (!on && c->on) {
+    if (gLaserColumnStartSFX) sndemit_play_object_soundscript(o, gLaserColumnStartSFX, 0.0f, __FILE__, __LINE__);
+    if (c->hum) sndscript_stop(c->hum, 0);
+    c->hum = 0;
+    c->spin = 0.0f;
+    c->on = 0;
+  }
 }

@@ -64,3 +64,34 @@ void tripwireFreePool();
 // The pool (null before the first creation), for checks.
 TRIPWIRE* tripwirePool();
 int32_t tripwireCount();
+
+// ---- laser columns ----
+// A placed object whose beam spins about it at a height over its base and burns the characters
+// it meets. Its record is the object's kind record.
+struct LASER_COLUMN {
+  uint32_t on = 0;
+  float height = 0, heightTarget = 0;  // the beam over the base (the object's placement)
+  float speed = 0, speedTarget = 0;    // the beam's turn, radians a second
+  float spin = 0, spinTarget = 0;      // the column's own turn, radians a second
+  float angle = 0, spinAngle = 0;
+  float damage = 5.0f, rage = 1.75f, values[2] = {1.0f, 1.0f};
+  float beamLength = 0, angleStep = 1.193f, extra[2] = {4.0f, 3.0f};
+  xmathVector origin{0, 0, 0};  // the beam's mount point from the object
+  xmathVector beamFrom{0, 0, 0}, beamTo{0, 0, 0};
+  float pause = 0;  // seconds the beam burns nothing after a hit
+  uint32_t hum = 0;
+  uint32_t hits = 0;
+};
+extern SNDSCRIPT_INSTRUCTION* gLaserColumnStartSFX;
+extern SNDSCRIPT_INSTRUCTION* gLaserColumnHumSFX;
+// Makes the object a laser column (off); an object with a kind record of its own is refused
+// (false, logged).
+bool laserColumnInit(LEVEL_OBJECT* object);
+LASER_COLUMN* laserColumnOf(const LEVEL_OBJECT* object);
+// Command 9: the column of the object (made on its first set-up): the height over the base (set
+// at once with setHeight), the beam's speed (at once with setSpeed), the column's spin, on, and a
+// damage (kept when 0 or below).
+void laserColumnSetUp(LEVEL_OBJECT* object, int32_t setHeight, float height, float speed, int32_t setSpeed,
+                      float spin, int32_t on, float damage);
+// Command 162.
+void laserColumnSwitch(LEVEL_OBJECT* object, int32_t on);

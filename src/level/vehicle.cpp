@@ -183,6 +183,9 @@ void vehicleInitWheels(LEVEL_OBJECT* o, int32_t driveMode) {
     list[k].mount = uint16_t(i);
     ++k;
   }
+  // The floor it starts on: the three words of that triangle's normal.
+  if (const NAVI_TRIANGLE* t = o->floor; t && t->mesh && t->normalIndex < t->mesh->normals.size())
+    std::memcpy(w->navWords, &t->mesh->normals[t->normalIndex], sizeof w->navWords);
   if (o->extraData) {
     std::free(*static_cast<void**>(o->extraData));
     std::free(o->extraData);
@@ -429,15 +432,41 @@ int32_t vehicleEngineOff(LEVEL_OBJECT* v, const CONTROL_STATE*) {
   return 1;
 }
 
-int32_t vehicleTurretEnter(LEVEL_OBJECT* v, const CONTROL_STATE*) {
-  if (VEHICLE_TURRET* t = vehicleTurret(v)) t->yaw = t->pitch = 0;
+namespace {
+// The vehicle's gunner, while he is still the one it was given.
+LEVEL_OBJECT* liveGunner(const VEHICLE_TURRET* t) {
+  if (!t || !t->gunner || t->gunner->serial != t->gunnerSerial || (t->gunner->linkWord & LOBJ_LINK_DESTROYED)) return nullptr;
+  return t->gunner->ai ? t->gunner : nullptr;
+}
+void putGunner(LEVEL_OBJECT* v, const CONTROL_STATE* state) {
+  if (LEVEL_OBJECT* g = liveGunner(vehicleTurret(v)); g && g->ai->currentState != state) controlStateSet(g, state, 0);
+}
+}  // namespace
+
+int32_t vehicleGunnerToStand(LEVEL_OBJECT* v, const CONTROL_STATE*) {
+  putGunner(v, &vehicleGunnerStand);
+  return 1;
+}
+int32_t vehicleGunnerToAim(LEVEL_OBJECT* v, const CONTROL_STATE*) {
+  putGunner(v, &vehicleGunnerAim);
+  return 1;
+}
+int32_t vehicleGunnerToFire(LEVEL_OBJECT* v, const CONTROL_STATE*) {
+  putGunner(v, &vehicleGunnerFire);
   return 1;
 }
 
-int32_t vehicleTurretFire(LEVEL_OBJECT* v, const CONTROL_STATE*) {
+int32_t vehicleTurretEnter(LEVEL_OBJECT* v, const CONTROL_STATE* s) {
+  if (VEHICLE_TURRET* t = vehicleTurret(v)) t->yaw = t->pitch = 0;
+  return vehicleGunnerToAim(v, s);
+}
+
+int32_t vehicleTurretFire(LEVEL_OBJECT* v, const CONTROL_STATE* s) {
   VEHICLE_TURRET* t = vehicleTurret(v);
   LEVEL_OBJECT* hero = gPlayerLevelObject;
   if (!t || !hero || !hero->sceneObject || !v->sceneObject) return 0;
+  // The gunner aims on every frame the turret does not fire.
+  vehicleGunnerToAim(v, s);
   float r = frand();
   if (r > 0.2f) r -= 0.2f;
   if (!(r < gFrameTime)) return 0;
@@ -453,6 +482,7 @@ int32_t vehicleTurretFire(LEVEL_OBJECT* v, const CONTROL_STATE*) {
   if (l > 0) dir = {dir.x / l, dir.y / l, dir.z / l};
   WepTypes_FireAssaultCannon(&from, &dir, levelObjectRoom(v), v);
   ++t->shots;
+  vehicleGunnerToFire(v, s);
   const xmathVector at = useful_translation(m);
   Mission_AlertCharactersNearPoint(&at, 40.0f);
   Mission_SetAlarmLevel(v, 3, nullptr, levelObjectRoom(v));
@@ -481,8 +511,10 @@ const CONTROL_STATE vehicleIdle = vState("vehicleIdle", tIdle, N(tIdle), 0, C_ve
 const CONTROL_STATE vehicleDriving = vState("vehicleDriving", tDriving, N(tDriving), C_vehicleEngineOn, C_vehicleDrive,
                                             C_vehicleEngineOff);
 const CONTROL_STATE vehicleTurretState = vState("vehicleTurret", tTurret, N(tTurret), C_vehicleTurretEnter,
-                                                C_vehicleTurretFire);
+                                                C_vehicleTurretFire, C_vehicleGunnerToStand);
 const CONTROL_STATE vehicleGunnerStand = vState("vehicleGunnerStand", nullptr, 0);
+const CONTROL_STATE vehicleGunnerAim = vState("vehicleGunnerAim", nullptr, 0);
+const CONTROL_STATE vehicleGunnerFire = vState("vehicleGunnerFire", nullptr, 0);
 
 namespace {
 constexpr CONTROL_STATE_DEF vehicleDef(const char* name) {

@@ -101,7 +101,10 @@ void vehicleClawPartHit(LEVEL_OBJECT* vehicle, int32_t bone, const xmathVector* 
   X(State, vehicleEngineOff)          \
   X(State, vehicleTurretEnter)        \
   X(State, vehicleTurretFire)         \
-  X(State, vehicleStandStill)
+  X(State, vehicleStandStill)         \
+  X(State, vehicleGunnerToStand)      \
+  X(State, vehicleGunnerToAim)        \
+  X(State, vehicleGunnerToFire)
 
 enum VEHICLE_CALLBACK : uint16_t {
   VEHICLE_CB_FIRST_ = SECURITY_CB_END_ - 1,  // the entries follow the security devices'
@@ -116,4 +119,7 @@ VEHICLE_CALLBACKS(VEHICLE_DECLARE)
 
 // The definitions of control-state types 0-4, and the states (for the checker and the tests).
 extern const CONTROL_STATE_DEF gVehicleDefs[5];
-extern const CONTROL_STATE vehicleIdle, vehicleDriving, vehicleTurretState, vehicleGunnerStand;
+extern const CONTROL_STATE vehicleIdle, vehicleDriving, vehicleTurretState;
+// The gunner's three states: standing at the turret (no turret work, and when the turret is left),
+// aiming (while the turret state runs) and firing (the frame the turret fires).
+extern const CONTROL_STATE vehicleGunnerStand, vehicleGunnerAim, vehicleGunnerFire;

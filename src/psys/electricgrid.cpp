@@ -2,6 +2,7 @@
 #include "psys/electricgrid.h"
 
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -21,6 +22,7 @@
 #include "psys/effects.h"
 #include "psys/lightning.h"
 #include "render/camera.h"
+#include "render/object.h"
 #include "sound/sndemit.h"
 
 ELECTRIC_GRID gElectricGrids[ELECTRIC_GRID_POOL];
@@ -95,6 +97,16 @@ const CONTROL_STATE* stateWithBackground(uint32_t animation) {
     if (s && (s->backgroundAnimId & CS_ANIM_ID_MASK) == animation) return s;
   }
   return nullptr;
+}
+
+// A placed scenery model follows its room: seen exactly when the room is; it never asks to go.
+int32_t placedModelHandler(SCENE_OBJECT* o, uint32_t event, uintptr_t) {
+  if (event == OBJECT_EVENT_DESTROY) return 0;
+  if (event == OBJECT_EVENT_FRAME) {
+    const ROOM* r = roomGet(o->room);
+    o->seenByCameras = r && r->sceneObject ? r->sceneObject->seenByCameras : 0;
+  }
+  return 1;
 }
 
 }  // namespace
@@ -300,4 +312,23 @@ void electricGridContact(LEVEL_OBJECT* o) {
   for (const xmathVector* p : points)
     lightningDrawGroundStrike(gCurrentCamera, o->sceneObject, p, width, int32_t(uint32_t(o->serial) * 65793u));
   lightningFloorShock(o);
+}
+
+SCENE_OBJECT* placedModelCreate(ROOM* room, const xmathMatrix* matrix, const char* name) {
+  if (!room || !matrix || !name || !*name || !gMissionScene) return nullptr;
+  for (float v : matrix->m)
+    if (!std::isfinite(v)) {
+      plat_debug_printf("Placed model %s: its placement is not finite\n", name);
+      return nullptr;
+    }
+  char file[80];
+  std::snprintf(file, sizeof file, "%s.mdl", name);
+  MODEL* model = Mission_GetModel(file, 2, 1);
+  if (!model) return nullptr;
+  SCENE_OBJECT* so = objectCreate(gMissionScene, model, placedModelHandler);
+  if (!so) return nullptr;
+  so->flags |= 0x400000u;
+  so->room = int16_t(room->id);
+  so->placement[0] = so->placement[1] = *matrix;
+  return so;
 }

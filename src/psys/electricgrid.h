@@ -11,6 +11,8 @@
 struct LEVEL_OBJECT;
 struct LEVEL_GROUP;
 struct NAVI_TRIANGLE;
+struct ROOM;
+struct SCENE_OBJECT;
 
 constexpr int32_t ELECTRIC_GRID_POOL = 4, ELECTRIC_GRID_SPARKS = 13, ELECTRIC_GRID_ZONES = 3;
 constexpr uint32_t NAVI_ELECTRIC_FLAG = 0x1000;
@@ -74,3 +76,8 @@ void electricGridSwitchZone(int32_t roomId, int32_t zone, int32_t on);
 int32_t electricGridIsLive(int32_t roomId, float height);
 // A level object on an electrified triangle close to the floor this frame.
 void electricGridContact(LEVEL_OBJECT* object);
+
+// A placed scenery model: the model "%s.mdl" of the name (the mission start is refused without
+// it) as a scene object of the mission scene at the matrix in the room, drawn exactly when its
+// room is seen. Null when it is not made (no scene, no room, a matrix that is not finite).
+SCENE_OBJECT* placedModelCreate(ROOM* room, const xmathMatrix* matrix, const char* name);

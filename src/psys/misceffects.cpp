@@ -3,6 +3,7 @@
 #include "psys/misceffects.h"
 
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -14,6 +15,9 @@
 #include "core/main.h"
 #include "core/platform/vyx/settings.h"
 #include "core/platform/vyx/plat.h"
+#include "level/mission.h"
+#include "psys/ParticleManager.h"
+#include "psys/ParticleSystem.h"
 #include "psys/effects.h"
 #include "psys/gobj.h"
 #include "render/camera.h"
@@ -344,6 +348,86 @@ gobj* miscEffectsPulseCreate(int32_t x, int32_t y, float sizeFactor, float speed
   o->update = pulseUpdate;
   o->render = pulseRender;
   return o;
+}
+
+// ---------------------------------------------------------------- curve effects
+
+static CURVE_EFFECT* curveEffectOf(gobj* o) { return static_cast<CURVE_EFFECT*>(o->buffer); }
+static const xmathVector* followerPoint(CURVE_EFFECT* c) {
+  return reinterpret_cast<const xmathVector*>(c->follower.position);
+}
+static int32_t followerRoom(const CURVE_FOLLOWER& f) { return int32_t((f.followFlags & CF_ROOM_MASK) >> CF_ROOM_SHIFT); }
+
+static void curveEffectUpdate(gobj* o) {
+  CURVE_EFFECT* c = curveEffectOf(o);
+  if (!c) return;
+  if (!(c->follower.followFlags & CF_ENDED)) {
+    aiCurveFollowerUpdate(&c->follower);
+    set_particle_system_room(c->system, followerRoom(c->follower));
+    return;
+  }
+  // At the end: with the end flag the system is let die out and the object goes; without it
+  // both stay, the system emitting where the curve ends.
+  if (c->flags & CURVE_EFFECT_END) gobjKill(o);
+}
+
+// However the object goes, its system stops following the point in the buffer that goes with it
+// and dies out where it stands.
+static void curveEffectKilled(gobj* o) {
+  CURVE_EFFECT* c = curveEffectOf(o);
+  if (!c || !c->system) return;
+  if (ParticleSystem* ps = particlemgr_get(c->system)) {
+    ps->flags &= ~PSYS_FOLLOW_POINT;
+    ps->followPoint = nullptr;
+  }
+  kill_particle_system(c->system, 1);
+  c->system = 0;
+}
+
+gobj* miscEffectsCurveEffectStart(CURVE_NODE* curve, const char* name, float speed, float scale, int32_t endAtEnd) {
+  if (!curve || !name || !*name) return nullptr;
+  gobj* o = gobjAlloc();
+  if (!o) return nullptr;
+  CURVE_EFFECT* c = static_cast<CURVE_EFFECT*>(std::calloc(1, sizeof(CURVE_EFFECT)));
+  if (!c) {
+    gobjKill(o);
+    return nullptr;
+  }
+  o->buffer = c;
+  o->type = GOBJ_TYPE_CURVE_EFFECT;
+  o->update = curveEffectUpdate;
+  o->kill = curveEffectKilled;
+  c->follower = CURVE_FOLLOWER{};
+  if (!aiCurveFollowerInit(curve, &c->follower, speed, 0, 1, 0)) {
+    gobjKill(o);
+    return nullptr;
+  }
+  c->curve = curve;
+  c->speed = speed;
+  c->flags = endAtEnd ? CURVE_EFFECT_END : 0;
+  std::snprintf(c->name, sizeof c->name, "%s", name);
+  const int32_t room = c->follower.node ? c->follower.node->roomId : -1;
+  c->system = create_particle_system(name, followerPoint(c), nullptr, nullptr, -1, 1.0f, gMissionScene, room,
+                                     PSYS_FOLLOW_POINT);
+  if (!c->system) {
+    plat_debug_printf("Curve effect: no particle system %s\n", name);
+    gobjKill(o);
+    return nullptr;
+  }
+  if (scale != 1.0f) set_particle_system_scale(c->system, scale);
+  return o;
+}
+
+int32_t miscEffectsCurveEffectSnap(const char* name, CURVE_NODE* curve, float fraction) {
+  if (!name || !curve) return 0;
+  for (gobj* o = gGobjAliveList; o; o = o->next) {
+    if (!o->alive || o->type != GOBJ_TYPE_CURVE_EFFECT || !o->buffer) continue;
+    CURVE_EFFECT* c = curveEffectOf(o);
+    if (std::strcmp(c->name, name) != 0 || (c->follower.curve != curve && c->curve != curve)) continue;
+    aiCurveFollowerSnap(&c->follower, fraction);
+    return 1;
+  }
+  return 0;
 }
 
 // ---------------------------------------------------------------- sparks

@@ -4,6 +4,7 @@
 // sprite and its one-shot pulse, and the ring of screen sparks. Fixed storage, main thread only.
 #include <cstdint>
 
+#include "ai/ai.h"
 #include "core/xmath.h"
 
 struct CAMERA;
@@ -78,6 +79,26 @@ struct PULSE_DATA {
   float time;
 };
 static_assert(sizeof(PULSE_DATA) <= 36, "a pulse's data fits the object's user words");
+
+// A particle system riding a mission curve (script game commands 196 and 203): a general object
+// of type 2 whose buffer holds this.
+constexpr int8_t GOBJ_TYPE_CURVE_EFFECT = 2;
+constexpr uint32_t CURVE_EFFECT_END = 0x1;  // the effect ends at the curve's end
+struct CURVE_EFFECT {
+  CURVE_FOLLOWER follower;
+  CURVE_NODE* curve;  // the curve it was started on
+  float speed;
+  uint32_t system;  // the particle system's handle
+  uint32_t flags;   // CURVE_EFFECT_*
+  char name[32];    // the particle definition's
+};
+// Starts the named system at the curve's start, riding it in speed seconds (scale 1.0 leaves the
+// system's own); with the end flag the effect and its system end at the curve's end, else both
+// stay there. Null when the curve is refused, no object is free or the system is not made.
+gobj* miscEffectsCurveEffectStart(CURVE_NODE* curve, const char* name, float speed, float scale, int32_t endAtEnd);
+// Puts the first curve effect of that name on that curve at the fraction of the curve's length;
+// 0 when there is none ("psys snap prob" for the script row).
+int32_t miscEffectsCurveEffectSnap(const char* name, CURVE_NODE* curve, float fraction);
 constexpr int8_t GOBJ_TYPE_PULSE = 3;
 
 // Sparks.

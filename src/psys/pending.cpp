@@ -72,9 +72,6 @@ void effectsRicochetSparks(const xmathVector*, const xmathVector*, int32_t) { PE
 // placeholder until the security cameras' effects land
 #include "level/securityneeds.h"
 void effectsShowCameraSighting(const void*, uint32_t) { PENDING_CALL(); }
-// placeholder until lightning's model objects land
-#include "level/placeneeds.h"
-void lightningCreateModelObject(ROOM*, const void*, const char*) { PENDING_CALL(); }
 
 // --- called by the game effects (psys/effectsneeds.h) ---
 #include "psys/effectsneeds.h"
@@ -90,8 +87,3 @@ void placedHeroHitEffect(float) { PENDING_CALL(); }
 // each records its name and what it was given
 void effectsStopArcsAt(const xmathVector* v0, int32_t v1) { pending::recordf("effectsStopArcsAt %s %d", v0 ? "point" : "none", int(v1)); }
 void effectsSparkAt(const xmathVector* v0, int32_t v1) { pending::recordf("effectsSparkAt %s %d", v0 ? "point" : "none", int(v1)); }
-void effectsCreatePulseSprite(int32_t v0, int32_t v1, int32_t v2, int32_t v3, int32_t v4) { pending::recordf("effectsCreatePulseSprite %d %d %d %d %d", int(v0), int(v1), int(v2), int(v3), int(v4)); }
-int32_t effectsSnapParticleKind(LEVEL_OBJECT* v0, int32_t v1, float v2) {
-  pending::recordf("effectsSnapParticleKind %s %d %.2f", v0 ? "object" : "none", int(v1), double(v2));
-  return 0;
-}

@@ -15,8 +15,6 @@ void effectsStopArcsAt(const xmathVector*, int32_t);  // 13
 void effectsStartMonitorFlicker(LEVEL_OBJECT*);  // 43
 void effectsStopMonitorFlicker(LEVEL_OBJECT*);  // 44
 void effectsSparkAt(const xmathVector*, int32_t);  // 157
-void effectsCreatePulseSprite(int32_t, int32_t, int32_t, int32_t, int32_t);  // 196
-int32_t effectsSnapParticleKind(LEVEL_OBJECT*, int32_t, float);  // 203
 void effectsSelfIllumOn(SCENE_OBJECT* object);
 void effectsSelfIllumOff(SCENE_OBJECT* object);
 void effectsSetSelfIllumIntensity(SCENE_OBJECT* object, int32_t grey);

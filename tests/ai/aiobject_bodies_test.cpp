@@ -30,14 +30,13 @@ class Bodies : public kind_test::KindRooms {
     gCurrentCamera = nullptr;
     KindRooms::TearDown();
   }
-  // A character of the control-state list, dead, its body timer set.
+  // A character of the control-state list, killed with its body timer started (a sinking body's
+  // runs half a second).
   LEVEL_OBJECT* body(float x, float z, float timer, bool sinks = false) {
     LEVEL_OBJECT* c = character(x, z);
     controlStateInit(c, nullptr);
     c->ai->currentState = &kind_test::kStanding;
-    c->stateFlags |= 1u << 9;
-    c->ai->bodyTimer = timer;
-    if (sinks) c->typeFlags |= 1u << 14;
+    levelObjectStartBodyTimer(c, timer, 1, sinks ? 1 : 0);
     return c;
   }
   // The render camera at (10, 1, 0), looking along +x or -x.
@@ -81,20 +80,43 @@ TEST_F(Bodies, ABodyNearTheHeroOrInViewStaysAndGoesWhenTheCameraTurns) {
   }
 }
 
-// A sinking body goes down a unit a second and goes at its time, in view or not.
+// A sinking body goes down a unit a second and goes at its time (half a second), in view or not.
 TEST_F(Bodies, ASinkingBodyGoesDownAndIsRemovedAtItsTime) {
   hero(1.5f, -4.5f);
   look(-1.0f);
-  LEVEL_OBJECT* b = body(0.5f, -4.5f, 1.0f, true);
+  LEVEL_OBJECT* b = body(0.5f, -4.5f, 3.0f, true);
   serials[b] = b->serial;
+  EXPECT_FLOAT_EQ(b->ai->bodyTimer, 0.5f) << "a sinking body's timer is half a second";
   const float h0 = height(b);
-  frames(30);
-  EXPECT_NEAR(h0 - height(b), 0.5f, 2 * gFrameTime);
+  frames(15);
+  EXPECT_NEAR(h0 - height(b), 0.25f, 2 * gFrameTime);
   EXPECT_EQ(b->update, nullptr);
-  frames(29);
+  frames(14);
   EXPECT_FALSE(gone(b));
   frames(2);
   EXPECT_TRUE(gone(b));
+}
+
+// Starting the timer: with the zero-health flag the character dies (health 0, state flag 9),
+// without it he keeps both; an object that runs only while seen (flags bit 23) is left alone.
+TEST_F(Bodies, StartingTheBodyTimerKillsOnlyWhenAsked) {
+  struct Case {
+    int32_t zeroHealth;
+    uint32_t flags;
+    float timer, health;
+    bool dead;
+  } cases[] = {{1, 0, 2.0f, 0.0f, true}, {0, 0, 2.0f, 30.0f, false}, {1, 1u << 23, 0.0f, 30.0f, false}};
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.zeroHealth + k.flags);
+    LEVEL_OBJECT* c = character(3.0f, 0.0f);
+    c->health = 30.0f;
+    c->flags |= k.flags;
+    levelObjectStartBodyTimer(c, 2.0f, k.zeroHealth, 0);
+    EXPECT_FLOAT_EQ(c->ai->bodyTimer, k.timer);
+    EXPECT_FLOAT_EQ(c->health, k.health);
+    EXPECT_EQ(bool(c->stateFlags & (1u << 9)), k.dead);
+    EXPECT_FALSE(c->typeFlags & (1u << 14));
+  }
 }
 
 class Crates : public Bodies {

@@ -12,6 +12,9 @@
 #include "level/mines.h"
 #include "level/mission.h"
 #include "level/missionalarm.h"
+#include "psys/effects.h"
+#include "render/camera.h"
+#include "collision/portal.h"
 #include "sound/sndsense.h"
 
 namespace {
@@ -84,6 +87,43 @@ TEST_F(Mines, ASoldierPassesOverAndTheHeroSetsItOff) {
   // The bank of the last mine goes with it at the next update.
   tick();
   EXPECT_EQ(mineBankCount(), 0);
+}
+
+// Each armed mine whose room the render camera sees, within the draw distance, draws one flare
+// (each flare steps the effects generator once for its flicker); a room out of sight or a camera
+// beyond the draw distance draws none, and a dimmed mine (disarmed) fades out.
+TEST_F(Mines, TheFlareIsDrawnForAMineInSightWithinTheDrawDistance) {
+  build({{2.0f, 0.0f}, {3.0f, 1.0f}});
+  struct Case {
+    float cameraX;
+    bool seen;
+    float drawDistance;
+    int32_t flares;
+  } cases[] = {{7.0f, true, 35.0f, 2}, {7.0f, false, 35.0f, 0}, {7.0f, true, 4.6f, 1}, {7.0f, true, 3.0f, 0}};
+  // How many times the generator moved on since it was seeded.
+  auto steps = [](uint32_t seed) {
+    const uint32_t after = effectsRandom();
+    effectsSeedRandom(seed);
+    for (int32_t k = 0; k < 16; ++k)
+      if (effectsRandom() == after) return k;
+    return -1;
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.drawDistance + (c.seen ? 100 : 0));
+    CAMERA* cam = camera({c.cameraX, 1.0f, 0.0f}, 0);
+    gCurrentCamera = cam;
+    roomClearVisibility();
+    if (c.seen) roomFindVisibleRooms(cam);
+    mineSetDrawDistance(c.drawDistance);
+    effectsSeedRandom(77u);
+    mineUpdateAll();  // draws this frame's flash
+    const uint32_t seed = 1234u;
+    effectsSeedRandom(seed);
+    mineDrawAll();
+    EXPECT_EQ(steps(seed), c.flares);
+  }
+  gCurrentCamera = nullptr;
+  mineSetDrawDistance(35.0f);
 }
 
 // The hero carrying the mine-clearing pickup disarms it: it stays quiet, stops pulsing and dims.

@@ -122,9 +122,10 @@ bool runAlone(MissionWriter& m, ScriptAsm code) {
   executorStepAll(&gScriptExecutor);
   return gCollectibleBits == (1u << 5);
 }
-// The room's door "hatch", gun "gun1", crane "arm" and force field "ff1".
+// The room's door "hatch", gun "gun1", crane "arm" and force field "ff1", and a camera curve.
 MissionWriter roomWithObjects() {
   MissionWriter m = toollib::tinyMission(0, "room0");
+  m.curves.push_back(MissionWriter::Curve::line("rail", {0, 1, 0}, {4, 1, 0}, 0));
   MissionWriter::RoomRecord r;
   r.room = 0;
   r.model = "door_a";
@@ -163,7 +164,7 @@ TEST_F(ObjectCommands, RowsHandTheirOperandsOnOrLogWhatTheyCannotFind) {
       {"tripwire sweep", ScriptAsm().character(0).immf(1.5f).immf(2).cs("tripwire"), nullptr, "Cant find TWire"},
       {"tripwire made", ScriptAsm().character(0).immf(0.5f).immf(0.25f).cs("tripwire_make"), nullptr,
        "Can't setup ray"},
-      {"psys snap", ScriptAsm().character(0).imm(3).immf(1).cs("psys_snap"), "effectsSnapParticleKind none 3 1.00",
+      {"psys snap without its effect", ScriptAsm().text("sparks").dcam(0).immf(1).cs("psys_snap"), nullptr,
        "psys snap prob"},
       {"gunner of nothing", ScriptAsm().character(0).character(0).cs("vehicle_turret_gunner"), nullptr, nullptr},
       {"player turret", ScriptAsm().cs("player_turret"), "playerTurretStart", "There is no m3 player gun!"},

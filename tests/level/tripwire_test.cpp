@@ -13,6 +13,7 @@
 #include "level/mission.h"
 #include "level/missionalarm.h"
 #include "level/tripwire.h"
+#include "ai/weapons.h"
 #include "support/calls.h"
 
 namespace {
@@ -199,6 +200,81 @@ TEST_F(Tripwires, GroupsOwnersAndCapacity) {
   tripwireCreate(owner(0), 0.0f, 0.0f);
   EXPECT_STREQ(gDebugText, "Tripwire: nowhere,  Can't setup ray\n");
   EXPECT_EQ(tripwireCount(), 0);
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- laser columns
+
+namespace {
+
+// A laser column on a placed object at (5, 0, 0) of room 0, set up and switched by its script
+// rows (9 and 162); characters stand about it.
+class LaserColumns : public kind_test::KindRooms {
+ protected:
+  void SetUp() override {
+    KindRooms::SetUp();
+    buildWalledRooms();
+    MissionWriter m = mission();
+    const int32_t o = m.addObject(5.0f, 0.0f, 0.0f, 0);
+    m.addRecord12("column", o);
+    setUp = m.addScript(toollib::ScriptAsm().record12(0).imm(1).immf(1.0f).immf(3.0f).imm(1).immf(0.5f).imm(1).immf(0)
+                            .cmd(9).ret());
+    off = m.addScript(toollib::ScriptAsm().record12(0).imm(0).cmd(162).ret());
+    start(m);
+    WepTypes_Init();  // as the mission start does
+    gFrameTime = 1.0f / 60.0f;
+    xmathMatrix at;
+    xmathTranslationMatrix(&at, 5.0f, 0.0f, 0.0f);
+    column = levelObjectCreate(&scene, kindModel(toollib::consoleModel("column")), &at, 0, 0, 0);
+    ASSERT_NE(column, nullptr);
+    *Mission_CreatedSlot(test_support::missionRecordAddress(MT_OBJECT, o)) = column;
+  }
+  void run(int32_t script) {
+    ASSERT_TRUE(scriptStart(&gScriptExecutor, script, script, nullptr, 1, 0));
+    executorStepAll(&gScriptExecutor);
+  }
+  LEVEL_OBJECT* column = nullptr;
+  int32_t setUp = -1, off = -1;
+};
+
+// The set-up row makes the column and switches it on at its height and speed at once; its beam
+// (2.0 long) turns about it and burns a character it meets (damage, state flag 6, 0.3 s of
+// electrocution), then rests half a second; one beyond its reach is never burnt. Switched off, the
+// beam slows to a stop and burns nothing.
+TEST_F(LaserColumns, TheBeamTurnsAndBurnsWhatItMeetsUntilSwitchedOff) {
+  LEVEL_OBJECT* nearBy = character(6.2f, 0.0f);
+  LEVEL_OBJECT* far = character(8.5f, 0.0f);
+  nearBy->health = far->health = 100.0f;
+  run(setUp);
+  LASER_COLUMN* c = laserColumnOf(column);
+  ASSERT_NE(c, nullptr);
+  EXPECT_EQ(c->on, 1u);
+  EXPECT_FLOAT_EQ(c->height, 1.0f);
+  EXPECT_FLOAT_EQ(c->speed, 3.0f);
+  EXPECT_FLOAT_EQ(c->beamLength, 2.0f);
+  EXPECT_EQ(column->sceneObject->flags & 0x208000u, 0x208000u);
+  bool burnt = false;
+  for (int i = 0; i < 140 && !burnt; ++i) {
+    frame();
+    burnt = nearBy->health < 100.0f;
+  }
+  ASSERT_TRUE(burnt) << "a turn takes 2.1 s";
+  EXPECT_FLOAT_EQ(nearBy->health, 95.0f);
+  EXPECT_TRUE(nearBy->stateFlags & (1u << 6));
+  EXPECT_NEAR(nearBy->ai->arcTimer, 0.3f, 0.02f);
+  EXPECT_GT(c->pause, 0.4f);
+  for (int i = 0; i < 260; ++i) frame();
+  EXPECT_FLOAT_EQ(far->health, 100.0f) << "beyond the beam";
+  EXPECT_GE(c->hits, 2u) << "a second turn burns again";
+  run(off);
+  EXPECT_EQ(c->on, 0u);
+  for (int i = 0; i < 120; ++i) frame();
+  EXPECT_FLOAT_EQ(c->speed, 0.0f);
+  EXPECT_FLOAT_EQ(c->height, 0.0f);
+  const uint32_t hits = c->hits;
+  for (int i = 0; i < 200; ++i) frame();
+  EXPECT_EQ(c->hits, hits);
 }
 
 }  // namespace

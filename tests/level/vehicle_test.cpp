@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <string>
 
 #include "ai/AIMOVE.h"
@@ -79,6 +80,12 @@ TEST_F(Vehicles, OneMadeDuringTheMissionStartWaitsForItsFirstState) {
     EXPECT_EQ(w->wheelCount, 4);
     EXPECT_EQ(w->wheels[0].steering, 1);
     EXPECT_EQ(w->wheels[3].steering, 0);
+    // The three navigation words: the normal of the triangle it starts on.
+    ASSERT_NE(v->floor, nullptr);
+    float up[3];
+    std::memcpy(up, w->navWords, sizeof up);
+    EXPECT_FLOAT_EQ(up[1], v->floor->mesh->normals[v->floor->normalIndex].y);
+    EXPECT_NEAR(up[1], 1.0f, 1e-4f) << "a level floor";
     EXPECT_EQ(v->ai->currentState != nullptr, c.stateAtOnce);
     gMissionLoading = 0;
     for (int32_t i = 0; i < gCharacterCount; ++i) Mission_SetCharacterStartState(gCharacterList[i]);
@@ -143,6 +150,47 @@ TEST_F(Vehicles, TheGunFiresOnlyWhenAlignedAboutOneFrameInSeven) {
       EXPECT_EQ(shots, 0u);
     }
   }
+}
+
+// A vehicle with a gunner and a turret target takes its turret state: each frame, with a chance of
+// about one in thirty, the turret fires at the hero it is aimed at, alerting the characters near
+// it and raising the alarm to 3. Its gunner aims, and fires on the frames the turret fires.
+TEST_F(Vehicles, TheTurretFiresAtTheHeroAndItsGunnerAimsAndFires) {
+  build(0);
+  LEVEL_OBJECT* h = hero(9.0f, 0.0f);
+  LEVEL_OBJECT* v = vehicleCreate(record(0));
+  ASSERT_NE(v, nullptr);
+  LEVEL_OBJECT* a = character(3.0f, 3.0f);
+  *Mission_CreatedSlot(test_support::missionRecordAddress(MT_OBJECT, 1)) = a;
+  ASSERT_TRUE(scriptStart(&gScriptExecutor, 0, 0, nullptr, 1, 0));
+  executorStepAll(&gScriptExecutor);
+  ASSERT_EQ(vehicleTurret(v)->gunner, a);
+  frames(3);
+  EXPECT_EQ(v->ai->currentState, &vehicleIdle) << "no target yet";
+  EXPECT_EQ(a->ai->currentState, &vehicleGunnerStand);
+  gAlarmLevel = 0;
+  vehicleSetTurretTarget(v, h);  // command 259
+  frame();
+  ASSERT_EQ(v->ai->currentState, &vehicleTurretState);
+  EXPECT_EQ(a->ai->currentState, &vehicleGunnerAim);
+  // Entering the turret state cleared its aim; the command aims it again.
+  EXPECT_EQ(vehicleTurret(v)->yaw, 0.0f);
+  vehicleSetTurretTarget(v, h);
+  const int n = 1800;
+  uint32_t shots = vehicleTurret(v)->shots;
+  int fired = 0, firingGunner = 0, aimingGunner = 0;
+  for (int i = 0; i < n; ++i) {
+    frame();
+    const bool shot = vehicleTurret(v)->shots != shots;
+    shots = vehicleTurret(v)->shots;
+    fired += shot;
+    if (shot) firingGunner += a->ai->currentState == &vehicleGunnerFire;
+    else aimingGunner += a->ai->currentState == &vehicleGunnerAim;
+  }
+  EXPECT_NEAR(double(fired), n / 30.0, n / 60.0);
+  EXPECT_EQ(firingGunner, fired) << "the gunner fires with every shot";
+  EXPECT_EQ(aimingGunner, n - fired) << "and aims between them";
+  EXPECT_EQ(gAlarmLevel, 3);
 }
 
 // Bad records and models are logged and nothing is made: a record without a vehicle type, a model

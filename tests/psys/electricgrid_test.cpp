@@ -2,7 +2,8 @@
 // creation makes a grid for a room whose mesh has electrified triangles, pairs them about 4 apart
 // (none for a lone triangle), the script's switch, zones and live test, the contact of a
 // character standing on the floor through the level objects' visual pass, and the release of a
-// level group's grids.
+// level group's grids; the placed scenery models of the rooms' placed items; the mount the
+// hero rides taking the floor's damage.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -11,7 +12,11 @@
 #include "core/platform/vyx/plat.h"
 #include "level/loadpart.h"
 #include "level/kind_fixture.h"
+#include "psys/effects.h"
 #include "psys/electricgrid.h"
+#include "render/camera.h"
+#include "sound/sndemit.h"
+#include "sound/sndscript.h"
 
 namespace {
 
@@ -164,6 +169,118 @@ TEST_F(Grids, ReleasingALevelGroupReleasesItsRoomsGrids) {
   EXPECT_EQ(gElectricGridCount, 1);
   EXPECT_NE(grid(0), nullptr);
   EXPECT_EQ(grid(1), nullptr);
+}
+
+SNDSCRIPT_INSTRUCTION gGridZap[2] = {{0, SNDSCRIPT_OP_PLAY, 1, 0, 100, 0, {0, 0}, 0, 0},
+                                     {600, SNDSCRIPT_OP_END, 0, 0, 0, 0, {0, 0}, 0, 0}};
+
+// A new grid's sparks wait out their first delay and then start with a zap at a start point
+// they have not got yet: nothing is heard. Each later zap (a spark's life ending) is heard at its
+// start point.
+TEST_F(Grids, TheFirstZapOfANewGridIsSilent) {
+  electricRooms({{{1, 5}, {5, 5}}});
+  sndemit_init();
+  sndscript_init();
+  gElectricSFX = gGridZap;
+  CAMERA* c = camera({2, 1.5f, 0}, 0);
+  gCurrentCamera = c;
+  roomFindVisibleRooms(c);
+  ASSERT_TRUE(gRoomTable[0]->sceneObject->seenByCameras);
+  ELECTRIC_GRID* g = grid(0);
+  ASSERT_NE(g, nullptr);
+  const int32_t quiet = sndemit_in_use();
+  gFrameTime = 1.0f / 60.0f;
+  gFrameCount = 100;  // no contact for a long while
+  // Each spark's first delay is below a second and a life at least 1.5 s: after a second every
+  // spark lives, none has ended, and nothing was heard.
+  for (int f = 0; f < 61; ++f, ++gFrameCount) electricGridUpdate();
+  for (int32_t i = 0; i < g->sparkCount(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_GT(g->sparks[i].life, 0.0f) << "started";
+    EXPECT_NE(g->sparks[i].start, nullptr);
+  }
+  EXPECT_EQ(sndemit_in_use(), quiet) << "the first zaps are silent";
+  // A life is 1.5 to 1.65 s: by 2.7 s every spark has ended once, each end heard.
+  for (int f = 0; f < 102; ++f, ++gFrameCount) electricGridUpdate();
+  EXPECT_GE(sndemit_in_use(), quiet + g->sparkCount());
+  gElectricSFX = nullptr;
+  sndemit_free_all();
+  sndscript_free_all();
+  sndscript_shutdown();
+  sndemit_shutdown();
+  gCurrentCamera = nullptr;
+}
+
+// A placed item of type 3 becomes a scene object of "%s.mdl" of its name in the room's build:
+// flag 0x400000, the item's placement in both copies, its room, and from the world's object
+// pass on it is seen exactly when its room is.
+TEST_F(Grids, APlacedSceneryModelIsSeenWhenItsRoomIs) {
+  kindModel(toollib::consoleModel("pylon"));  // "pylon.mdl"
+  buildRooms();
+  toollib::MissionWriter m = mission();
+  m.placedItems.push_back({1, 3, "pylon", {14, 0, 2}});
+  m.placedItems.push_back({1, 3, "", {15, 0, 2}});  // no name: nothing made
+  start(m);
+  SCENE_OBJECT* made = nullptr;
+  int32_t count = 0;
+  for (SCENE_OBJECT* o = scene.objects; o; o = o->next)
+    if (o->model && std::string(o->model->name) == "pylon.mdl") made = o, ++count;
+  ASSERT_NE(made, nullptr);
+  EXPECT_EQ(count, 1);
+  EXPECT_TRUE(made->flags & 0x400000u);
+  EXPECT_EQ(made->room, 1);
+  for (int b = 0; b < 2; ++b) {
+    EXPECT_FLOAT_EQ(made->placement[b].m[12], 14.0f);
+    EXPECT_FLOAT_EQ(made->placement[b].m[14], 2.0f);
+  }
+  struct Case {
+    uint8_t roomSeen;
+  } cases[] = {{1}, {0}, {3}};
+  for (const Case& c : cases) {
+    gRoomTable[1]->sceneObject->seenByCameras = c.roomSeen;
+    frame();
+    EXPECT_EQ(made->seenByCameras, c.roomSeen);
+  }
+  // A placement that is not finite makes nothing.
+  xmathMatrix bad;
+  xmathIdentityMatrix(&bad);
+  bad.m[13] = std::nanf("");
+  EXPECT_EQ(placedModelCreate(gRoomTable[1], &bad, "pylon"), nullptr);
+}
+
+// The hero on a mount: the floor hurts what he rides, by who drives the view. The controllable
+// void droid loses its own health (and is destroyed at 0, firing its trigger); the turret set
+// piece shields him; any other mount passes the damage to the hero.
+TEST_F(Grids, AMountedHeroOnTheFloorHurtsHisMount) {
+  electricRooms({{{4, 4}, {4, 5}, {5, 4}, {5, 5}, {3, 4}, {3, 5}}});
+  LEVEL_OBJECT* h = hero(4.5f, -0.5f);
+  ASSERT_NE(h, nullptr);
+  frames(3);
+  ASSERT_NE(h->floor, nullptr);
+  ASSERT_TRUE(h->floor->flags & NAVI_ELECTRIC_FLAG);
+  gGamePaused = 0;
+  gHealDelay = 1000;
+  struct Case {
+    uint32_t driver;
+    float mountBefore, mountAfter, heroAfter;
+  } cases[] = {{4, 100, 40, 100}, {4, 50, 0, 100}, {3, 100, 100, 100}, {2, 100, 100, 40}, {0, 100, 100, 40}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.driver);
+    gMountFlags = 1;
+    gWorldFlags = (gWorldFlags & ~0xF0000u) | (c.driver << 16);
+    gMount.health = c.mountBefore;
+    h->health = 100;
+    levelObjectUpdateVisualEffects();
+    EXPECT_FLOAT_EQ(gMount.health, c.mountAfter);
+    EXPECT_FLOAT_EQ(h->health, c.heroAfter);
+    EXPECT_EQ(h->ai->arcTimer, 0.0f) << "the mount takes it: the hero is not electrocuted";
+  }
+  // Off the mount the rule does nothing.
+  gMountFlags = 0;
+  gMount.health = 100;
+  levelObjectMountDamage(h, nullptr, 0, 60);
+  EXPECT_FLOAT_EQ(gMount.health, 100.0f);
+  gWorldFlags &= ~0xF0000u;
 }
 
 }  // namespace

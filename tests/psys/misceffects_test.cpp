@@ -1,16 +1,25 @@
 // The small shared effects through the main loop's own passes at 1/60 s on the corridor mission
 // of our writers: the game's screen fade, footprints ageing and fading in the draw, pulses as
 // effect objects, the spark ring; and the pieces of them a frame leaves no trace of (the blink
-// frames, the flare flicker).
+// frames, the flare flicker); particle effects riding the mission's curves through their script
+// rows.
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstring>
 #include <string>
 
+#include "ai/ai.h"
+#include "camera/dcam.h"
+#include "core/platform/vyx/d3dlog.h"
 #include "core/platform/vyx/plat.h"
 #include "collision/room.h"
 #include "collision/roomneeds.h"
+#include "level/Executor.h"
+#include "level/missiondata.h"
+#include "missionwriter.h"
+#include "psys/ParticleManager.h"
+#include "psys/ParticleSystem.h"
 #include "psys/effects.h"
 #include "psys/effects_frame.h"
 #include "psys/fxprims_fixture.h"
@@ -239,6 +248,153 @@ TEST(MiscEffectsPieces, SparkColourKinds) {
         EXPECT_TRUE(ch[0] == ch[1] && ch[1] == ch[2]);
       }
     }
+  }
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- curve effects
+
+namespace {
+
+using toollib::ScriptAsm;
+
+// The corridor with camera curves: 0 along room 0 from x 1 to x 7 at height 1, 1 and 2 a chain
+// of two segments (x 1 to 4, then 4 to 8), 3 in a room the mission has not, 4 and 5 a chain that
+// loops; scripts start and snap "curvesparks" effects on them through rows 196 and 203.
+class CurveEffects : public effects_frame_test::EffectsFrame {
+ protected:
+  void SetUp() override {
+    toollib::MissionWriter m = twoRooms();
+    using C = toollib::MissionWriter::Curve;
+    m.curves.push_back(C::line("straight", {1, 1, 0}, {7, 1, 0}, 0));
+    m.curves.push_back(C::line("first", {1, 1, 1}, {4, 1, 1}, 0));
+    m.curves.push_back(C::line("second", {4, 1, 1}, {8, 1, 1}, 0));
+    m.curves[1].next = 2;
+    m.curves.push_back(C::line("nowhere", {1, 1, 0}, {2, 1, 0}, 40));
+    m.curves.push_back(C::line("loopA", {1, 1, 0}, {2, 1, 0}, 0));
+    m.curves.push_back(C::line("loopB", {2, 1, 0}, {1, 1, 0}, 0));
+    m.curves[4].next = 5;
+    m.curves[5].next = 4;
+    for (int32_t c = 0; c < 6; ++c)
+      for (int32_t end = 0; end < 2; ++end)
+        start_[c][end] = m.addScript(ScriptAsm().dcam(c).text("curvesparks").immf(1.0f).immf(1.0f).imm(end).cmd(196).ret());
+    snapHalf_ = m.addScript(ScriptAsm().text("curvesparks").dcam(1).immf(0.5f).cmd(203).ret());
+    snapOther_ = m.addScript(ScriptAsm().text("curvesparks").dcam(0).immf(0.5f).cmd(203).ret());
+    snapName_ = m.addScript(ScriptAsm().text("smoke").dcam(1).immf(0.5f).cmd(203).ret());
+    snapPast_ = m.addScript(ScriptAsm().text("curvesparks").dcam(1).immf(1.5f).cmd(203).ret());
+    setUpLevel({"curvesparks"}, m);
+    dcamMeasureAllCurves();  // as the mission start does
+    put(hero, 4, 1, 0);
+    view({4, 1.5f, -3}, 0, float(M_PI) / 2, 0);
+  }
+  // The level's shutdown kills the general objects before the mission goes.
+  void TearDown() override {
+    gobjKillAll();
+    gobjFlushKilled();
+    EffectsFrame::TearDown();
+  }
+  void run(int32_t script) {
+    ASSERT_NE(scriptStart(&gScriptExecutor, script, script, nullptr, 1, 0), nullptr);
+    play(1);
+  }
+  static std::vector<gobj*> effects() {
+    std::vector<gobj*> out;
+    for (gobj* g = gGobjAliveList; g; g = g->next)
+      if (g->alive && g->type == GOBJ_TYPE_CURVE_EFFECT) out.push_back(g);
+    return out;
+  }
+  static CURVE_EFFECT* effect(gobj* g) { return static_cast<CURVE_EFFECT*>(g->buffer); }
+  static xmathVector emitterAt(uint32_t system) {
+    const ParticleSystem* s = particlemgr_get(system);
+    return s ? xmathVector{s->emitter.m[12], s->emitter.m[13], s->emitter.m[14]} : xmathVector{-99, -99, -99};
+  }
+  int32_t start_[6][2] = {};
+  int32_t snapHalf_ = -1, snapOther_ = -1, snapName_ = -1, snapPast_ = -1;
+};
+
+// Without the end flag the effect rides its curve in the time given and stays at the end, its
+// system emitting there; with it, object and system end together.
+TEST_F(CurveEffects, AnEffectRidesItsCurveAndStaysAtTheEndUnlessToldToEnd) {
+  run(start_[0][0]);
+  ASSERT_EQ(effects().size(), 1u);
+  gobj* g = effects()[0];
+  const uint32_t system = effect(g)->system;
+  ASSERT_TRUE(particle_system_exists(system));
+  play(29);  // half way along 6 units in a second
+  EXPECT_NEAR(emitterAt(system).x, 4.0f, 0.3f);
+  play(60);
+  ASSERT_EQ(effects().size(), 1u) << "parked at the end";
+  EXPECT_TRUE(effect(g)->follower.followFlags & CF_ENDED);
+  EXPECT_TRUE(particle_system_exists(system));
+  EXPECT_TRUE(get_particle_system_flags(system) & PSYS_STATE_CONTINUOUS) << "still emitting";
+  // The follower parks at its last step before the end.
+  EXPECT_NEAR(emitterAt(system).x, 7.0f, 0.15f);
+  EXPECT_FLOAT_EQ(emitterAt(system).x, effect(g)->follower.position[0]);
+  EXPECT_NEAR(emitterAt(system).y, 1.0f, 0.01f);
+
+  run(start_[0][1]);
+  ASSERT_EQ(effects().size(), 2u);
+  const uint32_t ending = effect(effects()[0])->system;
+  play(70);
+  EXPECT_EQ(effects().size(), 1u) << "the ending one went";
+  EXPECT_FALSE(particle_system_exists(ending) && (get_particle_system_flags(ending) & PSYS_STATE_CONTINUOUS))
+      << "its system dies out";
+  EXPECT_TRUE(get_particle_system_flags(system) & PSYS_STATE_CONTINUOUS) << "the parked one still runs";
+}
+
+// A chain of two segments is run as one curve: the effect passes from the first to the second.
+TEST_F(CurveEffects, AChainIsOneCurve) {
+  run(start_[1][1]);
+  ASSERT_EQ(effects().size(), 1u);
+  CURVE_EFFECT* c = effect(effects()[0]);
+  EXPECT_NEAR(c->follower.length, 7.0f, 0.05f);
+  play(50);
+  EXPECT_GT(c->follower.position[0], 4.0f);
+  EXPECT_NEAR(c->follower.position[2], 1.0f, 0.01f);
+}
+
+// A snap moves the first effect of the name on that curve to the fraction of its length; one of
+// another name or another curve is not there ("psys snap prob"), and a fraction past the end is
+// reported ("Curve snap problem") and lands on the end.
+TEST_F(CurveEffects, ASnapFindsItsEffectByNameAndCurve) {
+  run(start_[1][0]);
+  CURVE_EFFECT* c = effect(effects()[0]);
+  struct Case {
+    int32_t script;
+    const char* logged;  // null: none of the two messages
+    float x;             // where the effect then is
+  } cases[] = {{snapHalf_, nullptr, 4.5f}, {snapOther_, "psys snap prob", -1}, {snapName_, "psys snap prob", -1},
+               {snapPast_, "Curve snap problem", 8.0f}};
+  static std::string log;
+  d3d_log_set_observer([](const char* text) { log += text; });
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.script);
+    const float before = c->follower.position[0];
+    log.clear();
+    ASSERT_NE(scriptStart(&gScriptExecutor, k.script, k.script, nullptr, 1, 0), nullptr);
+    play(1);
+    if (k.logged) EXPECT_NE(log.find(k.logged), std::string::npos) << log;
+    else EXPECT_EQ(log.find("snap prob"), std::string::npos) << log;
+    if (k.x >= 0) EXPECT_NEAR(c->follower.position[0], k.x, 0.2f);
+    else EXPECT_NEAR(c->follower.position[0], before, 0.2f) << "not moved";
+  }
+  d3d_log_set_observer(nullptr);
+}
+
+// Curves in a room the mission has not and chains that loop are refused at load: their rows
+// start nothing.
+TEST_F(CurveEffects, RefusedCurvesStartNothing) {
+  EXPECT_EQ(Mission_CurveNodes(missionRecord(gMissionRoot, MT_DCAM, 3)), nullptr);
+  EXPECT_EQ(Mission_CurveNodes(missionRecord(gMissionRoot, MT_DCAM, 4)), nullptr);
+  EXPECT_EQ(Mission_CurveNodes(missionRecord(gMissionRoot, MT_DCAM, 5)), nullptr);
+  ASSERT_NE(Mission_CurveNodes(missionRecord(gMissionRoot, MT_DCAM, 1)), nullptr);
+  EXPECT_EQ(Mission_CurveNodes(missionRecord(gMissionRoot, MT_DCAM, 1))->next,
+            Mission_CurveNodes(missionRecord(gMissionRoot, MT_DCAM, 2)));
+  for (int32_t c : {3, 4, 5}) {
+    SCOPED_TRACE(c);
+    run(start_[c][0]);
+    EXPECT_TRUE(effects().empty());
   }
 }
 

@@ -42,6 +42,8 @@ MissionWriter scriptFuzzMission() {
   MissionWriter::Box box;
   box.max[0] = 8;
   m.boxes.push_back(box);
+  // A camera curve across the first room for the curve effects.
+  m.curves.push_back(MissionWriter::Curve::line("rail", {0, 1, 0}, {4, 1, 0}, 0));
   return m;
 }
 
