@@ -47,6 +47,8 @@ struct AI_DATA {
   uint32_t movementWord = 0;
   float velocity[3] = {};
   uint16_t attachmentValue = 0;  // the halfword at offset 18 of the last attachment given at creation
+  uint8_t firstFootTimer = 5;    // frames before each foot may leave its next footprint
+  uint8_t secondFootTimer = 5;
 
   // ---- the control-state machine's fields ----
   const struct CONTROL_STATE_DEF* stateDef = nullptr;
@@ -191,7 +193,6 @@ void projectileUpdateAll();
 void projectileReleaseAll();
 void WepControl_DrawAll();
 void cogUpdate();
-void cogDraw();
 bool harekIsInFightMode();
 bool stateAiIsFightLocked(LEVEL_OBJECT* object);
 int16_t harekIsAirborne(LEVEL_OBJECT* object);

@@ -6,6 +6,7 @@
 
 #include "ai/SUPP.h"
 #include "ai/ai.h"
+#include "ai/cog.h"
 #include "ai/height.h"
 #include "bosses/bosses.h"
 #include "camera/camera.h"
@@ -446,7 +447,7 @@ void gameDraw() {
   if (gShowNearestGunsData) gunDrawNearestGunsData();
   glassDrawFencePieces();
   weather_update();
-  cogDraw();
+  cogDrawHealthBars();
   gameOverlayChecks();
   if (gSubtitleActive) subtitlesUpdateSpeech();
   if (gHudClockRunning) hudClockStep();

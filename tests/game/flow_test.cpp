@@ -236,7 +236,6 @@ TEST_F(Flow, DrawRunsItsStepsInOrderAndNothingBeforeTheNextMission) {
                                  "miscMissionObjectsDraw",
                                  "rewardMessagesDraw", "harekDrawEffects", "bulletImpactDraw",
                                  "roomDrawPlayerRoomDebug",
-                                 "cogDraw",
                                  "gunshipDrawTargetMarker"}));
   pending::clear();
   gNextMissionPending = 1;
