@@ -118,6 +118,8 @@ struct AI_DATA {
   LEVEL_OBJECT* bossOpponent = nullptr;
   uint8_t wallHugRequest = 0;     // bit 0: a wall hug starts
   xmathVector wallNormal{0, 0, 0};
+  xmathVector wallContactNormal{0, 0, 0};  // the last wall the hero touched, and its mission frame
+  uint32_t wallContactFrame = 0;
   uint32_t lockFlags = 0;         // bit 0 lock wanted, bit 1 change target wanted
   float targetSeenTime = -1.0f;
   LEVEL_OBJECT* lastTarget = nullptr;

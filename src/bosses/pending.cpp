@@ -290,3 +290,17 @@ void m3TurretAimAtTarget(LEVEL_OBJECT*, MISSION_TURRET*) { pending::recordf("m3T
 void m3TurretChooseState(LEVEL_OBJECT*, MISSION_TURRET*) { pending::recordf("m3TurretChooseState"); }
 VOID_ARENA_GAS_CLOUD gVoidArenaGasClouds[VOID_ARENA_GAS_CLOUDS];
 int32_t gVoidArenaGasGrenadesInFlight = 0;
+
+// --- called by the falling-object and stalactite rules (collision/objcollneeds.h) ---
+#include "collision/objcollneeds.h"
+// placeholders until the creature's arena lands: no phases, no charge states, no broken models
+int8_t gBossPhase = 0;
+int8_t gBossPhaseCount = 0;
+CONTROL_STATE* drulmakChargeState(int32_t) {
+  PENDING_CALL();
+  return nullptr;
+}
+MODEL* drulmakBrokenStalactiteModel(int32_t) {
+  PENDING_CALL();
+  return nullptr;
+}

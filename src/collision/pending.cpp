@@ -31,17 +31,7 @@ int32_t collisionHeroClawTestBox(LEVEL_OBJECT*, const xmathVector*, const xmathV
 
 // --- called by the navigation mesh and the collision pass ---
 #include "collision/navineeds.h"
-// placeholder until characters against objects lands: apart by 1.0
-float collisionCharacterVsObject(LEVEL_OBJECT*, LEVEL_OBJECT*) {
-  PENDING_CALL();
-  return 1.0f;
-}
-void collisionPushBodyFromObjects(LEVEL_OBJECT*) { PENDING_CALL(); }
-// placeholder until falling objects and beam probes land
-void collisionRecordHeroWallNormal(const xmathVector*) { PENDING_CALL(); }
-// placeholder until falling objects and the hero's claw contacts land
-void collisionStalactiteContact(LEVEL_OBJECT*, LEVEL_OBJECT*) { PENDING_CALL(); }
-void collisionHitByFallingObject(LEVEL_OBJECT*, LEVEL_OBJECT*, const xmathVector*) { PENDING_CALL(); }
+// placeholder until the hero's claw contacts land
 void collisionHeroClawContacts(LEVEL_OBJECT*) { PENDING_CALL(); }
 
 // --- called by line of sight ---

@@ -7,6 +7,7 @@
 #include "ai/SUPP.h"
 #include "ai/ai.h"
 #include "ai/cog.h"
+#include "ai/sensesmark.h"
 #include "ai/height.h"
 #include "bosses/bosses.h"
 #include "camera/camera.h"
@@ -375,6 +376,7 @@ void gameWorldUpdate() {
   heroSelectTarget();
   // The characters' sight and hearing run on slices of frames phased by their ordinals.
   suppAdvanceSliceCounter();
+  sensesUpdateHighlights();
   levelObjectUpdateAll();
   taskUpdateAttachments();
   gobjUpdateAll();

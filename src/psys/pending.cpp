@@ -118,3 +118,8 @@ int32_t effectsSnapParticleKind(LEVEL_OBJECT* v0, int32_t v1, float v2) {
   pending::recordf("effectsSnapParticleKind %s %d %.2f", v0 ? "object" : "none", int(v1), double(v2));
   return 0;
 }
+
+// --- called by the stalactite rules (collision/objcollneeds.h) ---
+#include "collision/objcollneeds.h"
+// placeholder until the screen effects' object list lands
+void screenfxReplaceObject(SCENE_OBJECT*, SCENE_OBJECT*) { PENDING_CALL(); }

@@ -585,6 +585,8 @@ void MissionWriter::writePlacedTables(ChunkBody& b) const {
     b.put32(o + 12, uint32_t(k.hitPoints));
     b.put32(o + 48, k.flags);
     b.put32(o + 96, k.word96);
+    b.putf(o + 76, k.coneCosine);
+    b.putf(o + 80, k.coneRange);
   }
   for (const ModelClassNames& n : modelClassNames) {
     if (n.modelClass < 0 || size_t(n.modelClass) >= modelClasses.size()) continue;

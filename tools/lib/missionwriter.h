@@ -247,12 +247,14 @@ class MissionWriter {
     int32_t holder = -1;
   };
   std::vector<ActionPoint> actionPoints[2];
-  // Model classes (104 bytes): the model file name, hit points, class flags, the word at 96.
+  // Model classes (104 bytes): the model file name, hit points, class flags, the view cone's
+  // cosine and range (76 and 80), the word at 96.
   struct ModelClass {
     std::string model;
     int32_t hitPoints = 10;
     uint32_t flags = 0;
     uint32_t word96 = 0;
+    float coneCosine = 0, coneRange = 0;
   };
   std::vector<ModelClass> modelClasses;
   // The names a model class may carry: its own (at 0) and its damaged model's (at 8); empty for
