@@ -238,8 +238,10 @@ float collisionCharacterVsObjectBoxes(LEVEL_OBJECT* c, LEVEL_OBJECT* o) {
         if (where == 2) {
           distance = std::max(g - 0.5f, 0.0f);
         } else {
+          // Feet level with the top (or just below it) answer the standing gap too: 0 or less
+          // would be taken for a penetration with nothing to push along.
           heightSetObjectFloor(c, o, top);
-          distance = std::min(g, COLLISION_STANDING_GAP);
+          distance = g > 0 ? std::min(g, COLLISION_STANDING_GAP) : COLLISION_STANDING_GAP;
         }
       } else if (signedGap < 0 && o->fall && std::fabs(s) > moved + 0.1f && up == 1) {
         c->typeFlags |= 0x400000u;

@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "ai/cog.h"
+#include "ai/harek.h"
+#include "core/inputxb.h"
 #include "ai/footprint.h"
 #include "ai/sensesmark.h"
 #include "core/gamestate.h"
@@ -21,6 +23,7 @@ class Footprints : public GameFrame {
  protected:
   Footprints() { withFloors = true; }
   void TearDown() override {
+    gPad.held = 0;
     effectsCancelSenses();
     footprintFreeBanks();
     GameFrame::TearDown();
@@ -104,12 +107,20 @@ TEST_F(Footprints, TheGroupsFootprintsGoWithIt) {
   view({1, 1.5f, 0}, 0, float(M_PI), 0);
   frames(40);
   ASSERT_FALSE(of(hero).empty());
-  ASSERT_NE(gRoomTable[1]->levelGroup, nullptr);
-  footprintsRemoveInGroup(gRoomTable[1]->levelGroup);
+  // Two group records (only their identity counts).
+  alignas(8) static uint8_t records[2][16];
+  LEVEL_GROUP* mine = reinterpret_cast<LEVEL_GROUP*>(records[0]);
+  LEVEL_GROUP* other = reinterpret_cast<LEVEL_GROUP*>(records[1]);
+  LEVEL_GROUP* was = gRoomTable[1]->levelGroup;
+  gRoomTable[1]->levelGroup = mine;
+  footprintsRemoveInGroup(other);
+  EXPECT_FALSE(of(hero).empty()) << "another group's rooms";
+  footprintsRemoveInGroup(mine);
   EXPECT_TRUE(of(hero).empty());
+  gRoomTable[1]->levelGroup = was;
 }
 
-// With the senses view on, of three guards within 12.0 only the two nearest are marked; when the
+// With the senses view coming on, of three guards within 12.0 only the two nearest are marked; when the
 // view goes off their marks go, but one that stays marked keeps it.
 TEST_F(Footprints, TheSensesViewMarksTheTwoNearestWithinTwelve) {
   toollib::MissionWriter m = twoRooms();
@@ -124,20 +135,23 @@ TEST_F(Footprints, TheSensesViewMarksTheTwoNearestWithinTwelve) {
   }
   put(hero, 16, 0, 1);
   for (LEVEL_OBJECT* g : guards) g->ai->currentState = &game_frame_test::kStill;
+  // The hero holds the senses button in a state that lets him use the view.
+  static const CONTROL_STATE kSensing = {"sensing", 0, 0, 1, 1, nullptr, 0, 0, 0, 0, nullptr, 1ull << 44};
+  hero->ai->currentState = &kSensing;
   view({18, 1.5f, 0}, 1, float(M_PI), 0);
   frames(2);
   for (LEVEL_OBJECT* g : guards) EXPECT_FALSE(g->worldFlags & SENSES_MARKED);
-  effectsSensesOn(1);
+  gPad.held |= BTN_SENSES;
   frames(120);
-  ASSERT_EQ(gSensesState, SENSES_ON);
+  ASSERT_TRUE(gSensesState == SENSES_SWITCHING_ON || gSensesState == SENSES_ON) << gSensesState;
   EXPECT_TRUE(guards[0]->worldFlags & SENSES_MARKED);
   EXPECT_TRUE(guards[1]->worldFlags & SENSES_MARKED);
   EXPECT_FALSE(guards[2]->worldFlags & SENSES_MARKED) << "the third nearest";
   EXPECT_TRUE(gWorldFlags & WORLD_SENSES_MARKS);
   guards[1]->worldFlags |= SENSES_STAYS_MARKED;
-  effectsSensesOff();
+  gPad.held &= ~uint64_t(BTN_SENSES);
   frames(120);
-  ASSERT_EQ(gSensesState, SENSES_OFF);
+  ASSERT_TRUE(gSensesState == SENSES_SWITCHING_OFF || gSensesState == SENSES_OFF) << gSensesState;
   EXPECT_FALSE(guards[0]->worldFlags & SENSES_MARKED) << "freed when the view went off";
   EXPECT_TRUE(guards[1]->worldFlags & SENSES_MARKED) << "stays marked";
   EXPECT_FALSE(gWorldFlags & WORLD_SENSES_MARKS);

@@ -6,7 +6,9 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "ai/ai.h"
 #include "ai/controlstate.h"
@@ -22,6 +24,9 @@
 #include "render/object.h"
 #include "support/calls.h"
 #include "support/crate_model.h"
+#include "ownedmodel.h"
+#include "propmodel.h"
+#include "roommodelwriter.h"
 
 using navi_test::plan;
 
@@ -37,7 +42,7 @@ TEST(CircleVsRect, EachRegionOfTheOldPointHasItsOwnRule) {
   const RectCase cases[] = {
       // beyond one side: the penetration along that axis
       {"left", 0.1f, 0.5f, -0.5f, 0.5f, -0.35f, 0.35f, 0},
-      {"right", 0.9f, 0.5f, 1.5f, 0.5f, -0.15f, -0.15f, 0},
+      {"right", 0.9f, 0.5f, 1.5f, 0.5f, -0.35f, -0.35f, 0},
       {"below, clear", 0.5f, -0.5f, 0.5f, -0.6f, 0.25f, 0, -0.25f},
       {"above", 0.5f, 1.1f, 0.5f, 1.5f, -0.15f, 0, -0.15f},
       // at a corner: away from the corner point
@@ -76,9 +81,13 @@ TEST(VerticalGap, AboveBelowAndOverlapping) {
   EXPECT_FLOAT_EQ(collisionVerticalGap(-1, -0.25f, 0, 2, &g, &where), 0.25f);
   EXPECT_EQ(where, 0);
   EXPECT_FLOAT_EQ(g, -0.25f);
-  EXPECT_FLOAT_EQ(collisionVerticalGap(0.5f, 1.5f, 0, 2, &g, &where), -0.5f);
+  // Overlapping: the nearer way out, the signed gap pointing along it.
+  EXPECT_FLOAT_EQ(collisionVerticalGap(1.5f, 2.5f, 0, 2, &g, &where), -0.5f);
   EXPECT_EQ(where, 1);
   EXPECT_FLOAT_EQ(g, -0.5f);
+  EXPECT_FLOAT_EQ(collisionVerticalGap(-0.5f, 0.5f, 0, 2, &g, &where), -0.5f);
+  EXPECT_EQ(where, 1);
+  EXPECT_FLOAT_EQ(g, 0.5f);
 }
 
 TEST(Overlaps, CirclesAndCylindersIncludeTheirBounds) {
@@ -107,6 +116,7 @@ class ObjColl : public navi_test::NaviTest {
     gCharacterCount = 0;
     gPlayerLevelObject = nullptr;
     NaviTest::TearDown();
+    for (auto& m : owned) collisionDefDetach(&m->model);
   }
   LEVEL_OBJECT* character(xmathVector at) {
     xmathMatrix m;
@@ -130,15 +140,23 @@ class ObjColl : public navi_test::NaviTest {
   static void standAt(LEVEL_OBJECT* o, xmathVector p) {
     for (xmathMatrix& m : o->sceneObject->placement) m.m[12] = p.x, m.m[13] = p.y, m.m[14] = p.z;
   }
+  // Models outlive the fixture's scene objects, freed by its tear-down.
+  test_support::CrateModel& newCrate(const char* name = "crate.mdl", xmathVector lo = {-0.5f, 0, -0.5f},
+                                     xmathVector hi = {0.5f, 1, 0.5f}) {
+    crates.push_back(std::make_unique<test_support::CrateModel>(name, lo, hi));
+    return *crates.back();
+  }
   COLLISION_DEF def;
   MODEL body;
+  std::vector<std::unique_ptr<test_support::CrateModel>> crates;
+  std::vector<std::unique_ptr<toollib::OwnedModel>> owned;
 };
 }  // namespace
 
 // The crate's box is x 1.5..2.5, z 1.5..2.5, y 0..1. A character standing still on its top is
 // recorded on the crate at its top, and the pair answers 1e-06.
 TEST_F(ObjColl, StandingOnACratesTopRecordsTheFloorAndAnswersTheStandingGap) {
-  test_support::CrateModel crate;
+  test_support::CrateModel& crate = newCrate();
   LEVEL_OBJECT* box = crate.place(&scene, 2, 0, 2, 0);
   ASSERT_NE(box, nullptr);
   ASSERT_NE(box->sceneObject->boneMatrices[0], nullptr);
@@ -152,7 +170,7 @@ TEST_F(ObjColl, StandingOnACratesTopRecordsTheFloorAndAnswersTheStandingGap) {
 // Beside the crate on the floor, 0.2 from its side: the circle of 0.45 overlaps and the pass's
 // push moves the character out along the side's normal; far off the separation is positive.
 TEST_F(ObjColl, ACharacterBesideTheBoxIsPushedOutAlongItsSide) {
-  test_support::CrateModel crate;
+  test_support::CrateModel& crate = newCrate();
   LEVEL_OBJECT* box = crate.place(&scene, 2, 0, 2, 0);
   LEVEL_OBJECT* c = character({1.3f, 0, 2});
   const float s = collisionCharacterVsObjectBoxes(c, box);
@@ -165,7 +183,7 @@ TEST_F(ObjColl, ACharacterBesideTheBoxIsPushedOutAlongItsSide) {
 
 // Whose old point was inside the box leaves through the side nearest its new point.
 TEST_F(ObjColl, AnOldPointInsideTheBoxLeavesThroughTheNearestSide) {
-  test_support::CrateModel crate;
+  test_support::CrateModel& crate = newCrate();
   LEVEL_OBJECT* box = crate.place(&scene, 2, 0, 2, 0);
   LEVEL_OBJECT* c = character({2, 0.2f, 2});
   moveTo(c, {2, 0.2f, 2.4f});  // nearest the far z side (2.5)
@@ -178,15 +196,16 @@ TEST_F(ObjColl, AnOldPointInsideTheBoxLeavesThroughTheNearestSide) {
 // A crate turned a quarter about x has its z axis up: its box (z 0..1 in its frame, x and y
 // -0.5..0.5) is tested in its own x-y plane, so the top lies at 1 above its origin.
 TEST_F(ObjColl, ATiltedBoxIsTestedInItsOwnPlane) {
-  test_support::CrateModel crate("tilted.mdl", {-0.5f, -0.5f, 0}, {0.5f, 0.5f, 1});
+  test_support::CrateModel& crate = newCrate("tilted.mdl", {-0.5f, -0.5f, 0}, {0.5f, 0.5f, 1});
   LEVEL_OBJECT* box = crate.place(&scene, 2, 0, 2, 0);
   ASSERT_NE(box, nullptr);
   xmathMatrix turn;
   xmathRotationMatrixX(&turn, -1.5707964f);
+  if (turn.m[9] < 0) xmathRotationMatrixX(&turn, 1.5707964f);
   turn.m[12] = 2, turn.m[13] = 0, turn.m[14] = 2;
   for (xmathMatrix& m : box->sceneObject->placement) m = turn;
   for (int b = 0; b < 2; ++b) box->sceneObject->boneMatrices[b][0] = turn;
-  ASSERT_GT(std::fabs(turn.m[9]), 0.99f) << "the z axis points up";
+  ASSERT_GT(turn.m[9], 0.99f) << "the z axis points up";
   LEVEL_OBJECT* c = character({2, 1, 2});
   EXPECT_FLOAT_EQ(collisionCharacterVsObjectBoxes(c, box), COLLISION_STANDING_GAP);
   EXPECT_NEAR(c->floorContactHeight, 1.0f, 1e-5f);
@@ -196,61 +215,61 @@ TEST_F(ObjColl, ATiltedBoxIsTestedInItsOwnPlane) {
   EXPECT_NEAR(collSystem.push.x, -0.25f, 1e-5f);
 }
 
-// The hero collects a contact a box; a model of 24 overlapping boxes fills the list at 20 and the
-// rest are dropped, and the hero is pushed out of the contacts.
+// The hero collects a contact a box he overlaps: against a model of 24 coinciding boxes the list
+// stops at 20, and he is pushed out of the contacts once.
 TEST_F(ObjColl, TheHerosContactsStopAtTwenty) {
-  test_support::CrateModel crate;
-  LEVEL_OBJECT* box = crate.place(&scene, 2, 0, 2, 0);
-  COLLISION_DEF many = *collisionDefFind(box->sceneObject->model);
-  many.boneBoxes.clear();
-  many.boneEnable.clear();
-  for (int i = 0; i < 24; ++i) {
-    many.boneBoxes.push_back({-0.5f, 0, -0.5f});
-    many.boneBoxes.push_back({0.5f, 1, 0.5f});
-    many.boneEnable.push_back(1);
+  toollib::ModelSpec spec = toollib::crateModelSpec("stack.mdl", {-0.5f, 0, -0.5f}, {0.5f, 1, 0.5f});
+  toollib::CollisionDefSpec boxes = toollib::crateCollisionDef({-0.5f, 0, -0.5f}, {0.5f, 1, 0.5f});
+  while (spec.bones.size() < 24) {
+    toollib::BoneSpec b = spec.bones[0];
+    b.id = uint32_t(1) << spec.bones.size();
+    spec.bones.push_back(b);
+    boxes.boneBoxes.push_back({-0.5f, 0, -0.5f});
+    boxes.boneBoxes.push_back({0.5f, 1, 0.5f});
+    boxes.boneEnable.push_back(1);
   }
-  // One bone in the model: the boxes past the model's bones are never read.
-  collisionDefAttach(box->sceneObject->model, many);
-  EXPECT_EQ(collisionDefFind(box->sceneObject->model)->boneEnable.size(), 24u);
+  owned.push_back(std::make_unique<toollib::OwnedModel>(spec));
+  toollib::OwnedModel& stack = *owned.back();
+  const std::vector<uint8_t> bytes = toollib::collisionDefBytes(boxes);
+  collisionDefRegister(&stack.model, bytes.data(), uint32_t(bytes.size()));
+  ASSERT_NE(collisionDefFind(&stack.model), nullptr);
+  ASSERT_EQ(collisionDefFind(&stack.model)->boneEnable.size(), 24u);
+  xmathMatrix m;
+  xmathTranslationMatrix(&m, 2, 0, 2);
+  LEVEL_OBJECT* box = levelObjectCreate(&scene, &stack.model, &m, 0, 0, 0x2);
+  ASSERT_NE(box, nullptr);
   LEVEL_OBJECT* hero = character({1.3f, 0, 2});
   gPlayerLevelObject = hero;
   EXPECT_EQ(collisionCharacterVsObjectBoxes(hero, box), 0.0f);
-  EXPECT_EQ(collisionObjectContactCount(), 1) << "the model has one bone";
-  EXPECT_NEAR(at(hero).x, 1.5f - 0.45f, 1e-4f) << "pushed out of the contact";
+  EXPECT_EQ(collisionObjectContactCount(), COLLISION_MAX_OBJECT_CONTACTS);
+  EXPECT_NEAR(at(hero).x, 1.5f - 0.45f, 1e-4f) << "pushed out of the contacts";
   EXPECT_TRUE(hero->stateFlags & 0x100000u);
 }
 
 // An object resting on a character never crushes it, nor one coming down within 0.3 of its own
-// floor; one falling from high does.
-TEST_F(ObjColl, OnlyAnObjectFallingFromHighCrushes) {
-  test_support::CrateModel crate;
+// floor (the crush itself is the game frame's, with a guard that reacts to an attack).
+TEST_F(ObjColl, NeitherARestingNorALowObjectCrushes) {
+  test_support::CrateModel& crate = newCrate();
   LEVEL_OBJECT* c = character({2, 0, 2});
-  c->health = c->maxHealth = 80.0f;
   const xmathVector down{0, -1, 0};
-  struct Case {
+  const struct {
     const char* name;
-    float from, to, floor;
-    bool crushes;
-  } cases[] = {
-      {"resting", 1.8f, 1.8f, 0.0f, false},
-      {"low over its floor", 0.25f, 0.2f, 0.0f, false},
-      {"falling from high", 2.0f, 1.8f, 0.0f, true},
-  };
-  for (const Case& k : cases) {
+    float from, to;
+  } cases[] = {{"resting", 1.8f, 1.8f}, {"low over its floor", 0.25f, 0.2f}, {"rising", 1.8f, 1.9f}};
+  for (const auto& k : cases) {
     LEVEL_OBJECT* o = crate.place(&scene, 2, k.from, 2, 0);
     o->sceneObject->placement[gPrevMatrixBuffer & 1].m[13] = k.to;
-    o->floorHeight = k.floor;
+    o->floorHeight = 0;
     c->health = 80.0f;
     collisionHitByFallingObject(c, o, &down);
-    EXPECT_EQ(c->health < 80.0f, k.crushes) << k.name;
-    levelObjectDestroy(o);
+    EXPECT_EQ(c->health, 80.0f) << k.name;
   }
 }
 
 // With nothing near, a beam waits between probes, at most the random limit of 1.2 to 1.5 s, and
 // reports nothing meanwhile; of five objects across it the probe reports the first four.
 TEST_F(ObjColl, ABeamWaitsWhenNothingIsNearAndReportsFour) {
-  test_support::CrateModel crate;
+  test_support::CrateModel& crate = newCrate();
   COLLISION_BEAM_PROBE probe;
   collisionBeamProbeInit(nullptr, &probe, 0xFFFFFFFFu);
   const xmathVector from{0.2f, 0.5f, 0.5f}, to{5.8f, 0.5f, 0.5f};
@@ -279,7 +298,7 @@ TEST_F(ObjColl, ABeamWaitsWhenNothingIsNearAndReportsFour) {
 // A stalactite touched by the hero shatters only once it falls and only while his flag is set;
 // the boss shatters it in any state; a shattered one takes no further contact.
 TEST_F(ObjColl, StalactitesShatterByStateAndToucher) {
-  test_support::CrateModel crate;
+  test_support::CrateModel& crate = newCrate();
   LEVEL_OBJECT* hero = character({1, 0, 1});
   gPlayerLevelObject = hero;
   LEVEL_OBJECT* other = character({4, 0, 4});

@@ -1,9 +1,12 @@
-// The view cones of placed objects through the game's own frame: a camera prop of the corridor
-// mission, seen by the view, queues its cone with its model class's two values.
+// Placed objects and characters through the game's own frame: a camera prop of the corridor
+// mission, seen by the view, queues its cone with its model class's two values; a crate falling
+// from high onto the guard crushes him.
 #include <gtest/gtest.h>
 
 #include "ai/ai.h"
+#include "collision/objcoll.h"
 #include "collision/room.h"
+#include "support/crate_model.h"
 #include "game/game_frame.h"
 
 namespace {
@@ -44,6 +47,25 @@ TEST_F(GameFrame, APlacedCamerasConeIsQueuedWithItsClassValues) {
   roomDrawViewCones();
   levelObjectDestroy(cam);
   levelObjectDestroy(crate);
+  frames(3);
+}
+
+// A crate coming down from high onto the guard crushes him: a non-hero takes his full health.
+TEST_F(GameFrame, ACrateFallingFromHighCrushesTheGuard) {
+  makeCharacters();
+  test_support::CrateModel crate;
+  put(guard, 4, 0, 0);
+  view({1, 1.5f, 0}, 0, 0, 0);
+  frames(2);
+  ASSERT_GT(guard->health, 0.0f);
+  LEVEL_OBJECT* o = crate.place(&scene, 4, 2.0f, 0, 0);
+  ASSERT_NE(o, nullptr);
+  o->sceneObject->placement[gPrevMatrixBuffer & 1].m[13] = 1.8f;
+  o->floorHeight = 0;
+  const xmathVector down{0, -1, 0};
+  collisionHitByFallingObject(guard, o, &down);
+  EXPECT_LE(guard->health, 0.0f);
+  levelObjectDestroy(o);
   frames(3);
 }
 
