@@ -133,13 +133,16 @@ TEST_F(Footprints, TheSensesViewMarksTheTwoNearestWithinTwelve) {
     guards.push_back(aiCreateCharacter(test_support::missionRecordAddress(MT_CHARACTER, index), -1, nullptr, nullptr));
     ASSERT_NE(guards.back(), nullptr);
   }
-  put(hero, 16, 0, 1);
+  const xmathVector here{16, 0, 0};
+  objectSetPosition(hero->sceneObject, &here);
+  hero->sceneObject->room = 1;
   for (LEVEL_OBJECT* g : guards) g->ai->currentState = &game_frame_test::kStill;
   // The hero holds the senses button in a state that lets him use the view.
   static const CONTROL_STATE kSensing = {"sensing", 0, 0, 1, 1, nullptr, 0, 0, 0, 0, nullptr, 1ull << 44};
   hero->ai->currentState = &kSensing;
   view({18, 1.5f, 0}, 1, float(M_PI), 0);
   frames(2);
+  ASSERT_EQ(gPlayerRoom, 1);
   for (LEVEL_OBJECT* g : guards) EXPECT_FALSE(g->worldFlags & SENSES_MARKED);
   gPad.held |= BTN_SENSES;
   frames(120);
