@@ -127,7 +127,7 @@ int32_t cogHealthBarAlpha(float d) {
 void cogDrawHealthBar(LEVEL_OBJECT* c, float d) {
   const CAMERA* cam = gCurrentCamera;
   const SCENE_OBJECT* so = c ? c->sceneObject : nullptr;
-  if (!cam || !so || !(so->flags & 0x10000000u) || !so->model || !so->boneMatrices[0] || !so->boneMatrices[1]) return;
+  if (!cam || !cam->object || !so || !(so->flags & 0x10000000u) || !so->model || !so->boneMatrices[0] || !so->boneMatrices[1]) return;
   const int32_t head = modelFindBoneIndex(so->model, 0x4000);
   if (head < 0) return;
   const xmathVector* h = objectGetIKBonePos(so, nullptr, head);
@@ -161,7 +161,8 @@ void cogDrawHealthBar(LEVEL_OBJECT* c, float d) {
 
 void cogDrawHealthBars() {
   const CAMERA* cam = gCurrentCamera;
-  if (gDirectorCamActive || !cam || cameraIsAnimating(cam)) return;
+  // A camera without its scene object has no place to measure from.
+  if (gDirectorCamActive || !cam || !cam->object || cameraIsAnimating(cam)) return;
   const LEVEL_OBJECT* player = gPlayerLevelObject;
   if (!((player && player->ai && player->ai->target) || gSensesVision >= 0.2f)) return;
   const xmathVector* eye = cameraGetPosition(cam);
