@@ -528,13 +528,26 @@ void aiDrawPathDebug(const PATH_RESULT* path) {
 // The view cone of a character a camera sees (never the hero's): its sight range and view cosine
 // from the eye frame, raised by 0.75, queued for the rooms' cone pass of this frame. The frames
 // live here until that pass, one per place in its queue.
+// A placed object's cone comes from its model class: the view cosine at 76 and the range at 80.
+constexpr uint32_t MODEL_CLASS_CONE_COSINE = 76, MODEL_CLASS_CONE_RANGE = 80;
 void aiDrawViewCone(LEVEL_OBJECT* c) {
-  if (!c || c == hero() || c->objClass != 0 || !c->sceneObject || !c->sceneObject->seenByCameras) return;
-  if (!stateAiType(c)) return;
+  if (!c || c == hero() || !c->sceneObject || !c->sceneObject->seenByCameras) return;
+  float cosine = 0, range = 0;
+  if (c->objClass == 0) {
+    if (!stateAiType(c)) return;
+    cosine = stateAiGetViewCosine(c);
+    range = stateAiGetSightRange(c);
+  } else {
+    if (c->objClass != 1 || !c->classDef) return;
+    const uint8_t* k = static_cast<const uint8_t*>(c->classDef);
+    std::memcpy(&cosine, k + MODEL_CLASS_CONE_COSINE, sizeof cosine);
+    std::memcpy(&range, k + MODEL_CLASS_CONE_RANGE, sizeof range);
+    if (!(range > 0) || !std::isfinite(range) || !std::isfinite(cosine)) return;
+  }
   static xmathMatrix frames[16];
   static uint32_t next = 0;
   xmathMatrix& m = frames[next++ & 15u];
   m = c->sceneObject->placement[gPrevMatrixBuffer & 1];
   m.m[13] += 0.75f;
-  roomQueueViewConeDraw(&m, (1.0f - stateAiGetViewCosine(c)) * 0.5f, stateAiGetSightRange(c), 1.0f);
+  roomQueueViewConeDraw(&m, (1.0f - cosine) * 0.5f, range, 1.0f);
 }

@@ -47,6 +47,8 @@ struct AI_DATA {
   uint32_t movementWord = 0;
   float velocity[3] = {};
   uint16_t attachmentValue = 0;  // the halfword at offset 18 of the last attachment given at creation
+  uint8_t firstFootTimer = 5;    // frames before each foot may leave its next footprint
+  uint8_t secondFootTimer = 5;
 
   // ---- the control-state machine's fields ----
   const struct CONTROL_STATE_DEF* stateDef = nullptr;
@@ -116,6 +118,8 @@ struct AI_DATA {
   LEVEL_OBJECT* bossOpponent = nullptr;
   uint8_t wallHugRequest = 0;     // bit 0: a wall hug starts
   xmathVector wallNormal{0, 0, 0};
+  xmathVector wallContactNormal{0, 0, 0};  // the last wall the hero touched, and its mission frame
+  uint32_t wallContactFrame = 0;
   uint32_t lockFlags = 0;         // bit 0 lock wanted, bit 1 change target wanted
   float targetSeenTime = -1.0f;
   LEVEL_OBJECT* lastTarget = nullptr;
@@ -204,7 +208,6 @@ void projectileUpdateAll();
 void projectileReleaseAll();
 void WepControl_DrawAll();
 void cogUpdate();
-void cogDraw();
 bool harekIsInFightMode();
 bool stateAiIsFightLocked(LEVEL_OBJECT* object);
 int16_t harekIsAirborne(LEVEL_OBJECT* object);

@@ -4,6 +4,12 @@
 #include <cmath>
 
 #include "ai/ai.h"
+#include "ai/controlstate.h"
+#include "level/levelobj.h"
+#include "render/camera.h"
+#include "render/model.h"
+#include "render/object.h"
+#include "render/primbuff.h"
 #include "core/gamestate.h"
 #include "core/main.h"
 #include "render/text.h"
@@ -107,5 +113,70 @@ void cogUpdate() {
     default:
       setState(0);
       break;
+  }
+}
+
+// ---- health bars ----
+
+int32_t cogHealthBarAlpha(float d) {
+  constexpr float kFadeFrom = 0.8f * HEALTH_BAR_RANGE;
+  if (d <= kFadeFrom) return 128;
+  return int32_t((HEALTH_BAR_RANGE - d) / (HEALTH_BAR_RANGE - kFadeFrom) * 128.0f);
+}
+
+void cogDrawHealthBar(LEVEL_OBJECT* c, float d) {
+  const CAMERA* cam = gCurrentCamera;
+  const SCENE_OBJECT* so = c ? c->sceneObject : nullptr;
+  if (!cam || !cam->object || !so || !(so->flags & 0x10000000u) || !so->model || !so->boneMatrices[0] || !so->boneMatrices[1]) return;
+  const int32_t head = modelFindBoneIndex(so->model, 0x4000);
+  if (head < 0) return;
+  const xmathVector* h = objectGetIKBonePos(so, nullptr, head);
+  float ox = -0.1f;
+  const float radius = c->ai ? c->ai->pushRadius : 0.0f;
+  if (radius > 0.4f) ox = -0.1f - (radius - 0.4f);
+  const xmathMatrix& r = cam->placement[gMatrixBuffer & 1];
+  const float oy = 0.25f;
+  xmathVector4 anchor;
+  anchor.x = h->x + ox * r.m[0] + oy * r.m[4];
+  anchor.y = h->y + ox * r.m[1] + oy * r.m[5];
+  anchor.z = h->z + ox * r.m[2] + oy * r.m[6];
+  anchor.w = 1.0f;
+  xmathVector4 clip;
+  xmathTransformVector4(&cam->frame[gMatrixBuffer & 1].worldToClip, &anchor, &clip);
+  if (!(std::fabs(clip.x) <= clip.w && std::fabs(clip.y) <= clip.w && std::fabs(clip.z) <= clip.w)) return;
+  const float x = clip.x / clip.w, y = clip.y / clip.w, depth = clip.z / clip.w;
+  if (!(depth > 0.0f)) return;
+  PRIM_BLOCK* b = primsOpen(cam, &anchor, PRIMORDER_OVERLAY);
+  if (!b) return;
+  primsSetUnitScreenTransform(b, (1.0f - x) * 0.5f, (y + 1.0f) * 0.5f);
+  const float maxHealth = c->maxHealth > 0 ? c->maxHealth : 1.0f;
+  const float w = std::fmax(0.005f, c->health * 0.045f / maxHealth);
+  const float q[12] = {0, 0, depth, w, 0, depth, 0, 0.012f, depth, w, 0.012f, depth};
+  const uint32_t colour = 0x2Fu | 0x8Au << 8 | 0x37u << 16 | uint32_t(cogHealthBarAlpha(d)) << 24;
+  primsSetBlend(b, 3);
+  primsSetDepthAndAlphaTest(b, 8, 0, 0, 1);
+  primsAddStripCopyUntextured(b, 4, q, &colour, 0);
+  primsClose(b);
+}
+
+void cogDrawHealthBars() {
+  const CAMERA* cam = gCurrentCamera;
+  // A camera without its scene object has no place to measure from.
+  if (gDirectorCamActive || !cam || !cam->object || cameraIsAnimating(cam)) return;
+  const LEVEL_OBJECT* player = gPlayerLevelObject;
+  if (!((player && player->ai && player->ai->target) || gSensesVision >= 0.2f)) return;
+  const xmathVector* eye = cameraGetPosition(cam);
+  const int32_t count = gCharacterCount < CS_MAX_CHARACTERS ? gCharacterCount : CS_MAX_CHARACTERS;
+  for (int32_t i = 0; i < count; ++i) {
+    LEVEL_OBJECT* c = gCharacterList[i];
+    if (!c || c->objClass != 0 || (c->linkWord & LOBJ_LINK_DESTROYED) || !(c->linkWord & 0xF) || c == player) continue;
+    const SCENE_OBJECT* so = c->sceneObject;
+    if (!so || (so->flags & 0x20000000u) || (c->flags & LOBJ_FROZEN) || (c->stateFlags & 0x80000u) ||
+        (c->behaviourFlags & 0x20000u))
+      continue;
+    const xmathMatrix& m = so->placement[gMatrixBuffer & 1];
+    const float dx = m.m[12] - eye->x, dy = m.m[13] - eye->y, dz = m.m[14] - eye->z;
+    const float d = std::sqrt(dx * dx + dy * dy + dz * dz);
+    if (d < HEALTH_BAR_RANGE) cogDrawHealthBar(c, d);
   }
 }

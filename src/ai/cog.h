@@ -22,3 +22,12 @@ extern SNDSCRIPT_INSTRUCTION* gToxicWarningSFX;
 void cogReset();
 void cogAddToxic(float amount);
 void cogUpdate();
+
+// The health bars over the nearby characters while the player fights or uses his senses view
+// (once a frame from the game's draw); one bar for a character at the distance from the camera.
+struct LEVEL_OBJECT;
+constexpr float HEALTH_BAR_RANGE = 15.0f;
+void cogDrawHealthBars();
+void cogDrawHealthBar(LEVEL_OBJECT* character, float distance);
+// The alpha of a bar at the distance: 128 within 12.0, fading to 0 at 15.0.
+int32_t cogHealthBarAlpha(float distance);

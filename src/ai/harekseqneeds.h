@@ -33,7 +33,7 @@ int32_t vessalinthHeroReady();
 // The Vorsaad module catches the hero's long jump.
 int32_t vorsaadHeroLeapReady(LEVEL_OBJECT* hero);
 // The boss phase (the Drulmak throw's speed grows with it).
-extern int32_t gBossPhase;
+extern int8_t gBossPhase;
 // The Drulmak finale's points for the hero and the creature, in the room; false without a finale.
 bool drulmakFinalePoints(xmathVector* hero, xmathVector* creature, int32_t* room);
 // The time limit of the Drulmak hold's escape, and the escape noted in the module's words.

@@ -14,7 +14,6 @@ LEVEL_OBJECT* gControlStateTracked = nullptr;
 void controlStateSet(LEVEL_OBJECT*, int32_t, int32_t) { PENDING_CALL(); }
 void aiDebugLines() { PENDING_CALL(); }
 void heroSelectTarget() { PENDING_CALL(); }
-void cogDraw() { PENDING_CALL(); }
 bool stateAiIsFightLocked(LEVEL_OBJECT*) {
   PENDING_CALL();
   return false;
@@ -74,8 +73,7 @@ void harekRefreshStrikeTarget() { PENDING_CALL(); }
 
 // ---- called by the hero ----
 #include "ai/harekneeds.h"
-// placeholder until footprints, the generic AI states, the character types and the senses land
-void footprintUpdate(LEVEL_OBJECT*) { PENDING_CALL(); }
+// placeholder until the generic AI states, the character types and the senses land
 bool stateAiIsLiveSoldier(LEVEL_OBJECT* c) {
   PENDING_CALL();
   return c && c->ai && c->health > 0;
@@ -135,8 +133,6 @@ uint32_t gStrikeTargetFront = 0, gStrikeTargetPosSide = 0, gStrikeTargetNegSide 
 
 // --- called by level-group building and unloading (level/loadneeds.h) ---
 #include "level/loadneeds.h"
-// placeholder until the footprints land
-void footprintsRemoveInGroup(LEVEL_GROUP*) { PENDING_CALL(); }
 
 // --- called by the weapons ---
 #include "ai/weaponneeds.h"

@@ -287,6 +287,17 @@ void m3TurretChooseState(LEVEL_OBJECT*, MISSION_TURRET*) { pending::recordf("m3T
 VOID_ARENA_GAS_CLOUD gVoidArenaGasClouds[VOID_ARENA_GAS_CLOUDS];
 int32_t gVoidArenaGasGrenadesInFlight = 0;
 
+// --- called by the falling-object and stalactite rules (collision/objcollneeds.h) ---
+#include "collision/objcollneeds.h"
+// placeholders until the creature's arena lands: no charge states, no broken models
+CONTROL_STATE* drulmakChargeState(int32_t) {
+  PENDING_CALL();
+  return nullptr;
+}
+MODEL* drulmakBrokenStalactiteModel(int32_t) {
+  PENDING_CALL();
+  return nullptr;
+}
 // --- called by the hero's set-piece states (ai/harekseqneeds.h) ---
 #include "ai/controlstate.h"
 #include "ai/harekseqneeds.h"
@@ -308,7 +319,6 @@ int32_t vorsaadHeroLeapReady(LEVEL_OBJECT*) {
   PENDING_CALL();
   return 0;
 }
-int32_t gBossPhase = 0;
 bool drulmakFinalePoints(xmathVector*, xmathVector*, int32_t*) {
   PENDING_CALL();
   return false;

@@ -11,6 +11,7 @@
 #include "collision/navi.h"
 #include "collision/navimove.h"
 #include "collision/navineeds.h"
+#include "collision/objcoll.h"
 #include "collision/portal.h"
 #include "collision/room.h"
 #include "collision/roomneeds.h"
@@ -286,7 +287,7 @@ float collisionTestPair(int32_t kind, LEVEL_OBJECT* a, LEVEL_OBJECT* b) {
     const float gap = sphereGap(a, b, 1.5f, &within);
     if (!within) return gap;
     if ((b->flags & 0x20000000) && collisionSphereRadius(b) < 0.25f) return 0.0f;
-    return collisionCharacterVsObject(a, b);
+    return collisionCharacterVsObjectBoxes(a, b);
   }
   const float gap = sphereGap(a, b, 1.0f, &within);
   if (!within) return gap;
@@ -334,7 +335,7 @@ void collisionOnContact(LEVEL_OBJECT* o, LEVEL_OBJECT* other, const xmathVector*
     levelObjectKill(other, o, nullptr, 50.0f, 13);
     return;
   }
-  if (o->flags & 0x10000000) collisionStalactiteContact(other, o);
+  if (o->flags & 0x10000000) collisionStalactiteContact(o, other);
   if (push && !(other->flags & 0x20000000)) {
     xmathMatrix& m = o->sceneObject->placement[gPrevMatrixBuffer & 1];
     m.m[12] += push->x, m.m[13] += push->y, m.m[14] += push->z;

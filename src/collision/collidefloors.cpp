@@ -12,6 +12,7 @@
 #include "collision/collision.h"
 #include "collision/navi.h"
 #include "collision/navineeds.h"
+#include "collision/objcoll.h"
 #include "collision/room.h"
 #include "collision/roomneeds.h"
 #include "collision/volume.h"
@@ -275,7 +276,7 @@ int32_t collisionPushOutOfPlanes(LEVEL_OBJECT* o, const xmathVector4* points, co
     setPosition(so, add(positionOf(so), push));
     probeEnds[0] = add(probeEnds[0], push);
     probeEnds[1] = add(probeEnds[1], push);
-    if (o == gPlayerLevelObject) collisionRecordHeroWallNormal(&n);
+    if (o == gPlayerLevelObject) collisionRecordHeroWallNormal(o, &n);
     o->stateFlags |= 0x100000;
     pushed = 1;
   }

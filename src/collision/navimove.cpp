@@ -13,6 +13,7 @@
 #include "collision/navi.h"
 #include "collision/navimove.h"
 #include "collision/navineeds.h"
+#include "collision/objcoll.h"
 #include "collision/portal.h"
 #include "collision/room.h"
 #include "collision/roommodel.h"
@@ -121,7 +122,7 @@ void naviSlide(LEVEL_OBJECT* mover, const NAVI_TRIANGLE* t, int32_t e, NAVI_LINE
   aiMoveNotifyCollision(mover, nullptr, 0x800);
   if (isPlayer(mover)) {
     const xmathVector n{nx, 0, nz};
-    collisionRecordHeroWallNormal(&n);
+    collisionRecordHeroWallNormal(mover, &n);
   }
 }
 

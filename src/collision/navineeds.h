@@ -18,7 +18,6 @@ extern int32_t gPathSearchRunning;
 // The hero (ai): whether he is hidden; his wall normal; the special-floor mark; his climb
 // target hook and the contact hook.
 int32_t harekIsHidden();
-void collisionRecordHeroWallNormal(const xmathVector* normal);
 void harekSetOnSpecialFloor(LEVEL_OBJECT* hero);
 int32_t harekOnSpecialFloor(const LEVEL_OBJECT* hero);
 // Route following (ai): a contact reported to the movement code.
@@ -37,9 +36,6 @@ int32_t glassSmashByCharacter(LEVEL_OBJECT* object, float radius);
 // Doors (level): a swing door pushed; the locked hint.
 void doorSwingPush(LEVEL_OBJECT* door, LEVEL_OBJECT* by);
 void doorLockedHint(LEVEL_OBJECT* object, LEVEL_OBJECT* other);
-// Characters against objects (collision, later).
-float collisionCharacterVsObject(LEVEL_OBJECT* character, LEVEL_OBJECT* object);
-void collisionPushBodyFromObjects(LEVEL_OBJECT* object);
 // The throttled portal probe of level objects (level): the portal the segment passed, or null.
 struct PORTAL;
 PORTAL* levelObjectThrottledProbe(LEVEL_OBJECT* object, int32_t roomId, const xmathVector* from, const xmathVector* to);
@@ -62,9 +58,7 @@ LEVEL_OBJECT* WepColl_FindStackTop(LEVEL_OBJECT* object);
 // Effects (psys): the hero catching fire from burning particles; kicked glass shards.
 int32_t effectsCatchFireFromParticles(LEVEL_OBJECT* hero);
 void glassKickShards(LEVEL_OBJECT* hero);
-// Collision (later Parts): a stalactite's contact; the hero's claw contacts.
-void collisionStalactiteContact(LEVEL_OBJECT* other, LEVEL_OBJECT* stalactite);
-void collisionHitByFallingObject(LEVEL_OBJECT* character, LEVEL_OBJECT* falling, const xmathVector* normal);
+// Collision (later Parts): the hero's claw contacts.
 void collisionHeroClawContacts(LEVEL_OBJECT* hero);
 // Floor height (ai): the floor walk from a triangle towards a point (to's x and z become the
 // walk's end); plainMode 1 is the path search's plain walk.

@@ -26,17 +26,6 @@ void roomDrawPlayerRoomDebug(int32_t) { PENDING_CALL(); }
 
 // --- called by the navigation mesh and the collision pass ---
 #include "collision/navineeds.h"
-// placeholder until characters against objects lands: apart by 1.0
-float collisionCharacterVsObject(LEVEL_OBJECT*, LEVEL_OBJECT*) {
-  PENDING_CALL();
-  return 1.0f;
-}
-void collisionPushBodyFromObjects(LEVEL_OBJECT*) { PENDING_CALL(); }
-// placeholder until falling objects and beam probes land
-void collisionRecordHeroWallNormal(const xmathVector*) { PENDING_CALL(); }
-// placeholder until falling objects land
-void collisionStalactiteContact(LEVEL_OBJECT*, LEVEL_OBJECT*) { PENDING_CALL(); }
-void collisionHitByFallingObject(LEVEL_OBJECT*, LEVEL_OBJECT*, const xmathVector*) { PENDING_CALL(); }
 
 // --- called by line of sight ---
 #include "collision/losneeds.h"

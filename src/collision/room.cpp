@@ -432,6 +432,12 @@ void roomDrawViewCones() {
 }
 
 int32_t roomViewConeCount() { return gViewConeCount; }
+bool roomViewConeAt(int32_t i, float* halfAngle, float* length) {
+  if (i < 0 || i >= gViewConeCount) return false;
+  *halfAngle = gViewCones[i].halfAngle;
+  *length = gViewCones[i].length;
+  return true;
+}
 
 void roomBuildBoxCorners(xmathVector4 out[8], const xmathVector* min, const xmathVector* max) {
   for (int32_t i = 0; i < 8; ++i) {

@@ -80,6 +80,8 @@ constexpr int32_t ROOM_VIEW_CONE_QUEUE = 16;
 void roomQueueViewConeDraw(const xmathMatrix* matrix, float halfAngle, float length, float aspect);
 void roomDrawViewCones();
 int32_t roomViewConeCount();
+// The half angle and length of queued cone i; false beyond the queue.
+bool roomViewConeAt(int32_t index, float* halfAngle, float* length);
 
 // Debug boxes: the eight corners of a box (w = 1), and its twelve edges as debug lines, each
 // corner through the matrix when one is given. A model box uses the model's collision box.

@@ -6,6 +6,8 @@
 
 #include "ai/SUPP.h"
 #include "ai/ai.h"
+#include "ai/cog.h"
+#include "ai/sensesmark.h"
 #include "ai/height.h"
 #include "bosses/bosses.h"
 #include "camera/camera.h"
@@ -375,6 +377,7 @@ void gameWorldUpdate() {
   heroSelectTarget();
   // The characters' sight and hearing run on slices of frames phased by their ordinals.
   suppAdvanceSliceCounter();
+  sensesUpdateHighlights();
   levelObjectUpdateAll();
   taskUpdateAttachments();
   gobjUpdateAll();
@@ -447,7 +450,7 @@ void gameDraw() {
   if (gShowNearestGunsData) gunDrawNearestGunsData();
   glassDrawFencePieces();
   weather_update();
-  cogDraw();
+  cogDrawHealthBars();
   gameOverlayChecks();
   if (gSubtitleActive) subtitlesUpdateSpeech();
   if (gHudClockRunning) hudClockStep();

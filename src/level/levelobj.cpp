@@ -1,5 +1,6 @@
 // The level-object pool, its passes and the rooms' object lists; creation and placement.
 #include "level/levelobj.h"
+#include "ai/sensesmark.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -258,20 +259,6 @@ void runModuleTimers() {
 
 bool colourPulseRuns(const LEVEL_OBJECT* o) { return o->sceneObject && (o->sceneObject->flags & SCENE_COLOUR_PULSE); }
 
-// The senses-view highlight: the senses effect while the view comes on or is on, and the green
-// or red glow pulses while it is not off.
-void sensesHighlight(LEVEL_OBJECT* o) {
-  if ((o->worldFlags & 0x4) && (gSensesState == 1 || gSensesState == 3) && !o->effects) {
-    if (scentInit(o)) scentStart(o);
-  }
-  if (gSensesState == 0) {
-    if (colourPulseRuns(o)) levelObjectStopColourPulse(o);
-  } else if (!colourPulseRuns(o)) {
-    if (o->worldFlags & 0x1000000) levelObjectStartColourPulse(o, 0, 100, 0, 20, 0);
-    else if (o->worldFlags & 0x2000000) levelObjectStartColourPulse(o, 100, 0, 0, 20, 0);
-  }
-}
-
 // The carrier of a carried object: the level object of the scene object wearing it, null when
 // that is gone or destroyed.
 LEVEL_OBJECT* liveCarrier(const LEVEL_OBJECT* o) {
@@ -302,7 +289,7 @@ void firstLoopLiveObject(LEVEL_OBJECT* o) {
     }
   }
   if (o->typeFlags & 0x1000000) taskRescueUpdate(o);
-  if (o->worldFlags & 0x3000004) sensesHighlight(o);
+  if (o->worldFlags & 0x3000004) sensesHighlightHook(o);
   if (o->effects) scentUpdate(o);
   if (colourPulseRuns(o)) levelObjectStepColourPulse(o);
   if ((o->typeFlags & 0x100000) && o->maxHealth > 0) {

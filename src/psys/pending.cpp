@@ -87,3 +87,7 @@ void placedHeroHitEffect(float) { PENDING_CALL(); }
 // each records its name and what it was given
 void effectsStopArcsAt(const xmathVector* v0, int32_t v1) { pending::recordf("effectsStopArcsAt %s %d", v0 ? "point" : "none", int(v1)); }
 void effectsSparkAt(const xmathVector* v0, int32_t v1) { pending::recordf("effectsSparkAt %s %d", v0 ? "point" : "none", int(v1)); }
+// --- called by the stalactite rules (collision/objcollneeds.h) ---
+#include "collision/objcollneeds.h"
+// placeholder until the screen effects' object list lands
+void screenfxReplaceObject(SCENE_OBJECT*, SCENE_OBJECT*) { PENDING_CALL(); }

@@ -162,6 +162,7 @@ TEST_F(FloorTest, AWallWalkIsPushedOutOfThePlaneByTheRadiusAndMarksTheWall) {
                  Case{false, 0.8f, -0.1f, false}}) {
     LEVEL_OBJECT* o = character({c.x, 0, 0}, {c.move, 0, 0});
     gPlayerLevelObject = c.hero ? o : nullptr;
+    gMissionFrameCount = 9;
     pending::clear();
     collisionFloorAndWalls(o, room->sceneObject, nullptr, 0, 1);
     const xmathVector p = at(o);
@@ -174,7 +175,9 @@ TEST_F(FloorTest, AWallWalkIsPushedOutOfThePlaneByTheRadiusAndMarksTheWall) {
       EXPECT_FALSE(o->stateFlags & 0x100000);
     }
     EXPECT_FLOAT_EQ(p.z, 0.0f);
-    EXPECT_EQ(test_support::count(pending::calls(), "collisionRecordHeroWallNormal"), c.hero && c.pushed ? 1u : 0u);
+    // The hero keeps the wall he was pushed from, with the mission frame.
+    EXPECT_EQ(o->ai->wallContactFrame == 9u && std::fabs(o->ai->wallContactNormal.x) > 0.5f, c.hero && c.pushed)
+        << c.x << " " << c.move;
     collSystem.floorPassHit = 0;
     gPlayerLevelObject = nullptr;
     levelObjectDestroy(o);

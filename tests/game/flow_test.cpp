@@ -238,7 +238,6 @@ TEST_F(Flow, DrawRunsItsStepsInOrderAndNothingBeforeTheNextMission) {
                                  "miscMissionObjectsDraw",
                                  "rewardMessagesDraw", "harekDrawEffects",
                                  "roomDrawPlayerRoomDebug",
-                                 "cogDraw",
                                  "gunshipDrawTargetMarker"}));
   pending::clear();
   gNextMissionPending = 1;

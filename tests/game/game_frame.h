@@ -56,7 +56,7 @@ class GameFrame : public soldier_test::SoldierRoom {
     ASSERT_NE(pc_create_window(nullptr), nullptr);
     allSetStreamIo(&test_support::kEmptyBundles);
     xpr_set_io(&test_support::kStillPictures);
-    setUpWorld(33);
+    setUpWorld(33, withFloors);
     makeGuardAndHeroModels();
     // The fixture's scene is the level's: the main loop's object pass updates it.
     scene.next = gSceneList;
@@ -146,6 +146,8 @@ class GameFrame : public soldier_test::SoldierRoom {
     return false;
   }
   MAIN_HANDLER handler{};
+  // Rooms with navigation meshes under them (set before SetUp).
+  bool withFloors = false;
   std::unique_ptr<SCENE_OBJECT> viewObject;
   CAMERA* viewCam = nullptr;
   LEVEL_OBJECT* hero = nullptr;

@@ -591,6 +591,8 @@ void MissionWriter::writePlacedTables(ChunkBody& b) const {
     b.put32(o + 84, bits);
     std::memcpy(&bits, &k.clawDamage, 4);
     b.put32(o + 88, bits);
+    b.putf(o + 76, k.coneCosine);
+    b.putf(o + 80, k.coneRange);
   }
   for (const ModelClassNames& n : modelClassNames) {
     if (n.modelClass < 0 || size_t(n.modelClass) >= modelClasses.size()) continue;

@@ -248,7 +248,8 @@ class MissionWriter {
   };
   std::vector<ActionPoint> actionPoints[2];
   // Model classes (104 bytes): the model file name, hit points, class flags, the word at 96; the
-  // type at 40 and the damage of a strike (84) and of the claws (88).
+  // type at 40, the view cone's cosine and range (76 and 80) and the damage of a strike (84) and
+  // of the claws (88).
   struct ModelClass {
     std::string model;
     int32_t hitPoints = 10;
@@ -257,6 +258,7 @@ class MissionWriter {
     int32_t type = 0;
     float strikeDamage = 0;
     float clawDamage = 0;
+    float coneCosine = 0, coneRange = 0;
   };
   std::vector<ModelClass> modelClasses;
   // The names a model class may carry: its own (at 0) and its damaged model's (at 8); empty for
