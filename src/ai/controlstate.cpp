@@ -404,7 +404,15 @@ static void decodeConditions(const CONTROL_TRANSITION* t) {
   keep();
 }
 
+// Every test of the decoded form is free of side effects and joined by AND, so they are made in
+// the order cheapest first: the masks, then the bounds on the time in state.
 static inline __attribute__((always_inline)) bool masksHold(const AI_DATA* a, const CS_DECODED_CONDITIONS& d) {
+  const uint32_t held = uint32_t(gPad.held);
+  const uint32_t flags = a->aiFlags;
+  bool ok = (held & d.allHeld) == d.allHeld && (held & d.noneHeld) == 0 && (flags & d.flagsSet) == d.flagsSet &&
+            (flags & d.flagsClear) == 0;
+  for (uint8_t k = 0; k < d.anyHeldCount; ++k) ok &= (held & d.anyHeld[k]) != 0;
+  if (!ok) return false;
   if (d.timeTests) {
     const float time = a->timeInState;
     if ((d.timeTests & CS_DECODED_CONDITIONS::BELOW) && !(time < d.below)) return false;
@@ -412,12 +420,7 @@ static inline __attribute__((always_inline)) bool masksHold(const AI_DATA* a, co
     if ((d.timeTests & CS_DECODED_CONDITIONS::NOT_BELOW) && time < d.notBelow) return false;
     if ((d.timeTests & CS_DECODED_CONDITIONS::NOT_ABOVE) && time > d.notAbove) return false;
   }
-  const uint32_t held = uint32_t(gPad.held);
-  const uint32_t flags = a->aiFlags;
-  bool ok = (held & d.allHeld) == d.allHeld && (held & d.noneHeld) == 0 && (flags & d.flagsSet) == d.flagsSet &&
-            (flags & d.flagsClear) == 0;
-  for (uint8_t k = 0; k < d.anyHeldCount; ++k) ok &= (held & d.anyHeld[k]) != 0;
-  return ok;
+  return true;
 }
 
 static inline __attribute__((always_inline)) bool conditionsHold(LEVEL_OBJECT* o, const CONTROL_TRANSITION* t,
@@ -429,11 +432,25 @@ static inline __attribute__((always_inline)) bool conditionsHold(LEVEL_OBJECT* o
 
 bool evaluateTransition(LEVEL_OBJECT* o, const CONTROL_TRANSITION* t, int32_t pass) { return conditionsHold(o, t, pass); }
 
-int32_t controlStateTestTransition(LEVEL_OBJECT* character, const CONTROL_TRANSITION* t, int32_t pass) {
+// The test of a transition not yet decoded, or whose conditions need the walk over the words, or
+// whose target is not a plain state: kept out of line, so the common test below stays a leaf.
+static __attribute__((noinline)) int32_t testTransitionInFull(LEVEL_OBJECT* character, const CONTROL_TRANSITION* t,
+                                                              int32_t pass) {
   const CONTROL_STATE* target = controlStateTransitionTarget(t);
   if (!target) return 0;
   if (!special(target) && !withinMask(target, ai(character))) return 0;
   return conditionsHold(character, t, pass) ? 1 : 0;
+}
+
+int32_t controlStateTestTransition(LEVEL_OBJECT* character, const CONTROL_TRANSITION* t, int32_t pass) {
+  // A decoded transition to a plain state: the capability mask and the masks, nothing else.
+  const CONTROL_STATE* target = t->target;
+  if (t->decoded.form == CS_DECODED_CONDITIONS::MASKS && t->targetKind == CS_TARGET_STATE && target &&
+      !special(target)) {
+    const AI_DATA* a = character->ai;
+    return withinMask(target, a) && masksHold(a, t->decoded) ? 1 : 0;
+  }
+  return testTransitionInFull(character, t, pass);
 }
 
 int32_t controlStateStickDeflection() {
