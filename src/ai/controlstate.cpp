@@ -400,6 +400,9 @@ static void decodeConditions(const CONTROL_TRANSITION* t) {
     }
     (negate ? d.flagsClear : d.flagsSet) |= flag;
   }
+  d.heldCare = d.allHeld | d.noneHeld;
+  d.flagsCare = d.flagsSet | d.flagsClear;
+  d.never = (d.allHeld & d.noneHeld) != 0 || (d.flagsSet & d.flagsClear) != 0;
   d.form = CS_DECODED_CONDITIONS::MASKS;
   keep();
 }
@@ -407,12 +410,11 @@ static void decodeConditions(const CONTROL_TRANSITION* t) {
 // Every test of the decoded form is free of side effects and joined by AND, so they are made in
 // the order cheapest first: the masks, then the bounds on the time in state.
 static inline __attribute__((always_inline)) bool masksHold(const AI_DATA* a, const CS_DECODED_CONDITIONS& d) {
+  // Each bit cared for is held (set) exactly where allHeld (flagsSet) has it.
   const uint32_t held = uint32_t(gPad.held);
-  const uint32_t flags = a->aiFlags;
-  bool ok = (held & d.allHeld) == d.allHeld && (held & d.noneHeld) == 0 && (flags & d.flagsSet) == d.flagsSet &&
-            (flags & d.flagsClear) == 0;
-  for (uint8_t k = 0; k < d.anyHeldCount; ++k) ok &= (held & d.anyHeld[k]) != 0;
-  if (!ok) return false;
+  if ((((held ^ d.allHeld) & d.heldCare) | ((a->aiFlags ^ d.flagsSet) & d.flagsCare)) != 0 || d.never) return false;
+  for (uint8_t k = 0; k < d.anyHeldCount; ++k)
+    if ((held & d.anyHeld[k]) == 0) return false;
   if (d.timeTests) {
     const float time = a->timeInState;
     if ((d.timeTests & CS_DECODED_CONDITIONS::BELOW) && !(time < d.below)) return false;
@@ -448,7 +450,9 @@ int32_t controlStateTestTransition(LEVEL_OBJECT* character, const CONTROL_TRANSI
   if (t->decoded.form == CS_DECODED_CONDITIONS::MASKS && t->targetKind == CS_TARGET_STATE && target &&
       !special(target)) {
     const AI_DATA* a = character->ai;
-    return withinMask(target, a) && masksHold(a, t->decoded) ? 1 : 0;
+    // A target asking no capability is within every mask.
+    if (target->stateFlags != 0 && !withinMask(target, a)) return 0;
+    return masksHold(a, t->decoded) ? 1 : 0;
   }
   return testTransitionInFull(character, t, pass);
 }
