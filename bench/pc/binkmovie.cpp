@@ -134,7 +134,7 @@ BENCHMARK(BM_DecodeConvertOnly)->Unit(benchmark::kMillisecond)->UseRealTime();
 // The two in alternation, each frame timed on its own: the player's frame of one handle, then the
 // decode and convert of the same frame of another. The ratio of a pair is the least moved by
 // other work on a shared machine.
-std::vector<double> gPairRatios;
+PairRatios gPairs;
 void BM_PlayerFramePairs(benchmark::State& state) {
   Device device;
   bink_host::set_quiet(true);
@@ -173,8 +173,7 @@ void BM_PlayerFramePairs(benchmark::State& state) {
     const auto t1 = clock::now();
     peer();
     const auto t2 = clock::now();
-    const double theirs = std::chrono::duration<double>(t2 - t1).count();
-    if (theirs > 0) gPairRatios.push_back(std::chrono::duration<double>(t1 - t0).count() / theirs);
+    gPairs.add(std::chrono::duration<double>(t1 - t0).count(), std::chrono::duration<double>(t2 - t1).count());
   }
   BinkClose(b);
   BinkClose(p);
@@ -182,24 +181,11 @@ void BM_PlayerFramePairs(benchmark::State& state) {
 }
 BENCHMARK(BM_PlayerFramePairs)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(ratio_iterations(60));
 
-// The median of the pairs' ratios, with the middle half of them as the spread.
-void printPairRatio(const char* name) {
-  if (gPairRatios.empty()) {
-    RatioReporter::printValue(name, 0.0);
-    return;
-  }
-  std::vector<double> r = gPairRatios;
-  std::sort(r.begin(), r.end());
-  RatioReporter::printValue(name, r[r.size() / 2]);
-  std::printf("spread: %s %.3f..%.3f over %zu pairs (the middle half)\n", name, r[r.size() / 4], r[r.size() * 3 / 4],
-              r.size());
-}
-
 }  // namespace
 
 RATIO_BENCH_MAIN({
   reporter.printValue("player_frame_ms", reporter.time("BM_PlayerFrame"));
   reporter.printValue("decode_convert_ms", reporter.time("BM_DecodeConvertOnly"));
-  printPairRatio("player_frame_vs_decode_convert");
+  gPairs.print("player_frame_vs_decode_convert");
   reporter.printRatio("player_frame_vs_decode_convert_by_rounds", "BM_PlayerFrame", "BM_DecodeConvertOnly");
 })

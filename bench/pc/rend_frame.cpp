@@ -516,7 +516,7 @@ void print_round_ratio(const char* name, const Run& ours, const Run& peer) {
 
 // The device's frame and the peer's in alternation, each pair timed on its own: the ratio of a
 // pair is the least moved by other work on a shared machine.
-std::vector<double> gPairRatios;
+PairRatios gPairs;
 size_t gDevicePixelsChangedByPeer = 0;
 void run_pairs(benchmark::State& state) {
   static const std::vector<Step> steps = record_frame();
@@ -536,7 +536,7 @@ void run_pairs(benchmark::State& state) {
     theirs.begin();
     peer->frame(steps);
     theirs.end();
-    if (timed && theirs.ms[0] > 0) gPairRatios.push_back(ours.ms[0] / theirs.ms[0]);
+    if (timed) gPairs.add(ours.ms[0], theirs.ms[0]);
   };
   for (int i = 0; i < 5; ++i) pair(false);
   for (auto _ : state) pair(true);
@@ -547,19 +547,6 @@ void run_pairs(benchmark::State& state) {
   gDevicePixelsChangedByPeer = 0;
   for (size_t i = 0; i < gStandInPicture.size(); ++i)
     gDevicePixelsChangedByPeer += i >= after.size() || after[i] != gStandInPicture[i];
-}
-
-// The median of the pairs' ratios, with the middle half of them as the spread.
-void print_pair_ratio(const char* name) {
-  if (gPairRatios.empty()) {
-    RatioReporter::printValue(name, 0.0);
-    return;
-  }
-  std::vector<double> r = gPairRatios;
-  std::sort(r.begin(), r.end());
-  RatioReporter::printValue(name, r[r.size() / 2]);
-  std::printf("spread: %s %.3f..%.3f over %zu pairs (the middle half)\n", name, r[r.size() / 4], r[r.size() * 3 / 4],
-              r.size());
 }
 
 void BM_FrameThroughStateCache(benchmark::State& state) { run_frames(state, true, gCached); }
@@ -587,7 +574,7 @@ RATIO_BENCH_MAIN({
   print_round_ratio("state_cache_vs_straight_frame_time", gCached, gRaw);
   reporter.printValue("gl_peer_pixels_unlike_stand_in", double(gPeerPixelsUnlike), 0);
   reporter.printValue("stand_in_pixels_changed_after_gl_peer", double(gDevicePixelsChangedByPeer), 0);
-  print_pair_ratio("stand_in_vs_gl_peer_frame_time");
+  gPairs.print("stand_in_vs_gl_peer_frame_time");
   print_round_ratio("stand_in_vs_gl_peer_frame_time_by_rounds", gCached, gPeer);
   reporter.printValue("fastest_frame_ms_state_cache", gCached.fastestMs);
   reporter.printValue("fastest_frame_ms_gl_peer", gPeer.fastestMs);
