@@ -1,8 +1,10 @@
 // Transition tests of the control-state machine: 100 characters, each state with 10 transitions
 // of 3 condition words (two hold, the last fails, so every word is read), beside a hand-written
-// switch making the same tests.
+// switch making the same tests; the ratio comes from the two timed in alternating pairs (and,
+// beside it, from the rounds).
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <vector>
 
 #include "ai/ai.h"
@@ -78,6 +80,37 @@ void BM_Transitions_Switch(benchmark::State& state) {
 
 BENCHMARK(BM_Transitions_Ours);
 BENCHMARK(BM_Transitions_Switch);
+
+// The two in alternation, each making every test 100 times over and timed on its own: the ratio
+// of a pair is the least moved by other work on a shared machine.
+PairRatios gPairs;
+void BM_Transitions_Pairs(benchmark::State& state) {
+  World w;
+  using clock = std::chrono::steady_clock;
+  int fired = 0;
+  for (auto _ : state) {
+    const auto t0 = clock::now();
+    for (int k = 0; k < 100; ++k)
+      for (int i = 0; i < kCharacters; ++i) {
+        const CONTROL_STATE* s = w.ai[i].currentState;
+        for (int t = 0; t < s->transitionCount; ++t)
+          fired += controlStateTestTransition(&w.objects[i], &s->transitions[t], 1);
+      }
+    benchmark::DoNotOptimize(fired);
+    const auto t1 = clock::now();
+    for (int k = 0; k < 100; ++k) {
+      for (int i = 0; i < kCharacters; ++i)
+        for (int t = 0; t < kTransitions; ++t) fired += handWritten(w.ai[i], t);
+      benchmark::DoNotOptimize(fired);
+    }
+    const auto t2 = clock::now();
+    gPairs.add(std::chrono::duration<double>(t1 - t0).count(), std::chrono::duration<double>(t2 - t1).count());
+  }
+}
+BENCHMARK(BM_Transitions_Pairs)->Iterations(ratio_iterations(200));
 }  // namespace
 
-RATIO_BENCH_MAIN(reporter.printRatio("controlstate_transitions_100x10x3", "BM_Transitions_Ours", "BM_Transitions_Switch"))
+RATIO_BENCH_MAIN({
+  gPairs.print("controlstate_transitions_100x10x3");
+  reporter.printRatio("controlstate_transitions_100x10x3_by_rounds", "BM_Transitions_Ours", "BM_Transitions_Switch");
+})

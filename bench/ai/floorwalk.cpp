@@ -1,6 +1,8 @@
 // The full floor walk over a mesh of about 10 000 triangles beside Detour's raycast on the same
 // triangles turned into one Detour tile: the same segments, each walked from the triangle (or
-// polygon) under its start.
+// polygon) under its start. The ratio to the raycast comes from the two timed in alternating
+// pairs over all segments (and, beside it, from the rounds).
+#include <chrono>
 #include <cmath>
 #include <memory>
 #include <random>
@@ -115,9 +117,47 @@ void BM_DetourMoveAlongSurface(benchmark::State& state) {
   benchmark::DoNotOptimize(visited);
 }
 BENCHMARK(BM_DetourMoveAlongSurface);
+
+// The walk and the raycast in alternation, each over all 1,024 segments and timed on its own:
+// the ratio of a pair is the least moved by other work on a shared machine.
+PairRatios gPairs;
+void BM_FloorWalkRaycastPairs(benchmark::State& state) {
+  Level& l = level();
+  if (!l.query) {
+    state.SkipWithError("Detour mesh not built");
+    return;
+  }
+  dtQueryFilter filter;
+  dtPolyRef path[256];
+  size_t reached = 0, clear = 0;
+  using clock = std::chrono::steady_clock;
+  for (auto _ : state) {
+    const auto t0 = clock::now();
+    FLOOR_WALK_RESULT r;
+    for (const Walk& w : l.walks) {
+      xmathVector to = w.to;
+      clip_to_floor(&r, &l.room, w.triangle, &w.from, &to, nullptr, 0, 0);
+      reached += size_t(r.reached);
+    }
+    const auto t1 = clock::now();
+    for (const Walk& w : l.walks) {
+      const float a[3] = {w.from.x, w.from.y, w.from.z}, b[3] = {w.to.x, w.to.y, w.to.z};
+      float t = 0, normal[3];
+      int count = 0;
+      l.query->raycast(w.ref, a, b, &filter, &t, normal, path, &count, 256);
+      clear += t > 1.0f;
+    }
+    const auto t2 = clock::now();
+    gPairs.add(std::chrono::duration<double>(t1 - t0).count(), std::chrono::duration<double>(t2 - t1).count());
+  }
+  benchmark::DoNotOptimize(reached);
+  benchmark::DoNotOptimize(clear);
+}
+BENCHMARK(BM_FloorWalkRaycastPairs)->Iterations(ratio_iterations(400));
 }  // namespace
 
 RATIO_BENCH_MAIN({
-  reporter.printRatio("floor_walk_vs_detour_raycast", "BM_FloorWalk", "BM_DetourRaycast");
+  gPairs.print("floor_walk_vs_detour_raycast");
+  reporter.printRatio("floor_walk_vs_detour_raycast_by_rounds", "BM_FloorWalk", "BM_DetourRaycast");
   reporter.printRatio("floor_walk_vs_detour_move_along_surface", "BM_FloorWalk", "BM_DetourMoveAlongSurface");
 })

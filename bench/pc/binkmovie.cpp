@@ -1,9 +1,12 @@
 // A 640x480 movie frame on the GL device (llvmpipe headless): our player's whole frame step
 // (decode, convert into the locked movie texture, upload and draw the screen quad, present)
 // beside the decoder's own decode and convert of the same frames into memory, without upload
-// or draw. Times are milliseconds per frame; the ratio is the upload and draw overhead.
+// or draw. Times are milliseconds per frame; the ratio is the upload and draw overhead, from
+// frames of the two timed in alternating pairs (and, beside it, from the rounds).
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <map>
@@ -128,10 +131,61 @@ void BM_DecodeConvertOnly(benchmark::State& state) {
 }
 BENCHMARK(BM_DecodeConvertOnly)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// The two in alternation, each frame timed on its own: the player's frame of one handle, then the
+// decode and convert of the same frame of another. The ratio of a pair is the least moved by
+// other work on a shared machine.
+PairRatios gPairs;
+void BM_PlayerFramePairs(benchmark::State& state) {
+  Device device;
+  bink_host::set_quiet(true);
+  HBINK b = BinkOpen(moviePath().c_str(), 0);
+  HBINK p = BinkOpen(moviePath().c_str(), 0);
+  if (!device.ok || !b || !p || !rend_create_movie_surface(640, 480)) {
+    state.SkipWithError("no device or movie");
+    if (b) BinkClose(b);
+    if (p) BinkClose(p);
+    return;
+  }
+  IDirect3DSurface8* surface = rend_get_movie_surface();
+  const uint32_t type = BinkDX8SurfaceType(surface);
+  std::vector<uint8_t> buffer(size_t(1024) * 4 * 512);
+  const auto ours = [&] {
+    BinkDoFrame(b);
+    D3DLOCKED_RECT lr{};
+    surface->LockRect(&lr, nullptr, 0);
+    BinkCopyToBuffer(b, lr.pBits, lr.Pitch, 480, 0, 0, type);
+    surface->UnlockRect();
+    rend_draw_movie_frame(0);
+    BinkNextFrame(b);
+  };
+  const auto peer = [&] {
+    BinkDoFrame(p);
+    BinkCopyToBuffer(p, buffer.data(), 1024 * 4, 480, 0, 0, BINKSURFACE32);
+    benchmark::DoNotOptimize(buffer.data());
+    BinkNextFrame(p);
+  };
+  ours();  // the programs' builds, as in the player's own benchmark
+  peer();
+  using clock = std::chrono::steady_clock;
+  for (auto _ : state) {
+    const auto t0 = clock::now();
+    ours();
+    const auto t1 = clock::now();
+    peer();
+    const auto t2 = clock::now();
+    gPairs.add(std::chrono::duration<double>(t1 - t0).count(), std::chrono::duration<double>(t2 - t1).count());
+  }
+  BinkClose(b);
+  BinkClose(p);
+  rend_release_movie_surface();
+}
+BENCHMARK(BM_PlayerFramePairs)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(ratio_iterations(60));
+
 }  // namespace
 
 RATIO_BENCH_MAIN({
   reporter.printValue("player_frame_ms", reporter.time("BM_PlayerFrame"));
   reporter.printValue("decode_convert_ms", reporter.time("BM_DecodeConvertOnly"));
-  reporter.printRatio("player_frame_vs_decode_convert", "BM_PlayerFrame", "BM_DecodeConvertOnly");
+  gPairs.print("player_frame_vs_decode_convert");
+  reporter.printRatio("player_frame_vs_decode_convert_by_rounds", "BM_PlayerFrame", "BM_DecodeConvertOnly");
 })

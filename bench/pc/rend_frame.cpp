@@ -4,7 +4,9 @@
 // device's own context (one shader pair, one vertex upload a frame, state set only where the
 // recording changes it: what this driver can do at best). Reports the time per frame and the GL
 // calls per draw and per stand-in call of each, and the frame-time ratios. Every timed frame
-// ends with a glFinish (not counted), so the times include the driver's rasterising.
+// ends with a glFinish (not counted), so the times include the driver's rasterising. The three
+// run in rounds, one after another in each, the device forgetting what it knew of GL's state
+// after the peer's frames; a ratio is the median of the rounds' ratios of their median frames.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -68,6 +70,8 @@ struct Run {
   double glPerCall = 0;
   double glPerDraw = 0;
   double standInPerFrame = 0;
+  std::vector<double> frames;       // every timed frame of every round
+  std::vector<double> roundMedians;  // each round's median frame
 };
 Run gCached, gRaw, gPeer;
 size_t gPeerPixelsUnlike = 0;
@@ -155,6 +159,7 @@ class Peer {
 
 #define G(name) (++calls, gBenchGl.name)
 
+  // Builds the peer's program, textures and target once.
   bool start(IDirect3DDevice8* dev, const Backend& b) {
     if (!gBenchGl.loaded) return false;
     window = d3d8host::gl_device_window();
@@ -249,8 +254,16 @@ void main() {
     G(VertexAttribPointer)(1, GL_BGRA, GL_UNSIGNED_BYTE, GL_TRUE, stride, reinterpret_cast<const void*>(offsetof(Vertex, colour)));
     G(EnableVertexAttribArray)(4);
     G(VertexAttribPointer)(4, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<const void*>(offsetof(Vertex, u)));
+    zEnable = state(D3DRS_ZENABLE) != 0;
+    zFunc = state(D3DRS_ZFUNC);
+    return true;
+  }
 
-    // The states that hold for the whole recording.
+  // The states that hold for the whole recording, set before each run of frames (the device's
+  // frames between the runs set their own).
+  void bind() {
+    G(BindVertexArray)(vao);
+    G(BindBuffer)(GL_ARRAY_BUFFER, vbo);
     G(UseProgram)(program);
     G(ActiveTexture)(GL_TEXTURE0);
     G(Disable)(GL_SCISSOR_TEST);
@@ -259,17 +272,16 @@ void main() {
     G(Viewport)(0, 0, 640, 480);
     G(DepthRange)(0.0, 1.0);
     G(ColorMask)(1, 1, 1, 1);
-    if (state(D3DRS_ZENABLE)) G(Enable)(GL_DEPTH_TEST);
+    if (zEnable) G(Enable)(GL_DEPTH_TEST);
     else G(Disable)(GL_DEPTH_TEST);
     static const GLenum kDepthFunc[] = {GL_ALWAYS, GL_NEVER, GL_LESS, GL_EQUAL, GL_LEQUAL, GL_GREATER, GL_NOTEQUAL, GL_GEQUAL, GL_ALWAYS};
-    G(DepthFunc)(kDepthFunc[std::min<DWORD>(state(D3DRS_ZFUNC), 8)]);
+    G(DepthFunc)(kDepthFunc[std::min<DWORD>(zFunc, 8)]);
     G(BlendEquation)(GL_FUNC_ADD);
     G(FrontFace)(GL_CW);  // the clockwise winding culled, as the device culls D3DCULL_CW
     G(CullFace)(GL_FRONT);
     G(ClearColor)(0, 0, 0, 1);
     G(ClearDepth)(1.0);
     G(ClearStencil)(0);
-    return true;
   }
 
   GLuint target() const { return fbo; }
@@ -357,6 +369,8 @@ void main() {
 #undef G
 
   SDL_Window* window = nullptr;
+  bool zEnable = false;
+  DWORD zFunc = 0;
   GLuint program = 0, vao = 0, vbo = 0, fbo = 0, depth = 0, tex[5] = {};
   GLint alphaTest = -1;
   std::vector<Vertex> packed;
@@ -384,9 +398,21 @@ bool have_device(benchmark::State& state) {
   return false;
 }
 
+// A round's median frame kept, and the medians over every round's frames as the figures.
+void keep_round(Run& out, FrameTimes& times) {
+  out.roundMedians.push_back(times.median());
+  out.frames.insert(out.frames.end(), times.ms.begin(), times.ms.end());
+  FrameTimes all;
+  all.ms = out.frames;
+  out.frameMs = all.median();
+  out.fastestMs = all.fastest();
+}
+
 void run_frames(benchmark::State& state, bool cached, Run& out) {
   static const std::vector<Step> steps = record_frame();
   if (!have_device(state)) return;
+  // The peer's frames of the round before changed GL behind the device.
+  d3d8host::forget_gl_state();
   for (int i = 0; i < 10; ++i) frame(steps, cached);  // untimed: the GL driver settles on these states
   d3d8host::reset_device_calls();
   d3d8host::reset_gl_calls();
@@ -399,8 +425,7 @@ void run_frames(benchmark::State& state, bool cached, Run& out) {
     ++frames;
   }
   uint64_t standIn = d3d8host::device_calls();
-  out.frameMs = times.median();
-  out.fastestMs = times.fastest();
+  keep_round(out, times);
   out.glPerCall = standIn ? double(d3d8host::gl_calls()) / double(standIn) : 0;
   out.glPerDraw = frames ? double(d3d8host::gl_calls()) / frames / kDrawsPerFrame : 0;
   out.standInPerFrame = frames ? double(standIn) / frames : 0;
@@ -424,18 +449,30 @@ std::vector<uint32_t> device_picture(const std::vector<Step>& steps) {
   return out;
 }
 
-// The peer changes GL state behind the device's back, so it runs after every device frame.
+// The device's picture of the recording, taken before the peer first runs.
+std::vector<uint32_t> gStandInPicture;
+
+// The peer, started the first time it is asked for; null when it does not start.
+Peer* the_peer(const std::vector<Step>& steps) {
+  static Peer peer;
+  static bool started = [&] {
+    gStandInPicture = device_picture(steps);
+    return peer.start(rend_get_device(), backend());
+  }();
+  return started ? &peer : nullptr;
+}
+
 void run_peer(benchmark::State& state) {
   static const std::vector<Step> steps = record_frame();
   if (!have_device(state)) return;
-  // The device's picture of the recording, taken while GL still holds only the device's state.
-  static std::vector<uint32_t> standIn = device_picture(steps);
-  static Peer peer;
-  static bool started = peer.start(rend_get_device(), backend());
-  if (!started) {
+  Peer* p = the_peer(steps);
+  if (!p) {
     state.SkipWithError("the peer does not start");
     return;
   }
+  Peer& peer = *p;
+  const std::vector<uint32_t>& standIn = gStandInPicture;
+  peer.bind();
   for (int i = 0; i < 10; ++i) peer.frame(steps);
   peer.calls = 0;
   int frames = 0;
@@ -452,16 +489,65 @@ void run_peer(benchmark::State& state) {
   gBenchGl.ReadPixels(0, 0, 640, 480, GL_BGRA, GL_UNSIGNED_BYTE, mine.data());
   gPeerPixelsUnlike = 0;
   for (size_t i = 0; i < mine.size(); ++i) gPeerPixelsUnlike += i >= standIn.size() || mine[i] != standIn[i];
-  gPeer.frameMs = times.median();
-  gPeer.fastestMs = times.fastest();
+  keep_round(gPeer, times);
   gPeer.glPerDraw = frames ? double(peer.calls) / frames / kDrawsPerFrame : 0;
   state.counters["median_ms_per_frame"] = gPeer.frameMs;
   state.counters["gl_calls_per_draw"] = gPeer.glPerDraw;
 }
 
-// The peer leaves GL state the device's cache does not know, so the device's frames cannot run
-// after it: one round, each side's figure the median of its own frames.
-const int kOneRound = (ratio_rounds_fixed() = 1);
+// The median of the rounds' own ratios of two runs' median frames, with its spread: the rounds
+// time the device's frames and the peer's in alternation, the same number of each.
+void print_round_ratio(const char* name, const Run& ours, const Run& peer) {
+  std::vector<double> ratios;
+  for (size_t i = 0; i < std::min(ours.roundMedians.size(), peer.roundMedians.size()); ++i)
+    if (ours.roundMedians[i] > 0 && peer.roundMedians[i] > 0) ratios.push_back(ours.roundMedians[i] / peer.roundMedians[i]);
+  if (ratios.empty()) {
+    RatioReporter::printValue(name, 0.0);
+    return;
+  }
+  FrameTimes r;
+  r.ms = ratios;
+  RatioReporter::printValue(name, r.median());
+  if (ratios.size() > 1) {
+    const auto [lo, hi] = std::minmax_element(ratios.begin(), ratios.end());
+    std::printf("spread: %s %.3f..%.3f over %zu rounds\n", name, *lo, *hi, ratios.size());
+  }
+}
+
+// The device's frame and the peer's in alternation, each pair timed on its own: the ratio of a
+// pair is the least moved by other work on a shared machine.
+PairRatios gPairs;
+size_t gDevicePixelsChangedByPeer = 0;
+void run_pairs(benchmark::State& state) {
+  static const std::vector<Step> steps = record_frame();
+  if (!have_device(state)) return;
+  Peer* peer = the_peer(steps);
+  if (!peer) {
+    state.SkipWithError("the peer does not start");
+    return;
+  }
+  auto pair = [&](bool timed) {
+    FrameTimes ours, theirs;
+    d3d8host::forget_gl_state();
+    ours.begin();
+    frame(steps, true);
+    ours.end();
+    peer->bind();
+    theirs.begin();
+    peer->frame(steps);
+    theirs.end();
+    if (timed) gPairs.add(ours.ms[0], theirs.ms[0]);
+  };
+  for (int i = 0; i < 5; ++i) pair(false);
+  for (auto _ : state) pair(true);
+  // The device's picture after the peer's frames, beside its picture from before the peer ever
+  // ran: what it forgot it set again.
+  d3d8host::forget_gl_state();
+  const std::vector<uint32_t> after = device_picture(steps);
+  gDevicePixelsChangedByPeer = 0;
+  for (size_t i = 0; i < gStandInPicture.size(); ++i)
+    gDevicePixelsChangedByPeer += i >= after.size() || after[i] != gStandInPicture[i];
+}
 
 void BM_FrameThroughStateCache(benchmark::State& state) { run_frames(state, true, gCached); }
 void BM_FrameStatesStraightToDevice(benchmark::State& state) { run_frames(state, false, gRaw); }
@@ -469,6 +555,8 @@ void BM_FrameHandWrittenGlPeer(benchmark::State& state) { run_peer(state); }
 BENCHMARK(BM_FrameThroughStateCache)->Unit(benchmark::kMillisecond)->Iterations(ratio_iterations(40));
 BENCHMARK(BM_FrameStatesStraightToDevice)->Unit(benchmark::kMillisecond)->Iterations(ratio_iterations(40));
 BENCHMARK(BM_FrameHandWrittenGlPeer)->Unit(benchmark::kMillisecond)->Iterations(ratio_iterations(40));
+void BM_FramePairsWithGlPeer(benchmark::State& state) { run_pairs(state); }
+BENCHMARK(BM_FramePairsWithGlPeer)->Unit(benchmark::kMillisecond)->Iterations(ratio_iterations(40));
 
 }  // namespace
 
@@ -483,9 +571,11 @@ RATIO_BENCH_MAIN({
   reporter.printValue("gl_calls_per_stand_in_call_straight_to_device", gRaw.glPerCall);
   reporter.printValue("stand_in_calls_per_frame_state_cache", gCached.standInPerFrame, 0);
   reporter.printValue("stand_in_calls_per_frame_straight_to_device", gRaw.standInPerFrame, 0);
-  reporter.printValue("state_cache_vs_straight_frame_time", gRaw.frameMs > 0 ? gCached.frameMs / gRaw.frameMs : 0.0);
+  print_round_ratio("state_cache_vs_straight_frame_time", gCached, gRaw);
   reporter.printValue("gl_peer_pixels_unlike_stand_in", double(gPeerPixelsUnlike), 0);
-  reporter.printValue("stand_in_vs_gl_peer_frame_time", gPeer.frameMs > 0 ? gCached.frameMs / gPeer.frameMs : 0.0);
+  reporter.printValue("stand_in_pixels_changed_after_gl_peer", double(gDevicePixelsChangedByPeer), 0);
+  gPairs.print("stand_in_vs_gl_peer_frame_time");
+  print_round_ratio("stand_in_vs_gl_peer_frame_time_by_rounds", gCached, gPeer);
   reporter.printValue("fastest_frame_ms_state_cache", gCached.fastestMs);
   reporter.printValue("fastest_frame_ms_gl_peer", gPeer.fastestMs);
   reporter.printValue("stand_in_vs_gl_peer_fastest_frame_time", gPeer.fastestMs > 0 ? gCached.fastestMs / gPeer.fastestMs : 0.0);

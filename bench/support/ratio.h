@@ -85,6 +85,31 @@ class RatioReporter : public benchmark::ConsoleReporter {
   std::map<std::string, std::vector<double>> times_;
 };
 
+// The ratios of ours over the peer's time, pair by pair, for a benchmark that times the two in
+// alternation itself (one of ours, then one of the peer's, the same number of each): printed as
+// their median on a "ratio:" line, with the middle half of them on a "spread:" line.
+class PairRatios {
+ public:
+  void add(double ours, double peer) {
+    if (ours > 0 && peer > 0) ratios_.push_back(ours / peer);
+  }
+  size_t count() const { return ratios_.size(); }
+  void print(const char* name) const {
+    if (ratios_.empty()) {
+      RatioReporter::printValue(name, 0.0);
+      return;
+    }
+    std::vector<double> r = ratios_;
+    std::sort(r.begin(), r.end());
+    RatioReporter::printValue(name, r[r.size() / 2]);
+    std::printf("spread: %s %.3f..%.3f over %zu pairs (the middle half)\n", name, r[r.size() / 4], r[r.size() * 3 / 4],
+                r.size());
+  }
+
+ private:
+  std::vector<double> ratios_;
+};
+
 // With RAVVIK_BENCH_QUICK set (to anything but 0) every benchmark runs once, briefly: a check that
 // each still runs and prints its ratios, not a measurement.
 inline bool ratio_quick() {

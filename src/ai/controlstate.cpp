@@ -417,11 +417,21 @@ static void decodeConditions(const CONTROL_TRANSITION* t) {
     }
     (negate ? d.flagsClear : d.flagsSet) |= flag;
   }
+  d.heldCare = d.allHeld | d.noneHeld;
+  d.flagsCare = d.flagsSet | d.flagsClear;
+  d.never = (d.allHeld & d.noneHeld) != 0 || (d.flagsSet & d.flagsClear) != 0;
   d.form = CS_DECODED_CONDITIONS::MASKS;
   keep();
 }
 
+// Every test of the decoded form is free of side effects and joined by AND, so they are made in
+// the order cheapest first: the masks, then the bounds on the time in state.
 static inline __attribute__((always_inline)) bool masksHold(const AI_DATA* a, const CS_DECODED_CONDITIONS& d) {
+  // Each bit cared for is held (set) exactly where allHeld (flagsSet) has it.
+  const uint32_t held = uint32_t(gPad.held);
+  if ((((held ^ d.allHeld) & d.heldCare) | ((a->aiFlags ^ d.flagsSet) & d.flagsCare)) != 0 || d.never) return false;
+  for (uint8_t k = 0; k < d.anyHeldCount; ++k)
+    if ((held & d.anyHeld[k]) == 0) return false;
   if (d.timeTests) {
     const float time = a->timeInState;
     if ((d.timeTests & CS_DECODED_CONDITIONS::BELOW) && !(time < d.below)) return false;
@@ -429,12 +439,7 @@ static inline __attribute__((always_inline)) bool masksHold(const AI_DATA* a, co
     if ((d.timeTests & CS_DECODED_CONDITIONS::NOT_BELOW) && time < d.notBelow) return false;
     if ((d.timeTests & CS_DECODED_CONDITIONS::NOT_ABOVE) && time > d.notAbove) return false;
   }
-  const uint32_t held = uint32_t(gPad.held);
-  const uint32_t flags = a->aiFlags;
-  bool ok = (held & d.allHeld) == d.allHeld && (held & d.noneHeld) == 0 && (flags & d.flagsSet) == d.flagsSet &&
-            (flags & d.flagsClear) == 0;
-  for (uint8_t k = 0; k < d.anyHeldCount; ++k) ok &= (held & d.anyHeld[k]) != 0;
-  return ok;
+  return true;
 }
 
 static inline __attribute__((always_inline)) bool conditionsHold(LEVEL_OBJECT* o, const CONTROL_TRANSITION* t,
@@ -446,11 +451,27 @@ static inline __attribute__((always_inline)) bool conditionsHold(LEVEL_OBJECT* o
 
 bool evaluateTransition(LEVEL_OBJECT* o, const CONTROL_TRANSITION* t, int32_t pass) { return conditionsHold(o, t, pass); }
 
-int32_t controlStateTestTransition(LEVEL_OBJECT* character, const CONTROL_TRANSITION* t, int32_t pass) {
+// The test of a transition not yet decoded, or whose conditions need the walk over the words, or
+// whose target is not a plain state: kept out of line, so the common test below stays a leaf.
+static __attribute__((noinline)) int32_t testTransitionInFull(LEVEL_OBJECT* character, const CONTROL_TRANSITION* t,
+                                                              int32_t pass) {
   const CONTROL_STATE* target = controlStateTransitionTarget(t);
   if (!target) return 0;
   if (!special(target) && !withinMask(target, ai(character))) return 0;
   return conditionsHold(character, t, pass) ? 1 : 0;
+}
+
+int32_t controlStateTestTransition(LEVEL_OBJECT* character, const CONTROL_TRANSITION* t, int32_t pass) {
+  // A decoded transition to a plain state: the capability mask and the masks, nothing else.
+  const CONTROL_STATE* target = t->target;
+  if (t->decoded.form == CS_DECODED_CONDITIONS::MASKS && t->targetKind == CS_TARGET_STATE && target &&
+      !special(target)) {
+    const AI_DATA* a = character->ai;
+    // A target asking no capability is within every mask.
+    if (target->stateFlags != 0 && !withinMask(target, a)) return 0;
+    return masksHold(a, t->decoded) ? 1 : 0;
+  }
+  return testTransitionInFull(character, t, pass);
 }
 
 int32_t controlStateStickDeflection() {

@@ -148,6 +148,9 @@ struct CS_DECODED_CONDITIONS {
   uint32_t allHeld = 0, noneHeld = 0;  // every bit held; no bit held
   uint32_t anyHeld[2] = {};            // some bit of each held
   uint32_t flagsSet = 0, flagsClear = 0;
+  // The bits each test looks at (held or not, set or clear), so that one compare makes each.
+  uint32_t heldCare = 0, flagsCare = 0;
+  bool never = false;  // a bit asked both held and not held, or both set and clear
 };
 
 struct CONTROL_TRANSITION {

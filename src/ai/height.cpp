@@ -284,6 +284,54 @@ void heightClipSlideAlongEdge(NAVI_TRIANGLE* t, int32_t e, NAVI_LINE* line, floa
   result->wallNormal = {t->mesh->edgeNx(t, e), 0, t->mesh->edgeNz(t, e)};
 }
 
+namespace {
+// The edge the walk leaves a triangle through, the same answer as naviFindExitEdge gives, made
+// with the triangle's corners and edge normals read once: the end's side of every edge first
+// (the end is inside all three on the last triangle of a walk), and the crossing worked out only
+// for an edge the end lies beyond and the start does not.
+inline __attribute__((always_inline)) NAVI_EXIT walkExit(const NAVI_TRIANGLE* t, const NAVI_LINE& line) {
+  const NAVI_MESH* m = t->mesh;
+  const xmathVector* v = m->vertices.data();
+  const float* n = m->edgeNormals.data();
+  const xmathVector* c[3] = {&v[t->vertexIndex[0]], &v[t->vertexIndex[1]], &v[t->vertexIndex[2]]};
+  float nx[3], nz[3], endSide[3];
+  for (int e = 0; e < 3; ++e) {
+    nx[e] = n[2 * t->edgeNormalIndex[e]];
+    nz[e] = n[2 * t->edgeNormalIndex[e] + 1];
+    endSide[e] = (line.ex - c[e]->x) * nx[e] + (line.ez - c[e]->z) * nz[e];
+  }
+  NAVI_EXIT out;
+  if (endSide[0] >= 0 && endSide[1] >= 0 && endSide[2] >= 0) {
+    out.kind = NAVI_EXIT_INSIDE;
+    return out;
+  }
+  for (int e = 0; e < 3; ++e) {
+    if (endSide[e] >= 0) continue;
+    const xmathVector& a = *c[e];
+    if ((line.sx - a.x) * nx[e] + (line.sz - a.z) * nz[e] < 0) continue;
+    const xmathVector& b = *c[e == 2 ? 0 : e + 1];
+    const float rx = line.ex - line.sx, rz = line.ez - line.sz;
+    const float qx = b.x - a.x, qz = b.z - a.z;
+    const float denom = rx * qz - rz * qx;
+    if (denom == 0) continue;
+    const float wx = a.x - line.sx, wz = a.z - line.sz;
+    const float tl = (wx * qz - wz * qx) / denom;
+    const float ue = (wx * rz - wz * rx) / denom;
+    if (!(tl >= 0 && tl < 1 && ue >= 0 && ue < 1)) continue;
+    out.kind = NAVI_EXIT_EDGE;
+    out.edge = e;
+    out.x = line.sx + rx * tl;
+    out.z = line.sz + rz * tl;
+    return out;
+  }
+  return out;
+}
+
+// The flags that can make naviTriangleBlocked refuse a step of the walk; a neighbour with none
+// of them is entered without the call.
+constexpr uint32_t kMayBlockStep = NAVI_STEP | NAVI_SPECIAL | NAVI_GLASS_BLOCKED | NAVI_BLOCKED | NAVI_DOOR_BLOCKED;
+}  // namespace
+
 void clip_to_floor(FLOOR_WALK_RESULT* result, ROOM* room, NAVI_TRIANGLE* triangle, const xmathVector* from,
                    xmathVector* to, const xmathVector* direction, int32_t plainMode, int32_t trackHeights) {
   if (!result || !from || !to) return;
@@ -303,7 +351,7 @@ void clip_to_floor(FLOOR_WALK_RESULT* result, ROOM* room, NAVI_TRIANGLE* triangl
   int32_t exitsNotFound = 0, openEdges = 0, crossings = 0, wallSlides = 0;
   for (;;) {
     if (line.sx == line.ex && line.sz == line.ez) break;
-    const NAVI_EXIT exit = naviFindExitEdge(t, &line);
+    const NAVI_EXIT exit = walkExit(t, line);
     if (exit.kind == NAVI_EXIT_INSIDE) break;
     if (exit.kind == NAVI_EXIT_NONE) {
       if (++exitsNotFound >= kMaxExitsNotFound) break;
@@ -350,7 +398,7 @@ void clip_to_floor(FLOOR_WALK_RESULT* result, ROOM* room, NAVI_TRIANGLE* triangl
       heightClipSlideAlongEdge(t, e, &line, exit.x, exit.z, result);
       continue;
     }
-    if (naviTriangleBlocked(nullptr, t, next, 0)) {
+    if ((next->flags & kMayBlockStep) && naviTriangleBlocked(nullptr, t, next, 0)) {
       heightClipSlideAlongEdge(t, e, &line, exit.x, exit.z, result);
       line.ex = exit.x, line.ez = exit.z;
       break;

@@ -103,6 +103,7 @@ struct BINK::Impl {
   AVFrame* picture = nullptr;  // the last decoded picture
   bool have_picture = false;
   SwsContext* sws = nullptr;
+  std::vector<uint8_t> converted;  // a picture converted whole, for one that fits its destination only in part
   SwrContext* swr = nullptr;
   int swr_in_rate = 0, swr_in_format = -1;
   bool swr_mono = false;
@@ -672,18 +673,25 @@ int32_t BinkCopyToBuffer(HBINK bink, void* dest, int32_t pitch, uint32_t destHei
   int w = std::min<int>(f->width, int(destWidth - x));
   int h = std::min<int>(f->height, int(destHeight - y));
   if (w <= 0 || h <= 0) return 1;
-  // The picture converted at its own size, then the part that fits copied into place.
   im->sws = sws_getCachedContext(im->sws, f->width, f->height, AVPixelFormat(f->format), f->width, f->height, out,
                                  SWS_POINT, nullptr, nullptr, nullptr);
   if (!im->sws) return 1;
-  std::vector<uint8_t> converted(size_t(f->width) * size_t(f->height) * size_t(bytes));
-  uint8_t* planes[4] = {converted.data(), nullptr, nullptr, nullptr};
+  auto* d = static_cast<uint8_t*>(dest);
+  // A picture that fits whole is converted straight into place, at the destination's pitch.
+  if (w == f->width && h == f->height) {
+    uint8_t* planes[4] = {d + size_t(y) * size_t(pitch) + size_t(x) * size_t(bytes), nullptr, nullptr, nullptr};
+    int strides[4] = {pitch, 0, 0, 0};
+    return sws_scale(im->sws, f->data, f->linesize, 0, f->height, planes, strides) <= 0 ? 1 : 0;
+  }
+  // Else the picture converted at its own size into the handle's buffer, then the part that fits
+  // copied into place.
+  im->converted.resize(size_t(f->width) * size_t(f->height) * size_t(bytes));
+  uint8_t* planes[4] = {im->converted.data(), nullptr, nullptr, nullptr};
   int strides[4] = {f->width * bytes, 0, 0, 0};
   if (sws_scale(im->sws, f->data, f->linesize, 0, f->height, planes, strides) <= 0) return 1;
-  auto* d = static_cast<uint8_t*>(dest);
   for (int row = 0; row < h; ++row)
     std::memcpy(d + (size_t(y) + size_t(row)) * size_t(pitch) + size_t(x) * size_t(bytes),
-                converted.data() + size_t(row) * size_t(strides[0]), size_t(w) * size_t(bytes));
+                im->converted.data() + size_t(row) * size_t(strides[0]), size_t(w) * size_t(bytes));
   return 0;
 }
 

@@ -479,6 +479,10 @@ void colour_value(const D3DCOLORVALUE& c, float out[4]) {
   out[3] = c.a;
 }
 
+class GlDevice;
+// The GL device the newest gl_start made, for d3d8host::forget_gl_state.
+GlDevice* gNewestGlDevice = nullptr;
+
 class GlDevice final : public Device {
  public:
   GlDevice(Direct3D* d3d, UINT adapter, const D3DPRESENT_PARAMETERS& p) : Device(d3d, adapter, p) {}
@@ -496,6 +500,12 @@ class GlDevice final : public Device {
   void gl_forget_buffer(uint32_t& b) override;
   void gl_copy(Surface* src, const RECT& r, Surface* dst, POINT at) override;
   void gl_read_front(std::vector<uint8_t>& out) override;
+  // Everything the device remembers of GL's state is dropped: the next calls set again what
+  // they need, as on a fresh context.
+  void forget_gl_state() {
+    sh = Shadow{};
+    attribConstantKnown = 0;
+  }
 
  private:
   void current();
@@ -618,6 +628,7 @@ HRESULT GlDevice::gl_start() {
   }
   current();
   gGlDeviceWindow = window;
+  gNewestGlDevice = this;
   vsync = SDL_GL_SetSwapInterval(1) == 0 && std::strcmp(SDL_GetCurrentVideoDriver(), "offscreen") != 0;
   GL(ClipControl)(GL_UPPER_LEFT, GL_ZERO_TO_ONE);
   GL(PixelStorei)(GL_PACK_ALIGNMENT, 1);
@@ -691,6 +702,7 @@ GlDevice::~GlDevice() {
   SDL_GL_MakeCurrent(window, nullptr);
   SDL_GL_DeleteContext(context);
   if (gGlDeviceWindow == window) gGlDeviceWindow = nullptr;
+  if (gNewestGlDevice == this) gNewestGlDevice = nullptr;
   if (ownWindow) SDL_DestroyWindow(window);
 }
 
@@ -1729,3 +1741,9 @@ Device* make_gl_device(Direct3D* d3d, UINT adapter, const D3DPRESENT_PARAMETERS&
 }
 
 }  // namespace d3d8impl
+
+namespace d3d8host {
+void forget_gl_state() {
+  if (d3d8impl::gNewestGlDevice) d3d8impl::gNewestGlDevice->forget_gl_state();
+}
+}  // namespace d3d8host

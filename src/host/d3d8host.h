@@ -81,6 +81,11 @@ void set_window_lookup(WindowLookup lookup);
 // The window the newest GL device draws into (null when none exists).
 SDL_Window* gl_device_window();
 
+// Code drawing on the GL device's context behind its back (a benchmark's hand-written frame)
+// calls this afterwards: the newest GL device forgets the GL state it keeps track of and sets
+// again whatever its next calls need.
+void forget_gl_state();
+
 // Presents are paced to 60 per second when the display gives no vsync; tests switch it off.
 void set_present_pacing(bool on);
 

@@ -545,3 +545,145 @@ TEST_F(HeightTest, TheWalkableCheckKeepsTheIgnoredObjectsFlags) {
   EXPECT_EQ(o->flags, 0x12u);
 }
 }  // namespace
+
+// ---------------------------------------------------------------- the walk against a plain one
+
+namespace {
+// The floor walk written plainly over the mesh's own exit search and block test, for comparing
+// answers: the same stop points, triangles and bits on every segment.
+void plainWalk(FLOOR_WALK_RESULT* result, ROOM* room, NAVI_TRIANGLE* triangle, const xmathVector* from, xmathVector* to) {
+  result->reached = 0;
+  result->endTriangle = triangle;
+  result->blockWord &= ~FLOOR_WALK_CLEARED;
+  auto slide = [&](NAVI_TRIANGLE* t, int32_t e, NAVI_LINE* line, float x, float z) {
+    naviSlide(nullptr, t, e, line, x, z);
+    result->blockWord = (result->blockWord & ~FLOOR_WALK_BLOCK_FIELD) | FLOOR_WALK_BLOCKED;
+    result->wallNormal = {t->mesh->edgeNx(t, e), 0, t->mesh->edgeNz(t, e)};
+  };
+  NAVI_LINE line{from->x, from->z, to->x, to->z, 0, 0};
+  naviSetEdgeNormal(&line);
+  NAVI_TRIANGLE* t = triangle;
+  const NAVI_TRIANGLE* lastTried = nullptr;
+  int32_t exitsNotFound = 0, openEdges = 0, crossings = 0, wallSlides = 0;
+  for (;;) {
+    if (line.sx == line.ex && line.sz == line.ez) break;
+    const NAVI_EXIT exit = naviFindExitEdge(t, &line);
+    if (exit.kind == NAVI_EXIT_INSIDE) break;
+    if (exit.kind == NAVI_EXIT_NONE) {
+      if (++exitsNotFound >= 21) break;
+      naviClampInside(t, &line);
+      naviSetEdgeNormal(&line);
+      continue;
+    }
+    const int32_t e = exit.edge;
+    NAVI_TRIANGLE* next = t->next[e];
+    if (!next) {
+      const int32_t code = naviEdgeCode(t, e);
+      if (code == NAVI_EDGE_LEDGE || code == NAVI_EDGE_PORTAL || code == NAVI_EDGE_BROKEN) {
+        const xmathVector at{line.ex, to->y, line.ez};
+        if (NAVI_TRIANGLE* below = naviFindTriangleAtPoint(room, &at, to->y - 1000.0f, to->y, 0)) {
+          result->blockWord = (result->blockWord & ~FLOOR_WALK_DROP_FIELD) | FLOOR_WALK_DROPPED;
+          t = below;
+          break;
+        }
+        slide(t, e, &line, exit.x, exit.z);
+        break;
+      }
+      if (code == NAVI_EDGE_OPEN || code == NAVI_EDGE_OPEN_PORTAL) {
+        result->blockWord |= FLOOR_WALK_OPEN_EDGE;
+        if (openEdges == 0 && t != lastTried) {
+          lastTried = t;
+          const xmathVector at{line.ex, to->y, line.ez};
+          NAVI_TRIANGLE* over = naviFindTriangleAtPoint(room, &at, from->y - 0.5f, to->y, 0);
+          if (over && naviGetTriangleHeight(over, line.ex, line.ez) <= to->y) {
+            t = over;
+            break;
+          }
+        }
+        if (openEdges > 10) break;
+        ++openEdges;
+        slide(t, e, &line, exit.x, exit.z);
+        continue;
+      }
+      if (++wallSlides > 200) break;
+      slide(t, e, &line, exit.x, exit.z);
+      continue;
+    }
+    if (naviTriangleBlocked(nullptr, t, next, 0)) {
+      slide(t, e, &line, exit.x, exit.z);
+      line.ex = exit.x, line.ez = exit.z;
+      break;
+    }
+    line.sx = exit.x, line.sz = exit.z;
+    if (++crossings > 100) {
+      result->reached = 0;
+      result->endTriangle = triangle;
+      return;
+    }
+    t = next;
+    if (std::fabs(line.sx - line.ex) <= 0.001f && std::fabs(line.sz - line.ez) <= 0.001f) break;
+  }
+  to->x = line.ex, to->z = line.ez;
+  result->endHeight = naviGetTriangleHeight(t, line.ex, line.ez);
+  result->endTriangle = t;
+  result->reached = 1;
+}
+}  // namespace
+
+TEST_F(HeightTest, TheWalkStopsWhereThePlainWalkStopsOnSeededSegments) {
+  // A 24 by 24 floor with holes (walls), raised cells (ledges down, walls up) and triangles
+  // flagged as steps, blocked, glass and door-blocked.
+  std::vector<std::string> rows;
+  for (int r = 0; r < 24; ++r) {
+    std::string row(24, '.');
+    for (int c = 0; c < 24; ++c) {
+      if ((r * 7 + c * 3) % 11 == 0) row[size_t(c)] = '#';
+      else if ((r * 5 + c) % 17 == 0) row[size_t(c)] = '1';
+    }
+    rows.push_back(row);
+  }
+  toollib::NaviMeshSpec spec = toollib::naviFromFloorPlan(plan(rows));
+  const uint32_t kFlags[] = {NAVI_STEP, NAVI_BLOCKED, NAVI_GLASS_BLOCKED, NAVI_DOOR_BLOCKED, NAVI_SPECIAL};
+  for (size_t i = 0; i < spec.triangles.size(); ++i)
+    if (i % 13 == 5) spec.triangles[i].flags |= kFlags[(i / 13) % 5];
+  ROOM* room = walkRoom(spec);
+  uint32_t seed = 98;
+  auto next = [&seed] {
+    seed = seed * 1664525u + 1013904223u;
+    return float(seed >> 8) / float(1u << 24);
+  };
+  int walked = 0, blocked = 0, dropped = 0, crossed = 0;
+  while (walked < 1024) {
+    const float y = next() < 0.2f ? 1.0f : 0.0f;
+    const xmathVector from{next() * 24.0f, y, next() * 24.0f};
+    NAVI_TRIANGLE* start = at(room, from.x, y, from.z);
+    if (!start) continue;
+    const xmathVector end{from.x + (next() - 0.5f) * 14.0f, y, from.z + (next() - 0.5f) * 14.0f};
+    xmathVector mine = end, plain = end;
+    FLOOR_WALK_RESULT a, b;
+    a.blockWord = b.blockWord = 0x1234;
+    clip_to_floor(&a, room, start, &from, &mine, nullptr, 0, 0);
+    plainWalk(&b, room, start, &from, &plain);
+    SCOPED_TRACE(testing::Message() << "walk " << walked << " from " << from.x << "," << from.z << " to " << end.x
+                                    << "," << end.z);
+    ASSERT_EQ(a.reached, b.reached);
+    ASSERT_EQ(a.endTriangle, b.endTriangle);
+    ASSERT_EQ(a.blockWord, b.blockWord);
+    ASSERT_EQ(std::memcmp(&mine, &plain, sizeof mine), 0) << mine.x << "," << mine.z << " against " << plain.x << ","
+                                                         << plain.z;
+    if (a.reached) {
+      ASSERT_EQ(std::memcmp(&a.endHeight, &b.endHeight, sizeof a.endHeight), 0);
+    }
+    if (a.blockWord & FLOOR_WALK_BLOCKED) {
+      ASSERT_EQ(std::memcmp(&a.wallNormal, &b.wallNormal, sizeof a.wallNormal), 0);
+    }
+    blocked += (a.blockWord & FLOOR_WALK_BLOCKED) != 0;
+    dropped += (a.blockWord & FLOOR_WALK_DROPPED) != 0;
+    crossed += a.endTriangle != start;
+    ++walked;
+  }
+  // The table reaches every kind of answer.
+  EXPECT_GT(blocked, 100);
+  EXPECT_GT(dropped, 5);
+  EXPECT_GT(crossed, 700);
+}

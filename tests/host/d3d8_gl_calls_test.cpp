@@ -13,6 +13,7 @@
 
 #include "host/d3d8.h"
 #include "host/d3d8host.h"
+#include "host/gl_funcs.h"
 #include "device_holder.h"
 #include "shaderasm.h"
 
@@ -305,4 +306,68 @@ TEST(D3d8GlCalls, ObjectsMadeAfterOthersWereReleasedDrawTheirOwnContents) {
   }
 }
 
+}  // namespace
+
+namespace {
+// GL state changed behind the device's back (as a hand-written frame on its context does):
+// the device's next draw, once it has forgotten what it knew, sets again all it needs, and shows
+// the picture it showed before.
+TEST(D3d8GlCalls, StateChangedBehindTheDeviceIsSetAgainOnceItForgets) {
+  Device d;
+  ASSERT_NE(d.dev, nullptr);
+  glfuncs::GlFuncs gl;
+  ASSERT_TRUE(gl.load());
+  const uint32_t kColour = 0xFF2080C0;
+  IDirect3DTexture8* tex = d.texture(0xFFFFFFFF);
+  d.dev->SetTexture(0, tex);
+  d.dev->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_MODULATE);
+  d.dev->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TEXTURE);
+  d.dev->SetTextureStageState(0, D3DTSS_COLORARG2, D3DTA_DIFFUSE);
+  const uint32_t kOther = 0xFFC04010;
+  auto draw = [&](uint32_t colour) {
+    std::vector<Vertex> quad = screen(colour);
+    d.dev->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000, 1.0f, 0);
+    d.dev->DrawPrimitiveUP(D3DPT_TRIANGLELIST, 2, quad.data(), sizeof(Vertex));
+  };
+  draw(kOther);
+  const std::vector<uint32_t> reference = d.picture();
+  ASSERT_TRUE(near(reference[reference.size() / 2 + W / 2], kOther)) << std::hex << reference[reference.size() / 2];
+  draw(kColour);
+  ASSERT_TRUE(near(d.centre(), kColour)) << std::hex << d.centre();
+  // Everything a draw relies on, changed the way another user of the context would.
+  auto meddle = [&] {
+    GLuint fbo = 0, other = 0;
+    gl.GenFramebuffers(1, &fbo);
+    gl.GenTextures(1, &other);
+    gl.BindFramebuffer(GL_FRAMEBUFFER, fbo);
+    gl.UseProgram(0);
+    gl.BindVertexArray(0);
+    gl.ActiveTexture(GL_TEXTURE0);
+    gl.BindTexture(GL_TEXTURE_2D, other);
+    gl.ColorMask(0, 0, 0, 0);
+    gl.Enable(GL_BLEND);
+    gl.BlendFunc(GL_ZERO, GL_ONE);
+    gl.Enable(GL_CULL_FACE);
+    gl.CullFace(GL_FRONT_AND_BACK);
+    gl.Viewport(0, 0, 1, 1);
+    gl.VertexAttrib4f(1, 0, 0, 0, 0);
+    return [&gl, fbo, other]() mutable {
+      gl.DeleteFramebuffers(1, &fbo);
+      gl.DeleteTextures(1, &other);
+    };
+  };
+  // Without forgetting, what the device believes GL holds keeps it from setting the colour mask
+  // (and more) again: neither the clear nor the draw shows.
+  auto tidy = meddle();
+  draw(kOther);
+  EXPECT_TRUE(near(d.centre(), kColour)) << "the fixture changes nothing the device relies on: " << std::hex
+                                         << d.centre();
+  tidy();
+  auto tidyAgain = meddle();
+  d3d8host::forget_gl_state();
+  draw(kOther);
+  EXPECT_TRUE(d.picture() == reference) << "the picture drawn after forgetting differs from the one before";
+  tidyAgain();
+  tex->Release();
+}
 }  // namespace
