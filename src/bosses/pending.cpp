@@ -6,7 +6,7 @@
 // placeholder until the bosses and the mission set pieces land
 #include "bosses/bosses.h"
 uint32_t gDrulmakActive = 0;
-int32_t gVorsaad = 0;
+LEVEL_OBJECT* gVorsaad = nullptr;
 void drulmakHudStep() { PENDING_CALL(); }
 void drulmakArenaDraw() { PENDING_CALL(); }
 void drulmakArenaDraw2() { PENDING_CALL(); }
@@ -290,3 +290,8 @@ void m3TurretAimAtTarget(LEVEL_OBJECT*, MISSION_TURRET*) { pending::recordf("m3T
 void m3TurretChooseState(LEVEL_OBJECT*, MISSION_TURRET*) { pending::recordf("m3TurretChooseState"); }
 VOID_ARENA_GAS_CLOUD gVoidArenaGasClouds[VOID_ARENA_GAS_CLOUDS];
 int32_t gVoidArenaGasGrenadesInFlight = 0;
+// placeholder until the Vorsaad boss lands: his cape
+VORSAAD_CAPE gVorsaadCape;
+void vorsaadCapeCreate() { PENDING_CALL(); }
+void vorsaadCapeUpdate(LEVEL_OBJECT*) { PENDING_CALL(); }
+void vorsaadCapeDestroy() { PENDING_CALL(); }

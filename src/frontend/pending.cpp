@@ -26,15 +26,9 @@ void placeholderScreen(FE_SCREEN* screen, int32_t title, uint32_t flags, int32_t
 }
 }  // namespace
 void FE_MOVIEGALLERY_init(FE_SCREEN* s) { PENDING_CALL(); placeholderScreen(s, 77, 7, FE_MENU_NONE); }
-void FE_WARDROBE_init(FE_SCREEN* s) { PENDING_CALL(); placeholderScreen(s, 176, 7, FE_MENU_NONE); }
-void FE_DOSSIER_init(FE_SCREEN* s) { PENDING_CALL(); placeholderScreen(s, 177, 7, FE_MENU_NONE); }
 void FE_CHALLENGE_init(FE_SCREEN* s) { PENDING_CALL(); placeholderScreen(s, 178, 7, FE_MENU_NONE); }
 void FE_PRODUCTIONART_init(FE_SCREEN* s) { PENDING_CALL(); placeholderScreen(s, 76, 5, FE_MENU_NONE); }
-// placeholders until the dossier screen lands: its device picture
-void FE_QUILLAX_LoadImage() { PENDING_CALL(); }
-void FE_QUILLAX_ReleaseImage() { PENDING_CALL(); }
 // placeholders until the galleries land: the go flag the hubs clear before opening them
 #include "frontend/fe_options.h"
-void FE_QUILLAX_ClearGoFlag() { PENDING_CALL(); }
 void FE_MOVIEGALLERY_ClearGoFlag() { PENDING_CALL(); }
 void FE_PRODUCTIONART_ClearGoFlag() { PENDING_CALL(); }

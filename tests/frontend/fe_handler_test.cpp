@@ -23,12 +23,9 @@ TEST_F(FeHandler, TheEnterBuildsTheFrontEndInOrderAndTheLeaveUndoesIt) {
   gGameFlags = 0x23u | 0x10u;
   mainPushHandler(&gFrontEndHandler);
   Names calls = pending::calls();
-  // The dossier picture, the loading picture from the act's pack, the 23 screens in their order,
-  // then the front door.
-  EXPECT_TRUE(test_support::inOrder(calls, {"FE_QUILLAX_LoadImage", "FE_MOVIEGALLERY_init",
-                                             "FE_PRODUCTIONART_init"}));
-  for (const char* each : {"FE_QUILLAX_LoadImage", "FE_MOVIEGALLERY_init"})
-    EXPECT_EQ(test_support::count(calls, each), 1u) << each;
+  // The loading picture from the act's pack, the 23 screens in their order, then the front door.
+  EXPECT_TRUE(test_support::inOrder(calls, {"FE_MOVIEGALLERY_init", "FE_PRODUCTIONART_init"}));
+  EXPECT_EQ(test_support::count(calls, "FE_MOVIEGALLERY_init"), 1u);
   EXPECT_EQ(gInputMode, 2);
   EXPECT_EQ(gMipBias, 0);
   EXPECT_EQ(gStartPoint, 0);
