@@ -244,7 +244,12 @@ const Texture_Palette* FE_QUILLAX_FrameImage() { return &gFrameImage; }
 const Texture_Palette* FE_QUILLAX_HeadImage() { return &gHeadImage; }
 
 void FE_QUILLAX_LoadImage() { FE_QUILLAX_LoadPicture(&gFrameImage, "quillaximg", "qx_extras.tga"); }
-void FE_QUILLAX_ReleaseImage() { FE_QUILLAX_ReleasePicture(&gFrameImage); }
+// The front end's leave: the frame, and the pictures of a gallery it left open.
+void FE_QUILLAX_ReleaseImage() {
+  FE_QUILLAX_ReleasePicture(&gFrameImage);
+  FE_QUILLAX_ReleasePicture(&gHeadImage);
+  FE_WARDROBE_ReleasePicture();
+}
 void FE_QUILLAX_ClearGoFlag() { gQuillax.go = 0; }
 
 // ---------------------------------------------------------------- the frame

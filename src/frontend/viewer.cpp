@@ -97,8 +97,14 @@ MODEL* loadModel(const char* file, uint32_t bin) {
       allCheckDiscError();
       std::this_thread::yield();
     }
+    bool model = false;
+    for (int32_t r = gChunkFirst; r <= gChunkLast && r >= 0 && r < int32_t(ALL_CHUNK_ROWS); ++r)
+      if (gChunkTable[r].id == chunkId("MODE")) model = true;
     if (const char* why = allCheckParsed(bin)) {
       plat_debug_printf("Viewer: %s\n", why);
+      allUnloadBin(bin);
+    } else if (!model) {
+      // A bundle without a model answers none.
       allUnloadBin(bin);
     } else {
       m = allLoad(nullptr, ALL_FLAG_NO_FILE, bin);

@@ -13,6 +13,7 @@
 
 #include "core/platform/vyx/settings.h"
 #include "frontend/fe_frontdoor.h"
+#include "frontend/fe_options.h"
 #include "frontend/fe_quillax.h"
 #include "frontend/savegame.h"
 #include "frontend/viewer.h"
@@ -21,6 +22,7 @@
 #include "soldiermodel.h"
 #include "support/mission_files.h"
 #include "support/still_pictures.h"
+#include "render/text.h"
 
 namespace fe_test {
 
@@ -41,6 +43,7 @@ class FeGallery : public FeHandler {
     gSaveRecord = SAVE_RECORD{};
     gMission = 1;
     gMusicVolume = 80;
+    textSelectLanguage(0);  // as the start-up does
     extraBundles() = toollib::demoViewerBundles();
     extraBundles().push_back({"data\\harek.all", toollib::heroModelBundle()});
     extraBundles().push_back({"data\\grunt.all", toollib::soldierModelBundle()});
@@ -50,8 +53,9 @@ class FeGallery : public FeHandler {
     for (const toollib::DemoBundle& p : toollib::demoGalleryPacks()) files[p.path] = p.bytes;
     gFrontDoorSetupDone = 1;
     mainPushHandler(&gFrontEndHandler);
-    pass();
-    pass();
+    // The door's opening ends on the main menu with the screens' scene up.
+    for (int i = 0; i < 100 && !(gFeState.scene && FE_FRONTDOOR_GetState() == 1); ++i) pass();
+    ASSERT_NE(gFeState.scene, nullptr);
     FE_FRONTDOOR_SetState(2);  // as Options does: out to the screens
     for (int i = 0; i < 100 && FE_FRONTDOOR_GetState() != 6; ++i) pass();
     ASSERT_EQ(FE_FRONTDOOR_GetState(), 6);
@@ -87,11 +91,25 @@ class FeGallery : public FeHandler {
     held_.pop_back();
     pass();
   }
-  // Opens a gallery as its hub row does and waits until the transition has handed over to it.
-  static bool open(FE_SCREEN_ID id) {
+  // Goes to a screen and waits until the transition has handed over to it.
+  static bool goTo(FE_SCREEN_ID id, int32_t ms = 100) {
     FE_GoToScreen(gFeScreens[id]);
-    for (int i = 0; i < 100 && gCurrentScreen != gFeScreens[id]; ++i) pass();
-    pass();
+    for (int i = 0; i < 400 && gCurrentScreen != gFeScreens[id]; ++i) pass(ms);
+    pass(ms);
+    return gCurrentScreen == gFeScreens[id];
+  }
+  // Opens a gallery through its row of the bonus hub (accept on the row), frames of ms, and
+  // waits until the transition has handed over to it.
+  bool open(FE_SCREEN_ID id, int32_t ms = 100) {
+    if (!goTo(FE_SCREEN_BONUS)) return false;
+    const int32_t row = id == FE_SCREEN_WARDROBE ? 2 : id == FE_SCREEN_DOSSIER ? 3 : 4;
+    FE_MENU_SetCurrent(FE_SCREEN_GetMenu(gFeScreens[FE_SCREEN_BONUS]), row);
+    passes(5);
+    dinput_test_push_key(kSdlScancodeReturn, true);
+    pass(ms);
+    dinput_test_push_key(kSdlScancodeReturn, false);
+    for (int i = 0; i < 400 && gCurrentScreen != gFeScreens[id]; ++i) pass(ms);
+    pass(ms);
     return gCurrentScreen == gFeScreens[id];
   }
   // Passes until the predicate holds (at most n); whether it did.

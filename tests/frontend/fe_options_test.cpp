@@ -132,7 +132,9 @@ TEST_F(FeOptions, TheHubsGoToTheirScreensOnTheirAcceptButtons) {
     gQuillax.go = 1;
     frame(c.button);
     // The dossier's go flag is cleared before the move.
-    if (c.target == FE_SCREEN_DOSSIER) EXPECT_EQ(gQuillax.go, 0);
+    if (c.target == FE_SCREEN_DOSSIER) {
+      EXPECT_EQ(gQuillax.go, 0);
+    }
     EXPECT_EQ(hub->next, c.target == FE_SCREEN_COUNT ? nullptr : gFeScreens[c.target]);
     if (c.cleared) {
       EXPECT_EQ(pending::calls(), std::vector<std::string>{c.cleared});

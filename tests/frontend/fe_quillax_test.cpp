@@ -27,7 +27,6 @@ class Dossier : public FeGallery {
   bool openDossier(uint32_t bits, int16_t count = 0) {
     gSaveRecord.dossierFileBits = bits;
     gSaveRecord.dossierFileCount = count;
-    FE_QUILLAX_ClearGoFlag();
     if (!open(FE_SCREEN_DOSSIER)) return false;
     return until([] { return gQuillax.state == FE_QX_BROWSING; });
   }
@@ -101,19 +100,24 @@ TEST_F(Dossier, BackWhileAnEntryIsOpenZoomsOutFirstAndOnlyASecondBackLeaves) {
 TEST_F(Dossier, TheMusicFadesOutTheNarrationPlaysAndTheLeaveRestoresTheFrontEndsTrack) {
   const int32_t entry = 3;
   gSaveRecord.dossierFileBits = 1u << entry;
-  FE_QUILLAX_ClearGoFlag();
-  FE_GoToScreen(gFeScreens[FE_SCREEN_DOSSIER]);
-  // While the screen flies in the music falls in steps of 5 of the volume setting, then stops.
+  ASSERT_TRUE(goTo(FE_SCREEN_BONUS));
+  FE_MENU_SetCurrent(FE_SCREEN_GetMenu(gFeScreens[FE_SCREEN_BONUS]), 3);
+  passes(5);
+  // While the screen flies in (frames of a 60 Hz display) the music falls in steps of 5 of the
+  // volume setting, then stops.
   std::vector<float> levels;
-  for (int i = 0; i < 60 && gQuillax.state != FE_QX_BROWSING; ++i) {
-    pass();
+  dinput_test_push_key(kSdlScancodeReturn, true);
+  for (int i = 0; i < 400 && gQuillax.state != FE_QX_BROWSING; ++i) {
+    pass(16);
+    if (i == 0) dinput_test_push_key(kSdlScancodeReturn, false);
     if (gQuillax.state == FE_QX_FADING_MUSIC) levels.push_back(gMusicLevel);
   }
   ASSERT_EQ(gQuillax.state, FE_QX_BROWSING);
   ASSERT_GE(levels.size(), 3u);
-  EXPECT_NEAR(levels.front(), 0.75f, 1e-4f);
+  EXPECT_NEAR(levels.front(), 0.8f, 1e-4f);
   for (size_t i = 1; i < levels.size(); ++i) EXPECT_NEAR(levels[i - 1] - levels[i], 0.05f, 1e-4f);
-  EXPECT_FALSE(musicPlaying());
+  EXPECT_NEAR(levels.back(), 0.05f, 1e-4f);
+  EXPECT_FALSE(musicStartPending());
   // The entry's narration, then its follow-up, once the zoom has ended, at the faded volume.
   testing::internal::CaptureStderr();
   press(kAcceptKey);
@@ -121,11 +125,8 @@ TEST_F(Dossier, TheMusicFadesOutTheNarrationPlaysAndTheLeaveRestoresTheFrontEnds
   passes(3);
   const std::string log = testing::internal::GetCapturedStderr();
   EXPECT_FLOAT_EQ(gMusicLevel, 0.0f);
-  const size_t narration = log.find(std::string("BinkMusic_Queue(") + gMusicTracks[43 + 2 * entry].name);
-  const size_t followUp = log.find(std::string("BinkMusic_Queue(") + gMusicTracks[42 + 2 * entry].name);
-  ASSERT_NE(narration, std::string::npos) << log;
-  ASSERT_NE(followUp, std::string::npos) << log;
-  EXPECT_LT(narration, followUp);
+  EXPECT_NE(log.find(std::string("BinkMusic_Queue(") + gMusicTracks[43 + 2 * entry].name), std::string::npos) << log;
+  EXPECT_EQ(musicFollowUp(), 42 + 2 * entry);
   // The typing goes on without the missing tracks.
   EXPECT_GT(gQuillax.bio.typed + gQuillax.bio.typing, 0);
   press(kBackKey);
@@ -188,8 +189,17 @@ TEST(DossierFrame, TwentyEightPiecesMirroredAndSqueezedTowardTheCentreLine) {
   EXPECT_EQ(FE_QUILLAX_FrameAlpha(200, 0), 0u);
 }
 
-class Biography : public FeGallery {
+// The biography on the printer's sprite set with wide glyphs (14 units) and a narrow 'i' (2).
+class Biography : public fe_test::FrontEndTest {
  protected:
+  void SetUp() override {
+    FrontEndTest::SetUp();
+    VRAM_SET set;
+    set.sprites.resize(VRAM_SPRITE_COUNT, test_support::printSprite(14, 10, 14));
+    set.sprites[117 + ('i' - 33)] = test_support::printSprite(2, 10, 2);
+    set.pageCount = 1;
+    vramtexUseSet(std::move(set));
+  }
   static float width(const char* s, float scale) {
     FE_SetFont(117);
     PrintSetScale(scale, scale);
@@ -201,9 +211,10 @@ class Biography : public FeGallery {
 };
 
 TEST_F(Biography, LinesBreakAtHyphensAndSpacesMeasuredAtTheBreakingScale) {
+  // Wide capitals, so the width ends the lines before their 59 characters do.
   const std::string text =
-      "The outpost stands on a far-reaching ridge, a well-known landmark of the long-forgotten war, "
-      "and its self-made keepers watch the sky from dusk to dawn without a word.";
+      "WE MOW THE WARM MEADOW WHERE WOMEN WALK, A WELL-WORN WAY OF WOOD AND MEMORY-WOVEN MOSS, "
+      "WARMED BY MANY WOMEN WHO WANDER HOME ON A WIDE-OPEN MOOR.";
   static FE_BIOGRAPHY b;
   FE_QUILLAX_LayoutBiography(&b, text.c_str());
   ASSERT_GE(b.count, 2);
@@ -213,6 +224,7 @@ TEST_F(Biography, LinesBreakAtHyphensAndSpacesMeasuredAtTheBreakingScale) {
     SCOPED_TRACE(b.lines[i]);
     const std::string line = b.lines[i];
     EXPECT_LT(width(b.lines[i], 0.6f), FE_BIO_WIDTH);
+    EXPECT_LT(b.length[i], FE_BIO_LINE_CHARS);
     EXPECT_LE(b.length[i], FE_BIO_LINE_CHARS);
     EXPECT_EQ(int32_t(line.size()), b.length[i]);
     EXPECT_NE(line.back(), ' ');

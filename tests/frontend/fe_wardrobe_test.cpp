@@ -91,13 +91,12 @@ TEST_F(Wardrobe, AcceptWearsTheShownCostumeInTheMissionWordAndTheRecord) {
   EXPECT_EQ(FE_WARDROBE_WornCostume(), 4);
   gWardrobe.fade = 255;
   gWardrobe.pulse = 200;
-  EXPECT_EQ(FE_WARDROBE_IconColour(4), 0x7f646464u);
+  EXPECT_EQ(gWardrobe.selected, 4);
+  EXPECT_EQ(FE_WARDROBE_IconColour(4), 0x7f7f7f7fu);
   gWardrobe.selected = 2;
   EXPECT_EQ(FE_WARDROBE_IconColour(4), 0x7f646464u);
   EXPECT_EQ(FE_WARDROBE_IconColour(2), 0x7f7f7f7fu);
   EXPECT_EQ(FE_WARDROBE_IconColour(3), 0x7f4f3f10u);
-  gWardrobe.selected = 4;
-  EXPECT_EQ(FE_WARDROBE_IconColour(4), 0x7f7f7f7fu);
 }
 
 TEST_F(Wardrobe, BackDuringTheOpeningZoomZoomsOutFirstAndASecondBackLeaves) {

@@ -13,6 +13,7 @@
 namespace {
 using fe_test::FeGallery;
 using test_support::Names;
+using fe_test::extraBundles;
 
 class Viewer : public FeGallery {
  protected:
