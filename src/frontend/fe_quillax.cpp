@@ -14,6 +14,7 @@
 #include "core/platform/vyx/pcwin.h"
 #include "core/platform/vyx/plat.h"
 #include "core/platform/vyx/settings.h"
+#include "frontend/fe_gallery.h"
 #include "frontend/fe_main.h"
 #include "frontend/fe_menu.h"
 #include "frontend/fe_options.h"
@@ -249,6 +250,8 @@ void FE_QUILLAX_ReleaseImage() {
   FE_QUILLAX_ReleasePicture(&gFrameImage);
   FE_QUILLAX_ReleasePicture(&gHeadImage);
   FE_WARDROBE_ReleasePicture();
+  FE_MOVIEGALLERY_ReleasePicture();
+  FE_PRODUCTIONART_ReleasePictures();
 }
 void FE_QUILLAX_ClearGoFlag() { gQuillax.go = 0; }
 

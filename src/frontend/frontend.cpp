@@ -10,6 +10,7 @@
 #include "core/gamestate.h"
 #include "core/platform/asyncfile.h"
 #include "core/platform/vyx/plat.h"
+#include "frontend/fe_gallery.h"
 #include "frontend/fe_main.h"
 #include "frontend/fe_quillax.h"
 #include "frontend/savegame.h"
@@ -21,6 +22,8 @@
 #include "render/text.h"
 #include "render/vramtex.h"
 #include "render/world.h"
+#include "sound/music.h"
+#include "core/platform/vyx/settings.h"
 
 const FE_LEVEL_ROW gLevelList[FE_LEVEL_LIST_ROWS] = {
     {"Act I", 1},      {"Act II", 2},     {"Act III", 3},    {"Act IV", 4},     {"Act V", 5},
@@ -171,4 +174,15 @@ void FE_WARDROBE_Leave(FE_SCREEN*) {
   gMenuSoundsMuted = 0;
   gGalleryOwnsBack = 0;
   gFrontEndOverlayOff = 0;
+}
+
+void FE_GALLERY_Leave(FE_SCREEN*) {
+  gGallerySpin = 0;
+  gMovieGallery.state = FE_MG_WAITING;
+  gMovieGallery.go = 1;
+  FE_MOVIEGALLERY_ReleasePicture();
+  musicPlayTrack(40, 1);
+  musicSetVolume(float(gMusicVolume) * 0.01f);
+  gMenuSoundsMuted = 0;
+  gGalleryOwnsBack = 0;
 }

@@ -14,6 +14,7 @@
 #include "core/platform/vyx/settings.h"
 #include "core/xbinput.h"
 #include "fe_setup_fixture.h"
+#include "frontend/fe_gallery.h"
 #include "frontend/fe_quillax.h"
 #include "frontend/fe_options.h"
 #include "frontend/savegame.h"
@@ -121,8 +122,8 @@ TEST_F(FeOptions, TheHubsGoToTheirScreensOnTheirAcceptButtons) {
       {FE_SCREEN_BONUS, 2, kAccept, FE_SCREEN_WARDROBE, nullptr},
       {FE_SCREEN_BONUS, 3, kAcceptAlt, FE_SCREEN_DOSSIER, nullptr},
       {FE_SCREEN_BONUS, 4, kAccept, FE_SCREEN_CHALLENGE, nullptr},
-      {FE_SCREEN_GALLERY_HUB, 0, kAccept, FE_SCREEN_MOVIE_GALLERY, "FE_MOVIEGALLERY_ClearGoFlag"},
-      {FE_SCREEN_GALLERY_HUB, 1, kAcceptAlt, FE_SCREEN_PRODUCTION_ART, "FE_PRODUCTIONART_ClearGoFlag"},
+      {FE_SCREEN_GALLERY_HUB, 0, kAccept, FE_SCREEN_MOVIE_GALLERY, nullptr},
+      {FE_SCREEN_GALLERY_HUB, 1, kAcceptAlt, FE_SCREEN_PRODUCTION_ART, nullptr},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.hub << " row " << c.row << " button " << c.button);
@@ -130,10 +131,18 @@ TEST_F(FeOptions, TheHubsGoToTheirScreensOnTheirAcceptButtons) {
     hub->next = nullptr;
     pending::clear();
     gQuillax.go = 1;
+    gMovieGallery.go = 1;
+    gArt.go = 1;
     frame(c.button);
-    // The dossier's go flag is cleared before the move.
+    // The dossier's and the movie gallery's go flags are cleared before the move.
     if (c.target == FE_SCREEN_DOSSIER) {
       EXPECT_EQ(gQuillax.go, 0);
+    }
+    if (c.target == FE_SCREEN_MOVIE_GALLERY) {
+      EXPECT_EQ(gMovieGallery.go, 0);
+    }
+    if (c.target == FE_SCREEN_PRODUCTION_ART) {
+      EXPECT_EQ(gArt.go, 0);
     }
     EXPECT_EQ(hub->next, c.target == FE_SCREEN_COUNT ? nullptr : gFeScreens[c.target]);
     if (c.cleared) {

@@ -1,5 +1,6 @@
 #include "demoset.h"
 #include "cutscenewriter.h"
+#include "frontend/fe_gallery.h"
 #include "groupbundle.h"
 #include "level/missiondata.h"
 #include "heromodel.h"
@@ -13,6 +14,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <map>
+#include <set>
 
 #include "chunkwriter.h"
 #include "demomedia.h"
@@ -320,6 +322,7 @@ std::vector<DemoImage> demoImages() {
       {"lshadow.tga", shadowImage()},
       {"qx_extras.tga", dossierFrameImage()},
       {"bio.tga", portraitAtlasImage()},
+      {"cs.tga", portraitAtlasImage()},
   };
 }
 
@@ -362,7 +365,20 @@ std::vector<DemoBundle> demoGalleryPacks() {
     for (uint32_t x = 0; x < 128; ++x) rows[size_t(127 - y) * 128 + x] = strip[size_t(y) * 16 + x / 8];
   XprContents pack;
   pack.textures = {packedTexture(7, rows)};
-  return {{"data\\comics.xpr", writeXpr(pack)}};
+  std::vector<DemoBundle> out = {{"data\\comics.xpr", writeXpr(pack)}};
+  // The production art: a small picture of a colour of its own for each name of both tables.
+  std::set<std::string> seen;
+  for (int32_t us = 0; us < 2; ++us)
+    for (int32_t n = 0; n < FE_ART_PICTURES; ++n) {
+      const std::string name = FE_PRODUCTIONART_TableName(us, n);
+      if (!seen.insert(name).second) continue;
+      const uint32_t c = uint32_t(seen.size());
+      XprContents art;
+      art.textures = {packedTexture(4, std::vector<uint32_t>(256, argb(255, 40 + (c * 37) % 200, 40 + (c * 71) % 200,
+                                                                          40 + (c * 113) % 200)))};
+      out.push_back({"data\\artwork\\" + name + ".xpr", writeXpr(art)});
+    }
+  return out;
 }
 
 std::vector<DemoBundle> demoViewerBundles() {

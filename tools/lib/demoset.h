@@ -35,7 +35,8 @@ std::vector<DemoBundle> demoEffectModelBundles();
 // ("data\\BLUE_AND_GOLD_COSTUME.MDL" and the five "INGAMEHOMEPOSE_*.MDL"), the hero's skeleton with
 // his idle 8946.
 std::vector<DemoBundle> demoViewerBundles();
-// The wardrobe's costume pictures "data\\comics.xpr" (a strip of 8 cells).
+// The wardrobe's costume pictures "data\\comics.xpr" (a strip of 8 cells) and the production art's
+// pictures "data\\artwork\\NAME.xpr" of both region tables, 16 x 16 each.
 std::vector<DemoBundle> demoGalleryPacks();
 // The credits screen's text, "data\\credits.txt": a dozen lines ending in line feeds, one empty.
 std::string demoCredits();
@@ -55,7 +56,8 @@ std::vector<DemoBundle> demoGroupFiles();
 constexpr uint32_t kDemoRoomFloorColour = 0xFF3C7846u, kDemoRoomWallColour = 0xFFB4783Cu;
 
 // The pictures loaded by path: the mouse pointer and the round shadow the renderer's start loads,
-// the dossier device's frame pieces "qx_extras.tga" and its portraits "bio.tga" (8 x 4 cells).
+// the dossier device's frame pieces "qx_extras.tga" and its portraits "bio.tga" (8 x 4 cells), and the
+// movie gallery's icons "cs.tga" (the same 8 x 4 cells).
 struct DemoImage {
   std::string path;
   std::vector<uint8_t> bytes;  // a TGA file
