@@ -13,6 +13,7 @@
 
 #include "core/platform/vyx/settings.h"
 #include "frontend/fe_frontdoor.h"
+#include "frontend/fe_gallery.h"
 #include "frontend/fe_options.h"
 #include "frontend/fe_quillax.h"
 #include "frontend/savegame.h"
@@ -43,6 +44,14 @@ class FeGallery : public FeHandler {
     gSaveRecord = SAVE_RECORD{};
     gMission = 1;
     gMusicVolume = 80;
+    // A new run's galleries: waiting to be opened.
+    gQuillax.state = FE_QX_WAITING;
+    gQuillax.go = 1;
+    gWardrobe.state = FE_WR_IDLE;
+    gMovieGallery.state = FE_MG_WAITING;
+    gMovieGallery.go = 1;
+    gArt.state = FE_MG_WAITING;
+    gArt.go = 1;
     textSelectLanguage(0);  // as the start-up does
     extraBundles() = toollib::demoViewerBundles();
     extraBundles().push_back({"data\\harek.all", toollib::heroModelBundle()});
@@ -93,6 +102,7 @@ class FeGallery : public FeHandler {
   }
   // Goes to a screen and waits until the transition has handed over to it.
   static bool goTo(FE_SCREEN_ID id, int32_t ms = 100) {
+    if (gCurrentScreen == gFeScreens[id]) return true;
     FE_GoToScreen(gFeScreens[id]);
     for (int i = 0; i < 400 && gCurrentScreen != gFeScreens[id]; ++i) pass(ms);
     pass(ms);
