@@ -242,7 +242,8 @@ void VIEWER_Init(int32_t y, int32_t costumes) {
   gViewer.requested = 0;
   gViewer.nextBin = VIEWER_FIRST_BIN;
   gViewer.ready = 0;
-  gViewer.unloading = 0;
+  // An unload the last shutdown scheduled stays pending: nothing loads until it has run, so a new
+  // model never goes into a bin about to be emptied.
   gViewer.capeActive = 0;
   gViewer.proxy = nullptr;
   gViewer.characters = costumes != 1;

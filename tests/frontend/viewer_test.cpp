@@ -98,6 +98,27 @@ TEST_F(Viewer, ANewRowHidesTheOldAndShowsTheNewOnlyAfterItsBinWasUnloadedTheBins
   EXPECT_EQ(gViewer.unloading, 0);
 }
 
+TEST_F(Viewer, ReopenedAtOnceTheViewerWaitsForTheLastUnloadBeforeItLoads) {
+  VIEWER_Init(80, 0);
+  VIEWER_Select(1);
+  frame();
+  ASSERT_EQ(gViewerCharacters[1].bin, 3);
+  VIEWER_Shutdown();
+  // Opened again in the next frame: the new model goes into bin 3 too, so it waits.
+  VIEWER_Init(80, 0);
+  VIEWER_Select(4);
+  frame();
+  EXPECT_EQ(gViewerCharacters[4].model, nullptr);
+  ASSERT_TRUE(untilShown());
+  const VIEWER_CHARACTER& r = gViewerCharacters[4];
+  EXPECT_EQ(r.bin, 3);
+  passes(6);
+  // Still loaded once every scheduled unload has run.
+  EXPECT_GT(gAllBins[3].count, 0u);
+  EXPECT_EQ(r.object->model, r.model);
+  EXPECT_EQ(r.model->bin, 3);
+}
+
 TEST_F(Viewer, ARowPastTheTableShowsTheLastAndIsReadyAtOnceANegativeOneIsTheFirst) {
   VIEWER_Init(80, 1);
   EXPECT_EQ(gViewer.rows, VIEWER_COSTUME_ROWS);
