@@ -4,8 +4,9 @@
 
 #include "core/xmath.h"
 
+struct LEVEL_OBJECT;
 extern uint32_t gDrulmakActive;  // the creature boss is active
-extern int32_t gVorsaad;         // cleared by the game-state reset
+extern LEVEL_OBJECT* gVorsaad;   // the caped boss; cleared by the game-state reset
 
 void drulmakHudStep();
 void drulmakArenaDraw();
@@ -72,3 +73,15 @@ struct VOID_ARENA_GAS_CLOUD {
 constexpr int32_t VOID_ARENA_GAS_CLOUDS = 24;
 extern VOID_ARENA_GAS_CLOUD gVoidArenaGasClouds[VOID_ARENA_GAS_CLOUDS];
 extern int32_t gVoidArenaGasGrenadesInFlight;
+// ---- the caped boss's cape, which the character viewer also shows ----
+#include "collision/physicsmesh.h"
+struct VORSAAD_CAPE {
+  PHYSICS_MESH mesh;
+  xmathVector wind{0, 0, 0};  // added by the cape's update
+};
+extern VORSAAD_CAPE gVorsaadCape;
+// Builds the cape for gVorsaad's scene object.
+void vorsaadCapeCreate();
+// Attaches the cape to the object, steps it by the frame time and applies it.
+void vorsaadCapeUpdate(LEVEL_OBJECT* object);
+void vorsaadCapeDestroy();

@@ -6,7 +6,7 @@
 // placeholder until the bosses and the mission set pieces land
 #include "bosses/bosses.h"
 uint32_t gDrulmakActive = 0;
-int32_t gVorsaad = 0;
+LEVEL_OBJECT* gVorsaad = nullptr;
 void drulmakHudStep() { PENDING_CALL(); }
 void drulmakArenaDraw() { PENDING_CALL(); }
 void drulmakArenaDraw2() { PENDING_CALL(); }
@@ -354,3 +354,8 @@ LEVEL_OBJECT* setPieceFixedCharacter() {
   PENDING_CALL();
   return nullptr;
 }
+// placeholder until the Vorsaad boss lands: his cape
+VORSAAD_CAPE gVorsaadCape;
+void vorsaadCapeCreate() { PENDING_CALL(); }
+void vorsaadCapeUpdate(LEVEL_OBJECT*) { PENDING_CALL(); }
+void vorsaadCapeDestroy() { PENDING_CALL(); }

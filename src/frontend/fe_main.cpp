@@ -1,6 +1,7 @@
 // The front end's shared services: direction auto-repeat, fonts, colour words, menu sounds and
 // the mouse position on the virtual screen.
 #include "frontend/fe_main.h"
+#include "frontend/viewer.h"
 
 #include "core/inputxb.h"
 #include "core/main.h"
@@ -381,6 +382,8 @@ void FE_MAIN_Draw() {
 void FE_MAIN_Leave(int32_t) {
   gMipBias = gMipBiasSetting;
   gFrontDoorTitlePhase = 0;
+  // A character viewer still running (the window closed over a gallery) gives its scene back.
+  VIEWER_Shutdown();
   FE_Shutdown();
   FE_FRONTDOOR_Shutdown();
   musicShutdown();

@@ -118,7 +118,7 @@ void FE_PLAYERPOINTS_init(FE_SCREEN* screen);
 void FE_JUKEBOX_init(FE_SCREEN* screen);
 void FE_GALLERYMENU_init(FE_SCREEN* screen);
 void FE_WARDROBE_init(FE_SCREEN* screen);
-void FE_DOSSIER_init(FE_SCREEN* screen);
+void FE_QUILLAX_init(FE_SCREEN* screen);
 void FE_CHALLENGE_init(FE_SCREEN* screen);
 void FE_PRODUCTIONART_init(FE_SCREEN* screen);
 void FE_CREDITS_init(FE_SCREEN* screen);

@@ -16,7 +16,7 @@ constexpr Init kInits[FE_SCREEN_COUNT] = {
     init_fe_game_options_screen, FE_OPTINOS_init, FE_MOVIEGALLERY_init, init_fe_bonus_screen,
     FE_MEMORY_init, FE_MEMORY_LOAD_init, FE_MEMORY_FORMAT_init, FE_CONTROLLER_init,
     FE_PLAYERPOINTS_init, FE_JUKEBOX_init, FE_GALLERYMENU_init, FE_WARDROBE_init,
-    FE_DOSSIER_init, FE_CHALLENGE_init, FE_PRODUCTIONART_init, FE_CREDITS_init,
+    FE_QUILLAX_init, FE_CHALLENGE_init, FE_PRODUCTIONART_init, FE_CREDITS_init,
     FE_ENTERNAME_init, init_fe_keyboard_controls_screen, init_fe_custom_controls_screen,
     init_fe_mouse_controls_screen, init_fe_camera_setup_screen, init_fe_video_options_screen,
     init_fe_advanced_video_options_screen};

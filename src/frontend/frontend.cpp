@@ -10,13 +10,20 @@
 #include "core/gamestate.h"
 #include "core/platform/asyncfile.h"
 #include "core/platform/vyx/plat.h"
+#include "frontend/fe_gallery.h"
+#include "frontend/fe_main.h"
+#include "frontend/fe_quillax.h"
 #include "frontend/savegame.h"
+#include "frontend/viewer.h"
 #include "host/le.h"
 #include "level/mission.h"
 #include "render/chunkfile.h"
 #include "render/primbuff.h"
 #include "render/text.h"
 #include "render/vramtex.h"
+#include "render/world.h"
+#include "sound/music.h"
+#include "core/platform/vyx/settings.h"
 
 const FE_LEVEL_ROW gLevelList[FE_LEVEL_LIST_ROWS] = {
     {"Act I", 1},      {"Act II", 2},     {"Act III", 3},    {"Act IV", 4},     {"Act V", 5},
@@ -155,4 +162,27 @@ void FE_DrawLogo(const CAMERA* camera, float x, float y, int32_t sprite, uint32_
   const float uvs[8] = {0, 0, 1, 0, 0, 1, 1, 1};
   primsAddStripCopyTextured(b, 4, positions, uvs, &colour, 0);
   primsClose(b);
+}
+
+void FE_WARDROBE_Leave(FE_SCREEN*) {
+  VIEWER_Shutdown();
+  gGallerySpin = 0;
+  gWardrobe.state = FE_WR_IDLE;
+  gWardrobe.selected = 0;
+  gWardrobe.chosen = 0;
+  FE_WARDROBE_ReleasePicture();
+  gMenuSoundsMuted = 0;
+  gGalleryOwnsBack = 0;
+  gFrontEndOverlayOff = 0;
+}
+
+void FE_GALLERY_Leave(FE_SCREEN*) {
+  gGallerySpin = 0;
+  gMovieGallery.state = FE_MG_WAITING;
+  gMovieGallery.go = 1;
+  FE_MOVIEGALLERY_ReleasePicture();
+  musicPlayTrack(40, 1);
+  musicSetVolume(float(gMusicVolume) * 0.01f);
+  gMenuSoundsMuted = 0;
+  gGalleryOwnsBack = 0;
 }

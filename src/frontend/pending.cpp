@@ -14,8 +14,7 @@ uint32_t gGameOverPending = 0;
 uint32_t gInfoDialogsShown = 0;
 uint32_t gHudTimedEventActive = 0;
 
-// placeholders until the gallery, wardrobe, dossier, challenge and video option screens land:
-// each screen gets its title, flags and menu type.
+// placeholder until the challenge screen lands: its title, flags and menu type.
 #include "frontend/fe_menu.h"
 #include "frontend/fe_screen.h"
 namespace {
@@ -25,16 +24,4 @@ void placeholderScreen(FE_SCREEN* screen, int32_t title, uint32_t flags, int32_t
   FE_MENU_SetType(FE_SCREEN_GetMenu(screen), type);
 }
 }  // namespace
-void FE_MOVIEGALLERY_init(FE_SCREEN* s) { PENDING_CALL(); placeholderScreen(s, 77, 7, FE_MENU_NONE); }
-void FE_WARDROBE_init(FE_SCREEN* s) { PENDING_CALL(); placeholderScreen(s, 176, 7, FE_MENU_NONE); }
-void FE_DOSSIER_init(FE_SCREEN* s) { PENDING_CALL(); placeholderScreen(s, 177, 7, FE_MENU_NONE); }
 void FE_CHALLENGE_init(FE_SCREEN* s) { PENDING_CALL(); placeholderScreen(s, 178, 7, FE_MENU_NONE); }
-void FE_PRODUCTIONART_init(FE_SCREEN* s) { PENDING_CALL(); placeholderScreen(s, 76, 5, FE_MENU_NONE); }
-// placeholders until the dossier screen lands: its device picture
-void FE_QUILLAX_LoadImage() { PENDING_CALL(); }
-void FE_QUILLAX_ReleaseImage() { PENDING_CALL(); }
-// placeholders until the galleries land: the go flag the hubs clear before opening them
-#include "frontend/fe_options.h"
-void FE_QUILLAX_ClearGoFlag() { PENDING_CALL(); }
-void FE_MOVIEGALLERY_ClearGoFlag() { PENDING_CALL(); }
-void FE_PRODUCTIONART_ClearGoFlag() { PENDING_CALL(); }

@@ -39,6 +39,7 @@ uint32_t gWorldRecordedFlags = 0;
 int32_t gScheduleCount = 0;
 int32_t gFrustrumClipDepth = 0;
 float gTrcVisibleScreenArea = 0.0f;
+uint8_t gFrontEndOverlayOff = 0;
 
 namespace {
 struct SCHEDULE_SLOT {

@@ -67,6 +67,8 @@ extern CAMERA* gVisibleCameras[8];
 extern int32_t gVisibleCameraCount;
 // The inspector's "TRC Visible Screen area": draws the safe-area frame over the frame.
 extern float gTrcVisibleScreenArea;  // not 0: on
+// Set by the front end's dossier, wardrobe and challenge screens while they are shown.
+extern uint8_t gFrontEndOverlayOff;
 // The height of the 512-wide virtual screen (448).
 extern int32_t gScreenHeight;
 

@@ -2,6 +2,7 @@
 // mouse cursor, driven by the loop's own passes on the trace device with the demo set's front-end
 // bundles and title pack served from memory.
 #include "fe_handler_fixture.h"
+#include "frontend/fe_quillax.h"
 
 #include <gtest/gtest.h>
 
@@ -23,12 +24,8 @@ TEST_F(FeHandler, TheEnterBuildsTheFrontEndInOrderAndTheLeaveUndoesIt) {
   gGameFlags = 0x23u | 0x10u;
   mainPushHandler(&gFrontEndHandler);
   Names calls = pending::calls();
-  // The dossier picture, the loading picture from the act's pack, the 23 screens in their order,
-  // then the front door.
-  EXPECT_TRUE(test_support::inOrder(calls, {"FE_QUILLAX_LoadImage", "FE_MOVIEGALLERY_init",
-                                             "FE_PRODUCTIONART_init"}));
-  for (const char* each : {"FE_QUILLAX_LoadImage", "FE_MOVIEGALLERY_init"})
-    EXPECT_EQ(test_support::count(calls, each), 1u) << each;
+  // The loading picture from the act's pack, the 23 screens in their order, then the front door.
+  EXPECT_EQ(test_support::count(calls, "FE_CHALLENGE_init"), 1u);
   EXPECT_EQ(gInputMode, 2);
   EXPECT_EQ(gMipBias, 0);
   EXPECT_EQ(gStartPoint, 0);
@@ -67,7 +64,7 @@ TEST_F(FeHandler, TheEnterBuildsTheFrontEndInOrderAndTheLeaveUndoesIt) {
   pending::clear();
   mainPopHandler();
   calls = pending::calls();
-  EXPECT_EQ(test_support::count(calls, "FE_QUILLAX_ReleaseImage"), 1u);
+  EXPECT_FALSE(FE_QUILLAX_HasPicture(FE_QUILLAX_FrameImage()));
   EXPECT_EQ(gMipBias, -2);
   EXPECT_EQ(gAllBins[FE_BIN].count, 0u);
   EXPECT_EQ(gFeState.doorScene, nullptr);

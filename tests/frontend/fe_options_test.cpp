@@ -14,6 +14,8 @@
 #include "core/platform/vyx/settings.h"
 #include "core/xbinput.h"
 #include "fe_setup_fixture.h"
+#include "frontend/fe_gallery.h"
+#include "frontend/fe_quillax.h"
 #include "frontend/fe_options.h"
 #include "frontend/savegame.h"
 #include "host/dinput8.h"
@@ -118,17 +120,30 @@ TEST_F(FeOptions, TheHubsGoToTheirScreensOnTheirAcceptButtons) {
       {FE_SCREEN_BONUS, 0, kAcceptAlt, FE_SCREEN_JUKEBOX, nullptr},
       {FE_SCREEN_BONUS, 1, kAccept, FE_SCREEN_GALLERY_HUB, nullptr},
       {FE_SCREEN_BONUS, 2, kAccept, FE_SCREEN_WARDROBE, nullptr},
-      {FE_SCREEN_BONUS, 3, kAcceptAlt, FE_SCREEN_DOSSIER, "FE_QUILLAX_ClearGoFlag"},
+      {FE_SCREEN_BONUS, 3, kAcceptAlt, FE_SCREEN_DOSSIER, nullptr},
       {FE_SCREEN_BONUS, 4, kAccept, FE_SCREEN_CHALLENGE, nullptr},
-      {FE_SCREEN_GALLERY_HUB, 0, kAccept, FE_SCREEN_MOVIE_GALLERY, "FE_MOVIEGALLERY_ClearGoFlag"},
-      {FE_SCREEN_GALLERY_HUB, 1, kAcceptAlt, FE_SCREEN_PRODUCTION_ART, "FE_PRODUCTIONART_ClearGoFlag"},
+      {FE_SCREEN_GALLERY_HUB, 0, kAccept, FE_SCREEN_MOVIE_GALLERY, nullptr},
+      {FE_SCREEN_GALLERY_HUB, 1, kAcceptAlt, FE_SCREEN_PRODUCTION_ART, nullptr},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.hub << " row " << c.row << " button " << c.button);
     FE_SCREEN* hub = open(c.hub, c.row);
     hub->next = nullptr;
     pending::clear();
+    gQuillax.go = 1;
+    gMovieGallery.go = 1;
+    gArt.go = 1;
     frame(c.button);
+    // The dossier's and the movie gallery's go flags are cleared before the move.
+    if (c.target == FE_SCREEN_DOSSIER) {
+      EXPECT_EQ(gQuillax.go, 0);
+    }
+    if (c.target == FE_SCREEN_MOVIE_GALLERY) {
+      EXPECT_EQ(gMovieGallery.go, 0);
+    }
+    if (c.target == FE_SCREEN_PRODUCTION_ART) {
+      EXPECT_EQ(gArt.go, 0);
+    }
     EXPECT_EQ(hub->next, c.target == FE_SCREEN_COUNT ? nullptr : gFeScreens[c.target]);
     if (c.cleared) {
       EXPECT_EQ(pending::calls(), std::vector<std::string>{c.cleared});

@@ -18,6 +18,7 @@
 #include "core/pending.h"
 #include "core/platform/vyx/pcwin.h"
 #include "core/inputxb.h"
+#include "frontend/fe_quillax.h"
 #include "frontend/fe_frontdoor.h"
 #include "frontend/frontend.h"
 #include "frontend/fe_main.h"
@@ -25,6 +26,7 @@
 #include "pc/pcrend.h"
 #include "core/platform/vyx/settings.h"
 #include "pc/pcscreenfx.h"
+#include "render/xbresource.h"
 #include "render/object.h"
 #include "render/world.h"
 #include "pc/binkmovie.h"
@@ -420,12 +422,12 @@ TEST_F(Loop, TheFrontEndAsksForItsTrackDrawsEachPassAndLeavesOnClose) {
   // The door's intro is over: its list runs over the screens' scene.
   EXPECT_EQ(FE_FRONTDOOR_GetState(), 1);
   EXPECT_NE(gFeState.scene, nullptr);
-  EXPECT_EQ(count(pending::calls(), "FE_QUILLAX_ReleaseImage"), 0u);
+  // The dossier's frame picture is up when the set holds it, and goes with the front end.
+  EXPECT_EQ(FE_QUILLAX_HasPicture(FE_QUILLAX_FrameImage()), xpr_file_size("qx_extras.tga") > 0);
   PostMessage(gMainWindow, WM_CLOSE, 0, 0);
   mainRunPass();
   EXPECT_EQ(mainCurrentHandler(), nullptr);
-  calls = pending::calls();
-  EXPECT_EQ(count(calls, "FE_QUILLAX_ReleaseImage"), 1u);
+  EXPECT_FALSE(FE_QUILLAX_HasPicture(FE_QUILLAX_FrameImage()));
   EXPECT_EQ(gFeState.doorScene, nullptr);
   EXPECT_EQ(FE_FRONTDOOR_GetState(), -1);
   mainShutdown();

@@ -335,6 +335,8 @@ TEST_F(DemoSet, PicturesDecodeThroughTheImageReader) {
       {"cursor.tga", 32, 32, true},
       {"lshadow.tga", 64, 64, true},
       {"qx_extras.tga", 64, 64, true},
+      {"bio.tga", 128, 64, true},
+      {"cs.tga", 128, 64, true},
   };
   ASSERT_EQ(toollib::demoImages().size(), std::size(cases));
   for (const auto& c : cases) {

@@ -1,6 +1,7 @@
 #include "demoset.h"
 #include "propmodel.h"
 #include "cutscenewriter.h"
+#include "frontend/fe_gallery.h"
 #include "groupbundle.h"
 #include "level/missiondata.h"
 #include "heromodel.h"
@@ -9,10 +10,12 @@
 #include "missionwriter.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <map>
+#include <set>
 #include <utility>
 
 #include "chunkwriter.h"
@@ -105,6 +108,25 @@ std::vector<uint8_t> dossierFrameImage() {
       if (x < 4 || y < 4 || x >= kSide - 4 || y >= kSide - 4) px[y * kSide + x] = argb(255, 80, 220, 240);
   return tgaImage(kSide, kSide, px, true);
 }
+
+// A picture of cells, each a flat colour of its own with a dark rim; cell 0 (the locked one) is
+// dark grey. Rows are top row first.
+std::vector<uint32_t> cellPixels(uint32_t columns, uint32_t rows, uint32_t cell) {
+  std::vector<uint32_t> px(size_t(columns) * rows * cell * cell);
+  const uint32_t width = columns * cell;
+  for (uint32_t y = 0; y < rows * cell; ++y)
+    for (uint32_t x = 0; x < width; ++x) {
+      const uint32_t n = (y / cell) * columns + x / cell;
+      const bool rim = x % cell < 2 || y % cell < 2 || x % cell >= cell - 2 || y % cell >= cell - 2;
+      const uint32_t r = n == 0 ? 60 : 40 + (n * 53) % 200, g = n == 0 ? 60 : 40 + (n * 97) % 200,
+                     b = n == 0 ? 60 : 40 + (n * 151) % 200;
+      px[size_t(y) * width + x] = rim ? argb(255, 20, 20, 20) : argb(255, r, g, b);
+    }
+  return px;
+}
+
+// The dossier's portraits "bio.tga": an 8 x 4 atlas of 16-pixel cells.
+std::vector<uint8_t> portraitAtlasImage() { return tgaImage(128, 64, cellPixels(8, 4, 16), true); }
 
 // A soft round shadow: black, fully covering at the centre and fading to clear at the rim.
 std::vector<uint8_t> shadowImage() {
@@ -301,6 +323,8 @@ std::vector<DemoImage> demoImages() {
       {"cursor.tga", cursorImage()},
       {"lshadow.tga", shadowImage()},
       {"qx_extras.tga", dossierFrameImage()},
+      {"bio.tga", portraitAtlasImage()},
+      {"cs.tga", portraitAtlasImage()},
   };
 }
 
@@ -330,6 +354,75 @@ std::vector<DemoBundle> demoScreenPacks() {
     XprContents pack;
     pack.textures = {packedTexture(8, rows)};
     out.push_back({p.path, writeXpr(pack)});
+  }
+  return out;
+}
+
+std::vector<DemoBundle> demoGalleryPacks() {
+  // The costume pictures "data\\comics.xpr": a vertical strip of eight 16-pixel cells (cell 0
+  // locked, k + 1 costume k) on a 128-pixel square texture, rows bottom first as the packs keep
+  // them.
+  std::vector<uint32_t> strip = cellPixels(1, 8, 16), rows(128 * 128);
+  for (uint32_t y = 0; y < 128; ++y)
+    for (uint32_t x = 0; x < 128; ++x) rows[size_t(127 - y) * 128 + x] = strip[size_t(y) * 16 + x / 8];
+  XprContents pack;
+  pack.textures = {packedTexture(7, rows)};
+  std::vector<DemoBundle> out = {{"data\\comics.xpr", writeXpr(pack)}};
+  // The production art: a small picture of a colour of its own for each name of both tables.
+  std::set<std::string> seen;
+  for (int32_t us = 0; us < 2; ++us)
+    for (int32_t n = 0; n < FE_ART_PICTURES; ++n) {
+      const std::string name = FE_PRODUCTIONART_TableName(us, n);
+      if (!seen.insert(name).second) continue;
+      const uint32_t c = uint32_t(seen.size());
+      XprContents art;
+      art.textures = {packedTexture(4, std::vector<uint32_t>(256, argb(255, 40 + (c * 37) % 200, 40 + (c * 71) % 200,
+                                                                          40 + (c * 113) % 200)))};
+      out.push_back({"data\\artwork\\" + name + ".xpr", writeXpr(art)});
+    }
+  return out;
+}
+
+std::vector<DemoBundle> demoViewerBundles() {
+  std::vector<DemoBundle> out;
+  // Two characters shared by the dossier's rows, each a small bone chain with a slow idle, and
+  // two logo models; the ids lie where the rows' animation searches start.
+  struct Viewer {
+    const char* file;
+    const char* model;
+    uint32_t bones;
+    std::vector<uint16_t> anims;
+  };
+  const Viewer viewers[] = {{"VIEWER_ALLY.ALL", "viewer_ally", 4, {1000, 10000}},
+                            {"VIEWER_BRUTE.ALL", "viewer_brute", 5, {1000, 10005, 10010}},
+                            {"VIEWER_LOGO_A.MDL", "viewer_logo_a", 1, {9000}},
+                            {"VIEWER_LOGO_B.MDL", "viewer_logo_b", 1, {9000}}};
+  for (const Viewer& v : viewers) {
+    ChunkStream s;
+    s.chunk("MODE", modelBodyFrom(boneChain(v.model, v.bones, 0.5f)));
+    s.chunk("LODY", lodBody(100.0f));
+    for (const uint16_t id : v.anims) {
+      AnimSpec a;
+      a.id = id;
+      a.name = std::string(v.model) + "_" + std::to_string(id);
+      a.duration = 2.0f;
+      s.chunk("ANIM", animBodyFrom(a));
+    }
+    s.term();
+    out.push_back({std::string("data\\") + v.file, s.bytes()});
+  }
+  // The six costumes after the first: the hero's skeleton under the costume's name, with his
+  // idle.
+  for (const char* file : {"BLUE_AND_GOLD_COSTUME.MDL", "INGAMEHOMEPOSE_TAN_BROWN.MDL", "INGAMEHOMEPOSE_TOVPRELL.MDL",
+                           "INGAMEHOMEPOSE_Q7MOVIE.MDL", "INGAMEHOMEPOSE_VESTREL.MDL", "INGAMEHOMEPOSE_CASUAL.MDL"}) {
+    std::string name(file);
+    name = name.substr(0, name.size() - 4);
+    for (char& c : name) c = char(std::tolower(uint8_t(c)));
+    ChunkStream s;
+    s.chunk("MODE", modelBodyFrom(heroModelSpec(name.c_str())));
+    s.chunk("ANIM", animBodyFrom(heroAnimSpec(8946)));
+    s.term();
+    out.push_back({std::string("data\\") + file, s.bytes()});
   }
   return out;
 }
@@ -789,6 +882,8 @@ std::vector<DemoFile> demoFiles() {
   for (const DemoBundle& b : demoBundles()) add(b.path, b.bytes);
   for (const DemoBundle& b : demoFrontEndBundles()) add(b.path, b.bytes);
   for (const DemoBundle& b : demoEffectModelBundles()) add(b.path, b.bytes);
+  for (const DemoBundle& b : demoViewerBundles()) add(b.path, b.bytes);
+  for (const DemoBundle& p : demoGalleryPacks()) add(p.path, p.bytes);
   // The hero's generated model with every animation his state tables name.
   add("data\\harek.all", heroModelBundle());
   // The grunt's generated model with its bone capsules and striking animations.

@@ -29,6 +29,15 @@ constexpr float kDemoDoorAnimationSeconds = 1.0f;
 std::vector<DemoBundle> demoFrontEndBundles();
 // The effects layer's five models ("data\\muzzle_flash.mdl" and the others), a bundle each.
 std::vector<DemoBundle> demoEffectModelBundles();
+// The character viewer's models beside the hero's and the grunt's bundles: "data\\VIEWER_ALLY.ALL"
+// (animations 1000 and 10000), "data\\VIEWER_BRUTE.ALL" (1000, 10005, 10010), the logos
+// "data\\VIEWER_LOGO_A.MDL" and "data\\VIEWER_LOGO_B.MDL" (9000 each), and the six costume models
+// ("data\\BLUE_AND_GOLD_COSTUME.MDL" and the five "INGAMEHOMEPOSE_*.MDL"), the hero's skeleton with
+// his idle 8946.
+std::vector<DemoBundle> demoViewerBundles();
+// The wardrobe's costume pictures "data\\comics.xpr" (a strip of 8 cells) and the production art's
+// pictures "data\\artwork\\NAME.xpr" of both region tables, 16 x 16 each.
+std::vector<DemoBundle> demoGalleryPacks();
 // The credits screen's text, "data\\credits.txt": a dozen lines ending in line feeds, one empty.
 std::string demoCredits();
 // The one-room mission: "data\levels\mission1.dsm", mission number 1 (the writer's tiny mission in
@@ -47,7 +56,8 @@ std::vector<DemoBundle> demoGroupFiles();
 constexpr uint32_t kDemoRoomFloorColour = 0xFF3C7846u, kDemoRoomWallColour = 0xFFB4783Cu;
 
 // The pictures loaded by path: the mouse pointer and the round shadow the renderer's start loads,
-// and the dossier device's frame pieces "qx_extras.tga".
+// the dossier device's frame pieces "qx_extras.tga" and its portraits "bio.tga" (8 x 4 cells), and the
+// movie gallery's icons "cs.tga" (the same 8 x 4 cells).
 struct DemoImage {
   std::string path;
   std::vector<uint8_t> bytes;  // a TGA file
