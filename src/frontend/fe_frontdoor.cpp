@@ -105,6 +105,7 @@ void playSound(FE_SOUND sound) {
   if (!gMenuSoundsMuted) FE_MAIN_PlaySound(sound);
 }
 void playNamed(const char* name) {
+  if (gFeSoundTraceHook) gFeSoundTraceHook(name);
   if (SNDSCRIPT_INSTRUCTION* script = sndscript_find(name))
     sndemit_play_global_soundscript(nullptr, script, 1.0f, __FILE__, __LINE__);
 }
@@ -776,8 +777,16 @@ void FE_FRONTDOOR_Update() {
   }
 }
 
+// The door's camera views the door only while the door shows: a camera clears the screen when
+// it starts, so over the open door (state 6) it would wipe the screens the front-end scene's
+// camera has just drawn.
 int32_t sceneCallback(SCENE*, uint32_t event, uint32_t) {
-  if (event == 1 && gFeState.doorCamera) gFeState.doorCamera->flags |= CAMERA_ACTIVE;
+  if (event == 1 && gFeState.doorCamera) {
+    if (gDoor && state() == 6)
+      gFeState.doorCamera->flags &= ~CAMERA_ACTIVE;
+    else
+      gFeState.doorCamera->flags |= CAMERA_ACTIVE;
+  }
   return 1;
 }
 

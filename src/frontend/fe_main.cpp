@@ -96,7 +96,10 @@ const char* FE_MAIN_SoundName(FE_SOUND sound) {
   }
 }
 
+void (*gFeSoundTraceHook)(const char* name) = nullptr;
+
 uint32_t FE_MAIN_PlaySound(FE_SOUND sound) {
+  if (gFeSoundTraceHook) gFeSoundTraceHook(FE_MAIN_SoundName(sound));
   SNDSCRIPT_INSTRUCTION* script = sndscript_find(FE_MAIN_SoundName(sound));
   if (!script) return 0;
   return sndemit_play_global_soundscript(nullptr, script, 1.0f, __FILE__, __LINE__);

@@ -93,6 +93,8 @@ struct FE_STATE {
 extern FE_STATE gFeState;
 // The screen the front end shows and updates.
 extern FE_SCREEN* gCurrentScreen;
+// Told the name of every front-end sound played (null: nobody); a traced run installs it.
+extern void (*gFeSoundTraceHook)(const char* name);
 // Set by the gallery screens while they handle back themselves, and while the sphere turns at a
 // constant rate.
 extern uint8_t gGalleryOwnsBack;

@@ -79,6 +79,8 @@ bool gPreviousPassDrawn = true;
 uint32_t gFrameLimit = 0;
 uint32_t gFrameLimitBase = 0;  // gTotalFrameCount when the frame loop began
 void (*gFrameLimitHook)() = nullptr;
+MainPassHook gPassBeginHook = nullptr;
+MainPassHook gPassEndHook = nullptr;
 }  // namespace
 
 // ---------------------------------------------------------------- command line and options
@@ -262,6 +264,10 @@ int32_t mainGameEntry(int32_t, char**) {
 
 void mainSetFrameLimit(uint32_t frames) { gFrameLimit = frames; }
 void mainSetFrameLimitHook(void (*hook)()) { gFrameLimitHook = hook; }
+void mainSetPassHooks(MainPassHook begin, MainPassHook end) {
+  gPassBeginHook = begin;
+  gPassEndHook = end;
+}
 bool mainPreviousPassDrawn() { return gPreviousPassDrawn; }
 
 int32_t mainTextLanguageForRegistry(int32_t code) {
@@ -354,6 +360,7 @@ void mainStepEffectPrimitives() {
 }
 
 void mainRunPass() {
+  if (gPassBeginHook) gPassBeginHook(gTotalFrameCount - gFrameLimitBase);
   pc_pump_messages();
   gSkipRender = 0;
   if (gFeLoadingScreenOn) {
@@ -422,6 +429,7 @@ void mainRunPass() {
     rend_end_scene();
     allCheckDiscError();
   }
+  if (gPassEndHook) gPassEndHook(gTotalFrameCount - gFrameLimitBase);
   // A run limited to a number of frames closes its window after the last one, as a player would.
   if (gFrameLimit && gTotalFrameCount - gFrameLimitBase >= gFrameLimit && gMainWindow) {
     if (gFrameLimitHook) gFrameLimitHook();

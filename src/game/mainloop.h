@@ -46,6 +46,11 @@ void mainShutdown();
 bool mainPreviousPassDrawn();
 // Closes the window after that many drawn passes (0: never); the game reads RAVVIK_FRAMES.
 void mainSetFrameLimit(uint32_t frames);
+// Called at the start of every pass of the frame loop, before the window's messages are pumped,
+// and at its end, after the frame was presented, each with the number of frames drawn since the
+// loop began (null: none); a scripted run posts its keys and takes its named shots there.
+using MainPassHook = void (*)(uint32_t framesDrawn);
+void mainSetPassHooks(MainPassHook begin, MainPassHook end);
 // Called once the last pass of a frame limit has presented its frame, before the window closes
 // (null: none); the game's screenshot option saves that frame.
 void mainSetFrameLimitHook(void (*hook)());

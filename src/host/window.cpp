@@ -10,6 +10,7 @@
 #include <string>
 
 #include "host/win32.h"
+#include "host/hostkeys.h"
 
 struct HostWindow {
   SDL_Window* sdl = nullptr;
@@ -131,6 +132,23 @@ bool matches(const MSG& m, HWND w, uint32_t first, uint32_t last) {
   return m.message >= first && m.message <= last;
 }
 }  // namespace
+
+int host_scancode_from_name(const char* name) {
+  if (!name || !name[0]) return -1;
+  const SDL_Scancode code = SDL_GetScancodeFromName(name);
+  return code == SDL_SCANCODE_UNKNOWN ? -1 : int(code);
+}
+
+void host_post_key(int scancode, bool down) {
+  if (scancode <= SDL_SCANCODE_UNKNOWN || scancode >= SDL_NUM_SCANCODES || !SDL_WasInit(SDL_INIT_EVENTS)) return;
+  SDL_Event e;
+  SDL_zero(e);
+  e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
+  e.key.state = down ? SDL_PRESSED : SDL_RELEASED;
+  e.key.keysym.scancode = SDL_Scancode(scancode);
+  if (HWND w = gFocus ? gFocus : firstWindow()) e.key.windowID = w->sdlId;
+  SDL_PushEvent(&e);
+}
 
 void host_install_quit_signals() {
   if (gSignalsInstalled) return;

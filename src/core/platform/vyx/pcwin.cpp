@@ -122,6 +122,14 @@ void pc_screenshot_key(const uint8_t* keyState) {
   gPrevKeysTaken = true;
 }
 
+void pc_save_named_screenshot(const char* fileName) {
+  if (!gScreenshotWriter || !fileName) return;
+  gScreenshotWriter(fileName);
+  OutputDebugString("Saved Screenshot: ");
+  OutputDebugString(fileName);
+  OutputDebugString("\n");
+}
+
 void pc_save_screenshot() {
   char name[32];
   ++gScreenshotNumber;

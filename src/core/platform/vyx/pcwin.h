@@ -33,6 +33,8 @@ void pc_screenshot_key(const uint8_t* keyState);
 // Saves "Screen%03i.bmp" with the next number through the writer the back end installs (a copy
 // of its front buffer); without one nothing is saved.
 void pc_save_screenshot();
+// Saves the frame under the given file name (a scripted run's named shots).
+void pc_save_named_screenshot(const char* fileName);
 using PcScreenshotWriter = void (*)(const char* fileName);
 void pc_set_screenshot_writer(PcScreenshotWriter writer);
 // The window's class name, which the entry point unregisters at the end.
