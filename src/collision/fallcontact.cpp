@@ -35,7 +35,7 @@ float horizontalDistance(const xmathVector* a, const xmathVector* b) {
 }
 bool rangesOverlap(float aLo, float aHi, float bLo, float bHi) { return aLo <= bHi && bLo <= aHi; }
 // A stalactite's kind record: its state, then the handle of its shatter animation.
-int32_t* stalactiteWords(LEVEL_OBJECT* s) { return static_cast<int32_t*>(s->kindData); }
+ICE_STALACTITE* stalactiteOf(LEVEL_OBJECT* s) { return static_cast<ICE_STALACTITE*>(s->kindData); }
 }  // namespace
 
 // ---- beam probes ----
@@ -97,26 +97,26 @@ void collisionHitByFallingObject(LEVEL_OBJECT* c, LEVEL_OBJECT* o, const xmathVe
 
 void collisionShatterStalactite(LEVEL_OBJECT* s) {
   if (!s || !s->sceneObject || !s->kindData) return;
-  int32_t* words = stalactiteWords(s);
+  ICE_STALACTITE* record = stalactiteOf(s);
   SCENE_OBJECT* old = s->sceneObject;
   const xmathMatrix& m = finished(s);
   const xmathVector above{m.m[12], m.m[13] + 1.0f, m.m[14]};
   create_particle_system("drulmstalagshatter", &above, nullptr, nullptr, -1, 1.0f, old->scene, old->room, 0);
   if (gm2DrulmakShardExplodeSFX) sndemit_play_object_soundscript(s, gm2DrulmakShardExplodeSFX, 0.0f, __FILE__, __LINE__);
   if (gExplosionSFX) sndemit_play_object_soundscript(s, gExplosionSFX, 0.0f, __FILE__, __LINE__);
-  if (MODEL* broken = drulmakBrokenStalactiteModel(words[0] == STALACTITE_FALLEN ? 1 : 0)) {
+  if (MODEL* broken = drulmakBrokenStalactiteModel(record->state == STALACTITE_FALLEN ? 1 : 0)) {
     levelObjectReplaceModel(old->scene, s, broken);
     screenfxReplaceObject(old, s->sceneObject);
   }
   s->sceneObject->flags |= 0x8000;
   s->flags |= LOBJ_OUT_OF_PLAY;
-  words[1] = int32_t(objectStartAnimation(s->sceneObject, 0, 0x21));
-  words[0] = STALACTITE_SHATTERED;
+  record->shatterAnimation = int32_t(objectStartAnimation(s->sceneObject, 0, 0x21));
+  record->state = STALACTITE_SHATTERED;
 }
 
 void collisionStalactiteContact(LEVEL_OBJECT* s, LEVEL_OBJECT* other) {
   if (!s || s->kind != STALACTITE_KIND || !s->kindData || !other) return;
-  const int32_t state = stalactiteWords(s)[0];
+  const int32_t state = stalactiteOf(s)->state;
   if (other == gPlayerLevelObject) {
     if (state == 0 || state == 1 || state == STALACTITE_SHATTERED) return;
     if ((state == STALACTITE_FALLING || state == STALACTITE_FALLEN) && !(other->typeFlags & 0x20000000u)) return;

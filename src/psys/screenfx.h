@@ -6,6 +6,7 @@
 // full-screen blur's two parameters. Immediate-mode geometry only; main thread only.
 #include <cstdint>
 
+#include "collision/objcoll.h"
 #include "core/xmath.h"
 
 struct CAMERA;
@@ -94,9 +95,9 @@ extern CRYSTAL_SHAPE gCrystalShapes[CRYSTAL_SHAPE_COUNT];
 // Per colour type 0..3: refraction tint, highlight, lit face, floor glow (RGBA; the glow's alpha 64).
 extern uint8_t gCrystalColours[4][4][4];
 
-// What the shard drawing reads of a stalactite: the head of the record the stalactite hangs on
-// its level object's kindData.
-constexpr int32_t STALACTITE_SHATTERED = 4;
+// What the shard drawing and the stalactites' contacts read of a stalactite: the head of the
+// record the stalactite hangs on its level object's kindData (its states are collision's,
+// STALACTITE_HANGING .. STALACTITE_SHATTERED).
 constexpr int32_t STALACTITE_MAX_PARTS = 7;
 struct ICE_STALACTITE {
   int32_t state = 0;       // 4: shattered, drawn part by part
@@ -105,6 +106,7 @@ struct ICE_STALACTITE {
   int32_t partCount = 0;   // at most 7
   uint8_t partShapes[STALACTITE_MAX_PARTS] = {};  // 4..6
   uint8_t faceTextures[2 * CRYSTAL_MAX_SIDES] = {};  // 0..3: side i upper 2i, lower 2i + 1
+  int32_t shatterAnimation = 0;  // the handle of the shatter animation once shattered
 };
 
 constexpr int32_t ICE_SHARD_MAX = 42;

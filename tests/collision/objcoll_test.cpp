@@ -20,6 +20,7 @@
 #include "core/main.h"
 #include "core/pending.h"
 #include "level/levelobj.h"
+#include "psys/screenfx.h"
 #include "render/model.h"
 #include "render/object.h"
 #include "support/calls.h"
@@ -312,11 +313,11 @@ TEST_F(ObjColl, StalactitesShatterByStateAndToucher) {
   for (const Case& k : cases) {
     LEVEL_OBJECT* s = crate.place(&scene, 2, 2, 2, 0);
     s->kind = STALACTITE_KIND;
-    s->kindData = std::calloc(4, sizeof(int32_t));
-    static_cast<int32_t*>(s->kindData)[0] = k.state;
+    s->kindData = std::calloc(1, sizeof(ICE_STALACTITE));
+    static_cast<ICE_STALACTITE*>(s->kindData)->state = k.state;
     hero->typeFlags = k.heroFlag ? 0x20000000u : 0;
     collisionStalactiteContact(s, k.byHero ? hero : other);
-    const int32_t now = static_cast<int32_t*>(s->kindData)[0];
+    const int32_t now = static_cast<ICE_STALACTITE*>(s->kindData)->state;
     EXPECT_EQ(bool(s->flags & LOBJ_OUT_OF_PLAY), k.shatters) << "state " << k.state << (k.byHero ? " hero" : " other");
     EXPECT_EQ(now, k.shatters ? STALACTITE_SHATTERED : k.state);
     levelObjectDestroy(s);

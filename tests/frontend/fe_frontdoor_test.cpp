@@ -162,10 +162,15 @@ TEST_F(FeDoor, TheStatesLeadFromTheTitleOutToTheScreensAndBack) {
   EXPECT_EQ(gCurrentScreen, gFeScreens[FE_SCREEN_OPTIONS_HUB]);
   EXPECT_TRUE(FE_SCREEN_IsActive(gCurrentScreen));
   // Over the open door only the front-end scene's camera views the world: the door's camera,
-  // which clears the screen as it starts, would wipe the screens it drew.
+  // which clears the screen as it starts, would wipe the screens it drew. The door's scene rests
+  // its camera in the pass after the door opened, and the pass after that lists the cameras seen.
   pass();
-  ASSERT_EQ(gVisibleCameraCount, 1);
-  EXPECT_EQ(gVisibleCameras[0], gFeState.camera);
+  pass();
+  const auto viewed = [](const CAMERA* c) {
+    return std::find(gVisibleCameras, gVisibleCameras + gVisibleCameraCount, c) != gVisibleCameras + gVisibleCameraCount;
+  };
+  EXPECT_TRUE(viewed(gFeState.camera));
+  EXPECT_FALSE(viewed(gFeState.doorCamera));
   // 1.5 x 0.1 s of the flicker a frame over its 1.5333 s: lit, dark, lit, dark, lit; the flash
   // rises from 45.65 % to 50 at 64.13 % and falls to 0 at the end.
   ASSERT_GE(flicker.size(), 10u);
@@ -189,8 +194,7 @@ TEST_F(FeDoor, TheStatesLeadFromTheTitleOutToTheScreensAndBack) {
   EXPECT_EQ(FE_FRONTDOOR_GetState(), 7);
   std::vector<int32_t> back = trace(80);
   EXPECT_EQ(back, (std::vector<int32_t>{7, 9, 1}));
-  EXPECT_TRUE(std::find(gVisibleCameras, gVisibleCameras + gVisibleCameraCount, gFeState.doorCamera) !=
-              gVisibleCameras + gVisibleCameraCount);
+  EXPECT_TRUE(viewed(gFeState.doorCamera));
   EXPECT_EQ(FE_BASICMENU_CurrentList(), &gFrontDoorMainList);
   EXPECT_EQ(menu().frozen, 0);
   EXPECT_FALSE(FE_FRONTDOOR_Get()->state & FE_FRONTDOOR_LIT);
