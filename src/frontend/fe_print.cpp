@@ -35,7 +35,9 @@ int32_t glyphAdvance(bool alt, uint8_t code) {
 }
 // The text without the alternate-form marks that name no button picture, which a caption from
 // data may hold and the glyph lookup would refuse: the glyph after such a mark prints plain.
-const char* withoutBadMarks(const char* text, std::string* scratch) {
+}  // namespace
+
+const char* FE_WithoutBadMarks(const char* text, std::string* scratch) {
   if (!std::strchr(text, char(PRINT_BUTTON_MARK))) return text;
   scratch->clear();
   for (const uint8_t* p = reinterpret_cast<const uint8_t*>(text); *p; ++p) {
@@ -48,7 +50,6 @@ const char* withoutBadMarks(const char* text, std::string* scratch) {
   }
   return scratch->c_str();
 }
-}  // namespace
 
 void FE_SetFont(int32_t font) {
   PrintSetFont(font);
@@ -66,7 +67,7 @@ void FE_SetFont(int32_t font) {
 int32_t FE_GetStringWidth(const char* text) {
   if (!text) return 0;
   std::string scratch;
-  text = withoutBadMarks(text, &scratch);
+  text = FE_WithoutBadMarks(text, &scratch);
   const PRINT_STATE& s = gPrintState;
   float width = 0.0f;
   bool alt = false;
@@ -96,7 +97,7 @@ float FE_PrintX(const char* text, float x, float y, const CAMERA* camera, uint32
   if (!text) return x;
   ASSERT(std::strlen(text) < size_t(PRINT_MAX_TEXT), "Printx too big");
   std::string scratch;
-  text = withoutBadMarks(text, &scratch);
+  text = FE_WithoutBadMarks(text, &scratch);
   if (flags & FE_PRINT_CENTRED) x -= float(FE_GetStringWidth(text) / 2);
   if (flags & FE_PRINT_RIGHT) x -= float(FE_GetStringWidth(text));
   // The shaders and the alpha factor hold for this print only.

@@ -4,6 +4,7 @@
 // text during transitions (0x100), the edge band (0x800), a soft glow pass (0x200), one plain
 // pass (0x400); 2 centres the text on x and 4 ends it at x.
 #include <cstdint>
+#include <string>
 
 struct CAMERA;
 
@@ -28,6 +29,9 @@ extern FE_PRINT_STATE gFePrintState;
 void FE_SetFont(int32_t font);
 // The width of a text in the current spacing mode and x scale, to the nearest integer.
 int32_t FE_GetStringWidth(const char* text);
+// The text without the button marks that name no button (kept in scratch when any is dropped):
+// printing and measuring one would stop the program.
+const char* FE_WithoutBadMarks(const char* text, std::string* scratch);
 void FE_SetGradient(uint32_t top, uint32_t bottom, float width);
 void FE_SetAlphaFactor(float factor);
 // Prints through the active shaders; answers the x after the text.

@@ -418,7 +418,9 @@ void FE_QUILLAX_LayoutBiography(FE_BIOGRAPHY* bio, const char* textIn) {
     probe[len + 1] = 0;
     // The line ends when the next character would reach the width, or when the line buffer
     // would overflow.
-    const bool full = len + 1 > size_t(FE_BIO_LINE_CHARS) || float(PrintGetStringWidth(probe)) >= FE_BIO_WIDTH;
+    std::string clean;
+    const bool full = len + 1 > size_t(FE_BIO_LINE_CHARS) ||
+                      float(PrintGetStringWidth(FE_WithoutBadMarks(probe, &clean))) >= FE_BIO_WIDTH;
     if (!full || len == 0) {
       ++i;
       continue;

@@ -98,6 +98,7 @@ BULLET_DECAL* bulletImpactAddDecal(int32_t roomId, const xmathVector* point, con
   if (!room || !point || !normal || (room->flags & ROOM_NO_DECALS) || roomId >= BULLET_DECAL_ROOMS) return nullptr;
   xmathVector n;
   if (!(xmathNormalizeVector(normal, &n) > 0.0f) || !std::isfinite(n.x + n.y + n.z)) return nullptr;
+  if (!std::isfinite(point->x + point->y + point->z)) return nullptr;  // a point off every room
   if (std::fabs(n.y) > 0.95f) return nullptr;  // floors and ceilings
   if (!gBulletDecals.decals) return nullptr;
   ++gBulletDecalRoomCounts[roomId];

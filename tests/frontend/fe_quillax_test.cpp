@@ -263,6 +263,18 @@ TEST_F(Biography, NarrowCharactersEndALineAtFiftyNineAndTheLayoutStopsAtSeventyL
   EXPECT_EQ(b.count, FE_BIO_LINES);
 }
 
+// A button mark followed by a letter that names no button (a damaged text) is measured without
+// it: the layout and the typing go on.
+TEST_F(Biography, AMarkNamingNoButtonIsMeasuredWithoutIt) {
+  static FE_BIOGRAPHY b;
+  FE_QUILLAX_LayoutBiography(&b, "He ran the lower levels before the \xACy syndicate came.");
+  std::string joined;
+  for (int32_t i = 0; i < b.count; ++i) joined += std::string(b.lines[i]) + " ";
+  EXPECT_NE(joined.find("syndicate came."), std::string::npos) << joined;
+  for (int frame = 0; frame < 200 && !b.done; ++frame) FE_QUILLAX_TypeStep(&b);
+  EXPECT_TRUE(b.done);
+}
+
 TEST_F(Biography, TypingShowsTwelveLinesAndScrollingWaitsUntilItIsDone) {
   std::string text;
   for (int32_t i = 0; i < 20; ++i) text += "Line " + std::to_string(i) + "\n";
