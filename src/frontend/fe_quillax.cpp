@@ -679,18 +679,24 @@ void FE_QUILLAX_Render(FE_SCREEN*) {
   }
 }
 
-void FE_QUILLAX_init(FE_SCREEN* screen) {
-  FE_SCREEN_SetTitle(screen, 177);
+void FE_QUILLAX_SetupFramedScreen(FE_SCREEN* screen, int32_t title, FE_MENU_OPTION* row, FE_SCREEN_CALLBACK render,
+                                  FE_SCREEN_CALLBACK update, FE_SCREEN_CALLBACK enter, FE_SCREEN_CALLBACK leave) {
+  FE_SCREEN_SetTitle(screen, title);
   FE_SCREEN_SetFlags(screen, FE_SCREEN_BACKABLE | FE_SCREEN_COMMON | FE_SCREEN_ANIMATED);
-  gDossierRows[0] = {409, nullptr, emptyAction, FE_OPTION_ACTION, 0, 0};
+  *row = {409, nullptr, emptyAction, FE_OPTION_ACTION, 0, 0};
   FE_MENU* m = FE_SCREEN_GetMenu(screen);
-  FE_MENU_Setup(m, gDossierRows, 1);
+  FE_MENU_Setup(m, row, 1);
   FE_MENU_SetType(m, FE_MENU_NONE);
   FE_MENU_SetExtraHeight(m, int32_t(0.5803571f * float(gScreenHeight)));
-  FE_SCREEN_SetRender(screen, FE_QUILLAX_Render);
-  FE_SCREEN_SetUpdate(screen, FE_QUILLAX_Update);
-  FE_SCREEN_SetEnter(screen, FE_QUILLAX_Enter);
-  FE_SCREEN_SetLeave(screen, FE_QUILLAX_Leave);
+  FE_SCREEN_SetRender(screen, render);
+  FE_SCREEN_SetUpdate(screen, update);
+  FE_SCREEN_SetEnter(screen, enter);
+  FE_SCREEN_SetLeave(screen, leave);
+}
+
+void FE_QUILLAX_init(FE_SCREEN* screen) {
+  FE_QUILLAX_SetupFramedScreen(screen, 177, gDossierRows, FE_QUILLAX_Render, FE_QUILLAX_Update, FE_QUILLAX_Enter,
+                               FE_QUILLAX_Leave);
   if (!gFrameBuilt) {
     FE_QUILLAX_BuildFrame();
     gFrameBuilt = true;

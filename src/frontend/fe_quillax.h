@@ -5,8 +5,10 @@
 #include <cstdint>
 
 #include "core/xmath.h"
+#include "frontend/fe_screen.h"
 
 struct FE_SCREEN;
+struct FE_MENU_OPTION;
 struct CAMERA;
 class Texture_Palette;
 
@@ -112,6 +114,11 @@ int32_t FE_QUILLAX_BiographyText(int32_t entry);
 bool FE_QUILLAX_Collected(int32_t entry);
 
 void FE_QUILLAX_init(FE_SCREEN* screen);
+// The set-up the dossier and the wardrobe share: the title, backable common animated flags, one
+// empty action row (text 409) in a menu that draws nothing but leaves room for the frame, and
+// the four callbacks.
+void FE_QUILLAX_SetupFramedScreen(FE_SCREEN* screen, int32_t title, FE_MENU_OPTION* row, FE_SCREEN_CALLBACK render,
+                                  FE_SCREEN_CALLBACK update, FE_SCREEN_CALLBACK enter, FE_SCREEN_CALLBACK leave);
 void FE_QUILLAX_Enter(FE_SCREEN* screen);
 void FE_QUILLAX_Leave(FE_SCREEN* screen);
 void FE_QUILLAX_Update(FE_SCREEN* screen);

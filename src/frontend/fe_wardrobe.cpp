@@ -175,7 +175,6 @@ void wear(int32_t costume) {
   gSaveRecord.costume = costume;
 }
 
-intptr_t emptyAction(FE_SCREEN*, FE_MENU_OPTION*, int32_t) { return 0; }
 FE_MENU_OPTION gWardrobeRows[1];
 }  // namespace
 
@@ -323,15 +322,6 @@ void FE_WARDROBE_Render(FE_SCREEN*) {
 }
 
 void FE_WARDROBE_init(FE_SCREEN* screen) {
-  FE_SCREEN_SetTitle(screen, 176);
-  FE_SCREEN_SetFlags(screen, FE_SCREEN_BACKABLE | FE_SCREEN_COMMON | FE_SCREEN_ANIMATED);
-  gWardrobeRows[0] = {409, nullptr, emptyAction, FE_OPTION_ACTION, 0, 0};
-  FE_MENU* m = FE_SCREEN_GetMenu(screen);
-  FE_MENU_Setup(m, gWardrobeRows, 1);
-  FE_MENU_SetType(m, FE_MENU_NONE);
-  FE_MENU_SetExtraHeight(m, int32_t(0.5803571f * float(gScreenHeight)));
-  FE_SCREEN_SetRender(screen, FE_WARDROBE_Render);
-  FE_SCREEN_SetUpdate(screen, FE_WARDROBE_Update);
-  FE_SCREEN_SetEnter(screen, FE_WARDROBE_Enter);
-  FE_SCREEN_SetLeave(screen, FE_WARDROBE_Leave);
+  FE_QUILLAX_SetupFramedScreen(screen, 176, gWardrobeRows, FE_WARDROBE_Render, FE_WARDROBE_Update, FE_WARDROBE_Enter,
+                               FE_WARDROBE_Leave);
 }
