@@ -40,7 +40,7 @@ struct TraceBackend {
     d.pageCount = 4;
     d.sprites.resize(745);
     d.names = {"s"};
-    for (uint16_t i = 0; i < 60; ++i) d.sprites[i] = toollib::VramSpriteDesc{uint16_t(i % 4), 0, 8, 8, 0, 8, 0, 0, 1, 1};
+    for (uint16_t i = 0; i < 745; ++i) d.sprites[i] = toollib::VramSpriteDesc{uint16_t(i % 4), 0, 8, 8, 0, 8, 0, 0, 1, 1};
     const std::vector<uint8_t> inf = toollib::writeVramInf(d);
     vramtexUseSet(vramtexParse(inf.data(), inf.size(), 48));
     gVisibleCameras[0] = camera();

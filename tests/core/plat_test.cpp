@@ -130,6 +130,24 @@ TEST(TextPage, TheDiscErrorScreenHandsItsLinesToTheInstalledHook) {
   rend_install_core_hooks();
 }
 
+TEST(FatalPageDeathTest, ACheckFailingWhileThePageIsDrawnEndsWithBothMessagesOnce) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  // A page whose drawing fails a check of its own (a font sprite that is not there): the second
+  // failure is logged and the program ends, rather than drawing the page again without end.
+  EXPECT_EXIT(
+      {
+        plat_set_text_page_hook([](const PLAT_TEXT_PAGE&) {
+          gAssertFile = "G";
+          gAssertLine = 9;
+          assertCheck(0, "TGA not available");
+        });
+        failAt732("First failure");
+      },
+      testing::ExitedWithCode(1),
+      "^\\*\\* FATAL ERROR \\*\\* - \\( F\\(732\\): First failure \\)\n"
+      "\\*\\* FATAL ERROR \\*\\* - \\( G\\(9\\): TGA not available \\)\n$");
+}
+
 TEST(FatalPageDeathTest, HaltStopsWithoutAPage) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   EXPECT_EXIT(

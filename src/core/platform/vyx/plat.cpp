@@ -22,6 +22,9 @@ uint32_t gCycleCounterLow = 0, gCycleCounterHigh = 0, gCycleCounterPrevLow = 0;
 namespace {
 PlatFatalHook gFatalHook = nullptr;
 PlatTextPageHook gTextPageHook = nullptr;
+// Set while the fatal page is drawn: a check failing inside the drawing (a font sprite that is
+// not there) ends the program with its message rather than drawing the page again.
+bool gDrawingFatalPage = false;
 double gFrameRateLastMeasure = 0;  // seconds
 uint32_t gFrameRateFrames = 0;
 }  // namespace
@@ -76,6 +79,11 @@ void plat_fatal_error(const char* message, const char* file, int32_t line) {
     lines.push_back({30, y, -1, piece.c_str(), 207, 207, 207, 207});
     y += 15;
   }
+  if (gDrawingFatalPage) {
+    std::fflush(nullptr);
+    std::_Exit(1);
+  }
+  gDrawingFatalPage = true;
   PLAT_TEXT_PAGE page{0xFF000030u, 1, {0, 255, 0, 255}, 0.75f, lines.data(), int32_t(lines.size())};
   plat_draw_text_page(page);
 
