@@ -46,6 +46,13 @@ class SoldierRoom : public room_test::RoomTest {
         plan.z0 = -5.0f;
         toollib::RoomModelSpec spec = corridorSpec(i, 2);
         spec.navi = toollib::naviFromFloorPlan(plan);
+        if (snowFloors) {
+          // Deep snow over the whole floor: the nav-mesh writer's snow records, half a unit up.
+          for (size_t t = 0; t < spec.navi->triangles.size(); ++t) {
+            spec.navi->triangles[t].surface = 5;
+            spec.navi->snowTriangles.push_back(uint16_t(t));
+          }
+        }
         spec.meshMin.y = -1;
         const std::string name = "corr" + std::to_string(i);
         roomModel(name, spec);
@@ -148,6 +155,8 @@ class SoldierRoom : public room_test::RoomTest {
     }
     return seen;
   }
+  // Floors of deep snow (with floors; set before the world is set up).
+  bool snowFloors = false;
   std::unique_ptr<scene_test::OwnedModel> grunt;
   std::unique_ptr<scene_test::OwnedModel> heroModel;
   std::vector<MODEL*> listed;
