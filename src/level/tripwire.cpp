@@ -281,14 +281,34 @@ float easeTowards(float value, float target, float rate) {
   return std::fmax(value - step, target);
 }
 
+// The one-shot shake the current camera takes when the hero is burnt (a quarter-second jolt).
+constexpr uint32_t kHeroBurntShake = 4;
+// Past twice the beam's length, the nearest character is looked for again after the gap over
+// this speed (seconds), at most a random 1.2 to 1.5.
+constexpr float kRetestSpeed = 11.0f;
+
 void laserColumnBurn(LEVEL_OBJECT* column, LEVEL_OBJECT* hit, const xmathVector& at) {
   LASER_COLUMN* c = laserColumnOf(column);
   hit->stateFlags |= 1u << 6;
   pickupApplyDamage(hit, column, c->damage, c->rage);
   WepColl_HitCharacterByCallback(hit, column, &at, nullptr);
   lightningElectrocute(hit, kBurnSeconds);
+  if (hit == gPlayerLevelObject && gCurrentCamera) cameraShake(gCurrentCamera, nullptr, 1.0f, kHeroBurntShake);
   ++c->hits;
   c->pause = kHitPause;
+}
+
+// The column's model turns by its spin about its own up axis: the bone above its base (a model of
+// one bone stands still).
+void laserColumnTurnCallback(SCENE_OBJECT* object, ANIM_INSTANCE* instance, uint32_t phase, float) {
+  if (phase != 1 || !instance || !object->levelObject || !object->model || object->model->boneCount() < 2) return;
+  const LASER_COLUMN* c = laserColumnOf(object->levelObject);
+  if (!c) return;
+  xmathMatrix m;
+  xmathEulerToRotationMatrix(&m, 0.0f, c->spinAngle, 0.0f);
+  xmathQuaternion q;
+  xmathMatrixToQuaternion(&m, &q, nullptr);
+  objectSetIKBoneOrientationRelative(object, instance, 1, &q);
 }
 
 void laserColumnUpdate(LEVEL_OBJECT* o) {
@@ -314,16 +334,32 @@ void laserColumnUpdate(LEVEL_OBJECT* o) {
     return;
   }
   if (!c->on || !(c->beamLength > 0.0f)) return;
+  if (c->retest > 0.0f) {
+    c->retest = std::fmax(0.0f, c->retest - gFrameTime);
+    return;
+  }
   const int32_t room = levelObjectRoom(o);
   const xmathVector mid{(c->beamFrom.x + c->beamTo.x) * 0.5f, c->beamFrom.y, (c->beamFrom.z + c->beamTo.z) * 0.5f};
+  float nearest = -1.0f;
   for (LEVEL_OBJECT* t = gLevelObjectList; t; t = t->next) {
     if (t == o || t->objClass != 0 || (t->linkWord & LOBJ_LINK_DESTROYED) || t->health <= 0.0f) continue;
     if (levelObjectRoom(t) != room) continue;
     const LOS_OBJECT_HIT* h =
         losTestSegmentAgainstObject(t, &c->beamFrom, &c->beamTo, kBeamThickness, 0, 0, &mid, c->beamLength * 0.5f);
-    if (!h || !h->hit) continue;
-    laserColumnBurn(o, t, h->point);
-    return;
+    if (h && h->hit) {
+      laserColumnBurn(o, t, h->point);
+      return;
+    }
+    if (t->sceneObject) {
+      const xmathMatrix& tm = t->sceneObject->placement[gPrevMatrixBuffer & 1];
+      const float d = std::hypot(tm.m[12] - c->beamFrom.x, tm.m[14] - c->beamFrom.z);
+      if (nearest < 0.0f || d < nearest) nearest = d;
+    }
+  }
+  // Nobody near: the next look waits for the nearest to cover the gap.
+  if (nearest >= 0.0f) {
+    const float limit = 1.2f + 0.3f * float(effectsRandom() % 1000) / 1000.0f;
+    c->retest = WepColl_ClampRatio(nearest - 2.0f * c->beamLength, kRetestSpeed, limit);
   }
 }
 
@@ -367,6 +403,7 @@ bool laserColumnInit(LEVEL_OBJECT* o) {
       c->origin = mount.offset;
   }
   c->beamLength = gWeaponTypes[WT_LASER_BEAM].tracerLength * 0.1f;
+  c->animId = objectStartCustomAnimation(o->sceneObject, laserColumnTurnCallback, 0, 8);
   return true;
 }
 

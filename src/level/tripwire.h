@@ -81,6 +81,8 @@ struct LASER_COLUMN {
   float pause = 0;  // seconds the beam burns nothing after a hit
   uint32_t hum = 0;
   uint32_t hits = 0;
+  float retest = 0;     // seconds before the beam next looks for characters
+  uint32_t animId = 0;  // the custom animation that turns the model by the spin
 };
 extern SNDSCRIPT_INSTRUCTION* gLaserColumnStartSFX;
 extern SNDSCRIPT_INSTRUCTION* gLaserColumnHumSFX;

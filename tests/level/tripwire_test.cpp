@@ -13,6 +13,7 @@
 #include "level/mission.h"
 #include "level/missionalarm.h"
 #include "level/tripwire.h"
+#include "render/camera.h"
 #include "ai/weapons.h"
 #include "support/calls.h"
 
@@ -226,7 +227,7 @@ class LaserColumns : public kind_test::KindRooms {
     gFrameTime = 1.0f / 60.0f;
     xmathMatrix at;
     xmathTranslationMatrix(&at, 5.0f, 0.0f, 0.0f);
-    column = levelObjectCreate(&scene, kindModel(toollib::consoleModel("column")), &at, 0, 0, 0);
+    column = levelObjectCreate(&scene, kindModel(toollib::laserColumnModel("column")), &at, 0, 0, 0);
     ASSERT_NE(column, nullptr);
     *Mission_CreatedSlot(test_support::missionRecordAddress(MT_OBJECT, o)) = column;
   }
@@ -275,6 +276,70 @@ TEST_F(LaserColumns, TheBeamTurnsAndBurnsWhatItMeetsUntilSwitchedOff) {
   const uint32_t hits = c->hits;
   for (int i = 0; i < 200; ++i) frame();
   EXPECT_EQ(c->hits, hits);
+}
+
+// With nobody within twice the beam's length, the beam looks again only once the nearest could
+// have covered the gap at 11 a second: a character moved into its path in between is not burnt
+// until then.
+TEST_F(LaserColumns, WithNobodyNearTheNextLookWaitsForTheGapOverEleven) {
+  LEVEL_OBJECT* lone = character(9.5f, 4.0f);
+  lone->health = 100.0f;
+  run(setUp);
+  LASER_COLUMN* c = laserColumnOf(column);
+  ASSERT_NE(c, nullptr);
+  frame();
+  const float gap = std::hypot(9.5f - c->beamFrom.x, 4.0f - c->beamFrom.z) - 2.0f * c->beamLength;
+  ASSERT_GT(gap, 0.0f);
+  EXPECT_NEAR(c->retest, gap / 11.0f, 1e-4f);
+  // From now on he stands where the beam will be on the next frame.
+  int waited = 0;
+  for (; waited < 120 && lone->health == 100.0f; ++waited) {
+    const float next = c->angle + c->speed * gFrameTime;
+    const xmathVector at{c->beamFrom.x + std::cos(next) * 1.2f, 0, c->beamFrom.z + std::sin(next) * 1.2f};
+    for (int b = 0; b < 2; ++b) {
+      lone->sceneObject->placement[b].m[12] = at.x;
+      lone->sceneObject->placement[b].m[14] = at.z;
+    }
+    frame();
+  }
+  EXPECT_LT(lone->health, 100.0f) << "burnt once the wait is over";
+  EXPECT_NEAR(float(waited), std::ceil(gap / 11.0f * 60.0f), 1.5f);
+}
+
+// The hero burnt jolts the current camera; the column's model turns with its spin.
+TEST_F(LaserColumns, TheHeroBurntShakesTheCameraAndTheModelTurnsWithTheSpin) {
+  LEVEL_OBJECT* hero = character(6.2f, 0.0f);
+  hero->health = 100.0f;
+  gPlayerLevelObject = hero;
+  SCENE_OBJECT eye;
+  eye.scene = &scene;
+  CAMERA* cam = cameraCreate(&eye);
+  gCurrentCamera = cam;
+  run(setUp);
+  LASER_COLUMN* c = laserColumnOf(column);
+  ASSERT_NE(c, nullptr);
+  for (int i = 0; i < 140 && hero->health == 100.0f; ++i) frame();
+  ASSERT_LT(hero->health, 100.0f);
+  EXPECT_EQ(cam->shake.oneShotType(), 4u);
+  // The spin (0.5 a second) turns the bone above the base about the up axis: the column's custom
+  // animation holds that turn for the pose a camera's draw builds.
+  for (int i = 0; i < 30; ++i) {
+    column->sceneObject->seenByCameras = 1;
+    frame();
+  }
+  ASSERT_GT(std::fabs(c->spinAngle), 0.1f);
+  const ANIM_INSTANCE* turn = objectFindAnimationInstance(column->sceneObject, c->animId);
+  ASSERT_NE(turn, nullptr);
+  ASSERT_GE(turn->custom->boneCount, 2);
+  const CUSTOM_BONE_STATE& head = turn->custom->bones[1];
+  EXPECT_TRUE(head.flags & 0x1);
+  EXPECT_NEAR(head.rotation.x, 0.0f, 1e-5f);
+  EXPECT_NEAR(head.rotation.z, 0.0f, 1e-5f);
+  EXPECT_NEAR(std::fabs(2.0f * std::atan2(head.rotation.y, head.rotation.w)),
+              std::fabs(std::remainder(c->spinAngle, 6.2831853f)), 0.02f);
+  gCurrentCamera = nullptr;
+  gPlayerLevelObject = nullptr;
+  cameraFree(cam);
 }
 
 }  // namespace

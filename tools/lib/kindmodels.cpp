@@ -50,6 +50,16 @@ KindModelSpec liftPlatformModel(const std::string& name, float doorSeconds) {
 
 KindModelSpec consoleModel(const std::string& name) { return boxModel(name, {-0.3f, 0, -0.3f}, {0.3f, 1.1f, 0.3f}); }
 
+KindModelSpec laserColumnModel(const std::string& name) {
+  KindModelSpec k = boxModel(name, {-0.3f, 0, -0.3f}, {0.3f, 1.1f, 0.3f});
+  BoneSpec head;  // the part that turns with the column's spin
+  head.parent = 0;
+  head.id = 1;
+  head.restTranslation = {0, 0.8f, 0};
+  k.model.bones.push_back(head);
+  return k;
+}
+
 KindModelSpec breakableWallModel(const std::string& name, float seconds) {
   KindModelSpec k = boxModel(name, {-1.5f, 0, -0.25f}, {1.5f, 3.0f, 0.25f});
   k.anims.push_back(plainAnim(0, seconds));

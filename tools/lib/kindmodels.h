@@ -24,6 +24,8 @@ KindModelSpec doorModel(const std::string& name, float seconds = 0.5f);
 KindModelSpec liftPlatformModel(const std::string& name, float doorSeconds = 0.5f);
 // A console a little over a metre high.
 KindModelSpec consoleModel(const std::string& name);
+// A laser column: the console's box with a second bone above the base that turns with its spin.
+KindModelSpec laserColumnModel(const std::string& name);
 // A breakable wall filling a doorway (3 wide along x, 3 high, 0.5 deep along z), with its collapse.
 KindModelSpec breakableWallModel(const std::string& name, float seconds = 1.0f);
 // A sentry gun: a 1-unit box on its root bone and, as bone 1, the turning head (the head-look
