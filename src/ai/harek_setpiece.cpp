@@ -326,6 +326,15 @@ void harekDrawSetPieceArcs(CAMERA* camera, LEVEL_OBJECT* o) {
   lightningDrawBodyArcs(camera, o->sceneObject, 0x1FC61F, 1.0f);
 }
 
+// The hero's effects in the game's draw, once a frame: the lock target's marker and the arcs of a
+// set piece's lightning over him.
+void harekDrawEffects() {
+  LEVEL_OBJECT* hero = gPlayerLevelObject;
+  if (!hero) return;
+  harekDrawTargetMarker();
+  if (gCurrentCamera) harekDrawSetPieceArcs(gCurrentCamera, hero);
+}
+
 // ---- Kelvamorr ----
 int32_t harekKelvamorrSeq15000Enter(LEVEL_OBJECT* o, const CONTROL_STATE* s) {
   if (LEVEL_OBJECT* k = bossesKelvamorr())

@@ -22,7 +22,6 @@ int16_t harekIsAirborne(LEVEL_OBJECT*) {
   PENDING_CALL();
   return 0;
 }
-void harekDrawEffects() { PENDING_CALL(); }
 void harekNavigationRefresh(LEVEL_OBJECT*) { PENDING_CALL(); }
 // placeholder until the AI lands: no level object has an AI block yet
 AI_GRAB_FIELDS* levelObjectAiBlock(LEVEL_OBJECT*) {
