@@ -657,7 +657,8 @@ void vorsaadDrawCape(LEVEL_OBJECT* boss, CAMERA* camera) {
   for (int32_t strip = 0; strip < VORSAAD_CAPE_ROWS - 1; ++strip) {
     const xmathVector c = P(strip, 2);
     const xmathVector4 where{c.x, c.y, c.z, 1.0f};
-    PRIM_BLOCK* block = primsOpen(camera, &where, PRIMORDER_OT);
+    // A block needs room for its ten vertices in the frame's buffer.
+    PRIM_BLOCK* block = primsVertexRoom() >= 10 ? primsOpen(camera, &where, PRIMORDER_OT) : nullptr;
     if (!block) {
       plat_debug_printf("unable to open prims block for cape row %d\n", int(strip));
       return;

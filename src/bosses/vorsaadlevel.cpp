@@ -95,8 +95,14 @@ void sound(LEVEL_OBJECT* on, const char* script) {
 // A mission object record's matrix (its level object's when it has one).
 bool recordMatrix(const void* record, xmathMatrix* out) {
   const MISSION_ROOT* r = gMissionRoot;
-  const int64_t at = record && r ? missionOffsetOf(r, record) : -1;
+  int64_t at = record && r ? missionOffsetOf(r, record) : -1;
+  if (at < 0) return false;
+  // A named record, a placed entry or a character stands for the mission object it names.
+  if (missionIndexOf(r, MT_RECORD12, at) >= 0 || missionIndexOf(r, MT_PLACED, at) >= 0 ||
+      missionIndexOf(r, MT_CHARACTER, at) >= 0)
+    at = missionPointer(r, uint32_t(at) + 8);
   if (at < 0 || missionIndexOf(r, MT_OBJECT, at) < 0) return false;
+  record = missionAddress(r, at);
   LEVEL_OBJECT** made = Mission_CreatedSlot(record);
   if (made && *made && (*made)->sceneObject) {
     *out = (*made)->sceneObject->placement[gMatrixBuffer & 1];
