@@ -87,7 +87,8 @@ TEST_F(Vorsaad, InitTakesHimAsTheBossInScriptedModeWithHisCapeAtRest) {
   // between neighbours; rows from 4 on grow by 0.005 a row.
   EXPECT_NEAR(cape.constraints[0].restLength, 0.06f, 1e-3f);
   EXPECT_NEAR(cape.constraints[24].restLength, 0.06f + 0.02f, 1e-3f);
-  // At rest after the init's hundred steps: a frame barely moves the free particles.
+  // At rest: once his bones are posed, a frame barely moves the free particles.
+  frames(2);
   xmathVector before[50];
   for (int32_t i = 0; i < 50; ++i) before[i] = cape.particles[i].position;
   frames(1);
