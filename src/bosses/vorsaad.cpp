@@ -560,10 +560,12 @@ int32_t vorsaadPreUpdate(LEVEL_OBJECT* boss) {
 
 void vorsaadPostUpdate(LEVEL_OBJECT* boss) {
   if (!B().battle) vorsaadScriptDrawBeam(boss);
-  if (gVorsaadCape.mesh.particleCount) {
+  if (gVorsaadCape.mesh.particleCount && gVorsaadCape.mesh.owner == boss)
     physicsMeshUpdate(&gVorsaadCape.mesh, gFrameTime, nullptr);
-    if (gCurrentCamera) vorsaadDrawCape(boss, gCurrentCamera);
-  }
+}
+
+void vorsaadCapeDraw() {
+  if (gVorsaad && gCurrentCamera && gVorsaadCape.mesh.owner == gVorsaad) vorsaadDrawCape(gVorsaad, gCurrentCamera);
 }
 
 // ---- the cape ----
