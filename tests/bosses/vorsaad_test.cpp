@@ -15,6 +15,7 @@
 #include "core/pending.h"
 #include "core/platform/vyx/plat.h"
 #include "level/Executor.h"
+#include "level/levelobj.h"
 
 namespace {
 using boss_world::BossWorld;
@@ -265,5 +266,58 @@ TEST_F(Vorsaad, ADrainRaisesTheMagnetismFiresRedAlertOnceAndEachPulseDropsOneTan
   frames(60);
   EXPECT_EQ(traced("trigger 30").size(), 1u) << "Red Alert once";
   EXPECT_FLOAT_EQ(gVorsaadMagnetism, 100.0f);
+}
+TEST_F(Vorsaad, TheHeroGrabsHimFromAnAttackZoneFacingHimOnlyWhileHeIsOpenToIt) {
+  MissionWriter m = mission();
+  MissionWriter::Box zone;
+  zone.name = "attack1";
+  zone.centre[0] = 15, zone.centre[2] = 0;
+  zone.min[0] = zone.min[2] = -2, zone.max[0] = zone.max[2] = 2;
+  zone.min[1] = -1, zone.max[1] = 3;
+  m.boxes.push_back(zone);
+  startBattle(m);
+  frames(1);
+  controlStateSet(boss(), &vbRest, 0);
+  place(boss(), 5, 1);
+  struct Case {
+    const char* label;
+    float x, heading;
+    bool arrived;
+    const CONTROL_STATE* state;
+    bool grabs;
+  } cases[] = {
+      {"in the zone, facing him", 15, 4.712389f, true, &vbRest, true},
+      {"facing away", 15, 1.570796f, true, &vbRest, false},
+      {"outside every zone", 12, 4.712389f, true, &vbRest, false},
+      {"he has not arrived", 15, 4.712389f, false, &vbRest, false},
+      {"he falls", 15, 4.712389f, true, &vbFalling, false},
+      {"he lies defeated", 15, 4.712389f, true, &vbDefeated, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    place(hero, c.x, 0, c.heading);
+    for (xmathMatrix& mm : hero->sceneObject->placement) mm.m[13] = 0;
+    boss()->ai->currentState = c.state;
+    gVorsaadBattle.arrived = c.arrived ? 1 : 0;
+    EXPECT_EQ(vorsaadCanBeGrabbed(), c.grabs);
+  }
+}
+
+TEST_F(Vorsaad, AFlyDuringADrainChangesTheModeAndLeavesTheColourPulseRunning) {
+  MissionWriter m = mission();
+  const int32_t waypoint = m.addRecord12("wp", m.addObject(8, 2, 1, 0));
+  start(m);
+  const xmathVector from{15, 3, 0};
+  vorsaadStartDrain(boss(), hero, &from, 6.0f, 5.0f, 25.0f);
+  for (int f = 0; f < 900 && !(vorsaadScriptFlags() & VS_LIGHTNING); ++f) frames(1);
+  ASSERT_EQ(vorsaadScriptMode(), 4);
+  ASSERT_TRUE(vorsaadScriptFlags() & VS_LIGHTNING);
+  uint8_t colour[3];
+  float elapsed = 0, total = 0;
+  ASSERT_TRUE(levelObjectColourPulse(hero, colour, &elapsed, &total)) << "the generator pulses while drained";
+  vorsaadFlyTo(boss(), test_support::missionRecordAddress(MT_RECORD12, waypoint), nullptr, 4.0f, 5.0f);
+  EXPECT_EQ(vorsaadScriptMode(), 1);
+  frames(10);
+  EXPECT_TRUE(levelObjectColourPulse(hero, colour, &elapsed, &total)) << "still pulsing";
 }
 }  // namespace
