@@ -29,6 +29,8 @@ class Vorsaad : public BossWorld {
     model = std::make_unique<scene_test::OwnedModel>(toollib::vorsaadModelSpec("vorsaad"));
     for (const toollib::AnimSpec& a : toollib::vorsaadAnimSpecs()) model->add(a);
     list(&model->model);
+    tank = std::make_unique<scene_test::OwnedModel>(toollib::crateModelSpec("water_tank_big", {-1, 0, -1}, {1, 2, 1}));
+    list(&tank->model);
     pending::clear();
   }
   // The corridor with the boss (character 1) hovering at (5, 2, 0).
@@ -51,7 +53,7 @@ class Vorsaad : public BossWorld {
   float distance(const xmathVector& a, const xmathVector& b) const {
     return std::sqrt((a.x - b.x) * (a.x - b.x) + (a.y - b.y) * (a.y - b.y) + (a.z - b.z) * (a.z - b.z));
   }
-  std::unique_ptr<scene_test::OwnedModel> model;
+  std::unique_ptr<scene_test::OwnedModel> model, tank;
 };
 
 TEST_F(Vorsaad, TheDefinitionPassesTheChecker) {
@@ -262,6 +264,14 @@ TEST_F(Vorsaad, ADrainRaisesTheMagnetismFiresRedAlertOnceAndEachPulseDropsOneTan
   }
   EXPECT_EQ(vorsaadScriptMode(), 4);
   EXPECT_TRUE(vorsaadScriptFlags() & VS_TANK_DROPPED) << "the pulse's water tank went at 5.0 s";
+  int tanks = 0;
+  for (const std::string& c : pending::calls())
+    if (c.rfind("magdropStart", 0) == 0) {
+      ++tanks;
+      EXPECT_NE(c.find("magdropStart object 1 "), std::string::npos) << c;
+      EXPECT_NE(c.find(" 10.0 6.0 1"), std::string::npos) << c;
+    }
+  EXPECT_EQ(tanks, 1) << "one tank a pulse";
   for (int f = 0; f < 600 && !(vorsaadScriptFlags() & VS_DRAIN_COMPLETE); ++f) frames(1);
   frames(60);
   EXPECT_EQ(traced("trigger 30").size(), 1u) << "Red Alert once";
