@@ -15,6 +15,8 @@
 #include "ai/ai.h"
 #include "ai/controlstate.h"
 #include "bosses/rat.h"
+#include "bosses/bosses.h"
+#include "bosses/vorsaad.h"
 #include "collision/collide.h"
 #include "collision/room.h"
 #include "collision/roommodel.h"
@@ -56,6 +58,8 @@ struct World {
   std::deque<MODEL> roomModels;
   toollib::OwnedModel hero{toollib::heroModelSpec("harek.mdl")};
   toollib::OwnedModel rat{toollib::ratModelSpec("rat.mdl")};
+  toollib::OwnedModel vorsaad{toollib::vorsaadModelSpec("vorsaad")};
+  LEVEL_OBJECT* vorsaadObject = nullptr;
   MAIN_HANDLER handler{};
   LEVEL_OBJECT* heroObject = nullptr;
   std::vector<LEVEL_OBJECT*> rats;
@@ -97,8 +101,10 @@ struct World {
     }
     for (const toollib::AnimSpec& a : toollib::heroAnimSpecs()) hero.add(a);
     for (const toollib::AnimSpec& a : toollib::ratAnimSpecs()) rat.add(a);
+    for (const toollib::AnimSpec& a : toollib::vorsaadAnimSpecs()) vorsaad.add(a);
     list(&hero.model);
     list(&rat.model);
+    list(&vorsaad.model);
     toollib::MissionWriter mw;
     mw.groups.push_back({"corridor", -1});
     mw.rooms.push_back({"corr0", 0});
@@ -111,6 +117,10 @@ struct World {
     ratType.typeIndex = RAT_TYPE;
     const int32_t t = mw.addCharacterType("rat", ratType);
     for (int i = 0; i < kRats; ++i) mw.addCharacter("rat" + std::to_string(i), t, 1.0f + 0.4f * float(i), 0, -4, 0);
+    // Vorsaad hovering in the near room (character kRats + 1).
+    toollib::CharTypeSpec vorsaadType;
+    vorsaadType.typeIndex = VORSAAD_TYPE;
+    mw.addCharacter("vorsaad", mw.addCharacterType("vorsaad", vorsaadType), 5, 2, 0, 0);
     toollib::MissionWriter::Route r;
     for (float x : {1.0f, 9.0f}) {
       for (float z : {-4.0f, 4.0f}) {
@@ -186,6 +196,30 @@ void BM_NoRatsFrames(benchmark::State& state) {
 }
 BENCHMARK(BM_RatsFrames)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_NoRatsFrames)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// ---- Vorsaad: the arena battle with his cape, beside the same frames without him ----
+void BM_VorsaadFrames(benchmark::State& state) {
+  World& w = world();
+  w.dropRats();
+  if (!w.vorsaadObject) {
+    w.vorsaadObject = aiCreateCharacter(World::record(MT_CHARACTER, kRats + 1), -1, nullptr, nullptr);
+    if (w.vorsaadObject) vorsaadStartBattle(w.vorsaadObject);
+  }
+  for (auto _ : state) w.frames(kFrames);
+  state.counters["cape"] = double(gVorsaadCape.mesh.particleCount);
+}
+void BM_NoVorsaadFrames(benchmark::State& state) {
+  World& w = world();
+  if (w.vorsaadObject) {
+    levelObjectDestroy(w.vorsaadObject);
+    w.vorsaadObject = nullptr;
+    w.frames(2);
+  }
+  for (auto _ : state) w.frames(kFrames);
+}
+BENCHMARK(BM_VorsaadFrames)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_NoVorsaadFrames)->Iterations(1)->Unit(benchmark::kMillisecond);
 }  // namespace
 
-RATIO_BENCH_MAIN(reporter.printRatio("rats_10000_frames", "BM_RatsFrames", "BM_NoRatsFrames"))
+RATIO_BENCH_MAIN(reporter.printRatio("rats_10000_frames", "BM_RatsFrames", "BM_NoRatsFrames"),
+                 reporter.printRatio("vorsaad_battle", "BM_VorsaadFrames", "BM_NoVorsaadFrames"))

@@ -85,3 +85,5 @@ void vorsaadCapeCreate();
 // Attaches the cape to the object, steps it by the frame time and applies it.
 void vorsaadCapeUpdate(LEVEL_OBJECT* object);
 void vorsaadCapeDestroy();
+// The game's draw: the caped boss's cape for the current camera.
+void vorsaadCapeDraw();

@@ -6,7 +6,6 @@
 // placeholder until the bosses and the mission set pieces land
 #include "bosses/bosses.h"
 uint32_t gDrulmakActive = 0;
-LEVEL_OBJECT* gVorsaad = nullptr;
 void drulmakHudStep() { PENDING_CALL(); }
 void drulmakArenaDraw() { PENDING_CALL(); }
 void drulmakArenaDraw2() { PENDING_CALL(); }
@@ -15,29 +14,15 @@ void gunshipDrawTargetMarker() { PENDING_CALL(); }
 
 // placeholder until the Vorsaad fight lands: no boss throws
 int32_t gVorsaadBallHitHero = 0;
-LEVEL_OBJECT* bossesVorsaadObject() {
-  PENDING_CALL();
-  return nullptr;
-}
 // placeholder until the Kelvamorr battle lands: no battle runs
 LEVEL_OBJECT* bossesKelvamorr() {
   PENDING_CALL();
   return nullptr;
 }
-// placeholder until the Vorsaad fight lands
-int32_t gVorsaadFightActive = 0;
 
-// placeholder until the Vorsaad boss lands: his cape follows his teleport
-#include "collision/roomneeds.h"
-void vorsaadMoveCape(const xmathVector*) { PENDING_CALL(); }
 
 // --- called by the navigation mesh ---
 #include "collision/navineeds.h"
-// placeholder until the Vorsaad battle lands: the arena holds nobody
-int32_t vorsaadArenaHolds(const LEVEL_OBJECT*) {
-  PENDING_CALL();
-  return 0;
-}
 // placeholder until the rig gun and the helicopter land: neither is busy
 #include "level/missionneeds.h"
 int32_t rigGunIsBusy(LEVEL_OBJECT*) {
@@ -81,13 +66,9 @@ void miscObjectRegisterBox(void* box) {
 
 // --- called by the floor height pass ---
 #include "ai/heightneeds.h"
-// placeholder until the Vorsaad battle lands: he never flies
-uint32_t gVorsaadFlying = 0;
 
 // --- called by the HUD ---
 #include "bosses/bosses.h"
-// placeholder until the Vorsaad battle lands: no magnetism
-float gVorsaadMagnetism = 0.0f;
 // placeholder until the Drulmak battle lands: an empty bar
 float drulmakHudBarValue() {
   PENDING_CALL();
@@ -129,19 +110,10 @@ int32_t bossHeroBlow(LEVEL_OBJECT*) {
   PENDING_CALL();
   return BOSS_BLOW_NONE;
 }
-bool bossVorsaadHoldsHero() {
-  PENDING_CALL();
-  return false;
-}
-bool bossVorsaadReleasesHero() {
-  PENDING_CALL();
-  return false;
-}
 bool bossKelvamorrInSelfLoop(LEVEL_OBJECT*) {
   PENDING_CALL();
   return false;
 }
-void Vorsaad_PlayBossSound(int32_t) { PENDING_CALL(); }
 // placeholders until the set pieces that placed items create land
 #include "level/placeneeds.h"
 void rigGunTurretCreate(ROOM*, const void*, const char*) { PENDING_CALL(); }
@@ -232,25 +204,15 @@ void heliCommand(LEVEL_OBJECT* v0, int32_t v1, int32_t v2) { pending::recordf("h
 void miscSnapObjectToCurve(LEVEL_OBJECT* v0, const void* v1, float v2) { pending::recordf("miscSnapObjectToCurve %s %s %.2f", v0 ? "object" : "none", v1 ? "record" : "none", double(v2)); }
 void coolantStartStop(const void* v0) { pending::recordf("coolantStartStop %s", v0 ? "record" : "none"); }
 void miscRandomSnapInRange(LEVEL_OBJECT* v0, const void* v1, float v2, float v3) { pending::recordf("miscRandomSnapInRange %s %s %.2f %.2f", v0 ? "object" : "none", v1 ? "record" : "none", double(v2), double(v3)); }
-void vorsaadFlyTo(LEVEL_OBJECT* v0, const void* v1, float v2, float v3, float v4) { pending::recordf("vorsaadFlyTo %s %s %.2f %.2f %.2f", v0 ? "object" : "none", v1 ? "record" : "none", double(v2), double(v3), double(v4)); }
-void vorsaadFlyCurve(LEVEL_OBJECT* v0, const void* v1, float v2, float v3, float v4) { pending::recordf("vorsaadFlyCurve %s %s %.2f %.2f %.2f", v0 ? "object" : "none", v1 ? "record" : "none", double(v2), double(v3), double(v4)); }
-void vorsaadFire(LEVEL_OBJECT* v0, int32_t v1, int32_t v2) { pending::recordf("vorsaadFire %s %d %d", v0 ? "object" : "none", int(v1), int(v2)); }
-void vorsaadLookAt(LEVEL_OBJECT* v0, const void* v1, float v2) { pending::recordf("vorsaadLookAt %s %s %.2f", v0 ? "object" : "none", v1 ? "record" : "none", double(v2)); }
 void vortexSetUp(const void* v0, int32_t v1, LEVEL_OBJECT* v2) { pending::recordf("vortexSetUp %s %d %s", v0 ? "record" : "none", int(v1), v2 ? "object" : "none"); }
 void vorsaadThrowProjectile(LEVEL_OBJECT* v0, int32_t v1, float v2, float v3, float v4, float v5, float v6) { pending::recordf("vorsaadThrowProjectile %s %d %.2f %.2f %.2f %.2f %.2f", v0 ? "object" : "none", int(v1), double(v2), double(v3), double(v4), double(v5), double(v6)); }
 void voidDroidCreate(int32_t v0, const void* v1) { pending::recordf("voidDroidCreate %d %s", int(v0), v1 ? "record" : "none"); }
-void vorsaadStartDrain(LEVEL_OBJECT* v0, LEVEL_OBJECT* v1, const xmathVector* v2, float v3, float v4, float v5) { pending::recordf("vorsaadStartDrain %s %s %s %.2f %.2f %.2f", v0 ? "object" : "none", v1 ? "object" : "none", v2 ? "point" : "none", double(v3), double(v4), double(v5)); }
-int32_t vorsaadStopDrain(LEVEL_OBJECT* v0, int32_t v1) {
-  pending::recordf("vorsaadStopDrain %s %d", v0 ? "object" : "none", int(v1));
-  return 0;
-}
 void heliReset(LEVEL_OBJECT* v0) { pending::recordf("heliReset %s", v0 ? "object" : "none"); }
 void magnetDropSwitch(const void* v0, int32_t v1) { pending::recordf("magnetDropSwitch %s %d", v0 ? "record" : "none", int(v1)); }
 void playerTurretSetTarget(int32_t v0) { pending::recordf("playerTurretSetTarget %d", int(v0)); }
 void heliSetSpin(LEVEL_OBJECT* v0, float v1, float v2) { pending::recordf("heliSetSpin %s %.2f %.2f", v0 ? "object" : "none", double(v1), double(v2)); }
 void coolantCreateEmitter(const void* v0, int32_t v1, int32_t v2, int32_t v3, int32_t v4, int32_t v5, int32_t v6) { pending::recordf("coolantCreateEmitter %s %d %d %d %d %d %d", v0 ? "record" : "none", int(v1), int(v2), int(v3), int(v4), int(v5), int(v6)); }
 void coolantRemoveEmitters(const void* v0, int32_t v1) { pending::recordf("coolantRemoveEmitters %s %d", v0 ? "record" : "none", int(v1)); }
-void vorsaadStartMagneticMode(LEVEL_OBJECT* v0) { pending::recordf("vorsaadStartMagneticMode %s", v0 ? "object" : "none"); }
 void vessalinthArenaPlacePlayer() { pending::recordf("vessalinthArenaPlacePlayer"); }
 void rigGunStart() { pending::recordf("rigGunStart"); }
 int32_t playerTurretStart() {
@@ -301,9 +263,11 @@ MODEL* drulmakBrokenStalactiteModel(int32_t) {
 // --- called by the hero's set-piece states (ai/harekseqneeds.h) ---
 #include "ai/controlstate.h"
 #include "ai/harekseqneeds.h"
+#include "bosses/vorsaad.h"
 // placeholders until the bosses and set pieces land: each module's callback in a hero state is
 // recorded and goes on; no module offers a state to grab into, none is ready, nothing carries him
-int32_t bossHeroStateCallback(int32_t module, int32_t step, LEVEL_OBJECT*, const CONTROL_STATE* state) {
+int32_t bossHeroStateCallback(int32_t module, int32_t step, LEVEL_OBJECT* hero, const CONTROL_STATE* state) {
+  if (module == HAREK_SEQ_VORSAAD) return vorsaadHeroStateCallback(step, hero, state);
   pending::recordf("bossHeroStateCallback %d %d %s", int(module), int(step), state ? state->name : "none");
   return 1;
 }
@@ -312,10 +276,6 @@ const CONTROL_STATE* bossHeroGrabState(int32_t module, int32_t which) {
   return nullptr;
 }
 int32_t vessalinthHeroReady() {
-  PENDING_CALL();
-  return 0;
-}
-int32_t vorsaadHeroLeapReady(LEVEL_OBJECT*) {
   PENDING_CALL();
   return 0;
 }
@@ -354,8 +314,11 @@ LEVEL_OBJECT* setPieceFixedCharacter() {
   PENDING_CALL();
   return nullptr;
 }
-// placeholder until the Vorsaad boss lands: his cape
-VORSAAD_CAPE gVorsaadCape;
-void vorsaadCapeCreate() { PENDING_CALL(); }
-void vorsaadCapeUpdate(LEVEL_OBJECT*) { PENDING_CALL(); }
-void vorsaadCapeDestroy() { PENDING_CALL(); }
+// placeholders until the magnetic set pieces land: each records its name and what it was given
+#include "bosses/vorsaad.h"
+void magdropStart(LEVEL_OBJECT* o, int32_t mode, const xmathVector* p, float height, float speed, int32_t ray) {
+  pending::recordf("magdropStart %s %d %.2f %.2f %.2f %.1f %.1f %d", o ? "object" : "none", int(mode), p ? double(p->x) : 0.0,
+                   p ? double(p->y) : 0.0, p ? double(p->z) : 0.0, double(height), double(speed), int(ray));
+}
+void magneticObjectStop(LEVEL_OBJECT* o) { pending::recordf("magneticObjectStop %s", o ? "object" : "none"); }
+void magneticObjectsSpeedUp(float factor) { pending::recordf("magneticObjectsSpeedUp %.2f", double(factor)); }

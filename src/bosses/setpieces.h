@@ -46,15 +46,15 @@ void heliCommand(LEVEL_OBJECT*, int32_t, int32_t);  // 193
 void miscSnapObjectToCurve(LEVEL_OBJECT*, const void*, float);  // 204
 void coolantStartStop(const void*);  // 211
 void miscRandomSnapInRange(LEVEL_OBJECT*, const void*, float, float);  // 231
-void vorsaadFlyTo(LEVEL_OBJECT*, const void*, float, float, float);  // 232
-void vorsaadFlyCurve(LEVEL_OBJECT*, const void*, float, float, float);  // 233
-void vorsaadFire(LEVEL_OBJECT*, int32_t, int32_t);  // 234
+void vorsaadFlyTo(LEVEL_OBJECT*, const void*, const void*, float, float);  // 232
+void vorsaadFlyCurve(LEVEL_OBJECT*, const void*, float, const void*, int32_t);  // 233
+void vorsaadFire(LEVEL_OBJECT*, const void*, float);  // 234
 void vorsaadLookAt(LEVEL_OBJECT*, const void*, float);  // 235
 void vortexSetUp(const void*, int32_t, LEVEL_OBJECT*);  // 236
 void vorsaadThrowProjectile(LEVEL_OBJECT*, int32_t, float, float, float, float, float);  // 237
 void voidDroidCreate(int32_t, const void*);  // 238
 void vorsaadStartDrain(LEVEL_OBJECT*, LEVEL_OBJECT*, const xmathVector*, float, float, float);  // 240
-int32_t vorsaadStopDrain(LEVEL_OBJECT*, int32_t);  // 241
+int32_t vorsaadStopDrain(LEVEL_OBJECT*, const void*);  // 241
 void heliReset(LEVEL_OBJECT*);  // 245
 void magnetDropSwitch(const void*, int32_t);  // 246
 void playerTurretSetTarget(int32_t);  // 247

@@ -426,6 +426,7 @@ void gameDraw() {
   if (gHudSwitch && !gCheatDisableHud) hudDraw();
   WepControl_DrawAll();
   gobjRenderAll();
+  vorsaadCapeDraw();
   drulmakArenaDraw();
   miscEffectsPass();
   forceFieldUpdateAll();

@@ -2604,15 +2604,15 @@ CMD(CS_psys_snap) {
 PASS(CS_snap_obj_curve, miscSnapObjectToCurve, 'O', 'R', 'F')
 PASS(CS_coolant_stop, coolantStartStop, 'R')
 PASS(CS_random_snap_range, miscRandomSnapInRange, 'O', 'R', 'F', 'F')
-PASS(CS_vorsaad_fly, vorsaadFlyTo, 'O', 'R', 'F', 'F', 'F')
-PASS(CS_vorsaad_fly_curve, vorsaadFlyCurve, 'O', 'R', 'F', 'F', 'F')
-PASS(CS_vorsaad_fire, vorsaadFire, 'O', 'I', 'I')
+PASS(CS_vorsaad_fly, vorsaadFlyTo, 'O', 'R', 'R', 'F', 'F')
+PASS(CS_vorsaad_fly_curve, vorsaadFlyCurve, 'O', 'R', 'F', 'R', 'I')
+PASS(CS_vorsaad_fire, vorsaadFire, 'O', 'R', 'F')
 PASS(CS_vorsaad_look, vorsaadLookAt, 'O', 'R', 'F')
 PASS(CS_setup_vortex, vortexSetUp, 'R', 'I', 'O')
 PASS(CS_vorsaad_projectile, vorsaadThrowProjectile, 'O', 'I', 'F', 'F', 'F', 'F', 'F')
 PASS(CS_void_droid, voidDroidCreate, 'I', 'R')
 PASS(CS_vorsaad_pd, vorsaadStartDrain, 'O', 'O', 'P', 'F', 'F', 'F')
-PASS_OR(CS_vorsaad_stop_pd, vorsaadStopDrain, "VORSAAD DRAIN PROB", 'O', 'I')
+PASS(CS_vorsaad_stop_pd, vorsaadStopDrain, 'O', 'R')
 // A rat's errand; a rat that is not made is refused (logged) and the script goes on.
 CMD(CS_rat) {
   (void)e;

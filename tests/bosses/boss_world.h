@@ -27,6 +27,8 @@
 #include "game/game_frame.h"
 #include "propmodel.h"
 #include "psys/effects.h"
+#include "psys/fxprims.h"
+#include "render/light.h"
 #include "support/clock.h"
 
 namespace boss_world {
@@ -88,6 +90,18 @@ class BossWorld : public game_frame_test::GameFrame {
     gStrikeTargetCount = 0;
     gStrikeTargetPrevious = {};
     gHudVisible = 1;
+    // The effect lights a battle left alight, and their lights in the scene.
+    fxlight_clear_scene(nullptr);
+    auto freeAll = [](LIGHT*& head) {
+      while (head) {
+        LIGHT* l = head;
+        lightDestroy(l);
+        lightFree(l);
+      }
+    };
+    freeAll(scene.lights);
+    if (gMissionScene) freeAll(gMissionScene->lights);
+    for (LIGHT*& head : gRoomLightLists) freeAll(head);
     GameFrame::TearDown();
   }
 

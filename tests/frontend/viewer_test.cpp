@@ -171,10 +171,9 @@ TEST_F(Viewer, TheCapeRunsForTheCapedBossOfTheCharacterTableOnly) {
       const xmathVector& w = gVorsaadCape.wind;
       winds.push_back(std::sqrt(w.x * w.x + w.y * w.y + w.z * w.z));
     }
-    const Names calls = pending::calls();
-    EXPECT_EQ(test_support::count(calls, "vorsaadCapeCreate"), c.cape ? 1u : 0u);
+    // The cape is built of its 50 particles for the caped boss alone.
+    EXPECT_EQ(gVorsaadCape.mesh.particleCount, c.cape ? 50u : 0u);
     if (c.cape) {
-      EXPECT_GE(test_support::count(calls, "vorsaadCapeUpdate"), 20u);
       ASSERT_NE(gViewer.proxy, nullptr);
       EXPECT_EQ(gVorsaad, gViewer.proxy);
       EXPECT_EQ(gViewer.proxy->sceneObject, gViewerCharacters[10].object);
@@ -186,13 +185,11 @@ TEST_F(Viewer, TheCapeRunsForTheCapedBossOfTheCharacterTableOnly) {
       EXPECT_NEAR(w.y * f.z - w.z * f.y, 0.0f, 1e-4f);
       EXPECT_NEAR(w.x * f.y - w.y * f.x, 0.0f, 1e-4f);
       EXPECT_GT(*std::max_element(winds.begin(), winds.end()) - *std::min_element(winds.begin(), winds.end()), 0.0f);
-    } else {
-      EXPECT_EQ(test_support::count(calls, "vorsaadCapeUpdate"), 0u);
     }
     pending::clear();
     VIEWER_Shutdown();
     passes(4);
-    EXPECT_EQ(test_support::count(pending::calls(), "vorsaadCapeDestroy"), c.cape ? 1u : 0u);
+    EXPECT_EQ(gVorsaadCape.mesh.particleCount, 0u) << "freed with the viewer";
     gVorsaadCape.wind = {0, 0, 0};
   }
 }

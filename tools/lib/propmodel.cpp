@@ -74,3 +74,28 @@ std::vector<uint8_t> ratModelBundle() {
   return s.bytes();
 }
 }  // namespace toollib
+namespace toollib {
+ModelSpec vorsaadModelSpec(const std::string& name) {
+  ModelSpec s = boneChain(name.c_str(), 67, 0.03f, MODEL_FLAG_GROUND);
+  for (int16_t k = 0; k < 9; ++k)
+    s.mounts.push_back({"POINT" + std::to_string(k + 1), int16_t(10 + k), {0.1f * float(k) - 0.4f, 0, -0.1f}, {0, 0, 0, 1}});
+  return s;
+}
+std::vector<AnimSpec> vorsaadAnimSpecs() {
+  static const uint16_t kLooping[] = {10002, 10005, 10008, 10103, 10126, 10401, 10501};
+  static const uint16_t kOnce[] = {10001, 11008, 10003, 10007, 10009, 10125, 10127, 10128, 10109, 10110, 10111, 10101,
+                                   10102, 10105, 10106, 11000, 11001, 11002, 10130, 10400, 10402, 10500, 10502, 10503};
+  std::vector<AnimSpec> out;
+  auto add = [&](uint16_t id, bool loops) {
+    AnimSpec a;
+    a.name = "vorsaad" + std::to_string(id);
+    a.id = id;
+    a.duration = 0.25f;
+    a.flags = loops ? 0x1 : 0;
+    out.push_back(a);
+  };
+  for (uint16_t id : kLooping) add(id, true);
+  for (uint16_t id : kOnce) add(id, false);
+  return out;
+}
+}  // namespace toollib

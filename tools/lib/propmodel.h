@@ -23,3 +23,10 @@ std::vector<AnimSpec> ratAnimSpecs();
 // A bundle image of the rat ("MODE", the "ANIM" chunks, then "TERM").
 std::vector<uint8_t> ratModelBundle();
 }  // namespace toollib
+namespace toollib {
+// The caped boss: a chain of 67 bones (the hands 63 and 66) 0.03 long, with the cape's mount
+// points "POINT1" to "POINT9" on bones 10 to 18, 0.1 apart across the back.
+ModelSpec vorsaadModelSpec(const std::string& name = "vorsaad");
+// His animations: every id his states play, 0.25 s long; the looping ones loop.
+std::vector<AnimSpec> vorsaadAnimSpecs();
+}  // namespace toollib
