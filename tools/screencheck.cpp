@@ -11,9 +11,9 @@
 //                                    most PERCENT of the screen shows anything else (the clear
 //                                    colour, the HUD)
 //   screencheck dim SHOT.ppm TEXT OTHER  lines showing TEXT and OTHER are among the screen's
-//                                    lines, TEXT's drawn at most three quarters as bright as
+//                                    lines, TEXT's drawn at most seven tenths as bright as
 //                                    OTHER's (a disabled menu entry beside an enabled one)
-//   screencheck bright SHOT.ppm TEXT OTHER  both lines shown, TEXT's at least nine tenths as
+//   screencheck bright SHOT.ppm TEXT OTHER  both lines shown, TEXT's at least four fifths as
 //                                    bright as OTHER's
 // Any line of the screen may show the text named; the first that does is the one compared.
 // Exit status 0 when the check holds, 1 when it does not, 2 on bad arguments or input.
@@ -216,6 +216,8 @@ bool lineShowsBy(const TextLine& line, const std::vector<bool>& column, const st
   std::snprintf(note, sizeof note, "rows %u-%u: %zu words, advance %.2f", line.top, line.bottom, n, advance);
   *seen = note;
   if (!(advance > 1.0)) return false;
+  // Glyphs are about as wide as they are tall: a bar as wide as a few letters is no letter.
+  if (n == 1 && advance > 2.0 * double(line.bottom - line.top)) return false;
   double margin = 0;
   for (size_t w = 0; w < n; ++w)
     margin += (double(words[w].second - words[w].first + 1) - advance * double(want[w].second)) / double(n);
@@ -273,9 +275,10 @@ int brightnessOf(const Image& shot, const std::vector<TextLine>& lines, const st
   return -1;
 }
 
-// Two lines among the screen's lines compared: with `dim` the first is drawn at most three
-// quarters as bright as the second (a disabled entry beside an enabled one); without, the first
-// is at least nine tenths as bright as the second (both enabled).
+// Two lines among the screen's lines compared: with `dim` the first is drawn at most seven
+// tenths as bright as the second (a disabled entry beside an enabled one); without, the first
+// is at least four fifths as bright as the second (both enabled; the list's fade and the
+// glyphs' edges leave a little between them).
 int checkDim(const Image& shot, const std::string& first, const std::string& second, bool dim) {
   const std::vector<TextLine> lines = textLines(shot);
   const int a = brightnessOf(shot, lines, first), b = brightnessOf(shot, lines, second);
@@ -284,7 +287,7 @@ int checkDim(const Image& shot, const std::string& first, const std::string& sec
     return 1;
   }
   std::printf("screencheck: \"%s\" at brightness %d, \"%s\" at %d\n", first.c_str(), a, second.c_str(), b);
-  const bool holds = dim ? 4 * a <= 3 * b : 10 * a >= 9 * b;
+  const bool holds = dim ? 10 * a <= 7 * b : 5 * a >= 4 * b;
   return holds ? 0 : 1;
 }
 
