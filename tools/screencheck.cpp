@@ -15,6 +15,8 @@
 //                                    OTHER's (a disabled menu entry beside an enabled one)
 //   screencheck bright SHOT.ppm TEXT OTHER  both lines shown, TEXT's at least four fifths as
 //                                    bright as OTHER's
+//   screencheck logo SHOT.ppm        the title door before its menu shows: the logo's box at
+//                                    the top bright, nothing bright below it
 // Any line of the screen may show the text named; the first that does is the one compared.
 // Exit status 0 when the check holds, 1 when it does not, 2 on bad arguments or input.
 #include <algorithm>
@@ -291,6 +293,29 @@ int checkDim(const Image& shot, const std::string& first, const std::string& sec
   return holds ? 0 : 1;
 }
 
+// The title door before its menu shows: the logo, centred at (256, 100) of the 512 x 448
+// virtual screen at one and a half times its 200 x 64, fills at least a fifth of its box with
+// bright pixels (every channel above 150), and the screen below it holds no bright line.
+int checkLogo(const Image& shot) {
+  auto brightIn = [&](double x0, double y0, double x1, double y1, size_t* all) {
+    const double kx = shot.width / 512.0, ky = shot.height / 448.0;
+    size_t n = 0;
+    *all = 0;
+    for (uint32_t y = uint32_t(y0 * ky); y < uint32_t(y1 * ky) && y < shot.height; ++y)
+      for (uint32_t x = uint32_t(x0 * kx); x < uint32_t(x1 * kx) && x < shot.width; ++x) {
+        const uint32_t c = shot.at(x, y);
+        ++*all;
+        if (((c >> 16) & 0xFF) > 150 && ((c >> 8) & 0xFF) > 150 && (c & 0xFF) > 150) ++n;
+      }
+    return n;
+  };
+  size_t logoAll = 0, belowAll = 0;
+  const size_t logo = brightIn(106, 52, 406, 148, &logoAll), below = brightIn(0, 170, 512, 448, &belowAll);
+  std::printf("screencheck: the logo's box %.1f%% bright, %zu bright pixels below it\n",
+              100.0 * double(logo) / double(std::max<size_t>(logoAll, 1)), below);
+  return 5 * logo >= logoAll && below < 40 ? 0 : 1;
+}
+
 // Samples every fourth pixel: the share of the lower third in the floor's colour, of a patch
 // three eighths down the middle in the wall's, and of the whole screen in neither.
 int checkRoom(const Image& shot, double otherPercent) {
@@ -319,10 +344,10 @@ int checkRoom(const Image& shot, double otherPercent) {
 int main(int argc, char** argv) {
   const std::string mode = argc >= 2 ? argv[1] : "";
   const bool pair = mode == "dim" || mode == "bright";
-  if (argc != (pair ? 5 : 4)) {
+  if (argc != (pair ? 5 : mode == "logo" ? 3 : 4)) {
     std::fprintf(stderr,
                  "usage: screencheck picture SHOT.ppm N | screencheck words SHOT.ppm TEXT | screencheck room SHOT.ppm "
-                 "PERCENT | screencheck dim|bright SHOT.ppm TEXT OTHER\n");
+                 "PERCENT | screencheck dim|bright SHOT.ppm TEXT OTHER | screencheck logo SHOT.ppm\n");
     return 2;
   }
   Image shot;
@@ -333,6 +358,7 @@ int main(int argc, char** argv) {
   if (mode == "picture") return checkPicture(shot, size_t(std::strtoul(argv[3], nullptr, 10)));
   if (mode == "words") return checkWords(shot, argv[3]);
   if (mode == "room") return checkRoom(shot, std::strtod(argv[3], nullptr));
+  if (mode == "logo") return checkLogo(shot);
   if (pair) return checkDim(shot, argv[3], argv[4], mode == "dim");
   std::fprintf(stderr, "screencheck: unknown check %s\n", argv[1]);
   return 2;

@@ -159,6 +159,20 @@ TEST_F(ScreenCheck, GlowingGlyphsAreReadByTheirCores) {
   EXPECT_EQ(run("screencheck", "words " + at("hub.ppm") + " OPTION").status, 1);
 }
 
+// The title door: the logo's box bright and nothing below it; with the menu shown, or with no
+// logo, it is not the door alone.
+TEST_F(ScreenCheck, TheLogoAloneIsTheTitleDoor) {
+  Screen door;
+  door.fill(140, 60, 360, 100, 255, 255, 255);
+  door.save(at("door.ppm"));
+  EXPECT_EQ(run("screencheck", "logo " + at("door.ppm")).status, 0);
+  EXPECT_EQ(run("screencheck", "logo " + menu(250)).status, 1);
+  Screen dark;
+  dark.save(at("dark.ppm"));
+  EXPECT_EQ(run("screencheck", "logo " + at("dark.ppm")).status, 1);
+  EXPECT_EQ(run("screencheck", "logo " + at("door.ppm") + " extra").status, 2);
+}
+
 // Dim against bright: a disabled entry at a third of the others' brightness is dim and not
 // bright; one drawn as bright as the others is bright and not dim.
 TEST_F(ScreenCheck, ADimLineAgainstABrightOne) {
