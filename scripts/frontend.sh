@@ -77,15 +77,15 @@ trace_in_order() {
 }
 scenario_trace=(
   "handler front end" "door 1" "sound frontdoor_close"
-  "sound new_cycle2" "sound new_cycle2"
-  "sound new_select2" "door 2" "sound frontdoor_open" "door 6" "screen 68 \"Options\""
-  "sound new_cycle2" "door 7" "door 1"
-  "sound new_select2" "door 6" "screen 469 \"Enter Name\"" "door 8" "door 10" "door 11" "handler game"
+  "sound new_cycle2" "sound new_cycle2" "sound new_cycle2"
+  "sound new_select2" "door 2" "sound frontdoor_open" "screen 68 \"Options\"" "door 6"
+  "sound new_cycle2" "sound new_cycle2" "door 7" "door 1"
+  "sound new_select2" "screen 469 \"Enter Name\"" "door 6" "door 8" "door 10" "door 11" "handler game"
   "handler save point" "sound new_select2" "sound new_select2" "sound new_select2" "sound new_select2"
-  "handler game" "handler front end" "door 1"
-  "sound new_select2" "door 6" "screen 74 \"Load Game\"" "sound new_select2" "sound new_select2" "door 7" "door 1"
+  "sound new_select2" "handler game" "handler front end" "door 1"
+  "sound new_select2" "screen 74 \"Load Game\"" "door 6" "sound new_select2" "sound new_select2" "door 7" "door 1"
   "sound new_select2" "door 10" "door 11" "handler game" "handler message box" "handler game" "handler pause"
-  "handler game" "handler front end" "door 1" "sound new_select2"
+  "handler game" "handler front end" "door 1" "door 12" "door 11" "handler none"
 )
 
 if [ -z "${RAVVIK_FRONTEND_INSIDE:-}" ]; then
@@ -127,7 +127,8 @@ if [ -z "${RAVVIK_FRONTEND_INSIDE:-}" ]; then
   for name in short-slot bad-sum-slot; do
     ended_cleanly "$name"
     logged "$name" "SAVE_ReadSlot: slot 1 is not taken: "
-    trace_in_order "$name" "handler front end" "door 1" "sound new_select2" "screen 74 \"Load Game\"" "door 7" "door 1"
+    trace_in_order "$name" "handler front end" "door 1" "sound new_select2" "screen 74 \"Load Game\"" "door 7" "door 1" \
+      "door 12" "door 11" "handler none"
     convert "$out/$name/memory.bmp" "$out/$name/memory.ppm"
     "$check" words "$out/$name/memory.ppm" "EMPTY" >"$out/$name.check" || fail "$name: the memory screen shows no \"Empty\" slot"
     cmp "$out/$name/Save/Ravvik01.SAV" "$out/$name.damaged" || fail "$name: the damaged slot was changed"
@@ -139,7 +140,8 @@ if [ -z "${RAVVIK_FRONTEND_INSIDE:-}" ]; then
   echo "frontend: a hiscores.dat of 57 bytes leaves the default table, which the save writes whole"
   ended_cleanly unmarked-mission
   logged unmarked-mission "Mission Number not set in Editor!"
-  trace_in_order unmarked-mission "handler front end" "screen 469 \"Enter Name\"" "door 8" "door 1"
+  trace_in_order unmarked-mission "handler front end" "screen 469 \"Enter Name\"" "door 8" "door 1" "door 12" "door 11" \
+    "handler none"
   if grep -q -F -x "handler game" "$out/unmarked-mission.trace"; then fail "unmarked-mission: the game started"; fi
   echo "frontend: a mission1.dsm without its DSMW chunk refuses New Game and the title comes back"
 
