@@ -85,7 +85,7 @@ scenario_trace=(
   "sound new_select2" "handler game" "handler front end" "door 1"
   "sound new_select2" "screen 74 \"Load Game\"" "door 6" "sound new_select2" "sound new_select2" "door 7" "door 1"
   "sound new_select2" "door 10" "door 11" "handler game" "handler message box" "handler game" "handler pause"
-  "handler game" "handler front end" "door 1" "door 12" "door 11" "handler none"
+  "handler front end" "door 1" "door 12" "door 11" "handler none"
 )
 
 if [ -z "${RAVVIK_FRONTEND_INSIDE:-}" ]; then
