@@ -115,6 +115,8 @@ if [ -z "${RAVVIK_FRONTEND_INSIDE:-}" ]; then
     ended_cleanly "$name"
     saved_as_expected "$name"
     trace_in_order "$name" "${scenario_trace[@]}"
+    # The loaded game comes back at start point 30, past the save point of start point 29.
+    [ "$(grep -c -F -x "handler save point" "$out/$name.trace")" = 1 ] || fail "$name: the save point stood more than once"
   done
   for file in Ravvik01.SAV hiscores.dat; do
     cmp "$out/first/Save/$file" "$out/second/Save/$file" || fail "two runs wrote different bytes to $file"

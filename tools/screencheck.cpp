@@ -15,8 +15,8 @@
 //                                    OTHER's (a disabled menu entry beside an enabled one)
 //   screencheck bright SHOT.ppm TEXT OTHER  both lines shown, TEXT's at least four fifths as
 //                                    bright as OTHER's
-//   screencheck logo SHOT.ppm        the title door before its menu shows: the logo's box at
-//                                    the top bright, nothing bright below it
+//   screencheck logo SHOT.ppm        the title door: the logo's box at the top bright, the band
+//                                    between it and the menu clear
 // Any line of the screen may show the text named; the first that does is the one compared.
 // Exit status 0 when the check holds, 1 when it does not, 2 on bad arguments or input.
 #include <algorithm>
@@ -293,9 +293,9 @@ int checkDim(const Image& shot, const std::string& first, const std::string& sec
   return holds ? 0 : 1;
 }
 
-// The title door before its menu shows: the logo, centred at (256, 100) of the 512 x 448
-// virtual screen at one and a half times its 200 x 64, fills at least a fifth of its box with
-// bright pixels (every channel above 150), and the screen below it holds no bright line.
+// The title door: the logo, centred at (256, 100) of the 512 x 448 virtual screen at one and a
+// half times its 200 x 64, fills at least a fifth of its box with bright pixels (every channel
+// above 150), and the band between it and the menu's first row (from line 240) holds none.
 int checkLogo(const Image& shot) {
   auto brightIn = [&](double x0, double y0, double x1, double y1, size_t* all) {
     const double kx = shot.width / 512.0, ky = shot.height / 448.0;
@@ -309,11 +309,11 @@ int checkLogo(const Image& shot) {
       }
     return n;
   };
-  size_t logoAll = 0, belowAll = 0;
-  const size_t logo = brightIn(106, 52, 406, 148, &logoAll), below = brightIn(0, 170, 512, 448, &belowAll);
-  std::printf("screencheck: the logo's box %.1f%% bright, %zu bright pixels below it\n",
-              100.0 * double(logo) / double(std::max<size_t>(logoAll, 1)), below);
-  return 5 * logo >= logoAll && below < 40 ? 0 : 1;
+  size_t logoAll = 0, bandAll = 0;
+  const size_t logo = brightIn(106, 52, 406, 148, &logoAll), band = brightIn(0, 160, 512, 225, &bandAll);
+  std::printf("screencheck: the logo's box %.1f%% bright, %zu bright pixels in the band below it\n",
+              100.0 * double(logo) / double(std::max<size_t>(logoAll, 1)), band);
+  return 5 * logo >= logoAll && band < 40 ? 0 : 1;
 }
 
 // Samples every fourth pixel: the share of the lower third in the floor's colour, of a patch

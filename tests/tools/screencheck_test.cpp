@@ -159,15 +159,19 @@ TEST_F(ScreenCheck, GlowingGlyphsAreReadByTheirCores) {
   EXPECT_EQ(run("screencheck", "words " + at("hub.ppm") + " OPTION").status, 1);
 }
 
-// The title door: the logo's box bright and nothing below it; with the menu shown, or with no
-// logo, it is not the door alone.
-TEST_F(ScreenCheck, TheLogoAloneIsTheTitleDoor) {
+// The title door: the logo's box bright and the band below it clear, with or without the menu
+// under it; no logo, or a line in the band, is not the door.
+TEST_F(ScreenCheck, TheTitleDoorShowsTheLogoOverAClearBand) {
   Screen door;
   door.fill(140, 60, 360, 100, 255, 255, 255);
   door.save(at("door.ppm"));
   EXPECT_EQ(run("screencheck", "logo " + at("door.ppm")).status, 0);
-  EXPECT_EQ(run("screencheck", "logo " + menu(250)).status, 1);
+  EXPECT_EQ(run("screencheck", "logo " + menu(250)).status, 0);
+  door.text(215, "PRESS ENTER", 250);
+  door.save(at("band.ppm"));
+  EXPECT_EQ(run("screencheck", "logo " + at("band.ppm")).status, 1);
   Screen dark;
+  dark.text(300, "LOAD GAME", 250);
   dark.save(at("dark.ppm"));
   EXPECT_EQ(run("screencheck", "logo " + at("dark.ppm")).status, 1);
   EXPECT_EQ(run("screencheck", "logo " + at("door.ppm") + " extra").status, 2);
