@@ -16,7 +16,8 @@
 //   screencheck bright SHOT.ppm TEXT OTHER  both lines shown, TEXT's at least four fifths as
 //                                    bright as OTHER's
 //   screencheck logo SHOT.ppm        the title door: the logo's box at the top bright, the band
-//                                    between it and the menu clear
+//                                    between it and the menu without a line (the mouse
+//                                    pointer's arrow may stand there)
 // Any line of the screen may show the text named; the first that does is the one compared.
 // Exit status 0 when the check holds, 1 when it does not, 2 on bad arguments or input.
 #include <algorithm>
@@ -295,25 +296,25 @@ int checkDim(const Image& shot, const std::string& first, const std::string& sec
 
 // The title door: the logo, centred at (256, 100) of the 512 x 448 virtual screen at one and a
 // half times its 200 x 64, fills at least a fifth of its box with bright pixels (every channel
-// above 150), and the band between it and the menu's first row (from line 240) holds none.
+// above 150), and the band between it and the menu's first row (from line 240) holds no line:
+// its bright pixels, if any, lie within 20 virtual pixels across (the mouse pointer's arrow).
 int checkLogo(const Image& shot) {
-  auto brightIn = [&](double x0, double y0, double x1, double y1, size_t* all) {
-    const double kx = shot.width / 512.0, ky = shot.height / 448.0;
-    size_t n = 0;
-    *all = 0;
-    for (uint32_t y = uint32_t(y0 * ky); y < uint32_t(y1 * ky) && y < shot.height; ++y)
-      for (uint32_t x = uint32_t(x0 * kx); x < uint32_t(x1 * kx) && x < shot.width; ++x) {
-        const uint32_t c = shot.at(x, y);
-        ++*all;
-        if (((c >> 16) & 0xFF) > 150 && ((c >> 8) & 0xFF) > 150 && (c & 0xFF) > 150) ++n;
-      }
-    return n;
+  const double kx = shot.width / 512.0, ky = shot.height / 448.0;
+  auto bright = [&](uint32_t x, uint32_t y) {
+    const uint32_t c = shot.at(x, y);
+    return ((c >> 16) & 0xFF) > 150 && ((c >> 8) & 0xFF) > 150 && (c & 0xFF) > 150;
   };
-  size_t logoAll = 0, bandAll = 0;
-  const size_t logo = brightIn(106, 52, 406, 148, &logoAll), band = brightIn(0, 160, 512, 225, &bandAll);
-  std::printf("screencheck: the logo's box %.1f%% bright, %zu bright pixels in the band below it\n",
-              100.0 * double(logo) / double(std::max<size_t>(logoAll, 1)), band);
-  return 5 * logo >= logoAll && band < 40 ? 0 : 1;
+  size_t logo = 0, logoAll = 0;
+  for (uint32_t y = uint32_t(52 * ky); y < uint32_t(148 * ky) && y < shot.height; ++y)
+    for (uint32_t x = uint32_t(106 * kx); x < uint32_t(406 * kx) && x < shot.width; ++x) ++logoAll, logo += bright(x, y);
+  uint32_t left = shot.width, right = 0;
+  for (uint32_t y = uint32_t(160 * ky); y < uint32_t(225 * ky) && y < shot.height; ++y)
+    for (uint32_t x = 0; x < shot.width; ++x)
+      if (bright(x, y)) left = std::min(left, x), right = std::max(right, x);
+  const uint32_t across = right >= left ? right - left + 1 : 0;
+  std::printf("screencheck: the logo's box %.1f%% bright, the band below it bright across %u pixels\n",
+              100.0 * double(logo) / double(std::max<size_t>(logoAll, 1)), across);
+  return 5 * logo >= logoAll && double(across) <= 20 * kx ? 0 : 1;
 }
 
 // Samples every fourth pixel: the share of the lower third in the floor's colour, of a patch

@@ -167,6 +167,11 @@ TEST_F(ScreenCheck, TheTitleDoorShowsTheLogoOverAClearBand) {
   door.save(at("door.ppm"));
   EXPECT_EQ(run("screencheck", "logo " + at("door.ppm")).status, 0);
   EXPECT_EQ(run("screencheck", "logo " + menu(250)).status, 0);
+  // The mouse pointer's arrow in the band is no line.
+  Screen pointer = door;
+  for (uint32_t r = 0; r < 16; ++r) pointer.fill(320, 220 + r, r * 12 / 16 + 1, 1, 255, 255, 255);
+  pointer.save(at("pointer.ppm"));
+  EXPECT_EQ(run("screencheck", "logo " + at("pointer.ppm")).status, 0);
   door.text(215, "PRESS ENTER", 250);
   door.save(at("band.ppm"));
   EXPECT_EQ(run("screencheck", "logo " + at("band.ppm")).status, 1);
