@@ -75,6 +75,9 @@ fi
 bash scripts/smoke.sh build/test
 # Screenshots of the game's window under Xvfb: the legal screen, the debug menu, the disc error.
 bash scripts/screens.sh build/test
+# A player's way through the front end, headless (twice, and its damaged variants) and in a
+# window under Xvfb: the written save files and the shots are checked.
+bash scripts/frontend.sh build/test
 # Every benchmark once, briefly, in the sanitized build: each still runs and prints its ratios.
 bash scripts/bench.sh build/test
 

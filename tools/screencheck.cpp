@@ -10,6 +10,15 @@
 //                                    horizon of a view that looks at the hero's feet), and at
 //                                    most PERCENT of the screen shows anything else (the clear
 //                                    colour, the HUD)
+//   screencheck dim SHOT.ppm TEXT OTHER  lines showing TEXT and OTHER are among the screen's
+//                                    lines, TEXT's drawn at most seven tenths as bright as
+//                                    OTHER's (a disabled menu entry beside an enabled one)
+//   screencheck bright SHOT.ppm TEXT OTHER  both lines shown, TEXT's at least four fifths as
+//                                    bright as OTHER's
+//   screencheck logo SHOT.ppm        the title door: the logo's box at the top bright, the band
+//                                    between it and the menu without a line (the mouse
+//                                    pointer's arrow may stand there)
+// Any line of the screen may show the text named; the first that does is the one compared.
 // Exit status 0 when the check holds, 1 when it does not, 2 on bad arguments or input.
 #include <algorithm>
 #include <cmath>
@@ -84,7 +93,8 @@ int checkPicture(const Image& shot, size_t index) {
 // A line of light text: a band of rows holding light pixels, and which of its columns are lit.
 struct TextLine {
   uint32_t top, bottom;
-  std::vector<bool> column;
+  std::vector<bool> column;  // any light pixel
+  std::vector<bool> core;    // a pixel at three tenths of the line's peak or more
 };
 std::vector<TextLine> textLines(const Image& shot) {
   // Light: text is drawn light grey to white, on the dark screens and over the level's view; its
@@ -106,11 +116,24 @@ std::vector<TextLine> textLines(const Image& shot) {
       ++y;
       continue;
     }
-    TextLine line{y, y, std::vector<bool>(shot.width, false)};
+    TextLine line{y, y, std::vector<bool>(shot.width, false), std::vector<bool>(shot.width, false)};
     while (y < shot.height && rowLit(y)) ++y;
     line.bottom = y;
     for (uint32_t x = 0; x < shot.width; ++x)
       for (uint32_t r = line.top; r < line.bottom; ++r) line.column[x] = line.column[x] || light(x, r);
+    // The glyphs' cores: a glow round them joins neighbouring glyphs, where a column counts
+    // only when it reaches three tenths of the line's peak.
+    auto value = [&](uint32_t x, uint32_t r) {
+      const uint32_t c = shot.at(x, r);
+      return std::max({int((c >> 16) & 0xFF), int((c >> 8) & 0xFF), int(c & 0xFF)});
+    };
+    int peak = 0;
+    for (uint32_t r = line.top; r < line.bottom; ++r)
+      for (uint32_t x = 0; x < shot.width; ++x)
+        if (light(x, r)) peak = std::max(peak, value(x, r));
+    for (uint32_t x = 0; x < shot.width; ++x)
+      for (uint32_t r = line.top; r < line.bottom && !line.core[x]; ++r)
+        line.core[x] = light(x, r) && 10 * value(x, r) >= 3 * peak;
     lines.push_back(line);
   }
   return lines;
@@ -121,23 +144,39 @@ std::vector<TextLine> textLines(const Image& shot) {
 // words' starts against their first characters' places give the advance; then each word must
 // start at its place and be as many advances long as it has characters (give or take the same
 // margin for every word).
-bool lineShows(const TextLine& line, const std::string& text, std::string* seen) {
-  const uint32_t width = uint32_t(line.column.size());
+bool lineShowsBy(const TextLine& line, const std::vector<bool>& column, const std::string& text, std::string* seen) {
+  const uint32_t width = uint32_t(column.size());
   std::vector<std::pair<uint32_t, uint32_t>> runs;
   for (uint32_t x = 0; x < width; ++x) {
-    if (!line.column[x]) continue;
+    if (!column[x]) continue;
     uint32_t e = x;
-    while (e + 1 < width && line.column[e + 1]) ++e;
+    while (e + 1 < width && column[e + 1]) ++e;
     runs.push_back({x, e});
     x = e;
   }
   if (runs.empty()) return false;
   uint32_t widest = 0;
-  for (size_t i = 1; i < runs.size(); ++i) widest = std::max(widest, runs[i].first - runs[i - 1].second - 1);
+  std::vector<uint32_t> gaps;
+  for (size_t i = 1; i < runs.size(); ++i) {
+    gaps.push_back(runs[i].first - runs[i - 1].second - 1);
+    widest = std::max(widest, gaps.back());
+  }
+  // A line of one word has only its glyphs' margins: no gap half again as wide as the middle gap
+  // parts it.
+  if (!gaps.empty()) {
+    std::sort(gaps.begin(), gaps.end());
+    if (5 * widest < 8 * gaps[gaps.size() / 2] + 5) widest = width;
+  }
   std::vector<std::pair<uint32_t, uint32_t>> words;
+  std::vector<size_t> glyphs;  // the runs of lit columns of each word
   for (const auto& r : runs) {
-    if (!words.empty() && 20 * (r.first - words.back().second - 1) < 13 * widest) words.back().second = r.second;
-    else words.push_back(r);
+    if (!words.empty() && 20 * (r.first - words.back().second - 1) < 13 * widest) {
+      words.back().second = r.second;
+      ++glyphs.back();
+    } else {
+      words.push_back(r);
+      glyphs.push_back(1);
+    }
   }
   std::vector<std::pair<size_t, size_t>> want;  // first character and length of each word
   for (size_t i = 0; i < text.size();) {
@@ -154,6 +193,14 @@ bool lineShows(const TextLine& line, const std::string& text, std::string* seen)
   std::snprintf(note, sizeof note, "rows %u-%u: %zu words", line.top, line.bottom, words.size());
   *seen = note;
   if (words.size() != want.size() || want.empty()) return false;
+  // Glyphs stand apart: a word of n characters has about n runs of lit columns (a few touch or
+  // break), so a picture or a bar is no word.
+  // A line of one word has no spaces to place it by: its glyphs are counted one by one.
+  for (size_t w = 0; w < want.size(); ++w) {
+    if (4 * glyphs[w] < 3 * want[w].second || 4 * glyphs[w] > 5 * want[w].second) return false;
+    if (want.size() == 1 && 10 * (std::max(glyphs[w], want[w].second) - std::min(glyphs[w], want[w].second)) > want[w].second)
+      return false;
+  }
   // Least squares of the starts against the characters' places.
   const size_t n = words.size();
   double meanC = 0, meanS = 0;
@@ -172,6 +219,8 @@ bool lineShows(const TextLine& line, const std::string& text, std::string* seen)
   std::snprintf(note, sizeof note, "rows %u-%u: %zu words, advance %.2f", line.top, line.bottom, n, advance);
   *seen = note;
   if (!(advance > 1.0)) return false;
+  // Glyphs are about as wide as they are tall: a bar as wide as a few letters is no letter.
+  if (n == 1 && advance > 2.0 * double(line.bottom - line.top)) return false;
   double margin = 0;
   for (size_t w = 0; w < n; ++w)
     margin += (double(words[w].second - words[w].first + 1) - advance * double(want[w].second)) / double(n);
@@ -182,6 +231,11 @@ bool lineShows(const TextLine& line, const std::string& text, std::string* seen)
     if (std::abs(span - advance * double(want[w].second) - margin) > 0.5 * advance) return false;
   }
   return true;
+}
+
+// The text by the light columns, else by the cores (glowing glyphs).
+bool lineShows(const TextLine& line, const std::string& text, std::string* seen) {
+  return lineShowsBy(line, line.column, text, seen) || lineShowsBy(line, line.core, text, seen);
 }
 
 int checkWords(const Image& shot, const std::string& text) {
@@ -197,6 +251,70 @@ int checkWords(const Image& shot, const std::string& text) {
   std::printf("screencheck: no line shows \"%s\"; lines seen:\n", text.c_str());
   for (const std::string& n : notes) std::printf("  %s\n", n.c_str());
   return 1;
+}
+
+// The brightness of a line: the ninetieth percentile of the brightest channel of its light
+// pixels (the glyphs' cores, not their filtered edges).
+int lineBrightness(const Image& shot, const TextLine& line) {
+  std::vector<int> values;
+  for (uint32_t y = line.top; y < line.bottom; ++y)
+    for (uint32_t x = 0; x < shot.width; ++x) {
+      if (!line.column[x]) continue;
+      const uint32_t c = shot.at(x, y);
+      const int v = std::max({int((c >> 16) & 0xFF), int((c >> 8) & 0xFF), int(c & 0xFF)});
+      if (v > 24) values.push_back(v);
+    }
+  if (values.empty()) return 0;
+  std::sort(values.begin(), values.end());
+  return values[values.size() * 9 / 10];
+}
+
+// The brightness of the first line that shows the text, -1 when none does.
+int brightnessOf(const Image& shot, const std::vector<TextLine>& lines, const std::string& text) {
+  for (const TextLine& line : lines) {
+    std::string seen;
+    if (lineShows(line, text, &seen)) return lineBrightness(shot, line);
+  }
+  return -1;
+}
+
+// Two lines among the screen's lines compared: with `dim` the first is drawn at most seven
+// tenths as bright as the second (a disabled entry beside an enabled one); without, the first
+// is at least four fifths as bright as the second (both enabled; the list's fade and the
+// glyphs' edges leave a little between them).
+int checkDim(const Image& shot, const std::string& first, const std::string& second, bool dim) {
+  const std::vector<TextLine> lines = textLines(shot);
+  const int a = brightnessOf(shot, lines, first), b = brightnessOf(shot, lines, second);
+  if (a < 0 || b < 0) {
+    std::printf("screencheck: no line shows \"%s\"\n", (a < 0 ? first : second).c_str());
+    return 1;
+  }
+  std::printf("screencheck: \"%s\" at brightness %d, \"%s\" at %d\n", first.c_str(), a, second.c_str(), b);
+  const bool holds = dim ? 10 * a <= 7 * b : 5 * a >= 4 * b;
+  return holds ? 0 : 1;
+}
+
+// The title door: the logo, centred at (256, 100) of the 512 x 448 virtual screen at one and a
+// half times its 200 x 64, fills at least a fifth of its box with bright pixels (every channel
+// above 150), and the band between it and the menu's first row (from line 240) holds no line:
+// its bright pixels, if any, lie within 20 virtual pixels across (the mouse pointer's arrow).
+int checkLogo(const Image& shot) {
+  const double kx = shot.width / 512.0, ky = shot.height / 448.0;
+  auto bright = [&](uint32_t x, uint32_t y) {
+    const uint32_t c = shot.at(x, y);
+    return ((c >> 16) & 0xFF) > 150 && ((c >> 8) & 0xFF) > 150 && (c & 0xFF) > 150;
+  };
+  size_t logo = 0, logoAll = 0;
+  for (uint32_t y = uint32_t(52 * ky); y < uint32_t(148 * ky) && y < shot.height; ++y)
+    for (uint32_t x = uint32_t(106 * kx); x < uint32_t(406 * kx) && x < shot.width; ++x) ++logoAll, logo += bright(x, y);
+  uint32_t left = shot.width, right = 0;
+  for (uint32_t y = uint32_t(160 * ky); y < uint32_t(225 * ky) && y < shot.height; ++y)
+    for (uint32_t x = 0; x < shot.width; ++x)
+      if (bright(x, y)) left = std::min(left, x), right = std::max(right, x);
+  const uint32_t across = right >= left ? right - left + 1 : 0;
+  std::printf("screencheck: the logo's box %.1f%% bright, the band below it bright across %u pixels\n",
+              100.0 * double(logo) / double(std::max<size_t>(logoAll, 1)), across);
+  return 5 * logo >= logoAll && double(across) <= 20 * kx ? 0 : 1;
 }
 
 // Samples every fourth pixel: the share of the lower third in the floor's colour, of a patch
@@ -225,10 +343,12 @@ int checkRoom(const Image& shot, double otherPercent) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 4) {
+  const std::string mode = argc >= 2 ? argv[1] : "";
+  const bool pair = mode == "dim" || mode == "bright";
+  if (argc != (pair ? 5 : mode == "logo" ? 3 : 4)) {
     std::fprintf(stderr,
                  "usage: screencheck picture SHOT.ppm N | screencheck words SHOT.ppm TEXT | screencheck room SHOT.ppm "
-                 "PERCENT\n");
+                 "PERCENT | screencheck dim|bright SHOT.ppm TEXT OTHER | screencheck logo SHOT.ppm\n");
     return 2;
   }
   Image shot;
@@ -236,10 +356,11 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "screencheck: %s is not a binary PPM picture\n", argv[2]);
     return 2;
   }
-  const std::string mode = argv[1];
   if (mode == "picture") return checkPicture(shot, size_t(std::strtoul(argv[3], nullptr, 10)));
   if (mode == "words") return checkWords(shot, argv[3]);
   if (mode == "room") return checkRoom(shot, std::strtod(argv[3], nullptr));
+  if (mode == "logo") return checkLogo(shot);
+  if (pair) return checkDim(shot, argv[3], argv[4], mode == "dim");
   std::fprintf(stderr, "screencheck: unknown check %s\n", argv[1]);
   return 2;
 }

@@ -20,6 +20,8 @@
 #include "collision/roommodel.h"
 #include "core/platform/vyx/settings.h"
 #include "core/main.h"
+#include "core/inputxb.h"
+#include "core/xbinput.h"
 #include "core/useful.h"
 #include "core/platform/vyx/d3dlog.h"
 #include "core/platform/vyx/pcwin.h"
@@ -27,6 +29,7 @@
 #include "frontend/frontend.h"
 #include "frontend/savepoint.h"
 #include "game/game.h"
+#include "host/dinput8.h"
 #include "game/hooks.h"
 #include "game/mainloop.h"
 #include "groupbundle.h"
@@ -500,7 +503,8 @@ TEST_F(LevelGroups, RoomsMeetingABoxAreFoundByTheirModelsCollisionBoxes) {
 // The program's own way into the demo mission: the loader names "data\levels\mission1.dsm" from
 // the level list, takes mission 1 and its start point 29 from the file, and the game handler
 // runs six hundred frames of it with the hero, reaching none of the stand-ins the mission
-// start, the generic AI and the rooms have outgrown.
+// start, the generic AI and the rooms have outgrown. Half a second in, the start point's script
+// reaches start point 30 and its save point; CONTINUE with Yes goes on without a save.
 TEST_F(LevelGroups, TheDemoMissionRunsSixHundredFramesFromTheFileTheLoaderNames) {
   // The frames run without a render device: the rooms come undrawn.
   for (const toollib::DemoBundle& b : toollib::demoGroupBundles(false)) MemoryBundles::files[b.path] = b.bytes;
@@ -514,17 +518,48 @@ TEST_F(LevelGroups, TheDemoMissionRunsSixHundredFramesFromTheFileTheLoaderNames)
   mainPushHandler(&gGameHandler);
   started = true;
   ASSERT_NE(gPlayerLevelObject, nullptr) << (gMissionRefusal ? gMissionRefusal : "");
+  // The keyboard the save point is answered with, as the start-up sets it.
+  PadInit(&gPad, 0, 0);
+  inputDefaultButtonMap(&gPad);
+  inputSetGameMode();
+  gPadHeld = gPadPrev = 0;
+  auto press = [&](int key) {
+    dinput_test_push_key(key, true);
+    pass();
+    dinput_test_push_key(key, false);
+    pass();
+  };
   pending::clear();
-  int endedAt = -1, savePointAt = -1;
+  int endedAt = -1, savePointAt = -1, startPointAtSavePoint = -1;
+  bool leftSavePoint = false;
   for (int f = 0; f < 600; ++f) {
     pass();
     if (endedAt < 0 && (gMission & 0xFFFFu) != 1) endedAt = f;
-    if (savePointAt < 0 && mainCurrentHandler() == &gSavePointHandler) savePointAt = f;
+    if (savePointAt < 0 && mainCurrentHandler() == &gSavePointHandler) {
+      savePointAt = f;
+      startPointAtSavePoint = gStartPoint;
+      for (int i = 0; i < 120 && savePointView().phase != 2; ++i) pass();
+      ASSERT_EQ(savePointView().phase, 2);
+      for (int i = 0; i < 3 && savePointView().menu != 0; ++i) press(kSdlScancodeRight);
+      press(kSdlScancodeReturn);
+      ASSERT_EQ(savePointView().state, SAVEPOINT_ASK_CONTINUE);
+      if (savePointView().choice != 1) press(kSdlScancodeLeft);
+      press(kSdlScancodeReturn);
+      for (int i = 0; i < 120 && mainCurrentHandler() == &gSavePointHandler; ++i) pass();
+      leftSavePoint = mainCurrentHandler() == &gGameHandler;
+    }
   }
+  ReleaseInputDevices();
+  gPadHeld = gPadPrev = 0;
+  // The save point stands over the level once, half a second (30 frames) in, at start point 30.
+  EXPECT_GE(savePointAt, 25);
+  EXPECT_LE(savePointAt, 40);
+  EXPECT_EQ(startPointAtSavePoint, 30);
+  EXPECT_TRUE(leftSavePoint);
+  EXPECT_EQ(gStartPoint, 30);
   // The marker that ends the mission stands in the far corner: standing still, the hero plays
-  // on, no save point over the level.
+  // on.
   EXPECT_EQ(endedAt, -1);
-  EXPECT_EQ(savePointAt, -1);
   EXPECT_EQ(gMission & 0xFFFFu, 1u);
   EXPECT_EQ(mainCurrentHandler(), &gGameHandler);
   EXPECT_NE(gPlayerLevelObject, nullptr);

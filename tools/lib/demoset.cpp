@@ -792,6 +792,10 @@ DemoBundle demoMission() {
   // Mission 1, entered at its default start point.
   MissionWriter m = tinyMission(29, "demo_room");
   m.missionNumber = 1;
+  // Start point 29 enters the level and, half a second into it, reaches the save point of start
+  // point 30; a game saved there comes back at start point 30, whose script only enters the level.
+  const int32_t enterToSave = m.addScript(ScriptAsm().group(0).imm(0).cmd(60).immf(0.5f).cmd(8).imm(30).cmd(101).ret());
+  m.scripts[1].code = ScriptAsm().imm(29).character(0).script(enterToSave).cmd(27).imm(30).character(0).script(0).cmd(27).ret().words;
   // The hero starts in the middle of the 10 x 10 room, 5 m from each wall, so the game camera
   // behind him has room; one guard stands beside him.
   m.objects[size_t(m.characters[0].object)].position[0] = 5;
