@@ -37,7 +37,7 @@ LEVEL_OBJECT* nearestSoldier(LEVEL_OBJECT* c) {
   const xmathVector p = positionOf(c);
   for (int32_t i = 0; i < gCharacterCount; ++i) {
     LEVEL_OBJECT* o = gCharacterList[i];
-    if (o == c || !isSoldier(o) || o->ai->grabHeld || (o->flags & 0x1000000u)) continue;
+    if (o == c || !isSoldier(o) || o->ai->holding || (o->flags & 0x1000000u)) continue;
     const xmathVector q = positionOf(o);
     const float d = std::sqrt((q.x - p.x) * (q.x - p.x) + (q.y - p.y) * (q.y - p.y) + (q.z - p.z) * (q.z - p.z));
     if (d <= bestDistance) best = o, bestDistance = d;

@@ -230,7 +230,7 @@ T(tDeath2) = {to(&drulmakDeath3, 0, {ended()})};
   const CONTROL_STATE name = {#name, bg, 0, speed, 1.0f, t, N(t), en, up, ex, nullptr, flags};
 #define S0(name, bg, speed, en, up, ex, flags) \
   const CONTROL_STATE name = {#name, bg, 0, speed, 1.0f, nullptr, 0, en, up, ex, nullptr, flags};
-S(drulmakEntranceRoar, 20060, 1.25f, tEntranceRoar, 0, C_drulmakEntranceRoarUpdate, 0, F_LIGHT)
+S(drulmakEntranceRoar, 20060, 1.25f, tEntranceRoar, C_drulmakPoundEnter, C_drulmakEntranceRoarUpdate, 0, F_LIGHT)
 S(drulmakEntrance2, 20600, 1.0f, tEntrance2, 0, 0, 0, F_STUN)
 S(drulmakEntrance3, 20601, 1.0f, tEntrance3, 0, 0, 0, F_STUN)
 S(drulmakEntrance4, 20602, 1.0f, tEntrance4, 0, 0, 0, F_GUARD)
@@ -250,7 +250,7 @@ S(drulmakPoundStart, 20000, 1.0f, tPoundStart, C_drulmakSoundEnter, 0, 0, F_LIGH
 S(drulmakDazed1, 20300, 1.0f, tDazed1, 0, C_miscbossUpdateStunWindow, 0, F_STUN)
 S(drulmakDazed2, 20301, 1.0f, tDazed2, 0, C_miscbossUpdateStunWindow, 0, F_STUN)
 S(drulmakDazed3, 20302, 1.0f, tDazed3, 0, C_miscbossUpdateStunWindow, C_miscbossClearVulnerable, F_GUARD)
-S(drulmakPound, 20060, 1.25f, tPound, 0, C_drulmakPoundUpdate, 0, F_LIGHT)
+S(drulmakPound, 20060, 1.25f, tPound, C_drulmakPoundEnter, C_drulmakPoundUpdate, 0, F_LIGHT)
 S(drulmakAfterPound1, 20600, 1.0f, tAfter1, 0, C_miscbossUpdateStunWindow, 0, F_STUN)
 S(drulmakAfterPound2, 20601, 1.0f, tAfter2, 0, C_miscbossUpdateStunWindow, 0, F_STUN)
 S(drulmakAfterPound3, 20602, 1.0f, tAfter3, 0, C_miscbossUpdateStunWindow, C_miscbossClearVulnerable, F_GUARD)
@@ -326,7 +326,7 @@ int32_t drulmakPreUpdate(LEVEL_OBJECT* c) {
   if (LEVEL_OBJECT* hero = gPlayerLevelObject; placed(hero) && !b.heroPitChecked) {
     const float depth = DRULMAK_FLOOR - hero->floorHeight;
     const float height = DRULMAK_FLOOR - positionOf(hero).y;
-    const bool holds = hero->ai->grabHeld != nullptr;
+    const bool holds = hero->ai->holding != nullptr;
     if (depth > 5.0f && (holds || height >= 1.0f)) {
       b.heroPitChecked = 1;
       if (holds) {
@@ -454,10 +454,6 @@ int32_t drulmakSoundEnter(LEVEL_OBJECT* c, const CONTROL_STATE*) {
 int32_t drulmakPoundUpdate(LEVEL_OBJECT* c, const CONTROL_STATE* s) {
   if (!placed(c)) return 1;
   DRULMAK_BATTLE& b = B();
-  if (c->ai->timeInState < gFrameTime * 0.5f) {
-    gBossServices.sound(c, kRoar);
-    b.poundEffect = 0;
-  }
   if (b.poundEffect || c->ai->timeInState < 1.25f / (s && s->backgroundSpeed > 0 ? s->backgroundSpeed : 1.0f)) return 1;
   b.poundEffect = 1;
   xmathVector feet = positionOf(c);
@@ -473,6 +469,12 @@ int32_t drulmakPoundUpdate(LEVEL_OBJECT* c, const CONTROL_STATE* s) {
   gBossServices.shake(&feet, 2.0f, 5);
   drulmakArenaPound(3.0f);
   if (s == &drulmakPound) openStun(c, &drulmakAfterPound1, 255, 2.0f);
+  return 1;
+}
+int32_t drulmakPoundEnter(LEVEL_OBJECT* c, const CONTROL_STATE*) {
+  // The roar at its position; the pound's effects come once, 1.25 s in.
+  gBossServices.sound(c, kRoar);
+  B().poundEffect = 0;
   return 1;
 }
 int32_t drulmakStunEnter(LEVEL_OBJECT* c, const CONTROL_STATE*) {
@@ -512,7 +514,7 @@ int32_t drulmakReleasedEnter(LEVEL_OBJECT* c, const CONTROL_STATE*) {
 }
 int32_t drulmakReleasedExit(LEVEL_OBJECT* c, const CONTROL_STATE*) {
   if (!placed(c)) return 1;
-  if (LEVEL_OBJECT* hero = gPlayerLevelObject; placed(hero) && hero->ai->grabHeld == c) suppReleaseGrabbed(hero, c);
+  if (LEVEL_OBJECT* hero = gPlayerLevelObject; placed(hero) && hero->ai->holding == c) suppReleaseGrabbed(hero, c);
   c->flags &= ~(0x2000u | 0x400u);
   return 1;
 }
@@ -635,7 +637,7 @@ int32_t drulmakDeathEnter(LEVEL_OBJECT* c, const CONTROL_STATE*) {
 }
 int32_t drulmakDeathEnd(LEVEL_OBJECT* c, const CONTROL_STATE*) {
   if (!placed(c)) return 1;
-  if (LEVEL_OBJECT* hero = gPlayerLevelObject; placed(hero) && hero->ai->grabHeld == c) suppReleaseGrabbed(hero, c);
+  if (LEVEL_OBJECT* hero = gPlayerLevelObject; placed(hero) && hero->ai->holding == c) suppReleaseGrabbed(hero, c);
   c->health = 0;
   miscbossBossDefeated(c);
   return 1;
@@ -717,7 +719,7 @@ int32_t drulmakHeroStateCallback(int32_t step, LEVEL_OBJECT* hero, const CONTROL
     // The release.
     gCameraFocalAngle = 120.0f;
     hero->flags &= ~(0x400u | 0x2000u), c->flags &= ~(0x400u | 0x2000u);
-    if (hero->ai->grabHeld == c) suppReleaseGrabbed(hero, c);
+    if (hero->ai->holding == c) suppReleaseGrabbed(hero, c);
   }
   return 1;
 }

@@ -120,6 +120,7 @@ extern const CONTROL_STATE_DEF gDrulmakChaseDef;
   X(State, drulmakCaughtEnter)            \
   X(State, drulmakCaughtExit)             \
   X(State, drulmakSoundEnter)             \
+  X(State, drulmakPoundEnter)             \
   X(State, drulmakPoundUpdate)            \
   X(State, drulmakStunEnter)              \
   X(State, drulmakHitEnter)               \

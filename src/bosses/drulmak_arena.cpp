@@ -363,6 +363,7 @@ void drulmakArenaDraw() {
     }
     static const float uv[8] = {0, 0, 1, 0, 0, 1, 1, 1};
     xmathVector4 at{z.centre.x, z.centre.y, z.centre.z, 1};
+    if (primsVertexRoom() < 4) return;
     PRIM_BLOCK* b = primsOpen(camera, &at, PRIMORDER_OT);
     if (!b) return;
     primsSetTextureFromVRAMTGA(b, 70);
