@@ -14,6 +14,7 @@
 #include "bosses/drulmak_arena.h"
 #include "camera/gamecam.h"
 #include "collision/objcoll.h"
+#include "collision/room.h"
 #include "collision/objcollneeds.h"
 #include "core/gamestate.h"
 #include "core/inputxb.h"
@@ -726,7 +727,8 @@ int32_t drulmakHeroStateCallback(int32_t step, LEVEL_OBJECT* hero, const CONTROL
 
 // The face-to-face finish's points: the hero in front of the cornered creature in the arena.
 bool drulmakFinalePoints(xmathVector* hero, xmathVector* creature, int32_t* room) {
-  if (!gDrulmak || !gDrulmak->sceneObject) return false;
+  // Both points lie in the arena room; without it built there is nowhere to put them.
+  if (!gDrulmak || !gDrulmak->sceneObject || !roomGet(DRULMAK_ARENA_ROOM)) return false;
   *hero = {14.899f, -97.014f, 208.225f};
   *creature = positionOf(gDrulmak);
   *room = DRULMAK_ARENA_ROOM;

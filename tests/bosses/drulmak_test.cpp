@@ -22,6 +22,8 @@
 #include "core/platform/vyx/plat.h"
 #include "drulmakwriter.h"
 #include "level/missionplace.h"
+#include "level/Executor.h"
+#include "collision/portal.h"
 #include "psys/gobj.h"
 
 namespace {
@@ -47,6 +49,9 @@ class Drulmak : public BossWorld {
     gMissionCounter = 0;
   }
   void TearDown() override {
+    // The level's shutdown: the general objects go with their buffers.
+    gobjKillAll();
+    gobjFlushKilled();
     gStartPoint = 0;
     gBodyTemperature = 0;
     gMissionCounter = 0;
@@ -232,6 +237,14 @@ TEST_F(Drulmak, AHitWhileDazedLeavesItStunnedAndTheHintShowsOnce) {
   EXPECT_LT(creature->health, 10000.0f);
 }
 
+TEST_F(Drulmak, BothDefinitionsPassTheChecker) {
+  char text[4096];
+  for (const CONTROL_STATE_DEF* d : {controlStateDefFor(DRULMAK_TYPE), controlStateDefFor(DRULMAK_CHASE_TYPE)}) {
+    ASSERT_NE(d, nullptr);
+    EXPECT_EQ(controlStateCheckDefinition(d, text, sizeof text), 0) << text;
+  }
+}
+
 // ---- the arena ----
 TEST_F(Drulmak, APoundDropsGroupsOneTwoAndFourButNotThreeBeforePhaseTwo) {
   toollib::DrulmakCavernSpec spec;
@@ -300,7 +313,7 @@ TEST_F(Drulmak, AGroupOfMoreThanTenKeepsTen) {
   EXPECT_NE(std::string(gDebugText).find("Too many members"), std::string::npos) << gDebugText;
   EXPECT_EQ(drulmakArena()->groups[0].count, 10);
   ASSERT_TRUE(until("drulmakEntrance2", 400));
-  EXPECT_EQ(drulmakArena()->standing, 28);
+  EXPECT_EQ(drulmakArena()->standing, 22) << "ten, six and six";
 }
 
 // ---- the zones ----
@@ -328,8 +341,9 @@ TEST_F(Zones, CleansingCountsOnlyNearItsPointAndFiresAgainOnReturn) {
     mark.typeIndex = -1;
     const int32_t p = m.addCharacter("cleansing point", m.addCharacterType("stalag", mark), 16, 0, 0, 1);
     // Row 123: the point, its room and the duration in seconds.
-    m.addScript(toollib::ScriptAsm().character(p).imm(1).imm(2).cmd(123).ret(), 1);
+    m.addScript(toollib::ScriptAsm().character(p).imm(1).imm(2).cmd(123).ret());
   });
+  ASSERT_NE(scriptStart(&gScriptExecutor, 0, 0, nullptr, 1, 0), nullptr);
   frames(2);
   ASSERT_FLOAT_EQ(gZones[0].duration, 2.0f);
   pinHero(16.5f, 1.0f);  // 1.1 from the point
@@ -362,14 +376,19 @@ TEST_F(Zones, TheTemperatureTextsShowOnlyInsideTheirRanges) {
   frames(60);
   EXPECT_FLOAT_EQ(gBodyTemperature, 0.0f);
   // In a cold room whose portals are all marked it lowers at the full rate until 95.
-  roomGet(1)->flags |= 0x40;
-  for (int i = 0; i < 60 * 14; ++i) {
+  ROOM* cold = roomGet(1);
+  cold->flags |= 0x40;
+  for (int32_t i = 0; i < cold->portalCount; ++i)
+    if (cold->portals[i]) cold->portals[i]->flags |= 0x100;
+  for (int i = 0; i < 60 * 15; ++i) {
     frames(1);
     if (gBodyTemperature < 95.0f) ASSERT_EQ(gZoneTemperatureText, 245) << gBodyTemperature;
     else ASSERT_EQ(gZoneTemperatureText, 0) << gBodyTemperature;
   }
   EXPECT_GE(gBodyTemperature, 95.0f);
-  roomGet(1)->flags &= ~0x40;
+  cold->flags &= ~0x40;
+  for (int32_t i = 0; i < cold->portalCount; ++i)
+    if (cold->portals[i]) cold->portals[i]->flags &= ~0x100u;
 }
 
 TEST_F(Zones, ACooledHeroPassesTheScannerUnseen) {
