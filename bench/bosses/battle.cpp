@@ -210,16 +210,11 @@ struct Cavern {
   LEVEL_OBJECT* creature = nullptr;
   std::vector<ICE_STALACTITE> records = std::vector<ICE_STALACTITE>(kStalactites);
   Cavern() {
-    setenv("SDL_VIDEODRIVER", "offscreen", 0);
-    setenv("SDL_AUDIODRIVER", "dummy", 0);
-    setenv("ALSOFT_DRIVERS", "null", 0);
-    host_set_clock(clock60);
+    // The corridor's world comes first (the window, the rooms' table, the hero standing in its
+    // far room); its rats are taken back before the cavern's room and mission join it.
+    World& corridor = world();
+    corridor.dropRats();
     mainResetHandlers();
-    gameInstallHooks();
-    worldInit();
-    collisionInitWitnesses();
-    pc_create_window(nullptr);
-    roomInit();
     gobjInit();
     zoneReset();
     toollib::RoomModelSpec spec;
