@@ -209,6 +209,7 @@ struct Cavern {
   MAIN_HANDLER handler{};
   LEVEL_OBJECT* creature = nullptr;
   std::vector<ICE_STALACTITE> records = std::vector<ICE_STALACTITE>(kStalactites);
+  std::unique_ptr<MISSION_ROOT> retired;
   Cavern() {
     // The corridor's world comes first (the window, the rooms' table, the hero standing in its
     // far room); its rats are taken back before the cavern's room and mission join it.
@@ -252,14 +253,16 @@ struct Cavern {
     toollib::drulmakCavern(mw, cavern);
     const std::vector<uint8_t> file = mw.file();
     const char* why = nullptr;
+    // The corridor's hero still reads his type from the corridor's mission: it is kept.
+    retired = std::move(gMissionRootOwner);
     gMissionRootOwner = missionReadStream(file.data(), file.size(), &why);
     gMissionRoot = gMissionRootOwner.get();
     gRoomLevelData = gMissionRoot;
-    executorAlloc(&gScriptExecutor);
     executorReset(&gScriptExecutor);
     gMissionScene = &scene;
     gMissionRoot->data[missionRecord(gMissionRoot, MT_LEVELGROUP, 0) + 8] = 1;
     scene.next = gSceneList;
+    gSceneList->prev = &scene;
     gSceneList = &scene;
     gGameScene = &scene;
     gMissionFrameCount = 1;
