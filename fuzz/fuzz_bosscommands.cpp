@@ -2,7 +2,8 @@
 // {row, mode, operand kind, index}, each one row of a script of a mission of our writer that
 // holds the hero, two rats (one never made), routes of four, one and no points and placed
 // objects. The script runs through the real command handlers, and 30 frames of the rats'
-// control-state updates follow each row. The rows are the boss subsystem's: 243 (the rat) now.
+// control-state updates follow each row. The rows are the boss subsystem's: 243 (the rat) and 123
+// (the cleansing point).
 // A crash, a read outside the block, a hang or a failed check is a finding: a row naming the
 // wrong thing is logged and the game goes on.
 #include <cstddef>
@@ -29,7 +30,7 @@
 
 namespace {
 [[noreturn]] void unlisted(const char*) { std::abort(); }
-constexpr uint32_t kRows[] = {243, 232, 233, 234, 235, 240, 241, 265};
+constexpr uint32_t kRows[] = {243, 232, 233, 234, 235, 240, 241, 265, 123};
 
 toollib::MissionWriter world() {
   toollib::MissionWriter m = toollib::tinyMission(0, "room0");

@@ -17,6 +17,12 @@
 #include "bosses/rat.h"
 #include "bosses/bosses.h"
 #include "bosses/vorsaad.h"
+#include "bosses/drulmak.h"
+#include "bosses/drulmak_arena.h"
+#include "collision/objcoll.h"
+#include "drulmakwriter.h"
+#include "psys/gobj.h"
+#include "psys/screenfx.h"
 #include "collision/collide.h"
 #include "collision/room.h"
 #include "collision/roommodel.h"
@@ -219,7 +225,137 @@ void BM_NoVorsaadFrames(benchmark::State& state) {
 }
 BENCHMARK(BM_VorsaadFrames)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_NoVorsaadFrames)->Iterations(1)->Unit(benchmark::kMillisecond);
+// ---- the creature battle: ten thousand frames with 42 stalactites standing in the cavern ----
+// The cavern is room 20 of its own mission; the creature stands at the arena's start point, its
+// battle begun, and every frame its pre-update tests its body against the 42 stalactites (kind
+// 36, set out of its reach so that all of them stand through the run); beside it the same frames
+// with the creature destroyed.
+constexpr int kStalactites = 42;
+struct Cavern {
+  SCENE scene;
+  std::deque<std::string> roomNames;
+  std::deque<MODEL> roomModels;
+  toollib::OwnedModel hero{toollib::heroModelSpec("harek.mdl")};
+  toollib::OwnedModel creatureModel{toollib::drulmakModelSpec("drulmak.mdl")};
+  toollib::OwnedModel spike{toollib::crateModelSpec("spike_large", {-0.3f, 0, -0.3f}, {0.3f, 2.0f, 0.3f})};
+  MAIN_HANDLER handler{};
+  LEVEL_OBJECT* creature = nullptr;
+  std::vector<ICE_STALACTITE> records = std::vector<ICE_STALACTITE>(kStalactites);
+  std::unique_ptr<MISSION_ROOT> retired;
+  Cavern() {
+    // The corridor's world comes first (the window, the rooms' table, the hero standing in its
+    // far room); its rats are taken back before the cavern's room and mission join it.
+    World& corridor = world();
+    corridor.dropRats();
+    mainResetHandlers();
+    gobjInit();
+    zoneReset();
+    toollib::RoomModelSpec spec;
+    spec.meshMin = {0, -1, -10};
+    spec.meshMax = {30, 8, 10};
+    toollib::NaviFloorPlan plan;
+    plan.rows.assign(20, std::string(30, '.'));
+    plan.x0 = 0.0f;
+    plan.z0 = -10.0f;
+    spec.navi = toollib::naviFromFloorPlan(plan);
+    roomNames.push_back("cavern");
+    roomModels.emplace_back();
+    MODEL& m = roomModels.back();
+    m.name = roomNames.back().c_str();
+    World::list(&m);
+    const std::vector<uint8_t> bytes = toollib::roomModelBytes(spec);
+    roomModelAttach(&m, bytes.data(), bytes.size());
+    roomCreate(&scene, m.name, 0, DRULMAK_ARENA_ROOM);
+    for (const toollib::AnimSpec& a : toollib::heroAnimSpecs()) hero.add(a);
+    for (const toollib::AnimSpec& a : toollib::drulmakAnimSpecs()) creatureModel.add(a);
+    World::list(&hero.model);
+    World::list(&creatureModel.model);
+    World::list(&spike.model);
+    toollib::MissionWriter mw;
+    mw.groups.push_back({"cavern", -1});
+    for (int i = 0; i < DRULMAK_ARENA_ROOM; ++i) mw.rooms.push_back({"unbuilt" + std::to_string(i), 0});
+    mw.rooms.push_back({"cavern", 0});
+    toollib::CharTypeSpec heroType;
+    heroType.typeFlags = 1;
+    heroType.typeIndex = -1;
+    mw.addCharacter("hero", mw.addCharacterType("harek", heroType), 25, 0, 8, DRULMAK_ARENA_ROOM);
+    toollib::DrulmakCavernSpec cavern;
+    cavern.room = DRULMAK_ARENA_ROOM;
+    cavern.x = 5, cavern.z = 0;
+    toollib::drulmakCavern(mw, cavern);
+    const std::vector<uint8_t> file = mw.file();
+    const char* why = nullptr;
+    // The corridor's hero still reads his type from the corridor's mission: it is kept.
+    retired = std::move(gMissionRootOwner);
+    gMissionRootOwner = missionReadStream(file.data(), file.size(), &why);
+    gMissionRoot = gMissionRootOwner.get();
+    gRoomLevelData = gMissionRoot;
+    executorReset(&gScriptExecutor);
+    gMissionScene = &scene;
+    gMissionRoot->data[missionRecord(gMissionRoot, MT_LEVELGROUP, 0) + 8] = 1;
+    scene.next = gSceneList;
+    gSceneList->prev = &scene;
+    gSceneList = &scene;
+    gGameScene = &scene;
+    gMissionFrameCount = 1;
+    gMission1HintsEnabled = 0;
+    gStartPoint = DRULMAK_START_POINT;
+    if (LEVEL_OBJECT* h = Mission_CreateCharacter(&scene, World::record(MT_CHARACTER, 0), 1, nullptr))
+      h->ai->currentState = &kStill;
+    creature = aiCreateCharacter(World::record(MT_CHARACTER, 1), -1, nullptr, nullptr);
+    gDrulmakBattleStarted = 1;
+    // The stalactites stand in three rows along the far wall, stuck in the floor.
+    for (int i = 0; i < kStalactites; ++i) {
+      xmathMatrix at;
+      xmathIdentityMatrix(&at);
+      at.m[12] = 12.0f + 0.4f * float(i % 14), at.m[13] = 0, at.m[14] = -8.0f + 0.6f * float(i / 14);
+      LEVEL_OBJECT* s = levelObjectCreate(&scene, &spike.model, &at, 0, DRULMAK_ARENA_ROOM, 0);
+      if (!s) continue;
+      s->kind = STALACTITE_KIND;
+      records[size_t(i)].state = STALACTITE_FALLEN;
+      s->kindData = &records[size_t(i)];
+      s->withoutCollision = 0;
+    }
+    handler = gGameHandler;
+    handler.enter = nullptr;
+    handler.leave = nullptr;
+    mainPushHandler(&handler);
+    frames(2);
+  }
+  void frames(int n) {
+    for (int i = 0; i < n; ++i) {
+      gNow += 16'666'667;
+      mainRunPass();
+    }
+    pending::clear();
+  }
+  void dropCreature() {
+    if (!creature) return;
+    levelObjectDestroy(creature);
+    creature = nullptr;
+    frames(2);
+  }
+};
+Cavern& cavern() {
+  static Cavern c;
+  return c;
+}
+void BM_DrulmakStalactiteFrames(benchmark::State& state) {
+  Cavern& c = cavern();
+  for (auto _ : state) c.frames(kFrames);
+  int32_t standing = 0;
+  for (LEVEL_OBJECT* o = gLevelObjectList; o; o = o->next) standing += o->kind == STALACTITE_KIND && !(o->flags & LOBJ_OUT_OF_PLAY);
+  state.counters["stalactites"] = double(standing);
+}
+void BM_DrulmakAbsentFrames(benchmark::State& state) {
+  Cavern& c = cavern();
+  c.dropCreature();
+  for (auto _ : state) c.frames(kFrames);
+}
+BENCHMARK(BM_DrulmakStalactiteFrames)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DrulmakAbsentFrames)->Iterations(1)->Unit(benchmark::kMillisecond);
 }  // namespace
 
 RATIO_BENCH_MAIN(reporter.printRatio("rats_10000_frames", "BM_RatsFrames", "BM_NoRatsFrames"),
-                 reporter.printRatio("vorsaad_battle", "BM_VorsaadFrames", "BM_NoVorsaadFrames"))
+                 reporter.printRatio("vorsaad_battle", "BM_VorsaadFrames", "BM_NoVorsaadFrames"),
+                 reporter.printRatio("drulmak_stalactites", "BM_DrulmakStalactiteFrames", "BM_DrulmakAbsentFrames"))

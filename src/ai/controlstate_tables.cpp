@@ -18,6 +18,7 @@
 #include "bosses/miscboss.h"
 #include "bosses/rat.h"
 #include "bosses/vorsaad.h"
+#include "bosses/drulmak.h"
 
 // Entry 0 is "none", then the universal states' callbacks in the order of their index names.
 // The character Parts add theirs here as they land.
@@ -36,6 +37,7 @@ const CS_CALLBACK gControlStateCallbacks[] = {
     MISCBOSS_CALLBACKS(CS_TABLE_ENTRY)
     RAT_CALLBACKS(CS_TABLE_ENTRY)
     VORSAAD_CALLBACKS(CS_TABLE_ENTRY)
+    DRULMAK_CALLBACKS(CS_TABLE_ENTRY)
 };
 #undef CS_TABLE_ENTRY
 const size_t gControlStateCallbackCount = sizeof(gControlStateCallbacks) / sizeof(gControlStateCallbacks[0]);
@@ -73,8 +75,8 @@ const char* controlStateLandingDust(uint32_t surface) {
 const CONTROL_STATE_DEF* const gControlStateDefs[CS_DEF_COUNT] = {
     &gSoldierDefs[0], &gSoldierDefs[1], &gSoldierDefs[2], &gSecurityDefs[0], nullptr, &gSecurityDefs[1], &gSecurityDefs[2], nullptr,
     nullptr, &gSoldierDefE, &gSoldierDefs[3], nullptr, nullptr, nullptr, nullptr, nullptr,
-    &gSoldierDefs[4], nullptr, nullptr, nullptr, &gVorsaadDef, &gSoldierDefs[5], nullptr, nullptr,
-    nullptr, nullptr, &gSoldierDefs[6], nullptr, nullptr, &gRatDef, nullptr, nullptr,
+    &gSoldierDefs[4], nullptr, &gDrulmakDef, nullptr, &gVorsaadDef, &gSoldierDefs[5], nullptr, nullptr,
+    nullptr, nullptr, &gSoldierDefs[6], nullptr, nullptr, &gRatDef, &gDrulmakChaseDef, nullptr,
 };
 CONTROL_STATE_DEF gControlStateDefOverlay[CS_DEF_COUNT];
 

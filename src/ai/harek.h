@@ -54,6 +54,8 @@ void harekDestroy(LEVEL_OBJECT* hero);
 void harekGrabEvent(LEVEL_OBJECT* hero, LEVEL_OBJECT* other, int32_t event);
 int32_t harekCharacterGrabEvent(LEVEL_OBJECT* character, LEVEL_OBJECT* other, int32_t event);
 void harekDeath(LEVEL_OBJECT* hero, LEVEL_OBJECT* killer);
+// The hero falls to his death in a pit (his pit-death state).
+void harekEnterPitDeath(LEVEL_OBJECT* hero);
 void harekAttackWarning(LEVEL_OBJECT* hero, LEVEL_OBJECT* attacker, int32_t attackId, uint32_t height);
 
 // Accessors.

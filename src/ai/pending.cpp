@@ -195,3 +195,6 @@ void aiHangCarriedObject(LEVEL_OBJECT*, LEVEL_OBJECT*) { pending::recordf("aiHan
 void strikesDropDogTags(LEVEL_OBJECT* boss, float height, int32_t count) {
   pending::recordf("strikesDropDogTags %s %.2f %d", boss ? "object" : "none", double(height), int(count));
 }
+
+// placeholder until the hero's pit death lands: it is recorded
+void harekEnterPitDeath(LEVEL_OBJECT*) { PENDING_CALL(); }

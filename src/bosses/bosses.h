@@ -11,6 +11,8 @@ extern LEVEL_OBJECT* gVorsaad;   // the caped boss; cleared by the game-state re
 void drulmakHudStep();
 void drulmakArenaDraw();
 void drulmakArenaDraw2();
+// The zones' update, once a game frame.
+void zoneUpdate();
 void miscMissionObjectsDraw();
 void gunshipDrawTargetMarker();
 // Whether the view is in one of the void arena's two mounted-gun modes.

@@ -5,10 +5,6 @@
 
 // placeholder until the bosses and the mission set pieces land
 #include "bosses/bosses.h"
-uint32_t gDrulmakActive = 0;
-void drulmakHudStep() { PENDING_CALL(); }
-void drulmakArenaDraw() { PENDING_CALL(); }
-void drulmakArenaDraw2() { PENDING_CALL(); }
 void miscMissionObjectsDraw() { PENDING_CALL(); }
 void gunshipDrawTargetMarker() { PENDING_CALL(); }
 
@@ -69,11 +65,6 @@ void miscObjectRegisterBox(void* box) {
 
 // --- called by the HUD ---
 #include "bosses/bosses.h"
-// placeholder until the Drulmak battle lands: an empty bar
-float drulmakHudBarValue() {
-  PENDING_CALL();
-  return 0.0f;
-}
 void missionViewDrawOverlay() { PENDING_CALL(); }
 // placeholder until the rig gun lands: none
 RIG_GUN_HUD* rigGunHud() {
@@ -87,16 +78,11 @@ void mission8GaugeCounter(float* count, float* target) {
   *count = 0.0f;
   *target = 0.0f;
 }
-// --- called by the melee hit test ---
-#include "ai/meleeneeds.h"
-// placeholder until the Drulmak battle lands: no creature
-LEVEL_OBJECT* gDrulmak = nullptr;
 
 // --- called by level-group unloading (level/loadneeds.h) ---
 #include "level/loadneeds.h"
-// placeholder until the misc mission objects and the creature arena land
+// placeholder until the misc mission objects land
 void miscAiStopCoolants(LEVEL_GROUP*) { PENDING_CALL(); }
-void arenaRemoveGroupPieces(LEVEL_GROUP*) { PENDING_CALL(); }
 
 // --- called by the damage routine on the hero's death ---
 // placeholder until the mounted gun and the turret set pieces land
@@ -117,7 +103,6 @@ bool bossKelvamorrInSelfLoop(LEVEL_OBJECT*) {
 // placeholders until the set pieces that placed items create land
 #include "level/placeneeds.h"
 void rigGunTurretCreate(ROOM*, const void*, const char*) { PENDING_CALL(); }
-void arenaRegisterPiece(ROOM*, const void*, const void*, uint32_t) { PENDING_CALL(); }
 void rigHeliCreate(ROOM*, const void*) { PENDING_CALL(); }
 void rigKeepItem(ROOM*, const void*) { PENDING_CALL(); }
 void rigSetPieceCreate(ROOM*, const void*, const char*, int32_t) { PENDING_CALL(); }
@@ -160,7 +145,6 @@ void miscObjectSetUp(LEVEL_OBJECT* v0, int32_t v1, int32_t v2, int32_t v3, int32
 void miscObjectSwitch(LEVEL_OBJECT* v0, int32_t v1) { pending::recordf("miscObjectSwitch %s %d", v0 ? "object" : "none", int(v1)); }
 void heliOrder(const void* v0, int32_t v1, LEVEL_OBJECT* v2, int32_t v3, float v4) { pending::recordf("heliOrder %s %d %s %d %.2f", v0 ? "record" : "none", int(v1), v2 ? "object" : "none", int(v3), double(v4)); }
 void arenaCreatePost(const void* v0, int32_t v1, int32_t v2, int32_t v3, int32_t v4, int32_t v5, int32_t v6, int32_t v7) { pending::recordf("arenaCreatePost %s %d %d %d %d %d %d %d", v0 ? "record" : "none", int(v1), int(v2), int(v3), int(v4), int(v5), int(v6), int(v7)); }
-void arenaSetPoint(const xmathVector* v0, int32_t v1, int32_t v2) { pending::recordf("arenaSetPoint %s %d %d", v0 ? "point" : "none", int(v1), int(v2)); }
 int32_t coolantCreate(const xmathVector* v0, int32_t v1, int32_t v2) {
   pending::recordf("coolantCreate %s %d %d", v0 ? "point" : "none", int(v1), int(v2));
   return 0;
@@ -251,13 +235,12 @@ int32_t gVoidArenaGasGrenadesInFlight = 0;
 
 // --- called by the falling-object and stalactite rules (collision/objcollneeds.h) ---
 #include "collision/objcollneeds.h"
-// placeholders until the creature's arena lands: no charge states, no broken models
-CONTROL_STATE* drulmakChargeState(int32_t) {
-  PENDING_CALL();
-  return nullptr;
-}
-MODEL* drulmakBrokenStalactiteModel(int32_t) {
-  PENDING_CALL();
+// placeholders until the mission objects' stalactites land: no models are loaded, no stalactite
+// is made (the call is recorded with its kind)
+#include "bosses/drulmak_arena.h"
+void stalactiteLoadModels() { PENDING_CALL(); }
+LEVEL_OBJECT* stalactiteCreate(int32_t, const xmathVector*, const xmathVector*, float, DRULMAK_STALAG_MEMBER*, int32_t kind) {
+  pending::recordf("stalactiteCreate %d", int(kind));
   return nullptr;
 }
 // --- called by the hero's set-piece states (ai/harekseqneeds.h) ---
@@ -266,12 +249,15 @@ MODEL* drulmakBrokenStalactiteModel(int32_t) {
 #include "bosses/vorsaad.h"
 // placeholders until the bosses and set pieces land: each module's callback in a hero state is
 // recorded and goes on; no module offers a state to grab into, none is ready, nothing carries him
+#include "bosses/drulmak.h"
 int32_t bossHeroStateCallback(int32_t module, int32_t step, LEVEL_OBJECT* hero, const CONTROL_STATE* state) {
   if (module == HAREK_SEQ_VORSAAD) return vorsaadHeroStateCallback(step, hero, state);
+  if (module == HAREK_SEQ_DRULMAK) return drulmakHeroStateCallback(step, hero, state);
   pending::recordf("bossHeroStateCallback %d %d %s", int(module), int(step), state ? state->name : "none");
   return 1;
 }
 const CONTROL_STATE* bossHeroGrabState(int32_t module, int32_t which) {
+  if (module == HAREK_SEQ_DRULMAK) return drulmakHeroGrabState(which);
   pending::recordf("bossHeroGrabState %d %d", int(module), int(which));
   return nullptr;
 }
@@ -279,9 +265,6 @@ int32_t vessalinthHeroReady() {
   PENDING_CALL();
   return 0;
 }
-bool drulmakFinalePoints(xmathVector*, xmathVector*, int32_t*) {
-  PENDING_CALL();
-  return false;
 }
 // the hold's escape comes after 10 s without the button
 float drulmakEscapeLimit() {

@@ -314,6 +314,7 @@ void gameUpdate() {
   inputClearRumble();
   controlStateFrameReset();
   if (gDrulmakActive) drulmakHudStep();
+  zoneUpdate();
   pickupHeroActivate(0);
   mineUpdateAll();
   gameWorldUpdate();

@@ -493,6 +493,7 @@ int32_t Mission_Start(SCENE* scene, const char* name, int32_t fullLoad) {
   mineInit();
   volumeInit();
   gobjInit();
+  zoneReset();
   electricGridInit();
   MISSION_ROOT* r = gMissionRoot;
   if (fullLoad || !r) {

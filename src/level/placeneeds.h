@@ -23,3 +23,5 @@ void miscSceneObjectCreate(ROOM* room, const void* item, const char* model);
 // watched placed objects.
 void placedObjectInitKind(LEVEL_OBJECT* object);
 void stateAiWatchPlacedObject(LEVEL_OBJECT* object);
+// The set pieces' zone slots are emptied at mission start.
+void zoneReset();

@@ -234,8 +234,7 @@ TEST_F(Flow, PreUpdateRunsTheDirectorCameraOnlyWhileItHasTheView) {
 TEST_F(Flow, DrawRunsItsStepsInOrderAndNothingBeforeTheNextMission) {
   gameDraw();
   Names calls = pending::calls();
-  EXPECT_TRUE(exactSteps(calls, {"drulmakArenaDraw", "drulmakArenaDraw2",
-                                 "miscMissionObjectsDraw",
+  EXPECT_TRUE(exactSteps(calls, {"miscMissionObjectsDraw",
                                  "rewardMessagesDraw", "harekDrawEffects",
                                  "roomDrawPlayerRoomDebug",
                                  "gunshipDrawTargetMarker"}));

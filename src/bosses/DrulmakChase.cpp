@@ -1,0 +1,156 @@
+// The creature of the chase (character type 30): it idles, finds soldiers to take, and the
+// mission scripts pick its roar and its grabs; and the four soldier grabs of the battle creature.
+#include <cmath>
+
+#include "ai/SUPP.h"
+#include "ai/ai.h"
+#include "ai/harek.h"
+#include "ai/harekneeds.h"
+#include "ai/statehooks.h"
+#include "ai/unistate.h"
+#include "bosses/bossservices.h"
+#include "bosses/drulmak.h"
+#include "core/gamestate.h"
+#include "level/levelobj.h"
+#include "render/object.h"
+
+int32_t gDrulmakChaseSoldiers = 0;
+
+namespace {
+constexpr uint32_t cb(uint16_t i) { return csCond(CSCOND_CALLBACK, i); }
+constexpr uint32_t ended() { return csCond(CSCOND_BACKGROUND_ANIM_ENDED, 0); }
+constexpr uint32_t after(float s) { return csCond(CSCOND_TIME_IN_STATE_ABOVE, uint32_t(s * 1024.0f)); }
+bool placed(const LEVEL_OBJECT* o) { return o && o->ai && o->sceneObject; }
+xmathVector positionOf(const LEVEL_OBJECT* o) {
+  const float* m = o->sceneObject->placement[gMatrixBuffer & 1].m;
+  return {m[12], m[13], m[14]};
+}
+bool isSoldier(const LEVEL_OBJECT* o) {
+  if (!placed(o) || o == gPlayerLevelObject || o->health <= 0) return false;
+  const int32_t t = miscbossTypeOf(o);
+  return t == 0 || t == 1 || t == 2 || t == 9 || t == 10 || t == 16 || t == 21 || t == 26;
+}
+// The nearest soldier within 3.5 that holds nobody and is not flagged 0x1000000.
+LEVEL_OBJECT* nearestSoldier(LEVEL_OBJECT* c) {
+  LEVEL_OBJECT* best = nullptr;
+  float bestDistance = 3.5f;
+  const xmathVector p = positionOf(c);
+  for (int32_t i = 0; i < gCharacterCount; ++i) {
+    LEVEL_OBJECT* o = gCharacterList[i];
+    if (o == c || !isSoldier(o) || o->ai->holding || (o->flags & 0x1000000u)) continue;
+    const xmathVector q = positionOf(o);
+    const float d = std::sqrt((q.x - p.x) * (q.x - p.x) + (q.y - p.y) * (q.y - p.y) + (q.z - p.z) * (q.z - p.z));
+    if (d <= bestDistance) best = o, bestDistance = d;
+  }
+  return best;
+}
+}  // namespace
+
+extern const CONTROL_STATE drulmakChaseIdle;
+const CONTROL_TRANSITION tChaseIdle[] = {
+    {&drulmakChaseIdle, CS_TARGET_STATE, 0, 0, {ended(), cb(C_drulmakChaseFindSoldier)}},
+};
+const CONTROL_TRANSITION tChaseBack[] = {{&drulmakChaseIdle, CS_TARGET_STATE, 0, CST_BLEND_01, {ended()}}};
+const CONTROL_TRANSITION tChaseGrab[] = {{&drulmakChaseGrabSoldier2, CS_TARGET_STATE, 0, 0, {after(1.1f)}}};
+const CONTROL_STATE drulmakChaseIdle = {"drulmakChaseIdle", 100, 0, 1.0f, 1.0f, tChaseIdle, 1, 0, 0, 0, nullptr, 0};
+const CONTROL_STATE drulmakChaseRoarState = {"drulmakChaseRoarState", 20000, 0, 1.0f, 1.0f, tChaseBack, 1,
+                                             C_drulmakChaseRoarEnter, 0, C_drulmakChaseRoarExit, nullptr, csBit(0)};
+const CONTROL_STATE drulmakChaseGrabHero = {"drulmakChaseGrabHero", 20021, 0, 1.0f, 1.0f, tChaseBack, 1,
+                                            C_drulmakChaseGrabHeroEnter, 0, 0, nullptr, csBit(0)};
+const CONTROL_STATE drulmakChaseGrabSoldier = {"drulmakChaseGrabSoldier", 20021, 0, 1.0f, 1.0f, tChaseGrab, 1,
+                                               C_drulmakChaseGrabSoldierEnter, 0, 0, nullptr, csBit(0)};
+const CONTROL_STATE drulmakChaseGrabSoldier2 = {"drulmakChaseGrabSoldier2", 20022, 0, 1.0f, 1.0f, tChaseBack, 1,
+                                                C_drulmakChaseGrabSoldier2Enter, 0, 0, nullptr, csBit(0)};
+const CONTROL_STATE_DEF gDrulmakChaseDef = [] {
+  CONTROL_STATE_DEF d{"drulmakChase", &drulmakChaseIdle, 1.0f, 0, ~uint64_t(0), C_drulmakChaseInit,
+                      C_drulmakChasePreUpdate, 0, 0, nullptr, nullptr, nullptr};
+  d.hit = C_drulmakChaseHit;
+  return d;
+}();
+
+// The battle creature's soldier grabs: each holds its target soldier in the soldier's grabbed
+// state on the hold bone and lets go when its animation ends.
+const CONTROL_TRANSITION tGrabBack[] = {{&drulmakIdle, CS_TARGET_STATE, 0, CST_BLEND_01, {ended()}}};
+const CONTROL_STATE drulmakGrabSoldierA = {"drulmakGrabSoldierA", 20020, 0, 1.0f, 1.0f, tGrabBack, 1,
+                                           C_drulmakGrabSoldierEnter, 0, C_stateAiReleaseGrabbed, nullptr, csBit(0)};
+const CONTROL_STATE drulmakGrabSoldierB = {"drulmakGrabSoldierB", 20030, 0, 1.0f, 1.0f, tGrabBack, 1,
+                                           C_drulmakGrabSoldierNearEnter, 0, C_stateAiReleaseGrabbed, nullptr, csBit(0)};
+const CONTROL_STATE drulmakGrabSoldierC = {"drulmakGrabSoldierC", 20040, 0, 1.0f, 1.0f, tGrabBack, 1,
+                                           C_drulmakGrabSoldierEnter, 0, C_stateAiReleaseGrabbed, nullptr, csBit(0)};
+const CONTROL_STATE drulmakGrabSoldierD = {"drulmakGrabSoldierD", 10220, 0, 1.0f, 1.0f, tGrabBack, 1,
+                                           C_drulmakGrabSoldierEnter, 0, C_stateAiReleaseGrabbed, nullptr, csBit(0)};
+
+namespace {
+void holdTarget(LEVEL_OBJECT* c) {
+  LEVEL_OBJECT* soldier = c->ai->target;
+  if (!isSoldier(soldier)) return;
+  suppGrabCharacter(c, soldier, &uniHeld, DRULMAK_BONE_HOLD, 0);
+}
+}  // namespace
+int32_t drulmakGrabSoldierEnter(LEVEL_OBJECT* c, const CONTROL_STATE*) {
+  if (placed(c)) holdTarget(c);
+  return 1;
+}
+int32_t drulmakGrabSoldierNearEnter(LEVEL_OBJECT* c, const CONTROL_STATE*) {
+  LEVEL_OBJECT* hero = gPlayerLevelObject;
+  if (!placed(c) || !placed(hero)) return 1;
+  const xmathVector a = positionOf(c), b = positionOf(hero);
+  if (std::sqrt((a.x - b.x) * (a.x - b.x) + (a.z - b.z) * (a.z - b.z)) <= 5.0f) holdTarget(c);
+  return 1;
+}
+
+void drulmakChaseInit(LEVEL_OBJECT* c) {
+  if (!c) return;
+  c->stateFlags |= BOSS_FLAG;
+  c->flags |= 4u;
+  if (c->sceneObject) c->sceneObject->flags |= 0x80000000u;
+  gDrulmakChaseSoldiers = 0;
+}
+int32_t drulmakChasePreUpdate(LEVEL_OBJECT* c) {
+  if (!placed(c)) return 1;
+  stateAiUpdateFallState(c);
+  return 1;
+}
+int32_t drulmakChaseHit(LEVEL_OBJECT* c, LEVEL_OBJECT*, int16_t, uint32_t) {
+  if (!placed(c)) return 0;
+  const uint64_t f = c->ai->currentState ? c->ai->currentState->stateFlags : 0;
+  if (!(f & csBit(0))) gBossServices.trigger(c, 43);
+  return 0;
+}
+int32_t drulmakChaseFindSoldier(LEVEL_OBJECT* c, const CONTROL_TRANSITION*) {
+  if (!placed(c)) return 0;
+  LEVEL_OBJECT* soldier = nearestSoldier(c);
+  if (!soldier) return 0;
+  c->ai->target = soldier;
+  gBossServices.trigger(c, 42);
+  ++gDrulmakChaseSoldiers;
+  return 1;
+}
+int32_t drulmakChaseRoarEnter(LEVEL_OBJECT* c, const CONTROL_STATE*) {
+  gBossServices.sound(c, "drulmchaseroar");
+  return 1;
+}
+int32_t drulmakChaseRoarExit(LEVEL_OBJECT* c, const CONTROL_STATE*) {
+  gBossServices.trigger(c, 42);
+  return 1;
+}
+int32_t drulmakChaseGrabHeroEnter(LEVEL_OBJECT* c, const CONTROL_STATE*) {
+  LEVEL_OBJECT* hero = gPlayerLevelObject;
+  if (placed(c) && placed(hero)) suppGrabCharacter(c, hero, &harekDrulmakChaseSeq8501, DRULMAK_BONE_HOLD, 0);
+  return 1;
+}
+int32_t drulmakChaseGrabSoldierEnter(LEVEL_OBJECT* c, const CONTROL_STATE*) {
+  gBossServices.sound(c, "drulmchasegrab");
+  if (placed(c)) holdTarget(c);
+  return 1;
+}
+int32_t drulmakChaseGrabSoldier2Enter(LEVEL_OBJECT* c, const CONTROL_STATE*) {
+  gBossServices.sound(c, "drulmchasegrab2");
+  return 1;
+}
+
+void drulmakChaseRoar(LEVEL_OBJECT* c) {
+  if (!c || miscbossTypeOf(c) != DRULMAK_CHASE_TYPE) return;
+  gBossServices.sound(c, "drulmchaseroar50");
+  gBossServices.sound(c, "drulmchaseroar15");
+}

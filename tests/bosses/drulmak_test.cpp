@@ -1,0 +1,409 @@
+// The creature battle in the boss world: the creature of character type 18 made at the arena's
+// start point, its entrance, its charge and its stun windows, the tail swing and the throw, the
+// floor of its health and the face-to-face finish; the arena's stalactite drops and the groups'
+// bad input; the zones. The hero's own strike (the button that takes the strike state the
+// creature's definition offers) and the pit room are not part of the world: the tests start the
+// hero's offered state as his strike would, and the pit room's fall is left to the game's level.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "ai/harek.h"
+#include "bosses/boss_world.h"
+#include "bosses/drulmak.h"
+#include "bosses/drulmak_arena.h"
+#include "camera/gamecam.h"
+#include "collision/room.h"
+#include "core/inputxb.h"
+#include "core/pending.h"
+#include "core/platform/vyx/plat.h"
+#include "drulmakwriter.h"
+#include "level/missionplace.h"
+#include "level/Executor.h"
+#include "collision/portal.h"
+#include "psys/gobj.h"
+
+namespace {
+using boss_world::BossWorld;
+using toollib::MissionWriter;
+
+class Drulmak : public BossWorld {
+ protected:
+  void SetUp() override {
+    BossWorld::SetUp();
+    model = std::make_unique<scene_test::OwnedModel>(toollib::drulmakModelSpec("drulmak.mdl"));
+    for (const toollib::AnimSpec& a : toollib::drulmakAnimSpecs()) model->add(a);
+    list(&model->model);
+    // What the mission start resets: the general objects, the zones, the battle's globals.
+    gobjInit();
+    zoneReset();
+    gDrulmak = nullptr;
+    gDrulmakActive = 0;
+    gDrulmakBattleStarted = 0;
+    gStartPoint = DRULMAK_START_POINT;
+    gDrulmakThrowCountA = gDrulmakThrowCountB = 0;
+    gBodyTemperature = 0;
+    gMissionCounter = 0;
+  }
+  void TearDown() override {
+    // The level's shutdown: the general objects go with their buffers.
+    gobjKillAll();
+    gobjFlushKilled();
+    gStartPoint = 0;
+    gBodyTemperature = 0;
+    gMissionCounter = 0;
+    BossWorld::TearDown();
+  }
+  // The corridor with the cavern's records; the hero and the creature are made, the ceiling points
+  // stay records; each room's placed items are built as the level group's build makes them.
+  void begin(const toollib::DrulmakCavernSpec& spec = {}, const std::function<void(MissionWriter&)>& more = {}) {
+    MissionWriter m = corridor();
+    cavern = toollib::drulmakCavern(m, spec);
+    if (more) more(m);
+    load(m);
+    hero = Mission_CreateCharacter(&scene, test_support::missionRecordAddress(MT_CHARACTER, 0), 1, nullptr);
+    ASSERT_NE(hero, nullptr);
+    hero->ai->currentState = &game_frame_test::kStill;
+    creature = aiCreateCharacter(test_support::missionRecordAddress(MT_CHARACTER, cavern.creature), -1, nullptr, nullptr);
+    ASSERT_NE(creature, nullptr);
+    for (uint32_t i = 0; i < gMissionRoot->tables[MT_ROOM].count; ++i) {
+      const uint32_t rec = uint32_t(missionRecord(gMissionRoot, MT_ROOM, i));
+      const int32_t count = missionI32(gMissionRoot, rec + 64);
+      if (count > 0)
+        Mission_CreateGPIs(roomGet(int32_t(i)), missionAddress(gMissionRoot, missionPointer(gMissionRoot, rec + 60)), count);
+    }
+    watch(creature, "drulmak");
+    watch(hero, "hero");
+    if (firstFrame) frames(1);
+  }
+  bool firstFrame = true;
+  std::string state() const { return name(creature); }
+  // Frames until the creature is in the state (at most n); answers whether it got there.
+  bool until(const std::string& s, int n = 1200) {
+    for (int i = 0; i < n && state() != s; ++i) frames(1);
+    return state() == s;
+  }
+  bool heroUntil(const std::string& s, int n = 1200) {
+    for (int i = 0; i < n && name(hero) != s; ++i) frames(1);
+    return name(hero) == s;
+  }
+  int32_t blow() {
+    const CS_CALLBACK* h = controlStateCallback(creature->ai->stateDef->hit, CS_CB_DEF_HIT);
+    return h ? h->hit(creature, hero, 0x40, 0) : -1;
+  }
+  int count(const std::string& line) const { return int(std::count(trace.begin(), trace.end(), line)); }
+  static int pendingCount(const std::string& line) {
+    int n = 0;
+    for (const std::string& l : pending::calls()) n += l == line;
+    return n;
+  }
+  std::unique_ptr<scene_test::OwnedModel> model;
+  toollib::DrulmakCavern cavern;
+  LEVEL_OBJECT* creature = nullptr;
+};
+
+TEST_F(Drulmak, AtTheArenaStartPointItIsTheBattlesBoss) {
+  begin();
+  EXPECT_EQ(gDrulmak, creature);
+  EXPECT_TRUE(creature->stateFlags & BOSS_FLAG);
+  EXPECT_EQ(gBossPhaseCount, 3);
+  EXPECT_FLOAT_EQ(creature->maxHealth, 10000.0f);
+  EXPECT_FLOAT_EQ(gCameraFocalAngle, 120.0f);
+  EXPECT_NE(drulmakArena(), nullptr);
+  EXPECT_EQ(gDrulmakActive, 1u);
+}
+
+TEST_F(Drulmak, ElsewhereItKeepsItsPlainTypeData) {
+  gStartPoint = 3;
+  begin();
+  EXPECT_EQ(gDrulmak, nullptr);
+  EXPECT_FALSE(creature->stateFlags & BOSS_FLAG);
+  EXPECT_EQ(drulmakArena(), nullptr);
+}
+
+TEST_F(Drulmak, TheEntranceEndsOnlyOnceTheBattleHasStarted) {
+  begin();
+  ASSERT_TRUE(until("drulmakEntrance3", 400));
+  frames(600);
+  EXPECT_EQ(state(), "drulmakEntrance3") << "ten seconds without the hero's entrance";
+  gDrulmakBattleStarted = 1;  // the hero's entrance code
+  EXPECT_TRUE(until("drulmakEntrance4", 5));
+  EXPECT_TRUE(until("drulmakCharge", 120)) << "through the idle and the choice";
+}
+
+TEST_F(Drulmak, HealthStopsAtFivePerCentUntilItIsCornered) {
+  begin();
+  creature->health = 100.0f;
+  frames(1);
+  EXPECT_FLOAT_EQ(creature->health, 500.0f);
+  controlStateSet(creature, &drulmakCornered1, 0);
+  frames(1);
+  creature->health = 100.0f;
+  frames(1);
+  EXPECT_FLOAT_EQ(creature->health, 100.0f) << "the finisher is allowed";
+  EXPECT_EQ(gBossVulnerable, 1);
+}
+
+TEST_F(Drulmak, AJumpDuringAChargeStopsItAtOnceAndItRoars) {
+  begin();
+  gDrulmakBattleStarted = 1;
+  ASSERT_TRUE(until("drulmakCharge", 600));
+  trace.clear();
+  hero->behaviourFlags |= 0x10000u;  // in his jump
+  frames(1);
+  EXPECT_EQ(state(), "drulmakCaught");
+  hero->behaviourFlags &= ~0x10000u;
+  ASSERT_TRUE(until("drulmakPoundStart", 120));
+  EXPECT_EQ(count("sound drulmroar"), 1);
+}
+
+// At phase 2 (a third of its health or less) the windows are shorter.
+TEST_F(Drulmak, AtPhaseTwoTheWindowsAreShorter) {
+  begin();
+  gDrulmakBattleStarted = 1;
+  creature->health = 3000.0f;
+  ASSERT_TRUE(until("drulmakChargeEnd", 900));
+  ASSERT_TRUE(until("drulmakDazed1", 120));
+  EXPECT_EQ(gBossPhase, 2);
+  EXPECT_FLOAT_EQ(creature->ai->bossStunDuration, 4.0f) << "the dazed window";
+  ASSERT_TRUE(until("drulmakAfterPound1", 900));
+  EXPECT_FLOAT_EQ(creature->ai->bossStunDuration, 1.0f) << "the after-pound window";
+  // The swing's waggle: the hero takes the tail.
+  controlStateSet(hero, &harekDrulmakSeq9920, 0);
+  ASSERT_TRUE(heroUntil("harekDrulmakSeq9921", 120));
+  EXPECT_FLOAT_EQ(gPad.waggleTimeLeft, 1.5f);
+  EXPECT_EQ(gPad.waggleTarget, 5080);
+}
+
+TEST_F(Drulmak, AThrowWithTheCountersAtTheirStartCostsAQuarterAndAFifteenth) {
+  begin();
+  gDrulmakBattleStarted = 1;
+  frames(2);
+  // Offered from behind while it is open, the strike is the tail grab.
+  gBossVulnerable = 1;
+  gStrikeTargetFrontObject = creature;
+  const CS_CALLBACK* q = controlStateCallback(gDrulmakDef.heroQuery, CS_CB_DEF_HERO_QUERY);
+  ASSERT_NE(q, nullptr);
+  EXPECT_EQ(q->heroQuery(creature, nullptr), &harekDrulmakSeq9920);
+  controlStateSet(hero, q->heroQuery(creature, nullptr), 0);
+  ASSERT_TRUE(until("drulmakSwung2", 120));
+  ASSERT_TRUE(until("drulmakLanding", 1200));
+  EXPECT_NEAR(creature->health, 10000.0f - 2666.6666f, 0.5f);
+  EXPECT_EQ(count("text 530"), 1);
+  // A second swing does not show the text again.
+  gStrikeTargetFrontObject = creature;
+  controlStateSet(hero, &harekDrulmakSeq9920, 0);
+  ASSERT_TRUE(until("drulmakLanding", 1200));
+  EXPECT_EQ(count("text 530"), 1);
+  EXPECT_NEAR(creature->health, 10000.0f - 2 * 2666.6666f, 1.0f);
+}
+
+TEST_F(Drulmak, TheLandingShareMendsADivisionByZero) {
+  struct Case {
+    int32_t a, b;
+    float share;
+  } cases[] = {{0, 0, 26.666666f}, {5, -1, 26.666666f}, {1, 2, 21.666666f}, {3, 3, 26.666666f}, {0, 4, 16.666666f}};
+  for (const Case& c : cases) EXPECT_NEAR(drulmakThrowShare(c.a, c.b), c.share, 1e-4f) << c.a << "/" << c.b;
+}
+
+TEST_F(Drulmak, TheFaceToFaceFinishDefeatsItAndEndsTheArena) {
+  begin();
+  gDrulmakBattleStarted = 1;
+  creature->health = 500.0f;
+  // Cornered after its climb (the pit room is the level's): the finishing grab face to face.
+  controlStateSet(creature, &drulmakCornered1, 0);
+  frames(1);
+  ASSERT_EQ(gDrulmakFaceToFace, 1);
+  controlStateSet(hero, &harekDrulmakSeq9924, 0);
+  ASSERT_TRUE(until("drulmakDeath1", 60));
+  ASSERT_TRUE(until("drulmakDeath3", 300));
+  frames(2);
+  EXPECT_EQ(count("trigger 31"), 1) << "Boss Defeated";
+  ASSERT_NE(drulmakArena(), nullptr);
+  EXPECT_EQ(drulmakArena()->stage, 2);
+  EXPECT_EQ(gBossPhase, gBossPhaseCount);
+}
+
+TEST_F(Drulmak, AHitWhileDazedLeavesItStunnedAndTheHintShowsOnce) {
+  begin();
+  gDrulmakBattleStarted = 1;
+  ASSERT_TRUE(until("drulmakDazed1", 900));
+  EXPECT_EQ(blow(), 1);
+  ASSERT_TRUE(until("drulmakStunned", 60));
+  EXPECT_EQ(count("text 2"), 1);
+  EXPECT_LT(creature->health, 10000.0f);
+}
+
+TEST_F(Drulmak, BothDefinitionsPassTheChecker) {
+  char text[4096];
+  for (const CONTROL_STATE_DEF* d : {controlStateDefFor(DRULMAK_TYPE), controlStateDefFor(DRULMAK_CHASE_TYPE)}) {
+    ASSERT_NE(d, nullptr);
+    EXPECT_EQ(controlStateCheckDefinition(d, text, sizeof text), 0) << text;
+  }
+}
+
+// ---- the arena ----
+TEST_F(Drulmak, APoundDropsGroupsOneTwoAndFourButNotThreeBeforePhaseTwo) {
+  toollib::DrulmakCavernSpec spec;
+  spec.members[0] = 3, spec.members[1] = 4, spec.members[2] = 5, spec.members[3] = 2;
+  begin(spec);
+  pending::clear();
+  ASSERT_TRUE(until("drulmakEntrance2", 400)) << "the entrance roar pounds";
+  frames(2);
+  EXPECT_EQ(pendingCount("stalactiteCreate 0"), 7) << "groups 1 and 2";
+  EXPECT_EQ(pendingCount("stalactiteCreate 1"), 2) << "group 4 drops the tiny kind";
+  EXPECT_EQ(drulmakArena()->standing, 9);
+  // At phase 2 the next pound adds group 3; the members standing do not drop again.
+  creature->health = 1000.0f;
+  gDrulmakBattleStarted = 1;
+  pending::clear();
+  ASSERT_TRUE(until("drulmakPound", 900));
+  ASSERT_TRUE(until("drulmakAfterPound1", 300));
+  EXPECT_EQ(pendingCount("stalactiteCreate 0"), 5);
+  EXPECT_EQ(drulmakArena()->standing, 14);
+}
+
+TEST_F(Drulmak, DestroyedMembersDropAgainAndFortyTwoStandingDropNothing) {
+  begin();
+  ASSERT_TRUE(until("drulmakEntrance2", 400));
+  DRULMAK_ARENA* a = drulmakArena();
+  ASSERT_EQ(a->standing, 18);
+  // Two stalactites shatter and are gone (the stalactites' own destroy tells the arena).
+  drulmakArenaStalactiteGone(&a->groups[0].members[1]);
+  drulmakArenaStalactiteGone(&a->groups[3].members[0]);
+  EXPECT_EQ(a->standing, 16);
+  pending::clear();
+  drulmakArenaPound(3.0f);
+  frames(2);
+  EXPECT_EQ(pendingCount("stalactiteCreate 0"), 1);
+  EXPECT_EQ(pendingCount("stalactiteCreate 1"), 1);
+  EXPECT_EQ(a->standing, 18);
+  // Four groups of ten are forty: 42 standing is a count no pound of this arena reaches, so the
+  // arena's record is set there to show the limit.
+  drulmakArenaStalactiteGone(&a->groups[1].members[2]);
+  a->standing = 42;
+  pending::clear();
+  drulmakArenaPound(3.0f);
+  frames(10);
+  EXPECT_EQ(pendingCount("stalactiteCreate 0"), 0);
+}
+
+TEST_F(Drulmak, AMissingGroupAndAnOversizedGroupAreLogged) {
+  {
+    toollib::DrulmakCavernSpec spec;
+    spec.members[2] = -1;
+    firstFrame = false;
+    begin(spec);
+    frames(1);
+    EXPECT_NE(std::string(gDebugText).find("Could not find group"), std::string::npos) << gDebugText;
+    EXPECT_EQ(drulmakArena()->groups[2].count, 0);
+    EXPECT_EQ(drulmakArena()->groups[3].count, 6);
+  }
+}
+
+TEST_F(Drulmak, AGroupOfMoreThanTenKeepsTen) {
+  toollib::DrulmakCavernSpec spec;
+  spec.members[0] = 12;
+  firstFrame = false;
+  begin(spec);
+  frames(1);
+  EXPECT_NE(std::string(gDebugText).find("Too many members"), std::string::npos) << gDebugText;
+  EXPECT_EQ(drulmakArena()->groups[0].count, 10);
+  ASSERT_TRUE(until("drulmakEntrance2", 400));
+  EXPECT_EQ(drulmakArena()->standing, 22) << "ten, six and six";
+}
+
+// ---- the zones ----
+class Zones : public Drulmak {
+ protected:
+  void SetUp() override {
+    Drulmak::SetUp();
+    gStartPoint = 0;  // the zones belong to the levels around the cavern
+  }
+};
+
+TEST_F(Zones, AThirdZoneIsRefused) {
+  begin({}, [](MissionWriter& m) {
+    for (int i = 0; i < 3; ++i) toollib::drulmakZone(m, 5, 12.0f + 2.0f * float(i), 0, 0, 1, 0.5f, 1.0f, 0.5f);
+  });
+  EXPECT_EQ(gZoneCount, 2);
+  EXPECT_NE(std::string(gDebugText).find("Too many zones"), std::string::npos) << gDebugText;
+  EXPECT_FLOAT_EQ(gZones[1].centre.x, 14.0f);
+}
+
+TEST_F(Zones, CleansingCountsOnlyNearItsPointAndFiresAgainOnReturn) {
+  begin({}, [](MissionWriter& m) {
+    toollib::drulmakZone(m, 5, 16, 0, 3, 1, 0.5f, 1.0f, 0.5f);
+    toollib::CharTypeSpec mark;
+    mark.typeIndex = -1;
+    const int32_t p = m.addCharacter("cleansing point", m.addCharacterType("stalag", mark), 16, 0, 0, 1);
+    // Row 123: the point, its room and the duration in seconds.
+    m.addScript(toollib::ScriptAsm().character(p).imm(1).imm(2).cmd(123).ret());
+  });
+  ASSERT_NE(scriptStart(&gScriptExecutor, 0, 0, nullptr, 1, 0), nullptr);
+  frames(2);
+  ASSERT_FLOAT_EQ(gZones[0].duration, 2.0f);
+  pinHero(16.5f, 1.0f);  // 1.1 from the point
+  frames(30);
+  EXPECT_EQ(count("trigger 24"), 1) << "Cleansing activated";
+  const float half = gZones[0].spent;
+  EXPECT_NEAR(half, 0.5f, 0.05f);
+  pinHero(16.0f, 2.0f);  // 2.0 away
+  frames(30);
+  EXPECT_FLOAT_EQ(gZones[0].spent, half);
+  pinHero(16.0f, 0.5f);
+  frames(120);
+  EXPECT_EQ(count("trigger 24"), 2);
+  EXPECT_EQ(count("trigger 25"), 1) << "Cleansing complete";
+  EXPECT_FLOAT_EQ(gZones[0].spent, 2.0f);
+  EXPECT_EQ(gMissionCounter & 1u, 1u);
+}
+
+TEST_F(Zones, TheTemperatureTextsShowOnlyInsideTheirRanges) {
+  begin({}, [](MissionWriter& m) { toollib::drulmakZone(m, 4, 4, 0, 0, 0, 0.5f, 1.0f, 0.5f); });
+  pinHero(18, 0);
+  gBodyTemperature = 96.0f;
+  frames(1);
+  EXPECT_EQ(gZoneTemperatureText, 0) << "at 95 or above";
+  frames(12);
+  EXPECT_EQ(gZoneTemperatureText, 246) << "Body Temperature Increasing";
+  gBodyTemperature = 5.05f;
+  frames(1);
+  EXPECT_EQ(gZoneTemperatureText, 0) << "at 5 or below";
+  frames(60);
+  EXPECT_FLOAT_EQ(gBodyTemperature, 0.0f);
+  // In a cold room whose portals are all marked it lowers at the full rate until 95.
+  ROOM* cold = roomGet(1);
+  cold->flags |= 0x40;
+  for (int32_t i = 0; i < cold->portalCount; ++i)
+    if (cold->portals[i]) cold->portals[i]->flags |= 0x100;
+  for (int i = 0; i < 60 * 15; ++i) {
+    frames(1);
+    if (gBodyTemperature < 95.0f) ASSERT_EQ(gZoneTemperatureText, 245) << gBodyTemperature;
+    else ASSERT_EQ(gZoneTemperatureText, 0) << gBodyTemperature;
+  }
+  EXPECT_GE(gBodyTemperature, 95.0f);
+  cold->flags &= ~0x40;
+  for (int32_t i = 0; i < cold->portalCount; ++i)
+    if (cold->portals[i]) cold->portals[i]->flags &= ~0x100u;
+}
+
+TEST_F(Zones, ACooledHeroPassesTheScannerUnseen) {
+  begin({}, [](MissionWriter& m) { toollib::drulmakZone(m, 4, 15, 0, 0, 1, 0.5f, 2.0f, 0.5f); });
+  pinHero(18, 0);
+  frames(1);
+  gBodyTemperature = 50.0f;
+  pinHero(15, 0);
+  frames(5);
+  EXPECT_EQ(count("trigger 48"), 0);
+  pinHero(18, 0);
+  frames(5);
+  gBodyTemperature = 0.0f;
+  pinHero(15, 0);
+  frames(5);
+  EXPECT_EQ(count("trigger 48"), 1) << "Body scan detected Ravvik, once while inside";
+}
+}  // namespace
