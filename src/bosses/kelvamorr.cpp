@@ -2,6 +2,9 @@
 // leap, the rush and its openings, the truck sequence and the barrel's flight.
 #include "bosses/kelvamorr.h"
 
+#include "ai/harekseqneeds.h"
+#include "bosses/bosses.h"
+
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -101,7 +104,7 @@ void set(LEVEL_OBJECT* o, const CONTROL_STATE* s) {
 }
 void turnTo(LEVEL_OBJECT* o, const xmathVector& p) {
   if (!o->ai) return;
-  suppTurnTowardsPoint(o, &p, o->ai->turnSpeedMax * gKelva.speedFactor, o->ai->turnSpeedAccel);
+  o->ai->heading = xmathWrapAngle(o->ai->heading + suppTurnTowardsPoint(o, &p, o->ai->turnSpeedMax * gKelva.speedFactor, o->ai->turnSpeedAccel));
 }
 
 // ---- tables ----
@@ -332,6 +335,7 @@ void kelvaDestroy(LEVEL_OBJECT* boss) {
   gKelva = KELVA_BATTLE{};
   gKelvamorr = nullptr;
   gKelvaHudShown = false;
+  kelvamorrRememberTank(nullptr);
 }
 
 // ---- per frame ----
@@ -667,7 +671,7 @@ void kelvaBarrelExplode() {
     heroHurt = true;
   }
   float lost = 0;
-  if (placed(boss) && flat(pos(boss), at) <= 3.825f * radius * 3.0f) {
+  if (placed(boss) && flat(pos(boss), at) <= 3.825f * radius) {
     float dmg = 37.5f * (gKelvaHudShown ? 3.0f : 1.0f);
     if (dmg >= boss->health) dmg = boss->health - 1.0f;
     if (dmg > 0) {
@@ -758,3 +762,14 @@ const CONTROL_STATE* kelvaStrikeState(LEVEL_OBJECT*, const CONTROL_TRANSITION*) 
   gKelva.flags |= KELVA_STRUCK;
   return nullptr;
 }
+
+// ---- what the hero and the HUD ask of the battles ----
+LEVEL_OBJECT* bossesKelvamorr() { return gKelva.arena || gKelva68.arena ? gKelvamorr : nullptr; }
+bool bossKelvamorrInSelfLoop(LEVEL_OBJECT* boss) {
+  return boss && boss == gKelva.boss && boss->ai && boss->ai->currentState == &kelvaSwipe;
+}
+namespace {
+LEVEL_OBJECT* gRememberedTank = nullptr;
+}
+int32_t kelvamorrTankRemembered() { return gRememberedTank && gKelva.boss ? 1 : 0; }
+void kelvamorrRememberTank(LEVEL_OBJECT* tank) { gRememberedTank = gKelva.boss ? tank : nullptr; }

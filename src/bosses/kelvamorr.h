@@ -92,6 +92,8 @@ struct KELVA68_BATTLE {
   int32_t startHealth = 0;
   int32_t attackKind = 0, kindUses = 0;
   uint32_t kindsUsed = 0;  // bits 0-2
+  float healthCap = 0;           // the highest regeneration takes him (lowered by each smash)
+  float tankY = 0, hoistY = 0;  // the tank's and the hoists' heights
   int32_t stage = 0, regenFrames = 0, damageLevel = 0, hoist = 0, loweredFrames = 0;
   const CONTROL_STATE* hitLatch = nullptr;  // the state the last tank hit was taken in
   bool heroLatched = false;

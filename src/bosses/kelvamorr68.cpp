@@ -155,6 +155,15 @@ const CONTROL_STATE kelva68CrateFetch = {"kelva68CrateFetch", 10021 | M, 0, 1, 1
 const CONTROL_STATE kelva68CrateThrow = {"kelva68CrateThrow", 13106 | M, 0, 1, 1, tThrow, 1, C_kelva68CrateThrowEnter, 0, 0, nullptr, 0};
 const CONTROL_STATE kelva68Dead = {"kelva68Dead", 9700, 0, 1, 1, nullptr, 0, 0, 0, 0, nullptr, csBit(5)};
 
+// The bridge row of the crate carry (13103): its lead-in and lead-out, each on to the queued move
+// once its animation has played.
+#include "ai/stateaineeds.h"
+namespace {
+const CONTROL_TRANSITION tLead[] = {{nullptr, CS_TARGET_QUEUED, 0, kBlend, {ended}}};
+}
+const CONTROL_STATE bossLeadIn13102 = {"bossLeadIn13102", 13102 | M, 0, 1, 1, tLead, 1, 0, 0, 0, nullptr, 0};
+const CONTROL_STATE bossLeadOut13104 = {"bossLeadOut13104", 13104 | M, 0, 1, 1, tLead, 1, 0, 0, 0, nullptr, 0};
+
 const CONTROL_STATE_DEF gKelvamorr68Def = [] {
   CONTROL_STATE_DEF d{"kelvamorr68", &kelva68Default, 1.0f, 0x67fc79e, ~uint64_t(0), C_kelva68Init, C_kelva68PreUpdate,
                       0, 0, &kelva68Stance, &kelva68Default, nullptr};
@@ -206,6 +215,7 @@ void kelva68Init(LEVEL_OBJECT* boss) {
   b.boss = boss;
   gKelvamorr = boss;
   b.startHealth = int32_t(boss->health);
+  b.healthCap = float(b.startHealth);
   b.lastStrike = b.lastBlock = b.lastGrab = nowSeconds();
   b.attackKind = int32_t(effectsRandom() % 3);
   b.tank = tank;
@@ -214,8 +224,10 @@ void kelva68Init(LEVEL_OBJECT* boss) {
   b.freakTube = tube;
   static const char* const models[4] = {"hydro_tank_01.mdl", "hydro_tank_02.mdl", "hydro_tank_03.mdl", "hydro_tank_05.mdl"};
   for (int i = 0; i < 4; ++i) b.tankModels[i] = modelFind(models[i], 0, false, 2);
-  setHeight(tank, kTankRaised);
-  for (LEVEL_OBJECT* h : b.hoists) setHeight(h, kHoistRaised);
+  b.tankY = kTankRaised;
+  b.hoistY = kHoistRaised;
+  setHeight(tank, b.tankY);
+  for (LEVEL_OBJECT* h : b.hoists) setHeight(h, b.hoistY);
   b.nextGas = nowSeconds() + 4.0f;
   BOSS_SETUP s;
   s.hudModel = "kelva_hud_idle.mdl";
@@ -288,6 +300,7 @@ void kelva68SmashTank(LEVEL_OBJECT* hitter) {
   if (byBoss) {
     // Each smash caps his health, however low it already is.
     const float limit = cap * float(b.startHealth);
+    b.healthCap = limit;
     if (boss->health > limit) boss->health = limit;
     b.tankUsable = false;
   }
@@ -300,6 +313,7 @@ void tankStages(LEVEL_OBJECT* boss) {
   KELVA68_BATTLE& b = gKelva68;
   const float start = float(b.startHealth);
   ++b.regenFrames;
+  const float before = boss->health;
   if (b.stage == 0) {
     if (b.regenFrames % 60 == 0 && boss->health < start) boss->health += 1;
     if (boss->health < start / 4) {
@@ -312,15 +326,25 @@ void tankStages(LEVEL_OBJECT* boss) {
   } else if (b.stage == 2) {
     if (b.regenFrames % 5 == 0 && boss->health <= start / 4) boss->health += 1;
   }
+  // Regeneration never lifts him past the cap the last smash set.
+  if (boss->health > before && boss->health > b.healthCap) boss->health = std::fmax(before, b.healthCap);
+
 }
-void hoistUpdate() {
+void hoistUpdate(LEVEL_OBJECT* boss) {
   KELVA68_BATTLE& b = gKelva68;
   if (!placed(b.tank)) return;
-  const float y = pos(b.tank).y;
+  // Driven below a quarter again once the hoists are up, he finds the tank lowered anew.
+  if (b.stage >= 1 && b.stage < 3 && boss->health < float(b.startHealth) / 4 && b.hoist == KELVA68_HOIST_UP) {
+    b.tankY = kTankRaised;
+    setHeight(b.tank, b.tankY);
+    b.hoist = KELVA68_HOIST_LOWERING;
+  }
   if (b.hoist == KELVA68_HOIST_LOWERING) {
-    setHeight(b.tank, y - 0.015f);
-    for (LEVEL_OBJECT* h : b.hoists) setHeight(h, y - 0.015f + 0.81f);
-    if (y - 0.015f < kTankLowered) {
+    b.tankY -= 0.015f;
+    setHeight(b.tank, b.tankY);
+    b.hoistY = b.tankY + 0.81f;
+    for (LEVEL_OBJECT* h : b.hoists) setHeight(h, b.hoistY);
+    if (b.tankY < kTankLowered) {
       b.hoist = KELVA68_HOIST_LOWERED;
       b.loweredFrames = 0;
       b.tankUsable = true;
@@ -329,11 +353,9 @@ void hoistUpdate() {
   } else if (b.hoist == KELVA68_HOIST_LOWERED) {
     if (++b.loweredFrames >= 200) b.hoist = KELVA68_HOIST_RISING;
   } else if (b.hoist == KELVA68_HOIST_RISING) {
-    for (LEVEL_OBJECT* h : b.hoists) {
-      const float hy = pos(h).y + 0.02f;
-      setHeight(h, hy);
-      if (hy > kHoistUp) b.hoist = KELVA68_HOIST_UP;
-    }
+    b.hoistY += 0.02f;
+    for (LEVEL_OBJECT* h : b.hoists) setHeight(h, b.hoistY);
+    if (b.hoistY > kHoistUp) b.hoist = KELVA68_HOIST_UP;
   }
 }
 bool thrownOrDriven(const LEVEL_OBJECT* o) {
@@ -384,7 +406,7 @@ int32_t kelva68PreUpdate(LEVEL_OBJECT* boss) {
     gHeroSeen = true;
   }
   stateAiUpdateFallState(boss);
-  hoistUpdate();
+  hoistUpdate(boss);
   tankStages(boss);
   tankHits(boss);
   gasAndSparks(boss);
@@ -455,7 +477,7 @@ int32_t kelva68WalkDone(LEVEL_OBJECT* boss, const CONTROL_TRANSITION*) {
 int32_t kelva68TurnToTarget(LEVEL_OBJECT* boss, const CONTROL_STATE*) {
   if (LEVEL_OBJECT* h = hero()) {
     const xmathVector p = pos(h);
-    if (boss->ai) suppTurnTowardsPoint(boss, &p, boss->ai->turnSpeedMax * 2.0f, boss->ai->turnSpeedAccel);
+    if (boss->ai) boss->ai->heading = xmathWrapAngle(boss->ai->heading + suppTurnTowardsPoint(boss, &p, boss->ai->turnSpeedMax * 2.0f, boss->ai->turnSpeedAccel));
   }
   return 1;
 }
@@ -531,7 +553,7 @@ int32_t kelva68CrateFetchUpdate(LEVEL_OBJECT* boss, const CONTROL_STATE*) {
   LEVEL_OBJECT* c = gKelva68.crate;
   if (!placed(c)) return 1;
   const xmathVector p = pos(c);
-  if (boss->ai) suppTurnTowardsPoint(boss, &p, boss->ai->turnSpeedMax, boss->ai->turnSpeedAccel);
+  if (boss->ai) boss->ai->heading = xmathWrapAngle(boss->ai->heading + suppTurnTowardsPoint(boss, &p, boss->ai->turnSpeedMax, boss->ai->turnSpeedAccel));
   if (flat(p, pos(boss)) <= 1.6f) set(boss, &kelva68CrateThrow);
   return 1;
 }

@@ -19,11 +19,6 @@ LEVEL_OBJECT* bossesVorsaadObject() {
   PENDING_CALL();
   return nullptr;
 }
-// placeholder until the Kelvamorr battle lands: no battle runs
-LEVEL_OBJECT* bossesKelvamorr() {
-  PENDING_CALL();
-  return nullptr;
-}
 // placeholder until the Vorsaad fight lands
 int32_t gVorsaadFightActive = 0;
 
@@ -54,8 +49,6 @@ int32_t heliIsReady(LEVEL_OBJECT*) {
 // placeholder until the bosses land: their states the soldier tables reach, as empty records (the
 // boss's own state hands the character back to his definition's first state)
 const CONTROL_STATE bossType17State = {"bossType17State", 0, 0, 1, 1, nullptr, 0, 0, C_stateAiFallBackToDefault, 0, nullptr, 0};
-const CONTROL_STATE bossLeadIn13102 = {"bossLeadIn13102", 0, 0, 1, 1, nullptr, 0, 0, 0, 0, nullptr, 0};
-const CONTROL_STATE bossLeadOut13104 = {"bossLeadOut13104", 0, 0, 1, 1, nullptr, 0, 0, 0, 0, nullptr, 0};
 int32_t bossFireAtHero(LEVEL_OBJECT*, const CONTROL_STATE*) {
   PENDING_CALL();
   return 0;
@@ -134,10 +127,6 @@ bool bossVorsaadHoldsHero() {
   return false;
 }
 bool bossVorsaadReleasesHero() {
-  PENDING_CALL();
-  return false;
-}
-bool bossKelvamorrInSelfLoop(LEVEL_OBJECT*) {
   PENDING_CALL();
   return false;
 }
@@ -345,11 +334,6 @@ int32_t setPieceCarrierReleased() {
   PENDING_CALL();
   return 0;
 }
-int32_t kelvamorrTankRemembered() {
-  PENDING_CALL();
-  return 0;
-}
-void kelvamorrRememberTank(LEVEL_OBJECT*) { PENDING_CALL(); }
 LEVEL_OBJECT* setPieceFixedCharacter() {
   PENDING_CALL();
   return nullptr;
