@@ -7,9 +7,16 @@
 #include <string>
 
 #include "bosses/kelvamorr.h"
+#include "collision/room.h"
+#include "collision/roommodel.h"
 #include "kelvamorrmodels.h"
+#include "roommodelwriter.h"
 
 namespace bossbattle_kelvamorr {
+inline std::map<std::string, toollib::OwnedModel*>& propModels() {
+  static std::map<std::string, toollib::OwnedModel*> props;
+  return props;
+}
 inline void listModel(MODEL* m) {
   m->next = gModelHead;
   if (gModelHead) gModelHead->prev = m;
@@ -20,10 +27,10 @@ inline void models() {
   static bool made = false;
   if (made) return;
   made = true;
-  auto* boss = new toollib::OwnedModel(toollib::kelvamorrModelSpec("kelvamorr"));
+  static toollib::OwnedModel* boss = new toollib::OwnedModel(toollib::kelvamorrModelSpec("kelvamorr"));
   for (const toollib::AnimSpec& a : toollib::kelvamorrAnimSpecs(2.0f)) boss->add(a);
   listModel(&boss->model);
-  std::map<std::string, toollib::OwnedModel*> props;
+  std::map<std::string, toollib::OwnedModel*>& props = propModels();
   for (const auto& list : {toollib::kelvamorrArena(), toollib::kelvamorr68Arena()})
     for (const toollib::KelvamorrProp& p : list)
       if (!props.count(p.name)) {
@@ -31,11 +38,34 @@ inline void models() {
         listModel(&props[p.name]->model);
       }
 }
+// The final battle's three arena rooms (ids 1 to 3), their models made once.
+inline void makeRooms(BossBattle& b) {
+  static std::vector<std::unique_ptr<MODEL>> rooms;
+  static std::vector<std::string> names;
+  static std::vector<uint8_t> bytes;
+  if (rooms.empty()) {
+    toollib::RoomModelSpec s;
+    s.meshMin = {120, -8, -15};
+    s.meshMax = {140, 4, 15};
+    bytes = toollib::roomModelBytes(s);
+    names = toollib::kelvamorr68RoomNames();
+    for (const std::string& n : names) {
+      rooms.push_back(std::make_unique<MODEL>());
+      rooms.back()->name = n.c_str();
+      roomModelAttach(rooms.back().get(), bytes.data(), bytes.size());
+      listModel(rooms.back().get());
+    }
+  }
+  for (size_t i = 0; i < rooms.size(); ++i) roomCreate(b.scene, names[i].c_str(), 0, int32_t(1 + i));
+}
+inline void takeDownRooms(BossBattle&) {
+  for (int32_t id = 1; id <= 3; ++id) bossBattleTakeDownRoom(id);
+}
 inline void makeProps(BossBattle& b, const std::vector<toollib::KelvamorrProp>& list) {
   for (size_t i = 0; i < list.size(); ++i) {
     const toollib::KelvamorrProp& p = list[i];
-    MODEL* model = modelFind(p.name.c_str(), 0, false, 0);
-    if (!model) continue;
+    models();
+    MODEL* model = &propModels().at(p.name)->model;
     const int n = b.counts[i % 8];
     for (int k = 0; k < n; ++k) {
       xmathMatrix m;
@@ -59,5 +89,10 @@ inline void bossBattleKelvamorr(BossBattle& b) {
 }
 inline void bossBattleKelvamorr68(BossBattle& b) {
   bossbattle_kelvamorr::addBoss(b, KELVAMORR68_TYPE, "Kelvamorr 1968");
-  b.makeObjects = [](BossBattle& battle) { bossbattle_kelvamorr::makeProps(battle, toollib::kelvamorr68Arena()); };
+  b.makeObjects = [](BossBattle& battle) {
+    // The last count (the freak tube's) also says whether the rooms stand.
+    if (battle.counts[7] == 1) bossbattle_kelvamorr::makeRooms(battle);
+    bossbattle_kelvamorr::makeProps(battle, toollib::kelvamorr68Arena());
+  };
+  b.takeDown = bossbattle_kelvamorr::takeDownRooms;
 }

@@ -1,7 +1,7 @@
 // Fuzzes the boss battles: random pad input through 1,200 frames of each battle, with the
 // arena's objects dropped or doubled at random. The input's first byte picks the arena of the
 // table, the next eight say how many of each of the arena's objects stand (0, 1 or 2), and the
-// rest is the pad: one byte a frame of held buttons, the hero's blows on the boss among them.
+// rest is the pad: one byte a frame of held buttons, blows on the boss among them.
 // Each arena's builder (fuzz/bossbattle_<boss>.h) writes its boss into the mission and makes its
 // objects; the harness makes the characters, runs the frames through their control-state updates
 // and the melee hit test's calls of the boss's hit callback, and takes it all down again.
@@ -9,6 +9,7 @@
 // piece is logged and its boss fights plainly.
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -21,6 +22,9 @@
 #include "core/main.h"
 #include "core/platform/vyx/plat.h"
 #include "core/inputxb.h"
+#include "collision/room.h"
+#include "collision/roommodel.h"
+#include "roommodelwriter.h"
 #include "level/levelobj.h"
 #include "level/mission.h"
 #include "missionwriter.h"
@@ -37,6 +41,8 @@ struct BossBattle {
   uint8_t counts[8] = {1, 1, 1, 1, 1, 1, 1, 1};
   // Called once the mission is loaded, before the characters are made: the arena's objects.
   void (*makeObjects)(BossBattle& battle) = nullptr;
+  // Called after the objects are destroyed: what else the arena made (its rooms).
+  void (*takeDown)(BossBattle& battle) = nullptr;
   std::vector<LEVEL_OBJECT*> objects;
 };
 struct BossArena {
@@ -44,10 +50,39 @@ struct BossArena {
   void (*builder)(BossBattle& battle);
 };
 
+// Takes a room of the run down with its scene object.
+inline void bossBattleTakeDownRoom(int32_t id) {
+  ROOM* r = roomGet(id);
+  if (!r) return;
+  if (r->sceneObject) objectDestroy(r->sceneObject), r->sceneObject = nullptr;
+  roomDestroy(id);
+}
+
 #include "bossbattle_kelvamorr.h"
 
 namespace {
-[[noreturn]] void unlisted(const char*) { std::abort(); }
+[[noreturn]] void unlisted(const char* message) {
+  std::fprintf(stderr, "failed check: %s\n", message);
+  std::abort();
+}
+// The mission's room 0 ("room0", x and z -20..20), its model made once.
+void makeRoom(SCENE* scene) {
+  static MODEL model;
+  static std::vector<uint8_t> bytes;
+  if (bytes.empty()) {
+    toollib::RoomModelSpec s;
+    s.meshMin = {-20, -1, -20};
+    s.meshMax = {20, 5, 20};
+    bytes = toollib::roomModelBytes(s);
+    model.name = "room0";
+    roomModelAttach(&model, bytes.data(), bytes.size());
+    model.next = gModelHead;
+    if (gModelHead) gModelHead->prev = &model;
+    gModelHead = &model;
+  }
+  roomCreate(scene, "room0", 0, 0);
+}
+
 const BossArena kArenas[] = {
     {"kelvamorr", bossBattleKelvamorr},
     {"kelvamorr68", bossBattleKelvamorr68},
@@ -57,7 +92,10 @@ constexpr int kFrames = 1200;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static bool hooked = false;
-  if (!hooked) plat_set_fatal_hook(unlisted);
+  if (!hooked) {
+    plat_set_fatal_hook(unlisted);
+    levelObjectInitPool();
+  }
   hooked = true;
   if (size < 9) return 0;
   const BossArena& arena = kArenas[data[0] % (sizeof kArenas / sizeof kArenas[0])];
@@ -79,10 +117,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   gMissionRootOwner = std::move(root);
   gMissionRoot = gMissionRootOwner.get();
   gMissionScene = &scene;
+  // The mission's level group stands loaded.
+  if (gMissionRoot->tables[MT_LEVELGROUP].count > 0) gMissionRoot->data[missionRecord(gMissionRoot, MT_LEVELGROUP, 0) + 8] = 1;
   gFrameTime = 1.0f / 60;
   controlStateClearList();
+  makeRoom(&scene);
   if (battle.makeObjects) battle.makeObjects(battle);
+  // The models listed so far are kept for every run; what the characters list of their own (the
+  // hero's) goes with them.
+  MODEL* const modelsKept = gModelHead;
   std::vector<LEVEL_OBJECT*> characters;
+  // The hero's record stands in the mission (character 0) but he is not made: his own model
+  // copy outlives the run's teardown here. The bosses fight with no one to face, and the pad's
+  // blows come from no attacker.
   for (uint32_t i = 1; i < gMissionRoot->tables[MT_CHARACTER].count; ++i)
     if (LEVEL_OBJECT* c = aiCreateCharacter(missionAddress(gMissionRoot, missionRecord(gMissionRoot, MT_CHARACTER, int32_t(i))),
                                             -1, nullptr, nullptr))
@@ -94,6 +141,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     gPadPrev = gPadHeld;
     gPadHeld = held;
     for (LEVEL_OBJECT* c : characters) {
+      if (!c->ai || !c->ai->currentState) continue;
       controlStateUpdate(c);
       // A held attack button lands a blow as the melee hit test would.
       if ((held & 0x80) && c->ai && c->ai->stateDef && c->ai->stateDef->hit)
@@ -104,11 +152,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     ++gFrameCount;
   }
   for (LEVEL_OBJECT* c : characters) levelObjectDestroy(c);
+  // What the run made besides (thrown crates, debris, attachments) goes too, as at a level's end.
+  levelObjectDestroyAll();
+  levelObjectReleaseAll();
   for (LEVEL_OBJECT* o : battle.objects) levelObjectDestroy(o);
+  if (battle.takeDown) battle.takeDown(battle);
+  bossBattleTakeDownRoom(0);
   controlStateClearList();
   for (SCENE_OBJECT* o = scene.objects; o;) o = objectDestroy(o);
-  for (SCENE_OBJECT* o = scene.objects; o;) o = objectReap(o);
+  // Scene objects are reaped over two passes (their double-buffered matrices).
+  for (int pass = 0; pass < 2; ++pass)
+    for (SCENE_OBJECT* o = scene.objects; o;) o = objectReap(o);
   Mission_FreeRoot();
+  gModelHead = modelsKept;
+  if (gModelHead) gModelHead->prev = nullptr;
   gMissionScene = nullptr;
   gTimeScale = 1.0f;
   return 0;
