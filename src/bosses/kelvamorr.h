@@ -107,6 +107,7 @@ struct KELVA68_BATTLE {
   LEVEL_OBJECT* door = nullptr;
   LEVEL_OBJECT* freakTube = nullptr;
   LEVEL_OBJECT* crate = nullptr;  // the crate carried or fetched
+  void* walkPoint = nullptr;      // the action point of the death walk, null none
   xmathVector crateAim{0, 0, 0};  // where the last thrown crate was sent
   uint32_t voice = 0;             // the current voice script's emitter handle stand-in
   int32_t nextLine = 0;

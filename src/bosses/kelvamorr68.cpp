@@ -24,6 +24,7 @@
 #include "frontend/hud.h"
 #include "level/levelobj.h"
 #include "level/mission.h"
+#include "level/missionalarm.h"
 #include "psys/bodyfire.h"
 #include "psys/effects.h"
 #include "render/model.h"
@@ -148,7 +149,7 @@ const CONTROL_STATE kelva68HeavySwipe = {"kelva68HeavySwipe", 12000 | M, 0, 1, 1
 const CONTROL_STATE kelva68Driven = {"kelva68Driven", 14021 | M, 0, 1, 1, tDriven, 1, C_kelva68DrivenEnter, C_kelva68DrivenUpdate, 0, nullptr, csBit(0)};
 const CONTROL_STATE kelva68TankHit = {"kelva68TankHit", 11303 | M, 0, 1, 1, tTankHit, 2, C_kelva68TankHitEnter, 0, C_kelva68TankHitExit, nullptr, csBit(0)};
 const CONTROL_STATE kelva68Recover = {"kelva68Recover", 9600 | M, 0, 1, 1, tBack, 1, 0, 0, 0, nullptr, 0};
-const CONTROL_STATE kelva68DeathWalk = {"kelva68DeathWalk", 14011, 0, 1, 1, tWalk, 1, 0, C_kelva68DeathWalkUpdate, 0, nullptr, csBit(0)};
+const CONTROL_STATE kelva68DeathWalk = {"kelva68DeathWalk", 14011, 0, 1, 1, tWalk, 1, C_kelva68DeathWalkUpdate, 0, 0, nullptr, csBit(0)};
 const CONTROL_STATE kelva68Dying = {"kelva68Dying", 14027, 0, 1, 1, nullptr, 0, 0, 0, 0, nullptr, 0};
 const CONTROL_STATE kelva68BlockCounter = {"kelva68BlockCounter", 14028, 0, 1.5f, 1, tBack, 1, 0, 0, 0, nullptr, 0};
 const CONTROL_STATE kelva68CrateFetch = {"kelva68CrateFetch", 10021 | M, 0, 1, 1, tFetch, 2, 0, C_kelva68CrateFetchUpdate, 0, nullptr, 0};
@@ -470,7 +471,8 @@ int32_t kelva68CrateGone(LEVEL_OBJECT* boss, const CONTROL_TRANSITION*) {
 }
 int32_t kelva68Killed(LEVEL_OBJECT*, const CONTROL_TRANSITION*) { return gKelva68.damageLevel == 4; }
 int32_t kelva68WalkDone(LEVEL_OBJECT* boss, const CONTROL_TRANSITION*) {
-  return boss->ai && boss->ai->timeInState > 4.0f;
+  // Without an action point to walk to the walk ends at once.
+  return !gKelva68.walkPoint || (boss->ai && boss->ai->timeInState > 4.0f);
 }
 
 // ---- state callbacks ----
@@ -545,8 +547,10 @@ int32_t kelva68TankHitExit(LEVEL_OBJECT*, const CONTROL_STATE*) {
   return 1;
 }
 int32_t kelva68DeathWalkUpdate(LEVEL_OBJECT* boss, const CONTROL_STATE*) {
-  // No action point in the mission ends the walk: the dying loop follows at once.
-  (void)boss;
+  // The walk heads for the nearest of the mission's action points (turning four times as fast);
+  // with none the dying loop follows at once.
+  gKelva68.walkPoint = Mission_FindNearestPoint(boss, 0, nullptr);
+  if (gKelva68.walkPoint && boss->ai) boss->ai->fastTurnFactor = 4.0f;
   return 1;
 }
 int32_t kelva68CrateFetchUpdate(LEVEL_OBJECT* boss, const CONTROL_STATE*) {

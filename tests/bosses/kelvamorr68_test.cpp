@@ -139,7 +139,8 @@ TEST_F(Kelvamorr68, EachSmashCapsHisHealthAndTheThirdKillsInSlowMotion) {
   EXPECT_EQ(gKelva68.stage, 3);
   for (int i = 0; i < 600 && name(boss) == "kelva68TankHit"; ++i) frames(1);
   EXPECT_FLOAT_EQ(gTimeScale, 1.0f) << "restored on the reaction's exit";
-  EXPECT_EQ(name(boss), "kelva68DeathWalk");
+  frames(2);
+  EXPECT_EQ(name(boss), "kelva68Dying") << "no action point: the walk ends at once";
   EXPECT_FALSE(traced("effect mushroom").empty());
 }
 

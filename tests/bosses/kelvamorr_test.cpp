@@ -88,8 +88,9 @@ TEST_F(Kelvamorr, HeRegeneratesOneAndAHalfASecondUpToTheStartLessTheSceneryDamag
 // hero, throws, and below the arena's floor height it bursts at once beside him.
 class KelvamorrBarrel : public KelvamorrWorld {
  protected:
+  float leapMotion = 0;  // the leap animation's ground motion
   void toPhaseOne(float health) {
-    startBattle(KELVAMORR_TYPE);
+    startBattle(KELVAMORR_TYPE, 100.0f, leapMotion);
     showHud(true);
     pinHero(19, 0);
     boss->health = 150;
@@ -153,6 +154,23 @@ TEST_P(KelvamorrLeap, TheLeapLandingCostsTheHeroByHisDistanceAndNothingInTheAir)
 INSTANTIATE_TEST_SUITE_P(Distance, KelvamorrLeap,
                          ::testing::Values(LeapCase{0, false, 100.0f}, LeapCase{1.75f, false, 50.0f},
                                            LeapCase{3.5f, false, 0}, LeapCase{0, true, 0}));
+
+// The leap's speed: the distance to the hero over the animation's ground motion, and unscaled
+// when the animation has none (no division by its length).
+class KelvamorrLeapScale : public KelvamorrBarrel, public ::testing::WithParamInterface<float> {};
+TEST_P(KelvamorrLeapScale, TheLeapCoversTheDistanceByItsGroundMotionAndPlaysUnscaledWithout) {
+  leapMotion = GetParam();
+  toPhaseOne(120);
+  pinHero(10, 0);
+  ASSERT_TRUE(runUntil("kelvaKnockDown", 1400)) << name(boss);
+  ASSERT_TRUE(runUntil("kelvaLeap", 600)) << name(boss);
+  const xmathVector b = where(boss), h = where(hero);
+  const float d = std::sqrt((b.x - h.x) * (b.x - h.x) + (b.z - h.z) * (b.z - h.z));
+  if (leapMotion > 0) EXPECT_NEAR(boss->ai->rootScaleH, d / leapMotion, 0.1f);
+  else EXPECT_FLOAT_EQ(boss->ai->rootScaleH, 1.0f);
+  EXPECT_TRUE(std::isfinite(boss->ai->rootScaleH));
+}
+INSTANTIATE_TEST_SUITE_P(Motion, KelvamorrLeapScale, ::testing::Values(0.0f, 2.0f));
 
 TEST_F(Kelvamorr, GrowlsAndTauntsNeverRepeatAndEachVoiceLinePlaysOnce) {
   startBattle(KELVAMORR_TYPE);
