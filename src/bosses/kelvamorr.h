@@ -118,7 +118,7 @@ extern KELVA68_BATTLE gKelva68;
 extern const CONTROL_STATE_DEF gKelvamorr68Def;
 extern const CONTROL_STATE kelva68Default, kelva68Stance, kelva68Stalk, kelva68AttackPick, kelva68Leap,
     kelva68Charge, kelva68Run, kelva68Taunt, kelva68Swipe, kelva68HeavySwipe, kelva68Driven, kelva68TankHit,
-    kelva68Recover, kelva68DeathWalk, kelva68Dying, kelva68BlockCounter, kelva68CrateFetch, kelva68CrateThrow,
+    kelva68Recover, kelva68Dazed, kelva68DeathWalk, kelva68Dying, kelva68BlockCounter, kelva68CrateFetch, kelva68CrateThrow,
     kelva68Dead;
 // The tank front box's test of a point.
 bool kelva68InTankBox(const xmathVector& p);
@@ -196,6 +196,7 @@ xmathVector kelva68CrateTarget(LEVEL_OBJECT* boss);
   X(State, kelva68DeathWalkUpdate)    \
   X(State, kelva68CrateFetchUpdate)   \
   X(State, kelva68CrateThrowEnter)    \
+  X(State, kelva68DazedEnter)         \
   X(Condition, kelva68CanLeap)        \
   X(Condition, kelva68CanCharge)      \
   X(Condition, kelva68CanRun)         \

@@ -121,6 +121,9 @@ const CONTROL_TRANSITION tPick[] = {
     {&kelva68Stance, CS_TARGET_STATE, 0, kBlend, {}},
 };
 const CONTROL_TRANSITION tBack[] = {{&kelva68Default, CS_TARGET_STATE, 0, kBlend, {ended}}};
+// A leap that caught no one lands him dazed.
+const CONTROL_TRANSITION tLeap[] = {{&kelva68Dazed, CS_TARGET_STATE, 0, kBlend, {ended}}};
+const CONTROL_TRANSITION tDazed[] = {{&kelva68Default, CS_TARGET_STATE, 0, kBlend, {after(2.0f)}}};
 const CONTROL_TRANSITION tRun[] = {{&kelva68Taunt, CS_TARGET_STATE, 0, kBlend, {looped}}, {&kelva68Taunt, CS_TARGET_STATE, 0, kBlend, {ended}}};
 const CONTROL_TRANSITION tHeavy[] = {{&kelva68Default, CS_TARGET_STATE, 0, kBlend, {ended}}};
 const CONTROL_TRANSITION tDriven[] = {{&kelva68Recover, CS_TARGET_STATE, 0, kBlend, {after(3.0f)}}};
@@ -140,7 +143,8 @@ const CONTROL_STATE kelva68Default = {"kelva68Default", 100, 0, 1, 1, tDefault, 
 const CONTROL_STATE kelva68Stance = {"kelva68Stance", 10131 | M, 0, 1, 1, tStance, 4, 0, C_kelva68TurnToTarget, 0, nullptr, 0};
 const CONTROL_STATE kelva68Stalk = {"kelva68Stalk", 10021 | M, 0, 1, 1, tStalk, 3, C_kelva68StalkEnter, C_kelva68TurnToTarget, 0, nullptr, 0};
 const CONTROL_STATE kelva68AttackPick = {"kelva68AttackPick", CS_BRANCH, CS_BRANCH, 1, 1, tPick, 4, 0, 0, 0, nullptr, 0};
-const CONTROL_STATE kelva68Leap = {"kelva68Leap", 13010 | M, 0, 1, 1, tBack, 1, C_kelva68AttackStart, 0, 0, nullptr, 0};
+const CONTROL_STATE kelva68Leap = {"kelva68Leap", 13010 | M, 0, 1, 1, tLeap, 1, C_kelva68AttackStart, 0, 0, nullptr, 0};
+const CONTROL_STATE kelva68Dazed = {"kelva68Dazed", 14026 | M, 0, 1, 1, tDazed, 1, C_kelva68DazedEnter, 0, 0, nullptr, 0};
 const CONTROL_STATE kelva68Charge = {"kelva68Charge", 11041 | M, 0, 1, 1, tBack, 1, C_kelva68AttackStart, C_kelva68TurnToTarget, 0, nullptr, 0};
 const CONTROL_STATE kelva68Run = {"kelva68Run", 11004 | M, 0, 1, 1, tRun, 2, C_kelva68AttackStart, 0, 0, nullptr, 0};
 const CONTROL_STATE kelva68Taunt = {"kelva68Taunt", 200 | M, 0, 1, 1, tBack, 1, 0, 0, 0, nullptr, csBit(30 + 32)};
@@ -177,7 +181,7 @@ const CONTROL_STATE_DEF gKelvamorr68Def = [] {
 
 bool Kelvamorr_IsBoss(const LEVEL_OBJECT* o) { return o && miscbossTypeOf(o) == KELVAMORR68_TYPE; }
 bool Kelvamorr_IsInLoopState(const LEVEL_OBJECT* o) {
-  return o && o->ai && o->ai->currentState == &kelva68Dying;
+  return o && o->ai && o->ai->currentState == &kelva68Dazed;
 }
 
 // ---- init ----
@@ -574,6 +578,10 @@ xmathVector kelva68CrateTarget(LEVEL_OBJECT* boss) {
   }
   return {b.x + f.x * 10.0f, b.y, b.z + f.z * 10.0f};
 }
+int32_t kelva68DazedEnter(LEVEL_OBJECT* boss, const CONTROL_STATE*) {
+  effectsStartSeeingStars(boss);
+  return 1;
+}
 int32_t kelva68CrateThrowEnter(LEVEL_OBJECT* boss, const CONTROL_STATE*) {
   LEVEL_OBJECT* c = gKelva68.crate;
   if (!placed(c)) return 1;
@@ -617,7 +625,8 @@ int32_t kelva68Hit(LEVEL_OBJECT* boss, LEVEL_OBJECT* attacker, int16_t zone, uin
 
 // ---- strikes ----
 void kelva68StrikeCheck(LEVEL_OBJECT* boss) {
-  if (!battle(boss) || Kelvamorr_IsInLoopState(boss) == false) return;
-  miscbossOfferBossStrike(boss);
+  // Never while he is dazed or carries something; the finishing takedown in his dying loop.
+  if (!battle(boss) || Kelvamorr_IsInLoopState(boss) || gKelva68.crate) return;
+  if (boss->ai && boss->ai->currentState == &kelva68Dying) miscbossOfferBossStrike(boss);
 }
 const CONTROL_STATE* kelva68StrikeState(LEVEL_OBJECT*, const CONTROL_TRANSITION*) { return nullptr; }

@@ -192,3 +192,14 @@ TEST_F(Kelvamorr, GrowlsAndTauntsNeverRepeatAndEachVoiceLinePlaysOnce) {
   EXPECT_EQ(traced("sound kelvavoice").size(), 9u);
 }
 }  // namespace
+
+namespace {
+TEST(KelvamorrTables, BothBattlesAreTheirTypesDefinitionsAndPassTheChecker) {
+  EXPECT_EQ(controlStateDefFor(KELVAMORR_TYPE), &gKelvamorrDef);
+  EXPECT_EQ(controlStateDefFor(KELVAMORR68_TYPE), &gKelvamorr68Def);
+  for (const CONTROL_STATE_DEF* d : {&gKelvamorrDef, &gKelvamorr68Def}) {
+    char text[2048];
+    EXPECT_EQ(controlStateCheckDefinition(d, text, sizeof text), 0) << d->name << ": " << text;
+  }
+}
+}  // namespace
