@@ -1,98 +1,172 @@
-// Fuzzes the boss battles: each input picks an arena of the table, whose builder adds its boss
-// and its arena objects (some left out or doubled, as the input's first bytes say) to a mission
-// of our writer with the hero; the rest of the input is the pad, one byte of held buttons a frame,
-// through 1,200 frames of the characters' control-state updates, the general objects and the
-// zones. A crash, a read outside a table, a hang or a failed check is a finding: an arena that
-// misses its objects is logged and the battle goes on.
+// Fuzzes the boss battles: random pad input through 1,200 frames of each battle, with the
+// arena's objects dropped or doubled at random. The input's first byte picks the arena of the
+// table, the next eight say how many of each of the arena's objects stand (0, 1 or 2), and the
+// rest is the pad: one byte a frame of held buttons, blows on the boss among them.
+// Each arena's builder (fuzz/bossbattle_<boss>.h) writes its boss into the mission and makes its
+// objects; the harness makes the characters, runs the frames through their control-state updates
+// and the melee hit test's calls of the boss's hit callback, and takes it all down again.
+// A crash, a read outside a block, a hang or a failed check is a finding: an arena that lacks a
+// piece is logged and its boss fights plainly.
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
-#include <cstring>
+#include <memory>
+#include <string>
 #include <vector>
 
 #include "ai/Stateai.h"
 #include "ai/ai.h"
 #include "ai/controlstate.h"
-#include "bosses/bosses.h"
-#include "bosses/drulmak_arena.h"
 #include "core/gamestate.h"
-#include "core/inputxb.h"
 #include "core/main.h"
 #include "core/platform/vyx/plat.h"
-#include "level/Executor.h"
+#include "core/inputxb.h"
+#include "collision/room.h"
+#include "collision/roommodel.h"
+#include "roommodelwriter.h"
 #include "level/levelobj.h"
 #include "level/mission.h"
-#include "level/missionplace.h"
 #include "missionwriter.h"
-#include "psys/gobj.h"
+#include "ownedmodel.h"
+#include "render/model.h"
 #include "render/object.h"
 #include "render/world.h"
-#include "bossbattle_drulmak.h"
 
-namespace {
-[[noreturn]] void unlisted(const char*) { std::abort(); }
-
+// What a builder is given: the mission to write its boss into, the scene its objects stand in,
+// and the counts of its objects (0, 1 or 2 each, by the order the builder lists them).
+struct BossBattle {
+  toollib::MissionWriter* mission = nullptr;
+  SCENE* scene = nullptr;
+  uint8_t counts[8] = {1, 1, 1, 1, 1, 1, 1, 1};
+  // Called once the mission is loaded, before the characters are made: the arena's objects.
+  void (*makeObjects)(BossBattle& battle) = nullptr;
+  // Called after the objects are destroyed: what else the arena made (its rooms).
+  void (*takeDown)(BossBattle& battle) = nullptr;
+  std::vector<LEVEL_OBJECT*> objects;
+};
 struct BossArena {
   const char* name;
-  size_t (*build)(toollib::MissionWriter& m, const uint8_t* data, size_t size);
+  void (*builder)(BossBattle& battle);
 };
+
+// Takes a room of the run down with its scene object.
+inline void bossBattleTakeDownRoom(int32_t id) {
+  ROOM* r = roomGet(id);
+  if (!r) return;
+  if (r->sceneObject) objectDestroy(r->sceneObject), r->sceneObject = nullptr;
+  roomDestroy(id);
+}
+
+#include "bossbattle_kelvamorr.h"
+
+namespace {
+[[noreturn]] void unlisted(const char* message) {
+  std::fprintf(stderr, "failed check: %s\n", message);
+  std::abort();
+}
+// The mission's room 0 ("room0", x and z -20..20), its model made once.
+void makeRoom(SCENE* scene) {
+  static MODEL model;
+  static std::vector<uint8_t> bytes;
+  if (bytes.empty()) {
+    toollib::RoomModelSpec s;
+    s.meshMin = {-20, -1, -20};
+    s.meshMax = {20, 5, 20};
+    bytes = toollib::roomModelBytes(s);
+    model.name = "room0";
+    roomModelAttach(&model, bytes.data(), bytes.size());
+    model.next = gModelHead;
+    if (gModelHead) gModelHead->prev = &model;
+    gModelHead = &model;
+  }
+  roomCreate(scene, "room0", 0, 0);
+}
+
 const BossArena kArenas[] = {
-    {"drulmak", bossbattle::drulmakArena},
+    {"kelvamorr", bossBattleKelvamorr},
+    {"kelvamorr68", bossBattleKelvamorr68},
 };
 constexpr int kFrames = 1200;
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static bool hooked = false;
-  if (!hooked) plat_set_fatal_hook(unlisted);
+  if (!hooked) {
+    plat_set_fatal_hook(unlisted);
+    levelObjectInitPool();
+  }
   hooked = true;
-  if (size < 1) return 0;
+  if (size < 9) return 0;
   const BossArena& arena = kArenas[data[0] % (sizeof kArenas / sizeof kArenas[0])];
-  ++data, --size;
   toollib::MissionWriter m = toollib::tinyMission(0, "room0");
-  const size_t used = arena.build(m, data, size);
-  data += used < size ? used : size, size -= used < size ? used : size;
+  toollib::CharTypeSpec heroType;
+  heroType.typeFlags = 1;
+  heroType.typeIndex = -1;
+  m.addCharacter("hero", m.addCharacterType("harek", heroType), 2, 0, 0, 0);
+  SCENE scene{};
+  BossBattle battle;
+  battle.mission = &m;
+  battle.scene = &scene;
+  for (int i = 0; i < 8; ++i) battle.counts[i] = data[1 + i] % 3;
+  arena.builder(battle);
   const std::vector<uint8_t> file = m.file();
   const char* why = nullptr;
   std::unique_ptr<MISSION_ROOT> root = missionReadStream(file.data(), file.size(), &why);
   if (!root) return 0;
   gMissionRootOwner = std::move(root);
   gMissionRoot = gMissionRootOwner.get();
-  SCENE scene{};
   gMissionScene = &scene;
+  // The mission's level group stands loaded.
+  if (gMissionRoot->tables[MT_LEVELGROUP].count > 0) gMissionRoot->data[missionRecord(gMissionRoot, MT_LEVELGROUP, 0) + 8] = 1;
   gFrameTime = 1.0f / 60;
-  gobjInit();
-  zoneReset();
   controlStateClearList();
-  std::vector<LEVEL_OBJECT*> made;
-  for (uint32_t i = 0; i < gMissionRoot->tables[MT_CHARACTER].count; ++i) {
-    void* record = missionAddress(gMissionRoot, missionRecord(gMissionRoot, MT_CHARACTER, i));
-    // The arenas' marker characters (ceiling points and the like) stay records.
-    const char* own = missionText(gMissionRoot, uint32_t(missionRecord(gMissionRoot, MT_CHARACTER, i)));
-    if (i > 0 && own && std::strncmp(own, "stalag", 6) == 0) continue;
-    LEVEL_OBJECT* c = i == 0 ? Mission_CreateCharacter(&scene, record, 1, nullptr)
-                             : aiCreateCharacter(record, -1, nullptr, nullptr);
-    if (c) made.push_back(c);
-  }
+  makeRoom(&scene);
+  if (battle.makeObjects) battle.makeObjects(battle);
+  // The models listed so far are kept for every run; what the characters list of their own (the
+  // hero's) goes with them.
+  MODEL* const modelsKept = gModelHead;
+  std::vector<LEVEL_OBJECT*> characters;
+  // The hero's record stands in the mission (character 0) but he is not made: his own model
+  // copy outlives the run's teardown here. The bosses fight with no one to face, and the pad's
+  // blows come from no attacker.
+  for (uint32_t i = 1; i < gMissionRoot->tables[MT_CHARACTER].count; ++i)
+    if (LEVEL_OBJECT* c = aiCreateCharacter(missionAddress(gMissionRoot, missionRecord(gMissionRoot, MT_CHARACTER, int32_t(i))),
+                                            -1, nullptr, nullptr))
+      characters.push_back(c);
+  const uint8_t* pad = data + 9;
+  const size_t padSize = size - 9;
   for (int frame = 0; frame < kFrames; ++frame) {
-    gPad.previous = gPad.held;
-    gPad.held = size > 0 ? uint64_t(data[size_t(frame) % size]) : 0;
-    for (LEVEL_OBJECT* c : made) controlStateUpdate(c);
-    gobjUpdateAll();
-    gobjFlushKilled();
-    zoneUpdate();
+    const uint8_t held = padSize ? pad[size_t(frame) % padSize] : 0;
+    gPadPrev = gPadHeld;
+    gPadHeld = held;
+    for (LEVEL_OBJECT* c : characters) {
+      if (!c->ai || !c->ai->currentState) continue;
+      controlStateUpdate(c);
+      // A held attack button lands a blow as the melee hit test would.
+      if ((held & 0x80) && c->ai && c->ai->stateDef && c->ai->stateDef->hit)
+        if (const CS_CALLBACK* h = controlStateCallback(c->ai->stateDef->hit, CS_CB_DEF_HIT))
+          h->hit(c, gPlayerLevelObject, int16_t(held & 0x6F), 0);
+    }
     gWorldTime += gFrameTime;
+    ++gFrameCount;
   }
-  gPad.held = gPad.previous = 0;
-  for (LEVEL_OBJECT* c : made) levelObjectDestroy(c);
+  for (LEVEL_OBJECT* c : characters) levelObjectDestroy(c);
+  // What the run made besides (thrown crates, debris, attachments) goes too, as at a level's end.
+  levelObjectDestroyAll();
+  levelObjectReleaseAll();
+  for (LEVEL_OBJECT* o : battle.objects) levelObjectDestroy(o);
+  if (battle.takeDown) battle.takeDown(battle);
+  bossBattleTakeDownRoom(0);
   controlStateClearList();
-  gobjKillAll();
-  gobjFlushKilled();
-  zoneReset();
   for (SCENE_OBJECT* o = scene.objects; o;) o = objectDestroy(o);
-  for (SCENE_OBJECT* o = scene.objects; o;) o = objectReap(o);
+  // Scene objects are reaped over two passes (their double-buffered matrices).
+  for (int pass = 0; pass < 2; ++pass)
+    for (SCENE_OBJECT* o = scene.objects; o;) o = objectReap(o);
   Mission_FreeRoot();
+  gModelHead = modelsKept;
+  if (gModelHead) gModelHead->prev = nullptr;
   gMissionScene = nullptr;
-  gStartPoint = 0;
+  gTimeScale = 1.0f;
   return 0;
 }

@@ -1,5 +1,5 @@
-// Writes the seeds of fuzz_bossbattle: for each arena, its objects whole, some left out or
-// doubled, and a pad that mashes, holds and rests.
+// Writes the seeds of fuzz_bossbattle: each arena with all its objects once, with one dropped
+// and one doubled, under a still pad, a pad that strikes every few frames, and one that mashes.
 #include <string>
 #include <vector>
 
@@ -9,10 +9,17 @@ int main(int argc, char** argv) {
   std::string dir;
   if (!fuzz_seeds::folder(argc, argv, &dir)) return 2;
   bool ok = true;
-  // The cavern: every group of its own size and two zones; then group 3 left out and group 1
-  // oversized with a third zone; then group 2 doubled.
-  ok &= fuzz_seeds::write(dir, "drulmak_whole", {0, 0xFE, 0x10, 0, 1, 0, 1, 0x20, 0x20, 0});
-  ok &= fuzz_seeds::write(dir, "drulmak_missing", {0, 0xB5, 0x18, 0x01, 0x01, 0x40, 0});
-  ok &= fuzz_seeds::write(dir, "drulmak_doubled", {0, 0xFF, 0x0A, 0x02, 0x02, 0x02, 0, 0, 0});
+  for (uint8_t arena = 0; arena < 2; ++arena) {
+    const std::string a = std::to_string(arena);
+    std::vector<uint8_t> whole = {arena, 1, 1, 1, 1, 1, 1, 1, 1, 0};
+    std::vector<uint8_t> dropped = {arena, 0, 1, 1, 1, 1, 1, 1, 1, 0x80, 0, 0, 0};
+    std::vector<uint8_t> doubled = {arena, 1, 2, 1, 1, 1, 1, 1, 1, 0x80, 0x81, 0x40, 0};
+    std::vector<uint8_t> mash = {arena, 1, 1, 1, 1, 1, 1, 1, 1};
+    for (int i = 0; i < 64; ++i) mash.push_back(uint8_t(i * 37));
+    ok &= fuzz_seeds::write(dir, "arena" + a + "_whole", whole);
+    ok &= fuzz_seeds::write(dir, "arena" + a + "_dropped", dropped);
+    ok &= fuzz_seeds::write(dir, "arena" + a + "_doubled", doubled);
+    ok &= fuzz_seeds::write(dir, "arena" + a + "_mash", mash);
+  }
   return ok ? 0 : 1;
 }

@@ -1,7 +1,9 @@
 // Ten thousand frames of a level in play through the main loop's own pass with the game handler
 // on the stack: the corridor of two floored rooms of our writers, the hero standing in the far
 // room and twenty rats scuttling along routes in the near one, beside the same frames without
-// the rats. The ratio is what the rats add to the world's frames.
+// the rats. The ratio is what the rats add to the world's frames. Beside them, ten thousand frames
+// of Kelvamorr's final battle (the hero standing as the scripted one does, the boss fighting round
+// the hydro tank in its arena rooms) and the same frames with the boss absent.
 #include <benchmark/benchmark.h>
 
 #include <atomic>
@@ -23,6 +25,8 @@
 #include "drulmakwriter.h"
 #include "psys/gobj.h"
 #include "psys/screenfx.h"
+#include "bosses/kelvamorr.h"
+#include "kelvamorrmodels.h"
 #include "collision/collide.h"
 #include "collision/room.h"
 #include "collision/roommodel.h"
@@ -136,6 +140,11 @@ struct World {
       }
     }
     mw.routes.push_back(r);
+    // Kelvamorr's final battle: his type and character after the rats.
+    toollib::CharTypeSpec kelvaType;
+    kelvaType.typeIndex = KELVAMORR68_TYPE;
+    kelvaType.styleSet = 4;
+    mw.addCharacter("Kelvamorr 1968", mw.addCharacterType("kelvamorr", kelvaType), 15, 0, 0, 1);
     const std::vector<uint8_t> file = mw.file();
     const char* why = nullptr;
     gMissionRootOwner = missionReadStream(file.data(), file.size(), &why);
@@ -188,6 +197,71 @@ World& world() {
   static World w;
   return w;
 }
+
+// ---- Kelvamorr's final battle ----
+struct KelvamorrArena {
+  toollib::OwnedModel boss{toollib::kelvamorrModelSpec("kelvamorr")};
+  std::deque<toollib::OwnedModel> props;
+  std::deque<std::string> roomNames;
+  std::deque<MODEL> roomModels;
+  std::vector<LEVEL_OBJECT*> objects;
+  LEVEL_OBJECT* kelvamorr = nullptr;
+  explicit KelvamorrArena(World& w) {
+    for (const toollib::AnimSpec& a : toollib::kelvamorrAnimSpecs(2.0f)) boss.add(a);
+    World::list(&boss.model);
+    for (const std::string& name : toollib::kelvamorr68RoomNames()) {
+      toollib::RoomModelSpec s;
+      s.meshMin = {120, -8, -15};
+      s.meshMax = {140, 4, 15};
+      roomNames.push_back(name);
+      roomModels.emplace_back();
+      MODEL& m = roomModels.back();
+      m.name = roomNames.back().c_str();
+      World::list(&m);
+      const std::vector<uint8_t> bytes = toollib::roomModelBytes(s);
+      roomModelAttach(&m, bytes.data(), bytes.size());
+      roomCreate(&w.scene, m.name, 0, int32_t(1 + roomNames.size()));
+    }
+    for (const toollib::KelvamorrProp& p : toollib::kelvamorr68Arena()) {
+      props.emplace_back(toollib::kelvamorrPropSpec(p.name));
+      World::list(&props.back().model);
+      xmathMatrix m;
+      xmathTranslationMatrix(&m, p.x, p.y, p.z);
+      if (LEVEL_OBJECT* o = levelObjectCreate(&w.scene, &props.back().model, &m, 0, 0, 0)) objects.push_back(o);
+    }
+  }
+  void start(World& w) {
+    if (kelvamorr) return;
+    kelvamorr = aiCreateCharacter(World::record(MT_CHARACTER, kRats + 1), -1, nullptr, nullptr);
+    w.frames(2);
+  }
+  void stop(World& w) {
+    if (!kelvamorr) return;
+    levelObjectDestroy(kelvamorr);
+    kelvamorr = nullptr;
+    w.frames(2);
+  }
+};
+KelvamorrArena& kelvamorrArena() {
+  static KelvamorrArena a(world());
+  return a;
+}
+void BM_KelvamorrFinalFrames(benchmark::State& state) {
+  World& w = world();
+  w.dropRats();
+  KelvamorrArena& a = kelvamorrArena();
+  a.start(w);
+  for (auto _ : state) w.frames(kFrames);
+  state.counters["battle"] = gKelva68.arena ? 1 : 0;
+}
+void BM_KelvamorrAbsentFrames(benchmark::State& state) {
+  World& w = world();
+  w.dropRats();
+  kelvamorrArena().stop(w);
+  for (auto _ : state) w.frames(kFrames);
+}
+BENCHMARK(BM_KelvamorrFinalFrames)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_KelvamorrAbsentFrames)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 void BM_RatsFrames(benchmark::State& state) {
   World& w = world();
@@ -358,4 +432,5 @@ BENCHMARK(BM_DrulmakAbsentFrames)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 RATIO_BENCH_MAIN(reporter.printRatio("rats_10000_frames", "BM_RatsFrames", "BM_NoRatsFrames"),
                  reporter.printRatio("vorsaad_battle", "BM_VorsaadFrames", "BM_NoVorsaadFrames"),
-                 reporter.printRatio("drulmak_stalactites", "BM_DrulmakStalactiteFrames", "BM_DrulmakAbsentFrames"))
+                 reporter.printRatio("drulmak_stalactites", "BM_DrulmakStalactiteFrames", "BM_DrulmakAbsentFrames"),
+                 reporter.printRatio("kelvamorr_final", "BM_KelvamorrFinalFrames", "BM_KelvamorrAbsentFrames"))

@@ -19,6 +19,7 @@
 #include "bosses/rat.h"
 #include "bosses/vorsaad.h"
 #include "bosses/drulmak.h"
+#include "bosses/kelvamorr.h"
 
 // Entry 0 is "none", then the universal states' callbacks in the order of their index names.
 // The character Parts add theirs here as they land.
@@ -38,6 +39,8 @@ const CS_CALLBACK gControlStateCallbacks[] = {
     RAT_CALLBACKS(CS_TABLE_ENTRY)
     VORSAAD_CALLBACKS(CS_TABLE_ENTRY)
     DRULMAK_CALLBACKS(CS_TABLE_ENTRY)
+    KELVAMORR_CALLBACKS(CS_TABLE_ENTRY)
+    KELVAMORR68_CALLBACKS(CS_TABLE_ENTRY)
 };
 #undef CS_TABLE_ENTRY
 const size_t gControlStateCallbackCount = sizeof(gControlStateCallbacks) / sizeof(gControlStateCallbacks[0]);
@@ -73,10 +76,10 @@ const char* controlStateLandingDust(uint32_t surface) {
 // The definitions of the character types: the soldiers' (0, 1, 2, 9, 10, 16, 21 and 26), the rat's (29); the other
 // types' tables join as their modules land. Types 14, 15 and 19 are built at run time into the overlay.
 const CONTROL_STATE_DEF* const gControlStateDefs[CS_DEF_COUNT] = {
-    &gSoldierDefs[0], &gSoldierDefs[1], &gSoldierDefs[2], &gSecurityDefs[0], nullptr, &gSecurityDefs[1], &gSecurityDefs[2], nullptr,
+    &gSoldierDefs[0], &gSoldierDefs[1], &gSoldierDefs[2], &gSecurityDefs[0], &gKelvamorrDef, &gSecurityDefs[1], &gSecurityDefs[2], nullptr,
     nullptr, &gSoldierDefE, &gSoldierDefs[3], nullptr, nullptr, nullptr, nullptr, nullptr,
     &gSoldierDefs[4], nullptr, &gDrulmakDef, nullptr, &gVorsaadDef, &gSoldierDefs[5], nullptr, nullptr,
-    nullptr, nullptr, &gSoldierDefs[6], nullptr, nullptr, &gRatDef, &gDrulmakChaseDef, nullptr,
+    nullptr, nullptr, &gSoldierDefs[6], &gKelvamorr68Def, nullptr, &gRatDef, &gDrulmakChaseDef, nullptr,
 };
 CONTROL_STATE_DEF gControlStateDefOverlay[CS_DEF_COUNT];
 

@@ -10,11 +10,6 @@ void gunshipDrawTargetMarker() { PENDING_CALL(); }
 
 // placeholder until the Vorsaad fight lands: no boss throws
 int32_t gVorsaadBallHitHero = 0;
-// placeholder until the Kelvamorr battle lands: no battle runs
-LEVEL_OBJECT* bossesKelvamorr() {
-  PENDING_CALL();
-  return nullptr;
-}
 
 
 // --- called by the navigation mesh ---
@@ -35,8 +30,6 @@ int32_t heliIsReady(LEVEL_OBJECT*) {
 // placeholder until the bosses land: their states the soldier tables reach, as empty records (the
 // boss's own state hands the character back to his definition's first state)
 const CONTROL_STATE bossType17State = {"bossType17State", 0, 0, 1, 1, nullptr, 0, 0, C_stateAiFallBackToDefault, 0, nullptr, 0};
-const CONTROL_STATE bossLeadIn13102 = {"bossLeadIn13102", 0, 0, 1, 1, nullptr, 0, 0, 0, 0, nullptr, 0};
-const CONTROL_STATE bossLeadOut13104 = {"bossLeadOut13104", 0, 0, 1, 1, nullptr, 0, 0, 0, 0, nullptr, 0};
 int32_t bossFireAtHero(LEVEL_OBJECT*, const CONTROL_STATE*) {
   PENDING_CALL();
   return 0;
@@ -95,10 +88,6 @@ void bossTurretOnPlayerDeath() { PENDING_CALL(); }
 int32_t bossHeroBlow(LEVEL_OBJECT*) {
   PENDING_CALL();
   return BOSS_BLOW_NONE;
-}
-bool bossKelvamorrInSelfLoop(LEVEL_OBJECT*) {
-  PENDING_CALL();
-  return false;
 }
 // placeholders until the set pieces that placed items create land
 #include "level/placeneeds.h"
@@ -288,11 +277,6 @@ int32_t setPieceCarrierReleased() {
   PENDING_CALL();
   return 0;
 }
-int32_t kelvamorrTankRemembered() {
-  PENDING_CALL();
-  return 0;
-}
-void kelvamorrRememberTank(LEVEL_OBJECT*) { PENDING_CALL(); }
 LEVEL_OBJECT* setPieceFixedCharacter() {
   PENDING_CALL();
   return nullptr;

@@ -1,0 +1,775 @@
+// Kelvamorr's first battle: the arena of the two trucks and the barrel, the three phases, the
+// leap, the rush and its openings, the truck sequence and the barrel's flight.
+#include "bosses/kelvamorr.h"
+
+#include "ai/harekseqneeds.h"
+#include "bosses/bosses.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+#include "ai/SUPP.h"
+#include "ai/ai.h"
+#include "ai/harek.h"
+#include "ai/harekneeds.h"
+#include "ai/soldierFight.h"
+#include "bosses/bossservices.h"
+#include "bosses/miscboss.h"
+#include "core/gamestate.h"
+#include "frontend/hud.h"
+#include "level/levelobj.h"
+#include "psys/bodyfire.h"
+#include "psys/effects.h"
+#include "psys/ParticleManager.h"
+#include "render/model.h"
+#include "render/object.h"
+
+KELVA_BATTLE gKelva;
+LEVEL_OBJECT* gKelvamorr = nullptr;
+
+namespace {
+constexpr float kPi = 3.141592653589793f;
+constexpr uint32_t kBlend = CST_BLEND_01;
+constexpr uint32_t M = CS_ANIM_MIRRORABLE;
+constexpr uint32_t seconds(float s) { return uint32_t(s * 1024.0f); }
+constexpr uint32_t cb(uint16_t index) { return csCond(CSCOND_CALLBACK, index); }
+constexpr uint32_t ended = csCond(CSCOND_BACKGROUND_ANIM_ENDED);
+constexpr uint32_t looped = csCond(CSCOND_BACKGROUND_ANIM_LOOPED);
+constexpr uint32_t after(float s) { return csCond(CSCOND_TIME_IN_STATE_ABOVE, seconds(s)); }
+
+// The fixed points of the arena.
+constexpr xmathVector kTipSpot[2] = {{-1.65f, 12.5f, -27.65f}, {-19.5f, 12.5f, -26.0f}};
+constexpr xmathVector kRunTo[2] = {{-3.0f, 13.0f, -27.3f}, {-18.0f, 13.0f, -26.3f}};
+constexpr xmathVector kFlank[2] = {{0.0f, 12.5f, -25.0f}, {-20.0f, 12.5f, -27.0f}};
+constexpr float kFireArc[2][2] = {{0.0f, -1.4292f}, {2.79253f, 3.20747f}};
+constexpr float kBarrelFloor = 12.6f;
+constexpr float kGravity = 9.81f;
+bool gKelvaHudShown = false;  // the boss panel is shown: the barrel hurts him thrice
+
+xmathVector pos(const LEVEL_OBJECT* o) {
+  const float* m = o->sceneObject->placement[gMatrixBuffer & 1].m;
+  return {m[12], m[13], m[14]};
+}
+xmathVector fwd(const LEVEL_OBJECT* o) {
+  const float* m = o->sceneObject->placement[gMatrixBuffer & 1].m;
+  return {m[8], m[9], m[10]};
+}
+float flat(const xmathVector& a, const xmathVector& b) {
+  const float x = a.x - b.x, z = a.z - b.z;
+  return std::sqrt(x * x + z * z);
+}
+bool placed(const LEVEL_OBJECT* o) { return o && o->sceneObject; }
+LEVEL_OBJECT* hero() { return placed(gPlayerLevelObject) ? gPlayerLevelObject : nullptr; }
+float heroDistance(const LEVEL_OBJECT* boss) {
+  LEVEL_OBJECT* h = hero();
+  return h && placed(boss) ? flat(pos(h), pos(boss)) : 1e9f;
+}
+// The dot of the boss's facing with the direction from the hero to the boss: -1 faces the hero.
+float facingDot(const LEVEL_OBJECT* boss) {
+  LEVEL_OBJECT* h = hero();
+  if (!h || !placed(boss)) return 0;
+  const xmathVector b = pos(boss), p = pos(h), f = fwd(boss);
+  float x = b.x - p.x, z = b.z - p.z;
+  const float l = std::sqrt(x * x + z * z);
+  if (l < 1e-5f) return -1;
+  return (f.x * x + f.z * z) / l;
+}
+bool battle(const LEVEL_OBJECT* o) { return gKelva.arena && o == gKelva.boss; }
+void setPosition(LEVEL_OBJECT* o, const xmathVector& p) {
+  for (xmathMatrix& m : o->sceneObject->placement) m.m[12] = p.x, m.m[13] = p.y, m.m[14] = p.z;
+  o->sceneObject->poseDirty[0] = o->sceneObject->poseDirty[1] = 1;
+}
+void show(LEVEL_OBJECT* o, bool on) {
+  if (!placed(o)) return;
+  if (on) o->sceneObject->flags &= ~0x1u;
+  else o->sceneObject->flags |= 0x1u;
+}
+void hurtHero(float damage) {
+  LEVEL_OBJECT* h = hero();
+  if (!h || damage <= 0) return;
+  h->health = std::fmax(0.0f, h->health - damage);
+}
+// The length of an animation's root motion on the ground, 0 without it.
+float rootLength(LEVEL_OBJECT* o, uint32_t id) {
+  const ANIMATION* a = placed(o) ? objectFindAnimation(o->sceneObject, id) : nullptr;
+  if (!a) return 0;
+  xmathVector m{0, 0, 0};
+  float turn = 0;
+  animTotalMotion(a, &m, &turn);
+  return std::sqrt(m.x * m.x + m.z * m.z);
+}
+void set(LEVEL_OBJECT* o, const CONTROL_STATE* s) {
+  if (o->ai && o->ai->currentState != s) controlStateSet(o, s, kBlend);
+}
+void turnTo(LEVEL_OBJECT* o, const xmathVector& p) {
+  if (!o->ai) return;
+  o->ai->heading = xmathWrapAngle(o->ai->heading + suppTurnTowardsPoint(o, &p, o->ai->turnSpeedMax * gKelva.speedFactor, o->ai->turnSpeedAccel));
+}
+
+// ---- tables ----
+const CONTROL_TRANSITION tIdle[] = {
+    {&kelvaRoar, CS_TARGET_STATE, 0, kBlend, {cb(C_kelvaRoarDue)}},
+    {&kelvaTruckRun, CS_TARGET_STATE, 0, kBlend, {cb(C_kelvaTrucksDue)}},
+    {&kelvaApproach, CS_TARGET_STATE, 0, kBlend, {cb(C_kelvaApproachDue)}},
+    {&kelvaApproach, CS_TARGET_STATE, 0, kBlend, {looped}},
+};
+const CONTROL_TRANSITION tRoar[] = {
+    {&kelvaIdle, CS_TARGET_STATE, 0, kBlend, {ended}},
+    {&kelvaIdle, CS_TARGET_STATE, 0, kBlend, {after(2.0f)}},
+};
+const CONTROL_TRANSITION tApproach[] = {
+    {&kelvaLeapWindUp, CS_TARGET_STATE, 0, kBlend, {cb(C_kelvaLeapDue)}},
+    {&kelvaWalkIn, CS_TARGET_STATE, 0, kBlend, {cb(C_kelvaHeroWithin7)}},
+    {&kelvaWalkIn, CS_TARGET_STATE, 0, kBlend, {ended}},
+};
+const CONTROL_TRANSITION tWalkIn[] = {
+    {&kelvaIdle, CS_TARGET_STATE, 0, kBlend, {cb(C_kelvaIdleDue)}},
+    {&kelvaIdle, CS_TARGET_STATE, 0, kBlend, {after(6.0f)}},
+};
+const CONTROL_TRANSITION tRush[] = {
+    {&kelvaRushEnd, CS_TARGET_STATE, 0, kBlend, {cb(C_kelvaRushDone)}},
+};
+// The rush end takes its rows in order: the random stop before the lunge.
+const CONTROL_TRANSITION tRushEnd[] = {
+    {&kelvaStop, CS_TARGET_STATE, 0, kBlend, {csCond(CSCOND_RANDOM, 10)}},
+    {&kelvaLunge, CS_TARGET_STATE, 0, kBlend, {cb(C_kelvaAheadClear)}},
+    {&kelvaStop, CS_TARGET_STATE, 0, kBlend, {}},
+};
+const CONTROL_TRANSITION tOpen[] = {{&kelvaApproach, CS_TARGET_STATE, 0, kBlend, {ended}}};
+const CONTROL_TRANSITION tLunge[] = {
+    {&kelvaTackle, CS_TARGET_STATE, 0, kBlend, {ended, cb(C_kelvaHeroFacesWithin)}},
+    {&kelvaRecovery, CS_TARGET_STATE, 0, kBlend, {ended}},
+};
+const CONTROL_TRANSITION tTackle[] = {{&kelvaTaunt, CS_TARGET_STATE, 0, kBlend, {ended}}};
+const CONTROL_TRANSITION tSwipe[] = {{&kelvaIdle, CS_TARGET_STATE, 0, kBlend, {ended}}};
+const CONTROL_TRANSITION tLeapWindUp[] = {
+    {&kelvaLeap, CS_TARGET_STATE, 0, kBlend, {looped}},
+    {&kelvaLeap, CS_TARGET_STATE, 0, kBlend, {ended}},
+};
+const CONTROL_TRANSITION tLeap[] = {{&kelvaIdle, CS_TARGET_STATE, 0, kBlend, {ended}}};
+const CONTROL_TRANSITION tTaunt[] = {
+    {&kelvaIdle, CS_TARGET_STATE, 0, kBlend, {ended}},
+    {&kelvaIdle, CS_TARGET_STATE, 0, kBlend, {after(2.0f)}},
+};
+const CONTROL_TRANSITION tTruckRun[] = {
+    {&kelvaTipTruck, CS_TARGET_STATE, 0, kBlend, {cb(C_kelvaAtTipSpot)}},
+    {&kelvaBarrelPickUp, CS_TARGET_STATE, 0, kBlend, {cb(C_kelvaTruckDone)}},
+    {&kelvaBarrelPickUp, CS_TARGET_STATE, 0, kBlend, {after(4.0f)}},
+};
+const CONTROL_TRANSITION tTip[] = {{&kelvaBarrelPickUp, CS_TARGET_STATE, 0, kBlend, {ended}}};
+const CONTROL_TRANSITION tPickUp[] = {{&kelvaBarrelHold, CS_TARGET_STATE, 0, kBlend, {ended}}};
+const CONTROL_TRANSITION tHold[] = {
+    {&kelvaBarrelSwing, CS_TARGET_STATE, 0, kBlend, {cb(C_kelvaFacesHero)}},
+    {&kelvaBarrelSwing, CS_TARGET_STATE, 0, kBlend, {after(3.0f)}},
+};
+const CONTROL_TRANSITION tSwing[] = {
+    {&kelvaTruckRun, CS_TARGET_STATE, 0, kBlend, {ended, cb(C_kelvaHeroWasNear)}},
+    {&kelvaBarrelWatch, CS_TARGET_STATE, 0, kBlend, {ended}},
+};
+const CONTROL_TRANSITION tWatch[] = {{&kelvaIdle, CS_TARGET_STATE, 0, kBlend, {cb(C_kelvaBarrelLanded)}}};
+const CONTROL_TRANSITION tReaction[] = {{&kelvaIdle, CS_TARGET_STATE, 0, kBlend, {ended}}};
+}  // namespace
+
+const CONTROL_STATE kelvaIdle = {"kelvaIdle", 100, 0, 1, 1, tIdle, 4, C_kelvaIdleEnter, 0, 0, nullptr, 0};
+const CONTROL_STATE kelvaRoar = {"kelvaRoar", 200, 0, 1, 1, tRoar, 2, C_kelvaRoarEnter, 0, C_kelvaRoarExit, nullptr, csBit(0)};
+const CONTROL_STATE kelvaApproach = {"kelvaApproach", 10130, 0, 1, 1, tApproach, 3, C_kelvaIdleEnter, C_kelvaTurnToHero, 0, nullptr, 0};
+const CONTROL_STATE kelvaWalkIn = {"kelvaWalkIn", 10131, 0, 1, 1, tWalkIn, 2, 0, C_kelvaWalkInUpdate, 0, nullptr, 0};
+const CONTROL_STATE kelvaRush = {"kelvaRush", 11004, 0, 1, 1, tRush, 1, C_kelvaRushEnter, C_kelvaRushUpdate, 0, nullptr, 0};
+const CONTROL_STATE kelvaRushEnd = {"kelvaRushEnd", 10133, 0, 1, 1, tRushEnd, 3, 0, 0, 0, nullptr, 0};
+const CONTROL_STATE kelvaStop = {"kelvaStop", 15011, 0, 1, 1, tOpen, 1, C_kelvaOpenEnter, 0, C_kelvaOpenExit, nullptr, 0};
+const CONTROL_STATE kelvaLunge = {"kelvaLunge", 15012, 0, 1, 1, tLunge, 2, C_kelvaOpenEnter, 0, C_kelvaOpenExit, nullptr, 0};
+const CONTROL_STATE kelvaRecovery = {"kelvaRecovery", 15014, 0, 1, 1, tOpen, 1, C_kelvaOpenEnter, 0, C_kelvaOpenExit, nullptr, 0};
+const CONTROL_STATE kelvaTackle = {"kelvaTackle", 15013, 0, 1, 1, tTackle, 1, 0, 0, 0, nullptr, csBit(0)};
+const CONTROL_STATE kelvaSwipe = {"kelvaSwipe", 12001 | M, 0, 1, 1, tSwipe, 1, C_kelvaSwipeEnter, C_kelvaSwipeUpdate, 0, nullptr, 0};
+const CONTROL_STATE kelvaLeapWindUp = {"kelvaLeapWindUp", 11024, 0, 1, 1, tLeapWindUp, 2, 0, C_kelvaTurnToHero, 0, nullptr, 0};
+const CONTROL_STATE kelvaLeap = {"kelvaLeap", 11041, 0, 0.7f, 1, tLeap, 1, C_kelvaLeapEnter, C_kelvaLeapUpdate, C_kelvaLeapExit, nullptr, 0};
+const CONTROL_STATE kelvaTaunt = {"kelvaTaunt", 15100, 0, 1, 1, tTaunt, 2, C_kelvaTauntEnter, 0, 0, nullptr, 0};
+const CONTROL_STATE kelvaTruckRun = {"kelvaTruckRun", 10021, 0, 1, 1, tTruckRun, 3, C_kelvaTruckRunEnter, C_kelvaTruckRunUpdate, 0, nullptr, csBit(0)};
+const CONTROL_STATE kelvaTipTruck = {"kelvaTipTruck", 12001, 0, 1, 1, tTip, 1, 0, C_kelvaTipUpdate, C_kelvaTipExit, nullptr, csBit(0)};
+const CONTROL_STATE kelvaBarrelPickUp = {"kelvaBarrelPickUp", 13100, 0, 1, 1, tPickUp, 1, C_kelvaPickUpEnter, 0, 0, nullptr, 0};
+const CONTROL_STATE kelvaBarrelHold = {"kelvaBarrelHold", 13103, 0, 1.1f, 1, tHold, 2, 0, C_kelvaHoldUpdate, 0, nullptr, 0};
+const CONTROL_STATE kelvaBarrelSwing = {"kelvaBarrelSwing", 13105, 0, 1, 1, tSwing, 2, 0, C_kelvaSwingUpdate, 0, nullptr, 0};
+const CONTROL_STATE kelvaBarrelWatch = {"kelvaBarrelWatch", 100, 0, 1, 1, tWatch, 1, 0, C_kelvaTurnToHero, 0, nullptr, 0};
+const CONTROL_STATE kelvaKnockDown = {"kelvaKnockDown", 9700, 0, 1, 1, tReaction, 1, C_kelvaKnockDownEnter, 0, 0, nullptr, csBit(0)};
+const CONTROL_STATE kelvaHeavyHit = {"kelvaHeavyHit", 9401, 0, 1, 1, tReaction, 1, 0, 0, 0, nullptr, 0};
+const CONTROL_STATE kelvaMediumHit = {"kelvaMediumHit", 9461, 0, 1, 1, tReaction, 1, 0, 0, 0, nullptr, 0};
+const CONTROL_STATE kelvaFallHold = {"kelvaFallHold", 100, 0, 1, 1, nullptr, 0, 0, 0, 0, nullptr, 0};
+const CONTROL_STATE kelvaDead = {"kelvaDead", 9700, 0, 1, 1, nullptr, 0, 0, 0, 0, nullptr, csBit(5)};
+
+const CONTROL_STATE_DEF gKelvamorrDef = [] {
+  CONTROL_STATE_DEF d{"kelvamorr", &kelvaIdle, 1.0f, 0x67fc79e, ~uint64_t(0), C_kelvaInit, C_kelvaPreUpdate, 0, 0,
+                      nullptr, &kelvaIdle, nullptr};
+  d.destroy = C_kelvaDestroy;
+  d.hit = C_kelvaHit;
+  d.override = C_kelvaStrikeCheck;
+  d.heroQuery = C_kelvaStrikeState;
+  return d;
+}();
+
+// ---- voice ----
+void kelvaVoiceLine(int32_t line) {
+  if (line < 0 || line > 8 || (gKelva.voiceMask & (1u << line)) || !gKelva.boss) return;
+  gKelva.voiceMask |= 1u << line;
+  char name[24];
+  std::snprintf(name, sizeof name, "kelvavoice%d", int(line));
+  gBossServices.sound(gKelva.boss, name);
+}
+namespace {
+// One of n, never the last one again.
+int32_t pickOther(int32_t n, int32_t* last) {
+  int32_t k = int32_t(effectsRandom() % uint32_t(*last >= 0 ? n - 1 : n));
+  if (*last >= 0 && k >= *last) ++k;
+  *last = k;
+  return k;
+}
+}  // namespace
+int32_t kelvaGrowl() {
+  const int32_t k = pickOther(8, &gKelva.lastGrowl);
+  char name[24];
+  std::snprintf(name, sizeof name, "kelvagrowl%d", int(k));
+  if (gKelva.boss) gBossServices.sound(gKelva.boss, name);
+  return k;
+}
+int32_t kelvaPickTaunt() {
+  const int32_t k = pickOther(11, &gKelva.lastTaunt);
+  char name[24];
+  std::snprintf(name, sizeof name, "kelvataunt%d", int(k));
+  if (gKelva.boss) gBossServices.sound(gKelva.boss, name);
+  return k;
+}
+
+// ---- phases ----
+void Kelvamorr_SetPhase(int32_t phase) {
+  gBossPhase = int8_t(phase);
+  LEVEL_OBJECT* boss = gKelva.boss;
+  auto framing = [&](float a, float b) {
+    uint32_t ua, ub;
+    std::memcpy(&ua, &a, 4);
+    std::memcpy(&ub, &b, 4);
+    if (hero()) harekSetBossOpponent(gPlayerLevelObject, boss, 5, ua, ub);
+  };
+  if (phase == 0) framing(0.2f, 0.06f);
+  if (phase == 1) {
+    gKelva.flags &= ~KELVA_HOLDS_BARREL;
+    framing(0.45f, 0.06f);
+  }
+  if (phase == 2) {
+    gLockCancelDistance = 500.0f;
+    if (boss) effectsSetOnFire(boss, 10000.0f);
+    if (hero() && boss) harekSetTarget(gPlayerLevelObject, boss);
+    show(gKelva.barrel, false);
+    gKelva.flags &= ~(KELVA_HOLDS_BARREL | KELVA_BARREL_FLYING | KELVA_BARREL_DANGEROUS);
+    if (gKelva.barrelEffect) kill_particle_system(gKelva.barrelEffect, 0), gKelva.barrelEffect = 0;
+  }
+}
+
+// ---- init ----
+void kelvaInit(LEVEL_OBJECT* boss) {
+  gKelva = KELVA_BATTLE{};
+  gKelvaHudShown = false;
+  gKelva.boss = boss;
+  gKelvamorr = boss;
+  boss->stateFlags |= BOSS_FLAG;
+  gKelva.startHealth = boss->health;
+  if (boss->ai) gKelva.savedTurnSpeed = boss->ai->turnSpeedMax;
+  for (int i = 0; i < 2; ++i) {
+    gKelva.trucks[i].tipSpot = kTipSpot[i];
+    gKelva.trucks[i].runTo = kRunTo[i];
+    gKelva.trucks[i].flank = kFlank[i];
+  }
+  // The arena objects.
+  LEVEL_OBJECT* trucks[2] = {};
+  LEVEL_OBJECT* barrel = nullptr;
+  const char* fault = nullptr;
+  for (LEVEL_OBJECT* o = gLevelObjectList; o && !fault; o = o->next) {
+    if (o == boss) continue;
+    const char* n = levelObjectGetName(o);
+    if (!std::strcmp(n, "kelvatruck2")) {
+      if (trucks[0]) fault = "two kelva vehicle 1s!";
+      trucks[0] = o;
+    } else if (!std::strcmp(n, "kelvatruck4")) {
+      if (trucks[1]) fault = "two kelva vehicle 2s!";
+      trucks[1] = o;
+    } else if (!std::strcmp(n, "kelvabarrel")) {
+      if (barrel) fault = "two kelva barrel objects!";
+      barrel = o;
+    }
+  }
+  if (!fault && !placed(barrel)) fault = "cannot find kelva barrel object!";
+  if (!fault && !placed(trucks[0])) fault = "cannot find kelva vehicle 1!";
+  if (!fault && !placed(trucks[1])) fault = "cannot find kelva vehicle 2!";
+  if (fault) {
+    // Without its arena the boss fights plainly with the boss flags.
+    stateAiRefuse(__FILE__, __LINE__, fault);
+    return;
+  }
+  gKelva.arena = true;
+  for (int i = 0; i < 2; ++i) {
+    gKelva.trucks[i].object = trucks[i];
+    gKelva.trucks[i].start = trucks[i]->sceneObject->placement[gMatrixBuffer & 1];
+  }
+  gKelva.barrel = barrel;
+  show(barrel, false);
+  gKelva.barrelEffect = gBossServices.effect("m3kelvabarrel", barrel, nullptr);
+  gKelva.truck = -1;
+  Kelvamorr_SetPhase(0);
+  if (LEVEL_OBJECT* h = hero()) h->health = h->maxHealth;
+  BOSS_SETUP s;
+  s.hudModel = "kelva_hud_idle.mdl";
+  s.hudKind = 0;
+  s.fastTurn = 14.0f;
+  miscbossInitHud(boss, s);
+  gKelvaHudShown = true;
+  miscbossInitTarget(boss, s);
+  miscbossInitTurning(boss, s);
+  gBossPhaseCount = 3;
+}
+
+void kelvaDestroy(LEVEL_OBJECT* boss) {
+  if (boss != gKelva.boss) return;
+  if (gKelva.barrelEffect) kill_particle_system(gKelva.barrelEffect, 0);
+  for (KELVA_TRUCK& t : gKelva.trucks)
+    for (uint32_t& f : t.fires)
+      if (f) kill_particle_system(f, 0), f = 0;
+  gKelva = KELVA_BATTLE{};
+  gKelvamorr = nullptr;
+  gKelvaHudShown = false;
+  kelvamorrRememberTank(nullptr);
+}
+
+// ---- per frame ----
+namespace {
+void barrelFlight();
+}
+int32_t kelvaPreUpdate(LEVEL_OBJECT* boss) {
+  if (!battle(boss)) return 1;
+  stateAiUpdateFallState(boss);
+  // The fires of the tipped trucks light one a second.
+  for (int i = 0; i < 2; ++i) {
+    KELVA_TRUCK& t = gKelva.trucks[i];
+    const uint32_t tipped = i ? KELVA_TRUCK1_TIPPED : KELVA_TRUCK0_TIPPED, done = i ? KELVA_TRUCK1_FIRE_DONE : KELVA_TRUCK0_FIRE_DONE;
+    if (!(gKelva.flags & tipped) || (gKelva.flags & done)) continue;
+    t.fireTimer += gFrameTime;
+    const int32_t lit = int32_t(std::fmin(7.0f, std::floor(t.fireTimer)));
+    for (int32_t k = 0; k <= lit && k < 8; ++k) {
+      if (t.fires[k]) continue;
+      const float a = kFireArc[i][0] + (kFireArc[i][1] - kFireArc[i][0]) * float(k) / 7.0f;
+      const xmathVector at{t.runTo.x + 2.0f * std::sin(a), t.runTo.y, t.runTo.z + 2.0f * std::cos(a)};
+      t.fires[k] = gBossServices.effect("npr_firedrop", nullptr, &at);
+      if (!t.fires[k]) t.fires[k] = 0xFFFFFFFFu;  // lit, though the pool refused its effect
+    }
+    if (lit >= 7) gKelva.flags |= done;
+  }
+  // Regeneration, never past what the scenery and the barrel took off.
+  const float cap = gKelva.startHealth - gKelva.damage;
+  if (boss->health > 0 && boss->health < cap) boss->health = std::fmin(cap, boss->health + 1.5f * gFrameTime);
+  barrelFlight();
+  return 1;
+}
+
+// ---- conditions ----
+int32_t kelvaRoarDue(LEVEL_OBJECT*, const CONTROL_TRANSITION*) {
+  return gBossPhase == 1 && !(gKelva.flags & KELVA_ROARED);
+}
+int32_t kelvaTrucksDue(LEVEL_OBJECT* boss, const CONTROL_TRANSITION*) {
+  if (gBossPhase != 1 || !gKelva.arena) return 0;
+  const bool first = !(gKelva.flags & KELVA_FIRST_TEST_DONE);
+  gKelva.flags |= KELVA_FIRST_TEST_DONE;
+  return first || heroDistance(boss) > 3.5f;
+}
+int32_t kelvaApproachDue(LEVEL_OBJECT* boss, const CONTROL_TRANSITION*) {
+  return gBossPhase == 1 || gBossPhase == 2 || heroDistance(boss) <= 3.0f;
+}
+int32_t kelvaLeapDue(LEVEL_OBJECT* boss, const CONTROL_TRANSITION*) {
+  return gBossPhase == 2 && heroDistance(boss) >= 4.0f;
+}
+int32_t kelvaHeroWithin7(LEVEL_OBJECT* boss, const CONTROL_TRANSITION*) { return heroDistance(boss) <= 7.0f; }
+int32_t kelvaIdleDue(LEVEL_OBJECT* boss, const CONTROL_TRANSITION*) {
+  return gBossPhase == 2 && heroDistance(boss) > 3.5f;
+}
+int32_t kelvaRushDone(LEVEL_OBJECT* boss, const CONTROL_TRANSITION*) {
+  return heroDistance(boss) <= 2.5f && facingDot(boss) < 0.0f;
+}
+int32_t kelvaAheadClear(LEVEL_OBJECT* boss, const CONTROL_TRANSITION*) {
+  if (!placed(boss)) return 0;
+  return !soldierFightIsBlockedAhead(boss, 3.12354f, 0.5f, 0);
+}
+int32_t kelvaHeroFacesWithin(LEVEL_OBJECT* boss, const CONTROL_TRANSITION*) {
+  LEVEL_OBJECT* h = hero();
+  return h && heroDistance(boss) <= 1.5f && suppIsInFront(h, boss);
+}
+int32_t kelvaIsPhase2(LEVEL_OBJECT*, const CONTROL_TRANSITION*) { return gBossPhase == 2; }
+int32_t kelvaAtTipSpot(LEVEL_OBJECT* boss, const CONTROL_TRANSITION*) {
+  if (gKelva.truck < 0) return 0;
+  const uint32_t tipped = gKelva.truck ? KELVA_TRUCK1_TIPPED : KELVA_TRUCK0_TIPPED;
+  return !(gKelva.flags & tipped) && flat(pos(boss), gKelva.trucks[gKelva.truck].tipSpot) <= 0.7f;
+}
+int32_t kelvaTruckDone(LEVEL_OBJECT*, const CONTROL_TRANSITION*) {
+  if (gKelva.truck < 0) return 1;
+  return (gKelva.flags & (gKelva.truck ? KELVA_TRUCK1_TIPPED : KELVA_TRUCK0_TIPPED)) != 0;
+}
+int32_t kelvaFacesHero(LEVEL_OBJECT* boss, const CONTROL_TRANSITION*) { return facingDot(boss) < -0.99f; }
+int32_t kelvaHeroWasNear(LEVEL_OBJECT*, const CONTROL_TRANSITION*) { return (gKelva.flags & KELVA_HERO_NEAR_THROW) != 0; }
+int32_t kelvaBarrelLanded(LEVEL_OBJECT*, const CONTROL_TRANSITION*) { return !(gKelva.flags & KELVA_BARREL_FLYING); }
+
+// ---- state callbacks ----
+int32_t kelvaIdleEnter(LEVEL_OBJECT* boss, const CONTROL_STATE*) {
+  gKelva.speedFactor = 1.0f;
+  if (boss->ai && gKelva.savedTurnSpeed > 0) boss->ai->turnSpeedMax = gKelva.savedTurnSpeed;
+  return 1;
+}
+int32_t kelvaRoarEnter(LEVEL_OBJECT* boss, const CONTROL_STATE*) {
+  gBossServices.sound(boss, "kelvaroar");
+  return 1;
+}
+int32_t kelvaRoarExit(LEVEL_OBJECT*, const CONTROL_STATE*) {
+  if (gBossPhase == 1) gKelva.flags |= KELVA_ROARED;
+  return 1;
+}
+int32_t kelvaTurnToHero(LEVEL_OBJECT* boss, const CONTROL_STATE*) {
+  if (LEVEL_OBJECT* h = hero()) turnTo(boss, pos(h));
+  return 1;
+}
+int32_t kelvaWalkInUpdate(LEVEL_OBJECT* boss, const CONTROL_STATE*) {
+  LEVEL_OBJECT* h = hero();
+  if (!h) return 1;
+  turnTo(boss, pos(h));
+  const float d = heroDistance(boss);
+  if (d > 4.0f || facingDot(boss) >= -0.99f) return 1;
+  if (d <= 1.5f) set(boss, &kelvaSwipe);
+  else if (gBossPhase == 0) set(boss, &kelvaRush);
+  return 1;
+}
+int32_t kelvaRushEnter(LEVEL_OBJECT* boss, const CONTROL_STATE*) {
+  kelvaGrowl();
+  gBossServices.sound(boss, "kelvarun");
+  gKelva.speedFactor = 1.0f;
+  return 1;
+}
+int32_t kelvaRushUpdate(LEVEL_OBJECT* boss, const CONTROL_STATE*) {
+  LEVEL_OBJECT* h = hero();
+  if (!h || !boss->ai) return 1;
+  turnTo(boss, pos(h));
+  const ANIM_INSTANCE* bg = boss->ai->backgroundAnim >= 0 ? objectFindAnimationInstance(boss->sceneObject, uint32_t(boss->ai->backgroundAnim)) : nullptr;
+  if (bg && (bg->events & ANIM_EVENT_LOOPED) && heroDistance(boss) > 2.5f)
+    gKelva.speedFactor = std::fmin(5.0f, gKelva.speedFactor * 1.2f);
+  boss->ai->rootScaleH = gKelva.speedFactor;
+  return 1;
+}
+int32_t kelvaOpenEnter(LEVEL_OBJECT* boss, const CONTROL_STATE*) {
+  gKelva.flags = (gKelva.flags | KELVA_OPEN) & ~KELVA_STRUCK;
+  gBossServices.sound(boss, "kelvahurtgrowl");
+  return 1;
+}
+int32_t kelvaOpenExit(LEVEL_OBJECT*, const CONTROL_STATE*) {
+  gKelva.flags &= ~KELVA_OPEN;
+  return 1;
+}
+int32_t kelvaSwipeEnter(LEVEL_OBJECT* boss, const CONTROL_STATE*) {
+  pickOther(3, &gKelva.lastSwipeGrowl);
+  char name[24];
+  std::snprintf(name, sizeof name, "kelvaswipegrowl%d", int(gKelva.lastSwipeGrowl));
+  gBossServices.sound(boss, name);
+  return 1;
+}
+int32_t kelvaSwipeUpdate(LEVEL_OBJECT* boss, const CONTROL_STATE*) {
+  if (LEVEL_OBJECT* h = hero()) turnTo(boss, pos(h));
+  return 1;
+}
+int32_t kelvaLeapEnter(LEVEL_OBJECT* boss, const CONTROL_STATE*) {
+  LEVEL_OBJECT* h = hero();
+  if (!h || !boss->ai) return 1;
+  const xmathVector b = pos(boss), p = pos(h);
+  const float d = flat(b, p);
+  const float len = rootLength(boss, 11041);
+  // An animation without ground motion plays unscaled (no division by its length).
+  if (len > 1e-4f) {
+    boss->ai->rootScaleH = d / len;
+    boss->ai->rootScaleV = 2.0f;
+  }
+  const xmathVector f = fwd(boss);
+  const float fl = std::sqrt(f.x * f.x + f.z * f.z);
+  gKelva.leapTarget = fl > 1e-5f ? xmathVector{b.x + f.x / fl * d, p.y, b.z + f.z / fl * d} : p;
+  gKelva.leapHeight = b.y;
+  gKelva.leapStage = 0;
+  return 1;
+}
+int32_t kelvaLeapUpdate(LEVEL_OBJECT* boss, const CONTROL_STATE*) {
+  const float y = pos(boss).y;
+  LEVEL_OBJECT* h = hero();
+  const float hy = h ? pos(h).y : 0;
+  if (gKelva.leapStage == 0 && y > gKelva.leapHeight + 0.5f) gKelva.leapStage = 1;
+  if (gKelva.leapStage == 1 && y > hy + 4.0f) gKelva.leapStage = 2;
+  return 1;
+}
+int32_t kelvaLeapExit(LEVEL_OBJECT* boss, const CONTROL_STATE*) {
+  kelvaLeapLanding(boss, &gKelva.leapTarget);
+  return 1;
+}
+float kelvaLeapLanding(LEVEL_OBJECT* boss, const xmathVector* at) {
+  LEVEL_OBJECT* h = hero();
+  if (!h || !boss) return 0;
+  const xmathVector fire{at->x, at->y + 0.5f, at->z};
+  gBossServices.effect("m3kelvafirering", nullptr, &fire);
+  gBossServices.sound(boss, "explosion");
+  gBossServices.shake(at, gBossPhase > 0 ? 5.0f : 2.0f, 0);
+  const bool grounded = !(h->ai && (h->ai->aiFlags & CS_AI_AIRBORNE));
+  const float d = flat(pos(h), *at);
+  if (!grounded || d > 3.5f) return 0;
+  const float damage = (3.5f - d) * 0.2857143f * 100.0f;
+  hurtHero(damage);
+  gBossServices.headAnim(2);
+  if (h->ai) controlStateSet(h, &gPlayerBlownUpState, kBlend);
+  kelvaVoiceLine(6);
+  gBossServices.sound(boss, "kelvaroar");
+  return damage;
+}
+int32_t kelvaTauntEnter(LEVEL_OBJECT* boss, const CONTROL_STATE*) {
+  if (!(gKelva.voiceMask & (1u << 8))) kelvaVoiceLine(8);
+  else kelvaPickTaunt();
+  (void)boss;
+  return 1;
+}
+int32_t kelvaTruckRunEnter(LEVEL_OBJECT* boss, const CONTROL_STATE*) {
+  LEVEL_OBJECT* h = hero();
+  if (!h) return 1;
+  if (gKelva.repeat <= 0 || gKelva.truck < 0) {
+    int32_t best = -1;
+    float bestScore = 0;
+    for (int32_t i = 0; i < 2; ++i) {
+      if (i == gKelva.truck) continue;
+      const float score = flat(pos(boss), gKelva.trucks[i].tipSpot) - 2.0f * flat(pos(h), gKelva.trucks[i].tipSpot);
+      if (best < 0 || score < bestScore) best = i, bestScore = score;
+    }
+    gKelva.previousTruck = gKelva.truck;
+    gKelva.truck = best;
+    gKelva.repeat = int32_t(effectsRandom() % 3);
+  } else {
+    --gKelva.repeat;
+  }
+  gKelva.flags &= ~KELVA_HERO_NEAR_THROW;
+  return 1;
+}
+int32_t kelvaTruckRunUpdate(LEVEL_OBJECT* boss, const CONTROL_STATE*) {
+  if (gKelva.truck >= 0) turnTo(boss, gKelva.trucks[gKelva.truck].runTo);
+  return 1;
+}
+int32_t kelvaTipUpdate(LEVEL_OBJECT* boss, const CONTROL_STATE*) {
+  if (gKelva.truck < 0 || !boss->ai) return 1;
+  KELVA_TRUCK& t = gKelva.trucks[gKelva.truck];
+  if (!placed(t.object)) return 1;
+  const float u = std::fmin(1.0f, boss->ai->timeInState / 1.0f);
+  const float angle = -kPi / 2 * u * u * u;
+  xmathMatrix r;
+  xmathRotationMatrixX(&r, angle);
+  xmathMatrix out;
+  xmathMultiplyMatrix(&r, &t.start, &out);
+  for (xmathMatrix& m : t.object->sceneObject->placement) m = out;
+  t.object->sceneObject->poseDirty[0] = t.object->sceneObject->poseDirty[1] = 1;
+  return 1;
+}
+int32_t kelvaTipExit(LEVEL_OBJECT*, const CONTROL_STATE*) {
+  if (gKelva.truck >= 0) gKelva.flags |= gKelva.truck ? KELVA_TRUCK1_TIPPED : KELVA_TRUCK0_TIPPED;
+  return 1;
+}
+int32_t kelvaPickUpEnter(LEVEL_OBJECT* boss, const CONTROL_STATE*) {
+  if (!placed(gKelva.barrel) || gBossPhase != 1) return 1;
+  gKelva.flags |= KELVA_HOLDS_BARREL;
+  gKelva.flags &= ~(KELVA_BARREL_FLYING | KELVA_BARREL_BATTED | KELVA_BARREL_DANGEROUS);
+  show(gKelva.barrel, true);
+  if (!(gKelva.flags & (1u << 14))) {
+    gKelva.flags |= 1u << 14;
+    gBossServices.text(481);
+  }
+  (void)boss;
+  return 1;
+}
+int32_t kelvaHoldUpdate(LEVEL_OBJECT* boss, const CONTROL_STATE*) {
+  if (LEVEL_OBJECT* h = hero()) turnTo(boss, pos(h));
+  if (gKelva.flags & KELVA_HOLDS_BARREL) {
+    const xmathVector b = pos(boss), f = fwd(boss);
+    setPosition(gKelva.barrel, {b.x + f.x * 0.6f, b.y + 2.0f, b.z + f.z * 0.6f});
+  }
+  return 1;
+}
+int32_t kelvaSwingUpdate(LEVEL_OBJECT* boss, const CONTROL_STATE*) {
+  if ((gKelva.flags & KELVA_HOLDS_BARREL) && boss->ai && boss->ai->timeInState >= 0.25f) kelvaBarrelRelease(boss);
+  else kelvaHoldUpdate(boss, nullptr);
+  return 1;
+}
+int32_t kelvaKnockDownEnter(LEVEL_OBJECT* boss, const CONTROL_STATE*) {
+  gBossServices.sound(boss, "kelvaheavyhurt");
+  return 1;
+}
+
+// ---- the barrel ----
+void kelvaBarrelRelease(LEVEL_OBJECT* boss) {
+  LEVEL_OBJECT* h = hero();
+  if (!h || !placed(gKelva.barrel)) return;
+  gKelva.flags &= ~KELVA_HOLDS_BARREL;
+  gKelva.flags |= KELVA_BARREL_FLYING | KELVA_BARREL_DANGEROUS;
+  const xmathVector from = pos(gKelva.barrel), to = pos(h);
+  const float d = flat(from, to);
+  if (heroDistance(boss) < 4.0f) gKelva.flags |= KELVA_HERO_NEAR_THROW;
+  for (float& s : gKelva.spin) s = (float(effectsRandom() % 1000) / 500.0f - 1.0f) * kPi;
+  const float t = std::fmax(0.5f, std::sqrt(d) / 6.0f);
+  const float g = kGravity;
+  gKelva.barrelVelocity = {(to.x - from.x) / t, (to.y + 1.0f - from.y + 0.5f * g * t * t) / t, (to.z - from.z) / t};
+}
+namespace {
+void barrelFlight() {
+  LEVEL_OBJECT* b = gKelva.barrel;
+  if (!(gKelva.flags & KELVA_BARREL_FLYING) || !placed(b)) return;
+  xmathVector p = pos(b);
+  gKelva.barrelVelocity.y -= kGravity * gFrameTime;
+  p.x += gKelva.barrelVelocity.x * gFrameTime;
+  p.y += gKelva.barrelVelocity.y * gFrameTime;
+  p.z += gKelva.barrelVelocity.z * gFrameTime;
+  setPosition(b, p);
+  LEVEL_OBJECT* h = hero();
+  if ((gKelva.flags & KELVA_BARREL_DANGEROUS) && h) {
+    const xmathVector hp = pos(h);
+    // The barrel's axis, from 8.0 below to 0.5 above its centre, meets the hero.
+    if (flat(p, hp) < 0.8f && hp.y > p.y - 8.0f && hp.y < p.y + 0.5f) {
+      const bool attacking = h->ai && harekFindAttackByState(h->ai->currentState);
+      if (attacking && !(gKelva.flags & KELVA_BARREL_BATTED)) {
+        gKelva.flags |= KELVA_BARREL_BATTED;
+        gBossServices.effect("clawsparks", nullptr, &p);
+        gBossServices.sound(h, "clawclang");
+        const xmathVector f = fwd(h);
+        const float speed = 0.4f * std::sqrt(gKelva.barrelVelocity.x * gKelva.barrelVelocity.x +
+                                             gKelva.barrelVelocity.z * gKelva.barrelVelocity.z);
+        gKelva.barrelVelocity = {f.x * speed, 8.0f, f.z * speed};
+        for (float& s : gKelva.spin) s *= 4.0f;
+        return;
+      }
+      if (!attacking) {
+        kelvaBarrelExplode();
+        return;
+      }
+    }
+  }
+  if (p.y < kBarrelFloor) kelvaBarrelExplode();
+}
+}  // namespace
+
+void kelvaBarrelExplode() {
+  LEVEL_OBJECT* b = gKelva.barrel;
+  LEVEL_OBJECT* boss = gKelva.boss;
+  if (!placed(b) || !boss) return;
+  const float radius = b->radius > 0 ? b->radius : 0.5f;
+  xmathVector at = pos(b);
+  at.y = std::fmax(at.y, kBarrelFloor);
+  gKelva.flags &= ~(KELVA_BARREL_FLYING | KELVA_BARREL_DANGEROUS);
+  show(b, false);
+  LEVEL_OBJECT* h = hero();
+  bool heroHurt = false;
+  if (h && flat(pos(h), at) <= 1.5f * 3.825f * radius) {
+    hurtHero(50.0f);
+    effectsSetOnFire(h, 0.6f);
+    heroHurt = true;
+  }
+  float lost = 0;
+  if (placed(boss) && flat(pos(boss), at) <= 3.825f * radius) {
+    float dmg = 37.5f * (gKelvaHudShown ? 3.0f : 1.0f);
+    if (dmg >= boss->health) dmg = boss->health - 1.0f;
+    if (dmg > 0) {
+      boss->health -= dmg;
+      gKelva.damage += dmg;
+      lost = dmg;
+    }
+  }
+  gBossServices.effect("metalshatter", nullptr, &at);
+  gBossServices.sound(boss, "explosion");
+  const bool threshold = boss->health * 8.0f <= gKelva.startHealth;
+  if (lost > 0) {
+    effectsSetOnFire(boss, 0.5f);
+    if (lost > 60 || threshold) {
+      gBossServices.headAnim(2);
+      set(boss, &kelvaKnockDown);
+    } else if (lost > 30) {
+      gBossServices.headAnim(4);
+      set(boss, &kelvaHeavyHit);
+    } else {
+      gBossServices.headAnim(3);
+      set(boss, &kelvaMediumHit);
+    }
+  } else if (heroHurt) {
+    kelvaVoiceLine(7);
+  }
+  if (gKelva.truck >= 0) setPosition(b, gKelva.trucks[gKelva.truck].tipSpot);
+  if (gBossPhase == 1 && threshold) Kelvamorr_SetPhase(2);
+}
+
+// ---- blows ----
+int32_t kelvaHit(LEVEL_OBJECT* boss, LEVEL_OBJECT* attacker, int16_t zone, uint32_t) {
+  if (!battle(boss)) {
+    BOSS_HIT_RULE plain;
+    plain.front = nullptr;
+    return miscbossHit(boss, attacker, zone, plain);
+  }
+  if (gBossPhase == 1 && (gKelva.flags & KELVA_HOLDS_BARREL)) {
+    // Knocked out of his hands, the barrel falls and counts as a blow.
+    gKelva.flags &= ~KELVA_HOLDS_BARREL;
+    gKelva.flags |= KELVA_BARREL_FLYING;
+    const xmathVector f = fwd(boss);
+    gKelva.barrelVelocity = {f.x, 0.5f, f.z};
+    BOSS_HIT_RULE r;
+    r.front = &kelvaMediumHit;
+    const int32_t landed = miscbossHit(boss, attacker, zone, r);
+    if (boss->health * 8.0f <= gKelva.startHealth) Kelvamorr_SetPhase(2);
+    return landed;
+  }
+  if (gBossPhase == 2 && boss->ai && boss->ai->currentState == &kelvaLeap && gKelva.leapStage >= 2 && attacker &&
+      attacker->ai) {
+    const HERO_ATTACK* at = harekFindAttackByState(attacker->ai->currentState);
+    if (at && at->attackGroup == 7) {
+      boss->health = 0;
+      gBossServices.sound(boss, "kelvadeathcry");
+      set(boss, &kelvaDead);
+      return 1;
+    }
+  }
+  if (gBossPhase == 1) {
+    if (attacker) stateAiPlayHitReaction(boss, attacker, attacker->ai ? harekFindAttackByState(attacker->ai->currentState) : nullptr, 0);
+    return 0;
+  }
+  BOSS_HIT_RULE r;
+  r.front = &kelvaMediumHit;
+  r.hurtScript = "kelvamediumhurt";
+  const int32_t landed = miscbossHit(boss, attacker, zone, r);
+  if (landed && gBossPhase == 0 && boss->health * 1.5f < gKelva.startHealth) {
+    kelvaVoiceLine(4);
+    Kelvamorr_SetPhase(1);
+  }
+  return landed;
+}
+
+// ---- strikes ----
+namespace {
+const CONTROL_STATE* gOffered = nullptr;
+}
+void kelvaStrikeCheck(LEVEL_OBJECT* boss) {
+  gOffered = nullptr;
+  if (!battle(boss) || !(gKelva.flags & KELVA_OPEN) || (gKelva.flags & KELVA_STRUCK)) return;
+  if (gBossPhase == 2 || gBossPhase == 0) {
+    miscbossOfferBossStrike(boss);
+    gOffered = &kelvaDead;
+  }
+}
+const CONTROL_STATE* kelvaStrikeState(LEVEL_OBJECT*, const CONTROL_TRANSITION*) {
+  gKelva.flags |= KELVA_STRUCK;
+  return nullptr;
+}
+
+// ---- what the hero and the HUD ask of the battles ----
+LEVEL_OBJECT* bossesKelvamorr() { return gKelva.arena || gKelva68.arena ? gKelvamorr : nullptr; }
+bool bossKelvamorrInSelfLoop(LEVEL_OBJECT* boss) {
+  return boss && boss == gKelva.boss && boss->ai && boss->ai->currentState == &kelvaSwipe;
+}
+namespace {
+LEVEL_OBJECT* gRememberedTank = nullptr;
+}
+int32_t kelvamorrTankRemembered() { return gRememberedTank && gKelva.boss ? 1 : 0; }
+void kelvamorrRememberTank(LEVEL_OBJECT* tank) { gRememberedTank = gKelva.boss ? tank : nullptr; }

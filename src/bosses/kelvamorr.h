@@ -1,0 +1,231 @@
+#pragma once
+// Kelvamorr's two battles. The first (character type 4) is fought beside two parked trucks and a
+// barrel: hand to hand and leaping in phase 0, tipping the trucks and throwing the barrel in
+// phase 1, burning and open to the finishing strike in phase 2. The final one (type 27) is fought
+// round the hydro tank: blows never finish him, he regenerates, and each smash into the lowered
+// tank caps his health until the third kills him in slow motion.
+//
+// Both run as control-state tables; their callbacks follow the rat's in the callback table.
+#include <cstdint>
+
+#include "ai/Stateai.h"
+#include "ai/controlstate.h"
+#include "bosses/drulmak.h"
+#include "bosses/rat.h"
+#include "core/xmath.h"
+
+struct LEVEL_OBJECT;
+
+constexpr int32_t KELVAMORR_TYPE = 4;
+constexpr int32_t KELVAMORR68_TYPE = 27;
+
+// ---- the first battle ----
+// The battle flags (bits of KELVA_BATTLE::flags).
+enum : uint32_t {
+  KELVA_HOLDS_BARREL = 1u << 0,
+  KELVA_BARREL_FLYING = 1u << 1,
+  KELVA_BARREL_BATTED = 1u << 2,
+  KELVA_BARREL_DANGEROUS = 1u << 3,
+  KELVA_OPEN = 1u << 4,
+  KELVA_STRUCK = 1u << 5,
+  KELVA_LAUGHED = 1u << 6,
+  KELVA_TRUCK0_TIPPED = 1u << 7,
+  KELVA_TRUCK1_TIPPED = 1u << 8,
+  KELVA_ROARED = 1u << 9,
+  KELVA_TRUCK0_FIRE_DONE = 1u << 10,
+  KELVA_TRUCK1_FIRE_DONE = 1u << 11,
+  KELVA_HERO_NEAR_THROW = 1u << 12,
+  KELVA_FIRST_TEST_DONE = 1u << 13,
+};
+struct KELVA_TRUCK {
+  LEVEL_OBJECT* object = nullptr;
+  xmathMatrix start{};
+  xmathVector tipSpot{0, 0, 0}, runTo{0, 0, 0}, flank{0, 0, 0};
+  float fireTimer = 0;
+  uint32_t fires[8] = {};
+};
+struct KELVA_BATTLE {
+  LEVEL_OBJECT* boss = nullptr;
+  bool arena = false;  // the arena objects were found: the battle runs
+  float startHealth = 0, damage = 0;
+  uint32_t flags = 0, voiceMask = 0;
+  KELVA_TRUCK trucks[2];
+  int32_t truck = -1, previousTruck = -1, repeat = -1;
+  LEVEL_OBJECT* barrel = nullptr;
+  xmathVector barrelVelocity{0, 0, 0};
+  float spin[2] = {0, 0};
+  uint32_t barrelEffect = 0;
+  xmathVector leapTarget{0, 0, 0};
+  float leapHeight = 0;  // the boss's height at the leap's start
+  int32_t leapStage = 0; // 0 rising, 1 flying, 2 descending
+  float speedFactor = 1.0f, savedTurnSpeed = 0;
+  int32_t lastGrowl = -1, lastTaunt = -1, lastSwipeGrowl = -1;
+  float lastBlockTime = -100;
+  int32_t charges = 0, taunts = 0;
+};
+extern KELVA_BATTLE gKelva;
+extern LEVEL_OBJECT* gKelvamorr;
+extern const CONTROL_STATE_DEF gKelvamorrDef;
+extern const CONTROL_STATE kelvaIdle, kelvaRoar, kelvaApproach, kelvaWalkIn, kelvaRush, kelvaRushEnd, kelvaStop,
+    kelvaLunge, kelvaRecovery, kelvaTackle, kelvaSwipe, kelvaLeapWindUp, kelvaLeap, kelvaTaunt, kelvaTruckRun,
+    kelvaTipTruck, kelvaBarrelPickUp, kelvaBarrelHold, kelvaBarrelSwing, kelvaBarrelWatch, kelvaKnockDown,
+    kelvaHeavyHit, kelvaMediumHit, kelvaFallHold, kelvaDead;
+
+void Kelvamorr_SetPhase(int32_t phase);
+// The nine voice lines (each once), the growls and the taunts (never the same twice running).
+void kelvaVoiceLine(int32_t line);
+int32_t kelvaGrowl();
+int32_t kelvaPickTaunt();
+// The landing of a leap at the point: the hero on the ground within 3.5 takes
+// (3.5 - d) x 28.57; answers the damage dealt.
+float kelvaLeapLanding(LEVEL_OBJECT* boss, const xmathVector* at);
+// The barrel explodes where it is; the phase-1 threshold leads to phase 2.
+void kelvaBarrelExplode();
+// Throws the barrel held by the boss at the hero (the release of the swing).
+void kelvaBarrelRelease(LEVEL_OBJECT* boss);
+
+// ---- the final battle ----
+enum : int32_t { KELVA68_HOIST_RAISED = 0, KELVA68_HOIST_LOWERING, KELVA68_HOIST_LOWERED, KELVA68_HOIST_RISING,
+                 KELVA68_HOIST_UP };
+struct KELVA68_BATTLE {
+  LEVEL_OBJECT* boss = nullptr;
+  bool arena = false;  // the named boss with all its arena: the battle runs
+  int32_t startHealth = 0;
+  int32_t attackKind = 0, kindUses = 0;
+  uint32_t kindsUsed = 0;  // bits 0-2
+  float healthCap = 0;           // the highest regeneration takes him (lowered by each smash)
+  float tankY = 0, hoistY = 0;  // the tank's and the hoists' heights
+  int32_t stage = 0, regenFrames = 0, damageLevel = 0, hoist = 0, loweredFrames = 0;
+  const CONTROL_STATE* hitLatch = nullptr;  // the state the last tank hit was taken in
+  bool heroLatched = false;
+  bool killed = false;
+  bool tankUsable = false;
+  float lastStrike = 0, lastBlock = -100, lastGrab = -100, nextGas = 0, nextJet = 0, voiceCooldown = 0;
+  LEVEL_OBJECT* tank = nullptr;
+  LEVEL_OBJECT* hoists[3] = {};
+  void* tankModels[4] = {};  // MODEL* of damage levels 0, 1, 2, 4
+  int32_t rooms[3] = {-1, -1, -1};
+  LEVEL_OBJECT* door = nullptr;
+  LEVEL_OBJECT* freakTube = nullptr;
+  LEVEL_OBJECT* crate = nullptr;  // the crate carried or fetched
+  void* walkPoint = nullptr;      // the action point of the death walk, null none
+  xmathVector crateAim{0, 0, 0};  // where the last thrown crate was sent
+  uint32_t voice = 0;             // the current voice script's emitter handle stand-in
+  int32_t nextLine = 0;
+  int32_t lastAttack = -1;        // the last attack kind started (for checks)
+  int32_t cycleLog[3] = {-1, -1, -1};
+};
+extern KELVA68_BATTLE gKelva68;
+extern const CONTROL_STATE_DEF gKelvamorr68Def;
+extern const CONTROL_STATE kelva68Default, kelva68Stance, kelva68Stalk, kelva68AttackPick, kelva68Leap,
+    kelva68Charge, kelva68Run, kelva68Taunt, kelva68Swipe, kelva68HeavySwipe, kelva68Driven, kelva68TankHit,
+    kelva68Recover, kelva68Dazed, kelva68DeathWalk, kelva68Dying, kelva68BlockCounter, kelva68CrateFetch, kelva68CrateThrow,
+    kelva68Dead;
+// The tank front box's test of a point.
+bool kelva68InTankBox(const xmathVector& p);
+// A tank hit from the hitter (the boss or the hero).
+void kelva68SmashTank(LEVEL_OBJECT* hitter);
+// The boss's own damage rule: answers the damage applied (0 when it would kill).
+float kelva68Damage(LEVEL_OBJECT* boss, LEVEL_OBJECT* attacker);
+bool Kelvamorr_IsBoss(const LEVEL_OBJECT* object);
+bool Kelvamorr_IsInLoopState(const LEVEL_OBJECT* object);
+// The crate thrown at the target: the hero's predicted position when he stands 2.0 to 10.0 in
+// front, else 10.0 ahead.
+xmathVector kelva68CrateTarget(LEVEL_OBJECT* boss);
+
+#define KELVAMORR_CALLBACKS(X)       \
+  X(Init, kelvaInit)                 \
+  X(Pre, kelvaPreUpdate)             \
+  X(Destroy, kelvaDestroy)           \
+  X(Hit, kelvaHit)                   \
+  X(Override, kelvaStrikeCheck)      \
+  X(HeroQuery, kelvaStrikeState)     \
+  X(State, kelvaIdleEnter)           \
+  X(State, kelvaRoarEnter)           \
+  X(State, kelvaRoarExit)            \
+  X(State, kelvaTurnToHero)          \
+  X(State, kelvaWalkInUpdate)        \
+  X(State, kelvaRushEnter)           \
+  X(State, kelvaRushUpdate)          \
+  X(State, kelvaOpenEnter)           \
+  X(State, kelvaOpenExit)            \
+  X(State, kelvaSwipeEnter)          \
+  X(State, kelvaSwipeUpdate)         \
+  X(State, kelvaLeapEnter)           \
+  X(State, kelvaLeapUpdate)          \
+  X(State, kelvaLeapExit)            \
+  X(State, kelvaTauntEnter)          \
+  X(State, kelvaTruckRunEnter)       \
+  X(State, kelvaTruckRunUpdate)      \
+  X(State, kelvaTipUpdate)           \
+  X(State, kelvaTipExit)             \
+  X(State, kelvaPickUpEnter)         \
+  X(State, kelvaHoldUpdate)          \
+  X(State, kelvaSwingUpdate)         \
+  X(State, kelvaKnockDownEnter)      \
+  X(Condition, kelvaRoarDue)         \
+  X(Condition, kelvaTrucksDue)       \
+  X(Condition, kelvaApproachDue)     \
+  X(Condition, kelvaLeapDue)         \
+  X(Condition, kelvaHeroWithin7)     \
+  X(Condition, kelvaIdleDue)         \
+  X(Condition, kelvaRushDone)        \
+  X(Condition, kelvaAheadClear)      \
+  X(Condition, kelvaHeroFacesWithin) \
+  X(Condition, kelvaIsPhase2)        \
+  X(Condition, kelvaAtTipSpot)       \
+  X(Condition, kelvaTruckDone)       \
+  X(Condition, kelvaFacesHero)       \
+  X(Condition, kelvaHeroWasNear)     \
+  X(Condition, kelvaBarrelLanded)
+
+#define KELVAMORR68_CALLBACKS(X)      \
+  X(Init, kelva68Init)                \
+  X(Pre, kelva68PreUpdate)            \
+  X(Destroy, kelva68Destroy)          \
+  X(Hit, kelva68Hit)                  \
+  X(Override, kelva68StrikeCheck)     \
+  X(HeroQuery, kelva68StrikeState)    \
+  X(State, kelva68TurnToTarget)       \
+  X(State, kelva68StalkEnter)         \
+  X(State, kelva68AttackStart)        \
+  X(State, kelva68HeavyUpdate)        \
+  X(State, kelva68DrivenEnter)        \
+  X(State, kelva68DrivenUpdate)       \
+  X(State, kelva68TankHitEnter)       \
+  X(State, kelva68TankHitExit)        \
+  X(State, kelva68DeathWalkUpdate)    \
+  X(State, kelva68CrateFetchUpdate)   \
+  X(State, kelva68CrateThrowEnter)    \
+  X(State, kelva68DazedEnter)         \
+  X(Condition, kelva68CanLeap)        \
+  X(Condition, kelva68CanCharge)      \
+  X(Condition, kelva68CanRun)         \
+  X(Condition, kelva68KindLeap)       \
+  X(Condition, kelva68KindCharge)     \
+  X(Condition, kelva68KindRun)        \
+  X(Condition, kelva68TargetWithin4)  \
+  X(Condition, kelva68TargetWithin1_3) \
+  X(Condition, kelva68TargetBeyond5)  \
+  X(Condition, kelva68CrateDue)       \
+  X(Condition, kelva68CrateGone)      \
+  X(Condition, kelva68Killed)         \
+  X(Condition, kelva68WalkDone)
+
+enum KELVAMORR_CALLBACK : uint16_t {
+  KELVAMORR_CB_FIRST_ = DRULMAK_CB_END_ - 1,  // the entries follow the ice-cavern creature's
+#define KELVAMORR_CB_ENUM(kind, fn) C_##fn,
+  KELVAMORR_CALLBACKS(KELVAMORR_CB_ENUM) KELVAMORR68_CALLBACKS(KELVAMORR_CB_ENUM)
+#undef KELVAMORR_CB_ENUM
+  KELVAMORR_CB_END_
+};
+#ifndef STATEAI_DECLARE_Destroy
+#define STATEAI_DECLARE_Destroy(fn) void fn(LEVEL_OBJECT* character);
+#endif
+#ifndef STATEAI_DECLARE_HeroQuery
+#define STATEAI_DECLARE_HeroQuery(fn) const CONTROL_STATE* fn(LEVEL_OBJECT* character, const CONTROL_TRANSITION* t);
+#endif
+#define KELVAMORR_DECLARE(kind, fn) STATEAI_DECLARE_##kind(fn)
+KELVAMORR_CALLBACKS(KELVAMORR_DECLARE)
+KELVAMORR68_CALLBACKS(KELVAMORR_DECLARE)
+#undef KELVAMORR_DECLARE

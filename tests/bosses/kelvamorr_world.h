@@ -1,0 +1,92 @@
+#pragma once
+// The boss world with Kelvamorr: his model with both battles' animations, the props of the
+// arenas made as level objects before he is (a test may drop or double any of them by name), and
+// for the final battle its three arena rooms and the mission character's name and style set.
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "bosses/boss_world.h"
+#include "bosses/kelvamorr.h"
+#include "kelvamorrmodels.h"
+#include "level/levelobj.h"
+
+namespace kelvamorr_world {
+using toollib::MissionWriter;
+
+class KelvamorrWorld : public boss_world::BossWorld {
+ protected:
+  // The battle of the type (4 or 27); copies[name] = how many of that prop (1 when not given).
+  void startBattle(int32_t type, float health = 100.0f, float leapMotion = 0.0f, float x = 16, float z = 0) {
+    battleType = type;
+    boss68 = type == KELVAMORR68_TYPE;
+    bossModel = std::make_unique<scene_test::OwnedModel>(toollib::kelvamorrModelSpec("kelvamorr"));
+    for (const toollib::AnimSpec& a : toollib::kelvamorrAnimSpecs(leapMotion)) bossModel->add(a);
+    list(&bossModel->model);
+    for (const toollib::KelvamorrProp& p : props()) {
+      if (propModels.count(p.name)) continue;
+      propModels[p.name] = std::make_unique<scene_test::OwnedModel>(toollib::kelvamorrPropSpec(p.name));
+      list(&propModels[p.name]->model);
+    }
+    if (boss68)
+      for (size_t i = 0; i < 3 && rooms68; ++i) {
+        const std::string name = toollib::kelvamorr68RoomNames()[i];
+        roomModel(name, corridorSpec(0, 2));
+        ASSERT_NE(roomCreate(&scene, name.c_str(), 0, int32_t(2 + i)), nullptr);
+      }
+    MissionWriter m = corridor();
+    toollib::CharTypeSpec t;
+    t.typeIndex = int16_t(type);
+    t.styleSet = 4;
+    t.maxHealth = health;
+    t.startHealth = int16_t(health);
+    m.addCharacter(boss68 ? characterName : std::string("kelvamorr"), m.addCharacterType("kelvamorr", t), x, 0, z, 1);
+    start(m);
+    boss = characters.at(0);
+    watch(boss, "boss");
+  }
+  std::vector<toollib::KelvamorrProp> props() const {
+    return boss68 ? toollib::kelvamorr68Arena() : toollib::kelvamorrArena();
+  }
+  // The arena's props stand before the boss is made.
+  void heroMade() override {
+    for (const toollib::KelvamorrProp& p : props()) {
+      const int n = copies.count(p.name) ? copies.at(p.name) : 1;
+      for (int i = 0; i < n; ++i) arena.push_back(makeProp(p));
+    }
+  }
+  LEVEL_OBJECT* makeProp(const toollib::KelvamorrProp& p) {
+    xmathMatrix m;
+    xmathTranslationMatrix(&m, p.x, p.y, p.z);
+    LEVEL_OBJECT* o = levelObjectCreate(&scene, &propModels.at(p.name)->model, &m, 0, 0, 0);
+    EXPECT_NE(o, nullptr);
+    if (o) o->health = o->maxHealth = 10;
+    return o;
+  }
+  LEVEL_OBJECT* prop(const std::string& name) const {
+    for (LEVEL_OBJECT* o : arena)
+      if (o && levelObjectGetName(o) == name) return o;
+    return nullptr;
+  }
+  // A blow of the hero as the melee hit test deals it.
+  int32_t blow(int16_t zone = 0x40) {
+    const CS_CALLBACK* h = controlStateCallback(boss->ai->stateDef->hit, CS_CB_DEF_HIT);
+    return h ? h->hit(boss, hero, zone, 0) : -1;
+  }
+  void TearDown() override {
+    if (boss) levelObjectDestroy(boss);
+    gTimeScale = 1.0f;
+    BossWorld::TearDown();
+  }
+
+  int32_t battleType = 0;
+  bool boss68 = false, rooms68 = true;
+  std::string characterName = "Kelvamorr 1968";
+  std::map<std::string, int> copies;
+  std::unique_ptr<scene_test::OwnedModel> bossModel;
+  std::map<std::string, std::unique_ptr<scene_test::OwnedModel>> propModels;
+  std::vector<LEVEL_OBJECT*> arena;
+  LEVEL_OBJECT* boss = nullptr;
+};
+}  // namespace kelvamorr_world

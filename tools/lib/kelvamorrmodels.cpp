@@ -1,0 +1,59 @@
+// The Kelvamorr battles' models and arena props.
+#include "kelvamorrmodels.h"
+
+#include "render/model.h"
+
+namespace toollib {
+namespace {
+constexpr uint16_t kLoops = 0x1;
+// The animations that loop: idle, stance, stalk, the run and the dazed and dying loops.
+constexpr uint16_t kLooping[] = {100, 10130, 10131, 10021, 11004, 14026, 14027, 11024};
+constexpr uint16_t kOnce[] = {200,   9401,  9461,  9600,  9700,  10133, 11041, 11303, 12000, 12001, 12002, 12003,
+                              12004, 12005, 12006, 13000, 13010, 13011, 13015, 13021, 13023, 13024, 13025, 13026,
+                              13027, 13028, 13100, 13102, 13103, 13104, 13105, 13106, 14010, 14011, 14015, 14016,
+                              14017, 14018, 14021, 14022, 14023, 14024, 14025, 14028, 15000, 15001, 15002, 15003,
+                              15004, 15005, 15006, 15007, 15008, 15009, 15011, 15012, 15013, 15014, 15100, 15101,
+                              15102, 15103, 15104, 15105, 15106, 10014, 10013, 11023};
+AnimSpec anim(uint16_t id, float duration, uint16_t flags) {
+  AnimSpec a;
+  a.name = "kelva" + std::to_string(id);
+  a.id = id;
+  a.duration = duration;
+  a.flags = flags;
+  return a;
+}
+}  // namespace
+
+ModelSpec kelvamorrModelSpec(const std::string& name) { return boneChain(name.c_str(), 4, 0.5f, MODEL_FLAG_GROUND); }
+
+std::vector<AnimSpec> kelvamorrAnimSpecs(float leapMotion) {
+  std::vector<AnimSpec> out;
+  for (uint16_t id : kLooping) out.push_back(anim(id, 1.0f, kLoops));
+  for (uint16_t id : kOnce) {
+    AnimSpec a = anim(id, 1.0f, 0);
+    if (id == 11041 && leapMotion > 0) a.totalMotion = {0, 0, leapMotion, 0};
+    out.push_back(a);
+  }
+  return out;
+}
+
+ModelSpec kelvamorrPropSpec(const std::string& name) { return boneChain(name.c_str(), 1, 1.0f, 0); }
+
+std::vector<KelvamorrProp> kelvamorrArena() {
+  return {{"kelvatruck2", 0.0f, 12.5f, -25.0f}, {"kelvatruck4", -20.0f, 12.5f, -27.0f}, {"kelvabarrel", -2.0f, 12.6f, -27.0f}};
+}
+std::vector<KelvamorrProp> kelvamorr68Arena() {
+  return {{"m1 hydro tank", 128.99f, 1.7f, 8.64712f},
+          {"m1_hydrotank_hoist", 129.0f, 2.51f, 9.0f},
+          {"m1_hydrotank_hoist", 129.0f, 2.51f, 12.0f},
+          {"m1_hydrotank_hoist", 129.0f, 2.51f, 15.0f},
+          {"crate1_3", 120.0f, -5.0f, 0.0f},
+          {"crate1_3", 122.0f, -5.0f, 2.0f},
+          {"DOOR_ANI_S_O_FIGHTSHUT", 115.0f, -5.0f, 0.0f},
+          {"blowup_freaktube", 121.0f, -5.0f, -12.4f}};
+}
+std::vector<std::string> kelvamorr68RoomNames() { return {"l2_030", "l2_029", "l2_031"}; }
+std::vector<std::string> kelvamorr68TankModels() {
+  return {"hydro_tank_01.mdl", "hydro_tank_02.mdl", "hydro_tank_03.mdl", "hydro_tank_05.mdl"};
+}
+}  // namespace toollib
