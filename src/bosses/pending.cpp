@@ -254,7 +254,6 @@ int32_t vessalinthHeroReady() {
   PENDING_CALL();
   return 0;
 }
-}
 // the hold's escape comes after 10 s without the button
 float drulmakEscapeLimit() {
   PENDING_CALL();
