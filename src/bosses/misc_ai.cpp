@@ -646,17 +646,15 @@ int32_t miscObjectSetTracking(const void* route, int32_t on) {
     xmathVector a{0, 0, 0}, b{0, 0, 0};
     aiRoutePoint(r, i, &a);
     aiRoutePoint(r, i + 1, &b);
-    if (i > 0) {
+    if (i > 0 && roomGet(room)) {
       const xmathVector from = add(prevStart, lift), to = add(prevEnd, lift);
-      const int32_t next = roomGet(room) ? roomGetRoomAfterMove(room, &from, &to) : -1;
-      prevStart = a, prevEnd = b;
-      if (next < 0 || !roomGet(next)) {
-        MISC_REFUSE("WTP");
-        continue;
-      }
-      room = next;
+      room = roomGetRoomAfterMove(room, &from, &to);
     }
     prevStart = a, prevEnd = b;
+    if (!roomGet(room)) {
+      MISC_REFUSE("WTP");
+      continue;
+    }
     TRAIL_SEGMENT& s = t->segments[t->segmentCount];
     const xmathVector d = sub(b, a);
     const float len = length(d);
@@ -1372,7 +1370,11 @@ LEVEL_OBJECT* miscAiCreateStalactite(int32_t room, const xmathVector* floor, con
   o->onDestroy = stalactiteDestroyed;
   levelObjectSetUpdateFunction(o, stalactiteUpdate);
   static_cast<STALACTITE_MEMBER*>(member)->stalactite = o;
-  if (o->sceneObject) screenfxAddIceShard(o->sceneObject);
+  if (o->sceneObject) {
+    // It falls through the air and sticks where it lands: no navigation mesh carries it.
+    o->sceneObject->flags |= SCENE_HIDDEN_FROM_NAVIGATION;
+    screenfxAddIceShard(o->sceneObject);
+  }
   return o;
 }
 
@@ -1396,4 +1398,5 @@ void miscAiMissionStart() {
   for (SCENERY_ANIM& a : gSceneryAnims) a = SCENERY_ANIM{};
   gDeviceNear = 2.0f, gDeviceFar = 8.0f;
   cellFailedLogged = false;
+  for (MODEL*& model : gSpikeModels) model = nullptr;
 }
