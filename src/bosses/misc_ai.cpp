@@ -636,7 +636,6 @@ int32_t miscObjectSetTracking(const void* route, int32_t on) {
   g->update = trailUpdate;
   t->points = route;
   t->on = on;
-  const xmathVector up{0, 1, 0};
   const xmathVector lift{0, 0.4f, 0};
   int32_t room = aiRoutePointRoom(r, 0);
   float offset = 0;
@@ -676,7 +675,6 @@ int32_t miscObjectSetTracking(const void* route, int32_t on) {
     if (s.footprints & 1) side ^= 1;
     offset = remaining >= 0 ? 1.0f - (remaining - std::floor(remaining)) : offset - len;
     if (offset >= 1.0f) offset -= 1.0f;
-    (void)up;
     ++t->segmentCount;
   }
   return 1;

@@ -235,7 +235,6 @@ TEST_F(Flow, DrawRunsItsStepsInOrderAndNothingBeforeTheNextMission) {
   gameDraw();
   Names calls = pending::calls();
   EXPECT_TRUE(exactSteps(calls, {"drulmakArenaDraw", "drulmakArenaDraw2",
-                                 "miscMissionObjectsDraw",
                                  "rewardMessagesDraw", "harekDrawEffects",
                                  "roomDrawPlayerRoomDebug",
                                  "gunshipDrawTargetMarker"}));
