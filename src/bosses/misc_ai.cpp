@@ -514,9 +514,12 @@ void spinBone(SCENE_OBJECT* object, ANIM_INSTANCE* instance, uint32_t phase, flo
     if (o->sceneObject != object) continue;
     const SPIN_LIGHT* s = spinLightOf(o);
     if (!s) return;
+    // A model without the spun bone shows its light unturned.
+    const uint32_t bone = (s->flags >> 1) & 0xFF;
+    if (!object->model || bone >= object->model->boneCount()) return;
     const float half = 0.5f * s->angle;
     const xmathQuaternion q{0, 0, std::sin(half), std::cos(half)};
-    objectSetIKBoneOrientationRelative(object, instance, int32_t((s->flags >> 1) & 0xFF), &q);
+    objectSetIKBoneOrientationRelative(object, instance, int32_t(bone), &q);
     return;
   }
 }

@@ -847,7 +847,7 @@ namespace {
 std::vector<GroupBundleSpec> demoGroups(bool drawn) {
   GroupBundleSpec room, hall;
   room.rooms.push_back(walledRoom("demo_room", 0, false, true, kDemoRoomFloorColour, kDemoRoomWallColour));
-  room.models.push_back({"spin_light.mdl", std::nullopt});  // the spinning light's model
+  room.models.push_back({"spin_light.mdl", std::nullopt});  // the spinning light's model (one bone)
   room.textures.push_back({64, 64, 1});
   hall.rooms.push_back(walledRoom("demo_hall", 10, true, false, kDemoRoomFloorColour, kDemoRoomWallColour));
   hall.textures.push_back({64, 64, 2});
