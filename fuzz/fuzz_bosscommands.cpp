@@ -2,8 +2,9 @@
 // {row, mode, operand kind, index}, each one row of a script of a mission of our writer that
 // holds the hero, two rats (one never made), routes of four, one and no points and placed
 // objects. The script runs through the real command handlers, and 30 frames of the rats'
-// control-state updates follow each row. The rows are the boss subsystem's: 243 (the rat) and 123
-// (the cleansing point).
+// control-state updates follow each row, with the small mission objects' frame and the general
+// objects. The rows are the boss subsystem's: 243 (the rat), Vorsaad's seven, 123 (the cleansing
+// point) and the mission objects' fourteen.
 // A crash, a read outside the block, a hang or a failed check is a finding: a row naming the
 // wrong thing is logged and the game goes on.
 #include <cstddef>
@@ -14,6 +15,7 @@
 #include "ai/Stateai.h"
 #include "ai/ai.h"
 #include "ai/controlstate.h"
+#include "bosses/misc_ai.h"
 #include "bosses/rat.h"
 #include "core/gamestate.h"
 #include "core/main.h"
@@ -21,7 +23,9 @@
 #include "level/Executor.h"
 #include "level/levelobj.h"
 #include "level/mission.h"
+#include "miscaiwriter.h"
 #include "missionwriter.h"
+#include "psys/gobj.h"
 #include "ownedmodel.h"
 #include "propmodel.h"
 #include "render/model.h"
@@ -30,7 +34,8 @@
 
 namespace {
 [[noreturn]] void unlisted(const char*) { std::abort(); }
-constexpr uint32_t kRows[] = {243, 232, 233, 234, 235, 240, 241, 265, 123};
+constexpr uint32_t kRows[] = {243, 232, 233, 234, 235, 240, 241, 265, 123, 23,  24,  126,
+                              166, 167, 178, 180, 181, 186, 188, 204, 211, 256, 257};
 
 toollib::MissionWriter world() {
   toollib::MissionWriter m = toollib::tinyMission(0, "room0");
@@ -47,6 +52,10 @@ toollib::MissionWriter world() {
   }
   one.points.push_back({});
   m.routes = {four, one, none};
+  // What the mission objects' rows name: a box, a curve and a group of the two rats.
+  toollib::miscAiNamedBox(m, "box", {1, 1, 0}, {2, 2, 2}, 0);
+  toollib::miscAiCurve(m, "curve", {0, 1, 0}, {3, 1, 0}, 0);
+  toollib::miscAiCharacterGroup(m, "rats", {1, 2});
   return m;
 }
 }  // namespace
@@ -69,7 +78,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const uint32_t row = kRows[data[at] % (sizeof kRows / sizeof kRows[0])];
     code.character(data[at + 3] % 3).imm(uint32_t(int8_t(data[at + 1])));
     const int32_t index = data[at + 3] >> 2;
-    switch (data[at + 2] % 6) {
+    switch (data[at + 2] % 9) {
+      case 6: code.bbox(0); break;
+      case 7: code.dcam(0); break;
+      case 8: code.charGroup(0); break;
       case 0: code.route(index % 3); break;
       case 1: code.character(index % 3); break;
       case 2: code.placed(0); break;
@@ -91,6 +103,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   gMissionScene = &scene;
   executorAlloc(&gScriptExecutor);
   executorReset(&gScriptExecutor);
+  gobjInit();
+  miscAiMissionStart();
   gFrameTime = 1.0f / 60;
   controlStateClearList();
   std::vector<LEVEL_OBJECT*> rats;
@@ -101,9 +115,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (int frame = 0; frame < 30 * 64 && gScriptExecutor.running; ++frame) {
       executorStepAll(&gScriptExecutor);
       for (LEVEL_OBJECT* r : rats) controlStateUpdate(r);
+      miscAiUpdate();
+      gobjUpdateAll();
+      gobjFlushKilled();
       gWorldTime += gFrameTime;
     }
   }
+  gobjKillAll();
+  gobjFlushKilled();
+  miscAiMissionStart();
   for (LEVEL_OBJECT* r : rats) levelObjectDestroy(r);
   controlStateClearList();
   for (SCENE_OBJECT* o = scene.objects; o;) o = objectDestroy(o);

@@ -14,5 +14,10 @@ int main(int argc, char** argv) {
   ok &= fuzz_seeds::write(dir, "goto", {0, 2, 2, 1, 0, 2, 1, 1, 0, 0, 3, 1});
   // A rat that is not made, an unknown mode, a record of the wrong table.
   ok &= fuzz_seeds::write(dir, "refused", {0, 1, 0, 2, 0, 7, 0, 1, 0, 1, 1, 1, 0, 2, 4, 1});
+  // The mission objects' rows (the row byte picks from the table: 1..14), each with each operand kind.
+  std::vector<uint8_t> objects;
+  for (uint8_t row = 1; row <= 14; ++row)
+    for (uint8_t kind : {2, 3, 6, 7, 8}) objects.insert(objects.end(), {row, 1, kind, 0});
+  ok &= fuzz_seeds::write(dir, "objects", objects);
   return ok ? 0 : 1;
 }

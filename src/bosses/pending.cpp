@@ -5,7 +5,6 @@
 
 // placeholder until the bosses and the mission set pieces land
 #include "bosses/bosses.h"
-void miscMissionObjectsDraw() { PENDING_CALL(); }
 void gunshipDrawTargetMarker() { PENDING_CALL(); }
 
 // placeholder until the Vorsaad fight lands: no boss throws
@@ -42,16 +41,6 @@ int32_t bossIsType17(LEVEL_OBJECT*, const CONTROL_TRANSITION*) {
   PENDING_CALL();
   return 0;
 }
-// placeholder until the misc mission objects land: the box is recorded by its index
-#include <cstdio>
-#include "level/mission.h"
-void miscObjectRegisterBox(void* box) {
-  PENDING_CALL();
-  char text[64];
-  std::snprintf(text, sizeof text, "miscObjectRegisterBox %d",
-                int(missionIndexOf(gMissionRoot, MT_BBOX, missionOffsetOf(gMissionRoot, box))));
-  pending::record(text);
-}
 
 // --- called by the floor height pass ---
 #include "ai/heightneeds.h"
@@ -74,8 +63,6 @@ void mission8GaugeCounter(float* count, float* target) {
 
 // --- called by level-group unloading (level/loadneeds.h) ---
 #include "level/loadneeds.h"
-// placeholder until the misc mission objects land
-void miscAiStopCoolants(LEVEL_GROUP*) { PENDING_CALL(); }
 
 // --- called by the damage routine on the hero's death ---
 // placeholder until the mounted gun and the turret set pieces land
@@ -103,9 +90,7 @@ LEVEL_OBJECT* autoFloorGunCreate(ROOM*, const void*) {
   PENDING_CALL();
   return nullptr;
 }
-void miscMissionObjectCreate(ROOM*, const void*, const char*) { PENDING_CALL(); }
 void voidArenaPostCreate(ROOM*, const void*) { PENDING_CALL(); }
-void miscSceneObjectCreate(ROOM*, const void*, const char*) { PENDING_CALL(); }
 
 // --- called by the weapons' hits on the mounted hero and the turret gun's impacts ---
 #include "ai/weaponneeds.h"
@@ -120,7 +105,6 @@ void waterJetsStartNear(int32_t, const xmathVector*, float) { PENDING_CALL(); }
 #include "ai/kindneeds.h"
 // placeholders until the set pieces' own set-ups land
 void missionObjectSetUp(LEVEL_OBJECT*) { PENDING_CALL(); }
-void setPieceSetUp(LEVEL_OBJECT*, int32_t) { PENDING_CALL(); }
 
 // --- called by the game commands (bosses/setpieces.h) ---
 #include "bosses/setpieces.h"
@@ -130,14 +114,8 @@ LEVEL_OBJECT* chaseHeldCharacter() {
   return nullptr;
 }
 void freakSetTarget(LEVEL_OBJECT*, const void* target) { pending::recordf("freakSetTarget %s", target ? "record" : "none"); }
-void miscObjectSetUp(LEVEL_OBJECT* v0, int32_t v1, int32_t v2, int32_t v3, int32_t v4, int32_t v5) { pending::recordf("miscObjectSetUp %s %d %d %d %d %d", v0 ? "object" : "none", int(v1), int(v2), int(v3), int(v4), int(v5)); }
-void miscObjectSwitch(LEVEL_OBJECT* v0, int32_t v1) { pending::recordf("miscObjectSwitch %s %d", v0 ? "object" : "none", int(v1)); }
 void heliOrder(const void* v0, int32_t v1, LEVEL_OBJECT* v2, int32_t v3, float v4) { pending::recordf("heliOrder %s %d %s %d %.2f", v0 ? "record" : "none", int(v1), v2 ? "object" : "none", int(v3), double(v4)); }
 void arenaCreatePost(const void* v0, int32_t v1, int32_t v2, int32_t v3, int32_t v4, int32_t v5, int32_t v6, int32_t v7) { pending::recordf("arenaCreatePost %s %d %d %d %d %d %d %d", v0 ? "record" : "none", int(v1), int(v2), int(v3), int(v4), int(v5), int(v6), int(v7)); }
-int32_t coolantCreate(const xmathVector* v0, int32_t v1, int32_t v2) {
-  pending::recordf("coolantCreate %s %d %d", v0 ? "point" : "none", int(v1), int(v2));
-  return 0;
-}
 void rigGunSetUp(int32_t v0, int32_t v1, int32_t v2, const xmathVector* v3) { pending::recordf("rigGunSetUp %d %d %d %s", int(v0), int(v1), int(v2), v3 ? "point" : "none"); }
 int32_t cubeSetUp(LEVEL_OBJECT* v0, int32_t v1, float v2, float v3) {
   pending::recordf("cubeSetUp %s %d %.2f %.2f", v0 ? "object" : "none", int(v1), double(v2), double(v3));
@@ -158,24 +136,12 @@ int32_t troopcoopSeatPassenger(LEVEL_OBJECT* v0, LEVEL_OBJECT* v1, int32_t v2) {
   return 0;
 }
 void troopcoopDrop(LEVEL_OBJECT* v0, int32_t v1) { pending::recordf("troopcoopDrop %s %d", v0 ? "object" : "none", int(v1)); }
-void miscObjectSetMode(LEVEL_OBJECT* v0, int32_t v1) { pending::recordf("miscObjectSetMode %s %d", v0 ? "object" : "none", int(v1)); }
-void miscObjectsSetValues(int32_t v0, int32_t v1) { pending::recordf("miscObjectsSetValues %d %d", int(v0), int(v1)); }
 void troopcoopStop(LEVEL_OBJECT* v0) { pending::recordf("troopcoopStop %s", v0 ? "object" : "none"); }
 void troopcoopGoTo(LEVEL_OBJECT* v0, const xmathVector* v1) { pending::recordf("troopcoopGoTo %s %s", v0 ? "object" : "none", v1 ? "point" : "none"); }
-int32_t miscObjectSetTracking(const void* v0, int32_t v1) {
-  pending::recordf("miscObjectSetTracking %s %d", v0 ? "record" : "none", int(v1));
-  return 0;
-}
-void miscObjectStartTracking(LEVEL_OBJECT* v0, int32_t v1, int32_t v2, int32_t v3, float v4, float v5, int32_t v6) { pending::recordf("miscObjectStartTracking %s %d %d %d %.2f %.2f %d", v0 ? "object" : "none", int(v1), int(v2), int(v3), double(v4), double(v5), int(v6)); }
-void miscAiMakeObjectFall(LEVEL_OBJECT* v0) { pending::recordf("miscAiMakeObjectFall %s", v0 ? "object" : "none"); }
 void m7MiscStartHeatUp(const xmathVector* v0, LEVEL_OBJECT* v1, float v2, float v3, float v4, int32_t v5) { pending::recordf("m7MiscStartHeatUp %s %s %.2f %.2f %.2f %d", v0 ? "point" : "none", v1 ? "object" : "none", double(v2), double(v3), double(v4), int(v5)); }
-void coolantStartSpray(const xmathVector* v0, int32_t v1, int32_t v2, int32_t v3) { pending::recordf("coolantStartSpray %s %d %d %d", v0 ? "point" : "none", int(v1), int(v2), int(v3)); }
-void coolantStartTimer(int32_t v0, int32_t v1, int32_t v2) { pending::recordf("coolantStartTimer %d %d %d", int(v0), int(v1), int(v2)); }
 void heliClearQueue(LEVEL_OBJECT* v0) { pending::recordf("heliClearQueue %s", v0 ? "object" : "none"); }
 void heliQueueCommand(LEVEL_OBJECT* v0, int32_t v1) { pending::recordf("heliQueueCommand %s %d", v0 ? "object" : "none", int(v1)); }
 void heliCommand(LEVEL_OBJECT* v0, int32_t v1, int32_t v2) { pending::recordf("heliCommand %s %d %d", v0 ? "object" : "none", int(v1), int(v2)); }
-void miscSnapObjectToCurve(LEVEL_OBJECT* v0, const void* v1, float v2) { pending::recordf("miscSnapObjectToCurve %s %s %.2f", v0 ? "object" : "none", v1 ? "record" : "none", double(v2)); }
-void coolantStartStop(const void* v0) { pending::recordf("coolantStartStop %s", v0 ? "record" : "none"); }
 void miscRandomSnapInRange(LEVEL_OBJECT* v0, const void* v1, float v2, float v3) { pending::recordf("miscRandomSnapInRange %s %s %.2f %.2f", v0 ? "object" : "none", v1 ? "record" : "none", double(v2), double(v3)); }
 void vortexSetUp(const void* v0, int32_t v1, LEVEL_OBJECT* v2) { pending::recordf("vortexSetUp %s %d %s", v0 ? "record" : "none", int(v1), v2 ? "object" : "none"); }
 void vorsaadThrowProjectile(LEVEL_OBJECT* v0, int32_t v1, float v2, float v3, float v4, float v5, float v6) { pending::recordf("vorsaadThrowProjectile %s %d %.2f %.2f %.2f %.2f %.2f", v0 ? "object" : "none", int(v1), double(v2), double(v3), double(v4), double(v5), double(v6)); }
@@ -184,8 +150,6 @@ void heliReset(LEVEL_OBJECT* v0) { pending::recordf("heliReset %s", v0 ? "object
 void magnetDropSwitch(const void* v0, int32_t v1) { pending::recordf("magnetDropSwitch %s %d", v0 ? "record" : "none", int(v1)); }
 void playerTurretSetTarget(int32_t v0) { pending::recordf("playerTurretSetTarget %d", int(v0)); }
 void heliSetSpin(LEVEL_OBJECT* v0, float v1, float v2) { pending::recordf("heliSetSpin %s %.2f %.2f", v0 ? "object" : "none", double(v1), double(v2)); }
-void coolantCreateEmitter(const void* v0, int32_t v1, int32_t v2, int32_t v3, int32_t v4, int32_t v5, int32_t v6) { pending::recordf("coolantCreateEmitter %s %d %d %d %d %d %d", v0 ? "record" : "none", int(v1), int(v2), int(v3), int(v4), int(v5), int(v6)); }
-void coolantRemoveEmitters(const void* v0, int32_t v1) { pending::recordf("coolantRemoveEmitters %s %d", v0 ? "record" : "none", int(v1)); }
 void vessalinthArenaPlacePlayer() { pending::recordf("vessalinthArenaPlacePlayer"); }
 void rigGunStart() { pending::recordf("rigGunStart"); }
 int32_t playerTurretStart() {
@@ -232,6 +196,8 @@ LEVEL_OBJECT* stalactiteCreate(int32_t, const xmathVector*, const xmathVector*, 
   pending::recordf("stalactiteCreate %d", int(kind));
   return nullptr;
 }
+// placeholder until the creature's arena lands: its standing count is lowered as a stalactite goes
+void drulmakArenaStalactiteGone() { PENDING_CALL(); }
 // --- called by the hero's set-piece states (ai/harekseqneeds.h) ---
 #include "ai/controlstate.h"
 #include "ai/harekseqneeds.h"

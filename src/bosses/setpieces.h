@@ -13,12 +13,12 @@ LEVEL_OBJECT* chaseHeldCharacter();
 void freakSetTarget(LEVEL_OBJECT* freak, const void* target);
 
 // The rows' set-piece operations (the command index beside each).
-void miscObjectSetUp(LEVEL_OBJECT*, int32_t, int32_t, int32_t, int32_t, int32_t);  // 23
+void miscObjectSetUp(LEVEL_OBJECT*, float, int32_t, int32_t, int32_t, int32_t);  // 23
 void miscObjectSwitch(LEVEL_OBJECT*, int32_t);  // 24
 void heliOrder(const void*, int32_t, LEVEL_OBJECT*, int32_t, float);  // 37
 void arenaCreatePost(const void*, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t);  // 117
 void arenaSetPoint(const xmathVector*, int32_t, int32_t);  // 123
-int32_t coolantCreate(const xmathVector*, int32_t, int32_t);  // 126
+int32_t coolantCreate(const void*, float, float);  // 126 (a mission object)
 void rigGunSetUp(int32_t, int32_t, int32_t, const xmathVector*);  // 127
 int32_t cubeSetUp(LEVEL_OBJECT*, int32_t, float, float);  // 128
 void rigGunSetPath(int32_t, int32_t, int32_t, int32_t, int32_t);  // 130
@@ -31,15 +31,15 @@ void troopcoopSetRoute(LEVEL_OBJECT*, const void*, int32_t);  // 150
 int32_t troopcoopSeatPassenger(LEVEL_OBJECT*, LEVEL_OBJECT*, int32_t);  // 151
 void troopcoopDrop(LEVEL_OBJECT*, int32_t);  // 160
 void miscObjectSetMode(LEVEL_OBJECT*, int32_t);  // 166
-void miscObjectsSetValues(int32_t, int32_t);  // 167
+void miscObjectsSetValues(float, float);  // 167
 void troopcoopStop(LEVEL_OBJECT*);  // 173
 void troopcoopGoTo(LEVEL_OBJECT*, const xmathVector*);  // 174
 int32_t miscObjectSetTracking(const void*, int32_t);  // 178
-void miscObjectStartTracking(LEVEL_OBJECT*, int32_t, int32_t, int32_t, float, float, int32_t);  // 180
-void miscAiMakeObjectFall(LEVEL_OBJECT*);  // 181
+void miscObjectStartTracking(LEVEL_OBJECT*, const void*, int32_t, int32_t, float, float, int32_t);  // 180
+void miscAiMakeObjectFall(LEVEL_OBJECT*, float speed = 0.0f);  // 181
 void m7MiscStartHeatUp(const xmathVector*, LEVEL_OBJECT*, float, float, float, int32_t);  // 183
-void coolantStartSpray(const xmathVector*, int32_t, int32_t, int32_t);  // 186
-void coolantStartTimer(int32_t, int32_t, int32_t);  // 188
+void coolantStartSpray(const xmathVector*, int32_t, float, int32_t);  // 186
+void coolantStartTimer(float, float, float);  // 188
 void heliClearQueue(LEVEL_OBJECT*);  // 191
 void heliQueueCommand(LEVEL_OBJECT*, int32_t);  // 192
 void heliCommand(LEVEL_OBJECT*, int32_t, int32_t);  // 193
@@ -59,7 +59,7 @@ void heliReset(LEVEL_OBJECT*);  // 245
 void magnetDropSwitch(const void*, int32_t);  // 246
 void playerTurretSetTarget(int32_t);  // 247
 void heliSetSpin(LEVEL_OBJECT*, float, float);  // 253
-void coolantCreateEmitter(const void*, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t);  // 256
+void coolantCreateEmitter(const void*, int32_t, int32_t, float, int32_t, float, float);  // 256
 void coolantRemoveEmitters(const void*, int32_t);  // 257
 void vorsaadStartMagneticMode(LEVEL_OBJECT*);  // 265
 void vessalinthArenaPlacePlayer();  // 272

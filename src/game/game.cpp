@@ -10,6 +10,7 @@
 #include "ai/sensesmark.h"
 #include "ai/height.h"
 #include "bosses/bosses.h"
+#include "bosses/misc_ai.h"
 #include "camera/camera.h"
 #include "camera/dcam.h"
 #include "camera/dcamzone.h"
@@ -382,6 +383,7 @@ void gameWorldUpdate() {
   levelObjectUpdateAll();
   taskUpdateAttachments();
   gobjUpdateAll();
+  miscAiUpdate();
   if (gMissionFrameCount > 4) {
     controlStatePlayerStep(&gPlayerLevelObject);
     if (gControlStateTracked) controlStatePlayerStep(&gControlStateTracked);

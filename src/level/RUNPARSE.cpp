@@ -2534,7 +2534,7 @@ CMD(CS_forcefield_link) {
 PASS(CS_m1_laser_column, laserColumnSetUp, 'O', 'I', 'F', 'F', 'I', 'F', 'I', 'F')
 PASS(CS_tripwires_show, tripwiresShow, 'R')
 PASS(CS_arc_stop_at, effectsStopArcsAt, 'P', 'I')
-PASS(CS_abc, miscObjectSetUp, 'O', 'I', 'I', 'I', 'I', 'I')
+PASS(CS_abc, miscObjectSetUp, 'O', 'F', 'I', 'I', 'I', 'I')
 PASS(CS_ab_onoff, miscObjectSwitch, 'O', 'I')
 PASS(CS_vehicle_create, vehicleCreate, 'R')
 PASS(CS_heli_order, heliOrder, 'R', 'I', 'O', 'I', 'F')
@@ -2548,7 +2548,17 @@ PASS(CS_mine_arm, mineCreate, 'R')
 PASS(CS_give_item_model, pickupGiveItemModel, 'O', 'I')
 PASS(CS_arena_post, arenaCreatePost, 'R', 'I', 'I', 'I', 'I', 'I', 'I', 'I')
 PASS(CS_arena_point, arenaSetPoint, 'P', 'I', 'I')
-PASS_OR(CS_coolant, coolantCreate, "Too many coolants", 'P', 'I', 'I')
+// Row 126: a burning pipe at the mission object of its operand (its refusals are logged by the
+// set piece).
+CMD(CS_coolant) {
+  (void)e;
+  const int64_t mo = placementRecord(a[0]);
+  const float value = F(s, a, 1), parameter = F(s, a, 2);
+  if (s->refused) return -1;
+  if (mo >= 0) coolantCreate(address(mo), value, parameter);
+  else plat_debug_printf("Coolant point: no placed mission object\n");
+  return 1;
+}
 PASS(CS_rig_gun, rigGunSetUp, 'I', 'I', 'I', 'P')
 PASS_OR(CS_cube, cubeSetUp, "CUBE not created", 'O', 'I', 'F', 'F')
 PASS(CS_rig_gun_path, rigGunSetPath, 'I', 'I', 'I', 'I', 'I')
@@ -2565,15 +2575,17 @@ PASS(CS_troopcoop_drop, troopcoopDrop, 'O', 'I')
 PASS(CS_laser_column_switch, laserColumnSwitch, 'O', 'I')
 PASS(CS_mine_radius, mineSetDrawDistance, 'F')
 PASS(CS_idc, miscObjectSetMode, 'O', 'I')
-PASS(CS_idc_global, miscObjectsSetValues, 'I', 'I')
+PASS(CS_idc_global, miscObjectsSetValues, 'F', 'F')
 PASS(CS_troopcoop_stop, troopcoopStop, 'O')
 PASS(CS_troopcoop_goto, troopcoopGoTo, 'O', 'P')
-PASS_OR(CS_tracking, miscObjectSetTracking, "Bad Tracking", 'R', 'I')
-PASS(CS_odc, miscObjectStartTracking, 'O', 'I', 'I', 'I', 'F', 'F', 'I')
-PASS(CS_oftg, miscAiMakeObjectFall, 'O')
+PASS(CS_tracking, miscObjectSetTracking, 'R', 'I')  // refusals logged by the trail
+PASS(CS_odc, miscObjectStartTracking, 'O', 'R', 'I', 'I', 'F', 'F', 'I')
+PASS(CS_oftg, miscAiMakeObjectFall, 'O', 'F')
 PASS(CS_vorsaad_heatup, m7MiscStartHeatUp, 'P', 'O', 'F', 'F', 'F', 'I')
-PASS(CS_coolant_spray, coolantStartSpray, 'P', 'I', 'I', 'I')
-PASS(CS_coolant_timer, coolantStartTimer, 'I', 'I', 'I')
+// Rows 186, 188, 211, 256 and 257 keep their coolant labels: they are the object animation, the
+// camera shake, the kill volume, the spawner and the spawner stop.
+PASS(CS_coolant_spray, coolantStartSpray, 'P', 'I', 'F', 'I')
+PASS(CS_coolant_timer, coolantStartTimer, 'F', 'F', 'F')
 PASS(CS_heli_clear, heliClearQueue, 'O')
 PASS(CS_heli_queue, heliQueueCommand, 'O', 'I')
 PASS(CS_heli_command, heliCommand, 'O', 'I', 'I')
@@ -2602,7 +2614,7 @@ CMD(CS_psys_snap) {
   return 1;
 }
 PASS(CS_snap_obj_curve, miscSnapObjectToCurve, 'O', 'R', 'F')
-PASS(CS_coolant_stop, coolantStartStop, 'R')
+PASS(CS_coolant_stop, coolantStartStop, 'R')  // row 211: the kill volume
 PASS(CS_random_snap_range, miscRandomSnapInRange, 'O', 'R', 'F', 'F')
 PASS(CS_vorsaad_fly, vorsaadFlyTo, 'O', 'R', 'R', 'F', 'F')
 PASS(CS_vorsaad_fly_curve, vorsaadFlyCurve, 'O', 'R', 'F', 'R', 'I')
@@ -2631,7 +2643,8 @@ PASS(CS_player_turret_target, playerTurretSetTarget, 'I')
 PASS(CS_tripwires_hide, tripwiresHide, 'R')
 PASS(CS_tripwire_remove, tripwireRemoveOwned, 'R')
 PASS(CS_heli_spin, heliSetSpin, 'O', 'F', 'F')
-PASS(CS_coolant_emitter, coolantCreateEmitter, 'R', 'I', 'I', 'I', 'I', 'I', 'I')
+// Rows 256 and 257: the spawner and the spawner stop.
+PASS(CS_coolant_emitter, coolantCreateEmitter, 'R', 'I', 'I', 'F', 'I', 'F', 'F')
 PASS(CS_coolant_emitter_stop, coolantRemoveEmitters, 'R', 'I')
 PASS_OR(CS_vehicle_turret_gunner, vehicleSetGunner, "Hummer already has gunner!", 'O', 'O')
 PASS(CS_vehicle_turret_target, vehicleAimTurret, 'O', 'O')
@@ -2832,9 +2845,9 @@ const GAME_COMMAND gGameCommands[GAME_COMMAND_COUNT + 1] = {
     {CS_vorsaad_heatup, 6, "CS_vorsaad_heatup"},  // 183
     {CS_door_heatup, 7, "CS_door_heatup"},  // 184
     {CS_smash_glass, 1, "CS_smash_glass"},  // 185
-    {CS_coolant_spray, 4, "CS_coolant_spray"},  // 186
+    {CS_coolant_spray, 4, "CS_coolant_spray"},  // 186: the object animation (the label kept)
     {CS_forcefield_link, 2, "CS_forcefield_link"},  // 187
-    {CS_coolant_timer, 3, "CS_coolant_timer"},  // 188
+    {CS_coolant_timer, 3, "CS_coolant_timer"},  // 188: the camera shake (the label kept)
     {CS_dcam_fov, 2, "CS_dcam_fov"},  // 189
     {CS_dcam_roll, 2, "CS_dcam_roll"},  // 190
     {CS_heli_clear, 1, "CS_heli_clear"},  // 191
@@ -2857,7 +2870,7 @@ const GAME_COMMAND gGameCommands[GAME_COMMAND_COUNT + 1] = {
     {CS_senses_tracked, 2, "CS_senses_tracked"},  // 208
     {CS_force_combat, 1, "CS_force_combat"},  // 209
     {CS_smash_glass_force, 3, "CS_smash_glass_force"},  // 210
-    {CS_coolant_stop, 1, "CS_coolant_stop"},  // 211
+    {CS_coolant_stop, 1, "CS_coolant_stop"},  // 211: the kill volume (the label kept)
     {CS_fog_set, 2, "CS_fog_set"},  // 212
     {CS_fog_colours, 8, "CS_fog_colours"},  // 213
     {CS_nop_214, 0, "CS_nop_214"},  // 214
@@ -2902,8 +2915,8 @@ const GAME_COMMAND gGameCommands[GAME_COMMAND_COUNT + 1] = {
     {CS_heli_spin, 3, "CS_heli_spin"},  // 253
     {CS_trigger_rearm, 1, "CS_trigger_rearm"},  // 254
     {CS_player_weak, 1, "CS_player_weak"},  // 255
-    {CS_coolant_emitter, 7, "CS_coolant_emitter"},  // 256
-    {CS_coolant_emitter_stop, 2, "CS_coolant_emitter_stop"},  // 257
+    {CS_coolant_emitter, 7, "CS_coolant_emitter"},  // 256: the spawner (the label kept)
+    {CS_coolant_emitter_stop, 2, "CS_coolant_emitter_stop"},  // 257: the spawner stop (the label kept)
     {CS_vehicle_turret_gunner, 2, "CS_vehicle_turret_gunner"},  // 258
     {CS_vehicle_turret_target, 2, "CS_vehicle_turret_target"},  // 259
     {CS_act_in_zdir, 1, "CS_act_in_zdir"},  // 260

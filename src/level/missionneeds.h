@@ -28,6 +28,8 @@ int32_t rigGunIsBusy(LEVEL_OBJECT* gun);
 int32_t heliIsReady(LEVEL_OBJECT* heli);
 // Set pieces: a bounding box whose triggers report characters entering and leaving it.
 void miscObjectRegisterBox(void* box);
+// The set pieces' coolant points, watched boxes and curve riders forgotten (each mission start).
+void miscAiMissionStart();
 // Weapons: the weapon-type table filled from the mission, a soldier's weapon-list entry given to
 // him at creation; a character brought back to life at full health.
 void WepTypes_Init();

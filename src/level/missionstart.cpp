@@ -523,6 +523,7 @@ int32_t Mission_Start(SCENE* scene, const char* name, int32_t fullLoad) {
           *s = nullptr;
     }
     executorReset(&gScriptExecutor);
+    miscAiMissionStart();
     // Boxes whose triggers report characters entering or leaving them are watched by the set
     // pieces; a box fires the triggers of its subject object.
     for (uint32_t i = 0; i < r->tables[MT_BBOX].count; ++i) {

@@ -234,8 +234,7 @@ TEST_F(Flow, PreUpdateRunsTheDirectorCameraOnlyWhileItHasTheView) {
 TEST_F(Flow, DrawRunsItsStepsInOrderAndNothingBeforeTheNextMission) {
   gameDraw();
   Names calls = pending::calls();
-  EXPECT_TRUE(exactSteps(calls, {"miscMissionObjectsDraw",
-                                 "rewardMessagesDraw", "harekDrawEffects",
+  EXPECT_TRUE(exactSteps(calls, {"rewardMessagesDraw",
                                  "roomDrawPlayerRoomDebug",
                                  "gunshipDrawTargetMarker"}));
   pending::clear();

@@ -3,6 +3,7 @@
 // mission flow; names and heads.
 #include <gtest/gtest.h>
 
+#include "bosses/misc_ai.h"
 #include "ai/weapons.h"
 #include <unistd.h>
 
@@ -293,14 +294,6 @@ TEST(MissionSounds, TheScriptSoundTable) {
   EXPECT_NE(scriptSound(96), nullptr);
 }
 
-namespace {
-size_t callsStartingWith(const std::string& prefix) {
-  size_t n = 0;
-  for (const std::string& c : pending::calls())
-    if (c.rfind(prefix, 0) == 0) ++n;
-  return n;
-}
-}  // namespace
 
 TEST_F(MissionStart, CharactersTakeHealthFromTheirCombatLevelAndTheirTypesAttachments) {
   struct Case {
@@ -359,10 +352,9 @@ TEST_F(MissionStart, BoxesWithCharacterTriggersAreRegisteredAndTheStartResetsIts
   gSuppSpottedMusic.restoreTrack = 7;
   gSuppSpottedMusic.playing = 1;
   ASSERT_EQ(Mission_Start(&scene, kFile, 1), 1) << (gMissionRefusal ? gMissionRefusal : "");
-  const auto calls = pending::calls();
-  EXPECT_EQ(test_support::count(calls, "miscObjectRegisterBox 0"), 1u);
-  EXPECT_EQ(test_support::count(calls, "miscObjectRegisterBox 2"), 1u) << "once, though it has both types";
-  EXPECT_EQ(callsStartingWith("miscObjectRegisterBox "), 2u);
+  ASSERT_EQ(gCubeTargetCount, 2) << "boxes 0 and 2, box 2 once though it has both types";
+  EXPECT_EQ(gCubeTargets[0].box, test_support::missionRecordAddress(MT_BBOX, 0));
+  EXPECT_EQ(gCubeTargets[1].box, test_support::missionRecordAddress(MT_BBOX, 2));
   // The weapon types are filled: built-in values, and no damage without weapon records.
   EXPECT_FLOAT_EQ(gWeaponTypes[WT_MP5K].speed, 60.0f);
   EXPECT_FLOAT_EQ(gWeaponTypes[WT_MP5K].damage, 0.0f);

@@ -138,6 +138,20 @@ TEST_F(DemoSet, TheDemoMissionReadsFromTheArchive) {
   EXPECT_STREQ(missionText(root, uint32_t(ratType) + CT_MODEL_NAME), "rat");
   ASSERT_EQ(root->tables[MT_ROUTE].count, 1u);
   EXPECT_EQ(missionI32(root, root->tables[MT_ROUTE].offset + 8), 4);
+  // The spinning light: a pickup of kind 34 on its model's class, and a script starting with the
+  // mission that switches it on with row 23.
+  ASSERT_EQ(root->tables[MT_ITEMKIND].count, 1u);
+  EXPECT_EQ(missionU8(root, root->tables[MT_ITEMKIND].offset + 4), 34);
+  bool switchedOn = false;
+  for (uint32_t i = 0; i < root->tables[MT_SCRIPT].count; ++i) {
+    const uint32_t script = root->tables[MT_SCRIPT].offset + 12 * i;
+    const int64_t code = missionPointer(root, script + 4);
+    if (code < 0 || !(missionU32(root, script + 8) & 1)) continue;
+    for (uint32_t w = 0; w + 1 < 64 && missionFits(root, uint64_t(code) + 4 * (w + 2), 0); w += 2)
+      if (missionU32(root, uint32_t(code) + 4 * w) == 0 && missionU32(root, uint32_t(code) + 4 * w + 4) == 23)
+        switchedOn = true;
+  }
+  EXPECT_TRUE(switchedOn);
   Mission_FreeRoot();
 }
 

@@ -1,4 +1,6 @@
 #include "demoset.h"
+
+#include "miscaiwriter.h"
 #include "propmodel.h"
 #include "cutscenewriter.h"
 #include "frontend/fe_gallery.h"
@@ -818,6 +820,10 @@ DemoBundle demoMission() {
   }
   m.routes.push_back(ratRoute);
   m.addScript(ScriptAsm().character(rat).imm(1).route(int32_t(m.routes.size() - 1)).cmd(243).ret(), 1);
+  // A spinning light on the far wall (a placed pickup of kind 34), switched on by a start-up script
+  // with row 23 once its room has had a second to stand: orange, 0.15 rad a frame.
+  const int32_t light = toollib::miscAiPickup(m, 34, "spin_light.mdl", {9.5f, 2.5f, -4.5f}, 0);
+  m.addScript(ScriptAsm().immf(1.0f).cmd(8).placed(light).immf(0.15f).imm(0).imm(4).imm(0).imm(1).cmd(23).ret(), 1);
   // The room beyond the doorway is group 1's; once group 0 stands, a script streams it in.
   const int32_t hall = m.addGroup("demo_hall");
   m.addRoom("demo_hall", hall);
@@ -845,6 +851,7 @@ namespace {
 std::vector<GroupBundleSpec> demoGroups(bool drawn) {
   GroupBundleSpec room, hall;
   room.rooms.push_back(walledRoom("demo_room", 0, false, true, kDemoRoomFloorColour, kDemoRoomWallColour));
+  room.models.push_back({"spin_light.mdl", std::nullopt});  // the spinning light's model (one bone)
   room.textures.push_back({64, 64, 1});
   hall.rooms.push_back(walledRoom("demo_hall", 10, true, false, kDemoRoomFloorColour, kDemoRoomWallColour));
   hall.textures.push_back({64, 64, 2});
