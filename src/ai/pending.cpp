@@ -196,3 +196,6 @@ void aiHangCarriedObject(LEVEL_OBJECT*, LEVEL_OBJECT*) { pending::recordf("aiHan
 void strikesDropDogTags(LEVEL_OBJECT* boss, float height, int32_t count) {
   pending::recordf("strikesDropDogTags %s %.2f %d", boss ? "object" : "none", double(height), int(count));
 }
+// placeholder until the soldiers' hit grunts land: the grunt is recorded
+#include "ai/soldierFight.h"
+void soldierFightPlayHitSound(LEVEL_OBJECT* character) { pending::recordf("soldierFightPlayHitSound %s", character ? "object" : "none"); }

@@ -48,6 +48,7 @@
 #include "render/light.h"
 #include "render/model.h"
 #include "render/object.h"
+#include "bosses/freak.h"
 
 int32_t gPlayerInvisible = 0;
 SCENE* gMissionScene = nullptr;
@@ -494,6 +495,7 @@ int32_t Mission_Start(SCENE* scene, const char* name, int32_t fullLoad) {
   volumeInit();
   gobjInit();
   electricGridInit();
+  freakResetModule();
   MISSION_ROOT* r = gMissionRoot;
   if (fullLoad || !r) {
     Mission_FreeRoot();
