@@ -480,7 +480,7 @@ void tolvoStrikeCheck(LEVEL_OBJECT*) {
   LEVEL_OBJECT* t = placed(h) ? h->ai->target : nullptr;
   if (!placed(t) || t == h) return;
   bool offered = false;
-  if (t->objClass == 0 && !(t->flags & ((1u << 2) | (1u << 10) | (1u << 24))) && !t->withoutCollision &&
+  if (t->objClass == 0 && !(t->flags & ((1u << 2) | (1u << 10) | (1u << 24))) &&
       t->ai->currentState && !(t->ai->currentState->stateFlags & BOSS_STATE_GUARDED) &&
       t->ai->currentState == &tolvoStun10010 && suppApproxDistance(h, t) <= 2.0f) {
     xmathVector toTarget = sub(positionOf(t->sceneObject, gMatrixBuffer), positionOf(h->sceneObject, gMatrixBuffer));
