@@ -507,7 +507,7 @@ int32_t tolvoHeroStateCallback(int32_t step, LEVEL_OBJECT* h, const CONTROL_STAT
   LEVEL_OBJECT* boss = gStrikeTargetFrontObject ? gStrikeTargetFrontObject : gSquadLeader;
   if (!placed(boss)) return 1;
   boss->flags |= 1u << 10;
-  suppGrabCharacter(h, boss, &tolvoStruck30200, 19, 0);
+  suppGrabCharacter(h, boss, &tolvoStruck30200, 0, 0);
   h->ai->steerMode = 2;
   return 1;
 }

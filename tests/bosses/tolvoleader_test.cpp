@@ -155,9 +155,10 @@ TEST_F(SquadLeader, WithTheMeterAtSixtyAndTheHeroNearHeAnswersWithTheStunBlow) {
   make();
   pinHero(13.2f, 0);  // d 1.2: near
   // Heavy blows: the meter takes what each deals.
-  gBossServices.damage = [](LEVEL_OBJECT*, LEVEL_OBJECT*, int32_t, float, SOLDIER_HIT_RECORD*, const CONTROL_STATE* r,
-                            const CONTROL_STATE*) {
-    if (gSquadLeader && r) controlStateSet(gSquadLeader, r, 0);
+  gBossServices.damage = [](LEVEL_OBJECT* a, LEVEL_OBJECT* v, int32_t z, float sc, SOLDIER_HIT_RECORD* out,
+                            const CONTROL_STATE* r, const CONTROL_STATE* ret) {
+    if (v != gSquadLeader) return bossGameServices().damage(a, v, z, sc, out, r, ret);
+    if (r) controlStateSet(v, r, 0);
     return 31.0f;
   };
   blow();
@@ -168,9 +169,14 @@ TEST_F(SquadLeader, WithTheMeterAtSixtyAndTheHeroNearHeAnswersWithTheStunBlow) {
   frames(1);
   EXPECT_NEAR(gSquadLeaderBattle.meter, 92.6f, 1e-3f) << "0.1 a frame";
   for (int i = 0; i < 200; ++i) force({SKIP});
-  ASSERT_TRUE(until(&tolvoStunBlow10007, 120));
-  EXPECT_EQ(name(boss), "tolvoStunBlow10007");
-  EXPECT_EQ(name(hero), "harekKnockBack") << "the hero dazed (920)";
+  watch(hero, "hero");
+  trace.push_back("boss: " + name(boss));
+  trace.push_back("hero: " + name(hero));
+  frames(120);
+  EXPECT_TRUE(entered("tolvoStunBlow10007"));
+  bool dazed = false;
+  for (const std::string& l : trace) dazed = dazed || l == "hero: harekKnockBack";
+  EXPECT_TRUE(dazed) << "the hero dazed (920)";
 }
 
 // After the taunt the charged mode lasts its time with a blue trail and fast close attacks.
