@@ -123,6 +123,10 @@ int32_t knifeCallback(SCENE_OBJECT* o, uint32_t event, uintptr_t) {
     k.free = k.previousFree = 0;
     return 1;
   }
+  if (event == OBJECT_EVENT_DESTROY) {
+    if (k.object == o) k.object = nullptr, k.animation = -1;
+    return 1;
+  }
   if (event != OBJECT_EVENT_FRAME) return 1;
   k.previousFree = k.free;
   LEVEL_OBJECT* boss = gSquadLeader;
@@ -172,7 +176,8 @@ int32_t knifeCallback(SCENE_OBJECT* o, uint32_t event, uintptr_t) {
       k.stuck = 1;
     }
     LEVEL_OBJECT* h = hero();
-    if (placed(h) && losTestSegmentAgainstObject(h, &before, &at, 0.3f, 0, 0, nullptr, 0)) {
+    const LOS_OBJECT_HIT* hit = placed(h) ? losTestSegmentAgainstObject(h, &before, &at, 0.3f, 0, 0, nullptr, 0) : nullptr;
+    if (hit && hit->hit) {
       if (bossIn(&tolvoThrow30001)) {
         if (h->ai->currentState != &harekAttachedToObject) harekCarriedBySquadLeader(h);
       } else if (bossIn(&tolvoSlash30015) && !k.slashHit) {

@@ -34,8 +34,6 @@ class SquadLeader : public BossWorld {
     MissionWriter m = corridor();
     toollib::CharTypeSpec t;
     t.typeIndex = SQUAD_LEADER_TYPE;
-    t.maxHealth = 1000;
-    t.startHealth = 1000;
     m.addCharacter("tolvo", m.addCharacterType("tolvo", t), x, 0, 0, x < 10 ? 0 : 1);
     gDebugText[0] = 0;
     start(m);
@@ -220,6 +218,52 @@ void SquadLeader::charged(float heroX, const CONTROL_STATE* taunt, float seconds
 
 TEST_F(SquadLeader, AfterTaunt10005TheChargedModeLasts40Seconds) { charged(18, &tolvoTaunt10005, 40); }
 TEST_F(SquadLeader, AfterTaunt10006TheChargedModeLasts20Seconds) { charged(16.5f, &tolvoTaunt10006, 20); }
+
+TEST_F(SquadLeader, TheThrownKnifePinsTheHeroAndTakes13PercentAndFreesHimWhenItTurns) {
+  make();
+  pinHero(16, 0);
+  watch(hero, "hero");
+  const float full = hero->health;
+  force({TAKE});
+  ASSERT_TRUE(until(&tolvoThrow30001, 120));
+  int pinnedFrames = 0;
+  for (int i = 0; i < 150 && boss->ai->currentState == &tolvoThrow30001; ++i) {
+    frames(1);
+    if (hero->ai->currentState == &harekAttachedToObject) ++pinnedFrames;
+  }
+  EXPECT_GT(pinnedFrames, 0);
+  EXPECT_FLOAT_EQ(full - hero->health, std::trunc(hero->maxHealth * 0.13f)) << "once";
+  EXPECT_NE(hero->ai->currentState, &harekAttachedToObject) << "freed as the knife came back";
+}
+
+TEST_F(SquadLeader, TheSlashingKnifeHurtsTheHeroOncePerSlash) {
+  make();
+  boss->health = boss->maxHealth * 0.5f;  // half: the slash's band
+  force({TAKE});       // the short taunt (d 6)
+  ASSERT_TRUE(until(&tolvoTaunt10006, 120));
+  pinHero(14, 0);      // d 2: within the slash's reach
+  force({TAKE});       // the slash
+  ASSERT_TRUE(until(&tolvoSlash30015, 120));
+  const float before = hero->health;
+  for (int i = 0; i < 90 && boss->ai->currentState == &tolvoSlash30015; ++i) frames(1);
+  EXPECT_FLOAT_EQ(before - hero->health, std::trunc(hero->maxHealth * 0.1f));
+  EXPECT_EQ(gSquadLeaderBattle.knife.slashHit, 1);
+}
+
+TEST_F(SquadLeader, TheGrabsEndTakes12PercentAndLetsTheHeroGo) {
+  make();
+  boss->health = boss->maxHealth * 0.2f;  // below a quarter
+  pinHero(13.2f, 0);   // d 1.2
+  // The idle's close rows skip to 30013; at its end the hub skips the leap back and grabs.
+  force({SKIP, SKIP, SKIP, SKIP, SKIP, SKIP, TAKE});
+  ASSERT_TRUE(until(&tolvoGrab30017, 240));
+  EXPECT_EQ(hero->ai->currentState, &harekSquadLeaderSeq9910) << "held";
+  const float before = hero->health;
+  for (int i = 0; i < 90 && boss->ai->currentState == &tolvoGrab30017; ++i) frames(1);
+  EXPECT_FLOAT_EQ(before - hero->health, std::trunc(hero->maxHealth * 0.12f));
+  EXPECT_EQ(hero->ai->steerMode, 0) << "free steering";
+  EXPECT_FALSE(hero->sceneObject->flags & (1u << 10));
+}
 
 TEST_F(SquadLeader, WithNoWallBehindTheFreeDistanceIs31AndHeNeverLeaps) {
   make();
