@@ -12,6 +12,7 @@
 #include "ai/stateaineeds.h"
 #include "ai/unistate.h"
 #include "bosses/bossservices.h"
+#include "bosses/miscboss.h"
 #include "collision/pathfind.h"
 #include "core/gamestate.h"
 #include "core/ranrot.h"
@@ -172,7 +173,7 @@ const CONTROL_STATE_DEF gFreakDef = [] {
   return d;
 }();
 
-int32_t freakIsFreak(LEVEL_OBJECT* c, const CONTROL_TRANSITION*) { return c && c->typeId == FREAK_TYPE ? 1 : 0; }
+int32_t freakIsFreak(LEVEL_OBJECT* c, const CONTROL_TRANSITION*) { return c && miscbossTypeOf(c) == FREAK_TYPE ? 1 : 0; }
 
 // ---- the definition's callbacks ----
 void freakInit(LEVEL_OBJECT* c) {
@@ -264,7 +265,7 @@ int32_t freakPicksFoe(LEVEL_OBJECT* c, const CONTROL_TRANSITION*) {
   float bestDistance = 0;
   for (int32_t i = 0; i < gCharacterCount; ++i) {
     LEVEL_OBJECT* o = gCharacterList[i];
-    if (o == c || !placed(o) || o->health <= 0 || o->typeId == c->typeId) continue;
+    if (o == c || !placed(o) || o->health <= 0 || miscbossTypeOf(o) == miscbossTypeOf(c)) continue;
     if (o->ai->grabPartner || o->grabLink) continue;
     const bool isHero = o == gPlayerLevelObject;
     if (isHero && (c->stateFlags & ((1u << 19) | (1u << 23)))) continue;

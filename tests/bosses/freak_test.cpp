@@ -21,7 +21,7 @@ using toollib::MissionWriter;
 class Freak : public BossWorld {
  protected:
   // Freaks at the points of the near room (the hero stands at x 18 unless pinned).
-  void make(std::vector<float> xs) {
+  void make(std::vector<float> xs, float ratX = -1) {
     model = std::make_unique<scene_test::OwnedModel>(toollib::freakModelSpec("freak.mdl"));
     for (const toollib::AnimSpec& a : toollib::freakAnimSpecs()) model->add(a);
     list(&model->model);
@@ -31,6 +31,7 @@ class Freak : public BossWorld {
     t.hearingRange = 10.0f;
     const int32_t type = m.addCharacterType("freak", t);
     for (float x : xs) m.addCharacter("freak" + std::to_string(m.characters.size()), type, x, 0, 0, 0);
+    if (ratX >= 0) addRat(m, ratX, 0);
     start(m);
   }
   LEVEL_OBJECT* f(size_t i) const { return characters.at(i); }
@@ -63,6 +64,20 @@ TEST_F(Freak, ItTakesTheHeroAsItsFoeWithinItsHearingRange) {
   pinHero(11.5f, 0);  // 9.5 away
   frames(30);
   EXPECT_EQ(c->ai->target, hero);
+}
+
+// Another character within 0.3 x the hearing range (3.0) is a foe, beyond it not.
+TEST_F(Freak, ItTakesAnotherCharacterAsItsFoeOnlyWithinAThirdOfItsHearing) {
+  make({2}, 4.9f);
+  pinHero(19.5f, 0);  // far beyond its hearing
+  frames(30);
+  EXPECT_EQ(f(0)->ai->target, f(1)) << "the rat 2.9 away";
+}
+TEST_F(Freak, ACharacterBeyondAThirdOfItsHearingIsNoFoe) {
+  make({2}, 5.2f);
+  pinHero(19.5f, 0);
+  frames(30);
+  EXPECT_EQ(f(0)->ai->target, nullptr) << "the rat 3.2 away";
 }
 
 TEST_F(Freak, AnElectrocutedFreakDiesAtOnceUnlessGuarded) {
