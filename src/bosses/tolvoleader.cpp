@@ -142,7 +142,7 @@ int32_t knifeCallback(SCENE_OBJECT* o, uint32_t event, uintptr_t) {
   }
   const ANIM_INSTANCE* inst = knifeInstance();
   k.free = inst && (inst->events & SQUAD_LEADER_KNIFE_DETACH) ? 1 : 0;
-  const xmathVector movement = o->ground ? xmathVector{o->ground[0], o->ground[1], o->ground[2]} : xmathVector{0, 0, 0};
+  xmathVector movement = o->ground ? xmathVector{o->ground[0], o->ground[1], o->ground[2]} : xmathVector{0, 0, 0};
   if (k.free && !k.previousFree) {
     if (bossIn(&tolvoThrow30001)) copyMatrices(o, boss->sceneObject);
     k.lastMovement = movement;
@@ -153,6 +153,11 @@ int32_t knifeCallback(SCENE_OBJECT* o, uint32_t event, uintptr_t) {
     copyMatrices(o, boss->sceneObject);
     k.bonePrevious = positionOf(o, gPrevMatrixBuffer);
     return 1;
+  }
+  // Turned by a wall, it keeps flying back when its own path turns (not out again through the wall).
+  if (k.stuck && k.previousFree && dot(movement, k.lastMovement) < 0) {
+    movement = {-movement.x, -movement.y, -movement.z};
+    if (ANIM_INSTANCE* i = knifeInstance()) i->flags ^= ANIM_REVERSE_HORIZONTAL;
   }
   const xmathVector from = positionOf(o, gMatrixBuffer);
   const xmathVector at = add(from, movement);
@@ -174,6 +179,8 @@ int32_t knifeCallback(SCENE_OBJECT* o, uint32_t event, uintptr_t) {
       // Off the wall it flies back the way it came.
       if (ANIM_INSTANCE* i = knifeInstance()) i->flags ^= ANIM_REVERSE_HORIZONTAL;
       k.stuck = 1;
+      // Next frame's movement, turned by the wall, is no turn of its own path.
+      k.lastMovement = {-movement.x, -movement.y, -movement.z};
     }
     LEVEL_OBJECT* h = hero();
     const LOS_OBJECT_HIT* hit = placed(h) ? losTestSegmentAgainstObject(h, &before, &at, 0.3f, 0, 0, nullptr, 0) : nullptr;

@@ -13,6 +13,8 @@
 #include "bosses/tolvoleader.h"
 #include "core/platform/vyx/plat.h"
 #include "psys/swipetrail.h"
+#include "collision/navi.h"
+#include "naviwriter.h"
 #include "tolvomodel.h"
 
 namespace {
@@ -41,7 +43,25 @@ class SquadLeader : public BossWorld {
     place(boss, x, 0, 1.5707964f);
     watch(boss, "boss");
   }
+  // A wall across the corridor at x (both faces), in the room of x, until the test ends.
+  void wall(float x) {
+    toollib::NaviFloorPlan plan;
+    plan.rows = {"."};
+    plan.x0 = x - 0.5f;
+    toollib::NaviMeshSpec spec = toollib::naviFromFloorPlan(plan);
+    const xmathVector a{x, -1, -5}, b{x, 3, -5}, c{x, 3, 5}, d{x, -1, 5};
+    spec.faces.faces = {{a, b, c}, {a, c, d}, {a, c, b}, {a, d, c}};
+    const std::vector<uint8_t> bytes = toollib::naviMeshBytes(spec);
+    wallMesh = std::make_unique<NAVI_MESH>();
+    std::string error;
+    ASSERT_TRUE(naviMeshParse(bytes.data(), bytes.size(), wallMesh.get(), &error)) << error;
+    wallRoom = naviRoomMesh(gRoomTable[x < 10 ? 0 : 1]);
+    ASSERT_NE(wallRoom, nullptr);
+    std::swap(wallRoom->faces, wallMesh->faces);
+  }
   void TearDown() override {
+    if (wallRoom) std::swap(wallRoom->faces, wallMesh->faces);
+    wallRoom = nullptr;
     if (boss) levelObjectDestroy(boss);
     boss = nullptr;
     BossWorld::TearDown();
@@ -63,6 +83,8 @@ class SquadLeader : public BossWorld {
   void refused(uint32_t bones, bool leap, const char* message, const char* never);
   void charged(float heroX, const CONTROL_STATE* taunt, float seconds);
   std::unique_ptr<scene_test::OwnedModel> bossModel, knifeModel;
+  std::unique_ptr<NAVI_MESH> wallMesh;
+  NAVI_MESH* wallRoom = nullptr;
   LEVEL_OBJECT* boss = nullptr;
 };
 
@@ -263,6 +285,36 @@ TEST_F(SquadLeader, TheGrabsEndTakes12PercentAndLetsTheHeroGo) {
   EXPECT_FLOAT_EQ(before - hero->health, std::trunc(hero->maxHealth * 0.12f));
   EXPECT_EQ(hero->ai->steerMode, 0) << "free steering";
   EXPECT_FALSE(hero->sceneObject->flags & (1u << 10));
+}
+
+TEST_F(SquadLeader, AKnifeThatMeetsAWallFliesBackAndSparesTheHeroBeyondIt) {
+  make();
+  wall(15);
+  pinHero(16.5f, 0);  // beyond the wall, in throw range
+  force({TAKE});
+  ASSERT_TRUE(until(&tolvoThrow30001, 120));
+  float farthest = 0;
+  for (int i = 0; i < 150 && boss->ai->currentState == &tolvoThrow30001; ++i) {
+    frames(1);
+    if (gSquadLeaderBattle.knife.object) farthest = std::fmax(farthest, gSquadLeaderBattle.knife.object->placement[gMatrixBuffer & 1].m[12]);
+  }
+  EXPECT_EQ(gSquadLeaderBattle.knife.stuck, 1);
+  EXPECT_LT(farthest, 15.5f) << "turned at the wall";
+  EXPECT_FLOAT_EQ(hero->health, hero->maxHealth) << "never reached";
+}
+
+TEST_F(SquadLeader, WithAWallCloseBehindHimHeLeapsBackToIt) {
+  make(1, true, 16);
+  wall(12);           // 4.0 behind him
+  pinHero(19, 0);     // d 3: the throw skipped, the leap's row is next
+  frames(1);
+  EXPECT_NEAR(gSquadLeaderBattle.w, 4.0f, 0.01f);
+  force({SKIP, TAKE});  // the throw skipped, the leap taken
+  ASSERT_TRUE(until(&tolvoLeap30019, 240));
+  const float from = where(boss).x;
+  for (int i = 0; i < 90 && boss->ai->currentState == &tolvoLeap30019; ++i) frames(1);
+  EXPECT_NEAR(from - where(boss).x, 2.0f, 0.2f) << "w - 2.0 backwards";
+  ASSERT_TRUE(until(&tolvoStun10010, 240)) << "then dazed";
 }
 
 TEST_F(SquadLeader, WithNoWallBehindTheFreeDistanceIs31AndHeNeverLeaps) {

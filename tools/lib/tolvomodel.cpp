@@ -29,10 +29,10 @@ std::vector<AnimSpec> squadLeaderAnimSpecs(bool withLeap) {
                       30110, 30200, 30105})
     out.push_back(anim(id, id == 30001 ? 2.0f : 1.0f, false));
   if (withLeap) {
-    // Backwards 2.0 over its second: the state scales it to the free distance behind.
+    // 2.0 over its second: the state scales it backwards to the free distance behind.
     AnimSpec a = anim(30019, 1.0f, false);
-    a.groundKeys = {{1.0f, 0, 0, -2.0f, 0}};
-    a.totalMotion = {0, 0, -2.0f, 0};
+    a.groundKeys = {{1.0f, 0, 0, 2.0f, 0}};
+    a.totalMotion = {0, 0, 2.0f, 0};
     out.push_back(a);
   }
   return out;

@@ -1,6 +1,6 @@
 #pragma once
 // Models of the squad leader's battle and of the freak: the boss (a chain of 28 bones on the
-// ground with every animation his states play, the wall leap's 30019 moving 2.0 backwards), his
+// ground with every animation his states play, the wall leap's 30019 moving 2.0), his
 // knife "tolvo_knife.mdl" (one bone on the ground whose throw, slash and grab animations raise the
 // detach event while the blade is out of the hand; the throw and the slash fly out along +z and
 // back), and the freak (a chain of 25 bones with its idles, chases, claws and break-out).
