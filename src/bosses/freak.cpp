@@ -150,6 +150,8 @@ S(freakGiveUp11003, 11003, tToIdleVariant, 0, 0, 0)
 S(freakCloseStalk, 11017, tCloseStalk, 0, C_freakTurnToTarget, kFlagB5)
 S(freakCloseEnd11003, 11003, tCloseEnd, 0, 0, 0)
 S(freakRecover10010, 10010, tRecover, 0, 0, kFlagB5, 1.5f)
+// The soldiers' path home leads a freak here; the next update hands it back to its idle.
+const CONTROL_STATE freakHandBack = {"freakHandBack", 0, 0, 1, 1, nullptr, 0, 0, C_stateAiFallBackToDefault, 0, nullptr, 0};
 const CONTROL_STATE freakAttackHub = hub("freakAttackHub", tHub, N(tHub));
 const CONTROL_STATE freakAttackHub2 = hub("freakAttackHub2", tHub2, N(tHub2));
 S(freakApproach, 11001, tApproach, 0, C_freakTurnToTarget, 0)

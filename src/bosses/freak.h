@@ -22,7 +22,7 @@ void freakResetModule();
 extern const CONTROL_STATE freakIdle, freakIdleVariant, freakBurning, freakElectrocuted, freakSightChase,
     freakPathChase, freakGiveUp10022, freakLunge, freakStalk, freakGiveUp11003, freakCloseStalk, freakCloseEnd11003,
     freakRecover10010, freakAttackHub, freakAttackHub2, freakApproach, freakClaw5410, freakClaw5411, freakClaw5412,
-    freakClaw5413, freakBreakOut, freakBurst;
+    freakClaw5413, freakBreakOut, freakBurst, freakHandBack;
 extern const CONTROL_STATE_DEF gFreakDef;
 
 #define FREAK_CALLBACKS(X)              \

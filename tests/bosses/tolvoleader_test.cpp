@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "bosses/boss_world.h"
+#include "bosses/freak.h"
 #include "bosses/tolvoleader.h"
 #include "core/platform/vyx/plat.h"
 #include "psys/swipetrail.h"
@@ -335,5 +336,16 @@ TEST_F(SquadLeader, OnTopOfTheHeroTheAngleIsZero) {
   frames(1);
   EXPECT_EQ(gSquadLeaderBattle.angle, 0.0f);
   EXPECT_FALSE(std::isnan(gSquadLeaderBattle.angle));
+}
+}  // namespace
+
+namespace {
+TEST(SquadLeaderTables, TheDefinitionsPassTheChecker) {
+  char text[2048];
+  EXPECT_EQ(controlStateCheckDefinition(&gSquadLeaderDef, text, sizeof text), 0) << text;
+  EXPECT_EQ(controlStateCheckDefinition(&gFreakDef, text, sizeof text), 0) << text;
+  EXPECT_EQ(controlStateDefFor(SQUAD_LEADER_TYPE), &gSquadLeaderDef);
+  EXPECT_EQ(controlStateDefFor(FREAK_TYPE), &gFreakDef);
+  EXPECT_EQ(gScriptedStates[32].state, &freakBreakOut);
 }
 }  // namespace
