@@ -356,7 +356,7 @@ extern SNDSCRIPT_INSTRUCTION* gStateAiAbseilRopeSFX;
   X(Condition, bossIsType25) \
   X(State, stateAiEnterHuntingResetTimer) \
   X(Condition, stateAiHearsNoHero) \
-  X(Condition, bossIsType17) \
+  X(Condition, freakIsFreak) \
   X(Condition, stateAiHeroInFrontHalf) \
   X(Condition, stateAiTargetWithin5) \
   X(Condition, stateAiHeroBehindHalf) \

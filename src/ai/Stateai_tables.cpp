@@ -10,6 +10,7 @@
 #include "ai/stateaineeds.h"
 #include "ai/unistate.h"
 #include "ai/strikes.h"
+#include "bosses/freak.h"  // where the path home hands a freak back
 
 namespace {
 using namespace soldier_tables;
@@ -1268,7 +1269,7 @@ const CONTROL_TRANSITION t_aiState226[] = {
     queued(8, 0, {csCond(CSCOND_BACKGROUND_ANIM_ENDED, 0), csCond(CSCOND_BACKGROUND_ANIM_LOOPED, 0)}),
 };
 const CONTROL_TRANSITION t_aiState227[] = {
-    to(&bossType17State, 0, 0, {cb(C_bossIsType17, false)}),
+    to(&freakHandBack, 0, 0, {cb(C_freakIsFreak, false)}),
     to(&aiState013, 8, C_stateAiBridgeOut, {csCond(CSCOND_UPDATE_RESULT, 0), csCond(CSCOND_ENTER_RESULT, 0, true)}),
 };
 const CONTROL_TRANSITION t_aiState228[] = {

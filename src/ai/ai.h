@@ -174,6 +174,8 @@ struct AI_DATA {
   const void* ratRoute = nullptr;
   int32_t ratMode = 0, ratPoint = 0;
   xmathVector ratTarget{0, 0, 0};
+  // A freak's seconds until its next groan.
+  float freakGroanTimer = 0.0f;
 };
 enum : uint32_t {
   AI_FLAG_RAGE = 0x1,

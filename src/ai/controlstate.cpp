@@ -13,6 +13,7 @@
 #include "ai/Stateai.h"
 #include "ai/harek.h"
 #include "ai/statehooks.h"
+#include "bosses/freak.h"
 #include "core/gamestate.h"
 #include "core/inputxb.h"
 #include "core/main.h"
@@ -127,7 +128,9 @@ const SCRIPTED_STATE_ROW gScriptedStates[SCRIPTED_STATE_ROWS] = {
     NONE10 NONE10                       // rows 0-19
     NONE4                               // rows 20-23
     {&harekScriptSkippable10016, 0, 0, 0},  // row 24
-    NONE10 NONE4 {},                    // rows 25-39
+    {}, {}, {}, {}, {}, {}, {},         // rows 25-31
+    {&freakBreakOut, 0, 0, 0},          // row 32
+    {}, {}, {}, {}, {}, {}, {},         // rows 33-39
     {&harekScriptLoop10024, 0, 0, 0},   // row 40
     {&harekStunned, 0, 0, 0},           // row 41
     NONE4                               // rows 42-45

@@ -20,6 +20,8 @@
 #include "bosses/vorsaad.h"
 #include "bosses/drulmak.h"
 #include "bosses/kelvamorr.h"
+#include "bosses/tolvoleader.h"
+#include "bosses/freak.h"
 
 // Entry 0 is "none", then the universal states' callbacks in the order of their index names.
 // The character Parts add theirs here as they land.
@@ -41,6 +43,8 @@ const CS_CALLBACK gControlStateCallbacks[] = {
     DRULMAK_CALLBACKS(CS_TABLE_ENTRY)
     KELVAMORR_CALLBACKS(CS_TABLE_ENTRY)
     KELVAMORR68_CALLBACKS(CS_TABLE_ENTRY)
+    TOLVO_CALLBACKS(CS_TABLE_ENTRY)
+    FREAK_CALLBACKS(CS_TABLE_ENTRY)
 };
 #undef CS_TABLE_ENTRY
 const size_t gControlStateCallbackCount = sizeof(gControlStateCallbacks) / sizeof(gControlStateCallbacks[0]);
@@ -77,8 +81,8 @@ const char* controlStateLandingDust(uint32_t surface) {
 // types' tables join as their modules land. Types 14, 15 and 19 are built at run time into the overlay.
 const CONTROL_STATE_DEF* const gControlStateDefs[CS_DEF_COUNT] = {
     &gSoldierDefs[0], &gSoldierDefs[1], &gSoldierDefs[2], &gSecurityDefs[0], &gKelvamorrDef, &gSecurityDefs[1], &gSecurityDefs[2], nullptr,
-    nullptr, &gSoldierDefE, &gSoldierDefs[3], nullptr, nullptr, nullptr, nullptr, nullptr,
-    &gSoldierDefs[4], nullptr, &gDrulmakDef, nullptr, &gVorsaadDef, &gSoldierDefs[5], nullptr, nullptr,
+    nullptr, &gSoldierDefE, &gSoldierDefs[3], nullptr, nullptr, &gSquadLeaderDef, nullptr, nullptr,
+    &gSoldierDefs[4], &gFreakDef, &gDrulmakDef, nullptr, &gVorsaadDef, &gSoldierDefs[5], nullptr, nullptr,
     nullptr, nullptr, &gSoldierDefs[6], &gKelvamorr68Def, nullptr, &gRatDef, &gDrulmakChaseDef, nullptr,
 };
 CONTROL_STATE_DEF gControlStateDefOverlay[CS_DEF_COUNT];

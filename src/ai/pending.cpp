@@ -198,3 +198,6 @@ void strikesDropDogTags(LEVEL_OBJECT* boss, float height, int32_t count) {
 
 // placeholder until the hero's pit death lands: it is recorded
 void harekEnterPitDeath(LEVEL_OBJECT*) { PENDING_CALL(); }
+// placeholder until the soldiers' hit grunts land: the grunt is recorded
+#include "ai/soldierFight.h"
+void soldierFightPlayHitSound(LEVEL_OBJECT* character) { pending::recordf("soldierFightPlayHitSound %s", character ? "object" : "none"); }

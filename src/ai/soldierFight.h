@@ -98,6 +98,8 @@ void stateAiChooseHitReaction(LEVEL_OBJECT* victim, LEVEL_OBJECT* attacker);
 void stateAiKnockDown(LEVEL_OBJECT* victim, LEVEL_OBJECT* attacker);
 void aiBumpCharacters(LEVEL_OBJECT* a, LEVEL_OBJECT* b);
 void aiSetCharacterDead(LEVEL_OBJECT* character);
+// The character's hit grunt.
+void soldierFightPlayHitSound(LEVEL_OBJECT* character);
 // A character's death drops what he carries and tells the mission.
 void aiDropOnDeath(LEVEL_OBJECT* character);
 void aiReviveCharacter(LEVEL_OBJECT* character);

@@ -28,16 +28,11 @@ int32_t heliIsReady(LEVEL_OBJECT*) {
 #include "ai/stateaineeds.h"
 // placeholder until the bosses land: their states the soldier tables reach, as empty records (the
 // boss's own state hands the character back to his definition's first state)
-const CONTROL_STATE bossType17State = {"bossType17State", 0, 0, 1, 1, nullptr, 0, 0, C_stateAiFallBackToDefault, 0, nullptr, 0};
 int32_t bossFireAtHero(LEVEL_OBJECT*, const CONTROL_STATE*) {
   PENDING_CALL();
   return 0;
 }
 int32_t bossIsType25(LEVEL_OBJECT*, const CONTROL_TRANSITION*) {
-  PENDING_CALL();
-  return 0;
-}
-int32_t bossIsType17(LEVEL_OBJECT*, const CONTROL_TRANSITION*) {
   PENDING_CALL();
   return 0;
 }
@@ -205,9 +200,11 @@ void drulmakArenaStalactiteGone() { PENDING_CALL(); }
 // placeholders until the bosses and set pieces land: each module's callback in a hero state is
 // recorded and goes on; no module offers a state to grab into, none is ready, nothing carries him
 #include "bosses/drulmak.h"
+#include "bosses/tolvoleader.h"
 int32_t bossHeroStateCallback(int32_t module, int32_t step, LEVEL_OBJECT* hero, const CONTROL_STATE* state) {
   if (module == HAREK_SEQ_VORSAAD) return vorsaadHeroStateCallback(step, hero, state);
   if (module == HAREK_SEQ_DRULMAK) return drulmakHeroStateCallback(step, hero, state);
+  if (module == HAREK_SEQ_SQUAD_LEADER) return tolvoHeroStateCallback(step, hero, state);
   pending::recordf("bossHeroStateCallback %d %d %s", int(module), int(step), state ? state->name : "none");
   return 1;
 }
@@ -229,10 +226,6 @@ void drulmakNoteEscape(float time, LEVEL_OBJECT*) { pending::recordf("drulmakNot
 int32_t drulmakChaseRoom() {
   PENDING_CALL();
   return 0;
-}
-LEVEL_OBJECT* squadLeaderObject() {
-  PENDING_CALL();
-  return nullptr;
 }
 LEVEL_OBJECT* setPieceHeroCarrier() {
   PENDING_CALL();

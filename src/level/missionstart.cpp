@@ -48,6 +48,7 @@
 #include "render/light.h"
 #include "render/model.h"
 #include "render/object.h"
+#include "bosses/freak.h"
 
 int32_t gPlayerInvisible = 0;
 SCENE* gMissionScene = nullptr;
@@ -495,6 +496,7 @@ int32_t Mission_Start(SCENE* scene, const char* name, int32_t fullLoad) {
   gobjInit();
   zoneReset();
   electricGridInit();
+  freakResetModule();
   MISSION_ROOT* r = gMissionRoot;
   if (fullLoad || !r) {
     Mission_FreeRoot();

@@ -1,0 +1,120 @@
+// The freak in the boss world: the fallback claws alternating across two freaks, its foe choice,
+// its electrocution, the hero's knock-down attack and the break-out from its tube.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "ai/harek.h"
+#include "ai/soldierFight.h"
+#include "bosses/boss_world.h"
+#include "bosses/freak.h"
+#include "level/mission.h"
+#include "psys/lightning.h"
+#include "tolvomodel.h"
+
+namespace {
+using boss_world::BossWorld;
+using toollib::MissionWriter;
+
+class Freak : public BossWorld {
+ protected:
+  // Freaks at the points of the near room (the hero stands at x 18 unless pinned).
+  void make(std::vector<float> xs, float ratX = -1) {
+    model = std::make_unique<scene_test::OwnedModel>(toollib::freakModelSpec("freak.mdl"));
+    for (const toollib::AnimSpec& a : toollib::freakAnimSpecs()) model->add(a);
+    list(&model->model);
+    MissionWriter m = corridor();
+    toollib::CharTypeSpec t;
+    t.typeIndex = FREAK_TYPE;
+    t.hearingRange = 10.0f;
+    const int32_t type = m.addCharacterType("freak", t);
+    for (float x : xs) m.addCharacter("freak" + std::to_string(m.characters.size()), type, x, 0, 0, 0);
+    if (ratX >= 0) addRat(m, ratX, 0);
+    start(m);
+  }
+  LEVEL_OBJECT* f(size_t i) const { return characters.at(i); }
+  std::unique_ptr<scene_test::OwnedModel> model;
+};
+
+TEST_F(Freak, WithNoRandomRowTakenTheFallbackClawsAlternateAcrossTwoFreaks) {
+  make({2, 6});
+  EXPECT_EQ(freakAttackToggle, 0) << "clear at the mission start";
+  std::vector<std::string> claws;
+  for (int round = 0; round < 4; ++round) {
+    LEVEL_OBJECT* c = f(size_t(round % 2));
+    force({SKIP, SKIP, SKIP});
+    // The hero stands by it: in reach, so the hub's claw rows are asked.
+    pinHero(where(c).x + 0.8f, 0);
+    c->ai->target = hero;
+    controlStateSet(c, &freakIdle, 0);
+    controlStateSet(c, &freakAttackHub, 0);
+    claws.push_back(name(c));
+  }
+  EXPECT_EQ(claws, (std::vector<std::string>{"freakClaw5412", "freakClaw5413", "freakClaw5412", "freakClaw5413"}));
+}
+
+TEST_F(Freak, ItTakesTheHeroAsItsFoeWithinItsHearingRange) {
+  make({2});
+  LEVEL_OBJECT* c = f(0);
+  pinHero(12.5f, 0);  // 10.5 away: beyond its hearing
+  frames(30);
+  EXPECT_NE(c->ai->target, hero);
+  pinHero(11.5f, 0);  // 9.5 away
+  frames(30);
+  EXPECT_EQ(c->ai->target, hero);
+}
+
+// Another character within 0.3 x the hearing range (3.0) is a foe, beyond it not.
+TEST_F(Freak, ItTakesAnotherCharacterAsItsFoeOnlyWithinAThirdOfItsHearing) {
+  make({2}, 4.9f);
+  pinHero(19.5f, 0);  // far beyond its hearing
+  frames(30);
+  EXPECT_EQ(f(0)->ai->target, f(1)) << "the rat 2.9 away";
+}
+TEST_F(Freak, ACharacterBeyondAThirdOfItsHearingIsNoFoe) {
+  make({2}, 5.2f);
+  pinHero(19.5f, 0);
+  frames(30);
+  EXPECT_EQ(f(0)->ai->target, nullptr) << "the rat 3.2 away";
+}
+
+TEST_F(Freak, AnElectrocutedFreakDiesAtOnceUnlessGuarded) {
+  make({2, 6});
+  lightningElectrocute(f(0), 1.0f);
+  frames(1);
+  EXPECT_EQ(name(f(0)), "freakElectrocuted");
+  controlStateSet(f(1), &freakBurning, 0);
+  lightningElectrocute(f(1), 1.0f);
+  frames(1);
+  EXPECT_EQ(name(f(1)), "freakBurning") << "guarded";
+}
+
+TEST_F(Freak, TheHerosKnockDownAttackKnocksItDownAndCountsOnce) {
+  make({16.8f});
+  const HERO_ATTACK* knock = nullptr;
+  for (const HERO_ATTACK* a = gHeroAttacks; a->state && !knock; ++a)
+    if ((a->state->backgroundAnimId & CS_ANIM_ID_MASK) == FREAK_KNOCK_ATTACK_ANIM) knock = a;
+  ASSERT_NE(knock, nullptr);
+  const int16_t before = int16_t(gMissionStats.block[6] | (gMissionStats.block[7] << 8));
+  hero->ai->currentState = knock->state;
+  const CS_CALLBACK* h = controlStateCallback(f(0)->ai->stateDef->hit, CS_CB_DEF_HIT);
+  ASSERT_NE(h, nullptr);
+  EXPECT_EQ(h->hit(f(0), hero, -1, 0), 1);
+  EXPECT_EQ(f(0)->ai->currentState, &fightState51) << "the knocked state (11308)";
+  EXPECT_EQ(int16_t(gMissionStats.block[6] | (gMissionStats.block[7] << 8)), before + 1);
+  EXPECT_EQ(h->hit(f(0), f(0), -1, 0), 0) << "a blow from itself does nothing";
+}
+
+TEST_F(Freak, TheBreakOutBurstsItsTubeAfter2point6Seconds) {
+  make({2});
+  watch(f(0), "freak");
+  aiStructSetScriptedState(f(0), 32);
+  EXPECT_EQ(name(f(0)), "freakBreakOut");
+  frames(150);
+  EXPECT_TRUE(traced("sound glass_smash").empty()) << "2.5 s";
+  frames(12);
+  EXPECT_EQ(traced("sound glass_smash").size(), 1u);
+}
+}  // namespace
