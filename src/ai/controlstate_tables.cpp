@@ -17,6 +17,7 @@
 #include "level/vehicle.h"
 #include "bosses/miscboss.h"
 #include "bosses/rat.h"
+#include "bosses/ladyvessalinth.h"
 
 // Entry 0 is "none", then the universal states' callbacks in the order of their index names.
 // The character Parts add theirs here as they land.
@@ -34,6 +35,7 @@ const CS_CALLBACK gControlStateCallbacks[] = {
     VEHICLE_CALLBACKS(CS_TABLE_ENTRY)
     MISCBOSS_CALLBACKS(CS_TABLE_ENTRY)
     RAT_CALLBACKS(CS_TABLE_ENTRY)
+    VESSALINTH_CALLBACKS(CS_TABLE_ENTRY)
 };
 #undef CS_TABLE_ENTRY
 const size_t gControlStateCallbackCount = sizeof(gControlStateCallbacks) / sizeof(gControlStateCallbacks[0]);

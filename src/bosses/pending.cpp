@@ -251,7 +251,6 @@ void heliSetSpin(LEVEL_OBJECT* v0, float v1, float v2) { pending::recordf("heliS
 void coolantCreateEmitter(const void* v0, int32_t v1, int32_t v2, int32_t v3, int32_t v4, int32_t v5, int32_t v6) { pending::recordf("coolantCreateEmitter %s %d %d %d %d %d %d", v0 ? "record" : "none", int(v1), int(v2), int(v3), int(v4), int(v5), int(v6)); }
 void coolantRemoveEmitters(const void* v0, int32_t v1) { pending::recordf("coolantRemoveEmitters %s %d", v0 ? "record" : "none", int(v1)); }
 void vorsaadStartMagneticMode(LEVEL_OBJECT* v0) { pending::recordf("vorsaadStartMagneticMode %s", v0 ? "object" : "none"); }
-void vessalinthArenaPlacePlayer() { pending::recordf("vessalinthArenaPlacePlayer"); }
 void rigGunStart() { pending::recordf("rigGunStart"); }
 int32_t playerTurretStart() {
   pending::recordf("playerTurretStart");
@@ -301,6 +300,7 @@ MODEL* drulmakBrokenStalactiteModel(int32_t) {
 // --- called by the hero's set-piece states (ai/harekseqneeds.h) ---
 #include "ai/controlstate.h"
 #include "ai/harekseqneeds.h"
+#include "bosses/ladyvessalinth.h"
 // placeholders until the bosses and set pieces land: each module's callback in a hero state is
 // recorded and goes on; no module offers a state to grab into, none is ready, nothing carries him
 int32_t bossHeroStateCallback(int32_t module, int32_t step, LEVEL_OBJECT*, const CONTROL_STATE* state) {
@@ -308,6 +308,7 @@ int32_t bossHeroStateCallback(int32_t module, int32_t step, LEVEL_OBJECT*, const
   return 1;
 }
 const CONTROL_STATE* bossHeroGrabState(int32_t module, int32_t which) {
+  if (module == HAREK_SEQ_VESSALINTH) return vessalinthHeroGrabState(which);
   pending::recordf("bossHeroGrabState %d %d", int(module), int(which));
   return nullptr;
 }
