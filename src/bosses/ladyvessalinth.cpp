@@ -878,7 +878,7 @@ int32_t vessalinthHit(LEVEL_OBJECT* boss, LEVEL_OBJECT* attacker, int16_t zone16
       return bounce(&vLedgeDuck);
     }
     // One blow in five is blocked.
-    if (effectsRandom() % 1000 < 200) {
+    if ((controlStateRandom() & 1023) < 205) {
       if (!(zone & 0x1)) return bounce(&vBlockLow);
       return bounce(&vSidestep);
     }
@@ -1047,10 +1047,11 @@ int32_t vessalinthRakeUpdate(LEVEL_OBJECT* boss, const CONTROL_STATE*) {
   VESSALINTH_BATTLE& b = B();
   const VESSALINTH_RAKE_LINE& l = b.rakes[b.rakeLine % VESSALINTH_RAKE_LINES];
   b.moveTimer += gFrameTime;
-  // The rake runs its length over the animation's two seconds; a flame every tenth of a second.
+  // The rake runs its length over the animation's two seconds; a flame every 0.08 s while the
+  // pool of twenty lasts.
   const float t = std::fmin(b.moveTimer / 2.0f, 1.0f);
   teleport(boss, lerp(l.start, l.end, t), roomOf(boss));
-  const int32_t due = int32_t(b.moveTimer * 10.0f);
+  const int32_t due = int32_t(b.moveTimer / 0.08f);
   while (b.flameIndex < due && b.flameCount < VESSALINTH_MAX_FLAMES) {
     const float s = std::fmin(float(b.flameIndex) / 20.0f, 1.0f);
     const xmathVector at = lerp(l.samples[0].point, l.samples[VESSALINTH_RAKE_SAMPLES - 1].point, s);
