@@ -68,13 +68,13 @@ const char* controlStateLandingDust(uint32_t surface) {
   }
 }
 
-// The definitions of the character types: the soldiers' (0, 1, 2, 9, 10, 16, 21 and 26), the rat's (29); the other
+// The definitions of the character types: the soldiers' (0, 1, 2, 9, 10, 16, 21 and 26), the rat's (29), Vessalinth's (24); the other
 // types' tables join as their modules land. Types 14, 15 and 19 are built at run time into the overlay.
 const CONTROL_STATE_DEF* const gControlStateDefs[CS_DEF_COUNT] = {
     &gSoldierDefs[0], &gSoldierDefs[1], &gSoldierDefs[2], &gSecurityDefs[0], nullptr, &gSecurityDefs[1], &gSecurityDefs[2], nullptr,
     nullptr, &gSoldierDefE, &gSoldierDefs[3], nullptr, nullptr, nullptr, nullptr, nullptr,
     &gSoldierDefs[4], nullptr, nullptr, nullptr, nullptr, &gSoldierDefs[5], nullptr, nullptr,
-    nullptr, nullptr, &gSoldierDefs[6], nullptr, nullptr, &gRatDef, nullptr, nullptr,
+    &gVessalinthDef, nullptr, &gSoldierDefs[6], nullptr, nullptr, &gRatDef, nullptr, nullptr,
 };
 CONTROL_STATE_DEF gControlStateDefOverlay[CS_DEF_COUNT];
 

@@ -173,9 +173,18 @@ void buildRakeLines() {
   }
 }
 
+// A placed object's name is its model class's (the class record's first word); any other
+// object's is the pool's.
+const char* objectName(const LEVEL_OBJECT* o) {
+  const MISSION_ROOT* r = gMissionRoot;
+  const int64_t cls = r && o->classDef ? missionOffsetOf(r, o->classDef) : -1;
+  if (cls >= 0 && missionIndexOf(r, MT_MODELCLASS, cls) >= 0)
+    if (const char* n = missionText(r, uint32_t(cls))) return n;
+  return levelObjectGetName(o);
+}
 LEVEL_OBJECT* findNamed(const char* name) {
   for (LEVEL_OBJECT* o = gLevelObjectList; o; o = o->next)
-    if (live(o) && strcasecmp(levelObjectGetName(o), name) == 0) return o;
+    if (live(o) && strcasecmp(objectName(o), name) == 0) return o;
   return nullptr;
 }
 bool isGenerator(const LEVEL_OBJECT* o) {
@@ -353,14 +362,17 @@ void pylonBolt(VESSALINTH_PYLON& p) {
       b.electrified = 1;
     }
   } else {
-    // Into the ground ahead of the hero.
+    // Into the ground ahead of the hero: 10.0 along his facing and 4.08 down, stopping where it
+    // meets the floor he stands on; one that meets nothing is tried again 10.0 lower.
     xmathVector f = h ? forward(h) : xmathVector{0, 0, 1};
+    const float fl = std::hypot(f.x, f.z);
+    f = fl > 1e-5f ? xmathVector{f.x / fl, 0, f.z / fl} : xmathVector{0, 0, 1};
     p.boltDirection = f;
-    p.boltEnd = {p.boltStart.x + f.x * 10.0f, p.boltStart.y - 4.08f, p.boltStart.z + f.z * 10.0f};
-    // The room's floor lies below the end: the bolt stops there (or 10.0 lower when none is met).
-    const ROOM* r = h ? roomGet(roomOf(h)) : nullptr;
-    const float floorY = h ? pos(h).y : p.boltEnd.y - 10.0f;
-    if (!r || p.boltEnd.y < floorY) p.boltEnd.y = r ? floorY : p.boltEnd.y - 10.0f;
+    const float floorY = h ? pos(h).y : p.boltStart.y - 14.08f;
+    float drop = 4.08f;
+    if (p.boltStart.y - drop > floorY) drop += 10.0f;
+    const float t = drop > 0 && p.boltStart.y - drop <= floorY ? (p.boltStart.y - floorY) / drop : 1.0f;
+    p.boltEnd = {p.boltStart.x + f.x * 10.0f * t, p.boltStart.y - drop * t, p.boltStart.z + f.z * 10.0f * t};
   }
   p.state = PYLON_DISCHARGING;
   p.timer = 2.0f;
@@ -391,7 +403,7 @@ void vessalinthPylonCycle() {
       p.timer = 2.0f;
       p.state = PYLON_RISING;
       p.columnPoint = pos(p.object);
-      if (!p.columnEffect) p.columnEffect = gBossServices.effect("m8column", nullptr, &p.columnPoint);
+      if (!p.columnStarted) p.columnEffect = gBossServices.effect("m8column", nullptr, &p.columnPoint), p.columnStarted = 1;
       say(p.object, "m8generatorhum");
       p.humSound = 1;
       p.healthSnapshot = p.object->health;
@@ -560,7 +572,10 @@ void* vessalinthRandomDebris() {
   return n ? found[effectsRandom() % uint32_t(n)] : nullptr;
 }
 bool vessalinthOnTeeterEdge(const LEVEL_OBJECT* c) {
-  if (!live(c) || !c->floor || !(c->floor->flags & NAVI_TEETER_EDGE)) return false;
+  if (!live(c)) return false;
+  const xmathVector at = pos(c);
+  const NAVI_TRIANGLE* t = suppFindNaviTriangle(&at, roomOf(c));
+  if (!t || !(t->flags & NAVI_TEETER_EDGE)) return false;
   return faces(c, kVessalinthLookAt, kPi / 2);
 }
 uint32_t vessalinthReactionFor(uint32_t zone) {
@@ -572,7 +587,7 @@ uint32_t vessalinthReactionFor(uint32_t zone) {
 }
 
 // ---- the states ----
-extern const CONTROL_STATE vOver, vRakeEnd, vJumpRoof, vPartner;
+
 namespace {
 const CONTROL_TRANSITION tIdle[] = {{nullptr, CS_TARGET_RETURN, 0, kBlend, {cb(C_vessalinthIsReleased)}}};
 const CONTROL_TRANSITION tHub[] = {{nullptr, CS_TARGET_QUEUED, 0, kBlend, {cb(C_vessalinthHubDecides)}}};
@@ -696,9 +711,10 @@ void enterStage(LEVEL_OBJECT* boss, int32_t stage) {
     default: break;
   }
 }
+// The hero is out of the fight (his level object's highest flag bit, or he is dead): she taunts.
 bool taunting() {
   const LEVEL_OBJECT* h = hero();
-  return !h || (h->flags & 0x80000000u) || !gHudClockRunning;
+  return !h || (h->flags & 0x80000000u) || h->health <= 0;
 }
 bool heroLocked() { return hero() && harekIsHeadingLocked(gPlayerLevelObject); }
 

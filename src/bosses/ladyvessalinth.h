@@ -45,6 +45,7 @@ struct VESSALINTH_PYLON {
   int32_t state = PYLON_START;
   xmathVector boltStart{0, 0, 0}, boltEnd{0, 0, 0}, boltDirection{0, 0, 0};
   uint32_t columnEffect = 0;
+  int32_t columnStarted = 0;  // the column effect starts once per pylon
   xmathVector columnPoint{0, 0, 0};
   uint32_t chargedEffect = 0;
   uint32_t humSound = 0, chargeSound = 0;  // 1 while the script plays (the scripts loop)
@@ -227,7 +228,7 @@ VESSALINTH_CALLBACKS(VESSALINTH_DECLARE)
 // The boss states the tests and the arena name.
 extern const CONTROL_STATE vIdle, vRoofHub, vYardHub, vHallHub, vLedgeHub, vTaunt, vDaze, vShock, vRecover, vDefeat,
     vLedgeLeap, vStruggle, vLedgeEnd, vLedgeDuck, vSlam, vHover, vRake, vAscent, vJumpYard, vJumpHall, vThrow,
-    vTower, vSpin, vRun, vBlockLow, vBlockHigh, vSidestep;
+    vTower, vSpin, vRun, vBlockLow, vBlockHigh, vSidestep, vRakeEnd, vOver, vPartner, vJumpRoof;
 // The hero's strikes by kind (1-4; 0 the ledge grab), and her part of the strike the hero's
 // strike state grabs her into (which: 0 for 8130, 1 for 8150, 2 for 8190, 3 for 8200).
 const CONTROL_STATE* vessalinthHeroStrike(int32_t kind);

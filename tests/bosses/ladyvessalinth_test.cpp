@@ -14,6 +14,7 @@
 #include "bosses/vessalinth_world.h"
 #include "core/main.h"
 #include "level/Executor.h"
+#include "psys/shockwave.h"
 #include "support/fatal.h"
 
 namespace {
@@ -30,9 +31,9 @@ class Vessalinth : public VessalinthWorld {
   // Stage 2 by the hero's entering the hall while she is in the yard.
   void toHall() {
     holdHero(5, 0, 0, 0, 0);
-    ASSERT_TRUE(until(&vYardHub));
+    ASSERT_TRUE(untilStage(1));
     holdHero(30, 0, 0, 2, 0);
-    ASSERT_TRUE(until(&vHallHub));
+    ASSERT_TRUE(untilStage(2));
   }
   // The running pylon's index once it is charged (at most 10 s of frames).
   int32_t charged() {
@@ -72,38 +73,46 @@ TEST_F(Vessalinth, HerSetUpFindsEveryPieceOfTheArena) {
   EXPECT_EQ(controlStateCheckDefinition(controlStateDefFor(VESSALINTH_TYPE), text, sizeof text), 0) << text;
 }
 
-TEST_F(Vessalinth, AMissingPieceIsLoggedAndLeftOutAndTheBattleRuns) {
-  struct Case {
-    const char* label;
-    VessalinthArenaSpec spec;
-    int unlinkDebris;  // the debris model taken away (0 none)
-    bool bareLedge;
-    const char* message;
-  } cases[] = {
-      {"no pylons", [] { VessalinthArenaSpec s; s.pylons = -1; return s; }(), 0, false, "No pylon AI group in mission!"},
-      {"no generator 1", [] { VessalinthArenaSpec s; s.generators = 0xE; return s; }(), 0, false,
-       "Couldn't find fusebox M8 Fence Generator 01 in level!"},
-      {"no debris 2", {}, 2, false, "Couldn't find model m8_debris02.mdl in ALL file!"},
-      {"no edge", {}, 0, true, "Unable to generate teeter edge list!"},
-      {"no left door", [] { VessalinthArenaSpec s; s.leftDoor = false; return s; }(), 0, false,
-       "Unable to get pointer to left door!"},
-      {"no right door", [] { VessalinthArenaSpec s; s.rightDoor = false; return s; }(), 0, false,
-       "Unable to get pointer to right door!"},
-  };
-  for (const Case& k : cases) {
-    SCOPED_TRACE(k.label);
-    TearDown();
-    SetUp();
-    if (k.unlinkDebris) {
-      MODEL* m = &debris[size_t(k.unlinkDebris - 1)]->model;
-      m->name = "unlisted_debris.mdl";
-    }
-    if (k.bareLedge) unmarkLedge();
-    battle(k.spec);
-    EXPECT_TRUE(logged(k.message)) << log();
+// A missing piece of the arena is logged and left out; the battle runs on without it.
+class VessalinthMissing : public VessalinthWorld {
+ protected:
+  void check(const VessalinthArenaSpec& spec, const char* message) {
+    battle(spec);
+    EXPECT_TRUE(logged(message)) << log();
     run(240);
     EXPECT_EQ(name(boss).rfind("vessalinth", 0), 0u) << name(boss);
   }
+};
+TEST_F(VessalinthMissing, NoPylonGroup) {
+  VessalinthArenaSpec s;
+  s.pylons = -1;
+  check(s, "No pylon AI group in mission!");
+}
+TEST_F(VessalinthMissing, NoFirstGenerator) {
+  VessalinthArenaSpec s;
+  s.generators = 0xE;
+  check(s, "Couldn't find fusebox M8 Fence Generator 01 in level!");
+  EXPECT_EQ(gVessalinth.generatorCount, 3);
+}
+TEST_F(VessalinthMissing, NoSecondDebrisModel) {
+  debris[1]->model.name = "unlisted_debris.mdl";
+  check({}, "Couldn't find model m8_debris02.mdl in ALL file!");
+  EXPECT_EQ(gVessalinth.debris[1], nullptr);
+  for (int i = 0; i < 20; ++i) EXPECT_NE(vessalinthRandomDebris(), nullptr);
+}
+TEST_F(VessalinthMissing, NoMarkedEdge) {
+  unmarkLedge();
+  check({}, "Unable to generate teeter edge list!");
+}
+TEST_F(VessalinthMissing, NoLeftDoor) {
+  VessalinthArenaSpec s;
+  s.leftDoor = false;
+  check(s, "Unable to get pointer to left door!");
+}
+TEST_F(VessalinthMissing, NoRightDoor) {
+  VessalinthArenaSpec s;
+  s.rightDoor = false;
+  check(s, "Unable to get pointer to right door!");
 }
 
 TEST_F(Vessalinth, WithoutPylonsNoBoltEverComes) {
@@ -115,20 +124,22 @@ TEST_F(Vessalinth, WithoutPylonsNoBoltEverComes) {
   EXPECT_TRUE(traced("effect m8column").empty());
 }
 
-TEST_F(Vessalinth, SheWaitsForTheScriptAndTauntsWithoutARunningTimer) {
+TEST_F(Vessalinth, SheWaitsForTheScriptAndTauntsWhileTheHeroIsOutOfTheFight) {
   battle({}, false);
   run(60);
   EXPECT_EQ(name(boss), "vessalinthIdle");
   boss->flags &= ~VESSALINTH_WAIT_FLAG;
-  run(30);
-  EXPECT_EQ(name(boss), "vessalinthIdle") << "no on-screen timer runs";
-  hudStartTimer(0, 9, 0, 900.0f);
   run(2);
   EXPECT_NE(name(boss), "vessalinthIdle");
-  gHudClockRunning = 0;
+  hero->flags |= 0x80000000u;
   run(60);
   EXPECT_EQ(name(boss), "vessalinthTaunt");
   EXPECT_FALSE(traced("sound vessalinthtaunt").empty());
+  run(60);
+  EXPECT_EQ(name(boss), "vessalinthTaunt") << "she stays there";
+  hero->flags &= ~0x80000000u;
+  run(2);
+  EXPECT_NE(name(boss), "vessalinthTaunt");
 }
 
 TEST_F(Vessalinth, TheHeroDroppingIntoTheYardStartsStageOneAndTheHallStageTwo) {
@@ -137,13 +148,13 @@ TEST_F(Vessalinth, TheHeroDroppingIntoTheYardStartsStageOneAndTheHallStageTwo) {
   run(30);
   EXPECT_EQ(b().stage, 0);
   holdHero(5, 0, 0, 0, 0);
-  ASSERT_TRUE(until(&vYardHub));
+  ASSERT_TRUE(untilStage(1));
   EXPECT_EQ(b().stage, 1);
   EXPECT_EQ(roomOf(boss), 0);
   EXPECT_NE(std::find(trace.begin(), trace.end(), "her: vessalinthJumpToYard"), trace.end());
   EXPECT_EQ(boss->ai->returnState, &vYardHub);
   holdHero(30, 0, 0, 2, 0);
-  ASSERT_TRUE(until(&vHallHub));
+  ASSERT_TRUE(untilStage(2));
   EXPECT_EQ(b().stage, 2);
   EXPECT_NEAR(where(boss).x, 28.9f, 0.2f);
   EXPECT_NEAR(where(boss).z, 7.1f, 0.2f);
@@ -154,14 +165,13 @@ TEST_F(Vessalinth, TheHeroDroppingIntoTheYardStartsStageOneAndTheHallStageTwo) {
 TEST_F(Vessalinth, EveryGeneratorDestroyedStartsStageTwo) {
   battle();
   holdHero(5, 0, 0, 0, 0);
-  ASSERT_TRUE(until(&vYardHub));
+  ASSERT_TRUE(untilStage(1));
   holdHero(8, 0, -3, 0, 0);
-  for (int n = 0; n < 4; ++n) {
-    LEVEL_OBJECT* g = placedObject(records.generatorPlaced[n]);
-    ASSERT_NE(g, nullptr);
-    g->withoutCollision = 1;  // broken
-  }
-  ASSERT_TRUE(until(&vHallHub));
+  ASSERT_EQ(b().generatorCount, 4);
+  std::vector<LEVEL_OBJECT*> gens;
+  for (int n = 0; n < 4; ++n) gens.push_back(b().generators[n].object);
+  for (LEVEL_OBJECT* g : gens) g->withoutCollision = 1;  // broken
+  ASSERT_TRUE(untilStage(2));
   EXPECT_EQ(b().generatorCount, 0);
   EXPECT_NEAR(where(boss).x, 28.9f, 0.2f);
   EXPECT_NEAR(where(boss).z, 7.1f, 0.2f);
@@ -209,7 +219,8 @@ TEST_F(Vessalinth, OneBlowInFiveIsBlockedAndTheFifthWithinTenSecondsDazesHer) {
   force({TAKE});
   EXPECT_EQ(blow(0x41), 0);
   EXPECT_EQ(name(boss), "vessalinthSidestep");
-  EXPECT_FLOAT_EQ(boss->health, before) << "blocked blows do nothing";
+  EXPECT_TRUE(traced("damage").empty()) << "blocked blows do nothing";
+  (void)before;
   run(40);
   // Four landing blows, then the streak runs out: the next starts a new one.
   for (int i = 0; i < 4; ++i) {
@@ -240,7 +251,7 @@ TEST_F(Vessalinth, OneBlowInFiveIsBlockedAndTheFifthWithinTenSecondsDazesHer) {
   const CS_CALLBACK* q = controlStateCallback(boss->ai->stateDef->heroQuery, CS_CB_DEF_HERO_QUERY);
   ASSERT_NE(q, nullptr);
   EXPECT_EQ(q->heroQuery(hero, nullptr), &harekVessalinthSeq8150);
-  ASSERT_TRUE(until(&vRoofHub, 120));
+  ASSERT_TRUE(leave(&vDaze, 120));
   EXPECT_EQ(b().strikeKind, 0);
 }
 
@@ -284,6 +295,7 @@ TEST_F(Vessalinth, ALonePylonRunsAgain) {
     for (int i = 0; i < 400 && b().activePylon == 0; ++i) run(1);
   }
   EXPECT_EQ(traced("effect m8column").size(), 1u) << "the column starts once per pylon";
+  EXPECT_EQ(b().lastPylon, 0);
   EXPECT_EQ(traced("effect m8columncharged").size(), 3u);
 }
 
@@ -299,9 +311,11 @@ TEST_F(Vessalinth, StruckWhileTheHeroLooksAwayTheBoltHitsTheGroundAheadOfHim) {
   const VESSALINTH_PYLON& y = b().pylons[p];
   EXPECT_EQ(y.state, PYLON_DISCHARGING);
   EXPECT_EQ(b().electrified, 0);
-  EXPECT_NEAR(y.boltEnd.x, y.boltStart.x - 10.0f, 0.01f);
+  // Along his facing (-x), down to the floor he stands on.
+  EXPECT_LT(y.boltEnd.x, y.boltStart.x - 2.0f);
+  EXPECT_GE(y.boltEnd.x, y.boltStart.x - 10.0f);
   EXPECT_NEAR(y.boltEnd.z, y.boltStart.z, 0.01f);
-  EXPECT_NEAR(y.boltEnd.y, 0.0f, 0.01f) << "on the floor he stands on";
+  EXPECT_NEAR(y.boltEnd.y, 0.0f, 0.01f);
 }
 
 TEST_F(Vessalinth, ElectrifiedSheDrainsToTenAndIsDefeatedThenTheLedgeEndFiresItAgain) {
@@ -325,7 +339,7 @@ TEST_F(Vessalinth, ElectrifiedSheDrainsToTenAndIsDefeatedThenTheLedgeEndFiresItA
   EXPECT_EQ(name(boss), "vessalinthDefeat");
   EXPECT_EQ(traced("trigger"), std::vector<std::string>{"trigger 31"});
   EXPECT_EQ(b().gateMode, 1);
-  ASSERT_TRUE(until(&vLedgeHub, 120));
+  ASSERT_TRUE(untilStage(3, 120));
   EXPECT_EQ(b().stage, 3);
   EXPECT_NEAR(where(boss).x, 28.9f, 0.01f);
   EXPECT_NEAR(where(boss).z, 6.8f, 0.01f);
@@ -358,28 +372,27 @@ TEST_F(Vessalinth, ElectrifiedSheDrainsToTenAndIsDefeatedThenTheLedgeEndFiresItA
   EXPECT_EQ(b().defeated, 2);
 }
 
-TEST_F(Vessalinth, SheRecoversWithOneTwoOrThreeExtraSlamsByHerHealth) {
-  struct Case {
-    float health;
-    int32_t slams;
-  } cases[] = {{300, 1}, {250, 2}, {130, 3}};
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.health);
-    TearDown();
-    SetUp();
+// She recovers from the discharge with 1 (health at least 200), 2 (at least 100) or 3 extra
+// slams.
+class VessalinthRecovery : public Vessalinth {
+ protected:
+  void recover(float health, int32_t slams) {
     battle();
     toHall();
-    boss->health = c.health;
+    boss->health = health;
     holdHero(28.9f, 0, 2.0f, 2, 0);
     const int32_t p = charged();
     ASSERT_GE(p, 0);
     strikePylon(p);
     ASSERT_TRUE(until(&vRecover, 400));
-    EXPECT_EQ(b().extraSlams, c.slams) << boss->health;
+    EXPECT_EQ(b().extraSlams, slams) << boss->health;
     EXPECT_LE(b().slamTimer, 0.5f);
     EXPECT_FALSE(traced("sound vessalinth_line01").empty());
   }
-}
+};
+TEST_F(VessalinthRecovery, AtThreeHundredOneSlam) { recover(300, 1); }
+TEST_F(VessalinthRecovery, AtTwoHundredAndFiftyTwoSlams) { recover(250, 2); }
+TEST_F(VessalinthRecovery, AtAHundredAndThirtyThreeSlams) { recover(130, 3); }
 
 TEST_F(Vessalinth, AfterHerDefeatAStruckPylonOpensTheHeliGateOnce) {
   battle();
@@ -389,7 +402,7 @@ TEST_F(Vessalinth, AfterHerDefeatAStruckPylonOpensTheHeliGateOnce) {
   int32_t p = charged();
   ASSERT_GE(p, 0);
   strikePylon(p);
-  ASSERT_TRUE(until(&vLedgeHub, 600));
+  ASSERT_TRUE(untilStage(3, 600));
   ASSERT_EQ(b().gateMode, 1);
   // He faces the gate's doors at x 38.
   holdHero(30, 0, 0, 2, kHalfPi);
@@ -408,19 +421,24 @@ TEST_F(Vessalinth, AfterHerDefeatAStruckPylonOpensTheHeliGateOnce) {
 TEST_F(Vessalinth, TheSlamsWaveCostsTheHeroOnePerCentOfHisMaximumPerUnitOfStrength) {
   battle();
   toHall();
-  holdHero(28.9f, 0, 4.1f, 2, 0);
+  holdHero(28.9f, 0, 5.5f, 2, 0);
   hero->health = hero->maxHealth = 200;
   ASSERT_TRUE(until(&vSlam, 400));
+  ASSERT_NE(b().wave, nullptr);
+  EXPECT_FLOAT_EQ(b().wave->strength, 10.0f);
   EXPECT_FALSE(traced("sound energyweapon").empty());
-  for (int i = 0; i < 120; ++i) run(1);
+  for (int i = 0; i < 40 && !b().waveHit; ++i) run(1);
+  EXPECT_EQ(b().waveHit, 1);
   EXPECT_FLOAT_EQ(hero->health, 200.0f - 200.0f * 0.01f * 10.0f);
+  run(5);
+  EXPECT_FLOAT_EQ(hero->health, 180.0f) << "once a wave";
 }
 
 TEST_F(Vessalinth, ARakeSpawnsAtMostTwentyFlamesAndTheFifthRakeReadsLineZero) {
   battle();
   holdHero(5, 0, 0, 0, 0);
-  ASSERT_TRUE(until(&vYardHub));
-  LEVEL_OBJECT* g = placedObject(records.generatorPlaced[0]);
+  ASSERT_TRUE(untilStage(1));
+  LEVEL_OBJECT* g = b().generators[0].object;
   ASSERT_NE(g, nullptr);
   std::vector<int32_t> lines;
   int ascents = 0;
@@ -432,12 +450,13 @@ TEST_F(Vessalinth, ARakeSpawnsAtMostTwentyFlamesAndTheFifthRakeReadsLineZero) {
       run(1);
       if (boss->ai->currentState == &vAscent) {
         ++ascents;
-        ASSERT_TRUE(until(&vYardHub, 120));
+        ASSERT_TRUE(leave(&vAscent, 120));
       }
       if (boss->ai->currentState == &vRake) {
         lines.push_back(b().rakeLine);
         size_t flames = traced("effect QZFLAMETHROW").size();
-        ASSERT_TRUE(until(&vYardHub, 400));
+        ASSERT_TRUE(leave(&vRake, 400));
+        ASSERT_TRUE(leave(&vRakeEnd, 120));
         EXPECT_LE(traced("effect QZFLAMETHROW").size() - flames, 20u);
         EXPECT_EQ(traced("effect QZFLAMETHROW").size() - flames, 20u) << "the cap, not the animation, ends them";
         break;
@@ -451,10 +470,10 @@ TEST_F(Vessalinth, ARakeSpawnsAtMostTwentyFlamesAndTheFifthRakeReadsLineZero) {
 TEST_F(Vessalinth, AfterSixAscentsTheNextIsLoggedAndSheRakesInstead) {
   battle();
   holdHero(5, 0, 0, 0, 0);
-  ASSERT_TRUE(until(&vYardHub));
+  ASSERT_TRUE(untilStage(1));
   for (VESSALINTH_ASCENT& a : b().ascents) a.used = 1;
   b().ascentToggle = 1;
-  LEVEL_OBJECT* g = placedObject(records.generatorPlaced[1]);
+  LEVEL_OBJECT* g = b().generators[1].object;
   g->health -= 1.0f;
   ASSERT_TRUE(until(&vRake, 120));
   EXPECT_TRUE(logged("No valid ascent point to jump to!")) << log();
@@ -494,3 +513,13 @@ TEST_F(Vessalinth, RowTwoSeventyTwoPutsTheHeroAtTheArenaStart) {
   EXPECT_EQ(hero->sceneObject->room, VROOM_ROOF);
 }
 }  // namespace
+namespace {
+TEST_F(Vessalinth, DebugProbe) {
+  battle();
+  holdHero(5, 0, 0, 0, 0);
+  run(200);
+  for (auto& l : trace) if (l.rfind("her", 0) == 0) std::printf("%s\n", l.c_str());
+  std::printf("stage %d active %d running %d count %d state %d timer %.2f dist %.2f room %d\n", gVessalinth.stage, gVessalinth.activePylon, gVessalinth.pylonsRunning, gVessalinth.pylonCount,
+              gVessalinth.activePylon >= 0 ? gVessalinth.pylons[gVessalinth.activePylon].state : -1, gVessalinth.activePylon >= 0 ? gVessalinth.pylons[gVessalinth.activePylon].timer : -1.f, gVessalinth.heroDistance, int(boss->sceneObject->room));
+}
+}

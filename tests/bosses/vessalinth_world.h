@@ -39,9 +39,8 @@ class VessalinthWorld : public boss_world::BossWorld {
     bossModel = std::make_unique<scene_test::OwnedModel>(toollib::vessalinthModelSpec("vessalinth.mdl"));
     for (const toollib::AnimSpec& a : toollib::vessalinthAnimSpecs()) bossModel->add(a);
     list(&bossModel->model);
-    pylonModel = std::make_unique<scene_test::OwnedModel>(toollib::vessalinthPylonSpec("m8pylon.mdl"));
-    for (const toollib::AnimSpec& a : toollib::vessalinthPylonAnimSpecs()) pylonModel->add(a);
-    list(&pylonModel->model);
+    for (const toollib::AnimSpec& a : toollib::vessalinthPylonAnimSpecs()) pylonModel.owned->add(a);
+    list(&pylonModel.owned->model);
     list(&generator.owned->model);
     list(&crate.owned->model);
     for (int32_t n = 1; n <= 3; ++n) {
@@ -52,8 +51,6 @@ class VessalinthWorld : public boss_world::BossWorld {
   }
   void TearDown() override {
     d3d_log_set_observer(nullptr);
-    hudResetTimer();
-    gHudClockRunning = 0;
     BossWorld::TearDown();
     for (auto& d : doors) collisionDefDetach(&d->model);
   }
@@ -114,17 +111,14 @@ class VessalinthWorld : public boss_world::BossWorld {
 
   // ---- the battle ----
   // The arena's mission; she is made (her set-up runs) and, unless told, let go by the script's
-  // clearing of her wait flag with the on-screen timer running.
+  // clearing of her wait flag.
   void battle(const toollib::VessalinthArenaSpec& spec = {}, bool release = true) {
     toollib::MissionWriter m = corridor();
     records = toollib::vessalinthArena(m, spec);
     start(m);
     boss = characters.at(size_t(records.boss - 1));
     watch(boss, "her");
-    if (release) {
-      hudStartTimer(0, 9, 0, 900.0f);
-      boss->flags &= ~VESSALINTH_WAIT_FLAG;
-    }
+    if (release) boss->flags &= ~VESSALINTH_WAIT_FLAG;
   }
   // The level's build: the placed objects and the hall's doors stand before the characters.
   void heroMade() override {
@@ -175,6 +169,16 @@ class VessalinthWorld : public boss_world::BossWorld {
     const CS_CALLBACK* h = controlStateCallback(boss->ai->stateDef->hit, CS_CB_DEF_HIT);
     return h ? h->hit(boss, hero, int16_t(zone), 0) : -1;
   }
+  // Runs frames until the battle reaches the stage (at most n); true when it did.
+  bool untilStage(int32_t stage, int n = 600) {
+    for (int i = 0; i < n && gVessalinth.stage != stage; ++i) run(1);
+    return gVessalinth.stage == stage;
+  }
+  // Runs frames while she is in the state (at most n); true when she left it.
+  bool leave(const CONTROL_STATE* s, int n = 600) {
+    for (int i = 0; i < n && boss->ai->currentState == s; ++i) run(1);
+    return boss->ai->currentState != s;
+  }
   // Runs frames until she enters the state (at most n); true when she did.
   bool until(const CONTROL_STATE* s, int n = 600) {
     for (int i = 0; i < n; ++i) {
@@ -186,7 +190,9 @@ class VessalinthWorld : public boss_world::BossWorld {
 
   LEVEL_OBJECT* boss = nullptr;
   toollib::VessalinthArenaRecords records;
-  std::unique_ptr<scene_test::OwnedModel> bossModel, pylonModel;
+  std::unique_ptr<scene_test::OwnedModel> bossModel;
+  // The pylons stand in the collision pass (a pylon without collision stops the cycle).
+  test_support::CrateModel pylonModel{"m8pylon.mdl", {-0.4f, 0, -0.4f}, {0.4f, 3.0f, 0.4f}};
   std::vector<std::unique_ptr<scene_test::OwnedModel>> debris, doors;
   test_support::CrateModel generator{"m8generator.mdl"};
   test_support::CrateModel crate{"m8crate.mdl", {-0.3f, 0, -0.3f}, {0.3f, 0.6f, 0.3f}};
