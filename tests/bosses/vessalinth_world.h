@@ -16,6 +16,8 @@
 #include "collision/room.h"
 #include "core/platform/vyx/d3dlog.h"
 #include "frontend/hud.h"
+#include "psys/fxprims.h"
+#include "psys/shockwave.h"
 #include "kindmodels.h"
 #include "level/door.h"
 #include "level/missiondata.h"
@@ -51,6 +53,9 @@ class VessalinthWorld : public boss_world::BossWorld {
   }
   void TearDown() override {
     d3d_log_set_observer(nullptr);
+    // The level's shutdown clears the bolts' lights and the slams' waves.
+    fxlight_clear_scene(nullptr);
+    shockwaveClearScene(nullptr);
     BossWorld::TearDown();
     for (auto& d : doors) collisionDefDetach(&d->model);
   }

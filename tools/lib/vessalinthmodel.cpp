@@ -16,7 +16,8 @@ const std::vector<uint16_t>& vessalinthAnimIds() {
 }
 
 ModelSpec vessalinthModelSpec(const std::string& name) {
-  ModelSpec s = boneChain(name.c_str(), 4, 0.5f, MODEL_FLAG_GROUND);
+  // Twenty-five bones: the hero's strikes grab her by bone 19.
+  ModelSpec s = boneChain(name.c_str(), 25, 0.08f, MODEL_FLAG_GROUND);
   for (int side = 0; side < 2; ++side)
     for (int n = 1; n <= 4; ++n) {
       MountSpec m;
