@@ -474,6 +474,7 @@ TEST_F(Vessalinth, AForcedUnknownPylonStateFailsItsCheck) {
   ASSERT_GE(p, 0);
   b().pylons[p].state = 9;
   EXPECT_FATAL(run(1), "Unknown state in Vessalinth generator!");
+  b().pylons[p].state = PYLON_START;
 }
 
 TEST_F(Vessalinth, WithoutThrowablesTheThrowGoesBackToTheHub) {

@@ -15,6 +15,7 @@
 #include "collision/collide.h"
 #include "collision/room.h"
 #include "core/platform/vyx/d3dlog.h"
+#include "core/main.h"
 #include "frontend/hud.h"
 #include "psys/fxprims.h"
 #include "psys/shockwave.h"
@@ -56,6 +57,8 @@ class VessalinthWorld : public boss_world::BossWorld {
     // The level's shutdown clears the bolts' lights and the slams' waves.
     fxlight_clear_scene(nullptr);
     shockwaveClearScene(nullptr);
+    gTimeScale = 1.0f;
+    frames(2);  // the dying lights are reaped
     BossWorld::TearDown();
     for (auto& d : doors) collisionDefDetach(&d->model);
   }
