@@ -257,8 +257,6 @@ void setUpGenerators() {
     }
     VESSALINTH_GENERATOR& g = b.generators[b.generatorCount++];
     g = VESSALINTH_GENERATOR{o, o->health, 0};
-    // Not a target of the hero's lock.
-    o->flags &= ~0x2000u;
   }
 }
 
