@@ -285,8 +285,6 @@ extern const CONTROL_TRANSITION* gLastBranchTransition;
 // The source of opcode 22's draws (seedable: the runtime's generator by default).
 using CsRandomFn = uint32_t (*)();
 void controlStateSetRandomSource(CsRandomFn fn);  // null: the runtime generator
-// One draw of that source, as opcode 22 takes it (a boss's own odds share it).
-uint32_t controlStateRandom();
 
 // One sound-event entry of a background animation (12 bytes in the sound layer's lists).
 struct CS_ANIM_SOUND_EVENT {

@@ -16,6 +16,11 @@
 struct LEVEL_OBJECT;
 struct SHOCKWAVE;
 
+// One draw of the control-state machine's random source, as its opcode 22 takes it (defined
+// with the machine): her blocks share the odds' source, so a test forces them as it forces
+// the machine's.
+uint32_t controlStateRandom();
+
 constexpr int32_t VESSALINTH_TYPE = 24;
 // The navigation triangles of the ledge's edge (the nav-mesh writer marks them).
 constexpr uint32_t NAVI_TEETER_EDGE = 0x40000000;

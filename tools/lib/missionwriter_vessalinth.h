@@ -6,6 +6,7 @@
 #include <string>
 
 #include "missionwriter.h"
+#include "naviwriter.h"
 
 namespace toollib {
 struct VessalinthArenaSpec {
@@ -29,4 +30,7 @@ struct VessalinthArenaRecords {
 // the hall, the generators (model "m8generator.mdl") in the yard, the throwables (model
 // "m8crate.mdl") in the hall and the two doors (models of their own names) in the hall at x 30.
 VessalinthArenaRecords vessalinthArena(MissionWriter& m, const VessalinthArenaSpec& spec = {});
+// The nav-mesh writer's mark of a ledge's edge (naviwriter.cpp): the triangles a character
+// teeters on get the flag 0x40000000.
+void naviMarkTeeterEdge(NaviMeshSpec& spec, const std::vector<int32_t>& triangles);
 }  // namespace toollib

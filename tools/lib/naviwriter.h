@@ -84,8 +84,6 @@ void naviMarkPadTriangles(NaviMeshSpec& spec, const std::vector<int32_t>& triang
 // Marks triangles as destructible floor (flag 0x40000) of a group and part.
 void naviMarkDestructibleFloor(NaviMeshSpec& spec, const std::vector<int32_t>& triangles, int32_t group,
                                int32_t part);
-// Marks triangles as the edge of a ledge (flag 0x40000000), where a character teeters.
-void naviMarkTeeterEdge(NaviMeshSpec& spec, const std::vector<int32_t>& triangles);
 // A plan cell (column, row) has corners A (x0 + column side, z0 + row side), B (+x), C (+x +z),
 // D (+z); half 0 is A B C (edges: 0 along z = row, 1 along x = column + 1, 2 the diagonal),
 // half 1 is A C D (edges: 0 the diagonal, 1 along z = row + 1, 2 along x = column).
