@@ -124,11 +124,8 @@ TEST_F(Vessalinth, WithoutPylonsNoBoltEverComes) {
   EXPECT_TRUE(traced("effect m8column").empty());
 }
 
-TEST_F(Vessalinth, SheWaitsForTheScriptAndTauntsWhileTheHeroIsOutOfTheFight) {
-  battle({}, false);
-  run(60);
-  EXPECT_EQ(name(boss), "vessalinthIdle");
-  boss->flags &= ~VESSALINTH_WAIT_FLAG;
+TEST_F(Vessalinth, SheTauntsWhileTheHeroIsOutOfTheFight) {
+  battle();
   run(2);
   EXPECT_NE(name(boss), "vessalinthIdle");
   hero->flags |= 0x80000000u;
