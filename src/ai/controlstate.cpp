@@ -212,6 +212,7 @@ const CS_CALLBACK* controlStateCallback(uint32_t index, CS_CALLBACK_KIND kind) {
   return c->kind == kind ? c : nullptr;
 }
 void controlStateSetRandomSource(CsRandomFn fn) { sRandom = fn ? fn : runtimeRandom; }
+uint32_t controlStateRandom() { return sRandom(); }
 
 const CONTROL_STATE* controlStateTransitionTarget(const CONTROL_TRANSITION* t) {
   if (t->targetKind == CS_TARGET_QUEUED) return CS_STATE_QUEUED;

@@ -22,6 +22,7 @@
 #include "bosses/kelvamorr.h"
 #include "bosses/tolvoleader.h"
 #include "bosses/freak.h"
+#include "bosses/ladyvessalinth.h"
 
 // Entry 0 is "none", then the universal states' callbacks in the order of their index names.
 // The character Parts add theirs here as they land.
@@ -45,6 +46,7 @@ const CS_CALLBACK gControlStateCallbacks[] = {
     KELVAMORR68_CALLBACKS(CS_TABLE_ENTRY)
     TOLVO_CALLBACKS(CS_TABLE_ENTRY)
     FREAK_CALLBACKS(CS_TABLE_ENTRY)
+    VESSALINTH_CALLBACKS(CS_TABLE_ENTRY)
 };
 #undef CS_TABLE_ENTRY
 const size_t gControlStateCallbackCount = sizeof(gControlStateCallbacks) / sizeof(gControlStateCallbacks[0]);
@@ -77,13 +79,13 @@ const char* controlStateLandingDust(uint32_t surface) {
   }
 }
 
-// The definitions of the character types: the soldiers' (0, 1, 2, 9, 10, 16, 21 and 26), the rat's (29); the other
+// The definitions of the character types: the soldiers' (0, 1, 2, 9, 10, 16, 21 and 26), the rat's (29), Vessalinth's (24); the other
 // types' tables join as their modules land. Types 14, 15 and 19 are built at run time into the overlay.
 const CONTROL_STATE_DEF* const gControlStateDefs[CS_DEF_COUNT] = {
     &gSoldierDefs[0], &gSoldierDefs[1], &gSoldierDefs[2], &gSecurityDefs[0], &gKelvamorrDef, &gSecurityDefs[1], &gSecurityDefs[2], nullptr,
     nullptr, &gSoldierDefE, &gSoldierDefs[3], nullptr, nullptr, &gSquadLeaderDef, nullptr, nullptr,
     &gSoldierDefs[4], &gFreakDef, &gDrulmakDef, nullptr, &gVorsaadDef, &gSoldierDefs[5], nullptr, nullptr,
-    nullptr, nullptr, &gSoldierDefs[6], &gKelvamorr68Def, nullptr, &gRatDef, &gDrulmakChaseDef, nullptr,
+    &gVessalinthDef, nullptr, &gSoldierDefs[6], &gKelvamorr68Def, nullptr, &gRatDef, &gDrulmakChaseDef, nullptr,
 };
 CONTROL_STATE_DEF gControlStateDefOverlay[CS_DEF_COUNT];
 

@@ -145,7 +145,6 @@ void heliReset(LEVEL_OBJECT* v0) { pending::recordf("heliReset %s", v0 ? "object
 void magnetDropSwitch(const void* v0, int32_t v1) { pending::recordf("magnetDropSwitch %s %d", v0 ? "record" : "none", int(v1)); }
 void playerTurretSetTarget(int32_t v0) { pending::recordf("playerTurretSetTarget %d", int(v0)); }
 void heliSetSpin(LEVEL_OBJECT* v0, float v1, float v2) { pending::recordf("heliSetSpin %s %.2f %.2f", v0 ? "object" : "none", double(v1), double(v2)); }
-void vessalinthArenaPlacePlayer() { pending::recordf("vessalinthArenaPlacePlayer"); }
 void rigGunStart() { pending::recordf("rigGunStart"); }
 int32_t playerTurretStart() {
   pending::recordf("playerTurretStart");
@@ -197,6 +196,7 @@ void drulmakArenaStalactiteGone() { PENDING_CALL(); }
 #include "ai/controlstate.h"
 #include "ai/harekseqneeds.h"
 #include "bosses/vorsaad.h"
+#include "bosses/ladyvessalinth.h"
 // placeholders until the bosses and set pieces land: each module's callback in a hero state is
 // recorded and goes on; no module offers a state to grab into, none is ready, nothing carries him
 #include "bosses/drulmak.h"
@@ -210,6 +210,7 @@ int32_t bossHeroStateCallback(int32_t module, int32_t step, LEVEL_OBJECT* hero, 
 }
 const CONTROL_STATE* bossHeroGrabState(int32_t module, int32_t which) {
   if (module == HAREK_SEQ_DRULMAK) return drulmakHeroGrabState(which);
+  if (module == HAREK_SEQ_VESSALINTH) return vessalinthHeroGrabState(which);
   pending::recordf("bossHeroGrabState %d %d", int(module), int(which));
   return nullptr;
 }

@@ -378,4 +378,9 @@ void naviMarkDestructibleFloor(NaviMeshSpec& spec, const std::vector<int32_t>& t
     spec.triangles[size_t(t)].destructible = uint16_t((group << 7) | (part & 0x7F));
   }
 }
+// The ledge's edge: the triangles a character teeters on (flag 0x40000000).
+void naviMarkTeeterEdge(NaviMeshSpec& spec, const std::vector<int32_t>& triangles) {
+  for (int32_t t : triangles)
+    if (t >= 0 && size_t(t) < spec.triangles.size()) spec.triangles[size_t(t)].flags |= 0x40000000u;
+}
 }  // namespace toollib

@@ -1,0 +1,512 @@
+// The Vessalinth battle in its arena, through the game's own frames: her set-up and the pieces
+// it can miss, the stages as the hero moves through the rooms, her blows and daze, the pylons'
+// cycle and bolts, the hall's slam and electrified drain, her defeat, the heli-gate and the
+// ledge's slow-motion end.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "ai/harek.h"
+#include "bosses/vessalinth_world.h"
+#include "core/main.h"
+#include "level/Executor.h"
+#include "psys/shockwave.h"
+#include "support/fatal.h"
+
+namespace {
+using toollib::ScriptAsm;
+using toollib::VessalinthArenaSpec;
+using vessalinth_test::VessalinthWorld;
+
+constexpr float kHalfPi = 1.5707964f;
+int32_t roomOf(const LEVEL_OBJECT* o) { return o->sceneObject->room; }
+
+class Vessalinth : public VessalinthWorld {
+ protected:
+  VESSALINTH_BATTLE& b() { return gVessalinth; }
+  // Stage 2 by the hero's entering the hall while she is in the yard.
+  void toHall() {
+    holdHero(5, 0, 0, 0, 0);
+    ASSERT_TRUE(untilStage(1));
+    holdHero(30, 0, 0, 2, 0);
+    ASSERT_TRUE(untilStage(2));
+  }
+  // The running pylon's index once it is charged (at most 10 s of frames).
+  int32_t charged() {
+    for (int i = 0; i < 600; ++i) {
+      if (b().activePylon >= 0 && b().pylons[b().activePylon].state == PYLON_CHARGED) return b().activePylon;
+      run(1);
+    }
+    return -1;
+  }
+  // The hero strikes the charged pylon (a blow takes some of its health).
+  void strikePylon(int32_t i) { b().pylons[i].object->health -= 10.0f; }
+};
+
+TEST_F(Vessalinth, HerSetUpFindsEveryPieceOfTheArena) {
+  battle();
+  EXPECT_EQ(gLadyVessalinth, boss);
+  EXPECT_TRUE(boss->stateFlags & BOSS_FLAG);
+  EXPECT_EQ(b().pylonCount, 3);
+  EXPECT_EQ(b().generatorCount, 4);
+  ASSERT_NE(b().leftDoor, nullptr);
+  ASSERT_NE(b().rightDoor, nullptr);
+  EXPECT_EQ(doorOf(b().leftDoor)->locked, 1);
+  EXPECT_EQ(doorOf(b().rightDoor)->locked, 1);
+  EXPECT_EQ(b().teeterTriangles, 20);
+  for (void* d : b().debris) EXPECT_NE(d, nullptr);
+  for (int side = 0; side < 2; ++side)
+    for (int n = 0; n < 4; ++n) EXPECT_GE(b().clawMounts[side][n], 0);
+  EXPECT_FLOAT_EQ(b().regenRate, 12.0f);
+  EXPECT_FLOAT_EQ(b().regenCeiling, 500.0f);
+  EXPECT_FLOAT_EQ(boss->ai->turnSpeedMax, 0.2f);
+  // The rake lines' samples run 1.0 above the pipes from start to end.
+  EXPECT_FLOAT_EQ(b().rakes[0].samples[0].point.y, 4.0f);
+  EXPECT_FLOAT_EQ(b().rakes[0].samples[4].point.x, 14.4f);
+  EXPECT_LT(b().rakes[0].samples[2].direction.y, 0.0f) << "towards the ground line below";
+  EXPECT_FALSE(logged("in mission!") || logged("Couldn't find") || logged("Unable to")) << log();
+  char text[4096];
+  EXPECT_EQ(controlStateCheckDefinition(controlStateDefFor(VESSALINTH_TYPE), text, sizeof text), 0) << text;
+}
+
+// A missing piece of the arena is logged and left out; the battle runs on without it.
+class VessalinthMissing : public VessalinthWorld {
+ protected:
+  void check(const VessalinthArenaSpec& spec, const char* message) {
+    battle(spec);
+    EXPECT_TRUE(logged(message)) << log();
+    run(240);
+    EXPECT_EQ(name(boss).rfind("vessalinth", 0), 0u) << name(boss);
+  }
+};
+TEST_F(VessalinthMissing, NoPylonGroup) {
+  VessalinthArenaSpec s;
+  s.pylons = -1;
+  check(s, "No pylon AI group in mission!");
+}
+TEST_F(VessalinthMissing, NoFirstGenerator) {
+  VessalinthArenaSpec s;
+  s.generators = 0xE;
+  check(s, "Couldn't find fusebox M8 Fence Generator 01 in level!");
+  EXPECT_EQ(gVessalinth.generatorCount, 3);
+}
+TEST_F(VessalinthMissing, NoSecondDebrisModel) {
+  debris[1]->model.name = "unlisted_debris.mdl";
+  check({}, "Couldn't find model m8_debris02.mdl in ALL file!");
+  EXPECT_EQ(gVessalinth.debris[1], nullptr);
+  for (int i = 0; i < 20; ++i) EXPECT_NE(vessalinthRandomDebris(), nullptr);
+}
+TEST_F(VessalinthMissing, NoMarkedEdge) {
+  unmarkLedge();
+  check({}, "Unable to generate teeter edge list!");
+}
+TEST_F(VessalinthMissing, NoLeftDoor) {
+  VessalinthArenaSpec s;
+  s.leftDoor = false;
+  check(s, "Unable to get pointer to left door!");
+}
+TEST_F(VessalinthMissing, NoRightDoor) {
+  VessalinthArenaSpec s;
+  s.rightDoor = false;
+  check(s, "Unable to get pointer to right door!");
+}
+
+TEST_F(Vessalinth, WithoutPylonsNoBoltEverComes) {
+  VessalinthArenaSpec s;
+  s.pylons = -1;
+  battle(s);
+  run(600);
+  EXPECT_EQ(b().pylonsRunning, 0);
+  EXPECT_TRUE(traced("effect m8column").empty());
+}
+
+TEST_F(Vessalinth, SheTauntsWhileTheHeroIsOutOfTheFight) {
+  battle();
+  run(2);
+  EXPECT_NE(name(boss), "vessalinthIdle");
+  hero->flags |= 0x80000000u;
+  run(60);
+  EXPECT_EQ(name(boss), "vessalinthTaunt");
+  EXPECT_FALSE(traced("sound vessalinthtaunt").empty());
+  run(60);
+  EXPECT_EQ(name(boss), "vessalinthTaunt") << "she stays there";
+  hero->flags &= ~0x80000000u;
+  run(2);
+  EXPECT_NE(name(boss), "vessalinthTaunt");
+}
+
+TEST_F(Vessalinth, TheHeroDroppingIntoTheYardStartsStageOneAndTheHallStageTwo) {
+  battle();
+  holdHero(18, 0, 0, 1, 0);
+  run(30);
+  EXPECT_EQ(b().stage, 0);
+  holdHero(5, 0, 0, 0, 0);
+  ASSERT_TRUE(untilStage(1));
+  EXPECT_EQ(b().stage, 1);
+  EXPECT_EQ(roomOf(boss), 0);
+  EXPECT_NE(std::find(trace.begin(), trace.end(), "her: vessalinthJumpToYard"), trace.end());
+  EXPECT_EQ(boss->ai->returnState, &vYardHub);
+  holdHero(30, 0, 0, 2, 0);
+  ASSERT_TRUE(untilStage(2));
+  EXPECT_EQ(b().stage, 2);
+  EXPECT_NEAR(where(boss).x, 28.9f, 0.2f);
+  EXPECT_NEAR(where(boss).z, 7.1f, 0.2f);
+  EXPECT_EQ(roomOf(boss), 2);
+  EXPECT_EQ(b().regenOn, 0);
+}
+
+TEST_F(Vessalinth, EveryGeneratorDestroyedStartsStageTwo) {
+  battle();
+  holdHero(5, 0, 0, 0, 0);
+  ASSERT_TRUE(untilStage(1));
+  holdHero(8, 0, -3, 0, 0);
+  ASSERT_EQ(b().generatorCount, 4);
+  std::vector<LEVEL_OBJECT*> gens;
+  for (int n = 0; n < 4; ++n) gens.push_back(b().generators[n].object);
+  for (LEVEL_OBJECT* g : gens) g->withoutCollision = 1;  // broken
+  ASSERT_TRUE(untilStage(2));
+  EXPECT_EQ(b().generatorCount, 0);
+  EXPECT_NEAR(where(boss).x, 28.9f, 0.2f);
+  EXPECT_NEAR(where(boss).z, 7.1f, 0.2f);
+}
+
+// The first row of the reaction table sharing a bit with the blow's zone.
+TEST_F(Vessalinth, ABlowsZonePicksItsReactionAndAZoneOfNoRowTakesTheFirst) {
+  battle();
+  holdHero(16.5f, 0, 0, 1, 3 * kHalfPi);
+  putAt(boss, 15.5f, 0, 0, 1, kHalfPi);
+  run(2);
+  struct Case {
+    uint32_t zone;
+    const char* state;
+    bool nullRow;
+  } cases[] = {
+      {0x8, "vessalinthReaction1110", false}, {0x20, "vessalinthReaction1120", false},
+      {0x40, "vessalinthReaction1100", false}, {0x80, "vessalinthReaction1090", false},
+      {0x2, "vessalinthReaction1260", false}, {0x10, "vessalinthReaction1110", true},
+      {0x0, "vessalinthReaction1110", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.zone);
+    b().streakHits = 0, b().exhausted = 0;
+    log().clear();
+    force({SKIP});
+    EXPECT_EQ(blow(c.zone), 1);
+    EXPECT_EQ(name(boss), c.state);
+    EXPECT_EQ(logged("NULL hit reaction pointer!"), c.nullRow) << log();
+    run(40);
+  }
+}
+
+TEST_F(Vessalinth, OneBlowInFiveIsBlockedAndTheFifthWithinTenSecondsDazesHer) {
+  battle();
+  holdHero(16.5f, 0, 0, 1, 3 * kHalfPi);
+  putAt(boss, 15.5f, 0, 0, 1, kHalfPi);
+  run(2);
+  // Blocked: the low block for a blow without zone bit 0, the sidestep with it.
+  const float before = boss->health;
+  force({TAKE});
+  EXPECT_EQ(blow(0x40), 0);
+  EXPECT_EQ(name(boss), "vessalinthBlock1041");
+  run(40);
+  force({TAKE});
+  EXPECT_EQ(blow(0x41), 0);
+  EXPECT_EQ(name(boss), "vessalinthSidestep");
+  EXPECT_TRUE(traced("damage").empty()) << "blocked blows do nothing";
+  (void)before;
+  run(40);
+  // Four landing blows, then the streak runs out: the next starts a new one.
+  for (int i = 0; i < 4; ++i) {
+    force({SKIP});
+    EXPECT_EQ(blow(0x40), 1);
+    run(40);
+  }
+  EXPECT_EQ(b().exhausted, 0);
+  run(60 * 8);
+  force({SKIP});
+  blow(0x40);
+  EXPECT_EQ(b().streakHits, 1) << "the streak's 10 s ran out";
+  run(40);
+  for (int i = 0; i < 4; ++i) {
+    force({SKIP});
+    blow(0x40);
+    run(i < 3 ? 40 : 1);
+  }
+  EXPECT_EQ(b().exhausted, 1);
+  ASSERT_TRUE(until(&vDaze, 120));
+  EXPECT_EQ(b().strikeKind, 2);
+  EXPECT_EQ(b().exhausted, 0);
+  // The hero near her, she his foe: the strike is offered with the 'A' prompt.
+  hero->ai->target = boss;
+  run(1);
+  EXPECT_EQ(gStrikeTargetFrontObject, boss);
+  EXPECT_TRUE(gHudButtonPromptMask != 0);
+  const CS_CALLBACK* q = controlStateCallback(boss->ai->stateDef->heroQuery, CS_CB_DEF_HERO_QUERY);
+  ASSERT_NE(q, nullptr);
+  EXPECT_EQ(q->heroQuery(hero, nullptr), &harekVessalinthSeq8150);
+  ASSERT_TRUE(leave(&vDaze, 120));
+  EXPECT_EQ(b().strikeKind, 0);
+}
+
+TEST_F(Vessalinth, InTheHallNoBlowHurtsHer) {
+  battle();
+  toHall();
+  const float h = boss->health;
+  for (uint32_t zone : {0x40u, 0x1u, 0x80u}) {
+    force({SKIP});
+    EXPECT_EQ(blow(zone), 0);
+  }
+  EXPECT_FLOAT_EQ(boss->health, h);
+  EXPECT_TRUE(traced("damage").empty());
+}
+
+TEST_F(Vessalinth, ThePylonsNeverRunTheSameTwiceWithThreeAndAlonePylonRepeats) {
+  battle();
+  holdHero(18, 0, 0, 1, 0);
+  std::vector<int32_t> order;
+  for (int cycle = 0; cycle < 50; ++cycle) {
+    const int32_t p = charged();
+    ASSERT_GE(p, 0);
+    order.push_back(p);
+    strikePylon(p);
+    for (int i = 0; i < 400 && b().activePylon == p; ++i) run(1);
+    EXPECT_FLOAT_EQ(pylon(p)->health, pylon(p)->maxHealth) << "pylons cannot be destroyed";
+  }
+  std::set<int32_t> seen(order.begin(), order.end());
+  EXPECT_EQ(seen.size(), 3u);
+  for (size_t i = 1; i < order.size(); ++i) EXPECT_NE(order[i], order[i - 1]) << i;
+}
+
+TEST_F(Vessalinth, ALonePylonRunsAgain) {
+  VessalinthArenaSpec s;
+  s.pylons = 1;
+  battle(s);
+  holdHero(18, 0, 0, 1, 0);
+  for (int cycle = 0; cycle < 3; ++cycle) {
+    ASSERT_EQ(charged(), 0);
+    strikePylon(0);
+    for (int i = 0; i < 400 && b().activePylon == 0; ++i) run(1);
+  }
+  EXPECT_EQ(std::count(trace.begin(), trace.end(), "effect m8column"), 1) << "the column starts once per pylon";
+  EXPECT_EQ(b().lastPylon, 0);
+  EXPECT_EQ(traced("effect m8columncharged").size(), 3u);
+}
+
+TEST_F(Vessalinth, StruckWhileTheHeroLooksAwayTheBoltHitsTheGroundAheadOfHim) {
+  battle();
+  toHall();
+  // He faces -x, away from her at (28.9, 7.1).
+  holdHero(32, 0, 0, 2, 3 * kHalfPi);
+  const int32_t p = charged();
+  ASSERT_GE(p, 0);
+  strikePylon(p);
+  run(1);
+  const VESSALINTH_PYLON& y = b().pylons[p];
+  EXPECT_EQ(y.state, PYLON_DISCHARGING);
+  EXPECT_EQ(b().electrified, 0);
+  // Along his facing (-x), down to the floor he stands on.
+  EXPECT_LT(y.boltEnd.x, y.boltStart.x - 2.0f);
+  EXPECT_GE(y.boltEnd.x, y.boltStart.x - 10.0f);
+  EXPECT_NEAR(y.boltEnd.z, y.boltStart.z, 0.01f);
+  EXPECT_NEAR(y.boltEnd.y, 0.0f, 0.01f);
+}
+
+TEST_F(Vessalinth, ElectrifiedSheDrainsToTenAndIsDefeatedThenTheLedgeEndFiresItAgain) {
+  battle();
+  toHall();
+  boss->health = 60;
+  // He faces her (she stands at +z of him).
+  holdHero(28.9f, 0, 2.0f, 2, 0);
+  const int32_t p = charged();
+  ASSERT_GE(p, 0);
+  strikePylon(p);
+  run(1);
+  EXPECT_EQ(b().electrified, 1);
+  ASSERT_TRUE(until(&vShock, 60));
+  float lowest = boss->health;
+  while (boss->ai->currentState == &vShock) {
+    run(1);
+    lowest = std::fmin(lowest, boss->health);
+  }
+  EXPECT_FLOAT_EQ(lowest, 10.0f) << "never below 10";
+  EXPECT_EQ(name(boss), "vessalinthDefeat");
+  EXPECT_EQ(traced("trigger"), std::vector<std::string>{"trigger 31"});
+  EXPECT_EQ(b().gateMode, 1);
+  ASSERT_TRUE(untilStage(3, 120));
+  EXPECT_EQ(b().stage, 3);
+  EXPECT_NEAR(where(boss).x, 28.9f, 0.01f);
+  EXPECT_NEAR(where(boss).z, 6.8f, 0.01f);
+  EXPECT_FLOAT_EQ(b().regenCeiling, 100.0f);
+  // On the ledge: a blow in the open makes her duck; on the edge facing the look-at point, with
+  // the hero in room 3, she falls into the struggle and offers the ledge strike.
+  holdHero(40, 0, 14.5f, 3, 0);
+  putAt(boss, 41, 0, 15.5f, 3, 0.2f);
+  ASSERT_TRUE(vessalinthOnTeeterEdge(boss));
+  const float h = boss->health;
+  EXPECT_EQ(blow(0x40), 0);
+  EXPECT_EQ(name(boss), "vessalinthLedgeStruggle");
+  EXPECT_FLOAT_EQ(boss->health, h);
+  EXPECT_EQ(b().strikeKind, 3);
+  hero->ai->target = boss;
+  run(1);
+  EXPECT_EQ(gStrikeTargetFrontObject, boss);
+  // The hero's strike (his chain's end plays the state she offers) grabs her into the end.
+  const CS_CALLBACK* q = controlStateCallback(boss->ai->stateDef->heroQuery, CS_CB_DEF_HERO_QUERY);
+  const CONTROL_STATE* strike = q->heroQuery(hero, nullptr);
+  ASSERT_EQ(strike, &harekVessalinthSeq8190);
+  holding = false;
+  // Our generated hero has fewer bones than the grab's bone 19: the grab's attach fails its
+  // check after she has been put into her part.
+  try {
+    controlStateSet(hero, strike, 0);
+  } catch (const test_support::FatalError&) {
+  }
+  hero->ai->currentState = &game_frame_test::kStill;
+  EXPECT_EQ(name(boss), "vessalinthLedgeEnd");
+  EXPECT_FLOAT_EQ(gTimeScale, 0.25f);
+  for (int i = 0; i < 600 && boss->ai->currentState == &vLedgeEnd; ++i) frames(1);
+  EXPECT_FLOAT_EQ(gTimeScale, 1.0f);
+  EXPECT_EQ(traced("trigger"), (std::vector<std::string>{"trigger 31", "trigger 31"}));
+  EXPECT_EQ(b().defeated, 2);
+}
+
+// She recovers from the discharge with 1 (health at least 200), 2 (at least 100) or 3 extra
+// slams.
+class VessalinthRecovery : public Vessalinth {
+ protected:
+  void recover(float health, int32_t slams) {
+    battle();
+    toHall();
+    boss->health = health;
+    holdHero(28.9f, 0, 2.0f, 2, 0);
+    const int32_t p = charged();
+    ASSERT_GE(p, 0);
+    strikePylon(p);
+    ASSERT_TRUE(until(&vRecover, 400));
+    EXPECT_EQ(b().extraSlams, slams) << boss->health;
+    EXPECT_LE(b().slamTimer, 0.5f);
+    EXPECT_FALSE(traced("sound vessalinth_line01").empty());
+  }
+};
+TEST_F(VessalinthRecovery, AtThreeHundredOneSlam) { recover(300, 1); }
+TEST_F(VessalinthRecovery, AtTwoHundredAndFiftyTwoSlams) { recover(250, 2); }
+TEST_F(VessalinthRecovery, AtAHundredAndThirtyThreeSlams) { recover(130, 3); }
+
+TEST_F(Vessalinth, AfterHerDefeatAStruckPylonOpensTheHeliGateOnce) {
+  battle();
+  toHall();
+  boss->health = 20;
+  holdHero(28.9f, 0, 2.0f, 2, 0);
+  int32_t p = charged();
+  ASSERT_GE(p, 0);
+  strikePylon(p);
+  ASSERT_TRUE(untilStage(3, 600));
+  ASSERT_EQ(b().gateMode, 1);
+  // He faces the gate's doors at x 38.
+  holdHero(30, 0, 0, 2, kHalfPi);
+  for (int bolt = 0; bolt < 2; ++bolt) {
+    p = charged();
+    ASSERT_GE(p, 0);
+    strikePylon(p);
+    run(1);
+  }
+  EXPECT_EQ(b().gateOpened, 1);
+  EXPECT_EQ(doorOf(b().leftDoor)->locked, 0);
+  EXPECT_EQ(doorOf(b().rightDoor)->locked, 0);
+  EXPECT_EQ(traced("effect oilbarrelexplo").size(), 1u) << "once";
+}
+
+TEST_F(Vessalinth, ARakeSpawnsAtMostTwentyFlamesAndTheFifthRakeReadsLineZero) {
+  battle();
+  holdHero(5, 0, 0, 0, 0);
+  ASSERT_TRUE(untilStage(1));
+  LEVEL_OBJECT* g = b().generators[0].object;
+  ASSERT_NE(g, nullptr);
+  std::vector<int32_t> lines;
+  int ascents = 0;
+  for (int strike = 0; strike < 12 && lines.size() < 5; ++strike) {
+    g->health -= 1.0f;  // the hero strikes the generator
+    run(2);
+    ASSERT_NE(vessalinthStruckGenerator(), nullptr);
+    for (int i = 0; i < 600; ++i) {
+      run(1);
+      if (boss->ai->currentState == &vAscent) {
+        ++ascents;
+        ASSERT_TRUE(leave(&vAscent, 120));
+      }
+      if (boss->ai->currentState == &vRake) {
+        lines.push_back(b().rakeLine);
+        size_t flames = traced("effect QZFLAMETHROW").size();
+        ASSERT_TRUE(leave(&vRake, 400));
+        ASSERT_TRUE(leave(&vRakeEnd, 120));
+        EXPECT_LE(traced("effect QZFLAMETHROW").size() - flames, 20u);
+        EXPECT_EQ(traced("effect QZFLAMETHROW").size() - flames, 20u) << "the cap, not the animation, ends them";
+        break;
+      }
+    }
+  }
+  EXPECT_EQ(lines, (std::vector<int32_t>{0, 1, 2, 3, 0}));
+  EXPECT_GE(ascents, 2);
+}
+
+TEST_F(Vessalinth, AfterSixAscentsTheNextIsLoggedAndSheRakesInstead) {
+  battle();
+  holdHero(5, 0, 0, 0, 0);
+  ASSERT_TRUE(untilStage(1));
+  for (VESSALINTH_ASCENT& a : b().ascents) a.used = 1;
+  b().ascentToggle = 1;
+  LEVEL_OBJECT* g = b().generators[1].object;
+  g->health -= 1.0f;
+  ASSERT_TRUE(until(&vRake, 120));
+  EXPECT_TRUE(logged("No valid ascent point to jump to!")) << log();
+}
+
+TEST_F(Vessalinth, AForcedUnknownPylonStateFailsItsCheck) {
+  battle();
+  const int32_t p = charged();
+  ASSERT_GE(p, 0);
+  b().pylons[p].state = 9;
+  EXPECT_FATAL(run(1), "Unknown state in Vessalinth generator!");
+  b().pylons[p].state = PYLON_START;
+}
+
+TEST_F(Vessalinth, WithoutThrowablesTheThrowGoesBackToTheHub) {
+  VessalinthArenaSpec s;
+  s.throwables = 0;
+  battle(s);
+  toHall();
+  // The hero out of the hall: when the slam timer runs out she throws.
+  holdHero(41, 0, 12, 3, 0);
+  for (int i = 0; i < 600 && !logged("No objects are near!!"); ++i) run(1);
+  EXPECT_TRUE(logged("No objects are near!!")) << log();
+  run(30);
+  EXPECT_EQ(b().stage, 2);
+}
+
+TEST_F(Vessalinth, RowTwoSeventyTwoPutsTheHeroAtTheArenaStart) {
+  toollib::MissionWriter m = corridor();
+  records = toollib::vessalinthArena(m);
+  const int32_t s = m.addScript(ScriptAsm().cmd(272).ret());
+  start(m);
+  ASSERT_NE(scriptStart(&gScriptExecutor, s, s, nullptr, 1, 0), nullptr);
+  executorStepAll(&gScriptExecutor);
+  EXPECT_NEAR(where(hero).x, kVessalinthArenaStart.x, 1e-4f);
+  EXPECT_NEAR(where(hero).y, kVessalinthArenaStart.y, 1e-4f);
+  EXPECT_NEAR(where(hero).z, kVessalinthArenaStart.z, 1e-4f);
+  EXPECT_EQ(hero->sceneObject->room, VROOM_ROOF);
+}
+}  // namespace
+namespace {
+TEST_F(Vessalinth, DebugProbe) {
+  battle();
+  holdHero(5, 0, 0, 0, 0);
+  run(200);
+  for (auto& l : trace) if (l.rfind("her", 0) == 0) std::printf("%s\n", l.c_str());
+  std::printf("stage %d active %d running %d count %d state %d timer %.2f dist %.2f room %d\n", gVessalinth.stage, gVessalinth.activePylon, gVessalinth.pylonsRunning, gVessalinth.pylonCount,
+              gVessalinth.activePylon >= 0 ? gVessalinth.pylons[gVessalinth.activePylon].state : -1, gVessalinth.activePylon >= 0 ? gVessalinth.pylons[gVessalinth.activePylon].timer : -1.f, gVessalinth.heroDistance, int(boss->sceneObject->room));
+}
+}
