@@ -174,6 +174,10 @@ struct AI_DATA {
   const void* ratRoute = nullptr;
   int32_t ratMode = 0, ratPoint = 0;
   xmathVector ratTarget{0, 0, 0};
+  // The Brontavex: 1 from the start of its electrocution until it ends (no column shocks it
+  // then). The hero: seconds of gas breathed, towards 3.0.
+  int32_t bossShocked = 0;
+  float gasTimer = 0.0f;
 };
 enum : uint32_t {
   AI_FLAG_RAGE = 0x1,

@@ -17,6 +17,8 @@
 #include "level/vehicle.h"
 #include "bosses/miscboss.h"
 #include "bosses/rat.h"
+#include "bosses/brontavex.h"
+#include "bosses/void_arena.h"
 
 // Entry 0 is "none", then the universal states' callbacks in the order of their index names.
 // The character Parts add theirs here as they land.
@@ -34,6 +36,8 @@ const CS_CALLBACK gControlStateCallbacks[] = {
     VEHICLE_CALLBACKS(CS_TABLE_ENTRY)
     MISCBOSS_CALLBACKS(CS_TABLE_ENTRY)
     RAT_CALLBACKS(CS_TABLE_ENTRY)
+    BRONTAVEX_CALLBACKS(CS_TABLE_ENTRY)
+    VOID_ARENA_CALLBACKS(CS_TABLE_ENTRY)
 };
 #undef CS_TABLE_ENTRY
 const size_t gControlStateCallbackCount = sizeof(gControlStateCallbacks) / sizeof(gControlStateCallbacks[0]);
@@ -70,9 +74,9 @@ const char* controlStateLandingDust(uint32_t surface) {
 // types' tables join as their modules land. Types 14, 15 and 19 are built at run time into the overlay.
 const CONTROL_STATE_DEF* const gControlStateDefs[CS_DEF_COUNT] = {
     &gSoldierDefs[0], &gSoldierDefs[1], &gSoldierDefs[2], &gSecurityDefs[0], nullptr, &gSecurityDefs[1], &gSecurityDefs[2], nullptr,
-    nullptr, &gSoldierDefE, &gSoldierDefs[3], nullptr, nullptr, nullptr, nullptr, nullptr,
-    &gSoldierDefs[4], nullptr, nullptr, nullptr, nullptr, &gSoldierDefs[5], nullptr, nullptr,
-    nullptr, nullptr, &gSoldierDefs[6], nullptr, nullptr, &gRatDef, nullptr, nullptr,
+    &gBrontavexDef, &gSoldierDefE, &gSoldierDefs[3], &gMiscbossAllyDef, &gVoidArenaSoldierDef, nullptr, nullptr, nullptr,
+    &gSoldierDefs[4], nullptr, nullptr, nullptr, nullptr, &gSoldierDefs[5], &gMiscbossPlaceholderDefs[0], &gMiscbossPlaceholderDefs[1],
+    nullptr, &gMiscbossSoldierDefs[0], &gSoldierDefs[6], nullptr, &gMiscbossSoldierDefs[1], &gRatDef, nullptr, &gMiscbossSoldierDefs[2],
 };
 CONTROL_STATE_DEF gControlStateDefOverlay[CS_DEF_COUNT];
 

@@ -56,14 +56,6 @@ int32_t heliIsReady(LEVEL_OBJECT*) {
 const CONTROL_STATE bossType17State = {"bossType17State", 0, 0, 1, 1, nullptr, 0, 0, C_stateAiFallBackToDefault, 0, nullptr, 0};
 const CONTROL_STATE bossLeadIn13102 = {"bossLeadIn13102", 0, 0, 1, 1, nullptr, 0, 0, 0, 0, nullptr, 0};
 const CONTROL_STATE bossLeadOut13104 = {"bossLeadOut13104", 0, 0, 1, 1, nullptr, 0, 0, 0, 0, nullptr, 0};
-int32_t bossFireAtHero(LEVEL_OBJECT*, const CONTROL_STATE*) {
-  PENDING_CALL();
-  return 0;
-}
-int32_t bossIsType25(LEVEL_OBJECT*, const CONTROL_TRANSITION*) {
-  PENDING_CALL();
-  return 0;
-}
 int32_t bossIsType17(LEVEL_OBJECT*, const CONTROL_TRANSITION*) {
   PENDING_CALL();
   return 0;
@@ -158,7 +150,6 @@ LEVEL_OBJECT* autoFloorGunCreate(ROOM*, const void*) {
   return nullptr;
 }
 void miscMissionObjectCreate(ROOM*, const void*, const char*) { PENDING_CALL(); }
-void voidArenaPostCreate(ROOM*, const void*) { PENDING_CALL(); }
 void miscSceneObjectCreate(ROOM*, const void*, const char*) { PENDING_CALL(); }
 
 // --- called by the weapons' hits on the mounted hero and the turret gun's impacts ---
@@ -203,7 +194,6 @@ int32_t droidFromPlaceholder(LEVEL_OBJECT* v0) {
   pending::recordf("droidFromPlaceholder %s", v0 ? "object" : "none");
   return 0;
 }
-void arenaSetWave(int32_t v0, int32_t v1, int32_t v2, int32_t v3, int32_t v4) { pending::recordf("arenaSetWave %d %d %d %d %d", int(v0), int(v1), int(v2), int(v3), int(v4)); }
 void arenaSwitchGroup(int32_t v0, int32_t v1) { pending::recordf("arenaSwitchGroup %d %d", int(v0), int(v1)); }
 void rigGunFireAt(LEVEL_OBJECT* v0, const xmathVector* v1, int32_t v2, int32_t v3) { pending::recordf("rigGunFireAt %s %s %d %d", v0 ? "object" : "none", v1 ? "point" : "none", int(v2), int(v3)); }
 void rigGunStop(LEVEL_OBJECT* v0) { pending::recordf("rigGunStop %s", v0 ? "object" : "none"); }
@@ -264,18 +254,9 @@ int32_t cubeSetActiveByName(const char* name, int32_t on) {
 }
 void voidBossStartStage(int32_t a, int32_t b) { pending::recordf("voidBossStartStage %d %d", int(a), int(b)); }
 void doorHeatUpStart(LEVEL_OBJECT*, float a, float b, float c, int32_t d, int32_t e) { pending::recordf("doorHeatUpStart %.2f %.2f %.2f %d %d", double(a), double(b), double(c), int(d), int(e)); }
-// placeholder until the void arena lands: the hero is never on its mounted gun
-uint32_t voidArenaIsHeroOnGun() {
-  PENDING_CALL();
-  return 0;
-}
-// placeholders until the void arena and the mission turrets land: no cone sees, no wall is
-// touched, the turrets' operations record their names
+// placeholders until the gun sight test and the mission turrets land: no cone sees, the turrets'
+// operations record their names
 uint32_t voidArenaCanSeeTarget(LEVEL_OBJECT*, LEVEL_OBJECT*, int32_t, const xmathMatrix*, float, float, float) {
-  PENDING_CALL();
-  return 0;
-}
-int32_t voidArenaTestWalls(const xmathVector*, float, xmathVector*) {
   PENDING_CALL();
   return 0;
 }
@@ -284,8 +265,6 @@ void m3TurretActivate(LEVEL_OBJECT*) { pending::recordf("m3TurretActivate"); }
 void m3TurretDeactivate(LEVEL_OBJECT*) { pending::recordf("m3TurretDeactivate"); }
 void m3TurretAimAtTarget(LEVEL_OBJECT*, MISSION_TURRET*) { pending::recordf("m3TurretAimAtTarget"); }
 void m3TurretChooseState(LEVEL_OBJECT*, MISSION_TURRET*) { pending::recordf("m3TurretChooseState"); }
-VOID_ARENA_GAS_CLOUD gVoidArenaGasClouds[VOID_ARENA_GAS_CLOUDS];
-int32_t gVoidArenaGasGrenadesInFlight = 0;
 
 // --- called by the falling-object and stalactite rules (collision/objcollneeds.h) ---
 #include "collision/objcollneeds.h"
@@ -303,7 +282,9 @@ MODEL* drulmakBrokenStalactiteModel(int32_t) {
 #include "ai/harekseqneeds.h"
 // placeholders until the bosses and set pieces land: each module's callback in a hero state is
 // recorded and goes on; no module offers a state to grab into, none is ready, nothing carries him
-int32_t bossHeroStateCallback(int32_t module, int32_t step, LEVEL_OBJECT*, const CONTROL_STATE* state) {
+#include "bosses/brontavex.h"
+int32_t bossHeroStateCallback(int32_t module, int32_t step, LEVEL_OBJECT* hero, const CONTROL_STATE* state) {
+  if (module == HAREK_SEQ_BRONTAVEX) return brontavexHeroState(step, hero, state);
   pending::recordf("bossHeroStateCallback %d %d %s", int(module), int(step), state ? state->name : "none");
   return 1;
 }
