@@ -23,3 +23,12 @@ std::vector<AnimSpec> ratAnimSpecs();
 // A bundle image of the rat ("MODE", the "ANIM" chunks, then "TERM").
 std::vector<uint8_t> ratModelBundle();
 }  // namespace toollib
+namespace toollib {
+// The void arena's column: one bone, its "EMIT" mount point 3.0 up.
+ModelSpec arenaPostModelSpec(const std::string& name = "arenapost");
+// The Brontavex: a chain of three bones 0.8 long, the first of bone type 0x80 (the sparks' bone).
+ModelSpec brontavexModelSpec(const std::string& name = "brontavex");
+// Its animations, each 0.5 s long (the charge, idle, turn, stun and rest loops loop) with the
+// given duration of the charge run.
+std::vector<AnimSpec> brontavexAnimSpecs();
+}  // namespace toollib
