@@ -29,7 +29,7 @@
 
 namespace {
 [[noreturn]] void unlisted(const char*) { std::abort(); }
-constexpr uint32_t kRows[] = {243};
+constexpr uint32_t kRows[] = {243, 138};
 
 toollib::MissionWriter world() {
   toollib::MissionWriter m = toollib::tinyMission(0, "room0");

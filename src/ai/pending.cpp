@@ -196,3 +196,8 @@ void aiHangCarriedObject(LEVEL_OBJECT*, LEVEL_OBJECT*) { pending::recordf("aiHan
 void strikesDropDogTags(LEVEL_OBJECT* boss, float height, int32_t count) {
   pending::recordf("strikesDropDogTags %s %.2f %d", boss ? "object" : "none", double(height), int(count));
 }
+// placeholder until the hero's timed reactions land: the reaction is recorded
+#include "ai/harek.h"
+void heroStartReaction(float seconds, float recovery, int32_t kind, int32_t mode) {
+  pending::recordf("heroStartReaction %.2f %.2f %d %d", double(seconds), double(recovery), int(kind), int(mode));
+}

@@ -69,7 +69,6 @@ struct Battle {
 };
 Battle sB;
 
-SCENE_OBJECT* so(const LEVEL_OBJECT* o) { return o ? o->sceneObject : nullptr; }
 xmathVector pos(const LEVEL_OBJECT* o) {
   const float* m = o->sceneObject->placement[gMatrixBuffer & 1].m;
   return {m[12], m[13], m[14]};
@@ -280,11 +279,9 @@ const CONTROL_TRANSITION tDefeat[] = {T(sWalk, kB01, ended())};
 const CONTROL_TRANSITION tWalk[] = {T(sWalkOut, kB01, cb(C_brontavexWalkDone)),
                                     T(sWalkOut, kB01, csCond(CSCOND_TIME_IN_STATE_ABOVE, seconds(1.5f)))};
 const CONTROL_TRANSITION tWalkOut[] = {T(brontavexDazed, kB01, ended())};
-const CONTROL_TRANSITION tDazed[] = {T(brontavexDazed, 0, looped())};
 const CONTROL_TRANSITION tFling[] = {T(brontavexFling2, kB01, ended())};
 const CONTROL_TRANSITION tFling2[] = {T(brontavexEnd, kB01, ended(), cb(C_brontavexWallAfterDefeat))};
 const CONTROL_TRANSITION tEnd[] = {T(brontavexRest, kB01, ended())};
-const CONTROL_TRANSITION tRest[] = {T(brontavexRest, 0, looped())};
 }  // namespace
 
 STATE(brontavexWait, "brontavexWait", 10000, 1.0f, tWait, 0, C_brontavexWaitUpdate, 0, kA1);
@@ -339,7 +336,7 @@ STATE(sShock3, "brontavexShock10822", 10822, 1.0f, tShock3, C_brontavexShock3Ent
 STATE(brontavexStun, "brontavexStun10710", 10710, 1.0f, tStun, C_brontavexStunEnter, C_miscbossUpdateStunWindow, 0, kA0);
 namespace {
 STATE(sStunWait, "brontavexStunWait", 10000, 1.0f, tStunWait, 0, C_miscbossUpdateStunWindow, 0, kA0);
-#define REACT(id) {"brontavexReact" #id, id, 0, 2.0f, 1.0f, tReact, 2, C_miscbossCountStunHit, C_miscbossUpdateStunWindow, 0, nullptr, kA0}
+#define REACT(id) {"brontavexReact" #id, id, 0, 2.0f, 1.0f, tReact, 2, 0, C_miscbossUpdateStunWindow, 0, nullptr, kA0}
 const CONTROL_STATE sReact[5] = {REACT(10600), REACT(10601), REACT(10602), REACT(10603), REACT(10604)};
 #undef REACT
 }  // namespace
@@ -359,11 +356,11 @@ namespace {
 STATE(sWalk, "brontavexWalk10716", 10716, 1.0f, tWalk, C_brontavexWalkEnter, C_brontavexWalkUpdate, 0, kA1);
 STATE(sWalkOut, "brontavexWalk10717", 10717, 1.0f, tWalkOut, 0, 0, 0, csBit(0) | csBit(13) | csBit(19));
 }  // namespace
-STATE(brontavexDazed, "brontavexDazed10710", 10710, 1.0f, tDazed, C_brontavexDazedEnter, 0, 0, kA1);
+STATE0(brontavexDazed, "brontavexDazed10710", 10710, 1.0f, C_brontavexDazedEnter, 0, 0, kA1);
 STATE(brontavexFling, "brontavexFling10830", 10830, 1.0f, tFling, C_brontavexFlingEnter, C_brontavexFlingUpdate, 0, kA1);
 STATE(brontavexFling2, "brontavexFling10831", 10831, 1.0f, tFling2, 0, C_brontavexFlingUpdate, 0, kA1);
 STATE(brontavexEnd, "brontavexEnd10840", 10840, 1.0f, tEnd, C_brontavexEndEnter, 0, C_brontavexEndExit, kA1);
-STATE(brontavexRest, "brontavexRest", 0, 1.0f, tRest, 0, 0, 0, kA1);
+STATE0(brontavexRest, "brontavexRest", 0, 1.0f, 0, 0, 0, kA1);
 
 // ---- the arena gunners' loop ----
 namespace {
@@ -467,6 +464,10 @@ void brontavexDestroy(LEVEL_OBJECT* boss) {
   gMission &= ~0x10000u;
   gBrontavexBattleOver = 1;
   stopSparks();
+  // The domes follow the boss's scene object, which goes with it.
+  if (sB.dome) hemisphere_kill(sB.dome);
+  if (sB.outerDome) hemisphere_kill(sB.outerDome);
+  sB.dome = sB.outerDome = 0;
   if (boss == gBrontavex) gBrontavex = nullptr;
   if (boss == gVoidArenaBoss) gVoidArenaBoss = nullptr;
 }
@@ -488,6 +489,9 @@ int32_t brontavexHit(LEVEL_OBJECT* boss, LEVEL_OBJECT* attacker, int16_t zone, u
                                     : (z & 0x8)              ? &sReact[3]
                                     : (z & 0x1)              ? &sReact[2]
                                                              : &sReact[4];
+    // Each blow that lands counts one hit of the window, a second blow of the same kind too
+    // (its reaction is not entered again from itself).
+    miscbossCountStunHit(boss, nullptr);
     SOLDIER_HIT_RECORD out;
     gBossServices.damage(attacker, boss, -1, 0.25f, &out, reaction, nullptr);
     // The hurt sound plays on the attacker.
@@ -749,10 +753,8 @@ int32_t brontavexWalkUpdate(LEVEL_OBJECT* b, const CONTROL_STATE* s) {
   if (sB.walkPoint) stateAiFollowPath(b, s);
   return 1;
 }
-int32_t brontavexDazedEnter(LEVEL_OBJECT* b, const CONTROL_STATE*) {
-  if (b->ai->timeInState > 0) return 1;  // the loop re-enters itself
+int32_t brontavexDazedEnter(LEVEL_OBJECT*, const CONTROL_STATE*) {
   gameCamSetFocusReleaseMode(2);
-  if (gPlayerLevelObject && b->ai->currentState != &brontavexDazed) return 1;
   if (gPlayerLevelObject) gBossServices.trigger(gPlayerLevelObject, 41);
   return 1;
 }

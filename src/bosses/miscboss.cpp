@@ -329,6 +329,7 @@ void miscbossUpdatePushTimer(LEVEL_OBJECT* c) {
 // ---- the boss-battle support characters: the ally, the placeholders, the soldier variants ----
 #include "ai/Stateai.h"
 #include "ai/harek.h"
+#include "ai/stateaineeds.h"
 #include "ai/strikes.h"
 #include "bosses/brontavex.h"
 #include "sound/sndscript.h"
@@ -506,4 +507,40 @@ int32_t miscbossIsType28(LEVEL_OBJECT* c, const CONTROL_TRANSITION*) { return mi
 int32_t miscbossIsType31(LEVEL_OBJECT* c, const CONTROL_TRANSITION*) { return miscbossTypeOf(c) == 31; }
 int32_t miscbossTargetWithin09(LEVEL_OBJECT* c, const CONTROL_TRANSITION*) {
   return c->ai && c->ai->target && c->ai->target->sceneObject && suppApproxDistance(c, c->ai->target) <= 0.9f;
+}
+
+// ---- the soldier variants' attacks ----
+namespace {
+constexpr uint64_t kOnce = csBit(8);
+extern const CONTROL_STATE sFast12004;
+const CONTROL_TRANSITION tAttackEnd[] = {{&soldierReturnBranch, CS_TARGET_STATE, 0, kB01, {csCond(CSCOND_BACKGROUND_ANIM_ENDED)}, {}}};
+const CONTROL_TRANSITION tFast[] = {{&sFast12004, CS_TARGET_STATE, 0, kB01, {csCond(CSCOND_BACKGROUND_ANIM_LOOPED)}, {}},
+                                    {&soldierReturnBranch, CS_TARGET_STATE, 0, kB01, {csCond(CSCOND_BACKGROUND_ANIM_ENDED)}, {}}};
+#define ATTACK(var, label, id, speed, trans) \
+  const CONTROL_STATE var = {label, id, 0, speed, 1.0f, trans, int32_t(sizeof trans / sizeof trans[0]), 0, 0, 0, nullptr, kOnce}
+ATTACK(sFast12002, "soldierAttack12002", 12002, 3.0f, tFast);
+ATTACK(sFast12004, "soldierFastAttack12004", 12004, 1.0f, tAttackEnd);
+ATTACK(sAttack12003, "soldierAttack12003", 12003, 1.0f, tAttackEnd);
+ATTACK(sAttack12004, "soldierAttack12004", 12004, 1.0f, tAttackEnd);
+ATTACK(sAttack12010, "soldierAttack12010", 12010, 1.0f, tAttackEnd);
+ATTACK(sAttack12006, "soldierAttack12006", 12006, 1.5f, tAttackEnd);
+ATTACK(sAttack12012, "soldierAttack12012", 12012, 1.0f, tAttackEnd);
+#undef ATTACK
+float pickFraction() { return float(effectsRandom() % 32767) / 32767.0f; }
+}  // namespace
+
+const CONTROL_STATE* miscbossPickBrawlerMove(LEVEL_OBJECT*) {
+  if (pickFraction() <= 0.1f) return &sFast12002;
+  return (effectsRandom() & 1) ? &sAttack12003 : &sAttack12004;
+}
+const CONTROL_STATE* miscbossPickArmedMove(LEVEL_OBJECT*) {
+  const float r = pickFraction();
+  if (r <= 0.33f) return &sAttack12010;
+  return r > 0.66f ? &sAttack12006 : &sAttack12012;
+}
+const CONTROL_STATE* miscbossPickSoldierMove(LEVEL_OBJECT* c) {
+  if (!c || !c->ai) return nullptr;
+  if (miscbossIsType28(c, nullptr)) return miscbossPickBrawlerMove(c);
+  if (miscbossIsType31(c, nullptr) && c->ai->carriedWeapon) return miscbossPickArmedMove(c);
+  return nullptr;
 }

@@ -170,3 +170,8 @@ extern const CONTROL_STATE_DEF gMiscbossSoldierDefs[3];        // types 25, 28, 
 extern const CONTROL_STATE miscbossAllyGrabState;
 // The hero's throw state puts the ally into its grab of him.
 void miscbossAllyTakeHero(LEVEL_OBJECT* hero);
+// The soldiers' stance asks for the next move here first: a type-28 soldier's brawler moves, an
+// armed type-31 soldier's armed moves; null for every other soldier (his style's combos).
+const CONTROL_STATE* miscbossPickSoldierMove(LEVEL_OBJECT* soldier);
+const CONTROL_STATE* miscbossPickBrawlerMove(LEVEL_OBJECT* soldier);
+const CONTROL_STATE* miscbossPickArmedMove(LEVEL_OBJECT* soldier);

@@ -42,6 +42,12 @@ int32_t gVoidArenaGasGrenadesInFlight = 0;
 
 namespace {
 constexpr float kTouchWindow = 0.125f;
+gobj* sArenaObject = nullptr;  // the general object that owns gVoidArena
+// The arena while its general object lives (a mission start empties the pool without kills).
+VOID_ARENA* arena() {
+  if (gVoidArena && (!sArenaObject || !sArenaObject->alive || sArenaObject->buffer != gVoidArena)) gVoidArena = nullptr;
+  return gVoidArena;
+}
 float dot(const xmathVector& a, const xmathVector& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
 xmathVector sub(const xmathVector& a, const xmathVector& b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
 xmathVector pos(const LEVEL_OBJECT* o) {
@@ -195,7 +201,7 @@ void updateClouds() {
     if (t >= 3.0f) {
       t = 0;
       gHudFlags |= 1u << 6;
-      controlStateSet(hero, &harekStunned, CST_BLEND_01);
+      heroStartReaction(1.5f, 1.5f, 1, 1);
     }
   } else {
     t = std::fmax(0.0f, t - 0.05f * gFrameTime);
@@ -286,7 +292,7 @@ void voidArenaAddPost(const void* item, const xmathMatrix* matrix, int32_t room)
   if (!matrix) return;
   for (float v : matrix->m)
     if (!std::isfinite(v)) return;
-  if (!gVoidArena) {
+  if (!arena()) {
     gobj* g = gobjAlloc();
     if (!g) return;
     VOID_ARENA* a = static_cast<VOID_ARENA*>(std::calloc(1, sizeof(VOID_ARENA)));
@@ -303,6 +309,7 @@ void voidArenaAddPost(const void* item, const xmathMatrix* matrix, int32_t room)
     };
     a->room = room;
     gVoidArena = a;
+    sArenaObject = g;
   }
   VOID_ARENA* a = gVoidArena;
   if (a->postCount >= VOID_ARENA_POSTS) {
@@ -382,7 +389,7 @@ void voidArenaDraw(gobj* g) {
 }
 
 void voidArenaRaiseStage() {
-  if (gVoidArena && gVoidArena->stage < 3) gVoidArena->stage = 3;
+  if (arena() && gVoidArena->stage < 3) gVoidArena->stage = 3;
 }
 
 uint32_t voidArenaIsHeroOnGun() {
@@ -391,7 +398,7 @@ uint32_t voidArenaIsHeroOnGun() {
 }
 
 int32_t voidArenaWallHit(const xmathVector* point, float radius, xmathVector* outNormal) {
-  if (!point || !gVoidArena || !(gWorldFlags & (1u << 11))) return 0;
+  if (!point || !arena() || !(gWorldFlags & (1u << 11))) return 0;
   for (int32_t i = 0; i < gVoidArena->wallCount; ++i) {
     const VOID_ARENA_WALL& w = gVoidArena->walls[i];
     if (dot(w.normal, *point) - w.d > -radius) {

@@ -10,6 +10,10 @@
 #include "bosses/brontavex.h"
 #include "bosses/void_arena.h"
 #include "core/gamestate.h"
+#include "core/platform/vyx/plat.h"
+#include "psys/ParticleManager.h"
+#include "psys/fxprims.h"
+#include "psys/gobj.h"
 
 namespace {
 using boss_world::BossWorld;
@@ -27,11 +31,10 @@ class Brontavex : public BossWorld {
   }
   // The corridor's near room with a ring of four posts around (5, 0) keyed out of order, the
   // boss at its centre facing +x and the hero inside at (7.5, 0).
-  void startArena(float heroX = 7.5f, float heroZ = 0) {
+  void startArena(float heroX = 7.5f, float heroZ = 0, bool withAlly = false) {
     MissionWriter m = corridor();
-    m.characters[0].position[0] = heroX, m.characters[0].position[2] = heroZ;
     const float points[4][2] = {{9, 0}, {5, 4}, {1, 0}, {5, -4}};
-    const int keys[4] = {2, 0, 3, 1};  // ring order: (5,4), (5,-4), (9,0), (1,0) would cross; keys fix it
+    const int keys[4] = {1, 2, 3, 0};  // the ring from (5, -4), placed from (9, 0)
     const int order[4] = {0, 1, 2, 3};
     for (int i : order) {
       MissionWriter::PlacedItem item;
@@ -45,18 +48,59 @@ class Brontavex : public BossWorld {
     toollib::CharTypeSpec t;
     t.typeIndex = BRONTAVEX_TYPE;
     m.addCharacter("brontavex", m.addCharacterType("brontavex", t), 5, 0, 0, 0);
+    if (withAlly) {
+      toollib::CharTypeSpec at;
+      at.typeIndex = 11;
+      m.addCharacter("ally", m.addCharacterType("brontavex", at), 3, 0, 2, 0);
+    }
+    heroStart = {heroX, 0, heroZ};
     start(m);
+    buildPlacedItems();
     b = characters.at(0);
     b->health = b->maxHealth = 100;
     place(b, 5, 0, 1.5707964f);
+    place(hero, heroX, heroZ);
     watch(b, "boss");
   }
   void TearDown() override {
+    // The level's shutdown: the arena's general objects go with their records.
+    gobjKillAll();
+    gobjFlushKilled();
+    particlemgr_clear_scene(nullptr);
+    hemisphere_clear_scene(nullptr);
     gBrontavex = gVoidArenaBoss = nullptr;
     BossWorld::TearDown();
   }
+  int32_t blow() {
+    const CS_CALLBACK* h = controlStateCallback(b->ai->stateDef->hit, CS_CB_DEF_HIT);
+    return h ? h->hit(b, hero, 0x40, 0) : -1;
+  }
+  bool reaches(const std::string& state, int limit = 900) {
+    for (int i = 0; i < limit; ++i) {
+      if (name(b) == state) return true;
+      frames(1);
+    }
+    return name(b) == state;
+  }
+  bool entered(const std::string& state) const {
+    for (const std::string& l : trace)
+      if (l == "boss: " + state) return true;
+    return false;
+  }
+  // The boss charges into the column at (9, 0) and is electrocuted; once the shock begins it
+  // is moved back to the centre, clear of the columns.
+  bool electrocute() {
+    place(b, 8.6f, 0, 1.5707964f);
+    controlStateSet(b, &brontavexCharge, 0);
+    if (!reaches("brontavexShock10820", 10)) return false;
+    place(b, 5, 0, 1.5707964f);
+    return reaches("brontavexStun10710");
+  }
+  // The hero stands where the test wants him from the first frame.
+  void heroMade() override { place(hero, heroStart.x, heroStart.z); }
   std::unique_ptr<scene_test::OwnedModel> boss, post;
   LEVEL_OBJECT* b = nullptr;
+  xmathVector heroStart{18, 0, 0};
 };
 
 TEST_F(Brontavex, PostsPlacedOutOfOrderFormTheRingWithItsWallsFacingOut) {
@@ -92,41 +136,54 @@ TEST_F(Brontavex, AHeroMovedPastAWallInOneFrameIsPushedBackInAndHurt) {
 }
 
 TEST_F(Brontavex, InPhaseZeroItChargesWheneverTheHeroIsInFrontBeyondOneAndAHalf) {
+  startArena();
+  frames(2);
   struct Case {
     float heroX, heroZ;
     bool charges;
-  } cases[] = {{8.0f, 0.0f, true}, {6.0f, 0.0f, false}, {3.0f, 0.0f, false}, {7.5f, 1.0f, true}};
+  } cases[] = {{8.0f, 0.0f, true}, {6.0f, 0.0f, false}, {3.0f, 0.0f, false}, {7.5f, 1.0f, true}, {6.8f, -2.0f, true}};
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.heroX);
-    TearDown();
-    SetUp();
-    startArena(c.heroX, c.heroZ);
+    SCOPED_TRACE(testing::Message() << c.heroX << ", " << c.heroZ);
     pinHero(c.heroX, c.heroZ);
     place(b, 5, 0, 1.5707964f);
+    controlStateSet(b, &brontavexWait, 0);
+    trace.clear();
     frames(2);
-    bool charged = false;
-    for (const std::string& l : trace) charged |= l == "boss: brontavexWindUp";
-    EXPECT_EQ(charged, c.charges);
+    EXPECT_EQ(name(b) == "brontavexWindUp", c.charges) << name(b);
   }
 }
 
 TEST_F(Brontavex, TheChargeSpeedsUpByAHundredthAFrameToItsPhasesTop) {
+  startArena(8.0f, 0.0f);
+  frames(2);
   for (int phase = 0; phase < 3; ++phase) {
     SCOPED_TRACE(phase);
-    TearDown();
-    SetUp();
-    startArena(8.0f, 0.0f);
     gBossPhase = int8_t(phase);
+    place(b, 5, 0, 1.5707964f);
     controlStateSet(b, &brontavexCharge, 0);
     frames(1);
     ASSERT_EQ(name(b), "brontavexCharge");
     EXPECT_NEAR(brontavexChargeSpeed(), 1.01f, 1e-4f);
     for (int i = 0; i < 60 && name(b) == "brontavexCharge"; ++i) {
       place(b, 5, 0, 1.5707964f);
-      gBrontavexChargeBlocked = 0;
       frames(1);
     }
+    ASSERT_EQ(name(b), "brontavexCharge");
     EXPECT_NEAR(brontavexChargeSpeed(), 1.2f + 0.1f * float(phase), 1e-4f);
+  }
+}
+
+TEST_F(Brontavex, AChargeStopsAtOnceWhileTheHeroIsDown) {
+  startArena(8.0f, 0.0f);
+  frames(2);
+  for (const CONTROL_STATE* s : {&brontavexWindUp, &brontavexRunUp, &brontavexCharge}) {
+    SCOPED_TRACE(s->name);
+    place(b, 5, 0, 1.5707964f);
+    controlStateSet(b, s, 0);
+    hero->ai->currentState = &gPlayerBlownUpState;
+    frames(1);
+    EXPECT_EQ(name(b), "brontavexChargeStop");
+    hero->ai->currentState = &game_frame_test::kStill;
   }
 }
 
@@ -144,7 +201,7 @@ TEST_F(Brontavex, AChargeStopsWhenItsPointAheadLeavesTheRing) {
 }
 
 TEST_F(Brontavex, ABlowOnTheShieldBouncesAndFlashesTheDomeForATenthOfASecond) {
-  startArena();
+  startArena(3.0f, 2.0f);
   frames(2);
   const CS_CALLBACK* h = controlStateCallback(b->ai->stateDef->hit, CS_CB_DEF_HIT);
   ASSERT_NE(h, nullptr);
@@ -156,13 +213,245 @@ TEST_F(Brontavex, ABlowOnTheShieldBouncesAndFlashesTheDomeForATenthOfASecond) {
   EXPECT_LE(brontavexShieldFlash(), 0.0f);
 }
 
-TEST_F(Brontavex, ANinthPostIsRefused) {
-  startArena();
-  frames(1);
-  xmathMatrix m;
-  xmathIdentityMatrix(&m);
-  m.m[12] = 5, m.m[14] = 1;
-  for (int i = 0; i < 6; ++i) voidArenaAddPost(nullptr, &m, 0);
-  EXPECT_EQ(gVoidArena->postCount, 8);
+TEST_F(Brontavex, AfterAnElectrocutionTwoBlowsWithinThePhasesWindowOpenTheStrikeAndAThirdBounces) {
+  struct Case {
+    float health;
+    int phase;
+    float window;
+  } cases[] = {{100, 0, 3.0f}, {50, 1, 2.5f}, {20, 2, 2.0f}};
+  startArena(7.5f, 2.0f);
+  frames(2);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.phase);
+    b->health = c.health;
+    gBossPhase = int8_t(c.phase);  // as the window before this one left it
+    ASSERT_TRUE(electrocute()) << name(b);
+    EXPECT_FLOAT_EQ(b->health, c.health - 5.0f) << "the shock's own damage";
+    EXPECT_EQ(gBossPhase, c.phase);
+    EXPECT_FLOAT_EQ(b->ai->bossStunDuration, c.window);
+    EXPECT_EQ(gBossVulnerable, 0);
+    EXPECT_EQ(blow(), 1);
+    fprintf(stderr, "DBG count %d phase %d hits %d open %d state %s\n", gBossPhaseCount, gBossPhase, b->ai->bossStunHits, b->ai->bossStunOpen, name(b).c_str());
+    frames(1);
+    fprintf(stderr, "DBG count %d phase %d hits %d open %d state %s\n", gBossPhaseCount, gBossPhase, b->ai->bossStunHits, b->ai->bossStunOpen, name(b).c_str());
+    EXPECT_EQ(gBossVulnerable, 0);
+    EXPECT_EQ(blow(), 1);
+    frames(1);
+    fprintf(stderr, "DBG count %d phase %d hits %d open %d state %s\n", gBossPhaseCount, gBossPhase, b->ai->bossStunHits, b->ai->bossStunOpen, name(b).c_str());
+    EXPECT_EQ(gBossVulnerable, 1) << "two blows inside the window";
+    const float h = b->health;
+    EXPECT_EQ(blow(), 0) << "a third bounces";
+    EXPECT_FLOAT_EQ(b->health, h);
+    // The window closes at its length.
+    frames(int(c.window * 60) + 5);
+    EXPECT_EQ(gBossVulnerable, 0);
+    EXPECT_EQ(b->ai->bossStunOpen, 0);
+  }
 }
+
+TEST_F(Brontavex, BlowsLandInThePoundsWindowButNeverOpenTheStrike) {
+  struct Case {
+    float health;
+    int phase;
+  } cases[] = {{100, 0}, {50, 1}, {20, 2}};
+  startArena(7.5f, 2.0f);
+  frames(2);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.phase);
+    b->health = c.health;
+    gBossPhase = int8_t(c.phase);
+    controlStateSet(b, &brontavexPound, 0);
+    fprintf(stderr, "DBG pound health %f\n", b->health);
+    ASSERT_TRUE(reaches("brontavexWindow10238")) << name(b);
+    EXPECT_FLOAT_EQ(b->ai->bossStunDuration, 2.0f - 0.5f * float(c.phase));
+    for (int i = 0; i < 3; ++i) {
+      const float before = b->health;
+      EXPECT_EQ(blow(), 1);
+      EXPECT_LT(b->health, before);
+      frames(2);
+      EXPECT_EQ(gBossVulnerable, 0);
+    }
+    frames(130);
+    EXPECT_EQ(blow(), 0) << "the window has closed";
+  }
+}
+
+TEST_F(Brontavex, WithoutAStunWindowBlowsNeverHurtIt) {
+  startArena(7.5f, 2.0f);
+  frames(2);
+  for (const CONTROL_STATE* s : {&brontavexIdle, &brontavexWait, &brontavexCharge, &brontavexRecovery}) {
+    SCOPED_TRACE(s->name);
+    controlStateSet(b, s, 0);
+    EXPECT_EQ(blow(), 0);
+    EXPECT_FLOAT_EQ(b->health, 100.0f);
+  }
+}
+
+TEST_F(Brontavex, EachStrikeTakesSevenAndAHalfPerCentAndTheLastLeavesItDazedAskingForRescue) {
+  startArena(6.0f, 0.0f);
+  frames(2);
+  struct Case {
+    const CONTROL_STATE* heroState;
+    const char* partner;
+  } cases[] = {{&harekBrontavexSeq9802, "brontavexPartner10700"},
+               {&harekBrontavexSeq9804, "brontavexPartner10750"},
+               {&harekBrontavexSeq9805, "brontavexPartner10755"},
+               {&harekBrontavexSeq9806, "brontavexPartner10760"}};
+  float health = 100;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.partner);
+    controlStateSet(b, &brontavexRecovery, 0);
+    frames(1);
+    controlStateSet(hero, c.heroState, 0);
+    EXPECT_EQ(name(b), c.partner);
+    ASSERT_TRUE(reaches("brontavexRecovery10711", 120)) << name(b);
+    health -= 7.5f;
+    EXPECT_FLOAT_EQ(b->health, health);
+    hero->ai->currentState = &game_frame_test::kStill;
+  }
+  b->health = 7.5f;
+  controlStateSet(b, &brontavexRecovery, 0);
+  frames(1);
+  trace.clear();
+  controlStateSet(hero, &harekBrontavexSeq9802, 0);
+  hero->ai->currentState = &game_frame_test::kStill;
+  ASSERT_TRUE(reaches("brontavexDazed10710", 600)) << name(b);
+  EXPECT_TRUE(entered("brontavexDefeat10715"));
+  EXPECT_EQ(gBossPhase, gBossPhaseCount);
+  EXPECT_EQ(gAllyThrowAvailable, 1);
+  frames(2);
+  EXPECT_EQ(traced("trigger"), std::vector<std::string>{"trigger 41"}) << "\"Failed to rescue\" once";
+  frames(120);
+  EXPECT_EQ(traced("trigger").size(), 1u) << "the loop does not fire it again";
+  EXPECT_EQ(blow(), 0) << "beaten, it ignores blows";
+}
+
+TEST_F(Brontavex, TheAllysThrowIsOfferedOnceAndFlingsTheDazedBossIntoTheWallToItsDefeat) {
+  startArena(3.0f, 0.5f, true);
+  LEVEL_OBJECT* ally = characters.at(1);
+  EXPECT_EQ(gPendrathAlly, ally);
+  watch(ally, "ally");
+  frames(2);
+  // Beaten and dazed.
+  b->health = 7.5f;
+  controlStateSet(b, &brontavexRecovery, 0);
+  frames(1);
+  controlStateSet(hero, &harekBrontavexSeq9802, 0);
+  hero->ai->currentState = &game_frame_test::kStill;
+  ASSERT_TRUE(reaches("brontavexDazed10710", 600)) << name(b);
+  ASSERT_EQ(gAllyThrowAvailable, 1);
+  // The hero face to face with the ally, 1.0 away: the throw is offered.
+  place(ally, 3, 2, 3.1415927f);
+  pinHero(3, 1);
+  place(hero, 3, 1, 0);
+  hero->ai->target = ally;
+  gStrikeTargetFront = 0;
+  const CS_CALLBACK* check = controlStateCallback(ally->ai->stateDef->override, CS_CB_DEF_OVERRIDE);
+  const CS_CALLBACK* query = controlStateCallback(ally->ai->stateDef->heroQuery, CS_CB_DEF_HERO_QUERY);
+  ASSERT_NE(check, nullptr);
+  ASSERT_NE(query, nullptr);
+  check->destroy(ally);
+  ASSERT_EQ(gStrikeTargetFrontObject, ally);
+  const CONTROL_STATE* throwState = query->heroQuery(hero, nullptr);
+  ASSERT_EQ(throwState, &harekBrontavexSeq9803);
+  EXPECT_EQ(gAllyThrowAvailable, 0) << "taken";
+  pinned = false;
+  trace.clear();
+  controlStateSet(hero, throwState, 0);
+  EXPECT_EQ(name(ally), "allyGrabHero");
+  ASSERT_TRUE(reaches("brontavexRest", 900)) << name(b) << " ally " << name(ally);
+  EXPECT_TRUE(entered("brontavexFling10830"));
+  EXPECT_TRUE(entered("brontavexEnd10840"));
+  EXPECT_EQ(traced("trigger 31").size(), 1u) << "Boss Defeated";
+  EXPECT_EQ(traced("text"), std::vector<std::string>{"text 53"});
+  // Offered once: the check finds nothing to offer now.
+  gStrikeTargetFront = 0;
+  gStrikeTargetFrontObject = nullptr;
+  hero->ai->currentState = &game_frame_test::kStill;
+  place(ally, 3, 2, 3.1415927f);
+  place(hero, 3, 1, 0);
+  check->destroy(ally);
+  EXPECT_EQ(gStrikeTargetFrontObject, nullptr);
+}
+
+// Missions of the posts alone, around (5, 0).
+class VoidArenaPosts : public Brontavex {
+ protected:
+  void startPosts(int count) {
+    MissionWriter m = corridor();
+    for (int i = 0; i < count; ++i) {
+      MissionWriter::PlacedItem item;
+      item.room = 0;
+      item.type = 18;
+      item.name = "arenapost";
+      const float a = 6.2831853f * float(i) / float(count);
+      item.position[0] = 5 + 4 * std::cos(a), item.position[2] = 4 * std::sin(a);
+      item.values[0] = float(i);
+      m.placedItems.push_back(item);
+    }
+    gDebugText[0] = 0;
+    start(m);
+    buildPlacedItems();
+  }
+  void expectNoWalls() {
+    ASSERT_NE(gVoidArena, nullptr);
+    EXPECT_EQ(gVoidArena->wallCount, 0);
+    gWorldFlags |= 1u << 11;
+    const xmathVector p{5, 0, 0};
+    xmathVector n{0, 0, 0};
+    EXPECT_EQ(voidArenaWallHit(&p, 0.5f, &n), 0);
+    gWorldFlags &= ~(1u << 11);
+  }
+};
+
+TEST_F(VoidArenaPosts, ANinthPostIsRefusedAndTheEightFormTheRing) {
+  startPosts(9);
+  ASSERT_NE(gVoidArena, nullptr);
+  EXPECT_EQ(gVoidArena->postCount, 8);
+  EXPECT_NE(std::string(gDebugText).find("Too many arena posts"), std::string::npos) << gDebugText;
+  frames(2);
+  EXPECT_EQ(gVoidArena->wallCount, 8);
+}
+
+TEST_F(VoidArenaPosts, OnePostBuildsNoWalls) {
+  startPosts(1);
+  frames(2);
+  expectNoWalls();
+}
+TEST_F(VoidArenaPosts, TwoPostsBuildNoWalls) {
+  startPosts(2);
+  frames(2);
+  expectNoWalls();
+}
+
+TEST_F(Brontavex, ABlownUpHeroIsPushedBackInButNotHurt) {
+  startArena();
+  frames(3);
+  hero->ai->currentState = &gPlayerBlownUpState;
+  place(hero, 7 + 2.0f * 0.7071f + 0.5f, 2 + 2.0f * 0.7071f + 0.5f);
+  const float before = hero->health;
+  frames(1);
+  const xmathVector p = where(hero);
+  for (int i = 0; i < gVoidArena->wallCount; ++i) {
+    const VOID_ARENA_WALL& w = gVoidArena->walls[i];
+    EXPECT_LE(w.normal.x * p.x + w.normal.z * p.z - w.d, 1e-3f) << "wall " << i;
+  }
+  EXPECT_FLOAT_EQ(hero->health, before);
+}
+
+TEST_F(Brontavex, InTheLastPhaseThereIsNoGasAndAColumnShocksTheBossOnce) {
+  startArena(3.0f, 2.0f);
+  frames(2);
+  EXPECT_EQ(gVoidArenaGasAllowed, 1) << "phase 0 without clouds asks for gas";
+  gBossPhase = gBossPhaseCount;
+  controlStateSet(b, &brontavexDazed, 0);
+  place(b, 8.4f, 0, 1.5707964f);
+  trace.clear();
+  frames(30);
+  EXPECT_EQ(gVoidArenaGasAllowed, 0);
+  EXPECT_EQ(traced("effect m4columnimpact").size(), 1u);
+  EXPECT_EQ(traced("effect m4brontthrow").size(), 1u);
+  EXPECT_EQ(b->ai->bossShocked, 1);
+}
+
 }  // namespace

@@ -28,7 +28,7 @@ namespace toollib {
 ModelSpec arenaPostModelSpec(const std::string& name = "arenapost");
 // The Brontavex: a chain of three bones 0.8 long, the first of bone type 0x80 (the sparks' bone).
 ModelSpec brontavexModelSpec(const std::string& name = "brontavex");
-// Its animations, each 0.5 s long (the charge, idle, turn, stun and rest loops loop) with the
-// given duration of the charge run.
+// Its animations, each 0.5 s long (the idle, turns, charge, stun and gunner loops loop), with
+// those of the ally, the arena soldier and the soldier variants, which the tests give them too.
 std::vector<AnimSpec> brontavexAnimSpecs();
 }  // namespace toollib
