@@ -458,6 +458,8 @@ int32_t brontavexPreUpdate(LEVEL_OBJECT* boss) {
 }
 
 void brontavexDestroy(LEVEL_OBJECT* boss) {
+  // Only the battle's own boss ends it.
+  if (gBrontavex && boss != gBrontavex) return;
   gameCamResetMaxFightFrame();
   miscbossDestroy(&sB.saved, nullptr, 0, nullptr, 0, nullptr);
   gWorldFlags &= ~(1u << 11);

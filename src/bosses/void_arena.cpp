@@ -235,7 +235,7 @@ void run(VOID_ARENA* a) {
   // 4. The boss and the hero against the columns and the walls.
   LEVEL_OBJECT* hero = gPlayerLevelObject;
   for (LEVEL_OBJECT* o : {boss, hero}) {
-    if (!placed(o) || (o->flags & (1u << 24)) || (o->flags & (1u << 10))) continue;
+    if (!placed(o) || (o->flags & (1u << 24))) continue;
     const bool isBoss = o == boss;
     const float radius = isBoss ? 0.75f : 0.5f;
     bool touchedColumn = false;

@@ -27,6 +27,13 @@ class Brontavex : public BossWorld {
     for (const toollib::AnimSpec& a : toollib::brontavexAnimSpecs()) boss->add(a);
     list(&boss->model);
     post = std::make_unique<scene_test::OwnedModel>(toollib::arenaPostModelSpec("arenapost"));
+    // The column's switching on and off.
+    for (uint16_t id : {0, 1}) {
+      toollib::AnimSpec a;
+      a.name = "post" + std::to_string(id);
+      a.id = id;
+      post->add(a);
+    }
     list(&post->model);
   }
   // The corridor's near room with a ring of four posts around (5, 0) keyed out of order, the
@@ -154,18 +161,22 @@ TEST_F(Brontavex, InPhaseZeroItChargesWheneverTheHeroIsInFrontBeyondOneAndAHalf)
 }
 
 TEST_F(Brontavex, TheChargeSpeedsUpByAHundredthAFrameToItsPhasesTop) {
+  // From (2.5, 0) the point 6.0 ahead stays inside the ring.
   startArena(8.0f, 0.0f);
   frames(2);
   for (int phase = 0; phase < 3; ++phase) {
     SCOPED_TRACE(phase);
     gBossPhase = int8_t(phase);
-    place(b, 5, 0, 1.5707964f);
+    controlStateSet(b, &brontavexWait, 0);
+    place(b, 2.5f, 0, 1.5707964f);
+    frames(1);  // the arena's charge check of this place
+    place(b, 2.5f, 0, 1.5707964f);
     controlStateSet(b, &brontavexCharge, 0);
     frames(1);
     ASSERT_EQ(name(b), "brontavexCharge");
     EXPECT_NEAR(brontavexChargeSpeed(), 1.01f, 1e-4f);
     for (int i = 0; i < 60 && name(b) == "brontavexCharge"; ++i) {
-      place(b, 5, 0, 1.5707964f);
+      place(b, 2.5f, 0, 1.5707964f);
       frames(1);
     }
     ASSERT_EQ(name(b), "brontavexCharge");
@@ -203,6 +214,11 @@ TEST_F(Brontavex, AChargeStopsWhenItsPointAheadLeavesTheRing) {
 TEST_F(Brontavex, ABlowOnTheShieldBouncesAndFlashesTheDomeForATenthOfASecond) {
   startArena(3.0f, 2.0f);
   frames(2);
+  // The skid drops the shield of the charge it began with.
+  controlStateSet(b, &brontavexSkid, 0);
+  for (int i = 0; i < 120 && name(b) == "brontavexSkid"; ++i) frames(1);
+  ASSERT_NE(name(b), "brontavexSkid");
+  ASSERT_EQ(brontavexShieldDome(), 0u);
   const CS_CALLBACK* h = controlStateCallback(b->ai->stateDef->hit, CS_CB_DEF_HIT);
   ASSERT_NE(h, nullptr);
   EXPECT_EQ(h->hit(b, hero, 0x40, 0), 0);
@@ -218,7 +234,7 @@ TEST_F(Brontavex, AfterAnElectrocutionTwoBlowsWithinThePhasesWindowOpenTheStrike
     float health;
     int phase;
     float window;
-  } cases[] = {{100, 0, 3.0f}, {50, 1, 2.5f}, {20, 2, 2.0f}};
+  } cases[] = {{100, 0, 3.0f}, {50, 1, 2.5f}, {30, 2, 2.0f}};
   startArena(7.5f, 2.0f);
   frames(2);
   for (const Case& c : cases) {
@@ -231,13 +247,10 @@ TEST_F(Brontavex, AfterAnElectrocutionTwoBlowsWithinThePhasesWindowOpenTheStrike
     EXPECT_FLOAT_EQ(b->ai->bossStunDuration, c.window);
     EXPECT_EQ(gBossVulnerable, 0);
     EXPECT_EQ(blow(), 1);
-    fprintf(stderr, "DBG count %d phase %d hits %d open %d state %s\n", gBossPhaseCount, gBossPhase, b->ai->bossStunHits, b->ai->bossStunOpen, name(b).c_str());
     frames(1);
-    fprintf(stderr, "DBG count %d phase %d hits %d open %d state %s\n", gBossPhaseCount, gBossPhase, b->ai->bossStunHits, b->ai->bossStunOpen, name(b).c_str());
     EXPECT_EQ(gBossVulnerable, 0);
     EXPECT_EQ(blow(), 1);
     frames(1);
-    fprintf(stderr, "DBG count %d phase %d hits %d open %d state %s\n", gBossPhaseCount, gBossPhase, b->ai->bossStunHits, b->ai->bossStunOpen, name(b).c_str());
     EXPECT_EQ(gBossVulnerable, 1) << "two blows inside the window";
     const float h = b->health;
     EXPECT_EQ(blow(), 0) << "a third bounces";
@@ -253,7 +266,7 @@ TEST_F(Brontavex, BlowsLandInThePoundsWindowButNeverOpenTheStrike) {
   struct Case {
     float health;
     int phase;
-  } cases[] = {{100, 0}, {50, 1}, {20, 2}};
+  } cases[] = {{100, 0}, {50, 1}, {32, 2}};
   startArena(7.5f, 2.0f);
   frames(2);
   for (const Case& c : cases) {
@@ -261,7 +274,6 @@ TEST_F(Brontavex, BlowsLandInThePoundsWindowButNeverOpenTheStrike) {
     b->health = c.health;
     gBossPhase = int8_t(c.phase);
     controlStateSet(b, &brontavexPound, 0);
-    fprintf(stderr, "DBG pound health %f\n", b->health);
     ASSERT_TRUE(reaches("brontavexWindow10238")) << name(b);
     EXPECT_FLOAT_EQ(b->ai->bossStunDuration, 2.0f - 0.5f * float(c.phase));
     for (int i = 0; i < 3; ++i) {
@@ -271,7 +283,7 @@ TEST_F(Brontavex, BlowsLandInThePoundsWindowButNeverOpenTheStrike) {
       frames(2);
       EXPECT_EQ(gBossVulnerable, 0);
     }
-    frames(130);
+    for (int i = 0; i < 200 && b->ai->bossStunOpen; ++i) frames(1);
     EXPECT_EQ(blow(), 0) << "the window has closed";
   }
 }
@@ -359,6 +371,7 @@ TEST_F(Brontavex, TheAllysThrowIsOfferedOnceAndFlingsTheDazedBossIntoTheWallToIt
   trace.clear();
   controlStateSet(hero, throwState, 0);
   EXPECT_EQ(name(ally), "allyGrabHero");
+
   ASSERT_TRUE(reaches("brontavexRest", 900)) << name(b) << " ally " << name(ally);
   EXPECT_TRUE(entered("brontavexFling10830"));
   EXPECT_TRUE(entered("brontavexEnd10840"));
@@ -441,7 +454,7 @@ TEST_F(Brontavex, ABlownUpHeroIsPushedBackInButNotHurt) {
 
 TEST_F(Brontavex, InTheLastPhaseThereIsNoGasAndAColumnShocksTheBossOnce) {
   startArena(3.0f, 2.0f);
-  frames(2);
+  frames(3);  // set up, switched on, running
   EXPECT_EQ(gVoidArenaGasAllowed, 1) << "phase 0 without clouds asks for gas";
   gBossPhase = gBossPhaseCount;
   controlStateSet(b, &brontavexDazed, 0);

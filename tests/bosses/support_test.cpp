@@ -75,7 +75,7 @@ TEST_F(Support, TheAllyBeckonsTheDistantHeroButNotWhileDogTagsLie) {
 TEST_F(Support, TheThrowIsNotOfferedWhileDogTagsLieNorOnceTaken) {
   startWith({11});
   LEVEL_OBJECT* ally = characters.at(0);
-  frames(2);
+  frames(60);  // past its introduction, in which it hides
   const CS_CALLBACK* check = controlStateCallback(ally->ai->stateDef->override, CS_CB_DEF_OVERRIDE);
   const CS_CALLBACK* query = controlStateCallback(ally->ai->stateDef->heroQuery, CS_CB_DEF_HERO_QUERY);
   ASSERT_NE(check, nullptr);
