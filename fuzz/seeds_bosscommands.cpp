@@ -14,5 +14,7 @@ int main(int argc, char** argv) {
   ok &= fuzz_seeds::write(dir, "goto", {0, 2, 2, 1, 0, 2, 1, 1, 0, 0, 3, 1});
   // A rat that is not made, an unknown mode, a record of the wrong table.
   ok &= fuzz_seeds::write(dir, "refused", {0, 1, 0, 2, 0, 7, 0, 1, 0, 1, 1, 1, 0, 2, 4, 1});
+  // The arena spawner (row 138) of a group, of none, with no soldiers to send.
+  ok &= fuzz_seeds::write(dir, "spawner", {1, 2, 3, 1, 1, 0, 3, 5, 1, 8, 3, 0});
   return ok ? 0 : 1;
 }
