@@ -2,9 +2,13 @@
 // on the stack: the corridor of two floored rooms of our writers, the hero standing in the far
 // room and twenty rats scuttling along routes in the near one, beside the same frames without
 // the rats. The ratio is what the rats add to the world's frames.
+// The void arena's battle: the same frames with a ring of eight columns, its 24 gas clouds and
+// six arena soldiers in the far room, with the Brontavex fighting the hero in it beside the same
+// without the boss (the arena then stands idle); the ratio is what the battle adds.
 #include <benchmark/benchmark.h>
 
 #include <atomic>
+#include <cmath>
 #include <cstdlib>
 #include <deque>
 #include <memory>
@@ -15,6 +19,9 @@
 #include "ai/ai.h"
 #include "ai/controlstate.h"
 #include "bosses/rat.h"
+#include "bosses/brontavex.h"
+#include "bosses/void_arena.h"
+#include "psys/gobj.h"
 #include "collision/collide.h"
 #include "collision/room.h"
 #include "collision/roommodel.h"
@@ -44,6 +51,7 @@
 namespace {
 constexpr int kRats = 20;
 constexpr int kFrames = 10000;
+constexpr int kSoldiers = 6;
 const CONTROL_STATE kStill = {"still", 0, 0, 1, 1, nullptr, 0, 0, 0, 0, nullptr, 0};
 
 // A clock that moves 1/60 s at every pass (the frame timer reads it once a pass).
@@ -56,6 +64,10 @@ struct World {
   std::deque<MODEL> roomModels;
   toollib::OwnedModel hero{toollib::heroModelSpec("harek.mdl")};
   toollib::OwnedModel rat{toollib::ratModelSpec("rat.mdl")};
+  toollib::OwnedModel boss{toollib::brontavexModelSpec("brontavex")};
+  toollib::OwnedModel post{toollib::arenaPostModelSpec("arenapost")};
+  LEVEL_OBJECT* bossObject = nullptr;
+  std::vector<LEVEL_OBJECT*> soldiers;
   MAIN_HANDLER handler{};
   LEVEL_OBJECT* heroObject = nullptr;
   std::vector<LEVEL_OBJECT*> rats;
@@ -99,6 +111,9 @@ struct World {
     for (const toollib::AnimSpec& a : toollib::ratAnimSpecs()) rat.add(a);
     list(&hero.model);
     list(&rat.model);
+    for (const toollib::AnimSpec& a : toollib::brontavexAnimSpecs()) boss.add(a);
+    list(&boss.model);
+    list(&post.model);
     toollib::MissionWriter mw;
     mw.groups.push_back({"corridor", -1});
     mw.rooms.push_back({"corr0", 0});
@@ -111,6 +126,14 @@ struct World {
     ratType.typeIndex = RAT_TYPE;
     const int32_t t = mw.addCharacterType("rat", ratType);
     for (int i = 0; i < kRats; ++i) mw.addCharacter("rat" + std::to_string(i), t, 1.0f + 0.4f * float(i), 0, -4, 0);
+    // The void arena's battle in the far room: the boss and six arena soldiers.
+    toollib::CharTypeSpec bossType;
+    bossType.typeIndex = BRONTAVEX_TYPE;
+    mw.addCharacter("brontavex", mw.addCharacterType("brontavex", bossType), 15, 0, 0, 1);
+    toollib::CharTypeSpec soldierType;
+    soldierType.typeIndex = VOID_ARENA_SOLDIER_TYPE;
+    const int32_t st = mw.addCharacterType("brontavex", soldierType);
+    for (int i = 0; i < kSoldiers; ++i) mw.addCharacter("gunner" + std::to_string(i), st, 13.0f + 0.8f * float(i), 0, 2, 1);
     toollib::MissionWriter::Route r;
     for (float x : {1.0f, 9.0f}) {
       for (float z : {-4.0f, 4.0f}) {
@@ -162,6 +185,40 @@ struct World {
       rats.push_back(r);
     }
   }
+  // The arena of eight posts around (15, 0) in the far room with its 24 clouds and six soldiers,
+  // with or without the boss.
+  void makeArena(bool withBoss) {
+    if (!gVoidArena) {
+      for (int i = 0; i < 8; ++i) {
+        const float a = 0.7853982f * float(i);
+        xmathMatrix m;
+        xmathTranslationMatrix(&m, 15.0f + 4.0f * std::cos(a), 0, 4.0f * std::sin(a));
+        voidArenaAddPost(nullptr, &m, 1);
+      }
+      frames(2);  // set up and switched on
+      for (VOID_ARENA_GAS_CLOUD& c : gVoidArenaGasClouds) c.active = 1, c.life = 1e9f, c.position = {15, 0.5f, 0};
+    }
+    if (soldiers.empty())
+      for (int i = 0; i < kSoldiers; ++i)
+        if (LEVEL_OBJECT* s = aiCreateCharacter(record(MT_CHARACTER, kRats + 2 + i), -1, nullptr, nullptr)) soldiers.push_back(s);
+    if (withBoss && !bossObject) bossObject = aiCreateCharacter(record(MT_CHARACTER, kRats + 1), -1, nullptr, nullptr);
+    if (!withBoss && bossObject) {
+      levelObjectDestroy(bossObject);
+      bossObject = nullptr;
+      frames(2);
+    }
+  }
+  void dropArena() {
+    if (bossObject) levelObjectDestroy(bossObject);
+    bossObject = nullptr;
+    for (LEVEL_OBJECT* s : soldiers) levelObjectDestroy(s);
+    soldiers.clear();
+    for (int i = 0; gVoidArena && i < gVoidArena->postCount; ++i)
+      if (gVoidArena->posts[i].object) levelObjectDestroy(gVoidArena->posts[i].object);
+    gobjKillAll();
+    gobjFlushKilled();
+    frames(2);
+  }
   void dropRats() {
     for (LEVEL_OBJECT* r : rats) levelObjectDestroy(r);
     rats.clear();
@@ -184,8 +241,26 @@ void BM_NoRatsFrames(benchmark::State& state) {
   w.dropRats();
   for (auto _ : state) w.frames(kFrames);
 }
+// ---- the void arena's battle ----
+void BM_BrontavexArenaFrames(benchmark::State& state) {
+  World& w = world();
+  w.dropRats();
+  w.makeArena(true);
+  for (auto _ : state) w.frames(kFrames);
+  state.counters["soldiers"] = double(w.soldiers.size());
+}
+void BM_BrontavexAbsentFrames(benchmark::State& state) {
+  World& w = world();
+  w.makeArena(false);
+  for (auto _ : state) w.frames(kFrames);
+  w.dropArena();
+}
+BENCHMARK(BM_BrontavexArenaFrames)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BrontavexAbsentFrames)->Iterations(1)->Unit(benchmark::kMillisecond);
+
 BENCHMARK(BM_RatsFrames)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_NoRatsFrames)->Iterations(1)->Unit(benchmark::kMillisecond);
 }  // namespace
 
-RATIO_BENCH_MAIN(reporter.printRatio("rats_10000_frames", "BM_RatsFrames", "BM_NoRatsFrames"))
+RATIO_BENCH_MAIN(reporter.printRatio("rats_10000_frames", "BM_RatsFrames", "BM_NoRatsFrames");
+                 reporter.printRatio("brontavex_arena", "BM_BrontavexArenaFrames", "BM_BrontavexAbsentFrames"))

@@ -9,6 +9,8 @@
 #include "ai/strikes.h"
 #include "bosses/boss_world.h"
 #include "bosses/brontavex.h"
+#include "bosses/void_arena.h"
+#include "level/Executor.h"
 #include "psys/ParticleManager.h"
 #include "psys/fxprims.h"
 #include "psys/gobj.h"
@@ -130,5 +132,82 @@ TEST_F(Support, AType28SoldierPicksTheFastAttackAboutOneTimeInTenAndAnUnarmedTyp
   for (int i = 0; i < 3000; ++i) ++armed[miscbossPickSoldierMove(fighter)->name];
   for (const char* n : {"soldierAttack12010", "soldierAttack12006", "soldierAttack12012"}) EXPECT_NEAR(armed[n], 1000, 150) << n;
   fighter->ai->carriedWeapon = nullptr;
+}
+}  // namespace
+
+namespace {
+// The arena spawner of script command 138, with four type-12 soldiers of group 0 left to make.
+class Spawner : public Support {
+ protected:
+  void startGroup(int32_t maxAlive, int32_t count) {
+    MissionWriter m = corridor();
+    toollib::CharTypeSpec t;
+    t.typeIndex = VOID_ARENA_SOLDIER_TYPE;
+    const int32_t type = m.addCharacterType("supporter", t);
+    MissionWriter::CharGroup g;
+    for (int i = 0; i < 4; ++i) g.members.push_back(m.addCharacter("gunner" + std::to_string(i), type, 4, 0, float(i) - 2, 0));
+    m.charGroups.push_back(g);
+    script = m.addScript(toollib::ScriptAsm().imm(0).imm(uint32_t(maxAlive)).imm(1).imm(5).imm(uint32_t(count)).cmd(138).ret());
+    start(m);
+    // The soldiers wait in the mission until the spawner makes them.
+    for (LEVEL_OBJECT* c : characters) levelObjectDestroy(c);
+    characters.clear();
+    frames(2);
+    onGun(true);
+    ASSERT_NE(scriptStart(&gScriptExecutor, script, script, nullptr, 1, 0), nullptr);
+    executorStepAll(&gScriptExecutor);
+  }
+  static void onGun(bool on) { gWorldFlags = (gWorldFlags & ~(0xFu << 16)) | (on ? 3u << 16 : 0u); }
+  // The group's soldiers the spawner made.
+  std::vector<LEVEL_OBJECT*> made() const {
+    std::vector<LEVEL_OBJECT*> out;
+    for (LEVEL_OBJECT* o = gLevelObjectList; o; o = o->next)
+      if (o->ai && o->typeId == VOID_ARENA_SOLDIER_TYPE) out.push_back(o);
+    return out;
+  }
+  void TearDown() override {
+    onGun(false);
+    Support::TearDown();
+  }
+  int32_t script = -1;
+};
+
+TEST_F(Spawner, ItSendsItsSoldiersThenFiresTurretGroupDefeatedAndRecallsThem) {
+  startGroup(4, 2);
+  frames(30);
+  EXPECT_EQ(made().size(), 1u) << "one at once";
+  frames(60);
+  ASSERT_EQ(made().size(), 2u) << "one more each interval";
+  EXPECT_TRUE(traced("trigger 32").empty());
+  for (LEVEL_OBJECT* s : made()) EXPECT_NE(name(s), "arenaSoldierLeave");
+  frames(60);
+  EXPECT_EQ(traced("trigger 32").size(), 1u) << "Turret Group Defeated when spent";
+  for (LEVEL_OBJECT* s : made()) EXPECT_TRUE(name(s) == "arenaSoldierLeave" || name(s) == "arenaSoldierGone") << name(s);
+  frames(120);
+  EXPECT_EQ(made().size(), 2u) << "no more once it ended";
+}
+
+TEST_F(Spawner, ItStopsAndRecallsItsSoldiersAsSoonAsTheHeroLeavesTheGun) {
+  startGroup(4, 4);
+  frames(70);
+  ASSERT_EQ(made().size(), 2u);
+  onGun(false);
+  frames(1);
+  for (LEVEL_OBJECT* s : made()) EXPECT_TRUE(name(s) == "arenaSoldierLeave" || name(s) == "arenaSoldierGone") << name(s);
+  frames(180);
+  EXPECT_EQ(made().size(), 2u) << "none sent after";
+  EXPECT_TRUE(traced("trigger 32").empty());
+}
+
+TEST_F(Support, TheDefinitionsPassTheChecker) {
+  char text[4096];
+  for (int32_t type : {BRONTAVEX_TYPE, 11, VOID_ARENA_SOLDIER_TYPE, 22, 23, 25, 28, 31}) {
+    SCOPED_TRACE(type);
+    const CONTROL_STATE_DEF* d = controlStateDefFor(type);
+    ASSERT_NE(d, nullptr);
+    EXPECT_EQ(controlStateCheckDefinition(d, text, sizeof text), 0) << text;
+  }
+  // The gunners' loop of scripted row 55.
+  EXPECT_EQ(gScriptedStates[55].state, &brontavexGunnerAim);
 }
 }  // namespace
