@@ -444,6 +444,12 @@ int32_t brontavexPreUpdate(LEVEL_OBJECT* boss) {
     sB.shieldLoop = 0;
   }
   stateAiRememberHeroSighting(boss);
+  // The camera that frames both characters keeps them each other's targets.
+  if (gGameCamTweaks.frameBothCharacters && gBrontavex && gBrontavex->health > 0 && gPlayerLevelObject &&
+      gPlayerLevelObject->ai) {
+    gPlayerLevelObject->ai->target = gBrontavex;
+    gBrontavex->ai->target = gPlayerLevelObject;
+  }
   if (sB.flash > 0) {
     sB.flash -= gFrameTime;
     if (sB.flash <= 0 && sB.dome && hemisphere_exists(sB.dome)) {

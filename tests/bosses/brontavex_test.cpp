@@ -10,10 +10,14 @@
 #include "bosses/brontavex.h"
 #include "bosses/void_arena.h"
 #include "core/gamestate.h"
+#include "voidarenawriter.h"
 #include "core/platform/vyx/plat.h"
 #include "psys/ParticleManager.h"
 #include "psys/fxprims.h"
 #include "psys/gobj.h"
+#include "core/pending.h"
+#include "frontend/hud.h"
+#include "support/particle_defs.h"
 
 namespace {
 using boss_world::BossWorld;
@@ -40,18 +44,8 @@ class Brontavex : public BossWorld {
   // boss at its centre facing +x and the hero inside at (7.5, 0).
   void startArena(float heroX = 7.5f, float heroZ = 0, bool withAlly = false) {
     MissionWriter m = corridor();
-    const float points[4][2] = {{9, 0}, {5, 4}, {1, 0}, {5, -4}};
-    const int keys[4] = {1, 2, 3, 0};  // the ring from (5, -4), placed from (9, 0)
-    const int order[4] = {0, 1, 2, 3};
-    for (int i : order) {
-      MissionWriter::PlacedItem item;
-      item.room = 0;
-      item.type = 18;
-      item.name = "arenapost";
-      item.position[0] = points[i][0], item.position[2] = points[i][1];
-      item.values[0] = float(keys[i]);
-      m.placedItems.push_back(item);
-    }
+    // Placed from (9, 0) round; the keys begin the ring at (5, -4).
+    toollib::addVoidArenaPosts(m, 0, {{9, 0, 0}, {5, 0, 4}, {1, 0, 0}, {5, 0, -4}}, {1, 2, 3, 0});
     toollib::CharTypeSpec t;
     t.typeIndex = BRONTAVEX_TYPE;
     m.addCharacter("brontavex", m.addCharacterType("brontavex", t), 5, 0, 0, 0);
@@ -392,16 +386,14 @@ class VoidArenaPosts : public Brontavex {
  protected:
   void startPosts(int count) {
     MissionWriter m = corridor();
+    std::vector<xmathVector> points;
+    std::vector<int32_t> keys;
     for (int i = 0; i < count; ++i) {
-      MissionWriter::PlacedItem item;
-      item.room = 0;
-      item.type = 18;
-      item.name = "arenapost";
       const float a = 6.2831853f * float(i) / float(count);
-      item.position[0] = 5 + 4 * std::cos(a), item.position[2] = 4 * std::sin(a);
-      item.values[0] = float(i);
-      m.placedItems.push_back(item);
+      points.push_back({5 + 4 * std::cos(a), 0, 4 * std::sin(a)});
+      keys.push_back(i);
     }
+    toollib::addVoidArenaPosts(m, 0, points, keys);
     gDebugText[0] = 0;
     start(m);
     buildPlacedItems();
@@ -465,6 +457,66 @@ TEST_F(Brontavex, InTheLastPhaseThereIsNoGasAndAColumnShocksTheBossOnce) {
   EXPECT_EQ(traced("effect m4columnimpact").size(), 1u);
   EXPECT_EQ(traced("effect m4brontthrow").size(), 1u);
   EXPECT_EQ(b->ai->bossShocked, 1);
+}
+
+TEST_F(Brontavex, ACloudWithoutAFreeSlotIsDroppedAndOneThatFormsTakesAShot) {
+  test_support::ParticleDefs defs({"mutanthuntergascloud"});
+  startArena(3.0f, 2.0f);
+  frames(3);
+  gVoidArenaGasGrenadesInFlight = 30;
+  const xmathVector at{5, 0.5f, 0};
+  for (int i = 0; i < 25; ++i) voidArenaSpawnGasCloud(&at);
+  int live = 0;
+  for (const VOID_ARENA_GAS_CLOUD& c : gVoidArenaGasClouds) live += c.effect && particle_system_exists(c.effect);
+  EXPECT_EQ(live, 24);
+  EXPECT_EQ(gVoidArenaGasGrenadesInFlight, 6) << "24 formed, the 25th dropped";
+  frames(1);
+  EXPECT_EQ(gVoidArenaGasAllowed, 0) << "phase 0 asks for gas only below six";
+}
+
+TEST_F(Brontavex, AHeroInGasReactsAfterTwoSecondsAndACloudEndsAfterTen) {
+  test_support::ParticleDefs defs({"mutanthuntergascloud"});
+  startArena(3.0f, 2.0f);
+  frames(3);
+  pinHero(3.0f, 2.0f);
+  const xmathVector at{3.2f, 0.5f, 2.0f};
+  voidArenaSpawnGasCloud(&at);
+  gHudFlags &= ~(1u << 6);
+  pending::clear();
+  frames(110);
+  EXPECT_GT(voidArenaHeroGas(), 2.5f);
+  EXPECT_EQ(gHudFlags & (1u << 6), 0u);
+  frames(15);
+  EXPECT_NE(gHudFlags & (1u << 6), 0u) << "3.0 of gas at 1.5 a second";
+  bool reacted = false;
+  for (const std::string& c : pending::calls()) reacted |= c == "heroStartReaction 1.50 1.50 1 1";
+  EXPECT_TRUE(reacted);
+  EXPECT_LT(voidArenaHeroGas(), 0.5f) << "the timer restarts";
+  frames(600);
+  EXPECT_EQ(gVoidArenaGasClouds[0].active, 0u) << "ended at its lifetime";
+}
+
+TEST_F(Brontavex, AFlingFromTheAllysOwnSpotKeepsTheBossesFacing) {
+  startArena(3.0f, 2.0f, true);
+  LEVEL_OBJECT* ally = characters.at(1);
+  frames(3);
+  struct Case {
+    float allyX, allyZ;
+    xmathVector expected;
+  } cases[] = {{5, 0, {1, 0, 0}}, {5, -1, {0, 0, 1}}, {4, 0, {1, 0, 0}}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.allyX << ", " << c.allyZ);
+    place(b, 5, 0, 1.5707964f);
+    place(ally, c.allyX, c.allyZ);
+    frames(1);
+    place(b, 5, 0, 1.5707964f);
+    place(ally, c.allyX, c.allyZ);
+    controlStateSet(b, &brontavexFling, 0);
+    const xmathVector d = brontavexFlingDirection();
+    EXPECT_NEAR(d.x, c.expected.x, 1e-4f);
+    EXPECT_NEAR(d.y, 0.0f, 1e-6f);
+    EXPECT_NEAR(d.z, c.expected.z, 1e-4f);
+  }
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include "psys/ParticleManager.h"
 #include "psys/fxprims.h"
 #include "psys/gobj.h"
+#include "voidarenawriter.h"
 
 namespace {
 using boss_world::BossWorld;
@@ -144,9 +145,7 @@ class Spawner : public Support {
     toollib::CharTypeSpec t;
     t.typeIndex = VOID_ARENA_SOLDIER_TYPE;
     const int32_t type = m.addCharacterType("supporter", t);
-    MissionWriter::CharGroup g;
-    for (int i = 0; i < 4; ++i) g.members.push_back(m.addCharacter("gunner" + std::to_string(i), type, 4, 0, float(i) - 2, 0));
-    m.charGroups.push_back(g);
+    toollib::addArenaSoldierGroup(m, type, 4, {2, 0, -3}, {5, 0, 0}, 0);
     script = m.addScript(toollib::ScriptAsm().imm(0).imm(uint32_t(maxAlive)).imm(1).imm(5).imm(uint32_t(count)).cmd(138).ret());
     start(m);
     // The soldiers wait in the mission until the spawner makes them.
