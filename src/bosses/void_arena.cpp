@@ -16,6 +16,7 @@
 #include "ai/weapons.h"
 #include "bosses/bossservices.h"
 #include "bosses/brontavex.h"
+#include "bosses/miscboss.h"
 #include "core/gamestate.h"
 #include "core/ranrot.h"
 #include "frontend/hud.h"
@@ -443,7 +444,9 @@ struct VOID_SPAWNER {
   int32_t left = 0;
 };
 LEVEL_OBJECT* memberObject(const void* group, int32_t i) { return Mission_CharacterObject(Mission_GroupMember(group, i, nullptr)); }
-bool isSoldier(const LEVEL_OBJECT* o) { return o && o->ai && !(o->flags & (1u << 24)) && o->typeId == VOID_ARENA_SOLDIER_TYPE; }
+bool isSoldier(const LEVEL_OBJECT* o) {
+  return o && o->ai && !(o->flags & (1u << 24)) && miscbossTypeOf(o) == VOID_ARENA_SOLDIER_TYPE;
+}
 int32_t countAlive(const VOID_SPAWNER* s) {
   int32_t n = 0;
   const int32_t count = Mission_GroupMemberCount(s->group);

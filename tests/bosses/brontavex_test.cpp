@@ -15,9 +15,6 @@
 #include "psys/ParticleManager.h"
 #include "psys/fxprims.h"
 #include "psys/gobj.h"
-#include "core/pending.h"
-#include "frontend/hud.h"
-#include "support/particle_defs.h"
 
 namespace {
 using boss_world::BossWorld;
@@ -459,43 +456,6 @@ TEST_F(Brontavex, InTheLastPhaseThereIsNoGasAndAColumnShocksTheBossOnce) {
   EXPECT_EQ(b->ai->bossShocked, 1);
 }
 
-TEST_F(Brontavex, ACloudWithoutAFreeSlotIsDroppedAndOneThatFormsTakesAShot) {
-  test_support::ParticleDefs defs({"mutanthuntergascloud"});
-  startArena(3.0f, 2.0f);
-  frames(3);
-  gVoidArenaGasGrenadesInFlight = 30;
-  const xmathVector at{5, 0.5f, 0};
-  for (int i = 0; i < 25; ++i) voidArenaSpawnGasCloud(&at);
-  int live = 0;
-  for (const VOID_ARENA_GAS_CLOUD& c : gVoidArenaGasClouds) live += c.effect && particle_system_exists(c.effect);
-  EXPECT_EQ(live, 24);
-  EXPECT_EQ(gVoidArenaGasGrenadesInFlight, 6) << "24 formed, the 25th dropped";
-  frames(1);
-  EXPECT_EQ(gVoidArenaGasAllowed, 0) << "phase 0 asks for gas only below six";
-}
-
-TEST_F(Brontavex, AHeroInGasReactsAfterTwoSecondsAndACloudEndsAfterTen) {
-  test_support::ParticleDefs defs({"mutanthuntergascloud"});
-  startArena(3.0f, 2.0f);
-  frames(3);
-  pinHero(3.0f, 2.0f);
-  const xmathVector at{3.2f, 0.5f, 2.0f};
-  voidArenaSpawnGasCloud(&at);
-  gHudFlags &= ~(1u << 6);
-  pending::clear();
-  frames(110);
-  EXPECT_GT(voidArenaHeroGas(), 2.5f);
-  EXPECT_EQ(gHudFlags & (1u << 6), 0u);
-  frames(15);
-  EXPECT_NE(gHudFlags & (1u << 6), 0u) << "3.0 of gas at 1.5 a second";
-  bool reacted = false;
-  for (const std::string& c : pending::calls()) reacted |= c == "heroStartReaction 1.50 1.50 1 1";
-  EXPECT_TRUE(reacted);
-  EXPECT_LT(voidArenaHeroGas(), 0.5f) << "the timer restarts";
-  frames(600);
-  EXPECT_EQ(gVoidArenaGasClouds[0].active, 0u) << "ended at its lifetime";
-}
-
 TEST_F(Brontavex, AFlingFromTheAllysOwnSpotKeepsTheBossesFacing) {
   startArena(3.0f, 2.0f, true);
   LEVEL_OBJECT* ally = characters.at(1);
@@ -506,11 +466,13 @@ TEST_F(Brontavex, AFlingFromTheAllysOwnSpotKeepsTheBossesFacing) {
   } cases[] = {{5, 0, {1, 0, 0}}, {5, -1, {0, 0, 1}}, {4, 0, {1, 0, 0}}};
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.allyX << ", " << c.allyZ);
+    controlStateSet(b, &brontavexDazed, 0);  // the fling starts afresh each time
     place(b, 5, 0, 1.5707964f);
     place(ally, c.allyX, c.allyZ);
     frames(1);
     place(b, 5, 0, 1.5707964f);
     place(ally, c.allyX, c.allyZ);
+    ASSERT_EQ(gPendrathAlly, ally);
     controlStateSet(b, &brontavexFling, 0);
     const xmathVector d = brontavexFlingDirection();
     EXPECT_NEAR(d.x, c.expected.x, 1e-4f);

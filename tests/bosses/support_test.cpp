@@ -14,6 +14,7 @@
 #include "psys/ParticleManager.h"
 #include "psys/fxprims.h"
 #include "psys/gobj.h"
+#include "core/platform/vyx/plat.h"
 #include "voidarenawriter.h"
 
 namespace {
@@ -153,6 +154,7 @@ class Spawner : public Support {
     characters.clear();
     frames(2);
     onGun(true);
+    gDebugText[0] = 0;
     ASSERT_NE(scriptStart(&gScriptExecutor, script, script, nullptr, 1, 0), nullptr);
     executorStepAll(&gScriptExecutor);
   }
@@ -161,7 +163,7 @@ class Spawner : public Support {
   std::vector<LEVEL_OBJECT*> made() const {
     std::vector<LEVEL_OBJECT*> out;
     for (LEVEL_OBJECT* o = gLevelObjectList; o; o = o->next)
-      if (o->ai && o->typeId == VOID_ARENA_SOLDIER_TYPE) out.push_back(o);
+      if (o->ai && miscbossTypeOf(o) == VOID_ARENA_SOLDIER_TYPE) out.push_back(o);
     return out;
   }
   void TearDown() override {
