@@ -428,7 +428,8 @@ void voidArenaSpawnGasCloud(const xmathVector* point) {
     xmathIdentityMatrix(&m);
     m.m[12] = point->x, m.m[13] = point->y, m.m[14] = point->z;
     shockwaveCreate(&m, 0.3f, 0.2f, 3, 1.0f, nullptr, nullptr);
-    --gVoidArenaGasGrenadesInFlight;
+    // A gas grenade no gunner counted takes none.
+    if (gVoidArenaGasGrenadesInFlight > 0) --gVoidArenaGasGrenadesInFlight;
     return;
   }
 }
