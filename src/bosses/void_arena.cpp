@@ -532,7 +532,8 @@ const CONTROL_TRANSITION tRunIn[] = {{&sSoldierStance, CS_TARGET_STATE, 0, kB, {
 const CONTROL_TRANSITION tStance[] = {{&sSoldierFire, CS_TARGET_STATE, 0, kB, {csCond(CSCOND_TIME_IN_STATE_ABOVE, 512)}, {}}};
 const CONTROL_TRANSITION tFire[] = {{&sSoldierLeave, CS_TARGET_STATE, 0, kB, {cbw(C_voidArenaSoldierFired)}, {}}};
 const CONTROL_TRANSITION tLeave[] = {{&sSoldierGone, CS_TARGET_STATE, 0, kB, {csCond(CSCOND_UPDATE_RESULT, 0, true)}, {}}};
-const CONTROL_TRANSITION tGone[] = {{nullptr, CS_TARGET_STATE, 0, 0, {}, {}}};
+// The body stays in its last state, which loops on itself.
+const CONTROL_TRANSITION tGone[] = {{&sSoldierGone, CS_TARGET_STATE, 0, 0, {csCond(CSCOND_BACKGROUND_ANIM_LOOPED)}, {}}};
 const CONTROL_STATE sSoldierRunIn = {"arenaSoldierRunIn", 10131, 0, 1, 1, tRunIn, 1, C_stateAiGoToActionPoint, C_stateAiFollowPath, 0, nullptr, 0};
 const CONTROL_STATE sSoldierStance = {"arenaSoldierStance", 10155, 0, 1, 1, tStance, 1, 0, 0, 0, nullptr, 0};
 const CONTROL_STATE sSoldierFire = {"arenaSoldierFire", 10142, 0, 1, 1, tFire, 1, 0, C_voidArenaSoldierFire, 0, nullptr, 0};
