@@ -35,7 +35,7 @@
 namespace {
 [[noreturn]] void unlisted(const char*) { std::abort(); }
 constexpr uint32_t kRows[] = {243, 232, 233, 234, 235, 240, 241, 265, 123, 23,  24,  126,
-                              166, 167, 178, 180, 181, 186, 188, 204, 211, 256, 257};
+                              166, 167, 178, 180, 181, 186, 188, 204, 211, 256, 257, 138};
 
 toollib::MissionWriter world() {
   toollib::MissionWriter m = toollib::tinyMission(0, "room0");

@@ -19,5 +19,7 @@ int main(int argc, char** argv) {
   for (uint8_t row = 1; row <= 14; ++row)
     for (uint8_t kind : {2, 3, 6, 7, 8}) objects.insert(objects.end(), {row, 1, kind, 0});
   ok &= fuzz_seeds::write(dir, "objects", objects);
+  // The arena spawner (row 138) of a group, of none, with no soldiers to send.
+  ok &= fuzz_seeds::write(dir, "spawner", {1, 2, 3, 1, 1, 0, 3, 5, 1, 8, 3, 0});
   return ok ? 0 : 1;
 }

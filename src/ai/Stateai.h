@@ -353,7 +353,7 @@ extern SNDSCRIPT_INSTRUCTION* gStateAiAbseilRopeSFX;
   X(Condition, securityIsSecurityDevice) \
   X(Condition, stateAiType30Voices) \
   X(State, stateAiPathToChosenCharacter) \
-  X(Condition, bossIsType25) \
+  X(Condition, miscbossIsType25) \
   X(State, stateAiEnterHuntingResetTimer) \
   X(Condition, stateAiHearsNoHero) \
   X(Condition, freakIsFreak) \

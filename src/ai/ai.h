@@ -176,6 +176,10 @@ struct AI_DATA {
   xmathVector ratTarget{0, 0, 0};
   // A freak's seconds until its next groan.
   float freakGroanTimer = 0.0f;
+  // The Brontavex: 1 from the start of its electrocution until it ends (no column shocks it
+  // then). The hero: seconds of gas breathed, towards 3.0.
+  int32_t bossShocked = 0;
+  float gasTimer = 0.0f;
 };
 enum : uint32_t {
   AI_FLAG_RAGE = 0x1,

@@ -2,6 +2,7 @@
 // and enter callbacks, the per-frame evaluation passes over the current state's transitions,
 // animation starts with blends, animation sound events, footsteps, floor effects, landing dust
 // and attack warnings.
+#include "bosses/brontavex.h"
 #include "ai/controlstate.h"
 
 #include <algorithm>
@@ -135,7 +136,9 @@ const SCRIPTED_STATE_ROW gScriptedStates[SCRIPTED_STATE_ROWS] = {
     {&harekStunned, 0, 0, 0},           // row 41
     NONE4                               // rows 42-45
     {&harekScriptSeq10060, 0, 0, 0},    // row 46
-    NONE10                              // rows 47-56
+    {}, {}, {}, {}, {}, {}, {}, {},     // rows 47-54
+    {&brontavexGunnerAim, 0, 0, 0},     // row 55
+    {},                                 // row 56
     {&harekScriptLoop8220, 0, 0, 0},    // row 57
     {}, {}, {}, {}, {}, {},             // rows 58-63
     {&harekScriptHold10042, 0, 0, 0},   // row 64

@@ -23,6 +23,8 @@
 #include "bosses/tolvoleader.h"
 #include "bosses/freak.h"
 #include "bosses/ladyvessalinth.h"
+#include "bosses/brontavex.h"
+#include "bosses/void_arena.h"
 
 // Entry 0 is "none", then the universal states' callbacks in the order of their index names.
 // The character Parts add theirs here as they land.
@@ -47,6 +49,8 @@ const CS_CALLBACK gControlStateCallbacks[] = {
     TOLVO_CALLBACKS(CS_TABLE_ENTRY)
     FREAK_CALLBACKS(CS_TABLE_ENTRY)
     VESSALINTH_CALLBACKS(CS_TABLE_ENTRY)
+    BRONTAVEX_CALLBACKS(CS_TABLE_ENTRY)
+    VOID_ARENA_CALLBACKS(CS_TABLE_ENTRY)
 };
 #undef CS_TABLE_ENTRY
 const size_t gControlStateCallbackCount = sizeof(gControlStateCallbacks) / sizeof(gControlStateCallbacks[0]);
@@ -83,9 +87,9 @@ const char* controlStateLandingDust(uint32_t surface) {
 // types' tables join as their modules land. Types 14, 15 and 19 are built at run time into the overlay.
 const CONTROL_STATE_DEF* const gControlStateDefs[CS_DEF_COUNT] = {
     &gSoldierDefs[0], &gSoldierDefs[1], &gSoldierDefs[2], &gSecurityDefs[0], &gKelvamorrDef, &gSecurityDefs[1], &gSecurityDefs[2], nullptr,
-    nullptr, &gSoldierDefE, &gSoldierDefs[3], nullptr, nullptr, &gSquadLeaderDef, nullptr, nullptr,
-    &gSoldierDefs[4], &gFreakDef, &gDrulmakDef, nullptr, &gVorsaadDef, &gSoldierDefs[5], nullptr, nullptr,
-    &gVessalinthDef, nullptr, &gSoldierDefs[6], &gKelvamorr68Def, nullptr, &gRatDef, &gDrulmakChaseDef, nullptr,
+    &gBrontavexDef, &gSoldierDefE, &gSoldierDefs[3], &gMiscbossAllyDef, &gVoidArenaSoldierDef, &gSquadLeaderDef, nullptr, nullptr,
+    &gSoldierDefs[4], &gFreakDef, &gDrulmakDef, nullptr, &gVorsaadDef, &gSoldierDefs[5], &gMiscbossPlaceholderDefs[0], &gMiscbossPlaceholderDefs[1],
+    &gVessalinthDef, &gMiscbossSoldierDefs[0], &gSoldierDefs[6], &gKelvamorr68Def, &gMiscbossSoldierDefs[1], &gRatDef, &gDrulmakChaseDef, &gMiscbossSoldierDefs[2],
 };
 CONTROL_STATE_DEF gControlStateDefOverlay[CS_DEF_COUNT];
 

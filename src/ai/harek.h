@@ -546,3 +546,5 @@ enum HAREK_CALLBACK : uint16_t {
 #define HAREK_DECLARE(kind, fn) HAREK_DECLARE_##kind(fn)
 HAREK_CALLBACKS(HAREK_DECLARE)
 #undef HAREK_DECLARE
+// The hero's timed reaction (gas, a blast): the reaction's length, its recovery, and two modes.
+void heroStartReaction(float seconds, float recovery, int32_t kind, int32_t mode);

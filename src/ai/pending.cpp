@@ -201,3 +201,8 @@ void harekEnterPitDeath(LEVEL_OBJECT*) { PENDING_CALL(); }
 // placeholder until the soldiers' hit grunts land: the grunt is recorded
 #include "ai/soldierFight.h"
 void soldierFightPlayHitSound(LEVEL_OBJECT* character) { pending::recordf("soldierFightPlayHitSound %s", character ? "object" : "none"); }
+// placeholder until the hero's timed reactions land: the reaction is recorded
+#include "ai/harek.h"
+void heroStartReaction(float seconds, float recovery, int32_t kind, int32_t mode) {
+  pending::recordf("heroStartReaction %.2f %.2f %d %d", double(seconds), double(recovery), int(kind), int(mode));
+}

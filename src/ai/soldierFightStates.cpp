@@ -1,6 +1,7 @@
 // The soldiers' fighting styles and moves: the compiled move and style tables, the style choice,
 // the stepping through a combo, the choice between attacking, approaching and side-stepping, the
 // melee damage, the hero's repeated-attack counters, the strike-target scan and the fight states.
+#include "bosses/miscboss.h"
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -227,6 +228,8 @@ int32_t soldierFightTargetInReach(LEVEL_OBJECT* c, const CONTROL_TRANSITION*) { 
 
 // ---- the combo and the move choice ----
 const CONTROL_STATE* soldierFightNextComboMove(LEVEL_OBJECT* c, const CONTROL_STATE*) {
+  // The boss battles' soldier variants pick their own attacks.
+  if (const CONTROL_STATE* own = miscbossPickSoldierMove(c)) return own;
   SOLDIER_FIGHT* f = soldierFightData(c);
   const SOLDIER_STYLE* s = soldierFightCurrentStyle(c);
   const CONTROL_STATE* answer = nullptr;

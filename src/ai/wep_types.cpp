@@ -622,22 +622,7 @@ void WepTypes_ImpactGrenade(PROJECTILE_SLOT* s) {
     effectsExplode(&p->position, projectileRoom(p), radius, radius, 0, p->type ? p->type->damage : 0, p->owner, 1);
     return;
   }
-  for (VOID_ARENA_GAS_CLOUD& c : gVoidArenaGasClouds) {
-    if (c.effect && particle_system_exists(c.effect)) continue;
-    c.position = p->position;
-    c.life = 10.0f;
-    c.word = 0;
-    c.active = 1;
-    c.effect = gMissionScene ? create_particle_system("mutanthuntergascloud", &p->position, nullptr, nullptr, -1, 1.0f,
-                                                      gMissionScene, gPlayerRoom, 0x100)
-                             : 0;
-    xmathMatrix m;
-    xmathIdentityMatrix(&m);
-    m.m[12] = p->position.x, m.m[13] = p->position.y, m.m[14] = p->position.z;
-    shockwaveCreate(&m, 0.3f, 0.2f, 3, 1.0f, nullptr, nullptr);
-    if (gVoidArenaGasGrenadesInFlight > 0) --gVoidArenaGasGrenadesInFlight;
-    return;
-  }
+  voidArenaSpawnGasCloud(&p->position);
 }
 
 void WepTypes_ImpactElectricGrenade(PROJECTILE_SLOT* s) {

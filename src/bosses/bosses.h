@@ -71,10 +71,13 @@ struct VOID_ARENA_GAS_CLOUD {
   uint32_t word = 0;
   uint32_t active = 0;
   uint32_t effect = 0;  // the particle system's handle
+  float age = 0;        // seconds since it formed
 };
 constexpr int32_t VOID_ARENA_GAS_CLOUDS = 24;
 extern VOID_ARENA_GAS_CLOUD gVoidArenaGasClouds[VOID_ARENA_GAS_CLOUDS];
 extern int32_t gVoidArenaGasGrenadesInFlight;
+// A gas cloud forms at the point (a gas grenade's explosion); without a free slot it is dropped.
+void voidArenaSpawnGasCloud(const xmathVector* point);
 // ---- the caped boss's cape, which the character viewer also shows ----
 #include "collision/physicsmesh.h"
 struct VORSAAD_CAPE {

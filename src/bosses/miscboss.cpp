@@ -325,3 +325,222 @@ void miscbossUpdatePushTimer(LEVEL_OBJECT* c) {
   c->ai->pushTimer -= gFrameTime;
   if (c->ai->pushTimer <= 0) c->ai->pushTimer = 0;
 }
+
+// ---- the boss-battle support characters: the ally, the placeholders, the soldier variants ----
+#include "ai/Stateai.h"
+#include "ai/harek.h"
+#include "ai/stateaineeds.h"
+#include "ai/strikes.h"
+#include "bosses/brontavex.h"
+#include "sound/sndscript.h"
+
+LEVEL_OBJECT* gPendrathAlly = nullptr;
+int32_t gAllyThrowAvailable = 1;
+
+namespace {
+constexpr uint32_t kB01 = CST_BLEND_01;
+constexpr uint32_t cbm(uint16_t i, bool negate = false) { return csCond(CSCOND_CALLBACK, i, negate); }
+constexpr uint64_t kAlly = csBit(13), kAllyGrab = csBit(13) | csBit(0);
+constexpr uint32_t F2_ALLY_HIDDEN = (1u << 3) | (1u << 4) | (1u << 10);
+
+extern const CONTROL_STATE sAllyIdle, sAllyBeckon, sAllyThrow, sAllyLetGo, sEmpty22, sEmpty23, sStand25, sStart28,
+    sStart31;
+const CONTROL_TRANSITION tAllyIntro[] = {
+    {&sAllyBeckon, CS_TARGET_STATE, 0, kB01, {csCond(CSCOND_BACKGROUND_ANIM_ENDED), cbm(C_miscbossAllyMayBeckon)}, {}},
+    {&sAllyIdle, CS_TARGET_STATE, 0, kB01, {csCond(CSCOND_BACKGROUND_ANIM_ENDED)}, {}}};
+const CONTROL_TRANSITION tAllyIdle[] = {{&sAllyBeckon, CS_TARGET_STATE, 0, kB01,
+                                         {csCond(CSCOND_BACKGROUND_ANIM_LOOPED), cbm(C_miscbossAllyMayBeckon),
+                                          csCond(CSCOND_RANDOM, 256)},
+                                         {}}};
+const CONTROL_TRANSITION tToAllyIdle[] = {{&sAllyIdle, CS_TARGET_STATE, 0, kB01, {csCond(CSCOND_BACKGROUND_ANIM_ENDED)}, {}}};
+const CONTROL_TRANSITION tAllyGrab[] = {{&sAllyThrow, CS_TARGET_STATE, 0, kB01, {csCond(CSCOND_BACKGROUND_ANIM_ENDED)}, {}}};
+const CONTROL_TRANSITION tAllyThrow[] = {{&sAllyLetGo, CS_TARGET_STATE, 0, kB01, {csCond(CSCOND_BACKGROUND_ANIM_ENDED)}, {}}};
+const CONTROL_TRANSITION t22[] = {{&sEmpty22, CS_TARGET_STATE, 0, 0, {csCond(CSCOND_BACKGROUND_ANIM_LOOPED)}, {}}};
+const CONTROL_TRANSITION t23[] = {{&sEmpty23, CS_TARGET_STATE, 0, 0, {csCond(CSCOND_BACKGROUND_ANIM_LOOPED)}, {}}};
+// Type 25 holds its pose: its one transition names no target.
+const CONTROL_TRANSITION t25[] = {{nullptr, CS_TARGET_STATE, 0, kB01, {}, {}}};
+const CONTROL_TRANSITION t28[] = {{nullptr, CS_TARGET_RETURN, 0, kB01, {cbm(C_miscbossTargetWithin09)}, {}}};
+const CONTROL_TRANSITION t31[] = {{nullptr, CS_TARGET_RETURN, 0, kB01, {csCond(CSCOND_BACKGROUND_ANIM_LOOPED)}, {}}};
+
+const CONTROL_STATE sAllyIntro = {"allyIntro", 10040, 0, 1, 1, tAllyIntro, 2, C_miscbossAllyIntroEnter, 0, C_miscbossAllyIntroExit, nullptr, kAlly};
+const CONTROL_STATE sAllyIdle = {"allyIdle", 10000, 0, 1, 1, tAllyIdle, 1, 0, C_miscbossAllyFaceBoss, 0, nullptr, kAlly};
+const CONTROL_STATE sAllyBeckon = {"allyBeckon", 10020, 0, 1, 1, tToAllyIdle, 1, 0, C_miscbossAllyFaceBoss, 0, nullptr, kAlly};
+const CONTROL_STATE sAllyThrow = {"allyThrow", 10031, 0, 1, 1, tAllyThrow, 1, C_miscbossAllyFocusBoss, 0, 0, nullptr, kAllyGrab};
+const CONTROL_STATE sAllyLetGo = {"allyLetGo", 10032, 0, 1, 1, tToAllyIdle, 1, C_miscbossAllyRelease, 0, 0, nullptr, kAllyGrab};
+const CONTROL_STATE sEmpty22 = {"placeholder22", 0, 0, 1, 1, t22, 1, 0, 0, 0, nullptr, kAlly};
+const CONTROL_STATE sEmpty23 = {"placeholder23", 0, 0, 1, 1, t23, 1, 0, 0, 0, nullptr, kAlly};
+const CONTROL_STATE sStand25 = {"soldier25Stand", 10161, 0, 1, 1, t25, 1, 0, 0, 0, nullptr, csBit(8)};
+const CONTROL_STATE sStart28 = {"soldier28Start", 12000, 0, 1, 1, t28, 1, 0, 0, 0, nullptr, 0};
+const CONTROL_STATE sStart31 = {"soldier31Start", 12000, 0, 1, 1, t31, 1, 0, 0, 0, nullptr, csBit(8)};
+
+xmathVector at(const LEVEL_OBJECT* o) { return row(o, 3); }
+CONTROL_STATE_DEF soldierVariant(const char* name, const CONTROL_STATE* start, uint16_t init, bool reaction) {
+  CONTROL_STATE_DEF d = gSoldierDefs[0];
+  d.name = name;
+  d.defaultState = start;
+  d.init = init;
+  d.preUpdate = C_miscbossSoldierPreUpdate;
+  d.capabilityMask = ~uint64_t(0);
+  if (!reaction) d.hitReaction = 0, d.voice = nullptr;
+  return d;
+}
+}  // namespace
+const CONTROL_STATE miscbossAllyGrabState = {"allyGrabHero", 10030, 0, 1, 1, tAllyGrab, 1, C_miscbossAllyGrabHero, 0, 0, nullptr, kAllyGrab};
+
+const CONTROL_STATE_DEF gMiscbossAllyDef = [] {
+  CONTROL_STATE_DEF d{"ally", &sAllyIntro, 1.0f, 0, ~uint64_t(0), C_miscbossAllyInit, C_miscbossReturnOne, 0, 0,
+                      nullptr, nullptr, nullptr};
+  d.override = C_miscbossAllyStrikeCheck;
+  d.heroQuery = C_miscbossAllyStrikeState;
+  return d;
+}();
+const CONTROL_STATE_DEF gMiscbossPlaceholderDefs[2] = {
+    {"placeholder22", &sEmpty22, 1.0f, 0, ~uint64_t(0), 0, C_miscbossReturnOne, 0, 0, nullptr, nullptr, nullptr},
+    {"placeholder23", &sEmpty23, 1.0f, 0, ~uint64_t(0), 0, C_miscbossReturnOne, 0, 0, nullptr, nullptr, nullptr},
+};
+const CONTROL_STATE_DEF gMiscbossSoldierDefs[3] = {
+    [] {
+      CONTROL_STATE_DEF d = soldierVariant("soldier25", &sStand25, C_miscbossSoldierInit25, true);
+      d.capabilityMask = ~uint64_t(0) & ~csBit(2);
+      return d;
+    }(),
+    soldierVariant("soldier28", &sStart28, C_miscbossSoldierInit, false),
+    soldierVariant("soldier31", &sStart31, C_miscbossSoldierInit, false),
+};
+
+int32_t miscbossReturnOne(LEVEL_OBJECT*) { return 1; }
+
+// ---- the ally ----
+void miscbossAllyInit(LEVEL_OBJECT* ally) {
+  gPendrathAlly = ally;
+  ally->stateFlags |= BOSS_FLAG;
+}
+int32_t miscbossAllyIntroEnter(LEVEL_OBJECT* ally, const CONTROL_STATE*) {
+  ally->flags |= F2_ALLY_HIDDEN;
+  levelObjectSetCameraCollidable(ally, 0);
+  if (SNDSCRIPT_INSTRUCTION* s = sndscript_find("allygreeting")) suppPlayGlobalSound(s);
+  return 1;
+}
+int32_t miscbossAllyIntroExit(LEVEL_OBJECT* ally, const CONTROL_STATE*) {
+  ally->flags &= ~F2_ALLY_HIDDEN;
+  gameCamSetFightFocus(nullptr);
+  if (gPlayerLevelObject) {
+    harekSetTarget(gPlayerLevelObject, nullptr);
+    if (gPlayerLevelObject->ai) gPlayerLevelObject->ai->target = nullptr;
+  }
+  return 1;
+}
+int32_t miscbossAllyMayBeckon(LEVEL_OBJECT* ally, const CONTROL_TRANSITION*) {
+  LEVEL_OBJECT* h = gPlayerLevelObject;
+  if (!placed(ally) || !placed(h)) return 0;
+  return suppIsInFieldOfView(ally, h) && suppApproxDistance(ally, h) > 5.0f && strikesCountRewardPickups() == 0;
+}
+int32_t miscbossAllyFaceBoss(LEVEL_OBJECT* ally, const CONTROL_STATE*) {
+  if (!placed(ally) || !placed(gBrontavex)) return 1;
+  ally->ai->heading = xmathWrapAngle(
+      ally->ai->heading + controlStateTurnTowardsTarget(ally, gBrontavex, ally->ai->turnSpeedMax, ally->ai->turnSpeedAccel, nullptr));
+  return 1;
+}
+void miscbossAllyStrikeCheck(LEVEL_OBJECT* ally) {
+  LEVEL_OBJECT* h = gPlayerLevelObject;
+  if (gPendrathAlly && strikesCountRewardPickups() == 0 && gAllyThrowAvailable && placed(ally) && placed(h) &&
+      ally->objClass == 0 && !(ally->flags & ((1u << 2) | (1u << 10) | (1u << 24))) && ally != h &&
+      !(stateFlagsOf(ally) & csBit(0)) && suppApproxDistance(ally, h) <= 2.0f) {
+    const xmathVector a = at(ally), p = at(h);
+    xmathVector d{a.x - p.x, a.y - p.y, a.z - p.z};
+    const float len = std::sqrt(dot(d, d));
+    if (len > 1e-6f) {
+      d = {d.x / len, d.y / len, d.z / len};
+      const xmathVector af = row(ally, 2), hf = row(h, 2);
+      if (dot(d, af) <= -0.8f && dot(hf, af) < -0.5f) gStrikeTargetFront = 1, gStrikeTargetFrontObject = ally;
+    }
+  }
+  if (gStrikeTargetFront) {
+    hudSetButtonPromptBit('A');
+    ++gStrikeTargetCount;
+  }
+}
+const CONTROL_STATE* miscbossAllyStrikeState(LEVEL_OBJECT*, const CONTROL_TRANSITION*) {
+  if (!gStrikeTargetFront) return nullptr;
+  gAllyThrowAvailable = 0;
+  return &harekBrontavexSeq9803;
+}
+// The hero's throw state puts the ally into its grab.
+void miscbossAllyTakeHero(LEVEL_OBJECT* hero) {
+  if (placed(gPendrathAlly) && gPendrathAlly->ai->currentState != &miscbossAllyGrabState && hero)
+    controlStateSet(gPendrathAlly, &miscbossAllyGrabState, kB01);
+}
+int32_t miscbossAllyGrabHero(LEVEL_OBJECT* ally, const CONTROL_STATE*) {
+  gBossServices.sound(ally, "allythrow");
+  if (LEVEL_OBJECT* h = gPlayerLevelObject; placed(h) && h->grabLink != ally)
+    suppGrabCharacter(ally, h, &harekBrontavexSeq9803, 0, 0);
+  ally->flags |= 1u << 10;
+  return 1;
+}
+int32_t miscbossAllyFocusBoss(LEVEL_OBJECT*, const CONTROL_STATE*) {
+  if (gBrontavex && gBrontavex->sceneObject) gameCamSetFightFocus(gBrontavex->sceneObject);
+  return 1;
+}
+int32_t miscbossAllyRelease(LEVEL_OBJECT* ally, const CONTROL_STATE*) {
+  ally->flags &= ~((1u << 10) | (1u << 13));
+  if (LEVEL_OBJECT* h = gPlayerLevelObject) {
+    suppReleaseGrabbed(ally, h);
+    suppReleaseGrabbed(h, ally);
+  }
+  // The hero leaves the ally's hands towards the boss, which is flung at the wall.
+  brontavexStartFling();
+  return 1;
+}
+
+// ---- the soldier variants ----
+void miscbossSoldierInit25(LEVEL_OBJECT* c) {
+  if (STATEAI_DATA* d = stateAiData(c)) d->actionPoint = nullptr;
+  c->typeFlags |= 1u << 31;
+}
+void miscbossSoldierInit(LEVEL_OBJECT* c) { c->typeFlags |= 1u << 31; }
+int32_t miscbossSoldierPreUpdate(LEVEL_OBJECT* c) {
+  stateAiSoldierPreUpdate(c);
+  return 1;
+}
+int32_t miscbossIsType25(LEVEL_OBJECT* c, const CONTROL_TRANSITION*) { return miscbossTypeOf(c) == 25; }
+int32_t miscbossIsType28(LEVEL_OBJECT* c, const CONTROL_TRANSITION*) { return miscbossTypeOf(c) == 28; }
+int32_t miscbossIsType31(LEVEL_OBJECT* c, const CONTROL_TRANSITION*) { return miscbossTypeOf(c) == 31; }
+int32_t miscbossTargetWithin09(LEVEL_OBJECT* c, const CONTROL_TRANSITION*) {
+  return c->ai && c->ai->target && c->ai->target->sceneObject && suppApproxDistance(c, c->ai->target) <= 0.9f;
+}
+
+// ---- the soldier variants' attacks ----
+namespace {
+constexpr uint64_t kOnce = csBit(8);
+extern const CONTROL_STATE sFast12004;
+const CONTROL_TRANSITION tAttackEnd[] = {{&soldierReturnBranch, CS_TARGET_STATE, 0, kB01, {csCond(CSCOND_BACKGROUND_ANIM_ENDED)}, {}}};
+const CONTROL_TRANSITION tFast[] = {{&sFast12004, CS_TARGET_STATE, 0, kB01, {csCond(CSCOND_BACKGROUND_ANIM_LOOPED)}, {}},
+                                    {&soldierReturnBranch, CS_TARGET_STATE, 0, kB01, {csCond(CSCOND_BACKGROUND_ANIM_ENDED)}, {}}};
+#define ATTACK(var, label, id, speed, trans) \
+  const CONTROL_STATE var = {label, id, 0, speed, 1.0f, trans, int32_t(sizeof trans / sizeof trans[0]), 0, 0, 0, nullptr, kOnce}
+ATTACK(sFast12002, "soldierAttack12002", 12002, 3.0f, tFast);
+ATTACK(sFast12004, "soldierFastAttack12004", 12004, 1.0f, tAttackEnd);
+ATTACK(sAttack12003, "soldierAttack12003", 12003, 1.0f, tAttackEnd);
+ATTACK(sAttack12004, "soldierAttack12004", 12004, 1.0f, tAttackEnd);
+ATTACK(sAttack12010, "soldierAttack12010", 12010, 1.0f, tAttackEnd);
+ATTACK(sAttack12006, "soldierAttack12006", 12006, 1.5f, tAttackEnd);
+ATTACK(sAttack12012, "soldierAttack12012", 12012, 1.0f, tAttackEnd);
+#undef ATTACK
+float pickFraction() { return float(effectsRandom() % 32767) / 32767.0f; }
+}  // namespace
+
+const CONTROL_STATE* miscbossPickBrawlerMove(LEVEL_OBJECT*) {
+  if (pickFraction() <= 0.1f) return &sFast12002;
+  return (effectsRandom() & 1) ? &sAttack12003 : &sAttack12004;
+}
+const CONTROL_STATE* miscbossPickArmedMove(LEVEL_OBJECT*) {
+  const float r = pickFraction();
+  if (r <= 0.33f) return &sAttack12010;
+  return r > 0.66f ? &sAttack12006 : &sAttack12012;
+}
+const CONTROL_STATE* miscbossPickSoldierMove(LEVEL_OBJECT* c) {
+  if (!c || !c->ai) return nullptr;
+  if (miscbossIsType28(c, nullptr)) return miscbossPickBrawlerMove(c);
+  if (miscbossIsType31(c, nullptr) && c->ai->carriedWeapon) return miscbossPickArmedMove(c);
+  return nullptr;
+}

@@ -129,7 +129,24 @@ void miscbossUpdatePushTimer(LEVEL_OBJECT* character);
   X(State, miscbossClearVulnerable)                 \
   X(State, miscbossReleaseAndSteerFree)             \
   X(State, miscbossReleaseHeldAndSteerFree)         \
-  X(State, miscbossRestoreDefaultState)
+  X(State, miscbossRestoreDefaultState)      \
+  X(Init, miscbossAllyInit)                  \
+  X(Pre, miscbossReturnOne)                  \
+  X(State, miscbossAllyIntroEnter)           \
+  X(State, miscbossAllyIntroExit)            \
+  X(Condition, miscbossAllyMayBeckon)        \
+  X(State, miscbossAllyFaceBoss)             \
+  X(Override, miscbossAllyStrikeCheck)       \
+  X(HeroQuery, miscbossAllyStrikeState)      \
+  X(State, miscbossAllyGrabHero)             \
+  X(State, miscbossAllyFocusBoss)            \
+  X(State, miscbossAllyRelease)              \
+  X(Init, miscbossSoldierInit25)             \
+  X(Init, miscbossSoldierInit)               \
+  X(Pre, miscbossSoldierPreUpdate)           \
+  X(Condition, miscbossIsType28)             \
+  X(Condition, miscbossIsType31)             \
+  X(Condition, miscbossTargetWithin09)
 
 enum MISCBOSS_CALLBACK : uint16_t {
   MISCBOSS_CB_FIRST_ = VEHICLE_CB_END_ - 1,  // the entries follow the vehicles'
@@ -141,3 +158,20 @@ enum MISCBOSS_CALLBACK : uint16_t {
 #define MISCBOSS_DECLARE(kind, fn) STATEAI_DECLARE_##kind(fn)
 MISCBOSS_CALLBACKS(MISCBOSS_DECLARE)
 #undef MISCBOSS_DECLARE
+
+// ---- the boss-battle support characters ----
+// The ally of the Brontavex battle (type 11), set by its init; whether its throw may be offered
+// (1 at level load, cleared when taken, set again by the end of the battle).
+extern LEVEL_OBJECT* gPendrathAlly;
+extern int32_t gAllyThrowAvailable;
+extern const CONTROL_STATE_DEF gMiscbossAllyDef;               // type 11
+extern const CONTROL_STATE_DEF gMiscbossPlaceholderDefs[2];    // types 22, 23
+extern const CONTROL_STATE_DEF gMiscbossSoldierDefs[3];        // types 25, 28, 31
+extern const CONTROL_STATE miscbossAllyGrabState;
+// The hero's throw state puts the ally into its grab of him.
+void miscbossAllyTakeHero(LEVEL_OBJECT* hero);
+// The soldiers' stance asks for the next move here first: a type-28 soldier's brawler moves, an
+// armed type-31 soldier's armed moves; null for every other soldier (his style's combos).
+const CONTROL_STATE* miscbossPickSoldierMove(LEVEL_OBJECT* soldier);
+const CONTROL_STATE* miscbossPickBrawlerMove(LEVEL_OBJECT* soldier);
+const CONTROL_STATE* miscbossPickArmedMove(LEVEL_OBJECT* soldier);

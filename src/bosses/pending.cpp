@@ -28,14 +28,6 @@ int32_t heliIsReady(LEVEL_OBJECT*) {
 #include "ai/stateaineeds.h"
 // placeholder until the bosses land: their states the soldier tables reach, as empty records (the
 // boss's own state hands the character back to his definition's first state)
-int32_t bossFireAtHero(LEVEL_OBJECT*, const CONTROL_STATE*) {
-  PENDING_CALL();
-  return 0;
-}
-int32_t bossIsType25(LEVEL_OBJECT*, const CONTROL_TRANSITION*) {
-  PENDING_CALL();
-  return 0;
-}
 
 // --- called by the floor height pass ---
 #include "ai/heightneeds.h"
@@ -85,7 +77,6 @@ LEVEL_OBJECT* autoFloorGunCreate(ROOM*, const void*) {
   PENDING_CALL();
   return nullptr;
 }
-void voidArenaPostCreate(ROOM*, const void*) { PENDING_CALL(); }
 
 // --- called by the weapons' hits on the mounted hero and the turret gun's impacts ---
 #include "ai/weaponneeds.h"
@@ -121,7 +112,6 @@ int32_t droidFromPlaceholder(LEVEL_OBJECT* v0) {
   pending::recordf("droidFromPlaceholder %s", v0 ? "object" : "none");
   return 0;
 }
-void arenaSetWave(int32_t v0, int32_t v1, int32_t v2, int32_t v3, int32_t v4) { pending::recordf("arenaSetWave %d %d %d %d %d", int(v0), int(v1), int(v2), int(v3), int(v4)); }
 void arenaSwitchGroup(int32_t v0, int32_t v1) { pending::recordf("arenaSwitchGroup %d %d", int(v0), int(v1)); }
 void rigGunFireAt(LEVEL_OBJECT* v0, const xmathVector* v1, int32_t v2, int32_t v3) { pending::recordf("rigGunFireAt %s %s %d %d", v0 ? "object" : "none", v1 ? "point" : "none", int(v2), int(v3)); }
 void rigGunStop(LEVEL_OBJECT* v0) { pending::recordf("rigGunStop %s", v0 ? "object" : "none"); }
@@ -157,18 +147,9 @@ int32_t cubeSetActiveByName(const char* name, int32_t on) {
 }
 void voidBossStartStage(int32_t a, int32_t b) { pending::recordf("voidBossStartStage %d %d", int(a), int(b)); }
 void doorHeatUpStart(LEVEL_OBJECT*, float a, float b, float c, int32_t d, int32_t e) { pending::recordf("doorHeatUpStart %.2f %.2f %.2f %d %d", double(a), double(b), double(c), int(d), int(e)); }
-// placeholder until the void arena lands: the hero is never on its mounted gun
-uint32_t voidArenaIsHeroOnGun() {
-  PENDING_CALL();
-  return 0;
-}
-// placeholders until the void arena and the mission turrets land: no cone sees, no wall is
-// touched, the turrets' operations record their names
+// placeholders until the gun sight test and the mission turrets land: no cone sees, the turrets'
+// operations record their names
 uint32_t voidArenaCanSeeTarget(LEVEL_OBJECT*, LEVEL_OBJECT*, int32_t, const xmathMatrix*, float, float, float) {
-  PENDING_CALL();
-  return 0;
-}
-int32_t voidArenaTestWalls(const xmathVector*, float, xmathVector*) {
   PENDING_CALL();
   return 0;
 }
@@ -177,8 +158,6 @@ void m3TurretActivate(LEVEL_OBJECT*) { pending::recordf("m3TurretActivate"); }
 void m3TurretDeactivate(LEVEL_OBJECT*) { pending::recordf("m3TurretDeactivate"); }
 void m3TurretAimAtTarget(LEVEL_OBJECT*, MISSION_TURRET*) { pending::recordf("m3TurretAimAtTarget"); }
 void m3TurretChooseState(LEVEL_OBJECT*, MISSION_TURRET*) { pending::recordf("m3TurretChooseState"); }
-VOID_ARENA_GAS_CLOUD gVoidArenaGasClouds[VOID_ARENA_GAS_CLOUDS];
-int32_t gVoidArenaGasGrenadesInFlight = 0;
 
 // --- called by the falling-object and stalactite rules (collision/objcollneeds.h) ---
 #include "collision/objcollneeds.h"
@@ -199,12 +178,14 @@ void drulmakArenaStalactiteGone() { PENDING_CALL(); }
 #include "bosses/ladyvessalinth.h"
 // placeholders until the bosses and set pieces land: each module's callback in a hero state is
 // recorded and goes on; no module offers a state to grab into, none is ready, nothing carries him
+#include "bosses/brontavex.h"
 #include "bosses/drulmak.h"
 #include "bosses/tolvoleader.h"
 int32_t bossHeroStateCallback(int32_t module, int32_t step, LEVEL_OBJECT* hero, const CONTROL_STATE* state) {
   if (module == HAREK_SEQ_VORSAAD) return vorsaadHeroStateCallback(step, hero, state);
   if (module == HAREK_SEQ_DRULMAK) return drulmakHeroStateCallback(step, hero, state);
   if (module == HAREK_SEQ_SQUAD_LEADER) return tolvoHeroStateCallback(step, hero, state);
+  if (module == HAREK_SEQ_BRONTAVEX) return brontavexHeroState(step, hero, state);
   pending::recordf("bossHeroStateCallback %d %d %s", int(module), int(step), state ? state->name : "none");
   return 1;
 }

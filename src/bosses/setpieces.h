@@ -23,7 +23,7 @@ void rigGunSetUp(int32_t, int32_t, int32_t, const xmathVector*);  // 127
 int32_t cubeSetUp(LEVEL_OBJECT*, int32_t, float, float);  // 128
 void rigGunSetPath(int32_t, int32_t, int32_t, int32_t, int32_t);  // 130
 int32_t droidFromPlaceholder(LEVEL_OBJECT*);  // 133
-void arenaSetWave(int32_t, int32_t, int32_t, int32_t, int32_t);  // 138
+void voidArenaStartSpawner(int32_t, int32_t, int32_t, int32_t, int32_t);  // 138
 void arenaSwitchGroup(int32_t, int32_t);  // 145
 void rigGunFireAt(LEVEL_OBJECT*, const xmathVector*, int32_t, int32_t);  // 148
 void rigGunStop(LEVEL_OBJECT*);  // 149

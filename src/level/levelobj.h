@@ -298,3 +298,8 @@ inline int32_t levelObjectRoom(const LEVEL_OBJECT* object) {
 // the mission's gauge word (0..100).
 int32_t levelObjectHeroCanOperate(LEVEL_OBJECT* object, LEVEL_OBJECT* hero);
 int32_t missionGaugeWord();
+
+// The electric-wall quad draw: the quad's four corners with its inner and outer colours, seen
+// from the camera.
+struct CAMERA;
+void electricWallDrawQuad(const xmathVector quad[4], uint32_t inner, uint32_t outer, const CAMERA* camera);

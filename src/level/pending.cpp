@@ -138,3 +138,7 @@ void levelObjectShake(LEVEL_OBJECT*, float strength) { pending::recordf("levelOb
 void vehicleClawPartHit(LEVEL_OBJECT*, int32_t bone, const xmathVector*) {
   pending::recordf("vehicleClawPartHit %d", int(bone));
 }
+// placeholder until the electric walls land: the quad drawn is recorded
+void electricWallDrawQuad(const xmathVector*, uint32_t inner, uint32_t outer, const CAMERA*) {
+  pending::recordf("electricWallDrawQuad %08x %08x", unsigned(inner), unsigned(outer));
+}

@@ -25,6 +25,8 @@
 #include "core/useful.h"
 #include "frontend/hud.h"
 #include "game/game_frame.h"
+#include "collision/room.h"
+#include "level/missionplace.h"
 #include "propmodel.h"
 #include "psys/effects.h"
 #include "psys/fxprims.h"
@@ -152,6 +154,16 @@ class BossWorld : public game_frame_test::GameFrame {
       characters.push_back(c);
     }
     frames(1);  // the frame timer's first reading
+  }
+  // The placed items of every room of the loaded mission, made as the level group's build makes
+  // them.
+  static void buildPlacedItems() {
+    for (uint32_t i = 0; i < gMissionRoot->tables[MT_ROOM].count; ++i) {
+      const uint32_t rec = uint32_t(missionRecord(gMissionRoot, MT_ROOM, i));
+      const int32_t count = missionI32(gMissionRoot, rec + 60 + 4);
+      if (count > 0)
+        Mission_CreateGPIs(roomGet(int32_t(i)), missionAddress(gMissionRoot, missionPointer(gMissionRoot, rec + 60)), count);
+    }
   }
   // Called once the hero (and with him the game camera) is made, before the other characters.
   virtual void heroMade() {}

@@ -98,4 +98,35 @@ std::vector<AnimSpec> vorsaadAnimSpecs() {
   for (uint16_t id : kOnce) add(id, false);
   return out;
 }
+ModelSpec arenaPostModelSpec(const std::string& name) {
+  ModelSpec s = boneChain(name.c_str(), 1, 3.0f, 0);
+  s.mounts.push_back({"EMIT", 0, {0, 3.0f, 0}, {0, 0, 0, 1}});
+  return s;
+}
+ModelSpec brontavexModelSpec(const std::string& name) {
+  ModelSpec s = boneChain(name.c_str(), 3, 0.8f, MODEL_FLAG_GROUND);
+  if (!s.bones.empty()) s.bones[0].arcTypes = 0x80;
+  return s;
+}
+std::vector<AnimSpec> brontavexAnimSpecs() {
+  static const uint16_t kLoops[] = {10000, 10010, 10011, 10041, 10221, 10233, 10710, 10811, 10241, 10263, 10264, 0};
+  static const uint16_t kOnce[] = {10500, 10501, 10505, 10223, 10235, 10234, 10236, 10507, 10503, 10800, 10504,
+                                   10810, 10813, 10238, 10239, 10240, 10820, 10821, 10822, 10600, 10601, 10602,
+                                   10603, 10604, 10711, 10700, 10701, 10750, 10751, 10755, 10756, 10760, 10761,
+                                   10715, 10716, 10717, 10830, 10831, 10840, 10280, 10040, 10020, 10030,
+                                   10031, 10032, 10161, 12000, 12002, 12003, 12004, 12006, 12010, 12012,
+                                   10131, 10155, 10142};
+  std::vector<AnimSpec> out;
+  for (int loop = 0; loop < 2; ++loop)
+    for (uint16_t id : loop ? std::vector<uint16_t>(std::begin(kLoops), std::end(kLoops))
+                            : std::vector<uint16_t>(std::begin(kOnce), std::end(kOnce))) {
+      AnimSpec a;
+      a.name = "bront" + std::to_string(id);
+      a.id = id;
+      a.duration = 0.5f;
+      a.flags = loop ? 0x1 : 0;
+      out.push_back(a);
+    }
+  return out;
+}
 }  // namespace toollib

@@ -29,4 +29,11 @@ namespace toollib {
 ModelSpec vorsaadModelSpec(const std::string& name = "vorsaad");
 // His animations: every id his states play, 0.25 s long; the looping ones loop.
 std::vector<AnimSpec> vorsaadAnimSpecs();
+// The void arena's column: one bone, its "EMIT" mount point 3.0 up.
+ModelSpec arenaPostModelSpec(const std::string& name = "arenapost");
+// The Brontavex: a chain of three bones 0.8 long, the first of bone type 0x80 (the sparks' bone).
+ModelSpec brontavexModelSpec(const std::string& name = "brontavex");
+// Its animations, each 0.5 s long (the idle, turns, charge, stun and gunner loops loop), with
+// those of the ally, the arena soldier and the soldier variants, which the tests give them too.
+std::vector<AnimSpec> brontavexAnimSpecs();
 }  // namespace toollib

@@ -1,0 +1,484 @@
+// The Brontavex in the void arena, through the game's own frames: the ring from posts placed out
+// of order, the walls' push, the charge and its speed, the shield's flash.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "bosses/boss_world.h"
+#include "bosses/brontavex.h"
+#include "bosses/void_arena.h"
+#include "core/gamestate.h"
+#include "voidarenawriter.h"
+#include "core/platform/vyx/plat.h"
+#include "psys/ParticleManager.h"
+#include "psys/fxprims.h"
+#include "psys/gobj.h"
+
+namespace {
+using boss_world::BossWorld;
+using toollib::MissionWriter;
+
+class Brontavex : public BossWorld {
+ protected:
+  void SetUp() override {
+    BossWorld::SetUp();
+    boss = std::make_unique<scene_test::OwnedModel>(toollib::brontavexModelSpec("brontavex"));
+    for (const toollib::AnimSpec& a : toollib::brontavexAnimSpecs()) boss->add(a);
+    list(&boss->model);
+    post = std::make_unique<scene_test::OwnedModel>(toollib::arenaPostModelSpec("arenapost"));
+    // The column's switching on and off.
+    for (uint16_t id : {0, 1}) {
+      toollib::AnimSpec a;
+      a.name = "post" + std::to_string(id);
+      a.id = id;
+      post->add(a);
+    }
+    list(&post->model);
+  }
+  // The corridor's near room with a ring of four posts around (5, 0) keyed out of order, the
+  // boss at its centre facing +x and the hero inside at (7.5, 0).
+  void startArena(float heroX = 7.5f, float heroZ = 0, bool withAlly = false) {
+    MissionWriter m = corridor();
+    // Placed from (9, 0) round; the keys begin the ring at (5, -4).
+    toollib::addVoidArenaPosts(m, 0, {{9, 0, 0}, {5, 0, 4}, {1, 0, 0}, {5, 0, -4}}, {1, 2, 3, 0});
+    toollib::CharTypeSpec t;
+    t.typeIndex = BRONTAVEX_TYPE;
+    m.addCharacter("brontavex", m.addCharacterType("brontavex", t), 5, 0, 0, 0);
+    if (withAlly) {
+      toollib::CharTypeSpec at;
+      at.typeIndex = 11;
+      m.addCharacter("ally", m.addCharacterType("brontavex", at), 3, 0, 2, 0);
+    }
+    heroStart = {heroX, 0, heroZ};
+    start(m);
+    buildPlacedItems();
+    b = characters.at(0);
+    b->health = b->maxHealth = 100;
+    place(b, 5, 0, 1.5707964f);
+    place(hero, heroX, heroZ);
+    watch(b, "boss");
+  }
+  void TearDown() override {
+    // The level's shutdown: the arena's general objects go with their records.
+    gobjKillAll();
+    gobjFlushKilled();
+    particlemgr_clear_scene(nullptr);
+    hemisphere_clear_scene(nullptr);
+    gBrontavex = gVoidArenaBoss = nullptr;
+    BossWorld::TearDown();
+  }
+  int32_t blow() {
+    const CS_CALLBACK* h = controlStateCallback(b->ai->stateDef->hit, CS_CB_DEF_HIT);
+    return h ? h->hit(b, hero, 0x40, 0) : -1;
+  }
+  bool reaches(const std::string& state, int limit = 900) {
+    for (int i = 0; i < limit; ++i) {
+      if (name(b) == state) return true;
+      frames(1);
+    }
+    return name(b) == state;
+  }
+  bool entered(const std::string& state) const {
+    for (const std::string& l : trace)
+      if (l == "boss: " + state) return true;
+    return false;
+  }
+  // The boss charges into the column at (9, 0) and is electrocuted; once the shock begins it
+  // is moved back to the centre, clear of the columns.
+  bool electrocute() {
+    place(b, 8.6f, 0, 1.5707964f);
+    controlStateSet(b, &brontavexCharge, 0);
+    if (!reaches("brontavexShock10820", 10)) return false;
+    place(b, 5, 0, 1.5707964f);
+    return reaches("brontavexStun10710");
+  }
+  // The hero stands where the test wants him from the first frame.
+  void heroMade() override { place(hero, heroStart.x, heroStart.z); }
+  std::unique_ptr<scene_test::OwnedModel> boss, post;
+  LEVEL_OBJECT* b = nullptr;
+  xmathVector heroStart{18, 0, 0};
+};
+
+TEST_F(Brontavex, PostsPlacedOutOfOrderFormTheRingWithItsWallsFacingOut) {
+  startArena();
+  frames(3);
+  ASSERT_NE(gVoidArena, nullptr);
+  ASSERT_EQ(gVoidArena->postCount, 4);
+  EXPECT_EQ(gVoidArena->stage, 2);
+  for (int i = 0; i < 4; ++i) EXPECT_LE(gVoidArena->posts[i].key, i == 3 ? 99 : gVoidArena->posts[i + 1].key);
+  EXPECT_NEAR(gVoidArenaCentre.x, 5.0f, 1e-4f);
+  EXPECT_NEAR(gVoidArenaCentre.z, 0.0f, 1e-4f);
+  ASSERT_EQ(gVoidArena->wallCount, 4);
+  for (int i = 0; i < 4; ++i) {
+    const VOID_ARENA_WALL& w = gVoidArena->walls[i];
+    SCOPED_TRACE(i);
+    EXPECT_LT(w.normal.x * gVoidArenaCentre.x + w.normal.z * gVoidArenaCentre.z - w.d, 0.0f) << "the centre is inside";
+  }
+}
+
+TEST_F(Brontavex, AHeroMovedPastAWallInOneFrameIsPushedBackInAndHurt) {
+  startArena();
+  frames(3);
+  // 3.0 beyond the wall between (9, 0) and (5, 4).
+  place(hero, 7 + 3.0f * 0.7071f + 0.3f, 2 + 3.0f * 0.7071f + 0.3f);
+  const float before = hero->health;
+  frames(1);
+  const xmathVector p = where(hero);
+  for (int i = 0; i < gVoidArena->wallCount; ++i) {
+    const VOID_ARENA_WALL& w = gVoidArena->walls[i];
+    EXPECT_LE(w.normal.x * p.x + w.normal.z * p.z - w.d, 1e-3f) << "wall " << i;
+  }
+  EXPECT_LT(hero->health, before);
+}
+
+TEST_F(Brontavex, InPhaseZeroItChargesWheneverTheHeroIsInFrontBeyondOneAndAHalf) {
+  startArena();
+  frames(2);
+  struct Case {
+    float heroX, heroZ;
+    bool charges;
+  } cases[] = {{8.0f, 0.0f, true}, {6.0f, 0.0f, false}, {3.0f, 0.0f, false}, {7.5f, 1.0f, true}, {6.8f, -2.0f, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.heroX << ", " << c.heroZ);
+    pinHero(c.heroX, c.heroZ);
+    place(b, 5, 0, 1.5707964f);
+    controlStateSet(b, &brontavexWait, 0);
+    trace.clear();
+    frames(2);
+    EXPECT_EQ(name(b) == "brontavexWindUp", c.charges) << name(b);
+  }
+}
+
+TEST_F(Brontavex, TheChargeSpeedsUpByAHundredthAFrameToItsPhasesTop) {
+  // From (2.5, 0) the point 6.0 ahead stays inside the ring.
+  startArena(8.0f, 0.0f);
+  frames(2);
+  for (int phase = 0; phase < 3; ++phase) {
+    SCOPED_TRACE(phase);
+    gBossPhase = int8_t(phase);
+    controlStateSet(b, &brontavexWait, 0);
+    place(b, 2.5f, 0, 1.5707964f);
+    frames(1);  // the arena's charge check of this place
+    place(b, 2.5f, 0, 1.5707964f);
+    controlStateSet(b, &brontavexCharge, 0);
+    frames(1);
+    ASSERT_EQ(name(b), "brontavexCharge");
+    EXPECT_NEAR(brontavexChargeSpeed(), 1.01f, 1e-4f);
+    for (int i = 0; i < 60 && name(b) == "brontavexCharge"; ++i) {
+      place(b, 2.5f, 0, 1.5707964f);
+      frames(1);
+    }
+    ASSERT_EQ(name(b), "brontavexCharge");
+    EXPECT_NEAR(brontavexChargeSpeed(), 1.2f + 0.1f * float(phase), 1e-4f);
+  }
+}
+
+TEST_F(Brontavex, AChargeStopsAtOnceWhileTheHeroIsDown) {
+  startArena(8.0f, 0.0f);
+  frames(2);
+  for (const CONTROL_STATE* s : {&brontavexWindUp, &brontavexRunUp, &brontavexCharge}) {
+    SCOPED_TRACE(s->name);
+    place(b, 5, 0, 1.5707964f);
+    controlStateSet(b, s, 0);
+    hero->ai->currentState = &gPlayerBlownUpState;
+    frames(1);
+    EXPECT_EQ(name(b), "brontavexChargeStop");
+    hero->ai->currentState = &game_frame_test::kStill;
+  }
+}
+
+TEST_F(Brontavex, AChargeStopsWhenItsPointAheadLeavesTheRing) {
+  startArena(8.5f, 0.0f);
+  frames(2);
+  controlStateSet(b, &brontavexCharge, 0);
+  // At (7, 0) facing +x the point 6.0 ahead lies past the wall at x 9.
+  place(b, 7, 0, 1.5707964f);
+  frames(3);
+  EXPECT_EQ(gBrontavexChargeBlocked, 1);
+  bool stopped = false;
+  for (const std::string& l : trace) stopped |= l == "boss: brontavexChargeStop";
+  EXPECT_TRUE(stopped);
+}
+
+TEST_F(Brontavex, ABlowOnTheShieldBouncesAndFlashesTheDomeForATenthOfASecond) {
+  startArena(3.0f, 2.0f);
+  frames(2);
+  // The skid drops the shield of the charge it began with.
+  controlStateSet(b, &brontavexSkid, 0);
+  for (int i = 0; i < 120 && name(b) == "brontavexSkid"; ++i) frames(1);
+  ASSERT_NE(name(b), "brontavexSkid");
+  ASSERT_EQ(brontavexShieldDome(), 0u);
+  const CS_CALLBACK* h = controlStateCallback(b->ai->stateDef->hit, CS_CB_DEF_HIT);
+  ASSERT_NE(h, nullptr);
+  EXPECT_EQ(h->hit(b, hero, 0x40, 0), 0);
+  EXPECT_FLOAT_EQ(b->health, 100.0f);
+  EXPECT_NE(brontavexShieldDome(), 0u);
+  EXPECT_FLOAT_EQ(brontavexShieldFlash(), 0.1f);
+  frames(7);
+  EXPECT_LE(brontavexShieldFlash(), 0.0f);
+}
+
+TEST_F(Brontavex, AfterAnElectrocutionTwoBlowsWithinThePhasesWindowOpenTheStrikeAndAThirdBounces) {
+  struct Case {
+    float health;
+    int phase;
+    float window;
+  } cases[] = {{100, 0, 3.0f}, {50, 1, 2.5f}, {30, 2, 2.0f}};
+  startArena(7.5f, 2.0f);
+  frames(2);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.phase);
+    b->health = c.health;
+    gBossPhase = int8_t(c.phase);  // as the window before this one left it
+    ASSERT_TRUE(electrocute()) << name(b);
+    EXPECT_FLOAT_EQ(b->health, c.health - 5.0f) << "the shock's own damage";
+    EXPECT_EQ(gBossPhase, c.phase);
+    EXPECT_FLOAT_EQ(b->ai->bossStunDuration, c.window);
+    EXPECT_EQ(gBossVulnerable, 0);
+    EXPECT_EQ(blow(), 1);
+    frames(1);
+    EXPECT_EQ(gBossVulnerable, 0);
+    EXPECT_EQ(blow(), 1);
+    frames(1);
+    EXPECT_EQ(gBossVulnerable, 1) << "two blows inside the window";
+    const float h = b->health;
+    EXPECT_EQ(blow(), 0) << "a third bounces";
+    EXPECT_FLOAT_EQ(b->health, h);
+    // The window closes at its length.
+    frames(int(c.window * 60) + 5);
+    EXPECT_EQ(gBossVulnerable, 0);
+    EXPECT_EQ(b->ai->bossStunOpen, 0);
+  }
+}
+
+TEST_F(Brontavex, BlowsLandInThePoundsWindowButNeverOpenTheStrike) {
+  struct Case {
+    float health;
+    int phase;
+  } cases[] = {{100, 0}, {50, 1}, {32, 2}};
+  startArena(7.5f, 2.0f);
+  frames(2);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.phase);
+    b->health = c.health;
+    gBossPhase = int8_t(c.phase);
+    controlStateSet(b, &brontavexPound, 0);
+    ASSERT_TRUE(reaches("brontavexWindow10238")) << name(b);
+    EXPECT_FLOAT_EQ(b->ai->bossStunDuration, 2.0f - 0.5f * float(c.phase));
+    for (int i = 0; i < 3; ++i) {
+      const float before = b->health;
+      EXPECT_EQ(blow(), 1);
+      EXPECT_LT(b->health, before);
+      frames(2);
+      EXPECT_EQ(gBossVulnerable, 0);
+    }
+    for (int i = 0; i < 200 && b->ai->bossStunOpen; ++i) frames(1);
+    EXPECT_EQ(blow(), 0) << "the window has closed";
+  }
+}
+
+TEST_F(Brontavex, WithoutAStunWindowBlowsNeverHurtIt) {
+  startArena(7.5f, 2.0f);
+  frames(2);
+  for (const CONTROL_STATE* s : {&brontavexIdle, &brontavexWait, &brontavexCharge, &brontavexRecovery}) {
+    SCOPED_TRACE(s->name);
+    controlStateSet(b, s, 0);
+    EXPECT_EQ(blow(), 0);
+    EXPECT_FLOAT_EQ(b->health, 100.0f);
+  }
+}
+
+TEST_F(Brontavex, EachStrikeTakesSevenAndAHalfPerCentAndTheLastLeavesItDazedAskingForRescue) {
+  startArena(6.0f, 0.0f);
+  frames(2);
+  struct Case {
+    const CONTROL_STATE* heroState;
+    const char* partner;
+  } cases[] = {{&harekBrontavexSeq9802, "brontavexPartner10700"},
+               {&harekBrontavexSeq9804, "brontavexPartner10750"},
+               {&harekBrontavexSeq9805, "brontavexPartner10755"},
+               {&harekBrontavexSeq9806, "brontavexPartner10760"}};
+  float health = 100;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.partner);
+    controlStateSet(b, &brontavexRecovery, 0);
+    frames(1);
+    controlStateSet(hero, c.heroState, 0);
+    EXPECT_EQ(name(b), c.partner);
+    ASSERT_TRUE(reaches("brontavexRecovery10711", 120)) << name(b);
+    health -= 7.5f;
+    EXPECT_FLOAT_EQ(b->health, health);
+    hero->ai->currentState = &game_frame_test::kStill;
+  }
+  b->health = 7.5f;
+  controlStateSet(b, &brontavexRecovery, 0);
+  frames(1);
+  trace.clear();
+  controlStateSet(hero, &harekBrontavexSeq9802, 0);
+  hero->ai->currentState = &game_frame_test::kStill;
+  ASSERT_TRUE(reaches("brontavexDazed10710", 600)) << name(b);
+  EXPECT_TRUE(entered("brontavexDefeat10715"));
+  EXPECT_EQ(gBossPhase, gBossPhaseCount);
+  EXPECT_EQ(gAllyThrowAvailable, 1);
+  frames(2);
+  EXPECT_EQ(traced("trigger"), std::vector<std::string>{"trigger 41"}) << "\"Failed to rescue\" once";
+  frames(120);
+  EXPECT_EQ(traced("trigger").size(), 1u) << "the loop does not fire it again";
+  EXPECT_EQ(blow(), 0) << "beaten, it ignores blows";
+}
+
+TEST_F(Brontavex, TheAllysThrowIsOfferedOnceAndFlingsTheDazedBossIntoTheWallToItsDefeat) {
+  startArena(3.0f, 0.5f, true);
+  LEVEL_OBJECT* ally = characters.at(1);
+  EXPECT_EQ(gPendrathAlly, ally);
+  watch(ally, "ally");
+  frames(2);
+  // Beaten and dazed.
+  b->health = 7.5f;
+  controlStateSet(b, &brontavexRecovery, 0);
+  frames(1);
+  controlStateSet(hero, &harekBrontavexSeq9802, 0);
+  hero->ai->currentState = &game_frame_test::kStill;
+  ASSERT_TRUE(reaches("brontavexDazed10710", 600)) << name(b);
+  ASSERT_EQ(gAllyThrowAvailable, 1);
+  // The hero face to face with the ally, 1.0 away: the throw is offered.
+  place(ally, 3, 2, 3.1415927f);
+  pinHero(3, 1);
+  place(hero, 3, 1, 0);
+  hero->ai->target = ally;
+  gStrikeTargetFront = 0;
+  const CS_CALLBACK* check = controlStateCallback(ally->ai->stateDef->override, CS_CB_DEF_OVERRIDE);
+  const CS_CALLBACK* query = controlStateCallback(ally->ai->stateDef->heroQuery, CS_CB_DEF_HERO_QUERY);
+  ASSERT_NE(check, nullptr);
+  ASSERT_NE(query, nullptr);
+  check->destroy(ally);
+  ASSERT_EQ(gStrikeTargetFrontObject, ally);
+  const CONTROL_STATE* throwState = query->heroQuery(hero, nullptr);
+  ASSERT_EQ(throwState, &harekBrontavexSeq9803);
+  EXPECT_EQ(gAllyThrowAvailable, 0) << "taken";
+  pinned = false;
+  trace.clear();
+  controlStateSet(hero, throwState, 0);
+  EXPECT_EQ(name(ally), "allyGrabHero");
+
+  ASSERT_TRUE(reaches("brontavexRest", 900)) << name(b) << " ally " << name(ally);
+  EXPECT_TRUE(entered("brontavexFling10830"));
+  EXPECT_TRUE(entered("brontavexEnd10840"));
+  EXPECT_EQ(traced("trigger 31").size(), 1u) << "Boss Defeated";
+  EXPECT_EQ(traced("text"), std::vector<std::string>{"text 53"});
+  // Offered once: the check finds nothing to offer now.
+  gStrikeTargetFront = 0;
+  gStrikeTargetFrontObject = nullptr;
+  hero->ai->currentState = &game_frame_test::kStill;
+  place(ally, 3, 2, 3.1415927f);
+  place(hero, 3, 1, 0);
+  check->destroy(ally);
+  EXPECT_EQ(gStrikeTargetFrontObject, nullptr);
+}
+
+// Missions of the posts alone, around (5, 0).
+class VoidArenaPosts : public Brontavex {
+ protected:
+  void startPosts(int count) {
+    MissionWriter m = corridor();
+    std::vector<xmathVector> points;
+    std::vector<int32_t> keys;
+    for (int i = 0; i < count; ++i) {
+      const float a = 6.2831853f * float(i) / float(count);
+      points.push_back({5 + 4 * std::cos(a), 0, 4 * std::sin(a)});
+      keys.push_back(i);
+    }
+    toollib::addVoidArenaPosts(m, 0, points, keys);
+    gDebugText[0] = 0;
+    start(m);
+    buildPlacedItems();
+  }
+  void expectNoWalls() {
+    ASSERT_NE(gVoidArena, nullptr);
+    EXPECT_EQ(gVoidArena->wallCount, 0);
+    gWorldFlags |= 1u << 11;
+    const xmathVector p{5, 0, 0};
+    xmathVector n{0, 0, 0};
+    EXPECT_EQ(voidArenaWallHit(&p, 0.5f, &n), 0);
+    gWorldFlags &= ~(1u << 11);
+  }
+};
+
+TEST_F(VoidArenaPosts, ANinthPostIsRefusedAndTheEightFormTheRing) {
+  startPosts(9);
+  ASSERT_NE(gVoidArena, nullptr);
+  EXPECT_EQ(gVoidArena->postCount, 8);
+  EXPECT_NE(std::string(gDebugText).find("Too many arena posts"), std::string::npos) << gDebugText;
+  frames(2);
+  EXPECT_EQ(gVoidArena->wallCount, 8);
+}
+
+TEST_F(VoidArenaPosts, OnePostBuildsNoWalls) {
+  startPosts(1);
+  frames(2);
+  expectNoWalls();
+}
+TEST_F(VoidArenaPosts, TwoPostsBuildNoWalls) {
+  startPosts(2);
+  frames(2);
+  expectNoWalls();
+}
+
+TEST_F(Brontavex, ABlownUpHeroIsPushedBackInButNotHurt) {
+  startArena();
+  frames(3);
+  hero->ai->currentState = &gPlayerBlownUpState;
+  place(hero, 7 + 2.0f * 0.7071f + 0.5f, 2 + 2.0f * 0.7071f + 0.5f);
+  const float before = hero->health;
+  frames(1);
+  const xmathVector p = where(hero);
+  for (int i = 0; i < gVoidArena->wallCount; ++i) {
+    const VOID_ARENA_WALL& w = gVoidArena->walls[i];
+    EXPECT_LE(w.normal.x * p.x + w.normal.z * p.z - w.d, 1e-3f) << "wall " << i;
+  }
+  EXPECT_FLOAT_EQ(hero->health, before);
+}
+
+TEST_F(Brontavex, InTheLastPhaseThereIsNoGasAndAColumnShocksTheBossOnce) {
+  startArena(3.0f, 2.0f);
+  frames(3);  // set up, switched on, running
+  EXPECT_EQ(gVoidArenaGasAllowed, 1) << "phase 0 without clouds asks for gas";
+  gBossPhase = gBossPhaseCount;
+  controlStateSet(b, &brontavexDazed, 0);
+  place(b, 8.4f, 0, 1.5707964f);
+  trace.clear();
+  frames(30);
+  EXPECT_EQ(gVoidArenaGasAllowed, 0);
+  EXPECT_EQ(traced("effect m4columnimpact").size(), 1u);
+  EXPECT_EQ(traced("effect m4brontthrow").size(), 1u);
+  EXPECT_EQ(b->ai->bossShocked, 1);
+}
+
+TEST_F(Brontavex, AFlingFromTheAllysOwnSpotKeepsTheBossesFacing) {
+  startArena(3.0f, 2.0f, true);
+  LEVEL_OBJECT* ally = characters.at(1);
+  frames(3);
+  struct Case {
+    float allyX, allyZ;
+    xmathVector expected;
+  } cases[] = {{5, 0, {1, 0, 0}}, {5, -1, {0, 0, 1}}, {4, 0, {1, 0, 0}}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.allyX << ", " << c.allyZ);
+    controlStateSet(b, &brontavexDazed, 0);  // the fling starts afresh each time
+    place(b, 5, 0, 1.5707964f);
+    place(ally, c.allyX, c.allyZ);
+    frames(1);
+    place(b, 5, 0, 1.5707964f);
+    place(ally, c.allyX, c.allyZ);
+    ASSERT_EQ(gPendrathAlly, ally);
+    controlStateSet(b, &brontavexFling, 0);
+    const xmathVector d = brontavexFlingDirection();
+    EXPECT_NEAR(d.x, c.expected.x, 1e-4f);
+    EXPECT_NEAR(d.y, 0.0f, 1e-6f);
+    EXPECT_NEAR(d.z, c.expected.z, 1e-4f);
+  }
+}
+
+}  // namespace

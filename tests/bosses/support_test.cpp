@@ -1,0 +1,214 @@
+// The boss battles' support characters through the game's own frames: the ally's beckon and its
+// throw offer, the placeholders, and the soldier variants' poses and attack picks.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+
+#include "ai/soldierFight.h"
+#include "ai/strikes.h"
+#include "bosses/boss_world.h"
+#include "bosses/brontavex.h"
+#include "bosses/void_arena.h"
+#include "level/Executor.h"
+#include "psys/ParticleManager.h"
+#include "psys/fxprims.h"
+#include "psys/gobj.h"
+#include "core/platform/vyx/plat.h"
+#include "voidarenawriter.h"
+
+namespace {
+using boss_world::BossWorld;
+using toollib::MissionWriter;
+
+class Support : public BossWorld {
+ protected:
+  void SetUp() override {
+    BossWorld::SetUp();
+    model = std::make_unique<scene_test::OwnedModel>(toollib::brontavexModelSpec("supporter"));
+    for (const toollib::AnimSpec& a : toollib::brontavexAnimSpecs()) model->add(a);
+    list(&model->model);
+  }
+  void TearDown() override {
+    gobjKillAll();
+    gobjFlushKilled();
+    particlemgr_clear_scene(nullptr);
+    hemisphere_clear_scene(nullptr);
+    gPendrathAlly = nullptr;
+    gAllyThrowAvailable = 1;
+    BossWorld::TearDown();
+  }
+  // The corridor with one character of each type given, along x from 2.
+  void startWith(std::initializer_list<int16_t> types) {
+    MissionWriter m = corridor();
+    float x = 2;
+    for (int16_t type : types) {
+      toollib::CharTypeSpec t;
+      t.typeIndex = type;
+      m.addCharacter("c" + std::to_string(type), m.addCharacterType("supporter", t), x, 0, 0, 0);
+      x += 2;
+    }
+    start(m);
+  }
+  std::unique_ptr<scene_test::OwnedModel> model;
+};
+
+TEST_F(Support, TheAllyBeckonsTheDistantHeroButNotWhileDogTagsLie) {
+  startWith({11});
+  LEVEL_OBJECT* ally = characters.at(0);
+  EXPECT_EQ(gPendrathAlly, ally);
+  EXPECT_TRUE(ally->stateFlags & BOSS_FLAG);
+  watch(ally, "ally");
+  // The ally looks down the corridor at the hero 16 away.
+  place(ally, 2, 0, 1.5707964f);
+  pinHero(18, 0);
+  // A dog tag lies on the ground: the hero's own object stands in for it.
+  hero->behaviourFlags |= STRIKE_REWARD_MARK;
+  for (int i = 0; i < 200; ++i) force({TAKE});
+  frames(180);
+  for (const std::string& l : trace) EXPECT_NE(l, "ally: allyBeckon");
+  EXPECT_EQ(name(ally), "allyIdle");
+  hero->behaviourFlags &= ~STRIKE_REWARD_MARK;
+  trace.clear();
+  frames(120);
+  bool beckoned = false;
+  for (const std::string& l : trace) beckoned |= l == "ally: allyBeckon";
+  EXPECT_TRUE(beckoned);
+}
+
+TEST_F(Support, TheThrowIsNotOfferedWhileDogTagsLieNorOnceTaken) {
+  startWith({11});
+  LEVEL_OBJECT* ally = characters.at(0);
+  frames(60);  // past its introduction, in which it hides
+  const CS_CALLBACK* check = controlStateCallback(ally->ai->stateDef->override, CS_CB_DEF_OVERRIDE);
+  const CS_CALLBACK* query = controlStateCallback(ally->ai->stateDef->heroQuery, CS_CB_DEF_HERO_QUERY);
+  ASSERT_NE(check, nullptr);
+  ASSERT_NE(query, nullptr);
+  place(ally, 3, 2, 3.1415927f);
+  pinHero(3, 1);
+  place(hero, 3, 1, 0);
+  struct Case {
+    const char* label;
+    bool dogTag;
+    int32_t available;
+    bool offered;
+  } cases[] = {{"dog tags lie", true, 1, false}, {"taken", false, 0, false}, {"available", false, 1, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    if (c.dogTag) hero->behaviourFlags |= STRIKE_REWARD_MARK;
+    else hero->behaviourFlags &= ~STRIKE_REWARD_MARK;
+    gAllyThrowAvailable = c.available;
+    gStrikeTargetFront = 0;
+    gStrikeTargetFrontObject = nullptr;
+    check->destroy(ally);
+    EXPECT_EQ(gStrikeTargetFrontObject == ally, c.offered);
+  }
+  EXPECT_EQ(query->heroQuery(hero, nullptr), &harekBrontavexSeq9803);
+  EXPECT_EQ(gAllyThrowAvailable, 0) << "taken with the throw";
+}
+
+TEST_F(Support, APlaceholderAndAType25SoldierHoldTheirStates) {
+  startWith({22, 23, 25});
+  frames(600);
+  EXPECT_EQ(name(characters.at(0)), "placeholder22");
+  EXPECT_EQ(name(characters.at(1)), "placeholder23");
+  EXPECT_EQ(name(characters.at(2)), "soldier25Stand") << "held until hit, grabbed or set by a script";
+  EXPECT_TRUE(characters.at(2)->typeFlags & (1u << 31));
+}
+
+TEST_F(Support, AType28SoldierPicksTheFastAttackAboutOneTimeInTenAndAnUnarmedType31UsesItsCombos) {
+  startWith({28, 31});
+  LEVEL_OBJECT* brawler = characters.at(0);
+  LEVEL_OBJECT* fighter = characters.at(1);
+  std::map<std::string, int> picks;
+  for (int i = 0; i < 2000; ++i)
+    if (const CONTROL_STATE* s = miscbossPickSoldierMove(brawler)) ++picks[s->name];
+  EXPECT_NEAR(picks["soldierAttack12002"], 200, 60);
+  EXPECT_NEAR(picks["soldierAttack12003"], 900, 120);
+  EXPECT_NEAR(picks["soldierAttack12004"], 900, 120);
+  fighter->ai->carriedWeapon = nullptr;
+  EXPECT_EQ(miscbossPickSoldierMove(fighter), nullptr);
+  // Armed: a third each of 12010, 12006 and 12012.
+  fighter->ai->carriedWeapon = hero;
+  std::map<std::string, int> armed;
+  for (int i = 0; i < 3000; ++i) ++armed[miscbossPickSoldierMove(fighter)->name];
+  for (const char* n : {"soldierAttack12010", "soldierAttack12006", "soldierAttack12012"}) EXPECT_NEAR(armed[n], 1000, 150) << n;
+  fighter->ai->carriedWeapon = nullptr;
+}
+}  // namespace
+
+namespace {
+// The arena spawner of script command 138, with four type-12 soldiers of group 0 left to make.
+class Spawner : public Support {
+ protected:
+  void startGroup(int32_t maxAlive, int32_t count) {
+    MissionWriter m = corridor();
+    toollib::CharTypeSpec t;
+    t.typeIndex = VOID_ARENA_SOLDIER_TYPE;
+    const int32_t type = m.addCharacterType("supporter", t);
+    toollib::addArenaSoldierGroup(m, type, 4, {2, 0, -3}, {5, 0, 0}, 0);
+    script = m.addScript(toollib::ScriptAsm().imm(0).imm(uint32_t(maxAlive)).imm(1).imm(5).imm(uint32_t(count)).cmd(138).ret());
+    start(m);
+    // The soldiers wait in the mission until the spawner makes them.
+    for (LEVEL_OBJECT* c : characters) levelObjectDestroy(c);
+    characters.clear();
+    frames(2);
+    onGun(true);
+    gDebugText[0] = 0;
+    ASSERT_NE(scriptStart(&gScriptExecutor, script, script, nullptr, 1, 0), nullptr);
+    executorStepAll(&gScriptExecutor);
+  }
+  static void onGun(bool on) { gWorldFlags = (gWorldFlags & ~(0xFu << 16)) | (on ? 3u << 16 : 0u); }
+  // The group's soldiers the spawner made.
+  std::vector<LEVEL_OBJECT*> made() const {
+    std::vector<LEVEL_OBJECT*> out;
+    for (LEVEL_OBJECT* o = gLevelObjectList; o; o = o->next)
+      if (o->ai && miscbossTypeOf(o) == VOID_ARENA_SOLDIER_TYPE) out.push_back(o);
+    return out;
+  }
+  void TearDown() override {
+    onGun(false);
+    Support::TearDown();
+  }
+  int32_t script = -1;
+};
+
+TEST_F(Spawner, ItSendsItsSoldiersThenFiresTurretGroupDefeatedAndRecallsThem) {
+  startGroup(4, 2);
+  frames(30);
+  EXPECT_EQ(made().size(), 1u) << "one at once";
+  frames(60);
+  ASSERT_EQ(made().size(), 2u) << "one more each interval";
+  EXPECT_TRUE(traced("trigger 32").empty());
+  for (LEVEL_OBJECT* s : made()) EXPECT_NE(name(s), "arenaSoldierLeave");
+  frames(60);
+  EXPECT_EQ(traced("trigger 32").size(), 1u) << "Turret Group Defeated when spent";
+  for (LEVEL_OBJECT* s : made()) EXPECT_TRUE(name(s) == "arenaSoldierLeave" || name(s) == "arenaSoldierGone") << name(s);
+  frames(120);
+  EXPECT_EQ(made().size(), 2u) << "no more once it ended";
+}
+
+TEST_F(Spawner, ItStopsAndRecallsItsSoldiersAsSoonAsTheHeroLeavesTheGun) {
+  startGroup(4, 4);
+  frames(70);
+  ASSERT_EQ(made().size(), 2u);
+  onGun(false);
+  frames(1);
+  for (LEVEL_OBJECT* s : made()) EXPECT_TRUE(name(s) == "arenaSoldierLeave" || name(s) == "arenaSoldierGone") << name(s);
+  frames(180);
+  EXPECT_EQ(made().size(), 2u) << "none sent after";
+  EXPECT_TRUE(traced("trigger 32").empty());
+}
+
+TEST_F(Support, TheDefinitionsPassTheChecker) {
+  char text[4096];
+  for (int32_t type : {BRONTAVEX_TYPE, 11, VOID_ARENA_SOLDIER_TYPE, 22, 23, 25, 28, 31}) {
+    SCOPED_TRACE(type);
+    const CONTROL_STATE_DEF* d = controlStateDefFor(type);
+    ASSERT_NE(d, nullptr);
+    EXPECT_EQ(controlStateCheckDefinition(d, text, sizeof text), 0) << text;
+  }
+  // The gunners' loop of scripted row 55.
+  EXPECT_EQ(gScriptedStates[55].state, &brontavexGunnerAim);
+}
+}  // namespace
