@@ -21,7 +21,7 @@ cmake --build build/fuzz -j"$jobs"
 runs=${FUZZ_RUNS:-20000}
 # Targets whose one input runs many frames of the game (or of the camera) get a twentieth of the runs, so the step
 # stays within minutes.
-slow_targets=" hud credits effectprims herotables levelgroup pausemenu roommodel biography "
+slow_targets=" hud credits effectprims herotables levelgroup pausemenu roommodel biography bossbattle "
 # Each target runs in a folder of its own, so whatever it writes beside itself is its own. Its
 # standard output and error are closed (libFuzzer keeps its own lines and every sanitizer report),
 # and its d3d.log goes nowhere; FUZZ_KEEP_LOGS=1 keeps both, in build/fuzz/NAME.log and
