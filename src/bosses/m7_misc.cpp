@@ -258,6 +258,7 @@ void magdropUpdate(LEVEL_OBJECT* o) {
     case MAGDROP_LANDED:
       if (d->mode == MAGDROP_GROUP) {
         if (!o->fall) {
+          placeBoth(o, lastOf(o->sceneObject));  // it rests where the fall ended
           d->state = MAGDROP_WAIT;
           d->wait = 1.0f + 0.001f * float(rnd1000());
         }
@@ -989,9 +990,14 @@ void push(VORTEX* v) {
     const float f = vortexPushFactor(d);
     if (f <= 0 || d < 1e-4f) continue;
     const float step = f * gFrameTime;
-    xmathMatrix& m = nowOf(o->sceneObject);
-    m.m[12] += off.x / d * step;
-    m.m[14] += off.z / d * step;
+    // An object that runs no update of its own keeps both placements; one that does writes this
+    // frame's.
+    for (int32_t b = 0; b < 2; ++b) {
+      if (o->update && b == int32_t(gMatrixBuffer & 1)) continue;
+      xmathMatrix& m = o->sceneObject->placement[b];
+      m.m[12] += off.x / d * step;
+      m.m[14] += off.z / d * step;
+    }
     o->sceneObject->poseDirty[0] = o->sceneObject->poseDirty[1] = 1;
     naviUpdateObjectOnMesh(o);
     if (o == gPlayerLevelObject) heroFactor = f / 7.0f;
@@ -1235,6 +1241,7 @@ void debrisUpdate(gobj* g) {
         d->sound = 0;
         d->object = nullptr;  // it stays where it lies
         gobjKill(g);
+        return;
       }
       break;
     }

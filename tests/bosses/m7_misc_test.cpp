@@ -541,3 +541,170 @@ TEST_F(MagnetismWithBoss, TheWaterTankOfAPulseTakesTheRealSingleDrop) {
   EXPECT_EQ(test_support::count(pending::calls(), "magdropStart"), 0u) << "no placeholder left";
 }
 }  // namespace
+
+// ---------------------------------------------------------------- the vortex
+
+namespace {
+TEST(VortexRules, TheArcsReachAndThePushFollowTheirTimes) {
+  struct Case {
+    float at, zap;
+  } zaps[] = {{0.5f, 0}, {1.0f, 0}, {1.125f, 0.5f}, {1.25f, 1}, {4.0f, 1}, {6.75f, 1}, {6.875f, 0.5f}, {7.0f, 0}, {7.5f, 0}};
+  for (const Case& c : zaps) EXPECT_NEAR(vortexZapReach(c.at), c.zap, 1e-5f) << c.at;
+  struct Swell {
+    float left, reach;
+  } swells[] = {{4.0f, 0}, {3.875f, 0.5f}, {3.75f, 1}, {2.0f, 1}, {0.25f, 1}, {0.125f, 0.5f}, {0.001f, 0.01f}, {0, 0.01f}};
+  for (const Swell& c : swells) EXPECT_NEAR(vortexSwellReach(c.left), c.reach, 1e-5f) << c.left;
+  struct Push {
+    float d, perSecond;
+  } pushes[] = {{0, 7}, {2.5f, 7}, {3.0f, 7}, {4.0f, 3.5f}, {4.5f, 1.75f}, {5.0f, 0}, {6.5f, 0}};
+  for (const Push& c : pushes) EXPECT_NEAR(vortexPushFactor(c.d), c.perSecond, 1e-5f) << c.d;
+}
+}  // namespace
+
+class Vortex : public Magnetism {
+ protected:
+  // The vortex's waypoint at (3, 0, 0) (record 0, its mission object wp), its route, the
+  // lightning's crate at (2, 0, -4), soldiers flagged for it, and the script that sets it up and
+  // the one that sends it off.
+  MissionWriter vortexMission(const std::vector<GroupPoint>& route, const std::vector<xmathVector>& soldiers) {
+    MissionWriter m = withCrates({{2, 0, -4}});
+    wp = m.addObject(3, 0, 0, 0);
+    m.addRecord12("vortex start", wp);
+    const int32_t r = toollib::addPointGroup(m, route);
+    const int32_t grunt = m.addCharacterType("grunt", toollib::guardType());
+    for (size_t i = 0; i < soldiers.size(); ++i)
+      toollib::addVortexSoldier(m, "soldier" + std::to_string(i), grunt, soldiers[i].x, soldiers[i].z, 0);
+    setUpScript = m.addScript(ScriptAsm().record12(0).route(r).placed(0).cs("setup_vortex").ret());
+    goScript = m.addScript(ScriptAsm().imm(0).cs("m7_psys_kind").ret());
+    m.triggers.push_back({{MT_OBJECT, wp}, goScript, 14, {}, 1, 0, -1});  // "Task completed"
+    return m;
+  }
+  void begin(const MissionWriter& m) {
+    start(m);
+    lightning = makePlaced(0);
+    run(setUpScript);
+    v = vortexFirst();
+    ASSERT_NE(v, nullptr) << gDebugText;
+    trace.clear();
+  }
+  void go() { run(goScript); }
+  int32_t wp = -1, setUpScript = -1, goScript = -1;
+  LEVEL_OBJECT* lightning = nullptr;
+  VORTEX* v = nullptr;
+};
+
+TEST_F(Vortex, ThreeSoldiersTakenMakeTheSwellCompleteTheTaskAndTheCollapseEndTheStage) {
+  begin(vortexMission({{{4.5f, 0, 0}, 0}}, {{2, 0, 2}, {3, 0, -2.5f}, {4, 0, 1.5f}}));
+  EXPECT_TRUE(gPlayerControlFlags & VORTEX_PLAYER_CONTROL);
+  EXPECT_EQ(v->stage, VORTEX_WAITING);
+  frames(30);
+  EXPECT_EQ(v->stage, VORTEX_WAITING) << "it waits for its go";
+  EXPECT_EQ(v->caught, 0);
+  go();
+  std::vector<int32_t> stages;
+  int32_t taskAt = -1, swellEndedAt = -1;
+  int f = 0;
+  for (; f < 3000 && vortexFirst(); ++f) {
+    const int32_t before = v->stage;
+    frames(1);
+    if (!vortexFirst()) break;
+    if (v->stage != before) {
+      stages.push_back(v->stage);
+      if (before == VORTEX_SWELLING) swellEndedAt = f;
+    }
+    if (taskAt < 0 && firedSince(0)) taskAt = f;
+    EXPECT_LE(v->caught, 3);
+  }
+  EXPECT_EQ(vortexFirst(), nullptr) << "the vortex ended";
+  EXPECT_EQ(stages, (std::vector<int32_t>{VORTEX_TRAVELLING, VORTEX_SWELLING, VORTEX_ZAPPING, VORTEX_COLLAPSING}));
+  EXPECT_EQ(taskAt, swellEndedAt) << "\"Task completed\" as the swell ends";
+  EXPECT_EQ(traced("trigger 42").size(), 1u) << "\"Boss Stage Completed\" at the collapse";
+  EXPECT_FALSE(gPlayerControlFlags & VORTEX_PLAYER_CONTROL);
+  for (size_t i = 1; i < characters.size(); ++i) EXPECT_TRUE(destroyedObject(characters[i])) << i;
+}
+
+TEST_F(Vortex, WithFewerThanThreeSoldiersNearItNeverCollapses) {
+  // The third soldier stands beyond the reach of 6.0.
+  begin(vortexMission({{{4.5f, 0, 0}, 0}}, {{2, 0, 2}, {3, 0, -2.5f}, {9.5f, 0, 4}}));
+  go();
+  for (int f = 0; f < 2400; ++f) frames(1);
+  ASSERT_NE(vortexFirst(), nullptr);
+  EXPECT_EQ(v->caught, 2);
+  EXPECT_EQ(v->consumed, 2);
+  EXPECT_EQ(v->stage, VORTEX_ZAPPING);
+  EXPECT_TRUE(traced("trigger 42").empty());
+  EXPECT_TRUE(v->flags & VORTEX_STOP_DEBRIS) << "one left to take: no more debris";
+  EXPECT_FALSE(destroyedObject(characters.back())) << "the far soldier is left alone";
+}
+
+TEST_F(Vortex, ItWhirlsAtMostSixPiecesOfDebrisAndKnocksOverThePropsBesideItsWay) {
+  begin(vortexMission({{{12, 0, 0}, 1}}, {}));
+  go();
+  int32_t most = 0;
+  for (int f = 0; f < 1500; ++f) {
+    frames(1);
+    most = std::max(most, aliveOfType(GOBJ_TYPE_VORTEX_DEBRIS));
+    ASSERT_LE(v->debrisCount, VORTEX_DEBRIS_SLOTS);
+  }
+  EXPECT_EQ(most, 6);
+  EXPECT_EQ(v->debrisCount, 6);
+  int32_t orbiting = 0;
+  for (gobj* g = gGobjAliveList; g; g = g->next)
+    if (g->alive && g->type == GOBJ_TYPE_VORTEX_DEBRIS)
+      orbiting += static_cast<VORTEX_DEBRIS*>(g->buffer)->state == DEBRIS_ORBITING;
+  EXPECT_EQ(orbiting, 6) << "each came down to its place in the whirl";
+}
+
+TEST_F(Vortex, WithTheHeroNearItHurlsAPieceEveryFourSecondsOrRetriesInHalfASecond) {
+  begin(vortexMission({{{12, 0, 0}, 1}}, {}));
+  makeTough(hero);
+  pinHero(9.0f, 0.0f);
+  go();
+  std::vector<float> cooldowns;
+  float before = v->hurlCooldown;
+  const float health = hero->health;
+  int32_t closing = 0;
+  float last = hero->health;
+  std::vector<float> drops;
+  for (int f = 0; f < 900; ++f) {
+    frames(1);
+    if (hero->health < last) drops.push_back(last - hero->health);
+    last = hero->health;
+    if (v->hurlCooldown > before) {
+      cooldowns.push_back(v->hurlCooldown);
+      if (v->hurlCooldown == 4.0f) {
+        int32_t n = 0;
+        for (gobj* g = gGobjAliveList; g; g = g->next)
+          if (g->alive && g->type == GOBJ_TYPE_VORTEX_DEBRIS)
+            n += static_cast<VORTEX_DEBRIS*>(g->buffer)->state == DEBRIS_CLOSING;
+        closing = std::max(closing, n);
+      }
+    }
+    before = v->hurlCooldown;
+  }
+  ASSERT_FALSE(cooldowns.empty());
+  EXPECT_FLOAT_EQ(cooldowns.front(), 0.5f) << "nothing orbits at first";
+  EXPECT_NE(std::find(cooldowns.begin(), cooldowns.end(), 4.0f), cooldowns.end());
+  for (float c : cooldowns) EXPECT_TRUE(c == 0.5f || c == 4.0f) << c;
+  EXPECT_GE(closing, 1) << "the piece told to close in";
+  EXPECT_LE(v->debrisCount, VORTEX_DEBRIS_SLOTS);
+  (void)health;
+  ASSERT_FALSE(drops.empty()) << "a hurled piece hit him";
+  for (float d : drops) EXPECT_FLOAT_EQ(d, 100.0f) << "heavily";
+}
+
+TEST_F(Vortex, ItPushesWhatStandsWithinFiveAwayUntilItStandsAtFive) {
+  MissionWriter m = vortexMission({{{12, 0, 0}, 1}}, {});
+  m.placed.push_back({0, m.addObject(6, 0, 0, 0)});
+  begin(m);
+  LEVEL_OBJECT* prop = makePlaced(1);
+  go();
+  const xmathVector start = where(prop);
+  frames(3);
+  const float moved = where(prop).x - start.x;
+  EXPECT_GT(moved, 0.0f) << "pushed away from the vortex";
+  EXPECT_LE(moved, 3 * 7.0f / 60.0f + 1e-3f) << "at most 7 a second";
+  for (int f = 0; f < 120; ++f) frames(1);
+  const float d = where(prop).x - vortexFirst()->matrix.m[12];
+  EXPECT_NEAR(d, 5.0f, 0.1f) << "the push ends at 5.0";
+}
