@@ -708,3 +708,179 @@ TEST_F(Vortex, ItPushesWhatStandsWithinFiveAwayUntilItStandsAtFive) {
   const float d = where(prop).x - vortexFirst()->matrix.m[12];
   EXPECT_NEAR(d, 5.0f, 0.1f) << "the push ends at 5.0";
 }
+
+// ---------------------------------------------------------------- the heated flung objects
+
+class Heated : public Magnetism {
+ protected:
+  // Crates at each point, a trigger 13 ("Object destroyed") on the first.
+  void begin(const std::vector<xmathVector>& at) {
+    MissionWriter m = withCrates(at);
+    m.addScript(ScriptAsm().ret());
+    m.triggers.push_back({{MT_PLACED, 0}, 0, 13, {}, 1, 0, -1});
+    mission = m;
+    start(m);
+    for (size_t i = 0; i < at.size(); ++i) crates.push_back(makePlaced(int32_t(i)));
+    makeTough(hero);
+  }
+  static float turn(const LEVEL_OBJECT* o) {
+    const xmathMatrix& m = o->sceneObject->placement[gMatrixBuffer & 1];
+    return std::fabs(m.m[1]) + std::fabs(m.m[2]) + std::fabs(m.m[4]) + std::fabs(m.m[6]) + std::fabs(m.m[8]) +
+           std::fabs(m.m[9]);
+  }
+  MissionWriter mission;
+  std::vector<LEVEL_OBJECT*> crates;
+};
+
+TEST_F(Heated, AHeatTimeOfZeroLaunchesOnTheFirstFrameUnshaken) {
+  begin({{3, 0, 0}});
+  LEVEL_OBJECT* o = crates[0];
+  const xmathVector target{6, 0, 0};
+  m7MiscStartHeatUp(o, &target, 0.0f, 1.0f, 0.2f, 0.1f);
+  ASSERT_EQ(o->update, m7MiscHeatUpUpdate);
+  frames(1);
+  EXPECT_EQ(o->update, m7MiscHeatUpFlight);
+  const HEAT_UP_MOTION* h = static_cast<const HEAT_UP_MOTION*>(o->throwMotion);
+  EXPECT_FLOAT_EQ(h->velocity.x, 3.0f);
+  EXPECT_FLOAT_EQ(h->airTime, 0.3f);
+  EXPECT_EQ(h->flags & 1u, 0u);
+  frames(2);
+  EXPECT_FLOAT_EQ(turn(o), 0.0f) << "no shake";
+}
+
+TEST_F(Heated, ItShakesInTheLastQuarterAndItsFlickerQuickens) {
+  begin({{3, 0, 0}});
+  LEVEL_OBJECT* o = crates[0];
+  const xmathVector target{6, 0, 0};
+  m7MiscStartHeatUp(o, &target, 2.0f, 1.0f, 0.2f, 0.1f);
+  std::vector<float> toggles;
+  uint32_t was = o->sceneObject->flags & 0x200000u;
+  float elapsed = 0;
+  bool shookEarly = false, shookLate = false;
+  while (o->update == m7MiscHeatUpUpdate && elapsed < 3.0f) {
+    frames(1);
+    elapsed += 1.0f / 60.0f;
+    const uint32_t now = o->sceneObject->flags & 0x200000u;
+    if (now != was) toggles.push_back(elapsed);
+    was = now;
+    if (elapsed < 1.45f && turn(o) > 0) shookEarly = true;
+    if (elapsed > 1.7f && turn(o) > 0) shookLate = true;
+  }
+  EXPECT_FALSE(shookEarly);
+  EXPECT_TRUE(shookLate);
+  ASSERT_GE(toggles.size(), 4u);
+  const float first = toggles[1] - toggles[0], last = toggles.back() - toggles[toggles.size() - 2];
+  EXPECT_NEAR(first, 0.65f + 0.03f, 0.05f);
+  EXPECT_LT(last, first * 0.5f) << "quicker towards the launch";
+  EXPECT_EQ(o->update, m7MiscHeatUpFlight);
+}
+
+TEST_F(Heated, AHorizontalLaunchSlidesToRestAndStays) {
+  begin({{3, 0, 0}});
+  LEVEL_OBJECT* o = crates[0];
+  const xmathVector target{10, 0, 0};
+  m7MiscStartHeatUp(o, &target, 0.0f, 1.0f, 0.2f, 0.1f);
+  frames(240);
+  const xmathVector rest = where(o);
+  EXPECT_GT(rest.x, 3.5f);
+  EXPECT_NEAR(rest.y, 0.0f, 0.01f) << "on the floor";
+  frames(600);
+  EXPECT_FALSE(destroyedObject(o));
+  EXPECT_NEAR(where(o).x, rest.x, 1e-3f) << "it stays where it stopped";
+  EXPECT_EQ(o->update, m7MiscHeatUpFlight) << "still running its flight";
+  EXPECT_FALSE(firedSince(0));
+}
+
+TEST_F(Heated, AVerticalLaunchIsDestroyedOnceItStops) {
+  begin({{3, 0, 0}});
+  LEVEL_OBJECT* o = crates[0];
+  const xmathVector target{3.2f, 10, 0};
+  m7MiscStartHeatUp(o, &target, 0.0f, 1.0f, 0.5f, 0.1f);
+  frames(1);
+  const HEAT_UP_MOTION* h = static_cast<const HEAT_UP_MOTION*>(o->throwMotion);
+  ASSERT_NE(h, nullptr);
+  EXPECT_EQ(h->flags & 1u, 1u);
+  float highest = 0;
+  for (int f = 0; f < 1200 && !destroyedObject(o); ++f) {
+    frames(1);
+    if (!destroyedObject(o)) highest = std::fmax(highest, where(o).y);
+  }
+  EXPECT_TRUE(destroyedObject(o));
+  EXPECT_GT(highest, 1.0f) << "it flew up first";
+  EXPECT_TRUE(firedSince(0)) << "\"Object destroyed\"";
+}
+
+TEST_F(Heated, SlidingOverTheFloorsEdgeDestroysIt) {
+  begin({{3, 0, 3}});
+  LEVEL_OBJECT* o = crates[0];
+  const xmathVector target{3, 0, 20};
+  m7MiscStartHeatUp(o, &target, 0.0f, 2.0f, 0.4f, 0.1f);
+  int f = 0;
+  for (; f < 300 && !destroyedObject(o); ++f) frames(1);
+  EXPECT_TRUE(destroyedObject(o));
+  EXPECT_LT(f, 60) << "at the edge, z 5";
+  EXPECT_TRUE(firedSince(0));
+}
+
+TEST_F(Heated, AnObjectLaunchedAtItsOwnPositionDropsWhereItIs) {
+  begin({{3, 0, 0}});
+  LEVEL_OBJECT* o = crates[0];
+  const xmathVector target{3, 0, 0};
+  m7MiscStartHeatUp(o, &target, 0.0f, 1.0f, 0.5f, 0.1f);
+  frames(120);
+  const HEAT_UP_MOTION* h = destroyedObject(o) ? nullptr : static_cast<const HEAT_UP_MOTION*>(o->throwMotion);
+  ASSERT_NE(h, nullptr);
+  EXPECT_TRUE(std::isfinite(where(o).x) && std::isfinite(where(o).z));
+  EXPECT_FLOAT_EQ(h->velocity.x, 0.0f);
+  EXPECT_FLOAT_EQ(h->velocity.z, 0.0f);
+  EXPECT_NEAR(where(o).x, 3.0f, 1e-4f);
+  EXPECT_NEAR(where(o).z, 0.0f, 1e-4f);
+}
+
+TEST_F(Heated, TheHeroIsHurtOnceAndTheObjectGoesWithTheBlow) {
+  begin({{3, 0, 0}});
+  LEVEL_OBJECT* o = crates[0];
+  pinHero(7.0f, 0.0f);
+  const xmathVector target{7, 0.5f, 0};
+  m7MiscStartHeatUp(o, &target, 0.0f, 2.0f, 0.6f, 0.25f);
+  const float full = hero->maxHealth;
+  std::vector<float> drops;
+  float last = hero->health;
+  for (int f = 0; f < 240; ++f) {
+    frames(1);
+    if (hero->health < last) drops.push_back(last - hero->health);
+    last = hero->health;
+  }
+  ASSERT_EQ(drops.size(), 1u);
+  EXPECT_FLOAT_EQ(drops[0], 0.25f * full);
+  EXPECT_TRUE(destroyedObject(o));
+  EXPECT_TRUE(firedSince(0));
+}
+
+TEST_F(Heated, TheRowsFlingAnObjectAtATargetAndLogADoorThatIsNotThere) {
+  MissionWriter m = withCrates({{3, 0, 0}, {9, 0, 0}});
+  const int32_t object = m.addScript(
+      ScriptAsm().placed(0).immf(0.5f).placed(1).immf(1.0f).immf(0.2f).immf(0.1f).cs("vorsaad_heatup").ret());
+  const int32_t door = m.addScript(ScriptAsm()
+                                       .room(0)
+                                       .text("nodoor")
+                                       .immf(0.5f)
+                                       .placed(1)
+                                       .immf(1.0f)
+                                       .immf(0.2f)
+                                       .immf(0.1f)
+                                       .cs("door_heatup")
+                                       .ret());
+  start(m);
+  LEVEL_OBJECT* o = makePlaced(0);
+  makePlaced(1);
+  run(object);
+  ASSERT_EQ(o->update, m7MiscHeatUpUpdate);
+  const HEAT_UP_MOTION* h = static_cast<const HEAT_UP_MOTION*>(o->throwMotion);
+  EXPECT_FLOAT_EQ(h->target.x, 9.0f);
+  EXPECT_FLOAT_EQ(h->heatTime, 0.5f);
+  EXPECT_FLOAT_EQ(h->damage, 0.1f * hero->maxHealth);
+  gDebugText[0] = 0;
+  run(door);
+  EXPECT_NE(std::string(gDebugText).find("BAD DOOR: corr0  nodoor"), std::string::npos) << gDebugText;
+}
