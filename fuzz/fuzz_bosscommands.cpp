@@ -2,7 +2,9 @@
 // {row, mode, operand kind, index}, each one row of a script of a mission of our writer that
 // holds the hero, two rats (one never made), routes of four, one and no points and placed
 // objects. The script runs through the real command handlers, and 30 frames of the rats'
-// control-state updates follow each row. The rows are the boss subsystem's: 243 (the rat) now.
+// control-state updates follow each row. The rows are the boss subsystem's: 243 (the rat), the
+// caped boss's, and the magnetic set pieces' (183, 184, 231, 236, 237, 246, 295), whose controllers
+// are ended with the run as a level's end ends them.
 // A crash, a read outside the block, a hang or a failed check is a finding: a row naming the
 // wrong thing is logged and the game goes on.
 #include <cstddef>
@@ -20,7 +22,9 @@
 #include "level/Executor.h"
 #include "level/levelobj.h"
 #include "level/mission.h"
+#include "m7writer.h"
 #include "missionwriter.h"
+#include "psys/gobj.h"
 #include "ownedmodel.h"
 #include "propmodel.h"
 #include "render/model.h"
@@ -29,7 +33,7 @@
 
 namespace {
 [[noreturn]] void unlisted(const char*) { std::abort(); }
-constexpr uint32_t kRows[] = {243, 232, 233, 234, 235, 240, 241, 265};
+constexpr uint32_t kRows[] = {243, 232, 233, 234, 235, 240, 241, 265, 183, 184, 231, 236, 237, 246, 295};
 
 toollib::MissionWriter world() {
   toollib::MissionWriter m = toollib::tinyMission(0, "room0");
@@ -62,6 +66,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     return o;
   }();
   (void)model;
+  // The vortex's six debris models, which it insists on.
+  static std::vector<toollib::OwnedModel*> debris = [] {
+    std::vector<toollib::OwnedModel*> out;
+    for (const toollib::ModelSpec& spec : toollib::vortexDebrisModelSpecs()) {
+      auto* o = new toollib::OwnedModel(spec);
+      o->model.next = gModelHead;
+      gModelHead = &o->model;
+      out.push_back(o);
+    }
+    return out;
+  }();
+  (void)debris;
   toollib::MissionWriter m = world();
   toollib::ScriptAsm code;
   for (size_t at = 0; at + 4 <= size && at < 4 * 64; at += 4) {
@@ -103,6 +119,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       gWorldTime += gFrameTime;
     }
   }
+  gobjKillAll();
+  gobjFlushKilled();
   for (LEVEL_OBJECT* r : rats) levelObjectDestroy(r);
   controlStateClearList();
   for (SCENE_OBJECT* o = scene.objects; o;) o = objectDestroy(o);
