@@ -337,7 +337,7 @@ bool magneticProjectileStart(LEVEL_OBJECT* o, const void* route, float heightOff
   const xmathVector angles{spread(0.05f), spread(0.05f), spread(0.05f)};
   xmathEulerToMatrix(&m->spin, &angles, nullptr);
   xmathIdentityMatrix(&m->turned);
-  m->minHeight = p.y - heightOffset + minHeight;
+  m->minHeight = p.y + minHeight;
   m->last = p;
   sound(o, "MagneticObjectLoop");
   levelObjectSetUpdateFunction(o, magneticProjectileUpdate);

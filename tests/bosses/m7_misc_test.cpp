@@ -291,8 +291,9 @@ TEST_F(Magnetism, ARestedProjectileReappearsAtARoutePointOutOfViewAndFlies) {
   EXPECT_FALSE(o->flags & 0x80) << "the hit flag cleared";
   const xmathVector at = where(o);
   float nearest = 1e9f;
-  for (const GroupPoint& q : square()) nearest = std::fmin(nearest, distance(at, {q.position.x, 1.0f, q.position.z}));
+  for (const GroupPoint& q : square()) nearest = std::fmin(nearest, distance(at, {q.position.x, at.y, q.position.z}));
   EXPECT_LT(nearest, 0.2f) << "it stands at a route point";
+  EXPECT_NEAR(at.y, 1.5f, 1e-3f) << "no lower than its raised height and the minimum 0.5 above it";
 }
 
 TEST_F(Magnetism, EachSpeedUpAddsTheFactorTimesTheCurrentSpeeds) {
@@ -512,6 +513,30 @@ TEST_F(MagnetismWithBoss, TheLastGeneratorGoneShowsTheTextAndTellsTheBoss) {
   EXPECT_EQ(magneticGroupControllers(groups, 4), 0);
   EXPECT_TRUE(vorsaadScriptFlags() & VS_GENERATORS_DESTROYED);
   EXPECT_NE(std::string(textCurrentMessage().lines[0]).find("All Generators Destroyed"), std::string::npos);
+}
+
+TEST_F(MagnetismWithBoss, ACompletedDrainEndsTheGroupAndClearsItsMembersFlags) {
+  MissionWriter m = withBoss();
+  const int32_t on = m.addScript(ScriptAsm().route(0).imm(1).cs("magnet_drop").ret());
+  start(m);
+  LEVEL_OBJECT* g0 = makePlaced(0);
+  LEVEL_OBJECT* g1 = makePlaced(1);
+  run(on);
+  const xmathVector from{13, 3, 0};
+  vorsaadStartDrain(boss(), g0, &from, 6.0f, 5.0f, 25.0f);
+  MAGNETIC_GROUP* groups[4];
+  bool charged = false;
+  for (int f = 0; f < 4000 && !(vorsaadScriptFlags() & VS_DRAIN_COMPLETE); ++f) {
+    frames(1);
+    charged = charged || (g1->flags & 0x400);
+  }
+  ASSERT_TRUE(vorsaadScriptFlags() & VS_DRAIN_COMPLETE);
+  EXPECT_TRUE(charged);
+  frames(2);
+  EXPECT_EQ(magneticGroupControllers(groups, 4), 0);
+  EXPECT_FALSE(g0->flags & 0x400);
+  EXPECT_FALSE(g1->flags & 0x400);
+  EXPECT_FALSE(vorsaadScriptFlags() & VS_GENERATORS_DESTROYED) << "the generators stand";
 }
 
 TEST_F(MagnetismWithBoss, TheWaterTankOfAPulseTakesTheRealSingleDrop) {
