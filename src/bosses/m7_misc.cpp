@@ -277,8 +277,12 @@ void magdropUpdate(LEVEL_OBJECT* o) {
 // ======================================================================== the magnetic projectile
 
 namespace {
+// The object's projectile record: only while it runs the projectile's update, since another
+// motion installed since (a drop, a heat-up) replaces the record in the same slot.
 MAGNETIC_PROJECTILE* projectileOf(LEVEL_OBJECT* o) {
-  return o && o->kind == MAGNETIC_PROJECTILE_KIND ? static_cast<MAGNETIC_PROJECTILE*>(o->throwMotion) : nullptr;
+  return o && o->kind == MAGNETIC_PROJECTILE_KIND && o->update == magneticProjectileUpdate
+             ? static_cast<MAGNETIC_PROJECTILE*>(o->throwMotion)
+             : nullptr;
 }
 xmathVector projectileTarget(const MAGNETIC_PROJECTILE* m, int32_t i) {
   xmathVector p = routePoint(m->route, i);

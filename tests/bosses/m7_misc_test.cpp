@@ -332,6 +332,22 @@ TEST_F(Magnetism, StoppingLetsAProjectileGoAndRefusesAnyOtherObject) {
   EXPECT_FALSE(magneticObjectStop(nullptr));
 }
 
+TEST_F(Magnetism, AnotherMotionInItsSlotEndsTheProjectile) {
+  MissionWriter m = withCrates({{13, 0, -2}});
+  const int32_t route = toollib::addPointGroup(m, square());
+  start(m);
+  LEVEL_OBJECT* o = makePlaced(0);
+  ASSERT_TRUE(magneticProjectileStart(o, test_support::missionRecordAddress(MT_ROUTE, route), 1.0f, 4.0f, 0, 0.5f));
+  const xmathVector target{6, 0, 0};
+  m7MiscStartHeatUp(o, &target, 5.0f, 1.0f, 0.2f, 0.1f);
+  magneticObjectsSpeedUp(1.0f);  // the heat-up's record is not a projectile's
+  EXPECT_FALSE(magneticObjectStop(o));
+  const HEAT_UP_MOTION* h = static_cast<const HEAT_UP_MOTION*>(o->throwMotion);
+  ASSERT_EQ(o->update, m7MiscHeatUpUpdate);
+  EXPECT_FLOAT_EQ(h->heatTime, 5.0f);
+  EXPECT_FLOAT_EQ(h->speedBase, 0.2f);
+}
+
 TEST_F(Magnetism, AProjectileRouteWithoutPointsIsRefused) {
   MissionWriter m = withCrates({{13, 0, -2}});
   const int32_t route = toollib::addPointGroup(m, {});
