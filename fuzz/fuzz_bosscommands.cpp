@@ -4,7 +4,9 @@
 // objects. The script runs through the real command handlers, and 30 frames of the rats'
 // control-state updates follow each row, with the small mission objects' frame and the general
 // objects. The rows are the boss subsystem's: 243 (the rat), Vorsaad's seven, 123 (the cleansing
-// point) and the mission objects' fourteen.
+// point), the mission objects' fourteen, 138 (the arena spawner) and the magnetic set pieces'
+// (183, 184, 231, 236, 237, 246, 295), whose controllers are ended with the run as a level's end
+// ends them.
 // A crash, a read outside the block, a hang or a failed check is a finding: a row naming the
 // wrong thing is logged and the game goes on.
 #include <cstddef>
@@ -24,6 +26,7 @@
 #include "level/levelobj.h"
 #include "level/mission.h"
 #include "miscaiwriter.h"
+#include "m7writer.h"
 #include "missionwriter.h"
 #include "psys/gobj.h"
 #include "ownedmodel.h"
@@ -34,8 +37,8 @@
 
 namespace {
 [[noreturn]] void unlisted(const char*) { std::abort(); }
-constexpr uint32_t kRows[] = {243, 232, 233, 234, 235, 240, 241, 265, 123, 23,  24,  126,
-                              166, 167, 178, 180, 181, 186, 188, 204, 211, 256, 257, 138};
+constexpr uint32_t kRows[] = {243, 232, 233, 234, 235, 240, 241, 265, 123, 23,  24,  126, 166, 167, 178, 180,
+                              181, 186, 188, 204, 211, 256, 257, 138, 183, 184, 231, 236, 237, 246, 295};
 
 toollib::MissionWriter world() {
   toollib::MissionWriter m = toollib::tinyMission(0, "room0");
@@ -72,6 +75,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     return o;
   }();
   (void)model;
+  // The vortex's six debris models, which it insists on.
+  static std::vector<toollib::OwnedModel*> debris = [] {
+    std::vector<toollib::OwnedModel*> out;
+    for (const toollib::ModelSpec& spec : toollib::vortexDebrisModelSpecs()) {
+      auto* o = new toollib::OwnedModel(spec);
+      o->model.next = gModelHead;
+      gModelHead = &o->model;
+      out.push_back(o);
+    }
+    return out;
+  }();
+  (void)debris;
   toollib::MissionWriter m = world();
   toollib::ScriptAsm code;
   for (size_t at = 0; at + 4 <= size && at < 4 * 64; at += 4) {

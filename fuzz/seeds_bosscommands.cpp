@@ -21,5 +21,9 @@ int main(int argc, char** argv) {
   ok &= fuzz_seeds::write(dir, "objects", objects);
   // The arena spawner (row 138) of a group, of none, with no soldiers to send.
   ok &= fuzz_seeds::write(dir, "spawner", {1, 2, 3, 1, 1, 0, 3, 5, 1, 8, 3, 0});
+  // The magnetic rows (24 to 30 of the row table): a drop over the route of four, a projectile on
+  // the route of none, the group switched on and off, the vortex set up and sent off, a heat-up.
+  ok &= fuzz_seeds::write(dir, "magnetism", {26, 0, 0, 1, 28, 0, 0, 9, 29, 1, 0, 1, 29, 0, 0, 1, 27, 0, 0, 1, 30, 0, 3, 0,
+                                             24, 0, 2, 1, 25, 0, 4, 1});
   return ok ? 0 : 1;
 }

@@ -4,8 +4,10 @@
 // the rats. The ratio is what the rats add to the world's frames. Beside them, ten thousand frames
 // of Kelvamorr's final battle (the hero standing as the scripted one does, the boss fighting round
 // the hydro tank in its arena rooms) and the same frames with the boss absent.
+// Beside them too, the magnetic vortex crossing the corridor the same way.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <deque>
@@ -27,6 +29,7 @@
 #include "psys/screenfx.h"
 #include "bosses/kelvamorr.h"
 #include "kelvamorrmodels.h"
+#include "bosses/m7_misc.h"
 #include "collision/collide.h"
 #include "collision/room.h"
 #include "collision/roommodel.h"
@@ -43,6 +46,9 @@
 #include "level/Executor.h"
 #include "level/levelobj.h"
 #include "level/mission.h"
+#include "level/missionplace.h"
+#include "psys/gobj.h"
+#include "m7writer.h"
 #include "missionwriter.h"
 #include "naviwriter.h"
 #include "ownedmodel.h"
@@ -70,6 +76,12 @@ struct World {
   toollib::OwnedModel rat{toollib::ratModelSpec("rat.mdl")};
   toollib::OwnedModel vorsaad{toollib::vorsaadModelSpec("vorsaad")};
   LEVEL_OBJECT* vorsaadObject = nullptr;
+  // The vortex's crossing: the crates' model, the six debris models, what it takes.
+  toollib::OwnedModel crate{toollib::crateModelSpec("magcrate.mdl", {-0.4f, 0, -0.4f}, {0.4f, 0.8f, 0.4f})};
+  std::deque<toollib::OwnedModel> debris;
+  int32_t vortexStart = -1, vortexRoute = -1, firstVortexCharacter = -1;
+  std::vector<LEVEL_OBJECT*> crates, vortexCharacters;
+  gobj* vortex = nullptr;
   MAIN_HANDLER handler{};
   LEVEL_OBJECT* heroObject = nullptr;
   std::vector<LEVEL_OBJECT*> rats;
@@ -115,6 +127,11 @@ struct World {
     list(&hero.model);
     list(&rat.model);
     list(&vorsaad.model);
+    list(&crate.model);
+    for (const toollib::ModelSpec& spec : toollib::vortexDebrisModelSpecs()) {
+      debris.emplace_back(spec);
+      list(&debris.back().model);
+    }
     toollib::MissionWriter mw;
     mw.groups.push_back({"corridor", -1});
     mw.rooms.push_back({"corr0", 0});
@@ -145,6 +162,18 @@ struct World {
     kelvaType.typeIndex = KELVAMORR68_TYPE;
     kelvaType.styleSet = 4;
     mw.addCharacter("Kelvamorr 1968", mw.addCharacterType("kelvamorr", kelvaType), 15, 0, 0, 1);
+    // The vortex's crossing: 40 crates along the corridor's sides, its start at x 1, its route to
+    // x 18, and three rats it may take standing at the far end (characters after the boss).
+    mw.modelClasses.push_back({"magcrate.mdl", 10, 0, 0});
+    for (int i = 0; i < 40; ++i) {
+      const float x = 1.0f + 0.45f * float(i);
+      mw.placed.push_back({0, mw.addObject(x, 0, (i % 2) ? 3.5f : -3.5f, x < 10 ? 0 : 1)});
+    }
+    vortexStart = mw.addRecord12("vortex start", mw.addObject(1, 0, 0, 0));
+    vortexRoute = toollib::addPointGroup(mw, {{{9.5f, 0, 0}, 0}, {{18, 0, 0}, 1}});
+    firstVortexCharacter = int32_t(mw.characters.size());
+    for (float z : {-2.0f, 0.0f, 2.0f})
+      toollib::addVortexSoldier(mw, "taken" + std::to_string(int(z)), t, 19.0f, z, 1);
     const std::vector<uint8_t> file = mw.file();
     const char* why = nullptr;
     gMissionRootOwner = missionReadStream(file.data(), file.size(), &why);
@@ -428,9 +457,73 @@ void BM_DrulmakAbsentFrames(benchmark::State& state) {
 }
 BENCHMARK(BM_DrulmakStalactiteFrames)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DrulmakAbsentFrames)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// ---- the vortex: crossing the corridor with six debris and three rats it takes, beside the same
+// frames without it ----
+void BM_VortexFrames(benchmark::State& state) {
+  World& w = world();
+  if (w.vorsaadObject) {
+    levelObjectDestroy(w.vorsaadObject);
+    w.vorsaadObject = nullptr;
+    w.frames(2);
+  }
+  if (w.crates.empty())
+    for (int32_t i = 0; i < 40; ++i) {
+      void* entry = World::record(MT_PLACED, i);
+      const uint32_t at = uint32_t(missionOffsetOf(gMissionRoot, entry));
+      const int64_t mo = missionPointer(gMissionRoot, at + 8);
+      void* cls = missionAddress(gMissionRoot, missionPointer(gMissionRoot, at + 4));
+      if (LEVEL_OBJECT* o = Mission_CreatePlacedObject(entry, cls, missionI32(gMissionRoot, uint32_t(mo) + 64), &w.crate.model,
+                                                       -1, missionAddress(gMissionRoot, mo)))
+        w.crates.push_back(o);
+    }
+  // A vortex that has taken its three and collapsed is followed by the next crossing, with three
+  // more, so every frame has one.
+  int32_t crossings = 0;
+  auto cross = [&w, &crossings] {
+    for (LEVEL_OBJECT* c : w.vortexCharacters)
+      if (c->serial && !(c->linkWord & LOBJ_LINK_DESTROYED)) levelObjectDestroy(c);
+    w.vortexCharacters.clear();
+    for (int32_t i = 0; i < 3; ++i)
+      if (LEVEL_OBJECT* c = aiCreateCharacter(World::record(MT_CHARACTER, w.firstVortexCharacter + i), -1, nullptr, nullptr))
+        w.vortexCharacters.push_back(c);
+    w.vortex = vortexSetUp(World::record(MT_RECORD12, w.vortexStart), World::record(MT_ROUTE, w.vortexRoute), nullptr);
+    vortexGo();
+    ++crossings;
+  };
+  int32_t most = 0;
+  for (auto _ : state) {
+    for (int i = 0; i < kFrames; ++i) {
+      if (!vortexFirst()) cross();
+      w.frames(1);
+      if (VORTEX* v = vortexFirst()) most = std::max(most, v->debrisCount);
+    }
+  }
+  state.counters["debris"] = double(most);
+  state.counters["crossings"] = double(crossings);
+}
+void BM_NoVortexFrames(benchmark::State& state) {
+  World& w = world();
+  for (gobj* g = gGobjAliveList; g; g = g->next)
+    if (g->alive && g->type == GOBJ_TYPE_VORTEX) gobjKill(g);
+  w.vortex = nullptr;
+  for (LEVEL_OBJECT* c : w.vortexCharacters)
+    if (c->serial && !(c->linkWord & LOBJ_LINK_DESTROYED)) levelObjectDestroy(c);
+  w.vortexCharacters.clear();
+  w.frames(2);
+  for (auto _ : state) w.frames(kFrames);
+  // The other benchmarks' rounds run without the crates.
+  for (LEVEL_OBJECT* c : w.crates)
+    if (c->serial && !(c->linkWord & LOBJ_LINK_DESTROYED)) levelObjectDestroy(c);
+  w.crates.clear();
+  w.frames(2);
+}
+BENCHMARK(BM_VortexFrames)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_NoVortexFrames)->Iterations(1)->Unit(benchmark::kMillisecond);
 }  // namespace
 
 RATIO_BENCH_MAIN(reporter.printRatio("rats_10000_frames", "BM_RatsFrames", "BM_NoRatsFrames"),
                  reporter.printRatio("vorsaad_battle", "BM_VorsaadFrames", "BM_NoVorsaadFrames"),
                  reporter.printRatio("drulmak_stalactites", "BM_DrulmakStalactiteFrames", "BM_DrulmakAbsentFrames"),
-                 reporter.printRatio("kelvamorr_final", "BM_KelvamorrFinalFrames", "BM_KelvamorrAbsentFrames"))
+                 reporter.printRatio("kelvamorr_final", "BM_KelvamorrFinalFrames", "BM_KelvamorrAbsentFrames"),
+                 reporter.printRatio("vortex", "BM_VortexFrames", "BM_NoVortexFrames"))

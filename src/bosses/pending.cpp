@@ -123,16 +123,11 @@ int32_t troopcoopSeatPassenger(LEVEL_OBJECT* v0, LEVEL_OBJECT* v1, int32_t v2) {
 void troopcoopDrop(LEVEL_OBJECT* v0, int32_t v1) { pending::recordf("troopcoopDrop %s %d", v0 ? "object" : "none", int(v1)); }
 void troopcoopStop(LEVEL_OBJECT* v0) { pending::recordf("troopcoopStop %s", v0 ? "object" : "none"); }
 void troopcoopGoTo(LEVEL_OBJECT* v0, const xmathVector* v1) { pending::recordf("troopcoopGoTo %s %s", v0 ? "object" : "none", v1 ? "point" : "none"); }
-void m7MiscStartHeatUp(const xmathVector* v0, LEVEL_OBJECT* v1, float v2, float v3, float v4, int32_t v5) { pending::recordf("m7MiscStartHeatUp %s %s %.2f %.2f %.2f %d", v0 ? "point" : "none", v1 ? "object" : "none", double(v2), double(v3), double(v4), int(v5)); }
 void heliClearQueue(LEVEL_OBJECT* v0) { pending::recordf("heliClearQueue %s", v0 ? "object" : "none"); }
 void heliQueueCommand(LEVEL_OBJECT* v0, int32_t v1) { pending::recordf("heliQueueCommand %s %d", v0 ? "object" : "none", int(v1)); }
 void heliCommand(LEVEL_OBJECT* v0, int32_t v1, int32_t v2) { pending::recordf("heliCommand %s %d %d", v0 ? "object" : "none", int(v1), int(v2)); }
-void miscRandomSnapInRange(LEVEL_OBJECT* v0, const void* v1, float v2, float v3) { pending::recordf("miscRandomSnapInRange %s %s %.2f %.2f", v0 ? "object" : "none", v1 ? "record" : "none", double(v2), double(v3)); }
-void vortexSetUp(const void* v0, int32_t v1, LEVEL_OBJECT* v2) { pending::recordf("vortexSetUp %s %d %s", v0 ? "record" : "none", int(v1), v2 ? "object" : "none"); }
-void vorsaadThrowProjectile(LEVEL_OBJECT* v0, int32_t v1, float v2, float v3, float v4, float v5, float v6) { pending::recordf("vorsaadThrowProjectile %s %d %.2f %.2f %.2f %.2f %.2f", v0 ? "object" : "none", int(v1), double(v2), double(v3), double(v4), double(v5), double(v6)); }
 void voidDroidCreate(int32_t v0, const void* v1) { pending::recordf("voidDroidCreate %d %s", int(v0), v1 ? "record" : "none"); }
 void heliReset(LEVEL_OBJECT* v0) { pending::recordf("heliReset %s", v0 ? "object" : "none"); }
-void magnetDropSwitch(const void* v0, int32_t v1) { pending::recordf("magnetDropSwitch %s %d", v0 ? "record" : "none", int(v1)); }
 void playerTurretSetTarget(int32_t v0) { pending::recordf("playerTurretSetTarget %d", int(v0)); }
 void heliSetSpin(LEVEL_OBJECT* v0, float v1, float v2) { pending::recordf("heliSetSpin %s %.2f %.2f", v0 ? "object" : "none", double(v1), double(v2)); }
 void rigGunStart() { pending::recordf("rigGunStart"); }
@@ -140,13 +135,11 @@ int32_t playerTurretStart() {
   pending::recordf("playerTurretStart");
   return 0;
 }
-void m7SwitchParticleKind(int32_t v0) { pending::recordf("m7SwitchParticleKind %d", int(v0)); }
 int32_t cubeSetActiveByName(const char* name, int32_t on) {
   pending::recordf("cubeSetActiveByName %s %d", name, int(on));
   return 0;
 }
 void voidBossStartStage(int32_t a, int32_t b) { pending::recordf("voidBossStartStage %d %d", int(a), int(b)); }
-void doorHeatUpStart(LEVEL_OBJECT*, float a, float b, float c, int32_t d, int32_t e) { pending::recordf("doorHeatUpStart %.2f %.2f %.2f %d %d", double(a), double(b), double(c), int(d), int(e)); }
 // placeholders until the gun sight test and the mission turrets land: no cone sees, the turrets'
 // operations record their names
 uint32_t voidArenaCanSeeTarget(LEVEL_OBJECT*, LEVEL_OBJECT*, int32_t, const xmathMatrix*, float, float, float) {
@@ -221,11 +214,3 @@ LEVEL_OBJECT* setPieceFixedCharacter() {
   PENDING_CALL();
   return nullptr;
 }
-// placeholders until the magnetic set pieces land: each records its name and what it was given
-#include "bosses/vorsaad.h"
-void magdropStart(LEVEL_OBJECT* o, int32_t mode, const xmathVector* p, float height, float speed, int32_t ray) {
-  pending::recordf("magdropStart %s %d %.2f %.2f %.2f %.1f %.1f %d", o ? "object" : "none", int(mode), p ? double(p->x) : 0.0,
-                   p ? double(p->y) : 0.0, p ? double(p->z) : 0.0, double(height), double(speed), int(ray));
-}
-void magneticObjectStop(LEVEL_OBJECT* o) { pending::recordf("magneticObjectStop %s", o ? "object" : "none"); }
-void magneticObjectsSpeedUp(float factor) { pending::recordf("magneticObjectsSpeedUp %.2f", double(factor)); }

@@ -37,7 +37,6 @@ void troopcoopGoTo(LEVEL_OBJECT*, const xmathVector*);  // 174
 int32_t miscObjectSetTracking(const void*, int32_t);  // 178
 void miscObjectStartTracking(LEVEL_OBJECT*, const void*, int32_t, int32_t, float, float, int32_t);  // 180
 void miscAiMakeObjectFall(LEVEL_OBJECT*, float speed = 0.0f);  // 181
-void m7MiscStartHeatUp(const xmathVector*, LEVEL_OBJECT*, float, float, float, int32_t);  // 183
 void coolantStartSpray(const xmathVector*, int32_t, float, int32_t);  // 186
 void coolantStartTimer(float, float, float);  // 188
 void heliClearQueue(LEVEL_OBJECT*);  // 191
@@ -45,18 +44,14 @@ void heliQueueCommand(LEVEL_OBJECT*, int32_t);  // 192
 void heliCommand(LEVEL_OBJECT*, int32_t, int32_t);  // 193
 void miscSnapObjectToCurve(LEVEL_OBJECT*, const void*, float);  // 204
 void coolantStartStop(const void*);  // 211
-void miscRandomSnapInRange(LEVEL_OBJECT*, const void*, float, float);  // 231
 void vorsaadFlyTo(LEVEL_OBJECT*, const void*, const void*, float, float);  // 232
 void vorsaadFlyCurve(LEVEL_OBJECT*, const void*, float, const void*, int32_t);  // 233
 void vorsaadFire(LEVEL_OBJECT*, const void*, float);  // 234
 void vorsaadLookAt(LEVEL_OBJECT*, const void*, float);  // 235
-void vortexSetUp(const void*, int32_t, LEVEL_OBJECT*);  // 236
-void vorsaadThrowProjectile(LEVEL_OBJECT*, int32_t, float, float, float, float, float);  // 237
 void voidDroidCreate(int32_t, const void*);  // 238
 void vorsaadStartDrain(LEVEL_OBJECT*, LEVEL_OBJECT*, const xmathVector*, float, float, float);  // 240
 int32_t vorsaadStopDrain(LEVEL_OBJECT*, const void*);  // 241
 void heliReset(LEVEL_OBJECT*);  // 245
-void magnetDropSwitch(const void*, int32_t);  // 246
 void playerTurretSetTarget(int32_t);  // 247
 void heliSetSpin(LEVEL_OBJECT*, float, float);  // 253
 void coolantCreateEmitter(const void*, int32_t, int32_t, float, int32_t, float, float);  // 256
@@ -65,7 +60,5 @@ void vorsaadStartMagneticMode(LEVEL_OBJECT*);  // 265
 void vessalinthArenaPlacePlayer();  // 272
 void rigGunStart();  // 274
 int32_t playerTurretStart();  // 286
-void m7SwitchParticleKind(int32_t);  // 295
 int32_t cubeSetActiveByName(const char* name, int32_t on);
 void voidBossStartStage(int32_t a, int32_t b);
-void doorHeatUpStart(LEVEL_OBJECT* door, float a, float b, float c, int32_t d, int32_t e);

@@ -528,6 +528,7 @@ int32_t vorsaadPreUpdate(LEVEL_OBJECT* boss) {
       if (o) {
         b.barrelStage = 1;
         b.barrelLiftHeight = at(o).y + 4.5f;
+        magneticObjectStop(o);  // a circling object stops circling to be lifted
         o->flags |= 0x4000;
         o->sceneObject->placement[gPrevMatrixBuffer & 1] = o->sceneObject->placement[gMatrixBuffer & 1];
         plat_debug_printf("barreltoss object lobj %p obj %p\n", static_cast<void*>(o), static_cast<void*>(o->sceneObject));
@@ -1035,6 +1036,7 @@ int32_t vorsaadThrowStartEnter(LEVEL_OBJECT*, const CONTROL_STATE*) {
   }
   b.throwStage = VORSAAD_PULL;
   b.pull = 0;
+  magneticObjectStop(o);  // a circling object stops circling to be lifted
   o->flags |= 0x4000;
   ++b.attacks;
   return 1;

@@ -129,8 +129,8 @@ int32_t vorsaadHeroStateCallback(int32_t step, LEVEL_OBJECT* hero, const CONTROL
 // ---- what the battle and the drains ask of the magnetic set pieces ----
 // The magnetic drop of an object onto the point from the height at the speed (ray: test the fall).
 void magdropStart(LEVEL_OBJECT* object, int32_t mode, const xmathVector* point, float height, float speed, int32_t ray);
-// A magnetic object lets go; all magnetic objects speed up by the factor.
-void magneticObjectStop(LEVEL_OBJECT* object);
+// A magnetic projectile lets go (1; other objects 0); all magnetic objects speed up by the factor.
+bool magneticObjectStop(LEVEL_OBJECT* object);
 void magneticObjectsSpeedUp(float factor);
 
 // ---- scripted mode (vorsaadlevel.cpp) ----
@@ -145,6 +145,7 @@ void vorsaadSetFieldSound(int32_t on);
 int32_t vorsaadScriptMode();
 uint32_t vorsaadScriptFlags();
 void vorsaadScriptSetFlags(uint32_t bits);
+void vorsaadScriptClearFlags(uint32_t bits);
 enum : uint32_t {
   VS_FIRE = 0x100, VS_LIGHTNING = 0x200, VS_BEAM = 0x400, VS_STOP = 0x800, VS_REVERSED = 0x1000,
   VS_PULSE_STARTED = 0x2000, VS_GEN_TRIGGER = 0x4000, VS_TANK_DROPPED = 0x8000, VS_GENERATORS_DESTROYED = 0x10000,

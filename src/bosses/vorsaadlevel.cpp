@@ -179,6 +179,9 @@ uint32_t vorsaadScriptFlags() { return S() ? S()->modeFlags & ~0xFFu : 0; }
 void vorsaadScriptSetFlags(uint32_t bits) {
   if (S()) S()->modeFlags |= bits & ~0xFFu;
 }
+void vorsaadScriptClearFlags(uint32_t bits) {
+  if (S()) S()->modeFlags &= ~(bits & ~0xFFu);
+}
 
 void vorsaadScriptInit(LEVEL_OBJECT* boss) {
   gVorsaadMagnetism = 0;

@@ -43,6 +43,7 @@
 #include "ai/statehooks.h"
 #include "bosses/rat.h"
 #include "bosses/setpieces.h"
+#include "bosses/m7_misc.h"
 #include "collision/collide.h"
 #include "core/ranrot.h"
 #include "level/commandneeds.h"
@@ -2301,14 +2302,29 @@ CMD(CS_load_model) {
   return 1;
 }
 
+// Rows 183 and 184: an object (or the door named in a room) glows, shakes for the heat time and
+// is flung at the target object's position; a door that is not there is logged ("BAD DOOR").
+CMD(CS_vorsaad_heatup) {
+  (void)e;
+  LEVEL_OBJECT* o = made(s, a[0], "Vorsaad Heatup");
+  const float heat = F(s, a, 1);
+  xmathVector target;
+  const bool hasTarget = placementOf(a[2], &target, nullptr);
+  const float air = F(s, a, 3), speed = F(s, a, 4), damage = F(s, a, 5);
+  if (s->refused) return -1;
+  if (o && hasTarget) m7MiscStartHeatUp(o, &target, heat, air, speed, damage);
+  return 1;
+}
 CMD(CS_door_heatup) {
   (void)e;
   const int64_t record = doorByName(s, a[0], a[1]);
-  const float v2 = F(s, a, 2), v3 = F(s, a, 3), v4 = F(s, a, 4);
-  const int32_t v5 = I(s, a, 5), v6 = I(s, a, 6);
+  const float heat = F(s, a, 2);
+  xmathVector target;
+  const bool hasTarget = placementOf(a[3], &target, nullptr);
+  const float air = F(s, a, 4), speed = F(s, a, 5), damage = F(s, a, 6);
   if (s->refused) return -1;
   LEVEL_OBJECT* door = record >= 0 ? doorRecordObject(uint32_t(record)) : nullptr;
-  if (door) doorHeatUpStart(door, v2, v3, v4, v5, v6);
+  if (door && hasTarget) m7MiscStartHeatUp(door, &target, heat, air, speed, damage);
   return 1;
 }
 
@@ -2581,7 +2597,6 @@ PASS(CS_troopcoop_goto, troopcoopGoTo, 'O', 'P')
 PASS(CS_tracking, miscObjectSetTracking, 'R', 'I')  // refusals logged by the trail
 PASS(CS_odc, miscObjectStartTracking, 'O', 'R', 'I', 'I', 'F', 'F', 'I')
 PASS(CS_oftg, miscAiMakeObjectFall, 'O', 'F')
-PASS(CS_vorsaad_heatup, m7MiscStartHeatUp, 'P', 'O', 'F', 'F', 'F', 'I')
 // Rows 186, 188, 211, 256 and 257 keep their coolant labels: they are the object animation, the
 // camera shake, the kill volume, the spawner and the spawner stop.
 PASS(CS_coolant_spray, coolantStartSpray, 'P', 'I', 'F', 'I')
@@ -2615,13 +2630,51 @@ CMD(CS_psys_snap) {
 }
 PASS(CS_snap_obj_curve, miscSnapObjectToCurve, 'O', 'R', 'F')
 PASS(CS_coolant_stop, coolantStartStop, 'R')  // row 211: the kill volume
-PASS(CS_random_snap_range, miscRandomSnapInRange, 'O', 'R', 'F', 'F')
+// Row 231: the object hops for ever between the points of the group (a route of at least two
+// points: with fewer there is no other point to hop to).
+CMD(CS_random_snap_range) {
+  (void)e;
+  LEVEL_OBJECT* o = made(s, a[0], "Random Snap");
+  const void* group = recordArg(a[1]);
+  const float height = F(s, a, 2), speed = F(s, a, 3);
+  if (s->refused) return -1;
+  if (!o) return 1;
+  const bool route = group && missionIndexOf(root(), MT_ROUTE, missionOffsetOf(root(), group)) >= 0;
+  const uint8_t* points = static_cast<const uint8_t*>(group);
+  if (!route || aiRouteIsRefused(points) || aiRouteCount(points) < 2) {
+    plat_debug_printf("Random Snap: the group needs two points\n");
+    return 1;
+  }
+  magdropStart(MAGDROP_GROUP, group, nullptr, o, height, speed, 0);
+  return 1;
+}
 PASS(CS_vorsaad_fly, vorsaadFlyTo, 'O', 'R', 'R', 'F', 'F')
 PASS(CS_vorsaad_fly_curve, vorsaadFlyCurve, 'O', 'R', 'F', 'R', 'I')
 PASS(CS_vorsaad_fire, vorsaadFire, 'O', 'R', 'F')
 PASS(CS_vorsaad_look, vorsaadLookAt, 'O', 'R', 'F')
-PASS(CS_setup_vortex, vortexSetUp, 'R', 'I', 'O')
-PASS(CS_vorsaad_projectile, vorsaadThrowProjectile, 'O', 'I', 'F', 'F', 'F', 'F', 'F')
+// Row 236: the vortex at the start waypoint, along the route, its lightning from the object.
+CMD(CS_setup_vortex) {
+  (void)e;
+  const void* start = recordArg(a[0]);
+  const void* route = recordArg(a[1]);
+  LEVEL_OBJECT* lightning = objectArg(s, a[2]);
+  if (s->refused) return -1;
+  vortexSetUp(start, route, lightning);
+  return 1;
+}
+// Row 237: the object circles the route at the height offset (a4 is not used).
+CMD(CS_vorsaad_projectile) {
+  (void)e;
+  LEVEL_OBJECT* o = made(s, a[0], "Vorsaad Projectile");
+  const void* route = recordArg(a[1]);
+  const float height = F(s, a, 2), speed = F(s, a, 3);
+  const int32_t reverse = I(s, a, 5);
+  const float minimum = F(s, a, 6);
+  if (s->refused) return -1;
+  if (o && !magneticProjectileStart(o, route, height, speed, reverse, minimum))
+    plat_debug_printf("Vorsaad Projectile: the route has no points\n");
+  return 1;
+}
 PASS(CS_void_droid, voidDroidCreate, 'I', 'R')
 PASS(CS_vorsaad_pd, vorsaadStartDrain, 'O', 'O', 'P', 'F', 'F', 'F')
 PASS(CS_vorsaad_stop_pd, vorsaadStopDrain, 'O', 'R')
@@ -2638,7 +2691,15 @@ CMD(CS_rat) {
   return 1;
 }
 PASS(CS_heli_reset, heliReset, 'O')
-PASS(CS_magnet_drop, magnetDropSwitch, 'R', 'I')
+// Row 246 (the table's label CS_magnet_drop; the command is the magnetic group's switch).
+CMD(CS_magnet_drop) {
+  (void)e;
+  const void* group = recordArg(a[0]);
+  const int32_t on = I(s, a, 1);
+  if (s->refused) return -1;
+  magneticGroupSwitch(group, on);
+  return 1;
+}
 PASS(CS_player_turret_target, playerTurretSetTarget, 'I')
 PASS(CS_tripwires_hide, tripwiresHide, 'R')
 PASS(CS_tripwire_remove, tripwireRemoveOwned, 'R')
@@ -2654,7 +2715,14 @@ PASS(CS_rig_gun_start, rigGunStart)
 PASS(CS_costume_pickup, pickupSetCostume, 'O', 'I')
 PASS(CS_quillax_pickup, pickupSetDossierEntry, 'O', 'I')
 PASS_OR(CS_player_turret, playerTurretStart, "There is no m3 player gun!")
-PASS(CS_m7_psys_kind, m7SwitchParticleKind, 'I')
+// Row 295 (the table's label CS_m7_psys_kind; the command starts the first vortex travelling).
+CMD(CS_m7_psys_kind) {
+  (void)e;
+  (void)I(s, a, 0);
+  if (s->refused) return -1;
+  vortexGo();
+  return 1;
+}
 #undef PASS
 #undef PASS_OR
 
@@ -2905,7 +2973,7 @@ const GAME_COMMAND gGameCommands[GAME_COMMAND_COUNT + 1] = {
     {CS_rat, 3, "CS_rat"},  // 243
     {CS_elec_fence, 3, "CS_elec_fence"},  // 244
     {CS_heli_reset, 1, "CS_heli_reset"},  // 245
-    {CS_magnet_drop, 2, "CS_magnet_drop"},  // 246
+    {CS_magnet_drop, 2, "CS_magnet_drop"},  // 246: the magnetic group (CS_magnetic_group)
     {CS_player_turret_target, 1, "CS_player_turret_target"},  // 247
     {CS_set_flashing_green_light, 3, "CS_set_flashing_green_light"},  // 248
     {CS_door_watch, 3, "CS_door_watch"},  // 249
@@ -2954,7 +3022,7 @@ const GAME_COMMAND gGameCommands[GAME_COMMAND_COUNT + 1] = {
     {CS_lift_flag, 3, "CS_lift_flag"},  // 292
     {CS_room_hidden, 2, "CS_room_hidden"},  // 293
     {CS_room_shown, 2, "CS_room_shown"},  // 294
-    {CS_m7_psys_kind, 1, "CS_m7_psys_kind"},  // 295
+    {CS_m7_psys_kind, 1, "CS_m7_psys_kind"},  // 295: the vortex goes (CS_vortex_go)
     {nullptr, 0, nullptr},
 };
 

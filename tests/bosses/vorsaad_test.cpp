@@ -7,6 +7,7 @@
 
 #include "bosses/boss_world.h"
 #include "bosses/bosses.h"
+#include "bosses/m7_misc.h"
 #include "bosses/setpieces.h"
 #include "bosses/vorsaad.h"
 #include "support/calls.h"
@@ -264,13 +265,19 @@ TEST_F(Vorsaad, ADrainRaisesTheMagnetismFiresRedAlertOnceAndEachPulseDropsOneTan
   }
   EXPECT_EQ(vorsaadScriptMode(), 4);
   EXPECT_TRUE(vorsaadScriptFlags() & VS_TANK_DROPPED) << "the pulse's water tank went at 5.0 s";
+  // The tank takes the magnetic drop: once, onto its point, from 10.0 above at 6.0, testing its fall.
   int tanks = 0;
-  for (const std::string& c : pending::calls())
-    if (c.rfind("magdropStart", 0) == 0) {
-      ++tanks;
-      EXPECT_NE(c.find("magdropStart object 1 "), std::string::npos) << c;
-      EXPECT_NE(c.find(" 10.0 6.0 1"), std::string::npos) << c;
-    }
+  for (LEVEL_OBJECT* o = gLevelObjectList; o; o = o->next) {
+    if (!o->sceneObject || o->sceneObject->model != &tank->model || (o->linkWord & LOBJ_LINK_DESTROYED)) continue;
+    ++tanks;
+    ASSERT_EQ(o->update, magdropUpdate);
+    const MAGDROP* d = static_cast<const MAGDROP*>(o->throwMotion);
+    ASSERT_NE(d, nullptr);
+    EXPECT_EQ(d->mode, MAGDROP_SINGLE);
+    EXPECT_FLOAT_EQ(d->height, 10.0f);
+    EXPECT_FLOAT_EQ(d->rise.maxSpeed, 6.0f);
+    EXPECT_EQ(d->rayTest, 1);
+  }
   EXPECT_EQ(tanks, 1) << "one tank a pulse";
   for (int f = 0; f < 600 && !(vorsaadScriptFlags() & VS_DRAIN_COMPLETE); ++f) frames(1);
   frames(60);
