@@ -5,6 +5,7 @@
 // or a failed check is a finding.
 #include <cmath>
 #include <cstddef>
+#include <cstring>
 #include <cstdint>
 #include <cstdlib>
 #include <deque>
@@ -76,6 +77,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   gPrevMatrixBuffer = 1;
   std::vector<uint8_t> copy(data, data + size);  // the body is written in place by the machine
   gBody = copy.data();
+  // A record outside a mission keeps its name as a pointer in its first word (as the mission
+  // start's own records do): the fuzzed bytes there would be read as one, so it names itself.
+  static const char* const kName = "fuzzed character";
+  std::memcpy(copy.data() + kChar, &kName, sizeof kName);
   gStateAiCreateStandIn = create;
   gStateAiTrigger = nullptr;
   LEVEL_OBJECT hero;

@@ -145,8 +145,9 @@ const char* levelObjectGetName(const LEVEL_OBJECT* object) {
   // A record of the loaded mission holds its name as a word of the block (an offset there),
   // read through the block; any other record keeps a pointer.
   const int64_t at = gMissionRoot ? missionOffsetOf(gMissionRoot, record) : -1;
-  const char* name = at >= 0 ? missionText(gMissionRoot, uint32_t(at))
-                             : record ? *static_cast<const char* const*>(record) : nullptr;
+  const char* name = nullptr;
+  if (at >= 0) name = missionText(gMissionRoot, uint32_t(at));
+  else if (record) std::memcpy(&name, record, sizeof name);  // the record need not be aligned
   return name ? name : "?";
 }
 
