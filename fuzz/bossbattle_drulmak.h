@@ -25,22 +25,24 @@ inline void drulmakModels() {
   (void)model;
 }
 
-// Adds the cavern to the mission; answers the bytes it used.
-inline size_t drulmakArena(toollib::MissionWriter& m, const uint8_t* data, size_t size) {
+// Adds the cavern to the mission.
+inline void drulmakArena(BossBattle& b) {
   drulmakModels();
+  toollib::MissionWriter& m = *b.mission;
   gStartPoint = DRULMAK_START_POINT;
   toollib::DrulmakCavernSpec spec;
   spec.room = 0;
   spec.x = 2, spec.z = 0;
-  const uint8_t a = size > 0 ? data[0] : 0, b = size > 1 ? data[1] : 0;
+  const uint8_t a = b.bytes[0], z = b.bytes[1];
   for (int g = 0; g < 4; ++g) {
     const int choice = (a >> (2 * g)) & 3;
     spec.members[g] = choice == 0 ? -1 : choice == 1 ? 12 : 4 + g;
   }
-  spec.doubled = b & 7;
+  spec.doubled = z & 7;
   toollib::drulmakCavern(m, spec);
-  const int zones = (b >> 3) & 3;  // 0..3 zones, the third one past the slots
-  for (int i = 0; i < zones; ++i) toollib::drulmakZone(m, 4 + ((b >> (5 + i)) & 1), 1.0f + float(i), 0, 1, 0, 0.5f, 1, 0.5f);
-  return 2;
+  const int zones = (z >> 3) & 3;  // 0..3 zones, the third one past the slots
+  for (int i = 0; i < zones; ++i) toollib::drulmakZone(m, 4 + ((z >> (5 + i)) & 1), 1.0f + float(i), 0, 1, 0, 0.5f, 1, 0.5f);
 }
 }  // namespace bossbattle
+
+inline void bossBattleDrulmak(BossBattle& b) { bossbattle::drulmakArena(b); }

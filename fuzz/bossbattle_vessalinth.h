@@ -14,9 +14,9 @@
 #include "vessalinthmodel.h"
 
 namespace bossbattle {
-inline toollib::MissionWriter vessalinthMission(const uint8_t* data, size_t size) {
-  auto at = [&](size_t i) { return i < size ? data[i] : uint8_t(0); };
-  toollib::MissionWriter m = toollib::tinyMission(0, "room0");
+inline void vessalinthMission(BossBattle& b) {
+  auto at = [&](size_t i) { return b.bytes[i]; };
+  toollib::MissionWriter& m = *b.mission;
   m.addRoom("room1", 0);
   toollib::VessalinthArenaSpec spec;
   spec.pylons = int32_t(at(0) % 8) - 1;  // -1 no group .. 6
@@ -26,7 +26,6 @@ inline toollib::MissionWriter vessalinthMission(const uint8_t* data, size_t size
   spec.throwables = at(3) % 5;
   spec.bossHealth = float(at(4) % 16) * 40.0f;
   toollib::vessalinthArena(m, spec);
-  return m;
 }
 // Her model and animations, the pylon's and the props', listed with the models once.
 inline void vessalinthModels() {
@@ -51,3 +50,10 @@ inline void vessalinthModels() {
   (void)listed;
 }
 }  // namespace bossbattle
+
+// Her first made character (a pylon, or she herself) stands in for the hero.
+inline void bossBattleVessalinth(BossBattle& b) {
+  bossbattle::vessalinthModels();
+  bossbattle::vessalinthMission(b);
+  b.standInHero = true;
+}

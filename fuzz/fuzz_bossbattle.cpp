@@ -1,16 +1,21 @@
 // Fuzzes the boss battles: random pad input through 1,200 frames of each battle, with the
-// arena's objects dropped or doubled at random. The input's first byte picks the arena of the
-// table, the next eight say how many of each of the arena's objects stand (0, 1 or 2), and the
-// rest is the pad: one byte a frame of held buttons, blows on the boss among them.
-// Each arena's builder (fuzz/bossbattle_<boss>.h) writes its boss into the mission and makes its
-// objects; the harness makes the characters, runs the frames through their control-state updates
-// and the melee hit test's calls of the boss's hit callback, and takes it all down again.
-// A crash, a read outside a block, a hang or a failed check is a finding: an arena that lacks a
-// piece is logged and its boss fights plainly.
+// arena's pieces dropped or doubled at random. The input's first byte picks the arena of the
+// table; the next eight are the arena's own (its builder reads them; most take each as the count
+// of one of its objects, 0, 1 or 2); the rest is the pad, two bytes a frame and repeated to the
+// end of the run: the held buttons (a held attack button, 0x80 of the first byte, lands a blow on
+// the boss in the zone of the second byte), and the random rows' draws come from it too.
+// Each arena's builder (fuzz/bossbattle_<boss>.h) writes its boss into the mission (the hero is
+// its character 0, a record only: he is not made) and makes its objects; the harness makes the
+// characters, runs the frames through the scene's animations, their control-state updates, the
+// melee hit test's calls of the boss's hit callback, the general objects and the zones, and takes
+// it all down again. A crash, a read outside a block, a hang or a failed check is a finding: an
+// arena that lacks a piece is logged and its boss fights plainly.
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -18,32 +23,67 @@
 #include "ai/Stateai.h"
 #include "ai/ai.h"
 #include "ai/controlstate.h"
-#include "core/gamestate.h"
-#include "core/main.h"
-#include "core/platform/vyx/plat.h"
-#include "core/inputxb.h"
+#include "bosses/bosses.h"
+#include "bosses/drulmak_arena.h"
+#include "chunkwriter.h"
 #include "collision/room.h"
 #include "collision/roommodel.h"
-#include "roommodelwriter.h"
+#include "core/gamestate.h"
+#include "core/inputxb.h"
+#include "core/main.h"
+#include "core/platform/vyx/plat.h"
 #include "level/levelobj.h"
 #include "level/mission.h"
 #include "missionwriter.h"
 #include "ownedmodel.h"
+#include "psys/fxprims.h"
+#include "psys/gobj.h"
+#include "psys/shockwave.h"
+#include "render/all.h"
 #include "render/model.h"
 #include "render/object.h"
 #include "render/world.h"
+#include "roommodelwriter.h"
 
+// Lists a model with the game's models, and takes it out again.
+inline void bossBattleListModel(MODEL* m) {
+  m->next = gModelHead;
+  if (gModelHead) gModelHead->prev = m;
+  gModelHead = m;
+}
+inline void bossBattleUnlistModel(MODEL* m) {
+  if (m->prev) m->prev->next = m->next;
+  else gModelHead = m->next;
+  if (m->next) m->next->prev = m->prev;
+  m->next = m->prev = nullptr;
+}
 // What a builder is given: the mission to write its boss into, the scene its objects stand in,
-// and the counts of its objects (0, 1 or 2 each, by the order the builder lists them).
+// the arena's eight bytes and their counts (each byte mod 3), and what the run lists of models.
 struct BossBattle {
   toollib::MissionWriter* mission = nullptr;
   SCENE* scene = nullptr;
+  uint8_t bytes[8] = {};
   uint8_t counts[8] = {1, 1, 1, 1, 1, 1, 1, 1};
   // Called once the mission is loaded, before the characters are made: the arena's objects.
   void (*makeObjects)(BossBattle& battle) = nullptr;
   // Called after the objects are destroyed: what else the arena made (its rooms).
   void (*takeDown)(BossBattle& battle) = nullptr;
   std::vector<LEVEL_OBJECT*> objects;
+  // The arena's first made character stands in for the hero: the boss's target, not updated, put
+  // at one of sixteen points over the arena's rooms by the pad's second byte (16 and above: where
+  // it stands).
+  bool standInHero = false;
+  // Models listed for this run only (an arena whose models differ from run to run).
+  std::vector<std::unique_ptr<toollib::OwnedModel>> owned;
+  toollib::OwnedModel* addModel(const toollib::ModelSpec& spec, const std::vector<toollib::AnimSpec>& anims) {
+    owned.push_back(std::make_unique<toollib::OwnedModel>(spec));
+    for (const toollib::AnimSpec& a : anims) owned.back()->add(a);
+    bossBattleListModel(&owned.back()->model);
+    return owned.back().get();
+  }
+  ~BossBattle() {
+    for (auto& o : owned) bossBattleUnlistModel(&o->model);
+  }
 };
 struct BossArena {
   const char* name;
@@ -58,7 +98,11 @@ inline void bossBattleTakeDownRoom(int32_t id) {
   roomDestroy(id);
 }
 
+#include "bossbattle_brontavex.h"
+#include "bossbattle_drulmak.h"
 #include "bossbattle_kelvamorr.h"
+#include "bossbattle_tolvoleader.h"
+#include "bossbattle_vessalinth.h"
 
 namespace {
 [[noreturn]] void unlisted(const char* message) {
@@ -76,18 +120,49 @@ void makeRoom(SCENE* scene) {
     bytes = toollib::roomModelBytes(s);
     model.name = "room0";
     roomModelAttach(&model, bytes.data(), bytes.size());
-    model.next = gModelHead;
-    if (gModelHead) gModelHead->prev = &model;
-    gModelHead = &model;
+    bossBattleListModel(&model);
   }
   roomCreate(scene, "room0", 0, 0);
+}
+void putStandIn(LEVEL_OBJECT* o, uint8_t where) {
+  if (!o || !o->sceneObject || where >= 16) return;
+  const float x = -5.0f + 3.0f * float(where), z = float(int(where % 5) - 2) * 3.0f;
+  for (xmathMatrix& m : o->sceneObject->placement) m.m[12] = x, m.m[13] = 0, m.m[14] = z;
+  o->sceneObject->room = int16_t(x < 0 ? 0 : x < 20 ? 1 : x < 40 ? 2 : 3);
 }
 
 const BossArena kArenas[] = {
     {"kelvamorr", bossBattleKelvamorr},
     {"kelvamorr68", bossBattleKelvamorr68},
+    {"drulmak", bossBattleDrulmak},
+    {"squad leader", bossBattleSquadLeader},
+    {"freak", bossBattleFreak},
+    {"vessalinth", bossBattleVessalinth},
+    {"brontavex", bossBattleBrontavex},
 };
+// Every bundle a boss asks for (the squad leader's knife) is an empty chunk stream, handed out at
+// once: its models are the arena's own.
+std::vector<uint8_t> emptyBundle() {
+  toollib::ChunkStream s;
+  s.term();
+  return s.bytes();
+}
+uint32_t emptyBundleSize(const char*) { return uint32_t(emptyBundle().size()); }
+void emptyBundleRead(const char*, void* destination, bool parse) {
+  const std::vector<uint8_t> b = emptyBundle();
+  std::memcpy(destination, b.data(), b.size());
+  if (parse) allParseChunks();
+}
+uint32_t noError() { return 0; }
+const AllStreamIo kEmptyBundles = {emptyBundleSize, emptyBundleRead, noError, noError};
+
+constexpr size_t kHeader = 9;  // the arena byte and the arena's eight
 constexpr int kFrames = 1200;
+
+// The random rows draw from the pad's bytes.
+const uint8_t* sDraws = nullptr;
+size_t sDrawCount = 0, sDrawAt = 0;
+uint32_t draw() { return sDrawCount ? uint32_t(sDraws[sDrawAt++ % sDrawCount]) * 4u : 0u; }
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -95,9 +170,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (!hooked) {
     plat_set_fatal_hook(unlisted);
     levelObjectInitPool();
+    allSetStreamIo(&kEmptyBundles);
   }
   hooked = true;
-  if (size < 9) return 0;
+  if (size < kHeader) return 0;
   const BossArena& arena = kArenas[data[0] % (sizeof kArenas / sizeof kArenas[0])];
   toollib::MissionWriter m = toollib::tinyMission(0, "room0");
   toollib::CharTypeSpec heroType;
@@ -108,7 +184,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   BossBattle battle;
   battle.mission = &m;
   battle.scene = &scene;
-  for (int i = 0; i < 8; ++i) battle.counts[i] = data[1 + i] % 3;
+  for (int i = 0; i < 8; ++i) battle.bytes[i] = data[1 + i], battle.counts[i] = data[1 + i] % 3;
   arena.builder(battle);
   const std::vector<uint8_t> file = m.file();
   const char* why = nullptr;
@@ -121,41 +197,64 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (gMissionRoot->tables[MT_LEVELGROUP].count > 0) gMissionRoot->data[missionRecord(gMissionRoot, MT_LEVELGROUP, 0) + 8] = 1;
   gFrameTime = 1.0f / 60;
   controlStateClearList();
+  gobjInit();
+  zoneReset();
   makeRoom(&scene);
   if (battle.makeObjects) battle.makeObjects(battle);
-  // The models listed so far are kept for every run; what the characters list of their own (the
-  // hero's) goes with them.
+  // The models listed so far are kept for the run; what the characters list of their own goes
+  // with them.
   MODEL* const modelsKept = gModelHead;
+  const uint8_t* pad = data + kHeader;
+  const size_t padSize = (size - kHeader) & ~size_t(1);
+  sDraws = pad, sDrawCount = padSize, sDrawAt = 0;
+  controlStateSetRandomSource(draw);
   std::vector<LEVEL_OBJECT*> characters;
-  // The hero's record stands in the mission (character 0) but he is not made: his own model
-  // copy outlives the run's teardown here. The bosses fight with no one to face, and the pad's
-  // blows come from no attacker.
-  for (uint32_t i = 1; i < gMissionRoot->tables[MT_CHARACTER].count; ++i)
-    if (LEVEL_OBJECT* c = aiCreateCharacter(missionAddress(gMissionRoot, missionRecord(gMissionRoot, MT_CHARACTER, int32_t(i))),
-                                            -1, nullptr, nullptr))
-      characters.push_back(c);
-  const uint8_t* pad = data + 9;
-  const size_t padSize = size - 9;
+  // Character 0, the hero, stays a record; so do the arenas' marker characters (the ceiling
+  // points and the like).
+  for (uint32_t i = 1; i < gMissionRoot->tables[MT_CHARACTER].count; ++i) {
+    const int32_t rec = missionRecord(gMissionRoot, MT_CHARACTER, int32_t(i));
+    const char* own = missionText(gMissionRoot, uint32_t(rec));
+    if (own && std::strncmp(own, "stalag", 6) == 0) continue;
+    if (LEVEL_OBJECT* c = aiCreateCharacter(missionAddress(gMissionRoot, rec), -1, nullptr, nullptr)) characters.push_back(c);
+  }
+  LEVEL_OBJECT* const standIn = battle.standInHero && !characters.empty() ? characters.front() : nullptr;
+  gPlayerLevelObject = standIn;
   for (int frame = 0; frame < kFrames; ++frame) {
-    const uint8_t held = padSize ? pad[size_t(frame) % padSize] : 0;
+    const size_t at = padSize ? (2 * size_t(frame)) % padSize : 0;
+    const uint8_t held = padSize ? pad[at] : 0, second = padSize ? pad[at + 1] : 0xFF;
     gPadPrev = gPadHeld;
-    gPadHeld = held;
+    gPadHeld = uint64_t(held) | uint64_t(second) << 8;
+    putStandIn(standIn, second);
+    ++gFrameCount;
+    gMatrixBuffer ^= 1;
+    gPrevMatrixBuffer ^= 1;
+    for (SCENE_OBJECT* o = scene.objects; o; o = o->next) objectFrameUpdate(o, gFrameTime);
     for (LEVEL_OBJECT* c : characters) {
-      if (!c->ai || !c->ai->currentState) continue;
+      if (c == standIn || !c->ai || !c->ai->currentState) continue;
       controlStateUpdate(c);
       // A held attack button lands a blow as the melee hit test would.
       if ((held & 0x80) && c->ai && c->ai->stateDef && c->ai->stateDef->hit)
         if (const CS_CALLBACK* h = controlStateCallback(c->ai->stateDef->hit, CS_CB_DEF_HIT))
-          h->hit(c, gPlayerLevelObject, int16_t(held & 0x6F), 0);
+          h->hit(c, gPlayerLevelObject, int16_t(second & 0x6F), 0);
     }
+    gobjUpdateAll();
+    gobjFlushKilled();
+    zoneUpdate();
     gWorldTime += gFrameTime;
-    ++gFrameCount;
   }
+  controlStateSetRandomSource(nullptr);
+  gPadHeld = gPadPrev = 0;
+  gPlayerLevelObject = nullptr;
   for (LEVEL_OBJECT* c : characters) levelObjectDestroy(c);
   // What the run made besides (thrown crates, debris, attachments) goes too, as at a level's end.
   levelObjectDestroyAll();
   levelObjectReleaseAll();
   for (LEVEL_OBJECT* o : battle.objects) levelObjectDestroy(o);
+  gobjKillAll();
+  gobjFlushKilled();
+  zoneReset();
+  hemisphere_clear_scene(nullptr);
+  shockwaveClearScene(nullptr);
   if (battle.takeDown) battle.takeDown(battle);
   bossBattleTakeDownRoom(0);
   controlStateClearList();
@@ -164,9 +263,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (int pass = 0; pass < 2; ++pass)
     for (SCENE_OBJECT* o = scene.objects; o;) o = objectReap(o);
   Mission_FreeRoot();
+  // The bundles the run loaded (the squad leader's knife, empty here) go with the level; the
+  // arena's models, which no bundle made, stay listed.
+  gModelHead = nullptr;
+  allUnloadBin(0);
   gModelHead = modelsKept;
   if (gModelHead) gModelHead->prev = nullptr;
   gMissionScene = nullptr;
   gTimeScale = 1.0f;
+  gStartPoint = 0;
   return 0;
 }

@@ -1,25 +1,68 @@
-// Writes the seeds of fuzz_bossbattle: each arena with all its objects once, with one dropped
-// and one doubled, under a still pad, a pad that strikes every few frames, and one that mashes.
+// Writes the seeds of fuzz_bossbattle: each arena with its pieces whole, dropped and doubled,
+// under a still pad, a pad that strikes every few frames, and one that mashes; the squad leader's
+// and the freak's models with and without their pieces; the cavern with its groups left out,
+// oversized or doubled; Vessalinth's arena bare and whole with her stand-in hero walking the
+// rooms.
+#include <cstdint>
 #include <string>
 #include <vector>
 
 #include "support/seeds.h"
 
+namespace {
+// The arenas' order in the harness's table.
+enum : uint8_t { KELVAMORR, KELVAMORR68, DRULMAK, SQUAD_LEADER, FREAK, VESSALINTH, BRONTAVEX };
+
+std::vector<uint8_t> seed(uint8_t arena, std::vector<uint8_t> own, const std::vector<uint8_t>& pad) {
+  own.resize(8, 0);
+  std::vector<uint8_t> out{arena};
+  out.insert(out.end(), own.begin(), own.end());
+  out.insert(out.end(), pad.begin(), pad.end());
+  return out;
+}
+}  // namespace
+
 int main(int argc, char** argv) {
   std::string dir;
   if (!fuzz_seeds::folder(argc, argv, &dir)) return 2;
   bool ok = true;
-  for (uint8_t arena = 0; arena < 2; ++arena) {
+  const std::vector<uint8_t> still = {0, 0};
+  const std::vector<uint8_t> strikes = {0x80, 0x01, 0, 0, 0, 0, 0x80, 0x41, 0, 0};
+  std::vector<uint8_t> mash;
+  for (int i = 0; i < 128; ++i) mash.push_back(uint8_t(i * 37));
+  // The arenas whose bytes count their objects: all once, one dropped, one doubled.
+  for (uint8_t arena : {KELVAMORR, KELVAMORR68, BRONTAVEX}) {
     const std::string a = std::to_string(arena);
-    std::vector<uint8_t> whole = {arena, 1, 1, 1, 1, 1, 1, 1, 1, 0};
-    std::vector<uint8_t> dropped = {arena, 0, 1, 1, 1, 1, 1, 1, 1, 0x80, 0, 0, 0};
-    std::vector<uint8_t> doubled = {arena, 1, 2, 1, 1, 1, 1, 1, 1, 0x80, 0x81, 0x40, 0};
-    std::vector<uint8_t> mash = {arena, 1, 1, 1, 1, 1, 1, 1, 1};
-    for (int i = 0; i < 64; ++i) mash.push_back(uint8_t(i * 37));
-    ok &= fuzz_seeds::write(dir, "arena" + a + "_whole", whole);
-    ok &= fuzz_seeds::write(dir, "arena" + a + "_dropped", dropped);
-    ok &= fuzz_seeds::write(dir, "arena" + a + "_doubled", doubled);
-    ok &= fuzz_seeds::write(dir, "arena" + a + "_mash", mash);
+    ok &= fuzz_seeds::write(dir, "arena" + a + "_whole", seed(arena, {1, 1, 1, 1, 1, 1, 1, 1}, still));
+    ok &= fuzz_seeds::write(dir, "arena" + a + "_dropped", seed(arena, {0, 1, 1, 1, 1, 1, 1, 1}, strikes));
+    ok &= fuzz_seeds::write(dir, "arena" + a + "_doubled", seed(arena, {1, 2, 1, 1, 1, 1, 1, 1}, strikes));
+    ok &= fuzz_seeds::write(dir, "arena" + a + "_mash", seed(arena, {1, 1, 1, 1, 1, 1, 1, 1}, mash));
   }
+  // The cavern: every group of its own size and two zones; then group 3 left out and group 1
+  // oversized with a third zone; then group 2 doubled.
+  ok &= fuzz_seeds::write(dir, "drulmak_whole", seed(DRULMAK, {0xFE, 0x10}, strikes));
+  ok &= fuzz_seeds::write(dir, "drulmak_missing", seed(DRULMAK, {0xB5, 0x18}, mash));
+  ok &= fuzz_seeds::write(dir, "drulmak_doubled", seed(DRULMAK, {0xFF, 0x0A}, still));
+  // The squad leader with the knife whole, dropped, of two bones, without the wall leap; one
+  // freak and two; a few seconds of a pad that taps a button.
+  std::vector<uint8_t> taps;
+  for (int i = 0; i < 240; ++i) taps.push_back(uint8_t(i % 7 == 0 ? 0x10 : 0)), taps.push_back(0);
+  const struct {
+    const char* name;
+    uint8_t arena, flags;
+  } knives[] = {{"tolvo", SQUAD_LEADER, 0}, {"tolvo_no_knife", SQUAD_LEADER, 1}, {"tolvo_two_bones", SQUAD_LEADER, 2},
+                {"tolvo_no_leap", SQUAD_LEADER, 4}, {"freak", FREAK, 0},           {"freaks", FREAK, 1}};
+  for (const auto& s : knives) ok &= fuzz_seeds::write(dir, s.name, seed(s.arena, {s.flags}, taps));
+  // Vessalinth: the stand-in hero walks the rooms (a point a second) while blows land.
+  std::vector<uint8_t> walk;
+  for (uint32_t f = 0; f < 1200; ++f) {
+    walk.push_back(f % 30 == 0 ? 0x80 : 0);
+    walk.push_back(uint8_t(((f / 60) % 16) | (f % 30 == 0 ? 0x20 : 0)));
+  }
+  // Three pylons, every generator, both doors, two throwables; no pylon group, no generators, no
+  // doors, no throwables; one pylon, the last generator, the left door only.
+  ok &= fuzz_seeds::write(dir, "vessalinth_whole", seed(VESSALINTH, {4, 0xF, 3, 2, 12}, walk));
+  ok &= fuzz_seeds::write(dir, "vessalinth_bare", seed(VESSALINTH, {0, 0, 0, 0, 12}, walk));
+  ok &= fuzz_seeds::write(dir, "vessalinth_lone", seed(VESSALINTH, {2, 0x8, 1, 4, 1}, walk));
   return ok ? 0 : 1;
 }
