@@ -19,6 +19,7 @@
 #include "camera/camera.h"
 #include "camera/gamecam.h"
 #include "level/mission.h"
+#include "psys/effects.h"
 #include "psys/electricgrid.h"
 #include "psys/lightning.h"
 #include "psys/scent.h"
@@ -157,6 +158,7 @@ void levelObjectDestroy(LEVEL_OBJECT* object) {
     gPlayerLevelObject->ai->target = nullptr;
   levelObjectClearReferences(object);
   effectsRemoveGroundMarker(object);
+  effectsForgetDelayedDestroy(object);
   Mission_ForgetCreatedObject(object);
   if (object->objClass == 0 || object->objClass == 2) {
     aiObjectForgetDestroyed(object);

@@ -393,6 +393,11 @@ void effectsDestroyLevelObjectLater(LEVEL_OBJECT* object, float seconds) {
   levelObjectDestroy(first);
 }
 
+void effectsForgetDelayedDestroy(LEVEL_OBJECT* object) {
+  for (DELAYED_DESTROY& e : gEffectsDelayedDestroy)
+    if (object && e.object == object) e = DELAYED_DESTROY{};
+}
+
 void effectsUpdateDelayedDestroy(float dt) {
   for (DELAYED_DESTROY& e : gEffectsDelayedDestroy) {
     if (!e.object) continue;

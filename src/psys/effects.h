@@ -4,6 +4,10 @@
 
 // The delayed destruction of level objects, run each frame of the game's handler.
 void effectsUpdateDelayedDestroy(float frameTime);
+struct LEVEL_OBJECT;
+// A level object being destroyed leaves the delayed destructions: its slot's next object is
+// another's.
+void effectsForgetDelayedDestroy(LEVEL_OBJECT* object);
 extern uint32_t gEffectsSwitch;  // inspector switch "Effects", 1 at start
 
 struct LEVEL_OBJECT;

@@ -19,6 +19,7 @@
 #include "level/destruct.h"
 #include "level/levelobj.h"
 #include "psys/debris.h"
+#include "psys/effects.h"
 #include "render/scene_fixture.h"
 #include "support/calls.h"
 
@@ -304,6 +305,21 @@ TEST_F(LevelObjectPassTest, AKilledPropDropsTheStackAboveItTopFirstAndDiesOnce) 
     for (int i = 0; i < 4; ++i) levelObjectUpdateAll();
   }
   collisionDefDetach(&crate.model);
+}
+
+TEST_F(LevelObjectPassTest, AnObjectDestroyedBeforeItsDelayedDestructionLeavesItsSlotsNextObjectAlone) {
+  // Killed and queued for its destruction, then destroyed at once (its level's end): the
+  // object made next in its slot outlives the delay.
+  LEVEL_OBJECT* first = make();
+  effectsDestroyLevelObjectLater(first, 0.5f);
+  levelObjectDestroy(first);
+  for (int i = 0; i < 4; ++i) levelObjectUpdateAll();
+  for (const DELAYED_DESTROY& e : gEffectsDelayedDestroy) EXPECT_NE(e.object, first);
+  LEVEL_OBJECT* next = make();
+  ASSERT_NE(next, nullptr);
+  for (int i = 0; i < 8; ++i) effectsUpdateDelayedDestroy(0.25f);
+  EXPECT_FALSE(next->linkWord & LOBJ_LINK_DESTROYED) << (next == first ? "the same slot" : "another slot");
+  levelObjectDestroy(next);
 }
 
 TEST_F(LevelObjectPassTest, TheSensesGlowFollowsTheView) {
