@@ -21,11 +21,13 @@
 #include "level/mission.h"
 #include "level/missionalarm.h"
 #include "psys/ParticleManager.h"
+#include "psys/ParticleSystem.h"
 #include "psys/effects.h"
 #include "psys/fxprims.h"
 #include "psys/lightning.h"
 #include "psys/shockwave.h"
 #include "render/camera.h"
+#include "render/model.h"
 #include "render/object.h"
 #include "sound/sndscript.h"
 
@@ -632,9 +634,17 @@ int32_t brontavexChargeUpdate(LEVEL_OBJECT* b, const CONTROL_STATE* s) {
 }
 int32_t brontavexStopExit(LEVEL_OBJECT* b, const CONTROL_STATE*) {
   stopSparks();
-  xmathVector at = pos(b);
-  at.y += 0.5f;
-  sB.sparks = gBossServices.effect("brontersparks", nullptr, &at);
+  // The sparks ride the boss's bone of type 0x80 (its feet scraping the floor); a model without
+  // one has them on its own placement.
+  int32_t bone = -1;
+  if (const MODEL* model = b->sceneObject->model) {
+    for (uint32_t i = 0, n = model->boneCount(); i < n && bone < 0; ++i)
+      if (modelBoneTypeBits(model, i) & 0x80u) bone = int32_t(i);
+    if (bone < 0) bone = modelFindBoneIndex(model, 0x80u);
+  }
+  sB.sparks = create_particle_system("brontersparks", nullptr, nullptr, b->sceneObject,
+                                     int8_t(bone < 0 || bone > 127 ? -1 : bone), 1.0f, gMissionScene,
+                                     levelObjectRoom(b), PSYS_FOLLOW_BUFFERED_MATRIX);
   b->flags |= F2_SPARKS;
   taunt(b);
   return 1;

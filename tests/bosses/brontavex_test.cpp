@@ -15,6 +15,12 @@
 #include "psys/ParticleManager.h"
 #include "psys/fxprims.h"
 #include "psys/gobj.h"
+#include "psys/ParticleSystem.h"
+#include "psys/shockwave.h"
+#include "render/appresource.h"
+#include "render/model.h"
+#include "render/xbprim.h"
+#include "support/particle_defs.h"
 
 namespace {
 using boss_world::BossWorld;
@@ -481,4 +487,70 @@ TEST_F(Brontavex, AFlingFromTheAllysOwnSpotKeepsTheBossesFacing) {
   }
 }
 
+
+// The live system of the definition, or null.
+const ParticleSystem* liveSystem(const char* name) {
+  for (const ParticleSystem* p = gParticleManager.live; p; p = p->next)
+    if (p->def && p->def->name == name) return p;
+  return nullptr;
+}
+size_t liveSystems(const char* name) { return test_support::ParticleDefs::live(name); }
+
+// The frames draw what the battle makes on the trace device's render lists: the ring of a gas
+// cloud's birth is recorded into the frame's dynamic vertex buffer and drawn the next pass.
+TEST_F(Brontavex, AGasCloudAndItsRingDrawInTheArenasFrames) {
+  startBackEnd();
+  test_support::ParticleDefs defs({"mutanthuntergascloud", "m4column", "m4columnspark", "brontersparks"}, false);
+  startArena();
+  frames(3);
+  const xmathVector at{6.0f, 0.5f, 1.0f};
+  voidArenaSpawnGasCloud(&at);
+  ASSERT_NE(gShockwaveList, nullptr) << "the ring of its birth";
+  ASSERT_TRUE(particle_system_exists(gVoidArenaGasClouds[0].effect));
+  size_t drawn = 0;
+  uint32_t ringVertices = 0;
+  for (int f = 0; f < 20; ++f) {
+    frames(1);
+    drawn += d3d8host::calls_of("DrawPrimitive").size() + d3d8host::calls_of("DrawPrimitiveUP").size();
+    if (f == 0) ringVertices = gPrimVertexBuffer->writeCount;
+  }
+  EXPECT_GT(ringVertices, 0u) << "the ring's strips were recorded";
+  EXPECT_GT(drawn, 0u) << "the recorded frames were drawn on the device";
+  EXPECT_EQ(std::string(gDebugText).find("overflow"), std::string::npos) << gDebugText;
+}
+
+// The columns ride their posts' "EMIT" bone from the switch-on; a charge's stop starts the sparks
+// on the boss's bone of type 0x80, following its buffered matrix, and the skid's end stops them.
+TEST_F(Brontavex, TheColumnsRideTheirEmitBonesAndTheSparksTheBossesBoneOfType0x80) {
+  test_support::ParticleDefs defs({"m4column", "m4columnspark", "brontersparks"}, false);
+  startArena(8.0f, 0.0f);
+  frames(3);
+  ASSERT_EQ(liveSystems("m4column"), 4u) << "one a post";
+  for (const ParticleSystem* p = gParticleManager.live; p; p = p->next) {
+    if (!p->def || p->def->name != "m4column") continue;
+    ASSERT_NE(p->host, nullptr);
+    const MODEL_MOUNT emit = modelMount(p->host->model, 0);
+    EXPECT_STREQ(emit.name, "EMIT");
+    EXPECT_EQ(p->hostBone, emit.bone);
+    EXPECT_NEAR(p->refOffset.y, 3.0f, 1e-5f) << "at the mount point's offset on its bone";
+  }
+  place(b, 5, 0, 1.5707964f);
+  controlStateSet(b, &brontavexCharge, 0);
+  hero->ai->currentState = &gPlayerBlownUpState;  // down: the charge stops at once
+  ASSERT_TRUE(reaches("brontavexChargeStop", 5));
+  for (int f = 0; f < 300 && name(b) == "brontavexChargeStop"; ++f) frames(1);
+  hero->ai->currentState = &game_frame_test::kStill;
+  const ParticleSystem* sparks = liveSystem("brontersparks");
+  ASSERT_NE(sparks, nullptr) << "started as the stop ended";
+  EXPECT_EQ(sparks->host, b->sceneObject);
+  ASSERT_GE(sparks->hostBone, 0);
+  EXPECT_TRUE(modelBoneTypeBits(b->sceneObject->model, uint32_t(sparks->hostBone)) & 0x80u);
+  EXPECT_TRUE(sparks->flags & PSYS_FOLLOW_BUFFERED_MATRIX);
+  for (int f = 0; f < 600 && (name(b) == "brontavexSkid" || name(b) == "brontavexChargeStop"); ++f) frames(1);
+  EXPECT_TRUE(entered("brontavexSkid") || entered("brontavexWallDaze"));
+  EXPECT_FALSE(b->flags & (1u << 14)) << "the skid's end clears the sparks' bit";
+  const ParticleSystem* after = liveSystem("brontersparks");
+  EXPECT_TRUE(!after || (after->emissionTime <= 0 && !(after->flags & PSYS_STATE_CONTINUOUS)))
+      << "the emission stopped; the particles die out";
+}
 }  // namespace

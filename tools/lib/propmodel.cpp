@@ -105,6 +105,7 @@ ModelSpec arenaPostModelSpec(const std::string& name) {
 }
 ModelSpec brontavexModelSpec(const std::string& name) {
   ModelSpec s = boneChain(name.c_str(), 3, 0.8f, MODEL_FLAG_GROUND);
+  s.arcs = true;  // the bones' type bits are written
   if (!s.bones.empty()) s.bones[0].arcTypes = 0x80;
   return s;
 }
