@@ -6,6 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "ai/Stateai.h"
+#include "ai/weapons.h"
+#include "ai/stateaineeds.h"
 #include "bosses/boss_world.h"
 #include "bosses/brontavex.h"
 #include "bosses/void_arena.h"
@@ -57,6 +60,12 @@ class Brontavex : public BossWorld {
       at.typeIndex = 11;
       m.addCharacter("ally", m.addCharacterType("brontavex", at), 3, 0, 2, 0);
     }
+    if (withGunner) {
+      toollib::CharTypeSpec gt;
+      gt.typeIndex = VOID_ARENA_SOLDIER_TYPE;
+      const int32_t g = m.addCharacter("gunner", m.addCharacterType("harek", gt), 3, 0, -2, 0);  // a hand to throw with
+      m.objects[size_t(m.characters[size_t(g)].object)].flags |= 1u << 21;  // throws gas
+    }
     heroStart = {heroX, 0, heroZ};
     start(m);
     buildPlacedItems();
@@ -104,6 +113,7 @@ class Brontavex : public BossWorld {
   void heroMade() override { place(hero, heroStart.x, heroStart.z); }
   std::unique_ptr<scene_test::OwnedModel> boss, post;
   LEVEL_OBJECT* b = nullptr;
+  bool withGunner = false;  // an arena gunner whose grenades are gas, the last character
   xmathVector heroStart{18, 0, 0};
 };
 
@@ -552,5 +562,63 @@ TEST_F(Brontavex, TheColumnsRideTheirEmitBonesAndTheSparksTheBossesBoneOfType0x8
   const ParticleSystem* after = liveSystem("brontersparks");
   EXPECT_TRUE(!after || (after->emissionTime <= 0 && !(after->flags & PSYS_STATE_CONTINUOUS)))
       << "the emission stopped; the particles die out";
+}
+// A gas grenade of a gunner whose mission record throws gas flies, lands and bursts into a cloud
+// at its landing point: a live cloud slot, its system, the ring of its birth, and the gas shot
+// it took from the count.
+TEST_F(Brontavex, AGasGrenadesBurstBearsACloudWhereItLands) {
+  startBackEnd();  // the ring of its birth draws
+  test_support::ParticleDefs defs({"mutanthuntergascloud"}, false);
+  withGunner = true;
+  startArena();
+  frames(3);
+  LEVEL_OBJECT* gunner = characters.back();
+  WepControl_Init();  // the projectiles' pool and the weapons' table, as the mission start readies them
+  WepTypes_Init();
+  if (STATEAI_DATA* d = stateAiData(gunner)) {
+    d->sightPosition[0] = 5.0f, d->sightPosition[1] = 1.5f, d->sightPosition[2] = 1.0f;
+  }
+  gunner->typeFlags |= 1u << 23;  // throws at its point, as the gunners' aim sets it
+  xmathVector hand = where(gunner);
+  Weapon_GetThrowHand(gunner, &hand);
+  Weapon_ThrowGrenade(&hand, 0, gunner, nullptr);
+  gVoidArenaGasGrenadesInFlight = 1;  // counted as the gunner's fire counts it
+  const VOID_ARENA_GAS_CLOUD* born = nullptr;
+  for (int f = 0; f < 600 && !born; ++f) {
+    frames(1);
+    for (const VOID_ARENA_GAS_CLOUD& c : gVoidArenaGasClouds)
+      if (c.active) born = &c;
+  }
+  ASSERT_NE(born, nullptr) << "the grenade burst into a cloud";
+  EXPECT_TRUE(particle_system_exists(born->effect));
+  EXPECT_EQ(liveSystems("mutanthuntergascloud"), 1u);
+  EXPECT_NE(gShockwaveList, nullptr) << "the ring of its birth";
+  EXPECT_EQ(gVoidArenaGasGrenadesInFlight, 0) << "the cloud took its shot";
+  EXPECT_NEAR(born->life, 10.0f, 1e-5f);
+  // Gas throws scatter by up to 7.0 each way about the point thrown at.
+  EXPECT_LE(std::fabs(born->position.x - 5.0f), 7.5f);
+  EXPECT_LE(std::fabs(born->position.z - 1.0f), 7.5f);
+}
+
+// With all 24 slots alive a new cloud is dropped: no slot changes, no ring, no system.
+TEST_F(Brontavex, ACloudWithoutAFreeSlotIsDropped) {
+  test_support::ParticleDefs defs({"mutanthuntergascloud"}, false);
+  startArena();
+  frames(3);
+  for (int i = 0; i < VOID_ARENA_GAS_CLOUDS; ++i) {
+    const xmathVector at{4.0f + 0.05f * float(i), 0.5f, 0};
+    voidArenaSpawnGasCloud(&at);
+  }
+  ASSERT_EQ(liveSystems("mutanthuntergascloud"), size_t(VOID_ARENA_GAS_CLOUDS));
+  shockwaveClearScene(nullptr);
+  std::vector<uint32_t> before;
+  for (const VOID_ARENA_GAS_CLOUD& c : gVoidArenaGasClouds) before.push_back(c.effect);
+  gVoidArenaGasGrenadesInFlight = 1;
+  const xmathVector extra{6, 0.5f, 0};
+  voidArenaSpawnGasCloud(&extra);
+  EXPECT_EQ(liveSystems("mutanthuntergascloud"), size_t(VOID_ARENA_GAS_CLOUDS));
+  EXPECT_EQ(gShockwaveList, nullptr);
+  EXPECT_EQ(gVoidArenaGasGrenadesInFlight, 1) << "a dropped cloud takes no shot";
+  for (int i = 0; i < VOID_ARENA_GAS_CLOUDS; ++i) EXPECT_EQ(gVoidArenaGasClouds[i].effect, before[size_t(i)]) << i;
 }
 }  // namespace
