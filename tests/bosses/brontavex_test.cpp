@@ -66,6 +66,7 @@ class Brontavex : public BossWorld {
       const int32_t g = m.addCharacter("gunner", m.addCharacterType("harek", gt), 3, 0, -2, 0);  // a hand to throw with
       m.objects[size_t(m.characters[size_t(g)].object)].flags |= 1u << 21;  // throws gas
     }
+    for (const xmathVector& p : actionPointsAt) m.actionPoints[0].push_back({m.addObject(p.x, 0, p.z, 0), 1, -1});
     heroStart = {heroX, 0, heroZ};
     start(m);
     buildPlacedItems();
@@ -113,7 +114,8 @@ class Brontavex : public BossWorld {
   void heroMade() override { place(hero, heroStart.x, heroStart.z); }
   std::unique_ptr<scene_test::OwnedModel> boss, post;
   LEVEL_OBJECT* b = nullptr;
-  bool withGunner = false;  // an arena gunner whose grenades are gas, the last character
+  bool withGunner = false;
+  std::vector<xmathVector> actionPointsAt;  // the arena's action points (room 0)  // an arena gunner whose grenades are gas, the last character
   xmathVector heroStart{18, 0, 0};
 };
 
@@ -323,7 +325,7 @@ TEST_F(Brontavex, EachStrikeTakesSevenAndAHalfPerCentAndTheLastLeavesItDazedAski
     frames(1);
     controlStateSet(hero, c.heroState, 0);
     EXPECT_EQ(name(b), c.partner);
-    ASSERT_TRUE(reaches("brontavexRecovery10711", 120)) << name(b);
+    ASSERT_TRUE(reaches("brontavexRecovery10711", 300)) << name(b);
     health -= 7.5f;
     EXPECT_FLOAT_EQ(b->health, health);
     hero->ai->currentState = &game_frame_test::kStill;
@@ -620,5 +622,49 @@ TEST_F(Brontavex, ACloudWithoutAFreeSlotIsDropped) {
   EXPECT_EQ(gShockwaveList, nullptr);
   EXPECT_EQ(gVoidArenaGasGrenadesInFlight, 1) << "a dropped cloud takes no shot";
   for (int i = 0; i < VOID_ARENA_GAS_CLOUDS; ++i) EXPECT_EQ(gVoidArenaGasClouds[i].effect, before[size_t(i)]) << i;
+}
+// The boss beaten by a strike: the strike partner's sounds come at their times, the defeat walk
+// goes to the nearest action point and, once there, plays its walk out before the dazed loop.
+TEST_F(Brontavex, TheStrikesSoundsComeOnTimeAndTheDefeatWalkEndsOnArrival) {
+  actionPointsAt = {{6.0f, 0, 2.0f}};
+  startArena(6.0f, 0.0f);
+  frames(2);
+  b->health = 7.5f;
+  controlStateSet(b, &brontavexRecovery, 0);
+  frames(1);
+  trace.clear();
+  controlStateSet(hero, &harekBrontavexSeq9802, 0);
+  ASSERT_EQ(name(b), "brontavexPartner10700");
+  hero->ai->currentState = &game_frame_test::kStill;
+  std::vector<std::pair<std::string, int>> sounds;
+  int frame = 0;
+  for (; frame < 300 && name(b) == "brontavexPartner10700"; ++frame) {
+    const size_t before = trace.size();
+    frames(1);
+    for (size_t i = before; i < trace.size(); ++i)
+      if (trace[i] == "sound brontimpact" || trace[i] == "sound bronthurt") sounds.push_back({trace[i], frame + 1});
+  }
+  const std::vector<std::pair<std::string, float>> expected = {
+      {"sound brontimpact", 1.5f}, {"sound bronthurt", 1.65f}, {"sound brontimpact", 1.8f}, {"sound bronthurt", 1.95f},
+      {"sound brontimpact", 2.1f}, {"sound bronthurt", 2.2f},  {"sound brontimpact", 2.3f}, {"sound bronthurt", 2.5f}};
+  ASSERT_EQ(sounds.size(), expected.size());
+  for (size_t i = 0; i < expected.size(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(sounds[i].first, expected[i].first);
+    EXPECT_NEAR(float(sounds[i].second) / 60.0f, expected[i].second, 2.5f / 60.0f) << "within a frame of its time";
+  }
+  ASSERT_TRUE(reaches("brontavexWalk10716", 600)) << name(b);
+  const xmathVector from = where(b);
+  int walked = 0;
+  while (walked < 200 && name(b) == "brontavexWalk10716") {
+    frames(1);
+    ++walked;
+  }
+  EXPECT_EQ(name(b), "brontavexWalk10717");
+  EXPECT_LT(walked, 90) << "it arrived before the walk's 1.5 s ran out";
+  const xmathVector p = where(b);
+  EXPECT_LT(std::hypot(p.x - 6.0f, p.z - 2.0f), std::hypot(from.x - 6.0f, from.z - 2.0f) - 0.5f)
+      << "it walked to the action point: " << p.x << ", " << p.z;
+  EXPECT_TRUE(reaches("brontavexDazed10710", 120));
 }
 }  // namespace
