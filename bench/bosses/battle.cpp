@@ -4,11 +4,13 @@
 // the rats. The ratio is what the rats add to the world's frames. Beside them, ten thousand frames
 // of Kelvamorr's final battle (the hero standing as the scripted one does, the boss fighting round
 // the hydro tank in its arena rooms) and the same frames with the boss absent.
-// Beside them too, the magnetic vortex crossing the corridor the same way.
+// Beside them too, the magnetic vortex crossing the corridor the same way, and the void arena's
+// battle with the Brontavex beside the same arena without it.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <cstdlib>
 #include <deque>
 #include <memory>
@@ -30,6 +32,8 @@
 #include "bosses/kelvamorr.h"
 #include "kelvamorrmodels.h"
 #include "bosses/m7_misc.h"
+#include "bosses/brontavex.h"
+#include "bosses/void_arena.h"
 #include "collision/collide.h"
 #include "collision/room.h"
 #include "collision/roommodel.h"
@@ -520,10 +524,145 @@ void BM_NoVortexFrames(benchmark::State& state) {
 }
 BENCHMARK(BM_VortexFrames)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_NoVortexFrames)->Iterations(1)->Unit(benchmark::kMillisecond);
+// ---- the void arena's battle: ten thousand frames in a ring of eight columns with its 24 gas
+// clouds and six arena soldiers, the Brontavex fighting the hero in it, beside the same frames
+// with the boss absent (the arena then stands idle). Its own room (21) and mission, made as the
+// cavern's are. ----
+constexpr int32_t kRingRoom = 21;
+constexpr int kArenaSoldiers = 6;
+struct VoidRing {
+  SCENE scene;
+  std::deque<std::string> roomNames;
+  std::deque<MODEL> roomModels;
+  toollib::OwnedModel hero{toollib::heroModelSpec("harek.mdl")};
+  toollib::OwnedModel boss{toollib::brontavexModelSpec("brontavex")};
+  toollib::OwnedModel post{toollib::arenaPostModelSpec("arenapost")};
+  MAIN_HANDLER handler{};
+  LEVEL_OBJECT* bossObject = nullptr;
+  std::vector<LEVEL_OBJECT*> soldiers;
+  std::unique_ptr<MISSION_ROOT> retired;
+  VoidRing() {
+    world().dropRats();
+    mainResetHandlers();
+    gobjInit();
+    toollib::RoomModelSpec spec;
+    spec.meshMin = {5, -1, -10};
+    spec.meshMax = {25, 8, 10};
+    toollib::NaviFloorPlan plan;
+    plan.rows.assign(20, std::string(20, '.'));
+    plan.x0 = 5.0f;
+    plan.z0 = -10.0f;
+    spec.navi = toollib::naviFromFloorPlan(plan);
+    roomNames.push_back("voidring");
+    roomModels.emplace_back();
+    MODEL& m = roomModels.back();
+    m.name = roomNames.back().c_str();
+    World::list(&m);
+    const std::vector<uint8_t> bytes = toollib::roomModelBytes(spec);
+    roomModelAttach(&m, bytes.data(), bytes.size());
+    roomCreate(&scene, m.name, 0, kRingRoom);
+    for (const toollib::AnimSpec& a : toollib::heroAnimSpecs()) hero.add(a);
+    for (const toollib::AnimSpec& a : toollib::brontavexAnimSpecs()) boss.add(a);
+    for (uint16_t id : {0, 1}) {
+      toollib::AnimSpec a;
+      a.name = "post" + std::to_string(id);
+      a.id = id;
+      post.add(a);
+    }
+    World::list(&hero.model);
+    World::list(&boss.model);
+    World::list(&post.model);
+    toollib::MissionWriter mw;
+    mw.groups.push_back({"voidring", -1});
+    for (int i = 0; i < kRingRoom; ++i) mw.rooms.push_back({"unbuilt" + std::to_string(i), 0});
+    mw.rooms.push_back({"voidring", 0});
+    toollib::CharTypeSpec heroType;
+    heroType.typeFlags = 1;
+    heroType.typeIndex = -1;
+    mw.addCharacter("hero", mw.addCharacterType("harek", heroType), 17, 0, 1, kRingRoom);
+    toollib::CharTypeSpec bossType;
+    bossType.typeIndex = BRONTAVEX_TYPE;
+    mw.addCharacter("brontavex", mw.addCharacterType("brontavex", bossType), 15, 0, 0, kRingRoom);
+    toollib::CharTypeSpec soldierType;
+    soldierType.typeIndex = VOID_ARENA_SOLDIER_TYPE;
+    const int32_t st = mw.addCharacterType("brontavex", soldierType);
+    for (int i = 0; i < kArenaSoldiers; ++i)
+      mw.addCharacter("gunner" + std::to_string(i), st, 13.0f + 0.8f * float(i), 0, 2, kRingRoom);
+    const std::vector<uint8_t> file = mw.file();
+    const char* why = nullptr;
+    retired = std::move(gMissionRootOwner);
+    gMissionRootOwner = missionReadStream(file.data(), file.size(), &why);
+    gMissionRoot = gMissionRootOwner.get();
+    gRoomLevelData = gMissionRoot;
+    executorReset(&gScriptExecutor);
+    gMissionScene = &scene;
+    gMissionRoot->data[missionRecord(gMissionRoot, MT_LEVELGROUP, 0) + 8] = 1;
+    scene.next = gSceneList;
+    if (gSceneList) gSceneList->prev = &scene;
+    gSceneList = &scene;
+    gGameScene = &scene;
+    gMissionFrameCount = 1;
+    gMission1HintsEnabled = 0;
+    if (LEVEL_OBJECT* h = Mission_CreateCharacter(&scene, World::record(MT_CHARACTER, 0), 1, nullptr))
+      h->ai->currentState = &kStill;
+    handler = gGameHandler;
+    handler.enter = nullptr;
+    handler.leave = nullptr;
+    mainPushHandler(&handler);
+    // The ring of eight posts around (15, 0), set up and switched on, its 24 clouds alive.
+    for (int i = 0; i < 8; ++i) {
+      const float a = 0.7853982f * float(i);
+      xmathMatrix at;
+      xmathTranslationMatrix(&at, 15.0f + 4.0f * std::cos(a), 0, 4.0f * std::sin(a));
+      voidArenaAddPost(nullptr, &at, kRingRoom);
+    }
+    frames(2);
+    for (VOID_ARENA_GAS_CLOUD& c : gVoidArenaGasClouds) c.active = 1, c.life = 1e9f, c.position = {15, 0.5f, 0};
+    for (int i = 0; i < kArenaSoldiers; ++i)
+      if (LEVEL_OBJECT* o = aiCreateCharacter(World::record(MT_CHARACTER, 2 + i), -1, nullptr, nullptr)) soldiers.push_back(o);
+  }
+  void frames(int n) {
+    for (int i = 0; i < n; ++i) {
+      gNow += 16'666'667;
+      mainRunPass();
+    }
+    pending::clear();
+  }
+  void withBoss(bool on) {
+    if (on && !bossObject) {
+      bossObject = aiCreateCharacter(World::record(MT_CHARACTER, 1), -1, nullptr, nullptr);
+      frames(2);
+    }
+    if (!on && bossObject) {
+      levelObjectDestroy(bossObject);
+      bossObject = nullptr;
+      frames(2);
+    }
+  }
+};
+VoidRing& voidRing() {
+  static VoidRing r;
+  return r;
+}
+void BM_BrontavexArenaFrames(benchmark::State& state) {
+  VoidRing& r = voidRing();
+  r.withBoss(true);
+  for (auto _ : state) r.frames(kFrames);
+  state.counters["posts"] = gVoidArena ? double(gVoidArena->postCount) : 0;
+  state.counters["soldiers"] = double(r.soldiers.size());
+}
+void BM_BrontavexAbsentFrames(benchmark::State& state) {
+  VoidRing& r = voidRing();
+  r.withBoss(false);
+  for (auto _ : state) r.frames(kFrames);
+}
+BENCHMARK(BM_BrontavexArenaFrames)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BrontavexAbsentFrames)->Iterations(1)->Unit(benchmark::kMillisecond);
 }  // namespace
 
 RATIO_BENCH_MAIN(reporter.printRatio("rats_10000_frames", "BM_RatsFrames", "BM_NoRatsFrames"),
                  reporter.printRatio("vorsaad_battle", "BM_VorsaadFrames", "BM_NoVorsaadFrames"),
                  reporter.printRatio("drulmak_stalactites", "BM_DrulmakStalactiteFrames", "BM_DrulmakAbsentFrames"),
                  reporter.printRatio("kelvamorr_final", "BM_KelvamorrFinalFrames", "BM_KelvamorrAbsentFrames"),
-                 reporter.printRatio("vortex", "BM_VortexFrames", "BM_NoVortexFrames"))
+                 reporter.printRatio("vortex", "BM_VortexFrames", "BM_NoVortexFrames"),
+                 reporter.printRatio("brontavex_arena", "BM_BrontavexArenaFrames", "BM_BrontavexAbsentFrames"))

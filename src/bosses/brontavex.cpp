@@ -21,11 +21,13 @@
 #include "level/mission.h"
 #include "level/missionalarm.h"
 #include "psys/ParticleManager.h"
+#include "psys/ParticleSystem.h"
 #include "psys/effects.h"
 #include "psys/fxprims.h"
 #include "psys/lightning.h"
 #include "psys/shockwave.h"
 #include "render/camera.h"
+#include "render/model.h"
 #include "render/object.h"
 #include "sound/sndscript.h"
 
@@ -65,6 +67,7 @@ struct Battle {
   float chargeSpeed = 1.0f;
   int32_t wallTouched = 0;  // the arena's wall touch, taken by the pre-update for this frame
   int32_t walkPoint = 0;    // the defeat walk claimed a point
+  int32_t partnerSound = 0;  // the next of the strike partner's sound events
   int32_t heroSide = 0;     // the side of the hero when a turn began (1 positive, -1 negative)
 };
 Battle sB;
@@ -342,7 +345,8 @@ const CONTROL_STATE sReact[5] = {REACT(10600), REACT(10601), REACT(10602), REACT
 }  // namespace
 STATE(brontavexRecovery, "brontavexRecovery10711", 10711, 1.0f, tRecovery, C_brontavexRecoveryEnter, 0, 0, kA1);
 namespace {
-#define PARTNER(id, i) {"brontavexPartner" #id, id, 0, 1.0f, 1.0f, tPartner[i], 1, C_brontavexPartnerEnter, 0, 0, nullptr, kA1}
+#define PARTNER(id, i) \
+  {"brontavexPartner" #id, id, 0, 1.0f, 1.0f, tPartner[i], 1, C_brontavexPartnerEnter, C_brontavexPartnerUpdate, 0, nullptr, kA1}
 #define STRIKE(id) {"brontavexStrike" #id, id, 0, 1.0f, 1.0f, tStrike, 2, C_brontavexStrikeDamage, 0, 0, nullptr, kA1}
 const CONTROL_STATE sStrike[4] = {STRIKE(10701), STRIKE(10751), STRIKE(10756), STRIKE(10761)};
 const CONTROL_TRANSITION tPartner[4][1] = {{T(sStrike[0], kB01, ended())}, {T(sStrike[1], kB01, ended())},
@@ -632,9 +636,17 @@ int32_t brontavexChargeUpdate(LEVEL_OBJECT* b, const CONTROL_STATE* s) {
 }
 int32_t brontavexStopExit(LEVEL_OBJECT* b, const CONTROL_STATE*) {
   stopSparks();
-  xmathVector at = pos(b);
-  at.y += 0.5f;
-  sB.sparks = gBossServices.effect("brontersparks", nullptr, &at);
+  // The sparks ride the boss's bone of type 0x80 (its feet scraping the floor); a model without
+  // one has them on its own placement.
+  int32_t bone = -1;
+  if (const MODEL* model = b->sceneObject->model) {
+    for (uint32_t i = 0, n = model->boneCount(); i < n && bone < 0; ++i)
+      if (modelBoneTypeBits(model, i) & 0x80u) bone = int32_t(i);
+    if (bone < 0) bone = modelFindBoneIndex(model, 0x80u);
+  }
+  sB.sparks = create_particle_system("brontersparks", nullptr, nullptr, b->sceneObject,
+                                     int8_t(bone < 0 || bone > 127 ? -1 : bone), 1.0f, gMissionScene,
+                                     levelObjectRoom(b), PSYS_FOLLOW_BUFFERED_MATRIX);
   b->flags |= F2_SPARKS;
   taunt(b);
   return 1;
@@ -734,6 +746,20 @@ int32_t brontavexRecoveryEnter(LEVEL_OBJECT* b, const CONTROL_STATE*) {
 int32_t brontavexPartnerEnter(LEVEL_OBJECT*, const CONTROL_STATE*) {
   globalSound("brontaunt");
   gBossVulnerable = 0;
+  sB.partnerSound = 0;
+  return 1;
+}
+// The strike's sound events, by the time into the partner's animation: the blows' impacts at
+// 1.5, 1.8, 2.1 and 2.3 s, the boss's hurt cries at 1.65, 1.95, 2.2 and 2.5 s.
+int32_t brontavexPartnerUpdate(LEVEL_OBJECT* b, const CONTROL_STATE*) {
+  static const struct {
+    float time;
+    const char* script;
+  } kEvents[] = {{1.5f, "brontimpact"}, {1.65f, "bronthurt"}, {1.8f, "brontimpact"}, {1.95f, "bronthurt"},
+                 {2.1f, "brontimpact"}, {2.2f, "bronthurt"},  {2.3f, "brontimpact"}, {2.5f, "bronthurt"}};
+  if (!b->ai) return 1;
+  while (sB.partnerSound < int32_t(sizeof kEvents / sizeof kEvents[0]) && b->ai->timeInState >= kEvents[sB.partnerSound].time)
+    sound(b, kEvents[sB.partnerSound++].script);
   return 1;
 }
 int32_t brontavexStrikeDamage(LEVEL_OBJECT* b, const CONTROL_STATE*) {
@@ -757,8 +783,9 @@ int32_t brontavexWalkEnter(LEVEL_OBJECT* b, const CONTROL_STATE* s) {
   sB.walkPoint = stateAiGoToActionPoint(b, s) ? 1 : 0;
   return 1;
 }
+// Following the path to the claimed point; its arrival (the path's end) ends the walk.
 int32_t brontavexWalkUpdate(LEVEL_OBJECT* b, const CONTROL_STATE* s) {
-  if (sB.walkPoint) stateAiFollowPath(b, s);
+  if (sB.walkPoint && stateAiFollowPath(b, s) == 1) sB.walkPoint = 0;
   return 1;
 }
 int32_t brontavexDazedEnter(LEVEL_OBJECT*, const CONTROL_STATE*) {

@@ -95,6 +95,7 @@ void brontavexStartFling();
   X(State, brontavexStunEnter)              \
   X(State, brontavexRecoveryEnter)          \
   X(State, brontavexPartnerEnter)           \
+  X(State, brontavexPartnerUpdate)          \
   X(State, brontavexStrikeDamage)           \
   X(State, brontavexDefeatEnter)            \
   X(State, brontavexDefeatExit)             \

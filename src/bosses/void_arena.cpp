@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 
 #include "ai/SUPP.h"
 #include "ai/Stateai.h"
@@ -31,6 +32,7 @@
 #include "psys/lightning.h"
 #include "psys/shockwave.h"
 #include "render/camera.h"
+#include "render/model.h"
 #include "render/object.h"
 
 VOID_ARENA* gVoidArena = nullptr;
@@ -56,6 +58,20 @@ xmathVector pos(const LEVEL_OBJECT* o) {
   return {m[12], m[13], m[14]};
 }
 bool placed(const LEVEL_OBJECT* o) { return o && o->sceneObject; }
+// The post's "EMIT" mount point, looked up without the finder's hard stop: a post model without
+// it answers false.
+bool emitMount(const LEVEL_OBJECT* post, MODEL_MOUNT* out) {
+  const MODEL* model = placed(post) ? post->sceneObject->model : nullptr;
+  if (!model) return false;
+  for (uint32_t i = 0, n = modelMountCount(model); i < n; ++i) {
+    const MODEL_MOUNT m = modelMount(model, i);
+    if (m.name && std::strcmp(m.name, "EMIT") == 0) {
+      *out = m;
+      return true;
+    }
+  }
+  return false;
+}
 // Moves the object by the vector in both copies of its placement.
 void shift(LEVEL_OBJECT* o, const xmathVector& by) {
   for (xmathMatrix& m : o->sceneObject->placement) m.m[12] += by.x, m.m[13] += by.y, m.m[14] += by.z;
@@ -227,7 +243,8 @@ void run(VOID_ARENA* a) {
   for (int32_t i = 0; i < a->postCount; ++i) {
     if (ranrot_int(0, 100) >= 2) continue;
     LEVEL_OBJECT* post = a->posts[i].object;
-    if (!placed(post) || objectFindMountPoint(post->sceneObject, "EMIT") < 0) break;
+    MODEL_MOUNT emit;
+    if (!emitMount(post, &emit)) break;
     xmathVector at = a->posts[i].emitter;
     at.y -= float(ranrot_float(0.3f, 2.7f));
     const uint32_t h = gBossServices.effect("m4columnspark", nullptr, &at);
@@ -351,7 +368,15 @@ void voidArenaUpdate(gobj* g) {
         LEVEL_OBJECT* post = a->posts[i].object;
         if (!placed(post)) continue;
         objectStartAnimation(post->sceneObject, 0, 0x21);
-        gBossServices.effect("m4column", nullptr, &a->posts[i].emitter);
+        // The column rides the post's emitter bone; a post without the mount point stands at
+        // its emitter point.
+        MODEL_MOUNT emit;
+        if (emitMount(post, &emit))
+          create_particle_system("m4column", &emit.offset, nullptr, post->sceneObject,
+                                 int8_t(emit.bone < 0 || emit.bone > 127 ? -1 : emit.bone), 1.0f, gMissionScene,
+                                 a->room, 0);
+        else
+          gBossServices.effect("m4column", nullptr, &a->posts[i].emitter);
       }
       a->stage = 2;
       break;

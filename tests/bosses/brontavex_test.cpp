@@ -6,6 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "ai/Stateai.h"
+#include "ai/weapons.h"
+#include "ai/stateaineeds.h"
 #include "bosses/boss_world.h"
 #include "bosses/brontavex.h"
 #include "bosses/void_arena.h"
@@ -15,6 +18,12 @@
 #include "psys/ParticleManager.h"
 #include "psys/fxprims.h"
 #include "psys/gobj.h"
+#include "psys/ParticleSystem.h"
+#include "psys/shockwave.h"
+#include "render/appresource.h"
+#include "render/model.h"
+#include "render/xbprim.h"
+#include "support/particle_defs.h"
 
 namespace {
 using boss_world::BossWorld;
@@ -51,6 +60,13 @@ class Brontavex : public BossWorld {
       at.typeIndex = 11;
       m.addCharacter("ally", m.addCharacterType("brontavex", at), 3, 0, 2, 0);
     }
+    if (withGunner) {
+      toollib::CharTypeSpec gt;
+      gt.typeIndex = VOID_ARENA_SOLDIER_TYPE;
+      const int32_t g = m.addCharacter("gunner", m.addCharacterType("harek", gt), 3, 0, -2, 0);  // a hand to throw with
+      m.objects[size_t(m.characters[size_t(g)].object)].flags |= 1u << 21;  // throws gas
+    }
+    for (const xmathVector& p : actionPointsAt) m.actionPoints[0].push_back({m.addObject(p.x, 0, p.z, 0), 1, -1});
     heroStart = {heroX, 0, heroZ};
     start(m);
     buildPlacedItems();
@@ -98,6 +114,8 @@ class Brontavex : public BossWorld {
   void heroMade() override { place(hero, heroStart.x, heroStart.z); }
   std::unique_ptr<scene_test::OwnedModel> boss, post;
   LEVEL_OBJECT* b = nullptr;
+  bool withGunner = false;
+  std::vector<xmathVector> actionPointsAt;  // the arena's action points (room 0)  // an arena gunner whose grenades are gas, the last character
   xmathVector heroStart{18, 0, 0};
 };
 
@@ -307,7 +325,7 @@ TEST_F(Brontavex, EachStrikeTakesSevenAndAHalfPerCentAndTheLastLeavesItDazedAski
     frames(1);
     controlStateSet(hero, c.heroState, 0);
     EXPECT_EQ(name(b), c.partner);
-    ASSERT_TRUE(reaches("brontavexRecovery10711", 120)) << name(b);
+    ASSERT_TRUE(reaches("brontavexRecovery10711", 300)) << name(b);
     health -= 7.5f;
     EXPECT_FLOAT_EQ(b->health, health);
     hero->ai->currentState = &game_frame_test::kStill;
@@ -481,4 +499,172 @@ TEST_F(Brontavex, AFlingFromTheAllysOwnSpotKeepsTheBossesFacing) {
   }
 }
 
+
+// The live system of the definition, or null.
+const ParticleSystem* liveSystem(const char* name) {
+  for (const ParticleSystem* p = gParticleManager.live; p; p = p->next)
+    if (p->def && p->def->name == name) return p;
+  return nullptr;
+}
+size_t liveSystems(const char* name) { return test_support::ParticleDefs::live(name); }
+
+// The frames draw what the battle makes on the trace device's render lists: the ring of a gas
+// cloud's birth is recorded into the frame's dynamic vertex buffer and drawn the next pass.
+TEST_F(Brontavex, AGasCloudAndItsRingDrawInTheArenasFrames) {
+  startBackEnd();
+  test_support::ParticleDefs defs({"mutanthuntergascloud", "m4column", "m4columnspark", "brontersparks"}, false);
+  startArena();
+  frames(3);
+  const xmathVector at{6.0f, 0.5f, 1.0f};
+  voidArenaSpawnGasCloud(&at);
+  ASSERT_NE(gShockwaveList, nullptr) << "the ring of its birth";
+  ASSERT_TRUE(particle_system_exists(gVoidArenaGasClouds[0].effect));
+  size_t drawn = 0;
+  uint32_t ringVertices = 0;
+  for (int f = 0; f < 20; ++f) {
+    frames(1);
+    drawn += d3d8host::calls_of("DrawPrimitive").size() + d3d8host::calls_of("DrawPrimitiveUP").size();
+    if (f == 0) ringVertices = gPrimVertexBuffer->writeCount;
+  }
+  EXPECT_GT(ringVertices, 0u) << "the ring's strips were recorded";
+  EXPECT_GT(drawn, 0u) << "the recorded frames were drawn on the device";
+  EXPECT_EQ(std::string(gDebugText).find("overflow"), std::string::npos) << gDebugText;
+}
+
+// The columns ride their posts' "EMIT" bone from the switch-on; a charge's stop starts the sparks
+// on the boss's bone of type 0x80, following its buffered matrix, and the skid's end stops them.
+TEST_F(Brontavex, TheColumnsRideTheirEmitBonesAndTheSparksTheBossesBoneOfType0x80) {
+  test_support::ParticleDefs defs({"m4column", "m4columnspark", "brontersparks"}, false);
+  startArena(8.0f, 0.0f);
+  frames(3);
+  ASSERT_EQ(liveSystems("m4column"), 4u) << "one a post";
+  for (const ParticleSystem* p = gParticleManager.live; p; p = p->next) {
+    if (!p->def || p->def->name != "m4column") continue;
+    ASSERT_NE(p->host, nullptr);
+    const MODEL_MOUNT emit = modelMount(p->host->model, 0);
+    EXPECT_STREQ(emit.name, "EMIT");
+    EXPECT_EQ(p->hostBone, emit.bone);
+    EXPECT_NEAR(p->refOffset.y, 3.0f, 1e-5f) << "at the mount point's offset on its bone";
+  }
+  place(b, 5, 0, 1.5707964f);
+  controlStateSet(b, &brontavexCharge, 0);
+  hero->ai->currentState = &gPlayerBlownUpState;  // down: the charge stops at once
+  ASSERT_TRUE(reaches("brontavexChargeStop", 5));
+  for (int f = 0; f < 300 && name(b) == "brontavexChargeStop"; ++f) frames(1);
+  hero->ai->currentState = &game_frame_test::kStill;
+  const ParticleSystem* sparks = liveSystem("brontersparks");
+  ASSERT_NE(sparks, nullptr) << "started as the stop ended";
+  EXPECT_EQ(sparks->host, b->sceneObject);
+  ASSERT_GE(sparks->hostBone, 0);
+  EXPECT_TRUE(modelBoneTypeBits(b->sceneObject->model, uint32_t(sparks->hostBone)) & 0x80u);
+  EXPECT_TRUE(sparks->flags & PSYS_FOLLOW_BUFFERED_MATRIX);
+  for (int f = 0; f < 600 && (name(b) == "brontavexSkid" || name(b) == "brontavexChargeStop"); ++f) frames(1);
+  EXPECT_TRUE(entered("brontavexSkid") || entered("brontavexWallDaze"));
+  EXPECT_FALSE(b->flags & (1u << 14)) << "the skid's end clears the sparks' bit";
+  const ParticleSystem* after = liveSystem("brontersparks");
+  EXPECT_TRUE(!after || (after->emissionTime <= 0 && !(after->flags & PSYS_STATE_CONTINUOUS)))
+      << "the emission stopped; the particles die out";
+}
+// A gas grenade of a gunner whose mission record throws gas flies, lands and bursts into a cloud
+// at its landing point: a live cloud slot, its system, the ring of its birth, and the gas shot
+// it took from the count.
+TEST_F(Brontavex, AGasGrenadesBurstBearsACloudWhereItLands) {
+  startBackEnd();  // the ring of its birth draws
+  test_support::ParticleDefs defs({"mutanthuntergascloud"}, false);
+  withGunner = true;
+  startArena();
+  frames(3);
+  LEVEL_OBJECT* gunner = characters.back();
+  WepControl_Init();  // the projectiles' pool and the weapons' table, as the mission start readies them
+  WepTypes_Init();
+  if (STATEAI_DATA* d = stateAiData(gunner)) {
+    d->sightPosition[0] = 5.0f, d->sightPosition[1] = 1.5f, d->sightPosition[2] = 1.0f;
+  }
+  gunner->typeFlags |= 1u << 23;  // throws at its point, as the gunners' aim sets it
+  xmathVector hand = where(gunner);
+  Weapon_GetThrowHand(gunner, &hand);
+  Weapon_ThrowGrenade(&hand, 0, gunner, nullptr);
+  gVoidArenaGasGrenadesInFlight = 1;  // counted as the gunner's fire counts it
+  const VOID_ARENA_GAS_CLOUD* born = nullptr;
+  for (int f = 0; f < 600 && !born; ++f) {
+    frames(1);
+    for (const VOID_ARENA_GAS_CLOUD& c : gVoidArenaGasClouds)
+      if (c.active) born = &c;
+  }
+  ASSERT_NE(born, nullptr) << "the grenade burst into a cloud";
+  EXPECT_TRUE(particle_system_exists(born->effect));
+  EXPECT_EQ(liveSystems("mutanthuntergascloud"), 1u);
+  EXPECT_NE(gShockwaveList, nullptr) << "the ring of its birth";
+  EXPECT_EQ(gVoidArenaGasGrenadesInFlight, 0) << "the cloud took its shot";
+  EXPECT_NEAR(born->life, 10.0f, 1e-5f);
+  // Gas throws scatter by up to 7.0 each way about the point thrown at.
+  EXPECT_LE(std::fabs(born->position.x - 5.0f), 7.5f);
+  EXPECT_LE(std::fabs(born->position.z - 1.0f), 7.5f);
+}
+
+// With all 24 slots alive a new cloud is dropped: no slot changes, no ring, no system.
+TEST_F(Brontavex, ACloudWithoutAFreeSlotIsDropped) {
+  test_support::ParticleDefs defs({"mutanthuntergascloud"}, false);
+  startArena();
+  frames(3);
+  for (int i = 0; i < VOID_ARENA_GAS_CLOUDS; ++i) {
+    const xmathVector at{4.0f + 0.05f * float(i), 0.5f, 0};
+    voidArenaSpawnGasCloud(&at);
+  }
+  ASSERT_EQ(liveSystems("mutanthuntergascloud"), size_t(VOID_ARENA_GAS_CLOUDS));
+  shockwaveClearScene(nullptr);
+  std::vector<uint32_t> before;
+  for (const VOID_ARENA_GAS_CLOUD& c : gVoidArenaGasClouds) before.push_back(c.effect);
+  gVoidArenaGasGrenadesInFlight = 1;
+  const xmathVector extra{6, 0.5f, 0};
+  voidArenaSpawnGasCloud(&extra);
+  EXPECT_EQ(liveSystems("mutanthuntergascloud"), size_t(VOID_ARENA_GAS_CLOUDS));
+  EXPECT_EQ(gShockwaveList, nullptr);
+  EXPECT_EQ(gVoidArenaGasGrenadesInFlight, 1) << "a dropped cloud takes no shot";
+  for (int i = 0; i < VOID_ARENA_GAS_CLOUDS; ++i) EXPECT_EQ(gVoidArenaGasClouds[i].effect, before[size_t(i)]) << i;
+}
+// The boss beaten by a strike: the strike partner's sounds come at their times, the defeat walk
+// goes to the nearest action point and, once there, plays its walk out before the dazed loop.
+TEST_F(Brontavex, TheStrikesSoundsComeOnTimeAndTheDefeatWalkEndsOnArrival) {
+  actionPointsAt = {{6.0f, 0, 2.0f}};
+  startArena(6.0f, 0.0f);
+  frames(2);
+  b->health = 7.5f;
+  controlStateSet(b, &brontavexRecovery, 0);
+  frames(1);
+  trace.clear();
+  controlStateSet(hero, &harekBrontavexSeq9802, 0);
+  ASSERT_EQ(name(b), "brontavexPartner10700");
+  hero->ai->currentState = &game_frame_test::kStill;
+  std::vector<std::pair<std::string, int>> sounds;
+  int frame = 0;
+  for (; frame < 300 && name(b) == "brontavexPartner10700"; ++frame) {
+    const size_t before = trace.size();
+    frames(1);
+    for (size_t i = before; i < trace.size(); ++i)
+      if (trace[i] == "sound brontimpact" || trace[i] == "sound bronthurt") sounds.push_back({trace[i], frame + 1});
+  }
+  const std::vector<std::pair<std::string, float>> expected = {
+      {"sound brontimpact", 1.5f}, {"sound bronthurt", 1.65f}, {"sound brontimpact", 1.8f}, {"sound bronthurt", 1.95f},
+      {"sound brontimpact", 2.1f}, {"sound bronthurt", 2.2f},  {"sound brontimpact", 2.3f}, {"sound bronthurt", 2.5f}};
+  ASSERT_EQ(sounds.size(), expected.size());
+  for (size_t i = 0; i < expected.size(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(sounds[i].first, expected[i].first);
+    EXPECT_NEAR(float(sounds[i].second) / 60.0f, expected[i].second, 2.5f / 60.0f) << "within a frame of its time";
+  }
+  ASSERT_TRUE(reaches("brontavexWalk10716", 600)) << name(b);
+  const xmathVector from = where(b);
+  int walked = 0;
+  while (walked < 200 && name(b) == "brontavexWalk10716") {
+    frames(1);
+    ++walked;
+  }
+  EXPECT_EQ(name(b), "brontavexWalk10717");
+  EXPECT_LT(walked, 90) << "it arrived before the walk's 1.5 s ran out";
+  const xmathVector p = where(b);
+  EXPECT_LT(std::hypot(p.x - 6.0f, p.z - 2.0f), std::hypot(from.x - 6.0f, from.z - 2.0f) - 0.5f)
+      << "it walked to the action point: " << p.x << ", " << p.z;
+  EXPECT_TRUE(reaches("brontavexDazed10710", 120));
+}
 }  // namespace

@@ -20,6 +20,9 @@
 #include "level/mission.h"
 #include "level/missionplace.h"
 #include "m7writer.h"
+#include "kindmodels.h"
+#include "level/door.h"
+#include "level/loadneeds.h"
 #include "psys/gobj.h"
 #include "collision/collide.h"
 #include "roommodelwriter.h"
@@ -924,4 +927,42 @@ TEST_F(Heated, TheRowsFlingAnObjectAtATargetAndLogADoorThatIsNotThere) {
   gDebugText[0] = 0;
   run(door);
   EXPECT_NE(std::string(gDebugText).find("BAD DOOR: corr0  nodoor"), std::string::npos) << gDebugText;
+}
+
+// Row 184 with a door that is there: the door of the room's records named by the script glows,
+// is flung at the target from its doorway, and flies from its own position.
+TEST_F(Heated, Row184FlingsTheDoorItNamesAtTheTarget) {
+  const toollib::KindModelSpec doorSpec = toollib::doorModel("DOOR_SW_A");
+  scene_test::OwnedModel doorModel(doorSpec.model);
+  for (const toollib::AnimSpec& a : doorSpec.anims) doorModel.add(a);
+  list(&doorModel.model);
+  MissionWriter m = withCrates({{9, 0, 0}});
+  MissionWriter::RoomRecord r;
+  r.room = 0;
+  r.model = "DOOR_SW_A";
+  r.position[0] = 4.0f;
+  r.yaw = 1.5707963f;
+  r.name = "hatch";
+  m.doors.push_back(r);
+  const int32_t door = m.addScript(
+      ScriptAsm().room(0).text("hatch").immf(0.5f).placed(0).immf(1.0f).immf(0.2f).immf(0.1f).cs("door_heatup").ret());
+  start(m);
+  makePlaced(0);
+  const uint32_t room = uint32_t(missionRecord(gMissionRoot, MT_ROOM, 0));
+  const int64_t first = missionPointer(gMissionRoot, room + 4);
+  ASSERT_GE(first, 0);
+  doorCreate(roomGet(0), missionAddress(gMissionRoot, first), missionI32(gMissionRoot, room + 8));
+  LEVEL_OBJECT* d = doorRecordObject(uint32_t(first));
+  ASSERT_NE(d, nullptr) << "the door made as the room's build makes it";
+  gDebugText[0] = 0;
+  run(door);
+  EXPECT_EQ(std::string(gDebugText).find("BAD DOOR"), std::string::npos) << gDebugText;
+  ASSERT_EQ(d->update, m7MiscHeatUpUpdate);
+  const HEAT_UP_MOTION* h = static_cast<const HEAT_UP_MOTION*>(d->throwMotion);
+  EXPECT_FLOAT_EQ(h->target.x, 9.0f);
+  EXPECT_FLOAT_EQ(h->heatTime, 0.5f);
+  EXPECT_FLOAT_EQ(h->damage, 0.1f * hero->maxHealth);
+  frames(31);  // the heat time, then the launch
+  EXPECT_EQ(d->update, m7MiscHeatUpFlight);
+  EXPECT_GT(static_cast<const HEAT_UP_MOTION*>(d->throwMotion)->velocity.x, 0.0f) << "flung from x 4 towards x 9";
 }

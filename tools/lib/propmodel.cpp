@@ -105,15 +105,17 @@ ModelSpec arenaPostModelSpec(const std::string& name) {
 }
 ModelSpec brontavexModelSpec(const std::string& name) {
   ModelSpec s = boneChain(name.c_str(), 3, 0.8f, MODEL_FLAG_GROUND);
+  s.arcs = true;  // the bones' type bits are written
   if (!s.bones.empty()) s.bones[0].arcTypes = 0x80;
   return s;
 }
 std::vector<AnimSpec> brontavexAnimSpecs() {
-  static const uint16_t kLoops[] = {10000, 10010, 10011, 10041, 10221, 10233, 10710, 10811, 10241, 10263, 10264, 0};
+  static const uint16_t kLoops[] = {10000, 10010, 10011, 10041, 10221, 10233, 10710, 10811, 10241, 10263, 10264, 0,
+                                    10716};
   static const uint16_t kOnce[] = {10500, 10501, 10505, 10223, 10235, 10234, 10236, 10507, 10503, 10800, 10504,
                                    10810, 10813, 10238, 10239, 10240, 10820, 10821, 10822, 10600, 10601, 10602,
                                    10603, 10604, 10711, 10700, 10701, 10750, 10751, 10755, 10756, 10760, 10761,
-                                   10715, 10716, 10717, 10830, 10831, 10840, 10280, 10040, 10020, 10030,
+                                   10715, 10717, 10830, 10831, 10840, 10280, 10040, 10020, 10030,
                                    10031, 10032, 10161, 12000, 12002, 12003, 12004, 12006, 12010, 12012,
                                    10131, 10155, 10142};
   std::vector<AnimSpec> out;
@@ -124,6 +126,13 @@ std::vector<AnimSpec> brontavexAnimSpecs() {
       a.name = "bront" + std::to_string(id);
       a.id = id;
       a.duration = 0.5f;
+      // The strike partners play out the hero's blows, their sounds up to 2.5 s in.
+      if (id == 10700 || id == 10750 || id == 10755 || id == 10760) a.duration = 2.7f;
+      // The defeat walk goes 2.0 a second, walking on while it loops.
+      if (id == 10716) {
+        a.groundKeys.push_back({a.duration, 0, 0, 2.0f, 0});
+        a.totalMotion = {0, 0, 2.0f * a.duration, 0};
+      }
       a.flags = loop ? 0x1 : 0;
       out.push_back(a);
     }
