@@ -25,6 +25,10 @@
 #include "core/useful.h"
 #include "frontend/hud.h"
 #include "game/game_frame.h"
+#include "host/d3d8host.h"
+#include "pc/pcrend.h"
+#include "pc/pcrendutil.h"
+#include "core/platform/vyx/settings.h"
 #include "collision/room.h"
 #include "level/missionplace.h"
 #include "propmodel.h"
@@ -81,6 +85,27 @@ class BossWorld : public game_frame_test::GameFrame {
     gHudVisible = 0;
   }
   static void showHud(bool on) { gHudVisible = on ? 1 : 0; }
+  // The back end on the trace device, started as the game's start-up starts it, for a test whose
+  // frames draw rings, particle strips or arcs: without it the render lists' dynamic vertex
+  // buffers have no room and the first such draw stops the run ("vertex buffer overflow!"). The
+  // trace device clears and presents a screen in memory every frame, so only such tests start it;
+  // an adapter without shaders (the fixed-function pipeline draws without the shader library),
+  // the settings kept in memory. The trace then holds the device calls of the last frame only.
+  void startBackEnd() {
+    d3d8host::AdapterSpec spec = d3d8host::gl_adapter();
+    spec.caps.VertexShaderVersion = 0;
+    spec.caps.PixelShaderVersion = 0;
+    d3d8host::set_device_kind(d3d8host::DeviceKind::Trace);
+    d3d8host::set_adapters({spec});
+    d3d8host::clear_trace();
+    static const char kSettings[] = "[Render]\r\nScreenWidth=640\r\nScreenHeight=480\r\nScreenDepth=32\r\n";
+    ini_forget();
+    ini_open_memory(kSettings, sizeof kSettings - 1);
+    ASSERT_EQ(rend_init(), 0);
+    rend_init_resources();
+    backEnd = true;
+  }
+  bool backEnd = false;
   void TearDown() override {
     controlStateSetRandomSource(nullptr);
     bossServicesReset();
@@ -105,6 +130,11 @@ class BossWorld : public game_frame_test::GameFrame {
     if (gMissionScene) freeAll(gMissionScene->lights);
     for (LIGHT*& head : gRoomLightLists) freeAll(head);
     GameFrame::TearDown();
+    if (backEnd) {
+      rend_shutdown();
+      d3d8host::clear_trace();
+      ini_forget();
+    }
   }
 
   // ---- the mission ----
@@ -176,6 +206,7 @@ class BossWorld : public game_frame_test::GameFrame {
     for (int i = 0; i < n; ++i) {
       if (pinned) place(hero, pin.x, pin.z);
       test_support::TestClock::now += 16666667ull;
+      if (backEnd) d3d8host::clear_trace();
       mainRunPass();
       for (size_t k = 0; k < watched.size(); ++k) {
         const std::string now = name(watched[k]);
