@@ -12,6 +12,7 @@
 #include "ai/statehooks.h"
 #include "bosses/bossservices.h"
 #include "bosses/drulmak_arena.h"
+#include "bosses/misc_ai.h"
 #include "camera/gamecam.h"
 #include "collision/objcoll.h"
 #include "collision/room.h"
@@ -288,7 +289,7 @@ void drulmakInit(LEVEL_OBJECT* c) {
   DRULMAK_BATTLE& b = B();
   b.firstHitSaid = b.firstStunSaid = b.tailHintShown = 0;
   if (gStartPoint != DRULMAK_START_POINT || !c || !c->ai) return;
-  stalactiteLoadModels();
+  miscAiLoadStalactiteModels();
   BOSS_SETUP s;
   s.stateFlags = 0x10000000u;
   s.global = &gDrulmak;

@@ -11,6 +11,7 @@
 #include "ai/Stateai.h"
 #include "bosses/bossservices.h"
 #include "bosses/drulmak.h"
+#include "bosses/misc_ai.h"
 #include "bosses/miscboss.h"
 #include "bosses/setpieces.h"
 #include "collision/objcoll.h"
@@ -96,7 +97,8 @@ void dropStep(DRULMAK_ARENA* a) {
       const float height = 25.0f + 25.0f * 0.001f * float(effectsRandom() % 1000);
       const xmathVector floor{m.placement.m[12], DRULMAK_FLOOR, m.placement.m[14]};
       const xmathVector start{floor.x, DRULMAK_FLOOR + height, floor.z};
-      m.stalactite = stalactiteCreate(a->room, &floor, &start, -0.5f, &m, g == 3 ? 1 : 0);
+      // One that could not be made (its models missing) leaves the member to drop again.
+      if (!miscAiCreateStalactite(a->room, &floor, &start, -0.5f, &m, g == 3 ? STALACTITE_TINY : STALACTITE_BIG)) continue;
       m.dropped = 1;
       ++a->standing;
     }
@@ -119,6 +121,11 @@ void controllerUpdate(gobj* o) {
   }
 }
 void controllerKill(gobj* o) {
+  // The stalactites standing outlive the record their members are kept in.
+  if (DRULMAK_ARENA* a = static_cast<DRULMAK_ARENA*>(o->buffer))
+    for (DRULMAK_STALAG_GROUP& g : a->groups)
+      for (DRULMAK_STALAG_MEMBER& m : g.members)
+        if (m.stalactite) miscAiStalactiteLoseMember(m.stalactite), m.stalactite = nullptr;
   if (o == sController) sController = nullptr, sArena = nullptr;
 }
 }  // namespace
@@ -362,7 +369,7 @@ void drulmakArenaDraw() {
       q[k * 3] = v.x, q[k * 3 + 1] = v.y, q[k * 3 + 2] = v.z;
     }
     static const float uv[8] = {0, 0, 1, 0, 0, 1, 1, 1};
-    xmathVector4 at{z.centre.x, z.centre.y, z.centre.z, 1};
+    xmathVector4 at{{z.centre.x, z.centre.y, z.centre.z}, 1};
     if (primsVertexRoom() < 4) return;
     PRIM_BLOCK* b = primsOpen(camera, &at, PRIMORDER_OT);
     if (!b) return;

@@ -89,11 +89,3 @@ void zoneUpdate();
 // Frees the zones of the group's rooms.
 void zoneFreeGroup(LEVEL_GROUP* group);
 void zoneReset();
-
-// ---- what the arena asks of the mission objects' stalactites ----
-// Loads the stalactite models.
-void stalactiteLoadModels();
-// A falling stalactite (kind 0 large, medium or small, 1 tiny) from the start point down to the
-// floor point and depth; its destroy calls drulmakArenaStalactiteGone for the member.
-LEVEL_OBJECT* stalactiteCreate(int32_t room, const xmathVector* floorPoint, const xmathVector* start, float depth,
-                               DRULMAK_STALAG_MEMBER* member, int32_t kind);

@@ -18,6 +18,7 @@
 #include "ai/weapons.h"
 #include "bosses/bosses.h"
 #include "bosses/bossservices.h"
+#include "bosses/drulmak_arena.h"
 #include "bosses/setpieces.h"
 #include "collision/navi.h"
 #include "collision/objcoll.h"
@@ -46,9 +47,6 @@
 #include "render/text.h"
 
 #define MISC_REFUSE(text) stateAiRefuse(__FILE__, __LINE__, text)
-
-// What the creature's arena keeps of its stalactites (bosses/pending.cpp until it lands).
-void drulmakArenaStalactiteGone();
 
 namespace {
 constexpr float kTwoPi = 6.283185307179586f;
@@ -1259,7 +1257,7 @@ struct STALACTITE {
   float depth = 0;
   float fallSpeed = 0;
   float landingTest = 0;
-  void* member = nullptr;
+  DRULMAK_STALAG_MEMBER* member = nullptr;
   float spin = 0;
   uint32_t animation = 0;
   xmathVector floor{0, 0, 0};
@@ -1271,11 +1269,7 @@ void stalactiteDestroyed(LEVEL_OBJECT* o) {
   if (o->sceneObject) screenfxRemoveIceShard(o->sceneObject);
   STALACTITE* s = stalactiteOf(o);
   if (!ASSERT(s, "Null stalactite data ptr\n")) return;
-  if (STALACTITE_MEMBER* m = static_cast<STALACTITE_MEMBER*>(s->member)) {
-    m->stalactite = nullptr;
-    m->dropped = 0;
-  }
-  drulmakArenaStalactiteGone();
+  drulmakArenaStalactiteGone(s->member);
 }
 void land(LEVEL_OBJECT* o, STALACTITE* s, xmathVector& p) {
   const xmathVector foot{p.x, STALACTITE_ARENA_FLOOR, p.z};
@@ -1339,7 +1333,7 @@ void miscAiLoadStalactiteModels() {
 }
 
 LEVEL_OBJECT* miscAiCreateStalactite(int32_t room, const xmathVector* floor, const xmathVector* start, float depth,
-                                     void* member, int32_t kind) {
+                                     DRULMAK_STALAG_MEMBER* member, int32_t kind) {
   if (!ASSERT(member, "Null stalactite ptr\n")) return nullptr;
   if (!floor || !start || !finite(*floor) || !finite(*start) || !std::isfinite(depth)) return nullptr;
   MODEL* model = kind == STALACTITE_TINY ? gSpikeModels[4] : gSpikeModels[kBigSpikes[effectsRandom() % 3]];
@@ -1370,13 +1364,17 @@ LEVEL_OBJECT* miscAiCreateStalactite(int32_t room, const xmathVector* floor, con
   o->flags |= 0x10000000u;
   o->onDestroy = stalactiteDestroyed;
   levelObjectSetUpdateFunction(o, stalactiteUpdate);
-  static_cast<STALACTITE_MEMBER*>(member)->stalactite = o;
+  member->stalactite = o;
   if (o->sceneObject) {
     // It falls through the air and sticks where it lands: no navigation mesh carries it.
     o->sceneObject->flags |= SCENE_HIDDEN_FROM_NAVIGATION;
     screenfxAddIceShard(o->sceneObject);
   }
   return o;
+}
+
+void miscAiStalactiteLoseMember(LEVEL_OBJECT* o) {
+  if (STALACTITE* s = stalactiteOf(o)) s->member = nullptr;
 }
 
 // ================================================================ the frame and the draw

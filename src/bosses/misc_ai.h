@@ -13,6 +13,7 @@ struct LEVEL_GROUP;
 struct LEVEL_OBJECT;
 struct ROOM;
 struct MODEL;
+struct DRULMAK_STALAG_MEMBER;
 
 // ---- coolant points ----
 constexpr int32_t COOLANT_MAX = 15;
@@ -143,14 +144,13 @@ constexpr float STALACTITE_ARENA_FLOOR = -96.99f;
 // Loads the six spike models (the creature's battle does, before its first stalactite).
 void miscAiLoadStalactiteModels();
 // A stalactite in the room falling from the start position onto the floor point; member is its
-// group member record (the arena's), kind 0 large, medium or small, 1 tiny. Null when refused.
+// group member record in the creature's arena, which links it and, when it is destroyed, loses
+// the link and its dropped mark while the arena's standing count falls. Kind 0 large, medium or
+// small, 1 tiny. Null when refused.
 LEVEL_OBJECT* miscAiCreateStalactite(int32_t room, const xmathVector* floor, const xmathVector* start, float depth,
-                                     void* member, int32_t kind);
-// The member's link and dropped mark as the arena keeps them, and its standing count.
-struct STALACTITE_MEMBER {
-  LEVEL_OBJECT* stalactite = nullptr;
-  int32_t dropped = 0;
-};
+                                     DRULMAK_STALAG_MEMBER* member, int32_t kind);
+// The arena that owned the stalactite's member is going: the stalactite no longer tells it.
+void miscAiStalactiteLoseMember(LEVEL_OBJECT* stalactite);
 
 // ---- the frame ----
 // Coolant points and watched boxes, each game frame.

@@ -154,16 +154,6 @@ void m3TurretChooseState(LEVEL_OBJECT*, MISSION_TURRET*) { pending::recordf("m3T
 
 // --- called by the falling-object and stalactite rules (collision/objcollneeds.h) ---
 #include "collision/objcollneeds.h"
-// placeholders until the mission objects' stalactites land: no models are loaded, no stalactite
-// is made (the call is recorded with its kind)
-#include "bosses/drulmak_arena.h"
-void stalactiteLoadModels() { PENDING_CALL(); }
-LEVEL_OBJECT* stalactiteCreate(int32_t, const xmathVector*, const xmathVector*, float, DRULMAK_STALAG_MEMBER*, int32_t kind) {
-  pending::recordf("stalactiteCreate %d", int(kind));
-  return nullptr;
-}
-// placeholder until the creature's arena lands: its standing count is lowered as a stalactite goes
-void drulmakArenaStalactiteGone() { PENDING_CALL(); }
 // --- called by the hero's set-piece states (ai/harekseqneeds.h) ---
 #include "ai/controlstate.h"
 #include "ai/harekseqneeds.h"

@@ -15,16 +15,21 @@
 #include "bosses/boss_world.h"
 #include "bosses/drulmak.h"
 #include "bosses/drulmak_arena.h"
+#include "bosses/misc_ai.h"
 #include "camera/gamecam.h"
 #include "collision/room.h"
 #include "core/inputxb.h"
 #include "core/pending.h"
 #include "core/platform/vyx/plat.h"
 #include "drulmakwriter.h"
+#include "miscaiwriter.h"
+#include "naviwriter.h"
+#include "roommodelwriter.h"
 #include "level/missionplace.h"
 #include "level/Executor.h"
 #include "collision/portal.h"
 #include "psys/gobj.h"
+#include "psys/screenfx.h"
 
 namespace {
 using boss_world::BossWorld;
@@ -34,9 +39,19 @@ class Drulmak : public BossWorld {
  protected:
   void SetUp() override {
     BossWorld::SetUp();
+    // The pounds drop stalactites, whose landings draw rings.
+    startBackEnd();
     model = std::make_unique<scene_test::OwnedModel>(toollib::drulmakModelSpec("drulmak.mdl"));
     for (const toollib::AnimSpec& a : toollib::drulmakAnimSpecs()) model->add(a);
     list(&model->model);
+    // The six spike models the creature's init loads for its stalactites.
+    for (const toollib::ModelSpec& s : toollib::spikeModelSpecs()) {
+      spikes.push_back(std::make_unique<scene_test::OwnedModel>(s));
+      toollib::AnimSpec a = toollib::spikeAnimSpec();
+      a.name = s.name + "0";
+      spikes.back()->add(a);
+      list(&spikes.back()->model);
+    }
     // What the mission start resets: the general objects, the zones, the battle's globals.
     gobjInit();
     zoneReset();
@@ -61,9 +76,24 @@ class Drulmak : public BossWorld {
   // stay records; each room's placed items are built as the level group's build makes them.
   void begin(const toollib::DrulmakCavernSpec& spec = {}, const std::function<void(MissionWriter&)>& more = {}) {
     MissionWriter m = corridor();
+    // The cavern's floor is room 20 (x and z -10..10 at the arena's floor height), where the
+    // stalactites fall; the rooms between stay records, never built.
+    while (m.rooms.size() < size_t(DRULMAK_ARENA_ROOM)) m.rooms.push_back({"unbuilt" + std::to_string(m.rooms.size()), 0});
+    m.rooms.push_back({"cavern", 0});
     cavern = toollib::drulmakCavern(m, spec);
     if (more) more(m);
     load(m);
+    if (!roomGet(DRULMAK_ARENA_ROOM)) {
+      toollib::NaviFloorPlan plan;
+      plan.rows.assign(20, std::string(20, '.'));
+      plan.x0 = -10.0f, plan.z0 = -10.0f, plan.y0 = DRULMAK_FLOOR;
+      toollib::RoomModelSpec floor;
+      floor.meshMin = {-10, DRULMAK_FLOOR - 1.0f, -10};
+      floor.meshMax = {10, DRULMAK_FLOOR + 8.0f, 10};
+      floor.navi = toollib::naviFromFloorPlan(plan);
+      roomModel("cavern", floor);
+      ASSERT_NE(roomCreate(&scene, "cavern", 0, DRULMAK_ARENA_ROOM), nullptr);
+    }
     hero = Mission_CreateCharacter(&scene, test_support::missionRecordAddress(MT_CHARACTER, 0), 1, nullptr);
     ASSERT_NE(hero, nullptr);
     hero->ai->currentState = &game_frame_test::kStill;
@@ -100,7 +130,18 @@ class Drulmak : public BossWorld {
     for (const std::string& l : pending::calls()) n += l == line;
     return n;
   }
+  // The members of the group whose stalactite stands, of the kind (0 large, medium or small, 1
+  // tiny; falling or stuck in the floor).
+  static int standingOf(int32_t group, int32_t kind) {
+    int n = 0;
+    const DRULMAK_STALAG_GROUP& g = drulmakArena()->groups[group];
+    for (int32_t k = 0; k < g.count; ++k)
+      if (const LEVEL_OBJECT* o = g.members[k].stalactite)
+        n += o->kind == STALACTITE_KIND && o->kindData && (static_cast<const ICE_STALACTITE*>(o->kindData)->state & 1) == kind;
+    return n;
+  }
   std::unique_ptr<scene_test::OwnedModel> model;
+  std::vector<std::unique_ptr<scene_test::OwnedModel>> spikes;
   toollib::DrulmakCavern cavern;
   LEVEL_OBJECT* creature = nullptr;
 };
@@ -250,20 +291,23 @@ TEST_F(Drulmak, APoundDropsGroupsOneTwoAndFourButNotThreeBeforePhaseTwo) {
   toollib::DrulmakCavernSpec spec;
   spec.members[0] = 3, spec.members[1] = 4, spec.members[2] = 5, spec.members[3] = 2;
   begin(spec);
-  pending::clear();
   ASSERT_TRUE(until("drulmakEntrance2", 400)) << "the entrance roar pounds";
   frames(2);
-  EXPECT_EQ(pendingCount("stalactiteCreate 0"), 7) << "groups 1 and 2";
-  EXPECT_EQ(pendingCount("stalactiteCreate 1"), 2) << "group 4 drops the tiny kind";
+  EXPECT_EQ(standingOf(0, STALACTITE_BIG), 3);
+  EXPECT_EQ(standingOf(1, STALACTITE_BIG), 4);
+  EXPECT_EQ(standingOf(2, STALACTITE_BIG) + standingOf(2, STALACTITE_TINY), 0) << "not before phase 2";
+  EXPECT_EQ(standingOf(3, STALACTITE_TINY), 2) << "group 4 drops the tiny kind";
   EXPECT_EQ(drulmakArena()->standing, 9);
+  EXPECT_EQ(gIceShards.count, 9) << "each with its glint";
   // At phase 2 the next pound adds group 3; the members standing do not drop again.
   creature->health = 1000.0f;
   gDrulmakBattleStarted = 1;
-  pending::clear();
   ASSERT_TRUE(until("drulmakPound", 900));
   ASSERT_TRUE(until("drulmakAfterPound1", 300));
-  EXPECT_EQ(pendingCount("stalactiteCreate 0"), 5);
-  EXPECT_EQ(drulmakArena()->standing, 14);
+  EXPECT_EQ(standingOf(2, STALACTITE_BIG), 5);
+  int linked = 0;
+  for (int32_t g = 0; g < DRULMAK_STALAG_GROUPS; ++g) linked += standingOf(g, STALACTITE_BIG) + standingOf(g, STALACTITE_TINY);
+  EXPECT_EQ(drulmakArena()->standing, linked) << "the count follows what was made and what has gone since";
 }
 
 TEST_F(Drulmak, DestroyedMembersDropAgainAndFortyTwoStandingDropNothing) {
@@ -271,24 +315,44 @@ TEST_F(Drulmak, DestroyedMembersDropAgainAndFortyTwoStandingDropNothing) {
   ASSERT_TRUE(until("drulmakEntrance2", 400));
   DRULMAK_ARENA* a = drulmakArena();
   ASSERT_EQ(a->standing, 18);
-  // Two stalactites shatter and are gone (the stalactites' own destroy tells the arena).
-  drulmakArenaStalactiteGone(&a->groups[0].members[1]);
-  drulmakArenaStalactiteGone(&a->groups[3].members[0]);
+  // Two stalactites are gone: destroying them tells the arena.
+  LEVEL_OBJECT* const first = a->groups[0].members[1].stalactite;
+  ASSERT_NE(first, nullptr);
+  ASSERT_NE(a->groups[3].members[0].stalactite, nullptr);
+  levelObjectDestroy(a->groups[0].members[1].stalactite);
+  levelObjectDestroy(a->groups[3].members[0].stalactite);
   EXPECT_EQ(a->standing, 16);
-  pending::clear();
+  EXPECT_EQ(a->groups[0].members[1].stalactite, nullptr);
+  EXPECT_EQ(a->groups[0].members[1].dropped, 0u);
   drulmakArenaPound(3.0f);
   frames(2);
-  EXPECT_EQ(pendingCount("stalactiteCreate 0"), 1);
-  EXPECT_EQ(pendingCount("stalactiteCreate 1"), 1);
+  EXPECT_NE(a->groups[0].members[1].stalactite, nullptr) << "its member drops again";
+  EXPECT_NE(a->groups[3].members[0].stalactite, nullptr);
   EXPECT_EQ(a->standing, 18);
   // Four groups of ten are forty: 42 standing is a count no pound of this arena reaches, so the
   // arena's record is set there to show the limit.
-  drulmakArenaStalactiteGone(&a->groups[1].members[2]);
+  levelObjectDestroy(a->groups[1].members[2].stalactite);
   a->standing = 42;
-  pending::clear();
   drulmakArenaPound(3.0f);
   frames(10);
-  EXPECT_EQ(pendingCount("stalactiteCreate 0"), 0);
+  EXPECT_EQ(a->groups[1].members[2].stalactite, nullptr);
+}
+
+TEST_F(Drulmak, AStalactiteThatCannotBeMadeLeavesItsMemberToDropAgain) {
+  // The spike models are gone: the arena's drops are refused and nothing counts as standing.
+  for (auto& s : spikes) {
+    MODEL* m = &s->model;
+    if (m->prev) m->prev->next = m->next;
+    else gModelHead = m->next;
+    if (m->next) m->next->prev = m->prev;
+    m->next = m->prev = nullptr;
+  }
+  begin();
+  ASSERT_TRUE(until("drulmakEntrance2", 400));
+  frames(2);
+  DRULMAK_ARENA* a = drulmakArena();
+  EXPECT_EQ(a->standing, 0);
+  EXPECT_EQ(a->groups[0].members[0].dropped, 0u);
 }
 
 TEST_F(Drulmak, AMissingGroupAndAnOversizedGroupAreLogged) {

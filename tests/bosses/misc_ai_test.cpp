@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "bosses/boss_world.h"
+#include "bosses/drulmak_arena.h"
 #include "bosses/misc_ai.h"
 #include "ai/harek.h"
 #include "ai/height.h"
@@ -709,7 +710,7 @@ TEST_P(Landing, AStalactiteLandsWithItsShockwaveAndARumbleWithin4) {
     miscAiLoadStalactiteModels();
     heroInPit(c.heroX);
     camerasDrawNothing();
-    STALACTITE_MEMBER member;
+    DRULMAK_STALAG_MEMBER member;
     const xmathVector floor{35, STALACTITE_ARENA_FLOOR, 0}, top{35, STALACTITE_ARENA_FLOOR + 6.0f, 0};
     LEVEL_OBJECT* s = miscAiCreateStalactite(2, &floor, &top, -0.5f, &member, STALACTITE_BIG);
     ASSERT_NE(s, nullptr);
@@ -745,7 +746,7 @@ TEST_F(MiscAi, ATinyStalactiteShattersWhenItsAnimationEndsAndIsThenDestroyed) {
   begin(m);
   miscAiLoadStalactiteModels();
   camerasDrawNothing();
-  STALACTITE_MEMBER member;
+  DRULMAK_STALAG_MEMBER member;
   member.dropped = 1;
   const xmathVector floor{35, STALACTITE_ARENA_FLOOR, 0}, top{35, STALACTITE_ARENA_FLOOR + 3.0f, 0};
   LEVEL_OBJECT* s = miscAiCreateStalactite(2, &floor, &top, -0.5f, &member, STALACTITE_TINY);
@@ -766,7 +767,7 @@ TEST_F(MiscAi, StalactiteRefusals) {
   MissionWriter m = mission();
   begin(m);
   const xmathVector floor{5, 0, 0}, top{5, 3, 0};
-  STALACTITE_MEMBER member;
+  DRULMAK_STALAG_MEMBER member;
   gDebugText[0] = 0;
   EXPECT_EQ(miscAiCreateStalactite(0, &floor, &top, -0.5f, &member, STALACTITE_BIG), nullptr);
   EXPECT_TRUE(logged("Null mod ptr")) << "the models are not loaded: " << gDebugText;
