@@ -339,13 +339,13 @@ TEST_F(HeroHits, AHeldGuardStaysHeldWhileTheHeroHoldsHimAndGoesBackOnceLetGo) {
   into(&harekGrabTake);
   ASSERT_EQ(hero->ai->holding, guard);
   ASSERT_EQ(guard->ai->currentState, &stateAiHeld);
-  // Both run their frames for two seconds: the guard stays in the hold.
+  // Both run their frames for two seconds: the guard stays in the hold, his own held state.
   for (int i = 0; i < 120; ++i) {
     frames(1);
     run(guard, 1);
   }
   EXPECT_EQ(hero->ai->currentState, &harekHoldIdle);
-  EXPECT_EQ(guard->ai->currentState, &stateAiHeld);
+  EXPECT_EQ(guard->ai->currentState, &fightState57);
   EXPECT_EQ(guard->grabLink, hero);
   // Let go without a word to him, he goes back to his own states.
   hero->grabLink = nullptr;
@@ -353,6 +353,8 @@ TEST_F(HeroHits, AHeldGuardStaysHeldWhileTheHeroHoldsHimAndGoesBackOnceLetGo) {
   std::string w;
   for (const std::string& x : run(guard, 40)) w += x + " ";
   EXPECT_NE(guard->ai->currentState, &stateAiHeld) << w;
+  EXPECT_NE(guard->ai->currentState, &fightState57) << w;
+  EXPECT_EQ(guard->grabLink, nullptr) << w;
 }
 
 struct HoldBlowCase {

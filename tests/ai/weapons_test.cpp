@@ -34,6 +34,8 @@
 #include "propmodel.h"
 #include "roommodelwriter.h"
 #include "support/calls.h"
+
+extern const CONTROL_STATE aiState015;
 #include "support/clock.h"
 #include "support/crate_model.h"
 #include "support/mission_fixture.h"
@@ -365,6 +367,25 @@ TEST_F(Weapons, AGuardFiresByHisRateAndReloadsAfterHisClip) {
   // Nobody else is a gunner: a soldier without a carried weapon never shoots.
   guard->ai->carriedWeapon = nullptr;
   EXPECT_EQ(Weapon_SoldierShoot(guard, 1, 1, 0, 0, hero), 0);
+  guard->ai->carriedWeapon = &soldier_test::gRifle;
+}
+
+// An investigation leaves a gun whose clip has run dry on the floor; one with shots left is kept.
+TEST_F(Weapons, AGunnerWhoseClipHasRunDryLeavesHisGunWhenHeInvestigates) {
+  toollib::MissionWriter::Weapon gun("MP5K", 10);
+  gun.shotsPerBurst = 3;
+  makeWith({gun}, {0});
+  for (int shots : {1, 3}) {
+    guard->ai->carriedWeapon = &soldier_test::gRifle;
+    guard->ai->currentState = nullptr;
+    ASSERT_EQ(stateAiReloadAmmo(guard, nullptr), 1);
+    for (int i = 0; i < shots; ++i) Weapon_SoldierShoot(guard, 1, 1, 0, 0, hero);
+    projectileReleaseAll();
+    const bool dry = stateAiOutOfAmmo(guard, nullptr) != 0;
+    EXPECT_EQ(dry, shots == 3);
+    controlStateSet(guard, &aiState015, 0);
+    EXPECT_EQ(guard->ai->carriedWeapon == nullptr, dry) << shots << " shots";
+  }
   guard->ai->carriedWeapon = &soldier_test::gRifle;
 }
 
