@@ -73,6 +73,7 @@ class HeroHits : public soldier_test::SoldierRoom {
     guard->ai->target = hero;
     guard->ai->currentState = &kQuiet;
     guard->sceneObject->flags |= 0x30000;  // a camera sees him
+    guard->linkWord |= 1;                   // and draws his room
   }
   int32_t hit(LEVEL_OBJECT* attacker, int16_t bone = 0, uint32_t info = 0) {
     const CS_CALLBACK* cb = controlStateCallback(hero->ai->stateDef->hit, CS_CB_DEF_HIT);
@@ -390,7 +391,9 @@ TEST_P(HeroHoldBlows, TheHeldGuardIsPunchedOrThrownAndLetGo) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, HeroHoldBlows,
     testing::Values(HoldBlowCase{"punch", BTN_PUNCH, 3, "harekHoldPunch harekHoldPunchEnd harekFightStance"},
-                    HoldBlowCase{"throw", BTN_ACTION, 2, "harekThrow harekThrowEnd harekFightStance"}),
+                    // The thrown guard does not live through it: with nobody to fight, the
+                    // stance hands the hero on to his idle.
+                    HoldBlowCase{"throw", BTN_ACTION, 2, "harekThrow harekThrowEnd harekIdle"}),
     [](const testing::TestParamInfo<HoldBlowCase>& i) { return std::string(i.param.what); });
 
 TEST_F(HeroHits, NobodyInReachLeavesTheTakeForTheStance) {

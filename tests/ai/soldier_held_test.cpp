@@ -151,7 +151,11 @@ TEST_P(SoldierHeldBlows, APunchLetsTheHeldGuardLiveAndAThrowKillsHim) {
   EXPECT_EQ(guard->grabLink, nullptr);
   EXPECT_EQ(hero->grabLink, nullptr);
   EXPECT_EQ(guard->sceneObject->wearer, nullptr) << "his model is off the hero's";
-  EXPECT_FALSE(guard->flags & ((1u << 3) | (1u << 4) | (1u << 6)));
+  EXPECT_FALSE(guard->flags & ((1u << 3) | (1u << 4))) << "the hold's flags are gone";
+  // The living one keeps no held flag; the dead one's body is frozen (which sets bit 6 again).
+  if (c.alive) {
+    EXPECT_FALSE(guard->flags & (1u << 6));
+  }
   if (c.button == BTN_ACTION) {
     EXPECT_EQ(gSoldierHitCount, hits + 1) << "the throw is a blow the hero landed";
     EXPECT_EQ(guard->ai->lastAttacker, hero);
