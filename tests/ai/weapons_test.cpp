@@ -34,11 +34,12 @@
 #include "propmodel.h"
 #include "roommodelwriter.h"
 #include "support/calls.h"
-
-extern const CONTROL_STATE aiState015;
 #include "support/clock.h"
 #include "support/crate_model.h"
 #include "support/mission_fixture.h"
+
+// The investigation's first state of the generic tables.
+extern const CONTROL_STATE aiState015;
 
 namespace {
 
