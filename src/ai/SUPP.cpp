@@ -259,6 +259,9 @@ void suppSetAnimReachScale(LEVEL_OBJECT* c, uint32_t animation, float distance) 
   const float travel = std::sqrt(m.x * m.x + m.z * m.z);
   c->ai->reachScale = travel > 0 ? distance / travel : 0;
 }
+void suppReachStep(LEVEL_OBJECT* c) {
+  if (c && c->ai && c->ai->reachMode && c->ai->reachScale > 0) c->ai->rootScaleH = c->ai->reachScale;
+}
 
 // ---- debug lines ----
 

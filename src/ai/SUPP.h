@@ -45,6 +45,8 @@ void suppReleaseGrabbed(LEVEL_OBJECT* holder, LEVEL_OBJECT* held);
 
 NAVI_TRIANGLE* suppFindNaviTriangle(const xmathVector* point, int32_t roomId);
 void suppSetAnimReachScale(LEVEL_OBJECT* character, uint32_t animation, float distance);
+// The reach step: a character in reach mode has his root motion's travel scaled by his reach scale.
+void suppReachStep(LEVEL_OBJECT* character);
 
 // Debug lines: at most 16 a frame.
 constexpr int32_t SUPP_DEBUG_LINES = 16;

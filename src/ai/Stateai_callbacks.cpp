@@ -258,6 +258,8 @@ const CONTROL_STATE* stateAiNoBridge(LEVEL_OBJECT*, const CONTROL_STATE*) { retu
 // ---- investigation and pursuit ----
 int32_t stateAiInvestigate(LEVEL_OBJECT* c, const CONTROL_STATE*) {
   headLookRelease(c);
+  // A gunner whose clip has run dry leaves the gun and searches with his hands.
+  if (stateAiOutOfAmmo(c, nullptr)) soldierFightDropWeapon(c, nullptr);
   const int32_t planned = stateAiPathToSearchPoint(c, target(c)) ? 1 : 0;
   stateAiPlayVoice(c, STATEAI_VOICE_HUH);
   return planned;

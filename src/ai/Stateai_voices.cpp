@@ -7,6 +7,7 @@
 #include "ai/Stateai.h"
 #include "ai/ai.h"
 #include "ai/controlstate.h"
+#include "ai/harek.h"
 #include "ai/harekfightneeds.h"
 #include "ai/stateaineeds.h"
 #include "core/main.h"
@@ -20,7 +21,7 @@
 // Our own sound-script names; an entry the bank lacks is silent.
 const char* const gStateAiVoices[STATEAI_VOICE_COUNT] = {
     "soldier_die_quietly", "soldier_grumble", "soldier_type30_a", "soldier_type30_b", "soldier_shout",
-    "soldier_huh",         "soldier_electrocuted", "soldier_electrocuted_b",
+    "soldier_huh",         "soldier_electrocuted", "soldier_electrocuted_b", "soldier_held", "soldier_held_freed",
 };
 
 void stateAiPlayVoice(LEVEL_OBJECT* c, int32_t entry) {
@@ -56,9 +57,22 @@ int32_t stateAiVoiceShout(LEVEL_OBJECT* c, const CONTROL_STATE*) {
   return 1;
 }
 
+// The struck soldier is marked and offers himself to the hero's grab approach.
 int32_t stateAiMarkStruck(LEVEL_OBJECT* c, const CONTROL_STATE*) {
   c->worldFlags |= 1u << 28;
+  harekSetGrabCandidate(gPlayerLevelObject, c);
   return 1;
+}
+
+// The grab of the hero: caught within reach in front of the soldier, he has to struggle free.
+int32_t stateAiGrabHero(LEVEL_OBJECT* c, const CONTROL_STATE*) {
+  LEVEL_OBJECT* h = gPlayerLevelObject;
+  constexpr float kReach = 1.5f;
+  if (!h || h == c || !h->ai || !(h->health > 0) || harekIsCollapsed(h, 0)) return 0;
+  if (suppApproxDistance(c, h) > kReach || !suppIsInFieldOfView(c, h)) return 0;
+  const CONTROL_STATE* was = h->ai->currentState;
+  heroStagger(2.0f, 4.0f, 0, 1);
+  return h->ai->currentState != was ? 1 : 0;
 }
 
 // The lunge covers the distance to the hero: its animation's travel is scaled to reach him.
@@ -66,6 +80,7 @@ int32_t stateAiLungeAtHero(LEVEL_OBJECT* c, const CONTROL_STATE* s) {
   LEVEL_OBJECT* h = gPlayerLevelObject;
   if (!h || !s) return 1;
   suppSetAnimReachScale(c, s->backgroundAnimId, suppApproxDistance(c, h));
+  suppReachStep(c);
   return 1;
 }
 

@@ -28,6 +28,8 @@ struct AI_DATA {
   LEVEL_OBJECT* grabPartner = nullptr;    // the one grabbing or grabbed
   LEVEL_OBJECT* lastAttacker = nullptr;   // the last to strike him, or the one he last heard
   LEVEL_OBJECT* secondTarget = nullptr;
+  LEVEL_OBJECT* grabCandidate = nullptr;  // the hero's: the struck soldier his grab approach reaches for
+  uint32_t grabCandidateSerial = 0;
   uint32_t frameStamp = 0;    // mission frame of the last stamp
   uint32_t hitCounters[3] = {};  // per-frame hit counters
   int32_t volumeHit = 0;      // the last collision-volume test hit

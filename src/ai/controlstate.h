@@ -402,6 +402,8 @@ constexpr uint16_t ANIM_FLAG_JUMP = 0x100;
 // Key flags: the airborne part of a jump, the root-motion reference key.
 constexpr uint32_t ANIM_KEY_AIRBORNE = 0x4000;
 constexpr uint32_t ANIM_KEY_REFERENCE = 0x20;
+// Key word: the strike lands here; its impact shows at the bone of the hit channel raised with it.
+constexpr uint32_t ANIM_KEY_HIT_FX = 0x4000000;
 // aiFlags: the motion follows motionYaw.
 constexpr uint32_t CS_AI_FOLLOW_YAW = 1u << 24;
 // stateFlags the motion reads.

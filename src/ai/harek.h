@@ -215,6 +215,10 @@ extern const CONTROL_STATE harekGrabBranch, harekGrabApproach, harekThrow, harek
 // ---- hits, knock-backs, grabs and throws ----
 extern const CONTROL_STATE harekGrab, harekGrabMiss, harekGrabTake, harekHoldPunchEnd, harekThrowEnd, harekGetUpA,
     harekGetUpB, harekKnockBack, harekStunned, harekStunRecover, harekStruggle;
+// The grab approach: the hero reaches for a candidate a struck soldier made himself, holds him and
+// lets him fall.
+extern const CONTROL_STATE harekGrabHold, harekGrabRelease, harekGrabApproachEnd;
+void harekSetGrabCandidate(LEVEL_OBJECT* hero, LEVEL_OBJECT* candidate);
 // ---- the set-piece states (harek_setpiece.cpp) ----
 // Entered from outside: by the bosses and set pieces, by a boss's blow, from the jump attack and by
 // scripts (gScriptedStates).
@@ -428,6 +432,10 @@ bool harekIsInReach(LEVEL_OBJECT* hero, LEVEL_OBJECT* other, int32_t s1, int32_t
   X(State, harekThrowExit)                   \
   X(Condition, harekCondStruggleOver)        \
   X(Condition, harekCondGrabTarget)          \
+  X(State, harekGrabApproachEnter)           \
+  X(State, harekGrabApproachUpdate)          \
+  X(State, harekGrabHoldEnter)               \
+  X(Condition, harekCondGrabCandidateFlagged) \
   X(State, harekWallStepEnter)               \
   X(State, harekWallIdleEnter)               \
   X(State, harekWallShuffleLeftEnter)        \

@@ -237,6 +237,57 @@ int32_t harekThrowExit(LEVEL_OBJECT* o, const CONTROL_STATE* s) {
   return 1;
 }
 
+// ---- the grab approach ----
+// A struck soldier offers himself to the hero's grab approach as its candidate; the approach holds
+// him once he is marked struck.
+namespace {
+constexpr uint32_t WF_STRUCK = 1u << 28;  // level-object worldFlags: marked struck
+LEVEL_OBJECT* grabCandidate(LEVEL_OBJECT* hero) {
+  AI_DATA* a = hero && hero->ai ? hero->ai : nullptr;
+  if (!a || !a->grabCandidate) return nullptr;
+  LEVEL_OBJECT* c = a->grabCandidate;
+  if (c->serial != a->grabCandidateSerial || (c->linkWord & LOBJ_LINK_DESTROYED) || !c->ai) {
+    a->grabCandidate = nullptr;
+    return nullptr;
+  }
+  return c;
+}
+}  // namespace
+void harekSetGrabCandidate(LEVEL_OBJECT* hero, LEVEL_OBJECT* candidate) {
+  if (!hero || !hero->ai) return;
+  hero->ai->grabCandidate = candidate;
+  hero->ai->grabCandidateSerial = candidate ? candidate->serial : 0;
+}
+int32_t harekGrabApproachEnter(LEVEL_OBJECT* o, const CONTROL_STATE*) {
+  harekSetTarget(o, nullptr);
+  harekSetGrabCandidate(o, nullptr);
+  // With no candidate yet the approach covers a third of its own travel.
+  suppSetAnimReachScale(o, 0, 0.0f);
+  o->ai->reachScale = 0.3f;
+  suppReachStep(o);
+  return 1;
+}
+int32_t harekGrabApproachUpdate(LEVEL_OBJECT* o, const CONTROL_STATE*) {
+  suppReachStep(o);
+  return 1;
+}
+int32_t harekCondGrabCandidateFlagged(LEVEL_OBJECT* o, const CONTROL_TRANSITION*) {
+  LEVEL_OBJECT* c = grabCandidate(o);
+  return c && (c->worldFlags & WF_STRUCK) ? 1 : 0;
+}
+// The candidate falls from the hero's claws: the death fall with his own way back, facing his own
+// target, and he is the one the hero holds and fights.
+int32_t harekGrabHoldEnter(LEVEL_OBJECT* o, const CONTROL_STATE*) {
+  LEVEL_OBJECT* c = grabCandidate(o);
+  if (!c) return 1;
+  stateAiSetDefaultReturn(c, nullptr);
+  controlStateSet(c, &uniDeathFall, 0);
+  if (!(c->flags & (1u << 24))) soldierFightEnterTargetFoe(c, nullptr);
+  o->grabLink = c;
+  harekSetTarget(o, c);
+  return 1;
+}
+
 // ---- the hit callback ----
 int32_t harekHit(LEVEL_OBJECT* hero, LEVEL_OBJECT* attacker, int16_t bone, uint32_t info) {
   if (!hero || !hero->ai) return 0;
@@ -384,6 +435,11 @@ const CONTROL_TRANSITION tStunned[] = {to(&harekStunRecover, 0, after(10.0f), lo
                                        to(&harekStunRecover, 0, cb(H(harekCondStruggleDone)))};
 const CONTROL_TRANSITION tStunRecover[] = {to(&harekIdle, CST_BLEND_01, ended())};
 const CONTROL_TRANSITION tStruggle[] = {to(&harekIdle, 0, cb(H(harekCondStruggleOver)))};
+const CONTROL_TRANSITION tGrabApproach[] = {to(&harekGrabHold, CST_BLEND_01, cb(H(harekCondGrabCandidateFlagged))),
+                                            to(&harekGrabApproachEnd, 0, ended())};
+const CONTROL_TRANSITION tGrabHold[] = {to(&harekGrabRelease, 0, after(0.5f))};
+const CONTROL_TRANSITION tGrabRelease[] = {to(&harekFightStance, 0, ended())};
+const CONTROL_TRANSITION tGrabApproachEnd[] = {to(&harekIdle, 0, ended())};
 
 constexpr CONTROL_STATE state(const char* name, uint32_t bg, float bs, const CONTROL_TRANSITION* t, int32_t n,
                               uint16_t en, uint16_t up, uint16_t ex, uint64_t flags) {
@@ -412,11 +468,16 @@ S(harekKnockBack, 920 | M, 1, tKnockBack, H(harekKnockBackEnter), H(harekStunUpd
 S(harekStunned, 921 | M, 1, tStunned, H(harekStunnedEnter), H(harekStunUpdate), H(harekStunnedExit), 0)
 S(harekStunRecover, 923 | M, 3, tStunRecover, H(harekStunnedEnter), 0, H(harekStunRecoverExit), 0)
 S(harekStruggle, 11006, 1, tStruggle, H(harekStruggleEnter), H(harekStruggleUpdate), H(harekStruggleExit), 0x1)
+S(harekGrabApproach, 4730 | M, 1, tGrabApproach, H(harekGrabApproachEnter), H(harekGrabApproachUpdate), 0, 0x1)
+S(harekGrabHold, 4731 | M, 1, tGrabHold, H(harekExtendClaws), 0, 0, 0x80001)
+S(harekGrabRelease, 4731 | M, 1, tGrabRelease, H(harekGrabHoldEnter), 0, H(harekReturnTrue), 0x1)
+S(harekGrabApproachEnd, 4732 | M, 1, tGrabApproachEnd, 0, 0, H(harekReturnTrue), 0x1)
 #undef S
 
 const CONTROL_STATE* const gHarekHitStates[] = {
     &harekGrabBranch, &harekGrab, &harekGrabMiss, &harekGrabTake, &harekHoldIdle, &harekHoldWalk, &harekHoldPunch,
     &harekHoldPunchEnd, &harekThrow, &harekThrowEnd, &harekKnockedDown, &harekGetUpB, &harekGetUpA, &harekCollapseB,
-    &harekCollapse, &harekKnockBack, &harekStunned, &harekStunRecover, &harekStruggle,
+    &harekCollapse, &harekKnockBack, &harekStunned, &harekStunRecover, &harekStruggle, &harekGrabApproach,
+    &harekGrabHold, &harekGrabRelease, &harekGrabApproachEnd,
 };
 const int32_t gHarekHitStateCount = N(gHarekHitStates);

@@ -49,11 +49,9 @@ int32_t harekSpecialCondition(LEVEL_OBJECT*, const CONTROL_TRANSITION*) {
 // characters' ones hand the character back to his definition's first state on their first update.
 #include "ai/controlstate.h"
 #include "ai/Stateai.h"
-const CONTROL_STATE harekSpecialState = {"harekSpecial", 0, 0, 1, 1, nullptr, 0, 0, 0, 0, nullptr, 0};
+const CONTROL_STATE harekSpecialState = {"harekSpecial", 0, 0, 1, 1, nullptr, 0, 0, C_stateAiFallBackToDefault, 0, nullptr, 0};
 // placeholder until the hero's blown-up state lands
 const CONTROL_STATE gPlayerBlownUpState = {"harekBlownUp", 0, 0, 1, 1, nullptr, 0, 0, 0, 0, nullptr, 0};
-const CONTROL_STATE stateAiCarriedA = {"stateAiCarriedA", 0, 0, 1, 1, nullptr, 0, 0, C_stateAiFallBackToDefault, 0, nullptr, 0};
-const CONTROL_STATE stateAiCarriedB = {"stateAiCarriedB", 0, 0, 1, 1, nullptr, 0, 0, C_stateAiFallBackToDefault, 0, nullptr, 0};
 const CONTROL_STATE stateAiBody = {"stateAiBody", 0, 0, 1, 1, nullptr, 0, 0, C_stateAiFallBackToDefault, 0, nullptr, 0};
 const CONTROL_STATE stateAiTwitchEnd = {"stateAiTwitchEnd", 0, 0, 1, 1, nullptr, 0, 0, C_stateAiFallBackToDefault, 0, nullptr, 0};
 int32_t stateAiBodyConditionA(LEVEL_OBJECT*, const CONTROL_TRANSITION*) {
@@ -84,19 +82,10 @@ bool stateAiInSurrender(LEVEL_OBJECT*) {
 // placeholder until the front end's cheat flags land
 #include "ai/strikes.h"
 uint8_t gCheatFlag4 = 0;
-// placeholder until the hero's grabs land: it hands the hero back to the idle after half a second
-#include "ai/harek.h"
-namespace {
-const CONTROL_TRANSITION kPendingBack[] = {
-    {&harekIdle, CS_TARGET_STATE, 0, 0, {csCond(CSCOND_TIME_IN_STATE_ABOVE, 512)}}};
-}
-const CONTROL_STATE harekGrabApproach = {"harekGrabApproach", 0, 0, 1, 1, kPendingBack, 1, 0, 0, 0, nullptr, 0};
 // --- called by the navigation mesh and the collision pass ---
 #include "collision/navineeds.h"
 // placeholder until the shared AI's pushes land
 void aiPushCharacter(LEVEL_OBJECT*, float, float, int32_t) { PENDING_CALL(); }
-// placeholder until the soldiers' fighting styles land
-const CONTROL_STATE* gFightState62 = nullptr;
 
 // ---- called by the generic AI ----
 #include "ai/Stateai.h"
@@ -112,10 +101,6 @@ const CONTROL_STATE uniLeadIn11442 = {"uniLeadIn11442", 0, 0, 1, 1, nullptr, 0, 
 // placeholders until the generic callbacks that need routes, paths, weapons, grenades, action and
 // alarm points, buddies, struggles, abseiling and the fight land
 int32_t stateAiStartCurveMove(LEVEL_OBJECT*, const CONTROL_STATE*) {
-  PENDING_CALL();
-  return 0;
-}
-int32_t stateAiGrabHero(LEVEL_OBJECT*, const CONTROL_STATE*) {
   PENDING_CALL();
   return 0;
 }

@@ -117,6 +117,14 @@ extern const CONTROL_STATE fightState01, fightState02, fightState03, fightState0
     fightState38, fightState39, fightState40, fightState41, fightState42, fightState43, fightState44, fightState45,
     fightState46, fightState47, fightState48, fightState49, fightState50, fightState51, fightState52, fightState53,
     fightState54, fightState55, fightState56;
+// Held, thrown and choked: the hold of the hero (58 taken, 57 held), a hold by anyone else (59),
+// the punch (64, 63) and the throw (62, 61) that end the hero's hold, the wait after them (60),
+// the two steps away (65, 66), the kills in a holder's arms (67, 68) and the carried poses (69-72).
+extern const CONTROL_STATE fightState57, fightState58, fightState59, fightState60, fightState61, fightState62,
+    fightState63, fightState64, fightState65, fightState66, fightState67, fightState68, fightState69, fightState70,
+    fightState71, fightState72;
+extern const CONTROL_STATE* const gSoldierHeldStates[];
+extern const int32_t gSoldierHeldStateCount;
 extern const CONTROL_STATE* const gSoldierFightStates[];
 extern const int32_t gSoldierFightStateCount;
 
@@ -162,7 +170,35 @@ extern const int32_t gSoldierFightStateCount;
   X(State, stateAiOfferFinisher)                   \
   X(State, stateAiTrueG)                           \
   X(Bridge, soldierFightNextComboMove)             \
-  X(Bridge, soldierFightChooseMove)
+  X(Bridge, soldierFightChooseMove)                \
+  SOLDIERFIGHT_HELD_CALLBACKS(X)
+
+// The held, thrown and choked states' callbacks.
+#define SOLDIERFIGHT_HELD_CALLBACKS(X)             \
+  X(Condition, soldierFightHeldByTheHero)          \
+  X(Condition, soldierFightHeldAsSoldier)          \
+  X(Condition, soldierFightFightsAsSoldier)        \
+  X(Condition, soldierFightHoldEnded)              \
+  X(Condition, soldierFightHeroFarAbove)           \
+  X(Condition, soldierFightIsKelvamorr)            \
+  X(Condition, stateAiRoomHidden)                  \
+  X(Condition, stateAiIsAlive)                     \
+  X(State, soldierFightLeaveFloor)                 \
+  X(State, soldierFightHeldByHero)                 \
+  X(State, soldierFightLandOnGrabberFloor)         \
+  X(State, soldierFightStartThrown)                \
+  X(State, soldierFightVoiceA)                     \
+  X(State, soldierFightVoiceB)                     \
+  X(State, soldierFightUniversalCue)               \
+  X(State, soldierFightHitHero)                    \
+  X(State, soldierFightChoked)                     \
+  X(State, soldierFightEndThrown)                  \
+  X(State, soldierFightRecoverHealth)              \
+  X(State, soldierFightZeroHealth)                 \
+  X(State, soldierFightFollowGrabber)              \
+  X(State, stateAiFollowHolderBone)                \
+  X(State, stateAiCarriedFallBack)                 \
+  X(State, stateAiTrueH)
 
 enum SOLDIERFIGHT_CALLBACK : uint16_t {
   SOLDIERFIGHT_CB_FIRST_ = STATEAI_CB_END_ - 1,  // the entries follow the generic AI's

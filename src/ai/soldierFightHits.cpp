@@ -211,6 +211,14 @@ int32_t soldierFightOnHit(LEVEL_OBJECT* victim, LEVEL_OBJECT* attacker, int16_t 
     }
     if (byHero && h->ai->holding && !(victim->health > 0) && stateAiIsSoldier(victim))
       return reactionBranch(victim, attacker, attack);
+    // The grab approach's claws take the character the hero holds.
+    if (byHero && stateAiIsSoldier(victim) && h->ai->currentState && h->grabLink == victim) {
+      const uint32_t anim = h->ai->currentState->backgroundAnimId & CS_ANIM_ID_MASK;
+      if (anim == 4730 || anim == 4731) {
+        enterNow(victim, &aiState197, 0);
+        return 1;
+      }
+    }
     bool react = false;
     if (victim->health > 0 && !(victim->stateFlags & (1u << 19))) {
       if (attack && style && (style->blockMask & attack->attackFlags)) react = true;

@@ -381,19 +381,6 @@ int32_t soldierFightCannotCounter(LEVEL_OBJECT* s, const HERO_ATTACK* attack) {
   return value;
 }
 
-// ---- held ----
-// A character held by another stays where the holder carries him for as long as the hold lasts
-// both ways; once it is gone he goes back to his definition's first state.
-int32_t stateAiHeldUpdate(LEVEL_OBJECT* c, const CONTROL_STATE* s) {
-  LEVEL_OBJECT* holder = c ? c->grabLink : nullptr;
-  if (holder && holder->grabLink == c) {
-    stateAiFollowGrabber(c, s);
-    return 1;
-  }
-  return stateAiFallBackToDefault(c, s);
-}
-const CONTROL_STATE stateAiHeld = {"stateAiHeld", 0, 0, 1, 1, nullptr, 0, 0, C_stateAiHeldUpdate, 0, nullptr, 0};
-
 // ---- strike targets ----
 LEVEL_OBJECT* gStrikeTargetFrontObject = nullptr;
 LEVEL_OBJECT* gStrikeTargetPosSideObject = nullptr;

@@ -23,6 +23,7 @@
 #include "level/levelobj.h"
 #include "level/mission.h"
 #include "psys/effects.h"
+#include "psys/h2hfx.h"
 #include "render/camera.h"
 #include "render/model.h"
 #include "render/object.h"
@@ -430,6 +431,53 @@ int32_t strikeStealthEnter(LEVEL_OBJECT* h, const CONTROL_STATE* s) {
   return 1;
 }
 
+// ---- the strikes' impacts and the effect object of the seventh row ----
+namespace {
+constexpr uint32_t kRow7HeroAnim = 10055;
+constexpr float kRow7From = 3.2f, kRow7To = 3.5f;
+int32_t sStrikeFxObjects = 0;
+// The effect object rides two units ahead of the hero, 1.5 up, for as long as his strike lasts.
+int32_t strikeFxHandler(SCENE_OBJECT* o, uint32_t event, uintptr_t) {
+  if (event == OBJECT_EVENT_CREATE) {
+    ++sStrikeFxObjects;
+    return 1;
+  }
+  if (event == OBJECT_EVENT_DESTROY) {
+    --sStrikeFxObjects;
+    return 1;
+  }
+  LEVEL_OBJECT* h = gPlayerLevelObject;
+  if (!h || !h->ai || h->ai->currentState != &harekStealthStrike || !h->sceneObject) return 0;
+  const xmathMatrix& m = h->sceneObject->placement[gMatrixBuffer & 1];
+  for (xmathMatrix& p : o->placement) {
+    p = m;
+    for (int i = 0; i < 3; ++i) p.m[12 + i] = m.m[12 + i] + 2.0f * m.m[8 + i];
+    p.m[13] += 1.5f;
+  }
+  o->room = h->sceneObject->room;
+  return 1;
+}
+// A strike's animation shows its impact where a key of it says so.
+void strikeImpacts(LEVEL_OBJECT* h) {
+  if (h && h->sceneObject && (h->sceneObject->eventsSet & ANIM_KEY_HIT_FX)) h2h_strike_fx(h);
+}
+}  // namespace
+int32_t strikesEffectObjectCount() { return sStrikeFxObjects; }
+
+int32_t strikeStealthUpdate(LEVEL_OBJECT* h, const CONTROL_STATE* s) {
+  strikeImpacts(h);
+  const uint32_t anim = s ? s->backgroundAnimId & CS_ANIM_ID_MASK : 0;
+  const float t = h->ai->timeInState * (s ? s->backgroundSpeed : 1.0f);
+  if (anim == kRow7HeroAnim && t >= kRow7From && t <= kRow7To && sStrikeFxObjects == 0 && h->sceneObject &&
+      h->sceneObject->scene)
+    objectCreate(h->sceneObject->scene, nullptr, strikeFxHandler);
+  return 1;
+}
+int32_t strikeDoubleUpdate(LEVEL_OBJECT* h, const CONTROL_STATE*) {
+  strikeImpacts(h);
+  return 1;
+}
+
 int32_t strikeStealthExit(LEVEL_OBJECT* h, const CONTROL_STATE* s) {
   AI_DATA* a = h->ai;
   gCameraZoneHold = 0;
@@ -548,14 +596,14 @@ const CONTROL_TRANSITION tVictimWait[] = {to(&strikeVictimWait, 0, ended())};
 }  // namespace
 
 CONTROL_STATE harekStealthStrike = {"harekStealthStrike", 0, 0, 1, 1, tStealthStrike, N(tStealthStrike),
-                                    C_strikeStealthEnter, 0, C_strikeStealthExit, nullptr,
+                                    C_strikeStealthEnter, C_strikeStealthUpdate, C_strikeStealthExit, nullptr,
                                     0x80200001u | hi(0x4000)};
 CONTROL_STATE strikeVictimReaction = {"strikeVictimReaction", 0, 0, 1, 1, tVictimReaction, N(tVictimReaction),
                                       C_strikeVictimReactionEnter, C_stateAiFollowGrabber,
                                       C_strikeVictimReactionExit, nullptr,
                                       0x80004001u | hi(0x4000)};
 CONTROL_STATE harekDoubleStrike = {"harekDoubleStrike", 0, 0, 0.7f, 1, tDoubleStrike, N(tDoubleStrike),
-                                   C_strikeDoubleEnter, 0, C_strikeDoubleExit, nullptr, 0x200001u | hi(0x4000)};
+                                   C_strikeDoubleEnter, C_strikeDoubleUpdate, C_strikeDoubleExit, nullptr, 0x200001u | hi(0x4000)};
 CONTROL_STATE strikeVictimDoubleReaction = {"strikeVictimDoubleReaction", 11482, 0, 0.7f, 1, tVictimReaction,
                                             N(tVictimReaction), C_strikeVictimDoubleEnter, UNI_CB_uniStateCameraCue,
                                             C_strikeVictimReactionExit, nullptr, 0x1u | hi(0x4000)};

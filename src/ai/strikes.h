@@ -160,6 +160,8 @@ void strikesResetFinishers();
   X(Condition, strikesHeroInStrike)       \
   X(State, strikeVictimReactionExit)      \
   X(State, strikeDoubleEnter)             \
+  X(State, strikeStealthUpdate)           \
+  X(State, strikeDoubleUpdate)            \
   X(State, strikeDoubleExit)              \
   X(State, strikeVictimDoubleEnter)       \
   X(Condition, strikeCondFindDouble)      \
@@ -176,5 +178,7 @@ enum STRIKES_CALLBACK : uint16_t {
 #define STRIKES_DECLARE(kind, fn) STATEAI_DECLARE_##kind(fn)
 STRIKES_CALLBACKS(STRIKES_DECLARE)
 #undef STRIKES_DECLARE
+// The seventh stealth row's effect objects alive (at most one).
+int32_t strikesEffectObjectCount();
 // A beaten boss drops its dog tags at the height above it, the count its character type gives.
 void strikesDropDogTags(LEVEL_OBJECT* boss, float height, int32_t count);

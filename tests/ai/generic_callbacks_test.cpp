@@ -393,17 +393,19 @@ TEST_F(GenericCallbacks, TheGrabEventHandsTheSoldierToTheUniversalStates) {
   const CONTROL_STATE_DEF* def = &gSoldierDefs[0];
   const CS_CALLBACK* grab = controlStateCallback(def->grab, CS_CB_DEF_GRAB);
   ASSERT_NE(grab, nullptr);
+  // The carried states are branches: a character of no soldier type passes through them to the
+  // record that hands him back to his definition's first state.
   struct Case {
     int32_t kind;
-    const CONTROL_STATE* state;
-  } cases[] = {{0, &stateAiHeld}, {3, &stateAiCarriedA}, {2, &stateAiCarriedB}};
+    const char* state;
+  } cases[] = {{0, "stateAiHeld"}, {3, "stateAiCarriedFallBack"}, {2, "stateAiCarriedFallBack"}};
   LEVEL_OBJECT* holder = character(&kDef, "holder");
   for (const Case& c : cases) {
     LEVEL_OBJECT* s = character(&kDef, "soldier");
     grab->grab(s, holder, c.kind);
     EXPECT_EQ(s->ai->grabKind, c.kind);
     EXPECT_EQ(s->ai->grabHolder, holder);
-    EXPECT_EQ(s->ai->currentState, c.state) << c.kind << ": " << s->ai->currentState->name;
+    EXPECT_STREQ(s->ai->currentState->name, c.state) << c.kind;
   }
 }
 

@@ -73,6 +73,7 @@ class HeroHits : public soldier_test::SoldierRoom {
     guard->ai->target = hero;
     guard->ai->currentState = &kQuiet;
     guard->sceneObject->flags |= 0x30000;  // a camera sees him
+    guard->linkWord |= 1;                   // and draws his room
   }
   int32_t hit(LEVEL_OBJECT* attacker, int16_t bone = 0, uint32_t info = 0) {
     const CS_CALLBACK* cb = controlStateCallback(hero->ai->stateDef->hit, CS_CB_DEF_HIT);
@@ -339,13 +340,13 @@ TEST_F(HeroHits, AHeldGuardStaysHeldWhileTheHeroHoldsHimAndGoesBackOnceLetGo) {
   into(&harekGrabTake);
   ASSERT_EQ(hero->ai->holding, guard);
   ASSERT_EQ(guard->ai->currentState, &stateAiHeld);
-  // Both run their frames for two seconds: the guard stays in the hold.
+  // Both run their frames for two seconds: the guard stays in the hold, his own held state.
   for (int i = 0; i < 120; ++i) {
     frames(1);
     run(guard, 1);
   }
   EXPECT_EQ(hero->ai->currentState, &harekHoldIdle);
-  EXPECT_EQ(guard->ai->currentState, &stateAiHeld);
+  EXPECT_EQ(guard->ai->currentState, &fightState57);
   EXPECT_EQ(guard->grabLink, hero);
   // Let go without a word to him, he goes back to his own states.
   hero->grabLink = nullptr;
@@ -353,6 +354,8 @@ TEST_F(HeroHits, AHeldGuardStaysHeldWhileTheHeroHoldsHimAndGoesBackOnceLetGo) {
   std::string w;
   for (const std::string& x : run(guard, 40)) w += x + " ";
   EXPECT_NE(guard->ai->currentState, &stateAiHeld) << w;
+  EXPECT_NE(guard->ai->currentState, &fightState57) << w;
+  EXPECT_EQ(guard->grabLink, nullptr) << w;
 }
 
 struct HoldBlowCase {
@@ -388,7 +391,9 @@ TEST_P(HeroHoldBlows, TheHeldGuardIsPunchedOrThrownAndLetGo) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, HeroHoldBlows,
     testing::Values(HoldBlowCase{"punch", BTN_PUNCH, 3, "harekHoldPunch harekHoldPunchEnd harekFightStance"},
-                    HoldBlowCase{"throw", BTN_ACTION, 2, "harekThrow harekThrowEnd harekFightStance"}),
+                    // The thrown guard does not live through it: with nobody to fight, the
+                    // stance hands the hero on to his idle.
+                    HoldBlowCase{"throw", BTN_ACTION, 2, "harekThrow harekThrowEnd harekIdle"}),
     [](const testing::TestParamInfo<HoldBlowCase>& i) { return std::string(i.param.what); });
 
 TEST_F(HeroHits, NobodyInReachLeavesTheTakeForTheStance) {

@@ -3,6 +3,7 @@
 // played through the hero's and the guard's own frames to the kill count and the body.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -23,6 +24,7 @@
 #include "level/aineeds.h"
 #include "level/levelobj.h"
 #include "psys/effects.h"
+#include "psys/fxprims.h"
 #include "soldier_room.h"
 #include "soldiermodel.h"
 #include "support/fatal.h"
@@ -398,6 +400,79 @@ TEST_F(Strikes, NoStrikeOnAGuardFacingTheHero) {
   EXPECT_EQ(w.find("harekStealthStrike"), std::string::npos) << w;
   EXPECT_GT(guard->health, 0);
   EXPECT_EQ(gStatStrikeKills, 0);
+}
+
+// The seventh row's strike makes one object without a model 3.2 to 3.5 s into it, which rides
+// two units ahead of the hero and 1.5 up and goes with the strike.
+TEST_F(Strikes, TheSeventhRowsStrikeCarriesOneEffectObjectAheadOfTheHero) {
+  load(0.8f);
+  hero->ai->strikeVictim = guard;
+  guard->health = 0;
+  Strikes_SetupStealthStrike(&gStealthStrikes[7], 0);
+  ASSERT_EQ(harekStealthStrike.backgroundAnimId & CS_ANIM_ID_MASK, 10055u);
+  harekForceState(hero, &harekStealthStrike);
+  // The scene's objects without a model that have a handler.
+  auto modelless = [&] {
+    std::vector<SCENE_OBJECT*> out;
+    for (SCENE_OBJECT* o = scene.objects; o; o = o->next)
+      if (!o->model && o->handler && !(o->flags & (OBJECT_DYING | OBJECT_DEAD))) out.push_back(o);
+    return out;
+  };
+  const std::vector<SCENE_OBJECT*> before = modelless();
+  auto effectObject = [&]() -> SCENE_OBJECT* {
+    for (SCENE_OBJECT* o : modelless())
+      if (std::find(before.begin(), before.end(), o) == before.end()) return o;
+    return nullptr;
+  };
+  while (hero->ai->currentState == &harekStealthStrike && hero->ai->timeInState < 3.1f) walk(hero, 1);
+  ASSERT_EQ(hero->ai->currentState, &harekStealthStrike);
+  EXPECT_EQ(strikesEffectObjectCount(), 0) << "none before 3.2 s";
+  while (hero->ai->currentState == &harekStealthStrike && hero->ai->timeInState < 3.45f) walk(hero, 1);
+  ASSERT_EQ(hero->ai->currentState, &harekStealthStrike);
+  EXPECT_EQ(strikesEffectObjectCount(), 1) << "one, however many frames fall in its window";
+  SCENE_OBJECT* fx = effectObject();
+  ASSERT_NE(fx, nullptr);
+  objectFrameUpdate(fx, 0.0f);  // the world's step of the object
+  const float* h = hero->sceneObject->placement[gMatrixBuffer & 1].m;
+  const float* p = fx->placement[gMatrixBuffer & 1].m;
+  EXPECT_NEAR(p[12], h[12] + 2.0f * h[8], 1e-4f);
+  EXPECT_NEAR(p[13], h[13] + 1.5f, 1e-4f);
+  EXPECT_NEAR(p[14], h[14] + 2.0f * h[10], 1e-4f);
+  for (int i = 0; i < 200 && hero->ai->currentState == &harekStealthStrike; ++i) walk(hero, 1);
+  EXPECT_NE(hero->ai->currentState, &harekStealthStrike);
+  objectFrameUpdate(fx, 0.0f);
+  EXPECT_EQ(strikesEffectObjectCount(), 0) << "it goes with the strike";
+  EXPECT_TRUE(fx->flags & OBJECT_DYING) << "destroyed by its own step";
+}
+
+TEST_F(Strikes, AnotherRowsStrikeMakesNoEffectObject) {
+  load(0.8f);
+  crouchAndPressAction();
+  for (int i = 0; i < 300 && hero->ai->currentState == &harekStealthStrike; ++i) walk(hero, 1);
+  EXPECT_EQ(strikesEffectObjectCount(), 0);
+}
+
+// Where the strike's animation says it lands, its impact shows at the hero's striking hand: the
+// ring pair, once.
+TEST_F(Strikes, TheStrikeShowsItsImpactWhereItsAnimationLands) {
+  load(0.8f);
+  auto rings = [] {
+    int n = 0;
+    for (HEMISPHERE* h = gHemisphereList; h; h = h->next)
+      if (!(h->flags & FXPRIM_DEAD)) ++n;
+    return n;
+  };
+  hemisphere_clear_scene(nullptr);
+  crouchAndPressAction();
+  ASSERT_EQ(hero->ai->currentState, &harekStealthStrike);
+  EXPECT_EQ(rings(), 0);
+  int most = 0;
+  for (int i = 0; i < 300 && hero->ai->currentState == &harekStealthStrike; ++i) {
+    walk(hero, 1);
+    most = std::max(most, rings());
+  }
+  EXPECT_EQ(most, 2) << "the impact's two rings, shown once";
+  hemisphere_clear_scene(nullptr);
 }
 
 TEST(StrikeTables, EveryStrikeStatePassesTheChecker) {

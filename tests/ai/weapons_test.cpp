@@ -38,6 +38,9 @@
 #include "support/crate_model.h"
 #include "support/mission_fixture.h"
 
+// The investigation's first state of the generic tables.
+extern const CONTROL_STATE aiState015;
+
 namespace {
 
 using game_frame_test::GameFrame;
@@ -365,6 +368,25 @@ TEST_F(Weapons, AGuardFiresByHisRateAndReloadsAfterHisClip) {
   // Nobody else is a gunner: a soldier without a carried weapon never shoots.
   guard->ai->carriedWeapon = nullptr;
   EXPECT_EQ(Weapon_SoldierShoot(guard, 1, 1, 0, 0, hero), 0);
+  guard->ai->carriedWeapon = &soldier_test::gRifle;
+}
+
+// An investigation leaves a gun whose clip has run dry on the floor; one with shots left is kept.
+TEST_F(Weapons, AGunnerWhoseClipHasRunDryLeavesHisGunWhenHeInvestigates) {
+  toollib::MissionWriter::Weapon gun("MP5K", 10);
+  gun.shotsPerBurst = 3;
+  makeWith({gun}, {0});
+  for (int shots : {1, 3}) {
+    guard->ai->carriedWeapon = &soldier_test::gRifle;
+    guard->ai->currentState = nullptr;
+    ASSERT_EQ(stateAiReloadAmmo(guard, nullptr), 1);
+    for (int i = 0; i < shots; ++i) Weapon_SoldierShoot(guard, 1, 1, 0, 0, hero);
+    projectileReleaseAll();
+    const bool dry = stateAiOutOfAmmo(guard, nullptr) != 0;
+    EXPECT_EQ(dry, shots == 3);
+    controlStateSet(guard, &aiState015, 0);
+    EXPECT_EQ(guard->ai->carriedWeapon == nullptr, dry) << shots << " shots";
+  }
   guard->ai->carriedWeapon = &soldier_test::gRifle;
 }
 

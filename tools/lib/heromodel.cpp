@@ -5,7 +5,9 @@
 #include <cmath>
 #include <string>
 
+#include "ai/controlstate.h"
 #include "ai/harek.h"
+#include "ai/strikes.h"
 #include "chunkwriter.h"
 
 namespace toollib {
@@ -49,10 +51,20 @@ float durationOf(uint32_t id) {
     case 9924: return 3.0f;  // the Drulmak finale: the spike comes 2.1 s in
     case 11020: return 2.0f;  // the scripted death
     case 8160: case 8180: return 1.0f;
+    case 10055: return 4.0f;  // the seventh stealth strike: its effect object comes 3.2 s in
     default: return loops(id) ? 1.0f : 0.4f;
   }
 }
 uint16_t frames(float seconds) { return uint16_t(std::lround(seconds / kFrame)); }
+bool isStrike(uint32_t id) {
+  for (const STRIKE_CANDIDATE& r : gStealthStrikes)
+    if (r.heroAnim == id) return true;
+  for (const STRIKE_CANDIDATE& r : gDoubleStrikes)
+    if (r.heroAnim == id) return true;
+  for (const STRIKE_CANDIDATE& r : gTripleStrikes)
+    if (r.heroAnim == id) return true;
+  return false;
+}
 }  // namespace
 
 ModelSpec heroModelSpec(const char* name) {
@@ -150,6 +162,11 @@ AnimSpec heroAnimSpec(uint32_t id) {
                           {0, uint16_t(n / 2), ch | 0x100},
                           {0, uint16_t(3 * n / 5), 0x100},
                           {0, n, 0x100}});
+  }
+  if (isStrike(id)) {
+    // A strike lands half way through, its impact at the right hand.
+    const uint16_t n = frames(a.duration);
+    a.channels.push_back({{0, 0, 0}, {0, uint16_t(n / 2), 0x20000 | ANIM_KEY_HIT_FX}, {0, uint16_t(n / 2 + 2), 0}});
   }
   if (id == 1700 || id == 1800 || id == 1900 || id == 2000) {
     // The claws: the claw bone's scale, 0.1 in, 1.0 out.

@@ -79,6 +79,14 @@ std::vector<SoldierAnim> soldierStrikeAnims() {
   return out;
 }
 
+std::vector<SoldierAnim> soldierHeldAnims() {
+  std::vector<SoldierAnim> out;
+  for (uint16_t id : {11300, 11302, 11303, 11304, 11305, 11306, 11351, 11381, 11210, 11211, 9600, 9700})
+    out.push_back({id, 0.5f, false, 0});
+  for (uint16_t id : {11301, 11361, 11363, 11370, 11371}) out.push_back({id, 0.5f, true, 0});
+  return out;
+}
+
 std::vector<uint8_t> soldierModelBundle(const std::vector<SoldierAnim>& anims) {
   ChunkStream s;
   s.chunk("MODE", modelBodyFrom(soldierModelSpec()));

@@ -27,6 +27,10 @@ std::vector<SoldierAnim> soldierDemoAnims();
 // every finishing move (one-shot, 0.5 s; their start pose is the pair's own, ahead of the hero),
 // and the twitch of a victim who lives through a move.
 std::vector<SoldierAnim> soldierStrikeAnims();
+// The soldier's animations of being held, thrown and choked: taken and held (the hold loops), the
+// punch and the throw with their ends, the kills and carried poses in a holder's arms, the two
+// steps away, the twitch and the fall (0.5 s each).
+std::vector<SoldierAnim> soldierHeldAnims();
 // A bundle image: "MODE", its collision definition "CDEF", the "ANIM" chunks, "TERM".
 std::vector<uint8_t> soldierModelBundle(const std::vector<SoldierAnim>& anims = soldierDemoAnims());
 
