@@ -54,7 +54,6 @@ void mission8GaugeCounter(float* count, float* target) {
 // --- called by the damage routine on the hero's death ---
 // placeholder until the mounted gun and the turret set pieces land
 void bossEndGunModeOnDeath() { PENDING_CALL(); }
-void bossTurretOnPlayerDeath() { PENDING_CALL(); }
 
 // --- called by the hero's hits ---
 #include "ai/harekneeds.h"
@@ -69,14 +68,6 @@ void rigGunTurretCreate(ROOM*, const void*, const char*) { PENDING_CALL(); }
 void rigHeliCreate(ROOM*, const void*) { PENDING_CALL(); }
 void rigKeepItem(ROOM*, const void*) { PENDING_CALL(); }
 void rigSetPieceCreate(ROOM*, const void*, const char*, int32_t) { PENDING_CALL(); }
-LEVEL_OBJECT* assaultCannonCreate(ROOM*, const void*) {
-  PENDING_CALL();
-  return nullptr;
-}
-LEVEL_OBJECT* autoFloorGunCreate(ROOM*, const void*) {
-  PENDING_CALL();
-  return nullptr;
-}
 
 // --- called by the weapons' hits on the mounted hero and the turret gun's impacts ---
 #include "ai/weaponneeds.h"
@@ -128,29 +119,13 @@ void heliQueueCommand(LEVEL_OBJECT* v0, int32_t v1) { pending::recordf("heliQueu
 void heliCommand(LEVEL_OBJECT* v0, int32_t v1, int32_t v2) { pending::recordf("heliCommand %s %d %d", v0 ? "object" : "none", int(v1), int(v2)); }
 void voidDroidCreate(int32_t v0, const void* v1) { pending::recordf("voidDroidCreate %d %s", int(v0), v1 ? "record" : "none"); }
 void heliReset(LEVEL_OBJECT* v0) { pending::recordf("heliReset %s", v0 ? "object" : "none"); }
-void playerTurretSetTarget(int32_t v0) { pending::recordf("playerTurretSetTarget %d", int(v0)); }
 void heliSetSpin(LEVEL_OBJECT* v0, float v1, float v2) { pending::recordf("heliSetSpin %s %.2f %.2f", v0 ? "object" : "none", double(v1), double(v2)); }
 void rigGunStart() { pending::recordf("rigGunStart"); }
-int32_t playerTurretStart() {
-  pending::recordf("playerTurretStart");
-  return 0;
-}
 int32_t cubeSetActiveByName(const char* name, int32_t on) {
   pending::recordf("cubeSetActiveByName %s %d", name, int(on));
   return 0;
 }
 void voidBossStartStage(int32_t a, int32_t b) { pending::recordf("voidBossStartStage %d %d", int(a), int(b)); }
-// placeholders until the gun sight test and the mission turrets land: no cone sees, the turrets'
-// operations record their names
-uint32_t voidArenaCanSeeTarget(LEVEL_OBJECT*, LEVEL_OBJECT*, int32_t, const xmathMatrix*, float, float, float) {
-  PENDING_CALL();
-  return 0;
-}
-void m3PlayerTurretSetEnabled(LEVEL_OBJECT*, int32_t enable) { pending::recordf("m3PlayerTurretSetEnabled %d", int(enable)); }
-void m3TurretActivate(LEVEL_OBJECT*) { pending::recordf("m3TurretActivate"); }
-void m3TurretDeactivate(LEVEL_OBJECT*) { pending::recordf("m3TurretDeactivate"); }
-void m3TurretAimAtTarget(LEVEL_OBJECT*, MISSION_TURRET*) { pending::recordf("m3TurretAimAtTarget"); }
-void m3TurretChooseState(LEVEL_OBJECT*, MISSION_TURRET*) { pending::recordf("m3TurretChooseState"); }
 
 // --- called by the falling-object and stalactite rules (collision/objcollneeds.h) ---
 #include "collision/objcollneeds.h"

@@ -44,6 +44,7 @@
 #include "bosses/rat.h"
 #include "bosses/setpieces.h"
 #include "bosses/m7_misc.h"
+#include "bosses/m3_player_turret.h"
 #include "collision/collide.h"
 #include "core/ranrot.h"
 #include "level/commandneeds.h"
@@ -2700,7 +2701,7 @@ CMD(CS_magnet_drop) {
   magneticGroupSwitch(group, on);
   return 1;
 }
-PASS(CS_player_turret_target, playerTurretSetTarget, 'I')
+PASS(CS_player_turret_target, m3PlayerTurretSetUsable, 'I')
 PASS(CS_tripwires_hide, tripwiresHide, 'R')
 PASS(CS_tripwire_remove, tripwireRemoveOwned, 'R')
 PASS(CS_heli_spin, heliSetSpin, 'O', 'F', 'F')
@@ -2714,7 +2715,7 @@ PASS(CS_vessalinth_arena, vessalinthArenaPlacePlayer)
 PASS(CS_rig_gun_start, rigGunStart)
 PASS(CS_costume_pickup, pickupSetCostume, 'O', 'I')
 PASS(CS_quillax_pickup, pickupSetDossierEntry, 'O', 'I')
-PASS_OR(CS_player_turret, playerTurretStart, "There is no m3 player gun!")
+PASS(CS_player_turret, m3PlayerTurretAttackHero)
 // Row 295 (the table's label CS_m7_psys_kind; the command starts the first vortex travelling).
 CMD(CS_m7_psys_kind) {
   (void)e;

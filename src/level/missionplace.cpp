@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "ai/SUPP.h"
+#include "bosses/m3_player_turret.h"
 #include "ai/Stateai.h"
 #include "ai/stateaineeds.h"
 #include "ai/ai.h"
@@ -292,8 +293,8 @@ void Mission_CreateGPIs(ROOM* room, const void* items, int32_t count) {
         break;
       case 9: rigSetPieceCreate(room, item, model, 20); break;
       case 10: rigSetPieceCreate(room, item, model, 21); break;
-      case 11: setItemObject(item, assaultCannonCreate(room, item)); break;
-      case 12: setItemObject(item, autoFloorGunCreate(room, item)); break;
+      case 11: setItemObject(item, m3PlayerTurretCreate(room, item, model)); break;
+      case 12: setItemObject(item, m3FloorGunCreate(room, item, model)); break;
       case 13: setItemObject(item, destructCreateFloorPart(room, item, missionU16(r, g + 76))); break;
       case 14: break;
       case 15: miscMissionObjectCreate(room, item, model); break;

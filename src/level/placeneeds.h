@@ -14,8 +14,6 @@ void arenaRegisterPiece(ROOM* room, const void* item, const void* values, uint32
 void rigHeliCreate(ROOM* room, const void* item);
 void rigKeepItem(ROOM* room, const void* item);
 void rigSetPieceCreate(ROOM* room, const void* item, const char* model, int32_t variant);
-LEVEL_OBJECT* assaultCannonCreate(ROOM* room, const void* item);
-LEVEL_OBJECT* autoFloorGunCreate(ROOM* room, const void* item);
 void miscMissionObjectCreate(ROOM* room, const void* item, const char* model);
 void voidArenaPostCreate(ROOM* room, const void* item);
 void miscSceneObjectCreate(ROOM* room, const void* item, const char* model);
