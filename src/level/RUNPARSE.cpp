@@ -45,6 +45,7 @@
 #include "bosses/setpieces.h"
 #include "bosses/m7_misc.h"
 #include "bosses/m3_player_turret.h"
+#include "bosses/riggun.h"
 #include "collision/collide.h"
 #include "core/ranrot.h"
 #include "level/commandneeds.h"
@@ -2576,9 +2577,9 @@ CMD(CS_coolant) {
   else plat_debug_printf("Coolant point: no placed mission object\n");
   return 1;
 }
-PASS(CS_rig_gun, rigGunSetUp, 'I', 'I', 'I', 'P')
+PASS(CS_rig_gun, rigHeliSpawn, 'F', 'I', 'I', 'P')
 PASS_OR(CS_cube, cubeSetUp, "CUBE not created", 'O', 'I', 'F', 'F')
-PASS(CS_rig_gun_path, rigGunSetPath, 'I', 'I', 'I', 'I', 'I')
+PASS(CS_rig_gun_path, rigSetHeliFlags, 'I', 'I', 'I', 'I', 'I')
 PASS_OR(CS_droid_placeholder, droidFromPlaceholder, "Need void droid as placeholder", 'O')
 PASS(CS_arena_wave, voidArenaStartSpawner, 'I', 'I', 'I', 'I', 'I')
 PASS(CS_pickup_kind_set, pickupSetKindState, 'R', 'I')
@@ -2712,7 +2713,7 @@ PASS_OR(CS_vehicle_turret_gunner, vehicleSetGunner, "Hummer already has gunner!"
 PASS(CS_vehicle_turret_target, vehicleAimTurret, 'O', 'O')
 PASS(CS_vorsaad, vorsaadStartMagneticMode, 'O')
 PASS(CS_vessalinth_arena, vessalinthArenaPlacePlayer)
-PASS(CS_rig_gun_start, rigGunStart)
+PASS(CS_rig_gun_start, rigGunMount)
 PASS(CS_costume_pickup, pickupSetCostume, 'O', 'I')
 PASS(CS_quillax_pickup, pickupSetDossierEntry, 'O', 'I')
 PASS(CS_player_turret, m3PlayerTurretAttackHero)

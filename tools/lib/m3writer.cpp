@@ -13,6 +13,10 @@ void addM3GunRecords(MissionWriter& m) {
   }
 }
 
+void addRigGunRecords(MissionWriter& m) {
+  m.weapons.push_back(MissionWriter::Weapon("M4_PLAYER_VOID_TURRET_GUN", 40.0f));
+}
+
 int32_t addPlacedGun(MissionWriter& m, uint32_t type, const std::string& model, float x, float y, float z,
                      int32_t room) {
   MissionWriter::PlacedItem p;

@@ -13,6 +13,8 @@ namespace toollib {
 // The gun records "M3_ASSAULT_CANNON" (3 shots 0.175 s apart, 0.6 s reload) and
 // "M3_AUTO_FLOOR_GUN" (the same pace).
 void addM3GunRecords(MissionWriter& m);
+// The rig gun's shell record "M4_PLAYER_VOID_TURRET_GUN" (damage 40).
+void addRigGunRecords(MissionWriter& m);
 // A placed item of the type with the model name at the point of the room; answers its index.
 int32_t addPlacedGun(MissionWriter& m, uint32_t type, const std::string& model, float x, float y, float z,
                      int32_t room);
