@@ -26,6 +26,7 @@
 #include "level/mission.h"
 #include "m3writer.h"
 #include "render/Print.h"
+#include "support/fatal.h"
 
 namespace {
 using boss_world::BossWorld;
@@ -81,23 +82,24 @@ class M3Guns : public BossWorld {
   }
   // The corridor with the turret at (16, 0, -3) of room 1 facing +z, a floor gun at (12, 0, 3)
   // and a marker object beside each for the gun rows.
-  MissionWriter mission() {
+  MissionWriter mission(float floorGunHeight = 0) {
     MissionWriter m = corridor();
     toollib::addM3GunRecords(m);
     toollib::addPlacedGun(m, 11, "m3_turret", 16, 0, -3, 1);
-    toollib::addPlacedGun(m, 12, "m3_floor_gun", 12, 0, 3, 1);
+    toollib::addPlacedGun(m, 12, "m3_floor_gun", 12, floorGunHeight, 3, 1);
     turretMark = m.addRecord12("turretmark", m.addObject(16, 0, -3, 1));
     floorMark = m.addRecord12("floormark", m.addObject(12, 0, 3, 1));
     return m;
   }
   void begin(MissionWriter m, float heroX, float heroZ) {
     start(m);
+    WepTypes_Init();  // the shells take the mission's gun records
     pinHero(heroX, heroZ);
     buildPlacedItems();
     turret = gM3PlayerTurret;
     ASSERT_NE(turret, nullptr);
     ASSERT_NE(m3PlayerTurretOf(turret), nullptr);
-    const xmathVector at{12, 0, 3};
+    const xmathVector at{12, floorY, 3};
     floorGun = Mission_FindGPIObject(Mission_GetRoomLevelGroup(1), &at, 12, 1.0f);
     ASSERT_NE(m3FloorGunOf(floorGun), nullptr);
     frames(2);
@@ -131,6 +133,7 @@ class M3Guns : public BossWorld {
   std::vector<std::unique_ptr<scene_test::OwnedModel>> models;
   LEVEL_OBJECT* turret = nullptr;
   LEVEL_OBJECT* floorGun = nullptr;
+  float floorY = 0;
   int32_t turretMark = -1, floorMark = -1;
 };
 
@@ -292,6 +295,26 @@ TEST_P(M3GunsCase, WithADirectorCameraTheTurretTracksButHoldsItsFire) {
   }
 }
 
+// The hero dying in the turret fails the mission 2.0 s later; a second death changes nothing.
+TEST_F(M3Guns, TheHeroDyingInTheTurretFailsTheMissionTwoSecondsLater) {
+  begin(mission(), 16 + 3 * std::sin(0.6f), -3 + 3 * std::cos(0.6f));
+  mount();
+  pickupOnCharacterDeath(hero, nullptr);
+  EXPECT_EQ(state(), TURRET_FAILING);
+  frames(60);
+  pickupOnCharacterDeath(hero, nullptr);
+  frames(54);
+  EXPECT_EQ(gGameFlags & 0x8, 0u) << "1.9 s";
+  // The failed mission's screen comes up in the frame after; its box is more than this world's
+  // draw buffer holds, so the frames stop at the failure.
+  int32_t more = 0;
+  while (more < 30 && state() != TURRET_FINISHED) frames(1), ++more;
+  EXPECT_EQ(gGameFlags & 0x8, 0x8u);
+  EXPECT_EQ(state(), TURRET_FINISHED);
+  EXPECT_GE(more, 5) << "2.0 s after the first death, not the second";
+  EXPECT_LE(more, 7);
+}
+
 // Row 20 switches a floor gun off (row 11 is then ignored) or stands it by (row 11 resumes it).
 TEST_P(M3GunsCase, ASwitchedOffFloorGunIgnoresRowElevenAndOneStandingByResumes) {
   struct Case {
@@ -314,6 +337,29 @@ TEST_P(M3GunsCase, ASwitchedOffFloorGunIgnoresRowElevenAndOneStandingByResumes) 
     frames(1);
     EXPECT_EQ(int32_t(m3FloorGunOf(floorGun)->head.modeWord & 0x1F), c.after);
   }
+}
+
+// Random pad input through 600 frames of the manned turret: it never stops on a failed check,
+// and whatever the buttons did it is in one of its states with its view model only while manned.
+TEST_F(M3Guns, SixHundredFramesOfRandomPadInputOnTheMannedTurret) {
+  plat_set_fatal_hook(test_support::throw_fatal);
+  begin(mission(), 16 + 3 * std::sin(0.6f), -3 + 3 * std::cos(0.6f));
+  gPlayerInvulnerable = 1;
+  mount();
+  uint32_t seed = 96;
+  for (int f = 0; f < 600; ++f) {
+    seed = seed * 1664525u + 1013904223u;
+    const uint32_t r = seed >> 8;
+    gPad.held = (r & 1 ? uint64_t(BTN_ACTION) : uint64_t(0)) | (uint64_t(r & 0x1E00)) | ((r & 0x20) ? kFire : 0);
+    gPad.leftProcX = int8_t(r >> 16), gPad.leftProcY = int8_t(r >> 20), gPad.rightProcY = int8_t(r >> 12);
+    ASSERT_NO_THROW(frames(1)) << f;
+    ASSERT_GE(state(), TURRET_SCAN);
+    ASSERT_LE(state(), TURRET_FINISHED);
+    ASSERT_EQ(t()->viewModel != nullptr, state() == TURRET_MANNED) << f;
+  }
+  gPad.held = 0;
+  gPlayerInvulnerable = 0;
+  plat_set_fatal_hook(nullptr);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, M3GunsCase, ::testing::Values(0, 1, 2));

@@ -24,6 +24,7 @@
 #include "level/missionplace.h"
 #include "m3writer.h"
 #include "support/crate_model.h"
+#include "support/fatal.h"
 
 namespace {
 using boss_world::BossWorld;
@@ -368,6 +369,38 @@ TEST_F(Rig, SpinnersIgnoreTheGunsShellsAndTargetsGoAfterTen) {
   EXPECT_TRUE(alive(target, targetSerial)) << "nine hits of ten";
   for (int i = 0; i < 3 && alive(target, targetSerial); ++i) shootAt(target);
   EXPECT_FALSE(alive(target, targetSerial));
+}
+
+// Random pad input through 600 frames of the manned rig gun with helicopters coming: no failed
+// check, and the fire's pace and spread stay within their limits.
+TEST_F(Rig, SixHundredFramesOfRandomPadInputOnTheMannedRigGun) {
+  plat_set_fatal_hook(test_support::throw_fatal);
+  MissionWriter m = mission();
+  const int32_t flags = m.addScript(ScriptAsm().imm(1).imm(31).imm(1).imm(3).imm(2).cs("rig_gun_path").ret());
+  begin(m);
+  gPlayerInvulnerable = 1;
+  man();
+  run(flags);
+  uint32_t seed = 166;
+  for (int f = 0; f < 600; ++f) {
+    seed = seed * 1664525u + 1013904223u;
+    const uint32_t r = seed >> 8;
+    gPad.held = (r & 1 ? uint64_t(BTN_ACTION) : uint64_t(0)) | (uint64_t(r & 0x1E00)) | ((r & 0x60) ? kFire : 0);
+    gPad.leftProcX = int8_t(r >> 16), gPad.leftProcY = int8_t(r >> 20), gPad.rightProcY = int8_t(r >> 12);
+    ASSERT_NO_THROW(frames(1)) << f;
+    ASSERT_EQ(state(), RIG_MANNED) << "there is no way out of the gun";
+    ASSERT_GE(g()->spread, 0.0f);
+    ASSERT_LE(g()->spread, 1.0f);
+    ASSERT_GE(g()->refire, 0.0f);
+    ASSERT_GE(g()->zoom.current, 32.0f);
+    ASSERT_LE(g()->zoom.current, 90.0f);
+  }
+  int32_t helicopters = 0;
+  for (LEVEL_OBJECT* o = gLevelObjectList; o; o = o->next) helicopters += o->kind == RIG_HELI_KIND;
+  EXPECT_GT(helicopters, 0) << "row 130 sends helicopters";
+  gPad.held = 0;
+  gPlayerInvulnerable = 0;
+  plat_set_fatal_hook(nullptr);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, RigCase, ::testing::Values(0, 1));
