@@ -257,7 +257,7 @@ TEST_F(Turrets, JustBeyondTheYawLimitTheAimHoldsAndAnswers4) {
 // it fires both barrels: the first burst of 3 shots, the next of the record's 2.
 TEST_F(Turrets, AFloorGunFiresBothBarrelsAfterTheFireDelay) {
   startWithFloorGun();
-  pinHero(15, 4);
+  pinHero(19, 0.5f);  // to the gun's side, outside its sight's cone
   run(2);  // the player's room follows him
   EXPECT_EQ(floor->gunWord & 0x1F, FLOOR_GUN_IDLE) << "watching: the cone does not see him";
   gAlarmLevel = 3;
