@@ -307,6 +307,27 @@ TEST_P(RigCase, AShotDownHelicopterTumblesAtMostEightSecondsOrUntilBelowThirtyFi
   }
 }
 
+// A helicopter sent from straight above the hero has no way from him to go: it flies along the
+// gun's facing (+z here) rather than along a direction of no length.
+TEST_F(Rig, AHelicopterFromStraightAboveTheHeroFliesAlongTheGunsFacing) {
+  MissionWriter m = mission();
+  const int32_t above = m.addRecord12("above", m.addObject(16, 30, -1, 1));
+  const int32_t spawn = m.addScript(ScriptAsm().immf(5).imm(0).imm(1).record12(above).cs("rig_gun").ret());
+  begin(m);
+  run(spawn);
+  LEVEL_OBJECT* heli = nullptr;
+  for (LEVEL_OBJECT* o = gLevelObjectList; o; o = o->next)
+    if (o->kind == RIG_HELI_KIND) heli = o;
+  ASSERT_NE(heli, nullptr);
+  const xmathVector start = where(heli);
+  EXPECT_NEAR(start.z, -1 - 100.0f, 0.5f) << "5 s of flight behind, coming along +z";
+  EXPECT_NEAR(start.y, 30.0f, 0.01f);
+  frames(60);
+  const xmathVector now = where(heli);
+  EXPECT_NEAR(now.z - start.z, 20.0f, 0.5f) << "20 a second along the gun's facing";
+  EXPECT_NEAR(now.x, start.x, 0.01f);
+}
+
 // The twelfth dish destroyed alone fires "Player destroyed Oil Rig Tower"; the dishes ride the
 // turning tower.
 TEST_F(Rig, OnlyTheTwelfthDishFiresTheTowerTrigger) {
