@@ -355,13 +355,13 @@ struct RIG_HELI_CRASH {
 constexpr uint32_t kCrashes = 16;
 RIG_HELI_CRASH gCrashes[kCrashes];
 
-int32_t rigHeliCrashHandler(SCENE_OBJECT* o, uint32_t event, uintptr_t argument);
 RIG_HELI_CRASH* crashOf(const SCENE_OBJECT* o) {
   if (!o || o->handler != rigHeliCrashHandler) return nullptr;
   const uint32_t i = o->userData;
   return i >= 1 && i <= kCrashes && gCrashes[i - 1].used ? &gCrashes[i - 1] : nullptr;
 }
 
+}  // namespace
 int32_t rigHeliCrashHandler(SCENE_OBJECT* o, uint32_t event, uintptr_t argument) {
   if (event == OBJECT_EVENT_CREATE) {
     ASSERT(false, "Didn't expect object to be created with this ctrlsub!");
@@ -418,6 +418,7 @@ int32_t rigHeliCrashHandler(SCENE_OBJECT* o, uint32_t event, uintptr_t argument)
   if (heli && heli->sceneObject == o) levelObjectDestroy(heli);
   return 1;
 }
+namespace {
 
 RIG_HELI* heliOf(LEVEL_OBJECT* o) {
   return o && o->kind == RIG_HELI_KIND && o->kindData && (o->update == rigHeliUpdate || o->update == nullptr)

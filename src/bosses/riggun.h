@@ -103,3 +103,6 @@ void rigDrawTargetIndicator();
 // The arms' model, placed at the matrix in the room ("bad arms mdl" logged when missing).
 void rigCreateArms(RIG_ARMS* record, const xmathMatrix* matrix, const char* modelName, int32_t room,
                    const xmathVector* offset, float firstMax, float firstRate, float secondMax, float secondRate);
+// The tumble of a shot-down helicopter, its scene object's handler from the hit that downs it
+// (an object created with it is a failed check).
+int32_t rigHeliCrashHandler(SCENE_OBJECT* object, uint32_t event, uintptr_t argument);

@@ -328,6 +328,29 @@ TEST_F(Rig, AHelicopterFromStraightAboveTheHeroFliesAlongTheGunsFacing) {
   EXPECT_NEAR(now.x, start.x, 0.01f);
 }
 
+// The tumble's two failed checks: an object made with its handler, and a helicopter whose object
+// already carries handler data when it is shot down.
+TEST_F(Rig, TheTumblesFailedChecks) {
+  MissionWriter m = mission();
+  const int32_t from = m.addRecord12("from", m.addObject(16, 60, 100, 1));
+  const int32_t spawn = m.addScript(ScriptAsm().immf(12).imm(0).imm(1).record12(from).cs("rig_gun").ret());
+  begin(m);
+  plat_set_fatal_hook(test_support::throw_fatal);
+  EXPECT_FATAL(objectCreate(gMissionScene, models[3].get() ? &models[3]->model : nullptr, rigHeliCrashHandler),
+               "Didn't expect object to be created with this ctrlsub!");
+  run(spawn);
+  LEVEL_OBJECT* heli = nullptr;
+  for (LEVEL_OBJECT* o = gLevelObjectList; o; o = o->next)
+    if (o->kind == RIG_HELI_KIND) heli = o;
+  ASSERT_NE(heli, nullptr);
+  heli->sceneObject->userData = 7;  // data some other handler hung on it
+  const xmathVector at = where(heli);
+  EXPECT_FATAL(rigHeliHit(heli, &at), "Helicopter already has data attached to object!");
+  plat_set_fatal_hook(nullptr);
+  heli->sceneObject->userData = 0;
+  frames(2);
+}
+
 // The twelfth dish destroyed alone fires "Player destroyed Oil Rig Tower"; the dishes ride the
 // turning tower.
 TEST_F(Rig, OnlyTheTwelfthDishFiresTheTowerTrigger) {
