@@ -6,7 +6,7 @@
 // objects. The rows are the boss subsystem's: 243 (the rat), Vorsaad's seven, 123 (the cleansing
 // point), the mission objects' fourteen, 138 (the arena spawner) and the magnetic set pieces'
 // (183, 184, 231, 236, 237, 246, 295), whose controllers are ended with the run as a level's end
-// ends them.
+// ends them; the third mission's guns and the oil rig (247, 286, 127, 130, 274).
 // A crash, a read outside the block, a hang or a failed check is a finding: a row naming the
 // wrong thing is logged and the game goes on.
 #include <cstddef>
@@ -38,7 +38,8 @@
 namespace {
 [[noreturn]] void unlisted(const char*) { std::abort(); }
 constexpr uint32_t kRows[] = {243, 232, 233, 234, 235, 240, 241, 265, 123, 23,  24,  126, 166, 167, 178, 180,
-                              181, 186, 188, 204, 211, 256, 257, 138, 183, 184, 231, 236, 237, 246, 295};
+                              181, 186, 188, 204, 211, 256, 257, 138, 183, 184, 231, 236, 237, 246, 295,
+                              247, 286, 127, 130, 274};
 
 toollib::MissionWriter world() {
   toollib::MissionWriter m = toollib::tinyMission(0, "room0");

@@ -25,5 +25,8 @@ int main(int argc, char** argv) {
   // the route of none, the group switched on and off, the vortex set up and sent off, a heat-up.
   ok &= fuzz_seeds::write(dir, "magnetism", {26, 0, 0, 1, 28, 0, 0, 9, 29, 1, 0, 1, 29, 0, 0, 1, 27, 0, 0, 1, 30, 0, 3, 0,
                                              24, 0, 2, 1, 25, 0, 4, 1});
+  // The third mission's guns and the oil rig (31 to 35 of the row table): the turret usable, sent at
+  // the hero, a helicopter from the placed object, the helicopters' flags, the rig gun mounted.
+  ok &= fuzz_seeds::write(dir, "rig", {31, 1, 3, 0, 32, 0, 0, 0, 33, 12, 2, 1, 34, 1, 3, 5, 35, 0, 0, 0});
   return ok ? 0 : 1;
 }

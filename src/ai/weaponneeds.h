@@ -30,9 +30,6 @@ int32_t Mission_AlertCharactersToNoise(const xmathVector* point, LEVEL_OBJECT* s
                                        NAVI_TRIANGLE* floor);
 // The hero's toxic gauge.
 void cogAddToxic(float amount);
-// The set pieces: the oil-rig gun's reaction to a hit, the controllable droid's hit flash and its
-// end, and the tower targets struck by the turret gun (kinds 21-23, told the shot's last point).
-void RigGun_OnHit();
+// The set pieces: the controllable droid's hit flash and its end.
 void VoidDroid_FlashHit();
 void VoidDroid_Destroy(float delay);
-void rigTargetOilGunHit(LEVEL_OBJECT* target, const xmathVector* from);

@@ -18,6 +18,7 @@
 #include "sound/sndemit.h"
 #include "ai/weaponneeds.h"
 #include "ai/weapons.h"
+#include "bosses/riggun.h"
 #include "collision/collide.h"
 #include "collision/los.h"
 #include "collision/room.h"
@@ -273,7 +274,7 @@ void WepColl_HitMountedPlayer(LEVEL_OBJECT* player, PROJECTILE_SLOT* s, const xm
   PROJECTILE* p = s->record;
   switch (viewDriver()) {
     case kViewRigGun:
-      if ((s->flags & 0xFF) != PK_BULLET) RigGun_OnHit();
+      if ((s->flags & 0xFF) != PK_BULLET) rigGunMissileBlast(&p->position);
       pickupApplyDamage(player, p->owner, damage, 0, nullptr, nullptr, p->rumble);
       return;
     case kViewOtherMount: return;

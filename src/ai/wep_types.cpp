@@ -22,6 +22,7 @@
 #include "render/object.h"
 #include "sound/sndemit.h"
 #include "bosses/bosses.h"
+#include "bosses/riggun.h"
 #include "collision/navi.h"
 #include "collision/room.h"
 #include "core/useful.h"
@@ -425,7 +426,9 @@ void WepTypes_ImpactOilGun(PROJECTILE_SLOT* s) {
   if (kind == HIT_OBJECT && p->struck) {
     const uint16_t k = p->struck->kind;
     if (k >= 21 && k <= 23) {
-      rigTargetOilGunHit(p->struck, &p->previous);
+      if (k == 21) rigTargetHit(p->struck, &p->previous);
+      else if (k == 22) rigDishHit(p->struck, &p->previous);
+      else rigHeliHit(p->struck, &p->previous);
     } else {
       xmathMatrixFromDirection(&p->hitNormal, &m);
       m.m[12] = p->hitPoint.x, m.m[13] = p->hitPoint.y, m.m[14] = p->hitPoint.z;

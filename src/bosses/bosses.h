@@ -40,30 +40,21 @@ struct RIG_GUN_HUD {
   uint32_t flags = 0;    // 0x400 overheated
 };
 RIG_GUN_HUD* rigGunHud();  // null without a rig gun
-void rigGunDrawTargetMarker();
+// The helicopter flight's rotors: found on the model and started (now: at full speed at once).
+void heliInitRotors(LEVEL_OBJECT* heli);
+void heliSpinRotors(LEVEL_OBJECT* heli, int32_t now);
 // Mission 8's counter and its target that the status gauge shows.
 void mission8GaugeCounter(float* count, float* target);
 // ---- what the hero's death asks of the mounted guns ----
 // The hero died on the mounted gun: the gun mode ends.
 void bossEndGunModeOnDeath();
-// The hero died in the turret: it goes to its state 4 for 2.0 s unless already in state 4 or 5.
-void bossTurretOnPlayerDeath();
 // The mission's water jets in the room within the radius of the point that have not started yet
 // start (a hydrant's wheel was destroyed).
 void waterJetsStartNear(int32_t room, const xmathVector* point, float radius);
 // ---- what the guns, turrets and grenades ask of the void arena and the mission turrets ----
 struct MISSION_TURRET;
-// The target lies inside the view cone of the matrix and is the first object a ray from the
-// viewer hits.
-uint32_t voidArenaCanSeeTarget(LEVEL_OBJECT* viewer, LEVEL_OBJECT* target, int32_t room, const xmathMatrix* matrix,
-                               float width, float height, float length);
 // A sphere against the arena's wall planes: the wall normal touched (1), else 0.
 int32_t voidArenaTestWalls(const xmathVector* point, float radius, xmathVector* normal);
-void m3PlayerTurretSetEnabled(LEVEL_OBJECT* turret, int32_t enable);
-void m3TurretActivate(LEVEL_OBJECT* turret);
-void m3TurretDeactivate(LEVEL_OBJECT* turret);
-void m3TurretAimAtTarget(LEVEL_OBJECT* turret, MISSION_TURRET* record);
-void m3TurretChooseState(LEVEL_OBJECT* turret, MISSION_TURRET* record);
 // The void arena's 24 gas clouds, each shown by its particle system.
 struct VOID_ARENA_GAS_CLOUD {
   xmathVector position{0, 0, 0};

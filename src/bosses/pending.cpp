@@ -13,12 +13,8 @@ int32_t gVorsaadBallHitHero = 0;
 
 // --- called by the navigation mesh ---
 #include "collision/navineeds.h"
-// placeholder until the rig gun and the helicopter land: neither is busy
+// placeholder until the helicopter lands: it is ready
 #include "level/missionneeds.h"
-int32_t rigGunIsBusy(LEVEL_OBJECT*) {
-  PENDING_CALL();
-  return 0;
-}
 int32_t heliIsReady(LEVEL_OBJECT*) {
   PENDING_CALL();
   return 1;
@@ -35,12 +31,6 @@ int32_t heliIsReady(LEVEL_OBJECT*) {
 // --- called by the HUD ---
 #include "bosses/bosses.h"
 void missionViewDrawOverlay() { PENDING_CALL(); }
-// placeholder until the rig gun lands: none
-RIG_GUN_HUD* rigGunHud() {
-  PENDING_CALL();
-  return nullptr;
-}
-void rigGunDrawTargetMarker() { PENDING_CALL(); }
 // placeholder until mission 8's set piece lands: no counter
 void mission8GaugeCounter(float* count, float* target) {
   PENDING_CALL();
@@ -54,7 +44,6 @@ void mission8GaugeCounter(float* count, float* target) {
 // --- called by the damage routine on the hero's death ---
 // placeholder until the mounted gun and the turret set pieces land
 void bossEndGunModeOnDeath() { PENDING_CALL(); }
-void bossTurretOnPlayerDeath() { PENDING_CALL(); }
 
 // --- called by the hero's hits ---
 #include "ai/harekneeds.h"
@@ -65,26 +54,12 @@ int32_t bossHeroBlow(LEVEL_OBJECT*) {
 }
 // placeholders until the set pieces that placed items create land
 #include "level/placeneeds.h"
-void rigGunTurretCreate(ROOM*, const void*, const char*) { PENDING_CALL(); }
-void rigHeliCreate(ROOM*, const void*) { PENDING_CALL(); }
-void rigKeepItem(ROOM*, const void*) { PENDING_CALL(); }
-void rigSetPieceCreate(ROOM*, const void*, const char*, int32_t) { PENDING_CALL(); }
-LEVEL_OBJECT* assaultCannonCreate(ROOM*, const void*) {
-  PENDING_CALL();
-  return nullptr;
-}
-LEVEL_OBJECT* autoFloorGunCreate(ROOM*, const void*) {
-  PENDING_CALL();
-  return nullptr;
-}
 
 // --- called by the weapons' hits on the mounted hero and the turret gun's impacts ---
 #include "ai/weaponneeds.h"
-// placeholders until the oil-rig gun, the controllable droid and the tower targets land
-void RigGun_OnHit() { PENDING_CALL(); }
+// placeholders until the controllable droid lands
 void VoidDroid_FlashHit() { PENDING_CALL(); }
 void VoidDroid_Destroy(float) { PENDING_CALL(); }
-void rigTargetOilGunHit(LEVEL_OBJECT*, const xmathVector*) { PENDING_CALL(); }
 // placeholder until the mission's water jets land
 void waterJetsStartNear(int32_t, const xmathVector*, float) { PENDING_CALL(); }
 // --- called by the placed-object kinds (ai/kindneeds.h) ---
@@ -102,12 +77,10 @@ LEVEL_OBJECT* chaseHeldCharacter() {
 void freakSetTarget(LEVEL_OBJECT*, const void* target) { pending::recordf("freakSetTarget %s", target ? "record" : "none"); }
 void heliOrder(const void* v0, int32_t v1, LEVEL_OBJECT* v2, int32_t v3, float v4) { pending::recordf("heliOrder %s %d %s %d %.2f", v0 ? "record" : "none", int(v1), v2 ? "object" : "none", int(v3), double(v4)); }
 void arenaCreatePost(const void* v0, int32_t v1, int32_t v2, int32_t v3, int32_t v4, int32_t v5, int32_t v6, int32_t v7) { pending::recordf("arenaCreatePost %s %d %d %d %d %d %d %d", v0 ? "record" : "none", int(v1), int(v2), int(v3), int(v4), int(v5), int(v6), int(v7)); }
-void rigGunSetUp(int32_t v0, int32_t v1, int32_t v2, const xmathVector* v3) { pending::recordf("rigGunSetUp %d %d %d %s", int(v0), int(v1), int(v2), v3 ? "point" : "none"); }
 int32_t cubeSetUp(LEVEL_OBJECT* v0, int32_t v1, float v2, float v3) {
   pending::recordf("cubeSetUp %s %d %.2f %.2f", v0 ? "object" : "none", int(v1), double(v2), double(v3));
   return 0;
 }
-void rigGunSetPath(int32_t v0, int32_t v1, int32_t v2, int32_t v3, int32_t v4) { pending::recordf("rigGunSetPath %d %d %d %d %d", int(v0), int(v1), int(v2), int(v3), int(v4)); }
 int32_t droidFromPlaceholder(LEVEL_OBJECT* v0) {
   pending::recordf("droidFromPlaceholder %s", v0 ? "object" : "none");
   return 0;
@@ -128,29 +101,12 @@ void heliQueueCommand(LEVEL_OBJECT* v0, int32_t v1) { pending::recordf("heliQueu
 void heliCommand(LEVEL_OBJECT* v0, int32_t v1, int32_t v2) { pending::recordf("heliCommand %s %d %d", v0 ? "object" : "none", int(v1), int(v2)); }
 void voidDroidCreate(int32_t v0, const void* v1) { pending::recordf("voidDroidCreate %d %s", int(v0), v1 ? "record" : "none"); }
 void heliReset(LEVEL_OBJECT* v0) { pending::recordf("heliReset %s", v0 ? "object" : "none"); }
-void playerTurretSetTarget(int32_t v0) { pending::recordf("playerTurretSetTarget %d", int(v0)); }
 void heliSetSpin(LEVEL_OBJECT* v0, float v1, float v2) { pending::recordf("heliSetSpin %s %.2f %.2f", v0 ? "object" : "none", double(v1), double(v2)); }
-void rigGunStart() { pending::recordf("rigGunStart"); }
-int32_t playerTurretStart() {
-  pending::recordf("playerTurretStart");
-  return 0;
-}
 int32_t cubeSetActiveByName(const char* name, int32_t on) {
   pending::recordf("cubeSetActiveByName %s %d", name, int(on));
   return 0;
 }
 void voidBossStartStage(int32_t a, int32_t b) { pending::recordf("voidBossStartStage %d %d", int(a), int(b)); }
-// placeholders until the gun sight test and the mission turrets land: no cone sees, the turrets'
-// operations record their names
-uint32_t voidArenaCanSeeTarget(LEVEL_OBJECT*, LEVEL_OBJECT*, int32_t, const xmathMatrix*, float, float, float) {
-  PENDING_CALL();
-  return 0;
-}
-void m3PlayerTurretSetEnabled(LEVEL_OBJECT*, int32_t enable) { pending::recordf("m3PlayerTurretSetEnabled %d", int(enable)); }
-void m3TurretActivate(LEVEL_OBJECT*) { pending::recordf("m3TurretActivate"); }
-void m3TurretDeactivate(LEVEL_OBJECT*) { pending::recordf("m3TurretDeactivate"); }
-void m3TurretAimAtTarget(LEVEL_OBJECT*, MISSION_TURRET*) { pending::recordf("m3TurretAimAtTarget"); }
-void m3TurretChooseState(LEVEL_OBJECT*, MISSION_TURRET*) { pending::recordf("m3TurretChooseState"); }
 
 // --- called by the falling-object and stalactite rules (collision/objcollneeds.h) ---
 #include "collision/objcollneeds.h"
@@ -203,4 +159,10 @@ int32_t setPieceCarrierReleased() {
 LEVEL_OBJECT* setPieceFixedCharacter() {
   PENDING_CALL();
   return nullptr;
+}
+// placeholders until the helicopter flight lands: the rotors of a helicopter's model are found
+// and spun (recorded)
+void heliInitRotors(LEVEL_OBJECT* heli) { pending::recordf("heliInitRotors %s", heli ? "object" : "none"); }
+void heliSpinRotors(LEVEL_OBJECT* heli, int32_t now) {
+  pending::recordf("heliSpinRotors %s %d", heli ? "object" : "none", int(now));
 }

@@ -19,9 +19,7 @@ void heliOrder(const void*, int32_t, LEVEL_OBJECT*, int32_t, float);  // 37
 void arenaCreatePost(const void*, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t);  // 117
 void arenaSetPoint(const xmathVector*, int32_t, int32_t);  // 123
 int32_t coolantCreate(const void*, float, float);  // 126 (a mission object)
-void rigGunSetUp(int32_t, int32_t, int32_t, const xmathVector*);  // 127
 int32_t cubeSetUp(LEVEL_OBJECT*, int32_t, float, float);  // 128
-void rigGunSetPath(int32_t, int32_t, int32_t, int32_t, int32_t);  // 130
 int32_t droidFromPlaceholder(LEVEL_OBJECT*);  // 133
 void voidArenaStartSpawner(int32_t, int32_t, int32_t, int32_t, int32_t);  // 138
 void arenaSwitchGroup(int32_t, int32_t);  // 145
@@ -52,13 +50,10 @@ void voidDroidCreate(int32_t, const void*);  // 238
 void vorsaadStartDrain(LEVEL_OBJECT*, LEVEL_OBJECT*, const xmathVector*, float, float, float);  // 240
 int32_t vorsaadStopDrain(LEVEL_OBJECT*, const void*);  // 241
 void heliReset(LEVEL_OBJECT*);  // 245
-void playerTurretSetTarget(int32_t);  // 247
 void heliSetSpin(LEVEL_OBJECT*, float, float);  // 253
 void coolantCreateEmitter(const void*, int32_t, int32_t, float, int32_t, float, float);  // 256
 void coolantRemoveEmitters(const void*, int32_t);  // 257
 void vorsaadStartMagneticMode(LEVEL_OBJECT*);  // 265
 void vessalinthArenaPlacePlayer();  // 272
-void rigGunStart();  // 274
-int32_t playerTurretStart();  // 286
 int32_t cubeSetActiveByName(const char* name, int32_t on);
 void voidBossStartStage(int32_t a, int32_t b);

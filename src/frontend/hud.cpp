@@ -13,6 +13,7 @@
 #include "ai/controlstate.h"
 #include "ai/harekneeds.h"
 #include "bosses/bosses.h"
+#include "bosses/riggun.h"
 #include "camera/camera.h"
 #include "camera/dcam.h"
 #include "core/gamestate.h"
@@ -313,7 +314,7 @@ void drawRigGunPanel() {
   drawIncoming();
   if (bossPanelShown()) drawBossPanel(HUD_BOSS_PANEL_X, gHud.bossPanelY);
   drawRigGunGauge();
-  rigGunDrawTargetMarker();
+  rigDrawTargetIndicator();
 }
 
 void drawTurretPanel() {

@@ -120,6 +120,9 @@ extern uint32_t gHudAlarmFactor;
 
 // ---------------------------------------------------------------- the HUD's calls
 void hudSetMode(int32_t mode);  // 0 normal, 1 rig gun, 2 turret; anything else is ignored
+// The action-prompt billboard drawn over the character (a mountable gun's prompt).
+struct LEVEL_OBJECT;
+void hudDrawActionPromptBillboard(LEVEL_OBJECT* over);
 void hudSetBoss(LEVEL_OBJECT* boss, const char* modelFile, int32_t kind, int32_t idleCount);
 void hudRemoveBossModel();
 void hudSetButtonPromptBit(int32_t letter);

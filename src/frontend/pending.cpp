@@ -25,3 +25,5 @@ void placeholderScreen(FE_SCREEN* screen, int32_t title, uint32_t flags, int32_t
 }
 }  // namespace
 void FE_CHALLENGE_init(FE_SCREEN* s) { PENDING_CALL(); placeholderScreen(s, 178, 7, FE_MENU_NONE); }
+// placeholder until the HUD's action-prompt billboard lands
+void hudDrawActionPromptBillboard(LEVEL_OBJECT*) { PENDING_CALL(); }

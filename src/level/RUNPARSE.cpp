@@ -44,6 +44,8 @@
 #include "bosses/rat.h"
 #include "bosses/setpieces.h"
 #include "bosses/m7_misc.h"
+#include "bosses/m3_player_turret.h"
+#include "bosses/riggun.h"
 #include "collision/collide.h"
 #include "core/ranrot.h"
 #include "level/commandneeds.h"
@@ -2575,9 +2577,9 @@ CMD(CS_coolant) {
   else plat_debug_printf("Coolant point: no placed mission object\n");
   return 1;
 }
-PASS(CS_rig_gun, rigGunSetUp, 'I', 'I', 'I', 'P')
+PASS(CS_rig_gun, rigHeliSpawn, 'F', 'I', 'I', 'P')
 PASS_OR(CS_cube, cubeSetUp, "CUBE not created", 'O', 'I', 'F', 'F')
-PASS(CS_rig_gun_path, rigGunSetPath, 'I', 'I', 'I', 'I', 'I')
+PASS(CS_rig_gun_path, rigSetHeliFlags, 'I', 'I', 'I', 'I', 'I')
 PASS_OR(CS_droid_placeholder, droidFromPlaceholder, "Need void droid as placeholder", 'O')
 PASS(CS_arena_wave, voidArenaStartSpawner, 'I', 'I', 'I', 'I', 'I')
 PASS(CS_pickup_kind_set, pickupSetKindState, 'R', 'I')
@@ -2700,7 +2702,7 @@ CMD(CS_magnet_drop) {
   magneticGroupSwitch(group, on);
   return 1;
 }
-PASS(CS_player_turret_target, playerTurretSetTarget, 'I')
+PASS(CS_player_turret_target, m3PlayerTurretSetUsable, 'I')
 PASS(CS_tripwires_hide, tripwiresHide, 'R')
 PASS(CS_tripwire_remove, tripwireRemoveOwned, 'R')
 PASS(CS_heli_spin, heliSetSpin, 'O', 'F', 'F')
@@ -2711,10 +2713,10 @@ PASS_OR(CS_vehicle_turret_gunner, vehicleSetGunner, "Hummer already has gunner!"
 PASS(CS_vehicle_turret_target, vehicleAimTurret, 'O', 'O')
 PASS(CS_vorsaad, vorsaadStartMagneticMode, 'O')
 PASS(CS_vessalinth_arena, vessalinthArenaPlacePlayer)
-PASS(CS_rig_gun_start, rigGunStart)
+PASS(CS_rig_gun_start, rigGunMount)
 PASS(CS_costume_pickup, pickupSetCostume, 'O', 'I')
 PASS(CS_quillax_pickup, pickupSetDossierEntry, 'O', 'I')
-PASS_OR(CS_player_turret, playerTurretStart, "There is no m3 player gun!")
+PASS(CS_player_turret, m3PlayerTurretAttackHero)
 // Row 295 (the table's label CS_m7_psys_kind; the command starts the first vortex travelling).
 CMD(CS_m7_psys_kind) {
   (void)e;

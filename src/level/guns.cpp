@@ -13,6 +13,7 @@
 #include "ai/controlstate.h"
 #include "ai/weapons.h"
 #include "bosses/bosses.h"
+#include "bosses/m3_player_turret.h"
 #include "camera/gamecam.h"
 #include "collision/collide.h"
 #include "collision/los.h"
@@ -813,7 +814,10 @@ void gunFloorGunUpdate(LEVEL_OBJECT* gun) {
       gPlayerLevelObject) {
     const xmathVector muzzle = translationOf(f->muzzleMatrix);
     bool found = false;
-    if (voidArenaCanSeeTarget(gun, gPlayerLevelObject, gPlayerRoom, &f->muzzleMatrix, 0.09f, 0.8f, 8.5f)) {
+    GUN_MUZZLE sight;
+    sight.matrix = f->muzzleMatrix;
+    sight.viewWidth = 0.09f, sight.viewHeight = 0.8f, sight.viewLength = 8.5f;
+    if (voidArenaCanSeeTarget(gun, gPlayerLevelObject, gPlayerRoom, &sight)) {
       LOS_SIGHT_RESULT r;
       losCanSee(gun, &muzzle, levelObjectRoom(gun), gPlayerLevelObject, nullptr, &r, 0.05f, gun, 1);
       found = r.visible != 0;
@@ -882,11 +886,11 @@ void gunSetGunState(LEVEL_GROUP* group, const xmathVector* point, int32_t target
     MISSION_TURRET* m = gunMissionTurretOf(o);
     if (!m) continue;
     m->modeWord = withBit5(m->modeWord, targetsPlayer);
-    if (retract) m3PlayerTurretSetEnabled(o, enable);
+    if (retract) m3PlayerTurretSwitchOff(o, enable);
   }
   if (t.type11 && gunMissionTurretOf(t.type11)) {
-    if (retract) m3TurretActivate(t.type11);
-    else m3TurretDeactivate(t.type11);
+    if (retract) m3PlayerTurretSetMannable(t.type11);
+    else m3PlayerTurretClearMannable(t.type11);
   }
 }
 
@@ -937,7 +941,7 @@ void gunSetMissionTurretTarget(LEVEL_OBJECT* turret, MISSION_TURRET* record, con
   record->target = target;
   record->controller.target = target;
   if (aimNow) m3TurretAimAtTarget(turret, record);
-  m3TurretChooseState(turret, record);
+  m3FloorGunPickState(turret, record);
 }
 
 uint32_t gunCheckTargetAndRaiseAlarm(LEVEL_OBJECT* turret, const void* target, const GUN_MUZZLE* muzzle,
@@ -947,8 +951,7 @@ uint32_t gunCheckTargetAndRaiseAlarm(LEVEL_OBJECT* turret, const void* target, c
   if (taskIsWaypointRecord(target)) return 0;
   LEVEL_OBJECT* object = targetLevelObject(target);
   if (destroyedOrGone(object) || !muzzle) return 0;
-  const uint32_t seen = voidArenaCanSeeTarget(turret, object, levelObjectRoom(object), &muzzle->matrix,
-                                              muzzle->viewWidth, muzzle->viewHeight, muzzle->viewLength);
+  const uint32_t seen = voidArenaCanSeeTarget(turret, object, levelObjectRoom(object), muzzle);
   if (seen) Mission_SetAlarmLevel(object, level, nullptr, turret ? levelObjectRoom(turret) : -1);
   return seen;
 }

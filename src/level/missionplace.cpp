@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "ai/SUPP.h"
+#include "bosses/m3_player_turret.h"
+#include "bosses/riggun.h"
 #include "ai/Stateai.h"
 #include "ai/stateaineeds.h"
 #include "ai/ai.h"
@@ -270,7 +272,7 @@ void Mission_CreateGPIs(ROOM* room, const void* items, int32_t count) {
         if (p.vlp.size() >= size_t(VLP_MAX)) plat_debug_printf("Too many VLPs: placed item %u skipped\n", g);
         else p.vlp.push_back({g, room->id});
         break;
-      case 1: rigGunTurretCreate(room, item, model); break;
+      case 1: rigGunCreate(room, item, model); break;
       case 2: setItemObject(item, gunCreateFloorGun(room, item, model)); break;
       case 3: {
         xmathMatrix m;
@@ -280,20 +282,20 @@ void Mission_CreateGPIs(ROOM* room, const void* items, int32_t count) {
       }
       case 4:
       case 5: arenaRegisterPiece(room, item, missionAddress(r, g + 76), type); break;
-      case 6: rigHeliCreate(room, item); break;
-      case 7: rigKeepItem(room, item); break;
+      case 6: rigPlatformCreate(room, item, model); break;
+      case 7: rigSetClimbAnchor(room, item); break;
       case 8:
         // "DISHA" becomes "DICHC" in place, as the set piece expects.
         if (model && std::strcmp(model, "DISHA") == 0) {
           const int64_t text = missionPointer(r, g + 68);
           std::memcpy(missionAddress(r, text), "DICHC", 5);
         }
-        rigSetPieceCreate(room, item, model, 22);
+        rigDishCreate(room, item, model);
         break;
-      case 9: rigSetPieceCreate(room, item, model, 20); break;
-      case 10: rigSetPieceCreate(room, item, model, 21); break;
-      case 11: setItemObject(item, assaultCannonCreate(room, item)); break;
-      case 12: setItemObject(item, autoFloorGunCreate(room, item)); break;
+      case 9: rigSpinnerCreate(room, item, model); break;
+      case 10: rigTargetCreate(room, item, model); break;
+      case 11: setItemObject(item, m3PlayerTurretCreate(room, item, model)); break;
+      case 12: setItemObject(item, m3FloorGunCreate(room, item, model)); break;
       case 13: setItemObject(item, destructCreateFloorPart(room, item, missionU16(r, g + 76))); break;
       case 14: break;
       case 15: miscMissionObjectCreate(room, item, model); break;

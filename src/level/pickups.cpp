@@ -10,6 +10,7 @@
 #include "ai/harek.h"
 #include "ai/harekfightneeds.h"
 #include "bosses/bosses.h"
+#include "bosses/m3_player_turret.h"
 #include "core/gamestate.h"
 #include "core/inputxb.h"
 #include "core/main.h"
@@ -109,7 +110,7 @@ void pickupOnCharacterDeath(LEVEL_OBJECT* target, LEVEL_OBJECT*) {
         gGameFlags |= 0x8;  // the mission has failed
         return;
       case 3:
-        bossTurretOnPlayerDeath();
+        m3PlayerTurretStartFailure();
         return;
       default:
         ASSERT(false, "Bad player death");

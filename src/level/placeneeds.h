@@ -9,13 +9,7 @@ struct ROOM;
 
 // Set pieces of particular missions, each given the room, the placed item (108 bytes) and, where
 // the item names one, its model name.
-void rigGunTurretCreate(ROOM* room, const void* item, const char* model);
 void arenaRegisterPiece(ROOM* room, const void* item, const void* values, uint32_t type);
-void rigHeliCreate(ROOM* room, const void* item);
-void rigKeepItem(ROOM* room, const void* item);
-void rigSetPieceCreate(ROOM* room, const void* item, const char* model, int32_t variant);
-LEVEL_OBJECT* assaultCannonCreate(ROOM* room, const void* item);
-LEVEL_OBJECT* autoFloorGunCreate(ROOM* room, const void* item);
 void miscMissionObjectCreate(ROOM* room, const void* item, const char* model);
 void voidArenaPostCreate(ROOM* room, const void* item);
 void miscSceneObjectCreate(ROOM* room, const void* item, const char* model);

@@ -188,7 +188,7 @@ TEST_F(HudTest, TheRigGunAndTurretModesMoveTheBossPanelToTheTopForGood) {
   auto all = draw();
   EXPECT_EQ(at(all, 50000, 38).back().y, 18);
   EXPECT_EQ(at(all, 50000, 457).size(), 1u) << "the rig gun's gauge background";
-  EXPECT_EQ(count(pending::calls(), "rigGunDrawTargetMarker"), 1u);
+  EXPECT_EQ(at(all, 50000, 460).size(), 0u) << "no helicopter marker without a rig gun";
   EXPECT_EQ(at(all, 50256, -1)[0].x, 82) << "the rage bar moves left";
   hudSetMode(2);
   all = draw();

@@ -257,7 +257,7 @@ TEST_F(Turrets, JustBeyondTheYawLimitTheAimHoldsAndAnswers4) {
 // it fires both barrels: the first burst of 3 shots, the next of the record's 2.
 TEST_F(Turrets, AFloorGunFiresBothBarrelsAfterTheFireDelay) {
   startWithFloorGun();
-  pinHero(15, 4);
+  pinHero(19, 0.5f);  // to the gun's side, outside its sight's cone
   run(2);  // the player's room follows him
   EXPECT_EQ(floor->gunWord & 0x1F, FLOOR_GUN_IDLE) << "watching: the cone does not see him";
   gAlarmLevel = 3;
@@ -351,7 +351,8 @@ TEST_F(GunCommands, GunStateReachesTheNearestSentryAtAnyRangeAndTurretsWithin10)
   EXPECT_EQ(gunSentryOf(gun)->state, SENTRY_RETRACTING);
   EXPECT_EQ(nearTurret->modeWord & 0x20, 0u) << "5 away";
   EXPECT_EQ(farTurret->modeWord & 0x20, 0x20u) << "14 away: untouched";
-  EXPECT_EQ(test_support::count(pending::calls(), "m3PlayerTurretSetEnabled 1"), 1u);
+  EXPECT_EQ(nearTurret->modeWord & 0x1F, 5u) << "retract with enable switches the turret off";
+  EXPECT_EQ(farTurret->modeWord & 0x1F, 3u) << "14 away: untouched";
 }
 
 TEST_F(GunCommands, BasePitchMovesThePitchWindowAndKeepsItsWidth) {
@@ -390,7 +391,8 @@ TEST_F(GunCommands, TargetNearLeavesATurretInMode5Alone) {
     runScript(s);
     EXPECT_EQ(t->controller.target != nullptr, c.aimed);
     EXPECT_EQ(t->target != nullptr, c.aimed);
-    EXPECT_EQ(test_support::count(pending::calls(), "m3TurretAimAtTarget"), c.aimed ? 1u : 0u);
+    // A turret that takes the target and its aim point fires at it; a switched-off one stays off.
+    EXPECT_EQ(t->modeWord & 0x1F, c.aimed ? 2u : 5u);
     const xmathVector at{6, 0, 0};
     levelObjectDestroy(levelObjectFindNearestOfKind(&at, MISSION_TURRET_KIND, 1.0f));
     run(3);
@@ -429,10 +431,7 @@ TEST_F(GunCommands, TheAlarmCheckAnswersAtOnceWhileTheAlarmIsUp) {
     gAlarmLevel = c.alarm;
     pending::clear();
     EXPECT_EQ(gunCheckTargetAndRaiseAlarm(o, c.target ? hero->missionEntry : nullptr, &t->muzzle, 3), c.answer);
-    // With the alarm up nothing is tested.
-    if (c.alarm > 0 && c.target) {
-      EXPECT_EQ(test_support::count(pending::calls(), "voidArenaCanSeeTarget"), 0u);
-    }
+    // The turret's sight has no range: a yes can only come from the raised alarm, untested.
   }
   gAlarmLevel = 0;
 }

@@ -167,7 +167,7 @@ TEST_F(ObjectCommands, RowsHandTheirOperandsOnOrLogWhatTheyCannotFind) {
       {"psys snap without its effect", ScriptAsm().text("sparks").dcam(0).immf(1).cs("psys_snap"), nullptr,
        "psys snap prob"},
       {"gunner of nothing", ScriptAsm().character(0).character(0).cs("vehicle_turret_gunner"), nullptr, nullptr},
-      {"player turret", ScriptAsm().cs("player_turret"), "playerTurretStart", "There is no m3 player gun!"},
+      {"player turret", ScriptAsm().cs("player_turret"), nullptr, "There is no m3 player gun!"},
       {"rat not made", ScriptAsm().character(0).imm(2).character(0).cs("rat"), nullptr, "Rat not created"},
       {"turrets near none", ScriptAsm().character(0).character(0).imm(1).imm(0).cs("gun_pattern"), nullptr, nullptr},
       {"mine radius", ScriptAsm().immf(3).cs("mine_radius"), nullptr, nullptr},
