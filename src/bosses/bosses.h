@@ -57,6 +57,8 @@ struct MISSION_TURRET;
 // viewer hits.
 uint32_t voidArenaCanSeeTarget(LEVEL_OBJECT* viewer, LEVEL_OBJECT* target, int32_t room, const xmathMatrix* matrix,
                                float width, float height, float length);
+// The placeholder's answer until the sight test lands (tests set it).
+extern uint32_t gVoidArenaCanSeeTargetAnswer;
 // A sphere against the arena's wall planes: the wall normal touched (1), else 0.
 int32_t voidArenaTestWalls(const xmathVector* point, float radius, xmathVector* normal);
 void m3PlayerTurretSetEnabled(LEVEL_OBJECT* turret, int32_t enable);

@@ -544,3 +544,17 @@ const CONTROL_STATE* miscbossPickSoldierMove(LEVEL_OBJECT* c) {
   if (miscbossIsType31(c, nullptr) && c->ai->carriedWeapon) return miscbossPickArmedMove(c);
   return nullptr;
 }
+
+// ---- the void droids' strike offer ----
+void miscbossOfferStrikeAs(LEVEL_OBJECT* boss, int32_t relation) {
+  clearTargets();
+  if (!boss || relation < 0 || relation > 3) return;
+  LEVEL_OBJECT* found[4] = {};
+  found[relation] = boss;
+  registerOffer(boss, found);
+}
+
+// ---- the piloted void droid ----
+REMOTE_DROID* gRemoteDroid = nullptr;
+const uint8_t* gRemoteDroidGun = nullptr;
+LEVEL_OBJECT* miscbossRemoteDroidObject() { return gRemoteDroid && gRemoteDroid->alive ? gRemoteDroid->droid : nullptr; }

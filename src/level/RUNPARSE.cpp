@@ -2562,7 +2562,8 @@ PASS(CS_tripwire_make, tripwireCreate, 'R', 'F', 'F')
 PASS(CS_fence_room, electricGridSwitch, 'N', 'I', 'I')
 PASS(CS_mine_arm, mineCreate, 'R')
 PASS(CS_give_item_model, pickupGiveItemModel, 'O', 'I')
-PASS(CS_arena_post, arenaCreatePost, 'R', 'I', 'I', 'I', 'I', 'I', 'I', 'I')
+// Row 117 keeps its label CS_arena_post: it makes a camera drone.
+PASS(CS_arena_post, voidCameraCreate, 'R', 'R', 'F', 'I', 'F', 'F', 'I', 'I')
 PASS(CS_arena_point, arenaSetPoint, 'P', 'I', 'I')
 // Row 126: a burning pipe at the mission object of its operand (its refusals are logged by the
 // set piece).
@@ -2581,7 +2582,8 @@ PASS(CS_rig_gun_path, rigGunSetPath, 'I', 'I', 'I', 'I', 'I')
 PASS_OR(CS_droid_placeholder, droidFromPlaceholder, "Need void droid as placeholder", 'O')
 PASS(CS_arena_wave, voidArenaStartSpawner, 'I', 'I', 'I', 'I', 'I')
 PASS(CS_pickup_kind_set, pickupSetKindState, 'R', 'I')
-PASS(CS_arena_group, arenaSwitchGroup, 'I', 'I')
+// Row 145 keeps its label CS_arena_group: it switches a camera drone's body sweep.
+PASS(CS_arena_group, zoneFlagObject, 'R', 'I')
 PASS(CS_rig_gun_fire, rigGunFireAt, 'O', 'P', 'I', 'I')
 PASS(CS_rig_gun_stop, rigGunStop, 'O')
 PASS(CS_troopcoop_route, troopcoopSetRoute, 'O', 'R', 'I')
@@ -2675,7 +2677,7 @@ CMD(CS_vorsaad_projectile) {
     plat_debug_printf("Vorsaad Projectile: the route has no points\n");
   return 1;
 }
-PASS(CS_void_droid, voidDroidCreate, 'I', 'R')
+PASS(CS_void_droid, voidDroidSpawnCommand, 'R', 'I')
 PASS(CS_vorsaad_pd, vorsaadStartDrain, 'O', 'O', 'P', 'F', 'F', 'F')
 PASS(CS_vorsaad_stop_pd, vorsaadStopDrain, 'O', 'R')
 // A rat's errand; a rat that is not made is refused (logged) and the script goes on.

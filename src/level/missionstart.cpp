@@ -49,6 +49,7 @@
 #include "render/model.h"
 #include "render/object.h"
 #include "bosses/freak.h"
+#include "bosses/VoidDroid.h"
 
 int32_t gPlayerInvisible = 0;
 SCENE* gMissionScene = nullptr;
@@ -497,6 +498,7 @@ int32_t Mission_Start(SCENE* scene, const char* name, int32_t fullLoad) {
   zoneReset();
   electricGridInit();
   freakResetModule();
+  voidDroidResetModule();
   MISSION_ROOT* r = gMissionRoot;
   if (fullLoad || !r) {
     Mission_FreeRoot();

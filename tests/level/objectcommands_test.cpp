@@ -155,8 +155,8 @@ TEST_F(ObjectCommands, RowsHandTheirOperandsOnOrLogWhatTheyCannotFind) {
   Case cases[] = {
       {"misc object", ScriptAsm().character(0).imm(1).imm(2).imm(3).imm(4).imm(5).cs("abc"), nullptr,
        "ABC: not a spinning light"},
-      {"arena post", ScriptAsm().character(0).imm(1).imm(2).imm(3).imm(4).imm(5).imm(6).imm(7).cs("arena_post"),
-       "arenaCreatePost record 1 2 3 4 5 6 7", nullptr},
+      {"camera drone of a character", ScriptAsm().character(0).character(0).imm(2).imm(3).imm(4).imm(5).imm(6).imm(7).cs("arena_post"),
+       nullptr, "Void camera: no placed mission object"},
       {"coolant refused", ScriptAsm().imm(0).imm(1).imm(2).cs("coolant"), nullptr, "Coolant point: no placed mission object"},
       {"cube", ScriptAsm().character(0).imm(1).immf(50).immf(25).cs("cube"), nullptr, "CUBE not created"},
       {"cube by name", ScriptAsm().text("cube7").imm(1).cs("cube_by_name"), "cubeSetActiveByName cube7 1",
