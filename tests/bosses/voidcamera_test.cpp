@@ -58,9 +58,8 @@ TEST_F(VoidCameras, AOnePointPathTurnsBackOnTheSpot) {
   EXPECT_NEAR(where(o).x, 5.0f, 0.5f) << "it stays at its only point";
 }
 
-// Open: the boss world's frame does not reach the drone's update yet.
-TEST_F(VoidCameras, DISABLED_AVerticalLegNeverPausesAndItsViewKeepsTheStartYaw) {
-  make({2, 0, 0}, {{2, 0, 0}, {2, 10, 0}});
+TEST_F(VoidCameras, AVerticalLegNeverPausesAndItsViewKeepsTheStartYaw) {
+  make({2, 0, 0}, {{2, 0.5f, 0}, {2, 2.5f, 0}});
   LEVEL_OBJECT* o = drone(1.0f, 0, 1);
   VOID_CAMERA* c = voidCameraOf(o);
   ASSERT_NE(c, nullptr);
@@ -70,7 +69,26 @@ TEST_F(VoidCameras, DISABLED_AVerticalLegNeverPausesAndItsViewKeepsTheStartYaw) 
     ASSERT_NE(c->mode, VOID_CAMERA_PAUSING) << "frame " << i;
     EXPECT_NEAR(c->viewYaw, kTwoPi - c->startYaw + c->sweep, 1e-4f);
   }
-  EXPECT_GT(where(o).y, 1.0f) << "it climbed";
+  EXPECT_GT(where(o).y, 0.5f) << "it climbed";
+}
+
+// Every second point a pause sweeps the view a full turn; then the drone goes on.
+TEST_F(VoidCameras, APauseSweepsAndThenTheDroneGoesOn) {
+  make({2, 0, 0}, {{2, 0, 3}, {6, 0, 3}, {9, 0, 3}});
+  VOID_CAMERA* c = voidCameraOf(drone(1.0f, 0, 2));
+  ASSERT_NE(c, nullptr);
+  int paused = 0, resumed = 0;
+  int32_t last = c->mode;
+  for (int i = 0; i < 3000; ++i) {
+    frames(1);
+    if (c->mode != last) {
+      if (c->mode == VOID_CAMERA_PAUSING) ++paused;
+      if (last == VOID_CAMERA_PAUSING) ++resumed;
+      last = c->mode;
+    }
+  }
+  EXPECT_GE(paused, 1);
+  EXPECT_GE(resumed, 1);
 }
 
 TEST_F(VoidCameras, SpeedTenSweepsAFullTurnAndSlowerHalfARadian) {
@@ -100,18 +118,20 @@ TEST_F(VoidCameras, LongPathsKeepTheirIndexAndAPathWithoutPointsParks) {
   EXPECT_FLOAT_EQ(where(parked).z, before.z);
 }
 
-// Open: the boss world's frame does not reach the drone's update yet.
-TEST_F(VoidCameras, DISABLED_OnlyTheFirstDetectionIn240FramesRaisesTheAlarm) {
+TEST_F(VoidCameras, OnlyTheFirstDetectionIn240FramesRaisesTheAlarm) {
   make({2, 0, 0}, {{5, 0, 0}, {8, 0, 0}});
   VOID_CAMERA* c = voidCameraOf(drone(1.0f, 1, 0));
   ASSERT_NE(c, nullptr);
   gVoidArenaCanSeeTargetAnswer = 1;
   pending::clear();
-  frames(70);  // the first test after 1 s
+  // The first test comes once 240 frames have passed since the drone's start value (-100).
+  int waited = 0;
+  while (test_support::count(pending::calls(), "voidArenaCanSeeTarget") == 0 && waited < 400) frames(1), ++waited;
   ASSERT_EQ(test_support::count(pending::calls(), "voidArenaCanSeeTarget"), 1u);
   const int32_t seen = c->lastSeenFrame;
+  EXPECT_GE(seen, int32_t(gFrameCount) - 1);
   EXPECT_EQ(gAlarmLevel, 3);
-  frames(230);
+  frames(235);
   EXPECT_EQ(test_support::count(pending::calls(), "voidArenaCanSeeTarget"), 1u) << "silent";
   EXPECT_EQ(c->lastSeenFrame, seen);
   frames(30);
