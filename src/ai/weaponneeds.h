@@ -35,4 +35,6 @@ void cogAddToxic(float amount);
 void RigGun_OnHit();
 void VoidDroid_FlashHit();
 void VoidDroid_Destroy(float delay);
+// Whether the piloted droid's end has started (its damage then changes nothing).
+int32_t VoidDroid_IsDying();
 void rigTargetOilGunHit(LEVEL_OBJECT* target, const xmathVector* from);

@@ -220,3 +220,27 @@ extern REMOTE_DROID* gRemoteDroid;
 extern const uint8_t* gRemoteDroidGun;
 // The piloted droid's level object while one runs, else null.
 LEVEL_OBJECT* miscbossRemoteDroidObject();
+// Game command 133: a piloted droid at the placeholder's placement in the room; the player takes
+// it. Null when refused (no model, or a droid already runs).
+LEVEL_OBJECT* miscbossCreateRemoteDroid(SCENE_OBJECT* placeholder, int32_t room);
+// The end starts: control returns to the hero after the seconds (nothing without a droid).
+void miscbossRemoteDroidStartDying(float seconds);
+// The damage flash (not while dying).
+void miscbossRemoteDroidFlash();
+// The droid's per-frame function and its view, drawn in view mode 4 in place of the HUD.
+void miscbossRemoteDroidUpdate(LEVEL_OBJECT* droid);
+void miscbossRemoteDroidDraw();
+// Mission start forgets (frees) any record; the shutdown frees one still there.
+void miscbossRemoteDroidClear();
+void miscbossRemoteDroidFree();
+// The console: the text is queued and typed one character a frame.
+void miscbossRemoteDroidConsolePrint(const char* text);
+void miscbossRemoteDroidConsoleStep();
+// The steps of the frame (stick values in -1..1).
+void miscbossRemoteDroidTurn(float t);
+void miscbossRemoteDroidMove(float f);
+void miscbossRemoteDroidAim(float x, float y);
+void miscbossRemoteDroidCoolGun();
+void miscbossRemoteDroidWeapons();
+// The console and caption texts 504 to 518 (the UI table's, else the English wording).
+const char* miscbossRemoteDroidText(int32_t id);

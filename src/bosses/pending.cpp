@@ -34,7 +34,6 @@ int32_t heliIsReady(LEVEL_OBJECT*) {
 
 // --- called by the HUD ---
 #include "bosses/bosses.h"
-void missionViewDrawOverlay() { PENDING_CALL(); }
 // placeholder until the rig gun lands: none
 RIG_GUN_HUD* rigGunHud() {
   PENDING_CALL();
@@ -82,8 +81,6 @@ LEVEL_OBJECT* autoFloorGunCreate(ROOM*, const void*) {
 #include "ai/weaponneeds.h"
 // placeholders until the oil-rig gun, the controllable droid and the tower targets land
 void RigGun_OnHit() { PENDING_CALL(); }
-void VoidDroid_FlashHit() { PENDING_CALL(); }
-void VoidDroid_Destroy(float) { PENDING_CALL(); }
 void rigTargetOilGunHit(LEVEL_OBJECT*, const xmathVector*) { PENDING_CALL(); }
 // placeholder until the mission's water jets land
 void waterJetsStartNear(int32_t, const xmathVector*, float) { PENDING_CALL(); }
@@ -107,10 +104,6 @@ int32_t cubeSetUp(LEVEL_OBJECT* v0, int32_t v1, float v2, float v3) {
   return 0;
 }
 void rigGunSetPath(int32_t v0, int32_t v1, int32_t v2, int32_t v3, int32_t v4) { pending::recordf("rigGunSetPath %d %d %d %d %d", int(v0), int(v1), int(v2), int(v3), int(v4)); }
-int32_t droidFromPlaceholder(LEVEL_OBJECT* v0) {
-  pending::recordf("droidFromPlaceholder %s", v0 ? "object" : "none");
-  return 0;
-}
 void rigGunFireAt(LEVEL_OBJECT* v0, const xmathVector* v1, int32_t v2, int32_t v3) { pending::recordf("rigGunFireAt %s %s %d %d", v0 ? "object" : "none", v1 ? "point" : "none", int(v2), int(v3)); }
 void rigGunStop(LEVEL_OBJECT* v0) { pending::recordf("rigGunStop %s", v0 ? "object" : "none"); }
 void troopcoopSetRoute(LEVEL_OBJECT* v0, const void* v1, int32_t v2) { pending::recordf("troopcoopSetRoute %s %s %d", v0 ? "object" : "none", v1 ? "record" : "none", int(v2)); }
@@ -136,7 +129,6 @@ int32_t cubeSetActiveByName(const char* name, int32_t on) {
   pending::recordf("cubeSetActiveByName %s %d", name, int(on));
   return 0;
 }
-void voidBossStartStage(int32_t a, int32_t b) { pending::recordf("voidBossStartStage %d %d", int(a), int(b)); }
 // placeholders until the gun sight test and the mission turrets land: no cone sees, the turrets'
 // operations record their names
 uint32_t gVoidArenaCanSeeTargetAnswer = 0;

@@ -22,7 +22,6 @@ int32_t coolantCreate(const void*, float, float);  // 126 (a mission object)
 void rigGunSetUp(int32_t, int32_t, int32_t, const xmathVector*);  // 127
 int32_t cubeSetUp(LEVEL_OBJECT*, int32_t, float, float);  // 128
 void rigGunSetPath(int32_t, int32_t, int32_t, int32_t, int32_t);  // 130
-int32_t droidFromPlaceholder(LEVEL_OBJECT*);  // 133
 void voidArenaStartSpawner(int32_t, int32_t, int32_t, int32_t, int32_t);  // 138
 void zoneFlagObject(const void*, int32_t);  // 145
 void rigGunFireAt(LEVEL_OBJECT*, const xmathVector*, int32_t, int32_t);  // 148
@@ -61,4 +60,3 @@ void vessalinthArenaPlacePlayer();  // 272
 void rigGunStart();  // 274
 int32_t playerTurretStart();  // 286
 int32_t cubeSetActiveByName(const char* name, int32_t on);
-void voidBossStartStage(int32_t a, int32_t b);

@@ -43,6 +43,7 @@
 #include "ai/statehooks.h"
 #include "bosses/rat.h"
 #include "bosses/setpieces.h"
+#include "bosses/miscboss.h"
 #include "bosses/m7_misc.h"
 #include "collision/collide.h"
 #include "core/ranrot.h"
@@ -2169,11 +2170,14 @@ CMD(CS_cube_by_name) {
   return 1;
 }
 
+// Row 134 keeps its label CS_void_boss_stage: the piloted droid's end after a0 seconds (a1 is not
+// used), and the pads' flags cleared.
 CMD(CS_void_boss_stage) {
   (void)e;
-  const int32_t v0 = I(s, a, 0), v1 = I(s, a, 1);
+  const float seconds = F(s, a, 0);
+  (void)I(s, a, 1);
   if (s->refused) return -1;
-  voidBossStartStage(v0, v1);
+  if (std::isfinite(seconds)) miscbossRemoteDroidStartDying(seconds);
   doorClearPadFlags();
   return 1;
 }
@@ -2579,7 +2583,14 @@ CMD(CS_coolant) {
 PASS(CS_rig_gun, rigGunSetUp, 'I', 'I', 'I', 'P')
 PASS_OR(CS_cube, cubeSetUp, "CUBE not created", 'O', 'I', 'F', 'F')
 PASS(CS_rig_gun_path, rigGunSetPath, 'I', 'I', 'I', 'I', 'I')
-PASS_OR(CS_droid_placeholder, droidFromPlaceholder, "Need void droid as placeholder", 'O')
+// Row 133: the piloted droid at a placeholder character; its refusals are logged by the droid.
+CMD(CS_droid_placeholder) {
+  (void)e;
+  LEVEL_OBJECT* o = objectArg(s, a[0]);
+  if (s->refused) return -1;
+  miscbossCreateRemoteDroid(o ? o->sceneObject : nullptr, o ? levelObjectRoom(o) : -1);
+  return 1;
+}
 PASS(CS_arena_wave, voidArenaStartSpawner, 'I', 'I', 'I', 'I', 'I')
 PASS(CS_pickup_kind_set, pickupSetKindState, 'R', 'I')
 // Row 145 keeps its label CS_arena_group: it switches a camera drone's body sweep.

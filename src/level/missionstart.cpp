@@ -50,6 +50,7 @@
 #include "render/object.h"
 #include "bosses/freak.h"
 #include "bosses/VoidDroid.h"
+#include "bosses/miscboss.h"
 
 int32_t gPlayerInvisible = 0;
 SCENE* gMissionScene = nullptr;
@@ -499,6 +500,7 @@ int32_t Mission_Start(SCENE* scene, const char* name, int32_t fullLoad) {
   electricGridInit();
   freakResetModule();
   voidDroidResetModule();
+  miscbossRemoteDroidClear();
   MISSION_ROOT* r = gMissionRoot;
   if (fullLoad || !r) {
     Mission_FreeRoot();

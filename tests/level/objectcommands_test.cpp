@@ -175,7 +175,7 @@ TEST_F(ObjectCommands, RowsHandTheirOperandsOnOrLogWhatTheyCannotFind) {
       {"heli spin", ScriptAsm().character(0).immf(2).immf(1).cs("heli_spin"), "heliSetSpin none 2.00 1.00", nullptr},
       {"vortex without a route", ScriptAsm().character(0).imm(4).character(0).cs("setup_vortex"), nullptr,
        "Setup Vortex: the route has no points"},
-      {"void boss stage", ScriptAsm().imm(2).imm(1).cs("void_boss_stage"), "voidBossStartStage 2 1", nullptr},
+      {"droid's end without a droid", ScriptAsm().immf(2).imm(1).cs("void_boss_stage"), nullptr, nullptr},
       {"missing door", ScriptAsm().room(0).text("nodoor").imm(1).imm(0).cs("door_cmd"), nullptr, "BAD DOOR: room0  nodoor"},
       {"missing gun", ScriptAsm().room(0).text("nogun").character(0).cs("gun_alarm_point"), nullptr, "BAD GUN: room0  nogun"},
       {"gun found by any case", ScriptAsm().room(0).text("GUN1").character(0).cs("gun_alarm_point"), nullptr, nullptr},

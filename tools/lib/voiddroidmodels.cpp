@@ -27,7 +27,7 @@ ModelSpec voidDroidModelSpec(const std::string& name) {
 
 std::vector<AnimSpec> voidDroidAnimSpecs() {
   std::vector<AnimSpec> out;
-  for (uint16_t id : {10000, 10001, 10015, 10051}) out.push_back(anim(id, 1.0f, true));
+  for (uint16_t id : {10000, 10001, 10015, 10051, 10103}) out.push_back(anim(id, 1.0f, true));
   for (uint16_t id : {10002, 10003, 10004, 10005, 10006, 10007, 10008, 10009, 10010, 10011, 10016, 10017, 10020, 10021,
                       10050, 10052, 10053, 10054, 10055, 10064, 10065, 10070, 10101, 10120, 10121, 10122, 10202, 10203,
                       10204, 10206})
