@@ -1067,7 +1067,10 @@ int32_t voidDroidSpawnFromTube(const void* mc, int32_t type, uint32_t flags, int
   for (xmathMatrix& m : c->sceneObject->placement) m.m[12] = p.x, m.m[13] = p.y, m.m[14] = p.z;
   c->sceneObject->poseDirty[0] = c->sceneObject->poseDirty[1] = 1;
   levelObjectSetRoom(c, gSpawnTubes[best].room);
-  if (const CONTROL_STATE_DEF* def = controlStateDefFor(type)) controlStateInit(c, def);
+  if (const CONTROL_STATE_DEF* def = controlStateDefFor(type)) {
+    controlStateInit(c, def);
+    if (!c->ai->currentState && def->defaultState) controlStateSet(c, def->defaultState, 0);
+  }
   if (c->sceneObject->model && !c->sceneObject->model->lods) c->stateFlags |= 1u << 10;
   return 1;
 }

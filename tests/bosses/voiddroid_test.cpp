@@ -12,6 +12,8 @@
 #include "bosses/boss_world.h"
 #include "core/pending.h"
 #include "level/mission.h"
+#include "level/missiondata.h"
+#include "level/levelobj.h"
 #include "voiddroidmodels.h"
 
 namespace {
@@ -47,6 +49,36 @@ class VoidDroids : public BossWorld {
     for (const auto& p : at) m.addCharacter("droid" + std::to_string(m.characters.size()), type, p.first, 0, p.second, p.first < 10 ? 0 : 1);
     start(m);
     for (LEVEL_OBJECT* c : characters) place(c, where(c).x, where(c).z, kEast);
+  }
+  // With spawn tubes (placed items of type 0) at the points of the near room.
+  void makeWithTubes(const std::vector<std::pair<float, float>>& tubes) {
+    model = std::make_unique<scene_test::OwnedModel>(toollib::voidDroidModelSpec());
+    for (const toollib::AnimSpec& a : toollib::voidDroidAnimSpecs()) model->add(a);
+    list(&model->model);
+    MissionWriter m = corridor();
+    addDroidGuns(m);
+    toollib::CharTypeSpec t;
+    t.typeIndex = VOID_DROID_TYPE;
+    m.addCharacter("spawned", m.addCharacterType("droid_homepose.mdl", t), 5, 0, 0, 0);
+    for (const auto& p : tubes) {
+      MissionWriter::PlacedItem item;
+      item.type = 0;
+      item.room = 0;
+      item.position[0] = p.first, item.position[2] = p.second;
+      m.placedItems.push_back(item);
+    }
+    start(m);
+    buildPlacedItems();
+    // The character is not made yet: the command makes it.
+    levelObjectDestroy(characters.at(0));
+    characters.clear();
+    frames(2);
+  }
+  // The first character with a droid's record.
+  static LEVEL_OBJECT* madeDroid() {
+    for (int32_t i = 0; i < gCharacterCount; ++i)
+      if (voidDroidRecord(gCharacterList[i])) return gCharacterList[i];
+    return nullptr;
   }
   LEVEL_OBJECT* d(size_t i) const { return characters.at(i); }
   VOID_DROID* r(size_t i) const { return voidDroidRecord(d(i)); }
@@ -166,4 +198,28 @@ TEST_F(VoidDroids, WithinSixItNeverStartsOrContinuesThePlasmaLauncher) {
   EXPECT_EQ(r(0)->weaponState, VD_WEAPON_IDLE);
 }
 
+TEST_F(VoidDroids, Row238SendsTheDroidOutOfTheNearestTubeAlertedAndHunting) {
+  makeWithTubes({{9, 4}, {3, -1}});
+  const void* record = test_support::missionRecordAddress(MT_CHARACTER, 1);
+  ASSERT_EQ(madeDroid(), nullptr) << "none before";
+  ASSERT_EQ(voidDroidSpawnCommand(record, 0), 1);
+  LEVEL_OBJECT* c = madeDroid();
+  ASSERT_NE(c, nullptr);
+  EXPECT_NEAR(where(c).x, 3.0f, 1e-3f) << "the tube nearer its placement";
+  EXPECT_NEAR(where(c).z, -1.0f, 1e-3f);
+  EXPECT_NE(c->worldFlags & (1u << 8), 0u) << "spawned alerted";
+  EXPECT_EQ(c->ai->alertLevel, 3);
+  EXPECT_EQ(gVoidDroidHunters, 1);
+  watch(c, "droid");
+  frames(2);
+  EXPECT_EQ(traced("droid: voidDroidWakeTube").size(), 1u);
+  EXPECT_EQ(voidDroidSpawnCommand(record, 0), 0) << "made already";
+}
+
+TEST_F(VoidDroids, Row238WithoutATubeIsRefusedAndMakesNothing) {
+  makeWithTubes({});
+  const void* record = test_support::missionRecordAddress(MT_CHARACTER, 1);
+  EXPECT_EQ(voidDroidSpawnCommand(record, 0), 0);
+  EXPECT_EQ(madeDroid(), nullptr);
+}
 }  // namespace
