@@ -6,7 +6,8 @@
 // objects. The rows are the boss subsystem's: 243 (the rat), Vorsaad's seven, 123 (the cleansing
 // point), the mission objects' fourteen, 138 (the arena spawner) and the magnetic set pieces'
 // (183, 184, 231, 236, 237, 246, 295), whose controllers are ended with the run as a level's end
-// ends them; the third mission's guns and the oil rig (247, 286, 127, 130, 274).
+// ends them; the third mission's guns and the oil rig (247, 286, 127, 130, 274); the void levels'
+// 117 and 145 (the camera drones) and 238 (a droid from a tube).
 // A crash, a read outside the block, a hang or a failed check is a finding: a row naming the
 // wrong thing is logged and the game goes on.
 #include <cstddef>
@@ -19,6 +20,8 @@
 #include "ai/controlstate.h"
 #include "bosses/misc_ai.h"
 #include "bosses/rat.h"
+#include "bosses/VoidDroid.h"
+#include "bosses/void_arena.h"
 #include "core/gamestate.h"
 #include "core/main.h"
 #include "core/platform/vyx/plat.h"
@@ -29,6 +32,7 @@
 #include "m7writer.h"
 #include "missionwriter.h"
 #include "psys/gobj.h"
+#include "voiddroidmodels.h"
 #include "ownedmodel.h"
 #include "propmodel.h"
 #include "render/model.h"
@@ -39,7 +43,7 @@ namespace {
 [[noreturn]] void unlisted(const char*) { std::abort(); }
 constexpr uint32_t kRows[] = {243, 232, 233, 234, 235, 240, 241, 265, 123, 23,  24,  126, 166, 167, 178, 180,
                               181, 186, 188, 204, 211, 256, 257, 138, 183, 184, 231, 236, 237, 246, 295,
-                              247, 286, 127, 130, 274};
+                              247, 286, 127, 130, 274, 117, 145, 238};
 
 toollib::MissionWriter world() {
   toollib::MissionWriter m = toollib::tinyMission(0, "room0");
@@ -88,6 +92,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     return out;
   }();
   (void)debris;
+  // The camera drone's model, which its row insists on.
+  static toollib::OwnedModel* drone = [] {
+    auto* o = new toollib::OwnedModel(toollib::voidCameraModelSpec());
+    o->model.next = gModelHead;
+    gModelHead = &o->model;
+    return o;
+  }();
+  (void)drone;
   toollib::MissionWriter m = world();
   toollib::ScriptAsm code;
   for (size_t at = 0; at + 4 <= size && at < 4 * 64; at += 4) {
@@ -141,6 +153,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   gobjFlushKilled();
   miscAiMissionStart();
   for (LEVEL_OBJECT* r : rats) levelObjectDestroy(r);
+  // The camera drones the run made go with it.
+  for (LEVEL_OBJECT* o = gLevelObjectList; o;) {
+    LEVEL_OBJECT* next = o->next;
+    if (voidCameraOf(o)) levelObjectDestroy(o);
+    o = next;
+  }
+  voidDroidResetModule();
   controlStateClearList();
   for (SCENE_OBJECT* o = scene.objects; o;) o = objectDestroy(o);
   for (SCENE_OBJECT* o = scene.objects; o;) o = objectReap(o);

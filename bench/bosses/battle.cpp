@@ -4,8 +4,9 @@
 // the rats. The ratio is what the rats add to the world's frames. Beside them, ten thousand frames
 // of Kelvamorr's final battle (the hero standing as the scripted one does, the boss fighting round
 // the hydro tank in its arena rooms) and the same frames with the boss absent.
-// Beside them too, the magnetic vortex crossing the corridor the same way, and the void arena's
-// battle with the Brontavex beside the same arena without it.
+// Beside them too, the magnetic vortex crossing the corridor the same way, the void arena's
+// battle with the Brontavex beside the same arena without it, and three void droids hunting the
+// hero with two camera drones sweeping along a route.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -61,6 +62,9 @@
 #include "render/object.h"
 #include "render/world.h"
 #include "roommodelwriter.h"
+#include "bosses/VoidDroid.h"
+#include "bosses/void_arena.h"
+#include "voiddroidmodels.h"
 #include "../support/ratio.h"
 
 namespace {
@@ -86,6 +90,12 @@ struct World {
   int32_t vortexStart = -1, vortexRoute = -1, firstVortexCharacter = -1;
   std::vector<LEVEL_OBJECT*> crates, vortexCharacters;
   gobj* vortex = nullptr;
+  // The void droids and camera drones: their models, the first droid's character, the drones'
+  // mission objects and route, and what was made.
+  toollib::OwnedModel voidDroid{toollib::voidDroidModelSpec()};
+  toollib::OwnedModel voidCamera{toollib::voidCameraModelSpec()};
+  int32_t firstVoidDroid = -1, droneObjects[2] = {-1, -1}, droneRoute = -1;
+  std::vector<LEVEL_OBJECT*> voidDroids;
   MAIN_HANDLER handler{};
   LEVEL_OBJECT* heroObject = nullptr;
   std::vector<LEVEL_OBJECT*> rats;
@@ -178,6 +188,32 @@ struct World {
     firstVortexCharacter = int32_t(mw.characters.size());
     for (float z : {-2.0f, 0.0f, 2.0f})
       toollib::addVortexSoldier(mw, "taken" + std::to_string(int(z)), t, 19.0f, z, 1);
+    // Three void droids in the near room and two drones' posts on a route along the corridor.
+    for (const toollib::AnimSpec& a : toollib::voidDroidAnimSpecs()) voidDroid.add(a);
+    list(&voidDroid.model);
+    list(&voidCamera.model);
+    {
+      toollib::MissionWriter::Weapon gun("VOID_DROID_MACHINE_GUN", 5.0f);
+      gun.shotsPerBurst = 30;
+      gun.rateOfFire = 10.0f;
+      mw.weapons.push_back(gun);
+      toollib::CharTypeSpec droidType;
+      droidType.typeIndex = VOID_DROID_TYPE;
+      droidType.sightRange = 25.0f;
+      const int32_t dt = mw.addCharacterType("droid_homepose.mdl", droidType);
+      firstVoidDroid = int32_t(mw.characters.size());
+      for (float z : {-3.0f, 0.0f, 3.0f}) mw.addCharacter("voiddroid" + std::to_string(int(z)), dt, 2, 0, z, 0);
+      droneObjects[0] = mw.addObject(3, 2, -2, 0);
+      droneObjects[1] = mw.addObject(15, 2, 2, 1);
+      toollib::MissionWriter::Route dr;
+      for (float x : {2.0f, 8.0f, 12.0f, 18.0f}) {
+        toollib::MissionWriter::RoutePoint p;
+        p.position[0] = x, p.position[1] = 2.0f, p.room = x < 10 ? 0 : 1;
+        dr.points.push_back(p);
+      }
+      mw.routes.push_back(dr);
+      droneRoute = int32_t(mw.routes.size()) - 1;
+    }
     const std::vector<uint8_t> file = mw.file();
     const char* why = nullptr;
     gMissionRootOwner = missionReadStream(file.data(), file.size(), &why);
@@ -658,6 +694,32 @@ void BM_BrontavexAbsentFrames(benchmark::State& state) {
 }
 BENCHMARK(BM_BrontavexArenaFrames)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BrontavexAbsentFrames)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+
+// ---- the void droids hunting and two camera drones sweeping, beside the same frames without ----
+void BM_VoidDroidsFrames(benchmark::State& state) {
+  World& w = world();
+  w.dropRats();
+  for (int i = 0; i < 3; ++i)
+    if (LEVEL_OBJECT* d = aiCreateCharacter(World::record(MT_CHARACTER, w.firstVoidDroid + i), -1, nullptr, nullptr))
+      w.voidDroids.push_back(d);
+  for (int32_t o : w.droneObjects)
+    if (LEVEL_OBJECT* d = voidCameraCreate(World::record(MT_OBJECT, o), World::record(MT_ROUTE, w.droneRoute), 2.0f, 0,
+                                           0.0f, 8.0f, 2, 0))
+      w.voidDroids.push_back(d);
+  for (auto _ : state) w.frames(kFrames);
+  state.counters["hunters"] = double(gVoidDroidHunters);
+}
+void BM_NoVoidDroidsFrames(benchmark::State& state) {
+  World& w = world();
+  for (LEVEL_OBJECT* d : w.voidDroids)
+    if (d->serial && !(d->linkWord & LOBJ_LINK_DESTROYED)) levelObjectDestroy(d);
+  w.voidDroids.clear();
+  w.frames(2);
+  for (auto _ : state) w.frames(kFrames);
+}
+BENCHMARK(BM_VoidDroidsFrames)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_NoVoidDroidsFrames)->Iterations(1)->Unit(benchmark::kMillisecond);
 }  // namespace
 
 RATIO_BENCH_MAIN(reporter.printRatio("rats_10000_frames", "BM_RatsFrames", "BM_NoRatsFrames"),
@@ -665,4 +727,5 @@ RATIO_BENCH_MAIN(reporter.printRatio("rats_10000_frames", "BM_RatsFrames", "BM_N
                  reporter.printRatio("drulmak_stalactites", "BM_DrulmakStalactiteFrames", "BM_DrulmakAbsentFrames"),
                  reporter.printRatio("kelvamorr_final", "BM_KelvamorrFinalFrames", "BM_KelvamorrAbsentFrames"),
                  reporter.printRatio("vortex", "BM_VortexFrames", "BM_NoVortexFrames"),
-                 reporter.printRatio("brontavex_arena", "BM_BrontavexArenaFrames", "BM_BrontavexAbsentFrames"))
+                 reporter.printRatio("brontavex_arena", "BM_BrontavexArenaFrames", "BM_BrontavexAbsentFrames"),
+                 reporter.printRatio("void_droids", "BM_VoidDroidsFrames", "BM_NoVoidDroidsFrames"))

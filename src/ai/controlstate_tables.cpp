@@ -25,6 +25,7 @@
 #include "bosses/ladyvessalinth.h"
 #include "bosses/brontavex.h"
 #include "bosses/void_arena.h"
+#include "bosses/VoidDroid.h"
 
 // Entry 0 is "none", then the universal states' callbacks in the order of their index names.
 // The character Parts add theirs here as they land.
@@ -51,6 +52,7 @@ const CS_CALLBACK gControlStateCallbacks[] = {
     VESSALINTH_CALLBACKS(CS_TABLE_ENTRY)
     BRONTAVEX_CALLBACKS(CS_TABLE_ENTRY)
     VOID_ARENA_CALLBACKS(CS_TABLE_ENTRY)
+    VOID_DROID_CALLBACKS(CS_TABLE_ENTRY)
 };
 #undef CS_TABLE_ENTRY
 const size_t gControlStateCallbackCount = sizeof(gControlStateCallbacks) / sizeof(gControlStateCallbacks[0]);
@@ -86,7 +88,7 @@ const char* controlStateLandingDust(uint32_t surface) {
 // The definitions of the character types: the soldiers' (0, 1, 2, 9, 10, 16, 21 and 26), the rat's (29), Vessalinth's (24); the other
 // types' tables join as their modules land. Types 14, 15 and 19 are built at run time into the overlay.
 const CONTROL_STATE_DEF* const gControlStateDefs[CS_DEF_COUNT] = {
-    &gSoldierDefs[0], &gSoldierDefs[1], &gSoldierDefs[2], &gSecurityDefs[0], &gKelvamorrDef, &gSecurityDefs[1], &gSecurityDefs[2], nullptr,
+    &gSoldierDefs[0], &gSoldierDefs[1], &gSoldierDefs[2], &gSecurityDefs[0], &gKelvamorrDef, &gSecurityDefs[1], &gSecurityDefs[2], &gVoidDroidDef,
     &gBrontavexDef, &gSoldierDefE, &gSoldierDefs[3], &gMiscbossAllyDef, &gVoidArenaSoldierDef, &gSquadLeaderDef, nullptr, nullptr,
     &gSoldierDefs[4], &gFreakDef, &gDrulmakDef, nullptr, &gVorsaadDef, &gSoldierDefs[5], &gMiscbossPlaceholderDefs[0], &gMiscbossPlaceholderDefs[1],
     &gVessalinthDef, &gMiscbossSoldierDefs[0], &gSoldierDefs[6], &gKelvamorr68Def, &gMiscbossSoldierDefs[1], &gRatDef, &gDrulmakChaseDef, &gMiscbossSoldierDefs[2],

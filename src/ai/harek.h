@@ -556,3 +556,5 @@ HAREK_CALLBACKS(HAREK_DECLARE)
 #undef HAREK_DECLARE
 // The hero's timed reaction (gas, a blast): the reaction's length, its recovery, and two modes.
 void heroStartReaction(float seconds, float recovery, int32_t kind, int32_t mode);
+// The hero's finishing strike on a disabled void droid from its front (1) or its back (0).
+const CONTROL_STATE* harekVoidDroidFinisher(int32_t front);

@@ -33,3 +33,5 @@ void cogAddToxic(float amount);
 // The set pieces: the controllable droid's hit flash and its end.
 void VoidDroid_FlashHit();
 void VoidDroid_Destroy(float delay);
+// Whether the piloted droid's end has started (its damage then changes nothing).
+int32_t VoidDroid_IsDying();

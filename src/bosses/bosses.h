@@ -31,8 +31,8 @@ extern int32_t gVorsaadFightActive;
 extern float gVorsaadMagnetism;  // 0..100
 // The Drulmak creature's bar value (0..5).
 float drulmakHudBarValue();
-// The overlay of the mission view (the view owner 4).
-void missionViewDrawOverlay();
+// The piloted void droid's view (the view owner 4), drawn in place of the HUD.
+void miscbossRemoteDroidDraw();
 // The rig gun's gauge as the HUD reads it.
 struct RIG_GUN_HUD {
   float gauge = 0;       // 0..1

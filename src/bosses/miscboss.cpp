@@ -544,3 +544,481 @@ const CONTROL_STATE* miscbossPickSoldierMove(LEVEL_OBJECT* c) {
   if (miscbossIsType31(c, nullptr) && c->ai->carriedWeapon) return miscbossPickArmedMove(c);
   return nullptr;
 }
+
+// ---- the void droids' strike offer ----
+void miscbossOfferStrikeAs(LEVEL_OBJECT* boss, int32_t relation) {
+  clearTargets();
+  if (!boss || relation < 0 || relation > 3) return;
+  LEVEL_OBJECT* found[4] = {};
+  found[relation] = boss;
+  registerOffer(boss, found);
+}
+
+// ---- the piloted void droid ----
+REMOTE_DROID* gRemoteDroid = nullptr;
+const uint8_t* gRemoteDroidGun = nullptr;
+LEVEL_OBJECT* miscbossRemoteDroidObject() { return gRemoteDroid && gRemoteDroid->alive ? gRemoteDroid->droid : nullptr; }
+#include <cstdio>
+#include <cstring>
+#include "ai/weaponneeds.h"
+#include "ai/weapons.h"
+#include "collision/los.h"
+#include "collision/collide.h"
+#include "collision/collision.h"
+#include "core/inputxb.h"
+#include "core/platform/vyx/plat.h"
+#include "level/mission.h"
+#include "level/missiondata.h"
+#include "render/Print.h"
+#include "render/camera.h"
+#include "render/model.h"
+#include "render/text.h"
+
+namespace {
+constexpr float kDroidPi = 3.14159265358979f;
+constexpr float kDroidTwoPi = 6.28318530717959f;
+constexpr float kDroidDegree = kDroidTwoPi / 360.0f;
+constexpr float kDroidHealth = 6000.0f;
+constexpr float kCameraHeight = 1.9f;
+constexpr uint64_t kFireButton = 1ull << 29, kChargeButton = 1ull << 28;
+const char* const kDroidTexts[15] = {
+    "\nVoiddroid BIOS 3.1 bootsequence:\t \n > core diagnostic... ok\t \n > servo diagnostic... ok\t \n > "
+    "sensor-array diagnostic... ok\t \n > kessamer diagnostic... ok\t \n > memory integrity... ok\t \n > comms "
+    "uplink... ok",
+    "\nLoading /bin/command.com\t \nLoading /bin/curse/velmor.lib\t \nLoading /bin/figurestream.lib\t \nLoading "
+    "/bin/d3d8.lib\t \nLoading /bin/bsod.lib\t \nLoading /bin/ada.lib\t \nLoading /bin/forth.lib\t \nLoading "
+    "/bin/fifth.lib\t \nLoading zxbasic.lib",
+    "\nListing primary tasks:\t \n > repress mutant threat\t \n > secure area\t \n > upload containment protocols",
+    "\nBOOT SEQUENCE COMPLETED OK\t \nSwitching to direct-control mode\t \nReady\t \n",
+    "Shield",
+    "\n***SHUTDOWN IMMINENT***\n",
+    "\n***SAFETY LOCKOUT TRIGGERED***",
+    "\n***SAFE THERMAL RANGE EXCEEDED***",
+    "\n > Thermal safety lock released",
+    "\n > fire_plasma(%.3f,%.3f,%.3f);",
+    "\n > init_plasmacharge();",
+    "\n > reload_mg()",
+    "\n > lockon(\"",
+    "\n > TARGET LOST",
+    "\n > OUT OF CONTROL RANGE",
+};
+float droidClamp(float v, float lo, float hi) { return v < lo ? lo : v > hi ? hi : v; }
+xmathVector droidPos(const LEVEL_OBJECT* o) {
+  const float* m = o->sceneObject->placement[gMatrixBuffer & 1].m;
+  return {m[12], m[13], m[14]};
+}
+int16_t droidClip() { return Weapon_ReadRecord(gRemoteDroidGun).shotsPerBurst; }
+void droidQueue(int32_t id) { miscbossRemoteDroidConsolePrint(miscbossRemoteDroidText(id)); }
+// The camera's point and the aim direction (Euler aim angles with the droid's yaw added).
+xmathVector droidCameraPoint(const REMOTE_DROID* d) {
+  return {d->position.x + d->cameraOffset.x, d->position.y + d->cameraOffset.y + kCameraHeight,
+          d->position.z + d->cameraOffset.z};
+}
+xmathVector droidAimAxis(const REMOTE_DROID* d) {
+  const float pitch = d->aimAngles[0], yaw = d->aimAngles[1] + d->yaw;
+  return {std::sin(yaw) * std::cos(pitch), -std::sin(pitch), std::cos(yaw) * std::cos(pitch)};
+}
+// Along the axis from the camera: the nearest object hit, else the room geometry, else 50 m on.
+xmathVector droidAimPoint(const REMOTE_DROID* d, const xmathVector& axis) {
+  const xmathVector from = droidCameraPoint(d);
+  const xmathVector to{from.x + axis.x * 1000.0f, from.y + axis.y * 1000.0f, from.z + axis.z * 1000.0f};
+  const int32_t room = levelObjectRoom(d->droid);
+  if (const LOS_OBJECT_HIT* h = losFindNearestObjectHit(d->droid, nullptr, room, &from, &to, 1, 0.1f); h && h->object)
+    return h->point;
+  if (const LOS_RESULT* r = losTestRoomGeometry(&from, room, &to, nullptr, 0.0f, 0); r && r->code && r->hitPoint)
+    return *r->hitPoint;
+  return {from.x + axis.x * 50.0f, from.y + axis.y * 50.0f, from.z + axis.z * 50.0f};
+}
+bool droidMount(const LEVEL_OBJECT* o, const char* name, xmathVector* out) {
+  SCENE_OBJECT* so = o->sceneObject;
+  if (!so || !so->model) return false;
+  for (uint32_t i = 0; i < modelMountCount(so->model); ++i) {
+    const MODEL_MOUNT mp = modelMount(so->model, i);
+    if (!mp.name || std::strcmp(mp.name, name) != 0) continue;
+    const xmathMatrix* bones = so->boneMatrices[gMatrixBuffer & 1];
+    const bool boneOk = bones && mp.bone >= 0 && uint32_t(mp.bone) < so->model->boneCount();
+    const xmathMatrix& m = boneOk ? bones[mp.bone] : so->placement[gMatrixBuffer & 1];
+    xmathVector p;
+    xmathTransformPoint(&m, &mp.offset, &p);
+    *out = p;
+    return true;
+  }
+  return false;
+}
+void droidFireGun(REMOTE_DROID* d) {
+  SCENE_OBJECT* so = d->droid->sceneObject;
+  const xmathMatrix* bones = so->boneMatrices[gMatrixBuffer & 1];
+  const bool haveBone = bones && so->model && so->model->boneCount() > 15;
+  const xmathMatrix& b = haveBone ? bones[15] : so->placement[gMatrixBuffer & 1];
+  const xmathVector muzzle{b.m[12], b.m[13], b.m[14]};
+  const xmathVector axis{-b.m[4], -b.m[5], -b.m[6]};
+  const xmathVector aim = droidAimPoint(d, droidAimAxis(d));
+  xmathVector dir{aim.x - muzzle.x, aim.y - muzzle.y, aim.z - muzzle.z};
+  if (std::sqrt(dir.x * dir.x + dir.y * dir.y + dir.z * dir.z) < 5.0f) dir = axis;
+  dir.x += float(effectsRandom() % 1000) * 0.00005f - 0.025f;
+  dir.y += float(effectsRandom() % 1000) * 0.00005f - 0.025f;
+  dir.z += float(effectsRandom() % 1000) * 0.00005f - 0.025f;
+  const float l = std::sqrt(dir.x * dir.x + dir.y * dir.y + dir.z * dir.z);
+  if (l > 1e-6f) dir = {dir.x / l, dir.y / l, dir.z / l};
+  const xmathVector at{muzzle.x - 0.1f * dir.x, muzzle.y - 0.1f * dir.y, muzzle.z - 0.1f * dir.z};
+  WepTypes_FirePlayerDroidGun(&at, &dir, levelObjectRoom(d->droid), d->droid);
+  const xmathVector offset{0, 0, 0};
+  effectsMuzzleFlash(so, &offset, &b, 1.0f);
+}
+void droidFirePlasma(REMOTE_DROID* d) {
+  if (gGameFlags & (1u << 3)) return;
+  xmathVector muzzle = droidPos(d->droid);
+  droidMount(d->droid, "FLAME", &muzzle);
+  if (!d->lockTarget) d->lockPoint = droidAimPoint(d, droidAimAxis(d));
+  xmathVector dir{d->lockPoint.x - muzzle.x, d->lockPoint.y - muzzle.y, d->lockPoint.z - muzzle.z};
+  const float l = std::sqrt(dir.x * dir.x + dir.y * dir.y + dir.z * dir.z);
+  dir = l > 1e-6f ? xmathVector{dir.x / l, dir.y / l, dir.z / l} : xmathVector{0, 0, 1};
+  char text[96];
+  std::snprintf(text, sizeof text, miscbossRemoteDroidText(513), double(dir.x), double(dir.y), double(dir.z));
+  miscbossRemoteDroidConsolePrint(text);
+  WepTypes_FirePlasmaBall(&muzzle, &dir, levelObjectRoom(d->droid), d->droid);
+}
+void droidLockOn(REMOTE_DROID* d, bool held) {
+  if (held) {
+    const xmathVector from = droidCameraPoint(d), axis = droidAimAxis(d);
+    const xmathVector to{from.x + axis.x * 1000.0f, from.y + axis.y * 1000.0f, from.z + axis.z * 1000.0f};
+    const LOS_OBJECT_HIT* h = losFindNearestObjectHit(d->droid, nullptr, levelObjectRoom(d->droid), &from, &to, 24, 0.35f);
+    if (h && h->object && h->object != d->lockTarget) {
+      d->lockTarget = h->object;
+      d->lockTime = 0;
+      droidQueue(516);
+      if (h->object->objClass == 0) {
+        const char* n = gStateAiCharacterName ? gStateAiCharacterName(h->object) : nullptr;
+        if (n) miscbossRemoteDroidConsolePrint(n);
+        miscbossRemoteDroidConsolePrint("\");");
+      }
+    }
+  }
+  if (d->lockTarget && (d->lockTarget->stateFlags & (1u << 24))) d->lockTarget = nullptr;
+  if (d->lockTarget && d->lockTarget->sceneObject) {
+    float box[6];
+    if (losGetObjectBox(d->lockTarget->sceneObject, 0.0f, box, 1))
+      d->lockPoint = {(box[0] + box[3]) / 2, (box[1] + box[4]) / 2, (box[2] + box[5]) / 2};
+    else d->lockPoint = droidPos(d->lockTarget);
+    if (d->lockTarget->kind == 24) d->lockPoint.y -= 1.0f;
+    const xmathVector f{std::sin(d->yaw), 0, std::cos(d->yaw)};
+    const xmathVector to{d->lockPoint.x - d->position.x, d->lockPoint.y - d->position.y, d->lockPoint.z - d->position.z};
+    if (to.x * f.x + to.y * f.y + to.z * f.z < 0) {
+      d->lockTarget = nullptr;
+      droidQueue(517);
+    }
+  }
+  d->lockTime = d->lockTarget ? d->lockTime + gFrameTime : 0.0f;
+}
+void droidSteerGun(REMOTE_DROID* d, bool rest) {
+  static const float kRest[3] = {0.2f, 0, 0};
+  for (int i = 0; i < 3; ++i) d->gunAngles[i] += 0.2f * ((rest ? kRest[i] : d->aimAngles[i]) - d->gunAngles[i]);
+}
+bool droidAnimEnded(const REMOTE_DROID* d) {
+  return d->weaponAnim < 0 || !objectIsAnimationPlaying(d->droid->sceneObject, uint32_t(d->weaponAnim));
+}
+float droidAnimFraction(const REMOTE_DROID* d) {
+  const ANIM_INSTANCE* a = d->weaponAnim >= 0 ? objectFindAnimationInstance(d->droid->sceneObject, uint32_t(d->weaponAnim)) : nullptr;
+  if (!a || !a->animation || droidAnimEnded(d)) return 1.0f;
+  const float total = animDuration(a->animation);
+  return total > 0 ? a->time / total : 1.0f;
+}
+void droidStartAnim(REMOTE_DROID* d, uint32_t anim, uint32_t flags) {
+  const uint32_t id = objectStartAnimation(d->droid->sceneObject, anim, flags);
+  d->weaponAnim = id ? int32_t(id) : -1;
+}
+void droidStopAnim(REMOTE_DROID* d) {
+  if (d->weaponAnim >= 0) objectStopAnimation(d->droid->sceneObject, uint32_t(d->weaponAnim), 0x10);
+  d->weaponAnim = -1;
+}
+void droidTryShot(REMOTE_DROID* d) {
+  const float r = float(std::rand() % 32767) / 32767.0f;
+  if (r > Weapon_ReadRecord(gRemoteDroidGun).rateOfFire / 60.0f || d->ammo <= 0) return;
+  droidFireGun(d);
+  --d->ammo;
+  d->heat += 1.25f * gFrameTime;
+}
+void droidEnd(REMOTE_DROID* d) {
+  LEVEL_OBJECT* h = gPlayerLevelObject;
+  levelObjectHeroReleaseControl(&d->heroMatrix, d->heroRoom);
+  if (h) h->stateFlags &= ~(1u << 21);
+  if (d->droid) levelObjectDestroy(d->droid);
+  d->alive = 0;
+  delete d;
+  gRemoteDroid = nullptr;
+  inputSetStickAngleFilter(gameCamStickAngleToTurn);
+  if (h && h->ai && h->ai->stateDef && h->ai->stateDef->defaultState) controlStateSet(h, h->ai->stateDef->defaultState, 0);
+}
+}  // namespace
+
+const char* miscbossRemoteDroidText(int32_t id) {
+  if (id < 504 || id > 518) return "";
+  const char* t = gTextTable ? gTextTable[id] : nullptr;
+  return t && *t ? t : kDroidTexts[id - 504];
+}
+
+LEVEL_OBJECT* miscbossCreateRemoteDroid(SCENE_OBJECT* placeholder, int32_t room) {
+  if (!placeholder) {
+    stateAiRefuse(__FILE__, __LINE__, "Need void droid as placeholder");
+    return nullptr;
+  }
+  if (gRemoteDroid) {
+    // A second droid would lose the first's record and its hero.
+    stateAiRefuse(__FILE__, __LINE__, "A controllable void droid runs already");
+    return nullptr;
+  }
+  gRemoteDroidGun = Weapon_FindRecord("VOID_DROID_MACHINE_GUN");
+  MODEL* model = Mission_GetModel("droid_homepose.mdl", 2, 0);
+  LEVEL_OBJECT* h = gPlayerLevelObject;
+  if (!model || !h || !h->sceneObject) {
+    stateAiRefuse(__FILE__, __LINE__, "Controllable void droid: no model or no hero");
+    return nullptr;
+  }
+  const xmathMatrix m = placeholder->placement[gMatrixBuffer & 1];
+  LEVEL_OBJECT* o = levelObjectCreate(gMissionScene, model, &m, 0, room, 0);
+  if (!o || !o->sceneObject) return nullptr;
+  o->objClass = 3;
+  o->kind = 24;
+  o->sceneObject->flags = (o->sceneObject->flags & ~0x80u) | 0x400u | 0x80000000u;
+  o->behaviourFlags |= 1u << 6;
+  o->typeFlags |= 1u << 29;
+  o->flags &= ~LOBJ_UPDATE_WHEN_SEEN;
+  REMOTE_DROID* d = new REMOTE_DROID{};
+  d->droid = o;
+  d->alive = 1;
+  d->heroMatrix = h->sceneObject->placement[gMatrixBuffer & 1];
+  d->heroRoom = levelObjectRoom(h);
+  const uint32_t idle = objectStartAnimation(o->sceneObject, 10016, 129);
+  d->idleAnim = idle ? int32_t(idle) : -1;
+  d->position = {m.m[12], m.m[13], m.m[14]};
+  d->yaw = 1.5f * kDroidPi;
+  d->aimEase = 0.1f;
+  d->ammo = droidClip();
+  d->weaponState = 1;
+  gRemoteDroid = d;
+  levelObjectSetUpdateFunction(o, miscbossRemoteDroidUpdate);
+  for (int32_t id = 504; id <= 507; ++id) droidQueue(id);
+  if (gCurrentCamera) cameraSetFieldOfView(gCurrentCamera, 145.0f);
+  levelObjectHeroTakeControl(o->sceneObject, nullptr, 0x40000000u, 4, 1, 0, uint32_t(kDroidHealth));
+  h->stateFlags |= 1u << 21;
+  inputSetStickAngleFilter(nullptr);
+  return o;
+}
+
+void miscbossRemoteDroidStartDying(float seconds) {
+  REMOTE_DROID* d = gRemoteDroid;
+  if (!d) return;
+  d->dying = 1;
+  d->dyingTimer = seconds;
+  d->flashTimer = 0;
+  droidQueue(509);
+  droidQueue(518);
+}
+void miscbossRemoteDroidFlash() {
+  if (gRemoteDroid && !gRemoteDroid->dying) gRemoteDroid->flashTimer = 1.0f;
+}
+// The weapons' names for the flash and the end.
+void VoidDroid_FlashHit() { miscbossRemoteDroidFlash(); }
+void VoidDroid_Destroy(float seconds) { miscbossRemoteDroidStartDying(seconds); }
+int32_t VoidDroid_IsDying() { return gRemoteDroid && gRemoteDroid->dying ? 1 : 0; }
+
+void miscbossRemoteDroidConsolePrint(const char* text) {
+  REMOTE_DROID* d = gRemoteDroid;
+  if (!d || !text) return;
+  for (const char* c = text; *c; ++c) {
+    const int32_t next = (d->ringWrite + 1) % 1024;
+    if (next == d->ringRead) return;
+    d->consoleRing[d->ringWrite] = *c;
+    d->ringWrite = next;
+  }
+}
+void miscbossRemoteDroidConsoleStep() {
+  REMOTE_DROID* d = gRemoteDroid;
+  if (!d || d->ringRead == d->ringWrite) return;
+  const char c = d->consoleRing[d->ringRead];
+  d->ringRead = (d->ringRead + 1) % 1024;
+  if (c == '\n') {
+    d->consoleLines[d->consoleLine][0] = 0;
+    d->consoleLine = (d->consoleLine + 1) % 3;
+    return;
+  }
+  char* line = d->consoleLines[(d->consoleLine + 2) % 3];
+  const size_t n = std::strlen(line);
+  if (n < 47) line[n] = c, line[n + 1] = 0;
+}
+
+void miscbossRemoteDroidTurn(float t) {
+  REMOTE_DROID* d = gRemoteDroid;
+  if (!d) return;
+  d->turnTime = t == 0 ? 0.0f : d->turnTime + gFrameTime;
+  d->turnSpeed += droidClamp(2.0f * t - d->turnSpeed, -0.1f, 0.1f);
+  d->yaw -= gFrameTime * d->turnSpeed;
+  d->yaw = std::fmod(d->yaw, kDroidTwoPi);
+  if (d->yaw < 0) d->yaw += kDroidTwoPi;
+}
+void miscbossRemoteDroidMove(float f) {
+  REMOTE_DROID* d = gRemoteDroid;
+  if (!d) return;
+  if (f * f < 0.16f) f = 0, d->moveTime = 0;
+  else d->moveTime += gFrameTime;
+  d->cameraOffset = {0, 0, 0};
+  d->moveSpeed += droidClamp(2.5f * f - d->moveSpeed, -0.15f, 0.15f);
+  const float dx = std::sin(d->yaw) * d->moveSpeed * gFrameTime, dz = std::cos(d->yaw) * d->moveSpeed * gFrameTime;
+  d->position.x += dx;
+  d->position.z += dz;
+  collisionReduceClearance(d->droid, std::sqrt(dx * dx + dz * dz));
+}
+void miscbossRemoteDroidAim(float x, float y) {
+  static float sCursor[2] = {0, 0};
+  REMOTE_DROID* d = gRemoteDroid;
+  if (!d) return;
+  const float l = std::sqrt(x * x + y * y);
+  if (l > 1.0f) x /= l, y /= l;
+  if (x != 0 || y != 0) {
+    sCursor[0] = droidClamp(sCursor[0] + 0.05f * x, -1, 1);
+    sCursor[1] = droidClamp(sCursor[1] - 0.05f * y, -1, 1);
+  }
+  const float target[3] = {0.2f + 50.0f * kDroidDegree * sCursor[1], -70.0f * kDroidDegree * sCursor[0], 0};
+  for (int i = 0; i < 3; ++i) d->aimAngles[i] += d->aimEase * (target[i] - d->aimAngles[i]);
+  for (int i = 0; i < 3; ++i) d->cameraAngles[i] = d->aimAngles[i] * 0.5f;
+}
+void miscbossRemoteDroidCoolGun() {
+  REMOTE_DROID* d = gRemoteDroid;
+  if (!d) return;
+  d->heat = std::fmax(0.0f, d->heat - 0.2f * gFrameTime);
+  if (d->heat > 1.0f && !d->overheated) {
+    droidQueue(510);
+    droidQueue(511);
+    d->overheated = 1;
+  } else if (d->overheated && d->heat < 0.5f) {
+    droidQueue(512);
+    d->overheated = 0;
+  }
+}
+void miscbossRemoteDroidWeapons() {
+  REMOTE_DROID* d = gRemoteDroid;
+  if (!d) return;
+  const bool fire = (gPadHeld & kFireButton) && !d->overheated;
+  const bool charge = (gPadHeld & kChargeButton) != 0;
+  for (int pass = 0; pass < 8; ++pass) {
+    const int32_t state = d->weaponState;
+    switch (state) {
+      case 1:
+        if (charge) {
+          droidStartAnim(d, 10202, 1);
+          droidQueue(514);
+          d->weaponState = 4;
+        } else if (fire) {
+          droidStartAnim(d, 10103, 0x12);
+          d->weaponState = 2;
+        } else {
+          droidSteerGun(d, true);
+        }
+        break;
+      case 2:
+        droidSteerGun(d, false);
+        if (!fire) {
+          droidStopAnim(d);
+          d->weaponState = 1;
+        } else if (d->ammo <= 0) {
+          droidStopAnim(d);
+          droidStartAnim(d, 10101, 1);
+          droidQueue(515);
+          d->weaponState = 3;
+        } else {
+          droidTryShot(d);
+        }
+        break;
+      case 3:
+        droidSteerGun(d, false);
+        if (droidAnimEnded(d)) d->ammo = droidClip(), d->weaponState = 1;
+        break;
+      case 4:
+        droidSteerGun(d, false);
+        droidLockOn(d, charge);
+        if (droidAnimEnded(d)) {
+          droidStartAnim(d, 10203, 2);
+          d->chargeTime = 0;
+          d->weaponState = 5;
+        }
+        break;
+      case 5:
+        droidSteerGun(d, false);
+        droidLockOn(d, charge);
+        d->chargeTime += gFrameTime;
+        if (!charge) {
+          droidStopAnim(d);
+          droidStartAnim(d, 10204, 1);
+          d->weaponState = 6;
+        }
+        break;
+      case 6:
+        droidSteerGun(d, false);
+        droidLockOn(d, false);
+        if (droidAnimFraction(d) >= 0.2f) {
+          droidFirePlasma(d);
+          d->lockTarget = nullptr;
+          d->weaponState = 7;
+        }
+        break;
+      case 7:
+        droidSteerGun(d, false);
+        if (droidAnimEnded(d)) d->weaponState = 1;
+        break;
+      default: d->weaponState = 1; break;
+    }
+    if (d->weaponState == state) break;
+  }
+}
+
+void miscbossRemoteDroidUpdate(LEVEL_OBJECT* o) {
+  REMOTE_DROID* d = gRemoteDroid;
+  if (!d || d->droid != o || !d->alive) {
+    plat_debug_printf("Tried processing voiddroid but he's still alive\n");
+    return;
+  }
+  if (!o->sceneObject) return;
+  d->position = droidPos(o);
+  miscbossRemoteDroidTurn(float(gPad.leftX) / 127.0f);
+  miscbossRemoteDroidMove(float(gPad.leftY) / 127.0f);
+  miscbossRemoteDroidAim(float(gPad.rightX) / 127.0f, float(gPad.rightY) / 127.0f);
+  miscbossRemoteDroidConsoleStep();
+  xmathRotationMatrixY(&d->matrix, d->yaw);
+  d->matrix.m[12] = d->position.x, d->matrix.m[13] = d->position.y, d->matrix.m[14] = d->position.z;
+  o->sceneObject->placement[gPrevMatrixBuffer & 1] = d->matrix;
+  o->sceneObject->poseDirty[0] = o->sceneObject->poseDirty[1] = 1;
+  miscbossRemoteDroidCoolGun();
+  miscbossRemoteDroidWeapons();
+  if (d->dying) {
+    d->dyingTimer -= gFrameTime;
+    if (d->dyingTimer <= 0) droidEnd(d);
+  }
+}
+
+void miscbossRemoteDroidDraw() {
+  REMOTE_DROID* d = gRemoteDroid;
+  if (!d) return;
+  PrintSetFont(PRINT_FONT_MAIN);
+  PrintSetScale(0.55f, 0.5f);
+  PrintSetColourRGB(0x107f10);
+  char text[32];
+  std::snprintf(text, sizeof text, "%i", int(d->ammo));
+  PrintX(text, 48, 52, 0, nullptr);
+  PrintX(miscbossRemoteDroidText(508), 20, 73, 0, nullptr);
+  for (int i = 0; i < 3; ++i) PrintX(d->consoleLines[(d->consoleLine + i) % 3], 20, 180 + 10 * i, 0, nullptr);
+  if (d->flashTimer > 0) d->flashTimer -= gFrameTime;
+}
+
+void miscbossRemoteDroidClear() {
+  // The level objects went with the last mission: the record alone is left, and the hero's mount
+  // that was the droid.
+  if (gRemoteDroid) {
+    gMountFlags &= ~0x3u;
+    gMount.object = nullptr;
+    gWorldFlags &= ~0xF0000u;
+  }
+  delete gRemoteDroid;
+  gRemoteDroid = nullptr;
+  gRemoteDroidGun = nullptr;
+}
+void miscbossRemoteDroidFree() { miscbossRemoteDroidClear(); }

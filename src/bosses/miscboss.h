@@ -175,3 +175,72 @@ void miscbossAllyTakeHero(LEVEL_OBJECT* hero);
 const CONTROL_STATE* miscbossPickSoldierMove(LEVEL_OBJECT* soldier);
 const CONTROL_STATE* miscbossPickBrawlerMove(LEVEL_OBJECT* soldier);
 const CONTROL_STATE* miscbossPickArmedMove(LEVEL_OBJECT* soldier);
+
+// ---- the void droids' strike offer ----
+// Offers the boss as the finishing strike's target from the one relation (BOSS_STRIKE_*); -1 only
+// clears the strike-target words.
+void miscbossOfferStrikeAs(LEVEL_OBJECT* boss, int32_t relation);
+
+// ---- the piloted void droid ----
+struct REMOTE_DROID {
+  xmathMatrix matrix{};
+  xmathMatrix heroMatrix{};
+  int32_t heroRoom = -1;
+  int32_t alive = 0;
+  int32_t dying = 0;
+  float dyingTimer = 0;
+  LEVEL_OBJECT* droid = nullptr;
+  float strafeTime = 0, moveTime = 0, turnTime = 0;
+  xmathVector position{0, 0, 0};
+  float yaw = 0;
+  float cameraAngles[3] = {};
+  xmathVector cameraOffset{0, 0, 0};
+  float moveSpeed = 0, strafeSpeed = 0, turnSpeed = 0;
+  int32_t idleAnim = -1;
+  int32_t gunAnimId = -1;
+  float aimAngles[3] = {};
+  float gunAngles[3] = {};
+  float aimEase = 0.1f;
+  float heat = 0;
+  int32_t overheated = 0;
+  int32_t weaponState = 1;
+  int32_t weaponAnim = -1;
+  int32_t ammo = 0;
+  float chargeTime = 0;
+  LEVEL_OBJECT* lockTarget = nullptr;
+  xmathVector lockPoint{0, 0, 0};
+  float lockTime = 0;
+  char consoleRing[1024] = {};
+  int32_t ringRead = 0, ringWrite = 0;
+  char consoleLines[3][48] = {};
+  int32_t consoleLine = 0;
+  float flashTimer = 0;
+};
+extern REMOTE_DROID* gRemoteDroid;
+extern const uint8_t* gRemoteDroidGun;
+// The piloted droid's level object while one runs, else null.
+LEVEL_OBJECT* miscbossRemoteDroidObject();
+// Game command 133: a piloted droid at the placeholder's placement in the room; the player takes
+// it. Null when refused (no model, or a droid already runs).
+LEVEL_OBJECT* miscbossCreateRemoteDroid(SCENE_OBJECT* placeholder, int32_t room);
+// The end starts: control returns to the hero after the seconds (nothing without a droid).
+void miscbossRemoteDroidStartDying(float seconds);
+// The damage flash (not while dying).
+void miscbossRemoteDroidFlash();
+// The droid's per-frame function and its view, drawn in view mode 4 in place of the HUD.
+void miscbossRemoteDroidUpdate(LEVEL_OBJECT* droid);
+void miscbossRemoteDroidDraw();
+// Mission start forgets (frees) any record; the shutdown frees one still there.
+void miscbossRemoteDroidClear();
+void miscbossRemoteDroidFree();
+// The console: the text is queued and typed one character a frame.
+void miscbossRemoteDroidConsolePrint(const char* text);
+void miscbossRemoteDroidConsoleStep();
+// The steps of the frame (stick values in -1..1).
+void miscbossRemoteDroidTurn(float t);
+void miscbossRemoteDroidMove(float f);
+void miscbossRemoteDroidAim(float x, float y);
+void miscbossRemoteDroidCoolGun();
+void miscbossRemoteDroidWeapons();
+// The console and caption texts 504 to 518 (the UI table's, else the English wording).
+const char* miscbossRemoteDroidText(int32_t id);

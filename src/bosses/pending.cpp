@@ -30,7 +30,6 @@ int32_t heliIsReady(LEVEL_OBJECT*) {
 
 // --- called by the HUD ---
 #include "bosses/bosses.h"
-void missionViewDrawOverlay() { PENDING_CALL(); }
 // placeholder until mission 8's set piece lands: no counter
 void mission8GaugeCounter(float* count, float* target) {
   PENDING_CALL();
@@ -57,9 +56,6 @@ int32_t bossHeroBlow(LEVEL_OBJECT*) {
 
 // --- called by the weapons' hits on the mounted hero and the turret gun's impacts ---
 #include "ai/weaponneeds.h"
-// placeholders until the controllable droid lands
-void VoidDroid_FlashHit() { PENDING_CALL(); }
-void VoidDroid_Destroy(float) { PENDING_CALL(); }
 // placeholder until the mission's water jets land
 void waterJetsStartNear(int32_t, const xmathVector*, float) { PENDING_CALL(); }
 // --- called by the placed-object kinds (ai/kindneeds.h) ---
@@ -76,16 +72,10 @@ LEVEL_OBJECT* chaseHeldCharacter() {
 }
 void freakSetTarget(LEVEL_OBJECT*, const void* target) { pending::recordf("freakSetTarget %s", target ? "record" : "none"); }
 void heliOrder(const void* v0, int32_t v1, LEVEL_OBJECT* v2, int32_t v3, float v4) { pending::recordf("heliOrder %s %d %s %d %.2f", v0 ? "record" : "none", int(v1), v2 ? "object" : "none", int(v3), double(v4)); }
-void arenaCreatePost(const void* v0, int32_t v1, int32_t v2, int32_t v3, int32_t v4, int32_t v5, int32_t v6, int32_t v7) { pending::recordf("arenaCreatePost %s %d %d %d %d %d %d %d", v0 ? "record" : "none", int(v1), int(v2), int(v3), int(v4), int(v5), int(v6), int(v7)); }
 int32_t cubeSetUp(LEVEL_OBJECT* v0, int32_t v1, float v2, float v3) {
   pending::recordf("cubeSetUp %s %d %.2f %.2f", v0 ? "object" : "none", int(v1), double(v2), double(v3));
   return 0;
 }
-int32_t droidFromPlaceholder(LEVEL_OBJECT* v0) {
-  pending::recordf("droidFromPlaceholder %s", v0 ? "object" : "none");
-  return 0;
-}
-void arenaSwitchGroup(int32_t v0, int32_t v1) { pending::recordf("arenaSwitchGroup %d %d", int(v0), int(v1)); }
 void rigGunFireAt(LEVEL_OBJECT* v0, const xmathVector* v1, int32_t v2, int32_t v3) { pending::recordf("rigGunFireAt %s %s %d %d", v0 ? "object" : "none", v1 ? "point" : "none", int(v2), int(v3)); }
 void rigGunStop(LEVEL_OBJECT* v0) { pending::recordf("rigGunStop %s", v0 ? "object" : "none"); }
 void troopcoopSetRoute(LEVEL_OBJECT* v0, const void* v1, int32_t v2) { pending::recordf("troopcoopSetRoute %s %s %d", v0 ? "object" : "none", v1 ? "record" : "none", int(v2)); }
@@ -99,14 +89,12 @@ void troopcoopGoTo(LEVEL_OBJECT* v0, const xmathVector* v1) { pending::recordf("
 void heliClearQueue(LEVEL_OBJECT* v0) { pending::recordf("heliClearQueue %s", v0 ? "object" : "none"); }
 void heliQueueCommand(LEVEL_OBJECT* v0, int32_t v1) { pending::recordf("heliQueueCommand %s %d", v0 ? "object" : "none", int(v1)); }
 void heliCommand(LEVEL_OBJECT* v0, int32_t v1, int32_t v2) { pending::recordf("heliCommand %s %d %d", v0 ? "object" : "none", int(v1), int(v2)); }
-void voidDroidCreate(int32_t v0, const void* v1) { pending::recordf("voidDroidCreate %d %s", int(v0), v1 ? "record" : "none"); }
 void heliReset(LEVEL_OBJECT* v0) { pending::recordf("heliReset %s", v0 ? "object" : "none"); }
 void heliSetSpin(LEVEL_OBJECT* v0, float v1, float v2) { pending::recordf("heliSetSpin %s %.2f %.2f", v0 ? "object" : "none", double(v1), double(v2)); }
 int32_t cubeSetActiveByName(const char* name, int32_t on) {
   pending::recordf("cubeSetActiveByName %s %d", name, int(on));
   return 0;
 }
-void voidBossStartStage(int32_t a, int32_t b) { pending::recordf("voidBossStartStage %d %d", int(a), int(b)); }
 
 // --- called by the falling-object and stalactite rules (collision/objcollneeds.h) ---
 #include "collision/objcollneeds.h"

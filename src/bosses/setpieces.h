@@ -16,13 +16,12 @@ void freakSetTarget(LEVEL_OBJECT* freak, const void* target);
 void miscObjectSetUp(LEVEL_OBJECT*, float, int32_t, int32_t, int32_t, int32_t);  // 23
 void miscObjectSwitch(LEVEL_OBJECT*, int32_t);  // 24
 void heliOrder(const void*, int32_t, LEVEL_OBJECT*, int32_t, float);  // 37
-void arenaCreatePost(const void*, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t);  // 117
+LEVEL_OBJECT* voidCameraCreate(const void*, const void*, float, int32_t, float, float, int32_t, int32_t);  // 117
 void arenaSetPoint(const xmathVector*, int32_t, int32_t);  // 123
 int32_t coolantCreate(const void*, float, float);  // 126 (a mission object)
 int32_t cubeSetUp(LEVEL_OBJECT*, int32_t, float, float);  // 128
-int32_t droidFromPlaceholder(LEVEL_OBJECT*);  // 133
 void voidArenaStartSpawner(int32_t, int32_t, int32_t, int32_t, int32_t);  // 138
-void arenaSwitchGroup(int32_t, int32_t);  // 145
+void zoneFlagObject(const void*, int32_t);  // 145
 void rigGunFireAt(LEVEL_OBJECT*, const xmathVector*, int32_t, int32_t);  // 148
 void rigGunStop(LEVEL_OBJECT*);  // 149
 void troopcoopSetRoute(LEVEL_OBJECT*, const void*, int32_t);  // 150
@@ -46,7 +45,7 @@ void vorsaadFlyTo(LEVEL_OBJECT*, const void*, const void*, float, float);  // 23
 void vorsaadFlyCurve(LEVEL_OBJECT*, const void*, float, const void*, int32_t);  // 233
 void vorsaadFire(LEVEL_OBJECT*, const void*, float);  // 234
 void vorsaadLookAt(LEVEL_OBJECT*, const void*, float);  // 235
-void voidDroidCreate(int32_t, const void*);  // 238
+int32_t voidDroidSpawnCommand(const void*, int32_t);  // 238
 void vorsaadStartDrain(LEVEL_OBJECT*, LEVEL_OBJECT*, const xmathVector*, float, float, float);  // 240
 int32_t vorsaadStopDrain(LEVEL_OBJECT*, const void*);  // 241
 void heliReset(LEVEL_OBJECT*);  // 245
@@ -56,4 +55,3 @@ void coolantRemoveEmitters(const void*, int32_t);  // 257
 void vorsaadStartMagneticMode(LEVEL_OBJECT*);  // 265
 void vessalinthArenaPlacePlayer();  // 272
 int32_t cubeSetActiveByName(const char* name, int32_t on);
-void voidBossStartStage(int32_t a, int32_t b);

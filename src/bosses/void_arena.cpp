@@ -17,6 +17,7 @@
 #include "ai/weapons.h"
 #include "bosses/bossservices.h"
 #include "bosses/brontavex.h"
+#include "bosses/m3_player_turret.h"
 #include "bosses/miscboss.h"
 #include "core/gamestate.h"
 #include "core/ranrot.h"
@@ -591,4 +592,254 @@ int32_t bossFireAtHero(LEVEL_OBJECT* c, const CONTROL_STATE*) {
   from.y += 1.2f;
   WepTypes_FireHeliMissile(&from, levelObjectRoom(c), 0.0f, c->ai->heading, c, gPlayerLevelObject, 0);
   return 1;
+}
+
+// ---- the camera drones ----
+#include "ai/AIMOVE.h"
+#include "collision/room.h"
+#include "core/useful.h"
+#include "core/platform/vyx/plat.h"
+namespace {
+constexpr float kDroneTwoPi = 6.28318530717959f;
+constexpr int32_t kDroneSilentFrames = 240;
+xmathVector dronePathPoint(const VOID_CAMERA* c, int32_t index) {
+  xmathVector p{0, 0, 0};
+  if (c->path) aiRoutePoint(c->path, index, &p);
+  return p;
+}
+xmathVector dronePosition(const LEVEL_OBJECT* o) {
+  const float* m = o->sceneObject->placement[gMatrixBuffer & 1].m;
+  return {m[12], m[13], m[14]};
+}
+xmathVector droneUnit(const xmathVector& v) {
+  const float l = std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
+  return l > 1e-6f ? xmathVector{v.x / l, v.y / l, v.z / l} : xmathVector{0, 0, 0};
+}
+float droneDot(const xmathVector& a, const xmathVector& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+void droneSetTarget(VOID_CAMERA* c, const xmathVector& from, int32_t index) {
+  const xmathVector p = dronePathPoint(c, index);
+  c->target = {p.x, p.y + c->heightOffset, p.z};
+  c->direction = droneUnit({c->target.x - from.x, c->target.y - from.y, c->target.z - from.z});
+  c->vertical = std::fabs(c->direction.y) > 0.7f ? 1 : 0;
+}
+void dronePause(VOID_CAMERA* c) {
+  c->sweepTarget += c->sweepTarget < 0 ? -kDroneTwoPi : kDroneTwoPi;
+  c->pointsLeft = c->pauseInterval;
+  c->mode = VOID_CAMERA_PAUSING;
+  c->slowing = 0;
+}
+void droneNextPoint(VOID_CAMERA* c, const xmathVector& from) {
+  const int32_t n = c->pointCount;
+  if (n <= 0) return;
+  const bool atEnd = (c->index == 0 && c->direction1 < 0) || (c->index == n - 1 && c->direction1 > 0);
+  if (!c->looping && atEnd) {
+    c->mode = VOID_CAMERA_TURNING_BACK;
+  } else if (c->pauseInterval > 0 && !c->vertical) {
+    if (--c->pointsLeft <= 0) {
+      dronePause(c);
+      return;
+    }
+  }
+  c->index += c->direction1;
+  if (c->index < 0) {
+    if (c->looping) c->index = n - 1;
+    else c->direction1 = -c->direction1, c->index = n > 1 ? 1 : 0;
+  } else if (c->index >= n) {
+    if (c->looping) c->index = 0;
+    else c->direction1 = -c->direction1, c->index = n - 2 < 0 ? 0 : n - 2;
+  }
+  droneSetTarget(c, from, c->index);
+}
+void droneResume(VOID_CAMERA* c, const xmathVector& from) {
+  wrap_angle_2pi(&c->sweep);
+  wrap_angle_2pi(&c->sweepTarget);
+  droneNextPoint(c, from);
+  c->mode = VOID_CAMERA_MOVING;
+}
+// The sight test every 0.2 to 0.25 s; after a detection the drone is silent for 240 frames.
+void droneSight(VOID_CAMERA* c, LEVEL_OBJECT* o) {
+  c->sightTimer -= gFrameTime;
+  if (c->sightTimer > 0) return;
+  LEVEL_OBJECT* h = gPlayerLevelObject;
+  if (int32_t(gFrameCount) - c->lastSeenFrame > kDroneSilentFrames && h && h->sceneObject) {
+    GUN_MUZZLE sight;
+    sight.matrix = c->view;
+    sight.viewWidth = 0.08f, sight.viewHeight = 1.0f, sight.viewLength = c->range;
+    if (voidArenaCanSeeTarget(o, h, levelObjectRoom(h), &sight)) {
+      Mission_SetAlarmLevel(h, 3, nullptr, -1);
+      c->lastSeenFrame = int32_t(gFrameCount);
+    }
+  }
+  c->sightTimer = 0.2f + float(effectsRandom() % 1000) * 0.00005f;
+}
+void droneMove(VOID_CAMERA* c, LEVEL_OBJECT* o) {
+  const xmathVector at = dronePosition(o);
+  const xmathVector to{c->target.x - at.x, c->target.y - at.y, c->target.z - at.z};
+  c->distance = std::sqrt(droneDot(to, to));
+  const float step = xmathMoveTowards(&c->speed, c->distance, c->maxSpeed, c->acceleration, gFrameTime, nullptr);
+  const xmathVector now{at.x + c->direction.x * step, at.y + c->direction.y * step, at.z + c->direction.z * step};
+  for (xmathMatrix& m : o->sceneObject->placement) m.m[12] = now.x, m.m[13] = now.y, m.m[14] = now.z;
+  const xmathVector left{c->target.x - now.x, c->target.y - now.y, c->target.z - now.z};
+  const bool end = !c->looping && (c->index == 0 || c->index == c->pointCount - 1);
+  const float arrival = end ? 0.1f : 1.0f;
+  if (droneDot(left, c->direction) < 0 || std::sqrt(droneDot(left, left)) < arrival) droneNextPoint(c, now);
+}
+float droneWrapPi(float a) {
+  a = std::fmod(a, kDroneTwoPi);
+  if (a > 3.14159265f) a -= kDroneTwoPi;
+  if (a < -3.14159265f) a += kDroneTwoPi;
+  return a;
+}
+// The facing turns towards the direction of travel (or stays) at a limited speed.
+void droneFace(VOID_CAMERA* c, bool still) {
+  const float want = still ? c->yaw : std::atan2(c->direction.x, c->direction.z);
+  const float diff = droneWrapPi(want - c->yaw);
+  const float turned = xmathMoveTowards(&c->turnSpeed, diff, 5.0f, 5.0f, gFrameTime, nullptr);
+  c->yaw = droneWrapPi(c->yaw + turned);
+}
+void droneSweep(VOID_CAMERA* c, LEVEL_OBJECT* o, bool still) {
+  const float f = c->vertical ? 1.0f : c->maxSpeed;
+  const float dt = gFrameTime * 60.0f;
+  c->sweep += xmathMoveTowards(&c->sweepSpeed, c->sweepTarget - c->sweep, 0.007f * f, 0.001f * f, dt, nullptr);
+  if (c->vertical && c->sweepTurnsBody) c->sweepTarget = c->sweep;
+  if (std::fabs(c->sweepTarget - c->sweep) < 0.0005f && std::fabs(c->sweepSpeed) < 0.0005f && !still) {
+    if (c->mode == VOID_CAMERA_PAUSING) droneResume(c, dronePosition(o));
+    c->sweepTarget = c->sweepTarget > 0 ? -c->sweepAmplitude : c->sweepAmplitude;
+  }
+  if (!c->vertical) {
+    c->headingTarget = std::atan2(c->direction.x, c->direction.z);
+    c->heading += xmathMoveTowards(&c->headingSpeed, droneWrapPi(c->headingTarget - c->heading), c->headingMaxSpeed,
+                                   c->headingRate, gFrameTime, nullptr);
+    c->viewYaw = c->sweep - c->heading;
+  } else {
+    c->viewYaw = kDroneTwoPi - c->startYaw + c->sweep;
+  }
+  xmathRotationMatrixY(&c->view, -c->viewYaw);
+  const xmathVector at = dronePosition(o);
+  c->view.m[12] = at.x + c->viewOffset.x, c->view.m[13] = at.y + c->viewOffset.y, c->view.m[14] = at.z + c->viewOffset.z;
+  if (o->sceneObject->flags & OBJECT_LIVE) roomQueueViewConeDraw(&c->view, 0.08f, c->range, 1.0f);
+}
+}  // namespace
+
+VOID_CAMERA* voidCameraOf(const LEVEL_OBJECT* o) {
+  return o && o->kind == VOID_CAMERA_KIND && o->update == voidCameraUpdate ? static_cast<VOID_CAMERA*>(o->kindData)
+                                                                         : nullptr;
+}
+bool voidCameraIsStill(const VOID_CAMERA* c) { return c->mode == VOID_CAMERA_PARKED && c->pauseInterval == 0; }
+
+LEVEL_OBJECT* voidCameraCreate(const void* mo, const void* path, float speed, int32_t looping, float heightOffset,
+                               float range, int32_t pauseInterval, int32_t startAtZero) {
+  const int64_t at = gMissionRoot && mo ? missionOffsetOf(gMissionRoot, mo) : -1;
+  if (at < 0 || missionIndexOf(gMissionRoot, MT_OBJECT, at) < 0 || !missionFits(gMissionRoot, uint64_t(at), 68)) {
+    plat_debug_printf("Void camera: no placed mission object\n");
+    return nullptr;
+  }
+  if (!std::isfinite(speed) || !std::isfinite(heightOffset) || !std::isfinite(range)) return nullptr;
+  xmathMatrix m;
+  for (uint32_t k = 0; k < 16; ++k) m.m[k] = missionF32(gMissionRoot, uint32_t(at) + 4 * k);
+  for (float v : m.m)
+    if (!std::isfinite(v)) return nullptr;
+  const int32_t room = missionI32(gMissionRoot, uint32_t(at) + 64);
+  MODEL* model = Mission_GetModel("VOID_CAMERA.MDL", 4, 1);
+  if (!model) return nullptr;
+  LEVEL_OBJECT* o = levelObjectCreate(gMissionScene, model, &m, 0, room, 88);
+  if (!o) return nullptr;
+  void* block = std::calloc(1, sizeof(VOID_CAMERA));
+  if (!block) {
+    levelObjectDestroy(o);
+    return nullptr;
+  }
+  VOID_CAMERA* c = new (block) VOID_CAMERA{};
+  o->kindData = c;
+  o->flags |= 0x10;
+  o->kind = VOID_CAMERA_KIND;
+  o->onHit = WepColl_DefaultHit;
+  o->worldFlags |= 0x20004000u;
+  o->typeFlags |= 1u << 16;
+  o->health = o->maxHealth = 4.0f;
+  o->sceneObject->flags |= 0x200000u;
+  o->missionObject = const_cast<void*>(mo);
+  if (LEVEL_OBJECT** made = Mission_CreatedSlot(mo)) *made = o;
+  o->objClass = 99;
+  for (xmathMatrix& p : o->sceneObject->placement) p.m[13] += heightOffset;
+  c->drone = o;
+  c->missionObject = mo;
+  const bool isRoute = path && missionIndexOf(gMissionRoot, MT_ROUTE, missionOffsetOf(gMissionRoot, path)) >= 0;
+  c->path = isRoute ? static_cast<const uint8_t*>(path) : nullptr;
+  c->pointCount = c->path ? aiRouteCount(c->path) : 0;
+  if (c->pointCount <= 0) c->path = nullptr, c->pointCount = 0;
+  c->looping = looping ? 1 : 0;
+  c->pauseInterval = pauseInterval < 0 ? 0 : pauseInterval > 127 ? 127 : pauseInterval;
+  c->pointsLeft = c->pauseInterval;
+  c->startAtZero = startAtZero ? 1 : 0;
+  c->maxSpeed = speed * 1.5f;
+  c->acceleration = speed * 0.3f;
+  c->heightOffset = heightOffset;
+  c->range = range;
+  c->sweepAmplitude = startAtZero ? 0.0f : (speed >= 10.0f ? kDroneTwoPi : 0.5f);
+  c->sweepTarget = c->sweepAmplitude;
+  c->startYaw = std::atan2(m.m[8], m.m[10]);
+  if (c->startYaw < 0) c->startYaw += kDroneTwoPi;
+  c->yaw = c->startYaw;
+  c->heading = c->startYaw;
+  const xmathVector from = dronePosition(o);
+  if (!c->path) {
+    c->index = -1;
+    c->mode = VOID_CAMERA_PARKED;
+  } else {
+    int32_t nearest = 0;
+    float best = 0;
+    for (int32_t i = 0; i < c->pointCount; ++i) {
+      const xmathVector p = dronePathPoint(c, i);
+      const xmathVector d{p.x - from.x, p.y - from.y, p.z - from.z};
+      const float dd = droneDot(d, d);
+      if (i == 0 || dd < best) best = dd, nearest = i;
+    }
+    c->index = nearest;
+    const xmathVector a = dronePathPoint(c, nearest);
+    const xmathVector b = dronePathPoint(c, (nearest + 1) % c->pointCount);
+    const xmathVector ua = droneUnit({a.x - from.x, a.y - from.y, a.z - from.z});
+    const xmathVector ub = droneUnit({b.x - from.x, b.y - from.y, b.z - from.z});
+    c->direction1 = droneDot(ua, ub) >= 0 ? 1 : -1;
+    c->mode = VOID_CAMERA_MOVING;
+    droneSetTarget(c, from, c->index);
+    if (!c->vertical) c->yaw = c->heading = std::atan2(c->direction.x, c->direction.z);
+  }
+  levelObjectSetUpdateFunction(o, voidCameraUpdate);
+  // A drone patrols and watches whether or not it is on screen.
+  o->flags &= ~LOBJ_UPDATE_WHEN_SEEN;
+  return o;
+}
+
+void voidCameraUpdate(LEVEL_OBJECT* o) {
+  VOID_CAMERA* c = voidCameraOf(o);
+  if (!c || !o->sceneObject) return;
+  droneSight(c, o);
+  switch (c->mode) {
+    case VOID_CAMERA_MOVING: droneMove(c, o); break;
+    case VOID_CAMERA_PAUSING:
+      if (c->distance < 0.1f) c->slowing = 1;
+      break;
+    case VOID_CAMERA_TURNING_BACK:
+      if (std::fabs(c->turnSpeed) < 0.001f) c->mode = VOID_CAMERA_MOVING;
+      break;
+    default: break;
+  }
+  const bool still = voidCameraIsStill(c);
+  if (!still) c->spin = std::fmod(c->spin + 0.07f * gFrameTime * 60.0f, kDroneTwoPi);
+  else c->sweep = c->sweepTarget = 0;
+  droneFace(c, still);
+  droneSweep(c, o, still);
+  xmathRotationMatrixY(&c->bodyMatrix, c->yaw + c->spin);
+  for (xmathMatrix& p : o->sceneObject->placement)
+    for (int k = 0; k < 12; ++k) p.m[k] = c->bodyMatrix.m[k];
+  o->sceneObject->poseDirty[0] = o->sceneObject->poseDirty[1] = 1;
+}
+
+void zoneFlagObject(const void* mo, int32_t on) {
+  for (LEVEL_OBJECT* o = gLevelObjectList; o; o = o->next) {
+    if (o->kind != VOID_CAMERA_KIND || o->missionObject != mo) continue;
+    if (VOID_CAMERA* c = voidCameraOf(o)) c->sweepTurnsBody = on ? 1 : 0;
+    return;
+  }
 }

@@ -85,3 +85,55 @@ enum VOID_ARENA_CALLBACK : uint16_t {
 #define VOID_ARENA_DECLARE(kind, fn) STATEAI_DECLARE_##kind(fn)
 VOID_ARENA_CALLBACKS(VOID_ARENA_DECLARE)
 #undef VOID_ARENA_DECLARE
+
+// ---- the camera drones ----
+// A flying surveillance camera ("VOID_CAMERA.MDL", level objects of kind 25) gliding along a
+// mission route (looping or back and forth), pausing every few points to sweep its view, raising
+// the red alert when its cone catches the hero (then silent for 240 frames).
+constexpr uint16_t VOID_CAMERA_KIND = 25;
+enum : int32_t { VOID_CAMERA_MOVING = 0, VOID_CAMERA_PAUSING = 1, VOID_CAMERA_TURNING_BACK = 2, VOID_CAMERA_PARKED = 3 };
+struct VOID_CAMERA {
+  xmathMatrix bodyMatrix{};
+  xmathMatrix view{};
+  LEVEL_OBJECT* drone = nullptr;
+  const uint8_t* path = nullptr;  // a mission route, null for none
+  int32_t pointCount = 0;
+  const void* missionObject = nullptr;
+  xmathVector target{0, 0, 0};
+  xmathVector direction{0, 0, 1};
+  float turnSpeed = 0;
+  int32_t index = -1;            // the path point it heads for (its own word: any path length)
+  int32_t direction1 = 1;        // +1 or -1 along the path
+  int32_t mode = VOID_CAMERA_PARKED;
+  int32_t looping = 0;
+  int32_t pauseInterval = 0;     // 0..127
+  int32_t pointsLeft = 0;
+  int32_t slowing = 0;
+  int32_t vertical = 0;
+  int32_t sweepTurnsBody = 0;
+  int32_t startAtZero = 0;
+  float speed = 0, maxSpeed = 0, acceleration = 0, distance = 0;
+  xmathVector viewOffset{0, 0.2f, 0.35f};
+  float sweepTarget = 0, sweep = 0, sweepSpeed = 0;
+  float heightOffset = 0;
+  float range = 0;
+  float sightTimer = 1.0f;
+  int32_t lastSeenFrame = -100;
+  float sweepAmplitude = 0.5f;
+  float startYaw = 0;
+  float headingTarget = 0, heading = 0, headingSpeed = 0;
+  float headingMaxSpeed = 1.0f, headingRate = 1.0f;
+  float yaw = 0;                 // the body's facing about the vertical
+  float spin = 0;                // the body's spin while it moves
+  float viewYaw = 0;             // the view's yaw last frame
+};
+// Game command 117: a drone at the mission object's placement on the route.
+LEVEL_OBJECT* voidCameraCreate(const void* missionObject, const void* path, float speed, int32_t looping,
+                               float heightOffset, float range, int32_t pauseInterval, int32_t startAtZero);
+// Game command 145: the sweep of the drone of the mission object turns its body too (or not).
+void zoneFlagObject(const void* missionObject, int32_t on);
+VOID_CAMERA* voidCameraOf(const LEVEL_OBJECT* drone);
+// The drone's per-frame function.
+void voidCameraUpdate(LEVEL_OBJECT* drone);
+// Whether the drone stands still: parked without pause points.
+bool voidCameraIsStill(const VOID_CAMERA* camera);

@@ -453,7 +453,7 @@ void hudDraw() {
   }
   if (!gHudVisible) return;
   if (viewOwner == 4) {
-    missionViewDrawOverlay();
+    miscbossRemoteDroidDraw();
     return;
   }
   if (freeze || gCheatDisableHud) return;

@@ -11,6 +11,7 @@
 #include "ai/height.h"
 #include "bosses/bosses.h"
 #include "bosses/misc_ai.h"
+#include "bosses/miscboss.h"
 #include "camera/camera.h"
 #include "camera/dcam.h"
 #include "camera/dcamzone.h"
@@ -195,6 +196,7 @@ int32_t gameSceneCallback(SCENE* scene, uint32_t event, uint32_t) {
 void gameLevelShutdown(int32_t releaseMission) {
   gTimeScale = 1.0f;
   effectsShutdown();
+  miscbossRemoteDroidFree();
   inputSetRumble(&gPad, 0, 0);
   Mission_CancelLevelGroupStream();
   while (!worldIsRenderIdle()) {

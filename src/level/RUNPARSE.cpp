@@ -43,6 +43,7 @@
 #include "ai/statehooks.h"
 #include "bosses/rat.h"
 #include "bosses/setpieces.h"
+#include "bosses/miscboss.h"
 #include "bosses/m7_misc.h"
 #include "bosses/m3_player_turret.h"
 #include "bosses/riggun.h"
@@ -2171,11 +2172,14 @@ CMD(CS_cube_by_name) {
   return 1;
 }
 
+// Row 134 keeps its label CS_void_boss_stage: the piloted droid's end after a0 seconds (a1 is not
+// used), and the pads' flags cleared.
 CMD(CS_void_boss_stage) {
   (void)e;
-  const int32_t v0 = I(s, a, 0), v1 = I(s, a, 1);
+  const float seconds = F(s, a, 0);
+  (void)I(s, a, 1);
   if (s->refused) return -1;
-  voidBossStartStage(v0, v1);
+  if (std::isfinite(seconds)) miscbossRemoteDroidStartDying(seconds);
   doorClearPadFlags();
   return 1;
 }
@@ -2564,7 +2568,8 @@ PASS(CS_tripwire_make, tripwireCreate, 'R', 'F', 'F')
 PASS(CS_fence_room, electricGridSwitch, 'N', 'I', 'I')
 PASS(CS_mine_arm, mineCreate, 'R')
 PASS(CS_give_item_model, pickupGiveItemModel, 'O', 'I')
-PASS(CS_arena_post, arenaCreatePost, 'R', 'I', 'I', 'I', 'I', 'I', 'I', 'I')
+// Row 117 keeps its label CS_arena_post: it makes a camera drone.
+PASS(CS_arena_post, voidCameraCreate, 'R', 'R', 'F', 'I', 'F', 'F', 'I', 'I')
 PASS(CS_arena_point, arenaSetPoint, 'P', 'I', 'I')
 // Row 126: a burning pipe at the mission object of its operand (its refusals are logged by the
 // set piece).
@@ -2580,10 +2585,18 @@ CMD(CS_coolant) {
 PASS(CS_rig_gun, rigHeliSpawn, 'F', 'I', 'I', 'P')
 PASS_OR(CS_cube, cubeSetUp, "CUBE not created", 'O', 'I', 'F', 'F')
 PASS(CS_rig_gun_path, rigSetHeliFlags, 'I', 'I', 'I', 'I', 'I')
-PASS_OR(CS_droid_placeholder, droidFromPlaceholder, "Need void droid as placeholder", 'O')
+// Row 133: the piloted droid at a placeholder character; its refusals are logged by the droid.
+CMD(CS_droid_placeholder) {
+  (void)e;
+  LEVEL_OBJECT* o = objectArg(s, a[0]);
+  if (s->refused) return -1;
+  miscbossCreateRemoteDroid(o ? o->sceneObject : nullptr, o ? levelObjectRoom(o) : -1);
+  return 1;
+}
 PASS(CS_arena_wave, voidArenaStartSpawner, 'I', 'I', 'I', 'I', 'I')
 PASS(CS_pickup_kind_set, pickupSetKindState, 'R', 'I')
-PASS(CS_arena_group, arenaSwitchGroup, 'I', 'I')
+// Row 145 keeps its label CS_arena_group: it switches a camera drone's body sweep.
+PASS(CS_arena_group, zoneFlagObject, 'R', 'I')
 PASS(CS_rig_gun_fire, rigGunFireAt, 'O', 'P', 'I', 'I')
 PASS(CS_rig_gun_stop, rigGunStop, 'O')
 PASS(CS_troopcoop_route, troopcoopSetRoute, 'O', 'R', 'I')
@@ -2677,7 +2690,7 @@ CMD(CS_vorsaad_projectile) {
     plat_debug_printf("Vorsaad Projectile: the route has no points\n");
   return 1;
 }
-PASS(CS_void_droid, voidDroidCreate, 'I', 'R')
+PASS(CS_void_droid, voidDroidSpawnCommand, 'R', 'I')
 PASS(CS_vorsaad_pd, vorsaadStartDrain, 'O', 'O', 'P', 'F', 'F', 'F')
 PASS(CS_vorsaad_stop_pd, vorsaadStopDrain, 'O', 'R')
 // A rat's errand; a rat that is not made is refused (logged) and the script goes on.

@@ -233,7 +233,7 @@ void levelObjectMountDamage(LEVEL_OBJECT* player, LEVEL_OBJECT* attacker, float 
     case 3: return;  // the turret set piece shields its gunner
     case 4:
       // The controllable void droid carries its own health; the hero's is not touched.
-      if (gDirectorCamActive || gPlayerInvulnerable || gMount.health <= 0) return;
+      if (gDirectorCamActive || gPlayerInvulnerable || gMount.health <= 0 || VoidDroid_IsDying()) return;
       gMount.health -= damage;
       if (gMount.health <= 0) {
         gMount.health = 0;

@@ -49,6 +49,8 @@
 #include "render/model.h"
 #include "render/object.h"
 #include "bosses/freak.h"
+#include "bosses/VoidDroid.h"
+#include "bosses/miscboss.h"
 
 int32_t gPlayerInvisible = 0;
 SCENE* gMissionScene = nullptr;
@@ -497,6 +499,8 @@ int32_t Mission_Start(SCENE* scene, const char* name, int32_t fullLoad) {
   zoneReset();
   electricGridInit();
   freakResetModule();
+  voidDroidResetModule();
+  miscbossRemoteDroidClear();
   MISSION_ROOT* r = gMissionRoot;
   if (fullLoad || !r) {
     Mission_FreeRoot();

@@ -519,7 +519,7 @@ TEST_F(Weapons, AShotAtTheMountedHeroGoesByWhoDrivesTheView) {
     }
     EXPECT_EQ(firedSince(0), r.attacked);
     EXPECT_EQ(firedSince(1), r.droidDestroyed);
-    EXPECT_EQ(called("VoidDroid_Destroy"), r.droidDestroyed);
+    // The droid's end (without a piloted droid's record here, nothing more) comes with the trigger.
     EXPECT_EQ(sRigShakes, 0) << "a bullet never shakes the rig";
     hero->typeId = type;
     levelObjectHeroReleaseControl(&at, 1);

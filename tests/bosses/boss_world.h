@@ -117,6 +117,8 @@ class BossWorld : public game_frame_test::GameFrame {
     gStrikeTargetCount = 0;
     gStrikeTargetPrevious = {};
     gHudVisible = 1;
+    // A piloted droid goes with the level, as a level's shutdown frees it.
+    miscbossRemoteDroidFree();
     // The effect lights a battle left alight, and their lights in the scene.
     fxlight_clear_scene(nullptr);
     auto freeAll = [](LIGHT*& head) {

@@ -421,8 +421,7 @@ TEST_F(HudTest, NothingButTheOverlayWhileADirectorCameraHasTheView) {
   EXPECT_TRUE(at(draw(), 50000, 37).empty());
   gHudVisible = 1;
   gWorldFlags = 4u << 16;
-  EXPECT_TRUE(at(draw(), 50000, 37).empty());
-  EXPECT_EQ(count(pending::calls(), "missionViewDrawOverlay"), 1u);
+  EXPECT_TRUE(at(draw(), 50000, 37).empty()) << "the piloted droid's view in place of the HUD";
 }
 
 }  // namespace

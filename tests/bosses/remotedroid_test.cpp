@@ -1,0 +1,177 @@
+// The piloted void droid in the boss world: the stick's dead zone, the gun's heat lock, the
+// reload, the plasma charge released early, the damage rules and the end, the console and the
+// refused second droid.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
+
+#include "ai/weapons.h"
+#include "bosses/boss_world.h"
+#include "bosses/miscboss.h"
+#include "core/inputxb.h"
+#include "level/levelobj.h"
+#include "voiddroidmodels.h"
+
+namespace {
+using boss_world::BossWorld;
+using toollib::MissionWriter;
+
+class RemoteDroid : public BossWorld {
+ protected:
+  void make(int16_t clip = 200, float rate = 60.0f) {
+    model = std::make_unique<scene_test::OwnedModel>(toollib::voidDroidModelSpec());
+    for (const toollib::AnimSpec& a : toollib::voidDroidAnimSpecs()) model->add(a);
+    list(&model->model);
+    MissionWriter m = corridor();
+    MissionWriter::Weapon gun("VOID_DROID_MACHINE_GUN", 5.0f);
+    gun.shotsPerBurst = clip;
+    gun.rateOfFire = rate;
+    m.weapons.push_back(gun);
+    addRat(m, 5, 0);  // the placeholder
+    start(m);
+    pinHero(18, 0);
+    placeholder = characters.at(0);
+    droid = miscbossCreateRemoteDroid(placeholder->sceneObject, 0);
+    ASSERT_NE(droid, nullptr);
+    ASSERT_NE(gRemoteDroid, nullptr);
+    std::srand(7);
+  }
+  void TearDown() override {
+    gPad.leftX = gPad.leftY = gPad.rightX = gPad.rightY = 0;
+    gPad.held = 0;
+    gDirectorCamActive = 0;
+    BossWorld::TearDown();
+  }
+  // Frames with the pad's buttons held and the left stick's forward deflection.
+  void drive(int n, uint64_t buttons = 0, int8_t forward = 0) {
+    for (int i = 0; i < n; ++i) {
+      gPad.held = buttons;
+      gPad.leftY = forward;
+      frames(1);
+    }
+  }
+  std::string newestLine() const { return gRemoteDroid->consoleLines[(gRemoteDroid->consoleLine + 2) % 3]; }
+  // The console's ring typed out.
+  void drain() {
+    gPad.held = 0;
+    for (int i = 0; i < 2000 && gRemoteDroid->ringRead != gRemoteDroid->ringWrite; ++i) frames(1);
+  }
+  static constexpr uint64_t FIRE = 1ull << 29, CHARGE = 1ull << 28;
+  std::unique_ptr<scene_test::OwnedModel> model;
+  LEVEL_OBJECT* placeholder = nullptr;
+  LEVEL_OBJECT* droid = nullptr;
+};
+
+TEST_F(RemoteDroid, ADeflectionBelow04NeitherMovesItNorCountsAsHeld) {
+  make();
+  const xmathVector start = gRemoteDroid->position;
+  drive(60, 0, int8_t(0.39f * 127));
+  EXPECT_FLOAT_EQ(gRemoteDroid->moveTime, 0.0f);
+  EXPECT_NEAR(gRemoteDroid->position.x, start.x, 1e-4f);
+  EXPECT_NEAR(gRemoteDroid->position.z, start.z, 1e-4f);
+  drive(60, 0, int8_t(0.5f * 127));
+  EXPECT_GT(gRemoteDroid->moveTime, 0.5f);
+  // Facing 3 pi / 2 at creation: forward is -x.
+  EXPECT_LT(gRemoteDroid->position.x, start.x - 0.5f);
+}
+
+TEST_F(RemoteDroid, OverheatedTheFireButtonDoesNothingUntilTheHeatFallsBelowHalf) {
+  make();
+  drain();
+  int frame = 0;
+  while (!gRemoteDroid->overheated && frame++ < 1200) drive(1, FIRE);
+  ASSERT_EQ(gRemoteDroid->overheated, 1);
+  drive(1, FIRE);
+  EXPECT_EQ(gRemoteDroid->weaponState, 1) << "the held button counts no more";
+  const int32_t ammo = gRemoteDroid->ammo;
+  drive(60, FIRE);
+  EXPECT_EQ(gRemoteDroid->ammo, ammo);
+  EXPECT_EQ(gRemoteDroid->overheated, 1) << "still above 0.5";
+  for (int i = 0; i < 600 && gRemoteDroid->overheated; ++i) drive(1, FIRE);
+  EXPECT_EQ(gRemoteDroid->overheated, 0);
+  EXPECT_LT(gRemoteDroid->heat, 0.5f + 1.25f / 60.0f) << "below 0.5, and at most one shot since";
+  drain();
+  EXPECT_EQ(newestLine(), " > Thermal safety lock released");
+  drive(10, FIRE);
+  EXPECT_LT(gRemoteDroid->ammo, ammo) << "firing again";
+}
+
+TEST_F(RemoteDroid, AnEmptyClipReloadsToTheRecordsClipSize) {
+  make(5);
+  drain();
+  int frame = 0;
+  while (gRemoteDroid->weaponState != 3 && frame++ < 600) drive(1, FIRE);
+  ASSERT_EQ(gRemoteDroid->weaponState, 3);
+  EXPECT_EQ(gRemoteDroid->ammo, 0);
+  drive(30);
+  EXPECT_EQ(newestLine(), " > reload_mg()");
+  drive(60);
+  EXPECT_EQ(gRemoteDroid->weaponState, 1);
+  EXPECT_EQ(gRemoteDroid->ammo, 5);
+}
+
+TEST_F(RemoteDroid, AChargeReleasedDuringTheRaiseStillChargesAndFiresOnRelease) {
+  make();
+  drain();
+  drive(1, CHARGE);
+  EXPECT_EQ(gRemoteDroid->weaponState, 4);
+  drive(30);  // released during the raise
+  EXPECT_EQ(gRemoteDroid->weaponState, 4);
+  int frame = 0;
+  while (gRemoteDroid->weaponState != 7 && frame++ < 300) drive(1);
+  ASSERT_EQ(gRemoteDroid->weaponState, 7) << "charged, released and fired";
+  drain();
+  // The shot without a lock goes to the aimed point ahead of the droid (forward is -x).
+  const std::string line = newestLine();
+  ASSERT_EQ(line.rfind(" > fire_plasma(", 0), 0u) << line;
+  EXPECT_LT(std::atof(line.c_str() + std::strlen(" > fire_plasma(")), -0.9);
+}
+
+TEST_F(RemoteDroid, DamageDuringADirectorCameraOrWhileDyingChangesNothing) {
+  make();
+  gDirectorCamActive = 1;
+  levelObjectMountDamage(hero, nullptr, 0, 100.0f);
+  EXPECT_FLOAT_EQ(gMount.health, 6000.0f);
+  gDirectorCamActive = 0;
+  levelObjectMountDamage(hero, nullptr, 0, 100.0f);
+  EXPECT_FLOAT_EQ(gMount.health, 5900.0f);
+  miscbossRemoteDroidStartDying(2.0f);
+  levelObjectMountDamage(hero, nullptr, 0, 100.0f);
+  EXPECT_FLOAT_EQ(gMount.health, 5900.0f);
+}
+
+TEST_F(RemoteDroid, AtNoHealthTheDroidEndsThreeSecondsLater) {
+  make();
+  levelObjectMountDamage(hero, nullptr, 0, 6000.0f);
+  EXPECT_FLOAT_EQ(gMount.health, 0.0f);
+  ASSERT_NE(gRemoteDroid, nullptr);
+  EXPECT_EQ(gRemoteDroid->dying, 1);
+  frames(175);
+  EXPECT_NE(gRemoteDroid, nullptr) << "2.9 s";
+  frames(10);
+  EXPECT_EQ(gRemoteDroid, nullptr);
+  EXPECT_EQ(gMountFlags & 1u, 0u) << "the hero has his control back";
+  EXPECT_EQ(hero->stateFlags & (1u << 21), 0u);
+}
+
+TEST_F(RemoteDroid, TheConsoleTypesACharacterAFrameAndDropsPast47) {
+  make();
+  drain();
+  miscbossRemoteDroidConsolePrint(("\n" + std::string(60, 'x')).c_str());
+  frames(1 + 30);
+  EXPECT_EQ(newestLine(), std::string(30, 'x'));
+  frames(40);
+  EXPECT_EQ(newestLine(), std::string(47, 'x'));
+}
+
+TEST_F(RemoteDroid, ASecondDroidIsRefusedAndTheFirstKeepsItsRecord) {
+  make();
+  REMOTE_DROID* first = gRemoteDroid;
+  EXPECT_EQ(miscbossCreateRemoteDroid(placeholder->sceneObject, 0), nullptr);
+  EXPECT_EQ(gRemoteDroid, first);
+  EXPECT_EQ(miscbossCreateRemoteDroid(nullptr, 0), nullptr) << "no placeholder";
+}
+}  // namespace

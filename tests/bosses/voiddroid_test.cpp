@@ -1,0 +1,225 @@
+// The void droids in the boss world: the two hunting places, part hits and the disabled hover,
+// the repair, the distances at which they hold their fire, the plasma launcher's close limit and
+// the spawn command's refusals.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "ai/weapons.h"
+#include "bosses/VoidDroid.h"
+#include "bosses/boss_world.h"
+#include "core/pending.h"
+#include "level/mission.h"
+#include "level/missiondata.h"
+#include "level/levelobj.h"
+#include "voiddroidmodels.h"
+
+namespace {
+using boss_world::BossWorld;
+using toollib::MissionWriter;
+
+constexpr float kEast = 1.5707963f;  // facing +x, towards the hero's end of the corridor
+
+// Adds the droid's two gun records to the mission (a clip of 30 at 30 shots a second).
+void addDroidGuns(MissionWriter& m, int16_t clip = 30, float rate = 30.0f) {
+  MissionWriter::Weapon gun("VOID_DROID_MACHINE_GUN", 5.0f);
+  gun.shotsPerBurst = clip;
+  gun.rateOfFire = rate;
+  m.weapons.push_back(gun);
+  m.weapons.push_back(MissionWriter::Weapon("VOID_DROID_MISSILE_LAUNCHER", 20.0f));
+}
+
+class VoidDroids : public BossWorld {
+ protected:
+  // Droids at the points (x along the corridor, z across), facing east; the hero at x 18.
+  void make(const std::vector<std::pair<float, float>>& at, float sight = 15.0f) {
+    model = std::make_unique<scene_test::OwnedModel>(toollib::voidDroidModelSpec());
+    for (const toollib::AnimSpec& a : toollib::voidDroidAnimSpecs()) model->add(a);
+    list(&model->model);
+    MissionWriter m = corridor();
+    addDroidGuns(m);
+    toollib::CharTypeSpec t;
+    t.typeIndex = VOID_DROID_TYPE;
+    t.sightRange = sight;
+    t.hearingRange = 0.5f;
+    t.viewCosine = 0.2f;
+    const int32_t type = m.addCharacterType("droid_homepose.mdl", t);
+    for (const auto& p : at) m.addCharacter("droid" + std::to_string(m.characters.size()), type, p.first, 0, p.second, p.first < 10 ? 0 : 1);
+    start(m);
+    for (LEVEL_OBJECT* c : characters) place(c, where(c).x, where(c).z, kEast);
+  }
+  // With spawn tubes (placed items of type 0) at the points of the near room.
+  void makeWithTubes(const std::vector<std::pair<float, float>>& tubes) {
+    model = std::make_unique<scene_test::OwnedModel>(toollib::voidDroidModelSpec());
+    for (const toollib::AnimSpec& a : toollib::voidDroidAnimSpecs()) model->add(a);
+    list(&model->model);
+    MissionWriter m = corridor();
+    addDroidGuns(m);
+    toollib::CharTypeSpec t;
+    t.typeIndex = VOID_DROID_TYPE;
+    m.addCharacter("spawned", m.addCharacterType("droid_homepose.mdl", t), 5, 0, 0, 0);
+    for (const auto& p : tubes) {
+      MissionWriter::PlacedItem item;
+      item.type = 0;
+      item.room = 0;
+      item.position[0] = p.first, item.position[2] = p.second;
+      m.placedItems.push_back(item);
+    }
+    start(m);
+    buildPlacedItems();
+    // The character is not made yet: the command makes it.
+    levelObjectDestroy(characters.at(0));
+    characters.clear();
+    frames(2);
+  }
+  // The first character with a droid's record.
+  static LEVEL_OBJECT* madeDroid() {
+    for (int32_t i = 0; i < gCharacterCount; ++i)
+      if (voidDroidRecord(gCharacterList[i])) return gCharacterList[i];
+    return nullptr;
+  }
+  LEVEL_OBJECT* d(size_t i) const { return characters.at(i); }
+  VOID_DROID* r(size_t i) const { return voidDroidRecord(d(i)); }
+  // A claw blow of the hero on the droid's bone.
+  int32_t claw(LEVEL_OBJECT* droid, int16_t bone) {
+    const CS_CALLBACK* h = controlStateCallback(droid->ai->stateDef->hit, CS_CB_DEF_HIT);
+    return h ? h->hit(droid, hero, bone, 0) : -1;
+  }
+  std::unique_ptr<scene_test::OwnedModel> model;
+};
+
+TEST_F(VoidDroids, OfThreeSeeingTheHeroOnlyTwoTakeHuntingPlaces) {
+  make({{11, -2}, {11, 0}, {11, 2}});
+  pinHero(18, 0);
+  frames(10);
+  EXPECT_EQ(gVoidDroidHunters, 2);
+  int hunting = 0, third = -1;
+  for (size_t i = 0; i < 3; ++i) {
+    ASSERT_NE(r(i), nullptr);
+    if (r(i)->flags & VD_HUNTING) ++hunting;
+    else third = int(i);
+  }
+  EXPECT_EQ(hunting, 2);
+  ASSERT_GE(third, 0);
+  EXPECT_LT(d(size_t(third))->ai->alertLevel, 3) << "the third keeps its alert level";
+  EXPECT_NE(d(size_t(third))->sceneObject->flags & (1u << 15), 0u) << "and keeps sensing";
+}
+
+TEST_F(VoidDroids, AClawHitOnADisabledPartChangesNothingAndTheFourthPartDisablesIt) {
+  make({{5, 0}});
+  pinHero(18, 0);
+  watch(d(0), "droid");
+  frames(70);  // awake and hovering
+  EXPECT_EQ(claw(d(0), 0), 1) << "part A";
+  const uint32_t frameA = r(0)->partHitFrame[0];
+  frames(90);
+  EXPECT_EQ(claw(d(0), 3), 0) << "part A again: nothing changes";
+  EXPECT_EQ(r(0)->partHitFrame[0], frameA);
+  EXPECT_EQ(r(0)->flags & VD_HIT, 0u);
+  // One bone of each other part: B (id 0x40), C (0x2000), D (0x200000).
+  EXPECT_EQ(claw(d(0), 6), 1);
+  frames(90);
+  EXPECT_EQ(claw(d(0), 13), 1);
+  frames(90);
+  EXPECT_EQ(traced("droid: voidDroidDisabled").size(), 0u) << "three parts out";
+  EXPECT_EQ(claw(d(0), 21), 1);
+  frames(90);
+  EXPECT_EQ(traced("droid: voidDroidDisabled").size(), 1u);
+  EXPECT_EQ(r(0)->weaponState, VD_WEAPON_DISABLED);
+  EXPECT_FLOAT_EQ(d(0)->radius, 0.4f);
+  // A blow of another character changes nothing.
+  EXPECT_EQ(voidDroidPartOfBone(0x400), 1);
+  EXPECT_EQ(voidDroidPartOfBone(0x200), -1) << "bone id 0x200 belongs to no part";
+}
+
+TEST_F(VoidDroids, ADisabledDroidNotFinishedWithinItsHoverRepairsAndFightsAgain) {
+  make({{5, 0}});
+  pinHero(18, 0);
+  watch(d(0), "droid");
+  frames(70);
+  for (int16_t bone : {0, 6, 13, 21}) {
+    claw(d(0), bone);
+    frames(80);
+  }
+  frames(90);
+  ASSERT_EQ(traced("droid: voidDroidDisabledHover").size(), 1u) << testing::PrintToString(traced("droid"));
+  frames(60 * 4);
+  EXPECT_EQ(name(d(0)), "voidDroidDisabledHover") << "at least 5 s";
+  frames(60 * 3);
+  EXPECT_EQ(traced("droid: voidDroidRecover").size(), 1u);
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(r(0)->partHit[i], 0) << i;
+  EXPECT_FLOAT_EQ(d(0)->radius, 1.25f);
+  EXPECT_NE(r(0)->weaponState, VD_WEAPON_DISABLED);
+}
+
+// The machine gun opens fire only beyond the minimum distance and outside the close range; at
+// exactly 2 nothing fires, at 7 the gun does.
+TEST_F(VoidDroids, AtExactly2ItDoesNotFireAndAt7TheGunDoes) {
+  make({{16, 0}});
+  pinHero(18, 0);
+  frames(240);
+  EXPECT_EQ(r(0)->weaponState, VD_WEAPON_IDLE);
+  EXPECT_EQ(r(0)->ammo, 30) << "no shot taken";
+  EXPECT_EQ(WepTypes_FindOwnProjectile(d(0), PK_BULLET), nullptr);
+  pinHero(18, 0);
+  place(d(0), 11, 0, kEast);
+  int32_t fired = 0;
+  for (int i = 0; i < 240 && !fired; ++i) {
+    place(d(0), 11, 0, kEast);
+    frames(1);
+    fired = 30 - r(0)->ammo;
+  }
+  EXPECT_GT(fired, 0);
+}
+
+TEST_F(VoidDroids, WithinSixItNeverStartsOrContinuesThePlasmaLauncher) {
+  make({{12.1f, 0}});  // 5.9 from the hero
+  pinHero(18, 0);
+  bool plasma = false;
+  for (int i = 0; i < 600; ++i) {
+    place(d(0), 12.1f, 0, kEast);
+    frames(1);
+    plasma = plasma || r(0)->weaponState == VD_WEAPON_PLASMA_RAISE || r(0)->weaponState == VD_WEAPON_PLASMA_HOLD ||
+             r(0)->weaponState == VD_WEAPON_PLASMA_RELEASE;
+  }
+  EXPECT_FALSE(plasma);
+  // From 8 away it starts in time; once the hero comes within 6 it stops.
+  bool started = false;
+  for (int i = 0; i < 1200 && !started; ++i) {
+    place(d(0), 10, 0, kEast);
+    frames(1);
+    started = r(0)->weaponState == VD_WEAPON_PLASMA_RAISE || r(0)->weaponState == VD_WEAPON_PLASMA_HOLD;
+  }
+  ASSERT_TRUE(started);
+  place(d(0), 12.5f, 0, kEast);
+  frames(1);
+  EXPECT_EQ(r(0)->weaponState, VD_WEAPON_IDLE);
+}
+
+TEST_F(VoidDroids, Row238SendsTheDroidOutOfTheNearestTubeAlertedAndHunting) {
+  makeWithTubes({{9, 4}, {3, -1}});
+  const void* record = test_support::missionRecordAddress(MT_CHARACTER, 1);
+  ASSERT_EQ(madeDroid(), nullptr) << "none before";
+  ASSERT_EQ(voidDroidSpawnCommand(record, 0), 1);
+  LEVEL_OBJECT* c = madeDroid();
+  ASSERT_NE(c, nullptr);
+  EXPECT_NEAR(where(c).x, 3.0f, 1e-3f) << "the tube nearer its placement";
+  EXPECT_NEAR(where(c).z, -1.0f, 1e-3f);
+  EXPECT_NE(c->worldFlags & (1u << 8), 0u) << "spawned alerted";
+  EXPECT_EQ(c->ai->alertLevel, 3);
+  EXPECT_EQ(gVoidDroidHunters, 1);
+  watch(c, "droid");
+  frames(2);
+  EXPECT_EQ(traced("droid: voidDroidWakeTube").size(), 1u);
+  EXPECT_EQ(voidDroidSpawnCommand(record, 0), 0) << "made already";
+}
+
+TEST_F(VoidDroids, Row238WithoutATubeIsRefusedAndMakesNothing) {
+  makeWithTubes({});
+  const void* record = test_support::missionRecordAddress(MT_CHARACTER, 1);
+  EXPECT_EQ(voidDroidSpawnCommand(record, 0), 0);
+  EXPECT_EQ(madeDroid(), nullptr);
+}
+}  // namespace
