@@ -100,7 +100,6 @@ LEVEL_OBJECT* chaseHeldCharacter() {
   return nullptr;
 }
 void freakSetTarget(LEVEL_OBJECT*, const void* target) { pending::recordf("freakSetTarget %s", target ? "record" : "none"); }
-void heliOrder(const void* v0, int32_t v1, LEVEL_OBJECT* v2, int32_t v3, float v4) { pending::recordf("heliOrder %s %d %s %d %.2f", v0 ? "record" : "none", int(v1), v2 ? "object" : "none", int(v3), double(v4)); }
 void arenaCreatePost(const void* v0, int32_t v1, int32_t v2, int32_t v3, int32_t v4, int32_t v5, int32_t v6, int32_t v7) { pending::recordf("arenaCreatePost %s %d %d %d %d %d %d %d", v0 ? "record" : "none", int(v1), int(v2), int(v3), int(v4), int(v5), int(v6), int(v7)); }
 void rigGunSetUp(int32_t v0, int32_t v1, int32_t v2, const xmathVector* v3) { pending::recordf("rigGunSetUp %d %d %d %s", int(v0), int(v1), int(v2), v3 ? "point" : "none"); }
 int32_t cubeSetUp(LEVEL_OBJECT* v0, int32_t v1, float v2, float v3) {

@@ -15,7 +15,6 @@ void freakSetTarget(LEVEL_OBJECT* freak, const void* target);
 // The rows' set-piece operations (the command index beside each).
 void miscObjectSetUp(LEVEL_OBJECT*, float, int32_t, int32_t, int32_t, int32_t);  // 23
 void miscObjectSwitch(LEVEL_OBJECT*, int32_t);  // 24
-void heliOrder(const void*, int32_t, LEVEL_OBJECT*, int32_t, float);  // 37
 void arenaCreatePost(const void*, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t);  // 117
 void arenaSetPoint(const xmathVector*, int32_t, int32_t);  // 123
 int32_t coolantCreate(const void*, float, float);  // 126 (a mission object)

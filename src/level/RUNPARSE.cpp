@@ -41,6 +41,7 @@
 #include "ai/harekneeds.h"
 #include "ai/scriptorders.h"
 #include "ai/statehooks.h"
+#include "bosses/heli.h"
 #include "bosses/rat.h"
 #include "bosses/setpieces.h"
 #include "bosses/m7_misc.h"
@@ -2553,7 +2554,22 @@ PASS(CS_arc_stop_at, effectsStopArcsAt, 'P', 'I')
 PASS(CS_abc, miscObjectSetUp, 'O', 'F', 'I', 'I', 'I', 'I')
 PASS(CS_ab_onoff, miscObjectSwitch, 'O', 'I')
 PASS(CS_vehicle_create, vehicleCreate, 'R')
-PASS(CS_heli_order, heliOrder, 'R', 'I', 'O', 'I', 'F')
+// Row 37: an order for the helicopter of the vehicle record (a0): the kind, the target (none: the
+// hero), the value (the flight path, a route, for kind 5) and the height.
+CMD(CS_heli_order) {
+  (void)e;
+  const void* record = recordArg(a[0]);
+  const int32_t kind = I(s, a, 1);
+  LEVEL_OBJECT* target = objectArg(s, a[2]);
+  const void* path = nullptr;
+  int32_t value = 0;
+  if (kind == HELI_ORDER_PATH) path = a[3].tag == SW_NULL ? nullptr : recordArg(a[3]);
+  else value = I(s, a, 3);
+  const float height = F(s, a, 4);
+  if (s->refused) return -1;
+  heliOrder(record, kind, target, value, path, height);
+  return 1;
+}
 PASS(CS_monitor_flicker, effectsStartMonitorFlicker, 'O')
 PASS(CS_monitor_blank, effectsStopMonitorFlicker, 'O')
 PASS(CS_powerup_tl, pickupSetValues, 'O', 'I', 'F')

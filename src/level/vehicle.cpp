@@ -12,6 +12,7 @@
 #include "ai/ai.h"
 #include "ai/soldier_tablewords.h"
 #include "ai/weapons.h"
+#include "bosses/heli.h"
 #include "collision/los.h"
 #include "collision/navimove.h"
 #include "collision/room.h"
@@ -213,6 +214,13 @@ void vehicleInitGuns(LEVEL_OBJECT* o) {
   blockOwners()[o] = o->serial;
 }
 
+// The control-state definition of a control-state type: 2 the helicopter's flight; the others
+// the vehicle's own states.
+const CONTROL_STATE_DEF* vehicleDefinition(int32_t stateType) {
+  if (stateType == HELI_VEHICLE_TYPE) return &gHeliDef;
+  return stateType >= 0 && stateType < 5 ? &gVehicleDefs[stateType] : nullptr;
+}
+
 LEVEL_OBJECT* vehicleCreate(const void* record) {
   if (!vehicleCheckRecord(record, 0)) return nullptr;
   MISSION_ROOT* r = root();
@@ -271,7 +279,7 @@ LEVEL_OBJECT* vehicleCreate(const void* record) {
   if (vehicleCountWheels(o) > 0) vehicleInitWheels(o, 0);
   if (vehicleCountGuns(o) > 0) vehicleInitGuns(o);
   if (stateType >= 0 && stateType < 5 && o->ai) {
-    controlStateInit(o, &gVehicleDefs[stateType]);
+    controlStateInit(o, vehicleDefinition(stateType));
     if (!gMissionLoading) Mission_SetCharacterStartState(o);
   }
   return o;
