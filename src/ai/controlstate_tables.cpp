@@ -26,6 +26,7 @@
 #include "bosses/brontavex.h"
 #include "bosses/void_arena.h"
 #include "bosses/heli.h"
+#include "bosses/gunship.h"
 
 // Entry 0 is "none", then the universal states' callbacks in the order of their index names.
 // The character Parts add theirs here as they land.
@@ -53,6 +54,7 @@ const CS_CALLBACK gControlStateCallbacks[] = {
     BRONTAVEX_CALLBACKS(CS_TABLE_ENTRY)
     VOID_ARENA_CALLBACKS(CS_TABLE_ENTRY)
     HELI_CALLBACKS(CS_TABLE_ENTRY)
+    GUNSHIP_CALLBACKS(CS_TABLE_ENTRY)
 };
 #undef CS_TABLE_ENTRY
 const size_t gControlStateCallbackCount = sizeof(gControlStateCallbacks) / sizeof(gControlStateCallbacks[0]);

@@ -5,7 +5,6 @@
 
 // placeholder until the bosses and the mission set pieces land
 #include "bosses/bosses.h"
-void gunshipDrawTargetMarker() { PENDING_CALL(); }
 
 // placeholder until the Vorsaad fight lands: no boss throws
 int32_t gVorsaadBallHitHero = 0;
@@ -13,15 +12,11 @@ int32_t gVorsaadBallHitHero = 0;
 
 // --- called by the navigation mesh ---
 #include "collision/navineeds.h"
-// placeholder until the rig gun and the helicopter land: neither is busy
+// placeholder until the rig gun lands: it is not busy
 #include "level/missionneeds.h"
 int32_t rigGunIsBusy(LEVEL_OBJECT*) {
   PENDING_CALL();
   return 0;
-}
-int32_t heliIsReady(LEVEL_OBJECT*) {
-  PENDING_CALL();
-  return 1;
 }
 // ---- called by the generic AI's tables ----
 #include "ai/Stateai.h"
@@ -122,13 +117,8 @@ int32_t troopcoopSeatPassenger(LEVEL_OBJECT* v0, LEVEL_OBJECT* v1, int32_t v2) {
 void troopcoopDrop(LEVEL_OBJECT* v0, int32_t v1) { pending::recordf("troopcoopDrop %s %d", v0 ? "object" : "none", int(v1)); }
 void troopcoopStop(LEVEL_OBJECT* v0) { pending::recordf("troopcoopStop %s", v0 ? "object" : "none"); }
 void troopcoopGoTo(LEVEL_OBJECT* v0, const xmathVector* v1) { pending::recordf("troopcoopGoTo %s %s", v0 ? "object" : "none", v1 ? "point" : "none"); }
-void heliClearQueue(LEVEL_OBJECT* v0) { pending::recordf("heliClearQueue %s", v0 ? "object" : "none"); }
-void heliQueueCommand(LEVEL_OBJECT* v0, int32_t v1) { pending::recordf("heliQueueCommand %s %d", v0 ? "object" : "none", int(v1)); }
-void heliCommand(LEVEL_OBJECT* v0, int32_t v1, int32_t v2) { pending::recordf("heliCommand %s %d %d", v0 ? "object" : "none", int(v1), int(v2)); }
 void voidDroidCreate(int32_t v0, const void* v1) { pending::recordf("voidDroidCreate %d %s", int(v0), v1 ? "record" : "none"); }
-void heliReset(LEVEL_OBJECT* v0) { pending::recordf("heliReset %s", v0 ? "object" : "none"); }
 void playerTurretSetTarget(int32_t v0) { pending::recordf("playerTurretSetTarget %d", int(v0)); }
-void heliSetSpin(LEVEL_OBJECT* v0, float v1, float v2) { pending::recordf("heliSetSpin %s %.2f %.2f", v0 ? "object" : "none", double(v1), double(v2)); }
 void rigGunStart() { pending::recordf("rigGunStart"); }
 int32_t playerTurretStart() {
   pending::recordf("playerTurretStart");

@@ -38,9 +38,6 @@ void miscObjectStartTracking(LEVEL_OBJECT*, const void*, int32_t, int32_t, float
 void miscAiMakeObjectFall(LEVEL_OBJECT*, float speed = 0.0f);  // 181
 void coolantStartSpray(const xmathVector*, int32_t, float, int32_t);  // 186
 void coolantStartTimer(float, float, float);  // 188
-void heliClearQueue(LEVEL_OBJECT*);  // 191
-void heliQueueCommand(LEVEL_OBJECT*, int32_t);  // 192
-void heliCommand(LEVEL_OBJECT*, int32_t, int32_t);  // 193
 void miscSnapObjectToCurve(LEVEL_OBJECT*, const void*, float);  // 204
 void coolantStartStop(const void*);  // 211
 void vorsaadFlyTo(LEVEL_OBJECT*, const void*, const void*, float, float);  // 232
@@ -50,9 +47,7 @@ void vorsaadLookAt(LEVEL_OBJECT*, const void*, float);  // 235
 void voidDroidCreate(int32_t, const void*);  // 238
 void vorsaadStartDrain(LEVEL_OBJECT*, LEVEL_OBJECT*, const xmathVector*, float, float, float);  // 240
 int32_t vorsaadStopDrain(LEVEL_OBJECT*, const void*);  // 241
-void heliReset(LEVEL_OBJECT*);  // 245
 void playerTurretSetTarget(int32_t);  // 247
-void heliSetSpin(LEVEL_OBJECT*, float, float);  // 253
 void coolantCreateEmitter(const void*, int32_t, int32_t, float, int32_t, float, float);  // 256
 void coolantRemoveEmitters(const void*, int32_t);  // 257
 void vorsaadStartMagneticMode(LEVEL_OBJECT*);  // 265

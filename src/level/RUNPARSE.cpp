@@ -41,6 +41,7 @@
 #include "ai/harekneeds.h"
 #include "ai/scriptorders.h"
 #include "ai/statehooks.h"
+#include "bosses/gunship.h"
 #include "bosses/heli.h"
 #include "bosses/rat.h"
 #include "bosses/setpieces.h"
@@ -663,7 +664,7 @@ CMD(CS_wait_heli) {
   LEVEL_OBJECT* heli = taskGetOperandObject(s, a[0], 0, nullptr);
   if (s->refused) return -1;
   if (!heli) return 1;
-  return heliIsReady(heli) ? 1 : 0;
+  return gunshipIsIdle(heli) ? 1 : 0;
 }
 CMD(CS_dcam_angle) {
   (void)e;
@@ -2617,9 +2618,11 @@ PASS(CS_oftg, miscAiMakeObjectFall, 'O', 'F')
 // camera shake, the kill volume, the spawner and the spawner stop.
 PASS(CS_coolant_spray, coolantStartSpray, 'P', 'I', 'F', 'I')
 PASS(CS_coolant_timer, coolantStartTimer, 'F', 'F', 'F')
-PASS(CS_heli_clear, heliClearQueue, 'O')
-PASS(CS_heli_queue, heliQueueCommand, 'O', 'I')
-PASS(CS_heli_command, heliCommand, 'O', 'I', 'I')
+// Rows 191-193, 245 and 253 keep their `CS_heli_*` labels: they are the gunship's route queue,
+// its mode command, its forced attack and its sway.
+PASS(CS_heli_clear, gunshipClearRoutes, 'O')
+PASS(CS_heli_queue, gunshipAddRoute, 'O', 'R')
+PASS(CS_heli_command, gunshipCommand, 'O', 'I', 'I')
 // Rows 196 and 203: a particle system along a camera curve (a0), and the snap of the first such
 // effect of a definition name to a fraction of its curve.
 CMD(CS_pulse_sprite) {
@@ -2706,7 +2709,7 @@ CMD(CS_rat) {
   else ratCommand(rat, mode, data);
   return 1;
 }
-PASS(CS_heli_reset, heliReset, 'O')
+PASS(CS_heli_reset, gunshipStartAttackCommand, 'O')
 // Row 246 (the table's label CS_magnet_drop; the command is the magnetic group's switch).
 CMD(CS_magnet_drop) {
   (void)e;
@@ -2719,7 +2722,7 @@ CMD(CS_magnet_drop) {
 PASS(CS_player_turret_target, playerTurretSetTarget, 'I')
 PASS(CS_tripwires_hide, tripwiresHide, 'R')
 PASS(CS_tripwire_remove, tripwireRemoveOwned, 'R')
-PASS(CS_heli_spin, heliSetSpin, 'O', 'F', 'F')
+PASS(CS_heli_spin, gunshipSetSway, 'O', 'F', 'F')
 // Rows 256 and 257: the spawner and the spawner stop.
 PASS(CS_coolant_emitter, coolantCreateEmitter, 'R', 'I', 'I', 'F', 'I', 'F', 'F')
 PASS(CS_coolant_emitter_stop, coolantRemoveEmitters, 'R', 'I')

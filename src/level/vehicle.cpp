@@ -12,6 +12,7 @@
 #include "ai/ai.h"
 #include "ai/soldier_tablewords.h"
 #include "ai/weapons.h"
+#include "bosses/gunship.h"
 #include "bosses/heli.h"
 #include "collision/los.h"
 #include "collision/navimove.h"
@@ -214,9 +215,10 @@ void vehicleInitGuns(LEVEL_OBJECT* o) {
   blockOwners()[o] = o->serial;
 }
 
-// The control-state definition of a control-state type: 2 the helicopter's flight; the others
-// the vehicle's own states.
+// The control-state definition of a control-state type: 1 the gunship, 2 the helicopter's flight;
+// the others the vehicle's own states.
 const CONTROL_STATE_DEF* vehicleDefinition(int32_t stateType) {
+  if (stateType == GUNSHIP_VEHICLE_TYPE) return &gGunshipDef;
   if (stateType == HELI_VEHICLE_TYPE) return &gHeliDef;
   return stateType >= 0 && stateType < 5 ? &gVehicleDefs[stateType] : nullptr;
 }
