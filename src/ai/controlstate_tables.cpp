@@ -27,6 +27,7 @@
 #include "bosses/void_arena.h"
 #include "bosses/heli.h"
 #include "bosses/gunship.h"
+#include "bosses/troopcoop.h"
 
 // Entry 0 is "none", then the universal states' callbacks in the order of their index names.
 // The character Parts add theirs here as they land.
@@ -55,6 +56,7 @@ const CS_CALLBACK gControlStateCallbacks[] = {
     VOID_ARENA_CALLBACKS(CS_TABLE_ENTRY)
     HELI_CALLBACKS(CS_TABLE_ENTRY)
     GUNSHIP_CALLBACKS(CS_TABLE_ENTRY)
+    TROOPCOOP_CALLBACKS(CS_TABLE_ENTRY)
 };
 #undef CS_TABLE_ENTRY
 const size_t gControlStateCallbackCount = sizeof(gControlStateCallbacks) / sizeof(gControlStateCallbacks[0]);

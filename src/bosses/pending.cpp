@@ -109,14 +109,6 @@ int32_t droidFromPlaceholder(LEVEL_OBJECT* v0) {
 void arenaSwitchGroup(int32_t v0, int32_t v1) { pending::recordf("arenaSwitchGroup %d %d", int(v0), int(v1)); }
 void rigGunFireAt(LEVEL_OBJECT* v0, const xmathVector* v1, int32_t v2, int32_t v3) { pending::recordf("rigGunFireAt %s %s %d %d", v0 ? "object" : "none", v1 ? "point" : "none", int(v2), int(v3)); }
 void rigGunStop(LEVEL_OBJECT* v0) { pending::recordf("rigGunStop %s", v0 ? "object" : "none"); }
-void troopcoopSetRoute(LEVEL_OBJECT* v0, const void* v1, int32_t v2) { pending::recordf("troopcoopSetRoute %s %s %d", v0 ? "object" : "none", v1 ? "record" : "none", int(v2)); }
-int32_t troopcoopSeatPassenger(LEVEL_OBJECT* v0, LEVEL_OBJECT* v1, int32_t v2) {
-  pending::recordf("troopcoopSeatPassenger %s %s %d", v0 ? "object" : "none", v1 ? "object" : "none", int(v2));
-  return 0;
-}
-void troopcoopDrop(LEVEL_OBJECT* v0, int32_t v1) { pending::recordf("troopcoopDrop %s %d", v0 ? "object" : "none", int(v1)); }
-void troopcoopStop(LEVEL_OBJECT* v0) { pending::recordf("troopcoopStop %s", v0 ? "object" : "none"); }
-void troopcoopGoTo(LEVEL_OBJECT* v0, const xmathVector* v1) { pending::recordf("troopcoopGoTo %s %s", v0 ? "object" : "none", v1 ? "point" : "none"); }
 void voidDroidCreate(int32_t v0, const void* v1) { pending::recordf("voidDroidCreate %d %s", int(v0), v1 ? "record" : "none"); }
 void playerTurretSetTarget(int32_t v0) { pending::recordf("playerTurretSetTarget %d", int(v0)); }
 void rigGunStart() { pending::recordf("rigGunStart"); }

@@ -26,13 +26,8 @@ void voidArenaStartSpawner(int32_t, int32_t, int32_t, int32_t, int32_t);  // 138
 void arenaSwitchGroup(int32_t, int32_t);  // 145
 void rigGunFireAt(LEVEL_OBJECT*, const xmathVector*, int32_t, int32_t);  // 148
 void rigGunStop(LEVEL_OBJECT*);  // 149
-void troopcoopSetRoute(LEVEL_OBJECT*, const void*, int32_t);  // 150
-int32_t troopcoopSeatPassenger(LEVEL_OBJECT*, LEVEL_OBJECT*, int32_t);  // 151
-void troopcoopDrop(LEVEL_OBJECT*, int32_t);  // 160
 void miscObjectSetMode(LEVEL_OBJECT*, int32_t);  // 166
 void miscObjectsSetValues(float, float);  // 167
-void troopcoopStop(LEVEL_OBJECT*);  // 173
-void troopcoopGoTo(LEVEL_OBJECT*, const xmathVector*);  // 174
 int32_t miscObjectSetTracking(const void*, int32_t);  // 178
 void miscObjectStartTracking(LEVEL_OBJECT*, const void*, int32_t, int32_t, float, float, int32_t);  // 180
 void miscAiMakeObjectFall(LEVEL_OBJECT*, float speed = 0.0f);  // 181

@@ -43,6 +43,7 @@
 #include "ai/statehooks.h"
 #include "bosses/gunship.h"
 #include "bosses/heli.h"
+#include "bosses/troopcoop.h"
 #include "bosses/rat.h"
 #include "bosses/setpieces.h"
 #include "bosses/m7_misc.h"
@@ -2599,18 +2600,23 @@ PASS_OR(CS_droid_placeholder, droidFromPlaceholder, "Need void droid as placehol
 PASS(CS_arena_wave, voidArenaStartSpawner, 'I', 'I', 'I', 'I', 'I')
 PASS(CS_pickup_kind_set, pickupSetKindState, 'R', 'I')
 PASS(CS_arena_group, arenaSwitchGroup, 'I', 'I')
-PASS(CS_rig_gun_fire, rigGunFireAt, 'O', 'P', 'I', 'I')
-PASS(CS_rig_gun_stop, rigGunStop, 'O')
+// Rows 148 and 149 keep their labels `CS_rig_gun_fire` and `CS_rig_gun_stop`: they are the troop
+// transport's patrol (the transport, the object at the patrol's centre, the radius, the fire
+// interval) and its stop.
+PASS(CS_rig_gun_fire, troopcoopSetPatrol, 'O', 'P', 'F', 'F')
+PASS(CS_rig_gun_stop, troopcoopStop, 'O')
 PASS(CS_troopcoop_route, troopcoopSetRoute, 'O', 'R', 'I')
-PASS_OR(CS_troopcoop_passenger, troopcoopSeatPassenger, "Bogus troopcoop passenger slot", 'O', 'O', 'I')
+PASS(CS_troopcoop_passenger, troopcoopAddPassenger, 'O', 'O', 'I')  // refusals logged by the transport
 PASS(CS_spark_at, effectsSparkAt, 'P', 'I')
-PASS(CS_troopcoop_drop, troopcoopDrop, 'O', 'I')
+PASS(CS_troopcoop_drop, troopcoopDropPassenger, 'O', 'I')
 PASS(CS_laser_column_switch, laserColumnSwitch, 'O', 'I')
 PASS(CS_mine_radius, mineSetDrawDistance, 'F')
 PASS(CS_idc, miscObjectSetMode, 'O', 'I')
 PASS(CS_idc_global, miscObjectsSetValues, 'F', 'F')
-PASS(CS_troopcoop_stop, troopcoopStop, 'O')
-PASS(CS_troopcoop_goto, troopcoopGoTo, 'O', 'P')
+// Rows 173 and 174 keep their labels: they empty the transport's waypoints and turn it to face
+// the placement of their operand.
+PASS(CS_troopcoop_stop, troopcoopClearWaypoints, 'O')
+PASS(CS_troopcoop_goto, troopcoopFace, 'O', 'P')
 PASS(CS_tracking, miscObjectSetTracking, 'R', 'I')  // refusals logged by the trail
 PASS(CS_odc, miscObjectStartTracking, 'O', 'R', 'I', 'I', 'F', 'F', 'I')
 PASS(CS_oftg, miscAiMakeObjectFall, 'O', 'F')

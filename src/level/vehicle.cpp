@@ -14,6 +14,7 @@
 #include "ai/weapons.h"
 #include "bosses/gunship.h"
 #include "bosses/heli.h"
+#include "bosses/troopcoop.h"
 #include "collision/los.h"
 #include "collision/navimove.h"
 #include "collision/room.h"
@@ -215,11 +216,12 @@ void vehicleInitGuns(LEVEL_OBJECT* o) {
   blockOwners()[o] = o->serial;
 }
 
-// The control-state definition of a control-state type: 1 the gunship, 2 the helicopter's flight;
-// the others the vehicle's own states.
+// The control-state definition of a control-state type: 1 the gunship, 2 the helicopter's flight,
+// 3 the troop transport; the others the vehicle's own states.
 const CONTROL_STATE_DEF* vehicleDefinition(int32_t stateType) {
   if (stateType == GUNSHIP_VEHICLE_TYPE) return &gGunshipDef;
   if (stateType == HELI_VEHICLE_TYPE) return &gHeliDef;
+  if (stateType == TROOPCOOP_VEHICLE_TYPE) return &gTroopcoopDef;
   return stateType >= 0 && stateType < 5 ? &gVehicleDefs[stateType] : nullptr;
 }
 
