@@ -25,5 +25,12 @@ int main(int argc, char** argv) {
   // the route of none, the group switched on and off, the vortex set up and sent off, a heat-up.
   ok &= fuzz_seeds::write(dir, "magnetism", {26, 0, 0, 1, 28, 0, 0, 9, 29, 1, 0, 1, 29, 0, 0, 1, 27, 0, 0, 1, 30, 0, 3, 0,
                                              24, 0, 2, 1, 25, 0, 4, 1});
+  // The flying machines (31 to 44 of the row table): the helicopter ordered along the route of
+  // four and of none; the gunship's routes, a mode command with its light, the forced attack and
+  // the sway; the transport's route, patrol, seats, drop, facing and stop.
+  ok &= fuzz_seeds::write(dir, "machines", {31, 5, 0, 0, 31, 5, 0, 8, 31, 0, 3, 0, 39, 0, 0, 1, 40, 0, 0, 1, 41, 3, 3, 1,
+                                            43, 0, 3, 1, 44, 2, 3, 1, 42, 0, 3, 1, 35, 1, 0, 2, 32, 4, 9, 2,
+                                            34, 3, 1, 2, 34, 3, 1, 2, 35, 0, 3, 2, 38, 0, 9, 2, 36, 9, 3, 2,
+                                            33, 0, 3, 2, 37, 0, 3, 2});
   return ok ? 0 : 1;
 }

@@ -28,6 +28,7 @@ class Gunship : public FlightWorld {
     m.vehicleTypes.back().view = 120.0f;
     maker = addMaker(m, record);
     for (int i = 0; i < 17; ++i) routes[i] = m.addFlightPath({{5, 6, float(i)}, {12, 6, float(i)}});
+    emptyRoute = m.addFlightPath({});
   }
   int32_t cmd(ScriptAsm s) { return m.addScript(s.ret()); }
   ScriptAsm self() const { return ScriptAsm().record12(record); }
@@ -42,7 +43,7 @@ class Gunship : public FlightWorld {
   }
 
   MissionWriter m;
-  int32_t record = -1, maker = -1, routes[17] = {};
+  int32_t record = -1, maker = -1, routes[17] = {}, emptyRoute = -1;
   LEVEL_OBJECT* ship = nullptr;
   GUNSHIP* g = nullptr;
 };
@@ -110,12 +111,23 @@ TEST_F(Gunship, ModeCommandsAndTheBogusOne) {
   EXPECT_EQ(g->mode, GUNSHIP_PATROL_LOOP);
 }
 
-// Patrolling once, the gunship flies each queued route's points in turn, then hovers.
+// Patrolling once, the gunship flies each queued route's points in turn, then hovers; a queued
+// route without points gives no goal and is skipped.
 TEST_F(Gunship, PatrolOnceFliesTheRoutesThenHovers) {
   build();
-  const int32_t go = cmd(self().record12(record).route(routes[0]).cs("CS_heli_queue").record12(record).imm(2).imm(0).cs("CS_heli_command"));
+  const int32_t go = cmd(self()
+                             .route(emptyRoute)
+                             .cs("CS_heli_queue")
+                             .record12(record)
+                             .route(routes[0])
+                             .cs("CS_heli_queue")
+                             .record12(record)
+                             .imm(2)
+                             .imm(0)
+                             .cs("CS_heli_command"));
   begin();
   runScript(go);
+  EXPECT_EQ(g->routeCount, 2);
   bool reachedEnd = false;
   float highest = 0;
   for (int i = 0; i < 3000 && g->mode == GUNSHIP_PATROL_ONCE; ++i) {
