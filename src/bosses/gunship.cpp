@@ -595,8 +595,9 @@ void gunshipDrawTargetMarker() {
   if (!(out[3] > 0)) return;
   const int32_t w = int32_t(0.0667f * 640.0f), hgt = int32_t(0.1f * 480.0f);
   const int32_t x = int32_t(out[0] / out[3]) - w / 2, y = int32_t(out[1] / out[3]) - hgt / 2;
-  const uint8_t colour[4] = {0x7f, 0, 0, 0x4b};
-  add_prim_sprite(c, 417, x, y, 100, w, hgt, prim_colour_to_argb(colour), 1.0f, 0, 0);
+  // Red 0x7f, alpha 0x4b (the sprite's blend is mode 3).
+  const uint32_t colour = 0x7fu | 0x4bu << 24;
+  add_prim_sprite(c, 417, x, y, 100, w, hgt, colour, 1.0f, 0, 0);
 }
 
 // The gunship's one state: no animation, its update looping on itself.
