@@ -7,7 +7,9 @@
 // point), the mission objects' fourteen, 138 (the arena spawner) and the magnetic set pieces'
 // (183, 184, 231, 236, 237, 246, 295), whose controllers are ended with the run as a level's end
 // ends them; the third mission's guns and the oil rig (247, 286, 127, 130, 274); the void levels'
-// 117 and 145 (the camera drones) and 238 (a droid from a tube).
+// 117 and 145 (the camera drones) and 238 (a droid from a tube); and the flying machines' (37,
+// 148-151, 160, 173, 174, 191-193, 195, 245, 253) on a helicopter, a gunship and a troop transport
+// the script makes first (row 28), whose frames run with the rats'.
 // A crash, a read outside the block, a hang or a failed check is a finding: a row naming the
 // wrong thing is logged and the game goes on.
 #include <cstddef>
@@ -29,6 +31,7 @@
 #include "level/levelobj.h"
 #include "level/mission.h"
 #include "miscaiwriter.h"
+#include "helimodels.h"
 #include "m7writer.h"
 #include "missionwriter.h"
 #include "psys/gobj.h"
@@ -43,7 +46,9 @@ namespace {
 [[noreturn]] void unlisted(const char*) { std::abort(); }
 constexpr uint32_t kRows[] = {243, 232, 233, 234, 235, 240, 241, 265, 123, 23,  24,  126, 166, 167, 178, 180,
                               181, 186, 188, 204, 211, 256, 257, 138, 183, 184, 231, 236, 237, 246, 295,
-                              247, 286, 127, 130, 274, 117, 145, 238};
+                              247, 286, 127, 130, 274, 117, 145, 238, 37,  148, 149, 150, 151, 160, 173, 174,
+                              191, 192, 193, 195, 245, 253};
+constexpr size_t kFirstMachineRow = 39;  // rows from here on take a machine's record first
 
 toollib::MissionWriter world() {
   toollib::MissionWriter m = toollib::tinyMission(0, "room0");
@@ -64,6 +69,17 @@ toollib::MissionWriter world() {
   toollib::miscAiNamedBox(m, "box", {1, 1, 0}, {2, 2, 2}, 0);
   toollib::miscAiCurve(m, "curve", {0, 1, 0}, {3, 1, 0}, 0);
   toollib::miscAiCharacterGroup(m, "rats", {1, 2});
+  // The flying machines: a helicopter, a gunship and a transport (records 0-2).
+  const struct {
+    const char* name;
+    int16_t type;
+  } machines[] = {{"heli", 2}, {"gunship", 1}, {"troopcoop", 3}};
+  for (const auto& k : machines) {
+    m.vehicleTypes.push_back({k.name, std::string(k.name) + ".mdl", 0, 60.0f, 20.0f, k.type});
+    m.addRecord12(k.name, m.addObject(1.0f, 0, 0, 0), int32_t(m.vehicleTypes.size() - 1));
+  }
+  // Record 3: a helicopter the script never makes.
+  m.addRecord12("unmade", m.addObject(2.0f, 0, 0, 0), 0);
   return m;
 }
 }  // namespace
@@ -100,13 +116,30 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     return o;
   }();
   (void)drone;
+  static std::vector<toollib::OwnedModel*> machines = [] {
+    std::vector<toollib::OwnedModel*> out;
+    for (const toollib::KindModelSpec& spec : {toollib::helicopterModel("heli"), toollib::gunshipModel("gunship"),
+                                               toollib::troopcoopModel("troopcoop")}) {
+      auto* o = new toollib::OwnedModel(spec.model);
+      o->model.next = gModelHead;
+      gModelHead = &o->model;
+      out.push_back(o);
+    }
+    return out;
+  }();
+  (void)machines;
   toollib::MissionWriter m = world();
   toollib::ScriptAsm code;
+  for (int32_t k = 0; k < 3; ++k) code.record12(k).cmd(28);
   for (size_t at = 0; at + 4 <= size && at < 4 * 64; at += 4) {
-    const uint32_t row = kRows[data[at] % (sizeof kRows / sizeof kRows[0])];
-    code.character(data[at + 3] % 3).imm(uint32_t(int8_t(data[at + 1])));
+    const size_t pick = data[at] % (sizeof kRows / sizeof kRows[0]);
+    const uint32_t row = kRows[pick];
+    if (pick >= kFirstMachineRow) code.record12(data[at + 3] % 4);
+    else code.character(data[at + 3] % 3);
+    code.imm(uint32_t(int8_t(data[at + 1])));
     const int32_t index = data[at + 3] >> 2;
-    switch (data[at + 2] % 9) {
+    switch (data[at + 2] % 10) {
+      case 9: code.record12(index % 4); break;
       case 6: code.bbox(0); break;
       case 7: code.dcam(0); break;
       case 8: code.charGroup(0); break;
@@ -139,10 +172,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (LEVEL_OBJECT* r = aiCreateCharacter(missionAddress(gMissionRoot, missionRecord(gMissionRoot, MT_CHARACTER, 1)), -1,
                                           nullptr, nullptr))
     rats.push_back(r);
+  // The machines the script made (row 28), by their records.
+  auto machine = [](int32_t k) -> LEVEL_OBJECT* {
+    const int64_t at = missionRecord(gMissionRoot, MT_RECORD12, uint32_t(k));
+    if (at < 0) return nullptr;
+    LEVEL_OBJECT** slot = Mission_CreatedSlot(missionAddress(gMissionRoot, missionPointer(gMissionRoot, uint32_t(at) + 8)));
+    return slot ? *slot : nullptr;
+  };
   if (scriptStart(&gScriptExecutor, script, script, nullptr, 1, 0)) {
     for (int frame = 0; frame < 30 * 64 && gScriptExecutor.running; ++frame) {
       executorStepAll(&gScriptExecutor);
       for (LEVEL_OBJECT* r : rats) controlStateUpdate(r);
+      for (int32_t k = 0; k < 3; ++k)
+        if (LEVEL_OBJECT* v = machine(k)) controlStateUpdate(v);
       miscAiUpdate();
       gobjUpdateAll();
       gobjFlushKilled();
@@ -160,6 +202,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     o = next;
   }
   voidDroidResetModule();
+  for (int32_t k = 0; k < 3; ++k)
+    if (LEVEL_OBJECT* v = machine(k)) levelObjectDestroy(v);
   controlStateClearList();
   for (SCENE_OBJECT* o = scene.objects; o;) o = objectDestroy(o);
   for (SCENE_OBJECT* o = scene.objects; o;) o = objectReap(o);

@@ -26,6 +26,9 @@
 #include "bosses/brontavex.h"
 #include "bosses/void_arena.h"
 #include "bosses/VoidDroid.h"
+#include "bosses/heli.h"
+#include "bosses/gunship.h"
+#include "bosses/troopcoop.h"
 
 // Entry 0 is "none", then the universal states' callbacks in the order of their index names.
 // The character Parts add theirs here as they land.
@@ -53,6 +56,9 @@ const CS_CALLBACK gControlStateCallbacks[] = {
     BRONTAVEX_CALLBACKS(CS_TABLE_ENTRY)
     VOID_ARENA_CALLBACKS(CS_TABLE_ENTRY)
     VOID_DROID_CALLBACKS(CS_TABLE_ENTRY)
+    HELI_CALLBACKS(CS_TABLE_ENTRY)
+    GUNSHIP_CALLBACKS(CS_TABLE_ENTRY)
+    TROOPCOOP_CALLBACKS(CS_TABLE_ENTRY)
 };
 #undef CS_TABLE_ENTRY
 const size_t gControlStateCallbackCount = sizeof(gControlStateCallbacks) / sizeof(gControlStateCallbacks[0]);

@@ -354,6 +354,8 @@ void WepTypes_ImpactGridGrenade(PROJECTILE_SLOT* slot);
 void WepTypes_ImpactDebris(PROJECTILE_SLOT* slot);
 const LOS_OBJECT_HIT* WepColl_TraceGrenade(PROJECTILE_SLOT* slot);
 // Missiles and electric beams.
+// The common shot of a shooter's weapon from the point at the target, with the accuracy (0..1).
+void Weapon_FireAtTarget(LEVEL_OBJECT* shooter, const xmathVector* from, LEVEL_OBJECT* target, float accuracy);
 PROJECTILE_SLOT* WepTypes_FireHeliMissile(const xmathVector* position, int32_t room, float pitch, float yaw,
                                           LEVEL_OBJECT* owner, LEVEL_OBJECT* target, int32_t secondModel);
 PROJECTILE_SLOT* WepTypes_FireElectricBeam(LEVEL_OBJECT* owner, LEVEL_OBJECT* target, float duration);

@@ -40,9 +40,6 @@ struct RIG_GUN_HUD {
   uint32_t flags = 0;    // 0x400 overheated
 };
 RIG_GUN_HUD* rigGunHud();  // null without a rig gun
-// The helicopter flight's rotors: found on the model and started (now: at full speed at once).
-void heliInitRotors(LEVEL_OBJECT* heli);
-void heliSpinRotors(LEVEL_OBJECT* heli, int32_t now);
 // Mission 8's counter and its target that the status gauge shows.
 void mission8GaugeCounter(float* count, float* target);
 // ---- what the hero's death asks of the mounted guns ----

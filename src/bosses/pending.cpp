@@ -5,7 +5,6 @@
 
 // placeholder until the bosses and the mission set pieces land
 #include "bosses/bosses.h"
-void gunshipDrawTargetMarker() { PENDING_CALL(); }
 
 // placeholder until the Vorsaad fight lands: no boss throws
 int32_t gVorsaadBallHitHero = 0;
@@ -13,12 +12,6 @@ int32_t gVorsaadBallHitHero = 0;
 
 // --- called by the navigation mesh ---
 #include "collision/navineeds.h"
-// placeholder until the helicopter lands: it is ready
-#include "level/missionneeds.h"
-int32_t heliIsReady(LEVEL_OBJECT*) {
-  PENDING_CALL();
-  return 1;
-}
 // ---- called by the generic AI's tables ----
 #include "ai/Stateai.h"
 #include "ai/stateaineeds.h"
@@ -71,26 +64,10 @@ LEVEL_OBJECT* chaseHeldCharacter() {
   return nullptr;
 }
 void freakSetTarget(LEVEL_OBJECT*, const void* target) { pending::recordf("freakSetTarget %s", target ? "record" : "none"); }
-void heliOrder(const void* v0, int32_t v1, LEVEL_OBJECT* v2, int32_t v3, float v4) { pending::recordf("heliOrder %s %d %s %d %.2f", v0 ? "record" : "none", int(v1), v2 ? "object" : "none", int(v3), double(v4)); }
 int32_t cubeSetUp(LEVEL_OBJECT* v0, int32_t v1, float v2, float v3) {
   pending::recordf("cubeSetUp %s %d %.2f %.2f", v0 ? "object" : "none", int(v1), double(v2), double(v3));
   return 0;
 }
-void rigGunFireAt(LEVEL_OBJECT* v0, const xmathVector* v1, int32_t v2, int32_t v3) { pending::recordf("rigGunFireAt %s %s %d %d", v0 ? "object" : "none", v1 ? "point" : "none", int(v2), int(v3)); }
-void rigGunStop(LEVEL_OBJECT* v0) { pending::recordf("rigGunStop %s", v0 ? "object" : "none"); }
-void troopcoopSetRoute(LEVEL_OBJECT* v0, const void* v1, int32_t v2) { pending::recordf("troopcoopSetRoute %s %s %d", v0 ? "object" : "none", v1 ? "record" : "none", int(v2)); }
-int32_t troopcoopSeatPassenger(LEVEL_OBJECT* v0, LEVEL_OBJECT* v1, int32_t v2) {
-  pending::recordf("troopcoopSeatPassenger %s %s %d", v0 ? "object" : "none", v1 ? "object" : "none", int(v2));
-  return 0;
-}
-void troopcoopDrop(LEVEL_OBJECT* v0, int32_t v1) { pending::recordf("troopcoopDrop %s %d", v0 ? "object" : "none", int(v1)); }
-void troopcoopStop(LEVEL_OBJECT* v0) { pending::recordf("troopcoopStop %s", v0 ? "object" : "none"); }
-void troopcoopGoTo(LEVEL_OBJECT* v0, const xmathVector* v1) { pending::recordf("troopcoopGoTo %s %s", v0 ? "object" : "none", v1 ? "point" : "none"); }
-void heliClearQueue(LEVEL_OBJECT* v0) { pending::recordf("heliClearQueue %s", v0 ? "object" : "none"); }
-void heliQueueCommand(LEVEL_OBJECT* v0, int32_t v1) { pending::recordf("heliQueueCommand %s %d", v0 ? "object" : "none", int(v1)); }
-void heliCommand(LEVEL_OBJECT* v0, int32_t v1, int32_t v2) { pending::recordf("heliCommand %s %d %d", v0 ? "object" : "none", int(v1), int(v2)); }
-void heliReset(LEVEL_OBJECT* v0) { pending::recordf("heliReset %s", v0 ? "object" : "none"); }
-void heliSetSpin(LEVEL_OBJECT* v0, float v1, float v2) { pending::recordf("heliSetSpin %s %.2f %.2f", v0 ? "object" : "none", double(v1), double(v2)); }
 int32_t cubeSetActiveByName(const char* name, int32_t on) {
   pending::recordf("cubeSetActiveByName %s %d", name, int(on));
   return 0;
@@ -147,10 +124,4 @@ int32_t setPieceCarrierReleased() {
 LEVEL_OBJECT* setPieceFixedCharacter() {
   PENDING_CALL();
   return nullptr;
-}
-// placeholders until the helicopter flight lands: the rotors of a helicopter's model are found
-// and spun (recorded)
-void heliInitRotors(LEVEL_OBJECT* heli) { pending::recordf("heliInitRotors %s", heli ? "object" : "none"); }
-void heliSpinRotors(LEVEL_OBJECT* heli, int32_t now) {
-  pending::recordf("heliSpinRotors %s %d", heli ? "object" : "none", int(now));
 }

@@ -11,6 +11,7 @@
 #include "ai/Stateai.h"
 #include "ai/weapons.h"
 #include "bosses/bossservices.h"
+#include "bosses/heli.h"
 #include "bosses/void_arena.h"
 #include "camera/dcam.h"
 #include "collision/room.h"

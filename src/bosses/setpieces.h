@@ -15,30 +15,19 @@ void freakSetTarget(LEVEL_OBJECT* freak, const void* target);
 // The rows' set-piece operations (the command index beside each).
 void miscObjectSetUp(LEVEL_OBJECT*, float, int32_t, int32_t, int32_t, int32_t);  // 23
 void miscObjectSwitch(LEVEL_OBJECT*, int32_t);  // 24
-void heliOrder(const void*, int32_t, LEVEL_OBJECT*, int32_t, float);  // 37
 LEVEL_OBJECT* voidCameraCreate(const void*, const void*, float, int32_t, float, float, int32_t, int32_t);  // 117
 void arenaSetPoint(const xmathVector*, int32_t, int32_t);  // 123
 int32_t coolantCreate(const void*, float, float);  // 126 (a mission object)
 int32_t cubeSetUp(LEVEL_OBJECT*, int32_t, float, float);  // 128
 void voidArenaStartSpawner(int32_t, int32_t, int32_t, int32_t, int32_t);  // 138
 void zoneFlagObject(const void*, int32_t);  // 145
-void rigGunFireAt(LEVEL_OBJECT*, const xmathVector*, int32_t, int32_t);  // 148
-void rigGunStop(LEVEL_OBJECT*);  // 149
-void troopcoopSetRoute(LEVEL_OBJECT*, const void*, int32_t);  // 150
-int32_t troopcoopSeatPassenger(LEVEL_OBJECT*, LEVEL_OBJECT*, int32_t);  // 151
-void troopcoopDrop(LEVEL_OBJECT*, int32_t);  // 160
 void miscObjectSetMode(LEVEL_OBJECT*, int32_t);  // 166
 void miscObjectsSetValues(float, float);  // 167
-void troopcoopStop(LEVEL_OBJECT*);  // 173
-void troopcoopGoTo(LEVEL_OBJECT*, const xmathVector*);  // 174
 int32_t miscObjectSetTracking(const void*, int32_t);  // 178
 void miscObjectStartTracking(LEVEL_OBJECT*, const void*, int32_t, int32_t, float, float, int32_t);  // 180
 void miscAiMakeObjectFall(LEVEL_OBJECT*, float speed = 0.0f);  // 181
 void coolantStartSpray(const xmathVector*, int32_t, float, int32_t);  // 186
 void coolantStartTimer(float, float, float);  // 188
-void heliClearQueue(LEVEL_OBJECT*);  // 191
-void heliQueueCommand(LEVEL_OBJECT*, int32_t);  // 192
-void heliCommand(LEVEL_OBJECT*, int32_t, int32_t);  // 193
 void miscSnapObjectToCurve(LEVEL_OBJECT*, const void*, float);  // 204
 void coolantStartStop(const void*);  // 211
 void vorsaadFlyTo(LEVEL_OBJECT*, const void*, const void*, float, float);  // 232
@@ -48,8 +37,6 @@ void vorsaadLookAt(LEVEL_OBJECT*, const void*, float);  // 235
 int32_t voidDroidSpawnCommand(const void*, int32_t);  // 238
 void vorsaadStartDrain(LEVEL_OBJECT*, LEVEL_OBJECT*, const xmathVector*, float, float, float);  // 240
 int32_t vorsaadStopDrain(LEVEL_OBJECT*, const void*);  // 241
-void heliReset(LEVEL_OBJECT*);  // 245
-void heliSetSpin(LEVEL_OBJECT*, float, float);  // 253
 void coolantCreateEmitter(const void*, int32_t, int32_t, float, int32_t, float, float);  // 256
 void coolantRemoveEmitters(const void*, int32_t);  // 257
 void vorsaadStartMagneticMode(LEVEL_OBJECT*);  // 265

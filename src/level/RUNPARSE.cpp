@@ -41,6 +41,9 @@
 #include "ai/harekneeds.h"
 #include "ai/scriptorders.h"
 #include "ai/statehooks.h"
+#include "bosses/gunship.h"
+#include "bosses/heli.h"
+#include "bosses/troopcoop.h"
 #include "bosses/rat.h"
 #include "bosses/setpieces.h"
 #include "bosses/miscboss.h"
@@ -665,7 +668,7 @@ CMD(CS_wait_heli) {
   LEVEL_OBJECT* heli = taskGetOperandObject(s, a[0], 0, nullptr);
   if (s->refused) return -1;
   if (!heli) return 1;
-  return heliIsReady(heli) ? 1 : 0;
+  return gunshipIsIdle(heli) ? 1 : 0;
 }
 CMD(CS_dcam_angle) {
   (void)e;
@@ -2559,7 +2562,22 @@ PASS(CS_arc_stop_at, effectsStopArcsAt, 'P', 'I')
 PASS(CS_abc, miscObjectSetUp, 'O', 'F', 'I', 'I', 'I', 'I')
 PASS(CS_ab_onoff, miscObjectSwitch, 'O', 'I')
 PASS(CS_vehicle_create, vehicleCreate, 'R')
-PASS(CS_heli_order, heliOrder, 'R', 'I', 'O', 'I', 'F')
+// Row 37: an order for the helicopter of the vehicle record (a0): the kind, the target (none: the
+// hero), the value (the flight path, a route, for kind 5) and the height.
+CMD(CS_heli_order) {
+  (void)e;
+  const void* record = recordArg(a[0]);
+  const int32_t kind = I(s, a, 1);
+  LEVEL_OBJECT* target = objectArg(s, a[2]);
+  const void* path = nullptr;
+  int32_t value = 0;
+  if (kind == HELI_ORDER_PATH) path = a[3].tag == SW_NULL ? nullptr : recordArg(a[3]);
+  else value = I(s, a, 3);
+  const float height = F(s, a, 4);
+  if (s->refused) return -1;
+  heliOrder(record, kind, target, value, path, height);
+  return 1;
+}
 PASS(CS_monitor_flicker, effectsStartMonitorFlicker, 'O')
 PASS(CS_monitor_blank, effectsStopMonitorFlicker, 'O')
 PASS(CS_powerup_tl, pickupSetValues, 'O', 'I', 'F')
@@ -2597,18 +2615,23 @@ PASS(CS_arena_wave, voidArenaStartSpawner, 'I', 'I', 'I', 'I', 'I')
 PASS(CS_pickup_kind_set, pickupSetKindState, 'R', 'I')
 // Row 145 keeps its label CS_arena_group: it switches a camera drone's body sweep.
 PASS(CS_arena_group, zoneFlagObject, 'R', 'I')
-PASS(CS_rig_gun_fire, rigGunFireAt, 'O', 'P', 'I', 'I')
-PASS(CS_rig_gun_stop, rigGunStop, 'O')
+// Rows 148 and 149 keep their labels `CS_rig_gun_fire` and `CS_rig_gun_stop`: they are the troop
+// transport's patrol (the transport, the object at the patrol's centre, the radius, the fire
+// interval) and its stop.
+PASS(CS_rig_gun_fire, troopcoopSetPatrol, 'O', 'P', 'F', 'F')
+PASS(CS_rig_gun_stop, troopcoopStop, 'O')
 PASS(CS_troopcoop_route, troopcoopSetRoute, 'O', 'R', 'I')
-PASS_OR(CS_troopcoop_passenger, troopcoopSeatPassenger, "Bogus troopcoop passenger slot", 'O', 'O', 'I')
+PASS(CS_troopcoop_passenger, troopcoopAddPassenger, 'O', 'O', 'I')  // refusals logged by the transport
 PASS(CS_spark_at, effectsSparkAt, 'P', 'I')
-PASS(CS_troopcoop_drop, troopcoopDrop, 'O', 'I')
+PASS(CS_troopcoop_drop, troopcoopDropPassenger, 'O', 'I')
 PASS(CS_laser_column_switch, laserColumnSwitch, 'O', 'I')
 PASS(CS_mine_radius, mineSetDrawDistance, 'F')
 PASS(CS_idc, miscObjectSetMode, 'O', 'I')
 PASS(CS_idc_global, miscObjectsSetValues, 'F', 'F')
-PASS(CS_troopcoop_stop, troopcoopStop, 'O')
-PASS(CS_troopcoop_goto, troopcoopGoTo, 'O', 'P')
+// Rows 173 and 174 keep their labels: they empty the transport's waypoints and turn it to face
+// the placement of their operand.
+PASS(CS_troopcoop_stop, troopcoopClearWaypoints, 'O')
+PASS(CS_troopcoop_goto, troopcoopFace, 'O', 'P')
 PASS(CS_tracking, miscObjectSetTracking, 'R', 'I')  // refusals logged by the trail
 PASS(CS_odc, miscObjectStartTracking, 'O', 'R', 'I', 'I', 'F', 'F', 'I')
 PASS(CS_oftg, miscAiMakeObjectFall, 'O', 'F')
@@ -2616,9 +2639,11 @@ PASS(CS_oftg, miscAiMakeObjectFall, 'O', 'F')
 // camera shake, the kill volume, the spawner and the spawner stop.
 PASS(CS_coolant_spray, coolantStartSpray, 'P', 'I', 'F', 'I')
 PASS(CS_coolant_timer, coolantStartTimer, 'F', 'F', 'F')
-PASS(CS_heli_clear, heliClearQueue, 'O')
-PASS(CS_heli_queue, heliQueueCommand, 'O', 'I')
-PASS(CS_heli_command, heliCommand, 'O', 'I', 'I')
+// Rows 191-193, 245 and 253 keep their `CS_heli_*` labels: they are the gunship's route queue,
+// its mode command, its forced attack and its sway.
+PASS(CS_heli_clear, gunshipClearRoutes, 'O')
+PASS(CS_heli_queue, gunshipAddRoute, 'O', 'R')
+PASS(CS_heli_command, gunshipCommand, 'O', 'I', 'I')
 // Rows 196 and 203: a particle system along a camera curve (a0), and the snap of the first such
 // effect of a definition name to a fraction of its curve.
 CMD(CS_pulse_sprite) {
@@ -2705,7 +2730,7 @@ CMD(CS_rat) {
   else ratCommand(rat, mode, data);
   return 1;
 }
-PASS(CS_heli_reset, heliReset, 'O')
+PASS(CS_heli_reset, gunshipStartAttackCommand, 'O')
 // Row 246 (the table's label CS_magnet_drop; the command is the magnetic group's switch).
 CMD(CS_magnet_drop) {
   (void)e;
@@ -2718,7 +2743,7 @@ CMD(CS_magnet_drop) {
 PASS(CS_player_turret_target, m3PlayerTurretSetUsable, 'I')
 PASS(CS_tripwires_hide, tripwiresHide, 'R')
 PASS(CS_tripwire_remove, tripwireRemoveOwned, 'R')
-PASS(CS_heli_spin, heliSetSpin, 'O', 'F', 'F')
+PASS(CS_heli_spin, gunshipSetSway, 'O', 'F', 'F')
 // Rows 256 and 257: the spawner and the spawner stop.
 PASS(CS_coolant_emitter, coolantCreateEmitter, 'R', 'I', 'I', 'F', 'I', 'F', 'F')
 PASS(CS_coolant_emitter_stop, coolantRemoveEmitters, 'R', 'I')

@@ -25,7 +25,6 @@ void pauseAddMapMarker(const xmathVector* position, int32_t roomId, const int32_
 MAIN_HANDLER* saveSavePointHandler();
 int32_t saveIsWriting();
 int32_t rigGunIsBusy(LEVEL_OBJECT* gun);
-int32_t heliIsReady(LEVEL_OBJECT* heli);
 // Set pieces: a bounding box whose triggers report characters entering and leaving it.
 void miscObjectRegisterBox(void* box);
 // The set pieces' coolant points, watched boxes and curve riders forgotten (each mission start).

@@ -12,6 +12,9 @@
 #include "ai/ai.h"
 #include "ai/soldier_tablewords.h"
 #include "ai/weapons.h"
+#include "bosses/gunship.h"
+#include "bosses/heli.h"
+#include "bosses/troopcoop.h"
 #include "collision/los.h"
 #include "collision/navimove.h"
 #include "collision/room.h"
@@ -213,6 +216,15 @@ void vehicleInitGuns(LEVEL_OBJECT* o) {
   blockOwners()[o] = o->serial;
 }
 
+// The control-state definition of a control-state type: 1 the gunship, 2 the helicopter's flight,
+// 3 the troop transport; the others the vehicle's own states.
+const CONTROL_STATE_DEF* vehicleDefinition(int32_t stateType) {
+  if (stateType == GUNSHIP_VEHICLE_TYPE) return &gGunshipDef;
+  if (stateType == HELI_VEHICLE_TYPE) return &gHeliDef;
+  if (stateType == TROOPCOOP_VEHICLE_TYPE) return &gTroopcoopDef;
+  return stateType >= 0 && stateType < 5 ? &gVehicleDefs[stateType] : nullptr;
+}
+
 LEVEL_OBJECT* vehicleCreate(const void* record) {
   if (!vehicleCheckRecord(record, 0)) return nullptr;
   MISSION_ROOT* r = root();
@@ -271,7 +283,7 @@ LEVEL_OBJECT* vehicleCreate(const void* record) {
   if (vehicleCountWheels(o) > 0) vehicleInitWheels(o, 0);
   if (vehicleCountGuns(o) > 0) vehicleInitGuns(o);
   if (stateType >= 0 && stateType < 5 && o->ai) {
-    controlStateInit(o, &gVehicleDefs[stateType]);
+    controlStateInit(o, vehicleDefinition(stateType));
     if (!gMissionLoading) Mission_SetCharacterStartState(o);
   }
   return o;

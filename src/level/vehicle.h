@@ -117,6 +117,8 @@ enum VEHICLE_CALLBACK : uint16_t {
 VEHICLE_CALLBACKS(VEHICLE_DECLARE)
 #undef VEHICLE_DECLARE
 
+// The definition a vehicle of the control-state type runs (null outside 0-4).
+const CONTROL_STATE_DEF* vehicleDefinition(int32_t stateType);
 // The definitions of control-state types 0-4, and the states (for the checker and the tests).
 extern const CONTROL_STATE_DEF gVehicleDefs[5];
 extern const CONTROL_STATE vehicleIdle, vehicleDriving, vehicleTurretState;

@@ -50,7 +50,6 @@ namespace {
 using game_frame_test::GameFrame;
 
 constexpr uint32_t kLooseProp = 0x2;  // props stand where they are put (no floor under them)
-bool called(const char* name) { return test_support::count(pending::calls(), name) > 0; }
 
 class Weapons : public GameFrame {
  protected:

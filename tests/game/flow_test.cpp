@@ -235,8 +235,7 @@ TEST_F(Flow, DrawRunsItsStepsInOrderAndNothingBeforeTheNextMission) {
   gameDraw();
   Names calls = pending::calls();
   EXPECT_TRUE(exactSteps(calls, {"rewardMessagesDraw",
-                                 "roomDrawPlayerRoomDebug",
-                                 "gunshipDrawTargetMarker"}));
+                                 "roomDrawPlayerRoomDebug"}));
   pending::clear();
   gNextMissionPending = 1;
   gameDraw();

@@ -172,7 +172,8 @@ TEST_F(ObjectCommands, RowsHandTheirOperandsOnOrLogWhatTheyCannotFind) {
       {"turrets near none", ScriptAsm().character(0).character(0).imm(1).imm(0).cs("gun_pattern"), nullptr, nullptr},
       {"mine radius", ScriptAsm().immf(3).cs("mine_radius"), nullptr, nullptr},
       {"vehicle of a character", ScriptAsm().character(0).cs("vehicle_create"), nullptr, "Vehicle: bad record"},
-      {"heli spin", ScriptAsm().character(0).immf(2).immf(1).cs("heli_spin"), "heliSetSpin none 2.00 1.00", nullptr},
+      // The gunship's sway of a character that is no gunship changes nothing and the script goes on.
+      {"heli spin of nothing", ScriptAsm().character(0).immf(2).immf(1).cs("heli_spin"), nullptr, nullptr},
       {"vortex without a route", ScriptAsm().character(0).imm(4).character(0).cs("setup_vortex"), nullptr,
        "Setup Vortex: the route has no points"},
       {"droid's end without a droid", ScriptAsm().immf(2).imm(1).cs("void_boss_stage"), nullptr, nullptr},

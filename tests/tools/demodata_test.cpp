@@ -136,22 +136,33 @@ TEST_F(DemoSet, TheDemoMissionReadsFromTheArchive) {
   ASSERT_GE(ratType, 0);
   EXPECT_EQ(missionI16(root, uint32_t(ratType) + CT_TYPE_INDEX), 29);
   EXPECT_STREQ(missionText(root, uint32_t(ratType) + CT_MODEL_NAME), "rat");
-  ASSERT_EQ(root->tables[MT_ROUTE].count, 1u);
+  // The rat's route and the troop transport's route of three points.
+  ASSERT_EQ(root->tables[MT_ROUTE].count, 2u);
   EXPECT_EQ(missionI32(root, root->tables[MT_ROUTE].offset + 8), 4);
+  EXPECT_EQ(missionI32(root, uint32_t(missionRecord(root, MT_ROUTE, 1)) + 8), 3);
+  // The troop transport's record names a vehicle type of control-state type 3.
+  ASSERT_EQ(root->tables[MT_RECORD12].count, 1u);
+  const int64_t transportType = missionPointer(root, uint32_t(missionRecord(root, MT_RECORD12, 0)) + 4);
+  ASSERT_GE(transportType, 0);
+  EXPECT_STREQ(missionText(root, uint32_t(transportType) + 4), "troopcoop.mdl");
+  EXPECT_EQ(missionI16(root, uint32_t(transportType) + 32), 3);
   // The spinning light: a pickup of kind 34 on its model's class, and a script starting with the
   // mission that switches it on with row 23.
   ASSERT_EQ(root->tables[MT_ITEMKIND].count, 1u);
   EXPECT_EQ(missionU8(root, root->tables[MT_ITEMKIND].offset + 4), 34);
-  bool switchedOn = false;
+  bool switchedOn = false, transportSent = false;
   for (uint32_t i = 0; i < root->tables[MT_SCRIPT].count; ++i) {
     const uint32_t script = root->tables[MT_SCRIPT].offset + 12 * i;
     const int64_t code = missionPointer(root, script + 4);
     if (code < 0 || !(missionU32(root, script + 8) & 1)) continue;
     for (uint32_t w = 0; w + 1 < 64 && missionFits(root, uint64_t(code) + 4 * (w + 2), 0); w += 2)
-      if (missionU32(root, uint32_t(code) + 4 * w) == 0 && missionU32(root, uint32_t(code) + 4 * w + 4) == 23)
-        switchedOn = true;
+      if (missionU32(root, uint32_t(code) + 4 * w) == 0) {
+        switchedOn |= missionU32(root, uint32_t(code) + 4 * w + 4) == 23;
+        transportSent |= missionU32(root, uint32_t(code) + 4 * w + 4) == 150;
+      }
   }
   EXPECT_TRUE(switchedOn);
+  EXPECT_TRUE(transportSent) << "a start-up script sends the transport along its route (row 150)";
   Mission_FreeRoot();
 }
 

@@ -824,6 +824,12 @@ DemoBundle demoMission() {
   // with row 23 once its room has had a second to stand: orange, 0.15 rad a frame.
   const int32_t light = toollib::miscAiPickup(m, 34, "spin_light.mdl", {9.5f, 2.5f, -4.5f}, 0);
   m.addScript(ScriptAsm().immf(1.0f).cmd(8).placed(light).immf(0.15f).imm(0).imm(4).imm(0).imm(1).cmd(23).ret(), 1);
+  // A troop transport hovering under the ceiling, made by a start-up script (row 28) and sent
+  // along a route of three points (row 150).
+  m.vehicleTypes.push_back({"TROOPCOOP", "troopcoop.mdl", 0, 60.0f, 20.0f, 3});
+  const int32_t transport = m.addRecord12("troopcoop", m.addObject(2.0f, 0, 2.0f, 0), int32_t(m.vehicleTypes.size() - 1));
+  const int32_t flight = m.addFlightPath({{2.0f, 2.5f, 2.0f}, {8.0f, 2.5f, 2.0f}, {8.0f, 2.5f, -2.0f}});
+  m.addScript(ScriptAsm().record12(transport).cmd(28).record12(transport).route(flight).imm(1).cmd(150).ret(), 1);
   // The room beyond the doorway is group 1's; once group 0 stands, a script streams it in.
   const int32_t hall = m.addGroup("demo_hall");
   m.addRoom("demo_hall", hall);
@@ -852,6 +858,7 @@ std::vector<GroupBundleSpec> demoGroups(bool drawn) {
   GroupBundleSpec room, hall;
   room.rooms.push_back(walledRoom("demo_room", 0, false, true, kDemoRoomFloorColour, kDemoRoomWallColour));
   room.models.push_back({"spin_light.mdl", std::nullopt});  // the spinning light's model (one bone)
+  room.models.push_back({"troopcoop.mdl", std::nullopt});   // the troop transport's
   room.textures.push_back({64, 64, 1});
   hall.rooms.push_back(walledRoom("demo_hall", 10, true, false, kDemoRoomFloorColour, kDemoRoomWallColour));
   hall.textures.push_back({64, 64, 2});

@@ -185,6 +185,14 @@ class MissionWriter {
   std::vector<CharGroup> charGroups;
   std::vector<Weapon> weapons;
   std::vector<Route> routes;
+  // A helicopter's flight path (or a gunship's or a transport's route): a route of the points, all
+  // in the room; answers its index.
+  int32_t addFlightPath(const std::vector<std::array<float, 3>>& points, int32_t room = 0) {
+    Route r;
+    for (const auto& p : points) r.points.push_back({{p[0], p[1], p[2]}, room, -1, 0});
+    routes.push_back(r);
+    return int32_t(routes.size() - 1);
+  }
   std::vector<Assignment> assignments;  // each character's list, in the order given
   int32_t objectives = 0;  // records of the objective table (at least objectiveList's)
   // Objectives (20 bytes): the text, the start point it belongs to, the completion text ("" none),
