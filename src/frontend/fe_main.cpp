@@ -1,6 +1,7 @@
 // The front end's shared services: direction auto-repeat, fonts, colour words, menu sounds and
 // the mouse position on the virtual screen.
 #include "frontend/fe_main.h"
+#include "frontend/fe_challenge.h"
 #include "frontend/viewer.h"
 
 #include "core/inputxb.h"
@@ -91,6 +92,7 @@ const char* FE_MAIN_SoundName(FE_SOUND sound) {
   switch (sound) {
     case FE_SOUND_SELECT: return "new_select2";
     case FE_SOUND_BACK: return "new_cancel2";
+    case FE_SOUND_REFUSE: return "new_error2";
     case FE_SOUND_CURSOR:
     default: return "new_cycle2";
   }
@@ -387,6 +389,7 @@ void FE_MAIN_Leave(int32_t) {
   gFrontDoorTitlePhase = 0;
   // A character viewer still running (the window closed over a gallery) gives its scene back.
   VIEWER_Shutdown();
+  FE_CHALLENGE_Shutdown();
   FE_Shutdown();
   FE_FRONTDOOR_Shutdown();
   musicShutdown();

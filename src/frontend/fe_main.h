@@ -63,8 +63,8 @@ void FE_MAIN_SetColours();
 
 // The front end's sounds: global sound scripts of the samples "new_cycle2" (cursor and value
 // changes), "new_select2" (accept) and "new_cancel2" (back). Answer the script instance, 0 when
-// nothing played.
-enum FE_SOUND { FE_SOUND_CURSOR, FE_SOUND_SELECT, FE_SOUND_BACK };
+// nothing played. The refusal of a locked choice plays "new_error2".
+enum FE_SOUND { FE_SOUND_CURSOR, FE_SOUND_SELECT, FE_SOUND_BACK, FE_SOUND_REFUSE };
 uint32_t FE_MAIN_PlaySound(FE_SOUND sound);
 // The name of the sample a front-end sound plays.
 const char* FE_MAIN_SoundName(FE_SOUND sound);

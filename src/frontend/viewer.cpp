@@ -338,6 +338,8 @@ void VIEWER_Update() {
   gViewer.ready = 1;
 }
 
+MODEL* VIEWER_LoadModel(const char* file, uint32_t bin) { return file ? loadModel(file, bin) : nullptr; }
+
 int32_t VIEWER_IsReady() { return gViewer.ready; }
 
 void VIEWER_SetZoom(float offset) { placeCamera(gViewer.distance + offset); }

@@ -74,6 +74,9 @@ void VIEWER_Update();
 int32_t VIEWER_IsReady();
 // Places the camera the row's distance plus offset back along the shown object's forward axis.
 void VIEWER_SetZoom(float offset);
+// A model of a ".ALL" bundle or ".MDL" model under "data\" in the bin (one already loaded by that
+// name is taken); a missing or damaged file is logged and answers null.
+MODEL* VIEWER_LoadModel(const char* file, uint32_t bin);
 // The viewer's scene callback: the camera is marked active on each update (the challenge screen's
 // scene uses it too).
 int32_t VIEWER_SceneCallback(SCENE* scene, uint32_t event, uint32_t argument);

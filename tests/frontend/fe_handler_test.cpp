@@ -25,7 +25,11 @@ TEST_F(FeHandler, TheEnterBuildsTheFrontEndInOrderAndTheLeaveUndoesIt) {
   mainPushHandler(&gFrontEndHandler);
   Names calls = pending::calls();
   // The loading picture from the act's pack, the 23 screens in their order, then the front door.
-  EXPECT_EQ(test_support::count(calls, "FE_CHALLENGE_init"), 1u);
+  // Every screen is built: the challenge screen with its own title and callbacks.
+  EXPECT_EQ(test_support::count(calls, "FE_CHALLENGE_init"), 0u);
+  ASSERT_NE(gFeScreens[FE_SCREEN_CHALLENGE], nullptr);
+  EXPECT_EQ(FE_SCREEN_GetTitle(gFeScreens[FE_SCREEN_CHALLENGE]), 178);
+  EXPECT_NE(gFeScreens[FE_SCREEN_CHALLENGE]->update, nullptr);
   EXPECT_EQ(gInputMode, 2);
   EXPECT_EQ(gMipBias, 0);
   EXPECT_EQ(gStartPoint, 0);

@@ -429,6 +429,40 @@ std::vector<DemoBundle> demoViewerBundles() {
   return out;
 }
 
+std::vector<DemoBundle> demoChallengeBundles() {
+  // The three medals and the padlock: a one-bone model each with a slow animation 0.
+  std::vector<DemoBundle> out;
+  for (const char* file : {"DOGTAG_BRON.MDL", "DOGTAG_SILV.MDL", "DOGTAG_GOLD.MDL", "LOCKED.MDL"}) {
+    std::string name(file);
+    name = name.substr(0, name.size() - 4);
+    for (char& c : name) c = char(std::tolower(uint8_t(c)));
+    ChunkStream s;
+    s.chunk("MODE", modelBodyFrom(boneChain(name.c_str(), 1, 0.5f)));
+    s.chunk("LODY", lodBody(100.0f));
+    AnimSpec a;
+    a.id = 0;
+    a.name = name + "_0";
+    a.duration = 2.0f;
+    s.chunk("ANIM", animBodyFrom(a));
+    s.term();
+    out.push_back({std::string("data\\") + file, s.bytes()});
+  }
+  return out;
+}
+
+std::vector<DemoBundle> demoChallengeLevels() {
+  // The writer's one-room mission under each medal's name, entered at the challenge's start
+  // point ('R' + c), mission number 1.
+  std::vector<DemoBundle> out;
+  const char* const words[3] = {"bronze", "silver", "gold"};
+  for (int32_t c = 0; c < 3; ++c) {
+    MissionWriter m = tinyMission('R' + c, "demo_room");
+    m.missionNumber = 1;
+    out.push_back({std::string("data\\levels\\") + words[c] + "_challenge.dsm", m.file()});
+  }
+  return out;
+}
+
 const std::vector<DemoBank>& demoBanks() {
   // Menu sounds end in L so they load as 2-D buffers; the hero's and the shared sounds are 3-D
   // except the pick-up chime.
@@ -902,6 +936,8 @@ std::vector<DemoFile> demoFiles() {
   for (const DemoBundle& b : demoEffectModelBundles()) add(b.path, b.bytes);
   for (const DemoBundle& b : demoViewerBundles()) add(b.path, b.bytes);
   for (const DemoBundle& p : demoGalleryPacks()) add(p.path, p.bytes);
+  for (const DemoBundle& b : demoChallengeBundles()) add(b.path, b.bytes);
+  for (const DemoBundle& l : demoChallengeLevels()) add(l.path, l.bytes);
   // The hero's generated model with every animation his state tables name.
   add("data\\harek.all", heroModelBundle());
   // The grunt's generated model with its bone capsules and striking animations.

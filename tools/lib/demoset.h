@@ -38,6 +38,12 @@ std::vector<DemoBundle> demoViewerBundles();
 // The wardrobe's costume pictures "data\\comics.xpr" (a strip of 8 cells) and the production art's
 // pictures "data\\artwork\\NAME.xpr" of both region tables, 16 x 16 each.
 std::vector<DemoBundle> demoGalleryPacks();
+// The challenge screen's models: "data\\DOGTAG_BRON.MDL", "data\\DOGTAG_SILV.MDL",
+// "data\\DOGTAG_GOLD.MDL" and the padlock "data\\LOCKED.MDL", each with an animation 0.
+std::vector<DemoBundle> demoChallengeBundles();
+// The three challenge levels "data\\levels\\bronze_challenge.dsm", "silver_challenge.dsm" and
+// "gold_challenge.dsm": the writer's tiny mission, mission number 1, at start point 'R' + c.
+std::vector<DemoBundle> demoChallengeLevels();
 // The credits screen's text, "data\\credits.txt": a dozen lines ending in line feeds, one empty.
 std::string demoCredits();
 // The one-room mission: "data\levels\mission1.dsm", mission number 1 (the writer's tiny mission in

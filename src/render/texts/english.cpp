@@ -165,7 +165,7 @@ const TEXT_ENTRY kUi[] = {
     {TEXT_SAVE_FREE_SPACE, "Saving needs free space on the disk."},
     {TEXT_SAVE_BLOCKS, "%d blocks are needed."},
     {TEXT_SAVE_BLOCK, "1 block is needed."},
-    {TEXT_SAVE_NEEDED, "Free some space and try again."},
+    {TEXT_SAVE_NEEDED, "Press ENTER to play without saving, or ESCAPE to go back."},
     {TEXT_MISSION_NAME_FIRST + 1, "Cold Storage"},
     {TEXT_MISSION_NAME_FIRST + 2, "The Foundry"},
     {TEXT_CHALLENGE_NAME_FIRST, "Survival"},

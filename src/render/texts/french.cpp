@@ -177,6 +177,13 @@ const TEXT_ENTRY kUi[] = {
     {TEXT_COSTUME, "Costume"},
     {TEXT_DOSSIER, "Quillax"},
     {TEXT_CHALLENGE, "D\xE9" "fi"},
+    {TEXT_SAVE_FREE_SPACE, "La sauvegarde demande de l'espace libre sur le disque."},
+    {TEXT_SAVE_BLOCKS, "Il faut %d blocs."},
+    {TEXT_SAVE_BLOCK, "Il faut 1 bloc."},
+    {TEXT_SAVE_NEEDED, "Appuyez sur ENTR\xC9" "E pour jouer sans sauvegarder, ou sur \xC9" "CHAP pour revenir."},
+    {TEXT_MEDAL_BRONZE, "Bronze"},
+    {TEXT_MEDAL_SILVER, "Argent"},
+    {TEXT_MEDAL_GOLD, "Or"},
     {TEXT_ENTER_NAME, "Votre nom"},
     // The options, controller and PC control screens; the jukebox's tracks.
     {121, "Manette"},

@@ -175,6 +175,13 @@ const TEXT_ENTRY kUi[] = {
     {TEXT_COSTUME, "Kost\xFCm"},
     {TEXT_DOSSIER, "Quillax"},
     {TEXT_CHALLENGE, "Herausforderung"},
+    {TEXT_SAVE_FREE_SPACE, "Zum Speichern wird freier Platz auf der Festplatte ben\xF6tigt."},
+    {TEXT_SAVE_BLOCKS, "%d Bl\xF6" "cke werden ben\xF6tigt."},
+    {TEXT_SAVE_BLOCK, "1 Block wird ben\xF6tigt."},
+    {TEXT_SAVE_NEEDED, "EINGABE spielt ohne Speichern weiter, ESCAPE kehrt zur\xFC" "ck."},
+    {TEXT_MEDAL_BRONZE, "Bronze"},
+    {TEXT_MEDAL_SILVER, "Silber"},
+    {TEXT_MEDAL_GOLD, "Gold"},
     {TEXT_ENTER_NAME, "Name eingeben"},
     // The options, controller and PC control screens; the jukebox's tracks.
     {121, "Controller"},

@@ -175,6 +175,13 @@ const TEXT_ENTRY kUi[] = {
     {TEXT_COSTUME, "Costume"},
     {TEXT_DOSSIER, "Quillax"},
     {TEXT_CHALLENGE, "Sfida"},
+    {TEXT_SAVE_FREE_SPACE, "Per salvare serve spazio libero sul disco."},
+    {TEXT_SAVE_BLOCKS, "Servono %d blocchi."},
+    {TEXT_SAVE_BLOCK, "Serve 1 blocco."},
+    {TEXT_SAVE_NEEDED, "Premi INVIO per giocare senza salvare o ESC per tornare indietro."},
+    {TEXT_MEDAL_BRONZE, "Bronzo"},
+    {TEXT_MEDAL_SILVER, "Argento"},
+    {TEXT_MEDAL_GOLD, "Oro"},
     {TEXT_ENTER_NAME, "Inserisci nome"},
     // The options, controller and PC control screens; the jukebox's tracks.
     {121, "Controller"},

@@ -175,6 +175,13 @@ const TEXT_ENTRY kUi[] = {
     {TEXT_COSTUME, "Traje"},
     {TEXT_DOSSIER, "Quillax"},
     {TEXT_CHALLENGE, "Desaf\xEDo"},
+    {TEXT_SAVE_FREE_SPACE, "Para guardar hace falta espacio libre en el disco."},
+    {TEXT_SAVE_BLOCKS, "Se necesitan %d bloques."},
+    {TEXT_SAVE_BLOCK, "Se necesita 1 bloque."},
+    {TEXT_SAVE_NEEDED, "Pulsa INTRO para jugar sin guardar o ESCAPE para volver."},
+    {TEXT_MEDAL_BRONZE, "Bronce"},
+    {TEXT_MEDAL_SILVER, "Plata"},
+    {TEXT_MEDAL_GOLD, "Oro"},
     {TEXT_ENTER_NAME, "Escribe tu nombre"},
     // The options, controller and PC control screens; the jukebox's tracks.
     {121, "Mando"},
