@@ -6,26 +6,6 @@
 namespace toollib {
 
 namespace {
-KindModelSpec body(const std::string& name, xmathVector min, xmathVector max) {
-  KindModelSpec k;
-  k.model.name = name + ".mdl";
-  k.model.restMatrices = true;
-  BoneSpec root;
-  root.parent = -1;
-  root.id = 1;
-  k.model.bones.push_back(root);
-  const xmathVector c{(min.x + max.x) * 0.5f, (min.y + max.y) * 0.5f, (min.z + max.z) * 0.5f};
-  const xmathVector h{max.x - c.x, max.y - c.y, max.z - c.z};
-  const float r = std::max(h.x, std::max(h.y, h.z)) * 1.2f;
-  k.model.sphereCentre[0] = c.x, k.model.sphereCentre[1] = c.y, k.model.sphereCentre[2] = c.z;
-  k.model.sphereRadius = r;
-  k.collision.type = 2;
-  k.collision.min = min;
-  k.collision.max = max;
-  k.collision.sphereCentre = c;
-  k.collision.sphereRadius = r;
-  return k;
-}
 // A rotor bone: its type bits go into the model's bone-type array.
 void rotor(KindModelSpec& k, uint32_t id, uint32_t type, std::array<float, 3> at) {
   k.model.arcs = true;
@@ -45,21 +25,21 @@ void mount(KindModelSpec& k, const std::string& name, std::array<float, 3> at) {
 }  // namespace
 
 KindModelSpec helicopterModel(const std::string& name) {
-  KindModelSpec k = body(name, {-1.0f, 0, -3.0f}, {1.0f, 2.0f, 3.0f});
+  KindModelSpec k = boxModel(name, {-1.0f, 0, -3.0f}, {1.0f, 2.0f, 3.0f});
   rotor(k, 2, 4, {0, 2.2f, 0});
   rotor(k, 3, 8, {0.3f, 1.5f, -3.5f});
   return k;
 }
 
 KindModelSpec gunshipModel(const std::string& name) {
-  KindModelSpec k = body(name, {-1.2f, 0, -4.0f}, {1.2f, 2.4f, 4.0f});
+  KindModelSpec k = boxModel(name, {-1.2f, 0, -4.0f}, {1.2f, 2.4f, 4.0f});
   rotor(k, 2, 4, {0, 2.6f, 0});
   rotor(k, 3, 8, {0.3f, 1.8f, -4.5f});
   return k;
 }
 
 KindModelSpec troopcoopModel(const std::string& name) {
-  KindModelSpec k = body(name, {-2.0f, 0, -3.0f}, {2.0f, 2.0f, 3.0f});
+  KindModelSpec k = boxModel(name, {-2.0f, 0, -3.0f}, {2.0f, 2.0f, 3.0f});
   mount(k, "THRUSTER_BACKL", {-2.0f, 0.5f, -3.0f});
   mount(k, "THRUSTER_BACKR", {2.0f, 0.5f, -3.0f});
   mount(k, "THRUSTER_FRONTL", {-2.0f, 0.5f, 3.0f});

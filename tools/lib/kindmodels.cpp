@@ -7,6 +7,15 @@
 namespace toollib {
 
 namespace {
+AnimSpec plainAnim(uint16_t id, float seconds) {
+  AnimSpec a;
+  a.name = "anim" + std::to_string(id);
+  a.id = id;
+  a.duration = seconds;
+  return a;
+}
+}  // namespace
+
 KindModelSpec boxModel(const std::string& name, xmathVector min, xmathVector max) {
   KindModelSpec k;
   k.model.name = name + ".mdl";
@@ -27,14 +36,6 @@ KindModelSpec boxModel(const std::string& name, xmathVector min, xmathVector max
   k.collision.sphereRadius = r;
   return k;
 }
-AnimSpec plainAnim(uint16_t id, float seconds) {
-  AnimSpec a;
-  a.name = "anim" + std::to_string(id);
-  a.id = id;
-  a.duration = seconds;
-  return a;
-}
-}  // namespace
 
 KindModelSpec doorModel(const std::string& name, float seconds) {
   KindModelSpec k = boxModel(name, {-1.5f, 0, -0.1f}, {1.5f, 3.0f, 0.1f});

@@ -17,6 +17,9 @@ struct KindModelSpec {
   CollisionDefSpec collision;  // type 2: the box and the bounding sphere
 };
 
+// A one-bone model of that name (without extension) with the box as its collision and a bounding
+// sphere 1.2 times the box's largest half size about its centre.
+KindModelSpec boxModel(const std::string& name, xmathVector min, xmathVector max);
 // A door of that model name (without extension) standing in a doorway: width 3 along x, height
 // 3, depth 0.2 along z about its placement; its animations last `seconds` each.
 KindModelSpec doorModel(const std::string& name, float seconds = 0.5f);
