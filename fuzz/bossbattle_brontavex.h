@@ -7,20 +7,15 @@
 #include "propmodel.h"
 
 namespace bossbattle_brontavex {
-inline void listModel(MODEL* m) {
-  m->next = gModelHead;
-  if (gModelHead) gModelHead->prev = m;
-  gModelHead = m;
-}
 inline void models() {
   static bool made = false;
   if (made) return;
   made = true;
   auto* boss = new toollib::OwnedModel(toollib::brontavexModelSpec("brontavex"));
   for (const toollib::AnimSpec& a : toollib::brontavexAnimSpecs()) boss->add(a);
-  listModel(&boss->model);
+  bossBattleListModel(&boss->model);
   auto* post = new toollib::OwnedModel(toollib::arenaPostModelSpec("arenapost"));
-  listModel(&post->model);
+  bossBattleListModel(&post->model);
 }
 inline void makePosts(BossBattle& b) {
   for (int i = 0; i < 8; ++i) {

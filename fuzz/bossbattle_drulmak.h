@@ -17,9 +17,7 @@ inline void drulmakModels() {
   static toollib::OwnedModel* model = [] {
     auto* o = new toollib::OwnedModel(toollib::drulmakModelSpec("drulmak.mdl"));
     for (const toollib::AnimSpec& a : toollib::drulmakAnimSpecs()) o->add(a);
-    o->model.next = gModelHead;
-    if (gModelHead) gModelHead->prev = &o->model;
-    gModelHead = &o->model;
+    bossBattleListModel(&o->model);
     return o;
   }();
   (void)model;

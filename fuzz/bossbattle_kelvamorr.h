@@ -17,11 +17,6 @@ inline std::map<std::string, toollib::OwnedModel*>& propModels() {
   static std::map<std::string, toollib::OwnedModel*> props;
   return props;
 }
-inline void listModel(MODEL* m) {
-  m->next = gModelHead;
-  if (gModelHead) gModelHead->prev = m;
-  gModelHead = m;
-}
 // The boss's model and the props' models, made once and kept for every run.
 inline void models() {
   static bool made = false;
@@ -29,13 +24,13 @@ inline void models() {
   made = true;
   static toollib::OwnedModel* boss = new toollib::OwnedModel(toollib::kelvamorrModelSpec("kelvamorr"));
   for (const toollib::AnimSpec& a : toollib::kelvamorrAnimSpecs(2.0f)) boss->add(a);
-  listModel(&boss->model);
+  bossBattleListModel(&boss->model);
   std::map<std::string, toollib::OwnedModel*>& props = propModels();
   for (const auto& list : {toollib::kelvamorrArena(), toollib::kelvamorr68Arena()})
     for (const toollib::KelvamorrProp& p : list)
       if (!props.count(p.name)) {
         props[p.name] = new toollib::OwnedModel(toollib::kelvamorrPropSpec(p.name));
-        listModel(&props[p.name]->model);
+        bossBattleListModel(&props[p.name]->model);
       }
 }
 // The final battle's three arena rooms (ids 1 to 3), their models made once.
@@ -53,7 +48,7 @@ inline void makeRooms(BossBattle& b) {
       rooms.push_back(std::make_unique<MODEL>());
       rooms.back()->name = n.c_str();
       roomModelAttach(rooms.back().get(), bytes.data(), bytes.size());
-      listModel(rooms.back().get());
+      bossBattleListModel(rooms.back().get());
     }
   }
   for (size_t i = 0; i < rooms.size(); ++i) roomCreate(b.scene, names[i].c_str(), 0, int32_t(1 + i));

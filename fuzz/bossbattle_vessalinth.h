@@ -40,11 +40,7 @@ inline void vessalinthModels() {
     models.push_back(new toollib::OwnedModel(toollib::crateModelSpec("m8generator.mdl", {-0.5f, 0, -0.5f}, {0.5f, 1, 0.5f})));
     models.push_back(new toollib::OwnedModel(toollib::crateModelSpec("m8crate.mdl", {-0.3f, 0, -0.3f}, {0.3f, 0.6f, 0.3f})));
     for (int32_t n = 1; n <= 3; ++n) models.push_back(new toollib::OwnedModel(toollib::vessalinthDebrisSpec(n)));
-    for (toollib::OwnedModel* o : models) {
-      o->model.next = gModelHead;
-      if (gModelHead) gModelHead->prev = &o->model;
-      gModelHead = &o->model;
-    }
+    for (toollib::OwnedModel* o : models) bossBattleListModel(&o->model);
     return true;
   }();
   (void)listed;
