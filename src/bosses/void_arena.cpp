@@ -13,6 +13,10 @@
 #include "ai/ai.h"
 #include "ai/controlstate.h"
 #include "ai/harek.h"
+#include "ai/HeadLook.h"
+#include "ai/soldierFight.h"
+#include "ai/strikes.h"
+#include "ai/unistate.h"
 #include "ai/stateaineeds.h"
 #include "ai/weapons.h"
 #include "bosses/bossservices.h"
@@ -553,44 +557,126 @@ void voidArenaStartSpawner(int32_t group, int32_t maxAlive, int32_t interval, in
 namespace {
 constexpr uint32_t kB = CST_BLEND_01;
 constexpr uint32_t cbw(uint16_t i, bool negate = false) { return csCond(CSCOND_CALLBACK, i, negate); }
-extern const CONTROL_STATE sSoldierRunIn, sSoldierStance, sSoldierFire, sSoldierGone;
-const CONTROL_TRANSITION tRunIn[] = {{&sSoldierStance, CS_TARGET_STATE, 0, kB, {csCond(CSCOND_UPDATE_RESULT, 0, true)}, {}}};
-const CONTROL_TRANSITION tStance[] = {{&sSoldierFire, CS_TARGET_STATE, 0, kB, {csCond(CSCOND_TIME_IN_STATE_ABOVE, 512)}, {}}};
-const CONTROL_TRANSITION tFire[] = {{&sSoldierLeave, CS_TARGET_STATE, 0, kB, {cbw(C_voidArenaSoldierFired)}, {}}};
+constexpr uint32_t kReady = csCond(CSCOND_TIME_IN_STATE_ABOVE, 512);
+constexpr uint32_t kLooped = csCond(CSCOND_BACKGROUND_ANIM_LOOPED);
+constexpr uint32_t kEnded = csCond(CSCOND_BACKGROUND_ANIM_ENDED);
+extern const CONTROL_STATE sSoldierRunIn, sSoldierStanceA, sSoldierStanceB, sSoldierFire1, sSoldierRocket,
+    sSoldierFire2, sSoldierGasAim, sSoldierGasFire, sSoldierFire3, sSoldierGone;
+// At the route's end the soldiers of odd ordinal take the second stance, so a wave stands mixed.
+const CONTROL_TRANSITION tRunIn[] = {
+    {&sSoldierStanceB, CS_TARGET_STATE, 0, kB, {csCond(CSCOND_UPDATE_RESULT, 0, true), cbw(C_stateAiOddOrdinal)}, {}},
+    {&sSoldierStanceA, CS_TARGET_STATE, 0, kB, {csCond(CSCOND_UPDATE_RESULT, 0, true)}, {}}};
+// Ready: a gun and gas to spare give the second fire (the one that may throw gas), a gun alone the
+// first (the one that may fire a rocket), no gun the third.
+const CONTROL_TRANSITION tStance[] = {
+    {&sSoldierFire2, CS_TARGET_STATE, 0, kB, {kReady, cbw(C_stateAiIsMelee, true), cbw(C_voidArenaSoldierMayGas)}, {}},
+    {&sSoldierFire1, CS_TARGET_STATE, 0, kB, {kReady, cbw(C_stateAiIsMelee, true)}, {}},
+    {&sSoldierFire3, CS_TARGET_STATE, 0, kB, {kReady}, {}}};
+const CONTROL_TRANSITION tFire1[] = {{&sSoldierLeave, CS_TARGET_STATE, 0, kB, {cbw(C_voidArenaSoldierFired)}, {}},
+                                     {&sSoldierRocket, CS_TARGET_STATE, 0, kB, {kLooped, csCond(CSCOND_RANDOM, 512)}, {}}};
+const CONTROL_TRANSITION tRocket[] = {{&sSoldierFire1, CS_TARGET_STATE, 0, kB, {kEnded}, {}}};
+const CONTROL_TRANSITION tFire2[] = {{&sSoldierLeave, CS_TARGET_STATE, 0, kB, {cbw(C_voidArenaSoldierFired)}, {}},
+                                     {&sSoldierGasAim, CS_TARGET_STATE, 0, kB, {kLooped, csCond(CSCOND_RANDOM, 512)}, {}}};
+const CONTROL_TRANSITION tGasAim[] = {{&sSoldierGasFire, CS_TARGET_STATE, 0, kB, {kEnded}, {}}};
+const CONTROL_TRANSITION tToLeave[] = {{&sSoldierLeave, CS_TARGET_STATE, 0, kB, {kEnded}, {}}};
+const CONTROL_TRANSITION tFire3[] = {{&sSoldierLeave, CS_TARGET_STATE, 0, kB, {cbw(C_voidArenaSoldierFired)}, {}}};
 const CONTROL_TRANSITION tLeave[] = {{&sSoldierGone, CS_TARGET_STATE, 0, kB, {csCond(CSCOND_UPDATE_RESULT, 0, true)}, {}}};
 // The body stays in its last state, which loops on itself.
-const CONTROL_TRANSITION tGone[] = {{&sSoldierGone, CS_TARGET_STATE, 0, 0, {csCond(CSCOND_BACKGROUND_ANIM_LOOPED)}, {}}};
-const CONTROL_STATE sSoldierRunIn = {"arenaSoldierRunIn", 10131, 0, 1, 1, tRunIn, 1, C_stateAiGoToActionPoint, C_stateAiFollowPath, 0, nullptr, 0};
-const CONTROL_STATE sSoldierStance = {"arenaSoldierStance", 10155, 0, 1, 1, tStance, 1, 0, 0, 0, nullptr, 0};
-const CONTROL_STATE sSoldierFire = {"arenaSoldierFire", 10142, 0, 1, 1, tFire, 1, 0, C_voidArenaSoldierFire, 0, nullptr, 0};
+const CONTROL_TRANSITION tGone[] = {{&sSoldierGone, CS_TARGET_STATE, 0, 0, {kLooped}, {}}};
+const CONTROL_STATE sSoldierRunIn = {"arenaSoldierRunIn", 10131, 0, 1, 1, tRunIn, 2, C_stateAiGoToActionPoint, C_stateAiFollowPath, 0, nullptr, 0};
+const CONTROL_STATE sSoldierStanceA = {"arenaSoldierStanceA", 10155, 0, 1, 1, tStance, 3, 0, 0, 0, nullptr, 0};
+const CONTROL_STATE sSoldierStanceB = {"arenaSoldierStanceB", 10156, 0, 1, 1, tStance, 3, 0, 0, 0, nullptr, 0};
+const CONTROL_STATE sSoldierFire1 = {"arenaSoldierFire1", 10241, 0, 1, 1, tFire1, 2, 0, C_voidArenaSoldierFire, 0, nullptr, 0};
+const CONTROL_STATE sSoldierRocket = {"arenaSoldierRocket", 10243, 0, 1, 1, tRocket, 1, C_bossFireAtHero, 0, 0, nullptr, 0};
+const CONTROL_STATE sSoldierFire2 = {"arenaSoldierFire2", 10241, 0, 1, 1, tFire2, 2, 0, C_voidArenaSoldierFire, 0, nullptr, 0};
+const CONTROL_STATE sSoldierGasAim = {"arenaSoldierGasAim", 10280, 0, 1, 1, tGasAim, 1, C_brontavexGunnerAimEnter, 0, 0, nullptr, 0};
+const CONTROL_STATE sSoldierGasFire = {"arenaSoldierGasFire", 10280, 0, 1, 1, tToLeave, 1, C_voidArenaSoldierGasShot, 0, 0, nullptr, 0};
+const CONTROL_STATE sSoldierFire3 = {"arenaSoldierFire3", 10142, 0, 1, 1, tFire3, 1, C_voidArenaSoldierLookAtHero, C_voidArenaSoldierFire, 0, nullptr, 0};
 const CONTROL_STATE sSoldierLeave = {"arenaSoldierLeave", 10131, 0, 1, 1, tLeave, 1, 0, 0, 0, nullptr, 0};
 const CONTROL_STATE sSoldierGone = {"arenaSoldierGone", 0, 0, 1, 1, tGone, 1, C_voidArenaSoldierGone, 0, 0, nullptr, 0};
+
+LEVEL_OBJECT* liveHero() {
+  LEVEL_OBJECT* h = gPlayerLevelObject;
+  return h && h->sceneObject && !(h->flags & (1u << 24)) ? h : nullptr;
+}
 }  // namespace
 const CONTROL_STATE& voidArenaSoldierLeaveState() { return sSoldierLeave; }
-const CONTROL_STATE_DEF gVoidArenaSoldierDef = {"arenasoldier", &sSoldierRunIn, 1.0f, 0, ~uint64_t(0), 0, 0, 0, 0,
-                                                nullptr, nullptr, nullptr};
+// A soldier in all but its own states: the soldiers' init, hit reaction and strike offer, and its
+// own death.
+const CONTROL_STATE_DEF gVoidArenaSoldierDef = [] {
+  CONTROL_STATE_DEF d{"arenasoldier", &sSoldierRunIn, 1.0f, 0, ~uint64_t(0), C_stateAiSoldierInit, 0, 0, 0,
+                      nullptr, nullptr, nullptr};
+  d.death = C_voidArenaSoldierDeath;
+  d.hitReaction = C_soldierFightHitReactionState;
+  d.override = C_soldierFightFindStrikeTargets;
+  d.heroQuery = C_harekMultiFinisherQuery;
+  return d;
+}();
 
-// Each frame of the fire: the firing time (kept in the soldier's gas word) runs down.
+// Each frame of a fire: a shot at the hero whenever the gun's rate of fire lets one go, which costs
+// him a tenth of the gun's damage; the firing time (kept in the soldier's gas word) runs down.
 int32_t voidArenaSoldierFire(LEVEL_OBJECT* c, const CONTROL_STATE*) {
   if (!c->ai) return 1;
   c->stateFlags |= 1u << 20;
+  LEVEL_OBJECT* h = liveHero();
+  const uint8_t* gun = Weapon_GetCharacterGun(c);
+  if (h && gun && placed(c)) {
+    const WEAPON_RECORD_VIEW r = Weapon_ReadRecord(gun);
+    if (ranrot_float(0.0f, 1.0f) < r.rateOfFire / 60.0f && Weapon_SoldierShoot(c, 1, 1, 0, 0, h))
+      pickupApplyDamage(h, c, r.damage * 0.1f, 0.0f);
+  }
   c->ai->gasTimer -= gFrameTime;
   return 1;
 }
 int32_t voidArenaSoldierFired(LEVEL_OBJECT* c, const CONTROL_TRANSITION*) { return !c->ai || c->ai->gasTimer <= 0; }
+int32_t voidArenaSoldierMayGas(LEVEL_OBJECT*, const CONTROL_TRANSITION*) { return gVoidArenaGasAllowed ? 1 : 0; }
+int32_t voidArenaSoldierLookAtHero(LEVEL_OBJECT* c, const CONTROL_STATE*) {
+  if (LEVEL_OBJECT* h = liveHero()) headLookSetTargetObject(c, h, 1, -1.0f, 1);
+  return 1;
+}
+// The gas shot: the gunners' grenade at the arena's centre, counted as gas in flight.
+int32_t voidArenaSoldierGasShot(LEVEL_OBJECT* c, const CONTROL_STATE*) {
+  if (!placed(c)) return 1;
+  xmathVector hand = pos(c);
+  Weapon_GetThrowHand(c, &hand);
+  Weapon_ThrowGrenade(&hand, levelObjectRoom(c), c, nullptr);
+  ++gVoidArenaGasGrenadesInFlight;
+  return 1;
+}
 int32_t voidArenaSoldierGone(LEVEL_OBJECT* c, const CONTROL_STATE*) {
   aiSetCharacterDead(c);
   c->worldFlags |= 1u << 14;
   if (c->ai) c->ai->bodyTimer = 0.5f;
   return 1;
 }
+void voidArenaSoldierDeath(LEVEL_OBJECT* c, LEVEL_OBJECT*) {
+  if (!c || !c->ai || (c->ai->currentState && (c->ai->currentState->stateFlags & 1u))) return;
+  headLookRelease(c);
+  c->health = 0;
+  controlStateSet(c, &uniDeath, 0);
+  c->worldFlags |= 1u << 14;
+  c->ai->bodyTimer = 0.5f;
+}
 
-// The arena soldier's rocket: a missile at the hero from the soldier along its yaw.
+// The arena soldier's rocket: a missile from the gun's muzzle along the soldier's yaw, pitched at the
+// hero; exact while the hero mans a gun or the soldier sees him, else off by up to 6 degrees.
 int32_t bossFireAtHero(LEVEL_OBJECT* c, const CONTROL_STATE*) {
   if (!placed(c) || !c->ai) return 1;
-  xmathVector from = pos(c);
+  LEVEL_OBJECT* h = liveHero();
+  xmathVector from = pos(c), direction{0, 0, 1};
   from.y += 1.2f;
-  WepTypes_FireHeliMissile(&from, levelObjectRoom(c), 0.0f, c->ai->heading, c, gPlayerLevelObject, 0);
+  if (c->ai->carriedWeapon) Weapon_GetAim(c, &from, &direction, 1, 0);
+  float pitch = 0;
+  if (h) {
+    xmathVector to = pos(h);
+    to.y += 1.0f;
+    const xmathVector d = sub(to, from);
+    pitch = std::atan2(d.y, std::sqrt(d.x * d.x + d.z * d.z));
+    const bool exact = voidArenaIsHeroOnGun() || (c->worldFlags & WF_HERO_IN_SIGHT);
+    const float aim = exact ? 0.0f : 6.0f;
+    if (aim > 0) pitch += float(ranrot_float(-aim, aim)) * 0.0174532925f;
+  }
+  WepTypes_FireHeliMissile(&from, levelObjectRoom(c), pitch, c->ai->heading, c, h, 0);
   return 1;
 }
 

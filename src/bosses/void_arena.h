@@ -73,7 +73,11 @@ const CONTROL_STATE& voidArenaSoldierLeaveState();
 #define VOID_ARENA_CALLBACKS(X)          \
   X(State, voidArenaSoldierFire)         \
   X(Condition, voidArenaSoldierFired)    \
-  X(State, voidArenaSoldierGone)
+  X(State, voidArenaSoldierGone)         \
+  X(Condition, voidArenaSoldierMayGas)   \
+  X(State, voidArenaSoldierLookAtHero)   \
+  X(State, voidArenaSoldierGasShot)      \
+  X(Death, voidArenaSoldierDeath)
 
 enum VOID_ARENA_CALLBACK : uint16_t {
   VOID_ARENA_CB_FIRST_ = BRONTAVEX_CB_END_ - 1,  // the entries follow the Brontavex's

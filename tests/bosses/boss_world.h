@@ -18,6 +18,7 @@
 
 #include "ai/ai.h"
 #include "ai/controlstate.h"
+#include "ai/weapons.h"
 #include "bosses/bossservices.h"
 #include "bosses/miscboss.h"
 #include "bosses/rat.h"
@@ -110,6 +111,12 @@ class BossWorld : public game_frame_test::GameFrame {
     controlStateSetRandomSource(nullptr);
     bossServicesReset();
     sTrace = nullptr;
+    // The shots in flight go with the world, as a level's end empties the pool.
+    projectileReleaseAll();
+    // The watched characters go with the world (a test that sets up again watches its own).
+    watched.clear();
+    watchedName.clear();
+    lastState.clear();
     // The battle's words and the prompts a test's offers raised end with it.
     gBossPhase = gBossPhaseCount = gBossVulnerable = 0;
     gDrulmakFaceToFace = 0;

@@ -2,11 +2,14 @@
 // throw offer, the placeholders, and the soldier variants' poses and attack picks.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <string>
 
 #include "ai/soldierFight.h"
 #include "ai/strikes.h"
+#include "ai/unistate.h"
+#include "ai/weapons.h"
 #include "bosses/boss_world.h"
 #include "bosses/brontavex.h"
 #include "bosses/void_arena.h"
@@ -25,7 +28,9 @@ class Support : public BossWorld {
  protected:
   void SetUp() override {
     BossWorld::SetUp();
-    model = std::make_unique<scene_test::OwnedModel>(toollib::brontavexModelSpec("supporter"));
+    toollib::ModelSpec spec = toollib::brontavexModelSpec("supporter");
+    spec.mounts.push_back({"GUN", 1, {0.2f, 0, 0.3f}});  // where the arena soldiers wear their guns
+    model = std::make_unique<scene_test::OwnedModel>(spec);
     for (const toollib::AnimSpec& a : toollib::brontavexAnimSpecs()) model->add(a);
     list(&model->model);
   }
@@ -141,11 +146,22 @@ namespace {
 // The arena spawner of script command 138, with four type-12 soldiers of group 0 left to make.
 class Spawner : public Support {
  protected:
-  void startGroup(int32_t maxAlive, int32_t count) {
+  void startGroup(int32_t maxAlive, int32_t count, bool armed = false) {
     MissionWriter m = corridor();
     toollib::CharTypeSpec t;
     t.typeIndex = VOID_ARENA_SOLDIER_TYPE;
     const int32_t type = m.addCharacterType("supporter", t);
+    if (armed) {
+      // An "MP5K" that may fire every frame, worn on the soldiers' gun mount.
+      gun = std::make_unique<toollib::OwnedModel>(toollib::gunModelSpec("arenagun.mdl"));
+      list(&gun->model);
+      MissionWriter::Weapon w("MP5K", 40.0f);
+      w.model = "arenagun.mdl";
+      w.rateOfFire = 60.0f;
+      m.weapons.push_back(w);
+      m.typeWeapons.resize(size_t(type) + 1);
+      m.typeWeapons[size_t(type)].push_back({"GUN", 0});
+    }
     toollib::addArenaSoldierGroup(m, type, 4, {2, 0, -3}, {5, 0, 0}, 0);
     script = m.addScript(toollib::ScriptAsm().imm(0).imm(uint32_t(maxAlive)).imm(1).imm(5).imm(uint32_t(count)).cmd(138).ret());
     start(m);
@@ -170,7 +186,21 @@ class Spawner : public Support {
     onGun(false);
     Support::TearDown();
   }
+  // Frames in which every soldier the spawner makes is watched from the frame it appears, labelled
+  // by the parity of its ordinal.
+  void framesWatching(int n) {
+    for (int i = 0; i < n; ++i) {
+      frames(1);
+      for (LEVEL_OBJECT* s : made())
+        if (std::find(seen.begin(), seen.end(), s) == seen.end()) {
+          seen.push_back(s);
+          watch(s, s->aiOrdinal & 1 ? "odd" : "even");
+        }
+    }
+  }
   int32_t script = -1;
+  std::unique_ptr<toollib::OwnedModel> gun;
+  std::vector<LEVEL_OBJECT*> seen;
 };
 
 TEST_F(Spawner, ItSendsItsSoldiersThenFiresTurretGroupDefeatedAndRecallsThem) {
@@ -198,6 +228,71 @@ TEST_F(Spawner, ItStopsAndRecallsItsSoldiersAsSoonAsTheHeroLeavesTheGun) {
   frames(180);
   EXPECT_EQ(made().size(), 2u) << "none sent after";
   EXPECT_TRUE(traced("trigger 32").empty());
+}
+
+// At the route's end each soldier takes a stance by its ordinal, then fires by its weapon: with a gun
+// the first fire, the second while the arena allows gas, the third without a gun, each until its
+// firing time is spent, and leaves.
+class ArenaSoldier : public Spawner {
+ protected:
+  void firesAs(bool armed, int32_t gas, const std::string& fire) {
+    startGroup(2, 2, armed);
+    trace.clear();
+    gVoidArenaGasAllowed = gas;
+    forced().assign(100000, 1023);  // no rocket or gas throw on the fires' loops
+    const float health = hero->health;
+    framesWatching(300);
+    ASSERT_EQ(made().size(), 2u);
+    for (LEVEL_OBJECT* s : made()) EXPECT_EQ(s->ai->carriedWeapon != nullptr, armed);
+    EXPECT_EQ(traced("odd: arenaSoldierStanceB").size(), 1u);
+    EXPECT_EQ(traced("even: arenaSoldierStanceA").size(), 1u);
+    EXPECT_TRUE(traced("odd: arenaSoldierStanceA").empty());
+    EXPECT_EQ(traced("odd: " + fire).size(), 1u);
+    EXPECT_EQ(traced("even: " + fire).size(), 1u);
+    EXPECT_EQ(traced("odd: arenaSoldierLeave").size(), 1u) << "once the firing time is spent";
+    if (armed) EXPECT_LT(hero->health, health) << "a tenth of the gun's damage a shot";
+    else EXPECT_EQ(hero->health, health);
+  }
+  void TearDown() override {
+    gVoidArenaGasAllowed = 0;
+    gVoidArenaGasGrenadesInFlight = 0;
+    Spawner::TearDown();
+  }
+  // Runs the frames until the soldier's missile is in flight (at most four seconds).
+  bool untilMissile(LEVEL_OBJECT* s) {
+    for (int i = 0; i < 240; ++i) {
+      framesWatching(1);
+      for (PROJECTILE_SLOT* p = gProjectilePool.used; p; p = p->next)
+        if (p->record && p->record->type == &gWeaponTypes[WT_HELICOPTER_MISSILE] && p->record->owner == s) return true;
+    }
+    return false;
+  }
+};
+TEST_F(ArenaSoldier, ArmedTheyTakeTheFirstFire) { firesAs(true, 0, "arenaSoldierFire1"); }
+TEST_F(ArenaSoldier, ArmedWhileGasIsAllowedTheyTakeTheSecondFire) { firesAs(true, 1, "arenaSoldierFire2"); }
+TEST_F(ArenaSoldier, UnarmedTheyTakeTheThirdFire) { firesAs(false, 0, "arenaSoldierFire3"); }
+
+// On the fires' loops: the first fire's rocket is a missile from the gun at the hero; the second
+// fire's gas shot throws a grenade counted as gas in flight and ends in the leave.
+TEST_F(ArenaSoldier, TheFirstFiresLoopFiresARocket) {
+  startGroup(1, 4, true);  // one at a time: the spawner does not end and recall it
+  forced().assign(100000, 0);  // every loop takes its odds
+  framesWatching(2);
+  ASSERT_EQ(made().size(), 1u);
+  EXPECT_TRUE(untilMissile(made().front()));
+  EXPECT_FALSE(traced("odd: arenaSoldierRocket").empty());
+  EXPECT_TRUE(traced("odd: arenaSoldierGasAim").empty());
+}
+TEST_F(ArenaSoldier, TheSecondFiresLoopThrowsGas) {
+  startGroup(1, 4, true);  // one at a time: the spawner does not end and recall it
+  gVoidArenaGasAllowed = 1;
+  forced().assign(100000, 0);
+  framesWatching(300);
+  ASSERT_EQ(made().size(), 1u);
+  EXPECT_EQ(traced("odd: arenaSoldierGasAim").size(), 1u);
+  EXPECT_EQ(gVoidArenaGasGrenadesInFlight, 1) << "one grenade thrown, counted as gas";
+  EXPECT_FALSE(traced("odd: arenaSoldierLeave").empty()) << "the gas shot ends in the leave";
+  EXPECT_TRUE(traced("odd: arenaSoldierRocket").empty());
 }
 
 TEST_F(Support, TheDefinitionsPassTheChecker) {

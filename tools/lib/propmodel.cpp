@@ -117,7 +117,7 @@ std::vector<AnimSpec> brontavexAnimSpecs() {
                                    10603, 10604, 10711, 10700, 10701, 10750, 10751, 10755, 10756, 10760, 10761,
                                    10715, 10717, 10830, 10831, 10840, 10280, 10040, 10020, 10030,
                                    10031, 10032, 10161, 12000, 12002, 12003, 12004, 12006, 12010, 12012,
-                                   10131, 10155, 10142};
+                                   10131, 10155, 10142, 10156, 10243};
   std::vector<AnimSpec> out;
   for (int loop = 0; loop < 2; ++loop)
     for (uint16_t id : loop ? std::vector<uint16_t>(std::begin(kLoops), std::end(kLoops))
