@@ -215,6 +215,8 @@ LEVEL_OBJECT* aiCreateCharacter(void* mc, int32_t typeIndex, const char* model, 
     std::fprintf(stderr, "aiCreateCharacter: type index %d refused\n", int(typeIndex));
     typeIndex = -1;
   }
+  // The character's type is the one its definition is chosen by: the checks by type read it.
+  if (typeIndex >= 0) c->typeId = typeIndex;
   if (setup) setup(c);
   const CONTROL_STATE_DEF* def = typeIndex >= 0 ? controlStateDefFor(typeIndex) : nullptr;
   if (typeIndex != -1 && def) {

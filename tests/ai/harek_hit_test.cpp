@@ -4,6 +4,8 @@
 // collapse; the grab of a guard in front of him, the hold, the punch and the throw.
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -20,6 +22,7 @@
 #include "core/main.h"
 #include "core/pending.h"
 #include "level/levelobj.h"
+#include "propmodel.h"
 #include "soldier_room.h"
 #include "support/calls.h"
 
@@ -52,10 +55,11 @@ class HeroHits : public soldier_test::SoldierRoom {
     gPlayerLevelObject = nullptr;
   }
   // The corridor with the hero at x 3, z 0 facing +z and the guard in front of him at the distance.
-  void loadFighters(float distance = 1.0f, int32_t guardTypeId = -1) {
+  void loadFighters(float distance = 1.0f, int32_t guardTypeId = -1, int16_t guardTypeIndex = -1) {
     toollib::MissionWriter m = twoRooms();
     toollib::CharTypeSpec t = toollib::guardType();
     t.styleSet = 0;
+    if (guardTypeIndex >= 0) t.typeIndex = guardTypeIndex;
     const int32_t type = m.addCharacterType("grunt", t);
     m.characters[1].type = type;
     load(m);
@@ -99,6 +103,7 @@ class HeroHits : public soldier_test::SoldierRoom {
   }
   LEVEL_OBJECT* hero = nullptr;
   LEVEL_OBJECT* guard = nullptr;
+  std::unique_ptr<toollib::OwnedModel> gun;  // outlives the objects made on it
 };
 
 // ---- the hit callback ----
@@ -395,6 +400,27 @@ INSTANTIATE_TEST_SUITE_P(
                     // stance hands the hero on to his idle.
                     HoldBlowCase{"throw", BTN_ACTION, 2, "harekThrow harekThrowEnd harekIdle"}),
     [](const testing::TestParamInfo<HoldBlowCase>& i) { return std::string(i.param.what); });
+
+// A type-31 character, no soldier by type, is taken like one when its state lets it be grabbed,
+// and its gun drops.
+TEST_F(HeroHits, AGrabbedType31CharacterDropsItsGunAsASoldierDoes) {
+  loadFighters(1.0f, -1, 31);
+  ASSERT_FALSE(stateAiIsSoldier(guard));
+  gun = std::make_unique<toollib::OwnedModel>(toollib::gunModelSpec("gun.mdl"));
+  xmathMatrix at;
+  xmathTranslationMatrix(&at, 3, 1, 1);
+  LEVEL_OBJECT* weapon = levelObjectCreate(&scene, &gun->model, &at, 0, 0, 0x406);
+  ASSERT_NE(weapon, nullptr);
+  guard->ai->carriedWeapon = weapon;
+  ASSERT_NE(guard->missionObject, nullptr);
+  guard->ai->currentState = &kGrabbable;
+  into(&harekGrabTake);
+  EXPECT_EQ(hero->ai->holding, guard);
+  EXPECT_EQ(guard->ai->carriedWeapon, nullptr);
+  uint32_t flags = 0;
+  std::memcpy(&flags, guard->missionObject, 4);
+  EXPECT_TRUE(flags & (1u << 22)) << "marked disarmed, as \"Character disarmed\" tests";
+}
 
 TEST_F(HeroHits, NobodyInReachLeavesTheTakeForTheStance) {
   loadFighters(3.0f);
