@@ -7,6 +7,9 @@
 #include <cstdio>
 
 #include "ai/height.h"
+#include "bosses/miscboss.h"
+#include "collision/roomneeds.h"
+#include "level/RUNPARSE.h"
 #include "collision/room.h"
 #include "core/gamestate.h"
 #include "core/main.h"
@@ -272,31 +275,15 @@ void effectsStartFallingObject(SCENE_OBJECT* o, int32_t material, NAVI_TRIANGLE*
   p->flags = otherAxis ? 2 : 0;
 }
 
-void effectsExplodeObject(LEVEL_OBJECT* object, LEVEL_OBJECT* source, int32_t explosion, int32_t debris, float size,
-                          float radius, float damage) {
-  SCENE_OBJECT* so = object ? object->sceneObject : nullptr;
-  // An object without a model has nothing to blow apart: refused in the log, the game goes on.
-  if (!so || !so->model) {
-    plat_debug_printf("No model for explosion give object\n");
-    return;
-  }
-  MODEL* model = so->model;
-  if (size == 0.0f) size = model->boundingRadius * 1.7f;
-  const xmathVector local = modelSphereCentre(model);
-  xmathVector centre;
-  xmathTransformPoint(&so->placement[gMatrixBuffer & 1], &local, &centre);
-  xmathVector at = centre;
-  if (gCurrentCamera) {
-    const xmathMatrix& c = gCurrentCamera->placement[gMatrixBuffer & 1];
-    const xmathVector toObject{centre.x - c.m[12], centre.y - c.m[13], centre.z - c.m[14]};
-    xmathVector n;
-    if (xmathNormalizeVector(&toObject, &n) > 0.0f)
-      at = {centre.x - n.x * size * 0.4f, centre.y - n.y * size * 0.4f, centre.z - n.z * size * 0.4f};
-  }
-  const int32_t room = so->room;
-  effectsDestroyLevelObjectLater(object, 0.001f);
-  if (explosion) effectsExplosion(&at, size, 0);
-  effectsBlast(&at, room, size, radius, source, damage, explosion);
+namespace {
+// Pieces that vanish after their life: a share of them by the count made so far, and every one in
+// the boss battles of the seventh mission.
+bool vanishes(uint32_t madeSoFar, uint32_t every) {
+  return (madeSoFar % every) < 3 || ((gMission & 0xFFFF) == 7 && miscbossIsBossStartPoint());
+}
+// The exploded object's material, shatter and debris pieces (everything after its blast).
+void explodePieces(LEVEL_OBJECT* object, SCENE_OBJECT* so, MODEL* model, int32_t room, const xmathVector& centre,
+                   const xmathVector& at, int32_t explosion, int32_t debris, float size) {
   const int32_t cls = (object->stateFlags & 0x1000) ? 1 : object->objClass;
   int32_t material = levelObjectDebrisMaterial(object);
   if (material == 2 && model->name && std::tolower(model->name[0]) == 'b' && std::tolower(model->name[1]) == 'a' &&
@@ -346,7 +333,7 @@ void effectsExplodeObject(LEVEL_OBJECT* object, LEVEL_OBJECT* source, int32_t ex
     o->room = int16_t(room);
     p->material = int16_t(material);
     ++gEffectsPiecesMade;
-    p->flags = (gEffectsPiecesMade % 6) < 3 ? 1 : 0;
+    p->flags = vanishes(gEffectsPiecesMade, 6) ? 1 : 0;
     p->angles = {float(effectsRandom() % 1000) * 0.006283186f - kPi, float(effectsRandom() % 1000) * 0.006283186f - kPi,
                  float(effectsRandom() % 1000) * 0.006283186f - kPi};
     p->spin = {float(effectsRandom() % 1000) * 0.001f * 4 * kPi - 2 * kPi,
@@ -373,6 +360,127 @@ void effectsExplodeObject(LEVEL_OBJECT* object, LEVEL_OBJECT* source, int32_t ex
     p->bounce = effectsDebrisBounce(material);
     placePiece(o, *p, true);
   }
+}
+
+// Up to four points about the exploded object whose ceiling lies above it drop a piece of masonry
+// each, half the time, while the first camera does not look steeply down on it.
+void dropCeilingDebrisAbout(LEVEL_OBJECT* object, SCENE_OBJECT* so, int32_t room) {
+  if (useful_rand() % 100 >= 50) return;
+  SCENE* scene = so->scene;
+  if (scene && scene->cameras && scene->cameras->placement[gMatrixBuffer & 1].m[9] >= 0.7f) return;
+  if (room == gMarkedRoom && !gMarkedRoomFlag) return;
+  const xmathMatrix& placed = so->placement[gMatrixBuffer & 1];
+  const int32_t points = int32_t(useful_rand() & 3) + 2;
+  for (int32_t i = 0; i < points; ++i) {
+    const xmathVector p{placed.m[12] + float(useful_rand() % 1000) * 0.004f - 2.0f, placed.m[13],
+                        placed.m[14] + float(useful_rand() % 1000) * 0.004f - 2.0f};
+    const float ceiling = heightGetCeilingHeight(&p, room);
+    if (ceiling == p.y) continue;
+    const xmathVector at{p.x, ceiling, p.z};
+    effectsDropCeilingDebris(scene, &at, room, 1);
+  }
+  (void)object;
+}
+
+// Masonry pieces from a point: a random masonry model each, turned at random, leaving along a
+// horizontal direction; a piece is made only over a floor of the navigation mesh. Answers the
+// pieces made.
+int32_t masonryPieces(SCENE* scene, const xmathVector* point, int32_t room, int32_t count, bool thrown,
+                      float floorHeight) {
+  const EFFECTS_DEBRIS_ENTRY& entry = gEffectsDebrisTable[5];
+  if (!scene || !point || !entry.count) return 0;
+  int32_t made = 0;
+  for (int32_t i = 0; i < count; ++i) {
+    xmathVector d{float(effectsRandom() % 1000) * 0.0006f - 0.3f, 0, float(effectsRandom() % 1000) * 0.0006f - 0.3f};
+    xmathVector n;
+    if (xmathNormalizeVector(&d, &n) == 0.0f) n = {1, 0, 0};
+    const xmathVector position{point->x + n.x, point->y + n.y, point->z + n.z};
+    if (!naviFindTriangleAtPoint(room, &position, 50.0f, -0.5f)) continue;
+    MODEL* m = entry.models[useful_rand() % entry.count];
+    SCENE_OBJECT* o = objectCreate(scene, m, effectsFlyingPieceHandler);
+    if (!o) break;
+    EFFECTS_PIECE* p = effectsPieceOf(o);
+    if (!p) {
+      objectDestroy(o);
+      break;
+    }
+    o->room = int16_t(room);
+    p->material = 5;
+    ++gEffectsPiecesMade;
+    p->flags = vanishes(gEffectsPiecesMade, 5) ? 1 : 0;
+    p->angles = {float(effectsRandom() % 1000) * 0.006283186f - kPi, float(effectsRandom() % 1000) * 0.006283186f - kPi,
+                 float(effectsRandom() % 1000) * 0.006283186f - kPi};
+    p->spin = {0, 0, 0};
+    p->position = position;
+    if (thrown) {
+      p->velocity = {float(effectsRandom() % 1000) * 0.008f - 4.0f, float(effectsRandom() % 1000) * 0.008f - 4.0f,
+                     -3.0f - float(effectsRandom() % 1000) * 0.013f};
+      p->delay = float(effectsRandom() % 1000) * 0.0001f;
+      p->floor = floorHeight;
+    } else {
+      const float speed = 2.0f + float(effectsRandom() % 1000) * 0.001f;
+      p->velocity = {n.x * speed, 0, n.z * speed};
+      p->delay = float(effectsRandom() % 1000) * 0.0015f;
+      p->floor = position.y - 5.0f;
+    }
+    p->life = 8.0f;
+    p->bounce = effectsDebrisBounce(5);
+    placePiece(o, *p, true);
+    ++made;
+  }
+  return made;
+}
+bool roomTakesMasonry(int32_t room) {
+  ROOM* r = roomGet(room);
+  return !(r && r->sceneObject && r->sceneObject->model && (r->sceneObject->model->flags & 0x1000));
+}
+}  // namespace
+
+void effectsExplodeObject(LEVEL_OBJECT* object, LEVEL_OBJECT* source, int32_t explosion, int32_t debris, float size,
+                          float radius, float damage) {
+  SCENE_OBJECT* so = object ? object->sceneObject : nullptr;
+  // An object without a model has nothing to blow apart: refused in the log, the game goes on.
+  if (!so || !so->model) {
+    plat_debug_printf("No model for explosion give object\n");
+    return;
+  }
+  MODEL* model = so->model;
+  if (size == 0.0f) size = model->boundingRadius * 1.7f;
+  const xmathVector local = modelSphereCentre(model);
+  xmathVector centre;
+  xmathTransformPoint(&so->placement[gMatrixBuffer & 1], &local, &centre);
+  xmathVector at = centre;
+  if (gCurrentCamera) {
+    const xmathMatrix& c = gCurrentCamera->placement[gMatrixBuffer & 1];
+    const xmathVector toObject{centre.x - c.m[12], centre.y - c.m[13], centre.z - c.m[14]};
+    xmathVector n;
+    if (xmathNormalizeVector(&toObject, &n) > 0.0f)
+      at = {centre.x - n.x * size * 0.4f, centre.y - n.y * size * 0.4f, centre.z - n.z * size * 0.4f};
+  }
+  const int32_t room = so->room;
+  effectsDestroyLevelObjectLater(object, 0.001f);
+  if (explosion) effectsExplosion(&at, size, 0);
+  effectsBlast(&at, room, size, radius, source, damage, explosion);
+  explodePieces(object, so, model, room, centre, at, explosion, debris, size);
+  if (explosion) dropCeilingDebrisAbout(object, so, room);
+}
+
+void effectsDropCeilingDebris(SCENE* scene, const xmathVector* point, int32_t room, int32_t count) {
+  if (!point || !roomTakesMasonry(room)) return;
+  const float at[3] = {point->x, point->y, point->z};
+  if (gCrateBlowupSFX) sndemit_play_position_soundscript(at, gCrateBlowupSFX, 0.0f, 3, __FILE__, __LINE__);
+  const int32_t near = effectsCountFlyingPieces(point);
+  if (near >= 31) count = 0;
+  else if (near > 20) count /= 2;
+  if (masonryPieces(scene, point, room, count, false, 0.0f) > 0) {
+    const xmathVector down{0, -1, 0};
+    effectsMasonryDust(point, &down, room);
+  }
+}
+
+void effectsThrowDebris(SCENE* scene, const xmathVector* point, int32_t room, int32_t count, float floorHeight) {
+  if (!point || !roomTakesMasonry(room)) return;
+  masonryPieces(scene, point, room, count, true, floorHeight);
 }
 
 void effectsDestroyLevelObjectLater(LEVEL_OBJECT* object, float seconds) {

@@ -56,6 +56,11 @@ void effectsExplodeObject(LEVEL_OBJECT* object, LEVEL_OBJECT* source, int32_t ex
 // Makes an existing object fall and tumble with its motion of the last frame (at most 20 m/s and
 // 10 rad/s); in a frozen frame it starts still.
 void effectsStartFallingObject(SCENE_OBJECT* object, int32_t material, NAVI_TRIANGLE* floor, int32_t otherAxis);
+// Masonry dropping from a point of a ceiling (with the crate sound and a puff of dust) and
+// masonry thrown from a point onto a floor at the height given; none in a room whose model has
+// flag 0x1000, and only over a floor of the navigation mesh.
+void effectsDropCeilingDebris(SCENE* scene, const xmathVector* point, int32_t room, int32_t count);
+void effectsThrowDebris(SCENE* scene, const xmathVector* point, int32_t room, int32_t count, float floorHeight);
 void effectsDestroyLevelObjectLater(LEVEL_OBJECT* object, float seconds);
 void effectsUpdateDelayedDestroy(float frameTime);
 int32_t effectsCountFlyingPieces(const xmathVector* point);

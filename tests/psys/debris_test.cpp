@@ -245,6 +245,73 @@ TEST_F(Debris, APieceThatStaysComesToRestAsAStillObject) {
   objectDestroy(o);
 }
 
+// Masonry of the debris table's masonry entry, as the level start fills it.
+class Masonry : public Debris {
+ protected:
+  void SetUp() override {
+    withFloors = true;  // the pieces are made only over a floor of the navigation mesh
+    Debris::SetUp();
+    for (int i = 0; i < 2; ++i) {
+      toollib::ModelSpec spec = toollib::boneChain("stone.mdl", 1);
+      spec.sphereRadius = 0.2f;
+      pieces.push_back(std::make_unique<toollib::OwnedModel>(spec));
+      EFFECTS_DEBRIS_ENTRY& e = gEffectsDebrisTable[5];
+      e.models[e.count++] = &pieces.back()->model;
+    }
+  }
+  std::vector<const EFFECTS_PIECE*> masonry() const {
+    std::vector<const EFFECTS_PIECE*> out;
+    for (SCENE_OBJECT* o : flyingPieces())
+      if (const EFFECTS_PIECE* p = effectsPieceOf(o); p && p->material == 5) out.push_back(p);
+    return out;
+  }
+};
+
+// Masonry dropped from a ceiling point over the floor: each piece starts beside the point, leaves
+// sideways at 2 to 3 m/s after up to 1.5 s and falls to the floor; a point over no floor of the
+// navigation mesh drops nothing.
+TEST_F(Masonry, CeilingMasonryLeavesSidewaysAndFallsToTheFloor) {
+  const xmathVector beyond{14, 5, 40}, over{14, 5, 0};
+  effectsDropCeilingDebris(&scene, &beyond, 1, 4);
+  EXPECT_TRUE(masonry().empty());
+  gCrateBlowupSFX = gCrash;
+  const uint32_t sounds = emitters();
+  effectsDropCeilingDebris(&scene, &over, 1, 4);
+  EXPECT_GE(emitters(), sounds + 1) << "the crate's sound";
+  const std::vector<const EFFECTS_PIECE*> made = masonry();
+  ASSERT_EQ(made.size(), 4u);
+  for (const EFFECTS_PIECE* p : made) {
+    EXPECT_NEAR(p->position.y, 5.0f, 1e-4f);
+    EXPECT_NEAR(p->floor, 0.0f, 1e-4f) << "five below";
+    EXPECT_FLOAT_EQ(p->bounce, 0.2f);
+    EXPECT_FLOAT_EQ(p->velocity.y, 0.0f);
+    const float sideways = std::sqrt(p->velocity.x * p->velocity.x + p->velocity.z * p->velocity.z);
+    EXPECT_GE(sideways, 2.0f);
+    EXPECT_LE(sideways, 3.0f);
+    EXPECT_GE(p->delay, 0.0f);
+    EXPECT_LE(p->delay, 1.5f);
+  }
+  play(240);
+  for (const EFFECTS_PIECE* p : masonry()) EXPECT_LT(p->position.y, 1.0f);
+}
+
+// Masonry thrown from a point falls onto the floor height given; over no floor of the navigation
+// mesh nothing is made.
+TEST_F(Masonry, ThrownMasonryLandsOnTheFloorGiven) {
+  const xmathVector over{14, 3, 0}, beyond{14, 3, 40};
+  effectsThrowDebris(&scene, &beyond, 1, 4, 0.0f);
+  EXPECT_TRUE(masonry().empty());
+  effectsThrowDebris(&scene, &over, 1, 4, 0.0f);
+  const std::vector<const EFFECTS_PIECE*> made = masonry();
+  ASSERT_EQ(made.size(), 4u);
+  for (const EFFECTS_PIECE* p : made) {
+    EXPECT_LE(p->velocity.z, -3.0f);
+    EXPECT_GE(p->velocity.z, -16.0f);
+    EXPECT_LE(p->delay, 0.1f);
+    EXPECT_FLOAT_EQ(p->floor, 0.0f);
+  }
+}
+
 TEST_F(Debris, TheDelayedDestroyTableKeepsTheShorterDelayAndMakesRoom) {
   std::vector<LEVEL_OBJECT*> objects;
   for (int i = 0; i < 11; ++i) objects.push_back(crate(8 + 0.5f * float(i), 0, 255));
