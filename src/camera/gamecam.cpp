@@ -248,8 +248,10 @@ void focusTracking(GAME_CAMERA* c, const SCENE_OBJECT* who, float dt) {
   // The line's points may lie in the rooms above or beyond the character's: each room is the one
   // reached from his ground point and room.
   const xmathVector* points[3] = {&c->focus.sightBase, &c->focus.sightMid, &c->focus.target};
+  gGameCamSightTestActive = 1;
   for (int i = 0; i < 3; ++i)
     c->focus.sightRooms[i] = int16_t(who->room >= 0 ? collisionGetRoomAfterMove(&ground, points[i], who->room) : who->room);
+  gGameCamSightTestActive = 0;
   c->focus.focusRoom = c->focus.sightRooms[2];
 }
 
@@ -1514,8 +1516,10 @@ int32_t gameCamFightSightTest(GAME_CAMERA* c, const xmathVector* target, xmathVe
   if (!a || !b || !target) return 0;
   xmathVector pa, pb;
   int16_t ra, rb;
+  gGameCamSightTestActive = 1;
   const int32_t first = sightPath(a, *target, &pa, &ra);
   const int32_t second = sightPath(b, *target, &pb, &rb);
+  gGameCamSightTestActive = 0;
   if (first == 1 && second == 1) {
     *point = *target;
     *room = ra;

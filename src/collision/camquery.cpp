@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "camera/gamecam.h"
+#include "collision/collide.h"
 #include "collision/los.h"
 #include "collision/losneeds.h"
 #include "collision/navi.h"
@@ -183,7 +184,8 @@ int32_t collisionSegmentVsRoomFaces(ROOM* room, const xmathVector* far, const xm
   }
   GLASS_PANE* pane = nullptr;
   xmathVector at;
-  if (so && glassLineTest(so, near, far, &point, &normal, kGlassThickness, &pane, &at, nullptr, 0)) {
+  // The game camera's sight lines see through glass.
+  if (so && !gGameCamSightTestActive && glassLineTest(so, near, far, &point, &normal, kGlassThickness, &pane, &at, nullptr, 0)) {
     gCollisionHitPoint = point, gCollisionHitNormal = normal, gCollisionHitRoom = room->id;
     return 1;
   }

@@ -447,6 +447,8 @@ void collisionUpdateObjectRoom(LEVEL_OBJECT* o, const xmathVector* position) {
   }
 }
 
+int32_t gGameCamSightTestActive = 0;
+
 int32_t collisionGetRoomAfterMove(const xmathVector* from, const xmathVector* to, int32_t roomId) {
   ROOM* room = roomGet(roomId);
   if (!room || !from || !to) return roomId;

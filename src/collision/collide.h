@@ -173,6 +173,9 @@ void collisionOnContact(LEVEL_OBJECT* object, LEVEL_OBJECT* other, const xmathVe
 void collisionReduceClearance(LEVEL_OBJECT* object, float distance);
 void collisionReduceClearanceScaled(LEVEL_OBJECT* object, float distance, float factor);
 int32_t collisionGetRoomAfterMove(const xmathVector* from, const xmathVector* to, int32_t roomId);
+// Raised by the game camera while it traces its sight lines: line tests then pass through glass
+// and characters kick no shards.
+extern int32_t gGameCamSightTestActive;
 int32_t collisionFindRoomBeyondPortal(int32_t roomId, const xmathVector* position, float tolerance);
 bool collisionObjectsClose(const LEVEL_OBJECT* a, const LEVEL_OBJECT* b);
 // Whether a vertical segment (a point, its radius, and its bottom and top offsets from the

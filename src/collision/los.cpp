@@ -155,7 +155,7 @@ const LOS_RESULT* losTestRoomGeometry(const xmathVector* from, int32_t roomId, c
   for (int32_t i = 0; i < walk->count && sResult.code == 0; ++i) {
     ROOM* room = walk->rooms[i];
     const xmathVector a = walk->entry[i], b = pieceEnd(walk, i, end);
-    if (testGlass && room->sceneObject) {
+    if (testGlass && !gGameCamSightTestActive && room->sceneObject) {
       xmathVector point, normal, glassPoint;
       GLASS_PANE* pane = nullptr;
       if (glassLineTest(room->sceneObject, &a, &b, &point, &normal, thickness, &pane, &glassPoint, nullptr, 0)) {

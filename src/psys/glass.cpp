@@ -9,6 +9,7 @@
 #include "ai/ai.h"
 #include "ai/controlstate.h"
 #include "ai/height.h"
+#include "collision/collide.h"
 #include "collision/collision.h"
 #include "collision/navi.h"
 #include "collision/navineeds.h"
@@ -973,8 +974,9 @@ void glassUpdate(float dt) {
 }
 
 void glassKickShards(SCENE_OBJECT* character, SCENE_OBJECT* glassObject) {
-  // A frozen frame has no movement to take an impulse from.
-  if (!character || !glassObject || gFrameTime <= 0.0f) return;
+  // A frozen frame has no movement to take an impulse from; nor is anything kicked while the game
+  // camera traces its sight lines.
+  if (!character || !glassObject || gFrameTime <= 0.0f || gGameCamSightTestActive) return;
   const xmathMatrix& now = character->placement[gPrevMatrixBuffer & 1];
   const xmathMatrix& then = character->placement[gMatrixBuffer & 1];
   const xmathVector cur{now.m[12], now.m[13] + 0.7f, now.m[14]}, prev{then.m[12], then.m[13] + 0.7f, then.m[14]};
