@@ -742,6 +742,7 @@ const CONTROL_TRANSITION t17[] = {
 };
 const CONTROL_TRANSITION tStance[] = {to(&fightState17, 0, C_soldierFightNextComboMove, {})};
 const CONTROL_TRANSITION tReturn[] = {
+    to(&freakIdle, 0, 0, {cb(C_freakIsFreak)}),
     to(&aiState227, 0, 0, {cb(C_soldierFightCatchingFire)}),
     to(&soldierStance, 0, C_soldierFightChooseMove, {}),
 };

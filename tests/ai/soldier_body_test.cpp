@@ -77,6 +77,28 @@ class SoldierBody : public GameFrame {
         if (walk.empty() || walk.back() != s) walk.push_back(s);
     return walk;
   }
+  // The hero at x 6, the guard at x 2 and a freak at x 4 between them.
+  LEVEL_OBJECT* makeFreak() {
+    toollib::MissionWriter m = twoRooms();
+    freakModel = std::make_unique<scene_test::OwnedModel>(toollib::freakModelSpec("freak.mdl"));
+    for (toollib::AnimSpec a : toollib::freakAnimSpecs()) {
+      // The knocked state waits for a loop of its animation, as the soldiers' own does.
+      if (a.id == 11308) a.flags |= ANIM_FLAG_LOOPS;
+      freakModel->add(a);
+    }
+    list(&freakModel->model);
+    toollib::CharTypeSpec t;
+    t.typeIndex = FREAK_TYPE;
+    const int32_t type = m.addCharacterType("freak", t);
+    m.addCharacter("freak", type, 4, 0, 0, 0);
+    makeCharacters(m);
+    LEVEL_OBJECT* freak = aiCreateCharacter(test_support::missionRecordAddress(MT_CHARACTER, 2), -1, nullptr, nullptr);
+    if (!freak) return nullptr;
+    put(hero, 6, 0, 0);
+    put(guard, 2, 0, 0);
+    put(freak, 4, 0, 0);
+    return freak;
+  }
   std::unique_ptr<scene_test::OwnedModel> freakModel;
 };
 
@@ -218,20 +240,8 @@ struct FreakWaitCase {
 class SoldierFreakWait : public SoldierBody, public testing::WithParamInterface<FreakWaitCase> {};
 TEST_P(SoldierFreakWait, TheFreaksRowsOfTheWaitTakeOnlyAFreak) {
   const FreakWaitCase& c = GetParam();
-  toollib::MissionWriter m = twoRooms();
-  freakModel = std::make_unique<scene_test::OwnedModel>(toollib::freakModelSpec("freak.mdl"));
-  for (const toollib::AnimSpec& a : toollib::freakAnimSpecs()) freakModel->add(a);
-  list(&freakModel->model);
-  toollib::CharTypeSpec t;
-  t.typeIndex = FREAK_TYPE;
-  const int32_t type = m.addCharacterType("freak", t);
-  m.addCharacter("freak", type, 4, 0, 0, 0);
-  makeCharacters(m);
-  LEVEL_OBJECT* freak = aiCreateCharacter(test_support::missionRecordAddress(MT_CHARACTER, 2), -1, nullptr, nullptr);
+  LEVEL_OBJECT* freak = makeFreak();
   ASSERT_NE(freak, nullptr);
-  put(hero, 6, 0, 0);
-  put(guard, 2, 0, 0);
-  put(freak, 4, 0, 0);
   LEVEL_OBJECT* who = c.freak ? freak : guard;
   who->sceneObject->flags |= OBJECT_FORCED_VISIBLE;  // the cameras draw him: no body to rest
   frames(2);
@@ -247,5 +257,32 @@ INSTANTIATE_TEST_SUITE_P(Cases, SoldierFreakWait,
                                          FreakWaitCase{"freak", true, false, "fightState60"},
                                          FreakWaitCase{"electrifiedSoldier", false, true, "fightState60"}),
                          [](const testing::TestParamInfo<FreakWaitCase>& i) { return std::string(i.param.what); });
+
+// A freak knocked into the soldiers' knocked state returns through their return branch to its own
+// idle, never into a soldier's stance.
+TEST_F(SoldierBody, AKnockedFreakReturnsToItsOwnIdle) {
+  LEVEL_OBJECT* freak = makeFreak();
+  ASSERT_NE(freak, nullptr);
+  freak->sceneObject->flags |= OBJECT_FORCED_VISIBLE;
+  frames(2);
+  const HERO_ATTACK* knock = nullptr;
+  for (const HERO_ATTACK* a = gHeroAttacks; a->state && !knock; ++a)
+    if ((a->state->backgroundAnimId & CS_ANIM_ID_MASK) == FREAK_KNOCK_ATTACK_ANIM) knock = a;
+  ASSERT_NE(knock, nullptr);
+  hero->ai->currentState = knock->state;
+  const CS_CALLBACK* h = controlStateCallback(freak->ai->stateDef->hit, CS_CB_DEF_HIT);
+  ASSERT_NE(h, nullptr);
+  ASSERT_EQ(h->hit(freak, hero, -1, 0), 1);
+  ASSERT_EQ(freak->ai->currentState, &fightState51);
+  hero->ai->currentState = &kStill;
+  std::vector<std::string> walk{name(freak)};
+  for (int f = 0; f < 300 && freak->ai->currentState == &fightState51; ++f) {
+    frames(1);
+    if (walk.back() != name(freak)) walk.push_back(name(freak));
+  }
+  ASSERT_GE(walk.size(), 2u) << joined(walk);
+  EXPECT_EQ(walk[1].rfind("freak", 0), 0u) << "back in its own states: " << joined(walk);
+  EXPECT_FALSE(has(walk, "soldierStance")) << joined(walk);
+}
 
 }  // namespace
