@@ -340,7 +340,7 @@ const CONTROL_TRANSITION t_aiState012[] = {
     queued(0, 0, {csCond(CSCOND_BACKGROUND_ANIM_ENDED, 0)}),
 };
 const CONTROL_TRANSITION t_aiState013[] = {
-    to(&strikeRemovedState, 2, 0, {csCond(CSCOND_BACKGROUND_ANIM_ENDED, 0)}),
+    to(&strikeVictimWait, 2, 0, {csCond(CSCOND_BACKGROUND_ANIM_ENDED, 0)}),
 };
 const CONTROL_TRANSITION t_aiState014[] = {
     to(&aiState013, 2, 0, {csCond(CSCOND_BACKGROUND_ANIM_ENDED, 0)}),
@@ -1136,13 +1136,13 @@ const CONTROL_TRANSITION t_aiState195[] = {
     to(&aiState195, 0, 0, {csCond(CSCOND_BACKGROUND_ANIM_ENDED, 0)}),
 };
 const CONTROL_TRANSITION t_aiState196[] = {
-    to(&strikeRemovedState, 0, 0, {csCond(CSCOND_TIME_IN_STATE_ABOVE, 102)}),
+    to(&strikeVictimWait, 0, 0, {csCond(CSCOND_TIME_IN_STATE_ABOVE, 102)}),
 };
 const CONTROL_TRANSITION t_aiState197[] = {
     to(&aiState197, 0, 0, {csCond(CSCOND_BACKGROUND_ANIM_ENDED, 0)}),
 };
 const CONTROL_TRANSITION t_aiState198[] = {
-    to(&strikeRemovedState, 0, 0, {csCond(CSCOND_BACKGROUND_ANIM_ENDED, 0)}),
+    to(&strikeVictimWait, 0, 0, {csCond(CSCOND_BACKGROUND_ANIM_ENDED, 0)}),
 };
 const CONTROL_TRANSITION t_aiState199[] = {
     to(&aiState199, 2, 0, {csCond(CSCOND_BACKGROUND_ANIM_LOOPED, 0), cb(C_stateAiRandomAnimSpeed, false)}),
@@ -1152,7 +1152,7 @@ const CONTROL_TRANSITION t_aiState200[] = {
     to(&aiState199, 0, 0, {csCond(CSCOND_BACKGROUND_ANIM_ENDED, 0)}),
 };
 const CONTROL_TRANSITION t_aiState201[] = {
-    to(&strikeRemovedState, 0, 0, {csCond(CSCOND_BACKGROUND_ANIM_ENDED, 0)}),
+    to(&strikeVictimWait, 0, 0, {csCond(CSCOND_BACKGROUND_ANIM_ENDED, 0)}),
 };
 const CONTROL_TRANSITION t_aiState202[] = {
     to(&aiState201, 2, 0, {csCond(CSCOND_BACKGROUND_ANIM_LOOPED, 0), csCond(CSCOND_TIME_IN_STATE_ABOVE, 3072)}),
@@ -1316,7 +1316,7 @@ const CONTROL_TRANSITION t_aiState238[] = {
     to(&aiState237, 2, 0, {cb(C_stateAiTargetWithin0p9, false)}),
 };
 const CONTROL_TRANSITION t_aiState239[] = {
-    to(&strikeRemovedState, 0, 0, {csCond(CSCOND_BACKGROUND_ANIM_ENDED, 0)}),
+    to(&strikeVictimWait, 0, 0, {csCond(CSCOND_BACKGROUND_ANIM_ENDED, 0)}),
 };
 const CONTROL_TRANSITION t_aiState240[] = {
     to(&soldierReturnBranch, 0, 0, {csCond(CSCOND_BACKGROUND_ANIM_ENDED, 0)}),

@@ -29,6 +29,7 @@
 #include "bosses/heli.h"
 #include "bosses/gunship.h"
 #include "bosses/troopcoop.h"
+#include "ai/soldierFightBody.h"
 
 // Entry 0 is "none", then the universal states' callbacks in the order of their index names.
 // The character Parts add theirs here as they land.
@@ -59,6 +60,7 @@ const CS_CALLBACK gControlStateCallbacks[] = {
     HELI_CALLBACKS(CS_TABLE_ENTRY)
     GUNSHIP_CALLBACKS(CS_TABLE_ENTRY)
     TROOPCOOP_CALLBACKS(CS_TABLE_ENTRY)
+    SOLDIERFIGHT_BODY_CALLBACKS(CS_TABLE_ENTRY)
 };
 #undef CS_TABLE_ENTRY
 const size_t gControlStateCallbackCount = sizeof(gControlStateCallbacks) / sizeof(gControlStateCallbacks[0]);

@@ -52,17 +52,6 @@ int32_t harekSpecialCondition(LEVEL_OBJECT*, const CONTROL_TRANSITION*) {
 const CONTROL_STATE harekSpecialState = {"harekSpecial", 0, 0, 1, 1, nullptr, 0, 0, C_stateAiFallBackToDefault, 0, nullptr, 0};
 // placeholder until the hero's blown-up state lands
 const CONTROL_STATE gPlayerBlownUpState = {"harekBlownUp", 0, 0, 1, 1, nullptr, 0, 0, 0, 0, nullptr, 0};
-const CONTROL_STATE stateAiBody = {"stateAiBody", 0, 0, 1, 1, nullptr, 0, 0, C_stateAiFallBackToDefault, 0, nullptr, 0};
-const CONTROL_STATE stateAiTwitchEnd = {"stateAiTwitchEnd", 0, 0, 1, 1, nullptr, 0, 0, C_stateAiFallBackToDefault, 0, nullptr, 0};
-int32_t stateAiBodyConditionA(LEVEL_OBJECT*, const CONTROL_TRANSITION*) {
-  PENDING_CALL();
-  return 0;
-}
-int32_t stateAiBodyConditionB(LEVEL_OBJECT*, const CONTROL_TRANSITION*) {
-  PENDING_CALL();
-  return 0;
-}
-void stateAiBodyBookkeeping(LEVEL_OBJECT*) { PENDING_CALL(); }
 
 // --- called by level objects (the per-frame pass, destroy, creation, the mount) ---
 // placeholder until the hero's strikes land
@@ -94,9 +83,8 @@ void aiPushCharacter(LEVEL_OBJECT*, float, float, int32_t) { PENDING_CALL(); }
 StateAiWalkFn gStateAiWalkStandIn = nullptr;
 // placeholder until the weapons land
 void weaponDropFalling(LEVEL_OBJECT*, LEVEL_OBJECT*) { PENDING_CALL(); }
-// The states of the fight, strike and security modules the soldier tables reach: until those land
-// each hands the soldier back to his definition's first state on its first update.
-const CONTROL_STATE strikeRemovedState = {"strikeRemovedState", 0, 0, 1, 1, nullptr, 0, 0, C_stateAiFallBackToDefault, 0, nullptr, 0};
+// The lead-in state the soldier tables reach: until it lands it hands the soldier back to his
+// definition's first state on its first update.
 const CONTROL_STATE uniLeadIn11442 = {"uniLeadIn11442", 0, 0, 1, 1, nullptr, 0, 0, C_stateAiFallBackToDefault, 0, nullptr, 0};
 // placeholders until the generic callbacks that need routes, paths, weapons, grenades, action and
 // alarm points, buddies, struggles, abseiling and the fight land

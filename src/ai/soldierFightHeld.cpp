@@ -8,18 +8,20 @@
 #include "ai/ai.h"
 #include "ai/controlstate.h"
 #include "ai/soldierFight.h"
+#include "ai/soldierFightBody.h"
 #include "ai/soldierFightWords.h"
 #include "ai/soldier_tablewords.h"
 #include "ai/stateaineeds.h"
 #include "ai/statehooks.h"
 #include "ai/strikes.h"
 #include "ai/unistate.h"
+#include "bosses/freak.h"
 #include "bosses/kelvamorr.h"
 #include "core/gamestate.h"
 #include "level/levelobj.h"
 #include "render/object.h"
 
-extern const CONTROL_STATE aiState135;
+extern const CONTROL_STATE aiState135, aiState227;
 
 namespace {
 using namespace soldier_tables;
@@ -79,6 +81,30 @@ int32_t soldierFightIsKelvamorr(LEVEL_OBJECT* c, const CONTROL_TRANSITION*) { re
 // Not drawn this frame: no camera saw the character's room.
 int32_t stateAiRoomHidden(LEVEL_OBJECT* c, const CONTROL_TRANSITION*) { return c && !(c->linkWord & 0xF) ? 1 : 0; }
 int32_t stateAiIsAlive(LEVEL_OBJECT* c, const CONTROL_TRANSITION*) { return c && c->health > 0 ? 1 : 0; }
+
+// ---- bodies ----
+// A character other than the hero lies as a body once no health is left, or once the level has
+// marked him dead (level-object stateFlags bit 9).
+int32_t stateAiBodyConditionA(LEVEL_OBJECT* c, const CONTROL_TRANSITION*) {
+  return c && c->ai && c != hero() && !(c->health > 0) ? 1 : 0;
+}
+int32_t stateAiBodyConditionB(LEVEL_OBJECT* c, const CONTROL_TRANSITION*) {
+  return c && c->ai && c != hero() && (c->stateFlags & (1u << 9)) ? 1 : 0;
+}
+// The value an electrocution leaves: the seconds of arcs still to run over the body.
+int32_t stateAiHasStoredValue(LEVEL_OBJECT* c, const CONTROL_TRANSITION*) {
+  return c && c->ai && c->ai->arcTimer > 0.0f ? 1 : 0;
+}
+// A soldier whose twitch is kept going by fire (no current runs through him).
+int32_t stateAiBodyBurning(LEVEL_OBJECT* c, const CONTROL_TRANSITION*) {
+  return c && c->ai && stateAiIsSoldier(c) && !(c->ai->arcTimer > 0.0f) ? 1 : 0;
+}
+// Run when a body's pose is frozen: it is marked dead once (which freezes it, so its states
+// stop and the body removal takes it once its timer has run).
+void stateAiBodyBookkeeping(LEVEL_OBJECT* c) {
+  if (!c || !c->ai || c == hero() || (c->flags & LOBJ_FROZEN)) return;
+  aiSetCharacterDead(c);
+}
 
 // ---- the hold ----
 int32_t soldierFightLeaveFloor(LEVEL_OBJECT* c, const CONTROL_STATE*) {
@@ -213,6 +239,8 @@ const CONTROL_TRANSITION t58[] = {HOLD_ENDED, to(&fightState57, 0, 0, {ended()})
 const CONTROL_TRANSITION t59[] = {HOLD_ENDED, to(&fightState59, 0, 0, {ended()})};
 const CONTROL_TRANSITION t60[] = {
     to(&strikeVictimWait, CST_OR, 0, {cb(C_soldierFightHeroFarAbove), cb(C_stateAiRoomHidden)}),
+    to(&freakBurning, 0, 0, {cb(C_freakIsFreak), cb(C_soldierFightCatchingFire)}),
+    to(&freakElectrocuted, 0, 0, {cb(C_freakIsFreak), cb(C_stateAiHasStoredValue)}),
     to(&uniTwitch, 0, 0, {after(2048), cb(C_soldierFightIsKelvamorr)}),
     to(&uniTwitch, 10, 0, {csCond(CSCOND_ENTER_RESULT, 0, true)}),
     to(&uniTwitch, 0, 0, {after(2560)}),
@@ -232,6 +260,14 @@ const CONTROL_TRANSITION t69[] = {HOLD_ENDED, to(&fightState69, 0, 0, {ended()})
 const CONTROL_TRANSITION t70[] = {HOLD_ENDED, to(&fightState70, 0, 0, {ended()})};
 const CONTROL_TRANSITION t71[] = {HOLD_ENDED, to(&fightState71, 0, 0, {ended()})};
 #undef HOLD_ENDED
+// A body rests; a living one (knocked down) lies on until his twitch gets him up.
+#define IS_BODY to(&strikeVictimWait, CST_OR, 0, {cb(C_stateAiBodyConditionA), cb(C_stateAiBodyConditionB)})
+const CONTROL_TRANSITION tBody[] = {IS_BODY, to(&uniLying, 0, 0, {})};
+// A twitch that fire or a current kept going: a burning soldier runs burning, anyone else lies
+// on and twitches again.
+const CONTROL_TRANSITION tTwitchEnd[] = {IS_BODY, to(&aiState227, 0, 0, {cb(C_stateAiBodyBurning)}),
+                                         to(&uniLyingB, 0, 0, {})};
+#undef IS_BODY
 constexpr uint16_t kFollow = C_stateAiFollowGrabber, kBone = C_stateAiFollowHolderBone;
 constexpr uint16_t kChoked = C_soldierFightChoked, kCue = UNI_CB_uniStateCameraCue;
 }  // namespace
@@ -239,6 +275,8 @@ constexpr uint16_t kChoked = C_soldierFightChoked, kCue = UNI_CB_uniStateCameraC
 const CONTROL_STATE stateAiHeld = {"stateAiHeld", 0, 0, 1, 1, tHeld, N(tHeld), 0, C_stateAiHeldUpdate, 0, nullptr, 0};
 const CONTROL_STATE stateAiCarriedA = branch("stateAiCarriedA", tCarriedA, N(tCarriedA));
 const CONTROL_STATE stateAiCarriedB = branch("stateAiCarriedB", tCarriedB, N(tCarriedB));
+const CONTROL_STATE stateAiBody = branch("stateAiBody", tBody, N(tBody));
+const CONTROL_STATE stateAiTwitchEnd = branch("stateAiTwitchEnd", tTwitchEnd, N(tTwitchEnd));
 
 const CONTROL_STATE fightState57 = state("fightState57", 11301 | M, t57, N(t57), C_soldierFightLeaveFloor,
                                          C_soldierFightHeldByHero, C_soldierFightLandOnGrabberFloor, 0x4001);
@@ -273,6 +311,6 @@ const CONTROL_STATE* const gSoldierHeldStates[] = {
     &stateAiHeld,   &stateAiCarriedA, &stateAiCarriedB, &fightState57, &fightState58, &fightState59,
     &fightState60,  &fightState61,    &fightState62,    &fightState63, &fightState64, &fightState65,
     &fightState66,  &fightState67,    &fightState68,    &fightState69, &fightState70, &fightState71,
-    &fightState72,
+    &fightState72,  &stateAiBody,     &stateAiTwitchEnd,
 };
 const int32_t gSoldierHeldStateCount = N(gSoldierHeldStates);

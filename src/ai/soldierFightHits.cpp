@@ -20,12 +20,15 @@
 #include "ai/statehooks.h"
 #include "ai/unistate.h"
 #include "collision/navineeds.h"
+#include "collision/room.h"
 #include "level/missionneeds.h"
 #include "core/gamestate.h"
 #include "core/main.h"
 #include "core/ranrot.h"
 #include "level/levelobj.h"
 #include "level/mission.h"
+#include "render/model.h"
+#include "render/object.h"
 
 extern const CONTROL_STATE aiState013, aiState019, aiState149, aiState197, aiState239;
 
@@ -58,6 +61,8 @@ void faceBlow(LEVEL_OBJECT* victim, LEVEL_OBJECT* attacker) {
   const xmathVector v = pos(victim), a = pos(attacker);
   victim->ai->heading = std::fmod(std::atan2(a.x - v.x, a.z - v.z) + 2.0f * float(M_PI), 2.0f * float(M_PI));
 }
+// The hero's running moves: the running action and the slide.
+constexpr uint32_t kRunningActionAnim = 2770, kSlideAnim = 2600;
 const CONTROL_STATE* const kReaction0[] = {&fightState20, nullptr};
 const CONTROL_STATE* const kReaction1[] = {&fightState21, &fightState22, &fightState23, &fightState24, nullptr};
 const CONTROL_STATE* const kReaction2[] = {&fightState25, &fightState26, &fightState27, &fightState28, nullptr};
@@ -211,6 +216,18 @@ int32_t soldierFightOnHit(LEVEL_OBJECT* victim, LEVEL_OBJECT* attacker, int16_t 
     }
     if (byHero && h->ai->holding && !(victim->health > 0) && stateAiIsSoldier(victim))
       return reactionBranch(victim, attacker, attack);
+    // The hero's running action turns the victim to the blow and knocks him down; his slide
+    // sweeps him into the stagger.
+    const uint32_t heroAnim = byHero && h->ai->currentState ? h->ai->currentState->backgroundAnimId & CS_ANIM_ID_MASK : 0;
+    if (heroAnim == kRunningActionAnim) {
+      faceBlow(victim, attacker);
+      return reactionBranch(victim, attacker, attack);
+    }
+    if (heroAnim == kSlideAnim) {
+      stateAiSetDefaultReturn(victim, nullptr);
+      enterNow(victim, &uniStagger, 2);
+      return 1;
+    }
     // The grab approach's claws take the character the hero holds.
     if (byHero && stateAiIsSoldier(victim) && h->ai->currentState && h->grabLink == victim) {
       const uint32_t anim = h->ai->currentState->backgroundAnimId & CS_ANIM_ID_MASK;
@@ -310,7 +327,19 @@ void aiSetCharacterDead(LEVEL_OBJECT* c) {
   c->flags |= 0x1000448u;
   c->worldFlags &= ~((1u << 13) | (1u << 15));
   c->health = 0;
-  if (c->sceneObject) c->sceneObject->flags &= ~0x200000u;
+  if (c->ai) {
+    // A body stays for as long as the player sits on a mission turret.
+    if (gPlayerControlFlags & (1u << 10)) c->ai->bodyTimer = 3600.0f;
+    else c->ai->bodyTimer = (c->typeFlags & (1u << 14)) ? 0.5f : 2.0f;
+  }
+  if (SCENE_OBJECT* so = c->sceneObject) {
+    so->flags &= ~0x200000u;
+    // The body keeps the pose of its second copy in both.
+    so->placement[0] = so->placement[1];
+    const uint32_t bones = so->model ? so->model->bodyBoneCount() : 0;
+    if (so->boneMatrices[0] && so->boneMatrices[1])
+      for (uint32_t b = 0; b < bones; ++b) so->boneMatrices[0][b] = so->boneMatrices[1][b];
+  }
 }
 
 void aiReviveCharacter(LEVEL_OBJECT* c) {

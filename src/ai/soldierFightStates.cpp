@@ -19,6 +19,7 @@
 #include "ai/soldier_tablewords.h"
 #include "ai/stateaineeds.h"
 #include "ai/statehooks.h"
+#include "ai/strikes.h"
 #include "core/gamestate.h"
 #include "core/main.h"
 #include "core/ranrot.h"
@@ -410,7 +411,7 @@ void soldierFightFindStrikeTargets(LEVEL_OBJECT*) {
     const uint32_t f = flagsA(c);
     if (f & (1u << 26)) continue;
     if ((f & 1u) && !soldierFightIsInFightState(c)) continue;
-    if (c->ai->currentState == &strikeRemovedState || !c->ai->currentState->backgroundAnimId) continue;
+    if (c->ai->currentState == &strikeVictimWait || !c->ai->currentState->backgroundAnimId) continue;
     const float d = suppApproxDistance(h, c);
     if (d > 2.0f) continue;
     const xmathVector cp = pos(c);
@@ -741,6 +742,7 @@ const CONTROL_TRANSITION t17[] = {
 };
 const CONTROL_TRANSITION tStance[] = {to(&fightState17, 0, C_soldierFightNextComboMove, {})};
 const CONTROL_TRANSITION tReturn[] = {
+    to(&freakIdle, 0, 0, {cb(C_freakIsFreak)}),
     to(&aiState227, 0, 0, {cb(C_soldierFightCatchingFire)}),
     to(&soldierStance, 0, C_soldierFightChooseMove, {}),
 };
