@@ -11,7 +11,7 @@
 
 namespace {
 // The arenas' order in the harness's table.
-enum : uint8_t { KELVAMORR, KELVAMORR68, DRULMAK, SQUAD_LEADER, FREAK, VESSALINTH, BRONTAVEX };
+enum : uint8_t { KELVAMORR, KELVAMORR68, DRULMAK, SQUAD_LEADER, FREAK, VESSALINTH, BRONTAVEX, TURRET, RIG_GUN };
 
 std::vector<uint8_t> seed(uint8_t arena, std::vector<uint8_t> own, const std::vector<uint8_t>& pad) {
   own.resize(8, 0);
@@ -64,5 +64,22 @@ int main(int argc, char** argv) {
   ok &= fuzz_seeds::write(dir, "vessalinth_whole", seed(VESSALINTH, {4, 0xF, 3, 2, 12}, walk));
   ok &= fuzz_seeds::write(dir, "vessalinth_bare", seed(VESSALINTH, {0, 0, 0, 0, 12}, walk));
   ok &= fuzz_seeds::write(dir, "vessalinth_lone", seed(VESSALINTH, {2, 0x8, 1, 4, 1}, walk));
+  // The hero-driven guns: a press of the action button mounts, then the trigger held under
+  // sweeping sticks, a zoom now and then and a long hold of the action button (the exit hold);
+  // the turret usable, unusable and doubled with its floor guns; the rig
+  // gun whole, without its view model and arms, without its climb-in mark, with two towers.
+  std::vector<uint8_t> manned = {0x01, 0x00, 0x00, 0x00};
+  for (int f = 0; f < 400; ++f) {
+    const uint8_t buttons = uint8_t((f % 3 ? 0x02 : 0) | (f % 97 == 0 ? 0x10 : 0) | (f > 300 ? 0x01 : 0));
+    manned.push_back(buttons);
+    manned.push_back(uint8_t(((f / 40) % 4) | (((f / 25) % 4) << 2) | (((f / 60) % 4) << 4)));
+  }
+  ok &= fuzz_seeds::write(dir, "turret_manned", seed(TURRET, {1, 1, 1, 0}, manned));
+  ok &= fuzz_seeds::write(dir, "turret_unusable", seed(TURRET, {1, 2, 0, 0}, manned));
+  ok &= fuzz_seeds::write(dir, "turret_doubled", seed(TURRET, {2, 2, 1, 0}, mash));
+  ok &= fuzz_seeds::write(dir, "rig_whole", seed(RIG_GUN, {1, 1, 3, 1}, manned));
+  ok &= fuzz_seeds::write(dir, "rig_bare", seed(RIG_GUN, {1, 1, 0, 0}, manned));
+  ok &= fuzz_seeds::write(dir, "rig_no_mark", seed(RIG_GUN, {1, 0, 3, 2}, manned));
+  ok &= fuzz_seeds::write(dir, "rig_doubled", seed(RIG_GUN, {2, 2, 3, 2}, mash));
   return ok ? 0 : 1;
 }
