@@ -5,6 +5,7 @@
 // whether the turret may be mounted (the third byte's bit 0, else it only scans and tracks).
 #include <cstdint>
 
+#include "ai/harek.h"
 #include "bosses/m3_player_turret.h"
 #include "collision/room.h"
 #include "core/gamestate.h"
@@ -43,6 +44,7 @@ inline void releaseMount() {
   hudSetMode(0);
   gunRestoreGameCamera();
   gDirectorCamActive = 0;
+  gHarekControlTaken = 0;
 }
 inline void makeObjects(BossBattle& b) {
   placeItems();

@@ -73,6 +73,9 @@ struct BossBattle {
   uint8_t counts[8] = {1, 1, 1, 1, 1, 1, 1, 1};
   // Called once the mission is loaded, before the characters are made: the arena's objects.
   void (*makeObjects)(BossBattle& battle) = nullptr;
+  // Called once the hero and the characters are made, with the first character made (or null):
+  // what the arena starts on them.
+  void (*started)(BossBattle& battle, LEVEL_OBJECT* first) = nullptr;
   // Called after the objects are destroyed: what else the arena made (its rooms).
   void (*takeDown)(BossBattle& battle) = nullptr;
   std::vector<LEVEL_OBJECT*> objects;
@@ -113,6 +116,7 @@ inline void bossBattleTakeDownRoom(int32_t id) {
 }
 
 #include "bossbattle_brontavex.h"
+#include "bossbattle_droid.h"
 #include "bossbattle_drulmak.h"
 #include "bossbattle_kelvamorr.h"
 #include "bossbattle_riggun.h"
@@ -186,6 +190,7 @@ const BossArena kArenas[] = {
     {"brontavex", bossBattleBrontavex},
     {"manned turret", bossBattleTurret},
     {"rig gun", bossBattleRigGun},
+    {"piloted droid", bossBattleDroid},
 };
 // Every bundle a boss asks for (the squad leader's knife) is an empty chunk stream, handed out at
 // once: its models are the arena's own.
@@ -280,6 +285,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   LEVEL_OBJECT* const standIn = battle.standInHero && !characters.empty() ? characters.front() : nullptr;
   gPlayerLevelObject = driven ? driven : standIn;
+  if (battle.started) battle.started(battle, characters.empty() ? nullptr : characters.front());
   for (int frame = 0; frame < kFrames; ++frame) {
     const size_t at = padSize ? (2 * size_t(frame)) % padSize : 0;
     const uint8_t held = padSize ? pad[at] : 0, second = padSize ? pad[at + 1] : 0xFF;
