@@ -5,9 +5,9 @@
 // whether the turret may be mounted (the third byte's bit 0, else it only scans and tracks).
 #include <cstdint>
 
-#include "ai/harek.h"
 #include "bosses/m3_player_turret.h"
 #include "collision/room.h"
+#include "collision/roomneeds.h"
 #include "core/gamestate.h"
 #include "frontend/hud.h"
 #include "level/guns.h"
