@@ -9,7 +9,10 @@
 // characters, runs the frames through the scene's animations, their control-state updates, the
 // melee hit test's calls of the boss's hit callback, the general objects and the zones, and takes
 // it all down again. A crash, a read outside a block, a hang or a failed check is a finding: an
-// arena that lacks a piece is logged and its boss fights plainly.
+// arena that lacks a piece is logged and its boss fights plainly. An arena whose set piece the
+// hero drives (a manned gun, the piloted droid) asks for the hero: he is made from the harness's
+// "hero" character, the frame's two bytes become his buttons and sticks, and the level objects'
+// updates, his control state and the projectiles run as the game's world update runs them.
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -23,6 +26,9 @@
 #include "ai/Stateai.h"
 #include "ai/ai.h"
 #include "ai/controlstate.h"
+#include "ai/weapons.h"
+#include "camera/dcam.h"
+#include "camera/gamecam.h"
 #include "bosses/bosses.h"
 #include "bosses/drulmak_arena.h"
 #include "chunkwriter.h"
@@ -32,6 +38,7 @@
 #include "core/inputxb.h"
 #include "core/main.h"
 #include "core/platform/vyx/plat.h"
+#include "heromodel.h"
 #include "level/levelobj.h"
 #include "level/mission.h"
 #include "missionwriter.h"
@@ -66,6 +73,9 @@ struct BossBattle {
   uint8_t counts[8] = {1, 1, 1, 1, 1, 1, 1, 1};
   // Called once the mission is loaded, before the characters are made: the arena's objects.
   void (*makeObjects)(BossBattle& battle) = nullptr;
+  // Called once the hero and the characters are made, with the first character made (or null):
+  // what the arena starts on them.
+  void (*started)(BossBattle& battle, LEVEL_OBJECT* first) = nullptr;
   // Called after the objects are destroyed: what else the arena made (its rooms).
   void (*takeDown)(BossBattle& battle) = nullptr;
   std::vector<LEVEL_OBJECT*> objects;
@@ -73,6 +83,13 @@ struct BossBattle {
   // at one of sixteen points over the arena's rooms by the pad's second byte (16 and above: where
   // it stands).
   bool standInHero = false;
+  // The hero made from the harness's "hero" (character 1, at (2, 0, 0)) on the generated hero
+  // model and driven by the pad, not made again as a character: the frame's first byte holds
+  // eight of his buttons (kHeroButtons), the second byte his sticks (two bits an axis: still,
+  // inside the dead zone, full back, full forward). The level objects' updates (the characters'
+  // among them), his control state and the projectiles then run each frame; the arenas without
+  // him run as before.
+  bool heroDriven = false;
   // Models listed for this run only (an arena whose models differ from run to run).
   std::vector<std::unique_ptr<toollib::OwnedModel>> owned;
   toollib::OwnedModel* addModel(const toollib::ModelSpec& spec, const std::vector<toollib::AnimSpec>& anims) {
@@ -99,12 +116,44 @@ inline void bossBattleTakeDownRoom(int32_t id) {
 }
 
 #include "bossbattle_brontavex.h"
+#include "bossbattle_droid.h"
 #include "bossbattle_drulmak.h"
 #include "bossbattle_kelvamorr.h"
+#include "bossbattle_riggun.h"
 #include "bossbattle_tolvoleader.h"
+#include "bossbattle_turret.h"
 #include "bossbattle_vessalinth.h"
 
 namespace {
+// The hero's buttons of a hero-driven arena, bit by bit of the frame's first byte: the action
+// (mount, climb in), the guns' trigger, the droid's charge and fire, the zoom and the turret's
+// stepped aim buttons.
+constexpr uint64_t kHeroButtons[8] = {1ull << 0, 1ull << 23, 1ull << 28, 1ull << 29,
+                                      0x200, 0x400, 0x800, 0x1000};
+int8_t heroAxis(uint8_t bits) {
+  static const int8_t kValues[4] = {0, 40, -127, 127};
+  return kValues[bits & 3];
+}
+void heroPad(uint8_t held, uint8_t second) {
+  uint64_t buttons = 0;
+  for (int b = 0; b < 8; ++b)
+    if (held & (1u << b)) buttons |= kHeroButtons[b];
+  gPadHeld = buttons;
+  gPad.leftX = gPad.leftProcX = heroAxis(second);
+  gPad.leftY = gPad.leftProcY = heroAxis(second >> 2);
+  gPad.rightX = gPad.rightProcX = heroAxis(second >> 4);
+  gPad.rightY = gPad.rightProcY = heroAxis(second >> 6);
+}
+// The generated hero model with its animations, made once and listed for a hero-driven run only:
+// the other arenas' "hero" has no model and is not made.
+MODEL* heroModel() {
+  static toollib::OwnedModel* model = [] {
+    auto* o = new toollib::OwnedModel(toollib::heroModelSpec("harek.mdl"));
+    for (const toollib::AnimSpec& a : toollib::heroAnimSpecs()) o->add(a);
+    return o;
+  }();
+  return &model->model;
+}
 [[noreturn]] void unlisted(const char* message) {
   std::fprintf(stderr, "failed check: %s\n", message);
   std::abort();
@@ -139,6 +188,9 @@ const BossArena kArenas[] = {
     {"freak", bossBattleFreak},
     {"vessalinth", bossBattleVessalinth},
     {"brontavex", bossBattleBrontavex},
+    {"manned turret", bossBattleTurret},
+    {"rig gun", bossBattleRigGun},
+    {"piloted droid", bossBattleDroid},
 };
 // Every bundle a boss asks for (the squad leader's knife) is an empty chunk stream, handed out at
 // once: its models are the arena's own.
@@ -200,10 +252,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   gobjInit();
   zoneReset();
   makeRoom(&scene);
+  if (battle.heroDriven) {
+    // As the mission start does: the weapon rows take their records, the pool starts empty.
+    WepControl_Init();
+    WepTypes_Init();
+    bossBattleListModel(heroModel());
+  }
   if (battle.makeObjects) battle.makeObjects(battle);
   // The models listed so far are kept for the run; what the characters list of their own goes
   // with them.
   MODEL* const modelsKept = gModelHead;
+  LEVEL_OBJECT* driven = nullptr;
+  if (battle.heroDriven) {
+    driven = Mission_CreateCharacter(&scene, missionAddress(gMissionRoot, missionRecord(gMissionRoot, MT_CHARACTER, 1)),
+                                     1, nullptr);
+    // His first state, as the mission start gives every character its own.
+    if (driven) Mission_SetCharacterStartState(driven);
+  }
   const uint8_t* pad = data + kHeader;
   const size_t padSize = (size - kHeader) & ~size_t(1);
   sDraws = pad, sDrawCount = padSize, sDrawAt = 0;
@@ -215,35 +280,57 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const int32_t rec = missionRecord(gMissionRoot, MT_CHARACTER, int32_t(i));
     const char* own = missionText(gMissionRoot, uint32_t(rec));
     if (own && std::strncmp(own, "stalag", 6) == 0) continue;
+    if (driven && i == 1) continue;
     if (LEVEL_OBJECT* c = aiCreateCharacter(missionAddress(gMissionRoot, rec), -1, nullptr, nullptr)) characters.push_back(c);
   }
   LEVEL_OBJECT* const standIn = battle.standInHero && !characters.empty() ? characters.front() : nullptr;
-  gPlayerLevelObject = standIn;
+  gPlayerLevelObject = driven ? driven : standIn;
+  if (battle.started) battle.started(battle, characters.empty() ? nullptr : characters.front());
   for (int frame = 0; frame < kFrames; ++frame) {
     const size_t at = padSize ? (2 * size_t(frame)) % padSize : 0;
     const uint8_t held = padSize ? pad[at] : 0, second = padSize ? pad[at + 1] : 0xFF;
     gPadPrev = gPadHeld;
     gPadHeld = uint64_t(held) | uint64_t(second) << 8;
+    if (battle.heroDriven) {
+      heroPad(held, second);
+      // A director camera's shot (the rig gun's climb-in) runs first, as the game's pre-update
+      // runs it.
+      if (gDirectorCamActive) dcamUpdate();
+    }
     putStandIn(standIn, second);
     ++gFrameCount;
     gMatrixBuffer ^= 1;
     gPrevMatrixBuffer ^= 1;
     for (SCENE_OBJECT* o = scene.objects; o; o = o->next) objectFrameUpdate(o, gFrameTime);
+    if (battle.heroDriven) {
+      projectileSpawnStep();
+      levelObjectUpdateAll();
+    }
     for (LEVEL_OBJECT* c : characters) {
       if (c == standIn || !c->ai || !c->ai->currentState) continue;
-      controlStateUpdate(c);
+      // A hero-driven arena's characters were updated with the level objects.
+      if (!battle.heroDriven) controlStateUpdate(c);
       // A held attack button lands a blow as the melee hit test would.
       if ((held & 0x80) && c->ai && c->ai->stateDef && c->ai->stateDef->hit)
         if (const CS_CALLBACK* h = controlStateCallback(c->ai->stateDef->hit, CS_CB_DEF_HIT))
           h->hit(c, gPlayerLevelObject, int16_t(second & 0x6F), 0);
     }
     gobjUpdateAll();
+    if (battle.heroDriven) {
+      if (gPlayerLevelObject && gPlayerLevelObject->ai && gPlayerLevelObject->ai->currentState)
+        controlStatePlayerStep(&gPlayerLevelObject);
+      projectileUpdateAll();
+    }
     gobjFlushKilled();
     zoneUpdate();
     gWorldTime += gFrameTime;
   }
   controlStateSetRandomSource(nullptr);
   gPadHeld = gPadPrev = 0;
+  if (battle.heroDriven) {
+    heroPad(0, 0);
+    projectileReleaseAll();
+  }
   gPlayerLevelObject = nullptr;
   for (LEVEL_OBJECT* c : characters) levelObjectDestroy(c);
   // What the run made besides (thrown crates, debris, attachments) goes too, as at a level's end.
@@ -256,6 +343,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   hemisphere_clear_scene(nullptr);
   shockwaveClearScene(nullptr);
   if (battle.takeDown) battle.takeDown(battle);
+  if (driven) {
+    gameCamDestroy();
+    gPlayerSceneObject = nullptr;
+  }
   bossBattleTakeDownRoom(0);
   controlStateClearList();
   for (SCENE_OBJECT* o = scene.objects; o;) o = objectDestroy(o);
@@ -269,6 +360,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   allUnloadBin(0);
   gModelHead = modelsKept;
   if (gModelHead) gModelHead->prev = nullptr;
+  if (battle.heroDriven) bossBattleUnlistModel(heroModel());
   gMissionScene = nullptr;
   gTimeScale = 1.0f;
   gStartPoint = 0;

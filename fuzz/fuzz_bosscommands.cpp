@@ -7,7 +7,9 @@
 // point), the mission objects' fourteen, 138 (the arena spawner) and the magnetic set pieces'
 // (183, 184, 231, 236, 237, 246, 295), whose controllers are ended with the run as a level's end
 // ends them; the third mission's guns and the oil rig (247, 286, 127, 130, 274); the void levels'
-// 117 and 145 (the camera drones) and 238 (a droid from a tube); and the flying machines' (37,
+// 117 and 145 (the camera drones), 238 (a droid from a tube) and the piloted droid's 133 and 134
+// (the run has no hero to take control from, so row 133 is refused; the droid made and flown is
+// fuzz_bossbattle's); and the flying machines' (37,
 // 148-151, 160, 173, 174, 191-193, 195, 245, 253) on a helicopter, a gunship and a troop transport
 // the script makes first (row 28), whose frames run with the rats'.
 // A crash, a read outside the block, a hang or a failed check is a finding: a row naming the
@@ -20,6 +22,7 @@
 #include "ai/Stateai.h"
 #include "ai/ai.h"
 #include "ai/controlstate.h"
+#include "bosses/miscboss.h"
 #include "bosses/misc_ai.h"
 #include "bosses/rat.h"
 #include "bosses/VoidDroid.h"
@@ -46,9 +49,9 @@ namespace {
 [[noreturn]] void unlisted(const char*) { std::abort(); }
 constexpr uint32_t kRows[] = {243, 232, 233, 234, 235, 240, 241, 265, 123, 23,  24,  126, 166, 167, 178, 180,
                               181, 186, 188, 204, 211, 256, 257, 138, 183, 184, 231, 236, 237, 246, 295,
-                              247, 286, 127, 130, 274, 117, 145, 238, 37,  148, 149, 150, 151, 160, 173, 174,
-                              191, 192, 193, 195, 245, 253};
-constexpr size_t kFirstMachineRow = 39;  // rows from here on take a machine's record first
+                              247, 286, 127, 130, 274, 117, 145, 238, 133, 134, 37,  148, 149, 150, 151, 160,
+                              173, 174, 191, 192, 193, 195, 245, 253};
+constexpr size_t kFirstMachineRow = 41;  // rows from here on take a machine's record first
 
 toollib::MissionWriter world() {
   toollib::MissionWriter m = toollib::tinyMission(0, "room0");
@@ -80,6 +83,10 @@ toollib::MissionWriter world() {
   }
   // Record 3: a helicopter the script never makes.
   m.addRecord12("unmade", m.addObject(2.0f, 0, 0, 0), 0);
+  // The piloted droid's gun record.
+  toollib::MissionWriter::Weapon gun("VOID_DROID_MACHINE_GUN", 5.0f);
+  gun.shotsPerBurst = 20;
+  m.weapons.push_back(gun);
   return m;
 }
 }  // namespace
@@ -128,6 +135,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     return out;
   }();
   (void)machines;
+  // The piloted droid's model, which row 133 asks for.
+  static toollib::OwnedModel* droid = [] {
+    auto* o = new toollib::OwnedModel(toollib::voidDroidModelSpec());
+    for (const toollib::AnimSpec& a : toollib::voidDroidAnimSpecs()) o->add(a);
+    o->model.next = gModelHead;
+    gModelHead = &o->model;
+    return o;
+  }();
+  (void)droid;
   toollib::MissionWriter m = world();
   toollib::ScriptAsm code;
   for (int32_t k = 0; k < 3; ++k) code.record12(k).cmd(28);
@@ -202,6 +218,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     o = next;
   }
   voidDroidResetModule();
+  // A piloted droid ends with the run, as a level's shutdown frees it.
+  if (LEVEL_OBJECT* piloted = gRemoteDroid ? gRemoteDroid->droid : nullptr) levelObjectDestroy(piloted);
+  miscbossRemoteDroidFree();
   for (int32_t k = 0; k < 3; ++k)
     if (LEVEL_OBJECT* v = machine(k)) levelObjectDestroy(v);
   controlStateClearList();

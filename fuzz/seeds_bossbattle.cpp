@@ -11,7 +11,7 @@
 
 namespace {
 // The arenas' order in the harness's table.
-enum : uint8_t { KELVAMORR, KELVAMORR68, DRULMAK, SQUAD_LEADER, FREAK, VESSALINTH, BRONTAVEX };
+enum : uint8_t { KELVAMORR, KELVAMORR68, DRULMAK, SQUAD_LEADER, FREAK, VESSALINTH, BRONTAVEX, TURRET, RIG_GUN, DROID };
 
 std::vector<uint8_t> seed(uint8_t arena, std::vector<uint8_t> own, const std::vector<uint8_t>& pad) {
   own.resize(8, 0);
@@ -64,5 +64,36 @@ int main(int argc, char** argv) {
   ok &= fuzz_seeds::write(dir, "vessalinth_whole", seed(VESSALINTH, {4, 0xF, 3, 2, 12}, walk));
   ok &= fuzz_seeds::write(dir, "vessalinth_bare", seed(VESSALINTH, {0, 0, 0, 0, 12}, walk));
   ok &= fuzz_seeds::write(dir, "vessalinth_lone", seed(VESSALINTH, {2, 0x8, 1, 4, 1}, walk));
+  // The hero-driven guns: a press of the action button mounts, then the trigger held under
+  // sweeping sticks, a zoom now and then and a long hold of the action button (the exit hold);
+  // the turret usable, unusable and doubled with its floor guns; the rig
+  // gun whole, without its view model and arms, without its climb-in mark, with two towers.
+  std::vector<uint8_t> manned = {0x01, 0x00, 0x00, 0x00};
+  for (int f = 0; f < 400; ++f) {
+    const uint8_t buttons = uint8_t((f % 3 ? 0x02 : 0) | (f % 97 == 0 ? 0x10 : 0) | (f > 300 ? 0x01 : 0));
+    manned.push_back(buttons);
+    manned.push_back(uint8_t(((f / 40) % 4) | (((f / 25) % 4) << 2) | (((f / 60) % 4) << 4)));
+  }
+  ok &= fuzz_seeds::write(dir, "turret_manned", seed(TURRET, {1, 1, 1, 0}, manned));
+  ok &= fuzz_seeds::write(dir, "turret_unusable", seed(TURRET, {1, 2, 0, 0}, manned));
+  ok &= fuzz_seeds::write(dir, "turret_doubled", seed(TURRET, {2, 2, 1, 0}, mash));
+  ok &= fuzz_seeds::write(dir, "rig_whole", seed(RIG_GUN, {1, 1, 3, 1}, manned));
+  ok &= fuzz_seeds::write(dir, "rig_bare", seed(RIG_GUN, {1, 1, 0, 0}, manned));
+  ok &= fuzz_seeds::write(dir, "rig_no_mark", seed(RIG_GUN, {1, 0, 3, 2}, manned));
+  ok &= fuzz_seeds::write(dir, "rig_doubled", seed(RIG_GUN, {2, 2, 3, 2}, mash));
+  // The piloted droid: flown forward while turning, the gun held and the charge pressed now and
+  // then under an aim that sweeps; whole with two droids about it, with a clip of three, refused
+  // without a placeholder, asked for twice, ended by row 134 after 3 s.
+  std::vector<uint8_t> flown;
+  for (int f = 0; f < 600; ++f) {
+    const uint8_t buttons = uint8_t((f % 4 ? 0x08 : 0) | (f % 90 < 20 ? 0x04 : 0));
+    flown.push_back(buttons);
+    flown.push_back(uint8_t(((f / 50) % 4) | (3 << 2) | (((f / 30) % 4) << 4) | (((f / 70) % 4) << 6)));
+  }
+  ok &= fuzz_seeds::write(dir, "droid_whole", seed(DROID, {1, 2, 63, 0}, flown));
+  ok &= fuzz_seeds::write(dir, "droid_small_clip", seed(DROID, {1, 1, 2, 0}, flown));
+  ok &= fuzz_seeds::write(dir, "droid_no_placeholder", seed(DROID, {0, 1, 63, 0}, flown));
+  ok &= fuzz_seeds::write(dir, "droid_twice", seed(DROID, {2, 0, 63, 0}, mash));
+  ok &= fuzz_seeds::write(dir, "droid_ended", seed(DROID, {1, 2, 63, 0x83}, flown));
   return ok ? 0 : 1;
 }

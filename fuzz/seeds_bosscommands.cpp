@@ -28,9 +28,13 @@ int main(int argc, char** argv) {
   // The third mission's guns and the oil rig (31 to 35 of the row table): the turret usable, sent at
   // the hero, a helicopter from the placed object, the helicopters' flags, the rig gun mounted.
   ok &= fuzz_seeds::write(dir, "rig", {31, 1, 3, 0, 32, 0, 0, 0, 33, 12, 2, 1, 34, 1, 3, 5, 35, 0, 0, 0});
-  // The flying machines (39 to 52 of the row table): the helicopter ordered along the route of
+  // The flying machines (41 to 54 of the row table): the helicopter ordered along the route of
   // four and of none; the gunship's routes, a mode command with its light, the forced attack and
   // the sway; the transport's route, patrol, seats, drop, facing and stop.
-  ok &= fuzz_seeds::write(dir, "machines", {39, 5, 0, 0, 39, 5, 0, 8, 39, 0, 3, 0, 47, 0, 0, 1, 48, 0, 0, 1, 49, 3, 3, 1, 51, 0, 3, 1, 52, 2, 3, 1, 50, 0, 3, 1, 43, 1, 0, 2, 40, 4, 9, 2, 42, 3, 1, 2, 42, 3, 1, 2, 43, 0, 3, 2, 46, 0, 9, 2, 44, 9, 3, 2, 41, 0, 3, 2, 45, 0, 3, 2});
+  ok &= fuzz_seeds::write(dir, "machines", {41, 5, 0, 0, 41, 5, 0, 8, 41, 0, 3, 0, 49, 0, 0, 1, 50, 0, 0, 1, 51, 3, 3, 1, 53, 0, 3, 1, 54, 2, 3, 1, 52, 0, 3, 1, 45, 1, 0, 2, 42, 4, 9, 2, 44, 3, 1, 2, 44, 3, 1, 2, 45, 0, 3, 2, 48, 0, 9, 2, 46, 9, 3, 2, 43, 0, 3, 2, 47, 0, 3, 2});
+  // The piloted droid (39 and 40 of the row table): asked for at rat 1 and again, ended; asked for
+  // at a rat that is not made; ended with none made.
+  ok &= fuzz_seeds::write(dir, "droid", {39, 0, 1, 4, 39, 0, 1, 4, 40, 2, 3, 4});
+  ok &= fuzz_seeds::write(dir, "droid_refused", {39, 0, 1, 8, 40, 0, 3, 1, 39, 0, 5, 0});
   return ok ? 0 : 1;
 }

@@ -396,8 +396,9 @@ bool heroGrabbable() {
 bool ceilingHigh(LEVEL_OBJECT* h) {
   const xmathVector from = pos(h);
   const xmathVector to{from.x, from.y + 5.7f, from.z};
+  // The test answers a result for a clear line too: its code says whether anything is in the way.
   const LOS_RESULT* r = losTestRoomGeometry(&from, h->sceneObject->room, &to, nullptr, 0.0f, 0);
-  return r == nullptr;
+  return !r || r->code == LOS_CLEAR;
 }
 
 // ---- the shared transitions ----

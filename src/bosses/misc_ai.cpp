@@ -19,6 +19,7 @@
 #include "bosses/bosses.h"
 #include "bosses/bossservices.h"
 #include "bosses/drulmak_arena.h"
+#include "bosses/miscboss.h"
 #include "bosses/setpieces.h"
 #include "collision/navi.h"
 #include "collision/objcoll.h"
@@ -226,6 +227,11 @@ void coolantsStep() {
     if (!p.active) continue;
     const xmathVector at{p.placement.m[12], p.placement.m[13], p.placement.m[14]};
     if (p.state == COOLANT_BURNING) {
+      // While a piloted droid flies, its shots put the pipes out; the hero's touch does not.
+      if (gRemoteDroid) {
+        if (WepColl_FindDroidShotNear(p.room, &at, 0.5f)) putOut(p);
+        continue;
+      }
       if (!hero || !hero->sceneObject || levelObjectRoom(hero) != p.room) continue;
       const xmathVector h = positionOf(hero);
       if (std::fabs(h.x - at.x) > 0.5f || std::fabs(h.y - at.y) > 0.5f || std::fabs(h.z - at.z) > 0.5f) continue;

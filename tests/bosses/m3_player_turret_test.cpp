@@ -295,6 +295,33 @@ TEST_P(M3GunsCase, WithADirectorCameraTheTurretTracksButHoldsItsFire) {
   }
 }
 
+// With a director camera a floor gun aimed at the hero (row 11) tracks him but holds its fire:
+// its shells in flight are counted whether or not they reach him.
+TEST_P(M3GunsCase, WithADirectorCameraAFloorGunTracksTheHeroButHoldsItsFire) {
+  {
+    const bool director = GetParam() % 2 == 1;
+    SCOPED_TRACE(director);
+    MissionWriter m = mission();
+    const int32_t aim = m.addScript(ScriptAsm().record12(floorMark).character(0).imm(0).imm(0).cs("gun_pattern").ret());
+    begin(m, 15, 4.5f);  // ahead of the gun and to its side, within its sweep
+    gPlayerInvulnerable = 1;
+    AUTO_GUN* g = m3FloorGunOf(floorGun);
+    const float yaw0 = g->head.controller.yawJoint.current;
+    sDirector = director;
+    run(aim);
+    int32_t shells = 0, firing = 0;
+    for (int f = 0; f < 300; ++f) {
+      frames(1);
+      shells = std::max(shells, shellsOf(floorGun, WT_AUTO_FLOOR_GUN));
+      firing += int32_t(g->head.modeWord & 0x1F) == FLOOR_FIRE;
+    }
+    gPlayerInvulnerable = 0;
+    EXPECT_GT(firing, 240) << "it stays on the hero";
+    EXPECT_GT(std::fabs(xmathAngleDifference(yaw0, g->head.controller.yawJoint.current)), 0.2f) << "it turned";
+    EXPECT_EQ(shells > 0, !director);
+  }
+}
+
 // The hero dying in the turret fails the mission 2.0 s later; a second death changes nothing.
 TEST_F(M3Guns, TheHeroDyingInTheTurretFailsTheMissionTwoSecondsLater) {
   begin(mission(), 16 + 3 * std::sin(0.6f), -3 + 3 * std::cos(0.6f));

@@ -12,6 +12,9 @@
 #include "bosses/boss_world.h"
 #include "bosses/drulmak_arena.h"
 #include "bosses/misc_ai.h"
+#include "bosses/miscboss.h"
+#include "ai/weapons.h"
+#include "voiddroidmodels.h"
 #include "ai/harek.h"
 #include "ai/height.h"
 #include "core/inputxb.h"
@@ -228,6 +231,63 @@ TEST_F(MiscAi, TheHeroInTheFlowRaisesTheCoolantFlagUntilTheFlowIsSpent) {
   frames(130);
   EXPECT_EQ(gCoolants[0].state, COOLANT_SPENT) << "2.0 s of coolant";
   EXPECT_FALSE(gWorldFlags & WORLD_FLAG_IN_COOLANT);
+}
+
+// A piloted droid made from a rat at x 8, facing -x: its gun's shots slope down to the floor past
+// the pipe at (5, 0.3, 0). While it flies its shots put the pipes out, and the hero's touch does not.
+class DroidPipe : public MiscAi {
+ protected:
+  void TearDown() override {
+    gPad.held = 0;
+    MiscAi::TearDown();
+  }
+  Pipe make() {
+    models.push_back(std::make_unique<scene_test::OwnedModel>(toollib::voidDroidModelSpec()));
+    for (const toollib::AnimSpec& a : toollib::voidDroidAnimSpecs()) models.back()->add(a);
+    list(&models.back()->model);
+    MissionWriter m = mission();
+    MissionWriter::Weapon gun("VOID_DROID_MACHINE_GUN", 5.0f);
+    gun.shotsPerBurst = 200;
+    gun.rateOfFire = 60.0f;
+    m.weapons.push_back(gun);
+    const Pipe p = addPipe(m, 3.0f, 1.0f);
+    addRat(m, 8, 0);
+    begin(m);
+    WepTypes_Init();  // as the mission start does: the shots take their speed and life
+    runScript(int32_t(m.scripts.size() - 1));
+    pinHero(18, 0);
+    droid = miscbossCreateRemoteDroid(characters.at(0)->sceneObject, 0);
+    // The console's greeting typed out before the gun is used.
+    for (int i = 0; i < 2000 && gRemoteDroid && gRemoteDroid->ringRead != gRemoteDroid->ringWrite; ++i) frames(1);
+    return p;
+  }
+  LEVEL_OBJECT* droid = nullptr;
+};
+
+TEST_F(DroidPipe, TheDroidsShotPutsThePipeOutThroughTheFrames) {
+  const Pipe p = make();
+  ASSERT_NE(droid, nullptr);
+  ASSERT_EQ(gCoolantCount, 1);
+  frames(30);
+  EXPECT_EQ(gCoolants[0].state, COOLANT_BURNING) << "no shot yet";
+  int frame = 0;
+  for (; frame < 120 && gCoolants[0].state == COOLANT_BURNING; ++frame) {
+    gPad.held = 1ull << 29;  // the gun's trigger
+    frames(1);
+  }
+  gPad.held = 0;
+  EXPECT_EQ(gCoolants[0].state, COOLANT_FLOWING) << "put out by a shot";
+  EXPECT_LT(frame, 30) << "the first shots cross the 3.0 to the pipe";
+  frames(1);
+  EXPECT_EQ(firings(p.trigger), 1) << "Object destroyed by claws";
+}
+
+TEST_F(DroidPipe, WhileTheDroidFliesTheHerosTouchDoesNotPutThePipeOut) {
+  make();
+  ASSERT_NE(droid, nullptr);
+  pinHero(5, 0);  // touching the pipe, which would put it out were no droid flying
+  frames(30);
+  EXPECT_EQ(gCoolants[0].state, COOLANT_BURNING);
 }
 
 TEST_F(MiscAi, ASixteenthCoolantIsRefusedAndAGroupsPointsAreFreed) {

@@ -3,6 +3,7 @@
 // refused second droid.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -13,6 +14,8 @@
 #include "bosses/miscboss.h"
 #include "core/inputxb.h"
 #include "level/levelobj.h"
+#include "level/mission.h"
+#include "missionwriter.h"
 #include "voiddroidmodels.h"
 
 namespace {
@@ -21,7 +24,8 @@ using toollib::MissionWriter;
 
 class RemoteDroid : public BossWorld {
  protected:
-  void make(int16_t clip = 200, float rate = 60.0f) {
+  // The droid at a rat placeholder at x (facing -x); a guard at target, if any, stands ahead.
+  void make(int16_t clip = 200, float rate = 60.0f, float x = 5, float target = -1) {
     model = std::make_unique<scene_test::OwnedModel>(toollib::voidDroidModelSpec());
     for (const toollib::AnimSpec& a : toollib::voidDroidAnimSpecs()) model->add(a);
     list(&model->model);
@@ -30,7 +34,13 @@ class RemoteDroid : public BossWorld {
     gun.shotsPerBurst = clip;
     gun.rateOfFire = rate;
     m.weapons.push_back(gun);
-    addRat(m, 5, 0);  // the placeholder
+    addRat(m, x, 0);  // the placeholder
+    // A guard (a character with collision, which the lock's sight meets) ahead.
+    if (target >= 0) m.addCharacter("guard", m.addCharacterType("grunt", toollib::guardType()), target, 0, 0, 0);
+    // The hero's trigger of the droid's end.
+    m.addScript(toollib::ScriptAsm().ret());
+    m.triggers.push_back({{MT_OBJECT, m.characters[0].object}, int32_t(m.scripts.size() - 1), 49, {}, 2, 100, -1});
+    destroyedTrigger = int32_t(m.triggers.size() - 1);
     start(m);
     pinHero(18, 0);
     placeholder = characters.at(0);
@@ -60,6 +70,17 @@ class RemoteDroid : public BossWorld {
     for (int i = 0; i < 2000 && gRemoteDroid->ringRead != gRemoteDroid->ringWrite; ++i) frames(1);
   }
   static constexpr uint64_t FIRE = 1ull << 29, CHARGE = 1ull << 28;
+  // How often "Controllable void droid destroyed" fired.
+  int32_t destroyedFirings() const {
+    return 100 - missionI16(gMissionRoot, uint32_t(missionRecord(gMissionRoot, MT_TRIGGER, destroyedTrigger)) + 28);
+  }
+  // Whether a line of the console holds the text.
+  bool consoleShows(const std::string& text) const {
+    for (const auto& l : gRemoteDroid->consoleLines)
+      if (std::string(l).find(text) != std::string::npos) return true;
+    return false;
+  }
+  int32_t destroyedTrigger = -1;
   std::unique_ptr<scene_test::OwnedModel> model;
   LEVEL_OBJECT* placeholder = nullptr;
   LEVEL_OBJECT* droid = nullptr;
@@ -155,6 +176,53 @@ TEST_F(RemoteDroid, AtNoHealthTheDroidEndsThreeSecondsLater) {
   EXPECT_EQ(gRemoteDroid, nullptr);
   EXPECT_EQ(gMountFlags & 1u, 0u) << "the hero has his control back";
   EXPECT_EQ(hero->stateFlags & (1u << 21), 0u);
+}
+
+// At no health "Controllable void droid destroyed" fires for the hero once; more damage while it
+// dies fires nothing more.
+TEST_F(RemoteDroid, AtNoHealthControllableVoidDroidDestroyedFiresOnce) {
+  make();
+  frames(2);
+  EXPECT_EQ(destroyedFirings(), 0);
+  levelObjectMountDamage(hero, nullptr, 0, 5999.0f);
+  frames(2);
+  EXPECT_EQ(destroyedFirings(), 0) << "1 health left";
+  levelObjectMountDamage(hero, nullptr, 0, 5.0f);
+  frames(2);
+  EXPECT_EQ(destroyedFirings(), 1);
+  levelObjectMountDamage(hero, nullptr, 0, 100.0f);
+  frames(200);
+  EXPECT_EQ(gRemoteDroid, nullptr) << "ended";
+  EXPECT_EQ(destroyedFirings(), 1);
+}
+
+// The charge held while the aim sweeps down over a rat ahead locks on to it; turning until the
+// rat is behind drops the lock with text 517 (" > TARGET LOST").
+TEST_F(RemoteDroid, ALockBehindTheDroidIsDroppedWithText517) {
+  make(200, 60.0f, 9, 5);
+  LEVEL_OBJECT* target = characters.at(1);
+  drain();
+  int frame = 0;
+  for (; frame < 120 && gRemoteDroid->lockTarget != target; ++frame) {
+    gPad.rightY = -127;  // the aim goes down
+    drive(1, CHARGE);
+  }
+  gPad.rightY = 0;
+  ASSERT_EQ(gRemoteDroid->lockTarget, target) << "locked on while the aim crossed the rat";
+  drain();
+  EXPECT_FALSE(consoleShows("TARGET LOST"));
+  // Still charging, the droid turns on the spot.
+  for (frame = 0; frame < 240 && gRemoteDroid->lockTarget == target; ++frame) {
+    gPad.leftX = 127;
+    drive(1, CHARGE);
+  }
+  gPad.leftX = 0;
+  EXPECT_NE(gRemoteDroid->lockTarget, target) << "dropped once behind";
+  const float f = std::sin(gRemoteDroid->yaw) * (where(target).x - gRemoteDroid->position.x) +
+                  std::cos(gRemoteDroid->yaw) * (where(target).z - gRemoteDroid->position.z);
+  EXPECT_LT(f, 0.5f) << "the rat is no longer ahead";
+  for (int i = 0; i < 120 && !consoleShows("TARGET LOST"); ++i) drive(1, CHARGE);
+  EXPECT_TRUE(consoleShows("TARGET LOST"));
 }
 
 TEST_F(RemoteDroid, TheConsoleTypesACharacterAFrameAndDropsPast47) {

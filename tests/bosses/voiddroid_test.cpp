@@ -9,6 +9,12 @@
 
 #include "ai/weapons.h"
 #include "bosses/VoidDroid.h"
+#include "roommodelwriter.h"
+#include "naviwriter.h"
+#include "collision/room.h"
+#include "bosses/miscboss.h"
+#include "ai/harek.h"
+#include "ai/HeadLook.h"
 #include "bosses/boss_world.h"
 #include "core/pending.h"
 #include "level/mission.h"
@@ -79,6 +85,52 @@ class VoidDroids : public BossWorld {
     for (int32_t i = 0; i < gCharacterCount; ++i)
       if (voidDroidRecord(gCharacterList[i])) return gCharacterList[i];
     return nullptr;
+  }
+  // A droid facing east in a hall of its own (room 2, x 30..40, its ceiling 12 up: room above the
+  // hanging hero for the grab), the hero hanging 2.5 east of it; with a rat at x 33 that a piloted
+  // droid may be made at.
+  void makeInHall() {
+    model = std::make_unique<scene_test::OwnedModel>(toollib::voidDroidModelSpec());
+    for (const toollib::AnimSpec& a : toollib::voidDroidAnimSpecs()) model->add(a);
+    list(&model->model);
+    MissionWriter m = corridor();
+    addDroidGuns(m);
+    m.rooms.push_back({"hall", 0});
+    toollib::NaviFloorPlan plan;
+    plan.rows.assign(10, std::string(10, '.'));
+    plan.x0 = 30.0f, plan.z0 = -5.0f;
+    toollib::RoomModelSpec spec;
+    spec.meshMin = {30, -1, -5};
+    spec.meshMax = {40, 12, 5};
+    spec.navi = toollib::naviFromFloorPlan(plan);
+    roomModel("hall", spec);
+    ASSERT_NE(roomCreate(&scene, "hall", 0, 2), nullptr);
+    toollib::CharTypeSpec t;
+    t.typeIndex = VOID_DROID_TYPE;
+    t.sightRange = 15.0f;
+    t.hearingRange = 0.5f;
+    t.viewCosine = 0.2f;
+    m.addCharacter("droid", m.addCharacterType("droid_homepose.mdl", t), 35, 0, 0, 2);
+    addRat(m, 33, 0, 2);
+    start(m);
+    pinned = false;
+    // The droid faces the hero.
+    LEVEL_OBJECT* droid = characters.at(0);
+    droid->ai->heading = kEast;
+    xmathMatrix turn;
+    xmathRotationMatrixY(&turn, kEast);
+    for (xmathMatrix& p : droid->sceneObject->placement)
+      for (int k = 0; k < 12; ++k) p.m[k] = turn.m[k];
+    inHall(kHeroX);
+  }
+  static constexpr float kHeroX = 37.5f;
+  // The hero in the hall at x, hanging (the hero's hang bit).
+  void inHall(float x) {
+    for (xmathMatrix& p : hero->sceneObject->placement) p.m[12] = x, p.m[13] = 0, p.m[14] = 0;
+    hero->sceneObject->room = 2;
+    hero->floor = nullptr;
+    hero->fallSpeed = 0;
+    hero->typeFlags |= 1u << 26;
   }
   LEVEL_OBJECT* d(size_t i) const { return characters.at(i); }
   VOID_DROID* r(size_t i) const { return voidDroidRecord(d(i)); }
@@ -221,5 +273,55 @@ TEST_F(VoidDroids, Row238WithoutATubeIsRefusedAndMakesNothing) {
   const void* record = test_support::missionRecordAddress(MT_CHARACTER, 1);
   EXPECT_EQ(voidDroidSpawnCommand(record, 0), 0);
   EXPECT_EQ(madeDroid(), nullptr);
+}
+}  // namespace
+
+namespace {
+// Without a piloted droid the droid beside the hanging hero arms its grab, flies in, descends and
+// holds him in his struggle; while a piloted droid exists it looks at that droid and never arms
+// the grab.
+class VoidDroidGrab : public VoidDroids, public ::testing::WithParamInterface<bool> {
+ protected:
+  void TearDown() override {
+    hero->typeFlags &= ~(1u << 26);
+    VoidDroids::TearDown();
+  }
+};
+INSTANTIATE_TEST_SUITE_P(Piloted, VoidDroidGrab, ::testing::Values(false, true));
+TEST_P(VoidDroidGrab, ADroidGrabsTheHangingHeroUnlessAPilotedDroidExists) {
+  const bool piloted = GetParam();
+  makeInHall();
+  LEVEL_OBJECT* droid = d(0);
+  LEVEL_OBJECT* rat = d(1);
+  LEVEL_OBJECT* pilot = nullptr;
+  if (piloted) {
+    pilot = miscbossCreateRemoteDroid(rat->sceneObject, 2);
+    ASSERT_NE(pilot, nullptr);
+  }
+  watch(droid, "droid");
+  bool armed = false, held = false, lookedAtPilot = false;
+  float heroX = kHeroX;
+  for (int f = 0; f < 900 && !held; ++f) {
+    inHall(heroX);
+    frames(1);
+    VOID_DROID* v = voidDroidRecord(droid);
+    ASSERT_NE(v, nullptr);
+    // Once armed (the chase has brought it to him) the hero hangs 2.4 ahead of it again, where it
+    // flies in for him.
+    if (!armed && (v->flags & VD_GRAB_ARMED)) heroX = where(droid).x + 2.4f;
+    armed = armed || (v->flags & VD_GRAB_ARMED);
+    held = hero->ai->currentState == &harekStruggle;
+    lookedAtPilot = lookedAtPilot || (pilot && headLookGetTargetObject(droid) == pilot);
+  }
+  if (piloted) {
+    EXPECT_FALSE(armed) << "never arms the grab";
+    EXPECT_FALSE(held);
+    EXPECT_TRUE(traced("droid: voidDroidGrabApproach").empty());
+    EXPECT_TRUE(lookedAtPilot) << "it looks at the piloted droid";
+  } else {
+    EXPECT_TRUE(armed);
+    EXPECT_EQ(traced("droid: voidDroidGrabApproach").size(), 1u) << testing::PrintToString(traced("droid"));
+    EXPECT_TRUE(held) << "the hero is caught into his struggle";
+  }
 }
 }  // namespace
