@@ -295,6 +295,27 @@ TEST_F(ArenaSoldier, TheSecondFiresLoopThrowsGas) {
   EXPECT_TRUE(traced("odd: arenaSoldierRocket").empty());
 }
 
+// Shot down from the hero's gun, it takes the soldiers' death state once, its body flagged for
+// removal.
+TEST_F(ArenaSoldier, ShotDownItDiesAsASoldier) {
+  startGroup(1, 4, true);
+  WepTypes_Init();  // as the mission start does: the shots' types, so they fly
+  framesWatching(40);
+  ASSERT_EQ(made().size(), 1u);
+  LEVEL_OBJECT* s = made().front();
+  for (int shot = 0; shot < 40 && s->health > 0; ++shot) {
+    // From 2 m behind it along x, at its chest.
+    const float* m = s->sceneObject->placement[gMatrixBuffer & 1].m;
+    const xmathVector at{m[12] - 2.0f, m[13] + 1.0f, m[14]}, dir{1, 0, 0};
+    WepTypes_FireAssaultCannon(&at, &dir, levelObjectRoom(s), hero);
+    framesWatching(3);
+  }
+  EXPECT_LE(s->health, 0);
+  EXPECT_EQ(traced("odd: uniDeath").size() + traced("even: uniDeath").size(), 1u);
+  EXPECT_TRUE(s->worldFlags & (1u << 14));
+  EXPECT_FLOAT_EQ(s->ai->bodyTimer, 0.5f);
+}
+
 TEST_F(Support, TheDefinitionsPassTheChecker) {
   char text[4096];
   for (int32_t type : {BRONTAVEX_TYPE, 11, VOID_ARENA_SOLDIER_TYPE, 22, 23, 25, 28, 31}) {
