@@ -7,6 +7,8 @@
 
 #include "ai/weapons.h"
 #include "level/gun_room.h"
+#include "sound/sndemit.h"
+#include "sound/sndscript.h"
 
 namespace {
 using gun_test::GunRoom;
@@ -140,6 +142,58 @@ TEST_F(Grenades, ARollingGrenadeLoses20PerCentAStep) {
   run(1);
   EXPECT_NEAR(s->record->velocity.x, 3.2f, 1e-4f);
   EXPECT_NEAR(s->record->position.y, 0.05f, 1e-6f) << "rolling keeps its height";
+}
+
+// ---------------------------------------------------------------- bounces in walled rooms
+
+// The corridor with floors and walls that line of sight meets, and a bounce sound that lasts.
+class WalledGrenades : public Grenades {
+ protected:
+  void SetUp() override {
+    withFloors = walledRooms = true;
+    Grenades::SetUp();
+    sndemit_init();
+    sndscript_init();
+    gGrenadeHitFloorSFX = kBounce;
+  }
+  void TearDown() override {
+    gGrenadeHitFloorSFX = nullptr;
+    sndemit_free_all();
+    sndscript_free_all();
+    sndscript_shutdown();
+    sndemit_shutdown();
+    Grenades::TearDown();
+  }
+  static inline SNDSCRIPT_INSTRUCTION kBounce[2] = {{0, SNDSCRIPT_OP_PLAY, 1, 0, 100, 0, {0, 0}, 0, 0},
+                                                    {6000, SNDSCRIPT_OP_END, 0, 0, 0, 0, {0, 0}, 0, 0}};
+};
+
+// Thrown at the side wall, a grenade bounces off it and then on the floor, again and again; only
+// its first three bounces are heard, the wall's among them.
+TEST_F(WalledGrenades, OnlyTheFirstThreeBouncesAreHeard) {
+  // The hero throws from the near room.
+  place(hero, 5, -1, 0);
+  run(1);
+  const xmathVector hand{5, 1.5f, -2}, to{5, 1, -9};
+  WepTypes_ThrowGrenade(hero, nullptr, &hand, &to, nullptr);
+  PROJECTILE_SLOT* s = newest(PK_GRENADE);
+  ASSERT_NE(s, nullptr);
+  GRENADE_BLOCK* g = static_cast<GRENADE_BLOCK*>(s->record->extra);
+  int32_t heard = 0, bounces = 0;
+  bool offTheWall = false;
+  for (int i = 0; i < 600 && live(s) && !(g->flags & 1); ++i) {
+    const int32_t before = sndemit_in_use();
+    const float vz = s->record->velocity.z;
+    run(1);
+    if (!live(s)) break;
+    if (g->bounces == bounces) continue;
+    if (bounces == 0) offTheWall = vz < 0 && s->record->velocity.z > 0;
+    bounces = g->bounces;
+    heard += sndemit_in_use() > before ? 1 : 0;
+  }
+  EXPECT_TRUE(offTheWall) << "the first bounce is the wall's";
+  EXPECT_GE(bounces, 5) << "it bounced on";
+  EXPECT_EQ(heard, 3);
 }
 
 // ---------------------------------------------------------------- missiles
