@@ -7,6 +7,7 @@
 
 #include "ai/weapons.h"
 #include "level/gun_room.h"
+#include "support/particle_defs.h"
 #include "sound/sndemit.h"
 #include "sound/sndscript.h"
 
@@ -212,6 +213,41 @@ TEST_F(Grenades, AMissileAimedStraightNeverTurns) {
     EXPECT_FLOAT_EQ(m->yaw, 0.0f);
   }
   EXPECT_NEAR(s->record->position.x, 2.0f, 1e-4f);
+}
+
+// Past its life a missile keeps flying while a camera sees it and then ends silently, without
+// the blast that a missile brought down makes.
+TEST_F(Grenades, AMissilePastItsLifeEndsSilentlyOnceOutOfView) {
+  test_support::ParticleDefs defs({"quenbyexplo", "missiletrail"}, false);
+  gMissileModel = &kinds[2]->model;  // as the mission start finds it among the effects
+  LEVEL_OBJECT* owner = object(2, 0);
+  // Away along +z, in the view's sight (the view looks along +z).
+  const xmathVector at{5, 1, -3};
+  PROJECTILE_SLOT* s = WepTypes_FireHeliMissile(&at, 0, 0, 0, owner, nullptr, 0);
+  ASSERT_NE(s, nullptr);
+  ASSERT_NE(s->record->model, nullptr);
+  for (int f = 0; f < 1300 && live(s) && s->record->life > 0; ++f) run(1);
+  ASSERT_TRUE(live(s));
+  ASSERT_LE(s->record->life, 0.0f) << "its life is spent";
+  run(60);
+  EXPECT_TRUE(live(s)) << "seen, it flies on";
+  EXPECT_NE(s->record->model->seenByCameras, 0);
+  // The view turns away: the missile ends within a frame or two, with no explosion.
+  view({5, 1.5f, -4.8f}, 0, -1.5707964f, 0);
+  run(3);
+  EXPECT_FALSE(live(s));
+  EXPECT_EQ(test_support::ParticleDefs::live("quenbyexplo"), 0u) << "a silent end";
+  // Brought down by another's bullet, a missile does blow up.
+  LEVEL_OBJECT* other = object(3, 3);
+  const xmathVector near{2, 2, -4};
+  PROJECTILE_SLOT* m = WepTypes_FireHeliMissile(&near, 0, 0, 0, owner, nullptr, 0);
+  ASSERT_NE(m, nullptr);
+  const xmathVector from{2, 2, -4.5f}, dir{0, 0, 1};
+  WepTypes_FireBullet(&from, &dir, 0, other, &gWeaponTypes[WT_MP5K]);
+  run(1);
+  EXPECT_FALSE(live(m));
+  EXPECT_EQ(test_support::ParticleDefs::live("quenbyexplo"), 1u);
+  gMissileModel = nullptr;
 }
 
 // Its own shooter's bullets pass through it; another's within 1.0 brings it down.
