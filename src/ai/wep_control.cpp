@@ -325,6 +325,12 @@ float settle(float a, float target, float step) {
   return std::fmax(target, a - step);
 }
 float dot(const xmathVector& a, const xmathVector& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+// A face is met only by a segment that runs along its normal, and the hit reports that normal:
+// the bounces want the side the grenade comes from, so it is turned against the segment.
+xmathVector facingBack(const xmathVector& n, const xmathVector& from, const xmathVector& to) {
+  const xmathVector d{to.x - from.x, to.y - from.y, to.z - from.z};
+  return dot(n, d) > 0 ? xmathVector{-n.x, -n.y, -n.z} : n;
+}
 void reflectVelocity(PROJECTILE* p, const xmathVector& n) {
   const float k = 2 * dot(p->velocity, n);
   p->velocity = {p->velocity.x - k * n.x, p->velocity.y - k * n.y, p->velocity.z - k * n.z};
@@ -348,6 +354,7 @@ void WepControl_UpdateGrenades(PROJECTILE_SLOT* list) {
     const xmathVector down{p->position.x, p->position.y - 2, p->position.z};
     const bool floorHit = losRayCast(projectileRoom(p), &up, &down, 0.05f, 0x86, &probe, 0) != 0;
     g->floorHeight = floorHit ? probe.point.y : p->position.y - 2;
+    if (floorHit) probe.normal = facingBack(probe.normal, up, down);
     if (!(g->flags & GRENADE_ROLLING)) {
       const float ground = g->floorHeight + t.groundOffset;
       if (p->position.y < ground && p->velocity.y < 0 && floorHit && probe.normal.y >= 0.5f &&
@@ -387,6 +394,7 @@ void WepControl_UpdateGrenades(PROJECTILE_SLOT* list) {
     LOS_RAY_RESULT ray;
     const int32_t hit = losRayCast(projectileRoom(p), &p->previous, &p->position, 0.2f, 0x86, &ray, 0);
     if (ray.room >= 0) projectileSetRoom(p, ray.room);
+    if (hit) ray.normal = facingBack(ray.normal, p->previous, p->position);
     const bool wall = hit && ray.normal.y < 0.5f && dot(ray.normal, ray.normal) > 0.25f;
     if (wall) {
       if (dot(p->velocity, ray.normal) < 0) {

@@ -497,8 +497,10 @@ void flatSquare(const xmathVector& at, float half, uint32_t colour) {
   primsClose(b);
 }
 GRENADE_BLOCK* grenadeOf(PROJECTILE_SLOT* s) { return static_cast<GRENADE_BLOCK*>(s->record->extra); }
-// The missile's model keeps the cameras' view bits that its silent end waits on.
+// The missile's model keeps the cameras' view bits that its silent end waits on: this frame's, so
+// a missile that has left the view is seen by none (the visibility test only adds bits).
 int32_t missileModelHandler(SCENE_OBJECT* object, uint32_t event, uint64_t argument) {
+  if (object && event == OBJECT_EVENT_FRAME) object->seenByCameras = 0;
   return camera_visibility_callback(object, event, uint32_t(argument));
 }
 }  // namespace

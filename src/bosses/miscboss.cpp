@@ -567,6 +567,7 @@ LEVEL_OBJECT* miscbossRemoteDroidObject() { return gRemoteDroid && gRemoteDroid-
 #include "collision/collision.h"
 #include "core/inputxb.h"
 #include "core/platform/vyx/plat.h"
+#include "level/guns.h"
 #include "level/mission.h"
 #include "level/missiondata.h"
 #include "render/Print.h"
@@ -662,6 +663,8 @@ void droidFireGun(REMOTE_DROID* d) {
   if (l > 1e-6f) dir = {dir.x / l, dir.y / l, dir.z / l};
   const xmathVector at{muzzle.x - 0.1f * dir.x, muzzle.y - 0.1f * dir.y, muzzle.z - 0.1f * dir.z};
   WepTypes_FirePlayerDroidGun(&at, &dir, levelObjectRoom(d->droid), d->droid);
+  const xmathVector tracerEnd{muzzle.x + 50.0f * dir.x, muzzle.y + 50.0f * dir.y, muzzle.z + 50.0f * dir.z};
+  gunDrawSparkStreaks(&muzzle, &tracerEnd, 8);
   const xmathVector offset{0, 0, 0};
   effectsMuzzleFlash(so, &offset, &b, 1.0f);
 }

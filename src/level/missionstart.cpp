@@ -16,6 +16,7 @@
 #include "ai/soldierFight.h"
 #include "ai/AISTRUCT.h"
 #include "ai/strikes.h"
+#include "ai/weapons.h"
 #include "collision/room.h"
 #include "collision/volume.h"
 #include "camera/dcam.h"
@@ -427,6 +428,7 @@ int32_t missionDefaultStartPoint(int32_t mission) {
 
 void Mission_Unload(int32_t full) {
   if (full) {
+    gMissileModel = gMissileModel2 = gGrenadeModel = nullptr;
     executorFree(&gScriptExecutor);
     Mission_FreeRoot();
   }
@@ -519,6 +521,10 @@ int32_t Mission_Start(SCENE* scene, const char* name, int32_t fullLoad) {
       r->data[r->tables[MT_LEVELGROUP].offset + 16 * i + 8] = 0;
   }
   if (r) {
+    // The weapons' models from the shared effects (bin 2): the missiles' two and the grenade's.
+    gMissileModel = modelFind("missile.mdl", 0, true, 2);
+    gMissileModel2 = modelFind("missile2.mdl", 0, true, 2);
+    gGrenadeModel = modelFind("kogrenade.mdl", 0, true, 2);
     gMissionRestartFlag = 0;
     // Route points' objects are made again by the level.
     for (uint32_t i = 0; i < r->tables[MT_ROUTE].count; ++i) {

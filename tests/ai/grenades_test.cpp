@@ -7,6 +7,9 @@
 
 #include "ai/weapons.h"
 #include "level/gun_room.h"
+#include "support/particle_defs.h"
+#include "sound/sndemit.h"
+#include "sound/sndscript.h"
 
 namespace {
 using gun_test::GunRoom;
@@ -142,6 +145,58 @@ TEST_F(Grenades, ARollingGrenadeLoses20PerCentAStep) {
   EXPECT_NEAR(s->record->position.y, 0.05f, 1e-6f) << "rolling keeps its height";
 }
 
+// ---------------------------------------------------------------- bounces in walled rooms
+
+// The corridor with floors and walls that line of sight meets, and a bounce sound that lasts.
+class WalledGrenades : public Grenades {
+ protected:
+  void SetUp() override {
+    withFloors = walledRooms = true;
+    Grenades::SetUp();
+    sndemit_init();
+    sndscript_init();
+    gGrenadeHitFloorSFX = kBounce;
+  }
+  void TearDown() override {
+    gGrenadeHitFloorSFX = nullptr;
+    sndemit_free_all();
+    sndscript_free_all();
+    sndscript_shutdown();
+    sndemit_shutdown();
+    Grenades::TearDown();
+  }
+  static inline SNDSCRIPT_INSTRUCTION kBounce[2] = {{0, SNDSCRIPT_OP_PLAY, 1, 0, 100, 0, {0, 0}, 0, 0},
+                                                    {6000, SNDSCRIPT_OP_END, 0, 0, 0, 0, {0, 0}, 0, 0}};
+};
+
+// Thrown at the side wall, a grenade bounces off it and then on the floor, again and again; only
+// its first three bounces are heard, the wall's among them.
+TEST_F(WalledGrenades, OnlyTheFirstThreeBouncesAreHeard) {
+  // The hero throws from the near room.
+  place(hero, 5, -1, 0);
+  run(1);
+  const xmathVector hand{5, 1.5f, -2}, to{5, 1, -9};
+  WepTypes_ThrowGrenade(hero, nullptr, &hand, &to, nullptr);
+  PROJECTILE_SLOT* s = newest(PK_GRENADE);
+  ASSERT_NE(s, nullptr);
+  GRENADE_BLOCK* g = static_cast<GRENADE_BLOCK*>(s->record->extra);
+  int32_t heard = 0, bounces = 0;
+  bool offTheWall = false;
+  for (int i = 0; i < 600 && live(s) && !(g->flags & 1); ++i) {
+    const int32_t before = sndemit_in_use();
+    const float vz = s->record->velocity.z;
+    run(1);
+    if (!live(s)) break;
+    if (g->bounces == bounces) continue;
+    if (bounces == 0) offTheWall = vz < 0 && s->record->velocity.z > 0;
+    bounces = g->bounces;
+    heard += sndemit_in_use() > before ? 1 : 0;
+  }
+  EXPECT_TRUE(offTheWall) << "the first bounce is the wall's";
+  EXPECT_GE(bounces, 5) << "it bounced on";
+  EXPECT_EQ(heard, 3);
+}
+
 // ---------------------------------------------------------------- missiles
 
 TEST_F(Grenades, AMissileAimedStraightNeverTurns) {
@@ -158,6 +213,41 @@ TEST_F(Grenades, AMissileAimedStraightNeverTurns) {
     EXPECT_FLOAT_EQ(m->yaw, 0.0f);
   }
   EXPECT_NEAR(s->record->position.x, 2.0f, 1e-4f);
+}
+
+// Past its life a missile keeps flying while a camera sees it and then ends silently, without
+// the blast that a missile brought down makes.
+TEST_F(Grenades, AMissilePastItsLifeEndsSilentlyOnceOutOfView) {
+  test_support::ParticleDefs defs({"quenbyexplo", "missiletrail"}, false);
+  gMissileModel = &kinds[2]->model;  // as the mission start finds it among the effects
+  LEVEL_OBJECT* owner = object(2, 0);
+  // Away along +z, in the view's sight (the view looks along +z).
+  const xmathVector at{5, 1, -3};
+  PROJECTILE_SLOT* s = WepTypes_FireHeliMissile(&at, 0, 0, 0, owner, nullptr, 0);
+  ASSERT_NE(s, nullptr);
+  ASSERT_NE(s->record->model, nullptr);
+  for (int f = 0; f < 1300 && live(s) && s->record->life > 0; ++f) run(1);
+  ASSERT_TRUE(live(s));
+  ASSERT_LE(s->record->life, 0.0f) << "its life is spent";
+  run(60);
+  EXPECT_TRUE(live(s)) << "seen, it flies on";
+  EXPECT_NE(s->record->model->seenByCameras, 0);
+  // The view turns away: the missile ends within a frame or two, with no explosion.
+  view({5, 1.5f, -4.8f}, 0, -1.5707964f, 0);
+  run(3);
+  EXPECT_FALSE(live(s));
+  EXPECT_EQ(test_support::ParticleDefs::live("quenbyexplo"), 0u) << "a silent end";
+  // Brought down by another's bullet, a missile does blow up.
+  LEVEL_OBJECT* other = object(3, 3);
+  const xmathVector near{2, 2, -4};
+  PROJECTILE_SLOT* m = WepTypes_FireHeliMissile(&near, 0, 0, 0, owner, nullptr, 0);
+  ASSERT_NE(m, nullptr);
+  const xmathVector from{2, 2, -4.5f}, dir{0, 0, 1};
+  WepTypes_FireBullet(&from, &dir, 0, other, &gWeaponTypes[WT_MP5K]);
+  run(1);
+  EXPECT_FALSE(live(m));
+  EXPECT_EQ(test_support::ParticleDefs::live("quenbyexplo"), 1u);
+  gMissileModel = nullptr;
 }
 
 // Its own shooter's bullets pass through it; another's within 1.0 brings it down.

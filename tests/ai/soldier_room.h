@@ -53,6 +53,20 @@ class SoldierRoom : public room_test::RoomTest {
             spec.navi->snowTriangles.push_back(uint16_t(t));
           }
         }
+        if (walledRooms) {
+          // Faces that line of sight meets from inside the rooms: the floor (from above), the
+          // side walls at z = -5 and 5 and the corridor's end walls at x = 0 and 20.
+          auto quad = [&](xmathVector a, xmathVector b, xmathVector c, xmathVector d) {
+            spec.navi->faces.faces.push_back({a, b, c});
+            spec.navi->faces.faces.push_back({a, c, d});
+          };
+          const float x0 = 10.0f * float(i), x1 = x0 + 10.0f;
+          quad({x0, 0, -5}, {x1, 0, -5}, {x1, 0, 5}, {x0, 0, 5});
+          quad({x0, 0, 5}, {x1, 0, 5}, {x1, 5, 5}, {x0, 5, 5});
+          quad({x0, 0, -5}, {x0, 5, -5}, {x1, 5, -5}, {x1, 0, -5});
+          if (i == 0) quad({0, 0, -5}, {0, 0, 5}, {0, 5, 5}, {0, 5, -5});
+          if (i == 1) quad({20, 0, -5}, {20, 5, -5}, {20, 5, 5}, {20, 0, 5});
+        }
         spec.meshMin.y = -1;
         const std::string name = "corr" + std::to_string(i);
         roomModel(name, spec);
@@ -157,6 +171,9 @@ class SoldierRoom : public room_test::RoomTest {
   }
   // Floors of deep snow (with floors; set before the world is set up).
   bool snowFloors = false;
+  // Floors, side walls and end walls that line of sight meets (with floors; set before the world
+  // is set up).
+  bool walledRooms = false;
   std::unique_ptr<scene_test::OwnedModel> grunt;
   std::unique_ptr<scene_test::OwnedModel> heroModel;
   std::vector<MODEL*> listed;

@@ -16,6 +16,8 @@
 #include "level/levelobj.h"
 #include "level/mission.h"
 #include "missionwriter.h"
+#include "render/appresource.h"
+#include "render/xbprim.h"
 #include "voiddroidmodels.h"
 
 namespace {
@@ -243,3 +245,45 @@ TEST_F(RemoteDroid, ASecondDroidIsRefusedAndTheFirstKeepsItsRecord) {
   EXPECT_EQ(miscbossCreateRemoteDroid(nullptr, 0), nullptr) << "no placeholder";
 }
 }  // namespace
+
+// Each shot of the machine gun draws eight tracer streaks along its line, in the frame's
+// primitive buffer: four-vertex quads of the streaks' amber.
+class RemoteDroidDrawn : public RemoteDroid {
+ protected:
+  // The vertices of the streaks' colour the frame's primitive buffer holds.
+  static uint32_t streakVertices() {
+    const VERTEX_BUFFER* vb = gPrimVertexBuffer;
+    if (!vb || !vb->writePtr) return 0;
+    const PRIM_VERTEX* v = reinterpret_cast<const PRIM_VERTEX*>(vb->writePtr) - vb->writeCount;
+    uint32_t n = 0;
+    for (uint32_t i = 0; i < vb->writeCount; ++i) {
+      if (v[i].colour != prim_colour_to_argb(kAmber)) continue;
+      ++n;
+      // Each streak runs 3 along the shot's line from its first corner.
+      if (n % 4 == 1 && i + 2 < vb->writeCount) {
+        const float dx = v[i + 2].x - v[i].x, dy = v[i + 2].y - v[i].y, dz = v[i + 2].z - v[i].z;
+        EXPECT_NEAR(std::sqrt(dx * dx + dy * dy + dz * dz), 3.0f, 0.01f);
+      }
+    }
+    return n;
+  }
+  static constexpr uint32_t kAmber = 0xFF00C0FFu;  // (255, 192, 0, 255), red in the low byte
+};
+
+TEST_F(RemoteDroidDrawn, EachShotDrawsEightTracerStreaks) {
+  startBackEnd();
+  make();
+  drain();
+  drive(5);
+  EXPECT_EQ(streakVertices(), 0u) << "no streaks while the gun is quiet";
+  int shotFrames = 0;
+  for (int i = 0; i < 120 && shotFrames < 5; ++i) {
+    const int32_t ammo = gRemoteDroid->ammo;
+    drive(1, FIRE);
+    const int32_t shots = ammo - gRemoteDroid->ammo;
+    if (shots <= 0) continue;
+    ++shotFrames;
+    EXPECT_EQ(streakVertices(), uint32_t(shots) * 8u * 4u) << "frame " << i;
+  }
+  EXPECT_EQ(shotFrames, 5) << "the gun fired";
+}

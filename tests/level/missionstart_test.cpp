@@ -694,3 +694,36 @@ TEST_F(MissionStart, ANewGameTakesItsNumberAndAHeldOneItsRecord) {
   gGameFlags = 0;
   gNextGameNumber = 4;
 }
+
+// The start finds the weapons' models among the shared effects' (bin 2): the two missiles' and
+// the grenade's; a model of the same name in another bin is not taken, and the full unload lets
+// them go.
+TEST_F(MissionStart, TheStartFindsTheWeaponsModelsInTheEffectsBin) {
+  std::vector<std::unique_ptr<scene_test::OwnedModel>> models;
+  auto add = [&](const char* name, uint8_t bin) {
+    models.push_back(std::make_unique<scene_test::OwnedModel>(scene_test::chain(name, 1)));
+    MODEL* m = &models.back()->model;
+    m->bin = bin;
+    m->next = gModelHead;
+    if (gModelHead) gModelHead->prev = m;
+    gModelHead = m;
+    return m;
+  };
+  MODEL* missile = add("missile.mdl", 2);
+  MODEL* second = add("missile2.mdl", 2);
+  add("kogrenade.mdl", 1);  // not the effects' bin
+  write(toollib::tinyMission(0, "room0"));
+  ASSERT_EQ(Mission_Start(&scene, kFile, 1), 1) << (gMissionRefusal ? gMissionRefusal : "");
+  EXPECT_EQ(gMissileModel, missile);
+  EXPECT_EQ(gMissileModel2, second);
+  EXPECT_EQ(gGrenadeModel, nullptr);
+  Mission_Unload(1);
+  EXPECT_EQ(gMissileModel, nullptr);
+  EXPECT_EQ(gMissileModel2, nullptr);
+  for (auto& o : models) {
+    MODEL* m = &o->model;
+    if (m->prev) m->prev->next = m->next;
+    else gModelHead = m->next;
+    if (m->next) m->next->prev = m->prev;
+  }
+}
