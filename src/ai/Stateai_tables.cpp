@@ -2029,7 +2029,7 @@ const STATEAI_BRIDGE_ROW gStateAiBridgeTable[] = {
     {11001, &securityLeadIn11001, 11002, 11003, &securityLeadOut11003, true},
     {10240, &aiState020, 10241, 10242, &aiState021},
     {11001, &securityLeadIn11001, 11002, 11003, &securityLeadOut11003, true},
-    {11442, &uniLeadIn11442, 11443, 11444, &uniLeadOut3},
+    {11442, &uniLeadIn3, 11443, 11444, &uniLeadOut3},
     {11435, &uniLeadOut1, 11436, 11437, &uniLeadOut2},
 };
 const int32_t gStateAiBridgeRowCount = N(gStateAiBridgeTable);

@@ -81,7 +81,7 @@ void effectsUpdateCharacter(LEVEL_OBJECT* character);
 int32_t effectsCatchFireFromParticles(LEVEL_OBJECT* character);
 // States of other modules the tables reach.
 extern const CONTROL_STATE soldierStance, soldierReturnBranch, fightState05, fightState48, fightState49;
-extern const CONTROL_STATE securityLeadIn11001, securityLeadOut11003, uniLeadIn11442;
+extern const CONTROL_STATE securityLeadIn11001, securityLeadOut11003;
 extern const CONTROL_STATE bossLeadIn13102, bossLeadOut13104;
 // The freak's idle, where the soldiers' path home hands a freak back.
 extern const CONTROL_STATE freakIdle;

@@ -613,6 +613,7 @@ const CONTROL_STATE uniLeadIn2 = state("uniLeadIn2", 11432, N(kToQueued));
 const CONTROL_STATE uniLeadOut1 = state("uniLeadOut1", 11435 | M, N(kToQueued));
 const CONTROL_STATE uniLeadOut2 = state("uniLeadOut2", 11437 | M, N(kToQueued));
 const CONTROL_STATE uniLeadOut3 = state("uniLeadOut3", 11444 | M, N(kToQueued));
+const CONTROL_STATE uniLeadIn3 = state("uniLeadIn3", 11442 | M, N(kToQueued));
 const CONTROL_STATE uniIdleBranch = branch("uniIdleBranch", N(kIdleBranchTransitions));
 const CONTROL_STATE uniAlertIdle1 = state("uniAlertIdle1", 11424 | M, N(kAlert1Transitions));
 const CONTROL_STATE uniAlertIdle2 = state("uniAlertIdle2", 11425 | M, N(kAlert2Transitions),
@@ -634,7 +635,7 @@ const CONTROL_STATE* const gUniReactionStates[56] = {
 int32_t UniState_CheckTables(char* text, size_t size) {
   const CONTROL_STATE* roots[] = {&uniHitReaction, &uniGrabSwitch, &uniDeath,    &uniKnockDown, &uniStagger,
                                   &uniLeadIn1,     &uniLeadIn2,    &uniLeadOut1, &uniLeadOut2,  &uniLeadOut3,
-                                  &uniIdleBranch};
+                                  &uniLeadIn3,     &uniIdleBranch};
   int32_t faults = 0;
   if (text && size) text[0] = 0;
   for (const CONTROL_STATE* r : roots) {

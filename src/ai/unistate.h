@@ -29,7 +29,7 @@ constexpr uint64_t CSF_KEEPS_GRAB = csBit(46);
 // The records.
 extern const CONTROL_STATE uniHitReaction, uniReturn, uniGrabSwitch, uniHeld, uniCarriedA, uniCarriedB, uniReleased,
     uniDeath, uniDeathFall, uniDeathFallB, uniLying, uniLyingB, uniTwitch, uniTwitchB, uniKnockDown, uniStagger,
-    uniStaggerEnd, uniLeadIn1, uniLeadIn2, uniLeadOut1, uniLeadOut2, uniLeadOut3, uniIdleBranch, uniAlertIdle1,
+    uniStaggerEnd, uniLeadIn1, uniLeadIn2, uniLeadIn3, uniLeadOut1, uniLeadOut2, uniLeadOut3, uniIdleBranch, uniAlertIdle1,
     uniAlertIdle2, uniAlertIdle3, uniAlertIdle4, uniIdle, uniIdleVariation;
 constexpr int UNI_REACTIONS = 54;
 extern const CONTROL_STATE gUniReactionLeaves[UNI_REACTIONS];
