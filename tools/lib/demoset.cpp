@@ -478,8 +478,15 @@ std::vector<DemoBundle> demoPreviewFiles() {
   for (int32_t i = 0; i < 4; ++i) {
     AnimSpec a = heroAnimSpec(ids[i]);
     if (ids[i] == 2150) {
+      // One channel of bone 0 (a later channel would overwrite an earlier one's word): the right
+      // arm's hit over the middle, a hit effect from a third, keypoint 1 from half way.
       const uint16_t n = uint16_t(std::lround(a.duration / a.frameTime));
-      a.channels.push_back({{0, 0, 0}, {0, uint16_t(n / 3), 0x1}, {0, uint16_t(2 * n / 3), 0}});
+      a.channels = {{{0, 0, 0},
+                     {0, uint16_t(n / 5), 0x20000},
+                     {0, uint16_t(n / 3), 0x20000 | 0x1},
+                     {0, uint16_t(n / 2), 0x20000 | 0x100},
+                     {0, uint16_t(3 * n / 5), 0x100},
+                     {0, n, 0x100}}};
     }
     out.push_back({"preview\\pre_ani" + std::to_string(i + 1) + ".ani", animationFile({a})});
   }

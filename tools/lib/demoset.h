@@ -48,8 +48,8 @@ std::vector<DemoBundle> demoChallengeLevels();
 // hero's model, without animations of its own; with linkedWorldModel a second, linked model
 // "pre_world" of one bone follows it) and the animation files "preview\\pre_ani1.ani" to
 // "pre_ani4.ani" with one of the hero's animations each: the idle loop 8946, the turn on the spot
-// 265, the walk 8949 and the punch 2150, whose bone-0 events also raise bit 0 (a hit effect) over
-// its middle.
+// 265, the walk 8949 and the punch 2150, whose bone-0 events raise the right arm's hit (0x20000)
+// over its middle, bit 0 (a hit effect) from a third and keypoint 1 (0x100) from half way.
 std::vector<DemoBundle> demoPreviewFiles();
 std::vector<uint8_t> demoPreviewModel(bool linkedWorldModel);
 // The credits screen's text, "data\\credits.txt": a dozen lines ending in line feeds, one empty.
