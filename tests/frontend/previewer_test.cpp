@@ -11,6 +11,8 @@
 #include <fstream>
 #include <iterator>
 #include <optional>
+#include <stdexcept>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -113,18 +115,28 @@ class Previewer : public testing::Test {
     ASSERT_NE(pc_create_window(nullptr), nullptr);
     folder_.emplace("previewer");
     std::snprintf(gBaseDir, sizeof gBaseDir, "%s", folder_->dir().string().c_str());
-    for (const toollib::DemoBundle& f : toollib::demoPreviewFiles()) {
-      if (f.path == "preview\\pre_model.mdl") {
-        gModelBytes = f.bytes;
-        continue;
+    if (wholeDemoSet()) {
+      // The archives, the shaders and the loose folders as the demo set's writer leaves them,
+      // read by the program's own asynchronous reader.
+      std::string error;
+      ASSERT_TRUE(toollib::writeDemoSet(folder_->dir().string(), &error)) << error;
+      ::setenv("RAVVIK_REGISTRY", (folder_->dir().string() + "/" + toollib::kDemoRegistryPath).c_str(), 1);
+      // A file the set lacks would stop on the disc-error screen: here it ends the test.
+      plat_set_disc_error_hook([] { throw std::runtime_error(std::string("disc error: ") + plat_disc_error_file()); });
+    } else {
+      for (const toollib::DemoBundle& f : toollib::demoPreviewFiles()) {
+        if (f.path == "preview\\pre_model.mdl") {
+          gModelBytes = f.bytes;
+          continue;
+        }
+        writeLoose(f.path, f.bytes);
       }
-      writeLoose(f.path, f.bytes);
+      gModelPath = std::string(gBaseDir) + "\\preview\\pre_model.mdl";
+      allSetStreamIo(&kServed);
+      xpr_set_io(&test_support::kStillPictures);
     }
-    gModelPath = std::string(gBaseDir) + "\\preview\\pre_model.mdl";
-    // As the program's entry does before the game starts (no archives here: loose files only).
+    // As the program's entry does before the game starts.
     pcfile_open_archives();
-    allSetStreamIo(&kServed);
-    xpr_set_io(&test_support::kStillPictures);
     particlemgr_forget_defs();
     std::filesystem::remove("d3d.log");
     host_set_command_line_text("ravvik PREVIEW");
@@ -158,6 +170,10 @@ class Previewer : public testing::Test {
     UnregisterClass("RavvikVendrok", nullptr);
     pcscreenfx_use_render_lists();
     pcfile_close_archives();
+    if (wholeDemoSet()) {
+      plat_set_disc_error_hook(nullptr);
+      ::unsetenv("RAVVIK_REGISTRY");
+    }
     folder_.reset();
     gModelBytes.clear();
   }
@@ -216,8 +232,15 @@ class Previewer : public testing::Test {
     return n;
   }
 
+  virtual bool wholeDemoSet() const { return false; }
+
   std::optional<test_support::MissionFolder> folder_;
   std::vector<int> held_;
+};
+
+class PreviewerOnTheDemoSet : public Previewer {
+ protected:
+  bool wholeDemoSet() const override { return true; }
 };
 
 }  // namespace
@@ -545,4 +568,20 @@ TEST_F(Previewer, AMissingOrDamagedModelIsALoggedRefusalAndStartTriesAgain) {
     ASSERT_NE(gPreviewObject, nullptr);
     EXPECT_NE(objectFindAnimation(gPreviewObject, 3), nullptr);
   }
+}
+
+// The command line's PREVIEW on the demo set as written: the hero's model and his four
+// animations come from the preview folder; a pick plays and start reloads.
+TEST_F(PreviewerOnTheDemoSet, PreviewRunsOnTheDemoSet) {
+  EXPECT_EQ(mainCurrentHandler(), &gPreviewHandler);
+  ASSERT_NE(gPreviewObject, nullptr);
+  EXPECT_STREQ(gPreviewObject->model->name, "pre_model");
+  for (uint32_t id = 0; id < 4; ++id) EXPECT_NE(objectFindAnimation(gPreviewObject, id), nullptr) << id;
+  passes(3);
+  press(kPick3);  // the idle loop
+  EXPECT_NE(instanceOf(3), nullptr);
+  restart();
+  ASSERT_NE(gPreviewObject, nullptr);
+  EXPECT_EQ(instanceOf(3), nullptr) << "a new run starts without an animation";
+  EXPECT_NE(objectFindAnimation(gPreviewObject, 3), nullptr);
 }
