@@ -156,8 +156,10 @@ int32_t cameraCallback(SCENE_OBJECT* object, uint32_t event, uintptr_t) {
     return 1;
   }
   if (event == OBJECT_EVENT_DESTROY) {
+    if (gPreview.cameraObject != object) return 1;
     if (gCurrentCamera && gCurrentCamera == gPreview.camera) gCurrentCamera = nullptr;
     gPreview.camera = nullptr;
+    gPreview.cameraObject = nullptr;
     return 1;
   }
   if (event != OBJECT_EVENT_FRAME || inspectorIsOpen()) return 1;
