@@ -22,6 +22,7 @@
 #include "core/xbinput.h"
 #include "frontend/fe_main.h"
 #include "frontend/frontend.h"
+#include "frontend/previewer.h"
 #include "frontend/savegame.h"
 #include "game/game.h"
 #include "game/hooks.h"
@@ -38,6 +39,7 @@
 #include "psys/weather.h"
 #include "render/Print.h"
 #include "render/all.h"
+#include "render/model.h"
 #include "render/object.h"
 #include "render/renderxbox.h"
 #include "render/text.h"
@@ -174,6 +176,7 @@ void mainParseOptions(int32_t argc, char** argv) {
        }},
       {"NOMUSIC", nullptr, [] { pc_settings_set_no_music(); }},  // music volume 0, file kept
       {"SHOW_PARTICLE_STATS", nullptr, [] { gShowParticleStats = 1; }},
+      {"PREVIEW", nullptr, [] { gPreviewMode = true; }},  // the model previewer in place of the front end
   };
   if (!argv) return;
   for (int32_t i = 0; i < argc; ++i) {
@@ -203,6 +206,7 @@ void mainResetOptions() {
   gPlayerInvulnerable = 0;
   gUnlockAllDoors = 0;
   gPlayerInvisible = 0;
+  gPreviewMode = false;
 }
 
 void gameSetDefaultOptions() {
@@ -307,8 +311,11 @@ void mainStartup() {
   allInitBins();
   vramtexLoad("DATA\\VRAM\\VRAMTGA");
   PrintInit(117);
-  musicSetVolume(float(gMusicVolume) * 0.01f);
-  musicSetMovieVolume(float(gMovieVolume) * 0.01f);
+  // The model previewer runs without music and without the resident sound banks.
+  if (!gPreviewMode) {
+    musicSetVolume(float(gMusicVolume) * 0.01f);
+    musicSetMovieVolume(float(gMovieVolume) * 0.01f);
+  }
   gBinkMovie = new BinkMovie;
   gBinkMovie->Init(rend_get_device(), snddrv_get_direct_sound());
   gameResetCheats();
@@ -324,7 +331,8 @@ void mainStartup() {
   worldLoadSharedBundles();
   glassInit();
   static const char* const banks[3] = {"frontend", "ravvik", "global"};
-  for (int i = 0; i < 3; ++i) gResidentBanks[i] = sndbank_load(banks[i], 0);
+  if (!gPreviewMode)
+    for (int i = 0; i < 3; ++i) gResidentBanks[i] = sndbank_load(banks[i], 0);
   particlemgr_init();
   if (gLoadAllParticles)
     for (int32_t set = 0; set <= 9; ++set) load_particle_set(set);
@@ -336,7 +344,10 @@ void mainStartup() {
   gActivePadPort = 4;
   gFeStartupWord = 0;
   // A mission the loader refuses (logged) leaves the program in the front end.
-  if (gMissionOption != 0 && FE_LoadMission(gMissionOption - 1, 0) != 0) {
+  if (gPreviewMode) {
+    gPreviewGameSceneHook = [](SCENE* scene) { gGameScene = scene; };
+    mainPushHandler(&gPreviewHandler);
+  } else if (gMissionOption != 0 && FE_LoadMission(gMissionOption - 1, 0) != 0) {
     if (gStartPointOption != 0) gStartPoint += gStartPointOption;
     if (gActStartPoint != -1) gStartPoint = gActStartPoint;
     mainPushHandler(&gGameHandler);
@@ -419,6 +430,7 @@ void mainRunPass() {
   if (gShowLastFightCameraPath) debugDrawLastCameraPath();
   if (gShowLastAnimationPath) debugDrawLastAnimationPath();
   inspectorDebugPass();
+  if (gPreviewMode) previewerDrawFlags();
   render_list_draw_frame_rate();
   ++gTotalFrameCount;
   if (current()) {

@@ -103,7 +103,17 @@ TEST_F(DemoSet, EveryFileIsFoundInItsArchiveWithItsContent) {
   // Nothing but the set lies loose beside the archives, so every read above came from them.
   std::set<std::string> loose;
   for (const auto& e : std::filesystem::directory_iterator(dir_)) loose.insert(e.path().filename().string());
-  EXPECT_EQ(loose, (std::set<std::string>{"config", "data.pkr", "movies", "music", "shaders", "wavs.pkr"}));
+  EXPECT_EQ(loose, (std::set<std::string>{"config", "data.pkr", "movies", "music", "preview", "shaders", "wavs.pkr"}));
+}
+
+// The model previewer's folder lies loose under the base directory, as its paths name it.
+TEST_F(DemoSet, ThePreviewFolderReadsThroughTheFileLayer) {
+  const std::vector<toollib::DemoBundle> files = toollib::demoPreviewFiles();
+  ASSERT_EQ(files.size(), 5u);
+  for (const toollib::DemoBundle& f : files) {
+    SCOPED_TRACE(f.path);
+    EXPECT_EQ(readThroughFileLayer(dir_ + "\\" + f.path), f.bytes);
+  }
 }
 
 TEST_F(DemoSet, TheDemoMissionReadsFromTheArchive) {

@@ -463,6 +463,36 @@ std::vector<DemoBundle> demoChallengeLevels() {
   return out;
 }
 
+std::vector<uint8_t> demoPreviewModel(bool linkedWorldModel) {
+  ChunkStream s;
+  s.chunk("MODE", modelBodyFrom(heroModelSpec("pre_model")));
+  s.chunk("CDEF", bytesBody(collisionDefBytes(heroCollisionDef())));
+  if (linkedWorldModel) s.chunk("MODE", modelBodyFrom(boneChain("pre_world", 1, 1.0f, 0x8)));
+  s.term();
+  return s.bytes();
+}
+
+std::vector<DemoBundle> demoPreviewFiles() {
+  std::vector<DemoBundle> out = {{"preview\\pre_model.mdl", demoPreviewModel(false)}};
+  const uint32_t ids[4] = {8946, 265, 8949, 2150};
+  for (int32_t i = 0; i < 4; ++i) {
+    AnimSpec a = heroAnimSpec(ids[i]);
+    if (ids[i] == 2150) {
+      // One channel of bone 0 (a later channel would overwrite an earlier one's word): the right
+      // arm's hit over the middle, a hit effect from a third, keypoint 1 from half way.
+      const uint16_t n = uint16_t(std::lround(a.duration / a.frameTime));
+      a.channels = {{{0, 0, 0},
+                     {0, uint16_t(n / 5), 0x20000},
+                     {0, uint16_t(n / 3), 0x20000 | 0x1},
+                     {0, uint16_t(n / 2), 0x20000 | 0x100},
+                     {0, uint16_t(3 * n / 5), 0x100},
+                     {0, n, 0x100}}};
+    }
+    out.push_back({"preview\\pre_ani" + std::to_string(i + 1) + ".ani", animationFile({a})});
+  }
+  return out;
+}
+
 const std::vector<DemoBank>& demoBanks() {
   // Menu sounds end in L so they load as 2-D buffers; the hero's and the shared sounds are 3-D
   // except the pick-up chime.
@@ -989,6 +1019,24 @@ bool writeDemoSet(const std::string& outDir, std::string* error) {
   }
   // The renderer reads its shaders as loose files beside the archives.
   for (const DemoShaderFile& f : demoShaderFiles()) {
+    std::string rel = f.path;
+    for (char& c : rel)
+      if (c == '\\') c = '/';
+    const fs::path target = fs::path(outDir) / rel;
+    fs::create_directories(target.parent_path(), ec);
+    const std::string temp = target.string() + ".tmp";
+    if (!writeFile(temp, f.bytes)) {
+      fs::remove(temp, ec);
+      return fail(error, "cannot write " + temp);
+    }
+    fs::rename(temp, target, ec);
+    if (ec) {
+      fs::remove(temp, ec);
+      return fail(error, "cannot rename " + temp + " over " + target.string());
+    }
+  }
+  // The model previewer's files, loose under "preview".
+  for (const DemoBundle& f : demoPreviewFiles()) {
     std::string rel = f.path;
     for (char& c : rel)
       if (c == '\\') c = '/';

@@ -44,6 +44,14 @@ std::vector<DemoBundle> demoChallengeBundles();
 // The three challenge levels "data\\levels\\bronze_challenge.dsm", "silver_challenge.dsm" and
 // "gold_challenge.dsm": the writer's tiny mission, mission number 1, at start point 'R' + c.
 std::vector<DemoBundle> demoChallengeLevels();
+// The model previewer's folder, loose under the base directory: "preview\\pre_model.mdl" (the
+// hero's model, without animations of its own; with linkedWorldModel a second, linked model
+// "pre_world" of one bone follows it) and the animation files "preview\\pre_ani1.ani" to
+// "pre_ani4.ani" with one of the hero's animations each: the idle loop 8946, the turn on the spot
+// 265, the walk 8949 and the punch 2150, whose bone-0 events raise the right arm's hit (0x20000)
+// over its middle, bit 0 (a hit effect) from a third and keypoint 1 (0x100) from half way.
+std::vector<DemoBundle> demoPreviewFiles();
+std::vector<uint8_t> demoPreviewModel(bool linkedWorldModel);
 // The credits screen's text, "data\\credits.txt": a dozen lines ending in line feeds, one empty.
 std::string demoCredits();
 // The one-room mission: "data\levels\mission1.dsm", mission number 1 (the writer's tiny mission in
