@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "ai/AIOBJECT.h"
 #include "ai/SUPP.h"
 #include "ai/Stateai.h"
 #include "ai/ai.h"
@@ -16,10 +17,12 @@
 #include "ai/weapons.h"
 #include "collision/los.h"
 #include "core/gamestate.h"
+#include "core/useful.h"
 #include "core/platform/vyx/plat.h"
 #include "level/levelobj.h"
 #include "level/mission.h"
 #include "level/missiondata.h"
+#include "psys/debris.h"
 #include "psys/effects.h"
 #include "render/model.h"
 #include "render/object.h"
@@ -103,6 +106,41 @@ int32_t handBone(const LEVEL_OBJECT* thrower) {
 }
 
 }  // namespace
+
+namespace {
+// A dropped gun's own update: it goes once its scene object is removed, and each time its timer
+// runs out it goes when its place is out of the hero's view (its owner's record, 20 m), else it
+// waits another 1.0 to 1.5 s.
+void droppedWeaponUpdate(LEVEL_OBJECT* w) {
+  SCENE_OBJECT* so = w->sceneObject;
+  if (!so || (w->flags & (1u << 24)) || (so->flags & (OBJECT_DYING | OBJECT_DEAD))) {
+    levelObjectDestroy(w);
+    return;
+  }
+  float& timer = w->kindFloats[0];
+  timer -= gFrameTime;
+  if (timer > 0.0f) return;
+  const xmathMatrix& m = so->placement[gMatrixBuffer & 1];
+  const xmathVector at{m.m[12], m.m[13], m.m[14]};
+  if (aiObjectBodyOutOfView(w->missionEntry, &at, 20.0f)) {
+    levelObjectDestroy(w);
+    return;
+  }
+  timer = 1.0f + 0.0005f * float(useful_rand() % 1000);
+}
+}  // namespace
+
+void weaponDropFalling(LEVEL_OBJECT* carrier, LEVEL_OBJECT* weapon) {
+  SCENE_OBJECT* so = weapon ? weapon->sceneObject : nullptr;
+  if (!carrier || !so) return;
+  // Off the carrier's mount point, a free object of the carrier's room that falls and tumbles.
+  objectUnwear(so);
+  so->room = int16_t(levelObjectRoom(carrier));
+  effectsStartFallingObject(so, 2, nullptr, 1);
+  weapon->missionEntry = carrier->missionEntry;
+  weapon->kindFloats[0] = 0.001f;
+  weapon->update = droppedWeaponUpdate;
+}
 
 bool weaponIsMelee(const LEVEL_OBJECT* weapon) {
   // A weapon without a record counts as a gun.

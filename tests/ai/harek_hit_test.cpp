@@ -22,6 +22,7 @@
 #include "core/main.h"
 #include "core/pending.h"
 #include "level/levelobj.h"
+#include "psys/debris.h"
 #include "propmodel.h"
 #include "soldier_room.h"
 #include "support/calls.h"
@@ -420,6 +421,12 @@ TEST_F(HeroHits, AGrabbedType31CharacterDropsItsGunAsASoldierDoes) {
   uint32_t flags = 0;
   std::memcpy(&flags, guard->missionObject, 4);
   EXPECT_TRUE(flags & (1u << 22)) << "marked disarmed, as \"Character disarmed\" tests";
+  // The gun is off his hands: a free object of his room that falls, with its own update.
+  EXPECT_EQ(weapon->sceneObject->wearer, nullptr);
+  EXPECT_EQ(weapon->sceneObject->handler, effectsFlyingPieceHandler);
+  EXPECT_EQ(weapon->sceneObject->room, guard->sceneObject->room);
+  EXPECT_NE(weapon->update, nullptr);
+  EXPECT_EQ(weapon->missionEntry, guard->missionEntry) << "its owner";
 }
 
 TEST_F(HeroHits, NobodyInReachLeavesTheTakeForTheStance) {

@@ -275,7 +275,6 @@ TEST_F(SoldierFight, AnArmedGuardStruckByTheHeroDropsHisWeaponAndStaggersBack) {
   EXPECT_EQ(hit(guard, hero), 1);
   EXPECT_EQ(stateOf(guard), "fightState47");
   EXPECT_EQ(guard->ai->carriedWeapon, nullptr);
-  EXPECT_TRUE(called("weaponDropFalling"));
   bool dropTrigger = false;
   for (auto& f : gFired) dropTrigger |= f.first == guard && f.second == 60;
   EXPECT_TRUE(dropTrigger);
