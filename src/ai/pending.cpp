@@ -98,12 +98,6 @@ void weaponDropFalling(LEVEL_OBJECT*, LEVEL_OBJECT*) { PENDING_CALL(); }
 // each hands the soldier back to his definition's first state on its first update.
 const CONTROL_STATE strikeRemovedState = {"strikeRemovedState", 0, 0, 1, 1, nullptr, 0, 0, C_stateAiFallBackToDefault, 0, nullptr, 0};
 const CONTROL_STATE uniLeadIn11442 = {"uniLeadIn11442", 0, 0, 1, 1, nullptr, 0, 0, C_stateAiFallBackToDefault, 0, nullptr, 0};
-// placeholders until the generic callbacks that need routes, paths, weapons, grenades, action and
-// alarm points, buddies, struggles, abseiling and the fight land
-int32_t stateAiStartCurveMove(LEVEL_OBJECT*, const CONTROL_STATE*) {
-  PENDING_CALL();
-  return 0;
-}
 
 // ---- called by route following ----
 #include "ai/aimoveneeds.h"
