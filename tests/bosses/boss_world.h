@@ -106,7 +106,22 @@ class BossWorld : public game_frame_test::GameFrame {
     backEnd = true;
   }
   bool backEnd = false;
+  // Opt-in, before start(): the hero's model and the rat's are skinned character models with their
+  // writers' character collision definitions, so the hero's own melee (the hit channels of his
+  // attack animations against the bones of whoever he meets, within their bounds) lands its blows
+  // on a character of the rat model whose pose is made (one a camera sees).
+  void giveBodies() {
+    heroModel->model.flags |= MODEL_FLAG_SKINNED;
+    rat->model.flags |= MODEL_FLAG_SKINNED;
+    heroBody = toollib::collisionDefBytes(toollib::heroCollisionDef());
+    ratBody = toollib::collisionDefBytes(toollib::ratCollisionDef(0.3f));
+    collisionDefRegister(&heroModel->model, heroBody.data(), uint32_t(heroBody.size()));
+    collisionDefRegister(&rat->model, ratBody.data(), uint32_t(ratBody.size()));
+  }
+  std::vector<uint8_t> heroBody, ratBody;
   void TearDown() override {
+    if (!heroBody.empty()) collisionDefDetach(&heroModel->model);
+    if (!ratBody.empty()) collisionDefDetach(&rat->model);
     controlStateSetRandomSource(nullptr);
     bossServicesReset();
     sTrace = nullptr;
