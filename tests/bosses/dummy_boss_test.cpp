@@ -328,4 +328,76 @@ TEST_P(DummyBossPunch, APadPunchMeetsTheBossThroughTheHerosOwnMelee) {
 INSTANTIATE_TEST_SUITE_P(States, DummyBossPunch,
                          ::testing::Values(PunchCase{"idle", 0}, PunchCase{"immune", BOSS_HIT_IMMUNE}),
                          [](const ::testing::TestParamInfo<PunchCase>& i) { return std::string(i.param.label); });
+
+// ---- the grab endings and the return to the default state ----
+// A character (the boss or the hero) waits a tenth of a second in a holding state, then its frame
+// takes it into a state whose enter is one of the endings: letting go of what it holds, making
+// whoever it is linked with let go, or (without a fight target) taking the player's default state
+// as its return state; the hero is also given free steering by each.
+const CONTROL_STATE kLetGo = {"letGo", 2, 0, 1, 1, nullptr, 0, C_miscbossReleaseAndSteerFree, 0, 0, nullptr, 0};
+const CONTROL_STATE kLetHeldGo = {"letHeldGo", 2, 0, 1, 1, nullptr, 0, C_miscbossReleaseHeldAndSteerFree, 0, 0, nullptr, 0};
+const CONTROL_STATE kBackToDefault = {"backToDefault", 2, 0, 1, 1, nullptr, 0, C_miscbossRestoreDefaultState, 0, 0, nullptr, 0};
+const CONTROL_TRANSITION kToLetGo[] = {{&kLetGo, CS_TARGET_STATE, 0, 0, {csCond(CSCOND_TIME_IN_STATE_ABOVE, 102)}}};
+const CONTROL_TRANSITION kToLetHeldGo[] = {{&kLetHeldGo, CS_TARGET_STATE, 0, 0, {csCond(CSCOND_TIME_IN_STATE_ABOVE, 102)}}};
+const CONTROL_TRANSITION kToBackToDefault[] = {
+    {&kBackToDefault, CS_TARGET_STATE, 0, 0, {csCond(CSCOND_TIME_IN_STATE_ABOVE, 102)}}};
+const CONTROL_STATE kHoldThenLetGo = {"holding", 2, 0, 1, 1, kToLetGo, 1, 0, 0, 0, nullptr, 0};
+const CONTROL_STATE kHoldThenLetHeldGo = {"holding", 2, 0, 1, 1, kToLetHeldGo, 1, 0, 0, 0, nullptr, 0};
+const CONTROL_STATE kHoldThenBack = {"holding", 2, 0, 1, 1, kToBackToDefault, 1, 0, 0, 0, nullptr, 0};
+
+struct EndingCase {
+  const char* label;
+  bool heroEnters;             // else the boss
+  const CONTROL_STATE* start;  // the holding state
+  bool bossHolds, heroHolds;   // the grab links before
+  bool withTarget;             // the entering character has a fight target
+  bool bossLinked, heroLinked; // the links after
+  bool heroSteersFree;
+  bool returnsToDefault;       // the entering character's return state became the player's default
+};
+class DummyBossEndings : public DummyBoss, public ::testing::WithParamInterface<EndingCase> {};
+TEST_P(DummyBossEndings, TheEndingStatesLetGoAndHandBackAsTheirFrameEntersThem) {
+  const EndingCase& c = GetParam();
+  LEVEL_OBJECT* enters = c.heroEnters ? hero : boss;
+  LEVEL_OBJECT* other = c.heroEnters ? boss : hero;
+  const CONTROL_STATE* before = &gIdle;
+  enters->ai->returnState = before;
+  enters->ai->target = c.withTarget ? other : nullptr;
+  hero->ai->steerMode = 2;
+  boss->grabLink = c.bossHolds ? hero : nullptr;
+  hero->grabLink = c.heroHolds ? boss : nullptr;
+  enters->ai->currentState = c.start;
+  enters->ai->timeInState = 0;
+  watch(enters, "entering");
+  // Read in the frame that enters the ending (the hero's own frame steers him again afterwards).
+  for (int f = 0; f < 20 && traced("entering").empty(); ++f) frames(1);
+  EXPECT_EQ(traced("entering"), (std::vector<std::string>{"entering: " + std::string(c.start == &kHoldThenLetGo       ? "letGo"
+                                                                                     : c.start == &kHoldThenLetHeldGo ? "letHeldGo"
+                                                                                                                      : "backToDefault")}))
+      << "the frame entered the ending once";
+  EXPECT_EQ(boss->grabLink != nullptr, c.bossLinked);
+  EXPECT_EQ(hero->grabLink != nullptr, c.heroLinked);
+  EXPECT_EQ(hero->ai->steerMode == 0, c.heroSteersFree) << hero->ai->steerMode;
+  EXPECT_EQ(enters->ai->returnState, c.returnsToDefault ? &gPlayerDefaultState : before);
+  boss->grabLink = hero->grabLink = nullptr;
+  enters->ai->target = nullptr;
+  hero->ai->currentState = &game_frame_test::kStill;
+  controlStateSet(boss, &gIdle, 0);
+}
+INSTANTIATE_TEST_SUITE_P(
+    Cases, DummyBossEndings,
+    ::testing::Values(
+        // let go of what one holds
+        EndingCase{"bossLetsGo", false, &kHoldThenLetGo, true, true, false, false, true, false, false},
+        EndingCase{"heroLetsGo", true, &kHoldThenLetGo, true, true, false, true, false, true, false},
+        EndingCase{"heroLetsGoOfNothing", true, &kHoldThenLetGo, false, false, false, false, false, true, false},
+        // make the one linked let go
+        EndingCase{"bossMakesHeroLetGo", false, &kHoldThenLetHeldGo, true, true, false, true, false, false, false},
+        EndingCase{"heroMakesBossLetGo", true, &kHoldThenLetHeldGo, true, true, false, false, true, true, false},
+        EndingCase{"heroUnlinked", true, &kHoldThenLetHeldGo, true, false, false, true, false, true, false},
+        // back to the default state without a fight target only
+        EndingCase{"heroWithoutTarget", true, &kHoldThenBack, false, false, false, false, false, true, true},
+        EndingCase{"heroWithTarget", true, &kHoldThenBack, false, false, true, false, false, false, false},
+        EndingCase{"bossWithoutTarget", false, &kHoldThenBack, false, false, false, false, false, false, true}),
+    [](const ::testing::TestParamInfo<EndingCase>& i) { return std::string(i.param.label); });
 }  // namespace
