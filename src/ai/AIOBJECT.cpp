@@ -595,8 +595,9 @@ void stepCurveMove(LEVEL_OBJECT* c) {
   aiCurveFollowerUpdate(&f);
   const xmathVector p{f.position[0], f.position[1], f.position[2]};
   if (!std::isfinite(p.x) || !std::isfinite(p.y) || !std::isfinite(p.z)) return;
-  const int32_t room = int32_t((f.followFlags & CF_ROOM_MASK) >> CF_ROOM_SHIFT);
-  levelObjectTeleport(c, room, &p);
+  // A curve of no room (-1) leaves the character in his own.
+  const int32_t curveRoom = int32_t((f.followFlags & CF_ROOM_MASK) >> CF_ROOM_SHIFT);
+  levelObjectTeleport(c, roomGet(curveRoom) ? curveRoom : levelObjectRoom(c), &p);
 }
 }  // namespace
 

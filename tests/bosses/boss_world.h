@@ -113,15 +113,23 @@ class BossWorld : public game_frame_test::GameFrame {
   void giveBodies() {
     heroModel->model.flags |= MODEL_FLAG_SKINNED;
     rat->model.flags |= MODEL_FLAG_SKINNED;
-    heroBody = toollib::collisionDefBytes(toollib::heroCollisionDef());
-    ratBody = toollib::collisionDefBytes(toollib::ratCollisionDef(0.3f));
-    collisionDefRegister(&heroModel->model, heroBody.data(), uint32_t(heroBody.size()));
-    collisionDefRegister(&rat->model, ratBody.data(), uint32_t(ratBody.size()));
+    bodies().hero = toollib::collisionDefBytes(toollib::heroCollisionDef());
+    bodies().rat = toollib::collisionDefBytes(toollib::ratCollisionDef(0.3f));
+    collisionDefRegister(&heroModel->model, bodies().hero.data(), uint32_t(bodies().hero.size()));
+    collisionDefRegister(&rat->model, bodies().rat.data(), uint32_t(bodies().rat.size()));
   }
-  std::vector<uint8_t> heroBody, ratBody;
+  // The bodies' bytes, kept beside the fixture (its own layout stays as the tests know it).
+  struct Bodies {
+    std::vector<uint8_t> hero, rat;
+  };
+  static Bodies& bodies() {
+    static Bodies b;
+    return b;
+  }
   void TearDown() override {
-    if (!heroBody.empty()) collisionDefDetach(&heroModel->model);
-    if (!ratBody.empty()) collisionDefDetach(&rat->model);
+    if (!bodies().hero.empty()) collisionDefDetach(&heroModel->model);
+    if (!bodies().rat.empty()) collisionDefDetach(&rat->model);
+    bodies() = Bodies{};
     controlStateSetRandomSource(nullptr);
     bossServicesReset();
     sTrace = nullptr;
