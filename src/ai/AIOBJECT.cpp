@@ -369,6 +369,11 @@ std::unordered_map<const LEVEL_OBJECT*, AI_FIRE_ORDER>& fireOrders() {
   static std::unordered_map<const LEVEL_OBJECT*, AI_FIRE_ORDER> s;
   return s;
 }
+// The walks along mission curves the box-fire states make, by character.
+std::unordered_map<const LEVEL_OBJECT*, CURVE_FOLLOWER>& curveMoves() {
+  static std::unordered_map<const LEVEL_OBJECT*, CURVE_FOLLOWER> s;
+  return s;
+}
 
 LEVEL_OBJECT* memberObject(void* member) {
   MISSION_ROOT* r = gMissionRoot;
@@ -519,6 +524,7 @@ void aiObjectStartBoxFire(LEVEL_OBJECT* c, const void* box, float duration, floa
   f.box = missionIndexOf(gMissionRoot, MT_BBOX, at) >= 0 ? at : -1;
   f.accuracy = accuracy * 0.01f;
   f.second = second * 0.01f;
+  curveMoves().erase(c);  // a new order starts from where the character stands
 }
 
 const AI_FIRE_ORDER* aiObjectFireOrder(const LEVEL_OBJECT* c) {
@@ -526,7 +532,74 @@ const AI_FIRE_ORDER* aiObjectFireOrder(const LEVEL_OBJECT* c) {
   return it == fireOrders().end() ? nullptr : &it->second;
 }
 
-void aiObjectForgetFireOrder(const LEVEL_OBJECT* c) { fireOrders().erase(c); }
+void aiObjectForgetFireOrder(const LEVEL_OBJECT* c) {
+  fireOrders().erase(c);
+  curveMoves().erase(c);
+}
+
+int32_t aiObjectCurveMoving(const LEVEL_OBJECT* c) {
+  auto it = curveMoves().find(c);
+  return it != curveMoves().end() && !(it->second.followFlags & CF_ENDED) ? 1 : 0;
+}
+
+namespace {
+// The nearest end of a mission curve chain within reach of the point: its first record's offset
+// and whether the walk runs backwards (from the chain's last end). The first of equal ones.
+bool nearestCurveEnd(const xmathVector& at, CURVE_NODE** nodes, int32_t* backwards) {
+  MISSION_ROOT* r = gMissionRoot;
+  if (!r) return false;
+  float best = kCurveMoveReach * kCurveMoveReach;
+  bool found = false;
+  for (uint32_t i = 0; i < r->tables[MT_DCAM].count; ++i) {
+    CURVE_NODE* first = Mission_CurveNodes(missionRecord(r, MT_DCAM, i));
+    if (!first || aiCurveCheck(first)) continue;
+    const CURVE_NODE* last = aiCurveGetNode(first, aiCurveCountNodes(first) - 1);
+    const float* ends[2] = {first->start, last->end};
+    for (int32_t e = 0; e < 2; ++e) {
+      const float dx = ends[e][0] - at.x, dy = ends[e][1] - at.y, dz = ends[e][2] - at.z;
+      const float d = dx * dx + dy * dy + dz * dz;
+      if (d < best || (!found && d <= best)) {
+        best = d, found = true;
+        *nodes = first, *backwards = e;
+      }
+    }
+  }
+  return found;
+}
+}  // namespace
+
+// Entering a box-fire state that moves: a character under a box-fire order, not yet walking,
+// starts along the mission curve one of whose ends lies within reach, from that end, at walking
+// pace. A walk under way goes on; one that has ended starts back from the end it reached.
+int32_t stateAiStartCurveMove(LEVEL_OBJECT* c, const CONTROL_STATE*) {
+  if (!c || !c->sceneObject || !aiObjectFireOrder(c) || aiObjectCurveMoving(c)) return 0;
+  const xmathMatrix& own = c->sceneObject->placement[gMatrixBuffer & 1];
+  CURVE_NODE* nodes = nullptr;
+  int32_t backwards = 0;
+  if (!nearestCurveEnd({own.m[12], own.m[13], own.m[14]}, &nodes, &backwards)) return 0;
+  CURVE_FOLLOWER f;
+  float length = 0;
+  for (const CURVE_NODE* n = nodes; n; n = n->next) length += n->segmentLength;
+  if (!aiCurveFollowerInit(nodes, &f, length / kCurveMoveSpeed, backwards, 1, 0)) return 0;
+  curveMoves()[c] = f;
+  return 1;
+}
+
+namespace {
+// One frame of the character's walk along its curve: the follower steps and the character
+// stands at its point, in its room.
+void stepCurveMove(LEVEL_OBJECT* c) {
+  auto it = curveMoves().find(c);
+  if (it == curveMoves().end() || (it->second.followFlags & CF_ENDED)) return;
+  CURVE_FOLLOWER& f = it->second;
+  aiCurveFollowerUpdate(&f);
+  const xmathVector p{f.position[0], f.position[1], f.position[2]};
+  if (!std::isfinite(p.x) || !std::isfinite(p.y) || !std::isfinite(p.z)) return;
+  // A curve of no room (-1) leaves the character in his own.
+  const int32_t curveRoom = int32_t((f.followFlags & CF_ROOM_MASK) >> CF_ROOM_SHIFT);
+  levelObjectTeleport(c, roomGet(curveRoom) ? curveRoom : levelObjectRoom(c), &p);
+}
+}  // namespace
 
 namespace {
 // The box of a character's box fire: its placement from the box's subject, its extents.
@@ -591,6 +664,7 @@ int32_t stateAiTimedFire(LEVEL_OBJECT* c, const CONTROL_STATE*) {
   if (it == fireOrders().end()) return 1;
   AI_FIRE_ORDER& f = it->second;
   f.elapsed += gFrameTime;
+  stepCurveMove(c);
   xmathVector aim;
   aiObjectBoxFireTarget(c, f.box >= 0 ? missionAddress(gMissionRoot, f.box) : nullptr, &aim);
   if (c->ai) suppTurnTowardsPoint(c, &aim, c->ai->turnSpeedMax, c->ai->turnSpeedAccel);

@@ -66,6 +66,12 @@ struct AI_FIRE_ORDER {
 };
 const AI_FIRE_ORDER* aiObjectFireOrder(const LEVEL_OBJECT* character);
 void aiObjectForgetFireOrder(const LEVEL_OBJECT* character);
+// The box-fire states' walk along a mission curve: an end of the curve within this reach starts
+// it, at this pace (units a second).
+constexpr float kCurveMoveReach = 2.0f;
+constexpr float kCurveMoveSpeed = 1.5f;
+// Whether the character's walk along a curve is under way.
+int32_t aiObjectCurveMoving(const LEVEL_OBJECT* character);
 // Whether the character's line of fire along its facing, out to its sight range, meets its box.
 int32_t aiCurveBoxAhead(LEVEL_OBJECT* character);
 // A point of the box to fire at (a random one across it at its placement's height), or without a

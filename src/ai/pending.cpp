@@ -81,12 +81,6 @@ void aiPushCharacter(LEVEL_OBJECT*, float, float, int32_t) { PENDING_CALL(); }
 #include "ai/stateaineeds.h"
 // Until floor height and line of sight land, tests may answer the generic AI's straight walks.
 StateAiWalkFn gStateAiWalkStandIn = nullptr;
-// placeholders until the generic callbacks that need routes, paths, weapons, grenades, action and
-// alarm points, buddies, struggles, abseiling and the fight land
-int32_t stateAiStartCurveMove(LEVEL_OBJECT*, const CONTROL_STATE*) {
-  PENDING_CALL();
-  return 0;
-}
 
 // ---- called by route following ----
 #include "ai/aimoveneeds.h"

@@ -34,6 +34,7 @@
 #include "level/tripwire.h"
 #include "level/RUNPARSE.h"
 #include "level/security.h"
+#include "level/missionalarm.h"
 #include "ai/AIOBJECT.h"
 #include "pc/pcrend.h"
 #include "psys/ParticleManager.h"
@@ -405,6 +406,7 @@ void gameWorldUpdate() {
   roomPlayerStep(gPlayerRoom);
   if (gRoomDebugSwitch) roomDrawDebugDoorsAndLifts(gPlayerRoom);
   if (gShowCameraBoxes) dcamDrawZoneBoxes();
+  if (gShowCameraBoxes) Mission_DrawGunZones();
 }
 
 void gamePlayerVolumeCheck() {

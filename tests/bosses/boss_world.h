@@ -107,7 +107,30 @@ class BossWorld : public game_frame_test::GameFrame {
     backEnd = true;
   }
   bool backEnd = false;
+  // Opt-in, before start(): the hero's model and the rat's are skinned character models with their
+  // writers' character collision definitions, so the hero's own melee (the hit channels of his
+  // attack animations against the bones of whoever he meets, within their bounds) lands its blows
+  // on a character of the rat model whose pose is made (one a camera sees).
+  void giveBodies() {
+    heroModel->model.flags |= MODEL_FLAG_SKINNED;
+    rat->model.flags |= MODEL_FLAG_SKINNED;
+    bodies().hero = toollib::collisionDefBytes(toollib::heroCollisionDef());
+    bodies().rat = toollib::collisionDefBytes(toollib::ratCollisionDef(0.3f));
+    collisionDefRegister(&heroModel->model, bodies().hero.data(), uint32_t(bodies().hero.size()));
+    collisionDefRegister(&rat->model, bodies().rat.data(), uint32_t(bodies().rat.size()));
+  }
+  // The bodies' bytes, kept beside the fixture (its own layout stays as the tests know it).
+  struct Bodies {
+    std::vector<uint8_t> hero, rat;
+  };
+  static Bodies& bodies() {
+    static Bodies b;
+    return b;
+  }
   void TearDown() override {
+    if (!bodies().hero.empty()) collisionDefDetach(&heroModel->model);
+    if (!bodies().rat.empty()) collisionDefDetach(&rat->model);
+    bodies() = Bodies{};
     controlStateSetRandomSource(nullptr);
     bossServicesReset();
     sTrace = nullptr;

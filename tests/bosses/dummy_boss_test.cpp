@@ -1,7 +1,9 @@
 // A boss made only of the shared routines, in the boss world: three phases, a stun window of two
 // hits, guarded and invulnerable states, its strike offered from every side while it is open,
 // its defeat and its destroy. The blows reach it through its definition's hit callback, as the
-// melee hit test calls it; the offers come from the hero's own strike-target scan in the frame.
+// melee hit test calls it, and, with bodies given to the hero's and the boss's models, through the
+// hero's own melee from the pad; the offers come from the hero's own strike-target scan in the
+// frame. The grab endings and the return to the default state run as states' enter callbacks.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -9,7 +11,9 @@
 
 #include "ai/soldierFight.h"
 #include "bosses/boss_world.h"
+#include "ai/harek.h"
 #include "camera/gamecam.h"
+#include "collision/bonecollide.h"
 
 namespace {
 using boss_world::BossWorld;
@@ -47,7 +51,9 @@ void dummyInit(LEVEL_OBJECT* boss) {
   s.turnSpeed = 0.1f;
   miscbossInit(boss, s, &gDummySaved);
 }
+int32_t gDummyBlowsMet = 0;  // blows that reached the hit callback, landed or not
 int32_t dummyHit(LEVEL_OBJECT* boss, LEVEL_OBJECT* attacker, int16_t zone, uint32_t) {
+  ++gDummyBlowsMet;
   if (boss->ai->currentState == &gStunned) miscbossCountStunHit(boss, nullptr);
   const int32_t landed = miscbossHit(boss, attacker, zone, rule());
   if (landed && boss->health <= 0 && boss->ai->currentState != &gDead) {
@@ -103,11 +109,14 @@ class DummyBoss : public BossWorld {
     t.typeIndex = kDummyType;
     t.killReward = 3;
     m.addCharacter("dummy", m.addCharacterType("rat", t), 16, 0, 0, 1);
+    beforeStart();
     start(m);
     boss = characters.at(0);
     boss->health = boss->maxHealth = 100;
     watch(boss, "dummy");
   }
+  // Called once the mission is written, before it is loaded and its characters made.
+  virtual void beforeStart() {}
   // The release mode in force before the battle.
   void heroMade() override { gameCamSetFocusReleaseMode(1); }
   void TearDown() override {
@@ -217,4 +226,178 @@ TEST_F(DummyBoss, ItIsDefeatedOnceAndItsDestroyPutsBackTheReleaseMode) {
   EXPECT_EQ(gameCamGetFocusReleaseMode(), 1);
   EXPECT_EQ(gDummy, nullptr);
 }
+
+// ---- the hero's own melee ----
+// The hero's model and the boss's take their bodies; the hero stands in his fight stance with the
+// boss at his right fist and the pad's presses reach the pad record as its read gives them.
+class DummyBossMelee : public DummyBoss {
+ protected:
+  void beforeStart() override { giveBodies(); }
+  void SetUp() override {
+    DummyBoss::SetUp();
+    gPad.held = gPad.previous = 0;
+    sOwnPreUpdate = handler.preUpdate;
+    handler.preUpdate = [] {
+      if (sOwnPreUpdate) sOwnPreUpdate();
+      gPad.previous = sHeld;
+      sHeld = sPress;
+      gPad.held = sPress;
+    };
+    gMissionFrameCount = 10;  // past the start's first frames: the player's step runs
+    ASSERT_EQ(hero->flags & (1u << 13), 0u) << "the hero joins the bone tests";
+    ASSERT_EQ(boss->flags & (1u << 13), 0u) << "the boss joins the bone tests";
+    // Both in view: their poses (and with them their bounds) are made each frame.
+    hero->sceneObject->flags |= OBJECT_FORCED_VISIBLE;
+    boss->sceneObject->flags |= OBJECT_FORCED_VISIBLE;
+    place(boss, 16, 0, 1.5707964f);
+    pinHero(17, 0);
+    heroPlacement = hero->sceneObject->placement[gMatrixBuffer & 1];
+    heroHeading = hero->ai->heading;
+    harekForceState(hero, &harekFightStance);
+    frames(2);
+    ASSERT_LT(handBone(), hero->sceneObject->model->boneCount());
+    const float* h = hero->sceneObject->boneMatrices[gMatrixBuffer & 1][handBone()].m;
+    fist = {h[12], h[13], h[14]};
+  }
+  // The hero back in his stance as he stood, facing as he did, with no target; the boss where his
+  // right hand is (its column reaches up past the fist).
+  void squareUp() {
+    for (xmathMatrix& m : hero->sceneObject->placement) m = heroPlacement;
+    hero->ai->heading = heroHeading;
+    hero->ai->target = nullptr;
+    hero->ai->struckObject = nullptr;
+    harekForceState(hero, &harekIdle);
+    frames(2);
+    place(boss, fist.x, fist.z, 1.5707964f);
+    frames(1);
+  }
+  xmathVector fist{0, 0, 0};
+  xmathMatrix heroPlacement{};
+  float heroHeading = 0;
+  void TearDown() override {
+    sPress = sHeld = 0;
+    gPad.held = gPad.previous = 0;
+    DummyBoss::TearDown();
+  }
+  uint32_t handBone() const {
+    const MODEL* m = hero->sceneObject->model;
+    for (uint32_t b = 0; b < m->boneCount(); ++b)
+      if (collisionBoneId(m, b) & toollib::HERO_BONE_RIGHT_HAND) return b;
+    return ~0u;
+  }
+  // The button held for a frame, then let go for the frames given.
+  void tap(uint64_t button, int after) {
+    sPress = button;
+    frames(1);
+    sPress = 0;
+    frames(after);
+  }
+  static inline void (*sOwnPreUpdate)() = nullptr;
+  static inline uint64_t sPress = 0, sHeld = 0;
+};
+
+// A punch from the pad: the hero's own attack raises his right hand's hit channel, the melee test
+// finds it in the boss's body and the boss's hit callback counts the blow (a fifth of the hero's
+// 50) once for the punch; with the hit-immunity bit the same punch meets the body and lands
+// nothing.
+struct PunchCase {
+  const char* label;
+  uint32_t behaviour;
+};
+class DummyBossPunch : public DummyBossMelee, public ::testing::WithParamInterface<PunchCase> {};
+TEST_P(DummyBossPunch, APadPunchMeetsTheBossThroughTheHerosOwnMelee) {
+  const PunchCase& c = GetParam();
+  watch(hero, "hero");
+  boss->behaviourFlags |= c.behaviour;
+  squareUp();
+  trace.clear();
+  gDummyBlowsMet = 0;
+  tap(BTN_PUNCH, 30);
+  boss->behaviourFlags &= ~c.behaviour;
+  ASSERT_FALSE(traced("hero: harek").empty());
+  EXPECT_EQ(traced("hero: harek").at(0), "hero: harekPunch") << "the pad's punch";
+  // A landed blow is the limb's one for the punch; a refused one is offered again at each contact
+  // of the fist with the body.
+  if (c.behaviour) EXPECT_GE(gDummyBlowsMet, 1) << "the punch met the body";
+  else EXPECT_EQ(gDummyBlowsMet, 1) << "the punch landed once";
+  const bool lands = !c.behaviour;
+  EXPECT_FLOAT_EQ(boss->health, lands ? 90.0f : 100.0f);
+  EXPECT_EQ(traced("damage"), lands ? std::vector<std::string>{"damage 10.0"} : std::vector<std::string>{});
+  EXPECT_EQ(traced("sound"), lands ? std::vector<std::string>{"sound dummyhurt"} : std::vector<std::string>{});
+}
+INSTANTIATE_TEST_SUITE_P(States, DummyBossPunch,
+                         ::testing::Values(PunchCase{"idle", 0}, PunchCase{"immune", BOSS_HIT_IMMUNE}),
+                         [](const ::testing::TestParamInfo<PunchCase>& i) { return std::string(i.param.label); });
+
+// ---- the grab endings and the return to the default state ----
+// A character (the boss or the hero) waits a tenth of a second in a holding state, then its frame
+// takes it into a state whose enter is one of the endings: letting go of what it holds, making
+// whoever it is linked with let go, or (without a fight target) taking the player's default state
+// as its return state; the hero is also given free steering by each.
+const CONTROL_STATE kLetGo = {"letGo", 2, 0, 1, 1, nullptr, 0, C_miscbossReleaseAndSteerFree, 0, 0, nullptr, 0};
+const CONTROL_STATE kLetHeldGo = {"letHeldGo", 2, 0, 1, 1, nullptr, 0, C_miscbossReleaseHeldAndSteerFree, 0, 0, nullptr, 0};
+const CONTROL_STATE kBackToDefault = {"backToDefault", 2, 0, 1, 1, nullptr, 0, C_miscbossRestoreDefaultState, 0, 0, nullptr, 0};
+const CONTROL_TRANSITION kToLetGo[] = {{&kLetGo, CS_TARGET_STATE, 0, 0, {csCond(CSCOND_TIME_IN_STATE_ABOVE, 102)}}};
+const CONTROL_TRANSITION kToLetHeldGo[] = {{&kLetHeldGo, CS_TARGET_STATE, 0, 0, {csCond(CSCOND_TIME_IN_STATE_ABOVE, 102)}}};
+const CONTROL_TRANSITION kToBackToDefault[] = {
+    {&kBackToDefault, CS_TARGET_STATE, 0, 0, {csCond(CSCOND_TIME_IN_STATE_ABOVE, 102)}}};
+const CONTROL_STATE kHoldThenLetGo = {"holding", 2, 0, 1, 1, kToLetGo, 1, 0, 0, 0, nullptr, 0};
+const CONTROL_STATE kHoldThenLetHeldGo = {"holding", 2, 0, 1, 1, kToLetHeldGo, 1, 0, 0, 0, nullptr, 0};
+const CONTROL_STATE kHoldThenBack = {"holding", 2, 0, 1, 1, kToBackToDefault, 1, 0, 0, 0, nullptr, 0};
+
+struct EndingCase {
+  const char* label;
+  bool heroEnters;             // else the boss
+  const CONTROL_STATE* start;  // the holding state
+  bool bossHolds, heroHolds;   // the grab links before
+  bool withTarget;             // the entering character has a fight target
+  bool bossLinked, heroLinked; // the links after
+  bool heroSteersFree;
+  bool returnsToDefault;       // the entering character's return state became the player's default
+};
+class DummyBossEndings : public DummyBoss, public ::testing::WithParamInterface<EndingCase> {};
+TEST_P(DummyBossEndings, TheEndingStatesLetGoAndHandBackAsTheirFrameEntersThem) {
+  const EndingCase& c = GetParam();
+  LEVEL_OBJECT* enters = c.heroEnters ? hero : boss;
+  LEVEL_OBJECT* other = c.heroEnters ? boss : hero;
+  const CONTROL_STATE* before = &gIdle;
+  enters->ai->returnState = before;
+  enters->ai->target = c.withTarget ? other : nullptr;
+  hero->ai->steerMode = 2;
+  boss->grabLink = c.bossHolds ? hero : nullptr;
+  hero->grabLink = c.heroHolds ? boss : nullptr;
+  enters->ai->currentState = c.start;
+  enters->ai->timeInState = 0;
+  watch(enters, "entering");
+  // Read in the frame that enters the ending (the hero's own frame steers him again afterwards).
+  for (int f = 0; f < 20 && traced("entering").empty(); ++f) frames(1);
+  EXPECT_EQ(traced("entering"), (std::vector<std::string>{"entering: " + std::string(c.start == &kHoldThenLetGo       ? "letGo"
+                                                                                     : c.start == &kHoldThenLetHeldGo ? "letHeldGo"
+                                                                                                                      : "backToDefault")}))
+      << "the frame entered the ending once";
+  EXPECT_EQ(boss->grabLink != nullptr, c.bossLinked);
+  EXPECT_EQ(hero->grabLink != nullptr, c.heroLinked);
+  EXPECT_EQ(hero->ai->steerMode == 0, c.heroSteersFree) << hero->ai->steerMode;
+  EXPECT_EQ(enters->ai->returnState, c.returnsToDefault ? &gPlayerDefaultState : before);
+  boss->grabLink = hero->grabLink = nullptr;
+  enters->ai->target = nullptr;
+  hero->ai->currentState = &game_frame_test::kStill;
+  controlStateSet(boss, &gIdle, 0);
+}
+INSTANTIATE_TEST_SUITE_P(
+    Cases, DummyBossEndings,
+    ::testing::Values(
+        // let go of what one holds
+        EndingCase{"bossLetsGo", false, &kHoldThenLetGo, true, true, false, false, true, false, false},
+        EndingCase{"heroLetsGo", true, &kHoldThenLetGo, true, true, false, true, false, true, false},
+        EndingCase{"heroLetsGoOfNothing", true, &kHoldThenLetGo, false, false, false, false, false, true, false},
+        // make the one linked let go
+        EndingCase{"bossMakesHeroLetGo", false, &kHoldThenLetHeldGo, true, true, false, true, false, false, false},
+        EndingCase{"heroMakesBossLetGo", true, &kHoldThenLetHeldGo, true, true, false, false, true, true, false},
+        EndingCase{"heroUnlinked", true, &kHoldThenLetHeldGo, true, false, false, true, false, true, false},
+        // back to the default state without a fight target only
+        EndingCase{"heroWithoutTarget", true, &kHoldThenBack, false, false, false, false, false, true, true},
+        EndingCase{"heroWithTarget", true, &kHoldThenBack, false, false, true, false, false, false, false},
+        EndingCase{"bossWithoutTarget", false, &kHoldThenBack, false, false, false, false, false, false, true}),
+    [](const ::testing::TestParamInfo<EndingCase>& i) { return std::string(i.param.label); });
 }  // namespace

@@ -774,6 +774,7 @@ class Heated : public Magnetism {
   }
   MissionWriter mission;
   std::vector<LEVEL_OBJECT*> crates;
+  std::unique_ptr<scene_test::OwnedModel> doorModel;
 };
 
 TEST_F(Heated, AHeatTimeOfZeroLaunchesOnTheFirstFrameUnshaken) {
@@ -933,9 +934,10 @@ TEST_F(Heated, TheRowsFlingAnObjectAtATargetAndLogADoorThatIsNotThere) {
 // is flung at the target from its doorway, and flies from its own position.
 TEST_F(Heated, Row184FlingsTheDoorItNamesAtTheTarget) {
   const toollib::KindModelSpec doorSpec = toollib::doorModel("DOOR_SW_A");
-  scene_test::OwnedModel doorModel(doorSpec.model);
-  for (const toollib::AnimSpec& a : doorSpec.anims) doorModel.add(a);
-  list(&doorModel.model);
+  // The door's model outlives the test's body: the fixture's tear-down takes it off the list.
+  doorModel = std::make_unique<scene_test::OwnedModel>(doorSpec.model);
+  for (const toollib::AnimSpec& a : doorSpec.anims) doorModel->add(a);
+  list(&doorModel->model);
   MissionWriter m = withCrates({{9, 0, 0}});
   MissionWriter::RoomRecord r;
   r.room = 0;

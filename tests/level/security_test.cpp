@@ -17,6 +17,7 @@
 #include "level/security.h"
 #include "collision/roomneeds.h"
 #include "render/scene_fixture.h"
+#include "render/xbprim.h"
 #include "support/placed_shot.h"
 #include "support/calls.h"
 #include "support/clock.h"
@@ -774,6 +775,84 @@ TEST_F(SecurityOrders, FireIntoABoxAimsAcrossIt) {
   }
 }
 
+// Fire into a box on the move: the box-fire states walk the guard along the mission curve whose
+// end lies within reach of him, from that end at 1.5 a second, while he fires; the walk holds
+// through the states' changes and stops at the curve's far end; once the order's time is up he
+// walks no more. A curve farther than the reach (or none) leaves him firing where he stands.
+struct CurveMoveCase {
+  float guardX, guardZ;  // where the guard stands when the order comes
+  bool walks;
+  float nearX = 3, farX = 0;  // the end he starts from and the one he walks to
+};
+class SecurityCurveMove : public SecurityOrders, public ::testing::WithParamInterface<CurveMoveCase> {
+ protected:
+  void SetUp() override {
+    withFloors = true;  // the guard stands on the floor the curves run along
+    SecurityOrders::SetUp();
+  }
+};
+TEST_P(SecurityCurveMove, FireIntoABoxWalksTheCurveWithinReach) {
+  const CurveMoveCase k = GetParam();
+  MissionWriter m = ordersMission();
+  // The near curve runs from (3, 0, 1) to (0, 0, 1), 3.0 long (a guard nearer its last end walks it
+  // backwards); the far one lies across the room.
+  m.curves.push_back(MissionWriter::Curve::line("walk", {3, 0, 1}, {0, 0, 1}, 0));
+  m.curves.push_back(MissionWriter::Curve::line("far", {9, 0, 6}, {12, 0, 6}, 0));
+  toollib::ScriptAsm code;
+  code.character(1).ref(34, 0).immf(3.0f).immf(50.0f).immf(20.0f).cmd(165);
+  begin(m, code);
+  dcamMeasureAllCurves();  // as the mission start does
+  place(guard, k.guardX, k.guardZ, 0);
+  go();
+  std::vector<xmathVector> track;
+  std::vector<std::string> states;
+  float t = 0, reachedAt = -1;
+  for (int f = 0; f < 60 * 4; ++f) {
+    t += run(1);
+    const xmathMatrix& g = guard->sceneObject->placement[gMatrixBuffer & 1];
+    track.push_back({g.m[12], g.m[13], g.m[14]});
+    if (states.empty() || states.back() != name(guard)) states.push_back(name(guard));
+    if (reachedAt < 0 && std::fabs(g.m[12] - k.farX) < 0.03f && std::fabs(g.m[14] - 1) < 0.02f) reachedAt = t;
+  }
+  std::string seen;
+  for (const std::string& s : states) seen += s + " ";
+  SCOPED_TRACE(seen);
+  EXPECT_NE(seen.find("aiState21"), std::string::npos) << "the box fire ran";
+  if (!k.walks) {
+    for (const xmathVector& p : track) {
+      EXPECT_NEAR(p.x, k.guardX, 0.05f);
+      EXPECT_NEAR(p.z, k.guardZ, 0.05f);
+    }
+    EXPECT_EQ(aiObjectCurveMoving(guard), 0);
+    return;
+  }
+  // He steps onto the curve's near end as the moving state begins, then walks along its line at
+  // walking pace, the whole way in two seconds, and stands at the far end once the walk is done.
+  size_t from = 0;
+  while (from < track.size() && std::fabs(track[from].z - 1) > 1e-3f) ++from;
+  ASSERT_LT(from, track.size());
+  EXPECT_LE(from, 40u) << "the walk starts as the box fire begins";
+  const float dir = k.farX > k.nearX ? 1.0f : -1.0f;
+  EXPECT_NEAR(track[from].x, k.nearX + dir * 1.5f / 60.0f, 0.03f) << "from the near end";
+  float furthest = 0;
+  for (size_t i = from; i < track.size(); ++i) {
+    EXPECT_NEAR(track[i].z, 1.0f, 1e-3f) << i;
+    EXPECT_GE(track[i].x, -1e-3f) << i;
+    EXPECT_LE(track[i].x, 3.0f + 1e-3f) << i;
+    if (i > from) furthest = std::max(furthest, std::hypot(track[i].x - track[i - 1].x, track[i].z - track[i - 1].z));
+  }
+  EXPECT_LE(furthest, 1.5f / 60.0f * 1.1f) << "no jumps along the way";
+  ASSERT_GT(reachedAt, 0) << "the far end is reached";
+  EXPECT_NEAR(reachedAt - float(from) / 60.0f, 2.0f, 0.1f);
+  EXPECT_EQ(aiObjectCurveMoving(guard), 0) << "the walk has ended";
+  EXPECT_NEAR(track.back().x, k.farX, 0.03f);
+  EXPECT_EQ(name(guard).rfind("aiState21", 0), 0u) << "still firing into the box";
+}
+INSTANTIATE_TEST_SUITE_P(Reach, SecurityCurveMove,
+                         ::testing::Values(CurveMoveCase{3, 0, true}, CurveMoveCase{3, 2.9f, true},
+                                           CurveMoveCase{0.5f, 0, true, 0, 3}, CurveMoveCase{3, -1.2f, false},
+                                           CurveMoveCase{6, 0, false}));
+
 // The rise lifts the object 2.35 over five seconds and ends a tenth of a second later.
 TEST_F(SecurityOrders, TheRiseLiftsTheObjectOverFiveSeconds) {
   MissionWriter m = ordersMission();
@@ -926,4 +1005,42 @@ TEST_F(Security, TheHerosGunZoneIsTheFirstBoxWithinReach) {
   place(hero, 3, 0, 0);
   run(2);
   EXPECT_EQ(gHeroGunZone, nullptr) << "no fight focus";
+}
+
+// With "Show Camera Bounding Boxes" on, the world update draws the boxes of the hero's room's gun
+// zones (their twelve edges each, colour 255); off, or with the hero in a room without zones,
+// none.
+TEST_F(Security, TheFrameDrawsTheHerosRoomsGunZonesUnderTheCameraBoxesSwitch) {
+  MissionWriter m = cameraMission(0);
+  m.roomGunZones.resize(2);
+  m.roomGunZones[0].push_back({2, 0, -1, 4, 2, 1});
+  m.roomGunZones[0].push_back({5, 0, -1, 8, 3, 1});
+  start(m);
+  // The edges recorded this pass whose two ends are corners of the box.
+  auto edges = [](const float box[6]) {
+    auto corner = [box](const float* p) {
+      for (int k = 0; k < 3; ++k)
+        if (std::fabs(p[k] - box[k]) > 1e-4f && std::fabs(p[k] - box[3 + k]) > 1e-4f) return false;
+      return true;
+    };
+    int n = 0;
+    for (const PRIM_POOLS& pool : gPrimPools)
+      for (uint32_t i = 0; i < pool.lineCount; ++i)
+        if (pool.lines[i].colour0 == 255 && corner(pool.lines[i].p0) && corner(pool.lines[i].p1)) ++n;
+    return n;
+  };
+  const float first[6] = {2, 0, -1, 4, 2, 1}, second[6] = {5, 0, -1, 8, 3, 1};
+  struct Case {
+    int32_t on;
+    int16_t room;
+    int drawn;  // edges of each box
+  } cases[] = {{1, 0, 12}, {0, 0, 0}, {1, 1, 0}};
+  for (const Case& c : cases) {
+    gShowCameraBoxes = c.on;
+    place(hero, c.room ? 18 : 3, 0, c.room);
+    run(2);  // the two render lists each hold one pass's lines
+    EXPECT_EQ(edges(first), 2 * c.drawn) << c.on << " " << c.room;
+    EXPECT_EQ(edges(second), 2 * c.drawn) << c.on << " " << c.room;
+  }
+  gShowCameraBoxes = 0;
 }

@@ -54,6 +54,27 @@ ModelSpec ratModelSpec(const std::string& name) {
   return s;
 }
 
+CollisionDefSpec ratCollisionDef(float radius) {
+  const ModelSpec model = ratModelSpec();
+  const float bone = 0.3f, height = bone * float(model.bones.size());
+  CollisionDefSpec d;
+  d.type = 2;
+  d.min = {-radius, 0, -radius};
+  d.max = {radius, height + radius, radius};
+  d.sphereCentre = {0, 0.5f * height, 0};
+  d.sphereRadius = 0.5f * height + radius;
+  for (size_t i = 0; i < model.bones.size(); ++i) {
+    COLLISION_CAPSULE c;
+    c.end = {0, bone, 0};
+    c.radius = radius;
+    d.capsules.push_back(c);
+    d.boneBoxes.push_back({-radius, -radius, -radius});
+    d.boneBoxes.push_back({radius, bone + radius, radius});
+    d.boneEnable.push_back(1);
+  }
+  return d;
+}
+
 std::vector<AnimSpec> ratAnimSpecs() {
   std::vector<AnimSpec> out;
   for (uint16_t id : {0, 1, 2}) {

@@ -20,6 +20,9 @@ CollisionDefSpec crateCollisionDef(xmathVector min, xmathVector max);
 ModelSpec ratModelSpec(const std::string& name = "rat");
 // Its animations: 0 standing, 1 running, 2 resting (loops).
 std::vector<AnimSpec> ratAnimSpecs();
+// The rat's character collision definition: a capsule of the radius up each bone of its chain
+// (the last one as long as the others), a box per bone, every bone collidable.
+CollisionDefSpec ratCollisionDef(float radius = 0.15f);
 // A bundle image of the rat ("MODE", the "ANIM" chunks, then "TERM").
 std::vector<uint8_t> ratModelBundle();
 }  // namespace toollib
