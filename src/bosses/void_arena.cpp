@@ -634,13 +634,12 @@ int32_t voidArenaSoldierLookAtHero(LEVEL_OBJECT* c, const CONTROL_STATE*) {
   if (LEVEL_OBJECT* h = liveHero()) headLookSetTargetObject(c, h, 1, -1.0f, 1);
   return 1;
 }
-// The gas shot: the gunners' grenade at the arena's centre, counted as gas in flight.
-int32_t voidArenaSoldierGasShot(LEVEL_OBJECT* c, const CONTROL_STATE*) {
+// The gas shot: the gunners' grenade at the arena's centre, always counted as gas in flight (the
+// gunners count only those of their mission flag).
+int32_t voidArenaSoldierGasShot(LEVEL_OBJECT* c, const CONTROL_STATE* s) {
   if (!placed(c)) return 1;
-  xmathVector hand = pos(c);
-  Weapon_GetThrowHand(c, &hand);
-  Weapon_ThrowGrenade(&hand, levelObjectRoom(c), c, nullptr);
-  ++gVoidArenaGasGrenadesInFlight;
+  brontavexGunnerFireEnter(c, s);
+  if (!(Mission_ObjectFlags(c) & (1u << 21))) ++gVoidArenaGasGrenadesInFlight;
   return 1;
 }
 int32_t voidArenaSoldierGone(LEVEL_OBJECT* c, const CONTROL_STATE*) {

@@ -256,8 +256,16 @@ class ArenaSoldier : public Spawner {
   void TearDown() override {
     gVoidArenaGasAllowed = 0;
     gVoidArenaGasGrenadesInFlight = 0;
+    if (!body.empty()) collisionDefDetach(&model->model);
     Spawner::TearDown();
   }
+  // The soldiers' model gets a body the shots meet (skinned, the writers' character collision).
+  void giveSoldiersBodies() {
+    model->model.flags |= MODEL_FLAG_SKINNED;
+    body = toollib::collisionDefBytes(toollib::ratCollisionDef(0.4f));
+    collisionDefRegister(&model->model, body.data(), uint32_t(body.size()));
+  }
+  std::vector<uint8_t> body;
   // Runs the frames until the soldier's missile is in flight (at most four seconds).
   bool untilMissile(LEVEL_OBJECT* s) {
     for (int i = 0; i < 240; ++i) {
@@ -298,6 +306,7 @@ TEST_F(ArenaSoldier, TheSecondFiresLoopThrowsGas) {
 // Shot down from the hero's gun, it takes the soldiers' death state once, its body flagged for
 // removal.
 TEST_F(ArenaSoldier, ShotDownItDiesAsASoldier) {
+  giveSoldiersBodies();
   startGroup(1, 4, true);
   WepTypes_Init();  // as the mission start does: the shots' types, so they fly
   framesWatching(40);

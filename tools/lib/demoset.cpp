@@ -1017,42 +1017,31 @@ bool writeDemoSet(const std::string& outDir, std::string* error) {
       return fail(error, "cannot rename " + temp + " over " + target);
     }
   }
+  // A loose file beside the archives, at its game path, written beside and renamed over.
+  auto writeLoose = [&](const std::string& path, const std::vector<uint8_t>& bytes) {
+    std::string rel = path;
+    for (char& c : rel)
+      if (c == '\\') c = '/';
+    const fs::path target = fs::path(outDir) / rel;
+    fs::create_directories(target.parent_path(), ec);
+    const std::string temp = target.string() + ".tmp";
+    if (!writeFile(temp, bytes)) {
+      fs::remove(temp, ec);
+      return fail(error, "cannot write " + temp);
+    }
+    fs::rename(temp, target, ec);
+    if (ec) {
+      fs::remove(temp, ec);
+      return fail(error, "cannot rename " + temp + " over " + target.string());
+    }
+    return true;
+  };
   // The renderer reads its shaders as loose files beside the archives.
-  for (const DemoShaderFile& f : demoShaderFiles()) {
-    std::string rel = f.path;
-    for (char& c : rel)
-      if (c == '\\') c = '/';
-    const fs::path target = fs::path(outDir) / rel;
-    fs::create_directories(target.parent_path(), ec);
-    const std::string temp = target.string() + ".tmp";
-    if (!writeFile(temp, f.bytes)) {
-      fs::remove(temp, ec);
-      return fail(error, "cannot write " + temp);
-    }
-    fs::rename(temp, target, ec);
-    if (ec) {
-      fs::remove(temp, ec);
-      return fail(error, "cannot rename " + temp + " over " + target.string());
-    }
-  }
+  for (const DemoShaderFile& f : demoShaderFiles())
+    if (!writeLoose(f.path, f.bytes)) return false;
   // The model previewer's files, loose under "preview".
-  for (const DemoBundle& f : demoPreviewFiles()) {
-    std::string rel = f.path;
-    for (char& c : rel)
-      if (c == '\\') c = '/';
-    const fs::path target = fs::path(outDir) / rel;
-    fs::create_directories(target.parent_path(), ec);
-    const std::string temp = target.string() + ".tmp";
-    if (!writeFile(temp, f.bytes)) {
-      fs::remove(temp, ec);
-      return fail(error, "cannot write " + temp);
-    }
-    fs::rename(temp, target, ec);
-    if (ec) {
-      fs::remove(temp, ec);
-      return fail(error, "cannot rename " + temp + " over " + target.string());
-    }
-  }
+  for (const DemoBundle& f : demoPreviewFiles())
+    if (!writeLoose(f.path, f.bytes)) return false;
   // The start-up movies and the front end's music track, loose under "movies" and "music".
   if (!writeDemoMedia(outDir, error)) return false;
   const std::string registry = outDir + "/" + kDemoRegistryPath;
