@@ -87,10 +87,6 @@ StateAiWalkFn gStateAiWalkStandIn = nullptr;
 #include "ai/statehooks.h"
 // --- called by line of sight ---
 #include "collision/losneeds.h"
-// placeholder until the strike search lands: it finds no targets
-#include "ai/ai.h"
-int32_t gStrikeTargetCount = 0;
-uint32_t gStrikeTargetFront = 0, gStrikeTargetPosSide = 0, gStrikeTargetNegSide = 0;
 
 // --- called by level-group building and unloading (level/loadneeds.h) ---
 #include "level/loadneeds.h"

@@ -97,6 +97,9 @@ const STRIKE_CANDIDATE gTripleStrikes[STRIKE_TRIPLE_ROWS] = {
 };
 
 const STRIKE_CANDIDATE* gCurrentStrikeCandidate = nullptr;
+// What the strike-target scan found this frame: the count of offers and the front and side words.
+int32_t gStrikeTargetCount = 0;
+uint32_t gStrikeTargetFront = 0, gStrikeTargetPosSide = 0, gStrikeTargetNegSide = 0;
 uint32_t gStrikeGrabPose = 0;
 int32_t gStatStrikeKills = 0;
 
