@@ -29,7 +29,6 @@ namespace {
 std::vector<std::pair<LEVEL_OBJECT*, int32_t>> gFired;
 void recordTrigger(LEVEL_OBJECT* subject, int32_t type) { gFired.push_back({subject, type}); }
 const CONTROL_STATE kQuiet = {"quiet", 0, 0, 1, 1, nullptr, 0, 0, 0, 0, nullptr, 0};
-bool called(const std::string& n) { return test_support::count(pending::calls(), n) > 0; }
 uint32_t gFixedDraw = 0;
 uint32_t fixedDraw() { return gFixedDraw; }
 
