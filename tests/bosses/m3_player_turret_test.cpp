@@ -23,6 +23,8 @@
 #include "level/guns.h"
 #include "level/missionalarm.h"
 #include "level/missionplace.h"
+#include "render/text.h"
+#include "render/textids.h"
 #include "level/mission.h"
 #include "m3writer.h"
 #include "render/Print.h"
@@ -220,6 +222,18 @@ TEST_F(M3Guns, AnExitHoldUnderTwoSecondsShowsTheTextAndRestartsWhenReleased) {
   EXPECT_EQ(state(), TURRET_MANNED);
   EXPECT_NEAR(t()->exitHold, 1.0f, 0.05f);
   EXPECT_GT(gDeferredPrintCount, 0) << "\"Preparing to Exit Gun\"";
+  {
+    // The frame's draw printed it centred on row 88, as long as the language's text.
+    const char* const* table = gTextTable ? gTextTable : textGetTable(textGetLanguage()).ui;
+    ASSERT_NE(table, nullptr);
+    const std::string text = table[TEXT_EXITING_GUN];
+    ASSERT_FALSE(text.empty());
+    float x = 0, y = 0;
+    EXPECT_TRUE(PrintGetCharPosition(int32_t(text.size()) - 1, &x, &y)) << text;
+    EXPECT_FALSE(PrintGetCharPosition(int32_t(text.size()), &x, &y)) << text;
+    ASSERT_TRUE(PrintGetCharPosition(0, &x, &y));
+    EXPECT_FLOAT_EQ(y, 88.0f * float(gPrintState.yMultiplier));
+  }
   gPad.held &= ~uint64_t(BTN_ACTION);
   frames(1);
   EXPECT_EQ(t()->exitHold, 0.0f);

@@ -15,6 +15,7 @@
 #include "level/gun_room.h"
 #include "support/calls.h"
 #include "level/RUNPARSE.h"
+#include "render/Print.h"
 
 namespace {
 using gun_test::GunRoom;
@@ -434,6 +435,60 @@ TEST_F(GunCommands, TheAlarmCheckAnswersAtOnceWhileTheAlarmIsUp) {
     // The turret's sight has no range: a yes can only come from the raised alarm, untested.
   }
   gAlarmLevel = 0;
+}
+
+// The nearest guns' readout, switched on, prints through the game's draw each frame: the cone's
+// four lines from row 42, then the controller's after a blank row, its last line the barrel pitch
+// at row 210 with the value as the format gives it. Beyond 10.0 of the hero, or switched off, no
+// readout is printed.
+TEST_F(GunCommands, TheNearestGunsReadoutPrintsItsLinesInTheGamesDraw) {
+  MissionWriter m = corridor();
+  start(m);
+  MISSION_TURRET* t = turret(6, 0);
+  ASSERT_NE(t, nullptr);
+  t->muzzle.viewWidth = 1.5f, t->muzzle.viewHeight = 0.75f, t->muzzle.viewLength = 12.0f;
+  t->controller.yawMin = -0.5f, t->controller.yawMax = 0.5f;
+  struct Case {
+    float heroX;
+    uint32_t on;
+    float basePitch;
+    const char* lastLine;  // empty: no readout
+  };
+  const Case cases[] = {
+      {5, 1, 0.25f, " Barrel Pitch:   0.250000"},
+      {5, 1, -12.5f, " Barrel Pitch:   -12.500000"},
+      {5, 0, 0.25f, ""},
+      {19, 1, 0.25f, ""},  // 13 away
+  };
+  const uint32_t saved = gShowNearestGunsData;
+  for (const Case& k : cases) {
+    SCOPED_TRACE(std::to_string(k.heroX) + " on " + std::to_string(k.on) + " pitch " + std::to_string(k.basePitch));
+    t->controller.basePitch = k.basePitch;
+    gShowNearestGunsData = k.on;
+    pinHero(k.heroX, 0);
+    const xmathVector at{k.heroX, 0, 0};
+    objectSetPosition(hero->sceneObject, &at);  // the player's position goes with the hero's
+    ASSERT_FLOAT_EQ(gPlayerPosition.x, k.heroX);
+    run(2);
+    // A marker print of the test's own: whatever the frame prints after it shows as the last line.
+    float x = 0, y = 0;
+    PrintX("#", 0, 1, 0, nullptr);
+    ASSERT_FALSE(PrintGetCharPosition(1, &x, &y));
+    ASSERT_TRUE(PrintGetCharPosition(0, &x, &y)) << "the marker is printed";
+    run(1);
+    const std::string want = k.lastLine;
+    if (want.empty()) {
+      ASSERT_TRUE(PrintGetCharPosition(0, &x, &y));
+      EXPECT_FALSE(PrintGetCharPosition(1, &x, &y)) << "no line printed after the marker";
+      continue;
+    }
+    ASSERT_TRUE(PrintGetCharPosition(int32_t(want.size()) - 1, &x, &y)) << "the barrel pitch line is printed";
+    EXPECT_FALSE(PrintGetCharPosition(int32_t(want.size()), &x, &y)) << "and is as long as " << want;
+    ASSERT_TRUE(PrintGetCharPosition(0, &x, &y));
+    EXPECT_FLOAT_EQ(x, 40.0f);
+    EXPECT_FLOAT_EQ(y, 210.0f * float(gPrintState.yMultiplier));
+  }
+  gShowNearestGunsData = saved;
 }
 
 // Gun, gun-zone and force-field records need finite numbers: a mission with one that is not is

@@ -72,11 +72,16 @@ ModelSpec heroModelSpec(const char* name) {
   m.name = name;
   m.flags = 0x4;  // ground motion
   m.restMatrices = true;
+  m.arcs = true;
   for (const BoneDef& b : kBones) {
     BoneSpec s;
     s.parent = b.parent;
     s.id = b.id;
     s.restTranslation = b.offset;
+    // Each bone carries body arcs of its own type, a short arc up the bone.
+    s.arcTypes = b.id;
+    s.arcDirection = {0, 0.3f, 0};
+    s.arcRadius = 0.1f;
     m.bones.push_back(s);
   }
   m.mounts.push_back({"LCLAWTIP_B", kLeftClaw, {0, -0.2f, 0.05f}, {0, 0, 0, 1}});
