@@ -152,11 +152,6 @@ void aiStructAddCarryMessage(const void* from, const void* about, int32_t word, 
 void harekEnterWeakenedState(LEVEL_OBJECT*) { pending::recordf("harekEnterWeakenedState"); }
 void harekSetRecoveryTiming(float seconds) { pending::recordf("harekSetRecoveryTiming %.2f", double(seconds)); }
 void aiHangCarriedObject(LEVEL_OBJECT*, LEVEL_OBJECT*) { pending::recordf("aiHangCarriedObject"); }
-// placeholder until the bosses' dog-tag drop lands: the drop is recorded with its height and count
-#include "ai/strikes.h"
-void strikesDropDogTags(LEVEL_OBJECT* boss, float height, int32_t count) {
-  pending::recordf("strikesDropDogTags %s %.2f %d", boss ? "object" : "none", double(height), int(count));
-}
 
 // placeholder until the hero's pit death lands: it is recorded
 void harekEnterPitDeath(LEVEL_OBJECT*) { PENDING_CALL(); }

@@ -342,9 +342,10 @@ int32_t strikeRewardId(LEVEL_OBJECT* c) {
   }
 }
 
-void strikeDropRewards(LEVEL_OBJECT* c, float radius, int32_t count) {
-  if (!c || !c->sceneObject) return;
-  const xmathMatrix centre = c->sceneObject->placement[gMatrixBuffer & 1];
+namespace {
+// The dog tags round the centre, each turned its share of the circle and, more than one, pushed
+// out along its facing by the radius, with their sparkle and one drop sound.
+void dropDogTags(LEVEL_OBJECT* c, const xmathMatrix& centre, float radius, int32_t count) {
   const int32_t room = levelObjectRoom(c);
   if (count > STRIKE_MAX_DOG_TAGS) count = STRIKE_MAX_DOG_TAGS;
   if (!gCheatFlag4 && count > 0) {
@@ -364,6 +365,14 @@ void strikeDropRewards(LEVEL_OBJECT* c, float radius, int32_t count) {
     }
     playScript(c, "dogtagdrop");
   }
+}
+}  // namespace
+
+void strikeDropRewards(LEVEL_OBJECT* c, float radius, int32_t count) {
+  if (!c || !c->sceneObject) return;
+  const xmathMatrix centre = c->sceneObject->placement[gMatrixBuffer & 1];
+  const int32_t room = levelObjectRoom(c);
+  dropDogTags(c, centre, radius, count);
   const int32_t id = strikeRewardId(c);
   if (id < 0) return;
   xmathMatrix at = centre;
@@ -376,6 +385,14 @@ void strikeDropRewards(LEVEL_OBJECT* c, float radius, int32_t count) {
   std::memcpy(&code, &reward->kindFloats[4], 4);
   code = (code & 0x7FFu) | (uint32_t((id + 0x55) & 0xFF) << 11);
   std::memcpy(&reward->kindFloats[4], &code, 4);
+}
+
+// A beaten boss's dog tags, at the height given above it, a metre apart round it.
+void strikesDropDogTags(LEVEL_OBJECT* boss, float height, int32_t count) {
+  if (!boss || !boss->sceneObject || count <= 0) return;
+  xmathMatrix centre = boss->sceneObject->placement[gMatrixBuffer & 1];
+  centre.m[13] += height;
+  dropDogTags(boss, centre, 1.0f, count);
 }
 
 int32_t strikesCountRewardPickups() {

@@ -109,6 +109,12 @@ class DummyBoss : public BossWorld {
     t.typeIndex = kDummyType;
     t.killReward = 3;
     m.addCharacter("dummy", m.addCharacterType("rat", t), 16, 0, 0, 1);
+    // The dog tag's model, number 36, of a class.
+    m.modelNames.assign(STRIKE_DOG_TAG_MODEL, "none.mdl");
+    m.modelNames.push_back("dogtag.mdl");
+    m.modelClasses.push_back({"dogtag.mdl", 1, 0, 0});
+    dogTag = std::make_unique<scene_test::OwnedModel>(scene_test::chain("dogtag.mdl", 1, 0.2f), 0);
+    list(&dogTag->model);
     beforeStart();
     start(m);
     boss = characters.at(0);
@@ -139,6 +145,7 @@ class DummyBoss : public BossWorld {
     }
   }
   LEVEL_OBJECT* boss = nullptr;
+  std::unique_ptr<scene_test::OwnedModel> dogTag;
 };
 
 TEST_F(DummyBoss, ItIsABossOfThreePhasesAfterItsInit) {
@@ -220,6 +227,18 @@ TEST_F(DummyBoss, ItIsDefeatedOnceAndItsDestroyPutsBackTheReleaseMode) {
   EXPECT_EQ(gDummyDefeats, 1);
   EXPECT_EQ(traced("trigger"), std::vector<std::string>{"trigger 31"});
   EXPECT_EQ(traced("dog tags"), std::vector<std::string>{"dog tags 2.0 3"});
+  // Three tags lie a metre round him, 2.0 above his feet.
+  const float* b = boss->sceneObject->placement[gMatrixBuffer & 1].m;
+  int tags = 0;
+  for (LEVEL_OBJECT* o = gLevelObjectList; o; o = o->next)
+    if ((o->behaviourFlags & STRIKE_REWARD_MARK) && o->sceneObject) {
+      const float* p = o->sceneObject->placement[gMatrixBuffer & 1].m;
+      EXPECT_NEAR(std::hypot(p[12] - b[12], p[14] - b[14]), 1.0f, 0.01f);
+      EXPECT_NEAR(p[13] - b[13], 2.0f, 0.5f);
+      ++tags;
+    }
+  EXPECT_EQ(tags, 3);
+  EXPECT_EQ(strikesCountRewardPickups(), 3);
   EXPECT_EQ(name(boss), "dummyDead");
   levelObjectDestroy(boss);
   frames(2);
