@@ -32,6 +32,7 @@
 #include "bosses/bosses.h"
 #include "bosses/drulmak_arena.h"
 #include "chunkwriter.h"
+#include "empty_bundles.h"
 #include "collision/room.h"
 #include "collision/roommodel.h"
 #include "core/gamestate.h"
@@ -192,22 +193,6 @@ const BossArena kArenas[] = {
     {"rig gun", bossBattleRigGun},
     {"piloted droid", bossBattleDroid},
 };
-// Every bundle a boss asks for (the squad leader's knife) is an empty chunk stream, handed out at
-// once: its models are the arena's own.
-std::vector<uint8_t> emptyBundle() {
-  toollib::ChunkStream s;
-  s.term();
-  return s.bytes();
-}
-uint32_t emptyBundleSize(const char*) { return uint32_t(emptyBundle().size()); }
-void emptyBundleRead(const char*, void* destination, bool parse) {
-  const std::vector<uint8_t> b = emptyBundle();
-  std::memcpy(destination, b.data(), b.size());
-  if (parse) allParseChunks();
-}
-uint32_t noError() { return 0; }
-const AllStreamIo kEmptyBundles = {emptyBundleSize, emptyBundleRead, noError, noError};
-
 constexpr size_t kHeader = 9;  // the arena byte and the arena's eight
 constexpr int kFrames = 1200;
 
@@ -222,7 +207,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (!hooked) {
     plat_set_fatal_hook(unlisted);
     levelObjectInitPool();
-    allSetStreamIo(&kEmptyBundles);
+    allSetStreamIo(&fuzz_support::kEmptyBundles);  // the squad leader's knife and the like
   }
   hooked = true;
   if (size < kHeader) return 0;

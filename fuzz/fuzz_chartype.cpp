@@ -19,6 +19,7 @@
 #include "core/gamestate.h"
 #include "core/main.h"
 #include "core/pending.h"
+#include "empty_bundles.h"
 #include "heromodel.h"
 #include "level/levelobj.h"
 #include "modelwriter.h"
@@ -66,7 +67,11 @@ void place(LEVEL_OBJECT* o, float x, float z) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  if (!gModel) gModel = new Model;
+  if (!gModel) {
+    gModel = new Model;
+    // A type whose init loads a bundle (the squad leader's knife) gets an empty one at once.
+    allSetStreamIo(&fuzz_support::kEmptyBundles);
+  }
   constexpr size_t kType = 16, kChar = 16 + CHARACTER_TYPE_SIZE;
   if (!aiAcceptCharacterType(data, size, kType)) return 0;
   if (aiCheckMissionCharacter(data, size, kChar)) return 0;
