@@ -32,7 +32,7 @@
 #include "bosses/bosses.h"
 #include "bosses/drulmak_arena.h"
 #include "chunkwriter.h"
-#include "empty_bundles.h"
+#include "support/empty_bundles.h"
 #include "collision/room.h"
 #include "collision/roommodel.h"
 #include "core/gamestate.h"
@@ -207,7 +207,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (!hooked) {
     plat_set_fatal_hook(unlisted);
     levelObjectInitPool();
-    allSetStreamIo(&fuzz_support::kEmptyBundles);  // the squad leader's knife and the like
+    allSetStreamIo(&test_support::kEmptyBundles);  // the squad leader's knife and the like
   }
   hooked = true;
   if (size < kHeader) return 0;

@@ -19,7 +19,7 @@
 #include "core/gamestate.h"
 #include "core/main.h"
 #include "core/pending.h"
-#include "empty_bundles.h"
+#include "support/empty_bundles.h"
 #include "heromodel.h"
 #include "level/levelobj.h"
 #include "modelwriter.h"
@@ -70,7 +70,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (!gModel) {
     gModel = new Model;
     // A type whose init loads a bundle (the squad leader's knife) gets an empty one at once.
-    allSetStreamIo(&fuzz_support::kEmptyBundles);
+    allSetStreamIo(&test_support::kEmptyBundles);
   }
   constexpr size_t kType = 16, kChar = 16 + CHARACTER_TYPE_SIZE;
   if (!aiAcceptCharacterType(data, size, kType)) return 0;

@@ -1,6 +1,7 @@
 // The void droids: their states, senses, weapons, flight, part hits, grab, sleep and spawn tubes.
 #include "bosses/VoidDroid.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <unordered_map>
@@ -608,7 +609,10 @@ void voidDroidInit(LEVEL_OBJECT* c) {
   d.sleeping = (Mission_ObjectFlags(c) & 0x100u) ? 1 : 0;
   d.post = pos(c);
   d.hasPost = 1;
-  const float s = stateAiGetSightRange(c);
+  // The sight range is mission data: a wild one (not finite, negative, beyond any room) is held
+  // to 0..10000 before it becomes the whole-metre limits.
+  float s = stateAiGetSightRange(c);
+  s = std::isfinite(s) ? std::clamp(s, 0.0f, 10000.0f) : 0.0f;
   gVoidDroidRanges.close = 6.0f;
   gVoidDroidRanges.minimum = 2.0f;
   gVoidDroidRanges.plasmaLimit = int32_t(0.75f * s);
