@@ -364,7 +364,7 @@ void explodePieces(LEVEL_OBJECT* object, SCENE_OBJECT* so, MODEL* model, int32_t
 
 // Up to four points about the exploded object whose ceiling lies above it drop a piece of masonry
 // each, half the time, while the first camera does not look steeply down on it.
-void dropCeilingDebrisAbout(LEVEL_OBJECT* object, SCENE_OBJECT* so, int32_t room) {
+void dropCeilingDebrisAbout(SCENE_OBJECT* so, int32_t room) {
   if (useful_rand() % 100 >= 50) return;
   SCENE* scene = so->scene;
   if (scene && scene->cameras && scene->cameras->placement[gMatrixBuffer & 1].m[9] >= 0.7f) return;
@@ -379,7 +379,6 @@ void dropCeilingDebrisAbout(LEVEL_OBJECT* object, SCENE_OBJECT* so, int32_t room
     const xmathVector at{p.x, ceiling, p.z};
     effectsDropCeilingDebris(scene, &at, room, 1);
   }
-  (void)object;
 }
 
 // Masonry pieces from a point: a random masonry model each, turned at random, leaving along a
@@ -462,7 +461,7 @@ void effectsExplodeObject(LEVEL_OBJECT* object, LEVEL_OBJECT* source, int32_t ex
   if (explosion) effectsExplosion(&at, size, 0);
   effectsBlast(&at, room, size, radius, source, damage, explosion);
   explodePieces(object, so, model, room, centre, at, explosion, debris, size);
-  if (explosion) dropCeilingDebrisAbout(object, so, room);
+  if (explosion) dropCeilingDebrisAbout(so, room);
 }
 
 void effectsDropCeilingDebris(SCENE* scene, const xmathVector* point, int32_t room, int32_t count) {
