@@ -8,7 +8,6 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
-#include <thread>
 
 #include "core/debugdisp.h"
 #include "core/inputxb.h"
@@ -71,31 +70,10 @@ void unloadLater(uint32_t bin, uint32_t) {
 // The model of the bundle at path, read and checked before anything of it is registered: a
 // missing or damaged file is logged and answers null.
 MODEL* loadBundle(const char* path) {
-  void* buffer = nullptr;
-  if (allBundleSize(path) == 0 || allStreamStart(path, &buffer, 0) <= 0) return nullptr;
-  allAddToBin(PREVIEW_BIN, buffer);
-  while (!allStreamFinished()) {
-    allCheckDiscError();
-    std::this_thread::yield();
-  }
-  bool model = false;
-  for (int32_t r = gChunkFirst; r <= gChunkLast && r >= 0 && r < int32_t(ALL_CHUNK_ROWS); ++r)
-    if (gChunkTable[r].id == chunkId("MODE")) model = true;
-  if (const char* why = allCheckParsed(PREVIEW_BIN)) {
-    plat_debug_printf("Previewer: %s: %s\n", path, why);
-    allUnloadBin(PREVIEW_BIN);
-    return nullptr;
-  }
-  if (!model) {
-    allUnloadBin(PREVIEW_BIN);
-    return nullptr;
-  }
-  MODEL* m = allLoad(nullptr, ALL_FLAG_NO_FILE, PREVIEW_BIN);
-  if (!m) {
-    allUnloadBin(PREVIEW_BIN);
-    return nullptr;
-  }
-  m->usageMark = 6;
+  const char* why = nullptr;
+  MODEL* m = allLoadModelBundleNow(path, PREVIEW_BIN, &why);
+  if (why) plat_debug_printf("Previewer: %s: %s\n", path, why);
+  if (m) m->usageMark = 6;
   return m;
 }
 

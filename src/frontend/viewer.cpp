@@ -7,7 +7,6 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <thread>
 
 #include "bosses/bosses.h"
 #include "collision/physicsmesh.h"
@@ -89,28 +88,9 @@ MODEL* loadModel(const char* file, uint32_t bin) {
   }
   char path[300];
   std::snprintf(path, sizeof path, "data\\%s", file);
-  MODEL* m = nullptr;
-  void* buffer = nullptr;
-  if (allBundleSize(path) != 0 && allStreamStart(path, &buffer, 0) > 0) {
-    allAddToBin(bin, buffer);
-    while (!allStreamFinished()) {
-      allCheckDiscError();
-      std::this_thread::yield();
-    }
-    bool model = false;
-    for (int32_t r = gChunkFirst; r <= gChunkLast && r >= 0 && r < int32_t(ALL_CHUNK_ROWS); ++r)
-      if (gChunkTable[r].id == chunkId("MODE")) model = true;
-    if (const char* why = allCheckParsed(bin)) {
-      plat_debug_printf("Viewer: %s\n", why);
-      allUnloadBin(bin);
-    } else if (!model) {
-      // A bundle without a model answers none.
-      allUnloadBin(bin);
-    } else {
-      m = allLoad(nullptr, ALL_FLAG_NO_FILE, bin);
-      if (!m) allUnloadBin(bin);
-    }
-  }
+  const char* why = nullptr;
+  MODEL* m = allLoadModelBundleNow(path, bin, &why);
+  if (why) plat_debug_printf("Viewer: %s\n", why);
   if (!m) {
     plat_debug_printf("Viewer: Bad model: %s\n", file);
     return nullptr;

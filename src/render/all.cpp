@@ -727,3 +727,25 @@ void allUnloadBin(uint32_t bin) {
 }
 
 void allSetChunkRegistrars(const ALL_CHUNK_REGISTRARS& registrars) { gRegistrars = registrars; }
+
+MODEL* allLoadModelBundleNow(const char* path, uint32_t bin, const char** why) {
+  if (why) *why = nullptr;
+  void* buffer = nullptr;
+  if (allBundleSize(path) == 0 || allStreamStart(path, &buffer, 0) <= 0) return nullptr;
+  allAddToBin(bin, buffer);
+  while (!allStreamFinished()) {
+    allCheckDiscError();
+    std::this_thread::yield();
+  }
+  bool model = false;
+  for (int32_t r = gChunkFirst; r <= gChunkLast && r >= 0 && r < int32_t(ALL_CHUNK_ROWS); ++r)
+    if (gChunkTable[r].id == chunkId("MODE")) model = true;
+  if (const char* refused = allCheckParsed(bin)) {
+    if (why) *why = refused;
+    allUnloadBin(bin);
+    return nullptr;
+  }
+  MODEL* m = model ? allLoad(nullptr, ALL_FLAG_NO_FILE, bin) : nullptr;
+  if (!m) allUnloadBin(bin);
+  return m;
+}

@@ -86,6 +86,11 @@ struct AllStreamIo {
 void allSetStreamIo(const AllStreamIo* io);  // null restores the default
 // The size of a named bundle as the reader sees it; 0 when it is missing.
 uint32_t allBundleSize(const char* name);
+// Reads the model bundle at path into the bin and waits for it, checked before anything of it is
+// registered: the model, or null for a missing file, a bundle without a model or one that fails
+// its checks (then *why, if given, holds the check's message; else it is null). Nothing of a
+// refused bundle stays in the bin.
+MODEL* allLoadModelBundleNow(const char* path, uint32_t bin, const char** why);
 
 // The animation shares of the loaded bundles.
 extern ANIM_SHARE* gAnimShares[ALL_MAX_SHARES];
