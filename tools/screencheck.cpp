@@ -95,6 +95,7 @@ struct TextLine {
   uint32_t top, bottom;
   std::vector<bool> column;  // any light pixel
   std::vector<bool> core;    // a pixel at three tenths of the line's peak or more
+  std::vector<bool> heart;   // a pixel at half the line's peak or more
 };
 std::vector<TextLine> textLines(const Image& shot) {
   // Light: text is drawn light grey to white, on the dark screens and over the level's view; its
@@ -116,7 +117,8 @@ std::vector<TextLine> textLines(const Image& shot) {
       ++y;
       continue;
     }
-    TextLine line{y, y, std::vector<bool>(shot.width, false), std::vector<bool>(shot.width, false)};
+    TextLine line{y, y, std::vector<bool>(shot.width, false), std::vector<bool>(shot.width, false),
+                  std::vector<bool>(shot.width, false)};
     while (y < shot.height && rowLit(y)) ++y;
     line.bottom = y;
     for (uint32_t x = 0; x < shot.width; ++x)
@@ -134,6 +136,10 @@ std::vector<TextLine> textLines(const Image& shot) {
     for (uint32_t x = 0; x < shot.width; ++x)
       for (uint32_t r = line.top; r < line.bottom && !line.core[x]; ++r)
         line.core[x] = light(x, r) && 10 * value(x, r) >= 3 * peak;
+    // A selected row's brighter glow still joins them at three tenths: its glyphs part at half.
+    for (uint32_t x = 0; x < shot.width; ++x)
+      for (uint32_t r = line.top; r < line.bottom && !line.heart[x]; ++r)
+        line.heart[x] = light(x, r) && 2 * value(x, r) >= peak;
     lines.push_back(line);
   }
   return lines;
@@ -233,9 +239,10 @@ bool lineShowsBy(const TextLine& line, const std::vector<bool>& column, const st
   return true;
 }
 
-// The text by the light columns, else by the cores (glowing glyphs).
+// The text by the light columns, else by the cores (glowing glyphs), else by their hearts.
 bool lineShows(const TextLine& line, const std::string& text, std::string* seen) {
-  return lineShowsBy(line, line.column, text, seen) || lineShowsBy(line, line.core, text, seen);
+  return lineShowsBy(line, line.column, text, seen) || lineShowsBy(line, line.core, text, seen) ||
+         lineShowsBy(line, line.heart, text, seen);
 }
 
 int checkWords(const Image& shot, const std::string& text) {

@@ -68,12 +68,12 @@ struct Screen {
   }
   // The text centred at row y, grey at the given value; a glow joins neighbouring glyphs when
   // asked for.
-  void text(uint32_t y, const std::string& t, uint8_t value, bool glow = false) {
+  void text(uint32_t y, const std::string& t, uint8_t value, bool glow = false, uint8_t glowValue = 50) {
     const uint32_t x0 = (kWidth - 10 * uint32_t(t.size())) / 2;
     for (size_t i = 0; i < t.size(); ++i) {
       if (t[i] == ' ') continue;
       const uint32_t x = x0 + 10 * uint32_t(i);
-      if (glow) fill(x - 2, y - 1, 10, 16, 50, 50, 50);
+      if (glow) fill(x - 2, y - 1, 10, 16, glowValue, glowValue, glowValue);
       fill(x, y, 6, 14, value, value, value);
     }
   }
@@ -157,6 +157,18 @@ TEST_F(ScreenCheck, GlowingGlyphsAreReadByTheirCores) {
   s.save(at("hub.ppm"));
   EXPECT_EQ(run("screencheck", "words " + at("hub.ppm") + " OPTIONS").status, 0);
   EXPECT_EQ(run("screencheck", "words " + at("hub.ppm") + " OPTION").status, 1);
+}
+
+// A selected slot's row glows brighter (four tenths of its glyphs' value), joining its glyphs at
+// three tenths of the peak: they part at half, words and all.
+TEST_F(ScreenCheck, ABrightlyGlowingRowIsReadByItsGlyphsHearts) {
+  Screen s;
+  s.text(140, "ACT I - PART I", 230, true, 100);
+  s.text(180, "EMPTY", 120);
+  s.save(at("memory.ppm"));
+  EXPECT_EQ(run("screencheck", "words " + at("memory.ppm") + " 'ACT I - PART I'").status, 0);
+  EXPECT_EQ(run("screencheck", "words " + at("memory.ppm") + " 'ACT I - PART II'").status, 1);
+  EXPECT_EQ(run("screencheck", "words " + at("memory.ppm") + " 'ACT I PART I'").status, 1);
 }
 
 // The title door: the logo's box bright and the band below it clear, with or without the menu
