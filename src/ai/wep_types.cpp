@@ -714,10 +714,11 @@ PROJECTILE_SLOT* WepTypes_FireHeliMissile(const xmathVector* position, int32_t r
   if (model && gMissionScene) {
     p->model = objectCreate(gMissionScene, model, missileModelHandler);
     if (p->model) {
-      m->trail = create_particle_system("missiletrail", position, nullptr, p->model, -1, 1.0f, gMissionScene, room, 0);
-      p->effect = m->trail;
       p->model->placement[0] = p->model->placement[1] = m->orientation;
       p->model->room = int16_t(room);
+      // The trail rides on the model itself, with no offset of its own.
+      effectsStartMissileTrail(p);
+      m->trail = p->effect;
       if (gMissileLaunchSFX) sndemit_play_position_soundscript(&position->x, gMissileLaunchSFX, 0.0f, 3, __FILE__, __LINE__);
     }
   }

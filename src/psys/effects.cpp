@@ -496,6 +496,10 @@ void effectsSetSceneParams(SCENE* scene, float a, uint32_t b, uint32_t c, uint32
   scene->flashArgument = mode;
 }
 
+// The world draw's tint hook: the tint is counted down by the world draw and shows nothing on
+// this platform.
+void effectsDrawSceneFlash(const uint32_t*, float, float, uint16_t) {}
+
 void effectsCharacterImpact(LEVEL_OBJECT* character, const xmathVector* point, const xmathVector* direction,
                             int32_t bone) {
   SCENE_OBJECT* body = character ? character->sceneObject : nullptr;

@@ -18,8 +18,6 @@ uint32_t gEffectsSwitch = 1;
 // snow and lightning land
 void effectsResetState() { PENDING_CALL(); }
 void screenfxSetDefaults() { PENDING_CALL(); }
-// placeholder until the scene flash lands
-void effectsDrawSceneFlash(const uint32_t*, float, float, uint16_t) { PENDING_CALL(); }
 
 
 // --- called by rooms and level objects (view cones, senses highlight, effects, electric floors) ---

@@ -250,6 +250,37 @@ TEST_F(Grenades, AMissilePastItsLifeEndsSilentlyOnceOutOfView) {
   gMissileModel = nullptr;
 }
 
+// The missile's trail rides on its model wherever it flies: the trail's emitter stands at the
+// model's own point, not offset from it by the point it was fired from.
+TEST_F(Grenades, AMissilesTrailRidesOnItsModel) {
+  test_support::ParticleDefs defs({"quenbyexplo", "missiletrail"}, false);
+  gMissileModel = &kinds[2]->model;
+  LEVEL_OBJECT* owner = object(2, 0);
+  const xmathVector at{5, 1, -3};
+  PROJECTILE_SLOT* s = WepTypes_FireHeliMissile(&at, 0, 0, 0, owner, nullptr, 0);
+  ASSERT_NE(s, nullptr);
+  SCENE_OBJECT* model = s->record->model;
+  ASSERT_NE(model, nullptr);
+  EXPECT_EQ(test_support::ParticleDefs::live("missiletrail"), 1u);
+  const uint32_t trail = s->record->effect;
+  ASSERT_TRUE(particle_system_exists(trail));
+  for (int f = 0; f < 20; ++f) {
+    run(1);
+    ASSERT_TRUE(live(s));
+    const ParticleSystem* t = nullptr;
+    for (const ParticleSystem* p = gParticleManager.live; p; p = p->next)
+      if (p->def && p->def->name == "missiletrail") t = p;
+    ASSERT_NE(t, nullptr);
+    EXPECT_EQ(t->host, model);
+    EXPECT_EQ(t->room, model->room);
+    const xmathMatrix& placed = model->placement[gMatrixBuffer & 1];
+    EXPECT_NEAR(t->emitter.m[12], placed.m[12], 0.5f) << f;
+    EXPECT_NEAR(t->emitter.m[13], placed.m[13], 0.5f) << f;
+    EXPECT_NEAR(t->emitter.m[14], placed.m[14], 0.5f) << f;
+  }
+  gMissileModel = nullptr;
+}
+
 // Its own shooter's bullets pass through it; another's within 1.0 brings it down.
 TEST_F(Grenades, AMissileIsShotDownOnlyByAnotherShootersBullets) {
   LEVEL_OBJECT* owner = object(2, 0);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,9 @@
 #include "bosses/freak.h"
 #include "level/mission.h"
 #include "psys/lightning.h"
+#include "psys/ParticleManager.h"
+#include "psys/ParticleSystem.h"
+#include "support/particle_defs.h"
 #include "tolvomodel.h"
 
 namespace {
@@ -105,6 +109,37 @@ TEST_F(Freak, TheHerosKnockDownAttackKnocksItDownAndCountsOnce) {
   EXPECT_EQ(f(0)->ai->currentState, &fightState51) << "the knocked state (11308)";
   EXPECT_EQ(int16_t(gMissionStats.block[6] | (gMissionStats.block[7] << 8)), before + 1);
   EXPECT_EQ(h->hit(f(0), f(0), -1, 0), 0) << "a blow from itself does nothing";
+}
+
+// A placed freak drips slime from its limbs from its first frame on, every 0.2 to 0.75 s while it
+// is seen, and the drips stop for good once it is frozen.
+TEST_F(Freak, APlacedFreakDripsSlimeFromItsLimbsUntilFrozen) {
+  test_support::ParticleDefs defs({"m1slimedrip2"}, false);
+  make({6});
+  LEVEL_OBJECT* c = f(0);
+  c->sceneObject->flags |= OBJECT_FORCED_VISIBLE;
+  std::set<uint32_t> seen;  // by handle: a freed system's record is used again
+  auto dripsOver = [&](int n) {
+    int drips = 0;
+    for (int i = 0; i < n; ++i) {
+      frames(1);
+      for (const ParticleSystem* p = gParticleManager.live; p; p = p->next) {
+        if (!p->def || p->def->name != "m1slimedrip2" || !seen.insert(p->handle).second) continue;
+        ++drips;
+        EXPECT_EQ(p->host, c->sceneObject);
+        EXPECT_GE(p->hostBone, 0);
+        EXPECT_LT(p->hostBone, int32_t(c->sceneObject->model->boneCount()));
+      }
+    }
+    return drips;
+  };
+  const int drips = dripsOver(120);
+  EXPECT_GE(drips, 3) << "two seconds at 0.2 to 0.75 s between drips";
+  EXPECT_LE(drips, 11);
+  c->flags |= 0x1000000;
+  frames(1);
+  c->flags &= ~0x1000000u;
+  EXPECT_EQ(dripsOver(90), 0) << "a frozen freak's drips are over";
 }
 
 TEST_F(Freak, TheBreakOutBurstsItsTubeAfter2point6Seconds) {

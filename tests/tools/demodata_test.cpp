@@ -359,6 +359,33 @@ TEST_F(DemoSet, TheCommonParticleSetRegistersItsEffectsOnThePuffSprite) {
   vramtexUnload();
 }
 
+// The named effects' own definitions come with the common set: the missile's trail emits for as
+// long as it lives, the slime drip and the plasma burst are one burst each.
+TEST_F(DemoSet, TheCommonParticleSetCarriesTheNamedEffectsDefinitions) {
+  async_startup();
+  const std::vector<toollib::DemoBundle> sprites = toollib::demoSpriteSet();
+  vramtexUseSet(vramtexParse(sprites[0].bytes.data(), sprites[0].bytes.size(), uint32_t(sprites[1].bytes.size())));
+  particlemgr_forget_defs();
+  load_particle_set(0);
+  EXPECT_EQ(gDiscError.load(), 0u);
+  EXPECT_EQ(allStreamError(), nullptr);
+  struct Case {
+    const char* name;
+    bool continuous;
+  } cases[] = {{"missiletrail", true}, {"m1slimedrip2", false}, {"plasmaexplo", false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const PSYSDEF* d = particlemgr_find_def(c.name);
+    ASSERT_NE(d, nullptr);
+    EXPECT_EQ(d->spriteIndex, 100);
+    EXPECT_EQ(d->setNumber, 0);
+    EXPECT_TRUE(psysdefCheckSprite(d));
+    EXPECT_EQ((d->flags & PSYS_FLAG_CONTINUOUS) != 0, c.continuous);
+  }
+  particlemgr_forget_defs();
+  vramtexUnload();
+}
+
 TEST_F(DemoSet, PicturesDecodeThroughTheImageReader) {
   gTextLanguage = 0;
   gRegionUS = 0;

@@ -826,8 +826,61 @@ DemoBundle demoParticleSet() {
   for (const PsysDefDesc& d : hits) s.chunk("PSYS", writePsys(d).body);
   for (const PsysDefDesc& d : gameEffects) s.chunk("PSYS", writePsys(d).body);
   for (const PsysDefDesc& d : weather) s.chunk("PSYS", writePsys(d).body);
+  for (const PsysDefDesc& d : demoNamedEffectDefs()) s.chunk("PSYS", writePsys(d).body);
   s.term();
   return {"data\\effects\\m0particle.all", s.bytes()};
+}
+
+std::vector<PsysDefDesc> demoNamedEffectDefs() {
+  // A grey puff every frame for as long as its host flies, left behind to spread and fade.
+  PsysDefDesc trail;
+  trail.name = "missiletrail";
+  trail.flags = 0x00000001;  // continuous
+  trail.speed = 0.004f;
+  trail.speedSpread = 0.002f;
+  trail.angleSpread = 180;
+  trail.life = 45;
+  trail.lifeSpread = 10;
+  trail.minInterval = trail.maxInterval = 1;
+  trail.minBurst = trail.maxBurst = 2;
+  trail.maxParticles = 128;
+  trail.palette = {0xC0C0C0, 0x909090};
+  trail.sprite = "puff";
+  trail.size = psysGraph({{0.0f, 0.2f}, {1.0f, 1.0f}}, 0.1f, 0.6f);
+  trail.alpha = psysGraph({{0.0f, 1.0f}, {1.0f, 0.0f}}, 0, 180);
+  // A few green drops that fall from the limb they leave.
+  PsysDefDesc drip;
+  drip.name = "m1slimedrip2";
+  drip.flags = 0x00000200;
+  drip.speed = 0.005f;
+  drip.speedSpread = 0.003f;
+  drip.angleSpread = 40;
+  drip.pitch = 4.712389f;
+  drip.gravity = 0.004f;
+  drip.life = 40;
+  drip.lifeSpread = 10;
+  drip.minBurst = 2, drip.maxBurst = 4;
+  drip.maxParticles = 8;
+  drip.palette = {0x60C020, 0x80E040};
+  drip.sprite = "puff";
+  drip.size = psysConstant(0.04f);
+  drip.alpha = psysGraph({{0.0f, 1.0f}, {0.8f, 1.0f}, {1.0f, 0.0f}}, 0, 220);
+  // A bright blue-white burst.
+  PsysDefDesc plasma;
+  plasma.name = "plasmaexplo";
+  plasma.flags = 0x00000200;
+  plasma.speed = 0.07f;
+  plasma.speedSpread = 0.035f;
+  plasma.angleSpread = 180;
+  plasma.life = 20;
+  plasma.lifeSpread = 5;
+  plasma.minBurst = plasma.maxBurst = 16;
+  plasma.maxParticles = 32;
+  plasma.palette = {0x80C0FF, 0xE0F0FF, 0x4060FF};
+  plasma.sprite = "puff";
+  plasma.size = psysGraph({{0.0f, 0.4f}, {1.0f, 1.0f}}, 0.15f, 0.4f);
+  plasma.alpha = psysGraph({{0.0f, 1.0f}, {1.0f, 0.0f}}, 0, 230);
+  return {trail, drip, plasma};
 }
 
 DemoBundle demoFrontEndParticleSet() {

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "psyswriter.h"
+
 namespace toollib {
 
 // A resident sound bank of the set: its name and its samples' names in bank order.
@@ -103,6 +105,9 @@ std::vector<DemoBundle> demoSpriteSet();
 // bursts, the wall spark, the snow of shots, furrows and landings, the vortex's debris and the
 // weather, all on the sprite page's soft "puff" picture (id 100).
 DemoBundle demoParticleSet();
+// The named game effects' own definitions in that set: the smoke "missiletrail" a missile trails
+// for as long as it flies, the falling drops "m1slimedrip2" and the burst "plasmaexplo".
+std::vector<PsysDefDesc> demoNamedEffectDefs();
 // The front end's particle set 9, "data\\effects\\m9particle.all": the glow "FEPSBOT" below the
 // back sphere, on the same "puff" picture.
 DemoBundle demoFrontEndParticleSet();
