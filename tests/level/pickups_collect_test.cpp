@@ -9,6 +9,12 @@
 #include "level/missionplace.h"
 #include "ai/ai.h"
 #include "level/pickupuse.h"
+#include "ai/weapons.h"
+#include "core/gamestate.h"
+#include "frontend/hud.h"
+#include "level/commandneeds.h"
+#include "level/mission.h"
+#include "psys/bodyfire.h"
 
 namespace {
 using toollib::MissionWriter;
@@ -141,6 +147,121 @@ TEST_F(Pickups, CarriedBlocksHoldThreeItemsAndThePoolThirty) {
   EXPECT_EQ(fresh->itemCount, 0);
   EXPECT_EQ(fresh->slots[0].pickupKind, -1);
   pickupClearCarriedBlocks();
+}
+
+// A collected item's model turns in the collected-item view for 5 s.
+TEST_F(Pickups, ACollectedItemShowsItsModel) {
+  LEVEL_OBJECT* h = hero(2.0f, 0.0f);
+  h->health = 100.0f;
+  LEVEL_OBJECT* key = make(3, 3.0f, 0.0f, -2.0f);
+  ASSERT_NE(key, nullptr);
+  MODEL* model = key->sceneObject->model;
+  ASSERT_NE(model, nullptr);
+  effectsResetPickupView();
+  pickupCollect(key);
+  ASSERT_EQ(pickupCollectedCount(), 1);
+  EXPECT_EQ(gPickupView.model, model);
+  EXPECT_FLOAT_EQ(gPickupView.timer, 5.0f);
+  effectsFreePickupView();
+}
+
+namespace {
+int16_t statI16(int at) {
+  int16_t v;
+  std::memcpy(&v, gMissionStats.block + at, 2);
+  return v;
+}
+uint32_t statU32(int at) {
+  uint32_t v;
+  std::memcpy(&v, gMissionStats.block + at, 4);
+  return v;
+}
+}  // namespace
+
+// The collectables: a dog tag (kind 36) counts one more for the mission and shows the tag counter
+// in place of its text; a dossier entry (37) and a costume (38) record the entry their word
+// names in their own set and count it only the first time; the pulse is grey.
+TEST_F(Pickups, CollectablesCountTagsAndUnlockEntriesOnce) {
+  LEVEL_OBJECT* h = hero(2.0f, 0.0f);
+  h->health = h->maxHealth = 100.0f;
+  Mission_ResetStats();
+  gDossierFileBits = gComicCoverBits = 0;
+  gDogTagTotal = 4;
+  struct CASE {
+    int32_t kind;
+    int32_t entry;
+    int countAt, setAt;  // the statistics' count and set (-1 none)
+    int16_t count;       // the count after it
+    uint32_t set;
+  };
+  const CASE cases[] = {
+      {36, 0, 10, -1, 1, 0},      {36, 0, 10, -1, 2, 0},          {37, 3, 12, 16, 1, 1u << 3},
+      {37, 3, 12, 16, 1, 1u << 3}, {37, 5, 12, 16, 2, 0x28u},      {38, 2, 14, 20, 1, 1u << 2},
+  };
+  for (const CASE& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.kind << " entry " << c.entry);
+    LEVEL_OBJECT* p = make(c.kind, 3.0f, 0.0f, -2.0f);
+    ASSERT_NE(p, nullptr);
+    ASSERT_EQ(p->kind, 30);
+    if (c.kind == 37) pickupSetDossierEntry(p, c.entry);
+    if (c.kind == 38) pickupSetCostume(p, c.entry);
+    levelObjectStopColourPulse(h);
+    pickupCollect(p);
+    EXPECT_TRUE(p->linkWord & LOBJ_LINK_DESTROYED);
+    EXPECT_EQ(statI16(c.countAt), c.count);
+    if (c.setAt >= 0) {
+      EXPECT_EQ(statU32(c.setAt), c.set);
+    }
+    uint8_t colour[3];
+    float elapsed, total;
+    ASSERT_TRUE(levelObjectColourPulse(h, colour, &elapsed, &total));
+    EXPECT_FLOAT_EQ(h->health, 100.0f) << "nothing healed";
+    if (c.kind == 36) {
+      ASSERT_NE(hudDogTag(), nullptr) << "the tag counter shows";
+      EXPECT_EQ(hudDogTag()->hold, 5.0f);
+      EXPECT_EQ(hudDogTag()->count, 5) << "the playthrough's tags and the mission's";
+    }
+  }
+  // An entry unlocked in an earlier mission is recorded again but not counted.
+  gComicCoverBits = 1u << 6;
+  LEVEL_OBJECT* p = make(38, 3.0f, 0.0f, -2.0f);
+  pickupSetCostume(p, 6);
+  pickupCollect(p);
+  EXPECT_EQ(statU32(20), (1u << 2) | (1u << 6));
+  EXPECT_EQ(statI16(14), 1);
+  gComicCoverBits = gDossierFileBits = 0;
+  gDogTagTotal = 0;
+  Mission_ResetStats();
+}
+
+// A fragile object breaks when a shot of the hero's mounted gun or of the piloted droid strikes
+// it, never by another weapon's, and only once.
+TEST_F(Pickups, AFragileObjectBreaksByTheHerosTwoGuns) {
+  LEVEL_OBJECT* h = hero(2.0f, 0.0f);
+  constexpr uint32_t kDying = 1u << 15;
+  struct CASE {
+    int32_t type;
+    bool breaks;
+  };
+  for (const CASE& c : {CASE{WT_PLAYER_TURRET_GUN, true}, CASE{WT_PLAYER_DROID_GUN, true}, CASE{WT_MP5K, false},
+                        CASE{WT_DROID_PLASMA_GUN, false}}) {
+    SCOPED_TRACE(c.type);
+    LEVEL_OBJECT* vase = make(19, 4.0f);
+    ASSERT_NE(vase, nullptr);
+    ASSERT_NE(vase->onHit, nullptr);
+    PROJECTILE_SLOT* shot = WepControl_Spawn(0, h);
+    ASSERT_NE(shot, nullptr);
+    shot->record->type = &gWeaponTypes[c.type];
+    shot->record->struck = vase;
+    shot->record->hitWord = HIT_OBJECT;
+    WepControl_KillWithImpact(shot);
+    WepControl_FlushKillQueue();
+    EXPECT_EQ(bool(vase->stateFlags & kDying), c.breaks);
+    if (c.breaks) {
+      EXPECT_TRUE(vase->stateFlags & (1u << 11)) << "broken by the hero";
+    }
+    if (!(vase->linkWord & LOBJ_LINK_DESTROYED)) levelObjectDestroy(vase);
+  }
 }
 
 }  // namespace
