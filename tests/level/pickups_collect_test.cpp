@@ -9,6 +9,8 @@
 #include "level/missionplace.h"
 #include "ai/ai.h"
 #include "level/pickupuse.h"
+#include "level/Executor.h"
+#include "level/RUNPARSE.h"
 #include "ai/weapons.h"
 #include "core/gamestate.h"
 #include "frontend/hud.h"
@@ -262,6 +264,69 @@ TEST_F(Pickups, AFragileObjectBreaksByTheHerosTwoGuns) {
     }
     if (!(vase->linkWord & LOBJ_LINK_DESTROYED)) levelObjectDestroy(vase);
   }
+}
+
+// The scripts' pickup rows on pickups placed by the mission: the appear and vanish times from
+// now, one pickup's values taken from another's, and the entry a dossier or costume pickup gives
+// in bits 11-18 of its word (the other bits kept).
+class ScriptPickups : public kind_test::KindRooms {
+ protected:
+  void SetUp() override {
+    KindRooms::SetUp();
+    buildRooms();
+    kindModel(toollib::consoleModel("kindprop"));
+    MissionWriter m = mission();
+    m.modelNames.assign(41, "kindprop.mdl");
+    m.modelClasses.push_back({"kindprop.mdl", 10, 0, 0});
+    const uint8_t kinds[] = {9, 5, 37, 38};
+    for (int i = 0; i < 4; ++i) {
+      m.placed.push_back({0, m.addObject(2.0f + float(i), 0.0f, 3.0f, 0)});
+      m.itemKinds.push_back({m.placed.back().object, kinds[i]});
+    }
+    toollib::ScriptAsm code;
+    code.placed(0).imm(10).immf(20.0f).cs("CS_powerup_tl");
+    code.placed(1).placed(0).cs("CS_pickup_value");
+    code.placed(2).imm(4).cs("CS_quillax_pickup");
+    code.placed(3).imm(0x1FF).cs("CS_costume_pickup");
+    script = m.addScript(code.imm(5).cs("collectible").ret());
+    start(m);
+  }
+  static LEVEL_OBJECT* made(int32_t object) {
+    LEVEL_OBJECT** slot = Mission_CreatedSlot(test_support::missionRecordAddress(MT_OBJECT, object));
+    return slot ? *slot : nullptr;
+  }
+  static uint32_t word(const LEVEL_OBJECT* o) {
+    uint32_t w;
+    std::memcpy(&w, &o->kindFloats[4], 4);
+    return w;
+  }
+  int32_t script = -1;
+};
+
+TEST_F(ScriptPickups, TheRowsSetTimesValuesAndEntries) {
+  LEVEL_OBJECT* rage = made(0);
+  LEVEL_OBJECT* health = made(1);
+  LEVEL_OBJECT* dossier = made(2);
+  LEVEL_OBJECT* costume = made(3);
+  ASSERT_TRUE(rage && health && dossier && costume);
+  ASSERT_EQ(rage->kind, 30);
+  ASSERT_FLOAT_EQ(rage->kindFloats[2], 25.0f);
+  ASSERT_EQ(word(dossier), 0x14au);
+  gCollectibleBits = 0;
+  const float now = gWorldTime;
+  ASSERT_NE(scriptStart(&gScriptExecutor, script, script, nullptr, 1, 0), nullptr);
+  executorStepAll(&gScriptExecutor);
+  EXPECT_EQ(gCollectibleBits, 1u << 5) << "the script ran to its end";
+  EXPECT_FLOAT_EQ(rage->kindFloats[0], now + 10.0f);
+  EXPECT_FLOAT_EQ(rage->kindFloats[1], now + 20.0f);
+  EXPECT_FLOAT_EQ(health->kindFloats[2], 25.0f) << "the rage amount taken";
+  EXPECT_FLOAT_EQ(health->kindFloats[3], 0.0f) << "and the health fraction";
+  EXPECT_EQ(word(health) & 0x7FF, 28u) << "and the code";
+  EXPECT_EQ(word(dossier), 0x14au | (4u << 11));
+  EXPECT_EQ(word(costume), 0x14bu | (0xFFu << 11));
+  // Hidden before its appear time, shown between, gone after its vanish time.
+  frame();
+  EXPECT_TRUE(rage->stateFlags & (1u << 7));
 }
 
 }  // namespace
