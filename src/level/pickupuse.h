@@ -61,3 +61,10 @@ void pickupClearCarriedBlocks();
 // An item of that pickup kind in the first free slot of the block of a placed entry's object (a
 // block is given when it has none); a full block takes nothing.
 void pickupAddCarriedItem(const void* placedEntry, int32_t pickupKind);
+
+// Floating numbers at the screen point of a world position (nothing off screen): a number that
+// rings and swells for 1 s, and a score "+value" over "/total" that rises for its duration and
+// fades (its general object, null off screen).
+struct gobj;
+void pickupShowNumber(float x, float y, float z, int32_t value);
+gobj* pickupShowScore(const float* position, int32_t value, int32_t total, float duration);
