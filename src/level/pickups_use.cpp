@@ -214,7 +214,13 @@ int32_t pickupActivatePress(int32_t hint) {
     return 1;
   }
   if (liftHeroOnLift(hero, nullptr)) return 1;
-  if (hint) {
+  if (!hint) return 0;
+  // A character near enough to grab is grabbed.
+  if (hero->ai && harekFindSoldierInReach(hero, 0, -1, -1, 0.0f, 2.0f)) {
+    controlStateSet(hero, &harekGrab, 0);
+    return 0;
+  }
+  if (!grabMode(hero)) {
     pickupShowText(kTextNothingToUse, 2.0f);
     if (gDeviceFailureSFX) sndemit_play_object_soundscript(hero, gDeviceFailureSFX, 0.0f, __FILE__, __LINE__);
   }
