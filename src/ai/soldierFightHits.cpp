@@ -21,6 +21,7 @@
 #include "ai/unistate.h"
 #include "collision/navineeds.h"
 #include "collision/room.h"
+#include "level/pickupuse.h"
 #include "level/missionneeds.h"
 #include "core/gamestate.h"
 #include "core/main.h"
@@ -304,6 +305,14 @@ void aiBumpCharacters(LEVEL_OBJECT* a, LEVEL_OBJECT* b) {
   if ((a->typeFlags & (1u << 29)) && (b->typeFlags & (1u << 29))) return;
   a->typeFlags |= 1u << 29;
   b->typeFlags |= 1u << 29;
+  if (a->sceneObject && b->sceneObject) {
+    // The number shows between the two bodies' middles.
+    const xmathMatrix& pa = a->sceneObject->placement[gMatrixBuffer & 1];
+    const xmathMatrix& pb = b->sceneObject->placement[gMatrixBuffer & 1];
+    const float ya = a->baseHeight + (a->topHeight - a->baseHeight) * 0.5f;
+    const float yb = b->baseHeight + (b->topHeight - b->baseHeight) * 0.5f;
+    pickupShowNumber((pa.m[12] + pb.m[12]) * 0.5f, (ya + yb) * 0.5f, (pa.m[14] + pb.m[14]) * 0.5f, 1000);
+  }
   ++gSoldierBumpCount;
 }
 

@@ -49,12 +49,6 @@ void taskAttachHelmet(LEVEL_OBJECT*) { PENDING_CALL(); }
 
 // --- called by line of sight ---
 #include "collision/losneeds.h"
-// placeholder until the level objects' activation test lands: nothing is operable
-#include "level/levelobj.h"
-int32_t levelObjectHeroCanOperate(LEVEL_OBJECT*, LEVEL_OBJECT*) {
-  PENDING_CALL();
-  return 0;
-}
 // placeholder until the mission's gauge lands: empty
 int32_t missionGaugeWord() {
   PENDING_CALL();
@@ -95,8 +89,6 @@ int32_t securityMarkDialogue(LEVEL_OBJECT*, const CONTROL_STATE*) {
 
 // --- called by the placed-object kinds (ai/kindneeds.h) ---
 #include "ai/kindneeds.h"
-// placeholder until the pickups' kind actions land
-void placedKindAction(LEVEL_OBJECT*, int32_t, int32_t) { PENDING_CALL(); }
 
 // --- called by the character and object commands (level/commandneeds.h) ---
 #include "level/commandneeds.h"
@@ -111,14 +103,7 @@ void Mission_SetCarriedRecord(void*, void* carried) {
 }
 // placeholders until tripwires, laser columns, vehicles, cranes, mines, force fields, guns and
 // the pickups' script values land
-void pickupSetValues(LEVEL_OBJECT* v0, int32_t v1, float v2) { pending::recordf("pickupSetValues %s %d %.2f", v0 ? "object" : "none", int(v1), double(v2)); }
-void pickupSetValueFrom(LEVEL_OBJECT* v0, LEVEL_OBJECT* v1) { pending::recordf("pickupSetValueFrom %s %s", v0 ? "object" : "none", v1 ? "object" : "none"); }
-void pickupGiveItemModel(LEVEL_OBJECT* v0, int32_t v1) {
-  pending::recordf("pickupGiveItemModel %s %d", v0 ? levelObjectGetName(v0) : "none", int(v1));
-}
 void pickupSetKindState(const void* v0, int32_t v1) { pending::recordf("pickupSetKindState %s %d", v0 ? "record" : "none", int(v1)); }
-void pickupSetCostume(LEVEL_OBJECT* v0, int32_t v1) { pending::recordf("pickupSetCostume %s %d", v0 ? "object" : "none", int(v1)); }
-void pickupSetDossierEntry(LEVEL_OBJECT* v0, int32_t v1) { pending::recordf("pickupSetDossierEntry %s %d", v0 ? "object" : "none", int(v1)); }
 void taskSetSpecialObject(const char* name, int32_t room, int32_t mode) { pending::recordf("taskSetSpecialObject %s %d %d", name, int(room), int(mode)); }
 void securityCameraAddWatch(LEVEL_OBJECT*, const char* entry, int32_t bit, int32_t hook) { pending::recordf("securityCameraAddWatch %s %d %d", entry ? entry : "none", int(bit), int(hook)); }
 // placeholder until the level objects' end of the player's plasma bursts lands

@@ -4,6 +4,8 @@
 #include <string>
 
 #include "ai/ai.h"
+#include "ai/strikes.h"
+#include "frontend/hud.h"
 #include "ai/kindneeds.h"
 #include "collision/portal.h"
 #include "collision/room.h"
@@ -16,6 +18,7 @@
 #include "level/mission.h"
 #include "level/missiondata.h"
 #include "level/pickupuse.h"
+#include "psys/bodyfire.h"
 #include "render/text.h"
 #include "sound/sndemit.h"
 
@@ -68,16 +71,68 @@ uint32_t itemCode(const LEVEL_OBJECT* o) {
   return word;
 }
 
+// The collectables' codes: a dog tag, a dossier entry and a costume.
+constexpr uint32_t kCodeTag = 269, kCodeDossier = 330, kCodeCostume = 331;
+constexpr int32_t kTriggerLastRewards = 59;
+constexpr uint32_t kStrikeReward = 1u << 26;  // behaviourFlags: a strike's reward pickup
+// The mission's statistics: the tag count, the two entry counts and their unlock sets.
+constexpr uint32_t kStatTags = 10, kStatCounts[2] = {12, 14}, kStatSets[2] = {16, 20};
+constexpr int32_t kEntryDialog[2] = {387, 386};
+constexpr uint32_t kEntryDialogShown[2] = {0x10000, 0x20000};  // gInfoDialogsShown
+
+int16_t statI16(uint32_t at) {
+  int16_t v;
+  std::memcpy(&v, gMissionStats.block + at, 2);
+  return v;
+}
+void setStatI16(uint32_t at, int16_t v) { std::memcpy(gMissionStats.block + at, &v, 2); }
+uint32_t statU32(uint32_t at) {
+  uint32_t v;
+  std::memcpy(&v, gMissionStats.block + at, 4);
+  return v;
+}
+void setStatU32(uint32_t at, uint32_t v) { std::memcpy(gMissionStats.block + at, &v, 4); }
+
+// A dog tag: one more for the mission, the counter shown; the last strike rewards tell the
+// hero's scripts. True when the counter was shown.
+bool countTag(const LEVEL_OBJECT* item) {
+  const int16_t tags = statI16(kStatTags);
+  if (tags < INT16_MAX) setStatI16(kStatTags, int16_t(tags + 1));
+  hudShowDogTagCounter(gDogTagTotal + statI16(kStatTags), 0, 5.0f, 0.0f);
+  if ((item->behaviourFlags & kStrikeReward) && strikesCountRewardPickups() < 2 && gPlayerLevelObject)
+    Mission_FireObjectTrigger(gPlayerLevelObject, kTriggerLastRewards);
+  return true;
+}
+
+// An entry of an unlock set (0 the dossier, 1 the costumes): its dialog the first time, its bit
+// recorded, counted when it was not unlocked before.
+void unlockEntry(int32_t set, uint32_t index) {
+  if (!(gInfoDialogsShown & kEntryDialogShown[set])) {
+    dialogueBoxShow(kEntryDialog[set]);
+    gInfoDialogsShown |= kEntryDialogShown[set];
+  }
+  if (index >= 32) return;
+  const uint32_t bit = 1u << index;
+  const uint32_t had = statU32(kStatSets[set]) | (set == 0 ? gDossierFileBits : gComicCoverBits);
+  setStatU32(kStatSets[set], statU32(kStatSets[set]) | bit);
+  if (!(had & bit)) setStatI16(kStatCounts[set], int16_t(statI16(kStatCounts[set]) + 1));
+}
+
 // The instant rule: heals, fills rage or counts; 1 when the pickup was taken.
 int32_t collectInstant(LEVEL_OBJECT* item) {
   LEVEL_OBJECT* hero = gPlayerLevelObject;
   const uint32_t code = itemCode(item) & 0x7FF;
   int32_t pulse[3];
+  bool shown = false;  // the tag counter shows in place of the code's text
   if (item->kindFloats[2] > 0) {
     pickupApplyDamage(hero, nullptr, 0.0f, item->kindFloats[2], nullptr, nullptr, 0.0f, 0);
     pulse[0] = 150, pulse[1] = 30, pulse[2] = 30;
-  } else if (code == 269 || code == 330 || code == 331) {
-    // The collectables' counters and unlock sets belong to the front end's progress, not built.
+  } else if (code == kCodeTag || code == kCodeDossier || code == kCodeCostume) {
+    if (code == kCodeTag) {
+      shown = countTag(item);
+    } else {
+      unlockEntry(code == kCodeDossier ? 0 : 1, itemCode(item) >> 11);
+    }
     pulse[0] = pulse[1] = pulse[2] = 130;
   } else {
     pickupHeal(hero->maxHealth * item->kindFloats[3]);
@@ -87,7 +142,7 @@ int32_t collectInstant(LEVEL_OBJECT* item) {
   float elapsed, total;
   if (!levelObjectColourPulse(hero, colour, &elapsed, &total))
     levelObjectStartColourPulse(hero, pulse[0], pulse[1], pulse[2], 20, 1);
-  if (code != 330 && code != 331) showText(int32_t(code), 1.0f);
+  if (code != kCodeDossier && code != kCodeCostume && !shown) showText(int32_t(code), 1.0f);
   levelObjectDestroy(item);
   return 1;
 }
@@ -132,6 +187,8 @@ void pickupCollect(LEVEL_OBJECT* item) {
   gCollected[gCollectedCount++] = item;
   if (item->pickupKind != 255) showText(kindText(item->pickupKind), 2.0f);
   Mission_FireObjectTrigger(item, kTriggerPickedUp);
+  // The item's model turns in the collected-item view for a while.
+  if (!destroyed(item) && item->sceneObject && item->sceneObject->model) effectsShowPickupModel(item->sceneObject->model);
 }
 
 void pickupRemoveCollected(LEVEL_OBJECT* item, int32_t destroy) {

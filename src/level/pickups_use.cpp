@@ -5,7 +5,9 @@
 #include <cstring>
 
 #include "ai/ai.h"
+#include "ai/weapons.h"
 #include "ai/controlstate.h"
+#include "ai/harek.h"
 #include "ai/kindneeds.h"
 #include "collision/room.h"
 #include "core/gamestate.h"
@@ -20,6 +22,7 @@
 #include "level/pickupuse.h"
 #include "render/model.h"
 #include "sound/sndemit.h"
+#include "sound/sndscript.h"
 
 // The activate press that found nothing (our own content; null plays nothing).
 SNDSCRIPT_INSTRUCTION* gDeviceFailureSFX = nullptr;
@@ -125,9 +128,19 @@ void pickupActivateObject(LEVEL_OBJECT* o, int32_t type, int32_t stop) {
   if (stop && Mission_HasSingleOnceTrigger(o)) o->flags &= ~kUsable;
 }
 
+LEVEL_OBJECT* gPickupUseTarget = nullptr;
+
 int32_t pickupUseInRoom(ROOM* room, int32_t, int32_t use, int32_t) {
   LEVEL_OBJECT* hero = gPlayerLevelObject;
   if (!room || !alive(hero) || !hero->sceneObject || fighting(hero)) return 0;
+  // A strike's or a grab's victim in the room takes the press.
+  if (hero->ai) {
+    for (LEVEL_OBJECT* victim : {hero->ai->strikeVictim, hero->ai->grabPartner}) {
+      if (destroyed(victim) || !victim->sceneObject || levelObjectRoom(victim) != room->id) continue;
+      gPickupUseTarget = victim;
+      return 1;
+    }
+  }
   LEVEL_OBJECT* candidate = nullptr;
   for (int32_t i = 0; i < room->objectCount && i < ROOM_MAX_OBJECTS; ++i) {
     LEVEL_OBJECT* o = room->objects[i];
@@ -182,8 +195,14 @@ void pickupForgetPress() { gUsedPressFrame = ~0u; }
 
 int32_t pickupActivatePress(int32_t hint) {
   LEVEL_OBJECT* hero = gPlayerLevelObject;
+  // The moves made on the run are not broken off by a use.
+  static const CONTROL_STATE* const kUninterruptible[] = {&harekSlide, &harekRunningAction, &harekRunningActionEnd};
+  if (gUsedPressFrame != gFrameCount) gPickupUseTarget = nullptr;
   if (!hero || !hero->sceneObject || fighting(hero) || gDirectorCamActive) return 0;
   if (!(gPadHeld & 1) || (gPadPrev & 1) || gSensesVision > 0 || grabMode(hero)) return 0;
+  if (hero->ai)
+    for (const CONTROL_STATE* s : kUninterruptible)
+      if (hero->ai->currentState == s) return 0;
   // The frame asks more than once; a press that was used is not used again in the same frame.
   if (gUsedPressFrame == gFrameCount) return 0;
   ROOM* room = roomGet(levelObjectRoom(hero));
@@ -195,7 +214,13 @@ int32_t pickupActivatePress(int32_t hint) {
     return 1;
   }
   if (liftHeroOnLift(hero, nullptr)) return 1;
-  if (hint) {
+  if (!hint) return 0;
+  // A character near enough to grab is grabbed.
+  if (hero->ai && harekFindSoldierInReach(hero, 0, -1, -1, 0.0f, 2.0f)) {
+    controlStateSet(hero, &harekGrab, 0);
+    return 0;
+  }
+  if (!grabMode(hero)) {
     pickupShowText(kTextNothingToUse, 2.0f);
     if (gDeviceFailureSFX) sndemit_play_object_soundscript(hero, gDeviceFailureSFX, 0.0f, __FILE__, __LINE__);
   }
@@ -238,9 +263,33 @@ void pickupSetKeyUses(int32_t pickupKind, int32_t uses) {
 
 // ---------------------------------------------------------------- fragile objects
 
+namespace {
+constexpr uint32_t kDying = 1u << 15;  // stateFlags: a kill is pending or has run
+constexpr float kFragileSoundRadius = 8.0f;
+constexpr float kFragileKillStrength = 50.0f;
+constexpr int32_t kFragileKillTrigger = 13;
+
+// The shots that break a fragile object: the hero's own guns, the mounted one and the piloted
+// droid's.
+void fragileOnHit(LEVEL_OBJECT* o) {
+  if (!o || destroyed(o) || (o->stateFlags & kDying)) return;
+  const PROJECTILE_SLOT* slot = gWepHitProjectile;
+  const PROJECTILE* p = slot ? slot->record : nullptr;
+  const WEAPON_TYPE* type = p ? p->type : nullptr;
+  if (type != &gWeaponTypes[WT_PLAYER_TURRET_GUN] && type != &gWeaponTypes[WT_PLAYER_DROID_GUN]) return;
+  levelObjectKill(o, p->owner, nullptr, kFragileKillStrength, kFragileKillTrigger);
+}
+}  // namespace
+
+// The fragile objects' sound (our own content; none found plays nothing).
+const char* gFragileSoundScript = "fragile_object";
+
 void pickupSetupFragileObject(LEVEL_OBJECT* o) {
   if (!o) return;
+  if (SNDSCRIPT_INSTRUCTION* sound = sndscript_find(gFragileSoundScript))
+    sndemit_play_object_soundscript(o, sound, kFragileSoundRadius, __FILE__, __LINE__);
   o->hitTest = fragileUse;
+  o->onHit = fragileOnHit;
   std::memset(&o->kindFloats[0], 0, sizeof(LEVEL_OBJECT*));
 }
 

@@ -11,6 +11,8 @@ int32_t pickupUseInRoom(ROOM* room, int32_t unused, int32_t use, int32_t unused2
 // The activate press (the hero's states call it through pickupHeroActivate): 1 when it was used.
 // With the hint flag a press that found nothing says so.
 int32_t pickupActivatePress(int32_t hint);
+// What the last press was taken by: a strike's or a grab's victim in reach (null for none).
+extern LEVEL_OBJECT* gPickupUseTarget;
 // Forgets the frame of the last press used (the frame count starts again with a level).
 void pickupForgetPress();
 // Reach: in front of the hero (within 1.2 radians), nearer than 1.2 x the two models' radii (2.2
@@ -59,3 +61,10 @@ void pickupClearCarriedBlocks();
 // An item of that pickup kind in the first free slot of the block of a placed entry's object (a
 // block is given when it has none); a full block takes nothing.
 void pickupAddCarriedItem(const void* placedEntry, int32_t pickupKind);
+
+// Floating numbers at the screen point of a world position (nothing off screen): a number that
+// rings and swells for 1 s, and a score "+value" over "/total" that rises for its duration and
+// fades (its general object, null off screen).
+struct gobj;
+void pickupShowNumber(float x, float y, float z, int32_t value);
+gobj* pickupShowScore(const float* position, int32_t value, int32_t total, float duration);

@@ -76,8 +76,6 @@ void effectsShowCameraSighting(const void*, uint32_t) { PENDING_CALL(); }
 // placeholders until the snow, the pickup view and the screen blur land
 // --- called by the placed-object kinds (ai/kindneeds.h) ---
 #include "ai/kindneeds.h"
-// placeholder until the hero's hit-effect slot lands
-void placedHeroHitEffect(float) { PENDING_CALL(); }
 
 // --- called by the game commands (psys/scriptfx.h) ---
 #include "psys/scriptfx.h"

@@ -11,6 +11,7 @@
 #include "level/kind_fixture.h"
 #include "level/missionplace.h"
 #include "level/placeneeds.h"
+#include "psys/herohit.h"
 #include "support/calls.h"
 
 namespace {
@@ -105,17 +106,21 @@ TEST_F(PlacedKinds, ACounterHitTwiceByKind18ActsOnce) {
   LEVEL_OBJECT* other = make(3, 7.0f);
   ASSERT_NE(counter, nullptr);
   ASSERT_EQ(hitter->kind, 18);
-  pending::clear();
+  constexpr uint32_t kDying = 1u << 15;
   EXPECT_EQ(counter->hitTest(counter, other, 0), 0) << "not of kind 18";
   EXPECT_EQ(counter->hitTest(counter, hitter, 0), 3);
   frames(3);
-  EXPECT_EQ(test_support::count(pending::calls(), "placedKindAction"), 0u) << "one hit";
+  EXPECT_FALSE(counter->stateFlags & kDying) << "one hit";
+  EXPECT_EQ(effectsHeroHitEffectLeft(), 2.0f) << "the hit's effect on the hero's slot";
   EXPECT_EQ(counter->hitTest(counter, hitter, 0), 3);
-  frames(10);
-  EXPECT_EQ(test_support::count(pending::calls(), "placedKindAction"), 1u) << "once";
+  frames(1);
+  // The second hit kills it, once.
+  EXPECT_TRUE(counter->stateFlags & kDying) << "killed";
+  const uint32_t done = static_cast<const uint32_t*>(counter->kindData)[0];
+  EXPECT_EQ(done, 1u);
   EXPECT_EQ(counter->hitTest(counter, nullptr, 1), 1) << "forced";
   frames(3);
-  EXPECT_EQ(test_support::count(pending::calls(), "placedKindAction"), 1u) << "done";
+  EXPECT_EQ(static_cast<const uint32_t*>(counter->kindData)[0], 1u) << "done stays";
 }
 
 // A character (pickup kind 255) gets no initialiser.

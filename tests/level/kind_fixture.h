@@ -30,6 +30,7 @@
 #include "missionwriter.h"
 #include "naviwriter.h"
 #include "render/scene_fixture.h"
+#include "psys/bodyfire.h"
 #include "render/world.h"
 #include "support/mission_fixture.h"
 
@@ -50,6 +51,9 @@ class KindRooms : public room_test::RoomTest {
     collisionInitWitnesses();
   }
   void TearDown() override {
+    // A collected item's view holds its model: it goes with the models.
+    effectsFreePickupView();
+    for (int i = 0; i < 4; ++i) worldReapDestroyed();
     levelObjectDestroyAll();
     for (int i = 0; i < 8; ++i) levelObjectUpdateAll();
     RoomTest::TearDown();

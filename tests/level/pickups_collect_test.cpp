@@ -9,6 +9,14 @@
 #include "level/missionplace.h"
 #include "ai/ai.h"
 #include "level/pickupuse.h"
+#include "level/Executor.h"
+#include "level/RUNPARSE.h"
+#include "ai/weapons.h"
+#include "core/gamestate.h"
+#include "frontend/hud.h"
+#include "level/commandneeds.h"
+#include "level/mission.h"
+#include "psys/bodyfire.h"
 
 namespace {
 using toollib::MissionWriter;
@@ -141,6 +149,184 @@ TEST_F(Pickups, CarriedBlocksHoldThreeItemsAndThePoolThirty) {
   EXPECT_EQ(fresh->itemCount, 0);
   EXPECT_EQ(fresh->slots[0].pickupKind, -1);
   pickupClearCarriedBlocks();
+}
+
+// A collected item's model turns in the collected-item view for 5 s.
+TEST_F(Pickups, ACollectedItemShowsItsModel) {
+  LEVEL_OBJECT* h = hero(2.0f, 0.0f);
+  h->health = 100.0f;
+  LEVEL_OBJECT* key = make(3, 3.0f, 0.0f, -2.0f);
+  ASSERT_NE(key, nullptr);
+  MODEL* model = key->sceneObject->model;
+  ASSERT_NE(model, nullptr);
+  effectsResetPickupView();
+  pickupCollect(key);
+  ASSERT_EQ(pickupCollectedCount(), 1);
+  EXPECT_EQ(gPickupView.model, model);
+  EXPECT_FLOAT_EQ(gPickupView.timer, 5.0f);
+  effectsFreePickupView();
+}
+
+namespace {
+int16_t statI16(int at) {
+  int16_t v;
+  std::memcpy(&v, gMissionStats.block + at, 2);
+  return v;
+}
+uint32_t statU32(int at) {
+  uint32_t v;
+  std::memcpy(&v, gMissionStats.block + at, 4);
+  return v;
+}
+}  // namespace
+
+// The collectables: a dog tag (kind 36) counts one more for the mission and shows the tag counter
+// in place of its text; a dossier entry (37) and a costume (38) record the entry their word
+// names in their own set and count it only the first time; the pulse is grey.
+TEST_F(Pickups, CollectablesCountTagsAndUnlockEntriesOnce) {
+  LEVEL_OBJECT* h = hero(2.0f, 0.0f);
+  h->health = h->maxHealth = 100.0f;
+  Mission_ResetStats();
+  gDossierFileBits = gComicCoverBits = 0;
+  gDogTagTotal = 4;
+  struct CASE {
+    int32_t kind;
+    int32_t entry;
+    int countAt, setAt;  // the statistics' count and set (-1 none)
+    int16_t count;       // the count after it
+    uint32_t set;
+  };
+  const CASE cases[] = {
+      {36, 0, 10, -1, 1, 0},      {36, 0, 10, -1, 2, 0},          {37, 3, 12, 16, 1, 1u << 3},
+      {37, 3, 12, 16, 1, 1u << 3}, {37, 5, 12, 16, 2, 0x28u},      {38, 2, 14, 20, 1, 1u << 2},
+  };
+  for (const CASE& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.kind << " entry " << c.entry);
+    LEVEL_OBJECT* p = make(c.kind, 3.0f, 0.0f, -2.0f);
+    ASSERT_NE(p, nullptr);
+    ASSERT_EQ(p->kind, 30);
+    if (c.kind == 37) pickupSetDossierEntry(p, c.entry);
+    if (c.kind == 38) pickupSetCostume(p, c.entry);
+    levelObjectStopColourPulse(h);
+    pickupCollect(p);
+    EXPECT_TRUE(p->linkWord & LOBJ_LINK_DESTROYED);
+    EXPECT_EQ(statI16(c.countAt), c.count);
+    if (c.setAt >= 0) {
+      EXPECT_EQ(statU32(c.setAt), c.set);
+    }
+    uint8_t colour[3];
+    float elapsed, total;
+    ASSERT_TRUE(levelObjectColourPulse(h, colour, &elapsed, &total));
+    EXPECT_FLOAT_EQ(h->health, 100.0f) << "nothing healed";
+    if (c.kind == 36) {
+      ASSERT_NE(hudDogTag(), nullptr) << "the tag counter shows";
+      EXPECT_EQ(hudDogTag()->hold, 5.0f);
+      EXPECT_EQ(hudDogTag()->count, 5) << "the playthrough's tags and the mission's";
+    }
+  }
+  // An entry unlocked in an earlier mission is recorded again but not counted.
+  gComicCoverBits = 1u << 6;
+  LEVEL_OBJECT* p = make(38, 3.0f, 0.0f, -2.0f);
+  pickupSetCostume(p, 6);
+  pickupCollect(p);
+  EXPECT_EQ(statU32(20), (1u << 2) | (1u << 6));
+  EXPECT_EQ(statI16(14), 1);
+  gComicCoverBits = gDossierFileBits = 0;
+  gDogTagTotal = 0;
+  Mission_ResetStats();
+}
+
+// A fragile object breaks when a shot of the hero's mounted gun or of the piloted droid strikes
+// it, never by another weapon's, and only once.
+TEST_F(Pickups, AFragileObjectBreaksByTheHerosTwoGuns) {
+  LEVEL_OBJECT* h = hero(2.0f, 0.0f);
+  constexpr uint32_t kDying = 1u << 15;
+  struct CASE {
+    int32_t type;
+    bool breaks;
+  };
+  for (const CASE& c : {CASE{WT_PLAYER_TURRET_GUN, true}, CASE{WT_PLAYER_DROID_GUN, true}, CASE{WT_MP5K, false},
+                        CASE{WT_DROID_PLASMA_GUN, false}}) {
+    SCOPED_TRACE(c.type);
+    LEVEL_OBJECT* vase = make(19, 4.0f);
+    ASSERT_NE(vase, nullptr);
+    ASSERT_NE(vase->onHit, nullptr);
+    PROJECTILE_SLOT* shot = WepControl_Spawn(0, h);
+    ASSERT_NE(shot, nullptr);
+    shot->record->type = &gWeaponTypes[c.type];
+    shot->record->struck = vase;
+    shot->record->hitWord = HIT_OBJECT;
+    WepControl_KillWithImpact(shot);
+    WepControl_FlushKillQueue();
+    EXPECT_EQ(bool(vase->stateFlags & kDying), c.breaks);
+    if (c.breaks) {
+      EXPECT_TRUE(vase->stateFlags & (1u << 11)) << "broken by the hero";
+    }
+    if (!(vase->linkWord & LOBJ_LINK_DESTROYED)) levelObjectDestroy(vase);
+  }
+}
+
+// The scripts' pickup rows on pickups placed by the mission: the appear and vanish times from
+// now, one pickup's values taken from another's, and the entry a dossier or costume pickup gives
+// in bits 11-18 of its word (the other bits kept).
+class ScriptPickups : public kind_test::KindRooms {
+ protected:
+  void SetUp() override {
+    KindRooms::SetUp();
+    buildRooms();
+    kindModel(toollib::consoleModel("kindprop"));
+    MissionWriter m = mission();
+    m.modelNames.assign(41, "kindprop.mdl");
+    m.modelClasses.push_back({"kindprop.mdl", 10, 0, 0});
+    const uint8_t kinds[] = {9, 5, 37, 38};
+    for (int i = 0; i < 4; ++i) {
+      m.placed.push_back({0, m.addObject(2.0f + float(i), 0.0f, 3.0f, 0)});
+      m.itemKinds.push_back({m.placed.back().object, kinds[i]});
+    }
+    toollib::ScriptAsm code;
+    code.placed(0).imm(10).immf(20.0f).cs("CS_powerup_tl");
+    code.placed(1).placed(0).cs("CS_pickup_value");
+    code.placed(2).imm(4).cs("CS_quillax_pickup");
+    code.placed(3).imm(0x1FF).cs("CS_costume_pickup");
+    script = m.addScript(code.imm(5).cs("collectible").ret());
+    start(m);
+  }
+  static LEVEL_OBJECT* made(int32_t object) {
+    LEVEL_OBJECT** slot = Mission_CreatedSlot(test_support::missionRecordAddress(MT_OBJECT, object));
+    return slot ? *slot : nullptr;
+  }
+  static uint32_t word(const LEVEL_OBJECT* o) {
+    uint32_t w;
+    std::memcpy(&w, &o->kindFloats[4], 4);
+    return w;
+  }
+  int32_t script = -1;
+};
+
+TEST_F(ScriptPickups, TheRowsSetTimesValuesAndEntries) {
+  LEVEL_OBJECT* rage = made(0);
+  LEVEL_OBJECT* health = made(1);
+  LEVEL_OBJECT* dossier = made(2);
+  LEVEL_OBJECT* costume = made(3);
+  ASSERT_TRUE(rage && health && dossier && costume);
+  ASSERT_EQ(rage->kind, 30);
+  ASSERT_FLOAT_EQ(rage->kindFloats[2], 25.0f);
+  ASSERT_EQ(word(dossier), 0x14au);
+  gCollectibleBits = 0;
+  const float now = gWorldTime;
+  ASSERT_NE(scriptStart(&gScriptExecutor, script, script, nullptr, 1, 0), nullptr);
+  executorStepAll(&gScriptExecutor);
+  EXPECT_EQ(gCollectibleBits, 1u << 5) << "the script ran to its end";
+  EXPECT_FLOAT_EQ(rage->kindFloats[0], now + 10.0f);
+  EXPECT_FLOAT_EQ(rage->kindFloats[1], now + 20.0f);
+  EXPECT_FLOAT_EQ(health->kindFloats[2], 25.0f) << "the rage amount taken";
+  EXPECT_FLOAT_EQ(health->kindFloats[3], 0.0f) << "and the health fraction";
+  EXPECT_EQ(word(health) & 0x7FF, 28u) << "and the code";
+  EXPECT_EQ(word(dossier), 0x14au | (4u << 11));
+  EXPECT_EQ(word(costume), 0x14bu | (0xFFu << 11));
+  // Hidden before its appear time, shown between, gone after its vanish time.
+  frame();
+  EXPECT_TRUE(rage->stateFlags & (1u << 7));
 }
 
 }  // namespace

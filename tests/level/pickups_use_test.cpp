@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "ai/ai.h"
+#include "ai/harek.h"
 #include "collision/roomneeds.h"
 #include "core/inputxb.h"
 #include "level/Executor.h"
@@ -202,6 +203,64 @@ TEST_F(PickupUse, ScriptsHandItemsBackOrDestroyThem) {
   pickupCollectedCommand(2, 5);
   EXPECT_EQ(pickupCollectedCount(), 0);
   EXPECT_TRUE(b->linkWord & LOBJ_LINK_DESTROYED);
+}
+
+// The moves made on the run are not broken off by a press; a strike's or a grab's victim in the
+// hero's room takes the press before what lies in reach, one in another room does not.
+TEST_F(PickupUse, ThePressGoesToAVictimAndNotDuringTheRunMoves) {
+  build({{10, 1}});
+  LEVEL_OBJECT* h = heroAt(5.0f, 3.0f);
+  LEVEL_OBJECT* o = usableInFront(18);
+  frame();
+  const CONTROL_STATE* was = h->ai->currentState;
+  for (const CONTROL_STATE* s : {&harekSlide, &harekRunningAction, &harekRunningActionEnd}) {
+    h->ai->currentState = s;
+    EXPECT_EQ(press(), 0) << s->name;
+  }
+  h->ai->currentState = was;
+  EXPECT_EQ(o->pickupFlags, 0) << "not used";
+  LEVEL_OBJECT* near = character(3.0f, -3.0f);
+  LEVEL_OBJECT* far = character(14.0f, 2.0f);
+  ASSERT_NE(levelObjectRoom(near), levelObjectRoom(far));
+  struct CASE {
+    LEVEL_OBJECT* strike;
+    LEVEL_OBJECT* grab;
+    LEVEL_OBJECT* target;
+  };
+  for (const CASE& c : {CASE{near, nullptr, near}, CASE{nullptr, near, near}}) {
+    h->ai->strikeVictim = c.strike;
+    h->ai->grabPartner = c.grab;
+    frame();
+    ASSERT_EQ(press(), 1);
+    EXPECT_EQ(gPickupUseTarget, c.target);
+    EXPECT_EQ(o->pickupFlags, 0) << "the object in reach is left";
+  }
+  h->ai->grabPartner = nullptr;
+  h->ai->strikeVictim = far;
+  frame();
+  ASSERT_EQ(press(), 1);
+  EXPECT_EQ(gPickupUseTarget, nullptr) << "a victim in another room";
+  EXPECT_EQ(o->pickupFlags, 1) << "the object was used";
+  h->ai->strikeVictim = nullptr;
+}
+
+// The HUD's pointer asks whether the hero can operate an object now: a usable object in reach
+// and in front of him, not one behind him nor one no longer usable.
+TEST_F(PickupUse, TheHeroCanOperateAUsableObjectInFront) {
+  build();
+  LEVEL_OBJECT* h = heroAt(5.0f, 3.0f);
+  LEVEL_OBJECT* o = usableInFront(18);
+  frame();
+  EXPECT_EQ(levelObjectHeroCanOperate(o, h), 1);
+  faceAlongX(h, -1.0f);
+  EXPECT_EQ(levelObjectHeroCanOperate(o, h), 0) << "behind him";
+  faceAlongX(h, 1.0f);
+  o->flags |= 1u << 29;
+  EXPECT_EQ(levelObjectHeroCanOperate(o, h), 0) << "not usable now";
+  o->flags &= ~(1u << 29);
+  o->flags &= ~(1u << 30);
+  EXPECT_EQ(levelObjectHeroCanOperate(o, h), 0) << "not usable";
+  EXPECT_EQ(levelObjectHeroCanOperate(h, h), 0);
 }
 
 }  // namespace

@@ -19,6 +19,7 @@
 #include "level/Executor.h"
 #include "level/RUNPARSE.h"
 #include "level/mission.h"
+#include "level/pickupuse.h"
 #include "level/tasks.h"
 #include "ai/HeadLook.h"
 #include "support/calls.h"
@@ -310,9 +311,18 @@ TEST_F(CharacterCommands, RandomPlacementPicksAMemberWithTheSharedGenerator) {
     const int32_t k = ranrot_int(0, 1);
     picked[k] = true;
     ranrot_seed(seed);
-    pending::clear();
+    pickupClearCarriedBlocks();
+    guard->carried = gPlayerLevelObject->carried = nullptr;
     ASSERT_TRUE(runScript(s, true));
-    EXPECT_EQ(test_support::count(pending::calls(), k == 0 ? "pickupGiveItemModel guard 7" : "pickupGiveItemModel hero 7"), 1u);
+    // The picked one carries an item of kind 7, the other nothing.
+    LEVEL_OBJECT* chosen = k == 0 ? guard : gPlayerLevelObject;
+    LEVEL_OBJECT* other = k == 0 ? gPlayerLevelObject : guard;
+    const CARRIED_BLOCK* b = static_cast<const CARRIED_BLOCK*>(chosen->carried);
+    ASSERT_NE(b, nullptr);
+    EXPECT_EQ(b->itemCount, 1);
+    EXPECT_EQ(b->slots[0].used, 1);
+    EXPECT_EQ(b->slots[0].pickupKind, 7);
+    EXPECT_EQ(other->carried, nullptr);
   }
   EXPECT_TRUE(picked[0] && picked[1]) << "the seeds pick both members";
 }
