@@ -265,6 +265,10 @@ void pickupAddCarriedItem(const void* entry, int32_t pickupKind) {
   LEVEL_OBJECT** slot = Mission_CreatedSlot(missionAddress(r, missionPointer(r, uint32_t(at) + 8)));
   LEVEL_OBJECT* o = slot ? *slot : nullptr;
   if (!o || destroyed(o)) return;
+  pickupCarryKind(o, pickupKind);
+}
+
+void pickupCarryKind(LEVEL_OBJECT* o, int32_t pickupKind) {
   if (!o->carried) o->carried = pickupAllocCarriedBlock();
   CARRIED_BLOCK* b = static_cast<CARRIED_BLOCK*>(o->carried);
   if (!b) return;

@@ -62,18 +62,7 @@ void pickupSetValueFrom(LEVEL_OBJECT* o, LEVEL_OBJECT* from) {
 
 void pickupGiveItemModel(LEVEL_OBJECT* o, int32_t pickupKind) {
   if (!o || destroyed(o) || pickupKind < 0 || pickupKind > 0x7FFF) return;
-  if (!o->carried) o->carried = pickupAllocCarriedBlock();
-  CARRIED_BLOCK* b = static_cast<CARRIED_BLOCK*>(o->carried);
-  if (!b) return;
-  for (CARRIED_SLOT& s : b->slots) {
-    if (s.used) continue;
-    s.used = 1;
-    s.pickupKind = int16_t(pickupKind);
-    s.item = nullptr;
-    s.dropFraction = 1.0f;
-    ++b->itemCount;
-    return;
-  }
+  pickupCarryKind(o, pickupKind);
 }
 
 void pickupSetCostume(LEVEL_OBJECT* o, int32_t costume) { setEntryBits(o, costume); }

@@ -57,6 +57,9 @@ void pickupUpdateInstant(LEVEL_OBJECT* object);
 // block, or null logged "Too many CB" when none is free; all freed at mission start.
 struct CARRIED_BLOCK;
 CARRIED_BLOCK* pickupAllocCarriedBlock();
+// An item of that pickup kind in the first free slot of the object's carried block (made when it
+// has none); nothing when every slot is taken.
+void pickupCarryKind(LEVEL_OBJECT* o, int32_t pickupKind);
 void pickupClearCarriedBlocks();
 // An item of that pickup kind in the first free slot of the block of a placed entry's object (a
 // block is given when it has none); a full block takes nothing.

@@ -329,7 +329,8 @@ TEST_F(DemoSet, TheLevelStartLoadsTheFiveEffectModels) {
   for (MODEL* m : gEffectModels) EXPECT_EQ(m, nullptr);
 }
 
-TEST_F(DemoSet, TheCommonParticleSetRegistersItsEffectsOnThePuffSprite) {
+// The demo set's sprites in use and its common particle set (set 0) loaded from them.
+void loadCommonParticleSet() {
   async_startup();
   const std::vector<toollib::DemoBundle> sprites = toollib::demoSpriteSet();
   vramtexUseSet(vramtexParse(sprites[0].bytes.data(), sprites[0].bytes.size(), uint32_t(sprites[1].bytes.size())));
@@ -337,6 +338,10 @@ TEST_F(DemoSet, TheCommonParticleSetRegistersItsEffectsOnThePuffSprite) {
   load_particle_set(0);
   EXPECT_EQ(gDiscError.load(), 0u);
   EXPECT_EQ(allStreamError(), nullptr);
+}
+
+TEST_F(DemoSet, TheCommonParticleSetRegistersItsEffectsOnThePuffSprite) {
+  loadCommonParticleSet();
   EXPECT_EQ(gAllBins[0].count, 1u);
   for (const char* name : {"dustcloud", "bloodmist", "clawspark", "alphablock", "ravvikimpact", "bangbangimpact3",
                            "bangbangimpact4", "bloodspurt", "quenbyexplo", "oilbarrelexplo", "masonrydust"}) {
@@ -362,13 +367,7 @@ TEST_F(DemoSet, TheCommonParticleSetRegistersItsEffectsOnThePuffSprite) {
 // The named effects' own definitions come with the common set: the missile's trail emits for as
 // long as it lives, the slime drip and the plasma burst are one burst each.
 TEST_F(DemoSet, TheCommonParticleSetCarriesTheNamedEffectsDefinitions) {
-  async_startup();
-  const std::vector<toollib::DemoBundle> sprites = toollib::demoSpriteSet();
-  vramtexUseSet(vramtexParse(sprites[0].bytes.data(), sprites[0].bytes.size(), uint32_t(sprites[1].bytes.size())));
-  particlemgr_forget_defs();
-  load_particle_set(0);
-  EXPECT_EQ(gDiscError.load(), 0u);
-  EXPECT_EQ(allStreamError(), nullptr);
+  loadCommonParticleSet();
   struct Case {
     const char* name;
     bool continuous;
