@@ -47,6 +47,7 @@
 #include "psys/debris.h"
 #include "psys/effects.h"
 #include "render/all.h"
+#include "render/model.h"
 #include "render/object.h"
 #include "render/world.h"
 #include "runmission.h"
@@ -267,6 +268,7 @@ class MissionRun : public testing::Test {
   }
 
   std::vector<std::string> trace;
+  std::vector<uint32_t> traceFrames;  // the frame of each event
   std::vector<uint64_t> hashes;
   PadRecorder recorder;
   uint32_t frame_ = 0;
@@ -279,7 +281,10 @@ class MissionRun : public testing::Test {
     if (r.y != y_) dinput_test_set_axis(controller_, 1, r.y);
     buttons_ = r.buttons, x_ = r.x, y_ = r.y;
   }
-  void event(const std::string& e) { trace.push_back(e); }
+  void event(const std::string& e) {
+    trace.push_back(e);
+    traceFrames.push_back(frame_);
+  }
   void watch() {
     triggerWords_.clear();
     if (!gMissionRoot) return;
@@ -310,7 +315,14 @@ class MissionRun : public testing::Test {
     alarm_ = gAlarmLevel;
     if (const DOOR* d = door()) {
       const uint32_t portalFlags = d->owner && d->owner->portal ? d->owner->portal->flags : 0;
-      const std::string s = "door isOpen " + std::to_string(d->isOpen) + " animation " + std::to_string(d->animation) +
+      int32_t playing = -1;  // the id of the animation the door plays
+      if (d->owner && d->owner->sceneObject)
+        for (ANIM_INSTANCE* i = d->owner->sceneObject->animations; i; i = i->next)
+          if (i->kind == 0 && i->animation && objectIsAnimationPlaying(d->owner->sceneObject, d->animation)) {
+            playing = int32_t(i->animation->id());
+            break;
+          }
+      const std::string s = "door isOpen " + std::to_string(d->isOpen) + " animation " + std::to_string(playing) +
                             " portal " + std::to_string(portalFlags);
       if (s != door_) event(s);
       door_ = s;

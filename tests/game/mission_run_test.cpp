@@ -14,8 +14,19 @@ TEST_F(MissionRun, Probe) {
   ASSERT_TRUE(start(1)) << (gMissionRefusal ? gMissionRefusal : "");
   PadTable input = {{10, 0, 0, -32000}};
   if (const char* e = std::getenv("RUN_TABLE")) input = mission_run::padTableParse(e);
-  run(input, std::getenv("RUN_FRAMES") ? std::atoi(std::getenv("RUN_FRAMES")) : 600);
-  for (const std::string& e : trace) std::printf("%s\n", e.c_str());
+  const int n = std::getenv("RUN_FRAMES") ? std::atoi(std::getenv("RUN_FRAMES")) : 600;
+  std::string last;
+  uint64_t held = 0;
+  for (int i = 0; i < n && !ended(); ++i) {
+    pass(input);
+    const std::string s = mission_run::stateName(gPlayerLevelObject);
+    if (s != last || gPad.held != held) {
+      const xmathMatrix& m = gPlayerLevelObject->sceneObject->placement[gMatrixBuffer];
+      std::printf("  %u hero %s held %llx at %.2f %.2f\n", frame_, s.c_str(), (unsigned long long)gPad.held, m.m[12], m.m[14]);
+    }
+    last = s, held = gPad.held;
+  }
+  for (size_t i = 0; i < trace.size(); ++i) std::printf("%u %s\n", traceFrames[i], trace[i].c_str());
   LEVEL_OBJECT* hero = gPlayerLevelObject;
   if (hero && hero->sceneObject) {
     const xmathMatrix& m = hero->sceneObject->placement[gMatrixBuffer];

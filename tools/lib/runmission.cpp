@@ -203,6 +203,7 @@ std::vector<std::pair<std::string, std::vector<uint8_t>>> bundles(const RunDamag
   out.push_back({"data\\grunt.all", soldierBundle(!(damage && *damage == RunDamage::NoCapsules))});
   out.push_back({"data\\seccam.all", cameraBundle()});
   {
+    // The gun's model has no bones: its muzzle is reckoned from its placement.
     ChunkStream gunModel;
     gunModel.chunk("MODE", modelBody("mp5k.mdl"));
     gunModel.term();
