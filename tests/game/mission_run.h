@@ -120,6 +120,7 @@ inline std::string stateName(const LEVEL_OBJECT* o) {
 class MissionRun : public testing::Test {
  protected:
   void SetUp() override {
+    resetRun();
     mainResetHandlers();
     pc_reset_window_state();
     gFrameStart = 0;
@@ -190,6 +191,10 @@ class MissionRun : public testing::Test {
     std::fwrite(mission.data(), 1, mission.size(), f);
     std::fclose(f);
     std::snprintf(gMissionFileName, sizeof gMissionFileName, "%s", file().c_str());
+    // The main loop's counters as a fresh start-up has them (a test may run the mission twice).
+    gLoopPassCount = 0;
+    gFrameCount = 0;
+    gWorldTime = 0;
     ranrot_seed(seed);
     useful_seed_random(seed);
     std::srand(seed);
@@ -274,6 +279,25 @@ class MissionRun : public testing::Test {
   uint32_t frame_ = 0;
 
  private:
+  // A fresh run's own state (a test may run the mission again after TearDown and SetUp).
+  void resetRun() {
+    trace.clear();
+    traceFrames.clear();
+    hashes.clear();
+    recorder = PadRecorder();
+    frame_ = 0;
+    now_ = 1000;
+    started_ = false;
+    next_ = 0;
+    buttons_ = 0;
+    x_ = y_ = 0;
+    triggerWords_.clear();
+    for (std::string& s : states_) s.clear();
+    alarm_ = 0;
+    door_.clear();
+    listed_ = "rooms listed";
+    resultSeen_ = false;
+  }
   void apply(const PadRow& r) {
     for (int b = 0; b < 16; ++b)
       if (((buttons_ ^ r.buttons) >> b) & 1) dinput_test_set_button(controller_, b, (r.buttons >> b) & 1);
@@ -327,6 +351,11 @@ class MissionRun : public testing::Test {
       if (s != door_) event(s);
       door_ = s;
     }
+    std::string listed = "rooms listed";
+    for (int room = 0; room < 2; ++room)
+      if (roomListed(room)) listed += room ? " B" : " A";
+    if (listed != listed_) event(listed);
+    listed_ = listed;
     if (!resultSeen_ && (gGameFlags & GAME_FLAG_MISSION_END)) {
       resultSeen_ = true;
       event("result " + std::to_string(Mission_EndResult()));
@@ -347,6 +376,7 @@ class MissionRun : public testing::Test {
   std::string states_[3];
   int32_t alarm_ = 0;
   std::string door_;
+  std::string listed_ = "rooms listed";
   bool resultSeen_ = false;
 };
 
