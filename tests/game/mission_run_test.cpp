@@ -206,4 +206,69 @@ TEST_F(MissionRun, TheRecorderWritesTheTableOfALiveRun) {
   EXPECT_EQ(mission_run::padTableParse(text), played);
 }
 
+
+// The damaged variants, each made by the writers: refused at the start with its message, or
+// skipped at its object with its message while the run goes on to its last frame.
+TEST_F(MissionRun, DamagedVariantsAreRefusedOrSkippedAndTheRunGoesOn) {
+  using toollib::RunDamage;
+  struct Case {
+    RunDamage damage;
+    bool refused;
+    const char* message;  // in the refusal, or on the debugger output of the run
+  };
+  const Case cases[] = {
+      {RunDamage::FixupPastBlock, true, "Level Load error"},
+      {RunDamage::EmptyRoute, false, "Route 0 refused: it has no points"},
+      {RunDamage::TwoTokenDoor, false, "BAD DOOR NAME: door_ab"},
+      {RunDamage::BadOpcode, false, ""},
+      {RunDamage::TriggerType61, true, "Level Load error"},
+      {RunDamage::MissingGroupBundle, false, ""},
+      {RunDamage::NoCapsules, false, "No usable collision definition: grunt.mdl stays out of collision"},
+  };
+  bool first = true;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(toollib::runDamageLabel(c.damage));
+    if (!first) {
+      TearDown();
+      SetUp();
+    }
+    first = false;
+    testing::internal::CaptureStderr();
+    const bool made = start(1, toollib::runMissionFile(c.damage), toollib::runMissionBundles(c.damage));
+    if (made) run(recordedPlay(), 900);
+    testing::internal::GetCapturedStderr();
+    if (c.refused) {
+      EXPECT_FALSE(made);
+      ASSERT_NE(gMissionRefusal, nullptr);
+      EXPECT_NE(std::string(gMissionRefusal).find(c.message), std::string::npos) << gMissionRefusal;
+      EXPECT_TRUE(gGameFlags & 0x2) << "back to the front end";
+      continue;
+    }
+    ASSERT_TRUE(made) << (gMissionRefusal ? gMissionRefusal : "");
+    EXPECT_EQ(frame_, 900u) << "the run reaches its last frame";
+    EXPECT_NE(log().find(c.message), std::string::npos) << log();
+    switch (c.damage) {
+      case RunDamage::EmptyRoute:
+        EXPECT_EQ(std::count(trace.begin(), trace.end(), "trigger 27 \"Route point reached\""), 0);
+        break;
+      case RunDamage::TwoTokenDoor:
+        EXPECT_EQ(door(), nullptr) << "the door is skipped";
+        EXPECT_TRUE(inOrder(trace, {"trigger 0 \"Player Proximity\""}));
+        break;
+      case RunDamage::BadOpcode:
+        // The near-door script stops at its bad word: the door stays locked and shut.
+        EXPECT_TRUE(inOrder(trace, {"trigger 0 \"Player Proximity\""}));
+        EXPECT_EQ(std::count_if(trace.begin(), trace.end(),
+                                [](const std::string& e) { return e.rfind("door isOpen 1", 0) == 0; }),
+                  0);
+        break;
+      case RunDamage::MissingGroupBundle:
+        EXPECT_EQ(roomGet(1), nullptr) << "room B never stands";
+        EXPECT_NE(roomGet(0), nullptr);
+        break;
+      default: break;
+    }
+  }
+}
+
 }  // namespace
