@@ -271,4 +271,21 @@ TEST_F(MissionRun, DamagedVariantsAreRefusedOrSkippedAndTheRunGoesOn) {
   }
 }
 
+// The placeholders the run reaches, listed once each in the order first reached: none of those
+// whose owners stand in for them any more.
+TEST_F(MissionRun, TheRunListsThePlaceholdersItReached) {
+  ASSERT_TRUE(start(1));
+  run(recordedPlay(), kPlayFrames);
+  std::vector<std::string> reached;
+  for (const std::string& c : pending::calls())
+    if (std::find(reached.begin(), reached.end(), c) == reached.end()) reached.push_back(c);
+  std::string list;
+  for (const std::string& c : reached) list += c + " ";
+  RecordProperty("placeholders", list);
+  for (const char* retired : {"levelObjectAiBlock", "Mission_GetModel", "FE_LoadMission", "stateAiPathToSearchPoint",
+                              "stateAiFollowsFloor", "stateAiUpdateFallState", "stateAiGenericReturnState",
+                              "controlStatePlayerStep", "controlStateFrameReset", "naviBlockAround"})
+    EXPECT_EQ(std::count(reached.begin(), reached.end(), std::string(retired)), 0) << retired << " in: " << list;
+}
+
 }  // namespace
