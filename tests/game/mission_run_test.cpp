@@ -224,6 +224,9 @@ TEST_F(MissionRun, DamagedVariantsAreRefusedOrSkippedAndTheRunGoesOn) {
       {RunDamage::TriggerType61, true, "Level Load error"},
       {RunDamage::MissingGroupBundle, false, ""},
       {RunDamage::NoCapsules, false, "No usable collision definition: grunt.mdl stays out of collision"},
+      // Refused once the rooms and the door stand: the door goes before the rooms whose portal
+      // it holds, and the level's shutdown after it finds nothing freed.
+      {RunDamage::MissingHeroModel, true, "Can't find model: harek"},
   };
   bool first = true;
   for (const Case& c : cases) {
@@ -242,6 +245,7 @@ TEST_F(MissionRun, DamagedVariantsAreRefusedOrSkippedAndTheRunGoesOn) {
       ASSERT_NE(gMissionRefusal, nullptr);
       EXPECT_NE(std::string(gMissionRefusal).find(c.message), std::string::npos) << gMissionRefusal;
       EXPECT_TRUE(gGameFlags & 0x2) << "back to the front end";
+      EXPECT_EQ(gLevelObjectList, nullptr) << "nothing of the refused mission stays";
       continue;
     }
     ASSERT_TRUE(made) << (gMissionRefusal ? gMissionRefusal : "");

@@ -199,7 +199,7 @@ std::vector<std::pair<std::string, std::vector<uint8_t>>> bundles(const RunDamag
   std::vector<std::pair<std::string, std::vector<uint8_t>>> out;
   out.push_back({"data\\run_a.all", groupBundleBytes(a)});
   if (!(damage && *damage == RunDamage::MissingGroupBundle)) out.push_back({"data\\run_b.all", groupBundleBytes(b)});
-  out.push_back({"data\\harek.all", heroModelBundle()});
+  if (!(damage && *damage == RunDamage::MissingHeroModel)) out.push_back({"data\\harek.all", heroModelBundle()});
   out.push_back({"data\\grunt.all", soldierBundle(!(damage && *damage == RunDamage::NoCapsules))});
   out.push_back({"data\\seccam.all", cameraBundle()});
   {
@@ -228,6 +228,7 @@ const char* runDamageLabel(RunDamage d) {
     case RunDamage::TriggerType61: return "a trigger of type 61";
     case RunDamage::MissingGroupBundle: return "a missing group bundle";
     case RunDamage::NoCapsules: return "a character model without capsules";
+    case RunDamage::MissingHeroModel: return "the hero's model missing";
   }
   return "?";
 }

@@ -42,6 +42,7 @@ enum class RunDamage {
   TriggerType61,      // a trigger of type 61
   MissingGroupBundle, // room B's bundle missing
   NoCapsules,         // the soldier's model without its collision definition
+  MissingHeroModel,   // the hero's model missing: the start stops once the rooms and door stand
 };
 const char* runDamageLabel(RunDamage d);
 // The mission file of a variant (the bundles' damage shows in runMissionBundles(d)).
