@@ -56,7 +56,8 @@ bool seen(const LEVEL_OBJECT* o) { return (o->linkWord & 0xF) != 0; }
 const xmathMatrix& placement(const LEVEL_OBJECT* o, uint32_t copy) { return o->sceneObject->placement[copy & 1]; }
 const xmathMatrix& weaponBone(const LEVEL_OBJECT* weapon) {
   const SCENE_OBJECT* so = weapon->sceneObject;
-  const xmathMatrix* bones = so->boneMatrices[gMatrixBuffer & 1];
+  // A model of no bones has no bone matrices to read: its placement stands for the bone.
+  const xmathMatrix* bones = so->model && so->model->boneCount() > 0 ? so->boneMatrices[gMatrixBuffer & 1] : nullptr;
   return bones ? bones[0] : so->placement[gMatrixBuffer & 1];
 }
 uint64_t flagsB(const LEVEL_OBJECT* o) {

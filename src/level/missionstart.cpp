@@ -607,7 +607,9 @@ int32_t Mission_Start(SCENE* scene, const char* name, int32_t fullLoad) {
   }
   gMissionLoading = 0;
   if (gMissionRefusal) {
-    // Back to the front end: nothing of the damaged mission stays.
+    // Back to the front end: nothing of the damaged mission stays. Its objects go before its
+    // rooms, whose portals the doors among them still hold.
+    levelObjectDestroyAll();
     Mission_Unload(1);
     gGameFlags |= 0x2u;
     return 0;

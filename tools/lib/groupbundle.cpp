@@ -32,6 +32,11 @@ std::vector<uint8_t> groupBundleBytes(const GroupBundleSpec& spec) {
     s.chunk("MODE", modelBody(g.name));
     if (g.collision) s.chunk("CDEF", bytesBody(collisionDefBytes(*g.collision)));
   }
+  for (const KindModelSpec& k : spec.kindModels) {
+    s.chunk("MODE", modelBodyFrom(k.model));
+    s.chunk("CDEF", bytesBody(collisionDefBytes(k.collision)));
+    for (const AnimSpec& a : k.anims) s.chunk("ANIM", animBodyFrom(a));
+  }
   for (const GroupBundleSpec::TextureSet& t : spec.textureSets)
     s.chunk("MATL", textureSetBody(t.name, t.file, t.textures));
   for (const GroupBundleSpec::Texture& t : spec.textures) {

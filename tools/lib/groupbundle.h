@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "kindmodels.h"
 #include "modelwriter.h"
 #include "roommesh.h"
 #include "roommodelwriter.h"
@@ -30,6 +31,9 @@ struct GroupModelSpec {
 struct GroupBundleSpec {
   std::vector<GroupRoomSpec> rooms;
   std::vector<GroupModelSpec> models;
+  // Models of level-object kinds (doors and the like) with their animations and collision
+  // definitions, written after the plain models.
+  std::vector<KindModelSpec> kindModels;
   // Textures: width x height 32-bit pixels each, filled from the seed.
   struct Texture {
     uint32_t width = 64, height = 64;
