@@ -362,8 +362,8 @@ void explodePieces(LEVEL_OBJECT* object, SCENE_OBJECT* so, MODEL* model, int32_t
   }
 }
 
-// Up to four points about the exploded object whose ceiling lies above it drop a piece of masonry
-// each, half the time, while the first camera does not look steeply down on it.
+// Two to five points about the exploded object whose ceiling lies above it drop a piece of masonry
+// each, half the time, while the first camera does not look steeply up.
 void dropCeilingDebrisAbout(SCENE_OBJECT* so, int32_t room) {
   if (useful_rand() % 100 >= 50) return;
   SCENE* scene = so->scene;

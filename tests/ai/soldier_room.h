@@ -5,6 +5,7 @@
 // mission of the corridor with the hero in the far room and a guard in the near one.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <initializer_list>
 #include <memory>
 #include <string>
@@ -67,9 +68,11 @@ class SoldierRoom : public room_test::RoomTest {
           if (i == 0) quad({0, 0, -5}, {0, 0, 5}, {0, 5, 5}, {0, 5, -5});
           if (i == 1) quad({20, 0, -5}, {20, 5, -5}, {20, 5, 5}, {20, 0, 5});
         }
+        for (const auto& f : roomFaces[i]) spec.navi->faces.faces.push_back(f);
+        if (ceilingHeight > 0) toollib::naviAddCeiling(*spec.navi, 10.0f * float(i), -5, 10.0f * float(i) + 10, 5, ceilingHeight);
         spec.meshMin.y = -1;
         const std::string name = "corr" + std::to_string(i);
-        roomModel(name, spec);
+        roomModel(name, spec)->flags |= roomModelFlags;
         ASSERT_NE(roomCreate(&scene, name.c_str(), 0, i), nullptr);
       }
     } else {
@@ -174,6 +177,15 @@ class SoldierRoom : public room_test::RoomTest {
   // Floors, side walls and end walls that line of sight meets (with floors; set before the world
   // is set up).
   bool walledRooms = false;
+  // Above 0: a level ceiling at that height over each room that line of sight meets from below
+  // (with floors; set before the world is set up).
+  float ceilingHeight = 0;
+  // Flags added to each room model's own flags word, as the data would set them (with floors; set
+  // before the world is set up).
+  uint32_t roomModelFlags = 0;
+  // More faces of each room's set, that line of sight meets (with floors; set before the world is
+  // set up).
+  std::vector<std::array<xmathVector, 3>> roomFaces[2];
   std::unique_ptr<scene_test::OwnedModel> grunt;
   std::unique_ptr<scene_test::OwnedModel> heroModel;
   std::vector<MODEL*> listed;

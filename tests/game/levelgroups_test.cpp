@@ -46,6 +46,7 @@
 #include "sound/music.h"
 #include "sound/sndbank.h"
 #include "psys/effects.h"
+#include "psys/glass.h"
 #include "support/clock.h"
 #include "support/memory_bundles.h"
 #include "level/aineeds.h"
@@ -626,4 +627,41 @@ TEST_F(LevelGroups, AStartPointReachedWhileTheHeroHoldsSomeoneEndsTheHold) {
   mainPopHandler();
   for (int i = 0; i < 4; ++i) pass();
   for (LEVEL_OBJECT* o = gLevelObjectList; o; o = o->next) EXPECT_NE(o, held) << "the held guard is gone";
+}
+
+// The demo room carries one pane of its own glass, which the glass code finds: it blocks a line
+// through it, and a smash of the room's pane nearest its centre breaks it into pieces.
+TEST_F(LevelGroups, TheDemoRoomHasABreakablePaneTheGlassCodeFinds) {
+  for (const toollib::DemoBundle& b : toollib::demoGroupBundles(false)) MemoryBundles::files[b.path] = b.bytes;
+  gStartPoint = gMissionStartPoints[1];
+  gCheatDisableMissionCountdown = 1;
+  start(toollib::demoMission().bytes);
+  pass();
+  ROOM* room = roomGet(0);
+  ASSERT_TRUE(room && room->sceneObject);
+  std::vector<GLASS_PANE*> panes;
+  for (GLASS_PANE* p = room->sceneObject->glass; p; p = p->next) panes.push_back(p);
+  ASSERT_EQ(panes.size(), 1u) << "one pane of the room model's glass";
+  GLASS_PANE* pane = panes[0];
+  EXPECT_EQ(pane->flags & GLASS_INTACT, GLASS_INTACT);
+  const toollib::GlassDefSpec def = toollib::demoRoomPane();
+  EXPECT_NEAR(pane->matrix.m[12], def.matrix[12], 1e-4f);
+  EXPECT_NEAR(pane->matrix.m[13], def.matrix[13], 1e-4f);
+  EXPECT_NEAR(pane->matrix.m[14], def.matrix[14], 1e-4f);
+  // A line through its middle meets it; one beside it does not.
+  const xmathVector in{3, 1.5f, 3.5f}, out{3, 1.5f, 4.9f}, besideIn{6, 1.5f, 3.5f}, besideOut{6, 1.5f, 4.9f};
+  xmathVector point, normal, local;
+  GLASS_PANE* met = nullptr;
+  ASSERT_TRUE(glassLineTest(room->sceneObject, &in, &out, &point, &normal, 0.0f, &met, &local, nullptr, 0));
+  EXPECT_EQ(met, pane);
+  EXPECT_NEAR(point.z, 4.5f, 1e-3f);
+  EXPECT_FALSE(glassLineTest(room->sceneObject, &besideIn, &besideOut, &point, &normal, 0.0f, &met, &local, nullptr, 0));
+  const xmathVector centre{3, 1.5f, 4.5f};
+  glassSmashNearest(0, &centre, 1.0f, 0);
+  for (int i = 0; i < 3; ++i) pass();
+  int32_t intact = 0, pieces = 0;
+  for (GLASS_PANE* p = room->sceneObject->glass; p; p = p->next) ++pieces, intact += (p->flags & GLASS_INTACT) ? 1 : 0;
+  for (GLASS_SHARD* s = gGlassShardActive; s; s = s->next) ++pieces;
+  EXPECT_EQ(intact, 0) << "smashed";
+  EXPECT_GT(pieces, 1) << "into pieces";
 }

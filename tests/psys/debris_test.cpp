@@ -312,6 +312,103 @@ TEST_F(Masonry, ThrownMasonryLandsOnTheFloorGiven) {
   }
 }
 
+// The corridor's rooms with a ceiling 5 up (the rooms' own height) that the line test meets from
+// below; with the room models' flag 0x1000 when asked.
+class CeilingMasonry : public Masonry {
+ protected:
+  void SetUp() override {
+    ceilingHeight = 5.0f;
+    roomModelFlags = noCeilingDebris ? 0x1000u : 0u;
+    Masonry::SetUp();
+  }
+  // Objects in room 1 killed one after another as the level kills them (a plain object explodes
+  // with the explosion flag), each followed by the frames that destroy it, until one drops
+  // masonry or the tries run out; answers the masonry pieces then in flight. With a pitch, the
+  // scene's first camera looks along +x raised by it when each object goes (between frames, as
+  // the last camera pass left it).
+  size_t killUntilMasonry(int tries, float pitch = -1.0f) {
+    for (int i = 0; i < tries && masonry().empty(); ++i) {
+      LEVEL_OBJECT* o = crate(14, 0, 255);
+      if (!o) return 0;
+      if (pitch >= 0.0f) lookUp(pitch);
+      levelObjectKill(o, nullptr, nullptr, 50.0f, 13);
+      play(2);
+    }
+    return masonry().size();
+  }
+  void lookUp(float pitch) {
+    ASSERT_NE(scene.cameras, nullptr);
+    ASSERT_NE(scene.cameras->object, nullptr);
+    const float c = std::cos(pitch), s = std::sin(pitch);
+    // Rows: the side axis (0, 0, -1); up and forward turned about it.
+    xmathMatrix m{};
+    m.m[2] = -1;
+    m.m[4] = -s, m.m[5] = c;
+    m.m[8] = c, m.m[9] = s;
+    m.m[12] = 8, m.m[13] = 1.5f, m.m[15] = 1;
+    // The camera pass placed it so this frame (its object too, for the frames after).
+    scene.cameras->object->placement[0] = scene.cameras->object->placement[1] = m;
+    scene.cameras->placement[0] = scene.cameras->placement[1] = m;
+  }
+  bool noCeilingDebris = false;
+};
+class CeilingMasonryNoDebrisRoom : public CeilingMasonry {
+ protected:
+  void SetUp() override {
+    noCeilingDebris = true;
+    CeilingMasonry::SetUp();
+  }
+};
+
+// An object exploded under the ceiling drops masonry from it (the points' line test up meets the
+// ceiling 5 up), pieces that fall to the floor; none while the first camera looks steeply up.
+TEST_F(CeilingMasonry, AnExplosionDropsMasonryFromTheCeilingToTheFloor) {
+  gCrateBlowupSFX = gCrash;
+  const size_t made = killUntilMasonry(30);
+  ASSERT_GE(made, 2u) << "two to five points, one piece each";
+  ASSERT_LE(made, 5u);
+  for (const EFFECTS_PIECE* p : masonry()) {
+    EXPECT_NEAR(p->position.y, 5.0f, 1e-4f) << "from the ceiling";
+    EXPECT_NEAR(p->floor, 0.0f, 1e-4f);
+    EXPECT_NEAR(p->position.x, 14.0f, 3.0f + 1e-4f);
+    EXPECT_NEAR(p->position.z, 0.0f, 3.0f + 1e-4f);
+  }
+  play(240);
+  for (const EFFECTS_PIECE* p : masonry()) {
+    EXPECT_LT(p->position.y, 1.0f) << "on the floor";
+    EXPECT_GE(p->position.y, -1e-3f);
+  }
+}
+
+TEST_F(CeilingMasonry, NoneFallsWhileTheFirstCameraLooksSteeplyUp) {
+  struct Case {
+    float pitch;
+    bool drops;
+  } cases[] = {{0.9f, false}, {float(M_PI) / 2 - 0.1f, false}, {0.6f, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.pitch);
+    EXPECT_EQ(killUntilMasonry(30, c.pitch) > 0, c.drops) << "forward height " << std::sin(c.pitch);
+    for (SCENE_OBJECT* o : flyingPieces()) objectDestroy(o);
+    play(2);
+  }
+}
+
+TEST_F(CeilingMasonryNoDebrisRoom, ARoomModelWithFlag0x1000DropsNone) {
+  ASSERT_TRUE(gRoomTable[1]->sceneObject->model->flags & 0x1000);
+  EXPECT_EQ(killUntilMasonry(30), 0u);
+}
+
+// Without a ceiling the line test up meets nothing: no masonry.
+TEST_F(Masonry, AnExplosionUnderNoCeilingDropsNone) {
+  size_t made = 0;
+  for (int i = 0; i < 30 && made == 0; ++i) {
+    levelObjectKill(crate(14, 0, 255), nullptr, nullptr, 50.0f, 13);
+    play(2);
+    made = masonry().size();
+  }
+  EXPECT_EQ(made, 0u);
+}
+
 TEST_F(Debris, TheDelayedDestroyTableKeepsTheShorterDelayAndMakesRoom) {
   std::vector<LEVEL_OBJECT*> objects;
   for (int i = 0; i < 11; ++i) objects.push_back(crate(8 + 0.5f * float(i), 0, 255));

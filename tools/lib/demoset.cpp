@@ -969,11 +969,16 @@ std::string demoCredits() {
 }
 
 namespace {
+// The demo room's breakable window: a pane 2 wide and 2 high of the room's own glass, standing
+// half a metre before the north wall between x 2 and 4, facing into the room.
+void addDemoRoomPane(GroupRoomSpec& room) { room.glass.push_back(demoRoomPane()); }
+
 // The demo's two level groups: the room the hero starts in (a green floor, orange walls) and the
 // hall beyond its doorway.
 std::vector<GroupBundleSpec> demoGroups(bool drawn) {
   GroupBundleSpec room, hall;
   room.rooms.push_back(walledRoom("demo_room", 0, false, true, kDemoRoomFloorColour, kDemoRoomWallColour));
+  addDemoRoomPane(room.rooms.back());
   room.models.push_back({"spin_light.mdl", std::nullopt});  // the spinning light's model (one bone)
   room.models.push_back({"troopcoop.mdl", std::nullopt});   // the troop transport's
   room.textures.push_back({64, 64, 1});
@@ -983,6 +988,8 @@ std::vector<GroupBundleSpec> demoGroups(bool drawn) {
   return {room, hall};
 }
 }  // namespace
+
+GlassDefSpec demoRoomPane() { return glassPane(2, 2, 3, 1.5f, 4.5f, -1, 0, 3.14159265f); }
 
 std::vector<DemoBundle> demoGroupBundles(bool drawn) {
   const std::vector<GroupBundleSpec> groups = demoGroups(drawn);

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "modelwriter.h"
 #include "psyswriter.h"
 
 namespace toollib {
@@ -66,6 +67,9 @@ DemoBundle demoMission();
 // Undrawn, the rooms leave out their floors' and walls' meshes, for frames run without a render
 // device.
 std::vector<DemoBundle> demoGroupBundles(bool drawn = true);
+// The demo room's one breakable pane of glass, in the room's space: 2 x 2, centred at (3, 1.5, 4.5)
+// half a metre before the north wall, facing into the room (-z).
+GlassDefSpec demoRoomPane();
 // The packed-resource files of the rooms' drawn floors and walls (each room's white texture set
 // and mesh), read beside the bundles; and the flat colours (ARGB) the rooms are drawn in.
 std::vector<DemoBundle> demoGroupFiles();

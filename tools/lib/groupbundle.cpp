@@ -2,6 +2,8 @@
 // definitions, textures.
 #include "groupbundle.h"
 
+#include <algorithm>
+
 #include "chunkwriter.h"
 #include "naviwriter.h"
 
@@ -23,6 +25,7 @@ std::vector<uint8_t> groupBundleBytes(const GroupBundleSpec& spec) {
     m.sphereCentre[2] = (r.room.meshMin.z + r.room.meshMax.z) / 2;
     m.sphereRadius = 10;
     if (r.drawn) roomMeshModel(m, *r.drawn);
+    if (!r.glass.empty()) m.glass = r.glass, m.texturesNeeded = std::max<uint8_t>(m.texturesNeeded, 1);
     s.chunk("MODE", modelBodyFrom(m));
     if (r.drawn) s.chunk("LODY", roomLodChunk(*r.drawn));
     s.chunk("RMDL", bytesBody(roomModelBytes(r.room)));

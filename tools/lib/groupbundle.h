@@ -23,6 +23,9 @@ struct GroupRoomSpec {
   // The room's drawable faces, if any: their texture set and mesh chunks lead the bundle and their
   // level of detail follows the room's model (the two packed-resource files go beside the bundle).
   std::optional<RoomMeshSpec> drawn;
+  // The room model's glass definitions (bone -1: in the room's space); a room with glass needs
+  // the one texture its panes are drawn with.
+  std::vector<GlassDefSpec> glass;
 };
 struct GroupModelSpec {
   std::string name;

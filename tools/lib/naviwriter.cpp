@@ -378,6 +378,13 @@ void naviMarkDestructibleFloor(NaviMeshSpec& spec, const std::vector<int32_t>& t
     spec.triangles[size_t(t)].destructible = uint16_t((group << 7) | (part & 0x7F));
   }
 }
+void naviAddCeiling(NaviMeshSpec& spec, float x0, float z0, float x1, float z1, float y) {
+  // Wound with their normals up: the face test meets a segment that passes from behind a face
+  // to its front, here one rising from below.
+  const xmathVector a{x0, y, z0}, b{x0, y, z1}, c{x1, y, z1}, d{x1, y, z0};
+  spec.faces.faces.push_back({a, b, c});
+  spec.faces.faces.push_back({a, c, d});
+}
 // The ledge's edge: the triangles a character teeters on (flag 0x40000000).
 void naviMarkTeeterEdge(NaviMeshSpec& spec, const std::vector<int32_t>& triangles) {
   for (int32_t t : triangles)

@@ -81,6 +81,9 @@ NaviMeshSpec naviFromFloorPlan(const NaviFloorPlan& plan);
 // Marks triangles of a spec as a pressure pad (flag 0x100, or 0x800 for cells the glow does not
 // draw): the sliding door in front of them takes them at its set-up.
 void naviMarkPadTriangles(NaviMeshSpec& spec, const std::vector<int32_t>& triangles, bool glows = true);
+// A level ceiling at height y over the box x0..x1, z0..z1: two faces of the room's set that a
+// segment rising from below meets (a room's floor plan has none of its own).
+void naviAddCeiling(NaviMeshSpec& spec, float x0, float z0, float x1, float z1, float y);
 // Marks triangles as destructible floor (flag 0x40000) of a group and part.
 void naviMarkDestructibleFloor(NaviMeshSpec& spec, const std::vector<int32_t>& triangles, int32_t group,
                                int32_t part);
