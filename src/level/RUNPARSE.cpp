@@ -1544,7 +1544,7 @@ CMD(CS_char_overlay) {
   LEVEL_OBJECT* c = made(s, a[0], nullptr);
   const int32_t on = I(s, a, 1);
   if (s->refused) return -1;
-  if (c) Mission_SetCharacterOverlayFlags(c, on);
+  if (c) Mission_SetCharacterOverlayFlags(c, on, on);
   return 1;
 }
 

@@ -20,6 +20,7 @@
 #include "level/Executor.h"
 #include "level/RUNPARSE.h"
 #include "level/mission.h"
+#include "level/missionstates.h"
 #include "level/tasks.h"
 #include "ai/HeadLook.h"
 #include "render/text.h"
@@ -283,8 +284,23 @@ TEST_F(CharacterCommands, RowsSetTheirBitsAndCallTheirOperations) {
          EXPECT_EQ(gAiMessages[0].goalObject, test_support::missionRecordAddress(MT_CHARACTER, 3));
        },
        {}},
-      {"overlay", [](ScriptAsm& c) { c.character(1).imm(1).cs("char_overlay"); }, nullptr, nullptr,
-       {"Mission_SetCharacterOverlayFlags 1"}},
+      {"overlay", [](ScriptAsm& c) { c.character(1).imm(1).cs("char_overlay"); }, nullptr,
+       [this] {
+         EXPECT_TRUE(guard->sceneObject->flags & OBJECT_OVERLAY) << "a healthy guard keeps it through the frame";
+         EXPECT_TRUE(guard->typeFlags & bit(20));
+         EXPECT_TRUE(scene.flags & SCENE_HAS_OVERLAY);
+         if (guard->ai->carriedWeapon && guard->ai->carriedWeapon->sceneObject) {
+           EXPECT_TRUE(guard->ai->carriedWeapon->sceneObject->flags & OBJECT_OVERLAY) << "and his weapon";
+         }
+       },
+       {}},
+      {"overlay off", [](ScriptAsm& c) { c.character(1).imm(0).cs("char_overlay"); },
+       [this] { Mission_SetCharacterOverlayFlags(guard, 1, 1); },
+       [this] {
+         EXPECT_FALSE(guard->sceneObject->flags & OBJECT_OVERLAY);
+         EXPECT_FALSE(guard->typeFlags & bit(20));
+       },
+       {}},
       {"pickup obj", [](ScriptAsm& c) { c.character(1).imm(1).cs("pickup_obj"); }, nullptr, nullptr, {"stateAiScriptCarry 1"}},
       {"player weak", [](ScriptAsm& c) { c.imm(1).cs("player_weak"); }, nullptr,
        [this] {
