@@ -10,6 +10,7 @@
 #include "ai/stateaineeds.h"
 #include "ai/unistate.h"
 #include "ai/strikes.h"
+#include "level/missionstates.h"
 #include "bosses/freak.h"  // where the path home hands a freak back
 
 namespace {
@@ -2079,11 +2080,17 @@ constexpr CONTROL_STATE_DEF soldierDefF() {
   d.death = 0;
   return d;
 }
+// Type 16: the soldiers' set with the mission module's initialiser of the overlay soldiers.
+constexpr CONTROL_STATE_DEF soldierOverlayDef() {
+  CONTROL_STATE_DEF d = soldierDef("soldierStart16", &soldierStart, kWithoutBit20);
+  d.init = C_Mission_StateSoldierOverlayInit;
+  return d;
+}
 }  // namespace
 const CONTROL_STATE_DEF gSoldierDefs[7] = {
     soldierDef("soldier", &soldierStart),         soldierDef("soldierGuard", &soldierGuardIdle),
     soldierDef("soldierB", &soldierStartB),       soldierDef("soldierC", &soldierStartC),
-    soldierDef("soldierStart16", &soldierStart, kWithoutBit20),  soldierDef("soldierD", &soldierStartD),
+    soldierOverlayDef(),  soldierDef("soldierD", &soldierStartD),
     soldierDefF(),
 };
 const CONTROL_STATE_DEF gSoldierDefE = {"soldierE", &soldierStartE, 1.0f, 0, ~uint64_t(0), C_stateAiSoldierInit, 0, 0, 0,

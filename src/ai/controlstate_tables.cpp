@@ -30,6 +30,7 @@
 #include "bosses/gunship.h"
 #include "bosses/troopcoop.h"
 #include "ai/soldierFightBody.h"
+#include "level/missionstates.h"
 
 // Entry 0 is "none", then the universal states' callbacks in the order of their index names.
 // The character Parts add theirs here as they land.
@@ -61,6 +62,7 @@ const CS_CALLBACK gControlStateCallbacks[] = {
     GUNSHIP_CALLBACKS(CS_TABLE_ENTRY)
     TROOPCOOP_CALLBACKS(CS_TABLE_ENTRY)
     SOLDIERFIGHT_BODY_CALLBACKS(CS_TABLE_ENTRY)
+    MISSION_CALLBACKS(CS_TABLE_ENTRY)
 };
 #undef CS_TABLE_ENTRY
 const size_t gControlStateCallbackCount = sizeof(gControlStateCallbacks) / sizeof(gControlStateCallbacks[0]);

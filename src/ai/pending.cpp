@@ -123,7 +123,7 @@ int32_t stateAiPathToRouteObject(LEVEL_OBJECT*, const CONTROL_STATE*) {
 
 // --- called by the game commands (ai/scriptorders.h) ---
 #include "ai/scriptorders.h"
-// placeholders until the generic AI's scripted states, the AI messages, head look and the hero's
+// placeholders until the generic AI's scripted states, head look and the hero's
 // weakened state land: each records its name and what it was given
 void stateAiScriptHunt(LEVEL_OBJECT*) { pending::recordf("stateAiScriptHunt"); }
 void stateAiScriptAlert(LEVEL_OBJECT*) { pending::recordf("stateAiScriptAlert"); }
@@ -140,15 +140,6 @@ void stateAiScriptGoToPoint(LEVEL_OBJECT*, const void* point) {
 void stateAiScriptHuntHero(LEVEL_OBJECT*) { pending::recordf("stateAiScriptHuntHero"); }
 void stateAiScriptWatchTarget(LEVEL_OBJECT*) { pending::recordf("stateAiScriptWatchTarget"); }
 void stateAiScriptCarry(LEVEL_OBJECT*, int32_t on) { pending::recordf("stateAiScriptCarry %d", int(on)); }
-void aiStructAddMessage(const void* from, const void* about, const void* other, int32_t delay, int32_t value) {
-  pending::recordf("aiStructAddMessage %s %s %s %d %d", from ? "record" : "none", about ? "record" : "none",
-                   other ? "record" : "none", int(delay), int(value));
-}
-void aiStructMessagesDone(const void* key) { pending::recordf("aiStructMessagesDone %s", key ? "record" : "none"); }
-void aiStructAddCarryMessage(const void* from, const void* about, int32_t word, float value) {
-  pending::recordf("aiStructAddCarryMessage %s %s %d %.2f", from ? "record" : "none", about ? "record" : "none",
-                   int(word), double(value));
-}
 void harekEnterWeakenedState(LEVEL_OBJECT*) { pending::recordf("harekEnterWeakenedState"); }
 void harekSetRecoveryTiming(float seconds) { pending::recordf("harekSetRecoveryTiming %.2f", double(seconds)); }
 void aiHangCarriedObject(LEVEL_OBJECT*, LEVEL_OBJECT*) { pending::recordf("aiHangCarriedObject"); }

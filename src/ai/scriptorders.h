@@ -1,7 +1,7 @@
 #pragma once
 // What the game commands ask of the characters' AI beyond the alert levels: the fixed control
-// states a script puts a character into, the scripted carry, the AI messages between
-// characters, head look by angles and the hero's weakened state.
+// states a script puts a character into, the scripted carry, head look by angles and the hero's
+// weakened state.
 #include <cstdint>
 
 struct LEVEL_OBJECT;
@@ -30,11 +30,6 @@ void stateAiScriptHuntHero(LEVEL_OBJECT* character);
 void stateAiScriptWatchTarget(LEVEL_OBJECT* character);
 // The scripted carry state on (1) or off (0).
 void stateAiScriptCarry(LEVEL_OBJECT* character, int32_t on);
-// AI messages: one from a0 about a1 and a2 after a delay in frames with a4; the messages keyed by
-// a character marked done; a carry message holding a word and a float.
-void aiStructAddMessage(const void* from, const void* about, const void* other, int32_t delayFrames, int32_t value);
-void aiStructMessagesDone(const void* key);
-void aiStructAddCarryMessage(const void* from, const void* about, int32_t word, float value);
 // The hero's weakened state (his health and AI flag are set by the caller): the state and the
 // hero's recovery timing.
 void harekEnterWeakenedState(LEVEL_OBJECT* hero);

@@ -1162,7 +1162,7 @@ void spawn(SPAWNER& s, int32_t i) {
   s.serial[i] = c->serial;
   s.marked[i] = 0;
   if (s.scriptedState > 0 && s.scriptedState < SCRIPTED_STATE_ROWS) aiStructSetScriptedState(c, s.scriptedState);
-  if (random01() <= s.overlayChance) Mission_SetCharacterOverlayFlags(c, 1);
+  if (random01() <= s.overlayChance) Mission_SetCharacterOverlayFlags(c, 1, 0);
 }
 void spawnerUpdate(gobj* g) {
   SPAWNER* s = spawnerOf(g);

@@ -118,7 +118,6 @@ extern int32_t gGameCamTargetId;
 extern int32_t gSensesState;  // 0 off, 1 switching on, 2 switching off, 3 on
 void miscEffectsDrawViewCone(const xmathMatrix* matrix, float halfAngle, float length, float aspect);
 void effectsRemoveGroundMarker(LEVEL_OBJECT* object);
-void effectsDamageSparks(LEVEL_OBJECT* object, float healthFraction);
 void effectsSnapRoomScreenFx(CAMERA* camera);
 
 // Bosses: the Vorsaad boss's cape follows his teleport by the displacement.

@@ -37,6 +37,7 @@
 #include "ai/HeadLook.h"
 #include "ai/Stateai.h"
 #include "ai/ai.h"
+#include "ai/aimessages.h"
 #include "ai/harekfightneeds.h"
 #include "ai/harekneeds.h"
 #include "ai/scriptorders.h"
@@ -1246,11 +1247,24 @@ CMD(CS_wrc) {
   return 1;
 }
 
+namespace {
+// A message's text: an immediate names a text of the language's table, inline data holds the text
+// itself; anything else (or a text the table lacks) shows nothing.
+const char* messageText(SCRIPT_STEP* s, const SCRIPT_WORD& w) {
+  if (w.tag == SW_SPAN) return executorTextArg(s, w);
+  if (w.tag != SW_IMM) return nullptr;
+  const TEXT_TABLE& table = textGetTable(textGetLanguage());
+  const int32_t id = int32_t(w.value);
+  return id >= 0 && id < TEXT_UI_COUNT ? table.ui[id] : nullptr;
+}
+}  // namespace
+
 CMD(CS_ai_message) {
   (void)e;
-  const int32_t delay = I(s, a, 3), value = I(s, a, 4);
+  const char* text = messageText(s, a[1]);
+  const int32_t param1 = I(s, a, 2), delay = I(s, a, 3), value = I(s, a, 4);
   if (s->refused) return -1;
-  aiStructAddMessage(recordArg(a[0]), recordArg(a[1]), recordArg(a[2]), delay * 60, value);
+  aiStructAddMessage(recordArg(a[0]), text, param1, delay * 60, value);
   return 1;
 }
 
@@ -1267,14 +1281,14 @@ CMD(CS_carry_motion) {
 
 CMD(CS_ai_message_done) {
   UNUSED_ARGS;
-  aiStructMessagesDone(recordArg(a[0]));
+  aiStructMarkDone(recordArg(a[0]));
   return 1;
 }
 
 CMD(CS_ai_message_carry) {
   (void)e;
-  const int32_t word = I(s, a, 3);
-  const float value = F(s, a, 4);
+  const char* text = messageText(s, a[1]);
+  const float wait = F(s, a, 4);
   if (s->refused) return -1;
   if (a[2].tag != SW_NULL) {
     LEVEL_OBJECT* c = made(s, a[0], "GIVE OBJ");
@@ -1282,7 +1296,13 @@ CMD(CS_ai_message_carry) {
     if (s->refused) return -1;
     giveToCarry(c, o);
   }
-  aiStructAddCarryMessage(recordArg(a[0]), recordArg(a[1]), word, value);
+  // A route message: the character goes to a3 (its object, or the record while it has none) and
+  // waits there a4 seconds.
+  if (AI_MESSAGE* m = aiStructAddMessage(recordArg(a[0]), text, -1, 0, 0)) {
+    LEVEL_OBJECT* goal = madeIfAny(a[3]);
+    m->goalObject = goal ? static_cast<void*>(goal) : recordArg(a[3]);
+    m->waitTime = wait;
+  }
   return 1;
 }
 
@@ -1524,7 +1544,7 @@ CMD(CS_char_overlay) {
   LEVEL_OBJECT* c = made(s, a[0], nullptr);
   const int32_t on = I(s, a, 1);
   if (s->refused) return -1;
-  if (c) Mission_SetCharacterOverlayFlags(c, on);
+  if (c) Mission_SetCharacterOverlayFlags(c, on, on);
   return 1;
 }
 

@@ -16,7 +16,7 @@ struct LEVEL_OBJECT;
 #include "level/vehicle.h"
 void taskKnockHelmetOff(LEVEL_OBJECT* hero);
 // ---- the mission module ----
-void Mission_SetCharacterOverlayFlags(LEVEL_OBJECT* character, int32_t on);
+#include "level/missionstates.h"
 // A placed-object entry (or another record) keeps the record it carries.
 void Mission_SetCarriedRecord(void* holder, void* carried);
 
@@ -28,5 +28,4 @@ void pickupGiveItemModel(LEVEL_OBJECT*, int32_t);  // 111
 void pickupSetKindState(const void*, int32_t);  // 144
 void pickupSetCostume(LEVEL_OBJECT*, int32_t);  // 278
 void pickupSetDossierEntry(LEVEL_OBJECT*, int32_t);  // 281
-void taskSetSpecialObject(const char* modelName, int32_t roomId, int32_t mode);
 void securityCameraAddWatch(LEVEL_OBJECT* camera, const char* entry, int32_t bit, int32_t hook);

@@ -1,5 +1,6 @@
 // The level-object pool, its passes and the rooms' object lists; creation and placement.
 #include "level/levelobj.h"
+#include "level/missionstates.h"
 #include "ai/sensesmark.h"
 
 #include <algorithm>
@@ -294,10 +295,7 @@ void firstLoopLiveObject(LEVEL_OBJECT* o) {
   if (o->worldFlags & 0x3000004) sensesHighlightHook(o);
   if (o->effects) scentUpdate(o);
   if (colourPulseRuns(o)) levelObjectStepColourPulse(o);
-  if ((o->typeFlags & 0x100000) && o->maxHealth > 0) {
-    const float fraction = o->health / o->maxHealth;
-    if (fraction > 0.35f && fraction < 0.7f) effectsDamageSparks(o, fraction);
-  }
+  if (o->typeFlags & 0x100000) Mission_UpdateOverlay(o);
 }
 }  // namespace
 

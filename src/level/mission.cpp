@@ -951,3 +951,54 @@ void Mission_ShowActImage() {
   const char* title = gFeLanguageFilePath ? gFeLanguageFilePath("TITLESCREEN.tga") : nullptr;
   if (title) xbox_show_quickie_image(title);
 }
+
+// ---------------------------------------------------------------- strike levels
+
+uint8_t gStrikeLevelRedraw = 0;
+
+namespace {
+// The dog tags that raise the strike level from 0, 1 and 2 (a fourth value stands after them).
+constexpr int32_t kStrikeThresholds[4] = {10, 30, 60, 300};
+constexpr int32_t kLastMission = 8;
+// The dog tags banked in the saved progress, and those of this mission not banked yet.
+int32_t strikePoints() { return gDogTagTotal; }
+int32_t strikeBonus() {
+  return std::max<int32_t>(le::i16(gMissionStats.block + MISSION_STATS_DOG_TAGS), 0);
+}
+}  // namespace
+
+int32_t Mission_StrikePointsToNextLevel() {
+  if (missionNumber() == kLastMission) {
+    gStrikeLevel = 3;
+    return 1;
+  }
+  if (gStrikeLevel > 2) return 1;
+  return kStrikeThresholds[std::max(gStrikeLevel, 0)] - strikePoints();
+}
+
+void Mission_UpdateStrikeLevel() {
+  const int32_t points = strikePoints();
+  gStrikeLevel = points < kStrikeThresholds[1] ? 1 : points < kStrikeThresholds[2] ? 2 : 3;
+  gStrikeLevelRedraw = 1;
+}
+
+uint32_t Mission_IsStrikeThreshold() {
+  const int32_t total = strikePoints() + strikeBonus();
+  for (int32_t k = 0; k < 3; ++k)
+    if (total == kStrikeThresholds[k]) return 1;
+  return 0;
+}
+
+int32_t Mission_NextStrikeThreshold() {
+  const int32_t total = strikePoints() + strikeBonus();
+  for (int32_t k = 0; k < 3; ++k)
+    if (kStrikeThresholds[k] > total) return kStrikeThresholds[k];
+  return 0;
+}
+
+int32_t Mission_CheckStrikeLevel() {
+  if (Mission_StrikePointsToNextLevel() > 0) return 0;
+  const int32_t before = gStrikeLevel;
+  Mission_UpdateStrikeLevel();
+  return gStrikeLevel > before;
+}

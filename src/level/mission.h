@@ -52,6 +52,7 @@ struct MISSION_STATS {
   int32_t counters[2] = {};
 };
 extern MISSION_STATS gMissionStats;
+constexpr uint32_t MISSION_STATS_DOG_TAGS = 10;  // the block's i16 count of dog tags
 void Mission_ResetStats();
 // Copies the held playthrough's progress from gSaveRecord into the game state: its start point
 // through startPoint (when given), the strike level, the collected counts and bits, the total
@@ -180,6 +181,14 @@ const char* Mission_GetObjectiveText(int32_t offset);
 // the challenge table's mark for a start point reached in challenge mode, and forgetting the
 // looping vent-gas sound's handle.
 int32_t Mission_CheckStrikeLevel();
-extern int32_t gStrikeLevelCheckAnswer;  // what the check answers until the strike levels land
+// The strike levels (gStrikeLevel 0..3) by the dog tags banked (gDogTagTotal) and this mission's
+// not banked yet: the tags still missing for the next level (1 at level 3, and the level becomes
+// 3 on the last mission), the raise by the banked tags (it sets gStrikeLevelRedraw), whether the
+// whole count stands on a threshold and the next threshold above it (0 past the last).
+int32_t Mission_StrikePointsToNextLevel();
+void Mission_UpdateStrikeLevel();
+uint32_t Mission_IsStrikeThreshold();
+int32_t Mission_NextStrikeThreshold();
+extern uint8_t gStrikeLevelRedraw;  // the HUD redraws its strike level
 void Mission_MarkChallengeStartPoint(int32_t startPoint);
 void executorForgetVentGasSound();

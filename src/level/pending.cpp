@@ -60,13 +60,7 @@ int32_t missionGaugeWord() {
 // --- called by level-group building and unloading (level/loadneeds.h) ---
 #include "level/loadneeds.h"
 
-// placeholders until the strike levels, the challenge table and the vent gas land: the check
-// answers what a test set (0: the level stays)
-int32_t gStrikeLevelCheckAnswer = 0;
-int32_t Mission_CheckStrikeLevel() {
-  PENDING_CALL();
-  return gStrikeLevelCheckAnswer;
-}
+// placeholders until the challenge table and the vent gas land
 void Mission_MarkChallengeStartPoint(int32_t) { PENDING_CALL(); }
 void executorForgetVentGasSound() { PENDING_CALL(); }
 
@@ -95,16 +89,12 @@ int32_t securityMarkDialogue(LEVEL_OBJECT*, const CONTROL_STATE*) {
 // placeholder until the helmet pieces land: it records its name
 void taskKnockHelmetOff(LEVEL_OBJECT*) { pending::recordf("taskKnockHelmetOff"); }
 // placeholders until the mission module lands
-void Mission_SetCharacterOverlayFlags(LEVEL_OBJECT*, int32_t on) {
-  pending::recordf("Mission_SetCharacterOverlayFlags %d", int(on));
-}
 void Mission_SetCarriedRecord(void*, void* carried) {
   pending::recordf("Mission_SetCarriedRecord %s", carried ? "record" : "none");
 }
 // placeholders until tripwires, laser columns, vehicles, cranes, mines, force fields, guns and
 // the pickups' script values land
 void pickupSetKindState(const void* v0, int32_t v1) { pending::recordf("pickupSetKindState %s %d", v0 ? "record" : "none", int(v1)); }
-void taskSetSpecialObject(const char* name, int32_t room, int32_t mode) { pending::recordf("taskSetSpecialObject %s %d %d", name, int(room), int(mode)); }
 void securityCameraAddWatch(LEVEL_OBJECT*, const char* entry, int32_t bit, int32_t hook) { pending::recordf("securityCameraAddWatch %s %d %d", entry ? entry : "none", int(bit), int(hook)); }
 // placeholder until the level objects' end of the player's plasma bursts lands
 #include "psys/effectsneeds.h"

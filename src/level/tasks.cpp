@@ -23,6 +23,8 @@
 #include "level/missionalarm.h"
 #include "psys/effects.h"
 #include "render/Print.h"
+#include "render/camera.h"
+#include "render/model.h"
 #include "render/object.h"
 #include "render/xbprim.h"
 
@@ -31,6 +33,7 @@ TASK_ATTACHMENT gTaskAttachments[TASK_ATTACHMENT_COUNT];
 TASK_COUNTDOWN gTaskCountdown;
 TASK_SCREEN_COLOUR gTaskScreenColour;
 uint32_t gTaskCurrentAnimation = 0;
+LEVEL_OBJECT* gTaskSpecialObject = nullptr;
 // The state a character plays a scripted animation in: the remembered animation, then back to
 // its definition's first state.
 CONTROL_STATE gTaskPlayAnimationState = {"taskPlayAnimation", 0, 0, 1, 1, nullptr, 0, 0,
@@ -82,6 +85,7 @@ void tasksReset() {
   gTaskScreenColour = TASK_SCREEN_COLOUR{};
   gTaskCurrentAnimation = 0;
   clearRescues();
+  gTaskSpecialObject = nullptr;
 }
 
 // ---------------------------------------------------------------- attachments
@@ -488,3 +492,55 @@ uint32_t taskIsCharacterRecord(const void* p) { return inTable(p, MT_CHARACTER);
 uint32_t taskIsSmallRecord(const void* p) { return inTable(p, MT_RECORD12); }
 uint32_t taskIsWaypointRecord(const void* p) { return inTable(p, MT_PLACED); }
 uint32_t taskIsRouteRecord(const void* p) { return inTable(p, MT_ROUTE); }
+
+// ---------------------------------------------------------------- the special object
+
+namespace {
+constexpr uint32_t kSpecialModelMark = 0x10000;
+uint16_t gSpecialSerial = 0;
+uint8_t gSpecialShow[2] = {};  // shown (scene-object flag 0x400 set), hidden (cleared)
+
+// Each frame the object stands at the current camera's position, unturned.
+void specialObjectUpdate(LEVEL_OBJECT* o) {
+  SCENE_OBJECT* so = o->sceneObject;
+  if (!so) return;
+  if (gCurrentCamera) {
+    const xmathVector* at = cameraGetPosition(gCurrentCamera);
+    xmathMatrix& m = thisFrame(o);
+    xmathIdentityMatrix(&m);
+    if (at) m.m[12] = at->x, m.m[13] = at->y, m.m[14] = at->z;
+    so->frameStamp = gFrameCount;
+    so->flags |= OBJECT_POSITION_SET;
+  }
+  if (gSpecialShow[0]) so->flags |= OBJECT_FORCED_VISIBLE;
+  else if (gSpecialShow[1]) so->flags &= ~OBJECT_FORCED_VISIBLE;
+}
+}  // namespace
+
+void taskSetSpecialObject(const char* modelName, int32_t roomId, int32_t mode) {
+  if (gone(gTaskSpecialObject, gSpecialSerial)) gTaskSpecialObject = nullptr;
+  if (!gTaskSpecialObject) {
+    // A model the data set lacks is logged and nothing is made: the mission is running already.
+    MODEL* model = modelName ? Mission_GetModel(modelName, 2, 0) : nullptr;
+    if (!model) {
+      plat_debug_printf("Can't find model: %s\n", modelName ? modelName : "");
+      return;
+    }
+    model->flags |= kSpecialModelMark;
+    xmathMatrix identity;
+    xmathIdentityMatrix(&identity);
+    LEVEL_OBJECT* o = levelObjectCreate(gMissionScene, model, &identity, 0, roomId, 0x402);
+    if (!o) {
+      plat_debug_printf("special object not created: %s\n", modelName);
+      return;
+    }
+    o->typeFlags |= 0x2;
+    levelObjectSetUpdateFunction(o, specialObjectUpdate);
+    o->sceneObject->flags = (o->sceneObject->flags | OBJECT_COLOURED) & ~(OBJECT_SHADOW | OBJECT_RECEIVES_SHADOWS);
+    o->flags |= 1u << 17;
+    gTaskSpecialObject = o;
+    gSpecialSerial = o->serial;
+  }
+  gSpecialShow[0] = mode == 2;
+  gSpecialShow[1] = mode == 1;
+}

@@ -115,3 +115,11 @@ uint32_t taskIsCharacterRecord(const void* p);
 uint32_t taskIsSmallRecord(const void* p);
 uint32_t taskIsWaypointRecord(const void* p);
 uint32_t taskIsRouteRecord(const void* p);
+
+// ---- the special object ----
+// Command 6's object: the first call makes it of the model (loaded insisting) in the room, an
+// object that each frame stands at the current camera's position; each call sets how its update
+// shows it: mode 2 forced visible, 1 no longer forced, others as it is. It lives for the mission.
+void taskSetSpecialObject(const char* modelName, int32_t roomId, int32_t mode);
+extern LEVEL_OBJECT* gTaskSpecialObject;
+

@@ -23,7 +23,6 @@ void screenfxSetDefaults() { PENDING_CALL(); }
 // --- called by rooms and level objects (view cones, senses highlight, effects, electric floors) ---
 // placeholder until the senses view, view cones, attached effects and lightning land
 #include "collision/roomneeds.h"
-void effectsDamageSparks(LEVEL_OBJECT*, float) { PENDING_CALL(); }
 
 
 // --- called by the navigation mesh and the collision pass ---

@@ -123,7 +123,6 @@ class SavePointTest : public hud_test::HudTest {
     gGameNumber = 7;
     gStartPoint = 29;
     gNextMissionPending = 1;
-    gStrikeLevelCheckAnswer = 0;
     gFeReturnToChallenge = 0;
     Mission_ResetStats();
     HISCORE_TABLE table{};
@@ -146,7 +145,6 @@ class SavePointTest : public hud_test::HudTest {
     host_set_clock(nullptr);
     SAVE_SetTimeSource(nullptr);
     ini_set_write_hook(nullptr);
-    gStrikeLevelCheckAnswer = 0;
     ReleaseInputDevices();
     if (gMainWindow) DestroyWindow(gMainWindow);
     gMainWindow = nullptr;
@@ -564,9 +562,15 @@ TEST_F(SavePointTest, TheStrikeBannerIsDismissedByBackAndOpensTheStrikeListOnAcc
     SCOPED_TRACE(c.listOpened);
     mainResetHandlers();
     mainPushHandler(&game_);
-    gStrikeLevelCheckAnswer = 1;
+    // Ten dog tags banked by this visit raise the strike level from 0.
+    gMission = 1;
+    gStrikeLevel = 0;
+    gDogTagTotal = 4;
+    uint8_t* stats = gMissionStats.block;
+    const int16_t tags = 6;
+    std::memcpy(stats + MISSION_STATS_DOG_TAGS, &tags, sizeof tags);
     mainPushHandler(saveSavePointHandler());
-    EXPECT_TRUE(test_support::inOrder(pending::calls(), {"Mission_CheckStrikeLevel"}));
+    EXPECT_EQ(gStrikeLevel, 1);
     for (int i = 0; i < 80 && savePointView().phase != 2; ++i) pass();
     EXPECT_TRUE(savePointView().banner);
     // The banner's box: centred at x 256, y 82, 427 wide and 60 high.

@@ -359,19 +359,25 @@ TEST_F(LevelObjectPassTest, TheSensesGlowFollowsTheView) {
   EXPECT_EQ(later->effects, nullptr) << "none while it goes off";
 }
 
-TEST_F(LevelObjectPassTest, DamageEffectsRunInTheMiddleBandOfHealth) {
+TEST_F(LevelObjectPassTest, TheOverlayUpdateFollowsTheHealthRatio) {
   struct Case {
     float health;
-    bool sparks;
+    bool runsOn;   // typeFlags bit 20 after the pass
+    bool overlay;  // known on (the middle band flickers)
   };
-  for (Case c : {Case{20, false}, Case{35, false}, Case{50, true}, Case{70, false}, Case{90, false}}) {
+  for (Case c : {Case{20, false, false}, Case{35, false, false}, Case{50, true, false}, Case{70, true, false},
+                 Case{90, true, true}}) {
     LEVEL_OBJECT* o = make();
     o->typeFlags |= 0x100000;
+    o->sceneObject->flags |= OBJECT_OVERLAY;
     o->maxHealth = 100;
     o->health = c.health;
-    pending::clear();
     levelObjectUpdateAll();
-    EXPECT_EQ(count(pending::calls(), "effectsDamageSparks"), c.sparks ? 1u : 0u) << c.health;
+    EXPECT_EQ((o->typeFlags & 0x100000) != 0, c.runsOn) << c.health;
+    EXPECT_EQ((o->behaviourFlags & 0x20) != 0, c.runsOn) << c.health;
+    if (c.overlay || !c.runsOn) {
+      EXPECT_EQ((o->sceneObject->flags & OBJECT_OVERLAY) != 0, c.overlay) << c.health;
+    }
     levelObjectDestroy(o);
   }
 }

@@ -348,3 +348,57 @@ TEST_F(MissionEnd, ActsAndMissionsMapBothWays) {
 }
 
 }  // namespace
+
+// The strike levels by the dog tags banked and this mission's: what is missing for the next
+// level, the raise, and the thresholds the whole count stands on or goes to next.
+TEST(MissionStrikeLevels, TagsMissingTheRaiseAndTheThresholds) {
+  struct Case {
+    int32_t mission, level, banked, pending;
+    int32_t missing, levelAfterAsk;
+    int32_t raisedTo;
+    uint32_t onThreshold;
+    int32_t next;
+  } cases[] = {
+      {1, 0, 0, 0, 10, 0, 1, 0, 10},
+      {1, 0, 9, 1, 1, 0, 1, 1, 30},
+      {1, 0, 10, 0, 0, 0, 1, 1, 30},
+      {2, 1, 29, 0, 1, 1, 1, 0, 30},
+      {2, 1, 30, 0, 0, 1, 2, 1, 60},
+      {3, 2, 40, 20, 20, 2, 2, 1, 0},
+      {3, 2, 75, 0, -15, 2, 3, 0, 0},
+      {4, 3, 75, 0, 1, 3, 3, 0, 0},
+      {8, 1, 12, 0, 1, 3, 1, 0, 30},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "mission " << c.mission << " level " << c.level << " tags " << c.banked);
+    gMission = uint32_t(c.mission);
+    gStrikeLevel = c.level;
+    gDogTagTotal = c.banked;
+    Mission_ResetStats();
+    gMissionStats.block[MISSION_STATS_DOG_TAGS] = uint8_t(c.pending);
+    EXPECT_EQ(Mission_StrikePointsToNextLevel(), c.missing);
+    EXPECT_EQ(gStrikeLevel, c.levelAfterAsk) << "the last mission gives level 3 at once";
+    EXPECT_EQ(Mission_IsStrikeThreshold(), c.onThreshold);
+    EXPECT_EQ(Mission_NextStrikeThreshold(), c.next);
+    gStrikeLevelRedraw = 0;
+    Mission_UpdateStrikeLevel();
+    EXPECT_EQ(gStrikeLevel, c.raisedTo);
+    EXPECT_EQ(gStrikeLevelRedraw, 1);
+  }
+  // The save point's check raises only when the banked tags reached the level's threshold.
+  struct Check {
+    int32_t level, banked, answer, after;
+  } checks[] = {{0, 9, 0, 0}, {0, 10, 1, 1}, {0, 45, 1, 2}, {1, 29, 0, 1}, {2, 60, 1, 3}, {3, 500, 0, 3}};
+  for (const Check& c : checks) {
+    SCOPED_TRACE(testing::Message() << "check at level " << c.level << " with " << c.banked);
+    gMission = 2;
+    gStrikeLevel = c.level;
+    gDogTagTotal = c.banked;
+    EXPECT_EQ(Mission_CheckStrikeLevel(), c.answer);
+    EXPECT_EQ(gStrikeLevel, c.after);
+  }
+  gMission = 0;
+  gStrikeLevel = 0;
+  gDogTagTotal = 0;
+  Mission_ResetStats();
+}

@@ -191,8 +191,8 @@ TEST_F(ObjectCommands, RowsHandTheirOperandsOnOrLogWhatTheyCannotFind) {
        nullptr},
       {"missing force field", ScriptAsm().room(0).text("ff9").imm(1).imm(0).cs("forcefield"), nullptr,
        "BAD FORCEFIELD: room0  ff9"},
-      {"special object", ScriptAsm().room(0).text("globe").imm(2).cs("create_object"), "taskSetSpecialObject globe.MDL 0 2",
-       nullptr},
+      {"special object of a model not in the data", ScriptAsm().room(0).text("globe").imm(2).cs("create_object"), nullptr,
+       "Can't find model: globe.MDL"},
       {"random placement of nobody", ScriptAsm().charGroup(0).imm(7).character(-1).cs("random_placement"), nullptr,
        "no object for random placement"},
   };

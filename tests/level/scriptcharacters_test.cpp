@@ -10,6 +10,7 @@
 
 #include "ai/HeadLook.h"
 #include "ai/ai.h"
+#include "ai/aimessages.h"
 #include "ai/scriptorders.h"
 #include "core/gamestate.h"
 #include "core/pending.h"
@@ -19,9 +20,11 @@
 #include "level/Executor.h"
 #include "level/RUNPARSE.h"
 #include "level/mission.h"
+#include "level/missionstates.h"
 #include "level/pickupuse.h"
 #include "level/tasks.h"
 #include "ai/HeadLook.h"
+#include "render/text.h"
 #include "support/calls.h"
 #include "support/empty_bundles.h"
 #include "support/particle_defs.h"
@@ -228,10 +231,77 @@ TEST_F(CharacterCommands, RowsSetTheirBitsAndCallTheirOperations) {
          EXPECT_EQ(r->target, hero);
        },
        {}},
-      {"ai message", [](ScriptAsm& c) { c.character(1).character(0).character(-1).imm(2).imm(5).cs("ai_message"); }, nullptr,
-       nullptr, {"aiStructAddMessage record record none 120 5"}},
-      {"overlay", [](ScriptAsm& c) { c.character(1).imm(1).cs("char_overlay"); }, nullptr, nullptr,
-       {"Mission_SetCharacterOverlayFlags 1"}},
+      {"ai message", [](ScriptAsm& c) { c.character(1).imm(443).imm(3).imm(2).imm(5).cs("ai_message"); },
+       [] { gAiMessageCount = 0; },
+       [] {
+         ASSERT_EQ(gAiMessageCount, 1);
+         const AI_MESSAGE& m = gAiMessages[0];
+         EXPECT_EQ(m.key, test_support::missionRecordAddress(MT_CHARACTER, 1));
+         EXPECT_EQ(m.text, textGetTable(textGetLanguage()).ui[443]);
+         EXPECT_EQ(m.param1, 3);
+         EXPECT_EQ(m.param2, 5);
+         EXPECT_EQ(m.done, 0) << "a character's message is his route point, never shown";
+         EXPECT_LE(m.delay, 120);
+         EXPECT_GE(m.delay, 60) << "two seconds in 60ths, counted down by the half-second update";
+       },
+       {}},
+      {"ai message with its text inline", [](ScriptAsm& c) { c.character(1).text("Go left").imm(0).imm(0).imm(0).cs("ai_message"); },
+       [] { gAiMessageCount = 0; },
+       [] {
+         ASSERT_EQ(gAiMessageCount, 1);
+         ASSERT_NE(gAiMessages[0].text, nullptr);
+         EXPECT_STREQ(gAiMessages[0].text, "Go left");
+       },
+       {}},
+      {"ai message done", [](ScriptAsm& c) { c.character(1).cs("ai_message_done"); },
+       [] {
+         gAiMessageCount = 0;
+         aiStructAddMessage(test_support::missionRecordAddress(MT_CHARACTER, 1), nullptr, 0, 6000, 0);
+         aiStructAddMessage(test_support::missionRecordAddress(MT_CHARACTER, 2), nullptr, 0, 6000, 0);
+         aiStructAddMessage(test_support::missionRecordAddress(MT_CHARACTER, 1), nullptr, 0, 6000, 0);
+       },
+       [] {
+         EXPECT_EQ(gAiMessages[0].done, 1);
+         EXPECT_EQ(gAiMessages[1].done, 0) << "another key's message stays";
+         EXPECT_EQ(gAiMessages[2].done, 1);
+       },
+       {}},
+      {"ai message carry as a route point", [](ScriptAsm& c) { c.character(1).imm(443).character(-1).character(0).immf(2.5f).cs("ai_message_carry"); },
+       [] { gAiMessageCount = 0; },
+       [this] {
+         ASSERT_EQ(gAiMessageCount, 1);
+         const AI_MESSAGE& m = gAiMessages[0];
+         EXPECT_EQ(m.key, test_support::missionRecordAddress(MT_CHARACTER, 1));
+         EXPECT_EQ(m.param1, -1);
+         EXPECT_EQ(m.goalObject, hero) << "the goal's object, made already";
+         EXPECT_FLOAT_EQ(m.waitTime, 2.5f);
+       },
+       {}},
+      {"ai message carry to a record not made", [](ScriptAsm& c) { c.character(1).character(-1).character(-1).character(3).immf(1).cs("ai_message_carry"); },
+       [] { gAiMessageCount = 0; },
+       [] {
+         ASSERT_EQ(gAiMessageCount, 1);
+         EXPECT_EQ(gAiMessages[0].text, nullptr);
+         EXPECT_EQ(gAiMessages[0].goalObject, test_support::missionRecordAddress(MT_CHARACTER, 3));
+       },
+       {}},
+      {"overlay", [](ScriptAsm& c) { c.character(1).imm(1).cs("char_overlay"); }, nullptr,
+       [this] {
+         EXPECT_TRUE(guard->sceneObject->flags & OBJECT_OVERLAY) << "a healthy guard keeps it through the frame";
+         EXPECT_TRUE(guard->typeFlags & bit(20));
+         EXPECT_TRUE(scene.flags & SCENE_HAS_OVERLAY);
+         if (guard->ai->carriedWeapon && guard->ai->carriedWeapon->sceneObject) {
+           EXPECT_TRUE(guard->ai->carriedWeapon->sceneObject->flags & OBJECT_OVERLAY) << "and his weapon";
+         }
+       },
+       {}},
+      {"overlay off", [](ScriptAsm& c) { c.character(1).imm(0).cs("char_overlay"); },
+       [this] { Mission_SetCharacterOverlayFlags(guard, 1, 1); },
+       [this] {
+         EXPECT_FALSE(guard->sceneObject->flags & OBJECT_OVERLAY);
+         EXPECT_FALSE(guard->typeFlags & bit(20));
+       },
+       {}},
       {"pickup obj", [](ScriptAsm& c) { c.character(1).imm(1).cs("pickup_obj"); }, nullptr, nullptr, {"stateAiScriptCarry 1"}},
       {"player weak", [](ScriptAsm& c) { c.imm(1).cs("player_weak"); }, nullptr,
        [this] {

@@ -58,11 +58,12 @@ class Tasks : public game_frame_test::GameFrame {
   // The corridor with the hero, the guard and a second guard (character 2, at x 6), a script
   // (0) that counts each of its runs as a collectible, triggers of the hero's countdown (type 6)
   // and of the second guard's rescue (types 40 and 41) that run it, and script 1 as given.
-  void start(const ScriptAsm& code = ScriptAsm().ret()) {
+  void start(const ScriptAsm& code = ScriptAsm().ret(), const ScriptAsm& more = ScriptAsm().ret()) {
     MissionWriter m = twoRooms();
     const int32_t other = m.addCharacter("other", m.characters[1].type, 6, 0, 0, 0);
     m.addScript(ScriptAsm().imm(0).cmd(279).ret());
     m.addScript(code);
+    m.addScript(more);  // script 2
     m.triggers.push_back({{MT_OBJECT, m.characters[0].object}, 0, 6, {}, 1, 0, -1});
     m.triggers.push_back({{MT_OBJECT, m.characters[size_t(other)].object}, 0, 40, {}, 1, 0, -1});
     m.triggers.push_back({{MT_OBJECT, m.characters[size_t(other)].object}, 0, 41, {}, 1, 0, -1});
@@ -72,7 +73,7 @@ class Tasks : public game_frame_test::GameFrame {
     ASSERT_NE(second, nullptr);
     second->ai->currentState = &game_frame_test::kStill;
   }
-  void runScript() { ASSERT_NE(scriptStart(&gScriptExecutor, 1, 1, nullptr, 1, 0), nullptr); }
+  void runScript(int32_t n = 1) { ASSERT_NE(scriptStart(&gScriptExecutor, n, n, nullptr, 1, 0), nullptr); }
   float pass() {
     nowMs += 1000 / 60 + 1;
     test_support::TestClock::setMs(nowMs);
@@ -308,3 +309,40 @@ TEST_F(Tasks, TheRecordTestsKnowTheirTables) {
 }
 
 }  // namespace
+
+// Command 6 makes the special object once, of the model named, and each frame it stands at the
+// view's position, unturned; mode 2 forces it visible each frame, mode 1 lifts that, another mode
+// leaves it. A later call makes no second object.
+TEST_F(Tasks, TheSpecialObjectFollowsTheViewAndItsModeShowsIt) {
+  start(ScriptAsm().room(1).text("grunt").imm(2).cs("create_object").ret(),
+        ScriptAsm().room(1).text("grunt").imm(1).cs("create_object").ret());
+  view({12, 1.5f, 0.5f}, 1, 0, 0);
+  const int16_t before = gLevelObjectCount;
+  runScript(1);
+  pass();
+  LEVEL_OBJECT* o = gTaskSpecialObject;
+  ASSERT_NE(o, nullptr);
+  EXPECT_EQ(gLevelObjectCount, before + 1);
+  EXPECT_TRUE(o->typeFlags & 0x2);
+  EXPECT_TRUE(o->flags & (1u << 17));
+  EXPECT_EQ(o->sceneObject->flags & 0xC0u, 0u);
+  o->sceneObject->flags &= ~OBJECT_FORCED_VISIBLE;
+  pass();
+  EXPECT_TRUE(o->sceneObject->flags & OBJECT_FORCED_VISIBLE) << "mode 2 shows it each frame";
+  xmathVector p = at(o);
+  EXPECT_NEAR(p.x, 12, 1e-4f);
+  EXPECT_NEAR(p.y, 1.5f, 1e-4f);
+  EXPECT_NEAR(p.z, 0.5f, 1e-4f);
+  EXPECT_NEAR(o->sceneObject->placement[gMatrixBuffer & 1].m[0], 1.0f, 1e-6f) << "unturned";
+  // The view moves on and the object goes with it; mode 1 lifts the show and makes no second one.
+  view({14, 2, -1}, 1, 1.0f, 0);
+  runScript(2);
+  pass();
+  pass();
+  EXPECT_EQ(gTaskSpecialObject, o);
+  EXPECT_EQ(gLevelObjectCount, before + 1);
+  EXPECT_FALSE(o->sceneObject->flags & OBJECT_FORCED_VISIBLE);
+  p = at(o);
+  EXPECT_NEAR(p.x, 14, 1e-4f);
+  EXPECT_NEAR(p.z, -1, 1e-4f);
+}
