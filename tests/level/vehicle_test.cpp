@@ -260,4 +260,31 @@ TEST_F(Vehicles, TheDamageCommandSwapsAVehicleToItsTypesDamagedModel) {
   }
 }
 
+// Driving its rail through the opening at x 10, a vehicle on the rooms' floors passes into the
+// room beyond at the frame it crosses: far from the opening its look through the openings waits
+// between frames, near it the look runs every frame and finds the opening it passed.
+TEST_F(Vehicles, ADrivenVehicleChangesRoomAsItPassesTheOpening) {
+  build(0, 2.0f, 0.0f, {{8.0f, 0.0f}, {17.0f, 0.0f}});
+  LEVEL_OBJECT* v = vehicleCreate(record(0));
+  ASSERT_NE(v, nullptr) << gDebugText;
+  ASSERT_NE(v->floor, nullptr) << "it stands on the floor's triangles";
+  ASSERT_EQ(levelObjectRoom(v), 0);
+  drive(v, 6.0f);
+  float crossedAt = -1;
+  bool waitedFar = false;
+  for (int i = 0; i < 600 && levelObjectRoom(v) == 0; ++i) {
+    frame();
+    const float x = at(v).x;
+    if (x < 5.0f && v->probeTimer > 0.0f) waitedFar = true;
+    if (levelObjectRoom(v) == 1) crossedAt = x;
+  }
+  EXPECT_TRUE(waitedFar) << "far from the opening the look waits";
+  ASSERT_EQ(levelObjectRoom(v), 1) << "it drove into the room beyond";
+  EXPECT_GE(crossedAt, 10.0f);
+  EXPECT_LE(crossedAt, 10.0f + 6.0f / 30.0f + 1e-3f) << "at the frame it crossed";
+  EXPECT_EQ(v->sceneObject->room, 1);
+  EXPECT_EQ(v->probeTimer, 0.0f);
+}
+
 }  // namespace
+
