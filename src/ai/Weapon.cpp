@@ -22,10 +22,12 @@
 #include "level/levelobj.h"
 #include "level/mission.h"
 #include "level/missiondata.h"
+#include "psys/bulletimpact.h"
 #include "psys/debris.h"
 #include "psys/effects.h"
 #include "render/model.h"
 #include "render/object.h"
+#include "sound/sndemit.h"
 
 const xmathVector kWeaponMuzzleOffset{0, 0.07f, 0.45f};
 
@@ -361,8 +363,7 @@ void Weapon_ThrowGrenade(const xmathVector* hand, int32_t, LEVEL_OBJECT* thrower
   const float jx = jitter(), jz = jitter();
   xmathVector to;
   if (target && target->sceneObject) {
-    to = positionOf(target);
-    to.x += jx, to.z += jz;
+    Weapon_GetThrowTargetPoint(target, &to, jx, jz);
   } else if (thrower->typeFlags & (1u << 23)) {
     if (!targetPoint(thrower, nullptr, &to)) return;
     to.y -= 1.5f;
@@ -372,6 +373,39 @@ void Weapon_ThrowGrenade(const xmathVector* hand, int32_t, LEVEL_OBJECT* thrower
   }
   if (mission & kElectricGrenades) WepTypes_ThrowElectricGrenade(thrower, target, hand, &to, nullptr);
   else WepTypes_ThrowGrenade(thrower, target, hand, &to, nullptr);
+}
+
+void Weapon_GetThrowTargetPoint(LEVEL_OBJECT* target, xmathVector* point, float jitterX, float jitterZ) {
+  // The hero driving a void droid is hard to hit: the throw spreads twice as wide.
+  const float scale = ((gWorldFlags >> 16) & 0xF) == 4 ? 2.0f : 1.0f;
+  *point = positionOf(target);
+  point->x += jitterX * scale;
+  point->z += jitterZ * scale;
+}
+
+void Weapon_GetMuzzlePosition(LEVEL_OBJECT* character, const xmathMatrix* matrix, xmathVector* point) {
+  LEVEL_OBJECT* weapon = character && character->ai ? character->ai->carriedWeapon : nullptr;
+  if (weapon && weapon->sceneObject && seen(character)) {
+    *point = transform(weaponBone(weapon), kWeaponMuzzleOffset);
+    return;
+  }
+  *point = translationOf(*matrix);
+  point->y += 1.0f;
+}
+
+void Weapon_GetAimAxis(LEVEL_OBJECT* character, xmathVector* axis) {
+  if (!character || !character->sceneObject) {
+    *axis = {0, 0, 1};
+    return;
+  }
+  LEVEL_OBJECT* weapon = character->ai ? character->ai->carriedWeapon : nullptr;
+  if (weapon && weapon->sceneObject && seen(character)) *axis = forwardOf(weaponBone(weapon));
+  else *axis = forwardOf(placement(character, gPrevMatrixBuffer));
+}
+
+void Weapon_ThrowNoise(const xmathVector* point) {
+  sndemit_play_position_soundscript(&point->x, gRiccochetSFX, 0.0f, SNDEMIT_POSITION, __FILE__, __LINE__);
+  Mission_AlertCharactersToNoise(point, nullptr, -1, nullptr);
 }
 
 LEVEL_OBJECT* Weapon_GetShootTarget(LEVEL_OBJECT* character) {

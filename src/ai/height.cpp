@@ -93,7 +93,10 @@ void heightUpdateObject(LEVEL_OBJECT* o, const xmathMatrix* placement) {
   o->baseHeight = o->topHeight;
   heightUpdateObjectHeight(o, gPassPlacement);
   if (!(o->flags & (kLooseProp | kCarried | kNoFloor))) {
-    if (!(o->flags & kNoGravity)) heightApplyGravity(o);
+    // A frozen object with no floor under it rests where it froze: nothing would ever stop
+    // its fall.
+    if ((o->flags & LOBJ_FROZEN) && !o->floor) o->fallSpeed = 0;
+    else if (!(o->flags & kNoGravity)) heightApplyGravity(o);
     if (o->floor && (o->floor->flags & NAVI_BROKEN)) heightRefindBrokenFloor(o);
     heightUpdateObjectFloor(o);
   } else {

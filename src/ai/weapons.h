@@ -269,6 +269,15 @@ int32_t Weapon_CanThrowStraight(LEVEL_OBJECT* thrower, LEVEL_OBJECT* target);
 int32_t Weapon_CanLobGrenade(LEVEL_OBJECT* thrower, LEVEL_OBJECT* target);
 void Weapon_ThrowGrenade(const xmathVector* hand, int32_t room, LEVEL_OBJECT* thrower, LEVEL_OBJECT* target);
 LEVEL_OBJECT* Weapon_GetShootTarget(LEVEL_OBJECT* character);
+// The point a throw aims at: the target's position moved by the jitter, twice the jitter while the
+// hero drives a void droid.
+void Weapon_GetThrowTargetPoint(LEVEL_OBJECT* target, xmathVector* point, float jitterX, float jitterZ);
+// The muzzle of a seen character's carried weapon, else the matrix's position raised by 1.
+void Weapon_GetMuzzlePosition(LEVEL_OBJECT* character, const xmathMatrix* matrix, xmathVector* point);
+// The forward axis of a seen character's carried weapon, else of the character's placement.
+void Weapon_GetAimAxis(LEVEL_OBJECT* character, xmathVector* axis);
+// A ricochet's sound at the point, and the characters who hear it come to look.
+void Weapon_ThrowNoise(const xmathVector* point);
 // A set piece's plasma ball from its model's "FLAME" mount point at the hero's chest.
 void Weapon_FirePlasmaFromMount(LEVEL_OBJECT* object);
 // Debris falling on a random point within the radius of the object.

@@ -1385,8 +1385,7 @@ void m7MiscStartHeatUp(LEVEL_OBJECT* o, const xmathVector* target, float heatTim
   h->yawShakeMax = 0.1f;
   const LEVEL_OBJECT* hero = gPlayerLevelObject;
   h->damage = damageFraction * (hero ? hero->maxHealth : 0.0f);
-  std::free(o->throwMotion);
-  o->throwMotion = h;
+  levelObjectSetThrowMotion(o, h);
   levelObjectSetUpdateFunction(o, m7MiscHeatUpUpdate);
 }
 

@@ -536,6 +536,12 @@ void roomMarkVisible(ROOM* room, CAMERA* camera) {
 
 void roomFindVisibleRooms(CAMERA* camera) {
   if (!camera || !gPM.heap) return;
+  // The player's position as this frame's update left it, for everything that reads it until
+  // the next pass.
+  if (gPlayerSceneObject) {
+    const xmathMatrix& p = gPlayerSceneObject->placement[gPrevMatrixBuffer & 1];
+    gPlayerPosition = {p.m[12], p.m[13], p.m[14]};
+  }
   gWorldFlags &= ~0x80000000u;
   roomVisibleCount = 0;
   roomVisiblePortalCount = 0;

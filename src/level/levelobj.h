@@ -229,6 +229,13 @@ void levelObjectApplyBlast(int32_t room, LEVEL_OBJECT* source, const xmathVector
 LEVEL_OBJECT* levelObjectFindNearestOfKind(const xmathVector* point, uint16_t kind, float distance);
 // The object lets go of what it holds; the hero goes back to the player's default state.
 void levelObjectReleaseHeroGrab(LEVEL_OBJECT* object);
+// Keeps the thrown-motion record, freeing the one it had (the object frees it with itself).
+void levelObjectSetThrowMotion(LEVEL_OBJECT* object, void* record);
+// The first other collidable object whose model centre lies inside this object's collision box
+// grown by 0.3, searched in its room and the rooms within 8 of it; null for none.
+LEVEL_OBJECT* levelObjectFindObjectAhead(LEVEL_OBJECT* object);
+// A state callback: raises health by 15 a second up to its maximum while the object lives.
+int32_t levelObjectRegenerateHealth(LEVEL_OBJECT* object);
 void levelObjectBlastKnock(LEVEL_OBJECT* character, const xmathVector* point, float damage, int32_t unused);
 bool levelObjectIsRestingOn(LEVEL_OBJECT* upper, LEVEL_OBJECT* lower);
 // Drops the loose props resting on the object, the topmost first; answers how many fell, those

@@ -1,6 +1,7 @@
 // What happens to a level object destroyed in play, caught in a blast or dropped: the once-only
 // kill, the delayed kills of a chain of blasts, the camera shake, the knock-back of characters,
 // props resting on props, and the tumbling fall that ends when the object lands upright.
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -103,10 +104,19 @@ LEVEL_OBJECT* levelObjectCreateDamagedObject(LEVEL_OBJECT* o, MODEL* model, int3
 }
 
 int32_t levelObjectSwapToDamagedModel(LEVEL_OBJECT* o, int32_t separate) {
-  if (!o || !o->sceneObject || !o->sceneObject->model || o->objClass != 1 || !o->classDef || !gMissionRoot) return 0;
-  // A placed object's class names its damaged model after its own name and model.
-  const int64_t at = missionOffsetOf(gMissionRoot, o->classDef);
-  const char* name = at >= 0 ? missionText(gMissionRoot, uint32_t(at) + 8) : nullptr;
+  if (!o || !o->sceneObject || !o->sceneObject->model || !gMissionRoot) return 0;
+  const char* name = nullptr;
+  if (o->objClass == 1 && o->classDef) {
+    // A placed object's class names its damaged model after its own name and model.
+    const int64_t at = missionOffsetOf(gMissionRoot, o->classDef);
+    name = at >= 0 ? missionText(gMissionRoot, uint32_t(at) + 8) : nullptr;
+  } else if (o->objClass == 2 && o->missionEntry) {
+    // A vehicle's record names its type, whose third word names the damaged model (after the
+    // type's name and model, as a model class lays them out).
+    const int64_t rec = missionOffsetOf(gMissionRoot, o->missionEntry);
+    const int64_t type = rec >= 0 ? missionPointer(gMissionRoot, uint32_t(rec) + 4) : -1;
+    name = type >= 0 ? missionText(gMissionRoot, uint32_t(type) + 8) : nullptr;
+  }
   if (!name || !*name) return 0;
   const MODEL* own = o->sceneObject->model;
   MODEL* model = modelFindInBin(name, own->usageMark, own->bin, false);
@@ -487,4 +497,54 @@ void levelObjectReleaseHeroGrab(LEVEL_OBJECT* object) {
   if (held && held != gPlayerLevelObject && !(held->flags & (LOBJ_FROZEN | LOBJ_CARRIED | LOBJ_OUT_OF_PLAY)) &&
       !destroyedObject(held) && held->ai && held->ai->currentState)
     held->flags |= 1u << 8;
+}
+
+void levelObjectSetThrowMotion(LEVEL_OBJECT* object, void* record) {
+  if (!object) {
+    std::free(record);
+    return;
+  }
+  if (object->throwMotion != record) std::free(object->throwMotion);
+  object->throwMotion = record;
+}
+
+LEVEL_OBJECT* levelObjectFindObjectAhead(LEVEL_OBJECT* object) {
+  if (!object || !object->sceneObject) return nullptr;
+  float box[6];
+  losGetObjectBox(object->sceneObject, 0.3f, box, 0);
+  const xmathMatrix& m = lastFrame(object->sceneObject);
+  const xmathVector at{m.m[12], m.m[13], m.m[14]};
+  int16_t rooms[100];
+  const int32_t room = levelObjectRoom(object);
+  if (room < 0) return nullptr;
+  const int32_t n = std::min(roomGatherNeighbourRooms(room, rooms, 0, &at, 8.0f), 20);
+  for (int32_t k = 0; k < n; ++k) {
+    const ROOM* r = roomGet(rooms[k]);
+    for (int32_t i = 0; r && i < r->objectCount && i < ROOM_MAX_OBJECTS; ++i) {
+      LEVEL_OBJECT* other = r->objects[i];
+      if (!other || other == object || destroyedObject(other) || !other->sceneObject || !other->sceneObject->model)
+        continue;
+      if (!(other->collideClass & 0xE)) continue;
+      // The other's model centre (its collision sphere's centre where it has one) in this
+      // object's frame; the placements are rigid, so the transpose undoes the turn.
+      const xmathMatrix& om = lastFrame(other->sceneObject);
+      const COLLISION_DEF* def = defOf(other);
+      const xmathVector c = def ? def->sphereCentre : xmathVector{0, 0, 0};
+      const xmathVector w{om.m[0] * c.x + om.m[4] * c.y + om.m[8] * c.z + om.m[12],
+                          om.m[1] * c.x + om.m[5] * c.y + om.m[9] * c.z + om.m[13],
+                          om.m[2] * c.x + om.m[6] * c.y + om.m[10] * c.z + om.m[14]};
+      const xmathVector d{w.x - at.x, w.y - at.y, w.z - at.z};
+      const float lx = m.m[0] * d.x + m.m[1] * d.y + m.m[2] * d.z;
+      const float ly = m.m[4] * d.x + m.m[5] * d.y + m.m[6] * d.z;
+      const float lz = m.m[8] * d.x + m.m[9] * d.y + m.m[10] * d.z;
+      if (lx >= box[0] && lx <= box[3] && ly >= box[1] && ly <= box[4] && lz >= box[2] && lz <= box[5]) return other;
+    }
+  }
+  return nullptr;
+}
+
+int32_t levelObjectRegenerateHealth(LEVEL_OBJECT* object) {
+  if (object && object->health > 0.0f && object->health < object->maxHealth)
+    object->health = std::min(object->maxHealth, object->health + 15.0f * gFrameTime);
+  return 1;
 }

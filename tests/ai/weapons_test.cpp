@@ -766,4 +766,114 @@ TEST_F(Weapons, APlasmaBallLeavesFromTheFlameMountPointAtTheHero) {
   levelObjectDestroy(other);
 }
 
+// A seen guard's muzzle is his gun's, 0.45 ahead of its bone along its aim and 0.07 above; an
+// unseen one, or one without a gun, gives the matrix's point raised by 1 and aims along his own
+// placement.
+TEST_F(Weapons, TheMuzzleAndAimAxisAreTheSeenGunsElseTheCharactersOwn) {
+  toollib::MissionWriter::Weapon gun("MP5K", 10);
+  makeWith({gun}, {0});
+  put(hero, 4, 4, 0);
+  view({1, 1.5f, 0}, 0, 0, 0);
+  step(3);
+  // A gun in his hands, turned a quarter about the vertical, with a scene object of its own.
+  xmathMatrix held;
+  xmathIdentityMatrix(&held);
+  held.m[0] = 0, held.m[2] = -1, held.m[8] = 1, held.m[10] = 0;
+  held.m[12] = 3, held.m[13] = 1.2f, held.m[14] = 0.5f;
+  LEVEL_OBJECT* weapon = levelObjectCreate(&scene, nullptr, &held, 0, 0, LOBJ_CARRIED | LOBJ_OUT_OF_PLAY);
+  ASSERT_NE(weapon, nullptr);
+  LEVEL_OBJECT* const had = guard->ai->carriedWeapon;
+  xmathMatrix at;
+  xmathTranslationMatrix(&at, 2, 0.5f, -3);
+  struct Row {
+    bool seen, armed;
+  } rows[] = {{true, true}, {false, true}, {true, false}};
+  for (const Row& r : rows) {
+    SCOPED_TRACE(testing::Message() << r.seen << r.armed);
+    const uint32_t link = guard->linkWord;
+    guard->linkWord = r.seen ? (link | 1u) : (link & ~0xFu);
+    guard->ai->carriedWeapon = r.armed ? weapon : nullptr;
+    xmathVector muzzle, axis;
+    Weapon_GetMuzzlePosition(guard, &at, &muzzle);
+    Weapon_GetAimAxis(guard, &axis);
+    if (r.seen && r.armed) {
+      const xmathMatrix* bones = weapon->sceneObject->boneMatrices[gMatrixBuffer & 1];
+      const xmathMatrix& b = bones ? bones[0] : weapon->sceneObject->placement[gMatrixBuffer & 1];
+      const xmathVector from{b.m[12], b.m[13], b.m[14]};
+      const xmathVector up{b.m[4], b.m[5], b.m[6]}, fwd{b.m[8], b.m[9], b.m[10]};
+      EXPECT_NEAR(muzzle.x, from.x + 0.07f * up.x + 0.45f * fwd.x, 1e-4f);
+      EXPECT_NEAR(muzzle.y, from.y + 0.07f * up.y + 0.45f * fwd.y, 1e-4f);
+      EXPECT_NEAR(muzzle.z, from.z + 0.07f * up.z + 0.45f * fwd.z, 1e-4f);
+      EXPECT_FLOAT_EQ(axis.x, fwd.x);
+      EXPECT_FLOAT_EQ(axis.z, fwd.z);
+      EXPECT_NEAR(muzzle.x, 3.45f, 1e-4f) << "0.45 along the gun's aim, +x";
+      EXPECT_NEAR(muzzle.y, 1.27f, 1e-4f);
+      EXPECT_NEAR(muzzle.z, 0.5f, 1e-4f);
+      EXPECT_GT(std::fabs(muzzle.x - 2.0f) + std::fabs(muzzle.z + 3.0f), 1.0f) << "not the given matrix";
+    } else {
+      EXPECT_FLOAT_EQ(muzzle.x, 2.0f);
+      EXPECT_FLOAT_EQ(muzzle.y, 1.5f);
+      EXPECT_FLOAT_EQ(muzzle.z, -3.0f);
+      const xmathMatrix& m = guard->sceneObject->placement[gPrevMatrixBuffer & 1];
+      EXPECT_FLOAT_EQ(axis.x, m.m[8]);
+      EXPECT_FLOAT_EQ(axis.y, m.m[9]);
+      EXPECT_FLOAT_EQ(axis.z, m.m[10]);
+    }
+    guard->linkWord = link;
+  }
+  guard->ai->carriedWeapon = had;
+  levelObjectDestroy(weapon);
+}
+
+// A throw aims at the target moved by its jitter, twice as far while the hero drives a void
+// droid; a guard's grenade lands about that point.
+TEST_F(Weapons, AThrowsTargetPointSpreadsTwiceAsWideWhileTheHeroDrivesADroid) {
+  makeWith({{"MP5K", 10}});
+  step();
+  put(hero, 4, 4, 0);
+  step();
+  const xmathMatrix& h = hero->sceneObject->placement[gMatrixBuffer & 1];
+  struct Row {
+    uint32_t driver;
+    float scale;
+  } rows[] = {{0, 1.0f}, {1, 1.0f}, {4, 2.0f}};
+  const uint32_t saved = gWorldFlags;
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.driver);
+    gWorldFlags = (saved & ~0xF0000u) | (r.driver << 16);
+    xmathVector p;
+    Weapon_GetThrowTargetPoint(hero, &p, 0.5f, -1.25f);
+    EXPECT_FLOAT_EQ(p.x, h.m[12] + 0.5f * r.scale);
+    EXPECT_FLOAT_EQ(p.y, h.m[13]);
+    EXPECT_FLOAT_EQ(p.z, h.m[14] - 1.25f * r.scale);
+  }
+  gWorldFlags = saved;
+}
+
+// The noise of a thrown object sends the guards who can hear it to look at its point, from any
+// room; one beyond his hearing stays as he was.
+TEST_F(Weapons, AThrowNoiseSendsTheGuardsWhoHearItToLook) {
+  makeWith({{"MP5K", 10}});
+  step();
+  struct Row {
+    xmathVector point;
+    bool looks;
+  } rows[] = {{{4.0f, 0.0f, 1.0f}, true}, {{600.0f, 0.0f, 0.0f}, false}};
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.point.x);
+    guard->worldFlags &= ~(1u << 15);
+    stateAiData(guard)->hasSighting = false;
+    Weapon_ThrowNoise(&r.point);
+    EXPECT_EQ((guard->worldFlags >> 15) & 1u, r.looks ? 1u : 0u);
+    EXPECT_EQ(stateAiData(guard)->hasSighting, r.looks);
+    if (r.looks) {
+      EXPECT_FLOAT_EQ(stateAiData(guard)->sightPosition[0], r.point.x);
+      EXPECT_FLOAT_EQ(stateAiData(guard)->sightPosition[2], r.point.z);
+      EXPECT_EQ(stateAiData(guard)->sightRoom, -1) << "no room of its own";
+    }
+    EXPECT_EQ((hero->worldFlags >> 15) & 1u, 0u) << "never the hero";
+  }
+}
+
 }  // namespace
+

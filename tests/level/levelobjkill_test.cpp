@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -362,4 +363,63 @@ TEST_F(Blast, AKilledCrateLeavesItsDamagedModelAndTheHydrantStartsItsJets) {
   play(1);
 }
 
+// The object ahead: the first other collidable object whose model centre lies inside this one's
+// box grown by 0.3, in its room or the room beyond an opening near it; none beyond the box.
+TEST_F(Blast, TheObjectAheadIsTheFirstWhoseCentreLiesInTheGrownBox) {
+  struct Row {
+    float self, other;
+    int16_t otherRoom;
+    bool found;
+  } rows[] = {{5.0f, 5.7f, 0, true}, {5.0f, 4.25f, 0, true}, {5.0f, 5.85f, 0, false},
+              {9.6f, 10.3f, 1, true}, {5.0f, 12.0f, 1, false}};
+  for (const Row& r : rows) {
+    SCOPED_TRACE(testing::Message() << r.self << " " << r.other);
+    LEVEL_OBJECT* a = crate.place(&scene, r.self, 0, 0, 0);
+    LEVEL_OBJECT* b = crate.place(&scene, r.other, 0, 0, r.otherRoom);
+    ASSERT_NE(a, nullptr);
+    ASSERT_NE(b, nullptr);
+    EXPECT_EQ(levelObjectFindObjectAhead(a), r.found ? b : nullptr);
+    b->collideClass &= ~0xEu;
+    EXPECT_EQ(levelObjectFindObjectAhead(a), nullptr) << "only collidable objects count";
+    levelObjectDestroy(a);
+    levelObjectDestroy(b);
+    play(1);
+  }
+}
+
+// As a state callback the regeneration raises a living object's health by 15 a second up to its
+// maximum; a dead one, or one at its maximum, is left as it is. It always answers 1.
+TEST_F(Blast, RegenerationRaisesALivingObjectsHealthByFifteenASecond) {
+  struct Row {
+    float health, max, after;
+  } rows[] = {{50, 100, 65}, {95, 100, 100}, {0, 100, 0}, {-5, 100, -5}, {100, 100, 100}, {120, 100, 120}};
+  gFrameTime = 1.0f / 60;
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.health);
+    LEVEL_OBJECT* o = prop(3, plain);
+    o->health = r.health;
+    o->maxHealth = r.max;
+    for (int i = 0; i < 60; ++i) EXPECT_EQ(levelObjectRegenerateHealth(o), 1);
+    EXPECT_NEAR(o->health, r.after, 1e-3f);
+    levelObjectDestroy(o);
+  }
+}
+
+// A new thrown-motion record takes the place of the old one, which is freed (the leak check
+// would catch it otherwise); setting the same record again keeps it, and the object frees it.
+TEST_F(Blast, ANewThrowMotionRecordReplacesAndFreesTheOld) {
+  LEVEL_OBJECT* o = prop(3, plain);
+  void* first = std::calloc(1, 64);
+  void* second = std::calloc(1, 64);
+  levelObjectSetThrowMotion(o, first);
+  EXPECT_EQ(o->throwMotion, first);
+  levelObjectSetThrowMotion(o, second);
+  EXPECT_EQ(o->throwMotion, second);
+  levelObjectSetThrowMotion(o, second);
+  EXPECT_EQ(o->throwMotion, second);
+  levelObjectDestroy(o);
+  play(2);
+}
+
 }  // namespace
+

@@ -31,7 +31,7 @@ class Vehicles : public kind_test::KindRooms {
     buildRooms();
     kindModel(toollib::vehicleModel("kindcar", guns));
     MissionWriter m = mission();
-    m.vehicleTypes.push_back({"HUMMER", "kindcar.mdl", 0, 120.0f, sight, 0});
+    m.vehicleTypes.push_back({"HUMMER", "kindcar.mdl", 0, 120.0f, sight, 0, damagedModel});
     const int32_t o = m.addObject(x, 0.0f, z, 0);
     m.objects[size_t(o)].yaw = 1.5707963f;
     m.addRecord12("car", o, 0);
@@ -39,6 +39,8 @@ class Vehicles : public kind_test::KindRooms {
     // A gunner's record, and the script that makes it the vehicle's gunner.
     m.addRecord12("gunner", m.addObject(3.0f, 0.0f, 3.0f, 0));
     m.addScript(toollib::ScriptAsm().record12(0).record12(2).cs("vehicle_turret_gunner").ret());
+    // Script 1 makes the vehicle and swaps it to its type's damaged model.
+    m.addScript(toollib::ScriptAsm().record12(0).cs("vehicle_create").record12(0).cs("dam_obj").ret());
     if (!route.empty()) {
       MissionWriter::Route r;
       for (auto [px, pz] : route) r.points.push_back({{px, 0.0f, pz}, px < 10.0f ? 0 : 1, -1, 0});
@@ -47,6 +49,7 @@ class Vehicles : public kind_test::KindRooms {
     start(m);
     gFrameTime = 1.0f / 60.0f;
   }
+  std::string damagedModel;  // the vehicle type's damaged model ("" none)
   static const void* record(int32_t i) { return test_support::missionRecordAddress(MT_RECORD12, i); }
   static xmathVector at(const LEVEL_OBJECT* o) {
     const xmathMatrix& m = o->sceneObject->placement[gPrevMatrixBuffer & 1];
@@ -230,4 +233,58 @@ TEST_F(Vehicles, BadRecordsModelsAndGunnersAreRefused) {
   EXPECT_EQ(vehicleTurret(v)->gunner, a);
 }
 
+// The script's damage command swaps a vehicle to the damaged model its type names, found in the
+// bin of its own model, and marks it; a type that names none keeps its model and the command logs
+// "Can't Damage Obj".
+TEST_F(Vehicles, TheDamageCommandSwapsAVehicleToItsTypesDamagedModel) {
+  struct Case {
+    const char* damaged;
+    bool swaps;
+  } cases[] = {{"kindcar_wreck.mdl", true}, {"", false}, {"nosuch.mdl", false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.damaged);
+    restart();
+    damagedModel = c.damaged;
+    build(0);
+    MODEL* wreck = kindModel(toollib::vehicleModel("kindcar_wreck", 0));
+    gDebugText[0] = 0;
+    ASSERT_TRUE(scriptStart(&gScriptExecutor, 0, 1, nullptr, 1, 0));
+    executorStepAll(&gScriptExecutor);
+    LEVEL_OBJECT* v = *Mission_CreatedSlot(test_support::missionRecordAddress(MT_OBJECT, 0));
+    ASSERT_NE(v, nullptr) << gDebugText;
+    frames(2);
+    EXPECT_EQ(v->sceneObject->model == wreck, c.swaps);
+    EXPECT_EQ((v->stateFlags >> 14) & 1u, c.swaps ? 1u : 0u);
+    EXPECT_EQ(std::strstr(gDebugText, "Can't Damage Obj") != nullptr, !c.swaps) << gDebugText;
+    EXPECT_EQ(v->linkWord & LOBJ_LINK_DESTROYED, 0u) << "the vehicle stays, in its new model";
+  }
+}
+
+// Driving its rail through the opening at x 10, a vehicle on the rooms' floors passes into the
+// room beyond at the frame it crosses: far from the opening its look through the openings waits
+// between frames, near it the look runs every frame and finds the opening it passed.
+TEST_F(Vehicles, ADrivenVehicleChangesRoomAsItPassesTheOpening) {
+  build(0, 2.0f, 0.0f, {{8.0f, 0.0f}, {17.0f, 0.0f}});
+  LEVEL_OBJECT* v = vehicleCreate(record(0));
+  ASSERT_NE(v, nullptr) << gDebugText;
+  ASSERT_NE(v->floor, nullptr) << "it stands on the floor's triangles";
+  ASSERT_EQ(levelObjectRoom(v), 0);
+  drive(v, 6.0f);
+  float crossedAt = -1;
+  bool waitedFar = false;
+  for (int i = 0; i < 600 && levelObjectRoom(v) == 0; ++i) {
+    frame();
+    const float x = at(v).x;
+    if (x < 5.0f && v->probeTimer > 0.0f) waitedFar = true;
+    if (levelObjectRoom(v) == 1) crossedAt = x;
+  }
+  EXPECT_TRUE(waitedFar) << "far from the opening the look waits";
+  ASSERT_EQ(levelObjectRoom(v), 1) << "it drove into the room beyond";
+  EXPECT_GE(crossedAt, 10.0f);
+  EXPECT_LE(crossedAt, 10.0f + 6.0f / 30.0f + 1e-3f) << "at the frame it crossed";
+  EXPECT_EQ(v->sceneObject->room, 1);
+  EXPECT_EQ(v->probeTimer, 0.0f);
+}
+
 }  // namespace
+

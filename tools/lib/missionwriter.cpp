@@ -387,6 +387,7 @@ ChunkBody MissionWriter::body() const {
     b.put16(at + 32, uint16_t(v.stateType));
     b.setSlot(at, textAt(b, v.name));
     b.setSlot(at + 4, textAt(b, v.model));
+    if (!v.damagedModel.empty()) b.setSlot(at + 8, textAt(b, v.damagedModel));
     vehicleTypeAt.push_back(at);
   }
   for (size_t i = 0; i < records12.size(); ++i) {

@@ -340,6 +340,7 @@ class MissionWriter {
     float view = 60.0f;
     float sight = 20.0f;
     int16_t stateType = 0;
+    std::string damagedModel = "";  // at 8: the model a damaged vehicle takes ("" none)
   };
   std::vector<VehicleType> vehicleTypes;
   // Script-addressable 12-byte records (the root's table at 32): a name at 0 ("" none), a
