@@ -773,6 +773,25 @@ void droidHideBones(SCENE_OBJECT* so) {
   for (int32_t b : kHiddenBones)
     if (uint32_t(b) < n) so->boneWords[b] &= ~BONE_VISIBLE;
 }
+// The render camera at the droid's eye, 1.9 above it, turned by the droid's yaw and half the aim
+// (the game camera leaves its object alone while a mount drives the view).
+void droidPlaceCamera(const REMOTE_DROID* d) {
+  CAMERA* c = gCurrentCamera;
+  if (!c || !c->object) return;
+  const float pitch = d->cameraAngles[0], yaw = d->cameraAngles[1] + d->yaw;
+  const xmathVector f{std::sin(yaw) * std::cos(pitch), -std::sin(pitch), std::cos(yaw) * std::cos(pitch)};
+  const xmathVector r{std::cos(yaw), 0, -std::sin(yaw)};
+  const xmathVector u{f.y * r.z - f.z * r.y, f.z * r.x - f.x * r.z, f.x * r.y - f.y * r.x};
+  const xmathVector eye = droidCameraPoint(d);
+  xmathMatrix m{};
+  m.m[0] = r.x, m.m[1] = r.y, m.m[2] = r.z;
+  m.m[4] = u.x, m.m[5] = u.y, m.m[6] = u.z;
+  m.m[8] = f.x, m.m[9] = f.y, m.m[10] = f.z;
+  m.m[12] = eye.x, m.m[13] = eye.y, m.m[14] = eye.z, m.m[15] = 1;
+  SCENE_OBJECT* so = c->object;
+  so->placement[0] = so->placement[1] = m;
+  so->poseDirty[0] = so->poseDirty[1] = 1;
+}
 // A point of the world on the screen of the render camera (false behind it).
 bool droidOnScreen(const xmathVector& p, float* x, float* y) {
   const CAMERA* c = gCurrentCamera;
@@ -782,7 +801,10 @@ bool droidOnScreen(const xmathVector& p, float* x, float* y) {
   float out[4];
   for (int k = 0; k < 4; ++k) out[k] = in[0] * m[k] + in[1] * m[4 + k] + in[2] * m[8 + k] + in[3] * m[12 + k];
   if (!(out[3] > 0)) return false;
-  *x = out[0] / out[3], *y = out[1] / out[3];
+  // The projection's 4096-unit space holds the 512 x 448 viewport at (1792, 1824); the view's
+  // sprites are laid out on the 640 x 480 screen.
+  *x = (out[0] / out[3] - 1792.0f) * (float(kScreenW) / 512.0f);
+  *y = (out[1] / out[3] - 1824.0f) * (float(kScreenH) / 448.0f);
   // Far off the screen (or no projection at all) draws nothing.
   return std::fabs(*x) < 1e5f && std::fabs(*y) < 1e5f;
 }
@@ -1057,6 +1079,7 @@ void miscbossRemoteDroidUpdate(LEVEL_OBJECT* o) {
   d->matrix.m[12] = d->position.x, d->matrix.m[13] = d->position.y, d->matrix.m[14] = d->position.z;
   o->sceneObject->placement[gPrevMatrixBuffer & 1] = d->matrix;
   o->sceneObject->poseDirty[0] = o->sceneObject->poseDirty[1] = 1;
+  droidPlaceCamera(d);
   miscbossRemoteDroidCoolGun();
   miscbossRemoteDroidWeapons();
   if (d->dying) {

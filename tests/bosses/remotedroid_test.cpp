@@ -446,7 +446,13 @@ TEST_F(RemoteDroidView, TheViewDrawsItsStaticScanLinesMarksAndGauges) {
     EXPECT_EQ(lines[i].h, 96);
     EXPECT_EQ(lines[i].colour, argb(0xff, 0xff, 0xff, 0x20));
   }
-  // The heat frame and the gun light, green while the gun is ready.
+  // The aiming mark at the middle of the view (the aim straight ahead), green while the gun is
+  // ready; the heat frame and the gun light.
+  ASSERT_EQ(of(all, 419).size(), 1u);
+  EXPECT_NEAR(of(all, 419)[0].x, 320 - 32, 4);
+  EXPECT_NEAR(of(all, 419)[0].y, 240 - 32, 4);
+  EXPECT_EQ(of(all, 419)[0].w, 64);
+  EXPECT_EQ(of(all, 419)[0].colour, argb(0x40, 0xff, 0x40, 0xc0));
   ASSERT_EQ(of(all, 23).size(), 1u);
   EXPECT_EQ(of(all, 23)[0].x, 20);
   EXPECT_EQ(of(all, 23)[0].y, 32);
@@ -456,6 +462,23 @@ TEST_F(RemoteDroidView, TheViewDrawsItsStaticScanLinesMarksAndGauges) {
   EXPECT_EQ(of(all, 24)[0].y, 104);
   EXPECT_EQ(of(all, 24)[0].colour, argb(0x40, 0xff, 0x40, 0xc0));
   EXPECT_TRUE(of(all, 416).empty()) << "no lock, no lock marker";
+  // Charging, the mark turns red; the aim sweeping down over the guard ahead locks on to him and
+  // his marker shows, beside the aiming mark's side of the screen.
+  for (int frame = 0; frame < 120 && !gRemoteDroid->lockTarget; ++frame) {
+    gPad.rightY = -127;
+    drive(1, CHARGE);
+  }
+  gPad.rightY = 0;
+  ASSERT_NE(gRemoteDroid->lockTarget, nullptr);
+  drive(1, CHARGE);
+  kPool = gOtherRenderList;
+  all = drawn();
+  ASSERT_EQ(of(all, 419).size(), 1u);
+  EXPECT_EQ(of(all, 419)[0].colour, argb(0xff, 0x40, 0x40, 0xc0)) << "red while the plasma gun works";
+  ASSERT_EQ(of(all, 416).size(), 1u) << "the lock marker";
+  EXPECT_NEAR(of(all, 416)[0].x + 32, 320, 40) << "the guard stands straight ahead";
+  for (int i = 0; i < 600 && gRemoteDroid->weaponState != 1; ++i) drive(1);
+  ASSERT_EQ(gRemoteDroid->weaponState, 1);
   // Reloading turns the gun light red.
   gRemoteDroid->ammo = 0;
   for (int i = 0; i < 10 && gRemoteDroid->weaponState != 3; ++i) drive(1, FIRE);
