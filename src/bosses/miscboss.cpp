@@ -801,10 +801,10 @@ bool droidOnScreen(const xmathVector& p, float* x, float* y) {
   float out[4];
   for (int k = 0; k < 4; ++k) out[k] = in[0] * m[k] + in[1] * m[4 + k] + in[2] * m[8 + k] + in[3] * m[12 + k];
   if (!(out[3] > 0)) return false;
-  // The projection's 4096-unit space holds the 512 x 448 viewport at (1792, 1824); the view's
-  // sprites are laid out on the 640 x 480 screen.
+  // The projection's 4096-unit space holds the 512 x 448 viewport at (1792, 1824), its y rising
+  // up the view; the view's sprites are laid out on the 640 x 480 screen from its top.
   *x = (out[0] / out[3] - 1792.0f) * (float(kScreenW) / 512.0f);
-  *y = (out[1] / out[3] - 1824.0f) * (float(kScreenH) / 448.0f);
+  *y = (1824.0f + 448.0f - out[1] / out[3]) * (float(kScreenH) / 448.0f);
   // Far off the screen (or no projection at all) draws nothing.
   return std::fabs(*x) < 1e5f && std::fabs(*y) < 1e5f;
 }
@@ -964,10 +964,13 @@ void miscbossRemoteDroidAim(float x, float y) {
     d->aimAngles[0] = 0.2f + 50.0f * kDroidDegree * y;
     d->aimAngles[1] = -70.0f * kDroidDegree * x;
     d->aimAngles[2] = 0;
-  } else if (x != 0 || y != 0) {
+  } else {
+    // The stick moves the cursor while it is off centre; the aim eases towards the cursor's angles.
     float* cursor = gRemoteDroidAimCursor;
-    cursor[0] = droidClamp(cursor[0] + 0.05f * x, -1, 1);
-    cursor[1] = droidClamp(cursor[1] - 0.05f * y, -1, 1);
+    if (x != 0 || y != 0) {
+      cursor[0] = droidClamp(cursor[0] + 0.05f * x, -1, 1);
+      cursor[1] = droidClamp(cursor[1] - 0.05f * y, -1, 1);
+    }
     const float target[3] = {0.2f + 50.0f * kDroidDegree * cursor[1], -70.0f * kDroidDegree * cursor[0], 0};
     for (int i = 0; i < 3; ++i) d->aimAngles[i] += d->aimEase * (target[i] - d->aimAngles[i]);
   }

@@ -299,7 +299,7 @@ TEST_F(RemoteDroidDrawn, EachShotDrawsEightTracerStreaks) {
 
 namespace {
 // The stick's aim cursor: held right it moves a twentieth a frame up to the edge, and the aim
-// follows it by a tenth of the difference each frame; let go, the aim stays where it was. A new
+// follows it by a tenth of the difference each frame; let go, the cursor and the aim stay. A new
 // droid's cursor starts at the middle.
 TEST_F(RemoteDroid, TheSticksAimCursorMovesTheAimAndANewDroidStartsCentred) {
   make();
@@ -314,9 +314,9 @@ TEST_F(RemoteDroid, TheSticksAimCursorMovesTheAimAndANewDroidStartsCentred) {
   const float full = -70.0f * 3.14159265f / 180.0f;
   EXPECT_NEAR(gRemoteDroid->aimAngles[1], full, 0.02f) << "the aim reaches the cursor's angle";
   EXPECT_NEAR(gRemoteDroid->cameraAngles[1], full / 2, 0.01f) << "the camera turns half as far";
-  const float held = gRemoteDroid->aimAngles[1];
   drive(30);
-  EXPECT_FLOAT_EQ(gRemoteDroid->aimAngles[1], held) << "let go, the aim stays";
+  EXPECT_NEAR(gRemoteDroid->aimAngles[1], full, 2e-3f) << "let go, the aim stays on the cursor";
+  EXPECT_NEAR(gRemoteDroid->aimAngles[0], 0.2f, 2e-3f) << "the cursor's middle height aims 0.2 down";
   // Up on the stick raises the cursor's y downwards: the aim pitches down.
   gPad.rightY = 127;
   drive(20);
@@ -446,11 +446,12 @@ TEST_F(RemoteDroidView, TheViewDrawsItsStaticScanLinesMarksAndGauges) {
     EXPECT_EQ(lines[i].h, 96);
     EXPECT_EQ(lines[i].colour, argb(0xff, 0xff, 0xff, 0x20));
   }
-  // The aiming mark at the middle of the view (the aim straight ahead), green while the gun is
+  // The aiming mark straight ahead, a little below the middle of the view, green while the gun is
   // ready; the heat frame and the gun light.
   ASSERT_EQ(of(all, 419).size(), 1u);
   EXPECT_NEAR(of(all, 419)[0].x, 320 - 32, 4);
-  EXPECT_NEAR(of(all, 419)[0].y, 240 - 32, 4);
+  EXPECT_GT(of(all, 419)[0].y, 240 - 32) << "the aim is 0.2 down, the camera half as far";
+  EXPECT_LT(of(all, 419)[0].y, 240 - 32 + 80);
   EXPECT_EQ(of(all, 419)[0].w, 64);
   EXPECT_EQ(of(all, 419)[0].colour, argb(0x40, 0xff, 0x40, 0xc0));
   ASSERT_EQ(of(all, 23).size(), 1u);
