@@ -477,6 +477,7 @@ bool harekIsInReach(LEVEL_OBJECT* hero, LEVEL_OBJECT* other, int32_t s1, int32_t
   X(State, harekDrulmakModuleUpdate) \
   X(State, harekDrulmakModuleExit) \
   X(State, harekDrulmakChaseModuleEnter) \
+  X(State, harekVoidDroidModuleEnter) \
   X(State, harekVessalinthSeq8130Enter) \
   X(State, harekVessalinthSeq8150Enter) \
   X(State, harekVessalinthSeq8190Enter) \
@@ -558,3 +559,6 @@ HAREK_CALLBACKS(HAREK_DECLARE)
 void heroStartReaction(float seconds, float recovery, int32_t kind, int32_t mode);
 // The hero's finishing strike on a disabled void droid from its front (1) or its back (0).
 const CONTROL_STATE* harekVoidDroidFinisher(int32_t front);
+// The two finishing states on a disabled void droid: the droid's module takes it into its own
+// finisher and holds the hero at it.
+extern const CONTROL_STATE harekVoidDroidFinisherFront, harekVoidDroidFinisherBack;

@@ -186,6 +186,7 @@ HAREK_MODULE_CB(harekDrulmakModuleEnter, HAREK_SEQ_DRULMAK, HAREK_SEQ_ENTER)
 HAREK_MODULE_CB(harekDrulmakModuleUpdate, HAREK_SEQ_DRULMAK, HAREK_SEQ_UPDATE)
 HAREK_MODULE_CB(harekDrulmakModuleExit, HAREK_SEQ_DRULMAK, HAREK_SEQ_EXIT)
 HAREK_MODULE_CB(harekDrulmakChaseModuleEnter, HAREK_SEQ_DRULMAK_CHASE, HAREK_SEQ_ENTER)
+HAREK_MODULE_CB(harekVoidDroidModuleEnter, HAREK_SEQ_VOID_DROID, HAREK_SEQ_ENTER)
 #undef HAREK_MODULE_CB
 
 int32_t harekCondVorsaadLeap(LEVEL_OBJECT* o, const CONTROL_TRANSITION*) { return vorsaadHeroLeapReady(o) ? 1 : 0; }
@@ -764,6 +765,12 @@ S0(harekScriptHold10042, 10042, 0.25f, H(harekScriptHoldEnter), 0, 0, 0x1)
 S(harekScriptSeq10066, 10066, 1, tToIdle, H(harekRetractClawsEnter), 0, 0, 0x1)
 S(harekScriptSeq10031, 10031, 1, tToIdle, 0, 0, 0, 0x1)
 S(harekDeathSequence11020, 11020, 1, t11020, H(harekReturnTrue), H(harekDeathSequenceUpdate), 0, 0x1)
+// The finishing strikes on a disabled void droid, from its front and from behind: held at the
+// droid while it plays its own finisher, let go at the end.
+S(harekVoidDroidFinisherFront, 10090, 1, tToIdle, H(harekVoidDroidModuleEnter), H(harekSetPieceUpdate),
+  C_stateAiReleaseGrabbed, 0x1)
+S(harekVoidDroidFinisherBack, 10091, 1, tToIdle, H(harekVoidDroidModuleEnter), H(harekSetPieceUpdate),
+  C_stateAiReleaseGrabbed, 0x1)
 #undef S
 #undef S0
 
@@ -789,5 +796,9 @@ const CONTROL_STATE* const gHarekSetPieceStates[] = {
     &harekScriptSkippable10016, &harekScriptLoop10024, &harekScriptSeq10018, &harekScriptSeq10060,
     &harekScriptSeq10061, &harekScriptSeq10062, &harekScriptHold10042, &harekScriptSeq10066, &harekScriptSeq10031,
     &harekDeathSequence11020,
+    &harekVoidDroidFinisherFront, &harekVoidDroidFinisherBack,
 };
+const CONTROL_STATE* harekVoidDroidFinisher(int32_t front) {
+  return front ? &harekVoidDroidFinisherFront : &harekVoidDroidFinisherBack;
+}
 const int32_t gHarekSetPieceStateCount = N(gHarekSetPieceStates);

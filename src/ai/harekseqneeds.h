@@ -20,6 +20,7 @@ enum HAREK_SEQ_MODULE : int32_t {
   HAREK_SEQ_DRULMAK_CHASE,
   HAREK_SEQ_KELVAMORR,
   HAREK_SEQ_VESSALINTH,
+  HAREK_SEQ_VOID_DROID,
 };
 enum HAREK_SEQ_STEP : int32_t { HAREK_SEQ_ENTER, HAREK_SEQ_UPDATE, HAREK_SEQ_EXIT };
 // The module's callback for the hero's state; its answer is the callback's (1 goes on).

@@ -154,9 +154,3 @@ void soldierFightPlayHitSound(LEVEL_OBJECT* character) { pending::recordf("soldi
 void heroStartReaction(float seconds, float recovery, int32_t kind, int32_t mode) {
   pending::recordf("heroStartReaction %.2f %.2f %d %d", double(seconds), double(recovery), int(kind), int(mode));
 }
-// placeholder until the hero's finishers on the void droids land: none is offered a state
-#include "ai/harek.h"
-const CONTROL_STATE* harekVoidDroidFinisher(int32_t front) {
-  pending::recordf("harekVoidDroidFinisher %d", int(front));
-  return nullptr;
-}

@@ -743,6 +743,41 @@ const CONTROL_STATE* voidDroidStrikeState(LEVEL_OBJECT*, const CONTROL_TRANSITIO
   }
 }
 
+// The hero's finishing states: the disabled droid offered to him goes into its own finisher (from
+// the front or from behind) and holds him at its holding bone (the last, as in its grab), facing
+// it. The grab sets the hero's state again, which asks here once more.
+int32_t voidDroidHeroState(int32_t step, LEVEL_OBJECT* h, const CONTROL_STATE* state) {
+  static bool sInside = false;
+  if (step != HAREK_SEQ_ENTER || !placed(h) || !state || sInside) return 1;
+  const bool front = state == &harekVoidDroidFinisherFront;
+  if (!front && state != &harekVoidDroidFinisherBack) return 1;
+  LEVEL_OBJECT* c = nullptr;
+  for (LEVEL_OBJECT* o : {gStrikeTargetFrontObject, gStrikeTargetPosSideObject, gStrikeTargetNegSideObject,
+                          soldierFightGetStrikeTarget(0)})
+    if (placed(o) && o != h && rec(o) && o->ai->currentState == &voidDroidDisabledHover) {
+      c = o;
+      break;
+    }
+  if (!c) return 1;
+  sInside = true;
+  controlStateSet(c, front ? &voidDroidFrontFinisher : &voidDroidBackFinisher, 0);
+  const uint32_t bones = c->sceneObject->model ? c->sceneObject->model->boneCount() : 0;
+  suppGrabCharacter(c, h, state, bones ? bones - 1 : 0, 0);
+  // Facing the droid, and kept so while it plays.
+  const xmathVector to = sub(pos(c), pos(h));
+  float heading = std::atan2(to.x, to.z);
+  if (heading < 0) heading += kTwoPi;
+  h->ai->heading = heading;
+  h->ai->steerMode = 2;
+  xmathMatrix turn;
+  xmathRotationMatrixY(&turn, heading);
+  for (xmathMatrix& m : h->sceneObject->placement)
+    for (int k = 0; k < 12; ++k) m.m[k] = turn.m[k];
+  h->sceneObject->poseDirty[0] = h->sceneObject->poseDirty[1] = 1;
+  sInside = false;
+  return 1;
+}
+
 // ---- conditions ----
 #define DROID_OR_ZERO \
   VOID_DROID* d = rec(c); \
@@ -1013,6 +1048,12 @@ int32_t voidDroidDie(LEVEL_OBJECT* c, const CONTROL_STATE*) {
     d->flags |= VD_DEAD;
     if (d->flags & VD_HUNTING) gVoidDroidHunters = gVoidDroidHunters > 0 ? gVoidDroidHunters - 1 : 0;
     d->flags &= ~VD_HUNTING;
+  }
+  // Whoever it still holds (the hero it was finished by) goes free with it.
+  if (c->grabLink) {
+    if (c->grabLink->grabLink == c) suppReleaseGrabbed(c, c->grabLink);
+    else suppReleaseGrabbed(c, nullptr);
+    c->grabLink = nullptr;
   }
   aiSetCharacterDead(c);
   if (c->sceneObject) {

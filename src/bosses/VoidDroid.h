@@ -176,3 +176,5 @@ enum VOID_DROID_CALLBACK : uint16_t {
 #define VOID_DROID_DECLARE(kind, fn) STATEAI_DECLARE_##kind(fn)
 VOID_DROID_CALLBACKS(VOID_DROID_DECLARE)
 #undef VOID_DROID_DECLARE
+// The droid's part in the hero's finishing states on it (his set-piece module's callback).
+int32_t voidDroidHeroState(int32_t step, LEVEL_OBJECT* hero, const CONTROL_STATE* state);

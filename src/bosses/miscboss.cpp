@@ -573,7 +573,13 @@ LEVEL_OBJECT* miscbossRemoteDroidObject() { return gRemoteDroid && gRemoteDroid-
 #include "render/Print.h"
 #include "render/camera.h"
 #include "render/model.h"
+#include "render/object.h"
 #include "render/text.h"
+#include "render/xbprim.h"
+#include "core/platform/vyx/pcwin.h"
+#include "core/xbinput.h"
+#include "core/main.h"
+#include "frontend/hud.h"
 
 namespace {
 constexpr float kDroidPi = 3.14159265358979f;
@@ -582,6 +588,12 @@ constexpr float kDroidDegree = kDroidTwoPi / 360.0f;
 constexpr float kDroidHealth = 6000.0f;
 constexpr float kCameraHeight = 1.9f;
 constexpr uint64_t kFireButton = 1ull << 29, kChargeButton = 1ull << 28;
+// The gun bone (the machine gun's muzzle) and the bones of the model the pilot's view never shows.
+constexpr int32_t kGunBone = 15;
+constexpr int32_t kHiddenBones[11] = {7, 9, 15, 17, 23, 25, 30, 31, 36, 37, 38};
+// The view: the screen, the depth of its sprites and its colours (red in the low byte).
+constexpr int32_t kScreenW = 640, kScreenH = 480, kViewDepth = 100;
+constexpr uint32_t rgbaWord(uint32_t r, uint32_t g, uint32_t b, uint32_t a) { return r | g << 8 | b << 16 | a << 24; }
 const char* const kDroidTexts[15] = {
     "\nVoiddroid BIOS 3.1 bootsequence:\t \n > core diagnostic... ok\t \n > servo diagnostic... ok\t \n > "
     "sensor-array diagnostic... ok\t \n > kessamer diagnostic... ok\t \n > memory integrity... ok\t \n > comms "
@@ -752,7 +764,72 @@ void droidEnd(REMOTE_DROID* d) {
   inputSetStickAngleFilter(gameCamStickAngleToTurn);
   if (h && h->ai && h->ai->stateDef && h->ai->stateDef->defaultState) controlStateSet(h, h->ai->stateDef->defaultState, 0);
 }
+// The eleven bones the pilot never sees: the scene shows a bone while its word has BONE_VISIBLE,
+// so every other bone keeps it and these lose it.
+void droidHideBones(SCENE_OBJECT* so) {
+  if (!so || !so->model || !so->boneWords) return;
+  const uint32_t n = so->model->boneCount();
+  for (uint32_t b = 0; b < n; ++b) so->boneWords[b] |= BONE_VISIBLE;
+  for (int32_t b : kHiddenBones)
+    if (uint32_t(b) < n) so->boneWords[b] &= ~BONE_VISIBLE;
+}
+// The render camera at the droid's eye, 1.9 above it, turned by the droid's yaw and half the aim
+// (the game camera leaves its object alone while a mount drives the view).
+void droidPlaceCamera(const REMOTE_DROID* d) {
+  CAMERA* c = gCurrentCamera;
+  if (!c || !c->object) return;
+  const float pitch = d->cameraAngles[0], yaw = d->cameraAngles[1] + d->yaw;
+  const xmathVector f{std::sin(yaw) * std::cos(pitch), -std::sin(pitch), std::cos(yaw) * std::cos(pitch)};
+  const xmathVector r{std::cos(yaw), 0, -std::sin(yaw)};
+  const xmathVector u{f.y * r.z - f.z * r.y, f.z * r.x - f.x * r.z, f.x * r.y - f.y * r.x};
+  const xmathVector eye = droidCameraPoint(d);
+  xmathMatrix m{};
+  m.m[0] = r.x, m.m[1] = r.y, m.m[2] = r.z;
+  m.m[4] = u.x, m.m[5] = u.y, m.m[6] = u.z;
+  m.m[8] = f.x, m.m[9] = f.y, m.m[10] = f.z;
+  m.m[12] = eye.x, m.m[13] = eye.y, m.m[14] = eye.z, m.m[15] = 1;
+  SCENE_OBJECT* so = c->object;
+  so->placement[0] = so->placement[1] = m;
+  so->poseDirty[0] = so->poseDirty[1] = 1;
+}
+// A point of the world on the screen of the render camera (false behind it).
+bool droidOnScreen(const xmathVector& p, float* x, float* y) {
+  const CAMERA* c = gCurrentCamera;
+  if (!c) return false;
+  const float in[4] = {p.x, p.y, p.z, 1.0f};
+  const float* m = c->frame[gPrevMatrixBuffer & 1].worldToScreen.m;
+  float out[4];
+  for (int k = 0; k < 4; ++k) out[k] = in[0] * m[k] + in[1] * m[4 + k] + in[2] * m[8 + k] + in[3] * m[12 + k];
+  if (!(out[3] > 0)) return false;
+  // The projection's 4096-unit space holds the 512 x 448 viewport at (1792, 1824), its y rising
+  // up the view; the view's sprites are laid out on the 640 x 480 screen from its top.
+  *x = (out[0] / out[3] - 1792.0f) * (float(kScreenW) / 512.0f);
+  *y = (1824.0f + 448.0f - out[1] / out[3]) * (float(kScreenH) / 448.0f);
+  // Far off the screen (or no projection at all) draws nothing.
+  return std::fabs(*x) < 1e5f && std::fabs(*y) < 1e5f;
+}
+void droidSprite(int32_t id, float x, float y, float w, float h, uint32_t colour) {
+  add_prim_sprite(nullptr, id, int32_t(x), int32_t(y), kViewDepth, int32_t(w), int32_t(h), colour, 1.0f, 0, 0);
+}
+// Green to red by a fraction (0 green, 1 red).
+uint32_t droidGreenToRed(float f, uint32_t alpha) {
+  f = droidClamp(f, 0, 1);
+  return rgbaWord(uint32_t(0x40 + f * (0xff - 0x40)), uint32_t(0xff - f * (0xff - 0x40)), 0x40, alpha);
+}
 }  // namespace
+
+float gRemoteDroidAimCursor[2] = {0, 0};
+
+void miscbossRemoteDroidGunBone(SCENE_OBJECT* object, ANIM_INSTANCE* instance, uint32_t phase, float) {
+  if (phase != 1 || !instance || !object || !object->model) return;
+  const REMOTE_DROID* d = gRemoteDroid;
+  if (!d || d->droid != object->levelObject || uint32_t(kGunBone) >= object->model->boneCount()) return;
+  xmathMatrix m;
+  xmathEulerToRotationMatrix(&m, kDroidPi, -d->gunAngles[0], -d->gunAngles[1]);
+  xmathQuaternion q;
+  xmathMatrixToQuaternion(&m, &q, nullptr);
+  objectSetIKBoneOrientationRelative(object, instance, kGunBone, &q);
+}
 
 const char* miscbossRemoteDroidText(int32_t id) {
   if (id < 504 || id > 518) return "";
@@ -799,6 +876,10 @@ LEVEL_OBJECT* miscbossCreateRemoteDroid(SCENE_OBJECT* placeholder, int32_t room)
   d->ammo = droidClip();
   d->weaponState = 1;
   gRemoteDroid = d;
+  // A new droid's aim starts at the middle of the view.
+  gRemoteDroidAimCursor[0] = gRemoteDroidAimCursor[1] = 0;
+  const uint32_t gun = objectStartCustomAnimation(o->sceneObject, miscbossRemoteDroidGunBone, 0, 8);
+  d->gunAnimId = gun ? int32_t(gun) : -1;
   levelObjectSetUpdateFunction(o, miscbossRemoteDroidUpdate);
   for (int32_t id = 504; id <= 507; ++id) droidQueue(id);
   if (gCurrentCamera) cameraSetFieldOfView(gCurrentCamera, 145.0f);
@@ -872,17 +953,27 @@ void miscbossRemoteDroidMove(float f) {
   collisionReduceClearance(d->droid, std::sqrt(dx * dx + dz * dz));
 }
 void miscbossRemoteDroidAim(float x, float y) {
-  static float sCursor[2] = {0, 0};
   REMOTE_DROID* d = gRemoteDroid;
   if (!d) return;
   const float l = std::sqrt(x * x + y * y);
   if (l > 1.0f) x /= l, y /= l;
-  if (x != 0 || y != 0) {
-    sCursor[0] = droidClamp(sCursor[0] + 0.05f * x, -1, 1);
-    sCursor[1] = droidClamp(sCursor[1] - 0.05f * y, -1, 1);
+  // The mouse, moved since the last aim key: its frames aim at once, the others change nothing.
+  const uint32_t mouseFrame = pc_get_mouse_move_frame();
+  if (mouseFrame > gLastCameraInputFrame) {
+    if (mouseFrame != gPresentCount) return;
+    d->aimAngles[0] = 0.2f + 50.0f * kDroidDegree * y;
+    d->aimAngles[1] = -70.0f * kDroidDegree * x;
+    d->aimAngles[2] = 0;
+  } else {
+    // The stick moves the cursor while it is off centre; the aim eases towards the cursor's angles.
+    float* cursor = gRemoteDroidAimCursor;
+    if (x != 0 || y != 0) {
+      cursor[0] = droidClamp(cursor[0] + 0.05f * x, -1, 1);
+      cursor[1] = droidClamp(cursor[1] - 0.05f * y, -1, 1);
+    }
+    const float target[3] = {0.2f + 50.0f * kDroidDegree * cursor[1], -70.0f * kDroidDegree * cursor[0], 0};
+    for (int i = 0; i < 3; ++i) d->aimAngles[i] += d->aimEase * (target[i] - d->aimAngles[i]);
   }
-  const float target[3] = {0.2f + 50.0f * kDroidDegree * sCursor[1], -70.0f * kDroidDegree * sCursor[0], 0};
-  for (int i = 0; i < 3; ++i) d->aimAngles[i] += d->aimEase * (target[i] - d->aimAngles[i]);
   for (int i = 0; i < 3; ++i) d->cameraAngles[i] = d->aimAngles[i] * 0.5f;
 }
 void miscbossRemoteDroidCoolGun() {
@@ -981,6 +1072,7 @@ void miscbossRemoteDroidUpdate(LEVEL_OBJECT* o) {
     return;
   }
   if (!o->sceneObject) return;
+  droidHideBones(o->sceneObject);
   d->position = droidPos(o);
   miscbossRemoteDroidTurn(float(gPad.leftX) / 127.0f);
   miscbossRemoteDroidMove(float(gPad.leftY) / 127.0f);
@@ -990,6 +1082,7 @@ void miscbossRemoteDroidUpdate(LEVEL_OBJECT* o) {
   d->matrix.m[12] = d->position.x, d->matrix.m[13] = d->position.y, d->matrix.m[14] = d->position.z;
   o->sceneObject->placement[gPrevMatrixBuffer & 1] = d->matrix;
   o->sceneObject->poseDirty[0] = o->sceneObject->poseDirty[1] = 1;
+  droidPlaceCamera(d);
   miscbossRemoteDroidCoolGun();
   miscbossRemoteDroidWeapons();
   if (d->dying) {
@@ -1001,14 +1094,71 @@ void miscbossRemoteDroidUpdate(LEVEL_OBJECT* o) {
 void miscbossRemoteDroidDraw() {
   REMOTE_DROID* d = gRemoteDroid;
   if (!d) return;
+  const bool paused = (gPauseState & 1) != 0;
+  // Static over the whole view, stronger during the damage flash; tiled cells offset at random.
+  float alpha = 0.08f;
+  if (d->flashTimer > 0 && !paused) {
+    const float x = float(effectsRandom() % 1000) * 0.00035f * d->flashTimer;
+    alpha += x * x;
+  }
+  const uint32_t staticColour = rgbaWord(0x40, 0x5a, 0x00, uint32_t(std::fmin(255.0f, std::trunc(alpha * 256.0f))));
+  const float cellW = kScreenW * 0.25f, cellH = kScreenH / 6.0f;
+  const float ox = -float(effectsRandom() % 1000) / 1000.0f * cellW, oy = -float(effectsRandom() % 1000) / 1000.0f * cellH;
+  for (int row = 0; row < 7; ++row)
+    for (int col = 0; col < 5; ++col) droidSprite(35, ox + col * cellW, oy + row * cellH, cellW, cellH, staticColour);
+  // Scan lines.
+  for (int y = 0; y < kScreenH; y += 96) droidSprite(26, 0, float(y), float(kScreenW), 96, rgbaWord(0xff, 0xff, 0xff, 0x20));
+  // The aiming mark, red while the plasma gun works.
+  const xmathVector eye = droidCameraPoint(d), axis = droidAimAxis(d);
+  const xmathVector aimAt{eye.x + axis.x * 1000.0f, eye.y + axis.y * 1000.0f, eye.z + axis.z * 1000.0f};
+  float sx = 0, sy = 0;
+  const bool plasma = d->weaponState >= 4 && d->weaponState <= 7;
+  if (droidOnScreen(aimAt, &sx, &sy))
+    droidSprite(419, sx - 32, sy - 32, 64, 64, plasma ? rgbaWord(0xff, 0x40, 0x40, 0xc0) : rgbaWord(0x40, 0xff, 0x40, 0xc0));
+  // The lock marker, fading in over 0.3 s, and the distance to the locked point beside it.
+  if (d->lockTarget && droidOnScreen(d->lockPoint, &sx, &sy)) {
+    const uint32_t a = d->lockTime < 0.3f ? uint32_t(droidClamp(d->lockTime * 3.333f * 255.0f, 0, 255)) : 255u;
+    droidSprite(416, sx - 32, sy - 32, 64, 64, rgbaWord(0x40, 0xff, 0x40, a));
+    const float dx = d->lockPoint.x - d->position.x, dy = d->lockPoint.y - d->position.y, dz = d->lockPoint.z - d->position.z;
+    char range[32];
+    std::snprintf(range, sizeof range, "%.1fm", double(std::sqrt(dx * dx + dy * dy + dz * dz)));
+    PrintSetFont(PRINT_FONT_MAIN);
+    PrintSetScale(0.55f, 0.5f);
+    PrintSetColourRGB(0x107f10);
+    PrintX(range, int32_t(sx + 36), int32_t(sy - 4), 0, nullptr);
+  }
+  // The gauges: heat (its frame and column), the gun light, the ammunition, the shield.
+  const uint32_t green = rgbaWord(0x40, 0xff, 0x40, 0xc0), red = rgbaWord(0xff, 0x40, 0x40, 0xc0);
+  droidSprite(23, 20, 32, 24, 48, d->overheated ? red : green);
+  const bool blinkOff = d->overheated && (gFrameCount & 16);
+  const float heat = droidClamp(d->heat, 0, 1);
+  if (!blinkOff && heat > 0) {
+    const int32_t h = int32_t(heat * 40.0f);
+    const uint32_t c = droidGreenToRed(heat, 0x60);
+    if (h > 0) add_prim_2d_quad_gouraud(nullptr, 26, 76 - h, kViewDepth, 12, h, c, c, c, c, 1);
+  }
+  droidSprite(24, 20, 104, 24, 24, d->weaponState == 3 ? red : green);
   PrintSetFont(PRINT_FONT_MAIN);
   PrintSetScale(0.55f, 0.5f);
-  PrintSetColourRGB(0x107f10);
+  PrintSetColourRGB(d->ammo <= 9 ? 0x10107f : 0x107f10);
   char text[32];
   std::snprintf(text, sizeof text, "%i", int(d->ammo));
   PrintX(text, 48, 52, 0, nullptr);
+  PrintSetColourRGB(0x107f10);
   PrintX(miscbossRemoteDroidText(508), 20, 73, 0, nullptr);
+  const float health = gMount.maxHealth > 0 ? droidClamp(gMount.health / gMount.maxHealth, 0, 1) : 0.0f;
+  if (health > 0) {
+    const uint32_t c = droidGreenToRed(1.0f - health, 0x60);
+    add_prim_2d_quad_gouraud(nullptr, 20, 86, kViewDepth, int32_t(64.0f * health) > 0 ? int32_t(64.0f * health) : 1, 6,
+                             c, c, c, c, 1);
+  }
+  // The console, oldest line first.
   for (int i = 0; i < 3; ++i) PrintX(d->consoleLines[(d->consoleLine + i) % 3], 20, 180 + 10 * i, 0, nullptr);
+  // The flash shakes the view now and then while it is fresh.
+  if (CAMERA* c = gCurrentCamera) {
+    const bool shake = d->flashTimer > 0.8f && (effectsRandom() & 15) == 15 && !paused;
+    cameraSetAmbientShake(c, shake ? 1.0f : 0.0f, shake ? 7 : 0);
+  }
   if (d->flashTimer > 0) d->flashTimer -= gFrameTime;
 }
 

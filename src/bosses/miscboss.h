@@ -18,6 +18,7 @@
 #include "level/vehicle.h"
 
 struct LEVEL_OBJECT;
+struct SCENE_OBJECT;
 
 // The level-object flag of every boss (stateFlags bit 19; the hero's blows on it count a fifth).
 constexpr uint32_t BOSS_FLAG = 1u << 19;
@@ -240,6 +241,12 @@ void miscbossRemoteDroidConsoleStep();
 void miscbossRemoteDroidTurn(float t);
 void miscbossRemoteDroidMove(float f);
 void miscbossRemoteDroidAim(float x, float y);
+// The stick's aim cursor (each coordinate in -1..1), centred for each new droid.
+extern float gRemoteDroidAimCursor[2];
+// The droid's custom animation: on its pose step it turns the gun bone (relative to its parent) to
+// the gun's angles.
+struct ANIM_INSTANCE;
+void miscbossRemoteDroidGunBone(SCENE_OBJECT* object, ANIM_INSTANCE* instance, uint32_t phase, float argument);
 void miscbossRemoteDroidCoolGun();
 void miscbossRemoteDroidWeapons();
 // The console and caption texts 504 to 518 (the UI table's, else the English wording).

@@ -85,11 +85,13 @@ int32_t cubeSetActiveByName(const char* name, int32_t on) {
 #include "bosses/brontavex.h"
 #include "bosses/drulmak.h"
 #include "bosses/tolvoleader.h"
+#include "bosses/VoidDroid.h"
 int32_t bossHeroStateCallback(int32_t module, int32_t step, LEVEL_OBJECT* hero, const CONTROL_STATE* state) {
   if (module == HAREK_SEQ_VORSAAD) return vorsaadHeroStateCallback(step, hero, state);
   if (module == HAREK_SEQ_DRULMAK) return drulmakHeroStateCallback(step, hero, state);
   if (module == HAREK_SEQ_SQUAD_LEADER) return tolvoHeroStateCallback(step, hero, state);
   if (module == HAREK_SEQ_BRONTAVEX) return brontavexHeroState(step, hero, state);
+  if (module == HAREK_SEQ_VOID_DROID) return voidDroidHeroState(step, hero, state);
   pending::recordf("bossHeroStateCallback %d %d %s", int(module), int(step), state ? state->name : "none");
   return 1;
 }

@@ -3,6 +3,8 @@
 // the spawn command's refusals.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <memory>
 #include <string>
 #include <vector>
@@ -44,6 +46,10 @@ class VoidDroids : public BossWorld {
     model = std::make_unique<scene_test::OwnedModel>(toollib::voidDroidModelSpec());
     for (const toollib::AnimSpec& a : toollib::voidDroidAnimSpecs()) model->add(a);
     list(&model->model);
+    if (withBody) {
+      droidBody = toollib::collisionDefBytes(toollib::voidDroidCollisionDef());
+      collisionDefRegister(&model->model, droidBody.data(), uint32_t(droidBody.size()));
+    }
     MissionWriter m = corridor();
     addDroidGuns(m);
     toollib::CharTypeSpec t;
@@ -140,6 +146,13 @@ class VoidDroids : public BossWorld {
     return h ? h->hit(droid, hero, bone, 0) : -1;
   }
   std::unique_ptr<scene_test::OwnedModel> model;
+  // Opt-in, before make(): the droid's model takes a body of our writer's.
+  bool withBody = false;
+  std::vector<uint8_t> droidBody;
+  void TearDown() override {
+    if (!droidBody.empty()) collisionDefDetach(&model->model);
+    BossWorld::TearDown();
+  }
 };
 
 TEST_F(VoidDroids, OfThreeSeeingTheHeroOnlyTwoTakeHuntingPlaces) {
@@ -325,3 +338,105 @@ TEST_P(VoidDroidGrab, ADroidGrabsTheHangingHeroUnlessAPilotedDroidExists) {
   }
 }
 }  // namespace
+
+// The hero's finishing strike on a disabled droid, from the pad through his own frame: with all
+// four parts out the droid hovers disabled and offers the strike; the hero, standing 2.0 ahead of
+// it or behind it, presses the action button, plays his strike chain's opening and goes into his
+// finishing state on it from that side. The droid plays its finisher of that side, held as
+// finished, holds him, and dies at its end; both are let go and the hero returns to his idle.
+struct FinishCase {
+  const char* label;
+  float ahead;  // the hero's place along the droid's facing
+  const CONTROL_STATE* heroState;
+  const char* droidFirst;
+  const char* droidLast;
+};
+class VoidDroidFinish : public VoidDroids, public ::testing::WithParamInterface<FinishCase> {
+ protected:
+  void SetUp() override {
+    VoidDroids::SetUp();
+    gPad.held = gPad.previous = 0;
+    sOwnPreUpdate = handler.preUpdate;
+    handler.preUpdate = [] {
+      if (sOwnPreUpdate) sOwnPreUpdate();
+      gPad.previous = sHeld;
+      sHeld = sPress;
+      gPad.held = sPress;
+    };
+  }
+  void TearDown() override {
+    sPress = sHeld = 0;
+    gPad.held = gPad.previous = 0;
+    VoidDroids::TearDown();
+  }
+  static inline void (*sOwnPreUpdate)() = nullptr;
+  static inline uint64_t sPress = 0, sHeld = 0;
+};
+TEST_P(VoidDroidFinish, TheHeroFinishesADisabledDroidFromThatSide) {
+  const FinishCase& c = GetParam();
+  withBody = true;  // a strike is offered on a droid with collision only
+  make({{5, 0}});
+  pinHero(18, 0);
+  watch(d(0), "droid");
+  frames(70);
+  for (int16_t bone : {0, 6, 13, 21}) {
+    claw(d(0), bone);
+    frames(80);
+  }
+  frames(90);
+  ASSERT_EQ(name(d(0)), "voidDroidDisabledHover") << testing::PrintToString(traced("droid"));
+  // The hero on the floor below the droid's line of facing, in his idle.
+  const xmathVector at = where(d(0));
+  const float* m = d(0)->sceneObject->placement[gMatrixBuffer & 1].m;
+  const float fx = m[8], fz = m[10];
+  pinned = false;
+  place(hero, at.x + c.ahead * fx, at.z + c.ahead * fz);
+  hero->sceneObject->room = d(0)->sceneObject->room;
+  gMissionFrameCount = 10;  // past the start's first frames: the player's step runs
+  harekForceState(hero, &harekIdle);
+  harekSetTarget(hero, d(0));  // the droid he fought is his fight target
+  watch(hero, "hero");
+  frames(2);
+  ASSERT_GT(gStrikeTargetCount, 0) << "the strike is offered";
+  EXPECT_NE(gHudButtonPromptMask, 0u) << "and prompted";
+  trace.clear();
+  sPress = BTN_ACTION;
+  frames(1);
+  sPress = 0;
+  bool held = false, finisherFlag = false;
+  int inState = 0;
+  for (int f = 0; f < 400 && name(d(0)) != "voidDroidDead"; ++f) {
+    frames(1);
+    if (hero->ai->currentState == c.heroState) {
+      held = held || hero->grabLink == d(0);
+      ++inState;
+      finisherFlag = finisherFlag || (d(0)->stateFlags & (1u << 10));
+    }
+  }
+  const std::vector<std::string> heroStates = traced("hero: ");
+  ASSERT_FALSE(heroStates.empty());
+  EXPECT_EQ(heroStates.front(), "hero: harekFinishChain1") << testing::PrintToString(heroStates);
+  EXPECT_NE(std::find(heroStates.begin(), heroStates.end(), std::string("hero: ") + c.heroState->name), heroStates.end())
+      << testing::PrintToString(heroStates);
+  const std::vector<std::string> droidStates = traced("droid: ");
+  EXPECT_EQ(droidStates, (std::vector<std::string>{std::string("droid: ") + c.droidFirst,
+                                                   std::string("droid: ") + c.droidLast, "droid: voidDroidDead"}));
+  EXPECT_TRUE(held) << "the droid holds him";
+  EXPECT_GT(inState, 10) << "he plays his finishing state";
+  EXPECT_TRUE(finisherFlag) << "the droid is marked as being finished";
+  EXPECT_EQ(traced("sound m4VD_DIE").size(), 1u);
+  ASSERT_NE(r(0), nullptr);
+  EXPECT_NE(r(0)->flags & VD_DEAD, 0u) << "it dies at the finisher's end";
+  for (int f = 0; f < 200 && hero->ai->currentState == c.heroState; ++f) frames(1);
+  EXPECT_NE(hero->ai->currentState, c.heroState);
+  EXPECT_EQ(hero->grabLink, nullptr) << "let go";
+  EXPECT_EQ(d(0)->grabLink, nullptr);
+  EXPECT_EQ(traced("droid: voidDroidRecover").size(), 0u) << "never repaired";
+}
+INSTANTIATE_TEST_SUITE_P(
+    Sides, VoidDroidFinish,
+    ::testing::Values(FinishCase{"front", 2.0f, &harekVoidDroidFinisherFront, "voidDroidFrontFinisher",
+                                 "voidDroidFrontFinisherEnd"},
+                      FinishCase{"back", -2.0f, &harekVoidDroidFinisherBack, "voidDroidBackFinisher",
+                                 "voidDroidBackFinisherEnd"}),
+    [](const ::testing::TestParamInfo<FinishCase>& i) { return std::string(i.param.label); });

@@ -25,6 +25,33 @@ ModelSpec voidDroidModelSpec(const std::string& name) {
   return m;
 }
 
+ModelSpec pilotedDroidModelSpec(const std::string& name) {
+  ModelSpec m = voidDroidModelSpec(name);
+  const ModelSpec chain = boneChain(name.c_str(), 40, 0.05f, 0);
+  for (size_t b = m.bones.size(); b < chain.bones.size(); ++b) m.bones.push_back(chain.bones[b]);
+  return m;
+}
+
+CollisionDefSpec voidDroidCollisionDef(uint32_t bones) {
+  const float bone = 0.05f, radius = 0.3f, height = bone * float(bones);
+  CollisionDefSpec d;
+  d.type = 2;
+  d.min = {-radius, -radius, -radius};
+  d.max = {radius, height + radius, radius};
+  d.sphereCentre = {0, 0.5f * height, 0};
+  d.sphereRadius = 0.5f * height + radius;
+  for (uint32_t i = 0; i < bones; ++i) {
+    COLLISION_CAPSULE c;
+    c.end = {0, bone, 0};
+    c.radius = radius;
+    d.capsules.push_back(c);
+    d.boneBoxes.push_back({-radius, -radius, -radius});
+    d.boneBoxes.push_back({radius, bone + radius, radius});
+    d.boneEnable.push_back(1);
+  }
+  return d;
+}
+
 std::vector<AnimSpec> voidDroidAnimSpecs() {
   std::vector<AnimSpec> out;
   for (uint16_t id : {10000, 10001, 10015, 10051, 10103}) out.push_back(anim(id, 1.0f, true));
