@@ -412,7 +412,9 @@ void pauseDrawBox(int32_t x, int32_t y, int32_t z, int32_t width, int32_t height
     if (!b) return;
     primsSetScreen2DTransform(b, 0.0f, 0.0f);
     primsSetBlend(b, 3);
-    primsSetDepthAndAlphaTest(b, 5, 0, 0, 1);
+    // The box lies on the far plane of the screen: tested against the level's depth it would
+    // only show where the level drew nothing. It is drawn over whatever the frame holds.
+    primsSetDepthAndAlphaTest(b, 5, 0, 0, 0);
     primsSetZWriteEnable(b, 0);
     primsSetTextureFromVRAMTGA(b, 455);
     primsSetTextureWrap(b, 1, 1);
@@ -591,8 +593,19 @@ void drawObjectivesPage() {
 bool english() { return textGetLanguage() == 0; }
 bool spanish() { return textGetLanguage() == 2; }
 
+// The texts print with the depth state the last block left, which after the level's own pass
+// tests against its depth: the panel and its texts are drawn with the depth test off.
+void depthTestOff() {
+  PRIM_BLOCK* b = primsOpen(nullptr, nullptr, PRIMORDER_NOW);
+  if (!b) return;
+  primsSetDepthAndAlphaTest(b, 8, 0, 0, 0);
+  primsSetZWriteEnable(b, 0);
+  primsClose(b);
+}
+
 void drawPanel() {
   const float s = 900.0f * gTimeScale * gRealFrameTime;
+  depthTestOff();
   if (gPause.panelState == PANEL_OPENING) {
     if (gPause.fade < 255.0f) {
       gPause.fade += s;

@@ -53,7 +53,8 @@ void drawIcon(float x, float y, int32_t sprite, uint32_t colour, float scale, in
   PRIM_BLOCK* b = primsOpen(nullptr, nullptr, PRIMORDER_NOW);
   if (!b) return;
   primsSetScreen2DTransform(b, 0.0f, 0.0f);
-  primsSetDepthAndAlphaTest(b, 5, 0, 0, 1);
+  // Drawn over the level's depth, as the rest of the pause's pages.
+  primsSetDepthAndAlphaTest(b, 5, 0, 0, 0);
   primsSetBlend(b, 4);
   primsSetTextureFromVRAMTGA(b, sprite);
   const float positions[12] = {x - hw, y - hh, 1.0f, x + hw, y - hh, 1.0f, x - hw, y + hh, 1.0f, x + hw, y + hh, 1.0f};

@@ -26,9 +26,11 @@
 #include "game/game.h"
 #include "game/hooks.h"
 #include "game/mainloop.h"
+#include "host/d3d8host.h"
 #include "host/dinput8.h"
 #include "host/win32.h"
 #include "level/missionneeds.h"
+#include "pc/pcrend.h"
 #include "render/textids.h"
 #include "sound/snddrv.h"
 #include "sound/sndsys.h"
@@ -219,6 +221,40 @@ TEST_F(PauseTest, TheCursorSkipsTheCheatsRowUnlessTheTitleScreenCodeUnlockedIt) 
     mainResetHandlers();
     gGamePaused = 0;
   }
+}
+
+// The level's pass leaves the depth test and depth writes on, and the pause's pages lie on the
+// far plane of the screen: the frames that show the open panel and the strike list draw their
+// boxes, icons and texts with the depth test off, so that the level's depth does not hide them.
+TEST_F(PauseTest, ThePausesPagesAreDrawnWithTheDepthTestOffOverTheLevelsDepth) {
+  // The draws of the next pass's frame, and how many of them test against the depth.
+  auto nextFrame = [this](int* draws, int* depthTested) {
+    rend_set_z_enable_and_write(1, 1);  // as the level's camera pass ends
+    d3d8host::clear_trace();
+    step();  // submits and draws the pass before
+    uint64_t zEnable = 1;
+    *draws = *depthTested = 0;
+    for (const d3d8host::Call& c : d3d8host::trace()) {
+      if (c.method == "SetRenderState" && c.args[0] == D3DRS_ZENABLE) zEnable = c.args[1];
+      if (c.method.rfind("Draw", 0) == 0) {
+        ++*draws;
+        *depthTested += zEnable != 0;
+      }
+    }
+  };
+  int draws = 0, depthTested = 0;
+  openPause();
+  nextFrame(&draws, &depthTested);
+  EXPECT_GE(draws, 3);  // the box's two layers and the texts at least
+  EXPECT_EQ(depthTested, 0) << "the open panel";
+
+  moveTo(3);  // View Strikes
+  pass({kAccept});
+  passes(12);  // the list has slid in
+  ASSERT_TRUE(gPauseState & PAUSE_STRIKES);
+  nextFrame(&draws, &depthTested);
+  EXPECT_GE(draws, 3);
+  EXPECT_EQ(depthTested, 0) << "the strike list";
 }
 
 TEST_F(PauseTest, PanelSizesFollowTheScaleTheLanguageAndTheMenuDepth) {
