@@ -177,13 +177,18 @@ std::vector<uint8_t> soldierBundle(bool capsules) {
   return s.bytes();
 }
 
-// The hero with the box the melee test meets the soldier's in.
+// The hero with the box the melee test meets the soldier's in, and feet whose capsules reach
+// the soldier standing beside him (the generated kicks do not swing them forward).
 std::vector<uint8_t> heroBundle() {
   ModelSpec spec = heroModelSpec();
   spec.flags |= MODEL_FLAG_BOUNDS;
+  CollisionDefSpec collision = heroCollisionDef();
+  constexpr float kFootReach = 1.2f;
+  for (size_t i = 0; i < spec.bones.size() && i < collision.capsules.size(); ++i)
+    if (spec.bones[i].id & (HERO_BONE_LEFT_FOOT | HERO_BONE_RIGHT_FOOT)) collision.capsules[i].radius = kFootReach;
   ChunkStream s;
   s.chunk("MODE", modelBodyFrom(spec));
-  s.chunk("CDEF", bytesBody(collisionDefBytes(heroCollisionDef())));
+  s.chunk("CDEF", bytesBody(collisionDefBytes(collision)));
   for (const AnimSpec& a : heroAnimSpecs()) s.chunk("ANIM", animBodyFrom(a));
   s.term();
   return s.bytes();
