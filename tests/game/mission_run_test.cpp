@@ -230,7 +230,7 @@ TEST_F(MissionRun, DamagedVariantsAreRefusedOrSkippedAndTheRunGoesOn) {
       {RunDamage::FixupPastBlock, true, "Level Load error"},
       {RunDamage::EmptyRoute, false, "Route 0 refused: it has no points"},
       {RunDamage::TwoTokenDoor, false, "BAD DOOR NAME: door_ab"},
-      {RunDamage::BadOpcode, false, ""},
+      {RunDamage::BadOpcode, false, "Script 3 refused: unknown opcode"},
       {RunDamage::TriggerType61, true, "Level Load error"},
       {RunDamage::MissingGroupBundle, false, ""},
       {RunDamage::NoCapsules, false, "No usable collision definition: grunt.mdl stays out of collision"},
