@@ -232,7 +232,7 @@ TEST_F(MissionRun, DamagedVariantsAreRefusedOrSkippedAndTheRunGoesOn) {
       {RunDamage::TwoTokenDoor, false, "BAD DOOR NAME: door_ab"},
       {RunDamage::BadOpcode, false, "Script 3 refused: unknown opcode"},
       {RunDamage::TriggerType61, true, "Level Load error"},
-      {RunDamage::MissingGroupBundle, false, ""},
+      {RunDamage::MissingGroupBundle, false, "Mission_LoadLevelGroup: File not found"},
       {RunDamage::NoCapsules, false, "No usable collision definition: grunt.mdl stays out of collision"},
       // Refused once the rooms and the door stand: the door goes before the rooms whose portal
       // it holds, and the level's shutdown after it finds nothing freed.
@@ -246,6 +246,8 @@ TEST_F(MissionRun, DamagedVariantsAreRefusedOrSkippedAndTheRunGoesOn) {
       SetUp();
     }
     first = false;
+    // The start-up's shared bundles are served empty when unknown; room B's is missing outright.
+    if (c.damage == RunDamage::MissingGroupBundle) test_support::MemoryBundles::missing.insert("data\\run_b.all");
     testing::internal::CaptureStderr();
     const bool made = start(1, toollib::runMissionFile(c.damage), toollib::runMissionBundles(c.damage));
     if (made) run(recordedPlay(), 900);
