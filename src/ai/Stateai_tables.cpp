@@ -2060,8 +2060,10 @@ int32_t stateAiCheckBridgeTable(const STATEAI_BRIDGE_ROW* rows, int32_t count, c
 namespace {
 constexpr uint64_t kWithoutBit34 = ~(uint64_t(1) << 34);
 constexpr uint64_t kWithoutBit20 = ~(uint64_t(1) << 20);
+// The bones of a soldier that the hero's limbs strike (and that strike him) bone against bone.
+constexpr uint32_t kSoldierBoneMask = 0x67FC79E;
 constexpr CONTROL_STATE_DEF soldierDef(const char* name, const CONTROL_STATE* start, uint64_t mask = kWithoutBit34) {
-  CONTROL_STATE_DEF d{name, start, 1.0f, 0, mask, C_stateAiSoldierInit, C_stateAiSoldierPreUpdate, 0,
+  CONTROL_STATE_DEF d{name, start, 1.0f, kSoldierBoneMask, mask, C_stateAiSoldierInit, C_stateAiSoldierPreUpdate, 0,
                       C_soldierFightOnAttackWarning, &soldierStance, &soldierReturnBranch, nullptr};
   d.grab = C_stateAiStartUniversalAction;
   d.hit = C_soldierFightOnHit;
@@ -2093,5 +2095,5 @@ const CONTROL_STATE_DEF gSoldierDefs[7] = {
     soldierOverlayDef(),  soldierDef("soldierD", &soldierStartD),
     soldierDefF(),
 };
-const CONTROL_STATE_DEF gSoldierDefE = {"soldierE", &soldierStartE, 1.0f, 0, ~uint64_t(0), C_stateAiSoldierInit, 0, 0, 0,
+const CONTROL_STATE_DEF gSoldierDefE = {"soldierE", &soldierStartE, 1.0f, kSoldierBoneMask, ~uint64_t(0), C_stateAiSoldierInit, 0, 0, 0,
                                         nullptr, nullptr, nullptr};

@@ -145,7 +145,7 @@ void cogDrawHealthBar(LEVEL_OBJECT* c, float d) {
   xmathTransformVector4(&cam->frame[gMatrixBuffer & 1].worldToClip, &anchor, &clip);
   if (!(std::fabs(clip.x) <= clip.w && std::fabs(clip.y) <= clip.w && std::fabs(clip.z) <= clip.w)) return;
   const float x = clip.x / clip.w, y = clip.y / clip.w, depth = clip.z / clip.w;
-  if (!(depth > 0.0f)) return;
+  if (!(depth > 0.0f) || primsVertexRoom() < 4) return;  // nothing records this frame
   PRIM_BLOCK* b = primsOpen(cam, &anchor, PRIMORDER_OVERLAY);
   if (!b) return;
   primsSetUnitScreenTransform(b, (1.0f - x) * 0.5f, (y + 1.0f) * 0.5f);

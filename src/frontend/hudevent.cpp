@@ -48,7 +48,7 @@ void capture() {
 void flatSquare(const xmathMatrix* m, int32_t spriteId, uint32_t colour, float cx, float cz, float s, float dx,
                 float dz) {
   const CAMERA* camera = gCurrentCamera;
-  if (!camera) return;
+  if (!camera || primsVertexRoom() < 4) return;  // nothing records this frame
   xmathVector4 at{m->m[12] + cx, m->m[13], m->m[14] + cz, 1.0f};
   PRIM_BLOCK* b = primsOpen(camera, &at, PRIMORDER_OT);
   if (!b) return;

@@ -47,4 +47,16 @@ TEST(SoldierTables, NoStateASoldierCanReachLeavesHimThereForGood) {
   EXPECT_GT(walked, 100u) << "the soldier tables were walked";
 }
 
+// Every soldier definition lets his body's bones take part in the bone collision between
+// characters: with none the hero's punches and kicks pass through him and he cannot be beaten.
+TEST(SoldierTables, EverySoldierDefinitionsBonesTakePartInBoneCollision) {
+  std::vector<const CONTROL_STATE_DEF*> defs;
+  for (const CONTROL_STATE_DEF& d : gSoldierDefs) defs.push_back(&d);
+  defs.push_back(&gSoldierDefE);
+  for (const CONTROL_STATE_DEF* d : defs) {
+    SCOPED_TRACE(d->name);
+    EXPECT_EQ(d->boneCollisionMask, 0x67FC79Eu);
+  }
+}
+
 }  // namespace

@@ -333,4 +333,22 @@ TEST_F(HudZoneHint, TheZoneHintIsAskedForOnceAndNotWhileTheHeroHasATarget) {
   for (int f = 0; f < 5; ++f) frameWith(-1);
   EXPECT_EQ(test_support::hintAsked(), 0) << "the hint is given once";
 }
+// A frame whose vertex buffer has no room left for the pointer's square: nothing is drawn and
+// the frame goes on (the draw used to stop the game on the buffer's overflow).
+TEST_F(HudEvent, TheGroundPointerDrawsNothingWhenTheFramesVertexBufferIsFull) {
+  xmathMatrix heroAt{};
+  xmathIdentityMatrix(&heroAt);
+  HUD_EVENT record;
+  nextPass();
+  const xmathVector ahead{0.0f, 5.0f, 4.0f};
+  const uint32_t saved = gPrimVertexBuffer->writeCount;
+  const uint8_t* from = gPrimVertexBuffer->writePtr;
+  gPrimVertexBuffer->writeCount = gPrimVertexBuffer->vertexCount - 2;
+  hudDrawGroundPointer(&record, &heroAt, 1.0f, &ahead);
+  EXPECT_EQ(gPrimVertexBuffer->writeCount, gPrimVertexBuffer->vertexCount - 2);
+  EXPECT_EQ(gPrimVertexBuffer->writePtr, from);
+  gPrimVertexBuffer->writeCount = saved;
+  hudDrawGroundPointer(&record, &heroAt, 1.0f, &ahead);
+  EXPECT_EQ(gPrimVertexBuffer->writePtr - from, ptrdiff_t(4 * sizeof(PRIM_VERTEX))) << "drawn once there is room";
+}
 }  // namespace

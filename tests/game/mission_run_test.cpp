@@ -19,7 +19,8 @@ using mission_run::PadTable;
 namespace {
 
 // The recorded play: the hero stands while the soldier walks his route, runs across room A to
-// the door (which the proximity trigger opens), on into room B up to the soldier, and kicks.
+// the door (which the proximity trigger opens), on into room B up to the soldier, and kicks him
+// down: his death completes the mission.
 const PadTable& recordedPlay() {
   static const PadTable t = {
       {600, 0, -32000, 0},
@@ -67,6 +68,7 @@ const PadTable& recordedPlay() {
   return t;
 }
 constexpr int kPlayFrames = 1200;
+constexpr uint32_t kLastFrame = 856;  // the frame the mission ends on
 
 // Whether the events come in the trace in this order (others may stand between them).
 ::testing::AssertionResult inOrder(const std::vector<std::string>& trace, const std::vector<std::string>& events) {
@@ -94,6 +96,8 @@ const std::vector<std::string> kPlayEvents = {
     "door isOpen 1 animation 0 portal 17",
     "rooms listed B",
     "trigger 39 \"Character seen player\"",
+    "trigger 12 \"Character killed\"",
+    "result 1",
 };
 
 TEST_F(MissionRun, TheRecordedPlayRaisesTheMissionsEventsInOrderAndEndsOnItsPinnedFrame) {
@@ -103,18 +107,24 @@ TEST_F(MissionRun, TheRecordedPlayRaisesTheMissionsEventsInOrderAndEndsOnItsPinn
   // The route's three points are counted before its end, and the door's trigger fires once.
   EXPECT_EQ(std::count(trace.begin(), trace.end(), "trigger 27 \"Route point reached\""), 3);
   EXPECT_EQ(std::count(trace.begin(), trace.end(), "trigger 0 \"Player Proximity\""), 1);
+  // The soldier goes down to the kicks that struck him before he dies.
+  EXPECT_EQ(std::count(trace.begin(), trace.end(), "soldier uniHitReaction"), 3);
+  EXPECT_TRUE(inOrder(trace, {"soldier uniHitReaction", "soldier uniKnockDown", "trigger 12 \"Character killed\"",
+                              "result 1"}));
+  EXPECT_EQ(traceFrames.back(), kLastFrame);
+  EXPECT_EQ(Mission_EndResult(), 1) << "Mission Complete";
   // The last frame.
-  EXPECT_EQ(frame_, uint32_t(kPlayFrames));
+  EXPECT_EQ(frame_, kLastFrame);
   ASSERT_NE(gPlayerLevelObject, nullptr);
   const xmathMatrix& m = gPlayerLevelObject->sceneObject->placement[gMatrixBuffer];
-  EXPECT_EQ(mission_run::stateName(gPlayerLevelObject), "harekFightStance");
+  EXPECT_EQ(mission_run::stateName(gPlayerLevelObject), "harekComboKick1");
   EXPECT_NEAR(m.m[12], 15.171f, 0.01f);
   EXPECT_NEAR(m.m[13], 0.0f, 0.01f);
   EXPECT_NEAR(m.m[14], -1.630f, 0.01f);
   EXPECT_EQ(gPlayerSceneObject->room, 1) << "in room B";
   EXPECT_FLOAT_EQ(gPlayerLevelObject->health, 250.0f);
   EXPECT_EQ(gAlarmLevel, 0);
-  EXPECT_FALSE(ended()) << "the soldier still stands: no result yet";
+  EXPECT_TRUE(ended());
 }
 
 // A run in a child process forked from this one as it stands: the hashes of its frames and its
@@ -177,7 +187,7 @@ TEST_F(MissionRun, TwoRunsGiveTheSameHashOnEveryFrameAndAnotherSeedKeepsTheOrder
     });
   };
   const ChildRun first = play(7);
-  ASSERT_EQ(first.hashes.size(), size_t(kPlayFrames) + 1);
+  ASSERT_EQ(first.hashes.size(), size_t(kLastFrame) + 1);
   const ChildRun other = play(12345);
   ASSERT_TRUE(start(7)) << (gMissionRefusal ? gMissionRefusal : "");
   run(recordedPlay(), kPlayFrames);
@@ -194,7 +204,7 @@ TEST_F(MissionRun, TheRecorderWritesTheTableOfALiveRun) {
   run(recordedPlay(), kPlayFrames);
   PadTable played;
   for (const PadRow& r : recordedPlay())
-    if (r.frame <= uint32_t(kPlayFrames)) played.push_back(r);
+    if (r.frame <= frame_) played.push_back(r);
   EXPECT_EQ(recorder.table(), played);
   const std::string path =
       (std::filesystem::temp_directory_path() / ("run_pad_" + std::to_string(getpid()) + ".txt")).string();
@@ -220,9 +230,9 @@ TEST_F(MissionRun, DamagedVariantsAreRefusedOrSkippedAndTheRunGoesOn) {
       {RunDamage::FixupPastBlock, true, "Level Load error"},
       {RunDamage::EmptyRoute, false, "Route 0 refused: it has no points"},
       {RunDamage::TwoTokenDoor, false, "BAD DOOR NAME: door_ab"},
-      {RunDamage::BadOpcode, false, ""},
+      {RunDamage::BadOpcode, false, "Script 3 refused: unknown opcode"},
       {RunDamage::TriggerType61, true, "Level Load error"},
-      {RunDamage::MissingGroupBundle, false, ""},
+      {RunDamage::MissingGroupBundle, false, "Mission_LoadLevelGroup: File not found"},
       {RunDamage::NoCapsules, false, "No usable collision definition: grunt.mdl stays out of collision"},
       // Refused once the rooms and the door stand: the door goes before the rooms whose portal
       // it holds, and the level's shutdown after it finds nothing freed.
@@ -236,6 +246,8 @@ TEST_F(MissionRun, DamagedVariantsAreRefusedOrSkippedAndTheRunGoesOn) {
       SetUp();
     }
     first = false;
+    // The start-up's shared bundles are served empty when unknown; room B's is missing outright.
+    if (c.damage == RunDamage::MissingGroupBundle) test_support::MemoryBundles::missing.insert("data\\run_b.all");
     testing::internal::CaptureStderr();
     const bool made = start(1, toollib::runMissionFile(c.damage), toollib::runMissionBundles(c.damage));
     if (made) run(recordedPlay(), 900);
@@ -249,7 +261,7 @@ TEST_F(MissionRun, DamagedVariantsAreRefusedOrSkippedAndTheRunGoesOn) {
       continue;
     }
     ASSERT_TRUE(made) << (gMissionRefusal ? gMissionRefusal : "");
-    EXPECT_EQ(frame_, 900u) << "the run reaches its last frame";
+    EXPECT_TRUE(frame_ == 900u || ended()) << "the run reaches its last frame or the mission's end: " << frame_;
     EXPECT_NE(log().find(c.message), std::string::npos) << log();
     switch (c.damage) {
       case RunDamage::EmptyRoute:

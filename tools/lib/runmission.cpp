@@ -9,6 +9,7 @@
 #include "kindmodels.h"
 #include "level/missiondata.h"
 #include "naviwriter.h"
+#include "render/model.h"
 #include "soldiermodel.h"
 
 namespace toollib {
@@ -153,6 +154,7 @@ GroupRoomSpec roomB() {
 // The soldier: the grunt with a gun mount on his right hand, with or without his capsules.
 std::vector<uint8_t> soldierBundle(bool capsules) {
   ModelSpec spec = soldierModelSpec();
+  spec.flags |= MODEL_FLAG_BOUNDS;  // the melee test meets his bones within his box
   MountSpec gunMount;
   gunMount.name = "GUN";
   gunMount.bone = 12;
@@ -171,6 +173,23 @@ std::vector<uint8_t> soldierBundle(bool capsules) {
   for (uint16_t id : {10303, 10304, 10012, 10140, 10220, 10113, 10111, 10020, 10022, 10030, 10032, 10162, 10300,
                       10240, 10242, 10213, 10222, 10120, 10123, 10112, 10210, 10114})
     s.chunk("ANIM", animBodyFrom(soldierAnimSpec({id, 0.5f, false, 0})));
+  s.term();
+  return s.bytes();
+}
+
+// The hero with the box the melee test meets the soldier's in, and feet whose capsules reach
+// the soldier standing beside him (the generated kicks do not swing them forward).
+std::vector<uint8_t> heroBundle() {
+  ModelSpec spec = heroModelSpec();
+  spec.flags |= MODEL_FLAG_BOUNDS;
+  CollisionDefSpec collision = heroCollisionDef();
+  constexpr float kFootReach = 1.2f;
+  for (size_t i = 0; i < spec.bones.size() && i < collision.capsules.size(); ++i)
+    if (spec.bones[i].id & (HERO_BONE_LEFT_FOOT | HERO_BONE_RIGHT_FOOT)) collision.capsules[i].radius = kFootReach;
+  ChunkStream s;
+  s.chunk("MODE", modelBodyFrom(spec));
+  s.chunk("CDEF", bytesBody(collisionDefBytes(collision)));
+  for (const AnimSpec& a : heroAnimSpecs()) s.chunk("ANIM", animBodyFrom(a));
   s.term();
   return s.bytes();
 }
@@ -199,7 +218,7 @@ std::vector<std::pair<std::string, std::vector<uint8_t>>> bundles(const RunDamag
   std::vector<std::pair<std::string, std::vector<uint8_t>>> out;
   out.push_back({"data\\run_a.all", groupBundleBytes(a)});
   if (!(damage && *damage == RunDamage::MissingGroupBundle)) out.push_back({"data\\run_b.all", groupBundleBytes(b)});
-  if (!(damage && *damage == RunDamage::MissingHeroModel)) out.push_back({"data\\harek.all", heroModelBundle()});
+  if (!(damage && *damage == RunDamage::MissingHeroModel)) out.push_back({"data\\harek.all", heroBundle()});
   out.push_back({"data\\grunt.all", soldierBundle(!(damage && *damage == RunDamage::NoCapsules))});
   out.push_back({"data\\seccam.all", cameraBundle()});
   {
