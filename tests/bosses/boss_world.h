@@ -37,6 +37,7 @@
 #include "psys/fxprims.h"
 #include "render/light.h"
 #include "support/clock.h"
+#include "support/trace_device.h"
 
 namespace boss_world {
 
@@ -93,17 +94,7 @@ class BossWorld : public game_frame_test::GameFrame {
   // an adapter without shaders (the fixed-function pipeline draws without the shader library),
   // the settings kept in memory. The trace then holds the device calls of the last frame only.
   void startBackEnd() {
-    d3d8host::AdapterSpec spec = d3d8host::gl_adapter();
-    spec.caps.VertexShaderVersion = 0;
-    spec.caps.PixelShaderVersion = 0;
-    d3d8host::set_device_kind(d3d8host::DeviceKind::Trace);
-    d3d8host::set_adapters({spec});
-    d3d8host::clear_trace();
-    static const char kSettings[] = "[Render]\r\nScreenWidth=640\r\nScreenHeight=480\r\nScreenDepth=32\r\n";
-    ini_forget();
-    ini_open_memory(kSettings, sizeof kSettings - 1);
-    ASSERT_EQ(rend_init(), 0);
-    rend_init_resources();
+    ASSERT_TRUE(test_support::startTraceBackEnd());
     backEnd = true;
   }
   bool backEnd = false;

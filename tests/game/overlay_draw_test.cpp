@@ -10,6 +10,7 @@
 #include "render/appresource.h"
 #include "render/xbprim.h"
 #include "core/platform/vyx/settings.h"
+#include "support/trace_device.h"
 
 namespace {
 // The game's frames on the trace device's back end, so the arcs the frame draws are recorded in
@@ -18,17 +19,7 @@ class OverlayDraw : public game_frame_test::GameFrame {
  protected:
   void SetUp() override {
     GameFrame::SetUp();
-    d3d8host::AdapterSpec spec = d3d8host::gl_adapter();
-    spec.caps.VertexShaderVersion = 0;
-    spec.caps.PixelShaderVersion = 0;
-    d3d8host::set_device_kind(d3d8host::DeviceKind::Trace);
-    d3d8host::set_adapters({spec});
-    d3d8host::clear_trace();
-    static const char kSettings[] = "[Render]\r\nScreenWidth=640\r\nScreenHeight=480\r\nScreenDepth=32\r\n";
-    ini_forget();
-    ini_open_memory(kSettings, sizeof kSettings - 1);
-    ASSERT_EQ(rend_init(), 0);
-    rend_init_resources();
+    ASSERT_TRUE(test_support::startTraceBackEnd());
   }
   void TearDown() override {
     GameFrame::TearDown();
