@@ -94,9 +94,6 @@ StateAiWalkFn gStateAiWalkStandIn = nullptr;
 // --- called by the weapons ---
 #include "ai/weaponneeds.h"
 #include "ai/weapons.h"
-// placeholder until the boss's charge ball lands: no creator makes that kind yet, so its list
-// stays empty
-void WepControl_UpdateChargeBalls(PROJECTILE_SLOT*) { PENDING_CALL(); }
 // placeholder until the weapon shot at a target lands: the shot is recorded with its accuracy
 void Weapon_FireAtTarget(LEVEL_OBJECT*, const xmathVector*, LEVEL_OBJECT* target, float accuracy) {
   pending::recordf("Weapon_FireAtTarget %s %.2f", target ? "target" : "none", double(accuracy));

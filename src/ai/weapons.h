@@ -373,5 +373,25 @@ void WepTypes_ImpactMissile(PROJECTILE_SLOT* slot);
 void WepTypes_DrawElectricBeam(PROJECTILE_SLOT* slot);
 const LOS_OBJECT_HIT* WepColl_TraceMissile(PROJECTILE_SLOT* slot);
 const LOS_OBJECT_HIT* WepColl_TraceElectric(PROJECTILE_SLOT* slot);
+// The boss's charge ball (kind 6): held at the holder's bone, then thrown, stepping by a fixed
+// vector each frame, re-aimed at the player on every step.
+struct NAVI_TRIANGLE;
+struct CHARGE_BALL_BLOCK {
+  uint32_t state = 0;  // CHARGE_BALL_*
+  xmathVector step{0, 0, 0};
+  LEVEL_OBJECT* holder = nullptr;
+  int32_t bone = 0;
+  int32_t spare = -1;
+  int32_t word = 0;  // the creator's word, kept for the boss
+  NAVI_TRIANGLE* floor = nullptr;
+  float floorHeight = 0;
+  int32_t unused = 0;
+};
+enum : uint32_t { CHARGE_BALL_HELD = 0, CHARGE_BALL_THROWN = 1, CHARGE_BALL_FINISHED = 2 };
+PROJECTILE_SLOT* WepTypes_CreateChargeBall(LEVEL_OBJECT* holder, int32_t bone, int32_t word);
+void WepTypes_ImpactChargeBall(PROJECTILE_SLOT* slot);
+// The translation of the holder's bone in the copy built last frame (the holder raised by 1
+// when the bone is not there).
+xmathVector WepTypes_ChargeBallHand(const LEVEL_OBJECT* holder, int32_t bone);
 // Whether the carried weapon is not a gun (its record names another gun kind than the main gun).
 bool weaponIsMelee(const LEVEL_OBJECT* weapon);

@@ -20,6 +20,10 @@
 #include "sound/sndemit.h"
 #include "sound/sndscript.h"
 #include "ai/weapons.h"
+#include "ai/height.h"
+#include "bosses/vorsaad.h"
+#include "collision/collide.h"
+#include "collision/navi.h"
 #include "collision/los.h"
 #include "collision/room.h"
 #include "collision/losneeds.h"
@@ -29,6 +33,7 @@
 #include "level/mission.h"
 #include "level/missiondata.h"
 #include "psys/ParticleManager.h"
+#include "render/model.h"
 #include "render/object.h"
 
 PROJECTILE_POOL gProjectilePool;
@@ -297,6 +302,84 @@ void WepControl_StepPortal(PROJECTILE_SLOT* s) {
   PORTAL* ahead2 = next + 1 < 6 ? p->walkPortals[next + 1] : nullptr;
   p->portalObject = ahead2 ? ahead2->door : nullptr;
   p->portalSerial = p->portalObject ? p->portalObject->serial : 0;
+}
+
+// ---------------------------------------------------------------- the charge ball
+
+void WepControl_UpdateChargeBalls(PROJECTILE_SLOT* list) {
+  for (PROJECTILE_SLOT* s = list; s; s = s->kindNext) {
+    if (!live(s)) continue;
+    PROJECTILE* p = s->record;
+    auto* b = static_cast<CHARGE_BALL_BLOCK*>(p->extra);
+    auto end = [s, p](const char* line) {
+      Vorsaad_ClearHeroFlag();
+      p->impact(s);
+      WepControl_Kill(s);
+      if (line) plat_debug_printf("%s", line);
+    };
+    if (!b) {
+      end(nullptr);
+      continue;
+    }
+    switch (b->state) {
+      case CHARGE_BALL_HELD:
+        // The thrown ball's first segment starts where the hand let it go.
+        if (b->holder && !frozen(b->holder)) p->position = p->previous = WepTypes_ChargeBallHand(b->holder, b->bone);
+        break;
+      case CHARGE_BALL_THROWN: {
+        if (p->owner && frozen(p->owner)) p->owner = nullptr;
+        if (!b->floor) {
+          end("I done hit the floor\n");
+          break;
+        }
+        projectileSetRoom(p, naviRoomOf(b->floor));
+        Vorsaad_AimChargeBall(s);
+        p->position.x += b->step.x, p->position.y += b->step.y, p->position.z += b->step.z;
+        bool struck = false;
+        ROOM* room = roomOf(projectileRoom(p));
+        for (int32_t i = 0; room && i < room->objectCount && i < ROOM_MAX_OBJECTS; ++i) {
+          LEVEL_OBJECT* o = room->objects[i];
+          if (!o || o == p->owner || destroyed(o) || !o->sceneObject || !o->sceneObject->model ||
+              (o->flags & LOBJ_OUT_OF_PLAY))
+            continue;
+          const COLLISION_DEF* def = collisionDefFind(o->sceneObject->model);
+          if (!def) continue;
+          xmathVector point, normal;
+          // A step that ends inside the box meets it too (the ball re-aims each frame and would
+          // otherwise hover inside its target).
+          if (!collisionSegmentVsBox(&p->previous, &p->position, &def->min, &def->max,
+                                     &o->sceneObject->placement[gMatrixBuffer & 1], &point, &normal))
+            continue;
+          const char* name = o->sceneObject->model->name;
+          if (o->kind != 10) {
+            plat_debug_printf("object Ouch I hit %s\n", name ? name : "");
+          } else {
+            plat_debug_printf("ravvik Ouch I hit %s\n", name ? name : "");
+            pickupApplyDamage(o, nullptr, Vorsaad_ChargeBallDamage(), 40.0f, nullptr, nullptr, p->rumble);
+            gVorsaadBallHitHero = 1;
+          }
+          create_particle_system("m7vorsaadballexplo", &p->position, nullptr, nullptr, -1, 1.0f, nullptr,
+                                 levelObjectRoom(o), 0);
+          end(nullptr);
+          struck = true;
+          break;
+        }
+        if (struck) break;
+        const FLOOR_WALK_RESULT walk =
+            *heightClipPointToFloor(nullptr, b->holder ? b->holder->sceneObject : nullptr, &p->position, b->floor);
+        const LOS_OBJECT_HIT* hit = p->trace ? p->trace(s) : nullptr;
+        p->previous = p->position;
+        if (walk.blockWord & FLOOR_WALK_BLOCK_FIELD) end("I done hit the wall\n");
+        else if (hit && hit->hit) end("I done hit an object\n");
+        else if (p->position.y <= walk.endHeight) end("I done hit the floor\n");
+        else if (walk.reached != 1) end("I done hit the floor I think\n");
+        else b->floor = walk.endTriangle, b->floorHeight = walk.endHeight;
+        break;
+      }
+      case CHARGE_BALL_FINISHED: end(nullptr); break;
+      default: plat_debug_printf("vorsaad's weapon got in unhandled state\n"); break;
+    }
+  }
 }
 
 // The game frame's three calls: the kills queued since the last flush return before the frame's

@@ -773,3 +773,53 @@ void WepTypes_DrawElectricBeam(PROJECTILE_SLOT* s) {
   lightningDrawArc(gCurrentCamera, &b->start, &b->end, 0.1f, 2, 20, int32_t(0x5C0999u), 0);
   miscEffectsDrawFlare(gCurrentCamera, &b->end, 0.9f, rgbaWord(43, 72, 255, 255));
 }
+
+// ---------------------------------------------------------------- the charge ball
+
+xmathVector WepTypes_ChargeBallHand(const LEVEL_OBJECT* holder, int32_t bone) {
+  const SCENE_OBJECT* so = holder ? holder->sceneObject : nullptr;
+  if (!so) return {0, 0, 0};
+  const xmathMatrix* bones = so->boneMatrices[gPrevMatrixBuffer & 1];
+  if (bones && so->model && bone >= 0 && uint32_t(bone) < so->model->boneCount()) {
+    const float* m = bones[bone].m;
+    return {m[12], m[13], m[14]};
+  }
+  const float* m = so->placement[gPrevMatrixBuffer & 1].m;
+  return {m[12], m[13] + 1.0f, m[14]};
+}
+
+PROJECTILE_SLOT* WepTypes_CreateChargeBall(LEVEL_OBJECT* holder, int32_t bone, int32_t word) {
+  if (!holder) return nullptr;
+  PROJECTILE_SLOT* s = WepControl_Spawn(PK_CHARGE_BALL, holder);
+  if (!s) return nullptr;
+  PROJECTILE* p = s->record;
+  auto* b = static_cast<CHARGE_BALL_BLOCK*>(std::calloc(1, sizeof(CHARGE_BALL_BLOCK)));
+  if (!b) {
+    WepControl_Kill(s);
+    return nullptr;
+  }
+  *b = CHARGE_BALL_BLOCK{};
+  b->holder = holder;
+  b->bone = bone;
+  b->word = word;
+  b->floor = holder->floor;
+  p->extra = b;
+  p->type = &gWeaponTypes[WT_VORSAAD_CHARGE];
+  p->impact = WepTypes_ImpactChargeBall;
+  p->draw = WepControl_NoOp;
+  // The character test of the trace stays out of it: the step tests the room's objects itself.
+  p->life = 0;
+  p->objectMask = 0;
+  p->velocity = {0, 0, 0};
+  const int32_t room = holder->sceneObject ? holder->sceneObject->room : 0;
+  projectileSetRoom(p, room);
+  p->position = p->previous = WepTypes_ChargeBallHand(holder, bone);
+  p->effect = create_particle_system("m7vorsaadball", &p->position, nullptr, nullptr, -1, 1.0f, nullptr, room, 0x100);
+  p->roomWord = (p->roomWord & ~(0xFu << 22)) | (1u << 22);  // the effect dies out
+  return s;
+}
+
+void WepTypes_ImpactChargeBall(PROJECTILE_SLOT* s) {
+  if (gExplosionSFX)
+    sndemit_play_position_soundscript(&s->record->position.x, gExplosionSFX, 0.0f, 3, __FILE__, __LINE__);
+}

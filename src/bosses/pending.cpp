@@ -6,8 +6,6 @@
 // placeholder until the bosses and the mission set pieces land
 #include "bosses/bosses.h"
 
-// placeholder until the Vorsaad fight lands: no boss throws
-int32_t gVorsaadBallHitHero = 0;
 
 
 // --- called by the navigation mesh ---

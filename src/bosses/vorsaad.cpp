@@ -45,6 +45,7 @@ int32_t gVorsaadFightActive = 0;
 uint32_t gVorsaadFlying = 0;
 float gVorsaadMagnetism = 0.0f;
 VORSAAD_CAPE gVorsaadCape;
+int32_t gVorsaadBallHitHero = 0;
 
 const VORSAAD_CURVE_ROW kVorsaadCurves[VORSAAD_CURVES] = {
     {"start", 43, 44},        {"start_to_magnet", 0, 1}, {"magnet_to_2", 2, 3},   {"2_to_magnet", 4, 5},
@@ -248,37 +249,29 @@ void clearHeld() {
 
 // The bolt: a charge ball of the boss's bolt weapon held at his hand until released.
 void spawnBolt(LEVEL_OBJECT* boss) {
-  PROJECTILE_SLOT* s = WepControl_Spawn(PK_CHARGE_BALL, boss);
+  PROJECTILE_SLOT* s = WepTypes_CreateChargeBall(boss, VORSAAD_RIGHT_HAND, 0);
   B().bolt = s;
-  if (!s || !s->record) return;
-  PROJECTILE* p = s->record;
-  xmathVector hand{0, 0, 0};
-  const xmathVector origin{0, 0, 0};
-  if (boss->sceneObject && boss->sceneObject->model && boss->sceneObject->model->boneCount() > uint32_t(VORSAAD_RIGHT_HAND))
-    suppTransformBonePoint(boss, VORSAAD_RIGHT_HAND, &origin, &hand);
-  else
-    hand = add(at(boss), {0, 1.0f, 0});
-  p->position = p->previous = hand;
-  p->velocity = {0, 0, 0};
-  p->owner = boss;
-  p->target = hero();
-  p->life = 10.0f;
-  projectileSetRoom(p, boss->sceneObject ? boss->sceneObject->room : 0);
+  if (s && s->record) s->record->target = hero();
 }
 void launchBolt(LEVEL_OBJECT* boss) {
   PROJECTILE_SLOT* s = B().bolt;
+  if (!s || !s->record || !(s->flags & PROJECTILE_LIVE)) {
+    B().bolt = nullptr;
+    return;
+  }
+  Vorsaad_AimChargeBall();
   B().bolt = nullptr;
-  if (!s || !s->record || !(s->flags & 0x100)) return;
-  PROJECTILE* p = s->record;
-  const xmathVector aim = add(at(hero()), {0, 1.2f, 0});
-  p->direction = unit(sub(aim, p->position));
-  p->velocity = mul(p->direction, 1.2f);
   sound(boss, "vorsaad_bolt_launch");
+}
+CHARGE_BALL_BLOCK* ballOf(PROJECTILE_SLOT* s) {
+  return s && s->record && (s->flags & PROJECTILE_LIVE) && (s->flags & 0xFF) == PK_CHARGE_BALL
+             ? static_cast<CHARGE_BALL_BLOCK*>(s->record->extra)
+             : nullptr;
 }
 void releaseHeld(LEVEL_OBJECT* boss) {
   VORSAAD_BATTLE& b = B();
   if (inState(boss, &vbBoltFire) && b.bolt) {
-    if (b.bolt->record) b.bolt->record->behaviour = 2;  // the held bolt drops
+    if (CHARGE_BALL_BLOCK* ball = ballOf(b.bolt)) ball->state = CHARGE_BALL_FINISHED;  // the held bolt drops
     b.bolt = nullptr;
   }
   if (inState(boss, &vbThrowHold) && b.thrown && b.throwStage < VORSAAD_DONE) {
@@ -383,6 +376,18 @@ void Vorsaad_PlayBossSound(int32_t remark) {
   sound(gVorsaad, name);
 }
 void Vorsaad_ClearHeroFlag() { clearHeld(); }
+
+void Vorsaad_AimChargeBall(PROJECTILE_SLOT* ball) {
+  if (!ball) ball = B().bolt;
+  CHARGE_BALL_BLOCK* b = ballOf(ball);
+  if (!b) return;
+  PROJECTILE* p = ball->record;
+  b->state = CHARGE_BALL_THROWN;
+  const xmathVector chest = add(at(hero()), {0, 1.2f, 0});
+  p->direction = unit(sub(chest, p->position));
+  b->step = mul(p->direction, 1.2f);
+}
+float Vorsaad_ChargeBallDamage() { return gVorsaadFightActive ? 150.0f + 1.5f * gVorsaadMagnetism : 150.0f; }
 
 LEVEL_OBJECT* bossesVorsaadObject() { return gVorsaadFightActive ? gVorsaad : nullptr; }
 bool bossVorsaadHoldsHero() {
@@ -765,11 +770,11 @@ int32_t vorsaadGrabbedEnter(LEVEL_OBJECT* boss, const CONTROL_STATE*) {
   if (gBossServices.headAnim) gBossServices.headAnim(2);
   b.legs = 0;
   b.pullingHero = 0;
-  if (b.bolt) {
+  if (ballOf(b.bolt)) {
     plat_debug_printf("killed weapon during dive attack\n");
     WepControl_Kill(b.bolt);
-    b.bolt = nullptr;
   }
+  b.bolt = nullptr;
   return 1;
 }
 int32_t vorsaadLandedEnter(LEVEL_OBJECT* boss, const CONTROL_STATE*) {

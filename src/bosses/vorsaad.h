@@ -114,6 +114,11 @@ bool vorsaadCanBeGrabbed();
 float vorsaadMagneticStrength();
 void Vorsaad_PlayBossSound(int32_t remark);
 void Vorsaad_ClearHeroFlag();
+// The boss's charge ball (his current bolt when none is given) is thrown: its step each frame
+// runs 1.2 towards the player's chest.
+void Vorsaad_AimChargeBall(PROJECTILE_SLOT* ball = nullptr);
+// A charge ball's damage: 150, more while his magnetism is on.
+float Vorsaad_ChargeBallDamage();
 // The hero's position after t seconds at his last frame's speed along his facing (his position
 // when the frame took no time).
 xmathVector vorsaadPredictPlayer(float t);
