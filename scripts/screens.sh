@@ -76,6 +76,7 @@ done
 # seconds running, with no save point over it.
 seen_room=0
 steady=0
+misses=0
 for _ in $(seq 1 90); do
   kill -0 "$game" 2>/dev/null || break
   shot room
@@ -94,7 +95,11 @@ for _ in $(seq 1 90); do
     steady=$((steady + 1))
     [ "$steady" -ge 6 ] && break
   else
+    # The mission's first hint box stands over the level until Enter closes it, as a player
+    # would: Enter after three shots without the room.
     steady=0
+    misses=$((misses + 1))
+    if [ $((misses % 3)) = 0 ]; then python3 "$top/scripts/xkey.py" Return; fi
   fi
   sleep 0.5
 done

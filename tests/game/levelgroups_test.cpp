@@ -649,14 +649,14 @@ TEST_F(LevelGroups, TheDemoRoomHasABreakablePaneTheGlassCodeFinds) {
   EXPECT_NEAR(pane->matrix.m[13], def.matrix[13], 1e-4f);
   EXPECT_NEAR(pane->matrix.m[14], def.matrix[14], 1e-4f);
   // A line through its middle meets it; one beside it does not.
-  const xmathVector in{3, 1.5f, 3.5f}, out{3, 1.5f, 4.9f}, besideIn{6, 1.5f, 3.5f}, besideOut{6, 1.5f, 4.9f};
+  const xmathVector in{3, 0.7f, 3.5f}, out{3, 0.7f, 4.9f}, besideIn{6, 0.7f, 3.5f}, besideOut{6, 0.7f, 4.9f};
   xmathVector point, normal, local;
   GLASS_PANE* met = nullptr;
   ASSERT_TRUE(glassLineTest(room->sceneObject, &in, &out, &point, &normal, 0.0f, &met, &local, nullptr, 0));
   EXPECT_EQ(met, pane);
   EXPECT_NEAR(point.z, 4.5f, 1e-3f);
   EXPECT_FALSE(glassLineTest(room->sceneObject, &besideIn, &besideOut, &point, &normal, 0.0f, &met, &local, nullptr, 0));
-  const xmathVector centre{3, 1.5f, 4.5f};
+  const xmathVector centre{3, 0.7f, 4.5f};
   glassSmashNearest(0, &centre, 1.0f, 0);
   for (int i = 0; i < 3; ++i) pass();
   int32_t intact = 0, pieces = 0;

@@ -989,7 +989,7 @@ std::vector<GroupBundleSpec> demoGroups(bool drawn) {
 }
 }  // namespace
 
-GlassDefSpec demoRoomPane() { return glassPane(2, 2, 3, 1.5f, 4.5f, -1, 0, 3.14159265f); }
+GlassDefSpec demoRoomPane() { return glassPane(2, 1, 3, 0.7f, 4.5f, -1, 0, 3.14159265f); }
 
 std::vector<DemoBundle> demoGroupBundles(bool drawn) {
   const std::vector<GroupBundleSpec> groups = demoGroups(drawn);
