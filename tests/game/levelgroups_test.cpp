@@ -48,6 +48,7 @@
 #include "psys/effects.h"
 #include "psys/glass.h"
 #include "support/clock.h"
+#include "support/level_start.h"
 #include "support/memory_bundles.h"
 #include "level/aineeds.h"
 #include "support/mission_files.h"
@@ -82,17 +83,7 @@ class LevelGroups : public testing::Test {
     gameInstallHooks();
     worldInit();
     ASSERT_NE(pc_create_window(nullptr), nullptr);
-    MemoryBundles::install(false, true);
-    // No effect or debris models: their load at the level's start would wait on the stopped clock.
-    for (const char* name : kEffectModelFiles) MemoryBundles::missing.insert(std::string("data\\") + name);
-    for (const DEBRIS_MODEL_FILE& f : kDebrisModelFiles) MemoryBundles::missing.insert(std::string("data\\") + f.file);
-    xpr_set_io(&test_support::kStillPictures);
-    gMission = 1;
-    savedInfoDialogs_ = gInfoDialogs;
-    gInfoDialogs = 0;  // no hint box over the level's frames
-    gStartPoint = 0;
-    gGameFlags = 0;
-    gMissionRestartFlag = 0;
+    savedInfoDialogs_ = test_support::prepareLevelStart();
     logText().clear();
     d3d_log_set_observer(observe);
   }

@@ -52,6 +52,7 @@
 #include "render/world.h"
 #include "runmission.h"
 #include "support/clock.h"
+#include "support/level_start.h"
 #include "support/memory_bundles.h"
 #include "support/mission_files.h"
 #include "support/mission_fixture.h"
@@ -127,19 +128,7 @@ class MissionRun : public testing::Test {
     gameInstallHooks();
     worldInit();
     ASSERT_NE(pc_create_window(nullptr), nullptr);
-    test_support::MemoryBundles::install(false, true);
-    // No effect or debris models: their load at the level's start would wait on the stopped clock.
-    for (const char* name : kEffectModelFiles)
-      test_support::MemoryBundles::missing.insert(std::string("data\\") + name);
-    for (const DEBRIS_MODEL_FILE& f : kDebrisModelFiles)
-      test_support::MemoryBundles::missing.insert(std::string("data\\") + f.file);
-    xpr_set_io(&test_support::kStillPictures);
-    gMission = 1;
-    savedInfoDialogs_ = gInfoDialogs;
-    gInfoDialogs = 0;  // no hint box over the level's frames
-    gStartPoint = 0;
-    gGameFlags = 0;
-    gMissionRestartFlag = 0;
+    savedInfoDialogs_ = test_support::prepareLevelStart();
     log().clear();
     d3d_log_set_observer([](const char* text) { log() += text; });
   }
