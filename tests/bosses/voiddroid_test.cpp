@@ -145,6 +145,19 @@ class VoidDroids : public BossWorld {
     const CS_CALLBACK* h = controlStateCallback(droid->ai->stateDef->hit, CS_CB_DEF_HIT);
     return h ? h->hit(droid, hero, bone, 0) : -1;
   }
+  // One droid at (5, 0) watched as "droid", the hero held at (18, 0), and a claw blow on each of
+  // its four parts 80 frames apart, then 90 frames more: the droid is disabled.
+  void clawOneDroidDown() {
+    make({{5, 0}});
+    pinHero(18, 0);
+    watch(d(0), "droid");
+    frames(70);
+    for (int16_t bone : {0, 6, 13, 21}) {
+      claw(d(0), bone);
+      frames(80);
+    }
+    frames(90);
+  }
   std::unique_ptr<scene_test::OwnedModel> model;
   // Opt-in, before make(): the droid's model takes a body of our writer's.
   bool withBody = false;
@@ -200,15 +213,7 @@ TEST_F(VoidDroids, AClawHitOnADisabledPartChangesNothingAndTheFourthPartDisables
 }
 
 TEST_F(VoidDroids, ADisabledDroidNotFinishedWithinItsHoverRepairsAndFightsAgain) {
-  make({{5, 0}});
-  pinHero(18, 0);
-  watch(d(0), "droid");
-  frames(70);
-  for (int16_t bone : {0, 6, 13, 21}) {
-    claw(d(0), bone);
-    frames(80);
-  }
-  frames(90);
+  clawOneDroidDown();
   ASSERT_EQ(traced("droid: voidDroidDisabledHover").size(), 1u) << testing::PrintToString(traced("droid"));
   frames(60 * 4);
   EXPECT_EQ(name(d(0)), "voidDroidDisabledHover") << "at least 5 s";
@@ -375,15 +380,7 @@ class VoidDroidFinish : public VoidDroids, public ::testing::WithParamInterface<
 TEST_P(VoidDroidFinish, TheHeroFinishesADisabledDroidFromThatSide) {
   const FinishCase& c = GetParam();
   withBody = true;  // a strike is offered on a droid with collision only
-  make({{5, 0}});
-  pinHero(18, 0);
-  watch(d(0), "droid");
-  frames(70);
-  for (int16_t bone : {0, 6, 13, 21}) {
-    claw(d(0), bone);
-    frames(80);
-  }
-  frames(90);
+  clawOneDroidDown();
   ASSERT_EQ(name(d(0)), "voidDroidDisabledHover") << testing::PrintToString(traced("droid"));
   // The hero on the floor below the droid's line of facing, in his idle.
   const xmathVector at = where(d(0));
