@@ -15,6 +15,7 @@
 #include "pc/pcshaders.h"
 #include "render/Print.h"
 #include "render/appresource.h"
+#include "render/camera.h"
 #include "render/primbuff.h"
 #include "render/vramtex.h"
 #include "render/xbrendlist.h"
@@ -234,6 +235,10 @@ void spriteCorners(const SPRITE_RECORD& r, PRIM_VERTEX out[6]) {
 
 void xbox_draw_sprite_container(const CAMERA* camera) {
   PRIM_POOLS& p = gPrimPools[gRenderList & 1];
+  // Screen sprites queued without a camera (the HUD, the pause's dim, the panels' rectangles)
+  // belong to the full-screen view: the current camera's pass draws them with its own. The
+  // movie player draws them by asking for no camera.
+  const bool takesUnowned = camera && camera == gCurrentCamera;
   rend_set_z_enable_and_write(0, 0);
   rend_set_cull_mode(1);
   if (gWireframe) setFillMode(D3DFILL_SOLID);
@@ -245,7 +250,7 @@ void xbox_draw_sprite_container(const CAMERA* camera) {
     SPRITE_RECORD** link = &p.binHead[bin];
     SPRITE_RECORD* kept = nullptr;  // the last record left in the bin
     while (SPRITE_RECORD* r = *link) {
-      if (r->camera != camera) {
+      if (r->camera != camera && !(takesUnowned && !r->camera)) {
         kept = r;
         link = &r->next;
         continue;

@@ -141,6 +141,44 @@ TEST_F(PrimTest, SpriteDrawsKeepOtherCamerasRecordsAndBatchByBlendAndPage) {
   EXPECT_EQ(drawn.binHead[PRIM_SPRITE_BINS - 1], nullptr);
 }
 
+// Sprites queued without a camera (the HUD's panels, the pause's dim) are the full-screen view's:
+// the current camera's pass draws them; another camera's pass leaves them.
+TEST_F(PrimTest, SpritesWithoutACameraAreDrawnByTheCurrentCamerasPassOnly) {
+  vramtexUseSet(prim_test::testSet());
+  showCameras(2);
+  CAMERA* const saved = gCurrentCamera;
+  gCurrentCamera = camera(0);
+  xbprim_add_sprite(nullptr, 10, 0, 0, 0, 4, 4, 0x80808080u, 0, 0);
+  add_prim_2d_quad_gouraud(nullptr, 0, 0, 0, 4, 4, 0, 0, 0, 0, 2);
+  render_list_add<&xbox_draw_sprite_container>(static_cast<const CAMERA*>(camera(1)));
+  render_list_add<&xbox_draw_sprite_container>(static_cast<const CAMERA*>(camera(0)));
+  nextPass();
+  gCurrentCamera = saved;
+  // The second camera's pass draws nothing; the current camera's draws the sprite and the quad.
+  const auto draws = d3d8host::calls_of("DrawPrimitive");
+  ASSERT_EQ(draws.size(), 2u);
+  const PRIM_POOLS& drawn = gPrimPools[gRenderList];
+  EXPECT_EQ(drawn.binHead[0], nullptr);
+  EXPECT_EQ(drawn.binHead[PRIM_SPRITE_BINS - 1], nullptr);
+}
+
+// Without a current camera nothing but the camera-less draw (the movie player's) takes them.
+TEST_F(PrimTest, SpritesWithoutACameraWaitForTheCameralessDrawWhenNoCameraIsCurrent) {
+  vramtexUseSet(prim_test::testSet());
+  showCameras(1);
+  CAMERA* const saved = gCurrentCamera;
+  gCurrentCamera = nullptr;
+  xbprim_add_sprite(nullptr, 10, 0, 0, 0, 4, 4, 0x80808080u, 0, 0);
+  render_list_add<&xbox_draw_sprite_container>(static_cast<const CAMERA*>(camera(0)));
+  nextPass();
+  EXPECT_TRUE(d3d8host::calls_of("DrawPrimitive").empty());
+  ASSERT_NE(gPrimPools[gRenderList].binHead[0], nullptr);
+  xbox_draw_sprite_container(nullptr);
+  gCurrentCamera = saved;
+  EXPECT_EQ(d3d8host::calls_of("DrawPrimitive").size(), 1u);
+  EXPECT_EQ(gPrimPools[gRenderList].binHead[0], nullptr);
+}
+
 TEST_F(PrimTest, SystemFontTextsSkipSpacesAndTheExclamationMarkAndSplitLongTexts) {
   vramtexUseSet(prim_test::testSet());
   PrintSetFont(253);
