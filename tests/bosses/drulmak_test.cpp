@@ -376,6 +376,15 @@ TEST_F(Drulmak, AThrowIntoThePitCostsItsShareAndItClimbsOutWithAShockwave) {
   EXPECT_EQ(count("effect drulmceildebris"), 1);
   EXPECT_EQ(drulmakArena()->poundActive, 1u);
   EXPECT_NEAR(creature->health, 10000.0f - 2666.6666f, 0.5f) << "the pit costs it once";
+  // Its climb carries it out onto the cavern's floor beyond the pit, open after the pound.
+  ASSERT_TRUE(until("drulmakAfterPound1", 120));
+  frames(30);
+  const xmathVector out = where(creature);
+  const float d = std::hypot(out.x - kCentreX, out.z - kCentreZ);
+  EXPECT_GE(d, toollib::kDrulmakCavernPitOuter) << out.x << " " << out.z;
+  EXPECT_NEAR(out.y, DRULMAK_FLOOR, 0.05f);
+  EXPECT_EQ(count("drulmak: drulmakPit"), 1);
+  EXPECT_EQ(count("drulmak: drulmakClimb"), 1);
 }
 
 // ---- the arena ----

@@ -52,6 +52,11 @@ std::vector<AnimSpec> drulmakAnimSpecs() {
     a.id = r.id;
     a.duration = r.seconds;
     a.flags = r.loops ? 0x1 : 0;
+    // The climb out of the pit carries it 9.0 forward, over the pit's outer edge.
+    if (r.id == 20910) {
+      a.groundKeys = {{r.seconds, 0, 0, 3.0f, 0}};
+      a.totalMotion = {0, 0, 3.0f * r.seconds, 0};
+    }
     // The charge and the swipes step on both feet once a second (the footstep event bits).
     if (r.id == 20200 || r.id == 20201 || r.id == 20960 || r.id == 20961)
       a.channels.push_back({{0, 0, 0}, {0, 6, 0x400000}, {0, 8, 0}, {0, 21, 0x800000}, {0, 23, 0}, {0, 29, 0}});
