@@ -374,8 +374,10 @@ int32_t drulmakPreUpdate(LEVEL_OBJECT* c) {
     const bool holds = hero->ai->holding != nullptr;
     if (depth > 5.0f && (holds || height >= 1.0f)) {
       b.heroPitChecked = 1;
-      if (holds) {
-        stateAiReleaseGrabbed(hero, nullptr);
+      // Holding someone, both let go of each other.
+      if (LEVEL_OBJECT* held = hero->ai->holding) {
+        suppReleaseGrabbed(hero, held);
+        suppReleaseGrabbed(held, hero);
       }
       harekEnterPitDeath(hero);
     }

@@ -345,6 +345,26 @@ TEST_F(Drulmak, TheHerosPitCheckWaitsForTheBattleAndRunsOnce) {
   EXPECT_EQ(pendingCount("harekEnterPitDeath"), 1) << "once a battle";
 }
 
+TEST_F(Drulmak, AHeroWhoFallsIntoThePitHoldingTheCreatureLetsGoAtOnce) {
+  begin(toollib::DrulmakCavernSpec::inCavern());
+  gDrulmakBattleStarted = 1;
+  frames(2);
+  gBossVulnerable = 1;
+  gStrikeTargetFrontObject = creature;
+  controlStateSet(hero, &harekDrulmakSeq9920, 0);
+  ASSERT_TRUE(heroUntil("harekDrulmakSeq9921", 120));
+  ASSERT_EQ(hero->ai->holding, creature);
+  EXPECT_EQ(pendingCount("harekEnterPitDeath"), 0);
+  // Down in the pit with the creature still in his hands.
+  const float pit = DRULMAK_FLOOR - toollib::kDrulmakCavernPitDepth;
+  putAt(hero, kCentreX + 16.0f, pit, kCentreZ, DRULMAK_ARENA_ROOM);
+  putAt(creature, kCentreX + 16.5f, pit, kCentreZ, DRULMAK_ARENA_ROOM);
+  // (Its update runs once a camera has seen it there.)
+  frames(2);
+  EXPECT_EQ(pendingCount("harekEnterPitDeath"), 1);
+  EXPECT_EQ(hero->ai->holding, nullptr) << "they let go of each other";
+}
+
 TEST_F(Drulmak, AThrowIntoThePitCostsItsShareAndItClimbsOutWithAShockwave) {
   begin(toollib::DrulmakCavernSpec::inCavern());
   gDrulmakBattleStarted = 1;
