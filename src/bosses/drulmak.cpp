@@ -388,7 +388,8 @@ int32_t drulmakPreUpdate(LEVEL_OBJECT* c) {
   else c->sceneObject->flags &= ~0x40u;
   if (y <= DRULMAK_FLOOR - 5.0f) {
     if (b.inPit) {
-      if (!b.climbing) {
+      // A later fall climbs out at once; the first one's own sequence (the pit state) runs first.
+      if (!b.climbing && c->ai->currentState != &drulmakPit) {
         if (b.thrown) throwDamage(c), b.thrown = 0;
         controlStateSet(c, &drulmakClimb, 0);
       }

@@ -386,6 +386,8 @@ TEST_F(Drulmak, AThrowIntoThePitCostsItsShareAndItClimbsOutWithAShockwave) {
   EXPECT_NEAR(in.z, 191.410f, 0.01f);
   EXPECT_TRUE(hero->flags & 0x800000u);
   EXPECT_FALSE(creature->sceneObject->flags & 0x40u) << "deep below the floor";
+  frames(30);
+  EXPECT_EQ(state(), "drulmakPit") << "its fall's animation plays";
   ASSERT_TRUE(until("drulmakClimb", 300));
   EXPECT_FALSE(hero->flags & 0x800000u);
   // 2.0 s into the climb its shockwave starts, and with it the pound's effects and drops.
@@ -405,6 +407,18 @@ TEST_F(Drulmak, AThrowIntoThePitCostsItsShareAndItClimbsOutWithAShockwave) {
   EXPECT_NEAR(out.y, DRULMAK_FLOOR, 0.05f);
   EXPECT_EQ(count("drulmak: drulmakPit"), 1);
   EXPECT_EQ(count("drulmak: drulmakClimb"), 1);
+  // Thrown in again: it pays again and climbs straight out, without the first fall's sequence.
+  putAt(creature, kCentreX - 8.0f, DRULMAK_FLOOR, kCentreZ, DRULMAK_ARENA_ROOM, 1.5f * 3.14159265f);
+  putAt(hero, kCentreX - 6.5f, DRULMAK_FLOOR, kCentreZ, DRULMAK_ARENA_ROOM, 1.5f * 3.14159265f);
+  frames(2);
+  gBossVulnerable = 1;
+  gStrikeTargetFrontObject = creature;
+  controlStateSet(hero, &harekDrulmakSeq9920, 0);
+  ASSERT_TRUE(until("drulmakFlying", 1200));
+  trace.clear();
+  ASSERT_TRUE(until("drulmakClimb", 300));
+  EXPECT_EQ(count("drulmak: drulmakPit"), 0);
+  EXPECT_NEAR(creature->health, 10000.0f - 2 * 2666.6666f, 1.0f);
 }
 
 // ---- the arena ----
