@@ -8,12 +8,14 @@
 #include "ai/ai.h"
 #include "ai/harek.h"
 #include "ai/harekneeds.h"
+#include "ai/height.h"
 #include "ai/harekseqneeds.h"
 #include "ai/statehooks.h"
 #include "bosses/bossservices.h"
 #include "bosses/drulmak_arena.h"
 #include "bosses/misc_ai.h"
 #include "camera/gamecam.h"
+#include "collision/bonecollide.h"
 #include "collision/objcoll.h"
 #include "collision/room.h"
 #include "collision/objcollneeds.h"
@@ -154,6 +156,42 @@ constexpr uint32_t kArms[][2] = {{DRULMAK_BONE_LEFT_ARM, DRULMAK_BONE_LEFT_ARM +
 constexpr uint32_t kSwung[][2] = {{DRULMAK_BONE_BODY, DRULMAK_BONE_TAIL_END},
                                   {DRULMAK_BONE_BODY, DRULMAK_BONE_TAIL_A},
                                   {DRULMAK_BONE_BODY, DRULMAK_BONE_TAIL_B}};
+
+// ---- the claws and the head on the hero ----
+// Each arm as two segments (its hit channel: left 0, right 1) and the head, against the hero's
+// bones; a touch is the creature's blow through the hero's hit callback, once a state.
+struct Limb {
+  uint32_t from, to;
+  int32_t channel;
+};
+constexpr Limb kLimbs[] = {{DRULMAK_BONE_LEFT_ARM, DRULMAK_BONE_LEFT_ARM + 1, 0},
+                           {DRULMAK_BONE_LEFT_ARM + 1, DRULMAK_BONE_LEFT_ARM + 2, 0},
+                           {DRULMAK_BONE_RIGHT_ARM, DRULMAK_BONE_RIGHT_ARM + 1, 1},
+                           {DRULMAK_BONE_RIGHT_ARM + 1, DRULMAK_BONE_RIGHT_ARM + 2, 1},
+                           {DRULMAK_BONE_NECK, DRULMAK_BONE_HEAD, -1}};
+constexpr float kClawRadius = 0.2f;
+void strikeHero(LEVEL_OBJECT* c) {
+  LEVEL_OBJECT* hero = gPlayerLevelObject;
+  const CONTROL_STATE* now = c->ai->currentState;
+  if (!placed(hero) || hero == c || !now || B().clawStruckIn == now) return;
+  const CS_CALLBACK* hit = hero->ai->stateDef ? controlStateCallback(hero->ai->stateDef->hit, CS_CB_DEF_HIT) : nullptr;
+  if (!hit) return;
+  for (const Limb& l : kLimbs) {
+    const xmathVector a = bonePoint(c, l.from), b = bonePoint(c, l.to);
+    BONE_SEGMENT_HIT contact;
+    if (!collisionSegmentVsBones(&a, &b, hero, kClawRadius, &contact)) continue;
+    // The hero's side reads which hand struck from the channel's last victim.
+    if (l.channel >= 0) c->ai->lastHitBy[l.channel] = hero;
+    const uint32_t info = controlStateHitInfo(&contact.point, hero->sceneObject, c->sceneObject, l.to);
+    B().clawStruckIn = now;
+    hit->hit(hero, c, int16_t(contact.bone), info);
+    return;
+  }
+}
+// A footstep on the animation's foot events.
+void footstep(LEVEL_OBJECT* c) {
+  if (c->sceneObject->eventsSet & (0x400000u | 0x800000u)) gBossServices.sound(c, "drulmfootstep");
+}
 
 // ---- damage ----
 void clampHealth(LEVEL_OBJECT* c) {
@@ -310,6 +348,9 @@ void drulmakInit(LEVEL_OBJECT* c) {
     hero->flags |= 0x1000u;
   }
   gCameraFocalAngle = 120.0f;
+  // The fight camera frames the creature and the hero between 2.5 and 10.0.
+  gGameCamTweaks.minFightFrame = 2.5f;
+  gGameCamTweaks.maxFightFrame = 10.0f;
   b = DRULMAK_BATTLE{};
   gDrulmakBattleStarted = 0;
   gDrulmakFaceToFace = 0;
@@ -322,6 +363,8 @@ int32_t drulmakPreUpdate(LEVEL_OBJECT* c) {
   stateAiUpdateFallState(c);
   if (c != gDrulmak) return 1;
   clampHealth(c);
+  // Out of the state its claws struck in, they may strike again.
+  if (B().clawStruckIn && c->ai->currentState != B().clawStruckIn) B().clawStruckIn = nullptr;
   if (!gDrulmakBattleStarted) return 1;
   DRULMAK_BATTLE& b = B();
   // The hero's pit check, once a battle.
@@ -331,8 +374,10 @@ int32_t drulmakPreUpdate(LEVEL_OBJECT* c) {
     const bool holds = hero->ai->holding != nullptr;
     if (depth > 5.0f && (holds || height >= 1.0f)) {
       b.heroPitChecked = 1;
-      if (holds) {
-        stateAiReleaseGrabbed(hero, nullptr);
+      // Holding someone, both let go of each other.
+      if (LEVEL_OBJECT* held = hero->ai->holding) {
+        suppReleaseGrabbed(hero, held);
+        suppReleaseGrabbed(held, hero);
       }
       harekEnterPitDeath(hero);
     }
@@ -343,7 +388,8 @@ int32_t drulmakPreUpdate(LEVEL_OBJECT* c) {
   else c->sceneObject->flags &= ~0x40u;
   if (y <= DRULMAK_FLOOR - 5.0f) {
     if (b.inPit) {
-      if (!b.climbing) {
+      // A later fall climbs out at once; the first one's own sequence (the pit state) runs first.
+      if (!b.climbing && c->ai->currentState != &drulmakPit) {
         if (b.thrown) throwDamage(c), b.thrown = 0;
         controlStateSet(c, &drulmakClimb, 0);
       }
@@ -407,6 +453,8 @@ int32_t drulmakEntranceRoarUpdate(LEVEL_OBJECT* c, const CONTROL_STATE* s) { ret
 int32_t drulmakSwipeUpdate(LEVEL_OBJECT* c, const CONTROL_STATE*) {
   if (!placed(c)) return 1;
   suppTurnTowardsHero(c);
+  strikeHero(c);
+  footstep(c);
   testSegments(c, kArms, 4, 0.2f);
   return 1;
 }
@@ -427,6 +475,8 @@ int32_t drulmakChargeUpdate(LEVEL_OBJECT* c, const CONTROL_STATE* s) {
     const xmathVector at = positionOf(hero);
     suppTurnTowardsPoint(c, &at, 0.06f * speed, 0.005f * speed);
   }
+  strikeHero(c);
+  footstep(c);
   testSegments(c, kArms, 4, 0.2f);
   B().chargeTime = std::fmax(B().chargeTime - gFrameTime, 0.0f);
   return 1;
@@ -672,7 +722,10 @@ int32_t drulmakIsChargeOver(LEVEL_OBJECT*, const CONTROL_TRANSITION*) { return B
 int32_t drulmakIsReleased(LEVEL_OBJECT*, const CONTROL_TRANSITION*) { return B().thrown ? 1 : 0; }
 int32_t drulmakIsLanded(LEVEL_OBJECT* c, const CONTROL_TRANSITION*) {
   if (!placed(c) || B().launch[1] > 0) return 0;
-  return positionOf(c).y - c->floorHeight < 0.1f ? 1 : 0;
+  // In flight it follows no floor: the ground is the room's floor under it (over the pit, the
+  // pit's floor; nothing under it counts as ground).
+  const xmathVector p = positionOf(c);
+  return p.y - heightGetFloorHeight(c->sceneObject->room, &p, 0, c) < 0.1f ? 1 : 0;
 }
 int32_t drulmakIsCornered(LEVEL_OBJECT* c, const CONTROL_TRANSITION*) { return placed(c) && atFloorShare(c) ? 1 : 0; }
 int32_t drulmakIsStunOver(LEVEL_OBJECT* c, const CONTROL_TRANSITION* t) { return miscbossIsStunWindowClosed(c, t); }

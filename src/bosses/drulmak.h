@@ -29,6 +29,7 @@ inline const xmathVector kDrulmakArenaCentre{15.0f, -96.99f, 205.783f};
 // The creature's skeleton: the bones its segment tests run between.
 enum : uint32_t {
   DRULMAK_BONE_BODY = 3,
+  DRULMAK_BONE_NECK = 11,
   DRULMAK_BONE_HEAD = 12,
   DRULMAK_BONE_LEFT_ARM = 20,   // with the next two: shoulder, elbow, hand
   DRULMAK_BONE_RIGHT_ARM = 30,
@@ -58,6 +59,8 @@ struct DRULMAK_BATTLE {
   uint32_t heroPitChecked = 0;
   float launch[3] = {};        // the flight's velocity
   float chargeSpeedFactor = 1.0f;
+  // The claws and the head strike the hero once a state: the state they last struck in.
+  const CONTROL_STATE* clawStruckIn = nullptr;
 };
 extern DRULMAK_BATTLE gDrulmakBattle;
 extern LEVEL_OBJECT* gDrulmak;

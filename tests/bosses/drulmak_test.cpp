@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <functional>
 #include <string>
 #include <vector>
@@ -62,8 +63,11 @@ class Drulmak : public BossWorld {
     gDrulmakThrowCountA = gDrulmakThrowCountB = 0;
     gBodyTemperature = 0;
     gMissionCounter = 0;
+    tweaks = gGameCamTweaks;
   }
+  GAME_CAMERA_TWEAKS tweaks;
   void TearDown() override {
+    gGameCamTweaks = tweaks;  // the battle's framing stays with its test
     // The level's shutdown: the general objects go with their buffers.
     gobjKillAll();
     gobjFlushKilled();
@@ -76,22 +80,13 @@ class Drulmak : public BossWorld {
   // stay records; each room's placed items are built as the level group's build makes them.
   void begin(const toollib::DrulmakCavernSpec& spec = {}, const std::function<void(MissionWriter&)>& more = {}) {
     MissionWriter m = corridor();
-    // The cavern's floor is room 20 (x and z -10..10 at the arena's floor height), where the
-    // stalactites fall; the rooms between stay records, never built.
-    while (m.rooms.size() < size_t(DRULMAK_ARENA_ROOM)) m.rooms.push_back({"unbuilt" + std::to_string(m.rooms.size()), 0});
-    m.rooms.push_back({"cavern", 0});
+    // The cavern is room 20 (its floor with the pit ring), where the stalactites fall; the rooms
+    // between stay records, never built.
     cavern = toollib::drulmakCavern(m, spec);
     if (more) more(m);
     load(m);
     if (!roomGet(DRULMAK_ARENA_ROOM)) {
-      toollib::NaviFloorPlan plan;
-      plan.rows.assign(20, std::string(20, '.'));
-      plan.x0 = -10.0f, plan.z0 = -10.0f, plan.y0 = DRULMAK_FLOOR;
-      toollib::RoomModelSpec floor;
-      floor.meshMin = {-10, DRULMAK_FLOOR - 1.0f, -10};
-      floor.meshMax = {10, DRULMAK_FLOOR + 8.0f, 10};
-      floor.navi = toollib::naviFromFloorPlan(plan);
-      roomModel("cavern", floor);
+      roomModel("cavern", toollib::drulmakCavernRoom());
       ASSERT_NE(roomCreate(&scene, "cavern", 0, DRULMAK_ARENA_ROOM), nullptr);
     }
     hero = Mission_CreateCharacter(&scene, test_support::missionRecordAddress(MT_CHARACTER, 0), 1, nullptr);
@@ -110,6 +105,21 @@ class Drulmak : public BossWorld {
     if (firstFrame) frames(1);
   }
   bool firstFrame = true;
+  // A character put at a point of a room facing the heading (radians, 0 along +z), as a
+  // teleport puts it.
+  static void putAt(LEVEL_OBJECT* o, float x, float y, float z, int32_t room, float heading = -1) {
+    const xmathVector at{x, y, z};
+    levelObjectTeleport(o, room, &at);
+    if (heading >= 0) {
+      o->ai->heading = heading;
+      xmathMatrix r;
+      xmathRotationMatrixY(&r, heading);
+      for (xmathMatrix& m : o->sceneObject->placement)
+        for (int k = 0; k < 12; ++k) m.m[k] = r.m[k];
+    }
+    o->fallSpeed = 0;
+  }
+  static constexpr float kCentreX = toollib::kDrulmakCavernCentreX, kCentreZ = toollib::kDrulmakCavernCentreZ;
   std::string state() const { return name(creature); }
   // Frames until the creature is in the state (at most n); answers whether it got there.
   bool until(const std::string& s, int n = 1200) {
@@ -153,6 +163,8 @@ TEST_F(Drulmak, AtTheArenaStartPointItIsTheBattlesBoss) {
   EXPECT_EQ(gBossPhaseCount, 3);
   EXPECT_FLOAT_EQ(creature->maxHealth, 10000.0f);
   EXPECT_FLOAT_EQ(gCameraFocalAngle, 120.0f);
+  EXPECT_FLOAT_EQ(gGameCamTweaks.minFightFrame, 2.5f) << "the fight camera's framing";
+  EXPECT_FLOAT_EQ(gGameCamTweaks.maxFightFrame, 10.0f);
   EXPECT_NE(drulmakArena(), nullptr);
   EXPECT_EQ(gDrulmakActive, 1u);
 }
@@ -199,6 +211,31 @@ TEST_F(Drulmak, AJumpDuringAChargeStopsItAtOnceAndItRoars) {
   hero->behaviourFlags &= ~0x10000u;
   ASSERT_TRUE(until("drulmakPoundStart", 120));
   EXPECT_EQ(count("sound drulmroar"), 1);
+}
+
+TEST_F(Drulmak, ItsChargeStepsOnItsFeetAndItsClawsStrikeTheHeroOnce) {
+  giveBodies();
+  begin();
+  gDrulmakBattleStarted = 1;
+  ASSERT_TRUE(until("drulmakCharge", 600));
+  trace.clear();
+  // Out of its reach: only its feet are heard, twice a second.
+  frames(60);
+  EXPECT_EQ(count("sound drulmfootstep"), 2);
+  EXPECT_FLOAT_EQ(hero->health, hero->maxHealth);
+  // In front of it, within its claws' reach: the blow takes hold of him, once.
+  const xmathVector p = where(creature);
+  const float h = creature->ai->heading;
+  putAt(hero, p.x + 1.0f * std::sin(h), p.y, p.z + 1.0f * std::cos(h), creature->sceneObject->room, h + 3.14159265f);
+  hero->ai->currentState = &game_frame_test::kStill;
+  hero->health = hero->maxHealth = 1000.0f;
+  std::string held;
+  for (int i = 0; i < 30 && held.empty(); ++i) {
+    frames(1);
+    if (name(hero).rfind("harekDrulmakGrabbed", 0) == 0) held = name(hero);
+  }
+  EXPECT_FALSE(held.empty()) << name(hero);
+  EXPECT_FLOAT_EQ(hero->health, hero->maxHealth - 450.0f);
 }
 
 // At phase 2 (a third of its health or less) the windows are shorter.
@@ -284,6 +321,104 @@ TEST_F(Drulmak, BothDefinitionsPassTheChecker) {
     ASSERT_NE(d, nullptr);
     EXPECT_EQ(controlStateCheckDefinition(d, text, sizeof text), 0) << text;
   }
+}
+
+// ---- the cavern's pit ----
+TEST_F(Drulmak, TheHerosPitCheckWaitsForTheBattleAndRunsOnce) {
+  begin(toollib::DrulmakCavernSpec::inCavern());
+  // On the cavern's middle floor nothing happens, the battle started or not.
+  putAt(hero, kCentreX + 6.0f, DRULMAK_FLOOR, kCentreZ, DRULMAK_ARENA_ROOM);
+  frames(30);
+  gDrulmakBattleStarted = 1;
+  frames(30);
+  EXPECT_EQ(pendingCount("harekEnterPitDeath"), 0);
+  gDrulmakBattleStarted = 0;
+  // Fallen into the pit ring, on its floor 22.5 below.
+  putAt(hero, kCentreX + 16.0f, DRULMAK_FLOOR - toollib::kDrulmakCavernPitDepth, kCentreZ, DRULMAK_ARENA_ROOM);
+  frames(30);
+  EXPECT_LT(hero->floorHeight, DRULMAK_FLOOR - 5.0f);
+  EXPECT_EQ(pendingCount("harekEnterPitDeath"), 0) << "before the battle has started";
+  gDrulmakBattleStarted = 1;  // the hero's entrance code
+  frames(1);
+  EXPECT_EQ(pendingCount("harekEnterPitDeath"), 1);
+  frames(30);
+  EXPECT_EQ(pendingCount("harekEnterPitDeath"), 1) << "once a battle";
+}
+
+TEST_F(Drulmak, AHeroWhoFallsIntoThePitHoldingTheCreatureLetsGoAtOnce) {
+  begin(toollib::DrulmakCavernSpec::inCavern());
+  gDrulmakBattleStarted = 1;
+  frames(2);
+  gBossVulnerable = 1;
+  gStrikeTargetFrontObject = creature;
+  controlStateSet(hero, &harekDrulmakSeq9920, 0);
+  ASSERT_TRUE(heroUntil("harekDrulmakSeq9921", 120));
+  ASSERT_EQ(hero->ai->holding, creature);
+  EXPECT_EQ(pendingCount("harekEnterPitDeath"), 0);
+  // Down in the pit with the creature still in his hands.
+  const float pit = DRULMAK_FLOOR - toollib::kDrulmakCavernPitDepth;
+  putAt(hero, kCentreX + 16.0f, pit, kCentreZ, DRULMAK_ARENA_ROOM);
+  putAt(creature, kCentreX + 16.5f, pit, kCentreZ, DRULMAK_ARENA_ROOM);
+  // (Its update runs once a camera has seen it there.)
+  frames(2);
+  EXPECT_EQ(pendingCount("harekEnterPitDeath"), 1);
+  EXPECT_EQ(hero->ai->holding, nullptr) << "they let go of each other";
+}
+
+TEST_F(Drulmak, AThrowIntoThePitCostsItsShareAndItClimbsOutWithAShockwave) {
+  begin(toollib::DrulmakCavernSpec::inCavern());
+  gDrulmakBattleStarted = 1;
+  // Facing the pit, 4.0 short of its edge, with the hero behind it.
+  putAt(creature, kCentreX - 8.0f, DRULMAK_FLOOR, kCentreZ, DRULMAK_ARENA_ROOM, 1.5f * 3.14159265f);
+  putAt(hero, kCentreX - 6.5f, DRULMAK_FLOOR, kCentreZ, DRULMAK_ARENA_ROOM, 1.5f * 3.14159265f);
+  frames(2);
+  gBossVulnerable = 1;
+  gStrikeTargetFrontObject = creature;
+  controlStateSet(hero, &harekDrulmakSeq9920, 0);
+  // The swing lasts until the hold's escape limit lets go.
+  ASSERT_TRUE(until("drulmakFlying", 1200));
+  trace.clear();
+  ASSERT_TRUE(until("drulmakPit", 300)) << where(creature).x << " " << where(creature).y << " " << where(creature).z;
+  EXPECT_NEAR(creature->health, 10000.0f - 2666.6666f, 0.5f) << "26.67 % with the counters at their start";
+  EXPECT_EQ(count("drulmak: drulmakLanding"), 0) << "it fell into the pit, it did not land";
+  const xmathVector in = where(creature);
+  EXPECT_NEAR(in.x, 8.088f, 0.01f);
+  EXPECT_NEAR(in.z, 191.410f, 0.01f);
+  EXPECT_TRUE(hero->flags & 0x800000u);
+  EXPECT_FALSE(creature->sceneObject->flags & 0x40u) << "deep below the floor";
+  frames(30);
+  EXPECT_EQ(state(), "drulmakPit") << "its fall's animation plays";
+  ASSERT_TRUE(until("drulmakClimb", 300));
+  EXPECT_FALSE(hero->flags & 0x800000u);
+  // 2.0 s into the climb its shockwave starts, and with it the pound's effects and drops.
+  frames(60 * 2 - 5);
+  EXPECT_EQ(count("sound drulmclimbwave"), 0);
+  frames(10);
+  EXPECT_EQ(count("sound drulmclimbwave"), 1);
+  EXPECT_EQ(count("effect drulmceildebris"), 1);
+  EXPECT_EQ(drulmakArena()->poundActive, 1u);
+  EXPECT_NEAR(creature->health, 10000.0f - 2666.6666f, 0.5f) << "the pit costs it once";
+  // Its climb carries it out onto the cavern's floor beyond the pit, open after the pound.
+  ASSERT_TRUE(until("drulmakAfterPound1", 120));
+  frames(30);
+  const xmathVector out = where(creature);
+  const float d = std::hypot(out.x - kCentreX, out.z - kCentreZ);
+  EXPECT_GE(d, toollib::kDrulmakCavernPitOuter) << out.x << " " << out.z;
+  EXPECT_NEAR(out.y, DRULMAK_FLOOR, 0.05f);
+  EXPECT_EQ(count("drulmak: drulmakPit"), 1);
+  EXPECT_EQ(count("drulmak: drulmakClimb"), 1);
+  // Thrown in again: it pays again and climbs straight out, without the first fall's sequence.
+  putAt(creature, kCentreX - 8.0f, DRULMAK_FLOOR, kCentreZ, DRULMAK_ARENA_ROOM, 1.5f * 3.14159265f);
+  putAt(hero, kCentreX - 6.5f, DRULMAK_FLOOR, kCentreZ, DRULMAK_ARENA_ROOM, 1.5f * 3.14159265f);
+  frames(2);
+  gBossVulnerable = 1;
+  gStrikeTargetFrontObject = creature;
+  controlStateSet(hero, &harekDrulmakSeq9920, 0);
+  ASSERT_TRUE(until("drulmakFlying", 1200));
+  trace.clear();
+  ASSERT_TRUE(until("drulmakClimb", 300));
+  EXPECT_EQ(count("drulmak: drulmakPit"), 0);
+  EXPECT_NEAR(creature->health, 10000.0f - 2 * 2666.6666f, 1.0f);
 }
 
 // ---- the arena ----
