@@ -24,6 +24,7 @@
 #include "collision/physicsmesh.h"
 #include "collision/roomneeds.h"
 #include "core/gamestate.h"
+#include "core/inputxb.h"
 #include "core/platform/vyx/plat.h"
 #include "core/useful.h"
 #include "frontend/hud.h"
@@ -155,11 +156,12 @@ void readArenaCurves() {
     CURVE_NODE* c = curveNamed(kVorsaadCurves[k].name);
     b.curves[k] = c;
     if (!c) continue;
-    // The curve's end node gives its arrival, its first its departure.
+    // A flight runs a curve from its end back to its start: the chain's last point is the
+    // departure, its first the arrival.
     const CURVE_NODE* last = c;
     for (int32_t n = 0; last->next && n < 127; ++n) last = last->next;
-    b.restPoints[kVorsaadCurves[k].to] = curvePoint(last, 1.0f);
-    b.restPoints[kVorsaadCurves[k].from] = curvePoint(c, 0.0f);
+    b.restPoints[kVorsaadCurves[k].from] = curvePoint(last, 1.0f);
+    b.restPoints[kVorsaadCurves[k].to] = curvePoint(c, 0.0f);
     const size_t l = std::strlen(kVorsaadCurves[k].name);
     if (l > 10 && std::strcmp(kVorsaadCurves[k].name + l - 10, "_to_magnet") == 0) {
       b.restPoints[kVorsaadCurves[k].to].x = 40.05f;
@@ -347,6 +349,10 @@ void vorsaadStartBattle(LEVEL_OBJECT* boss) {
   }
   boss->flags |= 0x400;
   boss->flags &= ~0x8u;
+  // The scripted hover kept him off the floor mesh; his bolts and his landings run over the
+  // triangle beneath him, so he takes it now.
+  const xmathVector p = at(boss);
+  levelObjectFindFloor(boss, &p, 0);
   if (boss->ai->currentState && !(boss->ai->currentState->stateFlags & csBit(0))) controlStateSet(boss, &vbTakeOff, 0);
 }
 
@@ -662,6 +668,14 @@ void vorsaadDrawCape(LEVEL_OBJECT* boss, CAMERA* camera) {
   };
   xmathMatrix identity;
   xmathIdentityMatrix(&identity);
+  // His own light set lights the cloth; a cape without its boss shows its plain colour.
+  xmathMatrix directions{}, colours{};
+  uint8_t ambient[3] = {255, 255, 255};
+  const SCENE_OBJECT* so = boss ? boss->sceneObject : nullptr;
+  if (so) {
+    lightGetObjectLightMatrices(const_cast<SCENE_OBJECT*>(so), &directions, &colours);
+    for (int i = 0; i < 3; ++i) ambient[i] = so->ambient[i];
+  }
   for (int32_t strip = 0; strip < VORSAAD_CAPE_ROWS - 1; ++strip) {
     const xmathVector c = P(strip, 2);
     const xmathVector4 where{c.x, c.y, c.z, 1.0f};
@@ -677,21 +691,21 @@ void vorsaadDrawCape(LEVEL_OBJECT* boss, CAMERA* camera) {
     primsSetTextureFromVRAMTGA(block, 54);
     primsSetMatrix(block, &identity, 1);
     float positions[30];
-    uint32_t colours[10];
+    uint32_t vertexColours[10];
     for (int32_t column = 0; column < VORSAAD_CAPE_COLUMNS; ++column)
       for (int32_t k = 0; k < 2; ++k) {
         const int32_t row = strip + k, v = column * 2 + k;
         const xmathVector q = P(row, column);
         const xmathVector n = unit(cross(sub(P(row, column + 1), P(row, column - 1)), sub(P(row + 1, column), P(row - 1, column))));
-        float light[3] = {kCapeColour[0], kCapeColour[1], kCapeColour[2]};
-        (void)n;
+        const float normal[3] = {n.x, n.y, n.z};
+        uint8_t lit[4];
+        lightGetColourAtPoint(ambient, normal, &directions, &colours, kCapeColour, lit, nullptr);
         positions[v * 3] = q.x, positions[v * 3 + 1] = q.y, positions[v * 3 + 2] = q.z;
-        colours[v] = uint32_t(light[0]) | (uint32_t(light[1]) << 8) | (uint32_t(light[2]) << 16) | (128u << 24);
+        vertexColours[v] = uint32_t(lit[0]) | (uint32_t(lit[1]) << 8) | (uint32_t(lit[2]) << 16) | (uint32_t(lit[3]) << 24);
       }
-    primsAddStripCopyUntextured(block, 10, positions, colours, 1);
+    primsAddStripCopyUntextured(block, 10, positions, vertexColours, 1);
     primsClose(block);
   }
-  (void)boss;
 }
 
 // ---- the hit and the strikes ----
@@ -878,11 +892,11 @@ int32_t vorsaadFlyUpdate(LEVEL_OBJECT* boss, const CONTROL_STATE*) {
     }
     return 1;
   }
-  // The curve runs from its "from" end at parameter 0; a curve joined the other way round is
-  // flown backwards.
+  // The point ahead runs from the curve's "from" end at parameter 1 to its "to" end at 0; a
+  // curve joined the other way round is flown forwards.
   auto curveAhead = [&]() {
     const bool reversed = kVorsaadCurves[b.curveIndex].to != b.restPoint;
-    const float u = reversed ? 1.0f - b.curvePosition : b.curvePosition;
+    const float u = reversed ? b.curvePosition : 1.0f - b.curvePosition;
     return chainPoint(b.curve, u);
   };
   if (b.navStatus == 1) {
@@ -1146,7 +1160,8 @@ int32_t lift(LEVEL_OBJECT* boss, const CONTROL_STATE*, bool hold) {
       }
       break;
     case VORSAAD_LIFT: {
-      const bool held = (h->worldFlags & VORSAAD_HERO_HELD) != 0;
+      // Held: he struggles in the beam (and nothing has let him go).
+      const bool held = (h->worldFlags & VORSAAD_HERO_HELD) && h->ai && h->ai->currentState == &harekStruggle;
       const float y = at(h).y;
       if (boss->ai && boss->ai->timeInState > 1.0f && std::fabs(y - b.playerPrevious.y) < 0.001f && y < b.liftHeight) {
         b.throwStage = VORSAAD_DONE;
@@ -1155,7 +1170,7 @@ int32_t lift(LEVEL_OBJECT* boss, const CONTROL_STATE*, bool hold) {
       }
       if (held && y < b.liftHeight) {
         raise(h, std::fmin(0.15f, b.liftHeight - y));
-      } else if (held) {
+      } else if (held && !gPad.waggleDone) {
         b.throwStage = hold ? VORSAAD_DROP : VORSAAD_THROW;
       } else {
         b.throwStage = VORSAAD_DONE;
