@@ -340,6 +340,8 @@ void vorsaadStartBattle(LEVEL_OBJECT* boss) {
   CONTROL_STATE_DEF& overlay = gControlStateDefOverlay[VORSAAD_TYPE];
   overlay = gVorsaadDef;
   overlay.defaultState = &vbTakeOff;
+  // He runs the battle's definition from now on (its default state the take-off).
+  if (boss->ai->stateDef == &gVorsaadDef) boss->ai->stateDef = &overlay;
   gVorsaadMagnetism = 100.0f;
   if (hero()) harekSetBossOpponent(hero(), boss, 6, 0, 0);
   gCameraFocalAngle = 120.0f;
@@ -347,7 +349,9 @@ void vorsaadStartBattle(LEVEL_OBJECT* boss) {
     sound(nullptr, "vorsaad_arena_loop");
     b.arenaSound = 1;
   }
-  boss->flags |= 0x400;
+  // Kept aloft and out of the way: no gravity (0x40) and no collision push (0x400); the floor is
+  // his again (bit 3).
+  boss->flags |= 0x440;
   boss->flags &= ~0x8u;
   // The scripted hover kept him off the floor mesh; his bolts and his landings run over the
   // triangle beneath him, so he takes it now.
@@ -401,7 +405,9 @@ bool bossVorsaadHoldsHero() {
   return v && (inState(v, &vbHold) || inState(v, &vbHoldAim) || inState(v, &vbHoldBolt) || inState(v, &vbHoldRelease) ||
                inState(v, &vbLiftHold));
 }
-bool bossVorsaadReleasesHero() { return gVorsaad && inState(gVorsaad, &vbHoldRelease); }
+// The hero's struggle gives up once a lift has ended; in the hold variant the hold lasts until his
+// bolt has let go of the hero (the hold release waits for it).
+bool bossVorsaadReleasesHero() { return gVorsaad && inState(gVorsaad, &vbLiftEnd); }
 int32_t vorsaadArenaHolds(const LEVEL_OBJECT* o) { return o == gVorsaad && gVorsaadFlying ? 1 : 0; }
 
 xmathVector vorsaadPredictPlayer(float t) {
@@ -453,6 +459,7 @@ void vorsaadInit(LEVEL_OBJECT* boss) {
   VORSAAD_BATTLE& b = B();
   b.barrelTime = gWorldTime + VORSAAD_BARREL_GAP;
   gVorsaadFightActive = 0;
+  if (boss && boss->ai && boss->ai->stateDef == &gControlStateDefOverlay[VORSAAD_TYPE]) boss->ai->stateDef = &gVorsaadDef;
   gControlStateDefOverlay[VORSAAD_TYPE] = CONTROL_STATE_DEF{};
   vorsaadScriptInit(boss);
   gMissionCounter &= ~VORSAAD_REGEN_STOP;
@@ -496,6 +503,7 @@ void vorsaadDestroy(LEVEL_OBJECT* boss) {
   if (b.arenaSound) sound(nullptr, "vorsaad_arena_stop");
   b.arenaSound = 0;
   b.battle = 0;
+  if (boss && boss->ai && boss->ai->stateDef == &gControlStateDefOverlay[VORSAAD_TYPE]) boss->ai->stateDef = &gVorsaadDef;
   gControlStateDefOverlay[VORSAAD_TYPE] = CONTROL_STATE_DEF{};
 }
 
@@ -1149,6 +1157,7 @@ int32_t lift(LEVEL_OBJECT* boss, const CONTROL_STATE*, bool hold) {
       b.beamEnd = add(b.beamStart, mul(sub(at(h), b.beamStart), b.pull));
       if (b.pull >= 1.0f) {
         b.throwStage = VORSAAD_LIFT;
+        b.liftFrames = 0;
         b.pullingHero = 0;
         b.liftHeight = at(h).y + 8.0f;
         harekEnterStruggleState(h);
@@ -1163,7 +1172,10 @@ int32_t lift(LEVEL_OBJECT* boss, const CONTROL_STATE*, bool hold) {
       // Held: he struggles in the beam (and nothing has let him go).
       const bool held = (h->worldFlags & VORSAAD_HERO_HELD) && h->ai && h->ai->currentState == &harekStruggle;
       const float y = at(h).y;
-      if (boss->ai && boss->ai->timeInState > 1.0f && std::fabs(y - b.playerPrevious.y) < 0.001f && y < b.liftHeight) {
+      // A hero who stopped rising is let go; the first frame's raise shows only in the next.
+      const bool rising = b.liftFrames++ > 0;
+      if (rising && boss->ai && boss->ai->timeInState > 1.0f && std::fabs(y - b.playerPrevious.y) < 0.001f &&
+          y < b.liftHeight) {
         b.throwStage = VORSAAD_DONE;
         clearHeld();
         break;

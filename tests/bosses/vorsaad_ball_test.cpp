@@ -229,7 +229,12 @@ TEST_F(VorsaadBall, TheHoldVariantKeepsTheHeroUntilHisBoltHitsHim) {
   const float held = hero->health;
   EXPECT_FLOAT_EQ(held, 1000.0f) << "no drop in the hold";
   log().clear();
-  for (int f = 0; f < 900 && boss()->ai->currentState != &vbLiftEnd; ++f) frames(1);
+  for (int f = 0; f < 900 && boss()->ai->currentState != &vbLiftEnd; ++f) {
+    frames(1);
+    if (boss()->ai->currentState == &vbHoldRelease) {
+      EXPECT_TRUE((hero->worldFlags & VORSAAD_HERO_HELD) || gVorsaadBallHitHero) << "held until the bolt comes";
+    }
+  }
   ASSERT_EQ(name(boss()), "vbLiftEnd");
   const std::vector<std::string> expected = {"boss: vbHoldStart", "boss: vbHold",        "boss: vbHoldAim",
                                              "boss: vbHoldBolt",  "boss: vbHoldRelease", "boss: vbLiftEnd"};
