@@ -47,7 +47,10 @@
 #include "game/hooks.h"
 #include "game/mainloop.h"
 #include "heromodel.h"
+#include "host/d3d8host.h"
 #include "host/win32.h"
+#include "pc/pcrend.h"
+#include "core/platform/vyx/settings.h"
 #include "level/Executor.h"
 #include "level/levelobj.h"
 #include "level/mission.h"
@@ -347,24 +350,60 @@ BENCHMARK(BM_RatsFrames)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_NoRatsFrames)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 // ---- Vorsaad: the arena battle with his cape, beside the same frames without him ----
+// Both run on the back end's trace device, as the game's start-up brings it up (an adapter
+// without shaders, the screen from settings in memory), so that the frames draw his cape's
+// strips into the frame's vertex buffer; each frame's calls are dropped as it ends. The back end
+// goes down again after the pair, so the others run as before.
+bool gTraceBackEnd = false;
+void traceBackEndUp() {
+  if (gTraceBackEnd) return;
+  d3d8host::AdapterSpec spec = d3d8host::gl_adapter();
+  spec.caps.VertexShaderVersion = 0;
+  spec.caps.PixelShaderVersion = 0;
+  d3d8host::set_device_kind(d3d8host::DeviceKind::Trace);
+  d3d8host::set_adapters({spec});
+  d3d8host::clear_trace();
+  static const char kSettings[] = "[Render]\r\nScreenWidth=640\r\nScreenHeight=480\r\nScreenDepth=32\r\n";
+  ini_forget();
+  ini_open_memory(kSettings, sizeof kSettings - 1);
+  gTraceBackEnd = rend_init() == 0;
+  if (gTraceBackEnd) rend_init_resources();
+}
+void traceBackEndDown() {
+  if (!gTraceBackEnd) return;
+  rend_shutdown();
+  d3d8host::clear_trace();
+  ini_forget();
+  gTraceBackEnd = false;
+}
+// Frames on the trace device, each frame's calls dropped as it ends.
+void tracedFrames(World& w, int n) {
+  for (int i = 0; i < n; ++i) {
+    w.frames(1);
+    d3d8host::clear_trace();
+  }
+}
 void BM_VorsaadFrames(benchmark::State& state) {
   World& w = world();
   w.dropRats();
+  traceBackEndUp();
   if (!w.vorsaadObject) {
     w.vorsaadObject = aiCreateCharacter(World::record(MT_CHARACTER, kRats + 1), -1, nullptr, nullptr);
     if (w.vorsaadObject) vorsaadStartBattle(w.vorsaadObject);
   }
-  for (auto _ : state) w.frames(kFrames);
+  for (auto _ : state) tracedFrames(w, kFrames);
   state.counters["cape"] = double(gVorsaadCape.mesh.particleCount);
 }
 void BM_NoVorsaadFrames(benchmark::State& state) {
   World& w = world();
+  traceBackEndUp();
   if (w.vorsaadObject) {
     levelObjectDestroy(w.vorsaadObject);
     w.vorsaadObject = nullptr;
     w.frames(2);
   }
-  for (auto _ : state) w.frames(kFrames);
+  for (auto _ : state) tracedFrames(w, kFrames);
+  traceBackEndDown();
 }
 BENCHMARK(BM_VorsaadFrames)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_NoVorsaadFrames)->Iterations(1)->Unit(benchmark::kMillisecond);

@@ -24,6 +24,7 @@
 #include "collision/physicsmesh.h"
 #include "collision/roomneeds.h"
 #include "core/gamestate.h"
+#include "core/inputxb.h"
 #include "core/platform/vyx/plat.h"
 #include "core/useful.h"
 #include "frontend/hud.h"
@@ -155,11 +156,12 @@ void readArenaCurves() {
     CURVE_NODE* c = curveNamed(kVorsaadCurves[k].name);
     b.curves[k] = c;
     if (!c) continue;
-    // The curve's end node gives its arrival, its first its departure.
+    // A flight runs a curve from its end back to its start: the chain's last point is the
+    // departure, its first the arrival.
     const CURVE_NODE* last = c;
     for (int32_t n = 0; last->next && n < 127; ++n) last = last->next;
-    b.restPoints[kVorsaadCurves[k].to] = curvePoint(last, 1.0f);
-    b.restPoints[kVorsaadCurves[k].from] = curvePoint(c, 0.0f);
+    b.restPoints[kVorsaadCurves[k].from] = curvePoint(last, 1.0f);
+    b.restPoints[kVorsaadCurves[k].to] = curvePoint(c, 0.0f);
     const size_t l = std::strlen(kVorsaadCurves[k].name);
     if (l > 10 && std::strcmp(kVorsaadCurves[k].name + l - 10, "_to_magnet") == 0) {
       b.restPoints[kVorsaadCurves[k].to].x = 40.05f;
@@ -338,6 +340,8 @@ void vorsaadStartBattle(LEVEL_OBJECT* boss) {
   CONTROL_STATE_DEF& overlay = gControlStateDefOverlay[VORSAAD_TYPE];
   overlay = gVorsaadDef;
   overlay.defaultState = &vbTakeOff;
+  // He runs the battle's definition from now on (its default state the take-off).
+  if (boss->ai->stateDef == &gVorsaadDef) boss->ai->stateDef = &overlay;
   gVorsaadMagnetism = 100.0f;
   if (hero()) harekSetBossOpponent(hero(), boss, 6, 0, 0);
   gCameraFocalAngle = 120.0f;
@@ -345,8 +349,14 @@ void vorsaadStartBattle(LEVEL_OBJECT* boss) {
     sound(nullptr, "vorsaad_arena_loop");
     b.arenaSound = 1;
   }
-  boss->flags |= 0x400;
+  // Kept aloft and out of the way: no gravity (0x40) and no collision push (0x400); the floor is
+  // his again (bit 3).
+  boss->flags |= 0x440;
   boss->flags &= ~0x8u;
+  // The scripted hover kept him off the floor mesh; his bolts and his landings run over the
+  // triangle beneath him, so he takes it now.
+  const xmathVector p = at(boss);
+  levelObjectFindFloor(boss, &p, 0);
   if (boss->ai->currentState && !(boss->ai->currentState->stateFlags & csBit(0))) controlStateSet(boss, &vbTakeOff, 0);
 }
 
@@ -395,7 +405,9 @@ bool bossVorsaadHoldsHero() {
   return v && (inState(v, &vbHold) || inState(v, &vbHoldAim) || inState(v, &vbHoldBolt) || inState(v, &vbHoldRelease) ||
                inState(v, &vbLiftHold));
 }
-bool bossVorsaadReleasesHero() { return gVorsaad && inState(gVorsaad, &vbHoldRelease); }
+// The hero's struggle gives up once a lift has ended; in the hold variant the hold lasts until his
+// bolt has let go of the hero (the hold release waits for it).
+bool bossVorsaadReleasesHero() { return gVorsaad && inState(gVorsaad, &vbLiftEnd); }
 int32_t vorsaadArenaHolds(const LEVEL_OBJECT* o) { return o == gVorsaad && gVorsaadFlying ? 1 : 0; }
 
 xmathVector vorsaadPredictPlayer(float t) {
@@ -447,6 +459,7 @@ void vorsaadInit(LEVEL_OBJECT* boss) {
   VORSAAD_BATTLE& b = B();
   b.barrelTime = gWorldTime + VORSAAD_BARREL_GAP;
   gVorsaadFightActive = 0;
+  if (boss && boss->ai && boss->ai->stateDef == &gControlStateDefOverlay[VORSAAD_TYPE]) boss->ai->stateDef = &gVorsaadDef;
   gControlStateDefOverlay[VORSAAD_TYPE] = CONTROL_STATE_DEF{};
   vorsaadScriptInit(boss);
   gMissionCounter &= ~VORSAAD_REGEN_STOP;
@@ -490,6 +503,7 @@ void vorsaadDestroy(LEVEL_OBJECT* boss) {
   if (b.arenaSound) sound(nullptr, "vorsaad_arena_stop");
   b.arenaSound = 0;
   b.battle = 0;
+  if (boss && boss->ai && boss->ai->stateDef == &gControlStateDefOverlay[VORSAAD_TYPE]) boss->ai->stateDef = &gVorsaadDef;
   gControlStateDefOverlay[VORSAAD_TYPE] = CONTROL_STATE_DEF{};
 }
 
@@ -662,6 +676,14 @@ void vorsaadDrawCape(LEVEL_OBJECT* boss, CAMERA* camera) {
   };
   xmathMatrix identity;
   xmathIdentityMatrix(&identity);
+  // His own light set lights the cloth; a cape without its boss shows its plain colour.
+  xmathMatrix directions{}, colours{};
+  uint8_t ambient[3] = {255, 255, 255};
+  const SCENE_OBJECT* so = boss ? boss->sceneObject : nullptr;
+  if (so) {
+    lightGetObjectLightMatrices(const_cast<SCENE_OBJECT*>(so), &directions, &colours);
+    for (int i = 0; i < 3; ++i) ambient[i] = so->ambient[i];
+  }
   for (int32_t strip = 0; strip < VORSAAD_CAPE_ROWS - 1; ++strip) {
     const xmathVector c = P(strip, 2);
     const xmathVector4 where{c.x, c.y, c.z, 1.0f};
@@ -677,21 +699,21 @@ void vorsaadDrawCape(LEVEL_OBJECT* boss, CAMERA* camera) {
     primsSetTextureFromVRAMTGA(block, 54);
     primsSetMatrix(block, &identity, 1);
     float positions[30];
-    uint32_t colours[10];
+    uint32_t vertexColours[10];
     for (int32_t column = 0; column < VORSAAD_CAPE_COLUMNS; ++column)
       for (int32_t k = 0; k < 2; ++k) {
         const int32_t row = strip + k, v = column * 2 + k;
         const xmathVector q = P(row, column);
         const xmathVector n = unit(cross(sub(P(row, column + 1), P(row, column - 1)), sub(P(row + 1, column), P(row - 1, column))));
-        float light[3] = {kCapeColour[0], kCapeColour[1], kCapeColour[2]};
-        (void)n;
+        const float normal[3] = {n.x, n.y, n.z};
+        uint8_t lit[4];
+        lightGetColourAtPoint(ambient, normal, &directions, &colours, kCapeColour, lit, nullptr);
         positions[v * 3] = q.x, positions[v * 3 + 1] = q.y, positions[v * 3 + 2] = q.z;
-        colours[v] = uint32_t(light[0]) | (uint32_t(light[1]) << 8) | (uint32_t(light[2]) << 16) | (128u << 24);
+        vertexColours[v] = uint32_t(lit[0]) | (uint32_t(lit[1]) << 8) | (uint32_t(lit[2]) << 16) | (uint32_t(lit[3]) << 24);
       }
-    primsAddStripCopyUntextured(block, 10, positions, colours, 1);
+    primsAddStripCopyUntextured(block, 10, positions, vertexColours, 1);
     primsClose(block);
   }
-  (void)boss;
 }
 
 // ---- the hit and the strikes ----
@@ -878,11 +900,11 @@ int32_t vorsaadFlyUpdate(LEVEL_OBJECT* boss, const CONTROL_STATE*) {
     }
     return 1;
   }
-  // The curve runs from its "from" end at parameter 0; a curve joined the other way round is
-  // flown backwards.
+  // The point ahead runs from the curve's "from" end at parameter 1 to its "to" end at 0; a
+  // curve joined the other way round is flown forwards.
   auto curveAhead = [&]() {
     const bool reversed = kVorsaadCurves[b.curveIndex].to != b.restPoint;
-    const float u = reversed ? 1.0f - b.curvePosition : b.curvePosition;
+    const float u = reversed ? b.curvePosition : 1.0f - b.curvePosition;
     return chainPoint(b.curve, u);
   };
   if (b.navStatus == 1) {
@@ -1135,6 +1157,7 @@ int32_t lift(LEVEL_OBJECT* boss, const CONTROL_STATE*, bool hold) {
       b.beamEnd = add(b.beamStart, mul(sub(at(h), b.beamStart), b.pull));
       if (b.pull >= 1.0f) {
         b.throwStage = VORSAAD_LIFT;
+        b.liftFrames = 0;
         b.pullingHero = 0;
         b.liftHeight = at(h).y + 8.0f;
         harekEnterStruggleState(h);
@@ -1146,16 +1169,20 @@ int32_t lift(LEVEL_OBJECT* boss, const CONTROL_STATE*, bool hold) {
       }
       break;
     case VORSAAD_LIFT: {
-      const bool held = (h->worldFlags & VORSAAD_HERO_HELD) != 0;
+      // Held: he struggles in the beam (and nothing has let him go).
+      const bool held = (h->worldFlags & VORSAAD_HERO_HELD) && h->ai && h->ai->currentState == &harekStruggle;
       const float y = at(h).y;
-      if (boss->ai && boss->ai->timeInState > 1.0f && std::fabs(y - b.playerPrevious.y) < 0.001f && y < b.liftHeight) {
+      // A hero who stopped rising is let go; the first frame's raise shows only in the next.
+      const bool rising = b.liftFrames++ > 0;
+      if (rising && boss->ai && boss->ai->timeInState > 1.0f && std::fabs(y - b.playerPrevious.y) < 0.001f &&
+          y < b.liftHeight) {
         b.throwStage = VORSAAD_DONE;
         clearHeld();
         break;
       }
       if (held && y < b.liftHeight) {
         raise(h, std::fmin(0.15f, b.liftHeight - y));
-      } else if (held) {
+      } else if (held && !gPad.waggleDone) {
         b.throwStage = hold ? VORSAAD_DROP : VORSAAD_THROW;
       } else {
         b.throwStage = VORSAAD_DONE;

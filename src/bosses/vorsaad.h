@@ -72,6 +72,7 @@ struct VORSAAD_BATTLE {
   LEVEL_OBJECT* barrel = nullptr;
   float pull = 0;
   float liftHeight = 0;
+  int32_t liftFrames = 0;  // frames of the lift's rise
   float barrelLiftHeight = 0;
   uint32_t tubeVisible = 0;
   uint32_t beamOn = 0;

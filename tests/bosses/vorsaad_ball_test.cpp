@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <string>
+#include <vector>
 
 #include "ai/weapons.h"
 #include "bosses/boss_world.h"
@@ -57,9 +58,7 @@ class VorsaadBall : public BossWorld {
     ASSERT_NE(scriptStart(&gScriptExecutor, s, s, nullptr, 1, 0), nullptr);
     executorStepAll(&gScriptExecutor);
     ASSERT_EQ(gVorsaadFightActive, 1);
-    // The floor beneath him, as a teleport or a landing finds it (made hovering, he has none).
-    const xmathVector at = where(boss());
-    levelObjectFindFloor(boss(), &at, 0);
+    // The battle's start gives him the floor beneath him (the scripted hover kept him off it).
     ASSERT_NE(boss()->floor, nullptr);
   }
   static CHARGE_BALL_BLOCK* block(PROJECTILE_SLOT* s) { return static_cast<CHARGE_BALL_BLOCK*>(s->record->extra); }
@@ -213,5 +212,39 @@ TEST_F(VorsaadBall, ADroppedBallEndsAndAnUnknownStateIsLogged) {
   frames(1);
   EXPECT_FALSE(alive(s));
   EXPECT_FALSE(hero->worldFlags & VORSAAD_HERO_HELD);
+}
+// The hold variant of his lift: the hero struggles at the top of the beam while the boss turns a
+// bolt on him; the bolt's hit lets go of him and the last hold state knocks him down.
+TEST_F(VorsaadBall, TheHoldVariantKeepsTheHeroUntilHisBoltHitsHim) {
+  startBattle(mission());
+  frames(1);
+  hero->maxHealth = hero->health = 1000.0f;
+  watch(boss(), "boss");
+  controlStateSet(boss(), &vbHoldStart, 0);
+  for (int f = 0; f < 900 && boss()->ai->currentState != &vbHoldAim; ++f) frames(1);
+  ASSERT_EQ(name(boss()), "vbHoldAim") << "the top of the lift";
+  EXPECT_EQ(gVorsaadBattle.throwStage, int32_t(VORSAAD_DROP));
+  EXPECT_TRUE(hero->worldFlags & VORSAAD_HERO_HELD);
+  EXPECT_EQ(name(hero), "harekStruggle");
+  const float held = hero->health;
+  EXPECT_FLOAT_EQ(held, 1000.0f) << "no drop in the hold";
+  log().clear();
+  for (int f = 0; f < 900 && boss()->ai->currentState != &vbLiftEnd; ++f) {
+    frames(1);
+    if (boss()->ai->currentState == &vbHoldRelease) {
+      EXPECT_TRUE((hero->worldFlags & VORSAAD_HERO_HELD) || gVorsaadBallHitHero) << "held until the bolt comes";
+    }
+  }
+  ASSERT_EQ(name(boss()), "vbLiftEnd");
+  const std::vector<std::string> expected = {"boss: vbHoldStart", "boss: vbHold",        "boss: vbHoldAim",
+                                             "boss: vbHoldBolt",  "boss: vbHoldRelease", "boss: vbLiftEnd"};
+  EXPECT_EQ(traced("boss: "), expected);
+  EXPECT_TRUE(logged("ravvik Ouch I hit")) << log();
+  EXPECT_EQ(gVorsaadBallHitHero, 1);
+  EXPECT_LT(hero->health, held) << "the bolt hurt him";
+  EXPECT_FALSE(hero->worldFlags & VORSAAD_HERO_HELD);
+  EXPECT_NE(name(hero), "harekStruggle") << "let go";
+  EXPECT_EQ(gVorsaadBattle.beamOn, 0u);
+  EXPECT_EQ(gVorsaadBattle.pullingHero, 0u);
 }
 }  // namespace

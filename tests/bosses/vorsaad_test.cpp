@@ -2,8 +2,10 @@
 // remarks, the aim, the cape, the scripted flights and drains, and the refused commands.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <string>
+#include <vector>
 
 #include "bosses/boss_world.h"
 #include "bosses/bosses.h"
@@ -11,12 +13,20 @@
 #include "bosses/setpieces.h"
 #include "bosses/vorsaad.h"
 #include "support/calls.h"
+#include "vorsaadarena.h"
 #include "collision/physicsmesh.h"
 #include "core/gamestate.h"
+#include "core/inputxb.h"
 #include "core/pending.h"
 #include "core/platform/vyx/plat.h"
+#include "host/d3d8.h"
+#include "host/d3d8host.h"
+#include "ai/AIOBJECT.h"
+#include "ai/harek.h"
+#include "ai/weapons.h"
 #include "level/Executor.h"
 #include "level/levelobj.h"
+#include "level/missionplace.h"
 
 namespace {
 using boss_world::BossWorld;
@@ -32,6 +42,8 @@ class Vorsaad : public BossWorld {
     list(&model->model);
     tank = std::make_unique<scene_test::OwnedModel>(toollib::crateModelSpec("water_tank_big", {-1, 0, -1}, {1, 2, 1}));
     list(&tank->model);
+    crate = std::make_unique<scene_test::OwnedModel>(toollib::crateModelSpec("vcrate.mdl", {-0.4f, 0, -0.4f}, {0.4f, 0.8f, 0.4f}));
+    list(&crate->model);
     pending::clear();
   }
   // The corridor with the boss (character 1) hovering at (5, 2, 0).
@@ -54,7 +66,34 @@ class Vorsaad : public BossWorld {
   float distance(const xmathVector& a, const xmathVector& b) const {
     return std::sqrt((a.x - b.x) * (a.x - b.x) + (a.y - b.y) * (a.y - b.y) + (a.z - b.z) * (a.z - b.z));
   }
-  std::unique_ptr<scene_test::OwnedModel> model, tank;
+  // The mission with a crate of its own model class placed at each point (room by x).
+  static MissionWriter withCrates(const std::vector<xmathVector>& at) {
+    MissionWriter m = mission();
+    m.modelClasses.push_back({"vcrate.mdl", 10, 0, 0});
+    for (const xmathVector& p : at) m.placed.push_back({0, m.addObject(p.x, p.y, p.z, p.x < 10 ? 0 : 1)});
+    return m;
+  }
+  // The placed entry's object, made as the mission places props.
+  LEVEL_OBJECT* makePlaced(int32_t entry) {
+    void* e = test_support::missionRecordAddress(MT_PLACED, entry);
+    const uint32_t off = uint32_t(missionOffsetOf(gMissionRoot, e));
+    const int64_t mo = missionPointer(gMissionRoot, off + 8);
+    const int32_t room = missionI32(gMissionRoot, uint32_t(mo) + 64);
+    void* cls = missionAddress(gMissionRoot, missionPointer(gMissionRoot, off + 4));
+    LEVEL_OBJECT* o = Mission_CreatePlacedObject(e, cls, room, &crate->model, -1, missionAddress(gMissionRoot, mo));
+    EXPECT_NE(o, nullptr);
+    return o;
+  }
+  // Frames until the boss is in the state (at most the limit); answers whether he got there.
+  bool until(const CONTROL_STATE* s, int limit) {
+    for (int f = 0; f < limit && boss()->ai->currentState != s; ++f) frames(1);
+    return boss()->ai->currentState == s;
+  }
+  bool hit() {
+    const CS_CALLBACK* cb = controlStateCallback(gVorsaadDef.hit, CS_CB_DEF_HIT);
+    return cb && cb->hit(boss(), hero, 0, 0) == 1;
+  }
+  std::unique_ptr<scene_test::OwnedModel> model, tank, crate;
 };
 
 TEST_F(Vorsaad, TheDefinitionPassesTheChecker) {
@@ -99,6 +138,19 @@ TEST_F(Vorsaad, InitTakesHimAsTheBossInScriptedModeWithHisCapeAtRest) {
   float most = 0;
   for (int32_t i = 5; i < 50; ++i) most = std::fmax(most, distance(before[i], cape.particles[i].position));
   EXPECT_LT(most, 0.05f);
+}
+
+// A frame of the battle on the back end's trace device draws the cape: nine strips of ten
+// vertices (eight triangles each).
+TEST_F(Vorsaad, TheBattlesFramesDrawHisCapeOnTheTraceDevice) {
+  startBackEnd();
+  startBattle(mission());
+  gDebugText[0] = 0;
+  frames(3);
+  int strips = 0;
+  for (const auto& c : d3d8host::calls_of("DrawPrimitive")) strips += c.args[0] == D3DPT_TRIANGLESTRIP && c.args[2] == 8;
+  EXPECT_GE(strips, 9);
+  EXPECT_EQ(std::string(gDebugText).find("unable to open prims block for cape row"), std::string::npos) << gDebugText;
 }
 
 TEST_F(Vorsaad, WithoutCurvesAFlightSaysSoAndFliesStraightToItsRestPoint) {
@@ -336,5 +388,285 @@ TEST_F(Vorsaad, AFlyDuringADrainChangesTheModeAndLeavesTheColourPulseRunning) {
   EXPECT_EQ(vorsaadScriptMode(), 1);
   frames(10);
   EXPECT_TRUE(levelObjectColourPulse(hero, colour, &elapsed, &total)) << "still pulsing";
+}
+TEST_F(Vorsaad, ThePlainLiftPullsRaisesTheHeroEightAndDropsHimForATenthOfHisHealth) {
+  startBattle(mission());
+  frames(1);
+  hero->maxHealth = hero->health = 1000.0f;
+  const float ground = where(hero).y;
+  controlStateSet(boss(), &vbLiftStart, 0);
+  EXPECT_EQ(gVorsaadBattle.pullingHero, 1u);
+  EXPECT_EQ(gVorsaadBattle.throwStage, int32_t(VORSAAD_PULL));
+  // The beam reaches him over a second, the pull fraction a sixtieth a frame.
+  ASSERT_TRUE(until(&vbLiftHold, 60));
+  int pulled = 0;
+  for (; pulled < 200 && gVorsaadBattle.throwStage == VORSAAD_PULL; ++pulled) {
+    frames(1);
+    if (gVorsaadBattle.throwStage == VORSAAD_PULL) {
+      EXPECT_EQ(gVorsaadBattle.beamOn, 1u);
+    }
+  }
+  EXPECT_NEAR(pulled, 60, 2);
+  ASSERT_EQ(gVorsaadBattle.throwStage, int32_t(VORSAAD_LIFT));
+  EXPECT_EQ(gVorsaadBattle.pullingHero, 0u);
+  EXPECT_EQ(name(hero), "harekStruggle");
+  EXPECT_TRUE(hero->worldFlags & VORSAAD_HERO_HELD);
+  EXPECT_NEAR(gVorsaadBattle.liftHeight, ground + 8.0f, 1e-3f);
+  trace.clear();
+  float top = ground;
+  for (int f = 0; f < 200 && gVorsaadBattle.throwStage == VORSAAD_LIFT; ++f) {
+    frames(1);
+    top = std::fmax(top, where(hero).y);
+  }
+  EXPECT_NEAR(top, ground + 8.0f, 0.01f) << "raised 0.15 a frame to the lift height";
+  EXPECT_EQ(traced("sound vorsaad_lift").size(), 0u) << "played when the lift began";
+  frames(2);
+  EXPECT_NEAR(1000.0f - hero->health, 100.0f, 0.5f) << "dropped for a tenth of his health";
+  EXPECT_FALSE(hero->worldFlags & VORSAAD_HERO_HELD);
+  EXPECT_EQ(gVorsaadBattle.beamOn, 0u);
+  EXPECT_NE(name(hero), "harekStruggle");
+  EXPECT_TRUE(until(&vbLiftEnd, 120)) << name(boss());
+  EXPECT_EQ(gVorsaadBattle.throwStage, int32_t(VORSAAD_IDLE));
+}
+
+TEST_F(Vorsaad, ALiftEndsWithoutADropWhenTheHeroWinsHisStruggle) {
+  startBattle(mission());
+  frames(1);
+  hero->maxHealth = hero->health = 1000.0f;
+  controlStateSet(boss(), &vbLiftStart, 0);
+  for (int f = 0; f < 300 && gVorsaadBattle.throwStage != VORSAAD_LIFT; ++f) frames(1);
+  ASSERT_EQ(gVorsaadBattle.throwStage, int32_t(VORSAAD_LIFT));
+  frames(10);
+  gPad.waggleDone = 1;  // his stick waggle is done
+  for (int f = 0; f < 200 && gVorsaadBattle.throwStage == VORSAAD_LIFT; ++f) frames(1);
+  EXPECT_NE(gVorsaadBattle.throwStage, int32_t(VORSAAD_THROW));
+  EXPECT_FALSE(hero->worldFlags & VORSAAD_HERO_HELD);
+  EXPECT_FLOAT_EQ(hero->health, 1000.0f) << "no drop";
+  gPad.waggleDone = 0;
+}
+
+TEST_F(Vorsaad, ThePullAndThrowLiftsCarriesSpinsAndThrowsTheNearestCrateAtTheHero) {
+  startBattle(withCrates({{7, 0, 3}, {3, 0, -3}}));
+  LEVEL_OBJECT* near = makePlaced(0);
+  LEVEL_OBJECT* far = makePlaced(1);
+  ASSERT_NE(near, nullptr);
+  ASSERT_NE(far, nullptr);
+  frames(1);
+  const float ground = where(near).y;
+  controlStateSet(boss(), &vbThrowStart, 0);
+  ASSERT_EQ(gVorsaadBattle.thrown, near) << "the nearer one";
+  EXPECT_TRUE(near->flags & 0x4000) << "pushed by nothing";
+  ASSERT_TRUE(until(&vbThrowHold, 60));
+  for (int f = 0; f < 200 && gVorsaadBattle.throwStage == VORSAAD_PULL; ++f) frames(1);
+  ASSERT_EQ(gVorsaadBattle.throwStage, int32_t(VORSAAD_LIFT));
+  for (int f = 0; f < 200 && gVorsaadBattle.throwStage == VORSAAD_LIFT; ++f) frames(1);
+  EXPECT_NEAR(where(near).y, ground + 4.5f, 0.01f) << "raised 4.5";
+  ASSERT_EQ(gVorsaadBattle.throwStage, int32_t(VORSAAD_CARRY));
+  for (int f = 0; f < 300 && gVorsaadBattle.throwStage == VORSAAD_CARRY; ++f) frames(1);
+  ASSERT_EQ(gVorsaadBattle.throwStage, int32_t(VORSAAD_SPIN));
+  // Held before him: 2 along his facing and 1 up.
+  const float* b = boss()->sceneObject->placement[gMatrixBuffer & 1].m;
+  const xmathVector hold{b[12] + 2 * b[8], b[13] + 2 * b[9] + 1, b[14] + 2 * b[10]};
+  EXPECT_LT(distance(where(near), hold), 0.5f);
+  int spun = 0;
+  for (; spun < 300 && gVorsaadBattle.throwStage == VORSAAD_SPIN; ++spun) frames(1);
+  EXPECT_NEAR(spun, 120, 3) << "two seconds of spin";
+  frames(2);
+  EXPECT_EQ(gVorsaadBattle.thrown, nullptr);
+  EXPECT_GT(aiObjectThrowFrames(near), 0) << "thrown at the hero";
+  EXPECT_EQ(aiObjectThrowFrames(far), 0);
+  EXPECT_TRUE(until(&vbThrowEnd, 60));
+}
+
+// Two crates in the boss's room before the hero (he faces -x from x 18), the second nearer the
+// boss: whichever of the barrel toss and the pull-and-throw takes one first, the other passes
+// over it.
+TEST_F(Vorsaad, TheBarrelTossPassesOverTheCrateHeIsThrowing) {
+  startBattle(withCrates({{9, 0, 0}, {8, 0, 1}}));
+  LEVEL_OBJECT* farther = makePlaced(0);
+  LEVEL_OBJECT* nearer = makePlaced(1);
+  place(hero, 18, 0, 4.712389f);
+  frames(1);
+  controlStateSet(boss(), &vbThrowStart, 0);
+  ASSERT_EQ(gVorsaadBattle.thrown, nearer);
+  EXPECT_EQ(vorsaadFindThrowObject(1, 2), farther);
+}
+TEST_F(Vorsaad, ThePullAndThrowPassesOverTheBarrel) {
+  startBattle(withCrates({{9, 0, 0}, {8, 0, 1}}));
+  LEVEL_OBJECT* farther = makePlaced(0);
+  LEVEL_OBJECT* nearer = makePlaced(1);
+  place(hero, 18, 0, 4.712389f);
+  frames(1);
+  ASSERT_EQ(vorsaadFindThrowObject(1, 2), nearer);
+  controlStateSet(boss(), &vbThrowStart, 0);
+  EXPECT_EQ(gVorsaadBattle.thrown, farther);
+}
+
+TEST_F(Vorsaad, AHitWhileTheBoltIsHeldDropsItAndHeTakesOffAgain) {
+  startBattle(mission());
+  frames(1);
+  watch(boss(), "boss");
+  controlStateSet(boss(), &vbBoltAim, 0);
+  ASSERT_TRUE(until(&vbBoltFire, 120));
+  PROJECTILE_SLOT* bolt = gVorsaadBattle.bolt;
+  ASSERT_NE(bolt, nullptr);
+  const float health = boss()->health;
+  EXPECT_TRUE(hit());
+  EXPECT_EQ(gVorsaadBattle.bolt, nullptr) << "forgotten";
+  EXPECT_EQ(name(boss()), "vbHurtAir") << "he was flying";
+  EXPECT_LT(boss()->health, health);
+  frames(2);
+  EXPECT_FALSE(bolt->flags & PROJECTILE_LIVE) << "the held bolt dropped";
+  // Still flying, the take-off goes straight on to the hover.
+  EXPECT_TRUE(until(&vbHover, 120)) << name(boss());
+  frames(1);
+  EXPECT_EQ(aiObjectThrowCount(), 0);
+}
+
+TEST_F(Vorsaad, AHitWhileHeHoldsACrateThrowsItNearTheHero) {
+  startBattle(withCrates({{7, 0, 3}}));
+  LEVEL_OBJECT* c = makePlaced(0);
+  ASSERT_NE(c, nullptr);
+  frames(1);
+  controlStateSet(boss(), &vbThrowStart, 0);
+  ASSERT_TRUE(until(&vbThrowHold, 60));
+  for (int f = 0; f < 200 && gVorsaadBattle.throwStage != VORSAAD_CARRY; ++f) frames(1);
+  ASSERT_EQ(gVorsaadBattle.throwStage, int32_t(VORSAAD_CARRY));
+  EXPECT_TRUE(hit());
+  EXPECT_EQ(gVorsaadBattle.thrown, nullptr);
+  EXPECT_EQ(gVorsaadBattle.throwStage, int32_t(VORSAAD_DONE));
+  EXPECT_GT(aiObjectThrowFrames(c), 0) << "let fly at the hero";
+  EXPECT_EQ(name(boss()), "vbHurtAir");
+}
+
+TEST_F(Vorsaad, HurtOnTheGroundOnHisWayToTheMagnetHeLiftsOff) {
+  startBattle(mission());
+  frames(1);
+  watch(boss(), "boss");
+  controlStateSet(boss(), &vbRest, 0);
+  gVorsaadFlying = 0;
+  gVorsaadBattle.toMagnet = 1;
+  EXPECT_TRUE(hit());
+  EXPECT_EQ(name(boss()), "vbHurtGround");
+  EXPECT_TRUE(until(&vbLiftOff, 120)) << name(boss());
+  EXPECT_TRUE(until(&vbHover, 120));
+  EXPECT_EQ(gVorsaadFlying, 1u);
+}
+
+TEST_F(Vorsaad, TheDrainAtNothingKillsTheHeroIntoHisSecondCollapse) {
+  startBattle(mission());
+  frames(1);
+  hero->maxHealth = hero->health = 1000.0f;
+  gVorsaadMagnetism = 1.0f;
+  controlStateSet(boss(), &vbDrain4, 0);
+  for (int f = 0; f < 20 && gVorsaadMagnetism > 0.0f; ++f) frames(1);
+  ASSERT_EQ(gVorsaadMagnetism, 0.0f);
+  EXPECT_EQ(hero->health, 0.0f) << "10000 from the boss";
+  frames(1);
+  EXPECT_EQ(name(hero), "harekCollapseB") << "the drained death";
+  EXPECT_TRUE(until(&vbDrain5, 60)) << "the drain runs out";
+}
+// The arena of our writers: the hall "l2_001" (room 2 beside the corridor's two) with the
+// battle's curves, zones, waypoints and generator; the boss at the start of his first flight and
+// the hero on the floor between the attack points.
+class VorsaadArena : public Vorsaad {
+ protected:
+  void SetUp() override {
+    Vorsaad::SetUp();
+    roomModel("l2_001", toollib::vorsaadArenaRoomSpec());
+    ASSERT_NE(roomCreate(&scene, "l2_001", 0, 2), nullptr);
+    sphere = std::make_unique<scene_test::OwnedModel>(toollib::vorsaadSphereModelSpec());
+    tube = std::make_unique<scene_test::OwnedModel>(toollib::vorsaadTubeModelSpec());
+    list(&sphere->model);
+    list(&tube->model);
+  }
+  static MissionWriter arena(toollib::VorsaadArena* out = nullptr) {
+    MissionWriter m;
+    m.groups.push_back({"corridor", -1});
+    m.rooms.push_back({"corr0", 0});
+    m.rooms.push_back({"corr1", 0});
+    const toollib::VorsaadArena a = toollib::vorsaadArena(m, 0);
+    if (out) *out = a;
+    toollib::CharTypeSpec heroType;
+    heroType.typeFlags = 1;
+    heroType.typeIndex = -1;
+    m.addCharacter("hero", m.addCharacterType("harek", heroType), 0, 0, 40, a.room);
+    toollib::CharTypeSpec t;
+    t.typeIndex = VORSAAD_TYPE;
+    m.addCharacter("vorsaad", m.addCharacterType("vorsaad", t), -45, 8, 15, a.room);
+    return m;
+  }
+  static xmathVector v(const std::array<float, 3>& p) { return {p[0], p[1], p[2]}; }
+  std::unique_ptr<scene_test::OwnedModel> sphere, tube;
+};
+
+TEST_F(VorsaadArena, HisRoomStartsTheBattleWithTheWritersCurvesZonesAndModels) {
+  gDebugText[0] = 0;
+  start(arena());
+  EXPECT_EQ(gVorsaadFightActive, 1) << "his room is the battle room";
+  EXPECT_EQ(gVorsaadBattle.battle, 1u);
+  EXPECT_NE(gVorsaadBattle.sphere, nullptr);
+  EXPECT_NE(gVorsaadBattle.tube, nullptr);
+  EXPECT_EQ(std::string(gDebugText).find("vorsaad_sphere model"), std::string::npos) << gDebugText;
+  for (int32_t k = 0; k < VORSAAD_CURVES; ++k) EXPECT_NE(gVorsaadBattle.curves[k], nullptr) << kVorsaadCurves[k].name;
+  for (int32_t k = 0; k < VORSAAD_ZONES; ++k) EXPECT_NE(gVorsaadBattle.zones[k], nullptr) << "attack" << k + 1;
+  // Each curve's end is its departure, its start its arrival; the runs to the magnet arrive at
+  // the magnet's hover point.
+  struct Case {
+    int32_t point;
+    xmathVector at;
+  } cases[] = {
+      {43, v(toollib::kVorsaadStartFrom)},
+      {44, v(toollib::kVorsaadAttackPoints[0])},
+      {0, v(toollib::kVorsaadAttackPoints[0])},
+      {1, {40.05f, toollib::kVorsaadMagnetPoint[1], 7.87f}},
+      {2, v(toollib::kVorsaadMagnetPoint)},
+      {3, v(toollib::kVorsaadAttackPoints[1])},
+      {27, v(toollib::kVorsaadAttackPoints[1])},
+      {39, v(toollib::kVorsaadAttackPoints[0])},
+  };
+  for (const Case& c : cases) EXPECT_LT(distance(gVorsaadBattle.restPoints[c.point], c.at), 1e-3f) << c.point;
+  // Hovering, he still has the floor beneath him.
+  EXPECT_NE(boss()->floor, nullptr);
+}
+
+TEST_F(VorsaadArena, HisFirstFlightFollowsTheCurveStartToItsEnd) {
+  start(arena());
+  frames(2);
+  ASSERT_EQ(name(boss()), "vbHover");
+  EXPECT_EQ(gVorsaadBattle.curveIndex, 0) << "start";
+  EXPECT_EQ(gVorsaadBattle.navStatus, 1);
+  const xmathVector from = v(toollib::kVorsaadStartFrom), to = v(toollib::kVorsaadAttackPoints[0]);
+  float worst = 0;
+  for (int f = 0; f < 3000 && !gVorsaadBattle.arrived; ++f) {
+    frames(1);
+    // Off the straight line from the departure to the arrival by little.
+    const xmathVector p = where(boss());
+    const xmathVector d{to.x - from.x, to.y - from.y, to.z - from.z};
+    const float l2 = d.x * d.x + d.y * d.y + d.z * d.z;
+    const float t = ((p.x - from.x) * d.x + (p.y - from.y) * d.y + (p.z - from.z) * d.z) / l2;
+    const xmathVector q{from.x + t * d.x, from.y + t * d.y, from.z + t * d.z};
+    worst = std::fmax(worst, distance(p, q));
+  }
+  EXPECT_EQ(gVorsaadBattle.arrived, 1u);
+  // The flight ends within the curve's last step (a twentieth of it) of its arrival.
+  EXPECT_LT(distance(where(boss()), to), 0.06f * distance(from, to));
+  EXPECT_LT(worst, 4.0f);
+  EXPECT_EQ(gVorsaadBattle.legs, 1);
+}
+
+TEST_F(VorsaadArena, HisBoltLeavesHisHandAndFliesRatherThanEndingAtOnce) {
+  start(arena());
+  frames(1);
+  controlStateSet(boss(), &vbBoltAim, 0);
+  ASSERT_TRUE(until(&vbBoltFire, 120));
+  PROJECTILE_SLOT* bolt = gVorsaadBattle.bolt;
+  ASSERT_NE(bolt, nullptr);
+  ASSERT_TRUE(until(&vbBoltRecover, 120));
+  ASSERT_TRUE(bolt->flags & PROJECTILE_LIVE);
+  const xmathVector first = bolt->record->position;
+  frames(5);
+  EXPECT_TRUE(bolt->flags & PROJECTILE_LIVE) << "on its way to the hero";
+  EXPECT_GT(distance(bolt->record->position, first), 1.0f);
 }
 }  // namespace
