@@ -67,5 +67,32 @@ for args in "" "MISSION 1"; do
   fi
   echo "smoke: the game started${args:+ with $args}, ran and shut down cleanly; d3d.log holds the start-up in order"
 done
+# The headless mission run: MISSION 1 started directly, played by the recorded pad rows of
+# scripts/mission-run.keys on the frame clock; the run trace must show the level's end with its
+# result 1 ("Mission Complete"), and the game exits 0 when the frames are done.
+mission_out=$build/smoke-mission.log
+# shellcheck disable=SC2086
+if ! RAVVIK_FRAMES=${RAVVIK_MISSION_FRAMES:-1500} RAVVIK_KEYS=$top/scripts/mission-run.keys RAVVIK_TRACE=1 \
+    timeout 600 "$build/ravvik" MISSION 1 2>"$mission_out"; then
+  cat "$mission_out" >&2
+  echo "smoke: the headless mission run failed" >&2
+  exit 1
+fi
+check_log
+if grep -E '^keys: ' "$mission_out" >&2; then
+  echo "smoke: the mission run's key script has lines the game could not use" >&2
+  exit 1
+fi
+result=$(tr -d '\r' <"$mission_out" | sed -n 's/^trace: \([0-9]*\) mission result \(.*\)$/\1 \2/p' | head -n 1)
+if [ -z "$result" ]; then
+  grep '^trace: ' "$mission_out" >&2
+  echo "smoke: the headless mission run never reached the mission's end" >&2
+  exit 1
+fi
+if [ "${result#* }" != 1 ]; then
+  echo "smoke: the headless mission run ended with result ${result#* }, not 1 (Mission Complete)" >&2
+  exit 1
+fi
+echo "smoke: MISSION 1 played from its recorded pad to \"Mission Complete\" on frame ${result%% *}"
 # Screenshots of a real window: the movies and the front end's frame.
 bash "$top/scripts/movieshots.sh" "$build"

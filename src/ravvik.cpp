@@ -2,11 +2,11 @@
 // the window after N drawn frames, for headless runs. RAVVIK_SCREENSHOTS=1 saves screenshots
 // (the "Screen%03i.bmp" files of the Print Screen key) of picture 11 of every movie that has
 // one, as it is shown, and, with RAVVIK_FRAMES, of the last frame before the window closes.
-// RAVVIK_KEYS=FILE plays a key script (lines "FRAME KEY down|up" and "FRAME shot NAME") on the
-// frame clock, so a run is repeatable; with RAVVIK_SCREENSHOTS=1 its shots are saved as
-// "NAME.bmp". RAVVIK_LOCALTIME="YYYY-MM-DD HH:MM:SS" pins the local time the saves are stamped
-// with; RAVVIK_TRACE=1 writes each handler, screen and door change and each front-end sound to
-// the debugger output.
+// RAVVIK_KEYS=FILE plays a key script (lines "FRAME KEY down|up", "FRAME pad BUTTONS X Y" of a
+// recorded controller and "FRAME shot NAME") on the frame clock, so a run is repeatable; with
+// RAVVIK_SCREENSHOTS=1 its shots are saved as "NAME.bmp". RAVVIK_LOCALTIME="YYYY-MM-DD HH:MM:SS" pins the local time the saves are stamped
+// with; RAVVIK_TRACE=1 writes each handler, screen and door change, each front-end sound and the
+// mission's result to the debugger output.
 #include <cstdlib>
 #include <cstdio>
 #include <cstring>

@@ -493,6 +493,19 @@ void traverse(const HEAP_ENTRY& e, CAMERA* camera) {
   }
 }
 
+// The rooms this camera already sees as its pass starts (the camera's room tracking marks the
+// rooms between the player and the camera before it) are listed first: marking them again would
+// pass over them, and the list would lack the very rooms the camera stands in or looks through.
+void listRoomsMarkedBefore(CAMERA* camera) {
+  const uint8_t mask = cameraMask(camera);
+  for (int32_t id = 0; id < gRoomCount; ++id) {
+    ROOM* r = roomGet(id);
+    if (!r || (r->flags & ROOM_HIDDEN) || !r->sceneObject || !(r->sceneObject->seenByCameras & mask)) continue;
+    if (r->flags & ROOM_SENSES_HIGHLIGHT) gWorldFlags |= 0x80000000u;
+    if (roomVisibleCount < ROOM_VISIBLE_MAX) roomVisibleList[roomVisibleCount++] = r;
+  }
+}
+
 void addRoomsAroundCamera(CAMERA* camera) {
   if (gFrameCount <= 2) return;
   const xmathVector pos = cameraPosition(camera);
@@ -547,6 +560,7 @@ void roomFindVisibleRooms(CAMERA* camera) {
   roomVisiblePortalCount = 0;
   camera->portalCount = 0;
   gRoomHeapPops = 0;
+  listRoomsMarkedBefore(camera);
   addRoomsAroundCamera(camera);
   gPM.pool = 0;
   for (int b = 0; b < 4; ++b)

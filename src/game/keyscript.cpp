@@ -19,8 +19,10 @@
 #include "frontend/vyx/fe_controls.h"
 #include "game/game.h"
 #include "game/mainloop.h"
+#include "host/dinput8.h"
 #include "host/hostkeys.h"
 #include "host/win32.h"
+#include "level/mission.h"
 
 namespace {
 constexpr size_t kMaxScript = 1u << 20;
@@ -40,7 +42,7 @@ bool shotName(const std::string& name) {
   return true;
 }
 
-// Splits a line into at most four blank-separated words; false for more.
+// Splits a line into at most five blank-separated words; false for more.
 bool words(const std::string& line, std::vector<std::string>* out) {
   out->clear();
   size_t i = 0;
@@ -49,10 +51,27 @@ bool words(const std::string& line, std::vector<std::string>* out) {
     if (i >= line.size()) break;
     size_t j = i;
     while (j < line.size() && line[j] != ' ' && line[j] != '\t') ++j;
-    if (out->size() == 4) return false;
+    if (out->size() == 5) return false;
     out->push_back(line.substr(i, j - i));
     i = j;
   }
+  return true;
+}
+
+// A decimal number in lo..hi, with a '-' for a negative one; into a long or an unsigned word.
+bool padNumber(const std::string& word, long lo, long hi, long* out, uint32_t* outWord) {
+  const bool negative = !word.empty() && word[0] == '-';
+  const size_t digits = word.size() - (negative ? 1 : 0);
+  if (digits == 0 || digits > 6) return false;
+  long n = 0;
+  for (size_t i = negative ? 1 : 0; i < word.size(); ++i) {
+    if (word[i] < '0' || word[i] > '9') return false;
+    n = n * 10 + (word[i] - '0');
+  }
+  if (negative) n = -n;
+  if (n < lo || n > hi) return false;
+  if (out) *out = n;
+  if (outWord) *outWord = uint32_t(n);
   return true;
 }
 
@@ -92,15 +111,27 @@ bool keyScriptParse(const char* text, size_t size, KEY_SCRIPT* out) {
     size_t first = line.find_first_not_of(" \t");
     if (first == std::string::npos || line[first] == '#') continue;
     KEY_SCRIPT_EVENT e;
-    if (!words(line, &w) || w.size() != 3) {
-      logLine(lineNumber, "wants a frame, a key and down or up, or a frame, shot and a name");
+    const bool split = words(line, &w);
+    const bool padRow = split && w.size() == 5 && w[1] == "pad";
+    if (!split || (!padRow && w.size() != 3)) {
+      logLine(lineNumber,
+              "wants a frame, a key and down or up, a frame, shot and a name, or a frame, pad, buttons, x and y");
       continue;
     }
     if (!frameNumber(w[0], &e.frame)) {
       logLine(lineNumber, "the frame is not a number of frames");
       continue;
     }
-    if (w[1] == "shot") {
+    if (padRow) {
+      long x = 0, y = 0;
+      if (!padNumber(w[2], 0, 0xFFFF, nullptr, &e.buttons) || !padNumber(w[3], -32767, 32767, &x, nullptr) ||
+          !padNumber(w[4], -32767, 32767, &y, nullptr)) {
+        logLine(lineNumber, "a pad row is buttons 0..65535 and a stick's x and y in -32767..32767");
+        continue;
+      }
+      e.kind = KEY_SCRIPT_PAD;
+      e.stickX = int16_t(x), e.stickY = int16_t(y);
+    } else if (w[1] == "shot") {
       if (!shotName(w[2])) {
         logLine(lineNumber, "a shot's name has letters, digits, '-' and '_' only");
         continue;
@@ -147,8 +178,38 @@ void keyScriptPostKeys(KEY_SCRIPT* script, uint32_t framesDrawn) {
   for (; script->nextKey < script->events.size() && script->events[script->nextKey].frame <= framesDrawn;
        ++script->nextKey) {
     const KEY_SCRIPT_EVENT& e = script->events[script->nextKey];
-    if (e.kind != KEY_SCRIPT_SHOT) host_post_key(e.scancode, e.kind == KEY_SCRIPT_DOWN);
+    if (e.kind == KEY_SCRIPT_PAD) {
+      if (script->pad < 0) continue;
+      for (int b = 0; b < 16; ++b)
+        if (((script->padButtons ^ e.buttons) >> b) & 1) dinput_test_set_button(script->pad, b, (e.buttons >> b) & 1);
+      if (e.stickX != script->padX) dinput_test_set_axis(script->pad, 0, e.stickX);
+      if (e.stickY != script->padY) dinput_test_set_axis(script->pad, 1, e.stickY);
+      script->padButtons = e.buttons, script->padX = e.stickX, script->padY = e.stickY;
+    } else if (e.kind != KEY_SCRIPT_SHOT) {
+      host_post_key(e.scancode, e.kind == KEY_SCRIPT_DOWN);
+    }
   }
+}
+
+bool keyScriptHasPad(const KEY_SCRIPT* script) {
+  if (!script) return false;
+  for (const KEY_SCRIPT_EVENT& e : script->events)
+    if (e.kind == KEY_SCRIPT_PAD) return true;
+  return false;
+}
+
+bool keyScriptAttachPad(KEY_SCRIPT* script) {
+  if (!script) return false;
+  if (script->pad < 0) script->pad = dinput_test_attach_controller("Recorded Pad", 0, 0, false);
+  script->padButtons = 0;
+  script->padX = script->padY = 0;
+  return script->pad >= 0;
+}
+
+void keyScriptDetachPad(KEY_SCRIPT* script) {
+  if (!script || script->pad < 0) return;
+  dinput_test_detach_controller(script->pad);
+  script->pad = -1;
 }
 
 void keyScriptTakeShots(KEY_SCRIPT* script, uint32_t framesDrawn, bool shotsOn) {
@@ -180,6 +241,8 @@ void passEnd(uint32_t framesDrawn) {
 }  // namespace
 
 void keyScriptRun(KEY_SCRIPT* script, bool shotsOn) {
+  if (keyScriptHasPad(script) && !keyScriptAttachPad(script))
+    OutputDebugString("keys: the recorded pad could not be attached; its rows are not played\n");
   gRunScript = script;
   gRunShots = shotsOn;
   frameClockInstall();
@@ -234,6 +297,7 @@ namespace {
 const MAIN_HANDLER* gTracedHandler = nullptr;
 const FE_SCREEN* gTracedScreen = nullptr;
 int32_t gTracedDoor = -2;
+bool gTracedEnd = false;
 
 const char* handlerName(const MAIN_HANDLER* h) {
   if (!h) return "none";
@@ -287,4 +351,12 @@ void runTracePass(uint32_t framesDrawn) {
     std::snprintf(text, sizeof text, "%d", int(door));
     traceLine("door", text);
   }
+  // The level's end, once each time it comes: 1 "Mission Complete".
+  const bool ended = (gGameFlags & GAME_FLAG_MISSION_END) != 0;
+  if (ended && !gTracedEnd) {
+    char text[16];
+    std::snprintf(text, sizeof text, "%d", int(Mission_EndResult()));
+    traceLine("mission result", text);
+  }
+  gTracedEnd = ended;
 }

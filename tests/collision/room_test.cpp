@@ -1,6 +1,8 @@
 // Rooms, portals, the visibility pass and the portal queries on levels built by our writer.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "ai/cog.h"
 #include "render/text.h"
 
@@ -214,6 +216,48 @@ TEST_F(RoomTest, VisibilityWalksOpenPortalsAndAShutPortalStopsIt) {
   EXPECT_EQ(seen(2), 0);
   EXPECT_EQ(seen(3), 0);
   EXPECT_TRUE(gRoomTable[1]->portals[1]->flags & 1) << "a shut portal is still marked seen";
+}
+
+// The frame's order: the camera's room tracking marks the rooms from the player to the camera,
+// then the pass walks the portals. The rooms the tracking marked are in the pass's list too, with
+// those the portals opened: the camera's own room and the room beyond the opening.
+TEST_F(RoomTest, TheRoomsTheTrackingMarkedAreListedWithThoseThePassOpens) {
+  struct Case {
+    const char* what;
+    float playerX;
+    int16_t playerRoom;
+  };
+  const Case cases[] = {
+      {"the player before the camera in its room", 4, 0},
+      {"the player beyond the opening, the camera behind him", 12, 1},
+  };
+  buildCorridor(2);
+  const int32_t savedPlayerRoom = gPlayerRoom;
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    CAMERA* c = camera({2, 1.5f, 0}, 0);
+    gCurrentCamera = c;
+    SCENE_OBJECT player;
+    xmathIdentityMatrix(&player.placement[0]);
+    player.placement[0].m[12] = k.playerX;
+    player.placement[1] = player.placement[0];
+    player.room = k.playerRoom;
+    gPlayerSceneObject = &player;
+    gPlayerRoom = k.playerRoom;
+    roomClearVisibility();
+    roomTrackCameraRoom(c);
+    ASSERT_EQ(c->object->room, 0) << "the camera stands in room 0";
+    ASSERT_EQ(seen(0), 1) << "the tracking marked the camera's room";
+    roomFindVisibleRooms(c);
+    EXPECT_EQ(roomVisibleCount, 2);
+    for (int room = 0; room < 2; ++room)
+      EXPECT_NE(std::find(roomVisibleList, roomVisibleList + roomVisibleCount, gRoomTable[room]),
+                roomVisibleList + roomVisibleCount)
+          << "room " << room << " listed";
+    gPlayerSceneObject = nullptr;
+    gCurrentCamera = nullptr;
+  }
+  gPlayerRoom = savedPlayerRoom;
 }
 
 TEST_F(RoomTest, ACameraLookingAwaySeesOnlyItsRoom) {

@@ -45,6 +45,15 @@ TEST(KeyScript, BadLinesAreSkipped) {
       {"40 shot ../escape"},      // a shot's name leaves the folder
       {"40 shot"},                // no name
       {"40 Return down extra"},   // a word too many
+      {"40 pad 8 0"},             // a pad row without its stick's y
+      {"40 pad 8 0 0 1"},         // a pad row with a word too many
+      {"40 pad 65536 0 0"},       // more than the 16 buttons
+      {"40 pad -1 0 0"},          // buttons below none
+      {"40 pad 8 -32768 0"},      // past the stick's travel
+      {"40 pad 8 0 40000"},       // past the stick's travel
+      {"40 pad 8 0x10 0"},        // not a decimal number
+      {"40 pad 8 - 0"},           // a sign without digits
+      {"40 Return 1 2 3"},        // four words after a key
   };
   for (const Case& c : cases) {
     const std::string text = std::string(c.line) + "\n50 Escape down\n";
@@ -57,6 +66,61 @@ TEST(KeyScript, BadLinesAreSkipped) {
   EXPECT_FALSE(keyScriptParse(nul.data(), nul.size(), &none));
   EXPECT_FALSE(keyScriptParse("", 0, &none));
   EXPECT_FALSE(keyScriptLoad("/nonexistent/keys", &none));
+}
+
+// A pad row as the run harness's tables write it: the frame, the buttons' mask and the stick.
+TEST(KeyScript, PadRowsGiveTheRecordedControllersState) {
+  const KEY_SCRIPT s = parse("730 pad 8 0 0\n600 pad 0 -32000 0\n700 pad 65535 -32767 32767\n");
+  ASSERT_EQ(s.events.size(), 3u);
+  EXPECT_TRUE(keyScriptHasPad(&s));
+  EXPECT_EQ(s.events[0].kind, KEY_SCRIPT_PAD);
+  EXPECT_EQ(s.events[0].frame, 600u);
+  EXPECT_EQ(s.events[0].stickX, -32000);
+  EXPECT_EQ(s.events[1].buttons, 65535u);
+  EXPECT_EQ(s.events[1].stickX, -32767);
+  EXPECT_EQ(s.events[1].stickY, 32767);
+  EXPECT_EQ(s.events[2].buttons, 8u);
+  const KEY_SCRIPT keysOnly = parse("40 Return down\n");
+  EXPECT_FALSE(keyScriptHasPad(&keysOnly));
+}
+
+// The pad rows due play on the recorded controller once their frame was drawn: the controller
+// the input layer reads shows each row's buttons and stick, and keys between them still go to
+// the event queue.
+TEST(KeyScript, PadRowsPlayOnTheRecordedControllerAtTheirFrames) {
+  KEY_SCRIPT s = parse("10 pad 1 0 0\n12 pad 9 -32767 0\n12 A down\n20 pad 0 0 0\n");
+  ASSERT_TRUE(keyScriptAttachPad(&s));
+  SDL_GameController* pad = nullptr;
+  for (int i = 0; i < SDL_NumJoysticks() && !pad; ++i)
+    if (SDL_IsGameController(i) && std::string(SDL_GameControllerNameForIndex(i)) == "Recorded Pad")
+      pad = SDL_GameControllerOpen(i);
+  ASSERT_NE(pad, nullptr);
+  auto state = [pad] {
+    SDL_GameControllerUpdate();
+    std::string got;
+    for (int b : {0, 3}) got += SDL_GameControllerGetButton(pad, SDL_GameControllerButton(b)) ? "1" : "0";
+    return got + " " + std::to_string(SDL_GameControllerGetAxis(pad, SDL_CONTROLLER_AXIS_LEFTX));
+  };
+  SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
+  keyScriptPostKeys(&s, 9);
+  EXPECT_EQ(state(), "00 0");
+  keyScriptPostKeys(&s, 10);
+  EXPECT_EQ(state(), "10 0") << "button 0 (south) down";
+  keyScriptPostKeys(&s, 12);
+  EXPECT_EQ(state(), "11 -32767") << "button 3 (north) too, the stick full left";
+  SDL_Event e;
+  bool keyPosted = false;
+  while (SDL_PollEvent(&e)) keyPosted |= e.type == SDL_KEYDOWN && e.key.keysym.scancode == SDL_SCANCODE_A;
+  EXPECT_TRUE(keyPosted);
+  keyScriptPostKeys(&s, 30);
+  EXPECT_EQ(state(), "00 0");
+  SDL_GameControllerClose(pad);
+  keyScriptDetachPad(&s);
+  EXPECT_EQ(s.pad, -1);
+  // With no controller attached the rows are passed over.
+  KEY_SCRIPT none = parse("1 pad 1 0 0\n");
+  keyScriptPostKeys(&none, 5);
+  EXPECT_EQ(none.nextKey, 1u);
 }
 
 // The keys due are posted once their frame was drawn, each once, earlier ones first.

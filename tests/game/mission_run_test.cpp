@@ -15,59 +15,11 @@
 using mission_run::MissionRun;
 using mission_run::PadRow;
 using mission_run::PadTable;
+using mission_run::kPlayFrames;
+using mission_run::recordedPlay;
 
 namespace {
 
-// The recorded play: the hero stands while the soldier walks his route, runs across room A to
-// the door (which the proximity trigger opens), on into room B up to the soldier, and kicks him
-// down: his death completes the mission.
-const PadTable& recordedPlay() {
-  static const PadTable t = {
-      {600, 0, -32000, 0},
-      {700, 0, -32000, 16000},
-      {722, 0, 0, 0},
-      {730, 8, 0, 0},
-      {736, 0, 0, 0},
-      {754, 8, 0, 0},
-      {760, 0, 0, 0},
-      {778, 8, 0, 0},
-      {784, 0, 0, 0},
-      {802, 8, 0, 0},
-      {808, 0, 0, 0},
-      {826, 8, 0, 0},
-      {832, 0, 0, 0},
-      {850, 8, 0, 0},
-      {856, 0, 0, 0},
-      {874, 8, 0, 0},
-      {880, 0, 0, 0},
-      {898, 8, 0, 0},
-      {904, 0, 0, 0},
-      {922, 8, 0, 0},
-      {928, 0, 0, 0},
-      {946, 8, 0, 0},
-      {952, 0, 0, 0},
-      {970, 8, 0, 0},
-      {976, 0, 0, 0},
-      {994, 8, 0, 0},
-      {1000, 0, 0, 0},
-      {1018, 8, 0, 0},
-      {1024, 0, 0, 0},
-      {1042, 8, 0, 0},
-      {1048, 0, 0, 0},
-      {1066, 8, 0, 0},
-      {1072, 0, 0, 0},
-      {1090, 8, 0, 0},
-      {1096, 0, 0, 0},
-      {1114, 8, 0, 0},
-      {1120, 0, 0, 0},
-      {1138, 8, 0, 0},
-      {1144, 0, 0, 0},
-      {1162, 8, 0, 0},
-      {1168, 0, 0, 0}
-  };
-  return t;
-}
-constexpr int kPlayFrames = 1200;
 constexpr uint32_t kLastFrame = 856;  // the frame the mission ends on
 
 // Whether the events come in the trace in this order (others may stand between them).
@@ -94,8 +46,14 @@ const std::vector<std::string> kPlayEvents = {
     "trigger 3 \"End of Path\"",
     "trigger 0 \"Player Proximity\"",
     "door isOpen 1 animation 0 portal 17",
-    "rooms listed B",
+    "rooms listed A B",
+    "trigger 5 \"Security Camera Seen Player\"",
+    "trigger 30 \"Red Alert\"",
+    "alarm 3",
     "trigger 39 \"Character seen player\"",
+    "trigger 17 \"Player detected\"",
+    "soldier HUNTING",
+    "soldier fires",
     "trigger 12 \"Character killed\"",
     "result 1",
 };
@@ -107,6 +65,11 @@ TEST_F(MissionRun, TheRecordedPlayRaisesTheMissionsEventsInOrderAndEndsOnItsPinn
   // The route's three points are counted before its end, and the door's trigger fires once.
   EXPECT_EQ(std::count(trace.begin(), trace.end(), "trigger 27 \"Route point reached\""), 3);
   EXPECT_EQ(std::count(trace.begin(), trace.end(), "trigger 0 \"Player Proximity\""), 1);
+  // The camera reports the hero once (it stays silent for a while after), and the alarm rises once.
+  EXPECT_EQ(std::count(trace.begin(), trace.end(), "trigger 5 \"Security Camera Seen Player\""), 1);
+  EXPECT_EQ(std::count(trace.begin(), trace.end(), "alarm 3"), 1);
+  // Through the open door the camera's view holds both rooms.
+  EXPECT_TRUE(inOrder(trace, {"door isOpen 1 animation 0 portal 17", "rooms listed A B"}));
   // The soldier goes down to the kicks that struck him before he dies.
   EXPECT_EQ(std::count(trace.begin(), trace.end(), "soldier uniHitReaction"), 3);
   EXPECT_TRUE(inOrder(trace, {"soldier uniHitReaction", "soldier uniKnockDown", "trigger 12 \"Character killed\"",
@@ -123,7 +86,7 @@ TEST_F(MissionRun, TheRecordedPlayRaisesTheMissionsEventsInOrderAndEndsOnItsPinn
   EXPECT_NEAR(m.m[14], -1.630f, 0.01f);
   EXPECT_EQ(gPlayerSceneObject->room, 1) << "in room B";
   EXPECT_FLOAT_EQ(gPlayerLevelObject->health, 250.0f);
-  EXPECT_EQ(gAlarmLevel, 0);
+  EXPECT_EQ(gAlarmLevel, 3) << "the camera's red alert stands";
   EXPECT_TRUE(ended());
 }
 
@@ -195,6 +158,7 @@ TEST_F(MissionRun, TwoRunsGiveTheSameHashOnEveryFrameAndAnotherSeedKeepsTheOrder
   for (size_t f = 0; f < hashes.size(); ++f) ASSERT_EQ(hashes[f], first.hashes[f]) << "frame " << f;
   EXPECT_EQ(trace, first.trace);
   EXPECT_TRUE(inOrder(other.trace, kPlayEvents));
+  EXPECT_NE(other.hashes, first.hashes) << "another seed plays otherwise";
 }
 
 // The recorder sees the live run's pad and keeps a row at each change: its table is the play's

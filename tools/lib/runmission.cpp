@@ -33,18 +33,21 @@ MissionWriter build(RunDamage* damage) {
   const int32_t roomA = m.addRoom("run_a", groupA), roomB = m.addRoom("run_b", groupB);
   m.roomZones = {"run", "run"};
 
-  // The characters: the hero in A; the soldier (type 0) and the camera (type 3) in B.
+  // The characters: the hero in A; the soldier (type 0) in B.
   m.types.push_back({"harek", 1, 100, 100.0f, 0, -1});
   m.characters.push_back({"hero", 0, m.addObject(Ids::kHeroStart[0], Ids::kHeroStart[1], Ids::kHeroStart[2], roomA), 0});
   CharTypeSpec soldierType = guardType();
   soldierType.typeIndex = 0;
   const int32_t soldierTypeIndex = m.addCharacterType("grunt", soldierType);
   const int32_t soldier = m.addCharacter("soldier", soldierTypeIndex, 13, 0, -3, roomB);
-  CharTypeSpec camType;
-  camType.typeIndex = 3;
-  const int32_t camera = m.addCharacter("camera", m.addCharacterType("seccam", camType), 19.5f, 2.5f, 3.5f, roomB);
-  // The camera looks back towards the doorway (-x).
-  m.objects[size_t(m.characters[size_t(camera)].object)].yaw = -1.5707964f;
+  // The security camera is a prop placed in B: room B's build makes it, then sets it up as the
+  // group's camera. It looks back towards the doorway (-x).
+  MissionWriter::ModelClass camClass;
+  camClass.model = "seccam";
+  m.modelClasses.push_back(camClass);
+  const int32_t cameraObject = m.addObject(19.5f, 2.5f, 3.5f, roomB);
+  m.objects[size_t(cameraObject)].yaw = -1.5707964f;
+  m.placed.push_back({int32_t(m.modelClasses.size()) - 1, cameraObject});
   const int32_t guards = m.addCharacterGroup({soldier});
 
   // The soldier's gun and his route of three points, walked once.
@@ -72,11 +75,11 @@ MissionWriter build(RunDamage* damage) {
 
   // The security camera: a narrow sweep over the doorway side of B; the soldier's group is sent.
   MissionWriter::SecurityCamera cam;
-  cam.object = m.characters[size_t(camera)].object;
+  cam.object = cameraObject;
   cam.sweeps = 1;
   cam.sweepRange = 40;
   cam.fieldOfView = 60;
-  cam.range = 12;
+  cam.range = 8;  // from 1.5 m inside B: it sees the hero come through the open door
   cam.guards = guards;
   cam.investigate[0] = 12;
   m.cameras.push_back(cam);
@@ -98,12 +101,9 @@ MissionWriter build(RunDamage* damage) {
   const int32_t enter = m.addScript(ScriptAsm().group(groupA).imm(0).cmd(60).ret());
   // 1: registers the start point at the player's placement.
   m.addScript(ScriptAsm().imm(0).character(Ids::kHero).script(enter).cmd(27).ret(), 1);
-  // 2: the groups stand: the soldier and the camera are made, and the door is locked until the
-  // hero comes near it.
+  // 2: the groups stand: the soldier is made, and the door is locked until the hero comes near it.
   const int32_t loaded = m.addScript(ScriptAsm()
                                          .character(soldier)
-                                         .cs("create_char")
-                                         .character(camera)
                                          .cs("create_char")
                                          .room(roomA)
                                          .text(kDoorName)
@@ -126,14 +126,16 @@ MissionWriter build(RunDamage* damage) {
   const int32_t soldierObject = m.characters[size_t(soldier)].object;
   const int32_t heroObject = m.characters[size_t(Ids::kHero)].object;
   m.triggers.push_back({MissionRef{MT_LEVELGROUP, groupA}, loaded, 8, {0xFFFFFFFFu}, 0, 0, -1});
-  m.triggers.push_back({MissionRef{MT_OBJECT, marker}, openScript, 0, {floatBits(1.0f)}, 0, 0, -1});
+  // Proximity is measured every 30 to 37 frames: within 4 m of the marker it fires before the
+  // running hero reaches the door.
+  m.triggers.push_back({MissionRef{MT_OBJECT, marker}, openScript, 0, {floatBits(4.0f)}, 0, 0, -1});
   // The route's points: counted three times.
   m.triggers.push_back({MissionRef{MT_OBJECT, routeMarker}, nothing, 27, {}, 2, 3, -1});
   m.triggers.push_back({MissionRef{MT_OBJECT, soldierObject}, nothing, 3, {}, 0, 0, -1});
   m.triggers.push_back({MissionRef{MT_OBJECT, cam.object}, nothing, 5, {}, 0, 0, -1});
   m.triggers.push_back({MissionRef{MT_OBJECT, heroObject}, nothing, 30, {}, 0, 0, -1});
   m.triggers.push_back({MissionRef{MT_OBJECT, soldierObject}, nothing, 39, {}, 0, 0, -1});
-  m.triggers.push_back({MissionRef{MT_OBJECT, soldierObject}, nothing, 17, {}, 0, 0, -1});
+  m.triggers.push_back({MissionRef{MT_OBJECT, heroObject}, nothing, 17, {}, 0, 0, -1});
   m.triggers.push_back({MissionRef{MT_OBJECT, soldierObject}, complete, 12, {}, 0, 0, -1});
   if (damage && *damage == RunDamage::TriggerType61)
     m.triggers.push_back({MissionRef{MT_OBJECT, soldierObject}, nothing, 61, {}, 0, 0, -1});
@@ -198,7 +200,7 @@ std::vector<uint8_t> cameraBundle() {
   KindModelSpec k = boxModel("seccam", {-0.2f, -0.2f, -0.2f}, {0.2f, 0.2f, 0.2f});
   BoneSpec head;  // the turning head
   head.parent = 0;
-  head.id = 2;
+  head.id = 0x4000;  // the head bone a look turns
   head.restTranslation = {0, -0.1f, 0};
   k.model.bones.push_back(head);
   ChunkStream s;

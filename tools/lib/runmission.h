@@ -2,7 +2,8 @@
 // The run mission: a small mission of two rooms that plays from its start to "Mission Complete".
 // Room A (group 0, x 0..10) holds the hero and, 1 m before the door in the doorway at x = 10, a
 // proximity trigger whose script opens the door; room B (group 1, x 10..20) holds a soldier of
-// type 0 carrying an "MP5K" on a route of three points, a security camera and a climb zone. The
+// type 0 carrying an "MP5K" on a route of three points, a climb zone and a security camera, a
+// placed prop that room B's build makes and sets up (a camera made later would never be). The
 // soldier's death completes the mission. Written only by our writers, with the bundles its start
 // and frames read, and the damaged variants its loaders must refuse or skip.
 #include <cstdint>
@@ -16,7 +17,8 @@ namespace toollib {
 
 // Indices of the run mission's records.
 struct RunMissionIds {
-  static constexpr int32_t kHero = 0, kSoldier = 1, kCamera = 2;  // characters
+  static constexpr int32_t kHero = 0, kSoldier = 1;  // characters
+  static constexpr int32_t kCameraPlaced = 0;        // the camera's placed-object entry
   // Triggers, in the order they are listed.
   static constexpr int32_t kGroupLoaded = 0, kNearDoor = 1, kRoutePoint = 2, kEndOfPath = 3, kCameraSeen = 4,
                            kRedAlert = 5, kSoldierSeen = 6, kDetected = 7, kSoldierKilled = 8;
