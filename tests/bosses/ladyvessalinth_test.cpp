@@ -685,6 +685,28 @@ TEST_F(VessalinthMoves, TheDazeStaggersLoopsAndGetsUp) {
   EXPECT_EQ(b().strikeKind, 0);
 }
 
+TEST_F(VessalinthMoves, OnTheRoofTheDazeEndsEarlyWhenTheHeroStandsOverHerWithHisHeadingLocked) {
+  battle();
+  holdHero(16.5f, 0, 0, 1, 3 * kHalfPi);
+  putAt(boss, 15.5f, 0, 0, 1, kHalfPi);
+  run(2);
+  for (int i = 0; i < 5; ++i) {
+    force({SKIP});
+    blow(0x40);
+    run(i < 4 ? 40 : 1);
+  }
+  ASSERT_TRUE(until(&vDaze, 120));
+  run(3);
+  ASSERT_EQ(boss->ai->currentState, &vDaze) << "her loop lasts a second";
+  // He stands 0.5 above her, his heading locked.
+  holdHero(16.5f, 0.5f, 0, 1, 3 * kHalfPi);
+  locked = true;
+  run(3);
+  EXPECT_EQ(name(boss), "vessalinthDazeEnd");
+  EXPECT_LT(boss->ai->timeInState + 0.1f, 1.0f);
+  locked = false;
+}
+
 // ---- the hall's moves ----
 TEST_F(VessalinthMoves, WithinReachInTheHallSheHoversWithAWhooshEveryQuarterSecond) {
   battle();
