@@ -243,6 +243,9 @@ void setUpPylons() {
     p.object = o;
     p.healthSnapshot = o->health;
     p.idleSpeed = 1.0f + float(effectsRandom() % 1000) * 0.0015f;
+    // Its idle starts at its own speed.
+    if (objectFindAnimation(o->sceneObject, 0))
+      objectSetAnimationSpeed(o->sceneObject, objectStartAnimation(o->sceneObject, 0, 0), p.idleSpeed);
   }
   b.pylonsRunning = b.pylonCount > 0;
 }

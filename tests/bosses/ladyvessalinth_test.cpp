@@ -18,6 +18,7 @@
 #include "core/main.h"
 #include "level/Executor.h"
 #include "psys/shockwave.h"
+#include "render/object.h"
 #include "support/fatal.h"
 
 namespace {
@@ -282,6 +283,21 @@ TEST_F(Vessalinth, ThePylonsNeverRunTheSameTwiceWithThreeAndAlonePylonRepeats) {
   std::set<int32_t> seen(order.begin(), order.end());
   EXPECT_EQ(seen.size(), 3u);
   for (size_t i = 1; i < order.size(); ++i) EXPECT_NE(order[i], order[i - 1]) << i;
+}
+
+TEST_F(Vessalinth, EachPylonIdlesAtItsOwnSpeedBetweenOneAndTwoAndAHalf) {
+  battle();
+  run(30);
+  std::set<float> speeds;
+  for (int i = 0; i < b().pylonCount; ++i) {
+    const ANIM_INSTANCE* idle = objectFindPlayingAnimationById(pylon(i)->sceneObject, 0);
+    ASSERT_NE(idle, nullptr) << i;
+    EXPECT_GE(idle->speed, 1.0f);
+    EXPECT_LE(idle->speed, 2.5f);
+    EXPECT_FLOAT_EQ(idle->speed, b().pylons[i].idleSpeed);
+    speeds.insert(idle->speed);
+  }
+  EXPECT_GT(speeds.size(), 1u);
 }
 
 TEST_F(Vessalinth, ALonePylonRunsAgain) {
