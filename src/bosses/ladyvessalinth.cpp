@@ -30,6 +30,10 @@
 #include "psys/ParticleManager.h"
 #include "psys/effects.h"
 #include "psys/fxprims.h"
+#include "psys/glass.h"
+#include "core/platform/vyx/d3dlog.h"
+#include "collision/los.h"
+#include "ai/harekseqneeds.h"
 #include "psys/lightning.h"
 #include "psys/shockwave.h"
 #include "psys/swipetrail.h"
@@ -46,6 +50,7 @@ const xmathVector kVessalinthLedgeStart{28.9f, 0, 6.8f};
 const xmathVector kVessalinthLookAt{42.4f, 4.8f, 20.4f};
 // The roof landing point: the hero starts the battle on the roof before her.
 const xmathVector kVessalinthArenaStart{7.2f, 3.0f, -1.2f};
+const xmathVector kVessalinthYardPoint{-5.2f, -2.0f, -2.5f};
 
 namespace {
 constexpr float kPi = 3.141592653589793f;
@@ -238,6 +243,9 @@ void setUpPylons() {
     p.object = o;
     p.healthSnapshot = o->health;
     p.idleSpeed = 1.0f + float(effectsRandom() % 1000) * 0.0015f;
+    // Its idle starts at its own speed.
+    if (objectFindAnimation(o->sceneObject, 0))
+      objectSetAnimationSpeed(o->sceneObject, objectStartAnimation(o->sceneObject, 0, 0), p.idleSpeed);
   }
   b.pylonsRunning = b.pylonCount > 0;
 }
@@ -587,11 +595,18 @@ uint32_t vessalinthReactionFor(uint32_t zone) {
 // ---- the states ----
 
 namespace {
+// Her moves are three states each, prepare, act and land; the states a move passes through are
+// declared ahead of the tables that lead to them.
+extern const CONTROL_STATE vJumpYardLand, vJumpHallLand, vJumpRoofLand, vAscentLand, vRakeJump, vRakeJumpLand,
+    vRakeTurn, vDazeEnd, vStruggleEnd, vSpinEnd, vThrowRelease, vTowerNear, vTowerFar, vLunge, vA1162, vA1180,
+    vChaseJump, vChaseLand, vChaseWait, vChaseGrab, vLedgeHold, vLedgeLost, vLedgeWon, vLedgeDefeat, vThrownFly,
+    vThrownLand, vThrownFlyB, vThrownLandB;
+#define VNEXT(name, target) const CONTROL_TRANSITION name[] = {{&target, CS_TARGET_STATE, 0, kBlend, {kEnded}}}
 const CONTROL_TRANSITION tIdle[] = {{nullptr, CS_TARGET_RETURN, 0, kBlend, {cb(C_vessalinthIsReleased)}}};
 const CONTROL_TRANSITION tHub[] = {{nullptr, CS_TARGET_QUEUED, 0, kBlend, {cb(C_vessalinthHubDecides)}}};
 const CONTROL_TRANSITION tReturn[] = {{nullptr, CS_TARGET_RETURN, 0, kBlend, {kEnded}}};
 const CONTROL_TRANSITION tReaction[] = {
-    {&vDaze, CS_TARGET_STATE, 0, kBlend, {kEnded, cb(C_vessalinthEndsInDaze)}},
+    {&vDazeStagger, CS_TARGET_STATE, 0, kBlend, {kEnded, cb(C_vessalinthEndsInDaze)}},
     {nullptr, CS_TARGET_RETURN, 0, kBlend, {kEnded}},
 };
 const CONTROL_TRANSITION tAttack[] = {
@@ -599,12 +614,58 @@ const CONTROL_TRANSITION tAttack[] = {
     {nullptr, CS_TARGET_RETURN, 0, kBlend, {kEnded}},
 };
 const CONTROL_TRANSITION tShock[] = {{nullptr, CS_TARGET_QUEUED, 0, kBlend, {cb(C_vessalinthShockEnded)}}};
-const CONTROL_TRANSITION tSpin[] = {{nullptr, CS_TARGET_RETURN, 0, kBlend, {cb(C_vessalinthSpinDone)}}};
+const CONTROL_TRANSITION tSpin[] = {{&vSpinEnd, CS_TARGET_STATE, 0, kBlend, {cb(C_vessalinthSpinDone)}}};
 const CONTROL_TRANSITION tDefeat[] = {{&vLedgeLeap, CS_TARGET_STATE, 0, kBlend, {kEnded}}};
 const CONTROL_TRANSITION tLedgeEnd[] = {{&vOver, CS_TARGET_STATE, 0, kBlend, {kEnded}}};
 const CONTROL_TRANSITION tRake[] = {{&vRakeEnd, CS_TARGET_STATE, 0, kBlend, {kEnded}}};
 const CONTROL_TRANSITION tRun[] = {
     {nullptr, CS_TARGET_RETURN, 0, kBlend, {csCond(CSCOND_TIME_IN_STATE_ABOVE, uint32_t(0.3f * 1024))}}};
+VNEXT(tToJumpYard, vJumpYard);
+VNEXT(tToJumpYardLand, vJumpYardLand);
+VNEXT(tToJumpHall, vJumpHall);
+VNEXT(tToJumpHallLand, vJumpHallLand);
+VNEXT(tToJumpRoof, vJumpRoof);
+VNEXT(tToJumpRoofLand, vJumpRoofLand);
+VNEXT(tToAscent, vAscent);
+VNEXT(tToAscentLand, vAscentLand);
+VNEXT(tToRakeJump, vRakeJump);
+VNEXT(tToRakeJumpLand, vRakeJumpLand);
+VNEXT(tToRakeTurn, vRakeTurn);
+VNEXT(tToRake, vRake);
+VNEXT(tToDaze, vDaze);
+VNEXT(tToStruggle, vStruggle);
+VNEXT(tToStruggleEnd, vStruggleEnd);
+VNEXT(tToSpin, vSpin);
+VNEXT(tToThrow, vThrow);
+VNEXT(tToThrowRelease, vThrowRelease);
+VNEXT(tToShock, vShock);
+VNEXT(tToLunge, vLunge);
+VNEXT(tToLungeEnd, vA1162);
+VNEXT(tToCounter, vA1180);
+VNEXT(tToChaseJump, vChaseJump);
+VNEXT(tToChaseLand, vChaseLand);
+VNEXT(tToChaseWait, vChaseWait);
+VNEXT(tToLedgeHold, vLedgeHold);
+VNEXT(tToThrownFly, vThrownFly);
+VNEXT(tToThrownFlyB, vThrownFlyB);
+#undef VNEXT
+// The daze's middle loop ends at its end, or earlier on the roof when the hero stands over her
+// with his heading locked.
+const CONTROL_TRANSITION tDaze[] = {{&vDazeEnd, CS_TARGET_STATE, 0, kBlend, {kEnded}},
+                                    {&vDazeEnd, CS_TARGET_STATE, 0, kBlend, {cb(C_vessalinthDazeCutShort)}}};
+const CONTROL_TRANSITION tTower[] = {{&vTowerNear, CS_TARGET_STATE, 0, kBlend, {kEnded, cb(C_vessalinthTowerInRoom)}},
+                                     {&vTowerFar, CS_TARGET_STATE, 0, kBlend, {kEnded}}};
+// The ledge chase waits at the yard point until the hero comes near (she grabs him) or frees his
+// heading (she goes back to her hub).
+const CONTROL_TRANSITION tChaseWait[] = {{&vChaseGrab, CS_TARGET_STATE, 0, kBlend, {cb(C_vessalinthChaseGrabDue)}},
+                                         {nullptr, CS_TARGET_RETURN, 0, kBlend, {cb(C_vessalinthChaseOver)}}};
+// The ledge grab holds the hero while he struggles; his result picks her end.
+const CONTROL_TRANSITION tLedgeHold[] = {{nullptr, CS_TARGET_QUEUED, 0, kBlend, {cb(C_vessalinthStruggleOver)}}};
+const CONTROL_TRANSITION tLedgeWon[] = {{&vLedgeDefeat, CS_TARGET_STATE, 0, kBlend, {kEnded, cb(C_vessalinthBeaten)}},
+                                        {nullptr, CS_TARGET_RETURN, 0, kBlend, {kEnded}}};
+// A thrown flight ends at its impact or after its second.
+const CONTROL_TRANSITION tThrownFly[] = {{&vThrownLand, CS_TARGET_STATE, 0, kBlend, {cb(C_vessalinthFlightOver)}}};
+const CONTROL_TRANSITION tThrownFlyB[] = {{&vThrownLandB, CS_TARGET_STATE, 0, kBlend, {cb(C_vessalinthFlightOver)}}};
 constexpr uint64_t kNoHurt = kInvulnerable;
 }  // namespace
 
@@ -616,34 +677,77 @@ VSTATE(vYardHub, "vessalinthYardHub", 1000, tHub, C_vessalinthHubEnter, C_vessal
 VSTATE(vHallHub, "vessalinthHallHub", 1000, tHub, C_vessalinthHubEnter, C_vessalinthTurnToHero, 0, 0);
 VSTATE(vLedgeHub, "vessalinthLedgeHub", 1000, tHub, C_vessalinthHubEnter, C_vessalinthTurnToHero, 0, 0);
 VSTATE(vTaunt, "vessalinthTaunt", 1000, tIdle, C_vessalinthTauntEnter, 0, 0, 0);
-VSTATE(vDaze, "vessalinthDaze", 1421, tReturn, C_vessalinthDazeEnter, 0, C_vessalinthDazeExit, 0);
+VSTATE(vDazeStagger, "vessalinthDazeStart", 1420, tToDaze, 0, 0, 0, 0);
+VSTATE(vDaze, "vessalinthDaze", 1421, tDaze, C_vessalinthDazeEnter, 0, C_vessalinthDazeExit, 0);
 VSTATE(vBlockLow, "vessalinthBlock1041", 1041, tReaction, 0, 0, 0, kNoHurt);
 VSTATE(vBlockHigh, "vessalinthBlock1040", 1040, tReaction, 0, 0, 0, kNoHurt);
 VSTATE(vSidestep, "vessalinthSidestep", 1390, tReaction, 0, 0, 0, kNoHurt);
 VSTATE(vLedgeDuck, "vessalinthDuck", 1390, tReturn, 0, 0, 0, kNoHurt);
-VSTATE(vJumpYard, "vessalinthJumpToYard", 1371, tReturn, 0, 0, C_vessalinthStage1Exit, kNoHurt);
-VSTATE(vJumpHall, "vessalinthJumpToHall", 1381, tReturn, 0, 0, C_vessalinthStage2Exit, kNoHurt);
-const CONTROL_STATE vJumpRoof = {"vessalinthJumpToRoof", 1491, 0, 1, 1, tReturn, 1, 0, 0, C_vessalinthRoofExit, nullptr, kNoHurt};
-VSTATE(vAscent, "vessalinthAscent", 1061, tReturn, C_vessalinthAscentEnter, 0, 0, kNoHurt);
+VSTATE(vJumpYardPrep, "vessalinthJumpToYardStart", 1370, tToJumpYard, 0, 0, 0, kNoHurt);
+VSTATE(vJumpYard, "vessalinthJumpToYard", 1371, tToJumpYardLand, 0, 0, C_vessalinthStage1Exit, kNoHurt);
+VSTATE(vJumpHallPrep, "vessalinthJumpToHallStart", 1380, tToJumpHall, 0, 0, 0, kNoHurt);
+VSTATE(vJumpHall, "vessalinthJumpToHall", 1381, tToJumpHallLand, 0, 0, C_vessalinthStage2Exit, kNoHurt);
+VSTATE(vJumpRoofPrep, "vessalinthJumpToRoofStart", 1490, tToJumpRoof, 0, 0, 0, kNoHurt);
+VSTATE(vJumpRoof, "vessalinthJumpToRoof", 1491, tToJumpRoofLand, 0, 0, C_vessalinthRoofExit, kNoHurt);
+VSTATE(vAscentPrep, "vessalinthAscentStart", 1060, tToAscent, 0, 0, 0, kNoHurt);
+VSTATE(vAscent, "vessalinthAscent", 1061, tToAscentLand, C_vessalinthAscentEnter, 0, 0, kNoHurt);
+VSTATE(vRakeJumpPrep, "vessalinthRakeJumpStart", 1190, tToRakeJump, C_vessalinthRakePointEnter, 0, 0, kNoHurt);
 VSTATE(vRake, "vessalinthPipeRake", 1201, tRake, C_vessalinthRakeEnter, C_vessalinthRakeUpdate, 0, kNoHurt);
-const CONTROL_STATE vRakeEnd = {"vessalinthRakeEnd", 1202, 0, 1, 1, tReturn, 1, 0, 0, C_vessalinthRakeExit, nullptr, 0};
-VSTATE(vSpin, "vessalinthSpin", 1611, tSpin, C_vessalinthSpinEnter, C_vessalinthSpinUpdate, 0, 0);
+VSTATE(vRakeEnd, "vessalinthRakeEnd", 1202, tReturn, 0, 0, C_vessalinthRakeExit, 0);
+VSTATE(vSpinPrep, "vessalinthSpinStart", 1610, tToSpin, C_vessalinthSpinEnter, 0, 0, 0);
+VSTATE(vSpin, "vessalinthSpin", 1611, tSpin, 0, C_vessalinthSpinUpdate, 0, 0);
 VSTATE(vRun, "vessalinthRun", 1000, tRun, 0, C_vessalinthRunUpdate, 0, 0);
-VSTATE(vThrow, "vessalinthThrow", 1311, tReturn, C_vessalinthThrowEnter, C_vessalinthThrowUpdate, 0, 0);
-VSTATE(vTower, "vessalinthTowerBlast", 1620, tReturn, C_vessalinthTowerEnter, C_vessalinthTowerUpdate, 0, 0);
+VSTATE(vThrowTurn, "vessalinthThrowStart", 1310, tToThrow, C_vessalinthThrowEnter, C_vessalinthThrowTurn, 0, 0);
+VSTATE(vThrow, "vessalinthThrow", 1311, tToThrowRelease, C_vessalinthThrowPickUp, C_vessalinthTurnToHero, 0, 0);
+VSTATE(vTower, "vessalinthTowerBlast", 1020, tTower, C_vessalinthTowerEnter, C_vessalinthTowerTurn, 0, 0);
 VSTATE(vSlam, "vessalinthSlam", 1500, tReturn, C_vessalinthSlamEnter, 0, 0, 0);
 VSTATE(vHover, "vessalinthHover", 1611, tReturn, 0, C_vessalinthHoverUpdate, 0, 0);
-VSTATE(vShock, "vessalinthShock", 1661, tShock, C_vessalinthShockEnter, C_vessalinthShockUpdate, 0, kNoHurt);
+VSTATE(vShockStart, "vessalinthShockStart", 1660, tToShock, C_vessalinthShockEnter, C_vessalinthShockUpdate, 0, kNoHurt);
+VSTATE(vShock, "vessalinthShock", 1661, tShock, C_vessalinthShockChargeEnter, C_vessalinthShockUpdate, 0, kNoHurt);
 VSTATE(vRecover, "vessalinthRecover", 1662, tReturn, C_vessalinthRecoverEnter, 0, 0, kNoHurt);
 VSTATE(vDefeat, "vessalinthDefeat", 1663, tDefeat, C_vessalinthDefeatEnter, 0, 0, kNoHurt);
 VSTATE(vLedgeLeap, "vessalinthLedgeLeap", 1590, tReturn, 0, 0, C_vessalinthLedgeLeapExit, kNoHurt);
-VSTATE(vStruggle, "vessalinthLedgeStruggle", 1481, tReturn, C_vessalinthStruggleEnter, 0, C_vessalinthDazeExit, 0);
+VSTATE(vStrugglePrep, "vessalinthLedgeStruggleStart", 1480, tToStruggle, C_vessalinthStruggleEnter, 0, 0, 0);
+VSTATE(vStruggle, "vessalinthLedgeStruggle", 1481, tToStruggleEnd, 0, 0, C_vessalinthDazeExit, 0);
 VSTATE(vLedgeEnd, "vessalinthLedgeEnd", 1510, tLedgeEnd, C_vessalinthLedgeEndEnter, C_vessalinthLedgeEndUpdate,
        C_vessalinthLedgeEndExit, kNoHurt);
+VSTATE(vCounter, "vessalinthCounter", 1401, tToCounter, C_vessalinthCounterEnter, C_vessalinthTurnToHero, 0, 0);
+VSTATE(vChasePrep, "vessalinthLedgeChaseStart", 1470, tToChaseJump, 0, 0, 0, kNoHurt);
+VSTATE(vLedgeGrab, "vessalinthLedgeGrab", 1650, tToLedgeHold, C_vessalinthLedgeGrabEnter, 0, 0, kNoHurt);
 const CONTROL_STATE vOver = {"vessalinthOver", 1000, 0, 1, 1, nullptr, 0, 0, 0, 0, nullptr, kNoHurt};
-const CONTROL_STATE vPartner = {"vessalinthStruck", 1410, 0, 1, 1, tReturn, 1, C_vessalinthPartnerEnter, 0, 0, nullptr, kNoHurt};
+VSTATE(vPartner, "vessalinthStruck", 1410, tReturn, C_vessalinthPartnerEnter, 0, 0, kNoHurt);
+VSTATE(vThrown, "vessalinthThrown", 1330, tToThrownFly, C_vessalinthGrabbedEnter, 0, 0, kNoHurt);
+VSTATE(vThrownB, "vessalinthThrownHard", 1640, tToThrownFlyB, C_vessalinthGrabbedEnter, 0, 0, kNoHurt);
 
 namespace {
+VSTATE(vJumpYardLand, "vessalinthJumpToYardLand", 1372, tReturn, 0, 0, 0, kNoHurt);
+VSTATE(vJumpHallLand, "vessalinthJumpToHallLand", 1382, tReturn, 0, 0, 0, kNoHurt);
+VSTATE(vJumpRoofLand, "vessalinthJumpToRoofLand", 1492, tReturn, 0, 0, 0, kNoHurt);
+VSTATE(vAscentLand, "vessalinthAscentLand", 1062, tReturn, 0, 0, 0, kNoHurt);
+VSTATE(vRakeJump, "vessalinthRakeJump", 1191, tToRakeJumpLand, 0, 0, C_vessalinthRakeJumpExit, kNoHurt);
+VSTATE(vRakeJumpLand, "vessalinthRakeJumpLand", 1192, tToRakeTurn, 0, 0, 0, kNoHurt);
+VSTATE(vRakeTurn, "vessalinthRakeTurn", 1200, tToRake, 0, C_vessalinthRakeTurn, 0, kNoHurt);
+VSTATE(vDazeEnd, "vessalinthDazeEnd", 1422, tReturn, 0, 0, 0, 0);
+VSTATE(vStruggleEnd, "vessalinthLedgeStruggleEnd", 1482, tReturn, 0, 0, 0, 0);
+VSTATE(vSpinEnd, "vessalinthSpinEnd", 1612, tReturn, 0, 0, 0, 0);
+VSTATE(vThrowRelease, "vessalinthThrowRelease", 1312, tReturn, C_vessalinthThrowRelease, 0, 0, 0);
+VSTATE(vTowerNear, "vessalinthTowerBlastNear", 1620, tReturn, 0, C_vessalinthTowerUpdate, 0, 0);
+VSTATE(vTowerFar, "vessalinthTowerBlastFar", 1630, tReturn, 0, C_vessalinthTowerUpdate, 0, 0);
+VSTATE(vChaseJump, "vessalinthLedgeChaseJump", 1471, tToChaseLand, 0, 0, C_vessalinthChaseJumpExit, kNoHurt);
+VSTATE(vChaseLand, "vessalinthLedgeChaseLand", 1472, tToChaseWait, 0, 0, 0, kNoHurt);
+VSTATE(vChaseWait, "vessalinthLedgeChaseWait", 1000, tChaseWait, 0, C_vessalinthTurnToHero, 0, 0);
+VSTATE(vChaseGrab, "vessalinthLedgeChaseGrab", 1430, tReturn, C_vessalinthChaseGrabEnter, 0, C_vessalinthReleaseHero, kNoHurt);
+VSTATE(vLedgeHold, "vessalinthLedgeGrabHold", 1651, tLedgeHold, 0, 0, 0, kNoHurt);
+VSTATE(vLedgeLost, "vessalinthLedgeGrabThrow", 1652, tReturn, 0, 0, C_vessalinthReleaseHero, kNoHurt);
+VSTATE(vLedgeWon, "vessalinthLedgeGrabStruck", 1653, tLedgeWon, C_vessalinthLedgeStruckEnter, 0, C_vessalinthReleaseHero,
+       kNoHurt);
+VSTATE(vLedgeDefeat, "vessalinthLedgeDefeat", 1450, tLedgeEnd, C_vessalinthLedgeDefeatEnter, 0, 0, kNoHurt);
+VSTATE(vThrownFly, "vessalinthThrownFlight", 1331, tThrownFly, C_vessalinthFlightEnter, C_vessalinthFlightUpdate, 0, kNoHurt);
+VSTATE(vThrownLand, "vessalinthThrownLand", 1332, tReturn, C_vessalinthFlightLand, 0, 0, kNoHurt);
+VSTATE(vThrownFlyB, "vessalinthThrownHardFlight", 1641, tThrownFlyB, C_vessalinthFlightEnter, C_vessalinthFlightUpdate, 0,
+       kNoHurt);
+VSTATE(vThrownLandB, "vessalinthThrownHardLand", 1642, tReturn, C_vessalinthFlightLand, 0, 0, kNoHurt);
+
 // The reactions by animation.
 #define VREACT(var, anim) const CONTROL_STATE var = {"vessalinthReaction" #anim, anim, 0, 1, 1, tReaction, 2, 0, 0, 0, nullptr, 0}
 VREACT(vReact1110, 1110);
@@ -666,7 +770,7 @@ const CONTROL_STATE* reactionState(uint32_t anim) {
     default: return &vReact1110;
   }
 }
-// The combo attacks by kind and step.
+// The combo attacks by kind and step; each counts a step of the combo when it ends.
 #define VATTACK(var, anim) \
   const CONTROL_STATE var = {"vessalinthAttack" #anim, anim, 0, 1, 1, tAttack, 2, C_vessalinthAttackEnter, C_vessalinthTurnToHero, 0, nullptr, 0}
 VATTACK(vA1220, 1220);
@@ -676,15 +780,19 @@ VATTACK(vA1230, 1230);
 VATTACK(vA1530, 1530);
 VATTACK(vA1571, 1571);
 VATTACK(vA1080, 1080);
-VATTACK(vA1160, 1160);
+VATTACK(vA1162, 1162);
 VATTACK(vA1521, 1521);
 VATTACK(vA1531, 1531);
 VATTACK(vA1180, 1180);
 VATTACK(vA1050, 1050);
 VATTACK(vA1550, 1550);
+// The lunge: its start and its leap lead to the strike that counts.
+VSTATE(vLungePrep, "vessalinthLungeStart", 1160, tToLunge, C_vessalinthAttackEnter, C_vessalinthTurnToHero, 0, 0);
+VSTATE(vLunge, "vessalinthLunge", 1161, tToLungeEnd, 0, C_vessalinthLungeUpdate, 0, 0);
 const CONTROL_STATE* const kCombos[2][6] = {{&vA1220, &vA1520, &vA1560, &vA1230, &vA1530, &vA1571},
-                                           {&vA1080, &vA1160, &vA1521, &vA1560, &vA1531, &vA1180}};
-bool isAttack(const CONTROL_STATE* s) { return s && s->enter == C_vessalinthAttackEnter; }
+                                           {&vA1080, &vLungePrep, &vA1521, &vA1560, &vA1531, &vA1180}};
+// The states whose end counts a step of the combo.
+bool isAttack(const CONTROL_STATE* s) { return s && s->transitions == tAttack; }
 
 void queue(LEVEL_OBJECT* o, const CONTROL_STATE* s) {
   controlStateClearQueue(o);
@@ -716,23 +824,26 @@ bool taunting() {
 }
 bool heroLocked() { return hero() && harekIsHeadingLocked(gPlayerLevelObject); }
 
-// The close attacks and the plain strike, as on the roof and in the yard.
+// The counter after four signals without a blow, the combo, the run and the plain strike, as on
+// the roof and in the yard.
 const CONTROL_STATE* closeAttack(LEVEL_OBJECT* boss) {
   VESSALINTH_BATTLE& b = B();
+  (void)boss;
+  if (b.heroDistance < 1.5f && b.signals >= 4) return &vCounter;
   if (b.heroDistance < 1.5f) {
     b.comboStep = 0;
     return kCombos[roomOf(hero()) == VROOM_LEDGE ? 0 : b.comboKind][0];
   }
   if (b.heroDistance > 1.5f) return &vRun;
-  (void)boss;
   return &vA1050;
 }
 
 const CONTROL_STATE* decideRoof(LEVEL_OBJECT* boss) {
   VESSALINTH_BATTLE& b = B();
   const LEVEL_OBJECT* h = hero();
-  if (roomOf(h) == VROOM_YARD && roomOf(boss) == VROOM_ROOF) return &vJumpYard;
-  if (b.heroDistance >= 6.0f && !heroLocked()) return &vSpin;
+  if (roomOf(h) == VROOM_YARD && roomOf(boss) == VROOM_ROOF) return &vJumpYardPrep;
+  if (heroLocked()) return &vChasePrep;
+  if (b.heroDistance >= 6.0f) return &vSpinPrep;
   return closeAttack(boss);
 }
 const CONTROL_STATE* decideRake(LEVEL_OBJECT* boss) {
@@ -740,28 +851,28 @@ const CONTROL_STATE* decideRake(LEVEL_OBJECT* boss) {
   if (!vessalinthStruckGenerator()) return nullptr;
   if (b.ascentToggle) {
     for (const VESSALINTH_ASCENT& a : b.ascents)
-      if (!a.used) return &vAscent;
+      if (!a.used) return &vAscentPrep;
     refuse("No valid ascent point to jump to!");
     b.ascentToggle = 0;
   }
   (void)boss;
-  return &vRake;
+  return &vRakeJumpPrep;
 }
 const CONTROL_STATE* decideYard(LEVEL_OBJECT* boss) {
   const LEVEL_OBJECT* h = hero();
-  if (vessalinthGeneratorsGone() || (roomOf(h) == VROOM_HALL && roomOf(boss) == VROOM_YARD)) return &vJumpHall;
-  if (roomOf(boss) == VROOM_YARD && roomOf(h) == VROOM_ROOF && !heroLocked()) return &vJumpRoof;
+  if (vessalinthGeneratorsGone() || (roomOf(h) == VROOM_HALL && roomOf(boss) == VROOM_YARD)) return &vJumpHallPrep;
+  if (roomOf(boss) == VROOM_YARD && roomOf(h) == VROOM_ROOF && !heroLocked()) return &vJumpRoofPrep;
   if (const CONTROL_STATE* r = decideRake(boss)) return r;
   return closeAttack(boss);
 }
 const CONTROL_STATE* decideHall(LEVEL_OBJECT* boss) {
   VESSALINTH_BATTLE& b = B();
   const LEVEL_OBJECT* h = hero();
-  if (b.electrified) return &vShock;
+  if (b.electrified) return &vShockStart;
   if (b.heroDistance < 1.25f) return &vHover;
   if (b.slamTimer <= 0 && roomOf(h) == VROOM_HALL) return &vSlam;
   if (b.slamTimer <= 0 && b.towerTimer <= 0) return &vTower;
-  if (b.slamTimer <= 0 && roomOf(h) != VROOM_HALL) return &vThrow;
+  if (b.slamTimer <= 0 && roomOf(h) != VROOM_HALL) return &vThrowTurn;
   (void)boss;
   return nullptr;
 }
@@ -769,12 +880,16 @@ const CONTROL_STATE* decideLedge(LEVEL_OBJECT* boss) {
   VESSALINTH_BATTLE& b = B();
   const LEVEL_OBJECT* h = hero();
   const bool heroOnEdge = vessalinthOnTeeterEdge(h);
-  if (b.heroDistance >= 6.0f && roomOf(h) == VROOM_LEDGE && roomOf(boss) == VROOM_LEDGE && !heroOnEdge) return &vSpin;
+  if (heroOnEdge && b.heroDistance <= 3.0f) return &vLedgeGrab;
+  // Off the ledge's room he has fallen from it.
+  const bool fallen = roomOf(h) != VROOM_LEDGE;
+  if (b.heroDistance >= 6.0f && roomOf(h) == VROOM_LEDGE && roomOf(boss) == VROOM_LEDGE && !heroOnEdge && !fallen)
+    return &vSpinPrep;
   if (b.heroDistance < 1.5f) {
     b.comboStep = 0;
     return kCombos[0][0];
   }
-  return &vRun;
+  return fallen ? nullptr : &vRun;
 }
 }  // namespace
 
@@ -799,10 +914,13 @@ const CONTROL_STATE* vessalinthHeroStrike(int32_t kind) {
   }
 }
 const CONTROL_STATE* vessalinthHeroGrabState(int32_t which) {
-  // The hero's strikes 8130, 8150, 8190 and 8200 grab her into her part of them.
+  // The hero's strikes grab her into her part of them: 8130 (after a rake) and 8200 (dazed later)
+  // throw her, 8150 (dazed) strikes her where she stands, 8190 (the ledge) is her end.
   switch (which) {
-    case 0: case 1: case 3: return &vPartner;
+    case 0: return &vThrown;
+    case 1: return &vPartner;
     case 2: return &vLedgeEnd;
+    case 3: return &vThrownB;
     default: return nullptr;
   }
 }
@@ -848,7 +966,7 @@ int32_t vessalinthPreUpdate(LEVEL_OBJECT* boss) {
     boss->health = std::fmin(boss->health + b.regenRate * gFrameTime, b.regenCeiling);
   LEVEL_OBJECT* h = hero();
   b.heroDistance = h ? dist(pos(h), pos(boss)) : 3.4e38f;
-  if (b.held && live(b.held)) teleport(b.held, b.claws[1][0], roomOf(boss));
+  if (b.held && b.heldFlag && live(b.held)) teleport(b.held, b.claws[1][0], roomOf(boss));
   if (b.gateTimer > 0) b.gateTimer -= gFrameTime;
   if (b.stage <= 1 && b.streakHits > 0) {
     b.streakTimer -= gFrameTime;
@@ -886,7 +1004,7 @@ int32_t vessalinthHit(LEVEL_OBJECT* boss, LEVEL_OBJECT* attacker, int16_t zone16
   if (!b.exhausted && boss->health > 0 && !(zone & 0x80)) {
     if (b.stage == 3) {
       if (roomOf(attacker) == VROOM_LEDGE && vessalinthOnTeeterEdge(boss)) {
-        controlStateSet(boss, &vStruggle, kBlend);
+        controlStateSet(boss, &vStrugglePrep, kBlend);
         return 0;
       }
       return bounce(&vLedgeDuck);
@@ -943,7 +1061,12 @@ int32_t vessalinthHubDecides(LEVEL_OBJECT* boss, const CONTROL_TRANSITION*) {
   VESSALINTH_BATTLE& b = B();
   const CONTROL_STATE* cur = boss->ai->currentState;
   if (isAttack(cur)) {
-    // The combo's next step, or back to the hub.
+    // The taunting idle and the ledge chase break in; else the combo's next step, or back to the
+    // hub.
+    if (taunting() || (b.stage == 0 && heroLocked())) {
+      queue(boss, taunting() ? &vTaunt : &vChasePrep);
+      return 1;
+    }
     if (b.heroDistance >= 3.0f || ++b.comboStep >= 6) return 0;
     if (b.heroDistance > 1.5f) {
       queue(boss, &vA1550);
@@ -996,10 +1119,20 @@ int32_t vessalinthTauntEnter(LEVEL_OBJECT* boss, const CONTROL_STATE*) {
   say(boss, "vessalinthtaunt");
   return 1;
 }
+namespace {
+// The moves with a sound script of their own ("vessalinth<anim>").
+void moveSound(LEVEL_OBJECT* boss, uint32_t anim) {
+  static const uint32_t kVoiced[] = {1220, 1230, 1180, 1050, 1080, 1570, 1571, 1572, 1430, 1460, 1640};
+  for (uint32_t v : kVoiced)
+    if (v == anim) {
+      char script[32];
+      std::snprintf(script, sizeof script, "vessalinth%u", unsigned(anim));
+      say(boss, script);
+    }
+}
+}  // namespace
 int32_t vessalinthAttackEnter(LEVEL_OBJECT* boss, const CONTROL_STATE* s) {
-  char script[32];
-  std::snprintf(script, sizeof script, "vessalinth%u", unsigned(s->backgroundAnimId));
-  say(boss, script);
+  moveSound(boss, s->backgroundAnimId);
   return 1;
 }
 int32_t vessalinthDazeEnter(LEVEL_OBJECT* boss, const CONTROL_STATE*) {
@@ -1147,18 +1280,22 @@ int32_t vessalinthThrowEnter(LEVEL_OBJECT* boss, const CONTROL_STATE*) {
   }
   return 1;
 }
-int32_t vessalinthThrowUpdate(LEVEL_OBJECT* boss, const CONTROL_STATE*) {
+int32_t vessalinthThrowTurn(LEVEL_OBJECT* boss, const CONTROL_STATE*) {
+  if (live(B().held)) turnTowards(boss, pos(B().held), 6.0f);
+  return 1;
+}
+int32_t vessalinthThrowPickUp(LEVEL_OBJECT*, const CONTROL_STATE*) {
+  // From here it follows her hand.
+  B().heldFlag = live(B().held) ? 1 : 0;
+  return 1;
+}
+int32_t vessalinthThrowRelease(LEVEL_OBJECT*, const CONTROL_STATE*) {
   VESSALINTH_BATTLE& b = B();
-  LEVEL_OBJECT* h = hero();
-  if (!b.held || !h) return 1;
-  turnTowards(boss, pos(h), 6.0f);
-  if (!b.heldFlag && boss->ai->timeInState >= 0.5f) {
-    // Thrown at the hero: it lands at his feet.
-    b.heldFlag = 1;
-    LEVEL_OBJECT* o = b.held;
-    b.held = nullptr;
-    teleport(o, pos(h), roomOf(h));
-  }
+  LEVEL_OBJECT* o = b.held;
+  b.held = nullptr;
+  b.heldFlag = 0;
+  // Thrown at the hero: it lands at his feet.
+  if (LEVEL_OBJECT* h = hero(); h && live(o)) teleport(o, pos(h), roomOf(h));
   return 1;
 }
 int32_t vessalinthTowerEnter(LEVEL_OBJECT* boss, const CONTROL_STATE*) {
@@ -1171,6 +1308,10 @@ int32_t vessalinthTowerEnter(LEVEL_OBJECT* boss, const CONTROL_STATE*) {
     refuse("LadyVessalinth_Enter_RotateToGenerator(): No objects are near!!");
     controlStateSet(boss, hubOf(b.stage), kBlend);
   }
+  return 1;
+}
+int32_t vessalinthTowerTurn(LEVEL_OBJECT* boss, const CONTROL_STATE*) {
+  if (live(B().tower)) turnTowards(boss, pos(B().tower), 6.0f);
   return 1;
 }
 int32_t vessalinthTowerUpdate(LEVEL_OBJECT* boss, const CONTROL_STATE*) {
@@ -1223,6 +1364,9 @@ int32_t vessalinthSlamEnter(LEVEL_OBJECT* boss, const CONTROL_STATE*) {
 }
 int32_t vessalinthShockEnter(LEVEL_OBJECT* boss, const CONTROL_STATE*) {
   say(boss, "vessalinthhurt");
+  return 1;
+}
+int32_t vessalinthShockChargeEnter(LEVEL_OBJECT* boss, const CONTROL_STATE*) {
   say(boss, "m8generatorcharged");
   return 1;
 }
@@ -1302,15 +1446,196 @@ int32_t vessalinthLedgeEndExit(LEVEL_OBJECT* boss, const CONTROL_STATE*) {
   hudRemoveBossModel();
   return 1;
 }
-int32_t vessalinthPartnerEnter(LEVEL_OBJECT* boss, const CONTROL_STATE*) {
+namespace {
+void renewSnapshots() {
   VESSALINTH_BATTLE& b = B();
+  for (int32_t i = 0; i < b.generatorCount; ++i)
+    if (live(b.generators[i].object)) b.generators[i].healthSnapshot = b.generators[i].object->health;
+}
+// A strike's 60 damage with the panel's hurt head.
+void strikeDamage(LEVEL_OBJECT* boss) {
+  boss->health -= 60.0f;
+  gBossServices.headAnim(3);
+}
+bool holds(const LEVEL_OBJECT* boss, const LEVEL_OBJECT* h) { return h && h->ai && h->ai->grabPartner == boss; }
+// A strike adds to the streak as a blow does (the first starts its timer).
+void strikeCounts() {
+  VESSALINTH_BATTLE& b = B();
+  if (b.streakHits == 0) b.streakTimer = VESSALINTH_STREAK_TIME;
   ++b.streakHits;
   ++b.stageChanges;
   b.strikeKind = 0;
-  boss->health -= 60.0f;
-  gBossServices.headAnim(3);
-  for (int32_t i = 0; i < b.generatorCount; ++i)
-    if (live(b.generators[i].object)) b.generators[i].healthSnapshot = b.generators[i].object->health;
+}
+}  // namespace
+int32_t vessalinthPartnerEnter(LEVEL_OBJECT* boss, const CONTROL_STATE*) {
+  strikeCounts();
+  strikeDamage(boss);
+  renewSnapshots();
+  return 1;
+}
+// Grabbed for a throw: the strike counts now, its damage comes with the impact.
+int32_t vessalinthGrabbedEnter(LEVEL_OBJECT* boss, const CONTROL_STATE* s) {
+  VESSALINTH_BATTLE& b = B();
+  strikeCounts();
+  b.flightHard = s == &vThrownB;
+  b.flightImpact = 0;
+  renewSnapshots();
+  moveSound(boss, s->backgroundAnimId);
+  return 1;
+}
+int32_t vessalinthFlightEnter(LEVEL_OBJECT* boss, const CONTROL_STATE*) {
+  VESSALINTH_BATTLE& b = B();
+  LEVEL_OBJECT* h = hero();
+  // Let go by the hero, she flies away from him along the flattened line from him to her.
+  if (h) {
+    suppReleaseGrabbed(h, boss);
+    suppReleaseGrabbed(boss, h);
+  }
+  const xmathVector at = pos(boss), from = h ? pos(h) : at;
+  xmathVector d{at.x - from.x, 0, at.z - from.z};
+  const float l = std::hypot(d.x, d.z);
+  b.flightDirection = l > 1e-4f ? xmathVector{d.x / l, 0, d.z / l} : xmathVector{-forward(boss).x, 0, -forward(boss).z};
+  b.flightImpact = 0;
+  return 1;
+}
+int32_t vessalinthFlightUpdate(LEVEL_OBJECT* boss, const CONTROL_STATE*) {
+  VESSALINTH_BATTLE& b = B();
+  if (b.flightImpact) return 1;
+  const float step = b.dashSpeed * gFrameTime;
+  const xmathVector at = pos(boss), dir = b.flightDirection;
+  // Her body's reach ahead of her, at her chest.
+  const xmathVector from{at.x, at.y + 1.0f, at.z};
+  const xmathVector to{from.x + dir.x * (step + 0.4f), from.y, from.z + dir.z * (step + 0.4f)};
+  const int32_t room = roomOf(boss);
+  bool met = losTestRoomGeometry(&from, room, &to, nullptr, 0.0f, 0)->code != LOS_CLEAR;
+  // Past her room's bounds is its outer wall.
+  if (!met) {
+    const ROOM* r = roomGet(room);
+    met = r && r->sceneObject && !roomMeshBoxHolds(r, &to);
+  }
+  if (!met) {
+    const LOS_ROOM_WALK* walk = losTraceRooms(room, &from, &to, 1, 1, 1);
+    const LOS_OBJECT_HIT* hit = walk->count ? losFindNearestObjectHit(boss, walk, room, &from, &to, 0, 0.3f) : nullptr;
+    met = hit && hit->hit && hit->object && hit->object != hero();
+  }
+  if (!met) {
+    teleport(boss, {at.x + dir.x * step, at.y, at.z + dir.z * step}, room);
+    return 1;
+  }
+  // The impact.
+  b.flightImpact = 1;
+  gBossServices.shake(&at, 1.0f, 10);
+  say(boss, "vessalinthhurt");
+  gBossServices.effect("oilbarrelexplo", nullptr, &at);
+  levelObjectApplyBlast(room, boss, &at, 2.0f, 10.0f);
+  strikeDamage(boss);
+  if (b.flightHard) glassSmashInRadius(room, &at, 5.0f);
+  return 1;
+}
+int32_t vessalinthFlightOver(LEVEL_OBJECT* boss, const CONTROL_TRANSITION*) {
+  return B().flightImpact || boss->ai->timeInState >= 1.0f;
+}
+// A flight that met nothing ends on the ground: the strike's damage comes there.
+int32_t vessalinthFlightLand(LEVEL_OBJECT* boss, const CONTROL_STATE*) {
+  if (!B().flightImpact) strikeDamage(boss);
+  B().flightImpact = 0;
+  return 1;
+}
+
+int32_t vessalinthRakePointEnter(LEVEL_OBJECT* boss, const CONTROL_STATE*) {
+  VESSALINTH_BATTLE& b = B();
+  b.rakeIndex %= VESSALINTH_RAKE_LINES;
+  b.rakeLine = b.rakeIndex;
+  const VESSALINTH_RAKE_LINE& l = b.rakes[b.rakeLine];
+  d3d_log_printf("Vessalinth rake jump %.2f\n", double(dist(pos(boss), l.start)));
+  return 1;
+}
+int32_t vessalinthRakeJumpExit(LEVEL_OBJECT* boss, const CONTROL_STATE*) {
+  const VESSALINTH_RAKE_LINE& l = B().rakes[B().rakeLine % VESSALINTH_RAKE_LINES];
+  teleport(boss, l.start, roomOf(boss), headingTo(l.start, l.end));
+  return 1;
+}
+int32_t vessalinthRakeTurn(LEVEL_OBJECT* boss, const CONTROL_STATE*) {
+  turnTowards(boss, B().rakes[B().rakeLine % VESSALINTH_RAKE_LINES].end, 6.0f);
+  return 1;
+}
+int32_t vessalinthCounterEnter(LEVEL_OBJECT*, const CONTROL_STATE*) {
+  B().signals = 0;
+  return 1;
+}
+int32_t vessalinthLungeUpdate(LEVEL_OBJECT* boss, const CONTROL_STATE*) {
+  LEVEL_OBJECT* h = hero();
+  if (!h) return 1;
+  turnTowards(boss, pos(h), 12.0f);
+  if (B().heroDistance > 1.0f) {
+    boss->ai->frameMotion[0] += std::sin(boss->ai->heading) * 6.0f * gFrameTime;
+    boss->ai->frameMotion[2] += std::cos(boss->ai->heading) * 6.0f * gFrameTime;
+  }
+  return 1;
+}
+
+// ---- the ledge chase and the ledge grab ----
+int32_t vessalinthChaseJumpExit(LEVEL_OBJECT* boss, const CONTROL_STATE*) {
+  const xmathVector at = pos(boss);
+  d3d_log_printf("Vessalinth chase jump %.2f\n", double(dist(at, kVessalinthYardPoint)));
+  teleport(boss, kVessalinthYardPoint, VROOM_YARD);
+  return 1;
+}
+int32_t vessalinthChaseGrabDue(LEVEL_OBJECT* boss, const CONTROL_TRANSITION*) {
+  const LEVEL_OBJECT* h = hero();
+  return h && B().heroDistance <= 3.0f && pos(h).y - pos(boss).y <= 1.3f;
+}
+int32_t vessalinthChaseOver(LEVEL_OBJECT*, const CONTROL_TRANSITION*) { return taunting() || !heroLocked(); }
+int32_t vessalinthChaseGrabEnter(LEVEL_OBJECT* boss, const CONTROL_STATE* s) {
+  if (LEVEL_OBJECT* h = hero()) suppGrabCharacterInPlace(boss, h, &harekVessalinthSeq8180, 19, 0, 1);
+  moveSound(boss, s->backgroundAnimId);
+  return 1;
+}
+int32_t vessalinthReleaseHero(LEVEL_OBJECT* boss, const CONTROL_STATE*) {
+  LEVEL_OBJECT* h = hero();
+  if (holds(boss, h)) suppReleaseGrabbed(boss, h);
+  return 1;
+}
+int32_t vessalinthLedgeGrabEnter(LEVEL_OBJECT* boss, const CONTROL_STATE*) {
+  if (LEVEL_OBJECT* h = hero()) suppGrabCharacterInPlace(boss, h, &harekVessalinthSeq8210, 19, 0, 1);
+  return 1;
+}
+// The hero's struggle in her grab is over once he has left its states: won, she is struck.
+int32_t vessalinthStruggleOver(LEVEL_OBJECT* boss, const CONTROL_TRANSITION*) {
+  const LEVEL_OBJECT* h = hero();
+  const CONTROL_STATE* hs = h && h->ai ? h->ai->currentState : nullptr;
+  if (hs == &harekVessalinthSeq8210 || hs == &harekVessalinthSeq8211) return 0;
+  queue(boss, hs == &harekVessalinthSeq8213 ? &vLedgeWon : &vLedgeLost);
+  return 1;
+}
+int32_t vessalinthLedgeStruckEnter(LEVEL_OBJECT* boss, const CONTROL_STATE* s) { return vessalinthPartnerEnter(boss, s); }
+int32_t vessalinthBeaten(LEVEL_OBJECT* boss, const CONTROL_TRANSITION*) { return boss->health <= 0; }
+int32_t vessalinthLedgeDefeatEnter(LEVEL_OBJECT* boss, const CONTROL_STATE* s) {
+  vessalinthDefeatEnter(boss, s);
+  B().regenOn = 0;
+  B().defeated = 2;
+  return 1;
+}
+int32_t vessalinthDazeCutShort(LEVEL_OBJECT* boss, const CONTROL_TRANSITION*) {
+  const LEVEL_OBJECT* h = hero();
+  return B().stage == 0 && h && heroLocked() && pos(h).y - pos(boss).y > 0.1f;
+}
+int32_t vessalinthTowerInRoom(LEVEL_OBJECT* boss, const CONTROL_TRANSITION*) {
+  return !live(B().tower) || roomOf(B().tower) == roomOf(boss);
+}
+
+// The hero's jump attack meets her while she waits for him below the ledge: he is knocked down.
+int32_t vessalinthHeroReady() {
+  const LEVEL_OBJECT* boss = gLadyVessalinth;
+  return live(boss) && boss->ai && boss->ai->currentState == &vChaseWait ? 1 : 0;
+}
+// The hero's strikes 8150 and 8200 play their sound scripts on him.
+int32_t vessalinthHeroStateCallback(int32_t step, LEVEL_OBJECT* hero, const CONTROL_STATE* state) {
+  if (step == HAREK_SEQ_ENTER && hero && state) {
+    char script[32];
+    std::snprintf(script, sizeof script, "vessalinth%u", unsigned(state->backgroundAnimId & CS_ANIM_ID_MASK));
+    say(hero, script);
+  }
   return 1;
 }
 // ---- row 272 ----

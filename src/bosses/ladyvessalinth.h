@@ -120,6 +120,11 @@ struct VESSALINTH_BATTLE {
   SHOCKWAVE* wave = nullptr;
   int32_t waveHit = 0;  // the current wave has touched the hero
   LEVEL_OBJECT* tower = nullptr;  // the placed object the tower blast kills
+  // A thrown flight: its direction, whether it met a wall or an object, whether it is the throw
+  // that smashes the panes near her impact.
+  xmathVector flightDirection{0, 0, 0};
+  int32_t flightImpact = 0;
+  int32_t flightHard = 0;
   int32_t towerFired = 0;
   // The arena.
   VESSALINTH_PYLON* pylons = nullptr;
@@ -181,6 +186,13 @@ uint32_t vessalinthReactionFor(uint32_t zone);
   X(Condition, vessalinthEndsInDaze)            \
   X(Condition, vessalinthShockEnded)            \
   X(Condition, vessalinthSpinDone)              \
+  X(Condition, vessalinthDazeCutShort)          \
+  X(Condition, vessalinthTowerInRoom)           \
+  X(Condition, vessalinthChaseGrabDue)          \
+  X(Condition, vessalinthChaseOver)             \
+  X(Condition, vessalinthStruggleOver)          \
+  X(Condition, vessalinthBeaten)                \
+  X(Condition, vessalinthFlightOver)            \
   X(State, vessalinthHubEnter)                  \
   X(State, vessalinthTurnToHero)                \
   X(State, vessalinthTauntEnter)                \
@@ -199,7 +211,6 @@ uint32_t vessalinthReactionFor(uint32_t zone);
   X(State, vessalinthRunUpdate)                 \
   X(State, vessalinthHoverUpdate)               \
   X(State, vessalinthThrowEnter)                \
-  X(State, vessalinthThrowUpdate)               \
   X(State, vessalinthTowerEnter)                \
   X(State, vessalinthTowerUpdate)               \
   X(State, vessalinthSlamEnter)                 \
@@ -212,7 +223,27 @@ uint32_t vessalinthReactionFor(uint32_t zone);
   X(State, vessalinthLedgeEndEnter)             \
   X(State, vessalinthLedgeEndUpdate)            \
   X(State, vessalinthLedgeEndExit)              \
-  X(State, vessalinthPartnerEnter)
+  X(State, vessalinthPartnerEnter)              \
+  X(State, vessalinthRakePointEnter)            \
+  X(State, vessalinthRakeJumpExit)              \
+  X(State, vessalinthRakeTurn)                  \
+  X(State, vessalinthThrowTurn)                 \
+  X(State, vessalinthThrowPickUp)               \
+  X(State, vessalinthThrowRelease)              \
+  X(State, vessalinthTowerTurn)                 \
+  X(State, vessalinthShockChargeEnter)          \
+  X(State, vessalinthCounterEnter)              \
+  X(State, vessalinthLungeUpdate)               \
+  X(State, vessalinthChaseJumpExit)             \
+  X(State, vessalinthChaseGrabEnter)            \
+  X(State, vessalinthReleaseHero)               \
+  X(State, vessalinthLedgeGrabEnter)            \
+  X(State, vessalinthLedgeStruckEnter)          \
+  X(State, vessalinthLedgeDefeatEnter)          \
+  X(State, vessalinthGrabbedEnter)              \
+  X(State, vessalinthFlightEnter)               \
+  X(State, vessalinthFlightUpdate)              \
+  X(State, vessalinthFlightLand)
 
 enum VESSALINTH_CALLBACK : uint16_t {
   VESSALINTH_CB_FIRST_ = FREAK_CB_END_ - 1,  // the entries follow the freak's
@@ -231,11 +262,18 @@ enum VESSALINTH_CALLBACK : uint16_t {
 VESSALINTH_CALLBACKS(VESSALINTH_DECLARE)
 #undef VESSALINTH_DECLARE
 
-// The boss states the tests and the arena name.
+// The boss states the tests and the arena name: a move's first state (its "Prep", "Start" or
+// "Turn"), and the act of a move whose act the tests wait for.
 extern const CONTROL_STATE vIdle, vRoofHub, vYardHub, vHallHub, vLedgeHub, vTaunt, vDaze, vShock, vRecover, vDefeat,
     vLedgeLeap, vStruggle, vLedgeEnd, vLedgeDuck, vSlam, vHover, vRake, vAscent, vJumpYard, vJumpHall, vThrow,
-    vTower, vSpin, vRun, vBlockLow, vBlockHigh, vSidestep, vRakeEnd, vOver, vPartner, vJumpRoof;
+    vTower, vSpin, vRun, vBlockLow, vBlockHigh, vSidestep, vRakeEnd, vOver, vPartner, vJumpRoof, vDazeStagger,
+    vJumpYardPrep, vJumpHallPrep, vJumpRoofPrep, vAscentPrep, vRakeJumpPrep, vSpinPrep, vThrowTurn, vShockStart,
+    vStrugglePrep, vCounter, vChasePrep, vLedgeGrab, vThrown, vThrownB;
+// The yard point the ledge chase leaps to.
+extern const xmathVector kVessalinthYardPoint;  // (-5.2, -2, -2.5), room 0
 // The hero's strikes by kind (1-4; 0 the ledge grab), and her part of the strike the hero's
 // strike state grabs her into (which: 0 for 8130, 1 for 8150, 2 for 8190, 3 for 8200).
 const CONTROL_STATE* vessalinthHeroStrike(int32_t kind);
 const CONTROL_STATE* vessalinthHeroGrabState(int32_t which);
+// Her part of the hero's set-piece states (bossHeroStateCallback's module).
+int32_t vessalinthHeroStateCallback(int32_t step, LEVEL_OBJECT* hero, const CONTROL_STATE* state);

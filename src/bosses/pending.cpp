@@ -90,6 +90,7 @@ int32_t bossHeroStateCallback(int32_t module, int32_t step, LEVEL_OBJECT* hero, 
   if (module == HAREK_SEQ_SQUAD_LEADER) return tolvoHeroStateCallback(step, hero, state);
   if (module == HAREK_SEQ_BRONTAVEX) return brontavexHeroState(step, hero, state);
   if (module == HAREK_SEQ_VOID_DROID) return voidDroidHeroState(step, hero, state);
+  if (module == HAREK_SEQ_VESSALINTH) return vessalinthHeroStateCallback(step, hero, state);
   pending::recordf("bossHeroStateCallback %d %d %s", int(module), int(step), state ? state->name : "none");
   return 1;
 }
@@ -98,10 +99,6 @@ const CONTROL_STATE* bossHeroGrabState(int32_t module, int32_t which) {
   if (module == HAREK_SEQ_VESSALINTH) return vessalinthHeroGrabState(which);
   pending::recordf("bossHeroGrabState %d %d", int(module), int(which));
   return nullptr;
-}
-int32_t vessalinthHeroReady() {
-  PENDING_CALL();
-  return 0;
 }
 // the hold's escape comes after 10 s without the button
 float drulmakEscapeLimit() {

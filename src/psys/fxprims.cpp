@@ -453,6 +453,8 @@ void torusBuildUvs(TORUS* t) {
 }
 
 void torusDraw(CAMERA* camera, TORUS* t) {
+  // A frame whose vertex buffer cannot take every ring leaves the torus out.
+  if (primsVertexRoom() < uint32_t(t->rings) * uint32_t(t->stripLength)) return;
   const xmathVector4 at{{t->frame.m[12], t->frame.m[13], t->frame.m[14]}, 1.0f};
   PRIM_BLOCK* b = primsOpen(camera, &at, PRIMORDER_OT);
   if (!b) return;

@@ -11,10 +11,14 @@
 #include <vector>
 
 #include "ai/harek.h"
+#include "ai/harekseqneeds.h"
+#include "ai/weapons.h"
+#include "core/inputxb.h"
 #include "bosses/vessalinth_world.h"
 #include "core/main.h"
 #include "level/Executor.h"
 #include "psys/shockwave.h"
+#include "render/object.h"
 #include "support/fatal.h"
 
 namespace {
@@ -281,6 +285,21 @@ TEST_F(Vessalinth, ThePylonsNeverRunTheSameTwiceWithThreeAndAlonePylonRepeats) {
   for (size_t i = 1; i < order.size(); ++i) EXPECT_NE(order[i], order[i - 1]) << i;
 }
 
+TEST_F(Vessalinth, EachPylonIdlesAtItsOwnSpeedBetweenOneAndTwoAndAHalf) {
+  battle();
+  run(30);
+  std::set<float> speeds;
+  for (int i = 0; i < b().pylonCount; ++i) {
+    const ANIM_INSTANCE* idle = objectFindPlayingAnimationById(pylon(i)->sceneObject, 0);
+    ASSERT_NE(idle, nullptr) << i;
+    EXPECT_GE(idle->speed, 1.0f);
+    EXPECT_LE(idle->speed, 2.5f);
+    EXPECT_FLOAT_EQ(idle->speed, b().pylons[i].idleSpeed);
+    speeds.insert(idle->speed);
+  }
+  EXPECT_GT(speeds.size(), 1u);
+}
+
 TEST_F(Vessalinth, ALonePylonRunsAgain) {
   VessalinthArenaSpec s;
   s.pylons = 1;
@@ -348,7 +367,7 @@ TEST_F(Vessalinth, ElectrifiedSheDrainsToTenAndIsDefeatedThenTheLedgeEndFiresItA
   ASSERT_TRUE(vessalinthOnTeeterEdge(boss));
   const float h = boss->health;
   EXPECT_EQ(blow(0x40), 0);
-  EXPECT_EQ(name(boss), "vessalinthLedgeStruggle");
+  EXPECT_EQ(name(boss), "vessalinthLedgeStruggleStart");
   EXPECT_FLOAT_EQ(boss->health, h);
   EXPECT_EQ(b().strikeKind, 3);
   hero->ai->target = boss;
@@ -461,7 +480,7 @@ TEST_F(Vessalinth, AfterSixAscentsTheNextIsLoggedAndSheRakesInstead) {
   b().ascentToggle = 1;
   LEVEL_OBJECT* g = b().generators[1].object;
   g->health -= 1.0f;
-  ASSERT_TRUE(until(&vRake, 120));
+  ASSERT_TRUE(until(&vRake, 300));
   EXPECT_TRUE(logged("No valid ascent point to jump to!")) << log();
 }
 
@@ -500,13 +519,459 @@ TEST_F(Vessalinth, RowTwoSeventyTwoPutsTheHeroAtTheArenaStart) {
   EXPECT_EQ(hero->sceneObject->room, VROOM_ROOF);
 }
 }  // namespace
+
+// ---- her moves, each three states through the game's frames ----
 namespace {
-TEST_F(Vessalinth, DebugProbe) {
+using vessalinth_test::VessalinthWorld;
+
+class VessalinthMoves : public VessalinthWorld {
+ protected:
+  VESSALINTH_BATTLE& b() { return gVessalinth; }
+  // The states she entered, in order, from the trace.
+  std::vector<std::string> hers() const {
+    std::vector<std::string> out;
+    for (const std::string& l : trace)
+      if (l.rfind("her: ", 0) == 0) out.push_back(l.substr(5));
+    return out;
+  }
+  // The states follow one another directly in her trace.
+  bool passes(const std::vector<std::string>& chain) const {
+    const std::vector<std::string> h = hers();
+    return std::search(h.begin(), h.end(), chain.begin(), chain.end()) != h.end();
+  }
+  std::string herTrace() const {
+    std::string t;
+    for (const std::string& l : hers()) t += l + " ";
+    return t;
+  }
+  void toHall() {
+    holdHero(5, 0, 0, 0, 0);
+    ASSERT_TRUE(untilStage(1));
+    holdHero(30, 0, 0, 2, 0);
+    ASSERT_TRUE(untilStage(2));
+  }
+  // The hero hangs with his heading locked (his wall moves lock it each frame they run).
+  bool locked = false;
+  void run(int n) {
+    for (int i = 0; i < n; ++i) {
+      if (locked) hero->ai->charFlags |= HF_HEADING_LOCK;
+      else hero->ai->charFlags &= ~HF_HEADING_LOCK;
+      VessalinthWorld::run(1);
+    }
+  }
+  bool until(const CONTROL_STATE* s, int n = 600) {
+    for (int i = 0; i < n; ++i) {
+      if (boss->ai->currentState == s) return true;
+      run(1);
+    }
+    return boss->ai->currentState == s;
+  }
+  bool untilNamed(const std::string& state, int n = 600) {
+    for (int i = 0; i < n; ++i) {
+      if (name(boss) == state) return true;
+      run(1);
+    }
+    return name(boss) == state;
+  }
+  void TearDown() override {
+    gPad.waggleDone = 0;
+    VessalinthWorld::TearDown();
+  }
+};
+
+TEST_F(VessalinthMoves, TheStageJumpsAreEachAStartAJumpAndALanding) {
   battle();
   holdHero(5, 0, 0, 0, 0);
-  run(200);
-  for (auto& l : trace) if (l.rfind("her", 0) == 0) std::printf("%s\n", l.c_str());
-  std::printf("stage %d active %d running %d count %d state %d timer %.2f dist %.2f room %d\n", gVessalinth.stage, gVessalinth.activePylon, gVessalinth.pylonsRunning, gVessalinth.pylonCount,
-              gVessalinth.activePylon >= 0 ? gVessalinth.pylons[gVessalinth.activePylon].state : -1, gVessalinth.activePylon >= 0 ? gVessalinth.pylons[gVessalinth.activePylon].timer : -1.f, gVessalinth.heroDistance, int(boss->sceneObject->room));
+  ASSERT_TRUE(untilStage(1));
+  run(40);
+  EXPECT_TRUE(passes({"vessalinthJumpToYardStart", "vessalinthJumpToYard", "vessalinthJumpToYardLand"})) << herTrace();
+  EXPECT_EQ(std::count(trace.begin(), trace.end(), "effect dustslam"), 1) << "the dust of her landing";
+  holdHero(30, 0, 0, 2, 0);
+  ASSERT_TRUE(untilStage(2));
+  run(40);
+  EXPECT_TRUE(passes({"vessalinthJumpToHallStart", "vessalinthJumpToHall", "vessalinthJumpToHallLand"})) << herTrace();
+  EXPECT_EQ(boss->ai->returnState, &vHallHub);
 }
+
+TEST_F(VessalinthMoves, BackOnTheRoofFromTheYardSheJumpsUpInThreeSteps) {
+  battle();
+  holdHero(5, 0, 0, 0, 0);
+  ASSERT_TRUE(untilStage(1));
+  holdHero(18, 0, 0, 1, 0);
+  ASSERT_TRUE(untilStage(0, 300));
+  run(40);
+  EXPECT_TRUE(passes({"vessalinthJumpToRoofStart", "vessalinthJumpToRoof", "vessalinthJumpToRoofLand"})) << herTrace();
+  EXPECT_EQ(roomOf(boss), VROOM_ROOF);
 }
+
+TEST_F(VessalinthMoves, TheRakeJumpsToItsLineTurnsRakesAndEnds) {
+  battle();
+  holdHero(5, 0, 0, 0, 0);
+  ASSERT_TRUE(untilStage(1));
+  b().generators[0].object->health -= 1.0f;  // the hero strikes a generator
+  ASSERT_TRUE(until(&vRake, 300));
+  EXPECT_TRUE(passes({"vessalinthRakeJumpStart", "vessalinthRakeJump", "vessalinthRakeJumpLand", "vessalinthRakeTurn",
+                      "vessalinthPipeRake"}))
+      << herTrace();
+  const VESSALINTH_RAKE_LINE& l = b().rakes[b().rakeLine];
+  EXPECT_NEAR(where(boss).x, l.start.x, 0.5f);
+  EXPECT_NEAR(where(boss).z, l.start.z, 0.5f);
+  EXPECT_TRUE(logged("Vessalinth rake jump")) << "the jump's distance is printed";
+  ASSERT_TRUE(until(&vRakeEnd, 300));
+  EXPECT_NEAR(where(boss).x, l.end.x, 0.5f) << "the rake runs her to the line's end";
+}
+
+TEST_F(VessalinthMoves, TheSpinCrossesToTheHeroAtSixteenASecondWithAWhooshEveryQuarter) {
+  battle();
+  holdHero(19, 0, 0, 1, 3 * kHalfPi);
+  putAt(boss, 11, 0, 0, 1, kHalfPi);
+  ASSERT_TRUE(until(&vSpin, 60));
+  EXPECT_TRUE(passes({"vessalinthSpinStart", "vessalinthSpin"})) << herTrace();
+  // Eight away: half a second of spin.
+  EXPECT_NEAR(b().spinTime + boss->ai->timeInState, 0.5f, 0.1f);
+  const float x0 = where(boss).x;
+  const size_t whooshes = traced("sound whoosh").size();
+  run(6);
+  EXPECT_NEAR(where(boss).x - x0, 16.0f * 6 / 60, 0.3f);
+  ASSERT_TRUE(leave(&vSpin, 60));
+  EXPECT_EQ(name(boss), "vessalinthSpinEnd");
+  EXPECT_GE(traced("sound whoosh").size() - whooshes, 1u);
+  EXPECT_LE(traced("sound whoosh").size(), 3u);
+  EXPECT_LT(std::fabs(where(boss).x - 19.0f), 1.5f);
+}
+
+TEST_F(VessalinthMoves, FartherThanReachSheRunsAtTheHero) {
+  battle();
+  holdHero(16, 0, 0, 1, 3 * kHalfPi);
+  putAt(boss, 12, 0, 0, 1, kHalfPi);
+  ASSERT_TRUE(until(&vRun, 60));
+  const float d0 = b().heroDistance;
+  run(30);
+  EXPECT_LT(b().heroDistance, d0 - 1.0f);
+}
+
+TEST_F(VessalinthMoves, AfterFourSignalsWithoutABlowSheCounters) {
+  battle();
+  holdHero(16.2f, 0, 0, 1, 3 * kHalfPi);
+  putAt(boss, 15.5f, 0, 0, 1, kHalfPi);
+  run(2);
+  // Four rises of her signal flag.
+  for (int i = 0; i < 4; ++i) {
+    boss->ai->aiFlags |= CS_AI_SIGNAL;
+    run(1);
+    boss->ai->aiFlags &= ~CS_AI_SIGNAL;
+    run(1);
+  }
+  EXPECT_EQ(b().signals, 4);
+  // Once her combo is through, the hub counters.
+  ASSERT_TRUE(until(&vCounter, 400)) << herTrace();
+  EXPECT_EQ(b().signals, 0);
+  ASSERT_TRUE(untilNamed("vessalinthAttack1180", 60)) << herTrace();
+  EXPECT_FALSE(traced("sound vessalinth1180").empty());
+}
+
+TEST_F(VessalinthMoves, ACombosStepsPlayTheirKindsAttacksInOrder) {
+  battle();
+  holdHero(16.2f, 0, 0, 1, 3 * kHalfPi);
+  putAt(boss, 15.5f, 0, 0, 1, kHalfPi);
+  run(300);
+  const std::vector<std::string> kind0 = {"vessalinthAttack1220", "vessalinthAttack1520", "vessalinthAttack1560",
+                                          "vessalinthAttack1230", "vessalinthAttack1530", "vessalinthAttack1571"};
+  const std::vector<std::string> kind1 = {"vessalinthAttack1080", "vessalinthLungeStart", "vessalinthLunge",
+                                          "vessalinthAttack1162", "vessalinthAttack1521", "vessalinthAttack1560",
+                                          "vessalinthAttack1531", "vessalinthAttack1180"};
+  EXPECT_TRUE(passes(kind0) || passes(kind1)) << herTrace();
+  // The sound scripts are the listed moves' only.
+  EXPECT_TRUE(traced("sound vessalinth1520").empty());
+}
+
+TEST_F(VessalinthMoves, TheDazeStaggersLoopsAndGetsUp) {
+  battle();
+  holdHero(16.5f, 0, 0, 1, 3 * kHalfPi);
+  putAt(boss, 15.5f, 0, 0, 1, kHalfPi);
+  run(2);
+  for (int i = 0; i < 5; ++i) {
+    force({SKIP});
+    blow(0x40);
+    run(i < 4 ? 40 : 1);
+  }
+  ASSERT_TRUE(until(&vDazeStagger, 120));
+  ASSERT_TRUE(untilNamed("vessalinthDazeEnd", 200));
+  EXPECT_TRUE(passes({"vessalinthDazeStart", "vessalinthDaze", "vessalinthDazeEnd"})) << herTrace();
+  EXPECT_EQ(b().strikeKind, 0);
+}
+
+TEST_F(VessalinthMoves, OnTheRoofTheDazeEndsEarlyWhenTheHeroStandsOverHerWithHisHeadingLocked) {
+  battle();
+  holdHero(16.5f, 0, 0, 1, 3 * kHalfPi);
+  putAt(boss, 15.5f, 0, 0, 1, kHalfPi);
+  run(2);
+  for (int i = 0; i < 5; ++i) {
+    force({SKIP});
+    blow(0x40);
+    run(i < 4 ? 40 : 1);
+  }
+  ASSERT_TRUE(until(&vDaze, 120));
+  run(3);
+  ASSERT_EQ(boss->ai->currentState, &vDaze) << "her loop lasts a second";
+  // He stands 0.5 above her, his heading locked.
+  holdHero(16.5f, 0.5f, 0, 1, 3 * kHalfPi);
+  locked = true;
+  run(3);
+  EXPECT_EQ(name(boss), "vessalinthDazeEnd");
+  EXPECT_LT(boss->ai->timeInState + 0.1f, 1.0f);
+  locked = false;
+}
+
+// ---- the hall's moves ----
+TEST_F(VessalinthMoves, WithinReachInTheHallSheHoversWithAWhooshEveryQuarterSecond) {
+  battle();
+  toHall();
+  holdHero(28.9f, 0, 6.2f, 2, 0);
+  ASSERT_TRUE(until(&vHover, 120)) << herTrace();
+  const size_t w = traced("sound whoosh").size();
+  run(30);
+  EXPECT_GE(traced("sound whoosh").size() - w, 1u);
+}
+
+TEST_F(VessalinthMoves, TheSlamsWaveCostsTheHeroATenthOfHisHealthOncePerWave) {
+  battle();
+  toHall();
+  holdHero(28.9f, 0, 5.2f, 2, 0);
+  const float full = hero->maxHealth;
+  hero->health = full;
+  ASSERT_TRUE(until(&vSlam, 400)) << herTrace();
+  EXPECT_FALSE(traced("sound energyweapon").empty());
+  ASSERT_NE(b().wave, nullptr);
+  EXPECT_FLOAT_EQ(b().slamTimer, 4.0f) << "no extra slams are due";
+  // The wave reaches him: 1 % of his health per unit of its strength, at most its 10 units.
+  for (int i = 0; i < 90 && hero->health == full; ++i) run(1);
+  const float hit = hero->health;
+  EXPECT_LT(hit, full);
+  EXPECT_GE(hit, full - full * 0.01f * 10.0f);
+  float lowest = hit;
+  for (int i = 0; i < 60; ++i) run(1), lowest = std::fmin(lowest, hero->health);
+  EXPECT_FLOAT_EQ(lowest, hit) << "once, not once a frame";
+}
+
+TEST_F(VessalinthMoves, WithTheHeroOutOfTheHallSheTurnsPicksUpAndThrowsAnObjectAtHim) {
+  battle();
+  toHall();
+  holdHero(41, 0, 12, 3, 0);
+  ASSERT_TRUE(until(&vThrowTurn, 600)) << herTrace();
+  LEVEL_OBJECT* o = b().held;
+  ASSERT_NE(o, nullptr);
+  ASSERT_TRUE(until(&vThrow, 60));
+  run(2);
+  EXPECT_EQ(b().heldFlag, 1);
+  EXPECT_NEAR(where(o).x, b().claws[1][0].x, 0.3f) << "in her hand";
+  ASSERT_TRUE(untilNamed("vessalinthThrowRelease", 60));
+  EXPECT_EQ(b().held, nullptr);
+  EXPECT_NEAR(where(o).x, 41.0f, 0.01f);
+  EXPECT_NEAR(where(o).z, 12.0f, 0.01f);
+}
+
+TEST_F(VessalinthMoves, TheTowerBlastKillsTheNearestObjectAndFiresEightDebrisShots) {
+  battle();
+  toHall();
+  holdHero(41, 0, 12, 3, 0);
+  ASSERT_TRUE(until(&vTower, 1200)) << herTrace();
+  LEVEL_OBJECT* target = b().tower;
+  ASSERT_NE(target, nullptr);
+  ASSERT_TRUE(leave(&vTower, 60));
+  EXPECT_TRUE(name(boss) == "vessalinthTowerBlastNear" || name(boss) == "vessalinthTowerBlastFar") << name(boss);
+  int32_t shots = gProjectilePool.live;
+  for (int i = 0; i < 60 && !b().towerFired; ++i) shots = gProjectilePool.live, run(1);
+  ASSERT_EQ(b().towerFired, 1);
+  EXPECT_EQ(gProjectilePool.live - shots, 8) << "eight debris shots at the hero";
+  run(30);
+  EXPECT_EQ(traced("effect m8towerexplo").size(), 1u);
+  EXPECT_FALSE(traced("sound tripleexplosion").empty());
+  EXPECT_TRUE((target->linkWord & LOBJ_LINK_DESTROYED) || target->health <= 0);
+}
+
+TEST_F(VessalinthMoves, ThePylonsBoltStartsTheShockInTwoSteps) {
+  battle();
+  toHall();
+  boss->health = 300;
+  holdHero(28.9f, 0, 2.0f, 2, 0);
+  for (int i = 0; i < 600 && !b().electrified; ++i) {
+    if (b().activePylon >= 0 && b().pylons[b().activePylon].state == PYLON_CHARGED)
+      b().pylons[b().activePylon].object->health -= 10.0f;
+    run(1);
+  }
+  ASSERT_TRUE(until(&vShock, 60));
+  EXPECT_TRUE(passes({"vessalinthShockStart", "vessalinthShock"})) << herTrace();
+  EXPECT_FALSE(traced("sound vessalinthhurt").empty());
+  EXPECT_FALSE(traced("sound m8generatorcharged").empty());
+}
+
+// ---- the ledge chase, the ledge grab and the ledge defeat ----
+TEST_F(VessalinthMoves, WithHisHeadingLockedSheLeapsToTheYardPointAndGrabsHimThere) {
+  battle();
+  holdHero(15, 0, 0, 1, 0);
+  run(2);
+  locked = true;
+  ASSERT_TRUE(until(&vChasePrep, 60)) << herTrace();
+  ASSERT_TRUE(untilNamed("vessalinthLedgeChaseWait", 120)) << herTrace();
+  EXPECT_TRUE(passes({"vessalinthLedgeChaseStart", "vessalinthLedgeChaseJump", "vessalinthLedgeChaseLand",
+                      "vessalinthLedgeChaseWait"}));
+  EXPECT_EQ(roomOf(boss), VROOM_YARD);
+  EXPECT_NEAR(where(boss).x, kVessalinthYardPoint.x, 0.01f);
+  EXPECT_NEAR(where(boss).z, kVessalinthYardPoint.z, 0.01f);
+  EXPECT_EQ(vessalinthHeroReady(), 1) << "his jump attack meets her";
+  run(30);
+  EXPECT_EQ(name(boss), "vessalinthLedgeChaseWait") << "he is far";
+  // He comes down near her.
+  const xmathVector at = where(boss);
+  holdHero(at.x + 2.0f, at.y + 1.0f, at.z, VROOM_YARD, 3 * kHalfPi);
+  holding = false;
+  ASSERT_TRUE(untilNamed("vessalinthLedgeChaseGrab", 30)) << herTrace();
+  EXPECT_EQ(hero->ai->currentState, &harekVessalinthSeq8180);
+  EXPECT_EQ(vessalinthHeroReady(), 0);
+  EXPECT_FALSE(traced("sound vessalinth1430").empty());
+  hero->ai->currentState = &game_frame_test::kStill;
+  locked = false;
+}
+
+TEST_F(VessalinthMoves, FreeingHisHeadingEndsTheChase) {
+  battle();
+  holdHero(15, 0, 0, 1, 0);
+  run(2);
+  locked = true;
+  ASSERT_TRUE(untilNamed("vessalinthLedgeChaseWait", 120)) << herTrace();
+  locked = false;
+  run(2);
+  EXPECT_NE(name(boss), "vessalinthLedgeChaseWait");
+  EXPECT_EQ(vessalinthHeroReady(), 0);
+}
+
+class VessalinthLedge : public VessalinthMoves {
+ protected:
+  // Stage 3 by her defeat in the hall.
+  void toLedge() {
+    battle();
+    toHall();
+    boss->health = 20;
+    holdHero(28.9f, 0, 2.0f, 2, 0);
+    for (int i = 0; i < 900 && b().stage != 3; ++i) {
+      if (b().activePylon >= 0 && b().pylons[b().activePylon].state == PYLON_CHARGED)
+        b().pylons[b().activePylon].object->health -= 10.0f;
+      run(1);
+    }
+    ASSERT_EQ(b().stage, 3);
+    run(2);
+  }
+  // The hero on the marked edge facing the look-at point, she near him.
+  void heroOnEdge() {
+    holdHero(40, 0, 15.5f, 3, 0.2f);
+    putAt(boss, 40.5f, 0, 13.5f, 3, 0);
+    ASSERT_TRUE(vessalinthOnTeeterEdge(hero));
+  }
+};
+
+TEST_F(VessalinthLedge, OnTheEdgeSheGrabsHimAndALostStruggleEndsInHerThrow) {
+  toLedge();
+  b().regenOn = 0;
+  heroOnEdge();
+  ASSERT_TRUE(until(&vLedgeGrab, 60)) << herTrace();
+  holding = false;
+  run(1);
+  EXPECT_TRUE(hero->ai->currentState == &harekVessalinthSeq8210 || hero->ai->currentState == &harekVessalinthSeq8211)
+      << name(hero);
+  const float h = boss->health;
+  ASSERT_TRUE(untilNamed("vessalinthLedgeGrabThrow", 600)) << herTrace() << " hero " << name(hero);
+  EXPECT_EQ(hero->ai->currentState, &harekVessalinthSeq8212);
+  EXPECT_FLOAT_EQ(boss->health, h);
+  run(60);
+  EXPECT_EQ(hero->ai->grabPartner, nullptr) << "she lets him go";
+  hero->ai->currentState = &game_frame_test::kStill;
+}
+
+TEST_F(VessalinthLedge, AWonStruggleStrikesHerAndAtNoHealthSheIsDefeatedForGood) {
+  toLedge();
+  b().regenOn = 0;
+  boss->health = 50;
+  heroOnEdge();
+  ASSERT_TRUE(until(&vLedgeGrab, 60)) << herTrace();
+  holding = false;
+  run(45);
+  gPad.waggleDone = 1;  // he shook her off
+  ASSERT_TRUE(untilNamed("vessalinthLedgeGrabStruck", 300)) << herTrace() << " hero " << name(hero);
+  EXPECT_FLOAT_EQ(boss->health, -10.0f);
+  ASSERT_TRUE(untilNamed("vessalinthLedgeDefeat", 60)) << herTrace();
+  EXPECT_EQ(b().defeated, 2);
+  EXPECT_EQ(traced("trigger").size(), 2u) << "the hall's defeat and this one";
+  EXPECT_EQ(hero->ai->bossOpponent, nullptr);
+  ASSERT_TRUE(until(&vOver, 120));
+  hero->ai->currentState = &game_frame_test::kStill;
+}
+
+// ---- the thrown boss ----
+class VessalinthThrown : public VessalinthMoves {
+ protected:
+  // The hero's strike grabs her into her part (his grab's attach then fails its check on our
+  // generated hero, as in the ledge end's test).
+  void strike(const CONTROL_STATE* s) {
+    holding = false;
+    try {
+      controlStateSet(hero, s, 0);
+    } catch (const test_support::FatalError&) {
+    }
+    hero->ai->currentState = &game_frame_test::kStill;
+  }
+};
+
+TEST_F(VessalinthThrown, ThrownSheFliesAwayFromTheHeroAndMeetsTheWall) {
+  battle();
+  b().regenOn = 0;
+  // Near the roof's far wall at x 20.
+  holdHero(15, 0, 0, 1, kHalfPi);
+  putAt(boss, 16, 0, 0, 1, 3 * kHalfPi);
+  run(2);
+  b().strikeKind = 1;  // a rake has just ended
+  hero->ai->target = boss;
+  run(2);
+  ASSERT_EQ(gStrikeTargetFrontObject, boss);
+  const float h = boss->health;
+  strike(vessalinthHeroStrike(1));
+  EXPECT_EQ(name(boss), "vessalinthThrown");
+  ASSERT_TRUE(untilNamed("vessalinthThrownFlight", 60)) << herTrace();
+  const float x0 = where(boss).x;
+  run(3);
+  EXPECT_GT(where(boss).x, x0 + 1.0f) << "away from him along +x, at 40 a second";
+  ASSERT_TRUE(untilNamed("vessalinthThrownLand", 60)) << herTrace();
+  EXPECT_LT(where(boss).x, 20.0f) << "the wall stops her";
+  EXPECT_GT(where(boss).x, 18.5f);
+  EXPECT_EQ(roomOf(boss), VROOM_ROOF);
+  EXPECT_EQ(traced("shake").size(), 1u);
+  EXPECT_EQ(traced("effect oilbarrelexplo").size(), 1u);
+  EXPECT_FALSE(traced("sound vessalinthhurt").empty());
+  EXPECT_FLOAT_EQ(boss->health, h - 60.0f);
+  EXPECT_EQ(b().strikeKind, 0);
+  EXPECT_GE(b().streakHits, 1);
+}
+
+TEST_F(VessalinthThrown, AFlightThatMeetsNothingEndsAfterASecondAndStillHurts) {
+  battle();
+  b().regenOn = 0;
+  // Thrown along the corridor's length from its far end: nothing within 40.
+  holdHero(19.5f, 0, 0, 1, 3 * kHalfPi);
+  putAt(boss, 19, 0, 0, 1, kHalfPi);
+  run(2);
+  b().dashSpeed = 5.0f;  // a slow throw that meets nothing in its second
+  b().strikeKind = 4;
+  hero->ai->target = boss;
+  run(2);
+  ASSERT_EQ(gStrikeTargetFrontObject, boss);
+  const float h = boss->health;
+  strike(vessalinthHeroStrike(4));
+  EXPECT_EQ(name(boss), "vessalinthThrownHard");
+  ASSERT_TRUE(untilNamed("vessalinthThrownHardFlight", 60));
+  int flight = 0;
+  while (name(boss) == "vessalinthThrownHardFlight" && flight < 120) run(1), ++flight;
+  EXPECT_NEAR(flight, 60, 2) << "a second";
+  EXPECT_TRUE(traced("shake").empty());
+  EXPECT_FLOAT_EQ(boss->health, h - 60.0f);
+}
+}  // namespace

@@ -26,6 +26,7 @@
 #include "missionwriter_vessalinth.h"
 #include "naviwriter.h"
 #include "support/crate_model.h"
+#include "support/fatal.h"
 #include "vessalinthmodel.h"
 
 namespace vessalinth_test {
@@ -33,6 +34,10 @@ namespace vessalinth_test {
 class VessalinthWorld : public boss_world::BossWorld {
  protected:
   void SetUp() override {
+    // The hero's grabs of her fail their bone check on our generated hero (see the strikes'
+    // tests), which the tests catch: a failed check throws here whatever an earlier test of the
+    // binary left as the hook.
+    plat_set_fatal_hook(test_support::throw_fatal);
     BossWorld::SetUp();
     log().clear();
     d3d_log_set_observer([](const char* t) { log() += t; });

@@ -9,6 +9,7 @@
 #include "core/platform/vyx/plat.h"
 #include "psys/fxprims_fixture.h"
 #include "render/light.h"
+#include "render/xbprim.h"
 
 namespace {
 
@@ -242,4 +243,19 @@ TEST_F(FxPrims, ARingRebuiltEachFrameReversesOnOddFrames) {
   EXPECT_EQ(t->uvs[1], 1.0f - 1.0f / 8);
 }
 
+// More rings than a frame's vertex buffer takes: those that no longer fit are left out of the
+// frame, as the domes are, and nothing stops.
+TEST_F(FxPrims, RingsBeyondTheFramesVertexBufferAreLeftOutOfIt) {
+  std::vector<TORUS*> rings;
+  for (int i = 0; i < 120; ++i) rings.push_back(torus_get(torus_create(0, &frame, nullptr, 5, 0)));
+  for (TORUS* t : rings) ASSERT_NE(t, nullptr);
+  const int fit = int(PRIM_T1_VERTICES / uint32_t(rings[0]->vertexCount));
+  ASSERT_LT(fit, 120);
+  pass();
+  int drawn = 0;
+  for (TORUS* t : rings) drawn += t->positions[0] != 0.0f;
+  EXPECT_GT(drawn, 0);
+  EXPECT_LE(drawn, fit);
+  EXPECT_LT(drawn, 120);
+}
 }  // namespace

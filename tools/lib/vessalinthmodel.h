@@ -10,8 +10,9 @@
 
 namespace toollib {
 ModelSpec vessalinthModelSpec(const std::string& name = "vessalinth");
-// Her animations: the idle 1000, the spin 1611 and the shock 1661 loop; the pipe rake 1201
-// lasts 2 s, the ledge struggle 1481 3 s, the daze 1421 and the ledge end 1510 1 s, the rest 0.5 s.
+// Her animations: the idle 1000, the spin 1611, the ledge grab's hold 1651 and the shock 1661
+// loop; the pipe rake 1201 lasts 2 s, the ledge struggle 1481 3 s, the thrown flights 1331 and
+// 1641 1.5 s, the daze 1421 and the ledge end 1510 1 s, the rest 0.5 s.
 std::vector<AnimSpec> vessalinthAnimSpecs();
 // The animation ids her states play.
 const std::vector<uint16_t>& vessalinthAnimIds();
