@@ -26,7 +26,7 @@ class Bodies : public kind_test::KindRooms {
     plat_set_fatal_hook(test_support::throw_fatal);
   }
   void TearDown() override {
-    plat_set_fatal_hook(nullptr);
+    plat_set_fatal_hook(test_support::throw_fatal);  // back to the tests' own hook
     gCurrentCamera = nullptr;
     KindRooms::TearDown();
   }

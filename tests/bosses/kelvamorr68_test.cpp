@@ -150,7 +150,7 @@ TEST_F(Kelvamorr68, ABadTankDamageLevelIsAFailedCheck) {
   gKelva68.damageLevel = 3;  // forced: only the tank code sets it
   plat_set_fatal_hook(test_support::throw_fatal);
   EXPECT_FATAL(smash(), "Invalid gas tank damage level");
-  plat_set_fatal_hook(nullptr);
+  plat_set_fatal_hook(test_support::throw_fatal);  // back to the tests' own hook
 }
 
 TEST_F(Kelvamorr68, NoAttackKindComesTwiceWithinACycle) {

@@ -400,7 +400,7 @@ TEST_F(M3Guns, SixHundredFramesOfRandomPadInputOnTheMannedTurret) {
   }
   gPad.held = 0;
   gPlayerInvulnerable = 0;
-  plat_set_fatal_hook(nullptr);
+  plat_set_fatal_hook(test_support::throw_fatal);  // back to the tests' own hook
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, M3GunsCase, ::testing::Values(0, 1, 2));

@@ -346,7 +346,7 @@ TEST_F(Rig, TheTumblesFailedChecks) {
   heli->sceneObject->userData = 7;  // data some other handler hung on it
   const xmathVector at = where(heli);
   EXPECT_FATAL(rigHeliHit(heli, &at), "Helicopter already has data attached to object!");
-  plat_set_fatal_hook(nullptr);
+  plat_set_fatal_hook(test_support::throw_fatal);  // back to the tests' own hook
   heli->sceneObject->userData = 0;
   frames(2);
 }
@@ -444,7 +444,7 @@ TEST_F(Rig, SixHundredFramesOfRandomPadInputOnTheMannedRigGun) {
   EXPECT_GT(helicopters, 0) << "row 130 sends helicopters";
   gPad.held = 0;
   gPlayerInvulnerable = 0;
-  plat_set_fatal_hook(nullptr);
+  plat_set_fatal_hook(test_support::throw_fatal);  // back to the tests' own hook
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, RigCase, ::testing::Values(0, 1));

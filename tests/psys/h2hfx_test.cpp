@@ -36,7 +36,7 @@ class H2hFx : public effects_frame_test::EffectsFrame {
   }
   void TearDown() override {
     gRavvikBlockSFX = nullptr;
-    plat_set_fatal_hook(nullptr);
+    plat_set_fatal_hook(test_support::throw_fatal);  // back to the tests' own hook
     hemisphere_clear_scene(nullptr);
     EffectsFrame::TearDown();
   }
