@@ -60,7 +60,8 @@ namespace {
 constexpr uint64_t kUninterruptible = 1u << 0;      // flags A: nothing breaks the state off
 constexpr uint32_t kForcedAlertForbidden = 1u << 27;  // worldFlags: command 115 forbade forced alerts
 
-bool ready(const LEVEL_OBJECT* c) { return c && c->ai && c->sceneObject; }
+// The states are the soldiers' tables': a character of another kind keeps his own.
+bool ready(const LEVEL_OBJECT* c) { return c && c->ai && c->sceneObject && stateAiIsSoldier(c); }
 
 // The placement of a MISSION_OBJECT record: its translation at 48, its room at 64.
 bool recordPlacement(const void* record, xmathVector* at, int32_t* room) {

@@ -651,11 +651,16 @@ int32_t helmetHandler(SCENE_OBJECT* so, uint32_t event, uintptr_t) {
   }
   if (event != OBJECT_EVENT_FRAME) return 1;
   if (p->worn) {
-    // Worn: the hero's room, and out of sight while the view is close on his head.
-    if (gone(p->hero, p->heroSerial)) {
+    // The wearer going (his record destroyed, his scene object dying): the piece leaves him
+    // before his object is freed and stays where it was.
+    SCENE_OBJECT* wearer = so->wearer;
+    if (!wearer || (wearer->flags & (OBJECT_DYING | OBJECT_DEAD)) || gone(p->hero, p->heroSerial)) {
+      if (wearer) objectUnwear(so);
       p->worn = 0;
+      p->resting = 1;
       return 1;
     }
+    // Worn: the hero's room, and out of sight while the view is close on his head.
     so->room = p->hero->sceneObject->room;
     showBones(so, !(p->hero == gPlayerLevelObject && gHarekSpecialView));
     return 1;

@@ -565,12 +565,14 @@ TEST_F(CharacterOrders, OrdersPutTheGuardIntoTheirStates) {
 }
 
 // Command 168 makes the record's character the guard's scripted target and puts him into the
-// spawn state, which places him at the record's placement; with typeFlags bit 22 the firing
-// stance then turns to the target.
+// spawn state, which places him at the record's placement. A character not a soldier takes no
+// soldier's state.
 TEST_F(CharacterOrders, SpawnAtARecordPlacesTheGuardAtItsPlacement) {
   MissionWriter m = corridor();
   ScriptAsm code;
   const int32_t s = m.addScript(ending(code.character(1).character(3).cs("spawn_at_record")));
+  ScriptAsm heroOrder;
+  const int32_t h = m.addScript(ending(heroOrder.character(0).cs("forcehunt")));
   makeCharacters(m);
   put(guard, 3, 0, 0);
   ASSERT_TRUE(runScript(s, true)) << gDebugText;
@@ -580,4 +582,7 @@ TEST_F(CharacterOrders, SpawnAtARecordPlacesTheGuardAtItsPlacement) {
   const xmathMatrix& p = guard->sceneObject->placement[gMatrixBuffer & 1];
   EXPECT_NEAR(p.m[12], 7.0f, 0.05f) << "at the third guard's placement";
   EXPECT_NEAR(p.m[14], 0.0f, 0.05f);
+  // The soldiers' states are not the hero's: ordered to hunt, he keeps his own.
+  ASSERT_TRUE(runScript(h, true)) << gDebugText;
+  EXPECT_EQ(name(hero), "still");
 }
