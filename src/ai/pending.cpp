@@ -120,26 +120,11 @@ int32_t stateAiPathToRouteObject(LEVEL_OBJECT*, const CONTROL_STATE*) {
 
 // --- called by the game commands (ai/scriptorders.h) ---
 #include "ai/scriptorders.h"
-// placeholders until the generic AI's scripted states, head look and the hero's
-// weakened state land: each records its name and what it was given
-void stateAiScriptHunt(LEVEL_OBJECT*) { pending::recordf("stateAiScriptHunt"); }
-void stateAiScriptAlert(LEVEL_OBJECT*) { pending::recordf("stateAiScriptAlert"); }
-int32_t stateAiScriptMayGoTo(LEVEL_OBJECT*) {
-  PENDING_CALL();
-  return 1;
-}
-void stateAiScriptGoToTarget(LEVEL_OBJECT*, const void* target) {
-  pending::recordf("stateAiScriptGoToTarget %s", target ? "record" : "none");
-}
-void stateAiScriptGoToPoint(LEVEL_OBJECT*, const void* point) {
-  pending::recordf("stateAiScriptGoToPoint %s", point ? "record" : "none");
-}
-void stateAiScriptHuntHero(LEVEL_OBJECT*) { pending::recordf("stateAiScriptHuntHero"); }
-void stateAiScriptWatchTarget(LEVEL_OBJECT*) { pending::recordf("stateAiScriptWatchTarget"); }
+// placeholders until the scripted carry state and the hero's weakened state land: each records
+// its name and what it was given
 void stateAiScriptCarry(LEVEL_OBJECT*, int32_t on) { pending::recordf("stateAiScriptCarry %d", int(on)); }
 void harekEnterWeakenedState(LEVEL_OBJECT*) { pending::recordf("harekEnterWeakenedState"); }
 void harekSetRecoveryTiming(float seconds) { pending::recordf("harekSetRecoveryTiming %.2f", double(seconds)); }
-void aiHangCarriedObject(LEVEL_OBJECT*, LEVEL_OBJECT*) { pending::recordf("aiHangCarriedObject"); }
 
 // placeholder until the hero's pit death lands: it is recorded
 void harekEnterPitDeath(LEVEL_OBJECT*) { PENDING_CALL(); }

@@ -1454,9 +1454,10 @@ bool mayTakeOrder(const LEVEL_OBJECT* c) {
 CMD(CS_goto_target) {
   (void)e;
   LEVEL_OBJECT* c = made(s, a[0], nullptr);
-  void* target = recordArg(a[1]);
   if (s->refused) return -1;
-  if (mayTakeOrder(c) && stateAiScriptMayGoTo(c)) stateAiScriptGoToTarget(c, target);
+  const int64_t mo = placementRecord(a[1]);
+  if (mayTakeOrder(c) && stateAiScriptMayGoTo(c))
+    stateAiScriptGoToTarget(c, madeIfAny(a[1]), mo >= 0 ? address(mo) : nullptr);
   return 1;
 }
 
@@ -1484,9 +1485,9 @@ CMD(CS_group_flag_17) {
 CMD(CS_goto_point) {
   (void)e;
   LEVEL_OBJECT* c = made(s, a[0], nullptr);
-  void* point = recordArg(a[1]);
   if (s->refused) return -1;
-  if (c && c->ai) stateAiScriptGoToPoint(c, point);
+  const int64_t mo = placementRecord(a[1]);
+  if (c && c->ai && mo >= 0) stateAiScriptGoToPoint(c, address(mo));
   return 1;
 }
 
@@ -1519,8 +1520,10 @@ CMD(CS_set_target) {
     else if (LEVEL_OBJECT* o = madeIfAny(args[2])) target = targetObject = o;
     else target = recordArg(args[2]);
     aiSetScriptTarget(object, target);
-    // The soldiers' script-target conditions and placing read it from the state record.
-    stateAiSetScriptTarget(object, targetObject, targetObject ? nullptr : target);
+    // The soldiers' script-target conditions and placing read it from the state record: the
+    // object, else the record's MISSION_OBJECT, whose placement is the spot.
+    const int64_t spot = targetObject ? -1 : placementRecord(args[2]);
+    stateAiSetScriptTarget(object, targetObject, spot >= 0 ? address(spot) : (targetObject ? nullptr : target));
   });
   return s->refused ? -1 : 1;
 }
@@ -1534,7 +1537,8 @@ CMD(CS_spawn_at_record) {
   LEVEL_OBJECT** slot = Mission_CreatedSlot(address(mo));
   if (slot && !*slot) createPlacedEntryObject(a[1]);
   aiSetScriptTarget(c, slot && *slot ? static_cast<const void*>(*slot) : recordArg(a[1]));
-  stateAiSetScriptTarget(c, slot ? *slot : nullptr, slot && *slot ? nullptr : recordArg(a[1]));
+  // The spot is the record's placement: its MISSION_OBJECT.
+  stateAiSetScriptTarget(c, slot ? *slot : nullptr, slot && *slot ? nullptr : address(mo));
   stateAiScriptWatchTarget(c);
   return 1;
 }
@@ -2632,7 +2636,15 @@ CMD(CS_droid_placeholder) {
   return 1;
 }
 PASS(CS_arena_wave, voidArenaStartSpawner, 'I', 'I', 'I', 'I', 'I')
-PASS(CS_pickup_kind_set, pickupSetKindState, 'R', 'I')
+CMD(CS_pickup_kind_set) {
+  (void)e;
+  LEVEL_OBJECT* source = madeIfAny(a[0]);
+  // No kind given: the kind of a0's own pickup.
+  const int32_t kind = a[1].tag == SW_NULL ? -1 : I(s, a, 1);
+  if (s->refused) return -1;
+  if (source) pickupSetKindState(source, kind);
+  return 1;
+}
 // Row 145 keeps its label CS_arena_group: it switches a camera drone's body sweep.
 PASS(CS_arena_group, zoneFlagObject, 'R', 'I')
 // Rows 148 and 149 keep their labels `CS_rig_gun_fire` and `CS_rig_gun_stop`: they are the troop

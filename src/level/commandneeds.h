@@ -25,7 +25,9 @@ void Mission_SetCarriedRecord(void* holder, void* carried);
 void pickupSetValues(LEVEL_OBJECT*, int32_t, float);  // 73
 void pickupSetValueFrom(LEVEL_OBJECT*, LEVEL_OBJECT*);  // 89
 void pickupGiveItemModel(LEVEL_OBJECT*, int32_t);  // 111
-void pickupSetKindState(const void*, int32_t);  // 144
+// Command 144: the first other pickup of the kind (kind -1: the source's own kind) takes the
+// source pickup's state: its appear and vanish times, rage amount, health fraction and item code.
+void pickupSetKindState(LEVEL_OBJECT* source, int32_t kind);
 void pickupSetCostume(LEVEL_OBJECT*, int32_t);  // 278
 void pickupSetDossierEntry(LEVEL_OBJECT*, int32_t);  // 281
 void securityCameraAddWatch(LEVEL_OBJECT* camera, const char* entry, int32_t bit, int32_t hook);

@@ -44,8 +44,6 @@ int32_t gMissionStartRunning = 0;
 int32_t gLevelStartStateFlag = 0;
 // --- called by route following ---
 #include "ai/aimoveneeds.h"
-// placeholder until the script tasks' helmet lands
-void taskAttachHelmet(LEVEL_OBJECT*) { PENDING_CALL(); }
 
 // --- called by line of sight ---
 #include "collision/losneeds.h"
@@ -86,15 +84,11 @@ int32_t securityMarkDialogue(LEVEL_OBJECT*, const CONTROL_STATE*) {
 
 // --- called by the character and object commands (level/commandneeds.h) ---
 #include "level/commandneeds.h"
-// placeholder until the helmet pieces land: it records its name
-void taskKnockHelmetOff(LEVEL_OBJECT*) { pending::recordf("taskKnockHelmetOff"); }
 // placeholders until the mission module lands
 void Mission_SetCarriedRecord(void*, void* carried) {
   pending::recordf("Mission_SetCarriedRecord %s", carried ? "record" : "none");
 }
-// placeholders until tripwires, laser columns, vehicles, cranes, mines, force fields, guns and
-// the pickups' script values land
-void pickupSetKindState(const void* v0, int32_t v1) { pending::recordf("pickupSetKindState %s %d", v0 ? "record" : "none", int(v1)); }
+// placeholder until the security cameras' watch entries land
 void securityCameraAddWatch(LEVEL_OBJECT*, const char* entry, int32_t bit, int32_t hook) { pending::recordf("securityCameraAddWatch %s %d %d", entry ? entry : "none", int(bit), int(hook)); }
 // placeholder until the level objects' end of the player's plasma bursts lands
 #include "psys/effectsneeds.h"

@@ -21,6 +21,7 @@
 #include "level/missiondata.h"
 #include "level/pickupuse.h"
 #include "render/model.h"
+#include "render/text.h"
 #include "sound/sndemit.h"
 #include "sound/sndscript.h"
 
@@ -130,6 +131,19 @@ void pickupActivateObject(LEVEL_OBJECT* o, int32_t type, int32_t stop) {
 
 LEVEL_OBJECT* gPickupUseTarget = nullptr;
 
+namespace {
+// A placed object's own use message: the text number its model class holds at 100 (0 none).
+constexpr uint32_t kModelClassUseMessage = 100;
+int32_t useMessageOf(const LEVEL_OBJECT* o) {
+  if (o->objClass != 1 || !o->classDef) return 0;
+  const int64_t at = missionOffsetOf(gMissionRoot, o->classDef);
+  if (at < 0 || !missionFits(gMissionRoot, uint64_t(at) + kModelClassUseMessage, 4)) return 0;
+  uint32_t text;
+  std::memcpy(&text, static_cast<const uint8_t*>(o->classDef) + kModelClassUseMessage, sizeof text);
+  return text < uint32_t(TEXT_UI_COUNT) ? int32_t(text) : 0;
+}
+}  // namespace
+
 int32_t pickupUseInRoom(ROOM* room, int32_t, int32_t use, int32_t) {
   LEVEL_OBJECT* hero = gPlayerLevelObject;
   if (!room || !alive(hero) || !hero->sceneObject || fighting(hero)) return 0;
@@ -142,6 +156,7 @@ int32_t pickupUseInRoom(ROOM* room, int32_t, int32_t use, int32_t) {
     }
   }
   LEVEL_OBJECT* candidate = nullptr;
+  int32_t message = 0;
   for (int32_t i = 0; i < room->objectCount && i < ROOM_MAX_OBJECTS; ++i) {
     LEVEL_OBJECT* o = room->objects[i];
     if (destroyed(o) || o == hero) continue;
@@ -162,7 +177,10 @@ int32_t pickupUseInRoom(ROOM* room, int32_t, int32_t use, int32_t) {
       pickupActivateObject(o, kTriggerFunctional, 1);
       return 1;
     }
-    if (!(o->stateFlags & kIsDoor)) candidate = o;
+    if (!(o->stateFlags & kIsDoor)) {
+      candidate = o;
+      message = useMessageOf(o);
+    }
     for (int32_t k = 0; k < pickupCollectedCount(); ++k) {
       LEVEL_OBJECT* item = pickupCollectedItem(k);
       switch (o->hitTest(o, item, 0)) {
@@ -181,9 +199,13 @@ int32_t pickupUseInRoom(ROOM* room, int32_t, int32_t use, int32_t) {
       }
     }
   }
-  // Nothing carried works on it: the object answers with the general message while a script
-  // still waits on it.
+  // Nothing carried works on it: the object says its own message, or the general one while a
+  // script still waits on it.
   if (!candidate) return 0;
+  if (message > 0) {
+    pickupShowText(message, 2.0f);
+    return 1;
+  }
   if (!Mission_HasTrigger(candidate, -1, 0)) return 0;
   pickupShowText(kTextDoesNotWork, 1.0f);
   return 1;

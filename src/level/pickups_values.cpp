@@ -15,6 +15,7 @@ constexpr uint32_t kUsable = 1u << 30;
 constexpr uint32_t kNotUsableNow = 1u << 29;
 constexpr uint32_t kDying = 1u << 15;  // stateFlags: a kill is pending or has run
 constexpr int32_t kActionKill = 7;
+constexpr uint16_t kPickupKind = 30;  // the kind code of a pickup
 constexpr int32_t kKillTrigger = 13;
 constexpr float kKillStrength = 50.0f;
 
@@ -63,6 +64,17 @@ void pickupSetValueFrom(LEVEL_OBJECT* o, LEVEL_OBJECT* from) {
 void pickupGiveItemModel(LEVEL_OBJECT* o, int32_t pickupKind) {
   if (!o || destroyed(o) || pickupKind < 0 || pickupKind > 0x7FFF) return;
   pickupCarryKind(o, pickupKind);
+}
+
+void pickupSetKindState(LEVEL_OBJECT* source, int32_t kind) {
+  if (!source || destroyed(source) || source->kind != kPickupKind) return;
+  const int32_t wanted = kind >= 0 ? kind : int32_t(source->pickupKind);
+  for (LEVEL_OBJECT* o = gLevelObjectList; o; o = o->next) {
+    if (o == source || destroyed(o) || o->kind != kPickupKind || int32_t(o->pickupKind) != wanted) continue;
+    // The five words the pickup's update and its collection read.
+    for (int i = 0; i < 5; ++i) o->kindFloats[i] = source->kindFloats[i];
+    return;
+  }
 }
 
 void pickupSetCostume(LEVEL_OBJECT* o, int32_t costume) { setEntryBits(o, costume); }

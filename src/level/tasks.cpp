@@ -13,6 +13,8 @@
 #include "ai/unistate.h"
 #include "collision/collision.h"
 #include "collision/los.h"
+#include "collision/navi.h"
+#include "collision/room.h"
 #include "core/gamestate.h"
 #include "core/main.h"
 #include "core/platform/vyx/plat.h"
@@ -27,6 +29,7 @@
 #include "render/model.h"
 #include "render/object.h"
 #include "render/xbprim.h"
+#include "ai/harek.h"
 
 uint32_t gTaskCountdownActive = 0;
 TASK_ATTACHMENT gTaskAttachments[TASK_ATTACHMENT_COUNT];
@@ -55,6 +58,7 @@ float dot(const xmathVector& a, const xmathVector& b) { return a.x * b.x + a.y *
 bool gone(const LEVEL_OBJECT* o, uint16_t serial);
 struct RESCUE;
 void clearRescues();
+void forgetHelmet();
 bool gone(const LEVEL_OBJECT* o, uint16_t serial) {
   return !o || (o->linkWord & LOBJ_LINK_DESTROYED) || o->serial != serial || !o->sceneObject;
 }
@@ -86,6 +90,7 @@ void tasksReset() {
   gTaskCurrentAnimation = 0;
   clearRescues();
   gTaskSpecialObject = nullptr;
+  forgetHelmet();
 }
 
 // ---------------------------------------------------------------- attachments
@@ -543,4 +548,190 @@ void taskSetSpecialObject(const char* modelName, int32_t roomId, int32_t mode) {
   }
   gSpecialShow[0] = mode == 2;
   gSpecialShow[1] = mode == 1;
+}
+
+// ---------------------------------------------------------------- the helmet
+
+namespace {
+const char* const kHelmetModels[TASK_HELMET_PIECES] = {"mount_helm_left.mdl", "mount_helm_right.mdl",
+                                                       "mount_helm_back.mdl"};
+const char* const kHelmetMounts[TASK_HELMET_PIECES] = {"HELM_LEFT", "HELM_RIGHT", "HELM_BACK"};
+constexpr uint32_t kCopiedHeroFlags = 0x200020;
+constexpr float kHelmetGravity = 9.8f;
+constexpr float kHelmetRestSpeed = 0.4f;  // a bounce slower than this ends the fall
+constexpr int32_t kHelmetMostBounces = 8;
+constexpr float kTwoPi = 6.2831853f;
+TASK_HELMET_PIECE gHelmet[TASK_HELMET_PIECES];
+
+void forgetHelmet() {
+  for (TASK_HELMET_PIECE& p : gHelmet) p = TASK_HELMET_PIECE{};
+}
+
+float between(float a, float b) { return a + (b - a) * float(effectsRandom() % 1000) * 0.001f; }
+
+bool hasMount(const MODEL* m, const char* name) {
+  const uint32_t n = m ? modelMountCount(m) : 0;
+  for (uint32_t i = 0; i < n; ++i) {
+    const MODEL_MOUNT mp = modelMount(m, i);
+    if (mp.name && std::strcmp(mp.name, name) == 0) return true;
+  }
+  return false;
+}
+
+// Shows or hides every bone of a scene object's model, or one bone of id boneId.
+void showBones(SCENE_OBJECT* so, bool shown, int32_t onlyIndex = -1) {
+  if (!so || !so->model || !so->boneWords) return;
+  const uint32_t n = so->model->boneCount();
+  for (uint32_t b = 0; b < n; ++b) {
+    if (onlyIndex >= 0 && b != uint32_t(onlyIndex)) continue;
+    if (shown) so->boneWords[b] |= BONE_VISIBLE;
+    else so->boneWords[b] &= ~BONE_VISIBLE;
+  }
+}
+
+TASK_HELMET_PIECE* pieceOf(const SCENE_OBJECT* so) {
+  for (TASK_HELMET_PIECE& p : gHelmet)
+    if (p.object && p.object == so) return &p;
+  return nullptr;
+}
+
+// The piece's rotation turned by the spin over dt, kept orthonormal through the axis rotations.
+void spinRotation(xmathMatrix& m, const xmathVector& spin, float dt) {
+  const float angles[3] = {spin.x * dt, spin.y * dt, spin.z * dt};
+  for (int axisIndex = 0; axisIndex < 3; ++axisIndex) {
+    const float c = std::cos(angles[axisIndex]), s = std::sin(angles[axisIndex]);
+    const int i = (axisIndex + 1) % 3, j = (axisIndex + 2) % 3;
+    for (int row = 0; row < 3; ++row) {
+      const float a = m.m[4 * row + i], b = m.m[4 * row + j];
+      m.m[4 * row + i] = c * a - s * b;
+      m.m[4 * row + j] = s * a + c * b;
+    }
+  }
+}
+
+// A fallen piece's step: gravity, the move and the spin; on the floor it bounces with a random
+// share of its speed kept and its spin slowed, until a bounce is too slow to leave the floor.
+void helmetFall(TASK_HELMET_PIECE& p, SCENE_OBJECT* so) {
+  const float dt = gFrameTime;
+  const xmathMatrix& was = so->placement[gMatrixBuffer & 1];
+  xmathMatrix m = was;
+  if (dt > 0.0f) {
+    p.velocity.y -= kHelmetGravity * dt;
+    m.m[12] += p.velocity.x * dt;
+    m.m[13] += p.velocity.y * dt;
+    m.m[14] += p.velocity.z * dt;
+    spinRotation(m, p.spin, dt);
+    if (m.m[13] <= p.ground) {
+      m.m[13] = p.ground;
+      const float kept = between(0.3f, 0.55f);
+      p.velocity.y = -p.velocity.y * kept;
+      p.velocity.x *= kept;
+      p.velocity.z *= kept;
+      const float slowed = between(0.3f, 0.7f);
+      p.spin = {p.spin.x * slowed, p.spin.y * slowed, p.spin.z * slowed};
+      if (p.velocity.y < kHelmetRestSpeed || ++p.bounces >= kHelmetMostBounces) {
+        p.velocity = {0, 0, 0};
+        p.spin = {0, 0, 0};
+        p.resting = 1;
+      }
+    }
+  }
+  so->placement[0] = so->placement[1] = m;
+  so->frameStamp = gFrameCount;
+  so->flags |= OBJECT_POSITION_SET;
+  so->poseDirty[0] = so->poseDirty[1] = 1;
+}
+
+int32_t helmetHandler(SCENE_OBJECT* so, uint32_t event, uintptr_t) {
+  TASK_HELMET_PIECE* p = pieceOf(so);
+  if (!p) return 1;
+  if (event == OBJECT_EVENT_DESTROY) {
+    *p = TASK_HELMET_PIECE{};
+    return 1;
+  }
+  if (event != OBJECT_EVENT_FRAME) return 1;
+  if (p->worn) {
+    // The wearer going (his record destroyed, his scene object dying): the piece leaves him
+    // before his object is freed and stays where it was.
+    SCENE_OBJECT* wearer = so->wearer;
+    if (!wearer || (wearer->flags & (OBJECT_DYING | OBJECT_DEAD)) || gone(p->hero, p->heroSerial)) {
+      if (wearer) objectUnwear(so);
+      p->worn = 0;
+      p->resting = 1;
+      return 1;
+    }
+    // Worn: the hero's room, and out of sight while the view is close on his head.
+    so->room = p->hero->sceneObject->room;
+    showBones(so, !(p->hero == gPlayerLevelObject && gHarekSpecialView));
+    return 1;
+  }
+  if (!p->resting) helmetFall(*p, so);
+  return 1;
+}
+}  // namespace
+
+const TASK_HELMET_PIECE& taskHelmetPiece(int32_t piece) {
+  static const TASK_HELMET_PIECE none;
+  return piece >= 0 && piece < TASK_HELMET_PIECES ? gHelmet[piece] : none;
+}
+
+void taskAttachHelmet(LEVEL_OBJECT* hero) {
+  if (!hero || gone(hero, hero->serial) || !hero->sceneObject->model) return;
+  if ((gMission >> 18) & 0xFFu) return;  // a costume wears none
+  SCENE_OBJECT* heroSo = hero->sceneObject;
+  const int32_t head = modelFindBoneIndex(heroSo->model, TASK_HELMET_HIDDEN_PART);
+  if (head >= 0) showBones(heroSo, false, head);
+  SCENE* scene = heroSo->scene ? heroSo->scene : gMissionScene;
+  for (int32_t i = 0; i < TASK_HELMET_PIECES; ++i) {
+    TASK_HELMET_PIECE& p = gHelmet[i];
+    if (p.object && p.worn && p.hero == hero && !gone(hero, p.heroSerial)) continue;  // worn already
+    // The mission is running: a model or a mount the data lack costs the piece, not the game.
+    MODEL* model = Mission_GetModel(kHelmetModels[i], 2, 0);
+    if (!model) {
+      plat_debug_printf("Can't find model: %s\n", kHelmetModels[i]);
+      continue;
+    }
+    if (!hasMount(heroSo->model, kHelmetMounts[i]) || !scene) {
+      plat_debug_printf("helmet piece not created: %s\n", kHelmetMounts[i]);
+      continue;
+    }
+    SCENE_OBJECT* so = objectCreate(scene, model, helmetHandler);
+    if (!so) {
+      plat_debug_printf("helmet piece not created: %s\n", kHelmetModels[i]);
+      continue;
+    }
+    p = TASK_HELMET_PIECE{};
+    p.object = so;
+    p.hero = hero;
+    p.heroSerial = hero->serial;
+    p.worn = 1;
+    so->flags |= OBJECT_FORCED_VISIBLE | (heroSo->flags & kCopiedHeroFlags);
+    objectWearOnMountPoint(heroSo, kHelmetMounts[i], so);
+  }
+}
+
+void taskKnockHelmetOff(LEVEL_OBJECT* hero) {
+  if (!hero) return;
+  for (TASK_HELMET_PIECE& p : gHelmet) {
+    if (!p.object || !p.worn || p.hero != hero) continue;
+    SCENE_OBJECT* so = p.object;
+    // Its world placements of the last two frames, kept when it leaves the head.
+    objectUnwear(so);
+    p.worn = 0;
+    showBones(so, true);
+    const xmathVector now = useful_translation(so->placement[gPrevMatrixBuffer & 1]);
+    const xmathVector before = useful_translation(so->placement[gMatrixBuffer & 1]);
+    p.velocity = {10.0f * (now.x - before.x), 10.0f * (now.y - before.y), 10.0f * (now.z - before.z)};
+    p.spin = {between(-kTwoPi, kTwoPi), between(-kTwoPi, kTwoPi), between(-kTwoPi, kTwoPi)};
+    so->placement[gMatrixBuffer & 1] = so->placement[gPrevMatrixBuffer & 1];
+    // The floor below it: the hero's triangle, or one searched 10 above and below.
+    const NAVI_TRIANGLE* floor = hero->floor;
+    if (!floor) floor = naviFindTriangleAtPoint(roomGet(so->room), &now, now.y - 10.0f, now.y + 10.0f, 0);
+    p.ground = floor ? naviGetTriangleHeight(floor, now.x, now.z)
+                     : useful_translation(hero->sceneObject->placement[gPrevMatrixBuffer & 1]).y;
+    // A floor above the piece (or none to be read) leaves it where it is.
+    if (!std::isfinite(p.ground) || p.ground > now.y) p.ground = now.y;
+    p.bounces = 0;
+    p.resting = 0;
+  }
 }

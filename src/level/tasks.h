@@ -123,3 +123,29 @@ uint32_t taskIsRouteRecord(const void* p);
 void taskSetSpecialObject(const char* modelName, int32_t roomId, int32_t mode);
 extern LEVEL_OBJECT* gTaskSpecialObject;
 
+// ---- the helmet ----
+// Commands 217 and 218 and the first act's start: the hero's head part (the bone of id 0x4000)
+// is hidden and three pieces, "mount_helm_left.mdl", "mount_helm_right.mdl" and
+// "mount_helm_back.mdl", are worn on his mounts "HELM_LEFT", "HELM_RIGHT" and "HELM_BACK"; each
+// frame a worn piece takes his room and is hidden while his special view is on. A piece whose
+// model or mount is missing is logged and not made. Knocked off, every worn piece falls from
+// where it was with ten times its last frame's motion and a random spin, bounces on the floor
+// below it and comes to rest.
+void taskAttachHelmet(LEVEL_OBJECT* hero);
+void taskKnockHelmetOff(LEVEL_OBJECT* hero);
+constexpr int32_t TASK_HELMET_PIECES = 3;
+constexpr uint32_t TASK_HELMET_HIDDEN_PART = 0x4000;
+struct SCENE_OBJECT;
+struct TASK_HELMET_PIECE {
+  SCENE_OBJECT* object = nullptr;  // null: none made
+  LEVEL_OBJECT* hero = nullptr;
+  uint16_t heroSerial = 0;
+  uint8_t worn = 0;     // on the hero's mount
+  uint8_t resting = 0;  // knocked off and come to rest
+  xmathVector velocity{0, 0, 0};  // units a second
+  xmathVector spin{0, 0, 0};      // radians a second about x, y and z
+  float ground = 0;               // the floor height it bounces on
+  int32_t bounces = 0;
+};
+const TASK_HELMET_PIECE& taskHelmetPiece(int32_t piece);
+

@@ -9,7 +9,9 @@
 
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "collision/room_fixture.h"
 #include "core/gamestate.h"
@@ -23,6 +25,7 @@
 #include "level/RUNPARSE.h"
 #include "level/mission.h"
 #include "level/missionneeds.h"
+#include "level/tasks.h"
 #include "ai/SUPP.h"
 #include "ai/ai.h"
 #include "ai/controlstate.h"
@@ -388,9 +391,25 @@ TEST_F(MissionStart, TheTimerAndTheHelmetDependOnTheMissionAndTheStartPoint) {
       {1, 37, {0, 2, 0, 180, 0}, true},    {1, 38, {0, 2, 0, 180, 0}, false},
       {1 | (2u << 18), 0, {0, 2, 0, 180, 0}, false},  // a costume: no helmet
   };
+  // The hero's model with the helmet's mounts and the piece models, listed as loaded ones (kept
+  // past the test: the scene's objects wearing them go with the fixture).
+  static std::vector<std::unique_ptr<scene_test::OwnedModel>> pieces;
+  pieces.clear();
+  std::vector<toollib::ModelSpec> specs = toollib::helmetModelSpecs();
+  specs.push_back(toollib::heroModelSpec("harek.mdl"));
+  for (const toollib::ModelSpec& spec : specs) {
+    pieces.push_back(std::make_unique<scene_test::OwnedModel>(spec));
+    MODEL* m = &pieces.back()->model;
+    m->next = gModelHead;
+    if (gModelHead) gModelHead->prev = m;
+    gModelHead = m;
+  }
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.mission) + " at " + std::to_string(c.startPoint));
-    write(toollib::tinyMission(c.startPoint, "room0"));
+    tasksReset();
+    toollib::MissionWriter tiny = toollib::tinyMission(c.startPoint, "room0");
+    tiny.types[0].model = "harek.mdl";
+    write(tiny);
     gMission = c.mission;
     gStartPoint = int8_t(c.startPoint);
     gGameFlags = 0;
@@ -409,11 +428,19 @@ TEST_F(MissionStart, TheTimerAndTheHelmetDependOnTheMissionAndTheStartPoint) {
     EXPECT_FLOAT_EQ(gHudAlarmDisplay.displayTime, 30.0f);
     EXPECT_EQ(gHudAlarmPulse, 0xFFFFFFu);
     EXPECT_EQ(gHudAlarmFactor, 255u);
-    EXPECT_EQ(test_support::count(calls, "taskAttachHelmet"), c.helmet ? 1u : 0u);
+    (void)calls;
+    EXPECT_EQ(taskHelmetPiece(0).object != nullptr && taskHelmetPiece(0).worn, c.helmet);
     levelObjectDestroyAll();
     test_support::unloadMission();
     gPlayerLevelObject = nullptr;
     gPlayerSceneObject = nullptr;
+  }
+  tasksReset();
+  for (auto& piece : pieces) {
+    MODEL* m = &piece->model;
+    if (m->prev) m->prev->next = m->next;
+    else gModelHead = m->next;
+    if (m->next) m->next->prev = m->prev;
   }
   gMission = 1;
 }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <vector>
 
 #include "core/platform/vyx/plat.h"
 #include "level/kind_fixture.h"
@@ -327,6 +328,80 @@ TEST_F(ScriptPickups, TheRowsSetTimesValuesAndEntries) {
   // Hidden before its appear time, shown between, gone after its vanish time.
   frame();
   EXPECT_TRUE(rage->stateFlags & (1u << 7));
+}
+
+
+// Command 144 hands one pickup's state to the first other pickup of a kind: its appear and
+// vanish times, rage amount, health fraction and code. Without a kind it is the source's own
+// kind; a kind no other pickup has changes nothing.
+class KindStatePickups : public kind_test::KindRooms {
+ protected:
+  void SetUp() override {
+    KindRooms::SetUp();
+    buildRooms();
+    kindModel(toollib::consoleModel("kindprop"));
+    MissionWriter m = mission();
+    m.modelNames.assign(41, "kindprop.mdl");
+    m.modelClasses.push_back({"kindprop.mdl", 10, 0, 0});
+    // A rage pickup (kind 9), a health one (5), a dossier entry (37) and a second rage one.
+    const uint8_t kinds[] = {9, 5, 37, 9};
+    for (int i = 0; i < 4; ++i) {
+      m.placed.push_back({0, m.addObject(2.0f + float(i), 0.0f, 3.0f, 0)});
+      m.itemKinds.push_back({m.placed.back().object, kinds[i]});
+    }
+    // Scripts: the health pickup's kind from the first, a kind none has, and the source's own.
+    for (int32_t kind : {5, 12, -1}) {
+      toollib::ScriptAsm code;
+      code.placed(0);
+      if (kind >= 0) code.imm(kind);
+      else code.character(-1);
+      scripts.push_back(m.addScript(code.cs("pickup_kind_set").imm(5).cs("collectible").ret()));
+    }
+    start(m);
+  }
+  static LEVEL_OBJECT* made(int32_t object) {
+    LEVEL_OBJECT** slot = Mission_CreatedSlot(test_support::missionRecordAddress(MT_OBJECT, object));
+    return slot ? *slot : nullptr;
+  }
+  bool run(int32_t script) {
+    gCollectibleBits = 0;
+    if (!scriptStart(&gScriptExecutor, script, script, nullptr, 1, 0)) return false;
+    executorStepAll(&gScriptExecutor);
+    return gCollectibleBits == (1u << 5);
+  }
+  std::vector<int32_t> scripts;
+};
+
+TEST_F(KindStatePickups, APickupOfTheKindTakesTheSourcesState) {
+  LEVEL_OBJECT* rage = made(0);
+  LEVEL_OBJECT* health = made(1);
+  LEVEL_OBJECT* dossier = made(2);
+  LEVEL_OBJECT* secondRage = made(3);
+  ASSERT_TRUE(rage && health && dossier && secondRage);
+  ASSERT_EQ(health->kind, 30);
+  pickupSetTimes(rage, gWorldTime + 50.0f, gWorldTime + 60.0f);
+  rage->kindFloats[3] = 0.75f;
+  auto same = [rage](const LEVEL_OBJECT* o) { return std::memcmp(o->kindFloats, rage->kindFloats, 5 * sizeof(float)) == 0; };
+  float dossierState[5], secondState[5];
+  std::memcpy(dossierState, dossier->kindFloats, sizeof dossierState);
+  std::memcpy(secondState, secondRage->kindFloats, sizeof secondState);
+  ASSERT_FALSE(same(health));
+
+  // A kind no other pickup has: nothing changes, and the script goes on.
+  ASSERT_TRUE(run(scripts[1]));
+  EXPECT_FALSE(same(health));
+  // The health pickup's kind: it takes the state; the others keep theirs.
+  ASSERT_TRUE(run(scripts[0]));
+  EXPECT_TRUE(same(health));
+  EXPECT_EQ(std::memcmp(dossier->kindFloats, dossierState, sizeof dossierState), 0);
+  EXPECT_EQ(std::memcmp(secondRage->kindFloats, secondState, sizeof secondState), 0);
+  // No kind given: the other pickup of the source's own kind.
+  ASSERT_TRUE(run(scripts[2]));
+  EXPECT_TRUE(same(secondRage));
+  // The pickups' update reads the times taken: both wait, hidden, for the appear time.
+  frame();
+  EXPECT_TRUE(health->stateFlags & (1u << 7));
+  EXPECT_TRUE(secondRage->stateFlags & (1u << 7));
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include "level/missiondata.h"
 #include "level/pickupuse.h"
 #include "level/placeneeds.h"
+#include "render/text.h"
 
 namespace {
 using toollib::MissionWriter;
@@ -49,6 +50,13 @@ class PickupUse : public kind_test::KindRooms {
     ScriptAsm code;
     code.ret();
     m.addScript(code);
+    if (classMessage) {
+      MissionWriter::ModelClass k;
+      k.model = "usable.mdl";
+      k.useMessage = classMessage;
+      m.modelClasses.push_back(k);
+      usableClass = int32_t(m.modelClasses.size()) - 1;
+    }
     usableObject = m.addObject(6, 0, 3, 0);
     for (auto [type, repeat] : triggers)
       m.triggers.push_back({toollib::MissionRef{MT_OBJECT, usableObject}, 0, type, {}, repeat, 0, -1});
@@ -99,6 +107,8 @@ class PickupUse : public kind_test::KindRooms {
     return h;
   }
   int32_t usableObject = -1;
+  uint32_t classMessage = 0;  // nonzero: a model class saying that text, for the usable object
+  int32_t usableClass = -1;
 };
 
 // A collected key whose last use the locked door takes leaves the list and is gone; the door
@@ -186,6 +196,36 @@ TEST_F(PickupUse, AFragileObjectTakesOnlyItsRequiredItem) {
     EXPECT_TRUE(needed->linkWord & LOBJ_LINK_DESTROYED);
     EXPECT_EQ(o->hitTest(o, nullptr, 1), 1) << "forced";
   }
+}
+
+// A usable object nothing carried works on says its own message, the text its model class
+// names, for 2.0 s, whether or not a trigger waits on it; without one it answers as before.
+TEST_F(PickupUse, AUsableObjectSaysItsOwnMessageWhenNothingWorks) {
+  const char* said = textGetTable(textGetLanguage()).ui[443];
+  ASSERT_NE(said, nullptr);
+  for (bool withTrigger : {false, true}) {
+    SCOPED_TRACE(withTrigger);
+    restart();
+    classMessage = 443;
+    build(withTrigger ? std::vector<std::pair<int32_t, int32_t>>{{10, 1}} : std::vector<std::pair<int32_t, int32_t>>{});
+    heroAt(5.0f, 3.0f);
+    LEVEL_OBJECT* o = usableInFront(19);
+    o->classDef = test_support::missionRecordAddress(MT_MODELCLASS, usableClass);
+    pickupSetRequiredItem(o, character(2.0f, 4.0f));
+    collectKey(3, 1);
+    textClearMessages();
+    frame();
+    EXPECT_EQ(press(), 1) << "the press is answered";
+    ASSERT_EQ(textQueuedMessages(), 1);
+    // The message box takes it up as the game's draw does.
+    textUpdateMessages();
+    const TEXT_BLOCK& shown = textCurrentMessage();
+    ASSERT_TRUE(shown.showing);
+    EXPECT_STREQ(shown.lines[0], said);
+    EXPECT_FLOAT_EQ(shown.duration, 2.0f);
+    EXPECT_EQ(pickupCollectedCount(), 1) << "the wrong item stays";
+  }
+  classMessage = 0;
 }
 
 // The scripts' commands: a collected item handed back returns to the world in the hero's room;

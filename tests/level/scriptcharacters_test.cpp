@@ -198,8 +198,6 @@ TEST_F(CharacterCommands, RowsSetTheirBitsAndCallTheirOperations) {
        [this] { EXPECT_EQ(commandThrowMotionWord(guard), 77u); }, {}},
       {"group alert", [](ScriptAsm& c) { c.charGroup(0).imm(AGITATED).cs("group_alert"); }, nullptr,
        [this] { EXPECT_EQ(guard->ai->alertLevel, AGITATED); }, {}},
-      {"forcehunt", [](ScriptAsm& c) { c.character(1).cs("forcehunt"); }, nullptr,
-       [this] { EXPECT_EQ(guard->ai->alertLevel, HUNTING); }, {"stateAiScriptHunt"}},
       {"follow", [](ScriptAsm& c) { c.character(1).character(0).immf(2.5f).cs("follow_char"); }, nullptr,
        [this] {
          const TASK_FOLLOWER* f = taskFollowerOf(guard);
@@ -478,11 +476,113 @@ TEST_F(CharacterCommands, GivingAnObjectCarriedAlreadyIsLoggedWithBothNames) {
   pending::clear();
   ASSERT_TRUE(runScript(s, true));
   EXPECT_NE(std::string(gDebugText).find("Double Object Carry: guard  hero"), std::string::npos) << gDebugText;
-  EXPECT_EQ(test_support::count(pending::calls(), "aiHangCarriedObject"), 0u);
-  // Not carried: it leaves the world and hangs on the guard.
+  EXPECT_EQ(guard->carried, nullptr) << "nothing hung on the guard";
+  // Not carried: it leaves the world and hangs on the guard, in a slot of his carried block
+  // that hands it over only when forced.
   hero->flags &= ~LOBJ_CARRIED;
   ASSERT_TRUE(runScript(s, true));
-  EXPECT_EQ(test_support::count(pending::calls(), "aiHangCarriedObject"), 1u);
   EXPECT_TRUE(hero->flags & LOBJ_CARRIED);
   EXPECT_TRUE(hero->worldFlags & LEVEL_OBJECT_OUT_OF_WORLD);
+  const CARRIED_BLOCK* b = static_cast<const CARRIED_BLOCK*>(guard->carried);
+  ASSERT_NE(b, nullptr);
+  EXPECT_EQ(b->itemCount, 1u);
+  EXPECT_EQ(b->slots[0].item, hero);
+  EXPECT_EQ(b->slots[0].pickupKind, -1) << "an existing object, no kind to make";
+  EXPECT_FLOAT_EQ(b->slots[0].dropFraction, 1.0f);
+  // Taken back off him, it is in the world again.
+  EXPECT_EQ(aiTakeCarriedItem(guard, -1), hero);
+  EXPECT_FALSE(hero->worldFlags & LEVEL_OBJECT_OUT_OF_WORLD);
+  EXPECT_EQ(guard->carried, nullptr);
+}
+
+extern const CONTROL_STATE aiState195;  // a greeting nothing breaks off
+namespace {
+// The orders on rooms with floors, so that made characters stand on the mesh.
+class CharacterOrders : public CharacterCommands {
+ protected:
+  CharacterOrders() { withFloors = true; }
+};
+}  // namespace
+
+// The commands that put a character into one of the generic tables' states, each from a guard
+// standing still: the state the command leaves him in, then the game's frames go on from it.
+TEST_F(CharacterOrders, OrdersPutTheGuardIntoTheirStates) {
+  struct Case {
+    const char* label;
+    std::function<void(ScriptAsm&)> code;
+    std::function<void()> before;  // null: nothing
+    std::string state;             // his state after the script's step
+    std::function<void()> check;   // null: nothing more
+  };
+  std::vector<Case> cases = {
+      {"forcehunt", [](ScriptAsm& c) { c.character(1).cs("forcehunt"); }, nullptr, "aiState113",
+       [this] { EXPECT_EQ(guard->ai->alertLevel, HUNTING); }},
+      {"hunt the hero", [](ScriptAsm& c) { c.character(1).cs("hunt_to_ravvik"); }, nullptr, "aiState123",
+       [this] { EXPECT_EQ(guard->ai->alertLevel, HUNTING); }},
+      {"force alert", [](ScriptAsm& c) { c.character(1).cs("force_alert"); }, nullptr, "aiState104", nullptr},
+      {"force alert forbidden", [](ScriptAsm& c) { c.character(1).imm(0).cs("force_alert_enable").character(1).cs("force_alert"); },
+       nullptr, "still", nullptr},
+      {"force alert allowed again", [](ScriptAsm& c) { c.character(1).imm(1).cs("force_alert_enable").character(1).cs("force_alert"); },
+       [this] { guard->worldFlags |= 1u << 27; }, "aiState104", nullptr},
+      {"go to the hero, made on the mesh", [](ScriptAsm& c) { c.character(1).character(0).cs("goto_target"); }, nullptr,
+       "aiState216", [this] { EXPECT_EQ(stateAiData(guard)->chosen, hero); }},
+      {"go to a character not made: his placement", [](ScriptAsm& c) { c.character(1).character(3).cs("goto_target"); },
+       nullptr, "aiState018", nullptr},
+      {"no going anywhere from a state nothing breaks off", [](ScriptAsm& c) { c.character(1).character(0).cs("goto_target"); },
+       [this] { guard->ai->currentState = &aiState195; }, "aiState195", nullptr},
+      {"go to a point", [](ScriptAsm& c) { c.character(1).character(3).cs("goto_point"); }, nullptr, "aiState018",
+       [this] { EXPECT_FALSE(guard->stateFlags & bit(16)); }},
+      {"go to a point, flagged", [](ScriptAsm& c) { c.character(1).character(3).cs("goto_point_flag"); }, nullptr,
+       "aiState018", [this] { EXPECT_TRUE(guard->stateFlags & bit(16)); }},
+  };
+  MissionWriter m = corridor();
+  std::vector<int32_t> scripts;
+  for (Case& c : cases) {
+    ScriptAsm code;
+    c.code(code);
+    scripts.push_back(m.addScript(ending(code)));
+  }
+  makeCharacters(m);
+  ASSERT_NE(hero->floor, nullptr) << "the hero stands on the mesh";
+  const uint32_t worldFlags = guard->worldFlags, stateFlags = guard->stateFlags;
+  for (size_t k = 0; k < cases.size(); ++k) {
+    Case& c = cases[k];
+    SCOPED_TRACE(c.label);
+    put(guard, 3, 0, 0);
+    guard->ai->currentState = &game_frame_test::kStill;
+    guard->worldFlags = worldFlags, guard->stateFlags = stateFlags;
+    stateAiSetAlertLevel(guard, NORMAL, 1);
+    stateAiData(guard)->chosen = nullptr;
+    if (c.before) c.before();
+    gDebugText[0] = 0;
+    EXPECT_TRUE(runScript(scripts[k], true)) << gDebugText;
+    EXPECT_EQ(name(guard), c.state);
+    if (c.check) c.check();
+    // The frames go on from there.
+    mainRunPass();
+    mainRunPass();
+  }
+}
+
+// Command 168 makes the record's character the guard's scripted target and puts him into the
+// spawn state, which places him at the record's placement. A character not a soldier takes no
+// soldier's state.
+TEST_F(CharacterOrders, SpawnAtARecordPlacesTheGuardAtItsPlacement) {
+  MissionWriter m = corridor();
+  ScriptAsm code;
+  const int32_t s = m.addScript(ending(code.character(1).character(3).cs("spawn_at_record")));
+  ScriptAsm heroOrder;
+  const int32_t h = m.addScript(ending(heroOrder.character(0).cs("forcehunt")));
+  makeCharacters(m);
+  put(guard, 3, 0, 0);
+  ASSERT_TRUE(runScript(s, true)) << gDebugText;
+  EXPECT_EQ(name(guard), "aiState261");
+  EXPECT_EQ(aiScriptTarget(guard), test_support::missionRecordAddress(MT_CHARACTER, 3));
+  mainRunPass();
+  const xmathMatrix& p = guard->sceneObject->placement[gMatrixBuffer & 1];
+  EXPECT_NEAR(p.m[12], 7.0f, 0.05f) << "at the third guard's placement";
+  EXPECT_NEAR(p.m[14], 0.0f, 0.05f);
+  // The soldiers' states are not the hero's: ordered to hunt, he keeps his own.
+  ASSERT_TRUE(runScript(h, true)) << gDebugText;
+  EXPECT_EQ(name(hero), "still");
 }

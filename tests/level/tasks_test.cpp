@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <string>
+#include <memory>
 #include <vector>
 
 #include "ai/controlstate.h"
@@ -21,6 +22,9 @@
 #include "roommodelwriter.h"
 #include "support/calls.h"
 #include "missionwriter.h"
+#include "heromodel.h"
+#include "render/object.h"
+#include "ai/harek.h"
 #include "support/clock.h"
 #include "support/mission_fixture.h"
 
@@ -345,4 +349,167 @@ TEST_F(Tasks, TheSpecialObjectFollowsTheViewAndItsModeShowsIt) {
   p = at(o);
   EXPECT_NEAR(p.x, 14, 1e-4f);
   EXPECT_NEAR(p.z, -1, 1e-4f);
+}
+
+namespace {
+// The hero's helmet on rooms with floors: the three piece models of our writer are listed as the
+// mission's models, and the hero's model carries their mounts.
+class Helmet : public Tasks {
+ protected:
+  Helmet() { withFloors = true; }
+  void SetUp() override {
+    Tasks::SetUp();
+    for (const toollib::ModelSpec& spec : toollib::helmetModelSpecs()) {
+      pieceModels.push_back(std::make_unique<scene_test::OwnedModel>(spec));
+      list(&pieceModels.back()->model);
+    }
+    gHarekSpecialView = 0;
+  }
+  void TearDown() override {
+    gHarekSpecialView = 0;
+    Tasks::TearDown();
+  }
+  // Script 1 puts the helmet on the character, script 2 knocks it off.
+  void startHelmet(int32_t character = 0) {
+    start(ScriptAsm().character(character).cs("helmet_mounts").ret(),
+          ScriptAsm().character(character).cs("helmet_mount_remove").ret());
+  }
+  static xmathVector worldOf(const TASK_HELMET_PIECE& p) {
+    xmathMatrix m;
+    if (p.worn) objectWornRootMatrix(p.object, &m);
+    else m = p.object->placement[gMatrixBuffer & 1];
+    return {m.m[12], m.m[13], m.m[14]};
+  }
+  static bool shown(const SCENE_OBJECT* so, uint32_t bone) { return so->boneWords[bone] & BONE_VISIBLE; }
+  int32_t headBone() const { return modelFindBoneIndex(hero->sceneObject->model, TASK_HELMET_HIDDEN_PART); }
+  std::vector<std::unique_ptr<scene_test::OwnedModel>> pieceModels;
+};
+}  // namespace
+
+// Command 217 hides the hero's head and puts the three pieces on his head mounts, each forced
+// visible with his shadow flags; they go with him, take his room, and hide while his close view
+// is on. A second command makes no more pieces.
+TEST_F(Helmet, ThePiecesAreWornOnTheHeadAndGoWithTheHero) {
+  startHelmet();
+  place(hero, 18, 0, 0);
+  hero->sceneObject->flags |= 0x20;
+  runScript(1);
+  pass();
+  ASSERT_GE(headBone(), 0);
+  EXPECT_FALSE(shown(hero->sceneObject, uint32_t(headBone()))) << "the head part is hidden";
+  const char* const mounts[] = {"HELM_LEFT", "HELM_RIGHT", "HELM_BACK"};
+  for (int32_t i = 0; i < TASK_HELMET_PIECES; ++i) {
+    SCOPED_TRACE(mounts[i]);
+    const TASK_HELMET_PIECE& p = taskHelmetPiece(i);
+    ASSERT_NE(p.object, nullptr);
+    EXPECT_TRUE(p.worn);
+    EXPECT_EQ(p.object->wearer, hero->sceneObject);
+    EXPECT_EQ(p.object->model, &pieceModels[size_t(i)]->model);
+    EXPECT_STREQ(toollib::helmetMountName(i), mounts[i]);
+    EXPECT_TRUE(p.object->flags & OBJECT_FORCED_VISIBLE);
+    EXPECT_TRUE(p.object->flags & 0x20) << "the hero's shadow flag copied";
+    const xmathVector w = worldOf(p);
+    EXPECT_NEAR(w.x, 18, 0.2f);
+    EXPECT_GT(w.y, 1.7f) << "on the head";
+  }
+  // The hero walks into the near room: the pieces go along and take his room.
+  const xmathVector near{8, 0, 0};
+  levelObjectTeleport(hero, 0, &near);
+  pass();
+  pass();
+  for (int32_t i = 0; i < TASK_HELMET_PIECES; ++i) {
+    const TASK_HELMET_PIECE& p = taskHelmetPiece(i);
+    EXPECT_NEAR(worldOf(p).x, 8, 0.2f);
+    EXPECT_EQ(p.object->room, 0);
+  }
+  // Close on his head the pieces vanish, and come back after.
+  gHarekSpecialView = 1;
+  pass();
+  EXPECT_FALSE(shown(taskHelmetPiece(0).object, 0));
+  gHarekSpecialView = 0;
+  pass();
+  EXPECT_TRUE(shown(taskHelmetPiece(0).object, 0));
+  // Worn already: the command again makes nothing new.
+  SCENE_OBJECT* first = taskHelmetPiece(0).object;
+  runScript(1);
+  pass();
+  EXPECT_EQ(taskHelmetPiece(0).object, first);
+}
+
+// Command 218 knocks every piece off: each leaves the head where it was, falls to the floor
+// below, bounces and comes to rest there, still after that.
+TEST_F(Helmet, KnockedOffThePiecesFallToTheFloorAndRest) {
+  startHelmet();
+  place(hero, 18, 0, 0);
+  runScript(1);
+  pass();
+  pass();
+  xmathVector before[TASK_HELMET_PIECES];
+  for (int32_t i = 0; i < TASK_HELMET_PIECES; ++i) before[i] = worldOf(taskHelmetPiece(i));
+  runScript(2);
+  pass();
+  for (int32_t i = 0; i < TASK_HELMET_PIECES; ++i) {
+    EXPECT_FALSE(taskHelmetPiece(i).worn);
+    EXPECT_EQ(taskHelmetPiece(i).object->wearer, nullptr);
+  }
+  float elapsed = 0;
+  auto allResting = [] {
+    for (int32_t i = 0; i < TASK_HELMET_PIECES; ++i)
+      if (!taskHelmetPiece(i).resting) return false;
+    return true;
+  };
+  bool fell = false;
+  while (!allResting() && elapsed < 6.0f) {
+    elapsed += pass();
+    fell = fell || worldOf(taskHelmetPiece(0)).y < before[0].y - 0.5f;
+  }
+  EXPECT_TRUE(fell) << "they fall";
+  ASSERT_TRUE(allResting()) << "and come to rest within " << elapsed << " s";
+  for (int32_t i = 0; i < TASK_HELMET_PIECES; ++i) {
+    SCOPED_TRACE(i);
+    const xmathVector w = worldOf(taskHelmetPiece(i));
+    EXPECT_NEAR(w.y, 0.0f, 1e-3f) << "on the floor";
+    // The hero stood still: they drop where they were, with no throw.
+    EXPECT_NEAR(w.x, before[i].x, 0.3f);
+    EXPECT_NEAR(w.z, before[i].z, 0.3f);
+  }
+  const xmathVector rested = worldOf(taskHelmetPiece(1));
+  for (int i = 0; i < 10; ++i) pass();
+  EXPECT_EQ(worldOf(taskHelmetPiece(1)).x, rested.x);
+  EXPECT_EQ(worldOf(taskHelmetPiece(1)).y, rested.y);
+  // Off the head, nothing more is knocked off.
+  runScript(2);
+  pass();
+  EXPECT_TRUE(taskHelmetPiece(1).resting);
+}
+
+// A costume wears no helmet; a wearer whose model lacks the mounts (the guard) or a data set
+// without the piece models costs the pieces, logged, and the game goes on.
+TEST_F(Helmet, ACostumeWearsNoHelmet) {
+  startHelmet();
+  gMission = 1 | (2u << 18);
+  runScript(1);
+  pass();
+  EXPECT_EQ(taskHelmetPiece(0).object, nullptr);
+  EXPECT_TRUE(shown(hero->sceneObject, uint32_t(headBone()))) << "nor is his head hidden";
+  gMission = 1;
+}
+
+TEST_F(Helmet, AWearerWithoutTheMountsIsLoggedAndTheGameGoesOn) {
+  // The guard's model has no head mounts for them.
+  startHelmet(1);
+  runScript(1);
+  pass();
+  EXPECT_NE(logText().find("helmet piece not created: HELM_LEFT"), std::string::npos) << logText();
+  for (int32_t i = 0; i < TASK_HELMET_PIECES; ++i) EXPECT_EQ(taskHelmetPiece(i).object, nullptr);
+  pass();
+}
+
+TEST_F(Tasks, WithoutThePieceModelsTheHelmetIsLoggedAndTheGameGoesOn) {
+  start(ScriptAsm().character(0).cs("helmet_mounts").ret());
+  runScript(1);
+  pass();
+  EXPECT_NE(logText().find("Can't find model: mount_helm_left.mdl"), std::string::npos) << logText();
+  for (int32_t i = 0; i < TASK_HELMET_PIECES; ++i) EXPECT_EQ(taskHelmetPiece(i).object, nullptr);
+  pass();
 }

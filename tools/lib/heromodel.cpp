@@ -30,8 +30,20 @@ const BoneDef kBones[] = {
     {3, 0x10000, {0.25f, 0.1f, 0}},         {13, HERO_BONE_RIGHT_HAND, {0, -0.55f, 0}},
     {14, HERO_BONE_RIGHT_CLAW, {0, -0.1f, 0.05f}},
 };
-constexpr int16_t kLeftClaw = 12, kRightClaw = 15;
+constexpr int16_t kLeftClaw = 12, kRightClaw = 15, kHead = 5;
 constexpr float kFrame = 1.0f / 30.0f;
+constexpr uint32_t kBoneShown = 0x20000000;  // the bone word's visible bit
+
+struct HelmetPieceDef {
+  const char* model;
+  const char* mount;
+  std::array<float, 3> offset;
+};
+const HelmetPieceDef kHelmetPieces[] = {
+    {"mount_helm_left.mdl", "HELM_LEFT", {-0.12f, 0.1f, 0}},
+    {"mount_helm_right.mdl", "HELM_RIGHT", {0.12f, 0.1f, 0}},
+    {"mount_helm_back.mdl", "HELM_BACK", {0, 0.1f, -0.12f}},
+};
 
 bool inRange(uint32_t id, uint32_t a, uint32_t b) { return id >= a && id <= b; }
 bool loops(uint32_t id) {
@@ -82,10 +94,14 @@ ModelSpec heroModelSpec(const char* name) {
     s.arcTypes = b.id;
     s.arcDirection = {0, 0.3f, 0};
     s.arcRadius = 0.1f;
+    // The head is shown until the helmet's pieces take its place.
+    if (b.id == HERO_BONE_HEAD) s.eventWord = kBoneShown;
     m.bones.push_back(s);
   }
   m.mounts.push_back({"LCLAWTIP_B", kLeftClaw, {0, -0.2f, 0.05f}, {0, 0, 0, 1}});
   m.mounts.push_back({"RCLAWTIP_B", kRightClaw, {0, -0.2f, 0.05f}, {0, 0, 0, 1}});
+  // The helmet's three pieces sit on the head: either side and behind.
+  for (const HelmetPieceDef& h : kHelmetPieces) m.mounts.push_back({h.mount, kHead, h.offset, {0, 0, 0, 1}});
   m.sphereRadius = 1.2f;
   m.sphereCentre[1] = 1.0f;
   return m;
@@ -230,6 +246,29 @@ CollisionDefSpec heroCollisionDef() {
     d.boneEnable.push_back(i == 0 ? 0 : 1);
   }
   return d;
+}
+
+std::vector<ModelSpec> helmetModelSpecs() {
+  std::vector<ModelSpec> out;
+  for (const HelmetPieceDef& h : kHelmetPieces) {
+    ModelSpec m = boneChain(h.model, 1, 0.1f);
+    m.bones[0].eventWord = kBoneShown;
+    m.sphereRadius = 0.12f;
+    out.push_back(m);
+  }
+  return out;
+}
+
+const char* helmetMountName(int32_t piece) {
+  return piece >= 0 && piece < 3 ? kHelmetPieces[piece].mount : nullptr;
+}
+
+std::vector<uint8_t> helmetModelBundle(int32_t piece) {
+  const std::vector<ModelSpec> specs = helmetModelSpecs();
+  ChunkStream s;
+  if (piece >= 0 && piece < int32_t(specs.size())) s.chunk("MODE", modelBodyFrom(specs[size_t(piece)]));
+  s.term();
+  return s.bytes();
 }
 
 std::vector<uint8_t> heroModelBundle() {

@@ -37,5 +37,12 @@ CollisionDefSpec heroCollisionDef();
 uint32_t heroAttackChannels(uint32_t id);
 // A bundle image ("MODE", its collision definition "CDEF", the "ANIM" chunks, then "TERM").
 std::vector<uint8_t> heroModelBundle();
+// The helmet the hero wears at the start of the first act: three one-bone pieces,
+// "mount_helm_left.mdl", "mount_helm_right.mdl" and "mount_helm_back.mdl" in that order, worn on
+// the hero model's head mounts "HELM_LEFT", "HELM_RIGHT" and "HELM_BACK".
+std::vector<ModelSpec> helmetModelSpecs();
+const char* helmetMountName(int32_t piece);
+// A bundle image of one piece's model ("MODE", then "TERM"), for "data\mount_helm_*.all".
+std::vector<uint8_t> helmetModelBundle(int32_t piece);
 
 }  // namespace toollib

@@ -267,6 +267,7 @@ class MissionWriter {
     float strikeDamage = 0;
     float clawDamage = 0;
     float coneCosine = 0, coneRange = 0;
+    uint32_t useMessage = 0;  // at 100: the text a usable object says when nothing works on it
   };
   std::vector<ModelClass> modelClasses;
   // The names a model class may carry: its own (at 0) and its damaged model's (at 8); empty for
