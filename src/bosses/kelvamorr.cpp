@@ -887,6 +887,8 @@ int32_t kelvaDrivenEnter(LEVEL_OBJECT* boss, const CONTROL_STATE*) {
   }
   UniState_HeroReleaseGrab(boss);
   gKelva.drive = KELVA_DRIVE_RUNNING;
+  gKelva.driveFrom = pos(boss);
+  gKelva.driveStep = 0;
   gKelva.driveHeading = float(effectsRandom() % 6283) / 1000.0f;
   if (boss->ai) boss->ai->heading = gKelva.driveHeading;
   return 1;
@@ -894,15 +896,20 @@ int32_t kelvaDrivenEnter(LEVEL_OBJECT* boss, const CONTROL_STATE*) {
 int32_t kelvaDrivenUpdate(LEVEL_OBJECT* boss, const CONTROL_STATE*) {
   if (!boss->ai || gKelva.drive != KELVA_DRIVE_RUNNING) return 1;
   boss->ai->heading = gKelva.driveHeading;
-  // Ahead clear: he slides on, 0.24 a frame along his heading.
-  if (!soldierFightIsBlockedAhead(boss, 0.5f, 0.3f, 0)) {
-    const float step = 0.24f * gFrameTime * 60.0f;
-    const xmathVector p = pos(boss);
-    setPosition(boss, {p.x + std::sin(gKelva.driveHeading) * step, p.y, p.z + std::cos(gKelva.driveHeading) * step});
+  // He slides 0.24 a frame along his heading through the frame's own movement (which keeps him
+  // on the floor and out of the walls); once it covers less than a third of what it was asked,
+  // he has met something.
+  const xmathVector b = pos(boss);
+  const float moved = flat(b, gKelva.driveFrom);
+  const bool stopped = boss->ai->timeInState > 0.1f && moved < gKelva.driveStep / 3.0f;
+  if (!stopped) {
+    gKelva.driveStep = 0.24f * gFrameTime * 60.0f;
+    gKelva.driveFrom = b;
+    boss->ai->frameMotion[0] += std::sin(gKelva.driveHeading) * gKelva.driveStep;
+    boss->ai->frameMotion[2] += std::cos(gKelva.driveHeading) * gKelva.driveStep;
     return 1;
   }
-  // Blocked: a fuel tank or a truck bursts; the rest is a wall.
-  const xmathVector b = pos(boss);
+  // A fuel tank or a truck bursts; the rest is a wall.
   const xmathVector ahead{b.x + std::sin(gKelva.driveHeading), b.y, b.z + std::cos(gKelva.driveHeading)};
   LEVEL_OBJECT* tank = namedNear("kelvabattle_tank", ahead, 2.0f);
   bool truck = false;

@@ -76,6 +76,8 @@ struct KELVA_BATTLE {
   bool shockDone = false;             // the let-go's landing shock was made
   int32_t drive = KELVA_DRIVE_RUNNING;
   float driveHeading = 0;
+  xmathVector driveFrom{0, 0, 0};  // where the last frame's slide started
+  float driveStep = 0;             // and how far it was asked to go
   bool driveHurt = false;             // the hurt scripts of the hold were played
   xmathMatrix savedBoss{}, savedHero{};  // the strike partners' placements
 };

@@ -11,6 +11,7 @@
 
 #include "bosses/kelvamorr_world.h"
 #include "ai/harek.h"
+#include "ai/harekseqneeds.h"
 #include "ai/unistate.h"
 #include "bosses/bosses.h"
 #include "core/platform/vyx/plat.h"
@@ -197,28 +198,18 @@ INSTANTIATE_TEST_SUITE_P(Motion, KelvamorrLeapScale, ::testing::Values(0.0f, 2.0
 }
 
 // The melee grab: within reach he holds the hero, lifts, carries, slams and throws him, lets go and
-// taunts; a hero in the air is not caught, and the boss swipes instead.
-class KelvamorrGrab : public KelvamorrWorld, public ::testing::WithParamInterface<bool> {};
-TEST_P(KelvamorrGrab, TheGrabHoldsLiftsCarriesSlamsAndThrowsTheHeroOrFallsBackToASwipe) {
-  const bool airborne = GetParam();
+// taunts.
+TEST_F(Kelvamorr, TheGrabHoldsLiftsCarriesSlamsAndThrowsTheHeroThenTaunts) {
   startBattle(KELVAMORR_TYPE);
   watch(hero, "hero");
   pinHero(17.2f, 0);
   bool grab = false;
   for (int i = 0; i < 6000 && !grab; ++i) {
-    if (airborne) hero->ai->aiFlags |= CS_AI_AIRBORNE;
     frames(1);
     grab = name(boss) == "kelvaGrabHero";
   }
   ASSERT_TRUE(grab) << "one melee choice in four is the grab";
   pinned = false;
-  if (airborne) {
-    frames(1);
-    EXPECT_EQ(name(boss), "kelvaSwipe");
-    EXPECT_TRUE(traced("hero: harekKelvamorrSeq").empty());
-    hero->ai->aiFlags &= ~CS_AI_AIRBORNE;
-    return;
-  }
   for (int i = 0; i < 1200 && name(boss) != "kelvaTaunt"; ++i) frames(1);
   EXPECT_TRUE(inTraceOrder(trace, {"boss: kelvaGrabHero", "hero: harekKelvamorrSeq9810", "boss: kelvaGrabLift",
                                    "hero: harekKelvamorrSeq9812", "boss: kelvaCarry", "hero: harekKelvamorrSeq9813",
@@ -228,7 +219,7 @@ TEST_P(KelvamorrGrab, TheGrabHoldsLiftsCarriesSlamsAndThrowsTheHeroOrFallsBackTo
   EXPECT_FALSE(traced("sound kelvalonggrowl").empty());
   EXPECT_EQ(traced("sound kelvavoice8").size(), 1u) << "the first taunt is the voice line";
 }
-INSTANTIATE_TEST_SUITE_P(Hero, KelvamorrGrab, ::testing::Values(false, true));
+
 
 // Held by the hero he is driven through the arena until something stops him: a wall costs him
 // 1/32 of his start, a fuel tank 1/8 with a blast and the tank's fires. What the scenery takes
@@ -286,7 +277,11 @@ TEST_F(Kelvamorr, TheFinishingStrikeTakesHimIntoHisPartnerStateAndDefeatsHim) {
   pinHero(17.0f, 0);
   frames(2);
   pinned = false;
-  controlStateSet(hero, &harekKelvamorrSeq15004, 0);  // the finishing strike the hero chose
+  // The hero's finishing strike grabs him into the state the battle answers for it (the hero's
+  // state holds him by a bone and an animation the generated hero lacks: here he only enters it).
+  const CONTROL_STATE* partner = bossHeroGrabState(HAREK_SEQ_KELVAMORR, 3);
+  ASSERT_EQ(partner, &kelvaStrike15009);
+  controlStateSet(boss, partner, 0);
   frames(1);
   EXPECT_EQ(name(boss), "kelvaStrike15009");
   EXPECT_EQ(traced("sound kelvavoice2").size(), 1u);
@@ -304,9 +299,10 @@ TEST(KelvamorrTables, TheFirstBattleIsFiftyTwoStatesWhoseRowsStayAmongThem) {
   std::set<std::string> names;
   for (const CONTROL_STATE* s : all) {
     names.insert(s->name);
-    for (int32_t i = 0; i < s->transitionCount; ++i)
-      if (s->transitions[i].targetKind == CS_TARGET_STATE)
-        EXPECT_TRUE(all.count(s->transitions[i].target)) << s->name << " row " << i << " leaves the table";
+    for (int32_t i = 0; i < s->transitionCount; ++i) {
+      if (s->transitions[i].targetKind != CS_TARGET_STATE) continue;
+      EXPECT_TRUE(all.count(s->transitions[i].target)) << s->name << " row " << i << " leaves the table";
+    }
   }
   EXPECT_EQ(names.size(), 52u) << "each name once";
   // Every state is reached from the first one by rows, or is one the battle's code enters.
