@@ -12,6 +12,7 @@
 #include "bosses/kelvamorr_world.h"
 #include "ai/harek.h"
 #include "ai/harekseqneeds.h"
+#include "ai/soldierFight.h"
 #include "ai/unistate.h"
 #include "bosses/bosses.h"
 #include "core/platform/vyx/plat.h"
@@ -290,6 +291,36 @@ TEST_F(Kelvamorr, TheFinishingStrikeTakesHimIntoHisPartnerStateAndDefeatsHim) {
   EXPECT_FLOAT_EQ(boss->health, 1.0f);
   EXPECT_TRUE(inTraceOrder(trace, {"boss: kelvaStrike15009", "sound kelvadefeatcry", "head 2", "boss: kelvaDead"}));
   EXPECT_FALSE(traced("dog tags").empty()) << "the defeat ran";
+}
+
+// The rush ends in the lunge or the stop, which leave him open: with the hero behind him the
+// hero's strike query answers the rear strike, once taken he is struck for this opening.
+TEST_F(Kelvamorr, TheRushEndsOpenAndBehindHimTheHeroIsOfferedTheRearStrike) {
+  startBattle(KELVAMORR_TYPE);
+  pinHero(18.2f, 0);  // beyond a swipe's reach, within the rush's end
+  bool open = false;
+  for (int i = 0; i < 3000 && !open; ++i) {
+    frames(1);
+    open = (gKelva.flags & KELVA_OPEN) != 0;
+  }
+  ASSERT_TRUE(open) << name(boss);
+  EXPECT_TRUE(name(boss) == "kelvaLunge" || name(boss) == "kelvaStop" || name(boss) == "kelvaRecovery") << name(boss);
+  // The hero steps behind him, a metre back along his facing.
+  const xmathVector b = where(boss), f{boss->sceneObject->placement[gMatrixBuffer & 1].m[8], 0,
+                                       boss->sceneObject->placement[gMatrixBuffer & 1].m[10]};
+  pinHero(b.x - f.x, b.z - f.z);
+  harekSetTarget(hero, boss);  // he is locked on to the boss, as the lock-on button does
+  frames(1);
+  ASSERT_TRUE(gKelva.flags & KELVA_OPEN) << name(boss);
+  EXPECT_EQ(gStrikeTargetFrontObject, boss) << "offered";
+  const CS_CALLBACK* q = controlStateCallback(boss->ai->stateDef->heroQuery, CS_CB_DEF_HERO_QUERY);
+  ASSERT_NE(q, nullptr);
+  const CONTROL_TRANSITION asked{};
+  EXPECT_EQ(q->heroQuery(hero, &asked), &harekKelvamorrSeq15000) << "asking takes nothing";
+  EXPECT_FALSE(gKelva.flags & KELVA_STRUCK);
+  EXPECT_EQ(q->heroQuery(hero, nullptr), &harekKelvamorrSeq15000);
+  EXPECT_TRUE(gKelva.flags & KELVA_STRUCK) << "one strike per opening";
+  EXPECT_EQ(q->heroQuery(hero, &asked), nullptr);
 }
 
 TEST(KelvamorrTables, TheFirstBattleIsFiftyTwoStatesWhoseRowsStayAmongThem) {
