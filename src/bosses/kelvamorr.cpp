@@ -16,6 +16,8 @@
 #include "ai/soldierFight.h"
 #include "bosses/bossservices.h"
 #include "bosses/miscboss.h"
+#include "ai/unistate.h"
+#include "camera/gamecam.h"
 #include "core/gamestate.h"
 #include "frontend/hud.h"
 #include "level/levelobj.h"
@@ -120,12 +122,22 @@ const CONTROL_TRANSITION tRoar[] = {
 };
 const CONTROL_TRANSITION tApproach[] = {
     {&kelvaLeapWindUp, CS_TARGET_STATE, 0, kBlend, {cb(C_kelvaLeapDue)}},
-    {&kelvaWalkIn, CS_TARGET_STATE, 0, kBlend, {cb(C_kelvaHeroWithin7)}},
+    {&kelvaWalkInStart, CS_TARGET_STATE, 0, kBlend, {cb(C_kelvaHeroWithin7)}},
+    {&kelvaWalkInStart, CS_TARGET_STATE, 0, kBlend, {ended}},
+};
+const CONTROL_TRANSITION tWalkInStart[] = {
+    {&kelvaIdle, CS_TARGET_STATE, 0, kBlend, {cb(C_kelvaIdleDue)}},
     {&kelvaWalkIn, CS_TARGET_STATE, 0, kBlend, {ended}},
+    {&kelvaWalkIn, CS_TARGET_STATE, 0, kBlend, {looped}},
 };
 const CONTROL_TRANSITION tWalkIn[] = {
     {&kelvaIdle, CS_TARGET_STATE, 0, kBlend, {cb(C_kelvaIdleDue)}},
     {&kelvaIdle, CS_TARGET_STATE, 0, kBlend, {after(6.0f)}},
+};
+const CONTROL_TRANSITION tRushStart[] = {
+    {&kelvaRushEnd, CS_TARGET_STATE, 0, kBlend, {cb(C_kelvaRushDone)}},
+    {&kelvaRush, CS_TARGET_STATE, 0, kBlend, {ended}},
+    {&kelvaRush, CS_TARGET_STATE, 0, kBlend, {looped}},
 };
 const CONTROL_TRANSITION tRush[] = {
     {&kelvaRushEnd, CS_TARGET_STATE, 0, kBlend, {cb(C_kelvaRushDone)}},
@@ -152,50 +164,146 @@ const CONTROL_TRANSITION tTaunt[] = {
     {&kelvaIdle, CS_TARGET_STATE, 0, kBlend, {ended}},
     {&kelvaIdle, CS_TARGET_STATE, 0, kBlend, {after(2.0f)}},
 };
+// The melee grab of the hero: hold, lift, carry, slam, throw, let go.
+const CONTROL_TRANSITION tGrabHero[] = {
+    {&kelvaSwipe, CS_TARGET_STATE, 0, kBlend, {cb(C_kelvaGrabHeroFailed)}},
+    {&kelvaGrabLift, CS_TARGET_STATE, 0, kBlend, {ended}},
+};
+const CONTROL_TRANSITION tGrabLift[] = {
+    {&kelvaIdle, CS_TARGET_STATE, 0, kBlend, {cb(C_kelvaGrabHeroFailed)}},
+    {&kelvaCarry, CS_TARGET_STATE, 0, kBlend, {ended}},
+};
+const CONTROL_TRANSITION tCarry[] = {
+    {&kelvaIdle, CS_TARGET_STATE, 0, kBlend, {cb(C_kelvaGrabHeroFailed)}},
+    {&kelvaSlam, CS_TARGET_STATE, 0, kBlend, {cb(C_kelvaAtCarryTarget)}},
+    {&kelvaSlam, CS_TARGET_STATE, 0, kBlend, {after(4.0f)}},
+};
+const CONTROL_TRANSITION tSlam[] = {{&kelvaThrowHero, CS_TARGET_STATE, 0, kBlend, {ended}}};
+const CONTROL_TRANSITION tThrowHero[] = {{&kelvaLetGo, CS_TARGET_STATE, 0, kBlend, {ended}}};
+const CONTROL_TRANSITION tLetGo[] = {{&kelvaTaunt, CS_TARGET_STATE, 0, kBlend, {ended}}};
+// Held by the hero and run into the scenery.
+const CONTROL_TRANSITION tHeld[] = {{&kelvaDriven, CS_TARGET_STATE, 0, kBlend, {ended}}};
+const CONTROL_TRANSITION tDriven[] = {
+    {&kelvaHitHigh, CS_TARGET_STATE, 0, kBlend, {cb(C_kelvaDriveWall)}},
+    {&kelvaHitLow, CS_TARGET_STATE, 0, kBlend, {cb(C_kelvaDriveLow)}},
+    {&kelvaDrivenRecover, CS_TARGET_STATE, 0, kBlend, {after(5.0f)}},
+};
+const CONTROL_TRANSITION tImpact[] = {{&kelvaDrivenRecover, CS_TARGET_STATE, 0, kBlend, {ended}}};
+const CONTROL_TRANSITION tBackToIdle[] = {{&kelvaIdle, CS_TARGET_STATE, 0, kBlend, {ended}}};
+const CONTROL_TRANSITION tBehind[] = {
+    {&kelvaIdle, CS_TARGET_STATE, 0, kBlend, {cb(C_kelvaNotHeld)}},
+    {&kelvaGrabbedFromBehindEnd, CS_TARGET_STATE, 0, kBlend, {ended}},
+};
+const CONTROL_TRANSITION tDefeat[] = {{&kelvaDead, CS_TARGET_STATE, 0, kBlend, {ended}}};
+// The truck sequence: choose, turn, walk, run, tip.
 const CONTROL_TRANSITION tTruckRun[] = {
-    {&kelvaTipTruck, CS_TARGET_STATE, 0, kBlend, {cb(C_kelvaAtTipSpot)}},
+    {&kelvaBarrelPickUp, CS_TARGET_STATE, 0, kBlend, {cb(C_kelvaTruckDone)}},
+    {&kelvaTruckTurn, CS_TARGET_STATE, 0, kBlend, {}},
+};
+const CONTROL_TRANSITION tTruckTurn[] = {
+    {&kelvaTruckWalk, CS_TARGET_STATE, 0, kBlend, {cb(C_kelvaFacesRunTo)}},
+    {&kelvaTruckWalk, CS_TARGET_STATE, 0, kBlend, {after(1.5f)}},
+};
+const CONTROL_TRANSITION tTruckWalk[] = {
+    {&kelvaTipWindUp, CS_TARGET_STATE, 0, kBlend, {cb(C_kelvaAtTipSpot)}},
+    {&kelvaTruckDash, CS_TARGET_STATE, 0, kBlend, {looped}},
+    {&kelvaTruckDash, CS_TARGET_STATE, 0, kBlend, {ended}},
+};
+const CONTROL_TRANSITION tTruckDash[] = {
+    {&kelvaTipWindUp, CS_TARGET_STATE, 0, kBlend, {cb(C_kelvaAtTipSpot)}},
     {&kelvaBarrelPickUp, CS_TARGET_STATE, 0, kBlend, {cb(C_kelvaTruckDone)}},
     {&kelvaBarrelPickUp, CS_TARGET_STATE, 0, kBlend, {after(4.0f)}},
 };
+const CONTROL_TRANSITION tTipWindUp[] = {
+    {&kelvaTipTruck, CS_TARGET_STATE, 0, kBlend, {looped}},
+    {&kelvaTipTruck, CS_TARGET_STATE, 0, kBlend, {ended}},
+};
 const CONTROL_TRANSITION tTip[] = {{&kelvaBarrelPickUp, CS_TARGET_STATE, 0, kBlend, {ended}}};
+// The barrel: pick up, hold, turn, swing, release, wait, aim, watch.
 const CONTROL_TRANSITION tPickUp[] = {{&kelvaBarrelHold, CS_TARGET_STATE, 0, kBlend, {ended}}};
-const CONTROL_TRANSITION tHold[] = {
+const CONTROL_TRANSITION tHold[] = {{&kelvaBarrelTurn, CS_TARGET_STATE, 0, kBlend, {ended}}};
+const CONTROL_TRANSITION tBarrelTurn[] = {
     {&kelvaBarrelSwing, CS_TARGET_STATE, 0, kBlend, {cb(C_kelvaFacesHero)}},
     {&kelvaBarrelSwing, CS_TARGET_STATE, 0, kBlend, {after(3.0f)}},
 };
-const CONTROL_TRANSITION tSwing[] = {
+const CONTROL_TRANSITION tSwing[] = {{&kelvaBarrelLetGo, CS_TARGET_STATE, 0, kBlend, {ended}}};
+const CONTROL_TRANSITION tRelease[] = {
     {&kelvaTruckRun, CS_TARGET_STATE, 0, kBlend, {ended, cb(C_kelvaHeroWasNear)}},
-    {&kelvaBarrelWatch, CS_TARGET_STATE, 0, kBlend, {ended}},
+    {&kelvaBarrelWait, CS_TARGET_STATE, 0, kBlend, {ended}},
 };
+const CONTROL_TRANSITION tWait[] = {{&kelvaBarrelAim, CS_TARGET_STATE, 0, kBlend, {after(0.3f)}}};
+const CONTROL_TRANSITION tAim[] = {{&kelvaBarrelWatch, CS_TARGET_STATE, 0, kBlend, {ended}}};
 const CONTROL_TRANSITION tWatch[] = {{&kelvaIdle, CS_TARGET_STATE, 0, kBlend, {cb(C_kelvaBarrelLanded)}}};
 const CONTROL_TRANSITION tReaction[] = {{&kelvaIdle, CS_TARGET_STATE, 0, kBlend, {ended}}};
+constexpr uint64_t kGuarded = csBit(0);
 }  // namespace
 
-const CONTROL_STATE kelvaIdle = {"kelvaIdle", 100, 0, 1, 1, tIdle, 4, C_kelvaIdleEnter, 0, 0, nullptr, 0};
-const CONTROL_STATE kelvaRoar = {"kelvaRoar", 200, 0, 1, 1, tRoar, 2, C_kelvaRoarEnter, 0, C_kelvaRoarExit, nullptr, csBit(0)};
-const CONTROL_STATE kelvaApproach = {"kelvaApproach", 10130, 0, 1, 1, tApproach, 3, C_kelvaIdleEnter, C_kelvaTurnToHero, 0, nullptr, 0};
-const CONTROL_STATE kelvaWalkIn = {"kelvaWalkIn", 10131, 0, 1, 1, tWalkIn, 2, 0, C_kelvaWalkInUpdate, 0, nullptr, 0};
-const CONTROL_STATE kelvaRush = {"kelvaRush", 11004, 0, 1, 1, tRush, 1, C_kelvaRushEnter, C_kelvaRushUpdate, 0, nullptr, 0};
-const CONTROL_STATE kelvaRushEnd = {"kelvaRushEnd", 10133, 0, 1, 1, tRushEnd, 3, 0, 0, 0, nullptr, 0};
-const CONTROL_STATE kelvaStop = {"kelvaStop", 15011, 0, 1, 1, tOpen, 1, C_kelvaOpenEnter, 0, C_kelvaOpenExit, nullptr, 0};
-const CONTROL_STATE kelvaLunge = {"kelvaLunge", 15012, 0, 1, 1, tLunge, 2, C_kelvaOpenEnter, 0, C_kelvaOpenExit, nullptr, 0};
-const CONTROL_STATE kelvaRecovery = {"kelvaRecovery", 15014, 0, 1, 1, tOpen, 1, C_kelvaOpenEnter, 0, C_kelvaOpenExit, nullptr, 0};
-const CONTROL_STATE kelvaTackle = {"kelvaTackle", 15013, 0, 1, 1, tTackle, 1, 0, 0, 0, nullptr, csBit(0)};
-const CONTROL_STATE kelvaSwipe = {"kelvaSwipe", 12001 | M, 0, 1, 1, tSwipe, 1, C_kelvaSwipeEnter, C_kelvaSwipeUpdate, 0, nullptr, 0};
-const CONTROL_STATE kelvaLeapWindUp = {"kelvaLeapWindUp", 11024, 0, 1, 1, tLeapWindUp, 2, 0, C_kelvaTurnToHero, 0, nullptr, 0};
-const CONTROL_STATE kelvaLeap = {"kelvaLeap", 11041, 0, 0.7f, 1, tLeap, 1, C_kelvaLeapEnter, C_kelvaLeapUpdate, C_kelvaLeapExit, nullptr, 0};
-const CONTROL_STATE kelvaTaunt = {"kelvaTaunt", 15100, 0, 1, 1, tTaunt, 2, C_kelvaTauntEnter, 0, 0, nullptr, 0};
-const CONTROL_STATE kelvaTruckRun = {"kelvaTruckRun", 10021, 0, 1, 1, tTruckRun, 3, C_kelvaTruckRunEnter, C_kelvaTruckRunUpdate, 0, nullptr, csBit(0)};
-const CONTROL_STATE kelvaTipTruck = {"kelvaTipTruck", 12001, 0, 1, 1, tTip, 1, 0, C_kelvaTipUpdate, C_kelvaTipExit, nullptr, csBit(0)};
-const CONTROL_STATE kelvaBarrelPickUp = {"kelvaBarrelPickUp", 13100, 0, 1, 1, tPickUp, 1, C_kelvaPickUpEnter, 0, 0, nullptr, 0};
-const CONTROL_STATE kelvaBarrelHold = {"kelvaBarrelHold", 13103, 0, 1.1f, 1, tHold, 2, 0, C_kelvaHoldUpdate, 0, nullptr, 0};
-const CONTROL_STATE kelvaBarrelSwing = {"kelvaBarrelSwing", 13105, 0, 1, 1, tSwing, 2, 0, C_kelvaSwingUpdate, 0, nullptr, 0};
-const CONTROL_STATE kelvaBarrelWatch = {"kelvaBarrelWatch", 100, 0, 1, 1, tWatch, 1, 0, C_kelvaTurnToHero, 0, nullptr, 0};
-const CONTROL_STATE kelvaKnockDown = {"kelvaKnockDown", 9700, 0, 1, 1, tReaction, 1, C_kelvaKnockDownEnter, 0, 0, nullptr, csBit(0)};
-const CONTROL_STATE kelvaHeavyHit = {"kelvaHeavyHit", 9401, 0, 1, 1, tReaction, 1, 0, 0, 0, nullptr, 0};
-const CONTROL_STATE kelvaMediumHit = {"kelvaMediumHit", 9461, 0, 1, 1, tReaction, 1, 0, 0, 0, nullptr, 0};
+#define N(t) int32_t(sizeof(t) / sizeof(t[0]))
+const CONTROL_STATE kelvaIdle = {"kelvaIdle", 100, 0, 1, 1, tIdle, N(tIdle), C_kelvaIdleEnter, 0, 0, nullptr, 0};
+const CONTROL_STATE kelvaRoar = {"kelvaRoar", 200, 0, 1, 1, tRoar, N(tRoar), C_kelvaRoarEnter, 0, C_kelvaRoarExit, nullptr, kGuarded};
+const CONTROL_STATE kelvaApproach = {"kelvaApproach", 10130, 0, 1, 1, tApproach, N(tApproach), C_kelvaIdleEnter, C_kelvaTurnToHero, 0, nullptr, 0};
+const CONTROL_STATE kelvaWalkInStart = {"kelvaWalkInStart", 10130, 0, 1, 1, tWalkInStart, N(tWalkInStart), C_kelvaWalkInEnter, C_kelvaWalkInUpdate, 0, nullptr, 0};
+const CONTROL_STATE kelvaWalkIn = {"kelvaWalkIn", 10131, 0, 1, 1, tWalkIn, N(tWalkIn), 0, C_kelvaWalkInUpdate, 0, nullptr, 0};
+const CONTROL_STATE kelvaRushStart = {"kelvaRushStart", 10130, 0, 1, 1, tRushStart, N(tRushStart), C_kelvaRushEnter, C_kelvaRushUpdate, 0, nullptr, 0};
+const CONTROL_STATE kelvaRush = {"kelvaRush", 11004, 0, 1, 1, tRush, N(tRush), 0, C_kelvaRushUpdate, 0, nullptr, 0};
+const CONTROL_STATE kelvaRushEnd = {"kelvaRushEnd", 10133, 0, 1, 1, tRushEnd, N(tRushEnd), 0, 0, 0, nullptr, 0};
+const CONTROL_STATE kelvaStop = {"kelvaStop", 15011, 0, 1, 1, tOpen, N(tOpen), C_kelvaOpenEnter, 0, C_kelvaOpenExit, nullptr, 0};
+const CONTROL_STATE kelvaLunge = {"kelvaLunge", 15012, 0, 1, 1, tLunge, N(tLunge), C_kelvaOpenEnter, 0, C_kelvaOpenExit, nullptr, 0};
+const CONTROL_STATE kelvaRecovery = {"kelvaRecovery", 15014, 0, 1, 1, tOpen, N(tOpen), C_kelvaOpenEnter, 0, C_kelvaOpenExit, nullptr, 0};
+const CONTROL_STATE kelvaTackle = {"kelvaTackle", 15013, 0, 1, 1, tTackle, N(tTackle), 0, 0, 0, nullptr, kGuarded};
+const CONTROL_STATE kelvaSwipe = {"kelvaSwipe", 12001 | M, 0, 1, 1, tSwipe, N(tSwipe), C_kelvaSwipeEnter, C_kelvaSwipeUpdate, 0, nullptr, 0};
+const CONTROL_STATE kelvaLeapWindUp = {"kelvaLeapWindUp", 11024, 0, 1, 1, tLeapWindUp, N(tLeapWindUp), 0, C_kelvaTurnToHero, 0, nullptr, 0};
+const CONTROL_STATE kelvaLeap = {"kelvaLeap", 11041, 0, 0.7f, 1, tLeap, N(tLeap), C_kelvaLeapEnter, C_kelvaLeapUpdate, C_kelvaLeapExit, nullptr, 0};
+const CONTROL_STATE kelvaTaunt = {"kelvaTaunt", 15100, 0, 1, 1, tTaunt, N(tTaunt), C_kelvaTauntEnter, 0, 0, nullptr, 0};
+const CONTROL_STATE kelvaGrabHero = {"kelvaGrabHero", 13021, 0, 1, 1, tGrabHero, N(tGrabHero), C_kelvaGrabHeroEnter, 0, 0, nullptr, kGuarded};
+const CONTROL_STATE kelvaGrabLift = {"kelvaGrabLift", 13023, 0, 1, 1, tGrabLift, N(tGrabLift), C_kelvaGrabLiftEnter, 0, 0, nullptr, kGuarded};
+const CONTROL_STATE kelvaCarry = {"kelvaCarry", 13024, 0, 1, 1, tCarry, N(tCarry), C_kelvaCarryEnter, C_kelvaCarryUpdate, 0, nullptr, kGuarded};
+const CONTROL_STATE kelvaSlam = {"kelvaSlam", 13025, 0, 1, 1, tSlam, N(tSlam), C_kelvaSlamEnter, 0, 0, nullptr, kGuarded};
+const CONTROL_STATE kelvaThrowHero = {"kelvaThrowHero", 13026, 0, 1, 1, tThrowHero, N(tThrowHero), C_kelvaThrowHeroEnter, 0, 0, nullptr, kGuarded};
+const CONTROL_STATE kelvaLetGo = {"kelvaLetGo", 13027, 0, 1, 1, tLetGo, N(tLetGo), C_kelvaLetGoEnter, C_kelvaLetGoUpdate, 0, nullptr, 0};
+const CONTROL_STATE kelvaHeldByHero = {"kelvaHeldByHero", 14025 | M, 0, 1, 1, tHeld, N(tHeld), C_kelvaHeldEnter, C_kelvaHeldUpdate, 0, nullptr, kGuarded};
+const CONTROL_STATE kelvaDriven = {"kelvaDriven", 14021 | M, 0, 1, 1, tDriven, N(tDriven), C_kelvaDrivenEnter, C_kelvaDrivenUpdate, 0, nullptr, kGuarded};
+const CONTROL_STATE kelvaHitHigh = {"kelvaHitHigh", 14023 | M, 0, 1, 1, tImpact, N(tImpact), C_kelvaImpactEnter, 0, 0, nullptr, kGuarded};
+const CONTROL_STATE kelvaHitLow = {"kelvaHitLow", 14022 | M, 0, 1, 1, tImpact, N(tImpact), C_kelvaImpactEnter, 0, 0, nullptr, kGuarded};
+const CONTROL_STATE kelvaDrivenRecover = {"kelvaDrivenRecover", 14024 | M, 0, 1, 1, tBackToIdle, N(tBackToIdle), 0, 0, 0, nullptr, 0};
+const CONTROL_STATE kelvaGrabbedFromBehind = {"kelvaGrabbedFromBehind", 10014 | M, 0, 1, 1, tBehind, N(tBehind), C_kelvaBehindEnter, 0, 0, nullptr, kGuarded};
+const CONTROL_STATE kelvaGrabbedFromBehindEnd = {"kelvaGrabbedFromBehindEnd", 10013 | M, 0, 1, 1, tBackToIdle, N(tBackToIdle), 0, 0, C_kelvaReleaseExit, nullptr, kGuarded};
+const CONTROL_STATE kelvaStrike15006 = {"kelvaStrike15006", 15006, 0, 1, 1, tBackToIdle, N(tBackToIdle), C_kelvaPartnerEnter, C_kelvaPartnerUpdate, C_kelvaPartnerExit, nullptr, kGuarded};
+const CONTROL_STATE kelvaStrike15007 = {"kelvaStrike15007", 15007, 0, 1, 1, tBackToIdle, N(tBackToIdle), C_kelvaPartnerEnter, C_kelvaPartnerUpdate, C_kelvaPartnerExit, nullptr, kGuarded};
+const CONTROL_STATE kelvaStrike15008 = {"kelvaStrike15008", 15008, 0, 1, 1, tBackToIdle, N(tBackToIdle), C_kelvaPartnerEnter, C_kelvaPartnerUpdate, C_kelvaPartnerExit, nullptr, kGuarded};
+const CONTROL_STATE kelvaStrike15009 = {"kelvaStrike15009", 15009, 0, 1, 1, tDefeat, N(tDefeat), C_kelvaPartnerEnter, C_kelvaPartnerUpdate, C_kelvaDefeatExit, nullptr, kGuarded};
+const CONTROL_STATE kelvaTruckRun = {"kelvaTruckRun", 10021, 0, 1, 1, tTruckRun, N(tTruckRun), C_kelvaTruckRunEnter, 0, 0, nullptr, kGuarded};
+const CONTROL_STATE kelvaTruckTurn = {"kelvaTruckTurn", 11024, 0, 1, 1, tTruckTurn, N(tTruckTurn), 0, C_kelvaTruckFaceUpdate, 0, nullptr, kGuarded};
+const CONTROL_STATE kelvaTruckWalk = {"kelvaTruckWalk", 10131, 0, 1, 1, tTruckWalk, N(tTruckWalk), 0, C_kelvaTruckRunUpdate, 0, nullptr, kGuarded};
+const CONTROL_STATE kelvaTruckDash = {"kelvaTruckDash", 11041, 0, 1, 1, tTruckDash, N(tTruckDash), C_kelvaTruckDashEnter, C_kelvaTruckRunUpdate, C_kelvaTruckDashExit, nullptr, kGuarded};
+const CONTROL_STATE kelvaTipWindUp = {"kelvaTipWindUp", 11024, 0, 1, 1, tTipWindUp, N(tTipWindUp), 0, 0, 0, nullptr, kGuarded};
+const CONTROL_STATE kelvaTipTruck = {"kelvaTipTruck", 12001, 0, 1, 1, tTip, N(tTip), 0, C_kelvaTipUpdate, C_kelvaTipExit, nullptr, kGuarded};
+const CONTROL_STATE kelvaBarrelPickUp = {"kelvaBarrelPickUp", 13100, 0, 1, 1, tPickUp, N(tPickUp), C_kelvaPickUpEnter, 0, 0, nullptr, 0};
+const CONTROL_STATE kelvaBarrelHold = {"kelvaBarrelHold", 13103, 0, 1.1f, 1, tHold, N(tHold), 0, C_kelvaHoldUpdate, 0, nullptr, 0};
+const CONTROL_STATE kelvaBarrelTurn = {"kelvaBarrelTurn", 13104, 0, 1, 1, tBarrelTurn, N(tBarrelTurn), 0, C_kelvaHoldUpdate, 0, nullptr, 0};
+const CONTROL_STATE kelvaBarrelSwing = {"kelvaBarrelSwing", 13105, 0, 1, 1, tSwing, N(tSwing), 0, C_kelvaSwingUpdate, 0, nullptr, 0};
+const CONTROL_STATE kelvaBarrelLetGo = {"kelvaBarrelLetGo", 13106, 0, 1, 1, tRelease, N(tRelease), 0, 0, 0, nullptr, 0};
+const CONTROL_STATE kelvaBarrelWait = {"kelvaBarrelWait", 100, 0, 1, 1, tWait, N(tWait), 0, C_kelvaTurnToHero, 0, nullptr, 0};
+const CONTROL_STATE kelvaBarrelAim = {"kelvaBarrelAim", 12001, 0, 2.0f, 1, tAim, N(tAim), 0, C_kelvaTurnToHero, 0, nullptr, 0};
+const CONTROL_STATE kelvaBarrelWatch = {"kelvaBarrelWatch", 100, 0, 1, 1, tWatch, N(tWatch), 0, C_kelvaTurnToHero, 0, nullptr, 0};
+const CONTROL_STATE kelvaKnockDown = {"kelvaKnockDown", 9700, 0, 1, 1, tReaction, N(tReaction), C_kelvaKnockDownEnter, 0, 0, nullptr, kGuarded};
+const CONTROL_STATE kelvaHeavyHit = {"kelvaHeavyHit", 9401, 0, 1, 1, tReaction, N(tReaction), 0, 0, 0, nullptr, 0};
+const CONTROL_STATE kelvaMediumHit = {"kelvaMediumHit", 9461, 0, 1, 1, tReaction, N(tReaction), 0, 0, 0, nullptr, 0};
 const CONTROL_STATE kelvaFallHold = {"kelvaFallHold", 100, 0, 1, 1, nullptr, 0, 0, 0, 0, nullptr, 0};
 const CONTROL_STATE kelvaDead = {"kelvaDead", 9700, 0, 1, 1, nullptr, 0, 0, 0, 0, nullptr, csBit(5)};
+#undef N
+
+const CONTROL_STATE* const gKelvamorrStates[] = {
+    &kelvaIdle, &kelvaRoar, &kelvaApproach, &kelvaWalkInStart, &kelvaWalkIn, &kelvaRushStart, &kelvaRush,
+    &kelvaRushEnd, &kelvaStop, &kelvaLunge, &kelvaRecovery, &kelvaTackle, &kelvaSwipe, &kelvaLeapWindUp,
+    &kelvaLeap, &kelvaTaunt, &kelvaGrabHero, &kelvaGrabLift, &kelvaCarry, &kelvaSlam, &kelvaThrowHero,
+    &kelvaLetGo, &kelvaHeldByHero, &kelvaDriven, &kelvaHitHigh, &kelvaHitLow, &kelvaDrivenRecover,
+    &kelvaGrabbedFromBehind, &kelvaGrabbedFromBehindEnd, &kelvaStrike15006, &kelvaStrike15007, &kelvaStrike15008,
+    &kelvaStrike15009, &kelvaTruckRun, &kelvaTruckTurn, &kelvaTruckWalk, &kelvaTruckDash, &kelvaTipWindUp,
+    &kelvaTipTruck, &kelvaBarrelPickUp, &kelvaBarrelHold, &kelvaBarrelTurn, &kelvaBarrelSwing, &kelvaBarrelLetGo,
+    &kelvaBarrelWait, &kelvaBarrelAim, &kelvaBarrelWatch, &kelvaKnockDown, &kelvaHeavyHit, &kelvaMediumHit,
+    &kelvaFallHold, &kelvaDead};
+const int32_t gKelvamorrStateCount = int32_t(sizeof(gKelvamorrStates) / sizeof(gKelvamorrStates[0]));
 
 const CONTROL_STATE_DEF gKelvamorrDef = [] {
   CONTROL_STATE_DEF d{"kelvamorr", &kelvaIdle, 1.0f, 0x67fc79e, ~uint64_t(0), C_kelvaInit, C_kelvaPreUpdate, 0, 0,
@@ -204,6 +312,7 @@ const CONTROL_STATE_DEF gKelvamorrDef = [] {
   d.hit = C_kelvaHit;
   d.override = C_kelvaStrikeCheck;
   d.heroQuery = C_kelvaStrikeState;
+  d.grab = C_kelvaGrab;
   return d;
 }();
 
@@ -437,8 +546,9 @@ int32_t kelvaWalkInUpdate(LEVEL_OBJECT* boss, const CONTROL_STATE*) {
   turnTo(boss, pos(h));
   const float d = heroDistance(boss);
   if (d > 4.0f || facingDot(boss) >= -0.99f) return 1;
-  if (d <= 1.5f) set(boss, &kelvaSwipe);
-  else if (gBossPhase == 0) set(boss, &kelvaRush);
+  // One time in four the grab, otherwise a swipe; beyond reach in phase 0 the rush.
+  if (d <= 1.5f) set(boss, effectsRandom() % 4 == 0 ? &kelvaGrabHero : &kelvaSwipe);
+  else if (gBossPhase == 0) set(boss, &kelvaRushStart);
   return 1;
 }
 int32_t kelvaRushEnter(LEVEL_OBJECT* boss, const CONTROL_STATE*) {
@@ -466,15 +576,40 @@ int32_t kelvaOpenExit(LEVEL_OBJECT*, const CONTROL_STATE*) {
   gKelva.flags &= ~KELVA_OPEN;
   return 1;
 }
-int32_t kelvaSwipeEnter(LEVEL_OBJECT* boss, const CONTROL_STATE*) {
+int32_t kelvaSwipeEnter(LEVEL_OBJECT* boss, const CONTROL_STATE* s) {
   pickOther(3, &gKelva.lastSwipeGrowl);
   char name[24];
   std::snprintf(name, sizeof name, "kelvaswipegrowl%d", int(gKelva.lastSwipeGrowl));
   gBossServices.sound(boss, name);
+  // One time in eight the heavy swipe; else one of three, from behind when the hero is there.
+  int32_t anim = 12000;
+  if (effectsRandom() % 8 != 0) {
+    LEVEL_OBJECT* h = hero();
+    bool behind = false;
+    if (h && placed(boss)) {
+      const xmathVector b = pos(boss), p = pos(h), f = fwd(boss);
+      behind = (b.x - p.x) * f.x + (b.z - p.z) * f.z > 0;
+    }
+    anim = (behind ? 12004 : 12001) + int32_t(effectsRandom() % 3);
+  }
+  gKelva.swipeAnim = anim;
+  gKelva.swipeRepeat = 1.4f;
+  if (s && uint32_t(anim) != (s->backgroundAnimId & CS_ANIM_ID_MASK))
+    controlStateStartBackgroundAnim(boss, s, uint32_t(anim) | M, kBlend, 1);
   return 1;
 }
-int32_t kelvaSwipeUpdate(LEVEL_OBJECT* boss, const CONTROL_STATE*) {
+int32_t kelvaSwipeUpdate(LEVEL_OBJECT* boss, const CONTROL_STATE* s) {
   if (LEVEL_OBJECT* h = hero()) turnTo(boss, pos(h));
+  // A row to the current state changes nothing, so the heavy swipe repeats here: each 1.4 s
+  // the animation starts again with a shake, the explosion sound and a burst at the boss.
+  if (gKelva.swipeAnim == 12000 && s && boss->ai && boss->ai->timeInState >= gKelva.swipeRepeat) {
+    gKelva.swipeRepeat += 1.4f;
+    controlStateStartBackgroundAnim(boss, s, 12000u | M, kBlend, 1);
+    const xmathVector at = pos(boss);
+    gBossServices.shake(&at, gBossPhase > 0 ? 5.0f : 2.0f, 0);
+    gBossServices.sound(boss, "explosion");
+    gBossServices.effect("groundburst", nullptr, &at);
+  }
   return 1;
 }
 int32_t kelvaLeapEnter(LEVEL_OBJECT* boss, const CONTROL_STATE*) {
@@ -525,10 +660,23 @@ float kelvaLeapLanding(LEVEL_OBJECT* boss, const xmathVector* at) {
   gBossServices.sound(boss, "kelvaroar");
   return damage;
 }
-int32_t kelvaTauntEnter(LEVEL_OBJECT* boss, const CONTROL_STATE*) {
+int32_t kelvaTauntEnter(LEVEL_OBJECT* boss, const CONTROL_STATE* s) {
+  int32_t k = 0;
   if (!(gKelva.voiceMask & (1u << 8))) kelvaVoiceLine(8);
-  else kelvaPickTaunt();
-  (void)boss;
+  else k = kelvaPickTaunt();
+  // The eleven taunts share the seven taunt animations in turn.
+  gKelva.tauntAnim = 15100 + k % 7;
+  if (s && uint32_t(gKelva.tauntAnim) != (s->backgroundAnimId & CS_ANIM_ID_MASK))
+    controlStateStartBackgroundAnim(boss, s, uint32_t(gKelva.tauntAnim), kBlend, 1);
+  // A fuel tank the carry marked catches fire now.
+  if (LEVEL_OBJECT* t = gKelva.burstTank; placed(t)) {
+    const xmathVector c = pos(t);
+    for (const xmathVector& at : {xmathVector{c.x, c.y + 1.0f, c.z}, xmathVector{c.x + 1.0f, c.y, c.z},
+                                  xmathVector{c.x - 1.0f, c.y, c.z}})
+      gBossServices.effect("firedrop", nullptr, &at);
+    gKelva.tankBurst = true;
+  }
+  gKelva.burstTank = nullptr;
   return 1;
 }
 int32_t kelvaTruckRunEnter(LEVEL_OBJECT* boss, const CONTROL_STATE*) {
@@ -600,6 +748,297 @@ int32_t kelvaSwingUpdate(LEVEL_OBJECT* boss, const CONTROL_STATE*) {
 }
 int32_t kelvaKnockDownEnter(LEVEL_OBJECT* boss, const CONTROL_STATE*) {
   gBossServices.sound(boss, "kelvaheavyhurt");
+  return 1;
+}
+
+// ---- the return from a truck roof ----
+namespace {
+constexpr xmathVector kReturnPoints[4] = {{-19, 12.5f, -22.3f}, {-20, 12.5f, -37}, {-2.55f, 12.5f, -38}, {-1, 12.5f, -21}};
+float dotToward(const LEVEL_OBJECT* boss, const xmathVector& p) {
+  // The dot of the boss's facing with the direction from the point to the boss: -1 faces it.
+  const xmathVector b = pos(boss), f = fwd(boss);
+  const float x = b.x - p.x, z = b.z - p.z, l = std::sqrt(x * x + z * z);
+  return l < 1e-5f ? -1.0f : (f.x * x + f.z * z) / l;
+}
+void heroTo(const CONTROL_STATE* s) {
+  if (LEVEL_OBJECT* h = hero(); h && h->ai && h->ai->currentState != s) controlStateSet(h, s, kBlend);
+}
+bool holdsHero(const LEVEL_OBJECT* boss) { return boss && hero() && boss->grabLink == hero(); }
+LEVEL_OBJECT* namedNear(const char* name, const xmathVector& at, float within) {
+  LEVEL_OBJECT* best = nullptr;
+  float bestD = within;
+  for (LEVEL_OBJECT* o = gLevelObjectList; o; o = o->next) {
+    if (!placed(o) || std::strcmp(levelObjectGetName(o), name)) continue;
+    const float d = flat(pos(o), at);
+    if (d <= bestD) best = o, bestD = d;
+  }
+  return best;
+}
+}  // namespace
+int32_t kelvaWalkInEnter(LEVEL_OBJECT* boss, const CONTROL_STATE*) {
+  if (!battle(boss) || pos(boss).y <= 16.0f) return 1;
+  const xmathVector b = pos(boss);
+  int32_t best = 0;
+  for (int32_t i = 1; i < 4; ++i)
+    if (flat(b, kReturnPoints[i]) < flat(b, kReturnPoints[best])) best = i;
+  setPosition(boss, kReturnPoints[best]);
+  return 1;
+}
+
+// ---- the melee grab of the hero ----
+int32_t kelvaGrabHeroFailed(LEVEL_OBJECT* boss, const CONTROL_TRANSITION*) {
+  return gKelva.grabFailed || !holdsHero(boss);
+}
+int32_t kelvaGrabHeroEnter(LEVEL_OBJECT* boss, const CONTROL_STATE*) {
+  LEVEL_OBJECT* h = hero();
+  gKelva.grabFailed = !h || !h->ai || heroDistance(boss) > 2.0f || (h->ai->aiFlags & CS_AI_AIRBORNE);
+  if (gKelva.grabFailed) return 1;
+  suppGrabCharacter(boss, h, &harekKelvamorrSeq9810, 0, 0);
+  gKelva.grabFailed = !holdsHero(boss);
+  if (!gKelva.grabFailed) kelvaGrowl();
+  return 1;
+}
+int32_t kelvaGrabLiftEnter(LEVEL_OBJECT* boss, const CONTROL_STATE*) {
+  if (!holdsHero(boss)) return 1;
+  heroTo(&harekKelvamorrSeq9812);
+  // The carry's target: the corner of the fuel tanks while none has burst and the hero stands
+  // 2.0 to 8.0 from it, else the middle of the arena.
+  const xmathVector corner{-5.0f, 13.5f, -40.0f};
+  const float d = flat(pos(hero()), corner);
+  gKelva.burstTank = nullptr;
+  if (d >= 2.0f && d <= 8.0f && !gKelva.tankBurst) {
+    gKelva.carryTarget = corner;
+    const xmathVector b = pos(boss), f = fwd(boss);
+    const xmathVector ahead{b.x + f.x * 6.47241f * 0.5f, b.y + 1.0f, b.z + f.z * 6.47241f * 0.5f};
+    gKelva.burstTank = namedNear("kelvabattle_tank", ahead, 6.47241f * 0.5f);
+  } else {
+    gKelva.carryTarget = {-16.5f, 12.5f, -29.0f};
+  }
+  return 1;
+}
+int32_t kelvaCarryEnter(LEVEL_OBJECT* boss, const CONTROL_STATE*) {
+  heroTo(&harekKelvamorrSeq9813);
+  gBossServices.sound(boss, "kelvalonggrowl");
+  return 1;
+}
+int32_t kelvaCarryUpdate(LEVEL_OBJECT* boss, const CONTROL_STATE*) {
+  turnTo(boss, gKelva.carryTarget);
+  return 1;
+}
+int32_t kelvaAtCarryTarget(LEVEL_OBJECT* boss, const CONTROL_TRANSITION*) {
+  return dotToward(boss, gKelva.carryTarget) < -0.9f || flat(pos(boss), gKelva.carryTarget) <= 0.3f;
+}
+int32_t kelvaSlamEnter(LEVEL_OBJECT*, const CONTROL_STATE*) {
+  heroTo(&harekKelvamorrSeq9814);
+  return 1;
+}
+int32_t kelvaThrowHeroEnter(LEVEL_OBJECT*, const CONTROL_STATE*) {
+  heroTo(&harekKelvamorrSeq9815);
+  return 1;
+}
+int32_t kelvaLetGoEnter(LEVEL_OBJECT* boss, const CONTROL_STATE*) {
+  LEVEL_OBJECT* h = hero();
+  if (h && boss->grabLink == h) suppReleaseGrabbed(boss, h);
+  heroTo(&harekKelvamorrSeq9816);
+  if (h) gameCamSetSecondaryFocus(h);
+  gKelva.shockDone = false;
+  return 1;
+}
+int32_t kelvaLetGoUpdate(LEVEL_OBJECT* boss, const CONTROL_STATE*) {
+  if (gKelva.shockDone || !boss->ai || boss->ai->timeInState < 0.3f) return 1;
+  gKelva.shockDone = true;
+  const xmathVector at = hero() ? pos(hero()) : pos(boss);
+  gBossServices.shake(&at, gBossPhase > 0 ? 5.0f : 2.0f, 0);
+  gBossServices.effect("groundburst", nullptr, &at);
+  return 1;
+}
+
+// ---- held by the hero and run into the scenery ----
+void kelvaGrab(LEVEL_OBJECT* boss, LEVEL_OBJECT* other, int32_t kind) {
+  const CONTROL_STATE* s = boss->ai ? boss->ai->currentState : nullptr;
+  const bool ours = s == &kelvaHeldByHero || s == &kelvaDriven || s == &kelvaHitHigh || s == &kelvaHitLow ||
+                    s == &kelvaGrabbedFromBehind || s == &kelvaGrabbedFromBehindEnd;
+  if (kind == UNI_GRAB_RELEASED) gBossServices.sound(boss, "soldiergrab");
+  if (battle(boss) && other && other == hero() && gBossPhase == 0 && kind == UNI_GRAB_HELD && !ours) {
+    set(boss, &kelvaHeldByHero);
+    return;
+  }
+  if (ours) return;  // his own hold plays out
+  stateAiStartUniversalAction(boss, other, kind);
+}
+int32_t kelvaHeldEnter(LEVEL_OBJECT*, const CONTROL_STATE*) {
+  kelvaVoiceLine(3);
+  gKelva.driveHurt = false;
+  return 1;
+}
+int32_t kelvaHeldUpdate(LEVEL_OBJECT* boss, const CONTROL_STATE*) {
+  if (!gKelva.driveHurt && boss->ai && boss->ai->timeInState >= 2.7f) {
+    gKelva.driveHurt = true;
+    kelvaGrowl();
+    gBossServices.sound(boss, "kelvahurt");
+  }
+  return 1;
+}
+int32_t kelvaDrivenEnter(LEVEL_OBJECT* boss, const CONTROL_STATE*) {
+  if (!gKelva.driveHurt) {
+    gKelva.driveHurt = true;
+    kelvaGrowl();
+    gBossServices.sound(boss, "kelvahurt");
+  }
+  UniState_HeroReleaseGrab(boss);
+  gKelva.drive = KELVA_DRIVE_RUNNING;
+  gKelva.driveFrom = pos(boss);
+  gKelva.driveStep = 0;
+  gKelva.driveHeading = float(effectsRandom() % 6283) / 1000.0f;
+  if (boss->ai) boss->ai->heading = gKelva.driveHeading;
+  return 1;
+}
+int32_t kelvaDrivenUpdate(LEVEL_OBJECT* boss, const CONTROL_STATE*) {
+  if (!boss->ai || gKelva.drive != KELVA_DRIVE_RUNNING) return 1;
+  boss->ai->heading = gKelva.driveHeading;
+  // He slides 0.24 a frame along his heading through the frame's own movement (which keeps him
+  // on the floor and out of the walls); once it covers less than a third of what it was asked,
+  // he has met something.
+  const xmathVector b = pos(boss);
+  const float moved = flat(b, gKelva.driveFrom);
+  const bool stopped = boss->ai->timeInState > 0.1f && moved < gKelva.driveStep / 3.0f;
+  if (!stopped) {
+    gKelva.driveStep = 0.24f * gFrameTime * 60.0f;
+    gKelva.driveFrom = b;
+    boss->ai->frameMotion[0] += std::sin(gKelva.driveHeading) * gKelva.driveStep;
+    boss->ai->frameMotion[2] += std::cos(gKelva.driveHeading) * gKelva.driveStep;
+    return 1;
+  }
+  // A fuel tank or a truck bursts; the rest is a wall.
+  const xmathVector ahead{b.x + std::sin(gKelva.driveHeading), b.y, b.z + std::cos(gKelva.driveHeading)};
+  LEVEL_OBJECT* tank = namedNear("kelvabattle_tank", ahead, 2.0f);
+  bool truck = false;
+  for (const KELVA_TRUCK& t : gKelva.trucks)
+    if (placed(t.object) && flat(pos(t.object), ahead) <= 3.0f) truck = true;
+  if (tank) kelvamorrRememberTank(tank);
+  gKelva.drive = tank || truck ? KELVA_DRIVE_BURST : KELVA_DRIVE_WALL;
+  return 1;
+}
+int32_t kelvaDriveWall(LEVEL_OBJECT*, const CONTROL_TRANSITION*) {
+  return gKelva.drive == KELVA_DRIVE_WALL || gKelva.drive == KELVA_DRIVE_BURST;
+}
+int32_t kelvaDriveLow(LEVEL_OBJECT*, const CONTROL_TRANSITION*) { return gKelva.drive == KELVA_DRIVE_LOW; }
+namespace {
+LEVEL_OBJECT* gRememberedTank = nullptr;
+}
+int32_t kelvaImpactEnter(LEVEL_OBJECT* boss, const CONTROL_STATE*) {
+  const bool burst = gKelva.drive == KELVA_DRIVE_BURST;
+  const float share = burst ? 1.0f / 8.0f : 1.0f / 32.0f;
+  // The scenery never finishes him: the strike does.
+  const float dmg = std::fmin(gKelva.startHealth * share, std::fmax(0.0f, boss->health - 1.0f));
+  boss->health -= dmg;
+  gKelva.damage += dmg;
+  const xmathVector b = pos(boss);
+  if (burst) {
+    const xmathVector at{b.x, b.y + 1.0f, b.z};
+    gBossServices.effect("explosion", nullptr, &at);
+    gBossServices.sound(boss, "explosion");
+    effectsSetOnFire(boss, 0.06f);
+    gBossServices.sound(boss, "kelvaheavyhurt");
+    gBossServices.headAnim(2);
+    if (LEVEL_OBJECT* t = gRememberedTank; placed(t)) {
+      const xmathVector c = pos(t);
+      for (const xmathVector& f : {xmathVector{c.x, c.y - 1.0f, c.z + 3.0f}, xmathVector{c.x, c.y, c.z - 4.0f},
+                                   xmathVector{c.x, c.y + 2.0f, c.z}})
+        gBossServices.effect("firedrop", nullptr, &f);
+      gKelva.tankBurst = true;
+    }
+    kelvamorrRememberTank(nullptr);
+  } else {
+    gBossServices.sound(boss, "kelvamediumhurt");
+    gBossServices.headAnim(3);
+    const xmathVector at{b.x, 14.0f, b.z};
+    gBossServices.shake(&at, 0.35f, 3);
+  }
+  gKelva.drive = KELVA_DRIVE_RUNNING;
+  return 1;
+}
+
+// ---- grabbed from behind by the hero ----
+int32_t kelvaBehindEnter(LEVEL_OBJECT* boss, const CONTROL_STATE*) {
+  gKelva.grabFailed = heroDistance(boss) > 2.5f;
+  if (!gKelva.grabFailed) kelvaVoiceLine(3);
+  return 1;
+}
+int32_t kelvaNotHeld(LEVEL_OBJECT*, const CONTROL_TRANSITION*) { return gKelva.grabFailed; }
+int32_t kelvaReleaseExit(LEVEL_OBJECT* boss, const CONTROL_STATE*) {
+  UniState_HeroReleaseGrab(boss);
+  return 1;
+}
+
+// ---- the strike partners ----
+int32_t kelvaPartnerEnter(LEVEL_OBJECT* boss, const CONTROL_STATE* s) {
+  LEVEL_OBJECT* h = hero();
+  gKelva.savedBoss = boss->sceneObject->placement[gMatrixBuffer & 1];
+  if (h) gKelva.savedHero = h->sceneObject->placement[gMatrixBuffer & 1];
+  if (s == &kelvaStrike15009) kelvaVoiceLine(2);
+  return 1;
+}
+int32_t kelvaPartnerUpdate(LEVEL_OBJECT* boss, const CONTROL_STATE*) {
+  // Held 0.6 in front of the hero, along his facing.
+  if (LEVEL_OBJECT* h = hero()) {
+    const xmathVector p = pos(h), f = fwd(h);
+    setPosition(boss, {p.x + f.x * 0.6f, pos(boss).y, p.z + f.z * 0.6f});
+  }
+  return 1;
+}
+int32_t kelvaPartnerExit(LEVEL_OBJECT* boss, const CONTROL_STATE*) {
+  const xmathMatrix b = gKelva.savedBoss;
+  setPosition(boss, {b.m[12], b.m[13], b.m[14]});
+  if (LEVEL_OBJECT* h = hero()) {
+    const xmathMatrix m = gKelva.savedHero;
+    setPosition(h, {m.m[12], m.m[13], m.m[14]});
+  }
+  return 1;
+}
+int32_t kelvaDefeatExit(LEVEL_OBJECT* boss, const CONTROL_STATE* s) {
+  kelvaPartnerExit(boss, s);
+  boss->health = 1.0f;
+  gBossServices.sound(boss, "kelvadefeatcry");
+  gBossServices.headAnim(2);
+  miscbossBossDefeated(boss);
+  return 1;
+}
+const CONTROL_STATE* kelvamorrHeroGrabState(int32_t which) {
+  if (!gKelva.arena) return nullptr;
+  static const CONTROL_STATE* const partners[4] = {&kelvaStrike15006, &kelvaStrike15007, &kelvaStrike15008,
+                                                   &kelvaStrike15009};
+  return which >= 0 && which < 4 ? partners[which] : nullptr;
+}
+int32_t kelvamorrHeroStateCallback(int32_t step, LEVEL_OBJECT* h, const CONTROL_STATE* s) {
+  LEVEL_OBJECT* boss = gKelva.arena ? gKelva.boss : nullptr;
+  if (!boss || !placed(h)) return 1;
+  // The tackle: the hero lies under the boss until it ends.
+  if (s == &harekKelvamorrSeq15009 && step == HAREK_SEQ_EXIT && boss->grabLink == h) suppReleaseGrabbed(boss, h);
+  return 1;
+}
+
+// ---- the truck run ----
+int32_t kelvaFacesRunTo(LEVEL_OBJECT* boss, const CONTROL_TRANSITION*) {
+  return gKelva.truck < 0 || dotToward(boss, gKelva.trucks[gKelva.truck].runTo) < -0.99f;
+}
+int32_t kelvaTruckFaceUpdate(LEVEL_OBJECT* boss, const CONTROL_STATE*) {
+  if (gKelva.truck >= 0) turnTo(boss, gKelva.trucks[gKelva.truck].runTo);
+  return 1;
+}
+int32_t kelvaTruckDashEnter(LEVEL_OBJECT* boss, const CONTROL_STATE*) {
+  if (gKelva.truck < 0 || !boss->ai) return 1;
+  const float len = rootLength(boss, 11041);
+  // Without ground motion the run plays unscaled (no division by its length).
+  if (len > 1e-4f) {
+    float scale = flat(pos(boss), gKelva.trucks[gKelva.truck].runTo) / len;
+    if (gKelva.truck == 1 || (gKelva.previousTruck >= 0 && gKelva.previousTruck != gKelva.truck)) scale *= 2.0f;
+    boss->ai->rootScaleH = scale;
+  }
+  return 1;
+}
+int32_t kelvaTruckDashExit(LEVEL_OBJECT* boss, const CONTROL_STATE*) {
+  if (boss->ai) boss->ai->rootScaleH = 1.0f;
   return 1;
 }
 
@@ -748,28 +1187,45 @@ int32_t kelvaHit(LEVEL_OBJECT* boss, LEVEL_OBJECT* attacker, int16_t zone, uint3
 
 // ---- strikes ----
 namespace {
-const CONTROL_STATE* gOffered = nullptr;
+const CONTROL_STATE* gOffered = nullptr;  // the hero's state the open boss offers, null none
 }
 void kelvaStrikeCheck(LEVEL_OBJECT* boss) {
   gOffered = nullptr;
-  if (!battle(boss) || !(gKelva.flags & KELVA_OPEN) || (gKelva.flags & KELVA_STRUCK)) return;
-  if (gBossPhase == 2 || gBossPhase == 0) {
-    miscbossOfferBossStrike(boss);
-    gOffered = &kelvaDead;
+  LEVEL_OBJECT* h = hero();
+  if (!battle(boss) || !h || !(gKelva.flags & KELVA_OPEN) || (gKelva.flags & KELVA_STRUCK)) return;
+  const float d = heroDistance(boss);
+  if (gBossPhase == 0) {
+    if (d <= 2.0f && facingDot(boss) > 0.9f) {
+      gOffered = &harekKelvamorrSeq15000;  // the rear strike
+      miscbossOfferStrikeAs(boss, BOSS_STRIKE_BACK);
+    } else if (d >= 1.0f && d <= 2.0f && suppIsInFront(h, boss)) {
+      gOffered = &kelvaGrabbedFromBehind;  // the hero grabs the boss
+      miscbossOfferStrikeAs(boss, BOSS_STRIKE_FRONT);
+    }
+  } else if (gBossPhase == 2) {
+    gOffered = &harekKelvamorrSeq15004;  // the finishing strike, at any distance
+    miscbossOfferStrikeAs(boss, BOSS_STRIKE_FRONT);
   }
 }
-const CONTROL_STATE* kelvaStrikeState(LEVEL_OBJECT*, const CONTROL_TRANSITION*) {
+// Asked with the hero: the hero's state of the offered strike; taking it (no transition) marks
+// the daze struck.
+const CONTROL_STATE* kelvaStrikeState(LEVEL_OBJECT* h, const CONTROL_TRANSITION* t) {
+  const CONTROL_STATE* offered = gOffered;
+  if (!offered || t) return offered;
   gKelva.flags |= KELVA_STRUCK;
-  return nullptr;
+  gOffered = nullptr;
+  if (gKelva.boss && gKelva.boss->ai && gKelva.boss->ai->currentState == &kelvaStop) kelvaVoiceLine(5);
+  if (offered == &kelvaGrabbedFromBehind) {
+    if (gKelva.boss && h) suppGrabCharacterInPlace(h, gKelva.boss, &kelvaGrabbedFromBehind, 0, 0, 1);
+    return &harekGrabHold;
+  }
+  return offered;
 }
 
 // ---- what the hero and the HUD ask of the battles ----
 LEVEL_OBJECT* bossesKelvamorr() { return gKelva.arena || gKelva68.arena ? gKelvamorr : nullptr; }
 bool bossKelvamorrInSelfLoop(LEVEL_OBJECT* boss) {
   return boss && boss == gKelva.boss && boss->ai && boss->ai->currentState == &kelvaSwipe;
-}
-namespace {
-LEVEL_OBJECT* gRememberedTank = nullptr;
 }
 int32_t kelvamorrTankRemembered() { return gRememberedTank && gKelva.boss ? 1 : 0; }
 void kelvamorrRememberTank(LEVEL_OBJECT* tank) { gRememberedTank = gKelva.boss ? tank : nullptr; }

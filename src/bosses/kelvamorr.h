@@ -36,7 +36,11 @@ enum : uint32_t {
   KELVA_TRUCK1_FIRE_DONE = 1u << 11,
   KELVA_HERO_NEAR_THROW = 1u << 12,
   KELVA_FIRST_TEST_DONE = 1u << 13,
+  KELVA_HINT_BARREL = 1u << 14,
+  KELVA_HINT_SECOND = 1u << 15,
 };
+// What the run into the scenery met.
+enum : int32_t { KELVA_DRIVE_RUNNING = 0, KELVA_DRIVE_WALL, KELVA_DRIVE_LOW, KELVA_DRIVE_BURST };
 struct KELVA_TRUCK {
   LEVEL_OBJECT* object = nullptr;
   xmathMatrix start{};
@@ -62,6 +66,20 @@ struct KELVA_BATTLE {
   int32_t lastGrowl = -1, lastTaunt = -1, lastSwipeGrowl = -1;
   float lastBlockTime = -100;
   int32_t charges = 0, taunts = 0;
+  int32_t swipeAnim = 0;       // the swipe chosen at its entry (12000-12006)
+  float swipeRepeat = 0;       // the heavy swipe's time of its next repeat
+  int32_t tauntAnim = 0;       // the taunt's animation (15100-15106)
+  xmathVector carryTarget{0, 0, 0};
+  LEVEL_OBJECT* burstTank = nullptr;  // the fuel tank the carry or the run marked to burst
+  bool tankBurst = false;             // a fuel tank has burst already
+  bool grabFailed = false;
+  bool shockDone = false;             // the let-go's landing shock was made
+  int32_t drive = KELVA_DRIVE_RUNNING;
+  float driveHeading = 0;
+  xmathVector driveFrom{0, 0, 0};  // where the last frame's slide started
+  float driveStep = 0;             // and how far it was asked to go
+  bool driveHurt = false;             // the hurt scripts of the hold were played
+  xmathMatrix savedBoss{}, savedHero{};  // the strike partners' placements
 };
 extern KELVA_BATTLE gKelva;
 extern LEVEL_OBJECT* gKelvamorr;
@@ -69,7 +87,14 @@ extern const CONTROL_STATE_DEF gKelvamorrDef;
 extern const CONTROL_STATE kelvaIdle, kelvaRoar, kelvaApproach, kelvaWalkIn, kelvaRush, kelvaRushEnd, kelvaStop,
     kelvaLunge, kelvaRecovery, kelvaTackle, kelvaSwipe, kelvaLeapWindUp, kelvaLeap, kelvaTaunt, kelvaTruckRun,
     kelvaTipTruck, kelvaBarrelPickUp, kelvaBarrelHold, kelvaBarrelSwing, kelvaBarrelWatch, kelvaKnockDown,
-    kelvaHeavyHit, kelvaMediumHit, kelvaFallHold, kelvaDead;
+    kelvaHeavyHit, kelvaMediumHit, kelvaFallHold, kelvaDead, kelvaWalkInStart, kelvaRushStart, kelvaGrabHero,
+    kelvaGrabLift, kelvaCarry, kelvaSlam, kelvaThrowHero, kelvaLetGo, kelvaHeldByHero, kelvaDriven, kelvaHitHigh,
+    kelvaHitLow, kelvaDrivenRecover, kelvaGrabbedFromBehind, kelvaGrabbedFromBehindEnd, kelvaStrike15006,
+    kelvaStrike15007, kelvaStrike15008, kelvaStrike15009, kelvaTruckTurn, kelvaTruckWalk, kelvaTruckDash,
+    kelvaTipWindUp, kelvaBarrelTurn, kelvaBarrelLetGo, kelvaBarrelWait, kelvaBarrelAim;
+// Every state of the first battle's table (for the checks of a test or a tool).
+extern const CONTROL_STATE* const gKelvamorrStates[];
+extern const int32_t gKelvamorrStateCount;
 
 void Kelvamorr_SetPhase(int32_t phase);
 // The nine voice lines (each once), the growls and the taunts (never the same twice running).
@@ -83,6 +108,11 @@ float kelvaLeapLanding(LEVEL_OBJECT* boss, const xmathVector* at);
 void kelvaBarrelExplode();
 // Throws the barrel held by the boss at the hero (the release of the swing).
 void kelvaBarrelRelease(LEVEL_OBJECT* boss);
+// What the hero's set-piece states ask of the first battle: the boss state the hero's strike
+// grabs him into (which 0-3: the partners of animations 15006-15009), and the battle's share of
+// the hero's states (the tackle's and the phase change's).
+const CONTROL_STATE* kelvamorrHeroGrabState(int32_t which);
+int32_t kelvamorrHeroStateCallback(int32_t step, LEVEL_OBJECT* hero, const CONTROL_STATE* state);
 
 // ---- the final battle ----
 enum : int32_t { KELVA68_HOIST_RAISED = 0, KELVA68_HOIST_LOWERING, KELVA68_HOIST_LOWERED, KELVA68_HOIST_RISING,
@@ -140,6 +170,36 @@ xmathVector kelva68CrateTarget(LEVEL_OBJECT* boss);
   X(Hit, kelvaHit)                   \
   X(Override, kelvaStrikeCheck)      \
   X(HeroQuery, kelvaStrikeState)     \
+  X(Grab, kelvaGrab)                 \
+  X(State, kelvaWalkInEnter)         \
+  X(State, kelvaGrabHeroEnter)       \
+  X(State, kelvaGrabLiftEnter)       \
+  X(State, kelvaCarryEnter)          \
+  X(State, kelvaCarryUpdate)         \
+  X(State, kelvaSlamEnter)           \
+  X(State, kelvaThrowHeroEnter)      \
+  X(State, kelvaLetGoEnter)          \
+  X(State, kelvaLetGoUpdate)         \
+  X(State, kelvaHeldEnter)           \
+  X(State, kelvaHeldUpdate)          \
+  X(State, kelvaDrivenEnter)         \
+  X(State, kelvaDrivenUpdate)        \
+  X(State, kelvaImpactEnter)         \
+  X(State, kelvaBehindEnter)         \
+  X(State, kelvaReleaseExit)         \
+  X(State, kelvaPartnerEnter)        \
+  X(State, kelvaPartnerUpdate)       \
+  X(State, kelvaPartnerExit)         \
+  X(State, kelvaDefeatExit)          \
+  X(State, kelvaTruckFaceUpdate)     \
+  X(State, kelvaTruckDashEnter)      \
+  X(State, kelvaTruckDashExit)       \
+  X(Condition, kelvaGrabHeroFailed)  \
+  X(Condition, kelvaAtCarryTarget)   \
+  X(Condition, kelvaDriveWall)       \
+  X(Condition, kelvaDriveLow)        \
+  X(Condition, kelvaNotHeld)         \
+  X(Condition, kelvaFacesRunTo)      \
   X(State, kelvaIdleEnter)           \
   X(State, kelvaRoarEnter)           \
   X(State, kelvaRoarExit)            \

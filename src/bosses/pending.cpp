@@ -84,6 +84,7 @@ int32_t cubeSetActiveByName(const char* name, int32_t on) {
 #include "bosses/drulmak.h"
 #include "bosses/tolvoleader.h"
 #include "bosses/VoidDroid.h"
+#include "bosses/kelvamorr.h"
 int32_t bossHeroStateCallback(int32_t module, int32_t step, LEVEL_OBJECT* hero, const CONTROL_STATE* state) {
   if (module == HAREK_SEQ_VORSAAD) return vorsaadHeroStateCallback(step, hero, state);
   if (module == HAREK_SEQ_DRULMAK) return drulmakHeroStateCallback(step, hero, state);
@@ -91,12 +92,14 @@ int32_t bossHeroStateCallback(int32_t module, int32_t step, LEVEL_OBJECT* hero, 
   if (module == HAREK_SEQ_BRONTAVEX) return brontavexHeroState(step, hero, state);
   if (module == HAREK_SEQ_VOID_DROID) return voidDroidHeroState(step, hero, state);
   if (module == HAREK_SEQ_VESSALINTH) return vessalinthHeroStateCallback(step, hero, state);
+  if (module == HAREK_SEQ_KELVAMORR) return kelvamorrHeroStateCallback(step, hero, state);
   pending::recordf("bossHeroStateCallback %d %d %s", int(module), int(step), state ? state->name : "none");
   return 1;
 }
 const CONTROL_STATE* bossHeroGrabState(int32_t module, int32_t which) {
   if (module == HAREK_SEQ_DRULMAK) return drulmakHeroGrabState(which);
   if (module == HAREK_SEQ_VESSALINTH) return vessalinthHeroGrabState(which);
+  if (module == HAREK_SEQ_KELVAMORR) return kelvamorrHeroGrabState(which);
   pending::recordf("bossHeroGrabState %d %d", int(module), int(which));
   return nullptr;
 }

@@ -5,9 +5,15 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <set>
 #include <string>
+#include <vector>
 
 #include "bosses/kelvamorr_world.h"
+#include "ai/harek.h"
+#include "ai/harekseqneeds.h"
+#include "ai/soldierFight.h"
+#include "ai/unistate.h"
 #include "bosses/bosses.h"
 #include "core/platform/vyx/plat.h"
 
@@ -162,6 +168,14 @@ TEST_P(KelvamorrLeapScale, TheLeapCoversTheDistanceByItsGroundMotionAndPlaysUnsc
   leapMotion = GetParam();
   toPhaseOne(120);
   pinHero(10, 0);
+  // The truck run's dash shares the animation: the distance to the run-to spot over its motion,
+  // twice as fast to the second truck.
+  ASSERT_TRUE(runUntil("kelvaTruckDash", 900)) << name(boss);
+  ASSERT_GE(gKelva.truck, 0);
+  const xmathVector b0 = where(boss), r = gKelva.trucks[gKelva.truck].runTo;
+  const float run = std::sqrt((b0.x - r.x) * (b0.x - r.x) + (b0.z - r.z) * (b0.z - r.z));
+  if (leapMotion > 0) EXPECT_NEAR(boss->ai->rootScaleH, run / leapMotion * (gKelva.truck == 1 ? 2.0f : 1.0f), 0.1f);
+  else EXPECT_FLOAT_EQ(boss->ai->rootScaleH, 1.0f);
   ASSERT_TRUE(runUntil("kelvaKnockDown", 1400)) << name(boss);
   ASSERT_TRUE(runUntil("kelvaLeap", 600)) << name(boss);
   const xmathVector b = where(boss), h = where(hero);
@@ -171,6 +185,172 @@ TEST_P(KelvamorrLeapScale, TheLeapCoversTheDistanceByItsGroundMotionAndPlaysUnsc
   EXPECT_TRUE(std::isfinite(boss->ai->rootScaleH));
 }
 INSTANTIATE_TEST_SUITE_P(Motion, KelvamorrLeapScale, ::testing::Values(0.0f, 2.0f));
+
+// The lines of the trace, in the order given (each after the one before).
+::testing::AssertionResult inTraceOrder(const std::vector<std::string>& trace, const std::vector<std::string>& lines) {
+  size_t at = 0;
+  for (const std::string& l : lines) {
+    size_t i = at;
+    while (i < trace.size() && trace[i] != l) ++i;
+    if (i == trace.size()) return ::testing::AssertionFailure() << "\"" << l << "\" missing or out of order";
+    at = i + 1;
+  }
+  return ::testing::AssertionSuccess();
+}
+
+// The melee grab: within reach he holds the hero, lifts, carries, slams and throws him, lets go and
+// taunts.
+TEST_F(Kelvamorr, TheGrabHoldsLiftsCarriesSlamsAndThrowsTheHeroThenTaunts) {
+  startBattle(KELVAMORR_TYPE);
+  watch(hero, "hero");
+  pinHero(17.2f, 0);
+  bool grab = false;
+  for (int i = 0; i < 6000 && !grab; ++i) {
+    frames(1);
+    grab = name(boss) == "kelvaGrabHero";
+  }
+  ASSERT_TRUE(grab) << "one melee choice in four is the grab";
+  pinned = false;
+  for (int i = 0; i < 1200 && name(boss) != "kelvaTaunt"; ++i) frames(1);
+  EXPECT_TRUE(inTraceOrder(trace, {"boss: kelvaGrabHero", "hero: harekKelvamorrSeq9810", "boss: kelvaGrabLift",
+                                   "hero: harekKelvamorrSeq9812", "boss: kelvaCarry", "hero: harekKelvamorrSeq9813",
+                                   "boss: kelvaSlam", "hero: harekKelvamorrSeq9814", "boss: kelvaThrowHero",
+                                   "hero: harekKelvamorrSeq9815", "boss: kelvaLetGo", "boss: kelvaTaunt"}));
+  EXPECT_EQ(boss->grabLink, nullptr) << "the hero left his hands";
+  EXPECT_FALSE(traced("sound kelvalonggrowl").empty());
+  EXPECT_EQ(traced("sound kelvavoice8").size(), 1u) << "the first taunt is the voice line";
+}
+
+
+// Held by the hero he is driven through the arena until something stops him: a wall costs him
+// 1/32 of his start, a fuel tank 1/8 with a blast and the tank's fires. What the scenery takes
+// stays off his regeneration.
+struct DriveCase {
+  bool tank;
+  float share;
+  const char* head;
+};
+class KelvamorrDrive : public KelvamorrWorld, public ::testing::WithParamInterface<DriveCase> {};
+TEST_P(KelvamorrDrive, HeldByTheHeroHeIsDrivenIntoTheSceneryAndHurtByWhatStopsHim) {
+  const DriveCase& c = GetParam();
+  startBattle(KELVAMORR_TYPE);
+  pinHero(17.0f, 0);
+  const CS_CALLBACK* g = controlStateCallback(boss->ai->stateDef->grab, CS_CB_DEF_GRAB);
+  ASSERT_NE(g, nullptr);
+  g->grab(boss, hero, UNI_GRAB_HELD);  // as the hero's grab tells the one it takes
+  frames(1);
+  EXPECT_EQ(name(boss), "kelvaHeldByHero");
+  EXPECT_EQ(traced("sound kelvavoice3").size(), 1u);
+  LEVEL_OBJECT* tank = prop("kelvabattle_tank");
+  ASSERT_NE(tank, nullptr);
+  const float start = gKelva.startHealth, before = boss->health;
+  const xmathVector from = where(boss);
+  for (int i = 0; i < 900 && name(boss) != "kelvaHitHigh"; ++i) {
+    if (c.tank && name(boss) == "kelvaDriven") {
+      // The tank stands in his way, a metre ahead.
+      const xmathVector b = where(boss);
+      place(tank, b.x + std::sin(gKelva.driveHeading), b.z + std::cos(gKelva.driveHeading));
+    }
+    frames(1);
+  }
+  ASSERT_EQ(name(boss), "kelvaHitHigh");
+  const xmathVector to = where(boss);
+  EXPECT_GT(std::fabs(to.x - from.x) + std::fabs(to.z - from.z), 0.2f) << "he was driven";
+  EXPECT_NEAR(gKelva.damage, start * c.share, 0.01f);
+  EXPECT_NEAR(boss->health, before - start * c.share, 0.1f);
+  EXPECT_FALSE(traced(c.head).empty());
+  EXPECT_EQ(traced("effect firedrop").size(), c.tank ? 3u : 0u);
+  for (int i = 0; i < 300 && name(boss) != "kelvaIdle"; ++i) frames(1);
+  EXPECT_TRUE(inTraceOrder(trace, {"boss: kelvaDriven", "boss: kelvaHitHigh", "boss: kelvaDrivenRecover", "boss: kelvaIdle"}));
+  frames(1200);
+  EXPECT_NEAR(boss->health, start - gKelva.damage, 0.01f) << "regeneration stops short of the scenery's damage";
+}
+INSTANTIATE_TEST_SUITE_P(Scenery, KelvamorrDrive,
+                         ::testing::Values(DriveCase{false, 1.0f / 32.0f, "head 3"}, DriveCase{true, 1.0f / 8.0f, "head 2"}));
+
+// The strikes the hero makes on him take him into his partner states: the finisher's last one
+// plays voice line 2, leaves him at 1 health and defeats him.
+TEST_F(Kelvamorr, TheFinishingStrikeTakesHimIntoHisPartnerStateAndDefeatsHim) {
+  startBattle(KELVAMORR_TYPE);
+  EXPECT_EQ(kelvamorrHeroGrabState(0), &kelvaStrike15006);
+  EXPECT_EQ(kelvamorrHeroGrabState(3), &kelvaStrike15009);
+  EXPECT_EQ(kelvamorrHeroGrabState(4), nullptr);
+  pinHero(17.0f, 0);
+  frames(2);
+  pinned = false;
+  // The hero's finishing strike grabs him into the state the battle answers for it (the hero's
+  // state holds him by a bone and an animation the generated hero lacks: here he only enters it).
+  const CONTROL_STATE* partner = bossHeroGrabState(HAREK_SEQ_KELVAMORR, 3);
+  ASSERT_EQ(partner, &kelvaStrike15009);
+  controlStateSet(boss, partner, 0);
+  frames(1);
+  EXPECT_EQ(name(boss), "kelvaStrike15009");
+  EXPECT_EQ(traced("sound kelvavoice2").size(), 1u);
+  for (int i = 0; i < 600 && name(boss) != "kelvaDead"; ++i) frames(1);
+  EXPECT_EQ(name(boss), "kelvaDead");
+  EXPECT_FLOAT_EQ(boss->health, 1.0f);
+  EXPECT_TRUE(inTraceOrder(trace, {"boss: kelvaStrike15009", "sound kelvadefeatcry", "head 2", "boss: kelvaDead"}));
+  EXPECT_FALSE(traced("dog tags").empty()) << "the defeat ran";
+}
+
+// The rush ends in the lunge or the stop, which leave him open: with the hero behind him the
+// hero's strike query answers the rear strike, once taken he is struck for this opening.
+TEST_F(Kelvamorr, TheRushEndsOpenAndBehindHimTheHeroIsOfferedTheRearStrike) {
+  startBattle(KELVAMORR_TYPE);
+  pinHero(18.2f, 0);  // beyond a swipe's reach, within the rush's end
+  bool open = false;
+  for (int i = 0; i < 3000 && !open; ++i) {
+    frames(1);
+    open = (gKelva.flags & KELVA_OPEN) != 0;
+  }
+  ASSERT_TRUE(open) << name(boss);
+  EXPECT_TRUE(name(boss) == "kelvaLunge" || name(boss) == "kelvaStop" || name(boss) == "kelvaRecovery") << name(boss);
+  // The hero steps behind him, a metre back along his facing.
+  const xmathVector b = where(boss), f{boss->sceneObject->placement[gMatrixBuffer & 1].m[8], 0,
+                                       boss->sceneObject->placement[gMatrixBuffer & 1].m[10]};
+  pinHero(b.x - f.x, b.z - f.z);
+  harekSetTarget(hero, boss);  // he is locked on to the boss, as the lock-on button does
+  frames(1);
+  ASSERT_TRUE(gKelva.flags & KELVA_OPEN) << name(boss);
+  EXPECT_EQ(gStrikeTargetFrontObject, boss) << "offered";
+  const CS_CALLBACK* q = controlStateCallback(boss->ai->stateDef->heroQuery, CS_CB_DEF_HERO_QUERY);
+  ASSERT_NE(q, nullptr);
+  const CONTROL_TRANSITION asked{};
+  EXPECT_EQ(q->heroQuery(hero, &asked), &harekKelvamorrSeq15000) << "asking takes nothing";
+  EXPECT_FALSE(gKelva.flags & KELVA_STRUCK);
+  EXPECT_EQ(q->heroQuery(hero, nullptr), &harekKelvamorrSeq15000);
+  EXPECT_TRUE(gKelva.flags & KELVA_STRUCK) << "one strike per opening";
+  EXPECT_EQ(q->heroQuery(hero, &asked), nullptr);
+}
+
+TEST(KelvamorrTables, TheFirstBattleIsFiftyTwoStatesWhoseRowsStayAmongThem) {
+  ASSERT_EQ(gKelvamorrStateCount, 52);
+  const std::set<const CONTROL_STATE*> all(gKelvamorrStates, gKelvamorrStates + gKelvamorrStateCount);
+  EXPECT_EQ(all.size(), 52u) << "each state once";
+  std::set<std::string> names;
+  for (const CONTROL_STATE* s : all) {
+    names.insert(s->name);
+    for (int32_t i = 0; i < s->transitionCount; ++i) {
+      if (s->transitions[i].targetKind != CS_TARGET_STATE) continue;
+      EXPECT_TRUE(all.count(s->transitions[i].target)) << s->name << " row " << i << " leaves the table";
+    }
+  }
+  EXPECT_EQ(names.size(), 52u) << "each name once";
+  // Every state is reached from the first one by rows, or is one the battle's code enters.
+  std::set<const CONTROL_STATE*> seen{gKelvamorrDef.defaultState};
+  std::vector<const CONTROL_STATE*> todo{gKelvamorrDef.defaultState, &kelvaSwipe, &kelvaGrabHero, &kelvaRushStart,
+                                         &kelvaKnockDown, &kelvaHeavyHit, &kelvaMediumHit, &kelvaHeldByHero,
+                                         &kelvaGrabbedFromBehind, &kelvaStrike15006, &kelvaStrike15007,
+                                         &kelvaStrike15008, &kelvaStrike15009, &kelvaFallHold, &kelvaDead};
+  seen.insert(todo.begin(), todo.end());
+  while (!todo.empty()) {
+    const CONTROL_STATE* s = todo.back();
+    todo.pop_back();
+    for (int32_t i = 0; i < s->transitionCount; ++i)
+      if (const CONTROL_STATE* t = s->transitions[i].target; t && seen.insert(t).second) todo.push_back(t);
+  }
+  for (const CONTROL_STATE* s : all) EXPECT_TRUE(seen.count(s)) << s->name << " is never entered";
+}
 
 TEST_F(Kelvamorr, GrowlsAndTauntsNeverRepeatAndEachVoiceLinePlaysOnce) {
   startBattle(KELVAMORR_TYPE);

@@ -40,7 +40,10 @@ std::vector<AnimSpec> kelvamorrAnimSpecs(float leapMotion) {
 ModelSpec kelvamorrPropSpec(const std::string& name) { return boneChain(name.c_str(), 1, 1.0f, 0); }
 
 std::vector<KelvamorrProp> kelvamorrArena() {
-  return {{"kelvatruck2", 0.0f, 12.5f, -25.0f}, {"kelvatruck4", -20.0f, 12.5f, -27.0f}, {"kelvabarrel", -2.0f, 12.6f, -27.0f}};
+  return {{"kelvatruck2", 0.0f, 12.5f, -25.0f},
+          {"kelvatruck4", -20.0f, 12.5f, -27.0f},
+          {"kelvabarrel", -2.0f, 12.6f, -27.0f},
+          {"kelvabattle_tank", -5.0f, 12.5f, -42.0f}};
 }
 std::vector<KelvamorrProp> kelvamorr68Arena() {
   return {{"m1 hydro tank", 128.99f, 1.7f, 8.64712f},

@@ -1,7 +1,7 @@
 #pragma once
 // The Kelvamorr battles' models: the boss with every animation of both battles' tables (the
 // looping ones loop; root motion where the battle scales it), and the props of the two arenas
-// (the trucks, the barrel, the hydro tank in its four damage models, the hoists, the crates, the
+// (the trucks, the barrel, a fuel tank, the hydro tank in its four damage models, the hoists, the crates, the
 // fight door and the freak tube), each a small model named as the battle finds it.
 #include <string>
 #include <vector>
