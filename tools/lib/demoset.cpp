@@ -536,6 +536,8 @@ std::vector<DemoBundle> demoSpriteSet() {
   place(0, "badge", 0x3C7EFFFFFFFF7E3Cull, 16, 16, 0);
   place(112, "ripple", 0xAA55AA55AA55AA55ull, 8, 8, 0);
   place(100, "puff", 0x183C7EFFFF7E3C18ull, 8, 8, 0);
+  // The hero's claw trails: a streak of light across the cell.
+  place(74, "claw_trail", 0x0000FFFFFFFF0000ull, 8, 8, 0);
   // The HUD's pictures: the objective marker, the hero's and two bosses' panels, the dog tag,
   // the turret's sight, the strike and pointer arrows, and the rig gun's gauge, heat and ring.
   place(27, "hud_objective", 0x183C7EFF7E3C1800ull, 16, 16, 0);

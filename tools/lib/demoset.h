@@ -118,8 +118,8 @@ std::vector<DemoBundle> demoTexturePacks();
 
 // The sprite texture set ("DATA\\VRAM\\VRAMTGA_0" .INF, .TPS and .xpr): one 256 x 256 page of
 // generated pictures: the glyphs of the outline font 253 (ids 253 to 388) and of the start-up
-// font 117 (ids 117 to 252), the large button pictures (733 to 744), a ripple picture (112) and a
-// badge (0).
+// font 117 (ids 117 to 252), the large button pictures (733 to 744), a ripple picture (112), a
+// badge (0), the hero's claw trail (74) and the HUD's pictures.
 std::vector<DemoBundle> demoSpriteSet();
 
 // The start-up's particle set 0, "data\\effects\\m0particle.all": the shared one-shot effects
