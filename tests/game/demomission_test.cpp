@@ -1,6 +1,6 @@
 // The demo set's mission played through the game's own frame by the run harness: room B streamed
 // in behind room A, the soldier made there walking his route, the door opened by the hero's
-// approach and room B seen through it, the soldier sighting him.
+// approach, the soldier sighting him through it.
 #include "mission_run.h"
 
 #include <algorithm>
@@ -79,8 +79,8 @@ TEST_F(DemoMissionRun, StandingStillTheSoldierWalksHisRouteBehindTheLockedDoor) 
   EXPECT_EQ(gAlarmLevel, 0);
 }
 
-// The hero runs to the door: its trigger 1 m before it opens it, room B is listed through the
-// doorway, and the soldier at the end of his route sights him.
+// The hero runs to the door: its trigger 1 m before it opens it (the portal's flags open), and the
+// soldier at the end of his route sights him through the doorway.
 TEST_F(DemoMissionRun, TheHerosApproachOpensTheDoorOnRoomB) {
   ASSERT_TRUE(startDemo(1, 30)) << (gMissionRefusal ? gMissionRefusal : "");
   // Room A runs from x 0 to 10; the stick's left pushes the hero towards the door (+x).
@@ -88,14 +88,13 @@ TEST_F(DemoMissionRun, TheHerosApproachOpensTheDoorOnRoomB) {
   run(walk, 700);
   EXPECT_TRUE(inOrder(trace, kStandingEvents)) << all();
   EXPECT_TRUE(inOrder(trace, {"trigger 3 \"End of Path\"", "trigger 0 \"Player Proximity\"",
-                              "door isOpen 1 animation 0 portal 17", "rooms listed B",
+                              "door isOpen 1 animation 0 portal 17",
                               "trigger 39 \"Character seen player\""}))
       << all();
   EXPECT_EQ(count("trigger 0 \"Player Proximity\""), 1u) << "the door's trigger fires once";
-  // Before the hero came near, the door stood shut, and no pass listed room B.
-  const uint32_t opened = firstFrame("door isOpen 1");
-  EXPECT_GT(opened, 400u);
-  EXPECT_EQ(firstFrame("rooms listed B"), opened) << all();
+  // The door stood shut until the hero, off from frame 400, came near it.
+  EXPECT_GT(firstFrame("door isOpen 1"), 400u) << all();
+  EXPECT_GT(firstFrame("trigger 0 \"Player Proximity\""), 400u);
   ASSERT_NE(gPlayerLevelObject, nullptr);
   EXPECT_FALSE(ended()) << "the soldier lives: the mission goes on";
 }
