@@ -636,8 +636,11 @@ TEST_F(DemoSet, SpritePicturesLieInsideTheirRectanglesOfThePage) {
   }
   // The fonts 117, 253, 461 and 597 (136 glyphs each), the twelve large buttons, the ripple, the
   // badge, the particles' puff, the HUD's eleven pictures, the title screen's five logos and the
-  // modal screens' three (the panel's texture and the strike list's two figures).
-  EXPECT_EQ(present, 136u * 4 + 12 + 3 + 11 + 5 + 3);
+  // modal screens' three (the panel's texture and the strike list's two figures), and the hero's
+  // claw trail, which his trails draw as soon as he stands in the level.
+  EXPECT_EQ(present, 136u * 4 + 12 + 3 + 11 + 5 + 3 + 1);
+  ASSERT_GT(set.sprites.size(), 74u);
+  EXPECT_TRUE(set.sprites[74].width != 0 || set.sprites[74].height != 0) << "the claw trail's picture";
   for (uint32_t y = 0; y < side; ++y)
     for (uint32_t x = 0; x < side; ++x)
       if (!covered[size_t(y) * side + x]) {

@@ -536,8 +536,6 @@ std::vector<DemoBundle> demoSpriteSet() {
   place(0, "badge", 0x3C7EFFFFFFFF7E3Cull, 16, 16, 0);
   place(112, "ripple", 0xAA55AA55AA55AA55ull, 8, 8, 0);
   place(100, "puff", 0x183C7EFFFF7E3C18ull, 8, 8, 0);
-  // The hero's claw trails: a streak of light across the cell.
-  place(74, "claw_trail", 0x0000FFFFFFFF0000ull, 8, 8, 0);
   // The HUD's pictures: the objective marker, the hero's and two bosses' panels, the dog tag,
   // the turret's sight, the strike and pointer arrows, and the rig gun's gauge, heat and ring.
   place(27, "hud_objective", 0x183C7EFF7E3C1800ull, 16, 16, 0);
@@ -584,6 +582,9 @@ std::vector<DemoBundle> demoSpriteSet() {
   for (const auto& [id, name] : logos) place(id, name, 0xFF81BDA5A5BD81FFull, 200, 64, 0);
   for (uint32_t b = 0; b < 12; ++b)
     place(733 + b, "button_" + std::to_string(b), 0x3C7EFFFFFFFF7E3Cull ^ (uint64_t(b + 1) << 27), 16, 16, 16);
+  // The hero's claw trails: a streak of light across the cell, placed last so the cells before
+  // it stay where they were.
+  place(74, "claw_trail", 0x0000FFFFFFFF0000ull, 8, 8, 0);
   XprContents page;
   page.textures = {packedTexture(8, px)};  // the whole 256 x 256 page the cells are laid out on
   return {{"DATA\\VRAM\\VRAMTGA_0.INF", writeVramInf(set)},
