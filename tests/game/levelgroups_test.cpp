@@ -566,7 +566,7 @@ TEST_F(LevelGroups, TheDemoMissionRunsSixHundredFramesFromTheFileTheLoaderNames)
   EXPECT_EQ(startPointAtSavePoint, 30);
   EXPECT_TRUE(leftSavePoint);
   EXPECT_EQ(gStartPoint, 30);
-  // The marker that ends the mission stands in the far corner: standing still, the hero plays
+  // The soldier's death ends the mission: standing still behind the locked door, the hero plays
   // on.
   EXPECT_EQ(endedAt, -1);
   EXPECT_EQ(gMission & 0xFFFFu, 1u);
