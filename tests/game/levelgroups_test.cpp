@@ -7,6 +7,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
+#include <fstream>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -67,6 +69,18 @@ std::string& logText() {
   return text;
 }
 void observe(const char* text) { logText() += text; }
+
+// The demo mission's character models, read as bundles once the level's start has found them on
+// disc in the folder's "data".
+void writeDemoCharacters(const test_support::MissionFolder& folder) {
+  for (const toollib::DemoBundle& b : toollib::demoMissionCharacterBundles()) {
+    MemoryBundles::files[b.path] = b.bytes;
+    std::string name = b.path.substr(b.path.find('\\') + 1);
+    for (char& c : name) c = char(std::tolower(static_cast<unsigned char>(c)));
+    std::ofstream out(folder.dir() / "data" / name, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(b.bytes.data()), std::streamsize(b.bytes.size()));
+  }
+}
 
 class LevelGroups : public testing::Test {
  private:
@@ -385,12 +399,14 @@ TEST_F(LevelGroups, MusicPlayingWhenAStreamStartsPlaysAgainAfterItButNotSpeech) 
 
 TEST_F(LevelGroups, TheDemoMissionStreamsItsSecondRoomInAndAPathCrossesTheDoorway) {
   // The frames run without a render device: the rooms come undrawn.
+  test_support::MissionFolder folder("demo_stream");
+  writeDemoCharacters(folder);
   for (const toollib::DemoBundle& b : toollib::demoGroupBundles(false)) MemoryBundles::files[b.path] = b.bytes;
-  MemoryBundles::threaded = true;  // the bundles arrive from a reader thread, as from the disc
   gStartPoint = gMissionStartPoints[1];  // mission 1's, where the demo mission places the hero
   // The inspector's switch keeps the mission running when the hero reaches its marker.
   gCheatDisableMissionCountdown = 1;
   start(toollib::demoMission().bytes);
+  MemoryBundles::threaded = true;  // the streamed bundles arrive from a reader thread, as from the disc
   ASSERT_NE(roomGet(0), nullptr);
   EXPECT_EQ(roomGet(1), nullptr) << "the second room is not there while the level starts";
   const int took = passUntilBuilt(1, 600);
@@ -501,6 +517,7 @@ TEST_F(LevelGroups, TheDemoMissionRunsSixHundredFramesFromTheFileTheLoaderNames)
   // The frames run without a render device: the rooms come undrawn.
   for (const toollib::DemoBundle& b : toollib::demoGroupBundles(false)) MemoryBundles::files[b.path] = b.bytes;
   test_support::MissionFolder folder("demo_run");
+  writeDemoCharacters(folder);
   const toollib::DemoBundle demo = toollib::demoMission();
   folder.write("mission1.dsm", demo.bytes);
   gStartPoint = 0;
@@ -549,7 +566,7 @@ TEST_F(LevelGroups, TheDemoMissionRunsSixHundredFramesFromTheFileTheLoaderNames)
   EXPECT_EQ(startPointAtSavePoint, 30);
   EXPECT_TRUE(leftSavePoint);
   EXPECT_EQ(gStartPoint, 30);
-  // The marker that ends the mission stands in the far corner: standing still, the hero plays
+  // The soldier's death ends the mission: standing still behind the locked door, the hero plays
   // on.
   EXPECT_EQ(endedAt, -1);
   EXPECT_EQ(gMission & 0xFFFFu, 1u);
@@ -623,6 +640,8 @@ TEST_F(LevelGroups, AStartPointReachedWhileTheHeroHoldsSomeoneEndsTheHold) {
 // The demo room carries one pane of its own glass, which the glass code finds: it blocks a line
 // through it, and a smash of the room's pane nearest its centre breaks it into pieces.
 TEST_F(LevelGroups, TheDemoRoomHasABreakablePaneTheGlassCodeFinds) {
+  test_support::MissionFolder folder("demo_pane");
+  writeDemoCharacters(folder);
   for (const toollib::DemoBundle& b : toollib::demoGroupBundles(false)) MemoryBundles::files[b.path] = b.bytes;
   gStartPoint = gMissionStartPoints[1];
   gCheatDisableMissionCountdown = 1;

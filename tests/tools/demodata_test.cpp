@@ -129,26 +129,45 @@ TEST_F(DemoSet, TheDemoMissionReadsFromTheArchive) {
   const float x = missionF32(root, uint32_t(heroObject) + 48), z = missionF32(root, uint32_t(heroObject) + 56);
   EXPECT_GE(std::min({x - 0, 10 - x, z + 5, 5 - z}), 4.0f) << x << " " << z;
   for (uint8_t ok : root->scriptOk) EXPECT_TRUE(ok);
-  // The guard: a whole character type the AI's check accepts, naming the guard's definition.
+  // The soldier of type 0 and the camera of type 3, whole character types the AI's check accepts,
+  // each naming a model the set carries as a bundle of that name.
   ASSERT_EQ(root->tables[MT_CHARACTER].count, 3u);
-  const int64_t guard = missionRecord(root, MT_CHARACTER, 1);
-  EXPECT_STREQ(missionText(root, uint32_t(guard)), "guard");
-  const int64_t type = missionPointer(root, uint32_t(guard) + 4);
-  ASSERT_GE(type, 0);
-  EXPECT_EQ(aiCheckCharacterType(root->data, root->size, size_t(type)), nullptr);
-  EXPECT_EQ(missionI16(root, uint32_t(type) + CT_TYPE_INDEX), 1);
-  EXPECT_FLOAT_EQ(missionF32(root, uint32_t(type) + CT_SIGHT_RANGE), 12.0f);
-  EXPECT_STREQ(missionText(root, uint32_t(type) + CT_MODEL_NAME), "soldier");
-  // The rat, of the rat's type, and the route of four points its start-up script sends it along.
-  const int64_t rat = missionRecord(root, MT_CHARACTER, 2);
-  EXPECT_STREQ(missionText(root, uint32_t(rat)), "rat");
-  const int64_t ratType = missionPointer(root, uint32_t(rat) + 4);
-  ASSERT_GE(ratType, 0);
-  EXPECT_EQ(missionI16(root, uint32_t(ratType) + CT_TYPE_INDEX), 29);
-  EXPECT_STREQ(missionText(root, uint32_t(ratType) + CT_MODEL_NAME), "rat");
-  // The rat's route and the troop transport's route of three points.
+  std::set<std::string> bundles;
+  for (const toollib::DemoFile& f : toollib::demoFiles()) bundles.insert(gamePath(f));
+  struct Character {
+    int32_t index;
+    const char* name;
+    int16_t typeIndex;
+    const char* model;
+  };
+  for (const Character c : {Character{toollib::DemoMissionIds::kSoldier, "soldier", 0, "soldier"},
+                            Character{toollib::DemoMissionIds::kCamera, "camera", 3, "seccam"}}) {
+    SCOPED_TRACE(c.name);
+    const int64_t record = missionRecord(root, MT_CHARACTER, c.index);
+    EXPECT_STREQ(missionText(root, uint32_t(record)), c.name);
+    const int64_t type = missionPointer(root, uint32_t(record) + 4);
+    ASSERT_GE(type, 0);
+    EXPECT_EQ(aiCheckCharacterType(root->data, root->size, size_t(type)), nullptr);
+    EXPECT_EQ(missionI16(root, uint32_t(type) + CT_TYPE_INDEX), c.typeIndex);
+    EXPECT_STREQ(missionText(root, uint32_t(type) + CT_MODEL_NAME), c.model);
+    EXPECT_EQ(bundles.count(std::string("data\\") + c.model + ".all"), 1u);
+  }
+  EXPECT_EQ(bundles.count("data\\harek.all"), 1u);
+  EXPECT_EQ(bundles.count("data\\mp5k.mdl"), 1u) << "the soldier's gun model";
+  // His "MP5K", one security camera, and the triggers in their listed order: the two groups'
+  // loaded triggers around the door's proximity trigger, the watched events, his death.
+  ASSERT_EQ(root->tables[MT_WEAPON].count, 1u);
+  EXPECT_STREQ(missionText(root, root->tables[MT_WEAPON].offset), "MP5K");
+  EXPECT_EQ(root->tables[MT_SECCAM].count, 1u);
+  const std::vector<int32_t> types = {8, 0, 8, 8, 27, 3, 5, 30, 39, 17, 12};
+  ASSERT_EQ(root->tables[MT_TRIGGER].count, types.size());
+  for (size_t t = 0; t < types.size(); ++t)
+    EXPECT_EQ(missionI32(root, uint32_t(missionRecord(root, MT_TRIGGER, int64_t(t))) + 12), types[t]) << "trigger " << t;
+  EXPECT_EQ(toollib::DemoMissionIds::kNearDoor, 1);
+  EXPECT_EQ(toollib::DemoMissionIds::kSoldierKilled, 10);
+  // The soldier's route of three points and the troop transport's route of three points.
   ASSERT_EQ(root->tables[MT_ROUTE].count, 2u);
-  EXPECT_EQ(missionI32(root, root->tables[MT_ROUTE].offset + 8), 4);
+  EXPECT_EQ(missionI32(root, root->tables[MT_ROUTE].offset + 8), 3);
   EXPECT_EQ(missionI32(root, uint32_t(missionRecord(root, MT_ROUTE, 1)) + 8), 3);
   // The troop transport's record names a vehicle type of control-state type 3.
   ASSERT_EQ(root->tables[MT_RECORD12].count, 1u);
@@ -617,8 +636,11 @@ TEST_F(DemoSet, SpritePicturesLieInsideTheirRectanglesOfThePage) {
   }
   // The fonts 117, 253, 461 and 597 (136 glyphs each), the twelve large buttons, the ripple, the
   // badge, the particles' puff, the HUD's eleven pictures, the title screen's five logos and the
-  // modal screens' three (the panel's texture and the strike list's two figures).
-  EXPECT_EQ(present, 136u * 4 + 12 + 3 + 11 + 5 + 3);
+  // modal screens' three (the panel's texture and the strike list's two figures), and the hero's
+  // claw trail, which his trails draw as soon as he stands in the level.
+  EXPECT_EQ(present, 136u * 4 + 12 + 3 + 11 + 5 + 3 + 1);
+  ASSERT_GT(set.sprites.size(), 74u);
+  EXPECT_TRUE(set.sprites[74].width != 0 || set.sprites[74].height != 0) << "the claw trail's picture";
   for (uint32_t y = 0; y < side; ++y)
     for (uint32_t x = 0; x < side; ++x)
       if (!covered[size_t(y) * side + x]) {

@@ -10,11 +10,14 @@
 #include "soldiermodel.h"
 #include "hudhead.h"
 #include "missionwriter.h"
+#include "kindmodels.h"
+#include "runmission.h"
 
 #include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <map>
 #include <set>
@@ -579,6 +582,9 @@ std::vector<DemoBundle> demoSpriteSet() {
   for (const auto& [id, name] : logos) place(id, name, 0xFF81BDA5A5BD81FFull, 200, 64, 0);
   for (uint32_t b = 0; b < 12; ++b)
     place(733 + b, "button_" + std::to_string(b), 0x3C7EFFFFFFFF7E3Cull ^ (uint64_t(b + 1) << 27), 16, 16, 16);
+  // The hero's claw trails: a streak of light across the cell, placed last so the cells before
+  // it stay where they were.
+  place(74, "claw_trail", 0x0000FFFFFFFF0000ull, 8, 8, 0);
   XprContents page;
   page.textures = {packedTexture(8, px)};  // the whole 256 x 256 page the cells are laid out on
   return {{"DATA\\VRAM\\VRAMTGA_0.INF", writeVramInf(set)},
@@ -907,7 +913,19 @@ DemoBundle demoFrontEndParticleSet() {
   return {"data\\effects\\m9particle.all", s.bytes()};
 }
 
+namespace {
+uint32_t floatWord(float f) {
+  uint32_t bits;
+  std::memcpy(&bits, &f, 4);
+  return bits;
+}
+
+constexpr const char* kDemoDoorModel = "door_slide_ab";
+constexpr const char* kDemoDoorName = "ab";
+}  // namespace
+
 DemoBundle demoMission() {
+  using Ids = DemoMissionIds;
   // Mission 1, entered at its default start point.
   MissionWriter m = tinyMission(29, "demo_room");
   m.missionNumber = 1;
@@ -915,28 +933,91 @@ DemoBundle demoMission() {
   // point 30; a game saved there comes back at start point 30, whose script only enters the level.
   const int32_t enterToSave = m.addScript(ScriptAsm().group(0).imm(0).cmd(60).immf(0.5f).cmd(8).imm(30).cmd(101).ret());
   m.scripts[1].code = ScriptAsm().imm(29).character(0).script(enterToSave).cmd(27).imm(30).character(0).script(0).cmd(27).ret().words;
-  // The hero starts in the middle of the 10 x 10 room, 5 m from each wall, so the game camera
-  // behind him has room; one guard stands beside him.
-  m.objects[size_t(m.characters[0].object)].position[0] = 5;
-  // The marker that completes the mission stands in the far corner, out of his reach at the
-  // start, so the level runs on until he walks there.
-  m.objects[1].position[0] = 9.5f;
-  m.objects[1].position[2] = 4.5f;
-  const int32_t guard = m.addCharacterType("soldier", guardType());
-  m.addCharacter("guard", guard, 5, 0, 2, 0);
-  // A rat near the walls, sent scuttling along a route of four points by a script that starts
-  // with the mission.
-  CharTypeSpec ratType;
-  ratType.typeIndex = 29;
-  const int32_t rat = m.addCharacter("rat", m.addCharacterType("rat", ratType), 1.5f, 0, -3.5f, 0);
-  MissionWriter::Route ratRoute;
-  for (const auto& [x, z] : {std::pair{1.5f, -3.5f}, {8.5f, -3.5f}, {8.5f, 3.5f}, {1.5f, 3.5f}}) {
+  // The hero starts in the middle of room A, 5 m from each wall, so the game camera behind him
+  // has room.
+  m.objects[size_t(m.characters[Ids::kHero].object)].position[0] = Ids::kHeroStart[0];
+  // The hero's type names his model, "data\\harek.all".
+  m.types[0].model = "harek";
+  // Room B beyond the doorway is group 1's; once group 0 stands, a script streams it in.
+  const int32_t hall = m.addGroup("demo_hall");
+  const int32_t roomB = m.addRoom("demo_hall", hall);
+
+  // The soldier (type 0, carrying an MP5K) and the security camera (type 3) in room B, made once
+  // it stands.
+  CharTypeSpec soldierType = guardType();
+  soldierType.typeIndex = 0;
+  const int32_t soldierTypeIndex = m.addCharacterType("soldier", soldierType);
+  const int32_t soldier = m.addCharacter("soldier", soldierTypeIndex, 13, 0, -3, roomB);
+  CharTypeSpec camType;
+  camType.typeIndex = 3;
+  const int32_t camera = m.addCharacter("camera", m.addCharacterType("seccam", camType), 19.5f, 2.5f, 3.5f, roomB);
+  // The camera looks back towards the doorway (-x).
+  m.objects[size_t(m.characters[size_t(camera)].object)].yaw = -1.5707964f;
+  const int32_t guards = m.addCharacterGroup({soldier});
+  MissionWriter::Weapon gun("MP5K", 4.0f);
+  gun.model = "mp5k.mdl";
+  gun.shotsPerBurst = 5;
+  gun.rateOfFire = 0.15f;
+  gun.reloadTime = 1.0f;
+  m.weapons.push_back(gun);
+  m.typeWeapons.resize(size_t(soldierTypeIndex) + 1);
+  m.typeWeapons[size_t(soldierTypeIndex)].push_back({"GUN", 0});
+  // His route of three points, walked once; each point names the marker the route-point trigger
+  // watches.
+  const int32_t routeMarker = m.addObject(16.0f, 0, -0.5f, roomB);
+  MissionWriter::Route route;
+  for (const auto& [x, z] : {std::pair{16.0f, -3.0f}, {16.0f, 2.0f}, {14.0f, 2.0f}}) {
     MissionWriter::RoutePoint p;
     p.position[0] = x, p.position[2] = z;
-    ratRoute.points.push_back(p);
+    p.room = roomB;
+    p.object = routeMarker;
+    route.points.push_back(p);
   }
-  m.routes.push_back(ratRoute);
-  m.addScript(ScriptAsm().character(rat).imm(1).route(int32_t(m.routes.size() - 1)).cmd(243).ret(), 1);
+  m.routes.push_back(route);
+  m.assignments.push_back({soldier, int32_t(m.routes.size() - 1), 1, 0});
+  // The camera's narrow sweep over the doorway side of B; the soldier's group is sent.
+  MissionWriter::SecurityCamera cam;
+  cam.object = m.characters[size_t(camera)].object;
+  cam.sweeps = 1;
+  cam.sweepRange = 40;
+  cam.fieldOfView = 60;
+  cam.range = 12;
+  cam.guards = guards;
+  cam.investigate[0] = 12;
+  m.cameras.push_back(cam);
+
+  // The sliding door in the doorway between A and B, in A's table, turned to span the doorway.
+  MissionWriter::RoomRecord door;
+  door.room = 0;
+  door.model = kDemoDoorModel;
+  door.position[0] = Ids::kDoorX;
+  door.yaw = 1.5707964f;
+  door.name = kDemoDoorName;
+  m.doors.push_back(door);
+
+  // Group 0 stands: the door is locked until the hero comes near it, and the objective is done.
+  m.scripts[2].code =
+      ScriptAsm().room(0).text(kDemoDoorName).imm(2).imm(0).cs("door_cmd").objective(0).cmd(263).ret().words;
+  // The marker of the room's proximity trigger stands 1 m before the door; reached, the door is
+  // unlocked and opened.
+  m.objects[1].position[0] = Ids::kDoorX - 1.0f;
+  m.objects[1].position[2] = 0;
+  const int32_t openScript = m.addScript(ScriptAsm()
+                                             .room(0)
+                                             .text(kDemoDoorName)
+                                             .imm(3)
+                                             .imm(0)
+                                             .cs("door_cmd")
+                                             .room(0)
+                                             .text(kDemoDoorName)
+                                             .imm(0)
+                                             .imm(0)
+                                             .cs("door_cmd")
+                                             .ret());
+  const int32_t complete = m.triggers[Ids::kNearDoor].script;  // the mission is complete
+  m.triggers[Ids::kNearDoor].script = openScript;
+  m.triggers[Ids::kNearDoor].params = {floatWord(1.0f)};
+
   // A spinning light on the far wall (a placed pickup of kind 34), switched on by a start-up script
   // with row 23 once its room has had a second to stand: orange, 0.15 rad a frame.
   const int32_t light = toollib::miscAiPickup(m, 34, "spin_light.mdl", {9.5f, 2.5f, -4.5f}, 0);
@@ -947,14 +1028,40 @@ DemoBundle demoMission() {
   const int32_t transport = m.addRecord12("troopcoop", m.addObject(2.0f, 0, 2.0f, 0), int32_t(m.vehicleTypes.size() - 1));
   const int32_t flight = m.addFlightPath({{2.0f, 2.5f, 2.0f}, {8.0f, 2.5f, 2.0f}, {8.0f, 2.5f, -2.0f}});
   m.addScript(ScriptAsm().record12(transport).cmd(28).record12(transport).route(flight).imm(1).cmd(150).ret(), 1);
-  // The room beyond the doorway is group 1's; once group 0 stands, a script streams it in.
-  const int32_t hall = m.addGroup("demo_hall");
-  m.addRoom("demo_hall", hall);
-  ScriptAsm stream;
-  stream.immf(0.25f).cmd(8).group(hall).imm(0).cmd(60).ret();
-  const int32_t streamScript = m.addScript(stream);
+
+  // Group 0's trigger streams group 1 in a quarter of a second after it stands; once group 1
+  // stands, the soldier and the camera are made.
+  const int32_t streamScript = m.addScript(ScriptAsm().immf(0.25f).cmd(8).group(hall).imm(0).cmd(60).ret());
   m.triggers.push_back({MissionRef{MT_LEVELGROUP, 0}, streamScript, 8, {0xFFFFFFFFu}, 0, 0, -1});
+  const int32_t made =
+      m.addScript(ScriptAsm().character(soldier).cs("create_char").character(camera).cs("create_char").ret());
+  m.triggers.push_back({MissionRef{MT_LEVELGROUP, hall}, made, 8, {0xFFFFFFFFu}, 0, 0, -1});
+
+  // The watched events: the route's points (counted three times), the end of the soldier's path,
+  // the camera seeing the hero, the red alert, the soldier sighting and detecting him; the
+  // soldier's death completes the mission.
+  const int32_t nothing = m.addScript(ScriptAsm().nop().ret());
+  const int32_t soldierObject = m.characters[size_t(soldier)].object;
+  const int32_t heroObject = m.characters[Ids::kHero].object;
+  m.triggers.push_back({MissionRef{MT_OBJECT, routeMarker}, nothing, 27, {}, 2, 3, -1});
+  m.triggers.push_back({MissionRef{MT_OBJECT, soldierObject}, nothing, 3, {}, 0, 0, -1});
+  m.triggers.push_back({MissionRef{MT_OBJECT, cam.object}, nothing, 5, {}, 0, 0, -1});
+  m.triggers.push_back({MissionRef{MT_OBJECT, heroObject}, nothing, 30, {}, 0, 0, -1});
+  m.triggers.push_back({MissionRef{MT_OBJECT, soldierObject}, nothing, 39, {}, 0, 0, -1});
+  m.triggers.push_back({MissionRef{MT_OBJECT, soldierObject}, nothing, 17, {}, 0, 0, -1});
+  m.triggers.push_back({MissionRef{MT_OBJECT, soldierObject}, complete, 12, {}, 0, 0, -1});
   return {"data\\levels\\mission1.dsm", m.file()};
+}
+
+std::vector<DemoBundle> demoMissionCharacterBundles() {
+  std::vector<DemoBundle> out = {{"data\\harek.all", heroModelBundle()}};
+  // The soldier (with his gun's mount), his gun and the security camera: the run mission's own
+  // models.
+  for (const auto& [path, bytes] : runMissionBundles()) {
+    if (path == "data\\grunt.all") out.push_back({"data\\soldier.all", bytes});
+    if (path == "data\\seccam.all" || path == "data\\mp5k.mdl") out.push_back({path, bytes});
+  }
+  return out;
 }
 
 std::string demoCredits() {
@@ -982,7 +1089,15 @@ std::vector<GroupBundleSpec> demoGroups(bool drawn) {
   room.models.push_back({"spin_light.mdl", std::nullopt});  // the spinning light's model (one bone)
   room.models.push_back({"troopcoop.mdl", std::nullopt});   // the troop transport's
   room.textures.push_back({64, 64, 1});
+  // The sliding door of the doorway, with its opening and closing, goes with room A.
+  room.kindModels.push_back(doorModel(kDemoDoorModel));
   hall.rooms.push_back(walledRoom("demo_hall", 10, true, false, kDemoRoomFloorColour, kDemoRoomWallColour));
+  // Room B's climb zone: a ladder up the far wall at x 18..19, z -4.5..-3.5, climbed facing -z.
+  NaviZoneSpec climb;
+  climb.min = {18, 0, -4.5f};
+  climb.max = {19, 3, -3.5f};
+  climb.words[1] = 2;
+  hall.rooms[0].room.navi->zones.push_back(climb);
   hall.textures.push_back({64, 64, 2});
   if (!drawn) room.rooms[0].drawn.reset(), hall.rooms[0].drawn.reset();
   return {room, hall};
@@ -1034,6 +1149,8 @@ std::vector<DemoFile> demoFiles() {
   add("data\\grunt.all", soldierModelBundle());
   // The rat's generated model with its three animations.
   add("data\\rat.all", ratModelBundle());
+  for (const DemoBundle& b : demoMissionCharacterBundles())
+    if (b.path != "data\\harek.all") add(b.path, b.bytes);
   for (const DemoImage& i : demoImages()) add(i.path, i.bytes);
   for (const DemoBundle& p : demoTexturePacks()) add(p.path, p.bytes);
   for (const DemoBundle& p : demoScreenPacks()) add(p.path, p.bytes);

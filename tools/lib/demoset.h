@@ -57,13 +57,31 @@ std::vector<DemoBundle> demoPreviewFiles();
 std::vector<uint8_t> demoPreviewModel(bool linkedWorldModel);
 // The credits screen's text, "data\\credits.txt": a dozen lines ending in line feeds, one empty.
 std::string demoCredits();
-// The one-room mission: "data\levels\mission1.dsm", mission number 1 (the writer's tiny mission in
-// room "demo_room", its start point 29, the mission's default).
-// Group 0 ("demo_room") holds room 0 with the hero's start; once it stands, a script waits a
-// quarter of a second and streams in group 1 ("demo_hall"), the room beyond the doorway.
+// The demo mission: "data\levels\mission1.dsm", mission number 1, whose default start point 29
+// reaches the save point of start point 30 half a second in. Room A ("demo_room", group 0) holds
+// the hero's start and, 1 m before the door "door_slide_ab" in the doorway at x = 10, a proximity
+// trigger whose script unlocks and opens it. A quarter of a second after group 0 stands, its
+// trigger streams in group 1, room B ("demo_hall"), where a soldier of type 0 carrying an "MP5K"
+// walks a route of three points and a security camera sweeps the doorway side; both are made once
+// B stands. The soldier's death completes the mission. Room A also holds a spinning light and a
+// troop transport.
+struct DemoMissionIds {
+  static constexpr int32_t kHero = 0, kSoldier = 1, kCamera = 2;  // characters
+  // Triggers, in the order they are listed.
+  static constexpr int32_t kGroupLoaded = 0, kNearDoor = 1, kStreamHall = 2, kHallLoaded = 3, kRoutePoint = 4,
+                           kEndOfPath = 5, kCameraSeen = 6, kRedAlert = 7, kSoldierSeen = 8, kDetected = 9,
+                           kSoldierKilled = 10;
+  static constexpr float kHeroStart[3] = {5.0f, 0.0f, 0.0f};
+  static constexpr float kDoorX = 10.0f;
+};
 DemoBundle demoMission();
-// The mission's two level-group bundles: "data\\demo_room.all" (a walled, lit room 0..10 on x with
-// a doorway in its east wall) and "data\\demo_hall.all" (the room beyond, 10..20).
+// The models of the mission's characters, each a bundle of its own: the hero ("data\\harek.all",
+// every animation his state tables name), the soldier ("data\\soldier.all", with the mount his
+// gun is worn on), his gun ("data\\mp5k.mdl") and the camera ("data\\seccam.all").
+std::vector<DemoBundle> demoMissionCharacterBundles();
+// The mission's two level-group bundles: "data\\demo_room.all" (room A: a walled, lit room 0..10
+// on x with a doorway in its east wall, its pane, and the door's model with its animations) and
+// "data\\demo_hall.all" (room B beyond, 10..20, with a climb zone up its far wall).
 // Undrawn, the rooms leave out their floors' and walls' meshes, for frames run without a render
 // device.
 std::vector<DemoBundle> demoGroupBundles(bool drawn = true);
@@ -100,8 +118,8 @@ std::vector<DemoBundle> demoTexturePacks();
 
 // The sprite texture set ("DATA\\VRAM\\VRAMTGA_0" .INF, .TPS and .xpr): one 256 x 256 page of
 // generated pictures: the glyphs of the outline font 253 (ids 253 to 388) and of the start-up
-// font 117 (ids 117 to 252), the large button pictures (733 to 744), a ripple picture (112) and a
-// badge (0).
+// font 117 (ids 117 to 252), the large button pictures (733 to 744), a ripple picture (112), a
+// badge (0), the hero's claw trail (74) and the HUD's pictures.
 std::vector<DemoBundle> demoSpriteSet();
 
 // The start-up's particle set 0, "data\\effects\\m0particle.all": the shared one-shot effects
