@@ -90,7 +90,9 @@ for _ in $(seq 1 90); do
     python3 "$top/scripts/xkey.py" Return
     sleep 1.5
     echo "screens: the save point showed over the level; going on without a save"
-  elif "$check" room "$out/room.ppm" 15 >"$out/room.check"; then
+  # At most a quarter of the screen is neither floor nor wall: the HUD's panel and what lies
+  # above the walls.
+  elif "$check" room "$out/room.ppm" 25 >"$out/room.check"; then
     seen_room=1
     steady=$((steady + 1))
     [ "$steady" -ge 6 ] && break

@@ -1149,6 +1149,10 @@ std::vector<DemoFile> demoFiles() {
   add("data\\grunt.all", soldierModelBundle());
   // The rat's generated model with its three animations.
   add("data\\rat.all", ratModelBundle());
+  // The three pieces of the helmet the hero wears in the first act, worn on his head mounts.
+  add("data\\mount_helm_left.all", helmetModelBundle(0));
+  add("data\\mount_helm_right.all", helmetModelBundle(1));
+  add("data\\mount_helm_back.all", helmetModelBundle(2));
   for (const DemoBundle& b : demoMissionCharacterBundles())
     if (b.path != "data\\harek.all") add(b.path, b.bytes);
   for (const DemoImage& i : demoImages()) add(i.path, i.bytes);
