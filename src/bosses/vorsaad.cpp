@@ -374,7 +374,7 @@ bool vorsaadCanBeGrabbed() {
 }
 int32_t vorsaadHeroLeapReady(LEVEL_OBJECT*) { return vorsaadCanBeGrabbed() ? 1 : 0; }
 
-float vorsaadMagneticStrength() { return B().battle ? 150.0f + 1.5f * gVorsaadMagnetism : 150.0f; }
+float vorsaadMagneticStrength() { return gVorsaadFightActive ? 150.0f + 1.5f * gVorsaadMagnetism : 150.0f; }
 
 void Vorsaad_PlayBossSound(int32_t remark) {
   if (!gVorsaad || remark < 0 || remark > 4) return;
@@ -397,7 +397,8 @@ void Vorsaad_AimChargeBall(PROJECTILE_SLOT* ball) {
   p->direction = unit(sub(chest, p->position));
   b->step = mul(p->direction, 1.2f);
 }
-float Vorsaad_ChargeBallDamage() { return gVorsaadFightActive ? 150.0f + 1.5f * gVorsaadMagnetism : 150.0f; }
+// The bolt's damage is his magnetic strength.
+float Vorsaad_ChargeBallDamage() { return vorsaadMagneticStrength(); }
 
 LEVEL_OBJECT* bossesVorsaadObject() { return gVorsaadFightActive ? gVorsaad : nullptr; }
 bool bossVorsaadHoldsHero() {
