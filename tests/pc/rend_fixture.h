@@ -1,7 +1,7 @@
 #pragma once
 // A clean back end for each test: the trace device with a chosen adapter description, the
-// settings at their defaults, a working directory of the test's own (the log and captures land
-// there), and helpers to read what was written and which device calls were made.
+// settings at their defaults, a working directory of the test's and the process's own (the log
+// and captures land there, and it goes with the test), and helpers to read what was written and which device calls were made.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -54,7 +54,10 @@ class RendTest : public ::testing::Test {
   void SetUp() override {
     const char* base = std::getenv("RAVVIK_TEST_TMP");
     const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    dir_ = std::filesystem::path(base ? base : "/tmp") / "pc" / (std::string(info->test_suite_name()) + "." + info->name());
+    // The process's id keeps the folder its own: the same test of another build, or of
+    // another run beside this one, would otherwise empty it mid-test.
+    dir_ = std::filesystem::path(base ? base : "/tmp") / "pc" /
+           (std::string(info->test_suite_name()) + "." + info->name() + "." + std::to_string(::getpid()));
     std::filesystem::remove_all(dir_);
     std::filesystem::create_directories(dir_);
     old_ = std::filesystem::current_path();
@@ -90,6 +93,8 @@ class RendTest : public ::testing::Test {
     ini_forget();
     d3d8host::clear_faults();
     std::filesystem::current_path(old_);
+    std::error_code ec;
+    std::filesystem::remove_all(dir_, ec);
   }
   // The settings file's text, kept in memory (the start-up reads [Render] from it and writes
   // its corrections back into it).
