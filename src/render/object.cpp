@@ -160,6 +160,9 @@ SCENE_OBJECT* objectDestroy(SCENE_OBJECT* o) {
 
 SCENE_OBJECT* objectFree(SCENE_OBJECT* o) {
   SCENE_OBJECT* next = o->next;
+  // The player's object destroyed mid-level: nothing may follow it past its free (the camera's
+  // room tracking, the visibility pass and the AI read it every frame).
+  if (o == gPlayerSceneObject) gPlayerSceneObject = nullptr;
   while (o->animations) objectRemoveAnimInstance(o, o->animations->id);
   if (o->levelObject) {
     SCENE_OBJECT** ref = scenehooks::levelObjectSceneObject(o->levelObject);

@@ -483,6 +483,36 @@ TEST_F(Helmet, KnockedOffThePiecesFallToTheFloorAndRest) {
   EXPECT_TRUE(taskHelmetPiece(1).resting);
 }
 
+// The destroyed wearer: a script destroys the hero while he wears the helmet. The pieces let
+// him go and stay where they were; the frames after, which free his scene object, track the
+// camera's room and draw on without him.
+TEST_F(Helmet, TheDestroyedWearerLetsThePiecesGoAndTheFramesGoOn) {
+  start(ScriptAsm().character(0).cs("helmet_mounts").ret(), ScriptAsm().character(0).imm(0).cs("kill_char").ret());
+  place(hero, 18, 0, 0);
+  runScript(1);
+  pass();
+  pass();
+  ASSERT_TRUE(taskHelmetPiece(0).worn);
+  ASSERT_EQ(gPlayerSceneObject, hero->sceneObject);
+  xmathVector before[TASK_HELMET_PIECES];
+  for (int32_t i = 0; i < TASK_HELMET_PIECES; ++i) before[i] = worldOf(taskHelmetPiece(i));
+  runScript(2);
+  // Enough frames for the dying scene object to be reaped and freed.
+  for (int i = 0; i < 8; ++i) pass();
+  EXPECT_EQ(hero->sceneObject, nullptr) << "destroyed";
+  EXPECT_EQ(gPlayerSceneObject, nullptr) << "the freed scene object is forgotten";
+  for (int32_t i = 0; i < TASK_HELMET_PIECES; ++i) {
+    SCOPED_TRACE(i);
+    const TASK_HELMET_PIECE& p = taskHelmetPiece(i);
+    ASSERT_NE(p.object, nullptr);
+    EXPECT_FALSE(p.worn);
+    EXPECT_EQ(p.object->wearer, nullptr);
+    const xmathVector w = worldOf(p);
+    EXPECT_NEAR(w.x, before[i].x, 0.3f) << "left where it was";
+    EXPECT_NEAR(w.y, before[i].y, 0.3f);
+  }
+}
+
 // A costume wears no helmet; a wearer whose model lacks the mounts (the guard) or a data set
 // without the piece models costs the pieces, logged, and the game goes on.
 TEST_F(Helmet, ACostumeWearsNoHelmet) {
