@@ -39,6 +39,7 @@
 #include "level/missionplace.h"
 #include "level/pickupuse.h"
 #include "level/placeneeds.h"
+#include "level/security.h"
 #include "psys/electricgrid.h"
 #include "level/mines.h"
 #include "level/tripwire.h"
@@ -434,6 +435,8 @@ void Mission_Unload(int32_t full) {
   }
   gameCamDestroy();
   roomDestroyAll();
+  // The cameras' sweep and watch were this level's, and their floor triangles its rooms'.
+  securityCamerasForget();
   tripwireFreePool();
   mineFreeAll();
   // The groups' bins go once nothing in the scene draws their models any more.

@@ -7,7 +7,11 @@
 #include "ai/weapons.h"
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <future>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -25,6 +29,7 @@
 #include "level/RUNPARSE.h"
 #include "level/mission.h"
 #include "level/missionneeds.h"
+#include "level/security.h"
 #include "level/tasks.h"
 #include "ai/SUPP.h"
 #include "ai/ai.h"
@@ -36,7 +41,9 @@
 #include "missionwriter.h"
 #include "support/calls.h"
 #include "support/memory_bundles.h"
+#include "support/mission_files.h"
 #include "support/mission_fixture.h"
+#include "support/clock.h"
 
 using toollib::MissionWriter;
 using toollib::ScriptAsm;
@@ -622,6 +629,67 @@ TEST_F(MissionStart, TheUnloadDestroysTheRooms) {
   EXPECT_EQ(gRoomCount, 0);
   EXPECT_EQ(roomGet(0), nullptr);
   EXPECT_EQ(gPlayerLevelObject, nullptr);
+}
+
+// The level's start with the bundles arriving from a reader thread, as from the disc: the hero's
+// bundle is waited for while the frame timer goes on, on the frames' own stopped clock too, and
+// the start finishes with the hero made of it. A start that hangs fails here rather than
+// waiting for ever.
+TEST_F(MissionStart, AStartWithTheReaderThreadOnFinishes) {
+  test_support::MissionFolder folder("threaded_start");
+  const std::vector<uint8_t> hero = toollib::heroModelBundle();
+  {
+    std::ofstream out(folder.dir() / "data" / "68_harek.all", std::ios::binary);
+    out.write(reinterpret_cast<const char*>(hero.data()), std::streamsize(hero.size()));
+  }
+  test_support::MemoryBundles::files["data\\68_harek.all"] = hero;
+  test_support::MemoryBundles::threaded = true;
+  MissionWriter m = toollib::tinyMission(0, "room0");
+  m.types[0].model = "68_harek";
+  write(m);
+  test_support::TestClock clock{1000, 0};  // stands still unless set, as the frames' tests keep it
+  gFrameStart = 0;
+  mainUpdateFrameTimer();  // a frame has been timed before the level starts
+  auto started = std::async(std::launch::async, [this] { return Mission_Start(&scene, kFile, 1); });
+  if (started.wait_for(std::chrono::seconds(60)) != std::future_status::ready) {
+    ADD_FAILURE() << "the start still waits after a minute";
+    std::fflush(nullptr);
+    std::_Exit(1);  // the waiting start cannot be stopped: end the process rather than hang it
+  }
+  ASSERT_EQ(started.get(), 1) << (gMissionRefusal ? gMissionRefusal : "");
+  test_support::MemoryBundles::join();
+  ASSERT_NE(gPlayerSceneObject, nullptr);
+  ASSERT_NE(gPlayerSceneObject->model, nullptr);
+  EXPECT_STREQ(gPlayerSceneObject->model->name, toollib::heroModelSpec().name.c_str());
+  EXPECT_GE(test_support::MemoryBundles::reads, 1);
+  gFrameStart = 0;
+}
+
+// The cameras' moving state goes with the level: after the unload of a level that is started
+// again (the mission kept), none of the first start's cameras stands set up, aimed or cooling
+// down, nor keeps a floor triangle of the rooms that went.
+TEST_F(MissionStart, TheUnloadForgetsTheSecurityCameras) {
+  MissionWriter m = toollib::tinyMission(0, "room0");
+  MissionWriter::SecurityCamera c;
+  c.object = m.characters[0].object;  // any made object can carry the camera's state
+  c.investigate[0] = 4;
+  m.cameras.push_back(c);
+  write(m);
+  ASSERT_EQ(Mission_Start(&scene, kFile, 1), 1) << (gMissionRefusal ? gMissionRefusal : "");
+  SECURITY_CAMERA_STATE* s = securityCameraState(0);
+  ASSERT_NE(s, nullptr);
+  ASSERT_TRUE(s->setUp) << "the group's build set the camera up";
+  s->sweepAngle = 0.5f;
+  s->cooldown = 90;
+  levelObjectDestroyAll();
+  missionRelease(0);
+  ASSERT_NE(gMissionRoot, nullptr) << "the mission stays for the next start";
+  s = securityCameraState(0);
+  ASSERT_NE(s, nullptr);
+  EXPECT_FALSE(s->setUp);
+  EXPECT_EQ(s->sweepAngle, 0.0f);
+  EXPECT_EQ(s->cooldown, 0);
+  EXPECT_EQ(s->investigateTriangle, nullptr);
 }
 
 // A completed mission ends through command 64, unless the inspector's "Disable Mission Countdown"
