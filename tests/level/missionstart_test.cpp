@@ -29,6 +29,7 @@
 #include "level/RUNPARSE.h"
 #include "level/mission.h"
 #include "level/missionneeds.h"
+#include "level/loadpart.h"
 #include "level/missiondata.h"
 #include "level/security.h"
 #include "level/tasks.h"
@@ -54,6 +55,9 @@ class MissionStart : public room_test::RoomTest {
  protected:
   void SetUp() override {
     RoomTest::SetUp();
+    // A start point's command pushes the save point's screen once the mission has run: no
+    // screen of an earlier test stays on the handler stack.
+    mainResetHandlers();
     buildCorridor(1);
     // The groups' bundles are empty streams: the rooms stand already.
     test_support::MemoryBundles::install(false, true);
@@ -64,6 +68,10 @@ class MissionStart : public room_test::RoomTest {
     gMissionRestartFlag = 0;
   }
   void TearDown() override {
+    mainResetHandlers();
+    // The groups' bins go as the mission's unload lets them go: a slot left in use would have
+    // the next test's start release its bin (the first group's bin is the shared models' 2).
+    Mission_UnloadAllGroupBins();
     test_support::MemoryBundles::uninstall();
     test_support::unloadMission();
     RoomTest::TearDown();
