@@ -89,6 +89,10 @@ class NavRooms : public GameFrame {
     naviLinkLevelGroupRooms(nullptr);
     pathfindBuildPortalSides(gRoomTable[0]);
     pathfindBuildPortalSides(gRoomTable[1]);
+    // The path search as the level's init leaves it (pushing out, smoothing and detours on),
+    // whatever an earlier test of the process left.
+    gPathState = 0;
+    pathfindInit();
   }
   void TearDown() override {
     if (guard && guard->ai) pathfindFreePath(&guard->ai->path);
@@ -140,9 +144,13 @@ TEST_P(Investigation, AGuardInvestigatingPathsToWhereTheHeroMayBe) {
     EXPECT_LT(std::hypot(end.position.x - c.heroX, end.position.z - c.heroZ), 1.0f) << "to the hero's own floor";
   } else {
     EXPECT_GT(end.position.x, 10.0f) << "a search point beyond the doorway";
+    // The walk from where he stands along the points (a smoothed path may hold its end alone).
     bool throughDoorway = false;
-    for (int16_t i = 0; i + 1 < path.count; ++i)
-      throughDoorway |= path.points[i].position.x <= 10.0f && path.points[i + 1].position.x >= 10.0f;
+    float fromX = 3.3f;
+    for (int16_t i = 0; i < path.count; ++i) {
+      throughDoorway |= fromX <= 10.0f && path.points[i].position.x >= 10.0f;
+      fromX = path.points[i].position.x;
+    }
     EXPECT_TRUE(throughDoorway);
   }
   // The lead-in ends and he walks the path in the investigation's loop.
