@@ -251,6 +251,8 @@ const CONTROL_TRANSITION tAim[] = {{&kelvaBarrelWatch, CS_TARGET_STATE, 0, kBlen
 const CONTROL_TRANSITION tWatch[] = {{&kelvaIdle, CS_TARGET_STATE, 0, kBlend, {cb(C_kelvaBarrelLanded)}}};
 const CONTROL_TRANSITION tReaction[] = {{&kelvaIdle, CS_TARGET_STATE, 0, kBlend, {ended}}};
 constexpr uint64_t kGuarded = csBit(0);
+// The state's enter starts its own animation (the machine leaves the table's alone).
+constexpr uint64_t kOwnAnim = csBit(29);
 }  // namespace
 
 #define N(t) int32_t(sizeof(t) / sizeof(t[0]))
@@ -266,10 +268,10 @@ const CONTROL_STATE kelvaStop = {"kelvaStop", 15011, 0, 1, 1, tOpen, N(tOpen), C
 const CONTROL_STATE kelvaLunge = {"kelvaLunge", 15012, 0, 1, 1, tLunge, N(tLunge), C_kelvaOpenEnter, 0, C_kelvaOpenExit, nullptr, 0};
 const CONTROL_STATE kelvaRecovery = {"kelvaRecovery", 15014, 0, 1, 1, tOpen, N(tOpen), C_kelvaOpenEnter, 0, C_kelvaOpenExit, nullptr, 0};
 const CONTROL_STATE kelvaTackle = {"kelvaTackle", 15013, 0, 1, 1, tTackle, N(tTackle), 0, 0, 0, nullptr, kGuarded};
-const CONTROL_STATE kelvaSwipe = {"kelvaSwipe", 12001 | M, 0, 1, 1, tSwipe, N(tSwipe), C_kelvaSwipeEnter, C_kelvaSwipeUpdate, 0, nullptr, 0};
+const CONTROL_STATE kelvaSwipe = {"kelvaSwipe", 12001 | M, 0, 1, 1, tSwipe, N(tSwipe), C_kelvaSwipeEnter, C_kelvaSwipeUpdate, 0, nullptr, kOwnAnim};
 const CONTROL_STATE kelvaLeapWindUp = {"kelvaLeapWindUp", 11024, 0, 1, 1, tLeapWindUp, N(tLeapWindUp), 0, C_kelvaTurnToHero, 0, nullptr, 0};
 const CONTROL_STATE kelvaLeap = {"kelvaLeap", 11041, 0, 0.7f, 1, tLeap, N(tLeap), C_kelvaLeapEnter, C_kelvaLeapUpdate, C_kelvaLeapExit, nullptr, 0};
-const CONTROL_STATE kelvaTaunt = {"kelvaTaunt", 15100, 0, 1, 1, tTaunt, N(tTaunt), C_kelvaTauntEnter, 0, 0, nullptr, 0};
+const CONTROL_STATE kelvaTaunt = {"kelvaTaunt", 15100, 0, 1, 1, tTaunt, N(tTaunt), C_kelvaTauntEnter, 0, 0, nullptr, kOwnAnim};
 const CONTROL_STATE kelvaGrabHero = {"kelvaGrabHero", 13021, 0, 1, 1, tGrabHero, N(tGrabHero), C_kelvaGrabHeroEnter, 0, 0, nullptr, kGuarded};
 const CONTROL_STATE kelvaGrabLift = {"kelvaGrabLift", 13023, 0, 1, 1, tGrabLift, N(tGrabLift), C_kelvaGrabLiftEnter, 0, 0, nullptr, kGuarded};
 const CONTROL_STATE kelvaCarry = {"kelvaCarry", 13024, 0, 1, 1, tCarry, N(tCarry), C_kelvaCarryEnter, C_kelvaCarryUpdate, 0, nullptr, kGuarded};
@@ -708,8 +710,7 @@ int32_t kelvaSwipeEnter(LEVEL_OBJECT* boss, const CONTROL_STATE* s) {
   }
   gKelva.swipeAnim = anim;
   gKelva.swipeRepeat = 1.4f;
-  if (s && uint32_t(anim) != (s->backgroundAnimId & CS_ANIM_ID_MASK))
-    controlStateStartBackgroundAnim(boss, s, uint32_t(anim) | M, kBlend, 1);
+  if (s) controlStateStartBackgroundAnim(boss, s, uint32_t(anim) | M, kBlend, 1);
   return 1;
 }
 int32_t kelvaSwipeUpdate(LEVEL_OBJECT* boss, const CONTROL_STATE* s) {
@@ -796,8 +797,7 @@ int32_t kelvaTauntEnter(LEVEL_OBJECT* boss, const CONTROL_STATE* s) {
   else k = kelvaPickTaunt();
   // The eleven taunts share the seven taunt animations in turn.
   gKelva.tauntAnim = 15100 + k % 7;
-  if (s && uint32_t(gKelva.tauntAnim) != (s->backgroundAnimId & CS_ANIM_ID_MASK))
-    controlStateStartBackgroundAnim(boss, s, uint32_t(gKelva.tauntAnim), kBlend, 1);
+  if (s) controlStateStartBackgroundAnim(boss, s, uint32_t(gKelva.tauntAnim), kBlend, 1);
   // A fuel tank the carry marked catches fire now.
   if (LEVEL_OBJECT* t = gKelva.burstTank; placed(t)) {
     const xmathVector c = pos(t);

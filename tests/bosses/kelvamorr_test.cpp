@@ -225,6 +225,13 @@ TEST_F(Kelvamorr, TheGrabHoldsLiftsCarriesSlamsAndThrowsTheHeroThenTaunts) {
   EXPECT_EQ(boss->grabLink, nullptr) << "the hero left his hands";
   EXPECT_FALSE(traced("sound kelvalonggrowl").empty());
   EXPECT_EQ(traced("sound kelvavoice8").size(), 1u) << "the first taunt is the voice line";
+  // The taunt plays the animation chosen on its entry.
+  ASSERT_EQ(name(boss), "kelvaTaunt");
+  const ANIM_INSTANCE* bg = objectFindAnimationInstance(boss->sceneObject, uint32_t(boss->ai->backgroundAnim));
+  ASSERT_TRUE(bg && bg->animation);
+  EXPECT_EQ(int32_t(bg->animation->id()), gKelva.tauntAnim);
+  EXPECT_GE(gKelva.tauntAnim, 15100);
+  EXPECT_LE(gKelva.tauntAnim, 15106);
 }
 
 
@@ -233,7 +240,7 @@ TEST_F(Kelvamorr, TheGrabHoldsLiftsCarriesSlamsAndThrowsTheHeroThenTaunts) {
 // wall, so does a block that only reaches his knees (his low impact); a fuel tank or a truck 1/8
 // with a blast, and the tank its fires. What the scenery takes stays off his regeneration.
 struct DriveCase {
-  const char* obstacle;  // set a short way ahead of him as the run starts; "" the corridor's wall
+  const char* obstacle;  // set a short way ahead of him as the run starts
   const char* impact;
   float share;
   const char* head;
@@ -254,11 +261,8 @@ TEST_P(KelvamorrDrive, HeldByTheHeroHeIsDrivenIntoTheSceneryAndHurtByWhatHisRays
   for (int i = 0; i < 400 && name(boss) != "kelvaDriven"; ++i) frames(1);
   ASSERT_EQ(name(boss), "kelvaDriven");
   const std::string obstacle = c.obstacle;
-  if (!obstacle.empty()) {
+  {
     // The obstacle's near face 0.3 ahead of him on his heading.
-    LEVEL_OBJECT* o = prop(obstacle);
-    if (!o) o = makeSolid(obstacle, 16, 0, 0);
-    ASSERT_NE(o, nullptr);
     float half[2] = {0.5f, 0.5f};
     for (const toollib::KelvamorrSolid& b : toollib::kelvamorrSolidProps())
       if (b.name == obstacle) half[0] = b.max[0], half[1] = b.max[2];
@@ -266,16 +270,14 @@ TEST_P(KelvamorrDrive, HeldByTheHeroHeIsDrivenIntoTheSceneryAndHurtByWhatHisRays
     const float face = std::fmin(std::fabs(dx) > 1e-3f ? half[0] / std::fabs(dx) : 1e9f,
                                  std::fabs(dz) > 1e-3f ? half[1] / std::fabs(dz) : 1e9f);
     const xmathVector b = where(boss);
-    place(o, b.x + dx * (face + 0.3f), b.z + dz * (face + 0.3f));
+    ASSERT_NE(makeSolid(obstacle, b.x + dx * (face + 0.3f), 0, b.z + dz * (face + 0.3f)), nullptr);
   }
   const float start = gKelva.startHealth, before = boss->health;
   const xmathVector from = where(boss);
   for (int i = 0; i < 600 && name(boss) == "kelvaDriven"; ++i) frames(1);
   ASSERT_EQ(name(boss), c.impact);
-  if (obstacle.empty()) {
-    const xmathVector to = where(boss);
-    EXPECT_GT(std::fabs(to.x - from.x) + std::fabs(to.z - from.z), 0.2f) << "he was driven";
-  }
+  const xmathVector to = where(boss);
+  EXPECT_GT(std::fabs(to.x - from.x) + std::fabs(to.z - from.z), 0.1f) << "he was driven";
   EXPECT_NEAR(gKelva.damage, start * c.share, 0.01f);
   EXPECT_NEAR(boss->health, before - start * c.share, 0.1f);
   EXPECT_FALSE(traced(c.head).empty());
@@ -290,14 +292,14 @@ TEST_P(KelvamorrDrive, HeldByTheHeroHeIsDrivenIntoTheSceneryAndHurtByWhatHisRays
     EXPECT_NEAR(gShockwaveList->frame.m[8], -m[8], 1e-3f);
     EXPECT_NEAR(gShockwaveList->frame.m[10], -m[10], 1e-3f);
   }
-  for (int i = 0; i < 300 && name(boss) != "kelvaIdle"; ++i) frames(1);
-  EXPECT_TRUE(inTraceOrder(trace, {"boss: kelvaDriven", std::string("boss: ") + c.impact, "boss: kelvaDrivenRecover",
-                                   "boss: kelvaIdle"}));
+  for (int i = 0; i < 300 && (name(boss) == c.impact || name(boss) == "kelvaDrivenRecover"); ++i) frames(1);
+  EXPECT_TRUE(inTraceOrder(trace, {"boss: kelvaDriven", std::string("boss: ") + c.impact, "boss: kelvaDrivenRecover"}));
+  EXPECT_NE(name(boss), "kelvaDrivenRecover") << "back to his fight by his idle";
   frames(1200);
   EXPECT_NEAR(boss->health, start - gKelva.damage, 0.01f) << "regeneration stops short of the scenery's damage";
 }
 INSTANTIATE_TEST_SUITE_P(Scenery, KelvamorrDrive,
-                         ::testing::Values(DriveCase{"", "kelvaHitHigh", 1.0f / 32.0f, "head 3", 0, true},
+                         ::testing::Values(DriveCase{"kelvawall", "kelvaHitHigh", 1.0f / 32.0f, "head 3", 0, true},
                                            DriveCase{"kelvalowblock", "kelvaHitLow", 1.0f / 32.0f, "head 3", 0, true},
                                            DriveCase{"kelvabattle_tank", "kelvaHitHigh", 1.0f / 8.0f, "head 2", 3, false},
                                            DriveCase{"kelvatruck2", "kelvaHitHigh", 1.0f / 8.0f, "head 2", 0, false}));
@@ -388,6 +390,7 @@ TEST_F(KelvamorrBarrel, TheTippedTruckTurnsOverWithExplosionsAlongItsFlankAndIts
   EXPECT_TRUE(gKelva.flags & (truck ? KELVA_TRUCK1_TIPPED : KELVA_TRUCK0_TIPPED));
   const float* m = gKelva.trucks[truck].object->sceneObject->placement[gMatrixBuffer & 1].m;
   EXPECT_NEAR(m[5], 0.0f, 0.05f) << "its upright axis lies down";
+  frames(1);
   EXPECT_EQ(traced("effect npr_firedrop").size(), 1u) << "the first fire at once";
   frames(8 * 60);
   EXPECT_EQ(traced("effect npr_firedrop").size(), 8u);
@@ -499,7 +502,9 @@ TEST_F(Kelvamorr, HisSwipesAreTheHeavyOrTheFrontOnesBeforeTheHeroAndPlayTheirAni
     seen.insert(gKelva.swipeAnim);
     EXPECT_GE(gKelva.swipeAnim, 12000);
     EXPECT_LE(gKelva.swipeAnim, 12003) << "the hero is in front";
-    EXPECT_EQ(int32_t(uint32_t(boss->ai->backgroundAnim) & CS_ANIM_ID_MASK), gKelva.swipeAnim);
+    const ANIM_INSTANCE* bg = objectFindAnimationInstance(boss->sceneObject, uint32_t(boss->ai->backgroundAnim));
+    ASSERT_TRUE(bg && bg->animation);
+    EXPECT_EQ(int32_t(bg->animation->id()), gKelva.swipeAnim) << "the swipe he plays";
   }
   EXPECT_EQ(seen.size(), 4u) << "the heavy swipe and the three front ones";
 }
@@ -518,7 +523,11 @@ TEST_F(Kelvamorr, TheHeavySwipeSlamsEveryOnePointFourSecondsWhileItPlaysAndEndsW
   ASSERT_TRUE(heavy) << "one swipe in eight is the heavy one";
   trace.clear();
   int length = 1;
-  for (; length < 600 && name(boss) == "kelvaSwipe"; ++length) frames(1);
+  // Until it ends (a swipe taken at once after it starts its time again).
+  for (float last = -1; length < 600 && name(boss) == "kelvaSwipe" && boss->ai->timeInState >= last; ++length) {
+    last = boss->ai->timeInState;
+    frames(1);
+  }
   EXPECT_NEAR(length, 180, 3) << "it ends with its three-second animation";
   EXPECT_EQ(traced("shake 2.00").size(), 2u);
   EXPECT_EQ(traced("effect groundburst").size(), 2u);

@@ -32,6 +32,7 @@ class KelvamorrWorld : public boss_world::BossWorld {
     if (!boss68) {
       for (const toollib::KelvamorrSolid& b : toollib::kelvamorrSolidProps()) solid(b);
       solid(toollib::kelvamorrLowBlock());
+      solid(toollib::kelvamorrTallBlock());
       sky = std::make_unique<scene_test::OwnedModel>(toollib::kelvamorrSkySpec());
       list(&sky->model);
     }

@@ -65,6 +65,7 @@ std::vector<KelvamorrSolid> kelvamorrSolidProps() {
           {"kelvabattle_tank", {-0.6f, 0, -0.6f}, {0.6f, 2.4f, 0.6f}}};
 }
 KelvamorrSolid kelvamorrLowBlock() { return {"kelvalowblock", {-0.5f, 0, -0.5f}, {0.5f, 0.8f, 0.5f}}; }
+KelvamorrSolid kelvamorrTallBlock() { return {"kelvawall", {-0.5f, 0, -0.5f}, {0.5f, 3.0f, 0.5f}}; }
 ModelSpec kelvamorrSkySpec() { return boneChain("SURFACE_SKY_NIGHT.MDL", 1, 1.0f, 0); }
 }  // namespace toollib
 
