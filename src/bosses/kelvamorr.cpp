@@ -33,7 +33,6 @@
 #include "psys/gobj.h"
 #include "psys/shockwave.h"
 #include "psys/swipetrail.h"
-#include "render/all.h"
 #include "render/camera.h"
 #include "render/model.h"
 #include "render/object.h"
@@ -392,12 +391,11 @@ void Kelvamorr_SetPhase(int32_t phase) {
 
 // ---- init ----
 namespace {
-// The night sky over the arena, in his room: found among the loaded models or read from the data
-// folder; without it the battle goes on under no sky.
+// The night sky over the arena, in his room, from the models the mission's bundles loaded (a read
+// of a missing file would stop on the disc-error page); without it the battle goes on under no
+// sky.
 void loadSky(LEVEL_OBJECT* boss) {
-  const char* name = "SURFACE_SKY_NIGHT.MDL";
-  MODEL* sky = modelFind(name, 0, false, 0);
-  if (!sky) sky = allLoad("data\\SURFACE_SKY_NIGHT.MDL", 0, 0);
+  MODEL* sky = modelFind("SURFACE_SKY_NIGHT.MDL", 0, false, 0);
   if (!sky) {
     stateAiRefuse(__FILE__, __LINE__, "cannot load the night sky SURFACE_SKY_NIGHT.MDL");
     return;

@@ -446,6 +446,19 @@ TEST_F(Kelvamorr, TheNightSkyStandsInHisRoomAndCastsAShadowThatGoesWithHim) {
   EXPECT_EQ(gRoomShadowLists[room], nullptr);
 }
 
+// Without the night sky among the loaded models the battle is logged and goes on under no sky.
+TEST_F(Kelvamorr, WithoutTheNightSkyTheBattleIsLoggedAndGoesOn) {
+  withSky = false;
+  ::testing::internal::CaptureStderr();
+  startBattle(KELVAMORR_TYPE);
+  const std::string log = ::testing::internal::GetCapturedStderr();
+  EXPECT_NE(log.find("cannot load the night sky SURFACE_SKY_NIGHT.MDL"), std::string::npos) << log;
+  EXPECT_EQ(gKelva.sky, nullptr);
+  EXPECT_TRUE(gKelva.arena);
+  frames(30);
+  EXPECT_EQ(bossesKelvamorr(), boss);
+}
+
 // The leap's fire ring is drawn at the landing on the floor there, closing from 1.5 towards 0.7
 // and turning while he is in the air; it is gone once he lands.
 TEST_F(KelvamorrBarrel, TheLeapsFireRingMarksTheLandingAndClosesUntilHeLands) {

@@ -34,7 +34,7 @@ class KelvamorrWorld : public boss_world::BossWorld {
       solid(toollib::kelvamorrLowBlock());
       solid(toollib::kelvamorrTallBlock());
       sky = std::make_unique<scene_test::OwnedModel>(toollib::kelvamorrSkySpec());
-      list(&sky->model);
+      if (withSky) list(&sky->model);
     }
     for (const toollib::KelvamorrProp& p : props()) {
       if (propModels.count(p.name) || solidModels.count(p.name)) continue;
@@ -112,7 +112,8 @@ class KelvamorrWorld : public boss_world::BossWorld {
 
   int32_t battleType = 0;
   bool boss68 = false, rooms68 = true;
-  float heavySwipeSeconds = 0;  // the heavy swipe's animation length, when a test gives one
+  float heavySwipeSeconds = 0;
+  bool withSky = true;  // the mission's bundles loaded the night sky  // the heavy swipe's animation length, when a test gives one
   std::string characterName = "Kelvamorr 1968";
   std::map<std::string, int> copies;
   std::unique_ptr<scene_test::OwnedModel> bossModel;
