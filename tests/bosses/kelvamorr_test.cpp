@@ -569,6 +569,35 @@ TEST_F(Kelvamorr, TheStrikeTakenInHisStopPlaysVoiceLineFive) {
   EXPECT_EQ(traced("sound kelvavoice5").size(), 1u);
 }
 
+// Open after a rush and faced by the hero 1.5 in front of him, he is offered the hero's grab (his
+// 10014 state, the hero holding him).
+TEST_F(Kelvamorr, OpenAndFacedByTheHeroWithinReachHeIsOfferedTheGrabAndHeldByTheHero) {
+  startBattle(KELVAMORR_TYPE);
+  watch(hero, "hero");
+  pinHero(18.2f, 0);
+  force({TAKE});  // the rush end's random stop
+  bool stopped = false;
+  for (int i = 0; i < 3000 && !stopped; ++i) {
+    frames(1);
+    stopped = name(boss) == "kelvaStop";
+  }
+  ASSERT_TRUE(stopped) << name(boss);
+  const xmathVector b = where(boss);
+  const float* m = boss->sceneObject->placement[gMatrixBuffer & 1].m;
+  const float hx = b.x + m[8] * 1.5f, hz = b.z + m[10] * 1.5f;
+  pinHero(hx, hz);
+  place(hero, hx, hz, std::atan2(-m[8], -m[10]) + (m[8] > 0 ? 2.0f * 3.14159265f : 0.0f));
+  harekSetTarget(hero, boss);
+  frames(1);
+  ASSERT_TRUE(gKelva.flags & KELVA_OPEN) << name(boss);
+  const CS_CALLBACK* q = controlStateCallback(boss->ai->stateDef->heroQuery, CS_CB_DEF_HERO_QUERY);
+  ASSERT_NE(q, nullptr);
+  const CONTROL_TRANSITION asked{};
+  EXPECT_EQ(q->heroQuery(hero, &asked), &kelvaGrabbedFromBehind);
+  EXPECT_EQ(gStrikeTargetFrontObject, boss) << "offered";
+  // (Taking it plays the hero's hold, whose animation the generated hero lacks.)
+}
+
 // The hero letting go of him plays the soldiers' grab sound.
 TEST_F(Kelvamorr, LetGoByTheHeroHeSoundsTheGrab) {
   startBattle(KELVAMORR_TYPE);
