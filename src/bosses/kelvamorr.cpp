@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "ai/AISTRUCT.h"
 #include "ai/SUPP.h"
 #include "ai/ai.h"
 #include "ai/harek.h"
@@ -18,14 +19,24 @@
 #include "bosses/miscboss.h"
 #include "ai/unistate.h"
 #include "camera/gamecam.h"
+#include "collision/los.h"
+#include "collision/navi.h"
+#include "collision/room.h"
 #include "core/gamestate.h"
 #include "frontend/hud.h"
 #include "level/levelobj.h"
+#include "level/mission.h"
+#include "level/missiondata.h"
 #include "psys/bodyfire.h"
 #include "psys/effects.h"
 #include "psys/ParticleManager.h"
+#include "psys/gobj.h"
+#include "psys/shockwave.h"
+#include "psys/swipetrail.h"
+#include "render/camera.h"
 #include "render/model.h"
 #include "render/object.h"
+#include "render/shadow.h"
 
 KELVA_BATTLE gKelva;
 LEVEL_OBJECT* gKelvamorr = nullptr;
@@ -48,6 +59,9 @@ constexpr float kFireArc[2][2] = {{0.0f, -1.4292f}, {2.79253f, 3.20747f}};
 constexpr float kBarrelFloor = 12.6f;
 constexpr float kGravity = 9.81f;
 bool gKelvaHudShown = false;  // the boss panel is shown: the barrel hurts him thrice
+constexpr int32_t kFireRingSprite = 6;  // the sprite page's ring
+// The run into the scenery's two rays: at his knees and at his full height above his feet.
+constexpr float kKneeRay = 0.5f, kFullRay = 1.5f;
 
 xmathVector pos(const LEVEL_OBJECT* o) {
   const float* m = o->sceneObject->placement[gMatrixBuffer & 1].m;
@@ -236,6 +250,8 @@ const CONTROL_TRANSITION tAim[] = {{&kelvaBarrelWatch, CS_TARGET_STATE, 0, kBlen
 const CONTROL_TRANSITION tWatch[] = {{&kelvaIdle, CS_TARGET_STATE, 0, kBlend, {cb(C_kelvaBarrelLanded)}}};
 const CONTROL_TRANSITION tReaction[] = {{&kelvaIdle, CS_TARGET_STATE, 0, kBlend, {ended}}};
 constexpr uint64_t kGuarded = csBit(0);
+// The state's enter starts its own animation (the machine leaves the table's alone).
+constexpr uint64_t kOwnAnim = csBit(29);
 }  // namespace
 
 #define N(t) int32_t(sizeof(t) / sizeof(t[0]))
@@ -251,10 +267,10 @@ const CONTROL_STATE kelvaStop = {"kelvaStop", 15011, 0, 1, 1, tOpen, N(tOpen), C
 const CONTROL_STATE kelvaLunge = {"kelvaLunge", 15012, 0, 1, 1, tLunge, N(tLunge), C_kelvaOpenEnter, 0, C_kelvaOpenExit, nullptr, 0};
 const CONTROL_STATE kelvaRecovery = {"kelvaRecovery", 15014, 0, 1, 1, tOpen, N(tOpen), C_kelvaOpenEnter, 0, C_kelvaOpenExit, nullptr, 0};
 const CONTROL_STATE kelvaTackle = {"kelvaTackle", 15013, 0, 1, 1, tTackle, N(tTackle), 0, 0, 0, nullptr, kGuarded};
-const CONTROL_STATE kelvaSwipe = {"kelvaSwipe", 12001 | M, 0, 1, 1, tSwipe, N(tSwipe), C_kelvaSwipeEnter, C_kelvaSwipeUpdate, 0, nullptr, 0};
+const CONTROL_STATE kelvaSwipe = {"kelvaSwipe", 12001 | M, 0, 1, 1, tSwipe, N(tSwipe), C_kelvaSwipeEnter, C_kelvaSwipeUpdate, 0, nullptr, kOwnAnim};
 const CONTROL_STATE kelvaLeapWindUp = {"kelvaLeapWindUp", 11024, 0, 1, 1, tLeapWindUp, N(tLeapWindUp), 0, C_kelvaTurnToHero, 0, nullptr, 0};
 const CONTROL_STATE kelvaLeap = {"kelvaLeap", 11041, 0, 0.7f, 1, tLeap, N(tLeap), C_kelvaLeapEnter, C_kelvaLeapUpdate, C_kelvaLeapExit, nullptr, 0};
-const CONTROL_STATE kelvaTaunt = {"kelvaTaunt", 15100, 0, 1, 1, tTaunt, N(tTaunt), C_kelvaTauntEnter, 0, 0, nullptr, 0};
+const CONTROL_STATE kelvaTaunt = {"kelvaTaunt", 15100, 0, 1, 1, tTaunt, N(tTaunt), C_kelvaTauntEnter, 0, 0, nullptr, kOwnAnim};
 const CONTROL_STATE kelvaGrabHero = {"kelvaGrabHero", 13021, 0, 1, 1, tGrabHero, N(tGrabHero), C_kelvaGrabHeroEnter, 0, 0, nullptr, kGuarded};
 const CONTROL_STATE kelvaGrabLift = {"kelvaGrabLift", 13023, 0, 1, 1, tGrabLift, N(tGrabLift), C_kelvaGrabLiftEnter, 0, 0, nullptr, kGuarded};
 const CONTROL_STATE kelvaCarry = {"kelvaCarry", 13024, 0, 1, 1, tCarry, N(tCarry), C_kelvaCarryEnter, C_kelvaCarryUpdate, 0, nullptr, kGuarded};
@@ -374,14 +390,62 @@ void Kelvamorr_SetPhase(int32_t phase) {
 }
 
 // ---- init ----
+namespace {
+// The night sky over the arena, in his room, from the models the mission's bundles loaded (a read
+// of a missing file would stop on the disc-error page); without it the battle goes on under no
+// sky.
+void loadSky(LEVEL_OBJECT* boss) {
+  MODEL* sky = modelFind("SURFACE_SKY_NIGHT.MDL", 0, false, 0);
+  if (!sky) {
+    stateAiRefuse(__FILE__, __LINE__, "cannot load the night sky SURFACE_SKY_NIGHT.MDL");
+    return;
+  }
+  SCENE* scene = boss->sceneObject ? boss->sceneObject->scene : nullptr;
+  SCENE_OBJECT* o = scene ? objectCreate(scene, sky, nullptr) : nullptr;
+  if (!o) return;
+  xmathIdentityMatrix(&o->placement[0]);
+  o->placement[1] = o->placement[0];
+  o->room = boss->sceneObject->room;
+  gKelva.sky = o;
+}
+// A shadow cast from the sky for his room when it has none, following the player.
+void skyShadow(LEVEL_OBJECT* boss) {
+  const int32_t room = boss->sceneObject ? boss->sceneObject->room : -1;
+  SCENE* scene = boss->sceneObject ? boss->sceneObject->scene : nullptr;
+  if (!scene || room < 0 || room >= SHADOW_ROOM_LISTS || gRoomShadowLists[room]) return;
+  SHADOW* s = shadowCreate(scene, 8, 0, room);
+  if (!s) return;
+  shadowSetRange(s, 50.0f);
+  shadowSetField8(s, 0.5f);
+  shadowSetDirection(s, 0.0f, -0.707f, 0.707f);
+  shadowSetFollowPlayer(s);
+  gKelva.skyShadow = s;
+  gKelva.skyShadowRoom = room;
+}
+// The fire ring on the ground where the leap lands, drawn in the game frame's draw while he leaps.
+void drawFireRing(gobj*) {
+  if (!gKelva.fireRingOn || !gCurrentCamera) return;
+  static const uint8_t kFire[4] = {255, 128, 32, 255};
+  xmathMatrix at;
+  xmathTranslationMatrix(&at, gKelva.fireRingCentre.x, gKelva.fireRingCentre.y, gKelva.fireRingCentre.z);
+  effectsDrawGroundSprite(&at, gKelva.fireRingCentre.y, kFire, gCurrentCamera, kFireRingSprite,
+                          gKelva.fireRingRadius, gKelva.fireRingPhase, 1);
+}
+}  // namespace
+
 void kelvaInit(LEVEL_OBJECT* boss) {
   gKelva = KELVA_BATTLE{};
   gKelvaHudShown = false;
   gKelva.boss = boss;
   gKelvamorr = boss;
   boss->stateFlags |= BOSS_FLAG;
+  loadSky(boss);
   gKelva.startHealth = boss->health;
   if (boss->ai) gKelva.savedTurnSpeed = boss->ai->turnSpeedMax;
+  // The claw trails: black, the tips fading to an alpha of 32.
+  const uint32_t root = 0xFF000000u, tip = 0x20000000u;
+  for (uint32_t& t : gKelva.trails)
+    if ((t = swipeTrailCreate(74))) swipeTrailSetColours(t, root, tip);
   for (int i = 0; i < 2; ++i) {
     gKelva.trucks[i].tipSpot = kTipSpot[i];
     gKelva.trucks[i].runTo = kRunTo[i];
@@ -424,6 +488,9 @@ void kelvaInit(LEVEL_OBJECT* boss) {
   gKelva.truck = -1;
   Kelvamorr_SetPhase(0);
   if (LEVEL_OBJECT* h = hero()) h->health = h->maxHealth;
+  gBossPhaseCount = 3;
+  const CHARACTER_TYPE* type = stateAiType(boss);
+  if (!type || charTypeI16(type, CT_STYLE_SET) != 4) return;
   BOSS_SETUP s;
   s.hudModel = "kelva_hud_idle.mdl";
   s.hudKind = 0;
@@ -432,12 +499,28 @@ void kelvaInit(LEVEL_OBJECT* boss) {
   gKelvaHudShown = true;
   miscbossInitTarget(boss, s);
   miscbossInitTurning(boss, s);
-  gBossPhaseCount = 3;
+  skyShadow(boss);
+  if (gobj* g = gobjAlloc()) {
+    g->render = drawFireRing;
+    gKelva.fireRing = g;
+  }
 }
 
 void kelvaDestroy(LEVEL_OBJECT* boss) {
   if (boss != gKelva.boss) return;
   if (gKelva.barrelEffect) kill_particle_system(gKelva.barrelEffect, 0);
+  for (uint32_t t : gKelva.trails)
+    if (t) swipeTrailDestroy(t);
+  if (gobj* g = static_cast<gobj*>(gKelva.fireRing); g && g->alive && g->render == drawFireRing) gobjKill(g);
+  if (gKelva.sky) objectDestroy(static_cast<SCENE_OBJECT*>(gKelva.sky));
+  // The sky's shadow, unless the rooms' end took it first.
+  const int32_t room = gKelva.skyShadowRoom;
+  if (SHADOW* own = static_cast<SHADOW*>(gKelva.skyShadow); own && room >= 0 && room < SHADOW_ROOM_LISTS)
+    for (SHADOW* s = gRoomShadowLists[room]; s; s = s->next)
+      if (s == own) {
+        shadowDestroy(own);
+        break;
+      }
   for (KELVA_TRUCK& t : gKelva.trucks)
     for (uint32_t& f : t.fires)
       if (f) kill_particle_system(f, 0), f = 0;
@@ -450,8 +533,34 @@ void kelvaDestroy(LEVEL_OBJECT* boss) {
 // ---- per frame ----
 namespace {
 void barrelFlight();
+// The claws: three a hand, each from its root on the knuckles to its tip 0.35 ahead, placed by
+// his placement.
+void clawPoints(const LEVEL_OBJECT* boss, int32_t claw, xmathVector* root, xmathVector* tip) {
+  const float* m = boss->sceneObject->placement[gMatrixBuffer & 1].m;
+  const float side = (claw < 3 ? -0.35f : 0.35f) + 0.05f * float(claw % 3 - 1), up = 1.1f;
+  auto at = [&](float forward) {
+    return xmathVector{m[12] + m[0] * side + m[4] * up + m[8] * forward, m[13] + m[1] * side + m[5] * up + m[9] * forward,
+                       m[14] + m[2] * side + m[6] * up + m[10] * forward};
+  };
+  *root = at(0.25f);
+  *tip = at(0.6f);
 }
+void fadeTrails(bool in) {
+  gKelva.trailsOn = in;
+  for (uint32_t t : gKelva.trails)
+    if (t) in ? swipeTrailFadeIn(t) : swipeTrailFadeOut(t);
+}
+}  // namespace
 int32_t kelvaPreUpdate(LEVEL_OBJECT* boss) {
+  if (!placed(boss) || boss != gKelva.boss) return 1;
+  // The trails are fed while they fade in or out, and left once idle.
+  for (int32_t i = 0; i < 6; ++i) {
+    const uint32_t t = gKelva.trails[i];
+    if (!t || (!gKelva.trailsOn && swipeTrailIsIdle(t))) continue;
+    xmathVector root, tip;
+    clawPoints(boss, i, &root, &tip);
+    swipeTrailUpdate(t, &root, &tip);
+  }
   if (!battle(boss)) return 1;
   stateAiUpdateFallState(boss);
   // The fires of the tipped trucks light one a second.
@@ -474,6 +583,11 @@ int32_t kelvaPreUpdate(LEVEL_OBJECT* boss) {
   const float cap = gKelva.startHealth - gKelva.damage;
   if (boss->health > 0 && boss->health < cap) boss->health = std::fmin(cap, boss->health + 1.5f * gFrameTime);
   barrelFlight();
+  // The first fall of the hero makes him laugh.
+  if (LEVEL_OBJECT* h = hero(); h && h->ai && h->ai->currentState == &harekFall && !(gKelva.flags & KELVA_LAUGHED)) {
+    gKelva.flags |= KELVA_LAUGHED;
+    gBossServices.sound(boss, "kelvalaugh");
+  }
   return 1;
 }
 
@@ -594,17 +708,16 @@ int32_t kelvaSwipeEnter(LEVEL_OBJECT* boss, const CONTROL_STATE* s) {
   }
   gKelva.swipeAnim = anim;
   gKelva.swipeRepeat = 1.4f;
-  if (s && uint32_t(anim) != (s->backgroundAnimId & CS_ANIM_ID_MASK))
-    controlStateStartBackgroundAnim(boss, s, uint32_t(anim) | M, kBlend, 1);
+  if (s) controlStateStartBackgroundAnim(boss, s, uint32_t(anim) | M, kBlend, 1);
   return 1;
 }
 int32_t kelvaSwipeUpdate(LEVEL_OBJECT* boss, const CONTROL_STATE* s) {
   if (LEVEL_OBJECT* h = hero()) turnTo(boss, pos(h));
   // A row to the current state changes nothing, so the heavy swipe repeats here: each 1.4 s
-  // the animation starts again with a shake, the explosion sound and a burst at the boss.
+  // while it plays, a shake, the explosion sound and a burst at the boss. Its animation is not
+  // started again, or a heavy swipe longer than 1.4 s would never end.
   if (gKelva.swipeAnim == 12000 && s && boss->ai && boss->ai->timeInState >= gKelva.swipeRepeat) {
     gKelva.swipeRepeat += 1.4f;
-    controlStateStartBackgroundAnim(boss, s, 12000u | M, kBlend, 1);
     const xmathVector at = pos(boss);
     gBossServices.shake(&at, gBossPhase > 0 ? 5.0f : 2.0f, 0);
     gBossServices.sound(boss, "explosion");
@@ -628,6 +741,15 @@ int32_t kelvaLeapEnter(LEVEL_OBJECT* boss, const CONTROL_STATE*) {
   gKelva.leapTarget = fl > 1e-5f ? xmathVector{b.x + f.x / fl * d, p.y, b.z + f.z / fl * d} : p;
   gKelva.leapHeight = b.y;
   gKelva.leapStage = 0;
+  // The fire ring marks the landing, at the floor's height there.
+  gKelva.fireRingCentre = gKelva.leapTarget;
+  if (ROOM* room = roomGet(levelObjectRoom(boss)))
+    if (NAVI_TRIANGLE* t = naviFindTriangleAtPoint(room, &gKelva.leapTarget, gKelva.leapTarget.y - 5.0f,
+                                                   gKelva.leapTarget.y + 5.0f, 0))
+      gKelva.fireRingCentre.y = naviGetTriangleHeight(t, gKelva.leapTarget.x, gKelva.leapTarget.z);
+  gKelva.fireRingRadius = 1.5f;
+  gKelva.fireRingPhase = 0;
+  gKelva.fireRingOn = true;
   return 1;
 }
 int32_t kelvaLeapUpdate(LEVEL_OBJECT* boss, const CONTROL_STATE*) {
@@ -636,9 +758,16 @@ int32_t kelvaLeapUpdate(LEVEL_OBJECT* boss, const CONTROL_STATE*) {
   const float hy = h ? pos(h).y : 0;
   if (gKelva.leapStage == 0 && y > gKelva.leapHeight + 0.5f) gKelva.leapStage = 1;
   if (gKelva.leapStage == 1 && y > hy + 4.0f) gKelva.leapStage = 2;
+  // The ring closes from 1.5 to 0.7 over the leap, turning.
+  const ANIMATION* a = objectFindAnimation(boss->sceneObject, 11041);
+  const float length = a ? animDuration(a) : 0.0f;
+  const float progress = length > 0 && boss->ai ? std::fmin(1.0f, boss->ai->timeInState * 0.7f / length) : 0.0f;
+  gKelva.fireRingRadius = 1.5f - 0.8f * progress;
+  gKelva.fireRingPhase = std::fmod(gKelva.fireRingPhase + 2.0f * gFrameTime, 2.0f * kPi);
   return 1;
 }
 int32_t kelvaLeapExit(LEVEL_OBJECT* boss, const CONTROL_STATE*) {
+  gKelva.fireRingOn = false;
   kelvaLeapLanding(boss, &gKelva.leapTarget);
   return 1;
 }
@@ -666,8 +795,7 @@ int32_t kelvaTauntEnter(LEVEL_OBJECT* boss, const CONTROL_STATE* s) {
   else k = kelvaPickTaunt();
   // The eleven taunts share the seven taunt animations in turn.
   gKelva.tauntAnim = 15100 + k % 7;
-  if (s && uint32_t(gKelva.tauntAnim) != (s->backgroundAnimId & CS_ANIM_ID_MASK))
-    controlStateStartBackgroundAnim(boss, s, uint32_t(gKelva.tauntAnim), kBlend, 1);
+  if (s) controlStateStartBackgroundAnim(boss, s, uint32_t(gKelva.tauntAnim), kBlend, 1);
   // A fuel tank the carry marked catches fire now.
   if (LEVEL_OBJECT* t = gKelva.burstTank; placed(t)) {
     const xmathVector c = pos(t);
@@ -697,6 +825,7 @@ int32_t kelvaTruckRunEnter(LEVEL_OBJECT* boss, const CONTROL_STATE*) {
     --gKelva.repeat;
   }
   gKelva.flags &= ~KELVA_HERO_NEAR_THROW;
+  gKelva.tipNextBlast = 0.4f;
   return 1;
 }
 int32_t kelvaTruckRunUpdate(LEVEL_OBJECT* boss, const CONTROL_STATE*) {
@@ -715,6 +844,14 @@ int32_t kelvaTipUpdate(LEVEL_OBJECT* boss, const CONTROL_STATE*) {
   xmathMultiplyMatrix(&r, &t.start, &out);
   for (xmathMatrix& m : t.object->sceneObject->placement) m = out;
   t.object->sceneObject->poseDirty[0] = t.object->sceneObject->poseDirty[1] = 1;
+  // Explosions along its flank every 0.2 to 0.3 s, the first 0.4 s in.
+  if (boss->ai->timeInState >= gKelva.tipNextBlast) {
+    auto spread = [](float r) { return (float(effectsRandom() % 1000) / 500.0f - 1.0f) * r; };
+    const xmathVector at{t.flank.x + spread(1.5f), t.flank.y + 1.0f + spread(0.5f), t.flank.z + spread(1.5f)};
+    effectsExplosion(&at, 5.0f, 2);  // its sound through the boss's own
+    gBossServices.sound(boss, "explosion");
+    gKelva.tipNextBlast += 0.2f + float(effectsRandom() % 1000) / 10000.0f;
+  }
   return 1;
 }
 int32_t kelvaTipExit(LEVEL_OBJECT*, const CONTROL_STATE*) {
@@ -764,15 +901,30 @@ void heroTo(const CONTROL_STATE* s) {
   if (LEVEL_OBJECT* h = hero(); h && h->ai && h->ai->currentState != s) controlStateSet(h, s, kBlend);
 }
 bool holdsHero(const LEVEL_OBJECT* boss) { return boss && hero() && boss->grabLink == hero(); }
-LEVEL_OBJECT* namedNear(const char* name, const xmathVector& at, float within) {
-  LEVEL_OBJECT* best = nullptr;
-  float bestD = within;
-  for (LEVEL_OBJECT* o = gLevelObjectList; o; o = o->next) {
-    if (!placed(o) || std::strcmp(levelObjectGetName(o), name)) continue;
-    const float d = flat(pos(o), at);
-    if (d <= bestD) best = o, bestD = d;
-  }
-  return best;
+// The class name of a placed object ("Truck" for the vehicles), empty without one.
+const char* className(const LEVEL_OBJECT* o) {
+  const LEVEL_OBJECT_CLASS* c = o ? static_cast<const LEVEL_OBJECT_CLASS*>(o->classDef) : nullptr;
+  if (!c) return "";
+  const int64_t at = gMissionRoot ? missionOffsetOf(gMissionRoot, c) : -1;
+  const char* name = at >= 0 ? missionText(gMissionRoot, uint32_t(at)) : c->name;
+  return name ? name : "";
+}
+// The rays into the scenery: objectRay meets the level objects other than the characters (the
+// hero at his back or in his hands stops nothing), runRay the room's faces first; met is the
+// object met, null for the faces.
+bool objectRay(LEVEL_OBJECT* boss, const xmathVector& from, const xmathVector& to, LEVEL_OBJECT** met) {
+  *met = nullptr;
+  const int32_t room = levelObjectRoom(boss);
+  const LOS_ROOM_WALK* walk = losTraceRooms(room, &from, &to, 1, 1, 0);
+  const LOS_OBJECT_HIT* h = losFindNearestObjectHit(boss, walk, room, &from, &to, 0, 0.0f);
+  if (!h->hit || !h->object || h->object->ai) return false;
+  *met = h->object;
+  return true;
+}
+bool runRay(LEVEL_OBJECT* boss, const xmathVector& from, const xmathVector& to, LEVEL_OBJECT** met) {
+  *met = nullptr;
+  if (losTestRoomGeometry(&from, levelObjectRoom(boss), &to, nullptr, 0.0f, 0)->code != LOS_CLEAR) return true;
+  return objectRay(boss, from, to, met);
 }
 }  // namespace
 int32_t kelvaWalkInEnter(LEVEL_OBJECT* boss, const CONTROL_STATE*) {
@@ -808,9 +960,12 @@ int32_t kelvaGrabLiftEnter(LEVEL_OBJECT* boss, const CONTROL_STATE*) {
   gKelva.burstTank = nullptr;
   if (d >= 2.0f && d <= 8.0f && !gKelva.tankBurst) {
     gKelva.carryTarget = corner;
+    // The fuel tank a ray 6.47241 ahead of him, a metre above his feet, meets is marked to burst.
     const xmathVector b = pos(boss), f = fwd(boss);
-    const xmathVector ahead{b.x + f.x * 6.47241f * 0.5f, b.y + 1.0f, b.z + f.z * 6.47241f * 0.5f};
-    gKelva.burstTank = namedNear("kelvabattle_tank", ahead, 6.47241f * 0.5f);
+    const xmathVector from{b.x, b.y + 1.0f, b.z}, ahead{b.x + f.x * 6.47241f, b.y + 1.0f, b.z + f.z * 6.47241f};
+    LEVEL_OBJECT* met = nullptr;
+    if (objectRay(boss, from, ahead, &met) && met->kind == 15 && !std::strcmp(levelObjectGetName(met), "kelvabattle_tank"))
+      gKelva.burstTank = met;
   } else {
     gKelva.carryTarget = {-16.5f, 12.5f, -29.0f};
   }
@@ -887,8 +1042,6 @@ int32_t kelvaDrivenEnter(LEVEL_OBJECT* boss, const CONTROL_STATE*) {
   }
   UniState_HeroReleaseGrab(boss);
   gKelva.drive = KELVA_DRIVE_RUNNING;
-  gKelva.driveFrom = pos(boss);
-  gKelva.driveStep = 0;
   gKelva.driveHeading = float(effectsRandom() % 6283) / 1000.0f;
   if (boss->ai) boss->ai->heading = gKelva.driveHeading;
   return 1;
@@ -896,26 +1049,33 @@ int32_t kelvaDrivenEnter(LEVEL_OBJECT* boss, const CONTROL_STATE*) {
 int32_t kelvaDrivenUpdate(LEVEL_OBJECT* boss, const CONTROL_STATE*) {
   if (!boss->ai || gKelva.drive != KELVA_DRIVE_RUNNING) return 1;
   boss->ai->heading = gKelva.driveHeading;
-  // He slides 0.24 a frame along his heading through the frame's own movement (which keeps him
-  // on the floor and out of the walls); once it covers less than a third of what it was asked,
-  // he has met something.
+  // Two rays along his heading from 0.5 behind to 0.5 ahead, at his knees and at his full height.
   const xmathVector b = pos(boss);
-  const float moved = flat(b, gKelva.driveFrom);
-  const bool stopped = boss->ai->timeInState > 0.1f && moved < gKelva.driveStep / 3.0f;
-  if (!stopped) {
-    gKelva.driveStep = 0.24f * gFrameTime * 60.0f;
-    gKelva.driveFrom = b;
-    boss->ai->frameMotion[0] += std::sin(gKelva.driveHeading) * gKelva.driveStep;
-    boss->ai->frameMotion[2] += std::cos(gKelva.driveHeading) * gKelva.driveStep;
+  const float dx = std::sin(gKelva.driveHeading), dz = std::cos(gKelva.driveHeading);
+  auto at = [&](float along, float up) { return xmathVector{b.x + dx * along, b.y + up, b.z + dz * along}; };
+  LEVEL_OBJECT* low = nullptr;
+  LEVEL_OBJECT* high = nullptr;
+  const bool lowBlocked = runRay(boss, at(-0.5f, kKneeRay), at(0.5f, kKneeRay), &low);
+  const bool highBlocked = runRay(boss, at(-0.5f, kFullRay), at(0.5f, kFullRay), &high);
+  if (!lowBlocked && !highBlocked) {
+    // He slides 0.24 a frame through the frame's own movement, which keeps him on the floor.
+    const float step = 0.24f * gFrameTime * 60.0f;
+    boss->ai->frameMotion[0] += dx * step;
+    boss->ai->frameMotion[2] += dz * step;
     return 1;
   }
-  // A fuel tank or a truck bursts; the rest is a wall.
-  const xmathVector ahead{b.x + std::sin(gKelva.driveHeading), b.y, b.z + std::cos(gKelva.driveHeading)};
-  LEVEL_OBJECT* tank = namedNear("kelvabattle_tank", ahead, 2.0f);
-  bool truck = false;
+  if (!highBlocked) {
+    gKelva.drive = KELVA_DRIVE_LOW;
+    return 1;
+  }
+  // Met high: a second ray, for the objects only, tells a fuel tank or a truck from the rest.
+  LEVEL_OBJECT* o = nullptr;
+  objectRay(boss, at(-0.5f, kFullRay), at(0.5f, kFullRay), &o);
+  const bool tank = o && o->kind == 15 && !std::strcmp(levelObjectGetName(o), "kelvabattle_tank");
+  bool truck = o && o->kind == 10 && !std::strcmp(className(o), "Truck");
   for (const KELVA_TRUCK& t : gKelva.trucks)
-    if (placed(t.object) && flat(pos(t.object), ahead) <= 3.0f) truck = true;
-  if (tank) kelvamorrRememberTank(tank);
+    if (o && o == t.object) truck = true;
+  if (tank) kelvamorrRememberTank(o);
   gKelva.drive = tank || truck ? KELVA_DRIVE_BURST : KELVA_DRIVE_WALL;
   return 1;
 }
@@ -936,7 +1096,7 @@ int32_t kelvaImpactEnter(LEVEL_OBJECT* boss, const CONTROL_STATE*) {
   const xmathVector b = pos(boss);
   if (burst) {
     const xmathVector at{b.x, b.y + 1.0f, b.z};
-    gBossServices.effect("explosion", nullptr, &at);
+    effectsExplosion(&at, 6.0f, 2);  // its sound through the boss's own
     gBossServices.sound(boss, "explosion");
     effectsSetOnFire(boss, 0.06f);
     gBossServices.sound(boss, "kelvaheavyhurt");
@@ -952,8 +1112,11 @@ int32_t kelvaImpactEnter(LEVEL_OBJECT* boss, const CONTROL_STATE*) {
   } else {
     gBossServices.sound(boss, "kelvamediumhurt");
     gBossServices.headAnim(3);
-    const xmathVector at{b.x, 14.0f, b.z};
-    gBossServices.shake(&at, 0.35f, 3);
+    // A ring from the wall: on his placement turned about, at the arena's height 14.0.
+    xmathMatrix m = boss->sceneObject->placement[gMatrixBuffer & 1];
+    for (int k : {0, 1, 2, 8, 9, 10}) m.m[k] = -m.m[k];
+    m.m[13] = 14.0f;
+    shockwaveCreate(&m, 0.35f, 0.05f, 3, 50.0f, nullptr, nullptr);
   }
   gKelva.drive = KELVA_DRIVE_RUNNING;
   return 1;
@@ -1027,6 +1190,7 @@ int32_t kelvaTruckFaceUpdate(LEVEL_OBJECT* boss, const CONTROL_STATE*) {
   return 1;
 }
 int32_t kelvaTruckDashEnter(LEVEL_OBJECT* boss, const CONTROL_STATE*) {
+  fadeTrails(true);
   if (gKelva.truck < 0 || !boss->ai) return 1;
   const float len = rootLength(boss, 11041);
   // Without ground motion the run plays unscaled (no division by its length).
@@ -1038,6 +1202,7 @@ int32_t kelvaTruckDashEnter(LEVEL_OBJECT* boss, const CONTROL_STATE*) {
   return 1;
 }
 int32_t kelvaTruckDashExit(LEVEL_OBJECT* boss, const CONTROL_STATE*) {
+  fadeTrails(false);
   if (boss->ai) boss->ai->rootScaleH = 1.0f;
   return 1;
 }

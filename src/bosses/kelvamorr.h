@@ -76,10 +76,18 @@ struct KELVA_BATTLE {
   bool shockDone = false;             // the let-go's landing shock was made
   int32_t drive = KELVA_DRIVE_RUNNING;
   float driveHeading = 0;
-  xmathVector driveFrom{0, 0, 0};  // where the last frame's slide started
-  float driveStep = 0;             // and how far it was asked to go
   bool driveHurt = false;             // the hurt scripts of the hold were played
   xmathMatrix savedBoss{}, savedHero{};  // the strike partners' placements
+  float tipNextBlast = 0;          // the tip's time of its next explosion at the truck's flank
+  uint32_t trails[6] = {};         // the claw trails (three a hand)
+  bool trailsOn = false;           // fading in: they are fed every frame
+  void* fireRing = nullptr;        // the general object that draws the leap's fire-ring decal
+  bool fireRingOn = false;         // drawn this leap
+  xmathVector fireRingCentre{0, 0, 0};
+  float fireRingRadius = 0, fireRingPhase = 0;
+  void* sky = nullptr;             // SCENE_OBJECT* of the night sky in his room
+  void* skyShadow = nullptr;       // SHADOW* made for his room when it had none
+  int32_t skyShadowRoom = -1;      // and that room
 };
 extern KELVA_BATTLE gKelva;
 extern LEVEL_OBJECT* gKelvamorr;

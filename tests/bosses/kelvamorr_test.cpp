@@ -16,6 +16,12 @@
 #include "ai/unistate.h"
 #include "bosses/bosses.h"
 #include "core/platform/vyx/plat.h"
+#include "psys/gobj.h"
+#include "psys/shockwave.h"
+#include "psys/swipetrail.h"
+#include "render/model.h"
+#include "render/shadow.h"
+#include "render/world.h"
 
 namespace {
 using kelvamorr_world::KelvamorrWorld;
@@ -219,19 +225,30 @@ TEST_F(Kelvamorr, TheGrabHoldsLiftsCarriesSlamsAndThrowsTheHeroThenTaunts) {
   EXPECT_EQ(boss->grabLink, nullptr) << "the hero left his hands";
   EXPECT_FALSE(traced("sound kelvalonggrowl").empty());
   EXPECT_EQ(traced("sound kelvavoice8").size(), 1u) << "the first taunt is the voice line";
+  // The taunt plays the animation chosen on its entry.
+  ASSERT_EQ(name(boss), "kelvaTaunt");
+  const ANIM_INSTANCE* bg = objectFindAnimationInstance(boss->sceneObject, uint32_t(boss->ai->backgroundAnim));
+  ASSERT_TRUE(bg && bg->animation);
+  EXPECT_EQ(int32_t(bg->animation->id()), gKelva.tauntAnim);
+  EXPECT_GE(gKelva.tauntAnim, 15100);
+  EXPECT_LE(gKelva.tauntAnim, 15106);
 }
 
 
-// Held by the hero he is driven through the arena until something stops him: a wall costs him
-// 1/32 of his start, a fuel tank 1/8 with a blast and the tank's fires. What the scenery takes
-// stays off his regeneration.
+// Held by the hero he is driven through the arena until his two rays (knees and full height)
+// meet something: a wall or anything else high costs him 1/32 of his start with a ring from the
+// wall, so does a block that only reaches his knees (his low impact); a fuel tank or a truck 1/8
+// with a blast, and the tank its fires. What the scenery takes stays off his regeneration.
 struct DriveCase {
-  bool tank;
+  const char* obstacle;  // set a short way ahead of him as the run starts
+  const char* impact;
   float share;
   const char* head;
+  size_t fires;
+  bool wave;
 };
 class KelvamorrDrive : public KelvamorrWorld, public ::testing::WithParamInterface<DriveCase> {};
-TEST_P(KelvamorrDrive, HeldByTheHeroHeIsDrivenIntoTheSceneryAndHurtByWhatStopsHim) {
+TEST_P(KelvamorrDrive, HeldByTheHeroHeIsDrivenIntoTheSceneryAndHurtByWhatHisRaysMeet) {
   const DriveCase& c = GetParam();
   startBattle(KELVAMORR_TYPE);
   pinHero(17.0f, 0);
@@ -241,32 +258,51 @@ TEST_P(KelvamorrDrive, HeldByTheHeroHeIsDrivenIntoTheSceneryAndHurtByWhatStopsHi
   frames(1);
   EXPECT_EQ(name(boss), "kelvaHeldByHero");
   EXPECT_EQ(traced("sound kelvavoice3").size(), 1u);
-  LEVEL_OBJECT* tank = prop("kelvabattle_tank");
-  ASSERT_NE(tank, nullptr);
+  for (int i = 0; i < 400 && name(boss) != "kelvaDriven"; ++i) frames(1);
+  ASSERT_EQ(name(boss), "kelvaDriven");
+  const std::string obstacle = c.obstacle;
+  {
+    // The obstacle's near face 0.3 ahead of him on his heading.
+    float half[2] = {0.5f, 0.5f};
+    for (const toollib::KelvamorrSolid& b : toollib::kelvamorrSolidProps())
+      if (b.name == obstacle) half[0] = b.max[0], half[1] = b.max[2];
+    const float dx = std::sin(gKelva.driveHeading), dz = std::cos(gKelva.driveHeading);
+    const float face = std::fmin(std::fabs(dx) > 1e-3f ? half[0] / std::fabs(dx) : 1e9f,
+                                 std::fabs(dz) > 1e-3f ? half[1] / std::fabs(dz) : 1e9f);
+    const xmathVector b = where(boss);
+    ASSERT_NE(makeSolid(obstacle, b.x + dx * (face + 0.3f), 0, b.z + dz * (face + 0.3f)), nullptr);
+  }
   const float start = gKelva.startHealth, before = boss->health;
   const xmathVector from = where(boss);
-  for (int i = 0; i < 900 && name(boss) != "kelvaHitHigh"; ++i) {
-    if (c.tank && name(boss) == "kelvaDriven") {
-      // The tank stands in his way, a metre ahead.
-      const xmathVector b = where(boss);
-      place(tank, b.x + std::sin(gKelva.driveHeading), b.z + std::cos(gKelva.driveHeading));
-    }
-    frames(1);
-  }
-  ASSERT_EQ(name(boss), "kelvaHitHigh");
+  for (int i = 0; i < 600 && name(boss) == "kelvaDriven"; ++i) frames(1);
+  ASSERT_EQ(name(boss), c.impact);
   const xmathVector to = where(boss);
-  EXPECT_GT(std::fabs(to.x - from.x) + std::fabs(to.z - from.z), 0.2f) << "he was driven";
+  EXPECT_GT(std::fabs(to.x - from.x) + std::fabs(to.z - from.z), 0.1f) << "he was driven";
   EXPECT_NEAR(gKelva.damage, start * c.share, 0.01f);
   EXPECT_NEAR(boss->health, before - start * c.share, 0.1f);
   EXPECT_FALSE(traced(c.head).empty());
-  EXPECT_EQ(traced("effect firedrop").size(), c.tank ? 3u : 0u);
-  for (int i = 0; i < 300 && name(boss) != "kelvaIdle"; ++i) frames(1);
-  EXPECT_TRUE(inTraceOrder(trace, {"boss: kelvaDriven", "boss: kelvaHitHigh", "boss: kelvaDrivenRecover", "boss: kelvaIdle"}));
+  EXPECT_EQ(traced("effect firedrop").size(), c.fires);
+  EXPECT_EQ(traced("sound explosion").size(), c.wave ? 0u : 1u) << "the blast of a tank or a truck";
+  // The wall's ring: kind 3, on his placement turned about, at the arena's height.
+  ASSERT_EQ(gShockwaveList != nullptr, c.wave);
+  if (c.wave) {
+    EXPECT_EQ(gShockwaveList->kind, 3u);
+    EXPECT_NEAR(gShockwaveList->frame.m[13], 14.1f, 1e-4f);
+    const float* m = boss->sceneObject->placement[gMatrixBuffer & 1].m;
+    EXPECT_NEAR(gShockwaveList->frame.m[8], -m[8], 1e-3f);
+    EXPECT_NEAR(gShockwaveList->frame.m[10], -m[10], 1e-3f);
+  }
+  for (int i = 0; i < 300 && (name(boss) == c.impact || name(boss) == "kelvaDrivenRecover"); ++i) frames(1);
+  EXPECT_TRUE(inTraceOrder(trace, {"boss: kelvaDriven", std::string("boss: ") + c.impact, "boss: kelvaDrivenRecover"}));
+  EXPECT_NE(name(boss), "kelvaDrivenRecover") << "back to his fight by his idle";
   frames(1200);
   EXPECT_NEAR(boss->health, start - gKelva.damage, 0.01f) << "regeneration stops short of the scenery's damage";
 }
 INSTANTIATE_TEST_SUITE_P(Scenery, KelvamorrDrive,
-                         ::testing::Values(DriveCase{false, 1.0f / 32.0f, "head 3"}, DriveCase{true, 1.0f / 8.0f, "head 2"}));
+                         ::testing::Values(DriveCase{"kelvawall", "kelvaHitHigh", 1.0f / 32.0f, "head 3", 0, true},
+                                           DriveCase{"kelvalowblock", "kelvaHitLow", 1.0f / 32.0f, "head 3", 0, true},
+                                           DriveCase{"kelvabattle_tank", "kelvaHitHigh", 1.0f / 8.0f, "head 2", 3, false},
+                                           DriveCase{"kelvatruck2", "kelvaHitHigh", 1.0f / 8.0f, "head 2", 0, false}));
 
 // The strikes the hero makes on him take him into his partner states: the finisher's last one
 // plays voice line 2, leaves him at 1 health and defeats him.
@@ -321,6 +357,258 @@ TEST_F(Kelvamorr, TheRushEndsOpenAndBehindHimTheHeroIsOfferedTheRearStrike) {
   EXPECT_EQ(q->heroQuery(hero, nullptr), &harekKelvamorrSeq15000);
   EXPECT_TRUE(gKelva.flags & KELVA_STRUCK) << "one strike per opening";
   EXPECT_EQ(q->heroQuery(hero, &asked), nullptr);
+}
+
+// In phase 1 he tips the truck he chose at its tipping spot: it turns over during the tip, with
+// explosions along its flank from 0.4 s on, every 0.2 to 0.3 s; then its ring of eight fires
+// lights one a second.
+TEST_F(KelvamorrBarrel, TheTippedTruckTurnsOverWithExplosionsAlongItsFlankAndItsFiresLightOneASecond) {
+  toPhaseOne(150);
+  ASSERT_TRUE(runUntil("kelvaTruckWalk", 900)) << name(boss);
+  ASSERT_GE(gKelva.truck, 0);
+  const int32_t truck = gKelva.truck;
+  // The corridor stands for the arena: the truck's tipping spot is where he walks.
+  gKelva.trucks[truck].tipSpot = where(boss);
+  ASSERT_TRUE(runUntil("kelvaTipTruck", 300)) << name(boss);
+  trace.clear();
+  std::vector<int> blasts;
+  for (int f = 1; f <= 300 && name(boss) == "kelvaTipTruck"; ++f) {
+    const size_t before = traced("sound explosion").size();
+    frames(1);
+    if (traced("sound explosion").size() > before) blasts.push_back(f);
+  }
+  EXPECT_NE(name(boss), "kelvaTipTruck");
+  // The tip plays its one-second animation: blasts at 0.4 s and 0.2 to 0.3 s apart after.
+  ASSERT_GE(blasts.size(), 2u);
+  EXPECT_LE(blasts.size(), 3u);
+  EXPECT_GE(blasts[0], 24);
+  EXPECT_LE(blasts[0], 26);
+  for (size_t i = 1; i < blasts.size(); ++i) {
+    EXPECT_GE(blasts[i] - blasts[i - 1], 11) << i;
+    EXPECT_LE(blasts[i] - blasts[i - 1], 19) << i;
+  }
+  EXPECT_TRUE(gKelva.flags & (truck ? KELVA_TRUCK1_TIPPED : KELVA_TRUCK0_TIPPED));
+  const float* m = gKelva.trucks[truck].object->sceneObject->placement[gMatrixBuffer & 1].m;
+  EXPECT_NEAR(m[5], 0.0f, 0.05f) << "its upright axis lies down";
+  frames(1);
+  EXPECT_EQ(traced("effect npr_firedrop").size(), 1u) << "the first fire at once";
+  frames(8 * 60);
+  EXPECT_EQ(traced("effect npr_firedrop").size(), 8u);
+  EXPECT_TRUE(gKelva.flags & (truck ? KELVA_TRUCK1_FIRE_DONE : KELVA_TRUCK0_FIRE_DONE));
+}
+
+// His six claw trails, black fading to an alpha of 32, fade in on the dash to a truck and out
+// after it, fed by his claws while they fade; his end takes them.
+TEST_F(KelvamorrBarrel, HisSixClawTrailsFadeInOnTheDashToATruckAndOutAfter) {
+  auto ours = [] {
+    std::vector<SWIPE_TRAIL*> out;
+    for (SWIPE_TRAIL* t = gSwipeTrailList; t; t = t->next)
+      if (t->startColour == 0xFF000000u && t->endColour == 0x20000000u) out.push_back(t);
+    return out;
+  };
+  toPhaseOne(150);
+  ASSERT_EQ(ours().size(), 6u);
+  for (SWIPE_TRAIL* t : ours()) EXPECT_FLOAT_EQ(t->alpha, 0.0f);
+  ASSERT_TRUE(runUntil("kelvaTruckDash", 900)) << name(boss);
+  frames(5);
+  ASSERT_EQ(name(boss), "kelvaTruckDash");
+  for (SWIPE_TRAIL* t : ours()) EXPECT_FLOAT_EQ(t->alpha, 1.0f) << "fed while fading in";
+  for (int i = 0; i < 600 && name(boss) == "kelvaTruckDash"; ++i) frames(1);
+  frames(30);
+  for (SWIPE_TRAIL* t : ours()) EXPECT_FLOAT_EQ(t->alpha, 0.0f);
+  for (uint32_t t : gKelva.trails) EXPECT_TRUE(swipeTrailIsIdle(t)) << "left once faded";
+  levelObjectDestroy(boss);
+  boss = nullptr;
+  EXPECT_TRUE(ours().empty());
+}
+
+// The night sky stands in his room and a shadow from it falls on his room, which had none; both
+// go with him.
+TEST_F(Kelvamorr, TheNightSkyStandsInHisRoomAndCastsAShadowThatGoesWithHim) {
+  startBattle(KELVAMORR_TYPE);
+  const int32_t room = boss->sceneObject->room;
+  ASSERT_GE(room, 0);
+  SCENE_OBJECT* sky = nullptr;
+  for (SCENE_OBJECT* o = scene.objects; o; o = o->next)
+    if (o->model == &this->sky->model) sky = o;
+  ASSERT_NE(sky, nullptr);
+  EXPECT_EQ(sky->room, room);
+  SHADOW* s = gRoomShadowLists[room];
+  ASSERT_NE(s, nullptr);
+  EXPECT_EQ(s, gKelva.skyShadow);
+  EXPECT_FLOAT_EQ(s->range, 50.0f);
+  EXPECT_TRUE(s->flags & SHADOW_FOLLOW_PLAYER);
+  EXPECT_NEAR(s->direction.y, -0.707f, 1e-3f);
+  EXPECT_NEAR(s->direction.z, 0.707f, 1e-3f);
+  frames(5);
+  levelObjectDestroy(boss);
+  boss = nullptr;
+  EXPECT_EQ(gRoomShadowLists[room], nullptr);
+}
+
+// Without the night sky among the loaded models the battle is logged and goes on under no sky.
+TEST_F(Kelvamorr, WithoutTheNightSkyTheBattleIsLoggedAndGoesOn) {
+  withSky = false;
+  ::testing::internal::CaptureStderr();
+  startBattle(KELVAMORR_TYPE);
+  const std::string log = ::testing::internal::GetCapturedStderr();
+  EXPECT_NE(log.find("cannot load the night sky SURFACE_SKY_NIGHT.MDL"), std::string::npos) << log;
+  EXPECT_EQ(gKelva.sky, nullptr);
+  EXPECT_TRUE(gKelva.arena);
+  frames(30);
+  EXPECT_EQ(bossesKelvamorr(), boss);
+}
+
+// The leap's fire ring is drawn at the landing on the floor there, closing from 1.5 towards 0.7
+// and turning while he is in the air; it is gone once he lands.
+TEST_F(KelvamorrBarrel, TheLeapsFireRingMarksTheLandingAndClosesUntilHeLands) {
+  toPhaseOne(120);
+  pinHero(10, 0);
+  ASSERT_TRUE(runUntil("kelvaKnockDown", 1400)) << name(boss);
+  ASSERT_TRUE(runUntil("kelvaLeap", 600)) << name(boss);
+  ASSERT_TRUE(gKelva.fireRingOn);
+  EXPECT_FLOAT_EQ(gKelva.fireRingCentre.x, gKelva.leapTarget.x);
+  EXPECT_FLOAT_EQ(gKelva.fireRingCentre.z, gKelva.leapTarget.z);
+  EXPECT_NEAR(gKelva.fireRingCentre.y, 0.0f, 0.05f) << "the corridor's floor";
+  float radius = gKelva.fireRingRadius, phase = gKelva.fireRingPhase;
+  EXPECT_LE(radius, 1.5f);
+  int shrinking = 0;
+  for (int i = 0; i < 600 && name(boss) == "kelvaLeap"; ++i) {
+    frames(1);
+    if (name(boss) != "kelvaLeap") break;
+    EXPECT_LE(gKelva.fireRingRadius, radius);
+    EXPECT_GE(gKelva.fireRingRadius, 0.7f - 1e-4f);
+    if (gKelva.fireRingRadius < radius) ++shrinking;
+    EXPECT_NE(gKelva.fireRingPhase, phase) << "turning";
+    radius = gKelva.fireRingRadius, phase = gKelva.fireRingPhase;
+  }
+  EXPECT_GT(shrinking, 10);
+  EXPECT_FALSE(gKelva.fireRingOn) << "landed";
+  const gobj* ring = static_cast<const gobj*>(gKelva.fireRing);
+  ASSERT_NE(ring, nullptr);
+  EXPECT_TRUE(ring->alive);
+}
+
+// The hero's first fall makes him laugh; a later one does not.
+TEST_F(Kelvamorr, TheHerosFirstFallMakesHimLaughOnce) {
+  startBattle(KELVAMORR_TYPE);
+  frames(2);
+  EXPECT_TRUE(traced("sound kelvalaugh").empty());
+  for (int fall = 0; fall < 2; ++fall) {
+    controlStateSet(hero, &harekFall, 0);  // as the hero's branches enter it above the floor
+    frames(2);
+    for (int i = 0; i < 240 && name(hero) == "harekFall"; ++i) frames(1);
+  }
+  EXPECT_EQ(traced("sound kelvalaugh").size(), 1u);
+  EXPECT_TRUE(gKelva.flags & KELVA_LAUGHED);
+}
+
+// The swipe he takes in reach of a hero before him is the heavy one or one of the three front
+// swipes, and its animation is the one he plays; with the hero behind him, the back swipes.
+TEST_F(Kelvamorr, HisSwipesAreTheHeavyOrTheFrontOnesBeforeTheHeroAndPlayTheirAnimation) {
+  startBattle(KELVAMORR_TYPE);
+  pinHero(17.2f, 0);
+  std::set<int32_t> seen;
+  for (int i = 0; i < 20000 && seen.size() < 4; ++i) {
+    frames(1);
+    if (name(boss) != "kelvaSwipe" || boss->ai->timeInState > 0.02f) continue;
+    seen.insert(gKelva.swipeAnim);
+    EXPECT_GE(gKelva.swipeAnim, 12000);
+    EXPECT_LE(gKelva.swipeAnim, 12003) << "the hero is in front";
+    const ANIM_INSTANCE* bg = objectFindAnimationInstance(boss->sceneObject, uint32_t(boss->ai->backgroundAnim));
+    ASSERT_TRUE(bg && bg->animation);
+    EXPECT_EQ(int32_t(bg->animation->id()), gKelva.swipeAnim) << "the swipe he plays";
+  }
+  EXPECT_EQ(seen.size(), 4u) << "the heavy swipe and the three front ones";
+}
+
+// The heavy swipe slams every 1.4 s while it plays (a shake of 2 in phase 0, the explosion sound
+// and a burst at him) and ends with its animation.
+TEST_F(Kelvamorr, TheHeavySwipeSlamsEveryOnePointFourSecondsWhileItPlaysAndEndsWithIt) {
+  heavySwipeSeconds = 3.0f;
+  startBattle(KELVAMORR_TYPE);
+  pinHero(17.2f, 0);
+  bool heavy = false;
+  for (int i = 0; i < 30000 && !heavy; ++i) {
+    frames(1);
+    heavy = name(boss) == "kelvaSwipe" && gKelva.swipeAnim == 12000;
+  }
+  ASSERT_TRUE(heavy) << "one swipe in eight is the heavy one";
+  trace.clear();
+  int length = 1;
+  // Until it ends (a swipe taken at once after it starts its time again).
+  for (float last = -1; length < 600 && name(boss) == "kelvaSwipe" && boss->ai->timeInState >= last; ++length) {
+    last = boss->ai->timeInState;
+    frames(1);
+  }
+  EXPECT_NEAR(length, 180, 3) << "it ends with its three-second animation";
+  EXPECT_EQ(traced("shake 2.00").size(), 2u);
+  EXPECT_EQ(traced("effect groundburst").size(), 2u);
+  EXPECT_EQ(traced("sound explosion").size(), 2u);
+}
+
+// The stop after a rush leaves him open: the strike taken there is the first to play voice line 5.
+TEST_F(Kelvamorr, TheStrikeTakenInHisStopPlaysVoiceLineFive) {
+  startBattle(KELVAMORR_TYPE);
+  pinHero(18.2f, 0);
+  force({TAKE});  // the rush end's random stop
+  bool stopped = false;
+  for (int i = 0; i < 3000 && !stopped; ++i) {
+    frames(1);
+    stopped = name(boss) == "kelvaStop";
+  }
+  ASSERT_TRUE(stopped) << name(boss);
+  const xmathVector b = where(boss);
+  const float* m = boss->sceneObject->placement[gMatrixBuffer & 1].m;
+  pinHero(b.x - m[8], b.z - m[10]);
+  harekSetTarget(hero, boss);
+  frames(1);
+  const CS_CALLBACK* q = controlStateCallback(boss->ai->stateDef->heroQuery, CS_CB_DEF_HERO_QUERY);
+  ASSERT_NE(q, nullptr);
+  ASSERT_EQ(q->heroQuery(hero, nullptr), &harekKelvamorrSeq15000);
+  EXPECT_EQ(traced("sound kelvavoice5").size(), 1u);
+}
+
+// Open after a rush and faced by the hero 1.5 in front of him, he is offered the hero's grab (his
+// 10014 state, the hero holding him).
+TEST_F(Kelvamorr, OpenAndFacedByTheHeroWithinReachHeIsOfferedTheGrabAndHeldByTheHero) {
+  startBattle(KELVAMORR_TYPE);
+  watch(hero, "hero");
+  pinHero(18.2f, 0);
+  force({TAKE});  // the rush end's random stop
+  bool stopped = false;
+  for (int i = 0; i < 3000 && !stopped; ++i) {
+    frames(1);
+    stopped = name(boss) == "kelvaStop";
+  }
+  ASSERT_TRUE(stopped) << name(boss);
+  const xmathVector b = where(boss);
+  const float* m = boss->sceneObject->placement[gMatrixBuffer & 1].m;
+  const float hx = b.x + m[8] * 1.5f, hz = b.z + m[10] * 1.5f;
+  pinHero(hx, hz);
+  place(hero, hx, hz, std::atan2(-m[8], -m[10]) + (m[8] > 0 ? 2.0f * 3.14159265f : 0.0f));
+  harekSetTarget(hero, boss);
+  frames(1);
+  ASSERT_TRUE(gKelva.flags & KELVA_OPEN) << name(boss);
+  const CS_CALLBACK* q = controlStateCallback(boss->ai->stateDef->heroQuery, CS_CB_DEF_HERO_QUERY);
+  ASSERT_NE(q, nullptr);
+  const CONTROL_TRANSITION asked{};
+  EXPECT_EQ(q->heroQuery(hero, &asked), &kelvaGrabbedFromBehind);
+  EXPECT_EQ(gStrikeTargetFrontObject, boss) << "offered";
+  // (Taking it plays the hero's hold, whose animation the generated hero lacks.)
+}
+
+// The hero letting go of him plays the soldiers' grab sound.
+TEST_F(Kelvamorr, LetGoByTheHeroHeSoundsTheGrab) {
+  startBattle(KELVAMORR_TYPE);
+  pinHero(17.0f, 0);
+  const CS_CALLBACK* g = controlStateCallback(boss->ai->stateDef->grab, CS_CB_DEF_GRAB);
+  ASSERT_NE(g, nullptr);
+  g->grab(boss, hero, UNI_GRAB_HELD);
+  frames(1);
+  EXPECT_TRUE(traced("sound soldiergrab").empty());
+  g->grab(boss, hero, UNI_GRAB_RELEASED);
+  EXPECT_EQ(traced("sound soldiergrab").size(), 1u);
 }
 
 TEST(KelvamorrTables, TheFirstBattleIsFiftyTwoStatesWhoseRowsStayAmongThem) {

@@ -11,6 +11,7 @@
 #include "bosses/kelvamorr.h"
 #include "kelvamorrmodels.h"
 #include "level/levelobj.h"
+#include "support/crate_model.h"
 
 namespace kelvamorr_world {
 using toollib::MissionWriter;
@@ -22,10 +23,21 @@ class KelvamorrWorld : public boss_world::BossWorld {
     battleType = type;
     boss68 = type == KELVAMORR68_TYPE;
     bossModel = std::make_unique<scene_test::OwnedModel>(toollib::kelvamorrModelSpec("kelvamorr"));
-    for (const toollib::AnimSpec& a : toollib::kelvamorrAnimSpecs(leapMotion)) bossModel->add(a);
+    for (toollib::AnimSpec a : toollib::kelvamorrAnimSpecs(leapMotion)) {
+      if (a.id == 12000 && heavySwipeSeconds > 0) a.duration = heavySwipeSeconds;
+      bossModel->add(a);
+    }
     list(&bossModel->model);
+    // The first arena's trucks and fuel tank are boxes the rays meet, under the night sky.
+    if (!boss68) {
+      for (const toollib::KelvamorrSolid& b : toollib::kelvamorrSolidProps()) solid(b);
+      solid(toollib::kelvamorrLowBlock());
+      solid(toollib::kelvamorrTallBlock());
+      sky = std::make_unique<scene_test::OwnedModel>(toollib::kelvamorrSkySpec());
+      if (withSky) list(&sky->model);
+    }
     for (const toollib::KelvamorrProp& p : props()) {
-      if (propModels.count(p.name)) continue;
+      if (propModels.count(p.name) || solidModels.count(p.name)) continue;
       propModels[p.name] = std::make_unique<scene_test::OwnedModel>(toollib::kelvamorrPropSpec(p.name));
       list(&propModels[p.name]->model);
     }
@@ -57,11 +69,29 @@ class KelvamorrWorld : public boss_world::BossWorld {
     }
   }
   LEVEL_OBJECT* makeProp(const toollib::KelvamorrProp& p) {
+    if (solidModels.count(p.name)) return makeSolid(p.name, p.x, p.y, p.z);
     xmathMatrix m;
     xmathTranslationMatrix(&m, p.x, p.y, p.z);
     LEVEL_OBJECT* o = levelObjectCreate(&scene, &propModels.at(p.name)->model, &m, 0, 0, 0);
     EXPECT_NE(o, nullptr);
     if (o) o->health = o->maxHealth = 10;
+    return o;
+  }
+  void solid(const toollib::KelvamorrSolid& b) {
+    solidModels[b.name] = std::make_unique<test_support::CrateModel>(
+        b.name.c_str(), xmathVector{b.min[0], b.min[1], b.min[2]}, xmathVector{b.max[0], b.max[1], b.max[2]});
+    list(&solidModels[b.name]->owned->model);
+  }
+  // A solid prop as the mission places it: the fuel tank a placed object (kind 15), the trucks
+  // vehicles of the class "Truck" (kind 10), anything else a plain placed prop.
+  LEVEL_OBJECT* makeSolid(const std::string& name, float x, float y, float z) {
+    static LEVEL_OBJECT_CLASS truck{"Truck", 10};
+    LEVEL_OBJECT* o = solidModels.at(name)->place(&scene, x, y, z, int16_t(x < 10 ? 0 : 1));
+    if (!o) return o;
+    o->health = o->maxHealth = 10;
+    if (name == "kelvabattle_tank") o->kind = 15;
+    else if (name.rfind("kelvatruck", 0) == 0) o->classDef = &truck;
+    else o->kind = 15;
     return o;
   }
   LEVEL_OBJECT* prop(const std::string& name) const {
@@ -82,10 +112,14 @@ class KelvamorrWorld : public boss_world::BossWorld {
 
   int32_t battleType = 0;
   bool boss68 = false, rooms68 = true;
+  float heavySwipeSeconds = 0;
+  bool withSky = true;  // the mission's bundles loaded the night sky  // the heavy swipe's animation length, when a test gives one
   std::string characterName = "Kelvamorr 1968";
   std::map<std::string, int> copies;
   std::unique_ptr<scene_test::OwnedModel> bossModel;
   std::map<std::string, std::unique_ptr<scene_test::OwnedModel>> propModels;
+  std::map<std::string, std::unique_ptr<test_support::CrateModel>> solidModels;
+  std::unique_ptr<scene_test::OwnedModel> sky;
   std::vector<LEVEL_OBJECT*> arena;
   LEVEL_OBJECT* boss = nullptr;
 };

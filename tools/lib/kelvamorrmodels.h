@@ -24,4 +24,16 @@ std::vector<KelvamorrProp> kelvamorr68Arena();
 // The final battle's arena rooms (their room model names) and the four tank models.
 std::vector<std::string> kelvamorr68RoomNames();
 std::vector<std::string> kelvamorr68TankModels();
+// The first battle's solid props: their boxes (model space, standing on their origin) so that the
+// rays of his run into the scenery meet them; the fuel tank and the trucks stand taller than his
+// knees and shoulders, the low block only reaches his knees, the wall piece stands tall.
+struct KelvamorrSolid {
+  std::string name;
+  float min[3], max[3];
+};
+std::vector<KelvamorrSolid> kelvamorrSolidProps();
+KelvamorrSolid kelvamorrLowBlock();
+KelvamorrSolid kelvamorrTallBlock();  // a wall piece, neither tank nor truck
+// The night sky over the first arena ("SURFACE_SKY_NIGHT.MDL"), one bone.
+ModelSpec kelvamorrSkySpec();
 }  // namespace toollib
