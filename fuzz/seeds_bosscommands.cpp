@@ -1,5 +1,6 @@
 // Writes the seeds of fuzz_bosscommands: runs of {row, mode, operand kind, index} records that
-// send the rat along each route, to each placed object, idle, and to rats that are not made.
+// send the rat along each route, to each placed object, idle, and to rats that are not made, and
+// Vorsaad's rows at the boss, in and out of his battle.
 #include <string>
 #include <vector>
 
@@ -36,5 +37,16 @@ int main(int argc, char** argv) {
   // at a rat that is not made; ended with none made.
   ok &= fuzz_seeds::write(dir, "droid", {39, 0, 1, 4, 39, 0, 1, 4, 40, 2, 3, 4});
   ok &= fuzz_seeds::write(dir, "droid_refused", {39, 0, 1, 8, 40, 0, 3, 1, 39, 0, 5, 0});
+  // Vorsaad's rows (1 to 7 of the row table: fly, fly along a curve, fire, look, drain, stop,
+  // battle) at the boss (index byte 3), each with a route, a character, the placed object, a
+  // number, the curve and a record; then the same rows after the battle has started, and a drain
+  // stopped outside one (refused).
+  std::vector<uint8_t> vorsaad, battle{7, 0, 3, 3};
+  for (uint8_t row = 1; row <= 7; ++row)
+    for (uint8_t kind : {0, 1, 2, 3, 7, 9}) vorsaad.insert(vorsaad.end(), {row, 5, kind, 3});
+  battle.insert(battle.end(), vorsaad.begin(), vorsaad.end());
+  ok &= fuzz_seeds::write(dir, "vorsaad", vorsaad);
+  ok &= fuzz_seeds::write(dir, "vorsaad_battle", battle);
+  ok &= fuzz_seeds::write(dir, "vorsaad_refused", {6, 0, 9, 3, 5, 2, 1, 3, 6, 0, 0, 3, 1, 0, 0, 2});
   return ok ? 0 : 1;
 }
