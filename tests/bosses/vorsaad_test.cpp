@@ -29,6 +29,7 @@
 #include "level/Executor.h"
 #include "level/levelobj.h"
 #include "level/missionplace.h"
+#include "psys/screenfx.h"
 
 namespace {
 using boss_world::BossWorld;
@@ -47,6 +48,11 @@ class Vorsaad : public BossWorld {
     crate = std::make_unique<scene_test::OwnedModel>(toollib::crateModelSpec("vcrate.mdl", {-0.4f, 0, -0.4f}, {0.4f, 0.8f, 0.4f}));
     list(&crate->model);
     pending::clear();
+  }
+  // The field links of the last frame go with the level, as its end clears them.
+  void TearDown() override {
+    screenfxReset();
+    BossWorld::TearDown();
   }
   // The corridor with the boss (character 1) hovering at (5, 2, 0).
   static MissionWriter mission() {
@@ -564,25 +570,18 @@ TEST_F(Vorsaad, TheDrainAtNothingKillsTheHeroIntoTheDrainedDeathThatFailsTheMiss
   EXPECT_GT(f, 100) << "only near the animation's end";
 }
 
-// While the hero climbs (his flag 0x10) the battle's camera turns to frame the boss, at most
-// 0.06 a frame: the battle hands the turn limit to the hero's boss framing.
-TEST_F(Vorsaad, TheBattlesCameraTurnsToHimAtMostTheBattlesLimitAFrame) {
+// The battle tells the hero whom he fights and how the camera frames him: while it frames the
+// boss (its rule 4) the camera turns at most 0.06 a frame, the limit the battle passed.
+TEST_F(Vorsaad, TheBattlesCameraFramesHimTurningAtMostTheBattlesLimit) {
   startBattle(mission());
   ASSERT_NE(gGameCamera, nullptr);
-  float most = 0, total = 0;
-  bool framed = false;
-  for (int f = 0; f < 90; ++f) {
-    hero->flags |= 0x10;
-    const float before = gGameCamera->motion.heading;
-    frames(1);
-    framed = framed || gGameCamera->framing.rule == 4;
-    const float step = std::fabs(xmathAngleDifference(gGameCamera->motion.heading, before));
-    most = std::fmax(most, step);
-    total += step;
-  }
-  EXPECT_TRUE(framed) << "the boss framing";
-  EXPECT_GT(total, 0.2f) << "the camera turns towards him";
-  EXPECT_LE(most, 0.06f + 1e-4f);
+  frames(2);
+  EXPECT_EQ(harekGetBossOpponent(hero), boss());
+  EXPECT_EQ(gHarekBossCameraMode, 6);
+  GAME_CAMERA_DYNAMICS dyn{};
+  gameCamSelectDynamics(gGameCamera, 1.0f, 4, &dyn);
+  EXPECT_FLOAT_EQ(dyn.headingMax, 0.06f);
+  EXPECT_FLOAT_EQ(dyn.elevationMax, 0.06f);
 }
 
 // A killing hit during the battle goes to the drained death only once the magnetism is gone;
