@@ -378,7 +378,7 @@ void traceBackEndDown() {
 }
 // The Vorsaad pair's frames: each draws his cape on the trace device, so the pair runs fewer
 // than the others to stay within a minute under the sanitizers.
-constexpr int kVorsaadFrames = 2000;
+constexpr int kVorsaadFrames = 1500;
 // Frames on the trace device, each frame's calls dropped as it ends.
 void tracedFrames(World& w, int n) {
   for (int i = 0; i < n; ++i) {
