@@ -1,9 +1,13 @@
 // Fuzzes the bosses' script rows with random operands: the input is a run of 4-byte records
 // {row, mode, operand kind, index}, each one row of a script of a mission of our writer that
-// holds the hero, two rats (one never made), routes of four, one and no points and placed
-// objects. The script runs through the real command handlers, and 30 frames of the rats'
-// control-state updates follow each row, with the small mission objects' frame and the general
-// objects. The rows are the boss subsystem's: 243 (the rat), Vorsaad's seven, 123 (the cleansing
+// holds the hero, two rats (one never made), Vorsaad (character 3, made, Vorsaad's rows pick him
+// by index 3), routes of four, one and no points and placed objects, all in the writers' small
+// room "room0" (x and z -20..20), built in the run's scene with its level group standing
+// loaded, so that the characters are made and what the rows place finds its room. Vorsaad's rows
+// take his operands in their own order (records of the operand kind, numbers from the mode
+// byte). The script runs through the real command handlers, and 30 frames of the rats' and
+// Vorsaad's control-state updates follow each row, with the small mission objects' frame and
+// the general objects. The rows are the boss subsystem's: 243 (the rat), Vorsaad's seven, 123 (the cleansing
 // point), the mission objects' fourteen, 138 (the arena spawner) and the magnetic set pieces'
 // (183, 184, 231, 236, 237, 246, 295), whose controllers are ended with the run as a level's end
 // ends them; the third mission's guns and the oil rig (247, 286, 127, 130, 274); the void levels'
@@ -27,6 +31,9 @@
 #include "bosses/rat.h"
 #include "bosses/VoidDroid.h"
 #include "bosses/void_arena.h"
+#include "bosses/vorsaad.h"
+#include "collision/room.h"
+#include "collision/roommodel.h"
 #include "core/gamestate.h"
 #include "core/main.h"
 #include "core/platform/vyx/plat.h"
@@ -44,6 +51,8 @@
 #include "render/model.h"
 #include "render/object.h"
 #include "render/world.h"
+#include "roommodelwriter.h"
+#include "vorsaadarena.h"
 
 namespace {
 [[noreturn]] void unlisted(const char*) { std::abort(); }
@@ -52,6 +61,28 @@ constexpr uint32_t kRows[] = {243, 232, 233, 234, 235, 240, 241, 265, 123, 23,  
                               247, 286, 127, 130, 274, 117, 145, 238, 133, 134, 37,  148, 149, 150, 151, 160,
                               173, 174, 191, 192, 193, 195, 245, 253};
 constexpr size_t kFirstMachineRow = 41;  // rows from here on take a machine's record first
+constexpr size_t kFirstVorsaadRow = 1, kVorsaadRows = 7;  // 232-235, 240, 241, 265
+
+void listModel(MODEL* m) {
+  m->next = gModelHead;
+  if (gModelHead) gModelHead->prev = m;
+  gModelHead = m;
+}
+// The mission's room 0, its model made once.
+void makeRoom(SCENE* scene) {
+  static MODEL model;
+  static std::vector<uint8_t> bytes;
+  if (bytes.empty()) {
+    toollib::RoomModelSpec s;
+    s.meshMin = {-20, -1, -20};
+    s.meshMax = {20, 5, 20};
+    bytes = toollib::roomModelBytes(s);
+    model.name = "room0";
+    roomModelAttach(&model, bytes.data(), bytes.size());
+    listModel(&model);
+  }
+  roomCreate(scene, "room0", 0, 0);
+}
 
 toollib::MissionWriter world() {
   toollib::MissionWriter m = toollib::tinyMission(0, "room0");
@@ -60,6 +91,9 @@ toollib::MissionWriter world() {
   const int32_t t = m.addCharacterType("rat", rat);
   m.addCharacter("rat1", t, 1, 0, 1, 0);
   m.addCharacter("rat2", t, 2, 0, -1, 0);
+  toollib::CharTypeSpec boss;
+  boss.typeIndex = VORSAAD_TYPE;
+  m.addCharacter("vorsaad", m.addCharacterType("vorsaad", boss), 4, 2, 0, 0);
   toollib::MissionWriter::Route four, one, none;
   for (int i = 0; i < 4; ++i) {
     toollib::MissionWriter::RoutePoint p;
@@ -93,7 +127,10 @@ toollib::MissionWriter world() {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static bool hooked = false;
-  if (!hooked) plat_set_fatal_hook(unlisted);
+  if (!hooked) {
+    plat_set_fatal_hook(unlisted);
+    levelObjectInitPool();
+  }
   hooked = true;
   static toollib::OwnedModel* model = [] {
     auto* o = new toollib::OwnedModel(toollib::ratModelSpec("rat.mdl"));
@@ -144,28 +181,73 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     return o;
   }();
   (void)droid;
+  // Vorsaad with his animations, the sphere and the tube he shows at the magnet.
+  static std::vector<toollib::OwnedModel*> vorsaad = [] {
+    std::vector<toollib::OwnedModel*> out;
+    out.push_back(new toollib::OwnedModel(toollib::vorsaadModelSpec("vorsaad")));
+    for (const toollib::AnimSpec& a : toollib::vorsaadAnimSpecs()) out.back()->add(a);
+    out.push_back(new toollib::OwnedModel(toollib::vorsaadSphereModelSpec()));
+    out.push_back(new toollib::OwnedModel(toollib::vorsaadTubeModelSpec()));
+    for (toollib::OwnedModel* o : out) listModel(&o->model);
+    return out;
+  }();
+  (void)vorsaad;
   toollib::MissionWriter m = world();
   toollib::ScriptAsm code;
   for (int32_t k = 0; k < 3; ++k) code.record12(k).cmd(28);
-  for (size_t at = 0; at + 4 <= size && at < 4 * 64; at += 4) {
-    const size_t pick = data[at] % (sizeof kRows / sizeof kRows[0]);
-    const uint32_t row = kRows[pick];
-    if (pick >= kFirstMachineRow) code.record12(data[at + 3] % 4);
-    else code.character(data[at + 3] % 3);
-    code.imm(uint32_t(int8_t(data[at + 1])));
-    const int32_t index = data[at + 3] >> 2;
-    switch (data[at + 2] % 10) {
+  // An operand of the kind (0-9) with the index.
+  auto operand = [&code](uint32_t kind, int32_t index) {
+    switch (kind % 10) {
       case 9: code.record12(index % 4); break;
       case 6: code.bbox(0); break;
       case 7: code.dcam(0); break;
       case 8: code.charGroup(0); break;
       case 0: code.route(index % 3); break;
-      case 1: code.character(index % 3); break;
+      case 1: code.character(index % 4); break;
       case 2: code.placed(0); break;
       case 3: code.imm(uint32_t(index)); break;
       case 4: code.room(0); break;
       default: code.raw(0); break;
     }
+  };
+  for (size_t at = 0; at + 4 <= size && at < 4 * 64; at += 4) {
+    const size_t pick = data[at] % (sizeof kRows / sizeof kRows[0]);
+    const uint32_t row = kRows[pick];
+    const int32_t index = data[at + 3] >> 2;
+    if (pick >= kFirstVorsaadRow && pick < kFirstVorsaadRow + kVorsaadRows) {
+      // Vorsaad's rows take his operands in their order: the boss (or another by the index
+      // byte), then the row's records, each of the operand kind, and its numbers from the mode
+      // byte (a quarter of it, signed).
+      code.character(data[at + 3] % 4);
+      const uint32_t kind = data[at + 2];
+      const float number = float(int8_t(data[at + 1])) * 0.25f;
+      switch (row) {
+        case 232:  // fly: waypoint, look target, speed, turn rate
+          operand(kind, index), operand(kind / 10, index), code.immf(number), code.immf(5.0f);
+          break;
+        case 233:  // fly along a curve: curve, time, look target, teleport
+          operand(kind, index), code.immf(number), operand(kind / 10, index), code.imm(data[at + 1] & 1);
+          break;
+        case 234:  // fire: target, seconds
+        case 235:  // look: target, turn rate
+          operand(kind, index), code.immf(number);
+          break;
+        case 240:  // drain: generator, start point, speed, turn rate, duration
+          operand(kind, index), operand(kind / 10, index), code.immf(6.0f), code.immf(5.0f), code.immf(number);
+          break;
+        case 241:  // stop the drain: return waypoint
+          operand(kind, index);
+          break;
+        default:  // 265: the battle
+          break;
+      }
+      code.cmd(row);
+      continue;
+    }
+    if (pick >= kFirstMachineRow) code.record12(data[at + 3] % 4);
+    else code.character(data[at + 3] % 3);
+    code.imm(uint32_t(int8_t(data[at + 1])));
+    operand(data[at + 2], index);
     code.cmd(row);
   }
   code.ret();
@@ -178,6 +260,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   gMissionRoot = gMissionRootOwner.get();
   SCENE scene{};
   gMissionScene = &scene;
+  // The mission's level group stands loaded, its room built: the characters are made in it.
+  if (gMissionRoot->tables[MT_LEVELGROUP].count > 0) gMissionRoot->data[missionRecord(gMissionRoot, MT_LEVELGROUP, 0) + 8] = 1;
+  makeRoom(&scene);
   executorAlloc(&gScriptExecutor);
   executorReset(&gScriptExecutor);
   gobjInit();
@@ -188,6 +273,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (LEVEL_OBJECT* r = aiCreateCharacter(missionAddress(gMissionRoot, missionRecord(gMissionRoot, MT_CHARACTER, 1)), -1,
                                           nullptr, nullptr))
     rats.push_back(r);
+  LEVEL_OBJECT* boss =
+      aiCreateCharacter(missionAddress(gMissionRoot, missionRecord(gMissionRoot, MT_CHARACTER, 3)), -1, nullptr, nullptr);
+  // His first update sets him up (the boss and his script record), as the level's first frame
+  // does before its scripts give him errands.
+  if (boss) controlStateUpdate(boss);
   // The machines the script made (row 28), by their records.
   auto machine = [](int32_t k) -> LEVEL_OBJECT* {
     const int64_t at = missionRecord(gMissionRoot, MT_RECORD12, uint32_t(k));
@@ -199,6 +289,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (int frame = 0; frame < 30 * 64 && gScriptExecutor.running; ++frame) {
       executorStepAll(&gScriptExecutor);
       for (LEVEL_OBJECT* r : rats) controlStateUpdate(r);
+      if (boss) controlStateUpdate(boss);
       for (int32_t k = 0; k < 3; ++k)
         if (LEVEL_OBJECT* v = machine(k)) controlStateUpdate(v);
       miscAiUpdate();
@@ -211,6 +302,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   gobjFlushKilled();
   miscAiMissionStart();
   for (LEVEL_OBJECT* r : rats) levelObjectDestroy(r);
+  if (boss) levelObjectDestroy(boss);
   // The camera drones the run made go with it.
   for (LEVEL_OBJECT* o = gLevelObjectList; o;) {
     LEVEL_OBJECT* next = o->next;
@@ -224,8 +316,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (int32_t k = 0; k < 3; ++k)
     if (LEVEL_OBJECT* v = machine(k)) levelObjectDestroy(v);
   controlStateClearList();
+  // The room goes down with its scene object, before the scene's others.
+  if (ROOM* r = roomGet(0)) {
+    if (r->sceneObject) objectDestroy(r->sceneObject), r->sceneObject = nullptr;
+    roomDestroy(0);
+  }
   for (SCENE_OBJECT* o = scene.objects; o;) o = objectDestroy(o);
-  for (SCENE_OBJECT* o = scene.objects; o;) o = objectReap(o);
+  // A reap marks the dying dead, the next frees them.
+  for (int pass = 0; pass < 2; ++pass)
+    for (SCENE_OBJECT* o = scene.objects; o;) o = objectReap(o);
   executorFree(&gScriptExecutor);
   Mission_FreeRoot();
   gMissionScene = nullptr;

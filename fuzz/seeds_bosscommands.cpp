@@ -1,5 +1,6 @@
 // Writes the seeds of fuzz_bosscommands: runs of {row, mode, operand kind, index} records that
-// send the rat along each route, to each placed object, idle, and to rats that are not made.
+// send the rat along each route, to each placed object, idle, and to rats that are not made, and
+// Vorsaad's rows at the boss, in and out of his battle.
 #include <string>
 #include <vector>
 
@@ -36,5 +37,23 @@ int main(int argc, char** argv) {
   // at a rat that is not made; ended with none made.
   ok &= fuzz_seeds::write(dir, "droid", {39, 0, 1, 4, 39, 0, 1, 4, 40, 2, 3, 4});
   ok &= fuzz_seeds::write(dir, "droid_refused", {39, 0, 1, 8, 40, 0, 3, 1, 39, 0, 5, 0});
+  // Vorsaad's rows (1 to 7 of the row table: fly, fly along a curve, fire, look, drain, stop,
+  // battle) at the boss (index byte 3; 7 also names rat 1 as the operand index 1); the operand
+  // kind's units and tens digits pick the row's two records, the mode byte its number (a
+  // quarter of it). Each row with each single kind; then his errands in order: fly to a record,
+  // along the curve in 2 s, fire and look at the hero, drain rat 1 from where it stands for
+  // 10 s, stop; the same after the battle has started; and the refused: a stop outside a drain,
+  // a drain of no time, a drain from a placed entry the mission lacks, a curve of no time, his
+  // rows at a rat.
+  std::vector<uint8_t> each;
+  for (uint8_t row = 1; row <= 7; ++row)
+    for (uint8_t kind : {0, 1, 2, 3, 7, 9}) each.insert(each.end(), {row, 5, kind, 3});
+  ok &= fuzz_seeds::write(dir, "vorsaad", each);
+  const std::vector<uint8_t> errands{1, 8, 99, 3, 2, 8, 97, 3, 3, 8, 1, 3, 4, 8, 1, 3, 5, 40, 11, 7, 6, 0, 9, 3};
+  ok &= fuzz_seeds::write(dir, "vorsaad_errands", errands);
+  std::vector<uint8_t> battle{7, 0, 0, 3};
+  battle.insert(battle.end(), errands.begin(), errands.end());
+  ok &= fuzz_seeds::write(dir, "vorsaad_battle", battle);
+  ok &= fuzz_seeds::write(dir, "vorsaad_refused", {6, 0, 9, 3, 5, 0, 11, 7, 5, 40, 21, 7, 2, 0, 7, 3, 1, 8, 9, 1});
   return ok ? 0 : 1;
 }

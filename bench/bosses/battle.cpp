@@ -376,6 +376,9 @@ void traceBackEndDown() {
   ini_forget();
   gTraceBackEnd = false;
 }
+// The Vorsaad pair's frames: each draws his cape on the trace device, so the pair runs fewer
+// than the others to stay within a minute under the sanitizers.
+constexpr int kVorsaadFrames = 1500;
 // Frames on the trace device, each frame's calls dropped as it ends.
 void tracedFrames(World& w, int n) {
   for (int i = 0; i < n; ++i) {
@@ -391,7 +394,7 @@ void BM_VorsaadFrames(benchmark::State& state) {
     w.vorsaadObject = aiCreateCharacter(World::record(MT_CHARACTER, kRats + 1), -1, nullptr, nullptr);
     if (w.vorsaadObject) vorsaadStartBattle(w.vorsaadObject);
   }
-  for (auto _ : state) tracedFrames(w, kFrames);
+  for (auto _ : state) tracedFrames(w, kVorsaadFrames);
   state.counters["cape"] = double(gVorsaadCape.mesh.particleCount);
 }
 void BM_NoVorsaadFrames(benchmark::State& state) {
@@ -402,7 +405,7 @@ void BM_NoVorsaadFrames(benchmark::State& state) {
     w.vorsaadObject = nullptr;
     w.frames(2);
   }
-  for (auto _ : state) tracedFrames(w, kFrames);
+  for (auto _ : state) tracedFrames(w, kVorsaadFrames);
   traceBackEndDown();
 }
 BENCHMARK(BM_VorsaadFrames)->Iterations(1)->Unit(benchmark::kMillisecond);

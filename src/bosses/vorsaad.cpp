@@ -343,7 +343,13 @@ void vorsaadStartBattle(LEVEL_OBJECT* boss) {
   // He runs the battle's definition from now on (its default state the take-off).
   if (boss->ai->stateDef == &gVorsaadDef) boss->ai->stateDef = &overlay;
   gVorsaadMagnetism = 100.0f;
-  if (hero()) harekSetBossOpponent(hero(), boss, 6, 0, 0);
+  if (hero()) {
+    // The fight camera turns towards him at most 0.06 a frame (the value goes as the float's bits).
+    const float turn = 0.06f;
+    uint32_t turnBits;
+    std::memcpy(&turnBits, &turn, sizeof turnBits);
+    harekSetBossOpponent(hero(), boss, 6, 0, turnBits);
+  }
   gCameraFocalAngle = 120.0f;
   if (!b.arenaSound) {
     sound(nullptr, "vorsaad_arena_loop");

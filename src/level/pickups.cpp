@@ -159,7 +159,7 @@ void pickupApplyDamage(LEVEL_OBJECT* target, LEVEL_OBJECT* attacker, float damag
           r.reaction = collapse;
           r.returnState = &gPlayerDefaultState;
         } else {
-          r.reaction = &harekCollapseB;
+          r.reaction = &harekDeathSequence11020;
         }
       }
     }

@@ -11,6 +11,7 @@
 
 #include "bosses/boss_world.h"
 #include "bosses/m7_misc.h"
+#include "bosses/placed_crates.h"
 #include "bosses/setpieces.h"
 #include "bosses/vorsaad.h"
 #include "core/pending.h"
@@ -76,20 +77,11 @@ class Magnetism : public BossWorld {
   }
   // The corridor with the crate's model class and a placed crate at each point (room by x).
   static MissionWriter withCrates(const std::vector<xmathVector>& at) {
-    MissionWriter m = corridor();
-    m.modelClasses.push_back({"magcrate.mdl", 10, 0, 0});
-    for (const xmathVector& p : at) m.placed.push_back({0, m.addObject(p.x, p.y, p.z, p.x < 10 ? 0 : 1)});
-    return m;
+    return boss_world::withPlacedCrates(corridor(), "magcrate.mdl", at);
   }
-  // The placed entry's object, made as the mission places props.
+  // The placed entry's object, in the placed objects' collision class.
   LEVEL_OBJECT* makePlaced(int32_t entry) {
-    void* e = test_support::missionRecordAddress(MT_PLACED, entry);
-    const uint32_t off = uint32_t(missionOffsetOf(gMissionRoot, e));
-    const int64_t mo = missionPointer(gMissionRoot, off + 8);
-    const int32_t room = missionI32(gMissionRoot, uint32_t(mo) + 64);
-    void* cls = missionAddress(gMissionRoot, missionPointer(gMissionRoot, off + 4));
-    LEVEL_OBJECT* o = Mission_CreatePlacedObject(e, cls, room, &crate->owned->model, -1, missionAddress(gMissionRoot, mo));
-    EXPECT_NE(o, nullptr);
+    LEVEL_OBJECT* o = boss_world::makePlacedCrate(entry, &crate->owned->model);
     if (o) o->collideClass |= 0x4;
     return o;
   }

@@ -10,6 +10,7 @@
 #include "bosses/boss_world.h"
 #include "bosses/bosses.h"
 #include "bosses/m7_misc.h"
+#include "bosses/placed_crates.h"
 #include "bosses/setpieces.h"
 #include "bosses/vorsaad.h"
 #include "support/calls.h"
@@ -24,9 +25,11 @@
 #include "ai/AIOBJECT.h"
 #include "ai/harek.h"
 #include "ai/weapons.h"
+#include "camera/gamecam.h"
 #include "level/Executor.h"
 #include "level/levelobj.h"
 #include "level/missionplace.h"
+#include "psys/screenfx.h"
 
 namespace {
 using boss_world::BossWorld;
@@ -45,6 +48,11 @@ class Vorsaad : public BossWorld {
     crate = std::make_unique<scene_test::OwnedModel>(toollib::crateModelSpec("vcrate.mdl", {-0.4f, 0, -0.4f}, {0.4f, 0.8f, 0.4f}));
     list(&crate->model);
     pending::clear();
+  }
+  // The field links of the last frame go with the level, as its end clears them.
+  void TearDown() override {
+    screenfxReset();
+    BossWorld::TearDown();
   }
   // The corridor with the boss (character 1) hovering at (5, 2, 0).
   static MissionWriter mission() {
@@ -68,22 +76,9 @@ class Vorsaad : public BossWorld {
   }
   // The mission with a crate of its own model class placed at each point (room by x).
   static MissionWriter withCrates(const std::vector<xmathVector>& at) {
-    MissionWriter m = mission();
-    m.modelClasses.push_back({"vcrate.mdl", 10, 0, 0});
-    for (const xmathVector& p : at) m.placed.push_back({0, m.addObject(p.x, p.y, p.z, p.x < 10 ? 0 : 1)});
-    return m;
+    return boss_world::withPlacedCrates(mission(), "vcrate.mdl", at);
   }
-  // The placed entry's object, made as the mission places props.
-  LEVEL_OBJECT* makePlaced(int32_t entry) {
-    void* e = test_support::missionRecordAddress(MT_PLACED, entry);
-    const uint32_t off = uint32_t(missionOffsetOf(gMissionRoot, e));
-    const int64_t mo = missionPointer(gMissionRoot, off + 8);
-    const int32_t room = missionI32(gMissionRoot, uint32_t(mo) + 64);
-    void* cls = missionAddress(gMissionRoot, missionPointer(gMissionRoot, off + 4));
-    LEVEL_OBJECT* o = Mission_CreatePlacedObject(e, cls, room, &crate->model, -1, missionAddress(gMissionRoot, mo));
-    EXPECT_NE(o, nullptr);
-    return o;
-  }
+  LEVEL_OBJECT* makePlaced(int32_t entry) { return boss_world::makePlacedCrate(entry, &crate->model); }
   // Frames until the boss is in the state (at most the limit); answers whether he got there.
   bool until(const CONTROL_STATE* s, int limit) {
     for (int f = 0; f < limit && boss()->ai->currentState != s; ++f) frames(1);
@@ -553,7 +548,7 @@ TEST_F(Vorsaad, HurtOnTheGroundOnHisWayToTheMagnetHeLiftsOff) {
   EXPECT_EQ(gVorsaadFlying, 1u);
 }
 
-TEST_F(Vorsaad, TheDrainAtNothingKillsTheHeroIntoHisSecondCollapse) {
+TEST_F(Vorsaad, TheDrainAtNothingKillsTheHeroIntoTheDrainedDeathThatFailsTheMission) {
   startBattle(mission());
   frames(1);
   hero->maxHealth = hero->health = 1000.0f;
@@ -562,10 +557,59 @@ TEST_F(Vorsaad, TheDrainAtNothingKillsTheHeroIntoHisSecondCollapse) {
   for (int f = 0; f < 20 && gVorsaadMagnetism > 0.0f; ++f) frames(1);
   ASSERT_EQ(gVorsaadMagnetism, 0.0f);
   EXPECT_EQ(hero->health, 0.0f) << "10000 from the boss";
-  frames(1);
-  EXPECT_EQ(name(hero), "harekCollapseB") << "the drained death";
-  EXPECT_TRUE(until(&vbDrain5, 60)) << "the drain runs out";
+  EXPECT_EQ(name(hero), "harekDeathSequence11020") << "the drained death, not a collapse";
+  EXPECT_FALSE(gGameFlags & GAME_FLAG_MISSION_FAILED);
+  // The death plays on (the hero's own update never swaps it for a collapse) and fails the
+  // mission near its end: 2 s of animation.
+  int f = 0;
+  for (; f < 240 && !(gGameFlags & GAME_FLAG_MISSION_FAILED); ++f) {
+    frames(1);
+    ASSERT_EQ(name(hero), "harekDeathSequence11020") << f;
+  }
+  EXPECT_TRUE(gGameFlags & GAME_FLAG_MISSION_FAILED);
+  EXPECT_GT(f, 100) << "only near the animation's end";
 }
+
+// The battle tells the hero whom he fights and how the camera frames him: while it frames the
+// boss (its rule 4) the camera turns at most 0.06 a frame, the limit the battle passed.
+TEST_F(Vorsaad, TheBattlesCameraFramesHimTurningAtMostTheBattlesLimit) {
+  startBattle(mission());
+  ASSERT_NE(gGameCamera, nullptr);
+  frames(2);
+  EXPECT_EQ(harekGetBossOpponent(hero), boss());
+  EXPECT_EQ(gHarekBossCameraMode, 6);
+  GAME_CAMERA_DYNAMICS dyn{};
+  gameCamSelectDynamics(gGameCamera, 1.0f, 4, &dyn);
+  EXPECT_FLOAT_EQ(dyn.headingMax, 0.06f);
+  EXPECT_FLOAT_EQ(dyn.elevationMax, 0.06f);
+}
+
+// A killing hit during the battle goes to the drained death only once the magnetism is gone;
+// with magnetism left, or outside the battle, the hero collapses as anywhere else.
+struct KillingHit {
+  const char* what;
+  bool battle;
+  float magnetism;
+  const char* state;
+};
+class VorsaadKillingHit : public Vorsaad, public ::testing::WithParamInterface<KillingHit> {};
+TEST_P(VorsaadKillingHit, IsTheDrainedDeathOnlyWithTheMagnetismGone) {
+  const KillingHit& c = GetParam();
+  if (c.battle)
+    startBattle(mission());
+  else
+    start(mission());
+  frames(1);
+  gVorsaadMagnetism = c.magnetism;
+  pickupApplyDamage(hero, boss(), 10000.0f, 0.0f);
+  frames(1);
+  EXPECT_EQ(name(hero), c.state);
+}
+INSTANTIATE_TEST_SUITE_P(Cases, VorsaadKillingHit,
+                         ::testing::Values(KillingHit{"drained", true, 0.0f, "harekDeathSequence11020"},
+                                           KillingHit{"magnetismLeft", true, 5.0f, "harekCollapse"},
+                                           KillingHit{"noBattle", false, 0.0f, "harekCollapse"}),
+                         [](const ::testing::TestParamInfo<KillingHit>& i) { return std::string(i.param.what); });
 // The arena of our writers: the hall "l2_001" (room 2 beside the corridor's two) with the
 // battle's curves, zones, waypoints and generator; the boss at the start of his first flight and
 // the hero on the floor between the attack points.
