@@ -31,6 +31,7 @@
 #include "psys/gobj.h"
 #include "psys/screenfx.h"
 #include "bosses/kelvamorr.h"
+#include "level/destruct.h"
 #include "kelvamorrmodels.h"
 #include "bosses/m7_misc.h"
 #include "bosses/brontavex.h"
@@ -299,7 +300,10 @@ struct KelvamorrArena {
       World::list(&props.back().model);
       xmathMatrix m;
       xmathTranslationMatrix(&m, p.x, p.y, p.z);
-      if (LEVEL_OBJECT* o = levelObjectCreate(&w.scene, &props.back().model, &m, 0, 0, 0)) objects.push_back(o);
+      // The freak tube is a destructible, as the mission's loader makes it.
+      LEVEL_OBJECT* o = p.name == "blowup_freaktube" ? destructCreate(DESTRUCT_PIECE, &props.back().model, &m, 2, nullptr)
+                                                     : levelObjectCreate(&w.scene, &props.back().model, &m, 0, 0, 0);
+      if (o) objects.push_back(o);
     }
   }
   void start(World& w) {

@@ -3,11 +3,16 @@
 // the slow-motion kill, the failed check of a bad damage level, and the attack deck.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "bosses/kelvamorr_world.h"
+#include "ai/harek.h"
+#include "camera/gamecam.h"
 #include "core/main.h"
+#include "level/destruct.h"
+#include "render/object.h"
 #include "support/fatal.h"
 
 namespace {
@@ -39,6 +44,47 @@ class Kelvamorr68 : public KelvamorrWorld {
   void placeAt(float x, float y, float z) {
     for (xmathMatrix& m : boss->sceneObject->placement) m.m[12] = x, m.m[13] = y, m.m[14] = z;
   }
+  // The freak tube stands as the destructible the mission's loader makes of its record (a plain
+  // level object of its model when plainTube).
+  void heroMade() override {
+    const char* kTube = "blowup_freaktube";
+    const int want = copies.count(kTube) ? copies.at(kTube) : 1;
+    if (!plainTube) copies[kTube] = 0;
+    KelvamorrWorld::heroMade();
+    if (plainTube) return;
+    copies[kTube] = want;
+    for (int i = 0; i < want; ++i) {
+      xmathMatrix m;
+      xmathTranslationMatrix(&m, 121.0f, -5.0f, -12.4f);
+      tube = destructCreate(DESTRUCT_PIECE, &propModels.at(kTube)->model, &m, 1, nullptr);
+      ASSERT_NE(tube, nullptr);
+    }
+  }
+  // The three smashes, each into the tank lowered anew, ending in the kill.
+  void smashThrice() {
+    for (int hit = 0; hit < 3; ++hit) {
+      lowerTank();
+      smash();
+      if (hit == 2) return;
+      frames(120);
+      for (int i = 0; i < 1200 && gKelva68.hoist != KELVA68_HOIST_UP; ++i) frames(1);
+      ASSERT_EQ(gKelva68.hoist, KELVA68_HOIST_UP);
+    }
+  }
+  // The frames (from now, over n) at which a line starting with the text was traced.
+  std::vector<int> tracedAt(const std::string& text, int n) {
+    std::vector<int> at;
+    size_t seen = traced(text).size();
+    for (int i = 0; i < n; ++i) {
+      frames(1);
+      const size_t now = traced(text).size();
+      if (now > seen) at.push_back(i);
+      seen = now;
+    }
+    return at;
+  }
+  bool plainTube = false;
+  LEVEL_OBJECT* tube = nullptr;
 };
 
 struct PieceCase {
@@ -48,7 +94,8 @@ struct PieceCase {
 class Kelvamorr68Arena : public Kelvamorr68, public ::testing::WithParamInterface<PieceCase> {};
 TEST_P(Kelvamorr68Arena, AMissingArenaPieceIsRefusedAndHeFightsPlainly) {
   const PieceCase& c = GetParam();
-  if (*c.name) copies[c.name] = 0;
+  if (!std::strcmp(c.name, "plain tube")) plainTube = true;
+  else if (*c.name) copies[c.name] = 0;
   else rooms68 = false;
   ::testing::internal::CaptureStderr();
   startBattle(KELVAMORR68_TYPE);
@@ -63,6 +110,7 @@ INSTANTIATE_TEST_SUITE_P(Messages, Kelvamorr68Arena,
                                            PieceCase{"m1_hydrotank_hoist", "cannot find the three hydro tank hoists!"},
                                            PieceCase{"DOOR_ANI_S_O_FIGHTSHUT", "cannot find the fight door!"},
                                            PieceCase{"blowup_freaktube", "cannot find the freak tube!"},
+                                           PieceCase{"plain tube", "cannot find the freak tube!"},
                                            PieceCase{"", "cannot find an arena room model!"}));
 
 TEST_F(Kelvamorr68, AnUnnamedCharacterOfTheTypeOnlyGetsTheBossFlags) {
@@ -142,6 +190,125 @@ TEST_F(Kelvamorr68, EachSmashCapsHisHealthAndTheThirdKillsInSlowMotion) {
   frames(2);
   EXPECT_EQ(name(boss), "kelva68Dying") << "no action point: the walk ends at once";
   EXPECT_FALSE(traced("effect mushroom").empty());
+}
+
+TEST_F(Kelvamorr68, TheKillTakesTheCameraAndGivesItBackOnTheReactionsExit) {
+  startFinal();
+  smashThrice();
+  ASSERT_TRUE(gKelva68.killed);
+  EXPECT_NE(gameCamGetOverride(), nullptr);
+  frames(1);
+  const SCENE_OBJECT* view = gameCamGetRenderObject();
+  ASSERT_NE(view, nullptr);
+  const xmathVector at = where(boss);
+  const float* m = view->placement[gMatrixBuffer & 1].m;
+  EXPECT_NEAR(m[12], at.x, 0.01f);
+  EXPECT_NEAR(m[13], at.y + 1.0f, 0.01f);
+  EXPECT_NEAR(m[14], at.z - 2.5f, 0.01f);
+  EXPECT_GE(view->room, 0) << "a valid room";
+  for (int i = 0; i < 600 && name(boss) == "kelva68TankHit"; ++i) frames(1);
+  EXPECT_EQ(gameCamGetOverride(), nullptr);
+  EXPECT_EQ(gameCamGetFollowedObject(), hero->sceneObject);
+}
+
+TEST_F(Kelvamorr68, TheFreakTubeStandsLockedUntilTheThirdSmashThenBlows) {
+  startFinal();
+  ASSERT_NE(tube, nullptr);
+  DESTRUCT_PART* part = destructPartOf(tube);
+  ASSERT_NE(part, nullptr);
+  EXPECT_EQ(part->locked, 1);
+  destructBlowUp(tube, 1, nullptr);
+  EXPECT_TRUE(traced("effect freaktankexplo").empty()) << "locked through the fight";
+  smashThrice();
+  ASSERT_EQ(gKelva68.damageLevel, 4);
+  EXPECT_EQ(part->locked, 0);
+  const xmathVector p{121.0f, -5.0f, -12.4f};
+  destructBlowUpInRadius(1, &p, 3.0f, 1);
+  EXPECT_EQ(traced("effect freaktankexplo").size(), 1u);
+  EXPECT_FALSE(traced("sound glass_smash").empty());
+}
+
+TEST_F(Kelvamorr68, TheCrackedTankJetsGasFasterAtEachStageAndSmokesWhenBeaten) {
+  startFinal();
+  lowerTank();
+  smash();
+  ASSERT_EQ(gKelva68.damageLevel, 1);
+  pinHero(2, 0);
+  // At level 1: the first after 5 to 10 s, then every 2 to 4 s (60 frames a second).
+  std::vector<int> at = tracedAt("effect m1gasjet", 1500);
+  ASSERT_GE(at.size(), 3u);
+  EXPECT_GE(at[0], 5 * 60 - 2);
+  EXPECT_LE(at[0], 10 * 60 + 2);
+  for (size_t i = 1; i < at.size(); ++i) {
+    EXPECT_GE(at[i] - at[i - 1], 2 * 60 - 2) << i;
+    EXPECT_LE(at[i] - at[i - 1], 4 * 60 + 2) << i;
+  }
+  for (int i = 0; i < 1200 && gKelva68.hoist != KELVA68_HOIST_UP; ++i) frames(1);
+  lowerTank();
+  smash();
+  ASSERT_EQ(gKelva68.damageLevel, 2);
+  at = tracedAt("effect m1gasjet", 1500);
+  ASSERT_GE(at.size(), 4u);
+  for (size_t i = 2; i < at.size(); ++i) {
+    EXPECT_GE(at[i] - at[i - 1], 30 - 2) << i;
+    EXPECT_LE(at[i] - at[i - 1], 2 * 60 + 2) << i;
+  }
+  for (int i = 0; i < 1200 && gKelva68.hoist != KELVA68_HOIST_UP; ++i) frames(1);
+  lowerTank();
+  smash();
+  ASSERT_EQ(gKelva68.damageLevel, 4);
+  EXPECT_EQ(traced("effect m1tankdeadsmoke").size(), 1u);
+  EXPECT_TRUE(tracedAt("effect m1gasjet", 900).empty()) << "the beaten tank only smokes";
+}
+
+TEST_F(Kelvamorr68, GasAndSparksComeEveryFourToSevenSeconds) {
+  startFinal();
+  std::vector<int> at;
+  size_t seen = 0;
+  for (int i = 0; i < 60 * 60; ++i) {
+    frames(1);
+    const size_t now = traced("effect m1freakgas").size() + traced("effect spark").size();
+    if (now > seen) at.push_back(i);
+    seen = now;
+  }
+  ASSERT_GE(at.size(), 8u);
+  for (size_t i = 1; i < at.size(); ++i) {
+    EXPECT_GE(at[i] - at[i - 1], 4 * 60 - 2) << i;
+    EXPECT_LE(at[i] - at[i - 1], 7 * 60 + 2) << i;
+  }
+  EXPECT_FALSE(traced("effect m1freakgas").empty());
+  EXPECT_FALSE(traced("effect spark").empty());
+  EXPECT_EQ(traced("sound electric").size(), traced("effect spark").size()) << "each spark crackles";
+}
+
+TEST_F(Kelvamorr68, GrowlsKeepThreeSecondsApartAndEachSmashHurtsHimAloud) {
+  startFinal();
+  placeAt(16, 0, 0);
+  pinHero(24, 0);
+  std::vector<int> at = tracedAt("sound kelvagrowl", 30 * 60);
+  ASSERT_GE(at.size(), 2u) << "he growls as he takes his stance";
+  for (size_t i = 1; i < at.size(); ++i) EXPECT_GE(at[i] - at[i - 1], 3 * 60 - 2) << i;
+  pinHero(2, 0);
+  lowerTank();
+  smash();
+  EXPECT_EQ(traced("sound kelvahurt").size(), 1u);
+}
+
+TEST_F(Kelvamorr68, TheHeroThrownIntoTheTankBreaksItOnceAThrowAndCapsNothing) {
+  startFinal();
+  lowerTank();
+  boss->health = 30;
+  pinned = false;
+  for (xmathMatrix& m : hero->sceneObject->placement) m.m[12] = 129.0f, m.m[13] = -5.0f, m.m[14] = 6.35f;
+  controlStateSet(hero, &harekKelvamorrSeq9816, 0);
+  frames(2);
+  EXPECT_EQ(gKelva68.damageLevel, 1);
+  EXPECT_TRUE(gKelva68.heroLatched);
+  EXPECT_FLOAT_EQ(gKelva68.healthCap, start) << "only his own smash caps him";
+  EXPECT_TRUE(gKelva68.tankUsable);
+  for (xmathMatrix& m : hero->sceneObject->placement) m.m[12] = 129.0f, m.m[13] = -5.0f, m.m[14] = 6.35f;
+  frames(1);
+  EXPECT_EQ(gKelva68.damageLevel, 1) << "once a throw";
 }
 
 TEST_F(Kelvamorr68, ABadTankDamageLevelIsAFailedCheck) {
