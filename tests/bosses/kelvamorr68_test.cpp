@@ -10,8 +10,14 @@
 #include "bosses/kelvamorr_world.h"
 #include "ai/harek.h"
 #include "camera/gamecam.h"
+#include "collision/collide.h"
+#include "collision/room.h"
 #include "core/main.h"
+#include "kindmodels.h"
 #include "level/destruct.h"
+#include "level/door.h"
+#include "level/missiondata.h"
+#include "level/missionplace.h"
 #include "render/object.h"
 #include "support/fatal.h"
 
@@ -360,4 +366,128 @@ TEST_F(Kelvamorr68, AThrownCrateAimsWhereTheHeroIsHeading) {
   EXPECT_NEAR(aim.x, at.x, 0.2f);
   EXPECT_NEAR(aim.y, at.y + 2.5f, 0.01f);
 }
+
+// ---- the arena as the mission writer places it ----
+// The battle started by the mission's own start: the arena's rooms, its placed pieces, the fight
+// door and the freak tube come from the mission's records, made as the level's build makes them.
+class Kelvamorr68Mission : public boss_world::BossWorld {
+ protected:
+  void SetUp() override {
+    BossWorld::SetUp();
+    bossModel = std::make_unique<scene_test::OwnedModel>(toollib::kelvamorrModelSpec("kelvamorr"));
+    for (const toollib::AnimSpec& a : toollib::kelvamorrAnimSpecs()) bossModel->add(a);
+    list(&bossModel->model);
+    for (const std::string& name : toollib::kelvamorr68PieceModels()) {
+      pieces.push_back(std::make_unique<scene_test::OwnedModel>(toollib::kelvamorrPropSpec(name)));
+      list(&pieces.back()->model);
+    }
+    const toollib::KindModelSpec d = toollib::doorModel("DOOR_ANI_S_O_FIGHTSHUT");
+    door = std::make_unique<scene_test::OwnedModel>(d.model);
+    for (const toollib::AnimSpec& a : d.anims) door->add(a);
+    door->model.boundingRadius = d.collision.sphereRadius;
+    list(&door->model);
+    COLLISION_DEF def;
+    def.type = d.collision.type;
+    def.min = d.collision.min;
+    def.max = d.collision.max;
+    def.sphereCentre = d.collision.sphereCentre;
+    def.sphereRadius = d.collision.sphereRadius;
+    collisionDefAttach(&door->model, def);
+  }
+  void TearDown() override {
+    if (boss) levelObjectDestroy(boss);
+    gTimeScale = 1.0f;
+    BossWorld::TearDown();
+    collisionDefDetach(&door->model);
+  }
+  void battle(const toollib::Kelvamorr68ArenaSpec& spec = {}) {
+    if (spec.rooms)
+      for (size_t i = 0; i < 3; ++i) {
+        const std::string name = toollib::kelvamorr68RoomNames()[i];
+        roomModel(name, corridorSpec(0, 2));
+        ASSERT_NE(roomCreate(&scene, name.c_str(), 0, int32_t(2 + i)), nullptr);
+      }
+    toollib::MissionWriter m = corridor();
+    records = toollib::kelvamorr68Mission(m, spec);
+    start(m);
+    boss = characters.at(size_t(records.boss - 1));
+    watch(boss, "boss");
+  }
+  // The level's build: the placed pieces, and each room's doors and destructibles.
+  void heroMade() override {
+    Mission_ResetPlacedRecords();
+    Mission_CreatePlacedObjects(Mission_GetRoomLevelGroup(0));
+    for (uint32_t i = 0; i < gMissionRoot->tables[MT_ROOM].count; ++i) {
+      const int64_t room = missionRecord(gMissionRoot, MT_ROOM, i);
+      ROOM* r = roomGet(int32_t(i));
+      if (room < 0 || !r) continue;
+      const int64_t doors = missionPointer(gMissionRoot, uint32_t(room) + 4);
+      const int32_t doorCount = missionI32(gMissionRoot, uint32_t(room) + 8);
+      for (int32_t k = 0; doors >= 0 && k < doorCount; ++k)
+        doorCreateOne(&scene, uint32_t(doors) + DOOR_RECORD_SIZE * uint32_t(k), r);
+      const int64_t parts = missionPointer(gMissionRoot, uint32_t(room) + 68);
+      const int32_t partCount = missionI32(gMissionRoot, uint32_t(room) + 72);
+      if (parts >= 0 && partCount > 0) destructCreate(r, missionAddress(gMissionRoot, parts), partCount);
+    }
+  }
+  std::unique_ptr<scene_test::OwnedModel> bossModel, door;
+  std::vector<std::unique_ptr<scene_test::OwnedModel>> pieces;
+  toollib::Kelvamorr68ArenaRecords records;
+  LEVEL_OBJECT* boss = nullptr;
+};
+
+TEST_F(Kelvamorr68Mission, TheArenaFromTheMissionsRecordsStartsTheBattleAndTheDoorShutsBehindTheHero) {
+  battle();
+  ASSERT_TRUE(gKelva68.arena) << gDebugText;
+  ASSERT_NE(gKelva68.tank, nullptr);
+  EXPECT_STREQ(levelObjectGetName(gKelva68.tank), "m1 hydro tank");
+  DESTRUCT_PART* tube = destructPartOf(gKelva68.freakTube);
+  ASSERT_NE(tube, nullptr) << "the freak tube is the destructible of its record";
+  EXPECT_EQ(tube->locked, 1);
+  DOOR* fight = doorOf(gKelva68.door);
+  ASSERT_NE(fight, nullptr) << "the fight door is the door of its record";
+  frames(10);
+  EXPECT_FALSE(fight->locked) << "the hero is still outside the arena";
+  hero->sceneObject->room = int16_t(records.firstArenaRoom);
+  pinned = false;
+  frames(1);
+  EXPECT_TRUE(fight->locked);
+  EXPECT_EQ(fight->isOpen, 0);
+}
+
+struct MissionPieceCase {
+  const char* label;
+  toollib::Kelvamorr68ArenaSpec spec;
+  const char* message;  // null: the battle runs
+};
+toollib::Kelvamorr68ArenaSpec with(void (*change)(toollib::Kelvamorr68ArenaSpec&)) {
+  toollib::Kelvamorr68ArenaSpec s;
+  change(s);
+  return s;
+}
+class Kelvamorr68MissionPieces : public Kelvamorr68Mission, public ::testing::WithParamInterface<MissionPieceCase> {};
+TEST_P(Kelvamorr68MissionPieces, EachMissingRecordIsRefusedAndDoubledOnesAreTolerated) {
+  const MissionPieceCase& c = GetParam();
+  ::testing::internal::CaptureStderr();
+  battle(c.spec);
+  const std::string log = ::testing::internal::GetCapturedStderr();
+  if (c.message) {
+    EXPECT_NE(log.find(c.message), std::string::npos) << log;
+    EXPECT_FALSE(gKelva68.arena);
+  } else {
+    EXPECT_TRUE(gKelva68.arena) << log;
+  }
+  EXPECT_TRUE(boss->stateFlags & BOSS_FLAG);
+  frames(60);
+}
+INSTANTIATE_TEST_SUITE_P(
+    Records, Kelvamorr68MissionPieces,
+    ::testing::Values(
+        MissionPieceCase{"noTank", with([](auto& s) { s.tanks = 0; }), "cannot find the hydro tank!"},
+        MissionPieceCase{"twoHoists", with([](auto& s) { s.hoists = 2; }), "cannot find the three hydro tank hoists!"},
+        MissionPieceCase{"noDoor", with([](auto& s) { s.doors = 0; }), "cannot find the fight door!"},
+        MissionPieceCase{"noTube", with([](auto& s) { s.tubes = 0; }), "cannot find the freak tube!"},
+        MissionPieceCase{"noRooms", with([](auto& s) { s.rooms = false; }), "cannot find an arena room model!"},
+        MissionPieceCase{"doubled", with([](auto& s) { s.tanks = 2, s.hoists = 4, s.doors = 2, s.tubes = 2; }), nullptr}),
+    [](const ::testing::TestParamInfo<MissionPieceCase>& i) { return std::string(i.param.label); });
 }  // namespace
