@@ -228,8 +228,7 @@ TEST_F(Kelvamorr68, TheFreakTubeStandsLockedUntilTheThirdSmashThenBlows) {
   smashThrice();
   ASSERT_EQ(gKelva68.damageLevel, 4);
   EXPECT_EQ(part->locked, 0);
-  const xmathVector p{121.0f, -5.0f, -12.4f};
-  destructBlowUpInRadius(1, &p, 3.0f, 1);
+  destructBlowUp(tube, 1, nullptr);
   EXPECT_EQ(traced("effect freaktankexplo").size(), 1u);
   EXPECT_FALSE(traced("sound glass_smash").empty());
 }
@@ -291,9 +290,19 @@ TEST_F(Kelvamorr68, GrowlsKeepThreeSecondsApartAndEachSmashHurtsHimAloud) {
   startFinal();
   placeAt(16, 0, 0);
   pinHero(24, 0);
-  std::vector<int> at = tracedAt("sound kelvagrowl", 30 * 60);
+  // The hero steps in and out of reach: he goes from his stance to the stalk and back.
+  std::vector<int> at;
+  size_t seen = 0;
+  for (int i = 0; i < 40 * 60; ++i) {
+    if (i % 90 == 0) pinHero((i / 90) % 2 ? 19.0f : 24.0f, 0);
+    frames(1);
+    const size_t now = traced("sound kelvagrowl").size();
+    if (now > seen) at.push_back(i);
+    seen = now;
+  }
   ASSERT_GE(at.size(), 2u) << "he growls as he takes his stance";
   for (size_t i = 1; i < at.size(); ++i) EXPECT_GE(at[i] - at[i - 1], 3 * 60 - 2) << i;
+  EXPECT_GT(traced("boss: kelva68Stance").size(), at.size()) << "some stances pass in silence";
   pinHero(2, 0);
   lowerTank();
   smash();
@@ -400,7 +409,13 @@ class Kelvamorr68Mission : public boss_world::BossWorld {
     BossWorld::TearDown();
     collisionDefDetach(&door->model);
   }
-  void battle(const toollib::Kelvamorr68ArenaSpec& spec = {}) {
+  // He waits in the corridor's second room (the arena rooms' floors lie elsewhere in this world).
+  static toollib::Kelvamorr68ArenaSpec inCorridor() {
+    toollib::Kelvamorr68ArenaSpec s;
+    s.bossRoom = 1;
+    return s;
+  }
+  void battle(const toollib::Kelvamorr68ArenaSpec& spec = inCorridor()) {
     if (spec.rooms)
       for (size_t i = 0; i < 3; ++i) {
         const std::string name = toollib::kelvamorr68RoomNames()[i];
@@ -440,7 +455,7 @@ TEST_F(Kelvamorr68Mission, TheArenaFromTheMissionsRecordsStartsTheBattleAndTheDo
   battle();
   ASSERT_TRUE(gKelva68.arena) << gDebugText;
   ASSERT_NE(gKelva68.tank, nullptr);
-  EXPECT_STREQ(levelObjectGetName(gKelva68.tank), "m1 hydro tank");
+  EXPECT_STREQ(gKelva68.tank->sceneObject->model->name, "m1hydrotank.mdl") << "the placed tank";
   DESTRUCT_PART* tube = destructPartOf(gKelva68.freakTube);
   ASSERT_NE(tube, nullptr) << "the freak tube is the destructible of its record";
   EXPECT_EQ(tube->locked, 1);
@@ -448,9 +463,12 @@ TEST_F(Kelvamorr68Mission, TheArenaFromTheMissionsRecordsStartsTheBattleAndTheDo
   ASSERT_NE(fight, nullptr) << "the fight door is the door of its record";
   frames(10);
   EXPECT_FALSE(fight->locked) << "the hero is still outside the arena";
-  hero->sceneObject->room = int16_t(records.firstArenaRoom);
+  // He steps into the first arena room (its floor overlies the corridor's first room).
   pinned = false;
+  for (xmathMatrix& m : hero->sceneObject->placement) m.m[12] = 5.0f, m.m[13] = 0.0f, m.m[14] = 0.0f;
+  hero->sceneObject->room = int16_t(records.firstArenaRoom);
   frames(1);
+  ASSERT_EQ(hero->sceneObject->room, records.firstArenaRoom);
   EXPECT_TRUE(fight->locked);
   EXPECT_EQ(fight->isOpen, 0);
 }
@@ -462,6 +480,7 @@ struct MissionPieceCase {
 };
 toollib::Kelvamorr68ArenaSpec with(void (*change)(toollib::Kelvamorr68ArenaSpec&)) {
   toollib::Kelvamorr68ArenaSpec s;
+  s.bossRoom = 1;
   change(s);
   return s;
 }

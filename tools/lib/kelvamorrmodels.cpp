@@ -80,7 +80,8 @@ Kelvamorr68ArenaRecords kelvamorr68Mission(MissionWriter& m, const Kelvamorr68Ar
   t.styleSet = 4;
   t.maxHealth = spec.bossHealth;
   t.startHealth = int16_t(spec.bossHealth);
-  out.boss = m.addCharacter(spec.bossName, m.addCharacterType("kelvamorr", t), spec.bossX, 0, spec.bossZ, hall);
+  out.boss = m.addCharacter(spec.bossName, m.addCharacterType("kelvamorr", t), spec.bossX, 0, spec.bossZ,
+                           spec.bossRoom >= 0 ? spec.bossRoom : hall);
   // The placed pieces: a model class each, named as the battle finds them.
   auto place = [&](const char* model, const char* name, int32_t count, float x, float y, float z, float dz) {
     if (count <= 0) return;

@@ -37,6 +37,7 @@ struct Kelvamorr68ArenaSpec {
   bool rooms = true;
   std::string bossName = "Kelvamorr 1968";
   float bossX = 129.0f, bossZ = 2.0f, bossHealth = 100.0f;
+  int32_t bossRoom = -1;  // -1: the first arena room
 };
 struct Kelvamorr68ArenaRecords {
   int32_t boss = -1;             // his character
