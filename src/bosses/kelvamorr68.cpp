@@ -130,8 +130,8 @@ LEVEL_OBJECT* findFightDoor() {
 // The freak tube: the destructible on the tube's model.
 LEVEL_OBJECT* findFreakTube() {
   for (LEVEL_OBJECT* o = gLevelObjectList; o; o = o->next) {
-    if (!placed(o) || !destructPartOf(o)) continue;
-    const char* name = levelObjectGetName(o);
+    if (!placed(o) || !destructPartOf(o) || !o->sceneObject->model || !o->sceneObject->model->name) continue;
+    const char* name = o->sceneObject->model->name;
     if (!std::strcmp(name, "blowup_freaktube.mdl") || !std::strcmp(name, "blowup_freaktube")) return o;
   }
   return nullptr;
