@@ -451,7 +451,7 @@ class Kelvamorr68Mission : public boss_world::BossWorld {
   LEVEL_OBJECT* boss = nullptr;
 };
 
-TEST_F(Kelvamorr68Mission, TheArenaFromTheMissionsRecordsStartsTheBattleAndTheDoorShutsBehindTheHero) {
+TEST_F(Kelvamorr68Mission, TheArenaFromTheMissionsRecordsStartsTheBattleAndTheDoorShutsBehindTheHeroUntilHeIsBeaten) {
   battle();
   ASSERT_TRUE(gKelva68.arena) << gDebugText;
   ASSERT_NE(gKelva68.tank, nullptr);
@@ -471,6 +471,22 @@ TEST_F(Kelvamorr68Mission, TheArenaFromTheMissionsRecordsStartsTheBattleAndTheDo
   ASSERT_EQ(hero->sceneObject->room, records.firstArenaRoom);
   EXPECT_TRUE(fight->locked);
   EXPECT_EQ(fight->isOpen, 0);
+  // Beaten by the third smash, he lets the hero out again.
+  for (int hit = 0; hit < 3; ++hit) {
+    SCOPED_TRACE(hit);
+    for (int i = 0; i < 1500 && gKelva68.hoist != KELVA68_HOIST_UP && gKelva68.hoist != KELVA68_HOIST_RAISED; ++i)
+      frames(1);
+    boss->health = 20;
+    for (int i = 0; i < 600 && gKelva68.hoist != KELVA68_HOIST_LOWERED; ++i) frames(1);
+    ASSERT_TRUE(gKelva68.tankUsable);
+    for (xmathMatrix& m : boss->sceneObject->placement) m.m[12] = 129.0f, m.m[13] = -5.0f, m.m[14] = 6.35f;
+    controlStateSet(boss, &kelva68Driven, 0);
+    frames(2);
+    ASSERT_EQ(gKelva68.damageLevel, hit == 2 ? 4 : hit + 1);
+    EXPECT_EQ(bool(fight->locked), hit < 2);
+  }
+  EXPECT_EQ(gKelva68.stage, 3);
+  EXPECT_EQ(fight->isOpen, 1);
 }
 
 struct MissionPieceCase {
