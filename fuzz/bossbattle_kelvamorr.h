@@ -9,6 +9,7 @@
 #include "bosses/kelvamorr.h"
 #include "collision/room.h"
 #include "collision/roommodel.h"
+#include "level/destruct.h"
 #include "kelvamorrmodels.h"
 #include "roommodelwriter.h"
 
@@ -65,7 +66,10 @@ inline void makeProps(BossBattle& b, const std::vector<toollib::KelvamorrProp>& 
     for (int k = 0; k < n; ++k) {
       xmathMatrix m;
       xmathTranslationMatrix(&m, p.x, p.y, p.z);
-      if (LEVEL_OBJECT* o = levelObjectCreate(b.scene, model, &m, 0, 0, 0)) b.objects.push_back(o);
+      // The freak tube is a destructible, as the mission's loader makes it.
+      LEVEL_OBJECT* o = p.name == "blowup_freaktube" ? destructCreate(DESTRUCT_PIECE, model, &m, 1, nullptr)
+                                                     : levelObjectCreate(b.scene, model, &m, 0, 0, 0);
+      if (o) b.objects.push_back(o);
     }
   }
 }

@@ -31,6 +31,7 @@
 #include "psys/gobj.h"
 #include "psys/screenfx.h"
 #include "bosses/kelvamorr.h"
+#include "level/destruct.h"
 #include "kelvamorrmodels.h"
 #include "bosses/m7_misc.h"
 #include "bosses/brontavex.h"
@@ -174,7 +175,7 @@ struct World {
       }
     }
     mw.routes.push_back(r);
-    // Kelvamorr's final battle: his type and character after the rats.
+    // Kelvamorr's final battle: his type and character after the rats and Vorsaad (kRats + 2).
     toollib::CharTypeSpec kelvaType;
     kelvaType.typeIndex = KELVAMORR68_TYPE;
     kelvaType.styleSet = 4;
@@ -299,12 +300,15 @@ struct KelvamorrArena {
       World::list(&props.back().model);
       xmathMatrix m;
       xmathTranslationMatrix(&m, p.x, p.y, p.z);
-      if (LEVEL_OBJECT* o = levelObjectCreate(&w.scene, &props.back().model, &m, 0, 0, 0)) objects.push_back(o);
+      // The freak tube is a destructible, as the mission's loader makes it.
+      LEVEL_OBJECT* o = p.name == "blowup_freaktube" ? destructCreate(DESTRUCT_PIECE, &props.back().model, &m, 1, nullptr)
+                                                     : levelObjectCreate(&w.scene, &props.back().model, &m, 0, 0, 0);
+      if (o) objects.push_back(o);
     }
   }
   void start(World& w) {
     if (kelvamorr) return;
-    kelvamorr = aiCreateCharacter(World::record(MT_CHARACTER, kRats + 1), -1, nullptr, nullptr);
+    kelvamorr = aiCreateCharacter(World::record(MT_CHARACTER, kRats + 2), -1, nullptr, nullptr);
     w.frames(2);
   }
   void stop(World& w) {
@@ -323,6 +327,7 @@ void BM_KelvamorrFinalFrames(benchmark::State& state) {
   w.dropRats();
   KelvamorrArena& a = kelvamorrArena();
   a.start(w);
+  state.counters["started"] = gKelva68.arena ? 1 : 0;
   for (auto _ : state) w.frames(kFrames);
   state.counters["battle"] = gKelva68.arena ? 1 : 0;
 }

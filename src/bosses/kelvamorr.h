@@ -152,7 +152,24 @@ struct KELVA68_BATTLE {
   int32_t nextLine = 0;
   int32_t lastAttack = -1;        // the last attack kind started (for checks)
   int32_t cycleLog[3] = {-1, -1, -1};
+  uint32_t gasJets[8] = {};       // the tank's gas jets still running
+  uint32_t deadSmoke = 0;         // the beaten tank's smoke
+  uint32_t lowerSmoke[4] = {};    // the lowering smoke
+  bool doorShut = false;          // the fight door is shut and locked behind the hero
+  bool cameraTaken = false;       // the kill's camera holds the view
+  const char* queuedVoice = nullptr;  // the script waiting behind the current one
+  const char* lastVoice = nullptr;    // the last script the voice player started
 };
+// How a voice line meets the boss's current one.
+enum : int32_t { KELVA68_VOICE_WAIT = 0, KELVA68_VOICE_INTERRUPT, KELVA68_VOICE_QUEUE };
+// The boss says a line: dropped while he speaks (wait), cutting him off, or queued behind.
+void kelva68Voice(LEVEL_OBJECT* boss, const char* script, int32_t mode);
+// The next of the nine scripted lines, queued: each once, in order.
+void kelva68ScriptedLine(LEVEL_OBJECT* boss);
+// A growl, at most once per 3 s.
+void kelva68Growl(LEVEL_OBJECT* boss);
+// The freak tube's break: its blast, explosion and shattering glass.
+void kelva68FreakTubeBlast(LEVEL_OBJECT* tube, const xmathVector* point);
 extern KELVA68_BATTLE gKelva68;
 extern const CONTROL_STATE_DEF gKelvamorr68Def;
 extern const CONTROL_STATE kelva68Default, kelva68Stance, kelva68Stalk, kelva68AttackPick, kelva68Leap,
@@ -255,6 +272,7 @@ xmathVector kelva68CrateTarget(LEVEL_OBJECT* boss);
   X(Override, kelva68StrikeCheck)     \
   X(HeroQuery, kelva68StrikeState)    \
   X(State, kelva68TurnToTarget)       \
+  X(State, kelva68StanceEnter)        \
   X(State, kelva68StalkEnter)         \
   X(State, kelva68AttackStart)        \
   X(State, kelva68HeavyUpdate)        \

@@ -22,13 +22,19 @@
 #include "core/main.h"
 #include "core/platform/vyx/plat.h"
 #include "frontend/hud.h"
+#include "level/destruct.h"
+#include "level/door.h"
 #include "level/levelobj.h"
+#include "level/missiondata.h"
 #include "level/mission.h"
 #include "level/missionalarm.h"
+#include "psys/ParticleManager.h"
 #include "psys/bodyfire.h"
 #include "psys/effects.h"
 #include "render/model.h"
 #include "render/object.h"
+#include "sound/sndemit.h"
+#include "sound/sndscript.h"
 
 KELVA68_BATTLE gKelva68;
 namespace {
@@ -89,15 +95,53 @@ void set(LEVEL_OBJECT* o, const CONTROL_STATE* s) {
   if (o->ai && o->ai->currentState != s) controlStateSet(o, s, kBlend);
 }
 float nowSeconds() { return gWorldTime; }
+// A piece's name: a placed object's is its model class's, any other object's its own.
+const char* pieceName(const LEVEL_OBJECT* o) {
+  const MISSION_ROOT* r = gMissionRoot;
+  const int64_t cls = r && o->classDef ? missionOffsetOf(r, o->classDef) : -1;
+  if (cls >= 0 && missionIndexOf(r, MT_MODELCLASS, cls) >= 0)
+    if (const char* n = missionText(r, uint32_t(cls))) return n;
+  return levelObjectGetName(o);
+}
 LEVEL_OBJECT* findNamed(const char* name, int32_t* count) {
   LEVEL_OBJECT* found = nullptr;
   *count = 0;
   for (LEVEL_OBJECT* o = gLevelObjectList; o; o = o->next)
-    if (!std::strcmp(levelObjectGetName(o), name)) {
+    if (!std::strcmp(pieceName(o), name)) {
       if (!found) found = o;
       ++*count;
     }
   return found;
+}
+
+// The fight door: the door its record names, else a level object of that name.
+LEVEL_OBJECT* findFightDoor() {
+  static const char* const kName = "DOOR_ANI_S_O_FIGHTSHUT";
+  if (const MISSION_ROOT* r = gMissionRoot)
+    for (uint32_t i = 0; i < r->tables[MT_ROOM].count; ++i) {
+      const void* room = missionAddress(r, missionRecord(r, MT_ROOM, i));
+      const int64_t rec = room ? doorFindRecordByName(room, kName, 0) : -1;
+      if (rec >= 0)
+        if (LEVEL_OBJECT* d = doorRecordObject(uint32_t(rec))) return d;
+    }
+  int32_t n = 0;
+  return findNamed(kName, &n);
+}
+// The freak tube: the destructible on the tube's model.
+LEVEL_OBJECT* findFreakTube() {
+  for (LEVEL_OBJECT* o = gLevelObjectList; o; o = o->next) {
+    if (!placed(o) || !destructPartOf(o) || !o->sceneObject->model || !o->sceneObject->model->name) continue;
+    const char* name = o->sceneObject->model->name;
+    if (!std::strcmp(name, "blowup_freaktube.mdl") || !std::strcmp(name, "blowup_freaktube")) return o;
+  }
+  return nullptr;
+}
+int32_t roomOf(const LEVEL_OBJECT* o) { return placed(o) ? o->sceneObject->room : -1; }
+bool inArena(const LEVEL_OBJECT* o) {
+  const int32_t room = roomOf(o);
+  for (int32_t r : gKelva68.rooms)
+    if (room >= 0 && r == room) return true;
+  return false;
 }
 
 // ---- tables ----
@@ -140,7 +184,7 @@ const CONTROL_TRANSITION tThrow[] = {{&kelva68Default, CS_TARGET_STATE, 0, kBlen
 }  // namespace
 
 const CONTROL_STATE kelva68Default = {"kelva68Default", 100, 0, 1, 1, tDefault, 1, 0, 0, 0, nullptr, 0};
-const CONTROL_STATE kelva68Stance = {"kelva68Stance", 10131 | M, 0, 1, 1, tStance, 4, 0, C_kelva68TurnToTarget, 0, nullptr, 0};
+const CONTROL_STATE kelva68Stance = {"kelva68Stance", 10131 | M, 0, 1, 1, tStance, 4, C_kelva68StanceEnter, C_kelva68TurnToTarget, 0, nullptr, 0};
 const CONTROL_STATE kelva68Stalk = {"kelva68Stalk", 10021 | M, 0, 1, 1, tStalk, 3, C_kelva68StalkEnter, C_kelva68TurnToTarget, 0, nullptr, 0};
 const CONTROL_STATE kelva68AttackPick = {"kelva68AttackPick", CS_BRANCH, CS_BRANCH, 1, 1, tPick, 4, 0, 0, 0, nullptr, 0};
 const CONTROL_STATE kelva68Leap = {"kelva68Leap", 13010 | M, 0, 1, 1, tLeap, 1, C_kelva68AttackStart, 0, 0, nullptr, 0};
@@ -201,7 +245,7 @@ void kelva68Init(LEVEL_OBJECT* boss) {
   LEVEL_OBJECT* hoists[3] = {};
   int32_t k = 0;
   for (LEVEL_OBJECT* o = gLevelObjectList; o; o = o->next)
-    if (!std::strcmp(levelObjectGetName(o), "m1_hydrotank_hoist") && placed(o) && k < 3) hoists[k++] = o;
+    if (!std::strcmp(pieceName(o), "m1_hydrotank_hoist") && placed(o) && k < 3) hoists[k++] = o;
   if (k < 3) return stateAiRefuse(__FILE__, __LINE__, "cannot find the three hydro tank hoists!");
   int32_t rooms[3];
   for (int i = 0; i < 3; ++i) {
@@ -209,10 +253,9 @@ void kelva68Init(LEVEL_OBJECT* boss) {
     if (!r) return stateAiRefuse(__FILE__, __LINE__, "cannot find an arena room model!");
     rooms[i] = r->id;
   }
-  LEVEL_OBJECT* door = findNamed("DOOR_ANI_S_O_FIGHTSHUT", &n);
+  LEVEL_OBJECT* door = findFightDoor();
   if (!door) return stateAiRefuse(__FILE__, __LINE__, "cannot find the fight door!");
-  LEVEL_OBJECT* tube = findNamed("blowup_freaktube", &n);
-  if (!tube) tube = findNamed("blowup_freaktube.mdl", &n);
+  LEVEL_OBJECT* tube = findFreakTube();
   if (!tube) return stateAiRefuse(__FILE__, __LINE__, "cannot find the freak tube!");
 
   KELVA68_BATTLE& b = gKelva68;
@@ -227,6 +270,11 @@ void kelva68Init(LEVEL_OBJECT* boss) {
   for (int i = 0; i < 3; ++i) b.hoists[i] = hoists[i], b.rooms[i] = rooms[i];
   b.door = door;
   b.freakTube = tube;
+  // The tube stands through the fight until the tank's last stage frees it.
+  if (DESTRUCT_PART* part = destructPartOf(tube)) {
+    part->onBlowUp = kelva68FreakTubeBlast;
+    part->locked = 1;
+  }
   static const char* const models[4] = {"hydro_tank_01.mdl", "hydro_tank_02.mdl", "hydro_tank_03.mdl", "hydro_tank_05.mdl"};
   for (int i = 0; i < 4; ++i) b.tankModels[i] = modelFind(models[i], 0, false, 2);
   b.tankY = kTankRaised;
@@ -249,6 +297,7 @@ void kelva68Init(LEVEL_OBJECT* boss) {
 void kelva68Destroy(LEVEL_OBJECT* boss) {
   if (boss != gKelva68.boss) return;
   if (gTimeScale != 1.0f) gTimeScale = 1.0f;
+  if (gKelva68.cameraTaken) gameCamClearOverride();
   gKelva68 = KELVA68_BATTLE{};
   if (gKelvamorr == boss) gKelvamorr = nullptr;
 }
@@ -278,6 +327,9 @@ void kelva68SmashTank(LEVEL_OBJECT* hitter) {
   LEVEL_OBJECT* boss = b.boss;
   if (!boss || !placed(b.tank)) return;
   const bool byBoss = hitter == boss;
+  // The tank's jets die with the blow that breaks it further.
+  for (uint32_t& jet : b.gasJets)
+    if (jet) kill_particle_system(jet, 1), jet = 0;
   float fire = 0.2f, cap = 0;
   switch (b.damageLevel) {
     case 0: b.damageLevel = 1, fire = 0.1f, cap = 0.75f; break;
@@ -298,6 +350,7 @@ void kelva68SmashTank(LEVEL_OBJECT* hitter) {
   gBossServices.effect("debris_emitter", nullptr, &c);
   gBossServices.headAnim(2);
   gBossServices.sound(boss, "explosion");
+  kelva68Voice(boss, "kelvahurt", KELVA68_VOICE_INTERRUPT);
   if (void* m = b.tankModels[b.damageLevel == 4 ? 3 : b.damageLevel]) objectSetModel2(b.tank->sceneObject, static_cast<MODEL*>(m));
   if (hitter) effectsSetOnFire(hitter, fire);
   LEVEL_OBJECT* other = byBoss ? hero() : boss;
@@ -309,7 +362,61 @@ void kelva68SmashTank(LEVEL_OBJECT* hitter) {
     if (boss->health > limit) boss->health = limit;
     b.tankUsable = false;
   }
-  if (b.damageLevel == 4 && b.freakTube) b.freakTube->useCount = 0;
+  if (b.damageLevel == 4) {
+    if (DESTRUCT_PART* part = destructPartOf(b.freakTube)) part->locked = 0;
+    b.deadSmoke = gBossServices.effect("m1tankdeadsmoke", nullptr, &c);
+  } else {
+    // The first jet leaves the cracked tank 5 to 10 s after the blow.
+    b.nextJet = nowSeconds() + 5.0f + 5.0f * float(effectsRandom() % 256) / 255.0f;
+  }
+}
+
+void kelva68FreakTubeBlast(LEVEL_OBJECT* tube, const xmathVector*) {
+  static const xmathVector kBlast{121.0f, -4.0f, -12.4f};
+  gBossServices.effect("freaktankexplo", nullptr, &kBlast);
+  if (LEVEL_OBJECT* boss = gKelva68.boss) gBossServices.sound(boss, "explosion");
+  gBossServices.sound(tube, "glass_smash");
+}
+
+// ---- the voice ----
+namespace {
+bool voiceBusy() { return gKelva68.voice && sndscript_is_playing(gKelva68.voice); }
+void startVoice(LEVEL_OBJECT* boss, const char* script) {
+  KELVA68_BATTLE& b = gKelva68;
+  b.lastVoice = script;
+  // A loaded script keeps its handle, so the next line knows when he has finished; one the
+  // sound tables lack plays through the shared service (it says nothing, and keeps no voice busy).
+  if (SNDSCRIPT_INSTRUCTION* data = sndscript_find(script)) {
+    b.voice = sndemit_play_object_soundscript(boss, data, 0.0f, __FILE__, __LINE__);
+  } else {
+    b.voice = 0;
+    gBossServices.sound(boss, script);
+  }
+}
+}  // namespace
+void kelva68Voice(LEVEL_OBJECT* boss, const char* script, int32_t mode) {
+  KELVA68_BATTLE& b = gKelva68;
+  if (!boss || !script) return;
+  if (!voiceBusy()) return startVoice(boss, script);
+  if (mode == KELVA68_VOICE_INTERRUPT) {
+    sndscript_stop(b.voice, 0);
+    b.queuedVoice = nullptr;
+    return startVoice(boss, script);
+  }
+  if (mode == KELVA68_VOICE_QUEUE) b.queuedVoice = script;
+}
+void kelva68ScriptedLine(LEVEL_OBJECT* boss) {
+  static const char* const kLines[9] = {"kelvaline0", "kelvaline1", "kelvaline2", "kelvaline3", "kelvaline4",
+                                        "kelvaline5", "kelvaline6", "kelvaline7", "kelvaline8"};
+  KELVA68_BATTLE& b = gKelva68;
+  if (b.nextLine < 0 || b.nextLine >= 9) return;
+  kelva68Voice(boss, kLines[b.nextLine++], KELVA68_VOICE_QUEUE);
+}
+void kelva68Growl(LEVEL_OBJECT* boss) {
+  KELVA68_BATTLE& b = gKelva68;
+  if (b.voiceCooldown > 0) return;
+  b.voiceCooldown = 3.0f;
+  kelva68Voice(boss, effectsRandom() % 2 ? "kelvagrowl1" : "kelvagrowl0", KELVA68_VOICE_WAIT);
 }
 
 // ---- per frame ----
@@ -366,9 +473,25 @@ void hoistUpdate(LEVEL_OBJECT* boss) {
 bool thrownOrDriven(const LEVEL_OBJECT* o) {
   return o && o->ai && (o->ai->currentState == &kelva68Driven);
 }
+// The hero thrown into the lowered tank breaks it too (once a throw), capping nothing.
+void heroTankHit() {
+  KELVA68_BATTLE& b = gKelva68;
+  LEVEL_OBJECT* h = hero();
+  const bool thrown = h && h->ai && h->ai->currentState == &harekKelvamorrSeq9816;
+  if (!thrown) {
+    b.heroLatched = false;
+    return;
+  }
+  xmathVector root = pos(h);
+  root.y += 1.0f;
+  if (b.heroLatched || !kelva68InTankBox(root)) return;
+  b.heroLatched = true;
+  kelva68SmashTank(h);
+}
 void tankHits(LEVEL_OBJECT* boss) {
   KELVA68_BATTLE& b = gKelva68;
   if (b.hoist < KELVA68_HOIST_LOWERED) return;
+  heroTankHit();
   const CONTROL_STATE* now = boss->ai ? boss->ai->currentState : nullptr;
   if (!thrownOrDriven(boss)) {
     b.hitLatch = nullptr;
@@ -382,9 +505,47 @@ void tankHits(LEVEL_OBJECT* boss) {
   kelva68SmashTank(boss);
   set(boss, &kelva68TankHit);
 }
+void voiceQueue(LEVEL_OBJECT* boss) {
+  KELVA68_BATTLE& b = gKelva68;
+  if (b.queuedVoice && !voiceBusy()) {
+    const char* next = b.queuedVoice;
+    b.queuedVoice = nullptr;
+    startVoice(boss, next);
+  }
+}
+// The fight door shuts and locks behind the hero once he is in the arena, and opens again when
+// the boss is beaten.
+void fightDoor() {
+  KELVA68_BATTLE& b = gKelva68;
+  DOOR* door = doorOf(b.door);
+  if (!door) return;
+  if (!b.doorShut && b.stage < 3 && inArena(hero())) {
+    doorCommand(door->record, 1, 0);
+    doorLock(door);
+    b.doorShut = true;
+  } else if (b.doorShut && b.stage >= 3) {
+    doorUnlock(door);
+    doorCommand(door->record, 0, 0);
+    b.doorShut = false;
+  }
+}
+void tankJets() {
+  KELVA68_BATTLE& b = gKelva68;
+  if (b.damageLevel != 1 && b.damageLevel != 2) return;
+  const float now = nowSeconds();
+  if (now < b.nextJet) return;
+  const float angle = float(effectsRandom() % 628) / 100.0f;
+  const xmathVector at{kTankCentre.x + 1.35f * std::sin(angle), kTankCentre.y, kTankCentre.z + 1.35f * std::cos(angle)};
+  uint32_t& slot = b.gasJets[effectsRandom() % 8];
+  if (slot) kill_particle_system(slot, 1);
+  slot = gBossServices.effect("m1gasjet", nullptr, &at);
+  const float r = float(effectsRandom() % 256) / 255.0f;
+  b.nextJet = now + (b.damageLevel == 1 ? 2.0f + 2.0f * r : 0.5f + 1.5f * r);
+}
 void gasAndSparks(LEVEL_OBJECT* boss) {
   KELVA68_BATTLE& b = gKelva68;
   const float now = nowSeconds();
+  tankJets();
   if (now >= b.nextGas) {
     static const xmathVector kVents[2] = {{136.5f, -4.6f, -7.3f}, {136.82f, -4.6f, 12.51f}};
     static const xmathVector kCables[2] = {{136.5f, -2.17f, -7.3f}, {136.82f, -2.17f, 12.51f}};
@@ -412,9 +573,11 @@ int32_t kelva68PreUpdate(LEVEL_OBJECT* boss) {
   }
   stateAiUpdateFallState(boss);
   hoistUpdate(boss);
+  voiceQueue(boss);
   tankStages(boss);
   tankHits(boss);
   gasAndSparks(boss);
+  fightDoor();
   return 1;
 }
 
@@ -458,7 +621,7 @@ LEVEL_OBJECT* nearestCrate(LEVEL_OBJECT* boss) {
   LEVEL_OBJECT* best = nullptr;
   float bestD = 10.0f;
   for (LEVEL_OBJECT* o = gLevelObjectList; o; o = o->next) {
-    if (!placed(o) || (o->flags & LOBJ_CARRIED) || std::strcmp(levelObjectGetName(o), "crate1_3")) continue;
+    if (!placed(o) || (o->flags & LOBJ_CARRIED) || std::strcmp(pieceName(o), "crate1_3")) continue;
     const float d = flat(pos(o), pos(boss));
     if (d <= bestD) best = o, bestD = d;
   }
@@ -485,6 +648,10 @@ int32_t kelva68TurnToTarget(LEVEL_OBJECT* boss, const CONTROL_STATE*) {
     const xmathVector p = pos(h);
     if (boss->ai) boss->ai->heading = xmathWrapAngle(boss->ai->heading + suppTurnTowardsPoint(boss, &p, boss->ai->turnSpeedMax * 2.0f, boss->ai->turnSpeedAccel));
   }
+  return 1;
+}
+int32_t kelva68StanceEnter(LEVEL_OBJECT* boss, const CONTROL_STATE*) {
+  if (gKelva68.arena) kelva68Growl(boss);
   return 1;
 }
 int32_t kelva68StalkEnter(LEVEL_OBJECT* boss, const CONTROL_STATE*) {
@@ -528,6 +695,28 @@ int32_t kelva68DrivenUpdate(LEVEL_OBJECT* boss, const CONTROL_STATE*) {
   boss->ai->frameMotion[2] += f.z * 0.24f * gFrameTime * 60.0f;
   return 1;
 }
+namespace {
+// The kill's camera: at the boss, swept 1.0 up and 2.5 back in z, in the room the sweep ends in
+// (the boss's own when it leaves the rooms), looking at him.
+void killCamera(CAMERA*) {
+  LEVEL_OBJECT* boss = gKelva68.boss;
+  SCENE_OBJECT* view = gameCamGetRenderObject();
+  if (!placed(boss) || !view) return;
+  const xmathVector at = pos(boss);
+  const xmathVector eye{at.x, at.y + 1.0f, at.z - 2.5f};
+  int32_t room = roomGetRoomAfterMove(boss->sceneObject->room, &at, &eye);
+  if (room < 0 || !roomGet(room)) room = boss->sceneObject->room;
+  xmathMatrix m;
+  xmathIdentityMatrix(&m);
+  // Looking along +z, down towards his chest.
+  const float dy = -0.5f, dz = 2.5f, l = std::sqrt(dy * dy + dz * dz);
+  m.m[4] = 0, m.m[5] = dz / l, m.m[6] = -dy / l;
+  m.m[8] = 0, m.m[9] = dy / l, m.m[10] = dz / l;
+  m.m[12] = eye.x, m.m[13] = eye.y, m.m[14] = eye.z;
+  view->placement[0] = view->placement[1] = m;
+  view->room = int16_t(room);
+}
+}  // namespace
 int32_t kelva68TankHitEnter(LEVEL_OBJECT* boss, const CONTROL_STATE*) {
   KELVA68_BATTLE& b = gKelva68;
   if (b.damageLevel == 3 || b.damageLevel == 4) {
@@ -536,11 +725,16 @@ int32_t kelva68TankHitEnter(LEVEL_OBJECT* boss, const CONTROL_STATE*) {
     b.killed = true;
     gTimeScale = 0.2f;
     if (boss->ai) boss->ai->rootScaleH = 1.5f;
+    gameCamSetOverride(killCamera);
+    b.cameraTaken = true;
   }
   return 1;
 }
 int32_t kelva68TankHitExit(LEVEL_OBJECT*, const CONTROL_STATE*) {
   if (gKelva68.killed) {
+    if (gKelva68.cameraTaken && gameCamGetOverride() == killCamera) gameCamClearOverride();
+    gKelva68.cameraTaken = false;
+    if (LEVEL_OBJECT* h = hero()) gameCamFollowObject(h->sceneObject);
     gTimeScale = 1.0f;
     gLockCancelDistance = 3.0f;
     if (LEVEL_OBJECT* h = hero()) {

@@ -67,5 +67,58 @@ std::vector<KelvamorrSolid> kelvamorrSolidProps() {
 KelvamorrSolid kelvamorrLowBlock() { return {"kelvalowblock", {-0.5f, 0, -0.5f}, {0.5f, 0.8f, 0.5f}}; }
 KelvamorrSolid kelvamorrTallBlock() { return {"kelvawall", {-0.5f, 0, -0.5f}, {0.5f, 3.0f, 0.5f}}; }
 ModelSpec kelvamorrSkySpec() { return boneChain("SURFACE_SKY_NIGHT.MDL", 1, 1.0f, 0); }
+
+std::vector<std::string> kelvamorr68PieceModels() {
+  return {"m1hydrotank.mdl", "m1hoist.mdl", "crate1_3.mdl", "blowup_freaktube.mdl"};
+}
+Kelvamorr68ArenaRecords kelvamorr68Mission(MissionWriter& m, const Kelvamorr68ArenaSpec& spec) {
+  Kelvamorr68ArenaRecords out;
+  const int32_t group = m.rooms.empty() ? 0 : m.rooms[0].group;
+  while (m.rooms.size() < 2) m.addRoom("room" + std::to_string(m.rooms.size()), group);
+  int32_t hall = 1;
+  if (spec.rooms) {
+    for (const std::string& name : kelvamorr68RoomNames()) {
+      const int32_t id = m.addRoom(name, group);
+      if (out.firstArenaRoom < 0) out.firstArenaRoom = id;
+    }
+    hall = out.firstArenaRoom;
+  }
+  CharTypeSpec t;
+  t.typeIndex = 27;
+  t.styleSet = 4;
+  t.maxHealth = spec.bossHealth;
+  t.startHealth = int16_t(spec.bossHealth);
+  out.boss = m.addCharacter(spec.bossName, m.addCharacterType("kelvamorr", t), spec.bossX, 0, spec.bossZ,
+                           spec.bossRoom >= 0 ? spec.bossRoom : hall);
+  // The placed pieces: a model class each, named as the battle finds them.
+  auto place = [&](const char* model, const char* name, int32_t count, float x, float y, float z, float dz) {
+    if (count <= 0) return;
+    const int32_t cls = int32_t(m.modelClasses.size());
+    m.modelClasses.push_back({model, 10, 0, 0});
+    m.modelClassNames.push_back({cls, name, ""});
+    for (int32_t i = 0; i < count; ++i) m.placed.push_back({cls, m.addObject(x, y, z + dz * float(i), hall)});
+  };
+  place("m1hydrotank.mdl", "m1 hydro tank", spec.tanks, 128.99f, 1.7f, 8.64712f, 0);
+  place("m1hoist.mdl", "m1_hydrotank_hoist", spec.hoists, 129.0f, 2.51f, 9.0f, 3.0f);
+  place("crate1_3.mdl", "crate1_3", spec.crates, 120.0f, -5.0f, 0.0f, 2.0f);
+  for (int32_t i = 0; i < spec.doors; ++i) {
+    MissionWriter::RoomRecord r;
+    r.room = hall;
+    r.model = "DOOR_ANI_S_O_FIGHTSHUT";
+    r.name = "DOOR_ANI_S_O_FIGHTSHUT";
+    r.position[0] = 115.0f;
+    r.position[2] = float(i) * 4.0f;
+    r.yaw = 1.5707964f;
+    m.doors.push_back(r);
+  }
+  for (int32_t i = 0; i < spec.tubes; ++i) {
+    MissionWriter::RoomRecord r;
+    r.room = spec.rooms ? hall + 1 : hall;
+    r.model = "blowup_freaktube.mdl";
+    r.position[0] = 121.0f, r.position[1] = -5.0f, r.position[2] = -12.4f + 2.0f * float(i);
+    m.destructibles.push_back(r);
+  }
+  return out;
+}
 }  // namespace toollib
 

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "missionwriter.h"
 #include "modelwriter.h"
 
 namespace toollib {
@@ -36,4 +37,25 @@ KelvamorrSolid kelvamorrLowBlock();
 KelvamorrSolid kelvamorrTallBlock();  // a wall piece, neither tank nor truck
 // The night sky over the first arena ("SURFACE_SKY_NIGHT.MDL"), one bone.
 ModelSpec kelvamorrSkySpec();
+
+// The final battle's arena as our mission writer lays it out after a mission's rooms 0 and 1
+// (group 0): the arena rooms 2-4 ("l2_030", "l2_029", "l2_031"), the boss (type 27, style set 4,
+// model "kelvamorr") in room 2, the placed tank "m1 hydro tank" (model "m1hydrotank.mdl"), the
+// hoists "m1_hydrotank_hoist" ("m1hoist.mdl"), the crates "crate1_3" ("crate1_3.mdl"), the door
+// record "DOOR_ANI_S_O_FIGHTSHUT" in room 2 and the freak tube's destructible record
+// ("blowup_freaktube.mdl") in room 3. Each piece can be left out or doubled.
+struct Kelvamorr68ArenaSpec {
+  int32_t tanks = 1, hoists = 3, crates = 2, doors = 1, tubes = 1;
+  bool rooms = true;
+  std::string bossName = "Kelvamorr 1968";
+  float bossX = 129.0f, bossZ = 2.0f, bossHealth = 100.0f;
+  int32_t bossRoom = -1;  // -1: the first arena room
+};
+struct Kelvamorr68ArenaRecords {
+  int32_t boss = -1;             // his character
+  int32_t firstArenaRoom = -1;   // the id of "l2_030" (-1 left out)
+};
+Kelvamorr68ArenaRecords kelvamorr68Mission(MissionWriter& m, const Kelvamorr68ArenaSpec& spec = {});
+// The model files the placed pieces and the freak tube are made on.
+std::vector<std::string> kelvamorr68PieceModels();
 }  // namespace toollib
