@@ -69,6 +69,7 @@
 #include "bosses/VoidDroid.h"
 #include "bosses/void_arena.h"
 #include "voiddroidmodels.h"
+#include "../support/boss_bench.h"
 #include "../support/ratio.h"
 
 namespace {
@@ -76,14 +77,12 @@ constexpr int kRats = 20;
 constexpr int kFrames = 10000;
 const CONTROL_STATE kStill = {"still", 0, 0, 1, 1, nullptr, 0, 0, 0, 0, nullptr, 0};
 
-// A clock that moves 1/60 s at every pass (the frame timer reads it once a pass).
-std::atomic<uint64_t> gNow{1'000'000'000};
-uint64_t clock60() { return gNow.load(); }
+// The clock that moves 1/60 s at every pass (the frame timer reads it once a pass).
+using boss_bench::gNow;
 
 struct World {
   SCENE scene;
-  std::deque<std::string> roomNames;
-  std::deque<MODEL> roomModels;
+  boss_bench::Rooms rooms;
   toollib::OwnedModel hero{toollib::heroModelSpec("harek.mdl")};
   toollib::OwnedModel rat{toollib::ratModelSpec("rat.mdl")};
   toollib::OwnedModel vorsaad{toollib::vorsaadModelSpec("vorsaad")};
@@ -104,41 +103,10 @@ struct World {
   LEVEL_OBJECT* heroObject = nullptr;
   std::vector<LEVEL_OBJECT*> rats;
 
-  static void list(MODEL* m) {
-    m->next = gModelHead;
-    if (gModelHead) gModelHead->prev = m;
-    gModelHead = m;
-  }
+  static void list(MODEL* m) { boss_bench::listModel(m); }
   World() {
-    setenv("SDL_VIDEODRIVER", "offscreen", 0);
-    setenv("SDL_AUDIODRIVER", "dummy", 0);
-    setenv("ALSOFT_DRIVERS", "null", 0);
-    host_set_clock(clock60);
-    mainResetHandlers();
-    gameInstallHooks();
-    worldInit();
-    collisionInitWitnesses();
-    pc_create_window(nullptr);
-    roomInit();
-    for (int i = 0; i < 2; ++i) {
-      toollib::RoomModelSpec s;
-      s.meshMin = {10.0f * float(i), -1, -5};
-      s.meshMax = {10.0f * float(i) + 10, 5, 5};
-      s.portals.push_back(toollib::portalWallX(10.0f, -2, 2, 0, 3, i == 0 ? -1 : 1));
-      toollib::NaviFloorPlan plan;
-      plan.rows.assign(10, std::string(10, '.'));
-      plan.x0 = 10.0f * float(i);
-      plan.z0 = -5.0f;
-      s.navi = toollib::naviFromFloorPlan(plan);
-      roomNames.push_back("corr" + std::to_string(i));
-      roomModels.emplace_back();
-      MODEL& m = roomModels.back();
-      m.name = roomNames.back().c_str();
-      list(&m);
-      const std::vector<uint8_t> bytes = toollib::roomModelBytes(s);
-      roomModelAttach(&m, bytes.data(), bytes.size());
-      roomCreate(&scene, m.name, 0, i);
-    }
+    boss_bench::startUp();
+    boss_bench::corridor(scene, rooms);
     for (const toollib::AnimSpec& a : toollib::heroAnimSpecs()) hero.add(a);
     for (const toollib::AnimSpec& a : toollib::ratAnimSpecs()) rat.add(a);
     for (const toollib::AnimSpec& a : toollib::vorsaadAnimSpecs()) vorsaad.add(a);

@@ -45,19 +45,16 @@
 #include "render/world.h"
 #include "roommodelwriter.h"
 #include "vessalinthmodel.h"
+#include "../support/boss_bench.h"
 #include "../support/ratio.h"
 
 namespace {
 constexpr int kFrames = 3000;
 const CONTROL_STATE kStill = {"still", 0, 0, 1, 1, nullptr, 0, 0, 0, 0, nullptr, 0};
 
-std::atomic<uint64_t> gNow{1'000'000'000};
-uint64_t clock60() { return gNow.load(); }
-
 struct Arena {
   SCENE scene;
-  std::deque<std::string> roomNames;
-  std::deque<MODEL> roomModels;
+  boss_bench::Rooms rooms;
   std::deque<toollib::OwnedModel> models;
   std::deque<std::vector<uint8_t>> defs;
   toollib::VessalinthArenaRecords records;
@@ -65,24 +62,11 @@ struct Arena {
   LEVEL_OBJECT* heroObject = nullptr;
   LEVEL_OBJECT* boss = nullptr;
 
-  static void list(MODEL* m) {
-    m->next = gModelHead;
-    if (gModelHead) gModelHead->prev = m;
-    gModelHead = m;
-  }
+  static void list(MODEL* m) { boss_bench::listModel(m); }
   static void* record(MISSION_TABLE_ID table, int32_t index) {
     return missionAddress(gMissionRoot, missionRecord(gMissionRoot, table, index));
   }
-  void room(const char* name, int32_t id, const toollib::RoomModelSpec& spec) {
-    roomNames.push_back(name);
-    roomModels.emplace_back();
-    MODEL& m = roomModels.back();
-    m.name = roomNames.back().c_str();
-    list(&m);
-    const std::vector<uint8_t> bytes = toollib::roomModelBytes(spec);
-    roomModelAttach(&m, bytes.data(), bytes.size());
-    roomCreate(&scene, m.name, 0, id);
-  }
+  void room(const char* name, int32_t id, const toollib::RoomModelSpec& spec) { rooms.add(scene, name, id, spec); }
   toollib::OwnedModel& model(const toollib::ModelSpec& spec, const std::vector<toollib::AnimSpec>& anims = {}) {
     models.emplace_back(spec);
     for (const toollib::AnimSpec& a : anims) models.back().add(a);
@@ -96,28 +80,9 @@ struct Arena {
     collisionDefRegister(&m.model, defs.back().data(), uint32_t(defs.back().size()));
   }
   Arena() {
-    setenv("SDL_VIDEODRIVER", "offscreen", 0);
-    setenv("SDL_AUDIODRIVER", "dummy", 0);
-    setenv("ALSOFT_DRIVERS", "null", 0);
-    host_set_clock(clock60);
-    mainResetHandlers();
-    gameInstallHooks();
-    worldInit();
-    collisionInitWitnesses();
-    pc_create_window(nullptr);
-    roomInit();
-    // The yard and the roof, joined by an opening; the hall; the ledge with its last row marked.
-    for (int i = 0; i < 2; ++i) {
-      toollib::RoomModelSpec s;
-      s.meshMin = {10.0f * float(i), -1, -5};
-      s.meshMax = {10.0f * float(i) + 10, 5, 5};
-      s.portals.push_back(toollib::portalWallX(10.0f, -2, 2, 0, 3, i == 0 ? -1 : 1));
-      toollib::NaviFloorPlan plan;
-      plan.rows.assign(10, std::string(10, '.'));
-      plan.x0 = 10.0f * float(i), plan.z0 = -5.0f;
-      s.navi = toollib::naviFromFloorPlan(plan);
-      room(i == 0 ? "corr0" : "corr1", i, s);
-    }
+    boss_bench::startUp();
+    // The yard and the roof (the corridor), the hall, the ledge with its last row marked.
+    boss_bench::corridor(scene, rooms);
     {
       toollib::RoomModelSpec s;
       s.meshMin = {20, -1, -10};
@@ -155,13 +120,7 @@ struct Arena {
       const toollib::KindModelSpec spec = toollib::doorModel(d);
       toollib::OwnedModel& k = model(spec.model, spec.anims);
       k.model.boundingRadius = spec.collision.sphereRadius;
-      COLLISION_DEF def;
-      def.type = spec.collision.type;
-      def.min = spec.collision.min;
-      def.max = spec.collision.max;
-      def.sphereCentre = spec.collision.sphereCentre;
-      def.sphereRadius = spec.collision.sphereRadius;
-      collisionDefAttach(&k.model, def);
+      collisionDefAttach(&k.model, toollib::kindCollisionDef(spec));
     }
     // The mission: the corridor's hero, then the arena.
     toollib::MissionWriter mw;
@@ -206,10 +165,7 @@ struct Arena {
     frames(2);
   }
   void frames(int n) {
-    for (int i = 0; i < n; ++i) {
-      gNow += 16'666'667;
-      mainRunPass();
-    }
+    for (int i = 0; i < n; ++i) boss_bench::pass();
     pending::clear();
   }
   // She is made and let go (the script's clearing of her wait flag), or taken away.

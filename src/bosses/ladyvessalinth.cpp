@@ -265,6 +265,8 @@ void setUpGenerators() {
     }
     VESSALINTH_GENERATOR& g = b.generators[b.generatorCount++];
     g = VESSALINTH_GENERATOR{o, o->health, 0};
+    // Never a target: the hero's lock and strikes pass it by.
+    o->typeFlags |= VESSALINTH_UNTARGETABLE;
   }
 }
 
@@ -785,6 +787,7 @@ VATTACK(vA1521, 1521);
 VATTACK(vA1531, 1531);
 VATTACK(vA1180, 1180);
 VATTACK(vA1050, 1050);
+VATTACK(vA1130, 1130);
 VATTACK(vA1550, 1550);
 // The lunge: its start and its leap lead to the strike that counts.
 VSTATE(vLungePrep, "vessalinthLungeStart", 1160, tToLunge, C_vessalinthAttackEnter, C_vessalinthTurnToHero, 0, 0);
@@ -824,17 +827,54 @@ bool taunting() {
 }
 bool heroLocked() { return hero() && harekIsHeadingLocked(gPlayerLevelObject); }
 
-// The counter after four signals without a blow, the combo, the run and the plain strike, as on
-// the roof and in the yard.
+// Her attack reaches the hero: he is within 1.5 and ahead of her within a quarter turn.
+bool inReach(const LEVEL_OBJECT* boss) {
+  const LEVEL_OBJECT* h = hero();
+  return h && B().heroDistance <= 1.5f && faces(boss, pos(h), kPi / 4);
+}
+// Nothing stands between her and the hero at knee height, where her lunge skims the ground:
+// neither the room's walls nor another object.
+bool clearLineToHero(LEVEL_OBJECT* boss) {
+  const LEVEL_OBJECT* h = hero();
+  if (!h) return false;
+  const xmathVector at = pos(boss), there = pos(h);
+  const xmathVector from{at.x, at.y + 0.4f, at.z}, to{there.x, there.y + 0.4f, there.z};
+  const int32_t room = roomOf(boss);
+  if (losTestRoomGeometry(&from, room, &to, nullptr, 0.0f, 0)->code != LOS_CLEAR) return false;
+  const LOS_ROOM_WALK* walk = losTraceRooms(room, &from, &to, 1, 1, 1);
+  const LOS_OBJECT_HIT* hit = walk->count ? losFindNearestObjectHit(boss, walk, room, &from, &to, 0, 0.3f) : nullptr;
+  return !(hit && hit->hit && hit->object && hit->object != h);
+}
+// The lunge's reach test and its path.
+bool lungeOpen(LEVEL_OBJECT* boss) { return inReach(boss) && clearLineToHero(boss); }
+bool draw307() { return (controlStateRandom() & 1023) < 307; }
+
+// The counter after four signals without a blow, the combo, the run and the single attacks, as
+// on the roof and in the yard. A combo opens the close fight; once it has ended and the hero is
+// still close, a single attack follows: 1130 when he is close but not ahead of her; else the lunge
+// 1160 (with a free path), 1220 or 1230 with 307/1024 each, or 1050. The next close decision
+// opens a combo again.
 const CONTROL_STATE* closeAttack(LEVEL_OBJECT* boss) {
   VESSALINTH_BATTLE& b = B();
-  (void)boss;
-  if (b.heroDistance < 1.5f && b.signals >= 4) return &vCounter;
-  if (b.heroDistance < 1.5f) {
+  if (b.heroDistance < 1.5f && b.signals >= 4) {
+    b.singleAttack = 1;
+    return &vCounter;
+  }
+  if (b.heroDistance > 1.5f) {
+    b.comboDone = 0;
+    return &vRun;
+  }
+  if (!b.comboDone) {
     b.comboStep = 0;
+    b.singleAttack = 0;
     return kCombos[roomOf(hero()) == VROOM_LEDGE ? 0 : b.comboKind][0];
   }
-  if (b.heroDistance > 1.5f) return &vRun;
+  b.comboDone = 0;
+  b.singleAttack = 1;
+  if (!inReach(boss)) return &vA1130;
+  if (draw307() && clearLineToHero(boss)) return &vLungePrep;
+  if (draw307()) return &vA1220;
+  if (draw307()) return &vA1230;
   return &vA1050;
 }
 
@@ -887,6 +927,7 @@ const CONTROL_STATE* decideLedge(LEVEL_OBJECT* boss) {
     return &vSpinPrep;
   if (b.heroDistance < 1.5f) {
     b.comboStep = 0;
+    b.singleAttack = 0;
     return kCombos[0][0];
   }
   return fallen ? nullptr : &vRun;
@@ -1064,17 +1105,32 @@ int32_t vessalinthHubDecides(LEVEL_OBJECT* boss, const CONTROL_TRANSITION*) {
     // The taunting idle and the ledge chase break in; else the combo's next step, or back to the
     // hub.
     if (taunting() || (b.stage == 0 && heroLocked())) {
+      b.singleAttack = 0;
       queue(boss, taunting() ? &vTaunt : &vChasePrep);
       return 1;
     }
-    if (b.heroDistance >= 3.0f || ++b.comboStep >= 6) return 0;
+    // A single attack goes back to the hub.
+    if (b.singleAttack) {
+      b.singleAttack = 0;
+      return 0;
+    }
+    if (b.heroDistance >= 3.0f || ++b.comboStep >= 6) {
+      b.comboDone = 1;
+      return 0;
+    }
     if (b.heroDistance > 1.5f) {
       queue(boss, &vA1550);
       b.comboStep = 6;
       return 1;
     }
     const int32_t kind = roomOf(hero()) == VROOM_LEDGE ? 0 : b.comboKind;
-    queue(boss, kCombos[kind][b.comboStep]);
+    const CONTROL_STATE* step = kCombos[kind][b.comboStep];
+    // The lunge needs its reach and a free path; else she returns instead.
+    if (step == &vLungePrep && !lungeOpen(boss)) {
+      b.comboDone = 1;
+      return 0;
+    }
+    queue(boss, step);
     return 1;
   }
   if (boss->flags & VESSALINTH_WAIT_FLAG) return 0;

@@ -27,6 +27,8 @@ constexpr int32_t VESSALINTH_TYPE = 24;
 constexpr uint32_t NAVI_TEETER_EDGE = 0x40000000;
 // The level-object flag that holds her in her idle until the mission script clears it.
 constexpr uint32_t VESSALINTH_WAIT_FLAG = 1u << 23;
+// A level object's type flag that keeps it out of every target search.
+constexpr uint32_t VESSALINTH_UNTARGETABLE = 1u << 17;
 // The rooms of the arena.
 enum : int32_t { VROOM_YARD = 0, VROOM_ROOF = 1, VROOM_HALL = 2, VROOM_LEDGE = 3 };
 // Pylon charge states.
@@ -96,6 +98,10 @@ struct VESSALINTH_BATTLE {
   int32_t signals = 0;  // state signals since the last blow
   int32_t signalWasSet = 0;
   int32_t comboKind = 0, comboStep = 0;
+  // A combo has just ended: at close range her next move is a single attack.
+  int32_t comboDone = 0;
+  // The attack running is a single one, not a combo's step.
+  int32_t singleAttack = 0;
   int32_t loopsDone = 0, loopsNeeded = 0;
   int32_t strikeKind = 0;  // 0 none, 1 after a rake, 2 dazed, 3 on the ledge, 4 dazed later
   int32_t stageChanges = 0;  // stage changes and strikes taken

@@ -17,6 +17,7 @@
 #include "core/gamestate.h"
 #include "core/platform/vyx/plat.h"
 #include "helimodels.h"
+#include "kindmodels.h"
 #include "level/Executor.h"
 #include "level/mission.h"
 
@@ -43,13 +44,7 @@ class FlightWorld : public boss_world::BossWorld {
     scene_test::OwnedModel& k = *models.back();
     k.model.boundingRadius = spec.collision.sphereRadius;
     list(&k.model);
-    COLLISION_DEF def;
-    def.type = spec.collision.type;
-    def.min = spec.collision.min;
-    def.max = spec.collision.max;
-    def.sphereCentre = spec.collision.sphereCentre;
-    def.sphereRadius = spec.collision.sphereRadius;
-    collisionDefAttach(&k.model, def);
+    collisionDefAttach(&k.model, toollib::kindCollisionDef(spec));
   }
   // A machine of the model with the control-state type at (x, y, z) in room 0, its nose turned by
   // the yaw; answers its record's index (the record is named as the type).

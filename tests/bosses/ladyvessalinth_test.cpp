@@ -6,10 +6,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "ai/ai.h"
 #include "ai/harek.h"
 #include "ai/harekseqneeds.h"
 #include "ai/weapons.h"
@@ -17,8 +20,13 @@
 #include "bosses/vessalinth_world.h"
 #include "core/main.h"
 #include "level/Executor.h"
+#include "level/levelobj.h"
+#include "psys/glass.h"
 #include "psys/shockwave.h"
+#include "render/model.h"
 #include "render/object.h"
+#include "modelwriter.h"
+#include "ownedmodel.h"
 #include "support/fatal.h"
 
 namespace {
@@ -75,6 +83,20 @@ TEST_F(Vessalinth, HerSetUpFindsEveryPieceOfTheArena) {
   EXPECT_FALSE(logged("in mission!") || logged("Couldn't find") || logged("Unable to")) << log();
   char text[4096];
   EXPECT_EQ(controlStateCheckDefinition(controlStateDefFor(VESSALINTH_TYPE), text, sizeof text), 0) << text;
+}
+
+// The fence generators are never targets; the arena's other placed objects keep their flags.
+TEST_F(Vessalinth, TheFenceGeneratorsAreMadeNonTargetable) {
+  battle();
+  ASSERT_EQ(b().generatorCount, 4);
+  for (int32_t i = 0; i < b().generatorCount; ++i) {
+    const LEVEL_OBJECT* g = b().generators[i].object;
+    EXPECT_TRUE(g->typeFlags & VESSALINTH_UNTARGETABLE) << "generator " << i;
+    EXPECT_FALSE(aiIsTargetableCharacter(g, hero));
+  }
+  const LEVEL_OBJECT* crate = vessalinthThrowable(where(boss), false, -1);
+  ASSERT_NE(crate, nullptr);
+  EXPECT_FALSE(crate->typeFlags & VESSALINTH_UNTARGETABLE) << "a throwable stays as it was";
 }
 
 // A missing piece of the arena is logged and left out; the battle runs on without it.
@@ -685,6 +707,102 @@ TEST_F(VessalinthMoves, ACombosStepsPlayTheirKindsAttacksInOrder) {
   EXPECT_TRUE(traced("sound vessalinth1520").empty());
 }
 
+// After a combo, with the hero still close, she strikes once and goes back to her hub; the
+// draws pick the strike.
+class VessalinthSingle : public VessalinthMoves {
+ protected:
+  // Runs her first combo to its last step (the hero close before her on the roof).
+  void toLastStep() {
+    battle();
+    holdHero(16.2f, 0, 0, 1, 3 * kHalfPi);
+    putAt(boss, 15.5f, 0, 0, 1, kHalfPi);
+    for (int i = 0; i < 900 && !(b().comboStep == 5 && name(boss).rfind("vessalinthAttack", 0) == 0); ++i) run(1);
+    ASSERT_EQ(b().comboStep, 5) << herTrace();
+  }
+  // Her states after the combo's last attack, once n more have come.
+  std::vector<std::string> afterCombo(size_t n) {
+    const size_t from = hers().size();
+    for (int i = 0; i < 900 && hers().size() < from + n; ++i) run(1);
+    const std::vector<std::string> h = hers();
+    return std::vector<std::string>(h.begin() + long(std::min(from, h.size())), h.end());
+  }
+  // The single attack of the draws, then a combo opens again (1220 or 1080 first).
+  // (The trace lists changes of state: a combo opening with the same 1220 runs on in it.)
+  void single(std::initializer_list<uint32_t> draws, const std::vector<std::string>& expected) {
+    toLastStep();
+    force(draws);
+    for (int i = 0; i < 300 && name(boss) != expected[0]; ++i) run(1);
+    ASSERT_EQ(name(boss), expected[0]) << herTrace();
+    EXPECT_EQ(b().singleAttack, 1) << "a single attack, not a combo's step";
+    const std::vector<std::string> after = afterCombo(expected.size());
+    ASSERT_GE(after.size(), expected.size() - 1) << herTrace();
+    std::vector<std::string> chain{expected[0]};
+    chain.insert(chain.end(), after.begin(), after.begin() + long(expected.size() - 1));
+    EXPECT_EQ(chain, expected) << herTrace();
+    // Back in her hub, the next close decision opens a combo.
+    for (int i = 0; i < 300 && (b().singleAttack || b().comboStep != 0); ++i) run(1);
+    EXPECT_EQ(b().singleAttack, 0);
+    EXPECT_EQ(b().comboStep, 0) << herTrace();
+  }
+};
+TEST_F(VessalinthSingle, TheFirstDrawIsTheLunge) {
+  single({TAKE}, {"vessalinthLungeStart", "vessalinthLunge", "vessalinthAttack1162"});
+}
+TEST_F(VessalinthSingle, TheSecondDrawIs1220) { single({SKIP, TAKE}, {"vessalinthAttack1220"}); }
+TEST_F(VessalinthSingle, TheThirdDrawIs1230) { single({SKIP, SKIP, TAKE}, {"vessalinthAttack1230"}); }
+TEST_F(VessalinthSingle, NoDrawTakenIs1050) { single({SKIP, SKIP, SKIP}, {"vessalinthAttack1050"}); }
+TEST_F(VessalinthSingle, BesideHerOutOfHerReachSheStrikesWith1130) {
+  toLastStep();
+  // He keeps behind her, 1.2 away, facing her.
+  std::vector<std::string> seen;
+  const size_t from = hers().size();
+  for (int i = 0; i < 600 && seen.size() < 2; ++i) {
+    const xmathVector at = where(boss);
+    const float* m = boss->sceneObject->placement[gMatrixBuffer & 1].m;
+    const float facing = std::atan2(m[8], m[10]);
+    holdHero(at.x - m[8] * 1.2f, 0, at.z - m[10] * 1.2f, 1, facing < 0 ? facing + 4 * kHalfPi : facing);
+    run(1);
+    const std::vector<std::string> h = hers();
+    seen.assign(h.begin() + long(from), h.end());
+  }
+  ASSERT_GE(seen.size(), 1u) << herTrace();
+  EXPECT_EQ(seen[0], "vessalinthAttack1130") << herTrace();
+}
+
+// The lunge of her second combo needs a free path to the hero: with a pylon between them she
+// returns to her hub after the combo's first attack, and never lunges.
+class VessalinthLungePath : public VessalinthMoves {
+ protected:
+  void close(bool blocked) {
+    battle();
+    holdHero(16.45f, 0, 0, 1, 3 * kHalfPi);
+    putAt(boss, 15.0f, 0, 0, 1, kHalfPi);
+    // A crate of the hall's between them, below her chest but in her lunge's way.
+    if (blocked) {
+      LEVEL_OBJECT* crate = vessalinthThrowable(where(boss), false, -1);
+      ASSERT_NE(crate, nullptr);
+      const xmathVector between{15.72f, 0, 0};
+      levelObjectTeleport(crate, 1, &between);
+    }
+  }
+};
+TEST_F(VessalinthLungePath, AFreePathLetsHerLungeAfter1080) {
+  close(false);
+  for (int i = 0; i < 1500 && !passes({"vessalinthAttack1080", "vessalinthLungeStart"}); ++i) run(1);
+  run(120);
+  EXPECT_TRUE(passes({"vessalinthAttack1080", "vessalinthLungeStart", "vessalinthLunge", "vessalinthAttack1162"}))
+      << herTrace();
+}
+TEST_F(VessalinthLungePath, ABlockedPathEndsHerComboBeforeTheLunge) {
+  close(true);
+  run(1500);
+  // Her second combo's first attack is followed by another move, never the lunge.
+  EXPECT_TRUE(passes({"vessalinthAttack1080"})) << herTrace();
+  const std::vector<std::string> h = hers();
+  EXPECT_EQ(std::count(h.begin(), h.end(), "vessalinthLungeStart"), 0) << herTrace();
+  EXPECT_LT(b().heroDistance, 1.6f) << "she stayed before him";
+}
+
 TEST_F(VessalinthMoves, TheDazeStaggersLoopsAndGetsUp) {
   battle();
   holdHero(16.5f, 0, 0, 1, 3 * kHalfPi);
@@ -907,6 +1025,49 @@ TEST_F(VessalinthLedge, AWonStruggleStrikesHerAndAtNoHealthSheIsDefeatedForGood)
   hero->ai->currentState = &game_frame_test::kStill;
 }
 
+// ---- the hero's strikes ----
+// Of the hero's four strikes of her, 8150 and 8200 play their own sound scripts on him; 8130 and
+// 8190 none. He strikes as she slips from his reach (no strike is offered any more), so his grab
+// finds nobody and the strike plays on alone.
+class VessalinthHeroStrikes : public VessalinthMoves {
+ protected:
+  static std::vector<std::pair<const LEVEL_OBJECT*, std::string>>& sounds() {
+    static std::vector<std::pair<const LEVEL_OBJECT*, std::string>> s;
+    return s;
+  }
+  static inline void (*sPrevious)(LEVEL_OBJECT*, const char*) = nullptr;
+  void strikeAlone(const CONTROL_STATE* s, const char* expected) {
+    battle();
+    holdHero(16.2f, 0, 0, 1, 3 * kHalfPi);
+    putAt(boss, 15.5f, 0, 0, 1, kHalfPi);
+    run(2);
+    ASSERT_EQ(gStrikeTargetFrontObject, nullptr);
+    sounds().clear();
+    sPrevious = gBossServices.sound;
+    gBossServices.sound = [](LEVEL_OBJECT* on, const char* script) {
+      sounds().emplace_back(on, script ? script : "");
+      sPrevious(on, script);
+    };
+    controlStateSet(hero, s, 0);
+    run(1);
+    gBossServices.sound = sPrevious;
+    int32_t own = 0, his = 0;
+    for (const auto& [on, script] : sounds()) {
+      if (script.rfind("vessalinth8", 0) != 0) continue;
+      ++his;
+      if (on == hero && expected && script == expected) ++own;
+    }
+    EXPECT_EQ(own, expected ? 1 : 0) << s->name;
+    EXPECT_EQ(his, own) << "no other strike's script";
+    hero->ai->currentState = &game_frame_test::kStill;
+    gCameraZoneHold = 0;
+  }
+};
+TEST_F(VessalinthHeroStrikes, TheDazedStrikePlays8150) { strikeAlone(&harekVessalinthSeq8150, "vessalinth8150"); }
+TEST_F(VessalinthHeroStrikes, TheLaterDazedStrikePlays8200) { strikeAlone(&harekVessalinthSeq8200, "vessalinth8200"); }
+TEST_F(VessalinthHeroStrikes, TheRakeStrikePlaysNone) { strikeAlone(&harekVessalinthSeq8130, nullptr); }
+TEST_F(VessalinthHeroStrikes, TheLedgeStrikePlaysNone) { strikeAlone(&harekVessalinthSeq8190, nullptr); }
+
 // ---- the thrown boss ----
 class VessalinthThrown : public VessalinthMoves {
  protected:
@@ -920,7 +1081,63 @@ class VessalinthThrown : public VessalinthMoves {
     }
     hero->ai->currentState = &game_frame_test::kStill;
   }
+  void TearDown() override {
+    if (gRoomTable[VROOM_ROOF] && gRoomTable[VROOM_ROOF]->sceneObject)
+      glassDestroyObjectPanes(gRoomTable[VROOM_ROOF]->sceneObject);
+    VessalinthMoves::TearDown();
+  }
+  // A 1 x 1 pane of the roof's own glass centred at (x, 1.5, z), facing +z.
+  GLASS_PANE* glaze(float x, float z) {
+    toollib::ModelSpec spec = toollib::boneChain("m8pane.mdl", 1);
+    spec.texturesNeeded = 1;
+    spec.sphereRadius = 1;
+    spec.glass = {toollib::glassPane(1, 1, x, 1.5f, z)};
+    panes.push_back(std::make_unique<toollib::OwnedModel>(spec));
+    uint32_t at;
+    std::memcpy(&at, panes.back()->model.body + MODEL_OFF_GLASS, 4);
+    const uint8_t* def = panes.back()->model.body + at;
+    xmathMatrix m;
+    std::memcpy(m.m, def, 64);
+    static const float kCorners[4][2] = {{-0.5f, 0.5f}, {0.5f, 0.5f}, {-0.5f, -0.5f}, {0.5f, -0.5f}};
+    return glassCreatePiece(kCorners[0], kCorners[1], kCorners[2], kCorners[3], 4, def, &m,
+                            gRoomTable[VROOM_ROOF]->sceneObject, -1, GLASS_INTACT, nullptr);
+  }
+  static bool whole(const GLASS_PANE* p) { return (p->flags & (GLASS_IN_USE | GLASS_INTACT)) == (GLASS_IN_USE | GLASS_INTACT); }
+  // Thrown by the strike of the kind from before the roof's far wall at x 20; true when she met it.
+  bool throwAtWall(int32_t kind) {
+    b().regenOn = 0;
+    holdHero(15, 0, 0, 1, kHalfPi);
+    putAt(boss, 16, 0, 0, 1, 3 * kHalfPi);
+    run(2);
+    b().strikeKind = kind;
+    hero->ai->target = boss;
+    run(2);
+    if (gStrikeTargetFrontObject != boss) return false;
+    strike(vessalinthHeroStrike(kind));
+    for (int i = 0; i < 120 && traced("shake").empty(); ++i) run(1);
+    run(10);
+    return !traced("shake").empty();
+  }
+  std::vector<std::unique_ptr<toollib::OwnedModel>> panes;
 };
+
+// The hard throw (the later daze's strike) smashes the panes within 5.0 of her impact; the throw
+// after a rake leaves them whole.
+class VessalinthPanes : public VessalinthThrown {
+ protected:
+  void thrownPast(int32_t kind, bool nearSmashed) {
+    battle();
+    GLASS_PANE* near = glaze(18.0f, 3.0f);
+    GLASS_PANE* far = glaze(11.0f, 3.0f);
+    ASSERT_TRUE(near && far);
+    ASSERT_TRUE(whole(near) && whole(far));
+    ASSERT_TRUE(throwAtWall(kind)) << herTrace();
+    EXPECT_EQ(!whole(near), nearSmashed);
+    EXPECT_TRUE(whole(far)) << "beyond 5.0 of her impact";
+  }
+};
+TEST_F(VessalinthPanes, TheHardThrowSmashesThePaneNearHerImpact) { thrownPast(4, true); }
+TEST_F(VessalinthPanes, TheThrowAfterARakeLeavesItWhole) { thrownPast(1, false); }
 
 TEST_F(VessalinthThrown, ThrownSheFliesAwayFromTheHeroAndMeetsTheWall) {
   battle();

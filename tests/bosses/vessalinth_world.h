@@ -112,13 +112,7 @@ class VessalinthWorld : public boss_world::BossWorld {
     for (const toollib::AnimSpec& a : spec.anims) k.add(a);
     k.model.boundingRadius = spec.collision.sphereRadius;
     list(&k.model);
-    COLLISION_DEF def;
-    def.type = spec.collision.type;
-    def.min = spec.collision.min;
-    def.max = spec.collision.max;
-    def.sphereCentre = spec.collision.sphereCentre;
-    def.sphereRadius = spec.collision.sphereRadius;
-    collisionDefAttach(&k.model, def);
+    collisionDefAttach(&k.model, toollib::kindCollisionDef(spec));
     return &k.model;
   }
 

@@ -127,13 +127,7 @@ class KindRooms : public room_test::RoomTest {
     k.model.next = gModelHead;
     if (gModelHead) gModelHead->prev = &k.model;
     gModelHead = &k.model;
-    COLLISION_DEF def;
-    def.type = spec.collision.type;
-    def.min = spec.collision.min;
-    def.max = spec.collision.max;
-    def.sphereCentre = spec.collision.sphereCentre;
-    def.sphereRadius = spec.collision.sphereRadius;
-    collisionDefAttach(&k.model, def);
+    collisionDefAttach(&k.model, toollib::kindCollisionDef(spec));
     return &k.model;
   }
   // Loads the mission and builds its groups (every group marked loaded unless listed).

@@ -37,6 +37,16 @@ KindModelSpec boxModel(const std::string& name, xmathVector min, xmathVector max
   return k;
 }
 
+COLLISION_DEF kindCollisionDef(const KindModelSpec& spec) {
+  COLLISION_DEF def;
+  def.type = spec.collision.type;
+  def.min = spec.collision.min;
+  def.max = spec.collision.max;
+  def.sphereCentre = spec.collision.sphereCentre;
+  def.sphereRadius = spec.collision.sphereRadius;
+  return def;
+}
+
 KindModelSpec doorModel(const std::string& name, float seconds) {
   KindModelSpec k = boxModel(name, {-1.5f, 0, -0.1f}, {1.5f, 3.0f, 0.1f});
   for (uint16_t id = 0; id < 4; ++id) k.anims.push_back(plainAnim(id, seconds));

@@ -17,6 +17,10 @@ struct KindModelSpec {
   CollisionDefSpec collision;  // type 2: the box and the bounding sphere
 };
 
+// The collision definition of a kind model's box and bounding sphere, ready for
+// collisionDefAttach.
+COLLISION_DEF kindCollisionDef(const KindModelSpec& spec);
+
 // A one-bone model of that name (without extension) with the box as its collision and a bounding
 // sphere 1.2 times the box's largest half size about its centre.
 KindModelSpec boxModel(const std::string& name, xmathVector min, xmathVector max);
