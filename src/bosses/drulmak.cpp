@@ -598,7 +598,8 @@ int32_t drulmakPitEnter(LEVEL_OBJECT* c, const CONTROL_STATE*) {
   teleport(c, {8.088f, -115.277f, 191.410f});
   setHeading(c, 3.407f);
   for (float& v : B().launch) v = 0;
-  if (LEVEL_OBJECT* hero = gPlayerLevelObject; placed(hero)) {
+  // The hero back in his default state, unless the pit has already taken him.
+  if (LEVEL_OBJECT* hero = gPlayerLevelObject; placed(hero) && hero->health > 0) {
     controlStateSet(hero, &gPlayerDefaultState, 0);
     xmathVector at = positionOf(hero);
     at.y = DRULMAK_FLOOR;
