@@ -602,6 +602,8 @@ TEST_F(Drulmak, TheChaseCreatureMeetsTheGroundOnlyInItsRunningStates) {
   cavernFaces = true;
   begin(spec);
   ASSERT_EQ(miscbossTypeOf(creature), DRULMAK_CHASE_TYPE);
+  // The hero beside it, so that the camera sees it and it runs.
+  putAt(hero, kCentreX, DRULMAK_FLOOR, kCentreZ, DRULMAK_ARENA_ROOM);
   // Standing: the characters' pass of the cavern's faces finds no floor for it.
   creature->ai->currentState = &kStanding;
   creature->floorContactHeight = -999999.875f;
@@ -610,7 +612,7 @@ TEST_F(Drulmak, TheChaseCreatureMeetsTheGroundOnlyInItsRunningStates) {
   // Running: its own ground collision finds the cavern's floor under it.
   creature->ai->currentState = &kRunning;
   frames(2);
-  EXPECT_NEAR(creature->floorContactHeight, DRULMAK_FLOOR, 0.05f);
+  EXPECT_NEAR(creature->floorContactHeight, DRULMAK_FLOOR, 0.05f) << where(creature).y << " " << creature->topHeight;
 }
 
 // ---- the arena ----
