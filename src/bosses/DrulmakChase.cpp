@@ -111,12 +111,33 @@ LEVEL_OBJECT* targetSoldier(LEVEL_OBJECT* c) {
     if (gCharacterList[i] == scripted && isSoldier(gCharacterList[i])) return gCharacterList[i];
   return nullptr;
 }
+// Lets go of the soldier it holds, alive: he comes out of his grabbed state.
+void letGoAlive(LEVEL_OBJECT* c, LEVEL_OBJECT* held) {
+  suppReleaseGrabbed(c, held);
+  c->grabLink = nullptr;
+  if (held->ai) controlStateSet(held, &uniReleased, CST_BLEND_01);
+}
 void holdTarget(LEVEL_OBJECT* c) {
   LEVEL_OBJECT* soldier = targetSoldier(c);
   if (!soldier || soldier->grabLink) return;
+  // A grab started over another lets the first soldier go.
+  if (LEVEL_OBJECT* old = c->ai->holding; old && old != gPlayerLevelObject && old->grabLink == c) letGoAlive(c, old);
   suppGrabCharacter(c, soldier, &uniHeld, DRULMAK_BONE_HOLD, 0);
 }
 }  // namespace
+bool drulmakIsSoldierGrab(const CONTROL_STATE* s) {
+  for (const CONTROL_STATE* g : {&drulmakGrabSoldierA, &drulmakGrabSoldierA2, &drulmakGrabSoldierB, &drulmakGrabSoldierB2,
+                                 &drulmakGrabSoldierC, &drulmakGrabSoldierC2, &drulmakGrabSoldierD, &drulmakGrabSoldierD2,
+                                 &drulmakGrabSoldierD3})
+    if (s == g) return true;
+  return false;
+}
+void drulmakReleaseBrokenGrab(LEVEL_OBJECT* c) {
+  if (!placed(c)) return;
+  LEVEL_OBJECT* held = c->ai->holding;
+  if (!held || held == gPlayerLevelObject || held->grabLink != c || drulmakIsSoldierGrab(c->ai->currentState)) return;
+  letGoAlive(c, held);
+}
 int32_t drulmakGrabSoldierKill(LEVEL_OBJECT* c, const CONTROL_STATE*) {
   if (!placed(c)) return 1;
   LEVEL_OBJECT* soldier = c->ai->holding;

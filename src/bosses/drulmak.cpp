@@ -361,6 +361,7 @@ void drulmakInit(LEVEL_OBJECT* c) {
 int32_t drulmakPreUpdate(LEVEL_OBJECT* c) {
   if (!placed(c)) return 1;
   stateAiUpdateFallState(c);
+  drulmakReleaseBrokenGrab(c);
   if (c != gDrulmak) return 1;
   clampHealth(c);
   // Out of the state its claws struck in, they may strike again.

@@ -107,6 +107,10 @@ extern const CONTROL_STATE drulmakChaseIdle, drulmakChaseRoarState, drulmakChase
 extern const CONTROL_STATE drulmakGrabSoldierA, drulmakGrabSoldierB, drulmakGrabSoldierC, drulmakGrabSoldierD,
     drulmakGrabSoldierA2, drulmakGrabSoldierB2, drulmakGrabSoldierC2, drulmakGrabSoldierD2, drulmakGrabSoldierD3;
 extern const CONTROL_STATE_DEF gDrulmakChaseDef;
+// Whether the state is one of the battle creature's soldier grabs; a soldier it holds out of them
+// (the grab broken off before its end) is let go, alive.
+bool drulmakIsSoldierGrab(const CONTROL_STATE* state);
+void drulmakReleaseBrokenGrab(LEVEL_OBJECT* creature);
 
 #define DRULMAK_DECLARE_Destroy(fn) void fn(LEVEL_OBJECT* character);
 #define DRULMAK_DECLARE_Override(fn) void fn(LEVEL_OBJECT* character);
