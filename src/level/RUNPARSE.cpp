@@ -2663,8 +2663,8 @@ CMD(CS_pickup_kind_set) {
   if (source) pickupSetKindState(source, kind);
   return 1;
 }
-// Row 145 keeps its label CS_arena_group: it switches a camera drone's body sweep.
-// Row 145: the drone is found by the MISSION_OBJECT its operand names.
+// Row 145 keeps its label CS_arena_group: it switches a camera drone's body sweep; the drone is
+// found by the MISSION_OBJECT its operand names.
 PASS(CS_arena_group, zoneFlagObject, 'M', 'I')
 // Rows 148 and 149 keep their labels `CS_rig_gun_fire` and `CS_rig_gun_stop`: they are the troop
 // transport's patrol (the transport, the object at the patrol's centre, the radius, the fire
