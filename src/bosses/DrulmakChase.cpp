@@ -103,13 +103,12 @@ GRAB(drulmakGrabSoldierD3, 10222, tGrabBack, 0, C_drulmakGrabSoldierKill)
 
 namespace {
 bool alive(const LEVEL_OBJECT* o, uint32_t serial) { return o && o->serial == serial && o->health > 0; }
-// Its target soldier: its AI block's target, else the target a script set on it.
+// Its target soldier: the soldier a script named its target, else its AI block's target.
 LEVEL_OBJECT* targetSoldier(LEVEL_OBJECT* c) {
-  if (isSoldier(c->ai->target)) return c->ai->target;
   const void* scripted = aiScriptTarget(c);
   for (int32_t i = 0; scripted && i < gCharacterCount; ++i)
     if (gCharacterList[i] == scripted && isSoldier(gCharacterList[i])) return gCharacterList[i];
-  return nullptr;
+  return isSoldier(c->ai->target) ? c->ai->target : nullptr;
 }
 // Lets go of the soldier it holds, alive: he comes out of his grabbed state.
 void letGoAlive(LEVEL_OBJECT* c, LEVEL_OBJECT* held) {
