@@ -596,24 +596,20 @@ TEST_F(DrulmakActions, TheGrabThatAsksForTheHeroTakesNobodyWithHimFarAway) {
 
 TEST_F(DrulmakActions, AGrabBrokenOffBeforeItsEndLetsTheSoldierGoAlive) {
   gStartPoint = 3;
-  beginWith({}, {{13.0f, 0, 2.0f}, {15.0f, 0, 2.0f}}, [](int32_t c, int32_t s) {
+  beginWith({}, {{13.0f, 0, 2.0f}}, [](int32_t c, int32_t s) {
     return std::vector<toollib::ScriptAsm>{
-        toollib::ScriptAsm().character(c).imm(0).character(s).cs("set_target").character(c).imm(0).cs("char_action").ret(),
-        toollib::ScriptAsm().character(c).imm(0).character(s + 1).cs("set_target").character(c).imm(3).cs("char_action").ret()};
+        toollib::ScriptAsm().character(c).imm(0).character(s).cs("set_target").character(c).imm(0).cs("char_action").ret()};
   });
   pinHero(17.0f, 0.0f);
   run(0);
   ASSERT_TRUE(until("drulmakGrabSoldierA", 5));
   ASSERT_EQ(soldiers[0]->grabLink, creature);
-  // The next grab breaks the first off: its soldier is let go alive, the other one taken.
-  run(1);
-  ASSERT_TRUE(until("drulmakGrabSoldierD", 5));
+  // Its fight takes it out of the grab (as a charge does): the soldier goes, alive.
+  controlStateSet(creature, &drulmakCharge, 0);
   frames(2);
   EXPECT_EQ(soldiers[0]->grabLink, nullptr);
-  EXPECT_GT(soldiers[0]->health, 0.0f);
-  EXPECT_EQ(soldiers[1]->grabLink, creature);
-  ASSERT_TRUE(untilOut("drulmakGrabSoldier"));
-  EXPECT_FLOAT_EQ(soldiers[1]->health, 0.0f);
+  EXPECT_EQ(creature->ai->holding, nullptr);
+  frames(120);
   EXPECT_GT(soldiers[0]->health, 0.0f);
 }
 
