@@ -453,7 +453,7 @@ const CONTROL_STATE kStanding = {"standing", 0, 0, 1, 1, nullptr, 0, 0, 0, 0, nu
 
 class DrulmakActions : public Drulmak {
  protected:
-  // The creature of the spec with soldiers of the corridor beside it; each script of the list
+  // The creature the cavern writer places, with soldiers of the corridor beside it; each script of the list
   // is added in order (script i).
   void beginWith(toollib::DrulmakCavernSpec spec, std::vector<xmathVector> at,
                  const std::function<std::vector<toollib::ScriptAsm>(int32_t creature, int32_t firstSoldier)>& scripts) {
