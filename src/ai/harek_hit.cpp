@@ -165,6 +165,21 @@ int32_t harekCollapseEnter(LEVEL_OBJECT* o, const CONTROL_STATE* s) {
   return 1;
 }
 
+// The fall into a pit is the end of him, as a fatal fall is: he lets go of whoever he holds and
+// is let go of, his health goes, he collapses where he lies and the mission fails 2.0 s later.
+// Once: a hero already without health is left to the death he is in.
+void harekEnterPitDeath(LEVEL_OBJECT* o) {
+  if (!o || !o->ai || o->health <= 0.0f) return;
+  if (LEVEL_OBJECT* held = o->ai->holding) {
+    suppReleaseGrabbed(o, held);
+    suppReleaseGrabbed(held, o);
+  }
+  if (LEVEL_OBJECT* holder = o->grabLink) suppReleaseGrabbed(holder, o);
+  o->health = 0.0f;
+  controlStateSet(o, &harekCollapse, 0);
+  harekFailMissionAfter(2.0f);
+}
+
 // ---- grabs, holds and throws ----
 LEVEL_OBJECT* harekFindSoldierInReach(LEVEL_OBJECT* hero, int32_t a, int32_t b, int32_t c, float minD, float maxD) {
   LEVEL_OBJECT* t = UniState_FindTargetInDirection(hero, a, b, c, minD, maxD);

@@ -126,8 +126,6 @@ void stateAiScriptCarry(LEVEL_OBJECT*, int32_t on) { pending::recordf("stateAiSc
 void harekEnterWeakenedState(LEVEL_OBJECT*) { pending::recordf("harekEnterWeakenedState"); }
 void harekSetRecoveryTiming(float seconds) { pending::recordf("harekSetRecoveryTiming %.2f", double(seconds)); }
 
-// placeholder until the hero's pit death lands: it is recorded
-void harekEnterPitDeath(LEVEL_OBJECT*) { PENDING_CALL(); }
 // placeholder until the soldiers' hit grunts land: the grunt is recorded
 #include "ai/soldierFight.h"
 void soldierFightPlayHitSound(LEVEL_OBJECT* character) { pending::recordf("soldierFightPlayHitSound %s", character ? "object" : "none"); }

@@ -6,15 +6,22 @@
 #include "ai/ai.h"
 #include "ai/harek.h"
 #include "ai/harekneeds.h"
+#include "ai/scriptorders.h"
 #include "ai/statehooks.h"
 #include "ai/unistate.h"
 #include "bosses/bossservices.h"
 #include "bosses/drulmak.h"
+#include "bosses/setpieces.h"
+#include "collision/collide.h"
+#include "collision/room.h"
 #include "core/gamestate.h"
 #include "level/levelobj.h"
+#include "level/mission.h"
 #include "render/object.h"
 
 int32_t gDrulmakChaseSoldiers = 0;
+LEVEL_OBJECT* gDrulmakChaseSoldier = nullptr;
+uint32_t gDrulmakChaseSoldierSerial = 0;
 
 namespace {
 constexpr uint32_t cb(uint16_t i) { return csCond(CSCOND_CALLBACK, i); }
@@ -37,7 +44,8 @@ LEVEL_OBJECT* nearestSoldier(LEVEL_OBJECT* c) {
   const xmathVector p = positionOf(c);
   for (int32_t i = 0; i < gCharacterCount; ++i) {
     LEVEL_OBJECT* o = gCharacterList[i];
-    if (o == c || !isSoldier(o) || o->ai->holding || (o->flags & 0x1000000u)) continue;
+    // The soldier it has already taken is not found again (each find counts one more soldier).
+    if (o == c || o == c->ai->target || !isSoldier(o) || o->ai->holding || (o->flags & 0x1000000u)) continue;
     const xmathVector q = positionOf(o);
     const float d = std::sqrt((q.x - p.x) * (q.x - p.x) + (q.y - p.y) * (q.y - p.y) + (q.z - p.z) * (q.z - p.z));
     if (d <= bestDistance) best = o, bestDistance = d;
@@ -68,25 +76,82 @@ const CONTROL_STATE_DEF gDrulmakChaseDef = [] {
   return d;
 }();
 
-// The battle creature's soldier grabs: each holds its target soldier in the soldier's grabbed
-// state on the hold bone and lets go when its animation ends.
+// The battle creature's soldier grabs: each takes its target soldier into the soldier's grabbed
+// state on the hold bone, plays its animations through, and at the end kills the soldier and lets
+// him drop.
+extern const CONTROL_STATE drulmakGrabSoldierA2, drulmakGrabSoldierB2, drulmakGrabSoldierC2, drulmakGrabSoldierD2,
+    drulmakGrabSoldierD3;
+const CONTROL_TRANSITION tGrabA[] = {{&drulmakGrabSoldierA2, CS_TARGET_STATE, 0, 0, {ended()}}};
+const CONTROL_TRANSITION tGrabB[] = {{&drulmakGrabSoldierB2, CS_TARGET_STATE, 0, 0, {ended()}}};
+const CONTROL_TRANSITION tGrabC[] = {{&drulmakGrabSoldierC2, CS_TARGET_STATE, 0, 0, {ended()}}};
+const CONTROL_TRANSITION tGrabD[] = {{&drulmakGrabSoldierD2, CS_TARGET_STATE, 0, 0, {ended()}}};
+const CONTROL_TRANSITION tGrabD2[] = {{&drulmakGrabSoldierD3, CS_TARGET_STATE, 0, 0, {ended()}}};
 const CONTROL_TRANSITION tGrabBack[] = {{&drulmakIdle, CS_TARGET_STATE, 0, CST_BLEND_01, {ended()}}};
-const CONTROL_STATE drulmakGrabSoldierA = {"drulmakGrabSoldierA", 20020, 0, 1.0f, 1.0f, tGrabBack, 1,
-                                           C_drulmakGrabSoldierEnter, 0, C_stateAiReleaseGrabbed, nullptr, csBit(0)};
-const CONTROL_STATE drulmakGrabSoldierB = {"drulmakGrabSoldierB", 20030, 0, 1.0f, 1.0f, tGrabBack, 1,
-                                           C_drulmakGrabSoldierNearEnter, 0, C_stateAiReleaseGrabbed, nullptr, csBit(0)};
-const CONTROL_STATE drulmakGrabSoldierC = {"drulmakGrabSoldierC", 20040, 0, 1.0f, 1.0f, tGrabBack, 1,
-                                           C_drulmakGrabSoldierEnter, 0, C_stateAiReleaseGrabbed, nullptr, csBit(0)};
-const CONTROL_STATE drulmakGrabSoldierD = {"drulmakGrabSoldierD", 10220, 0, 1.0f, 1.0f, tGrabBack, 1,
-                                           C_drulmakGrabSoldierEnter, 0, C_stateAiReleaseGrabbed, nullptr, csBit(0)};
+#define GRAB(name, anim, t, en, ex)                                                                   \
+  const CONTROL_STATE name = {#name, anim, 0, 1.0f, 1.0f, t, int32_t(sizeof(t) / sizeof((t)[0])), en, 0, ex, \
+                              nullptr, csBit(0)};
+GRAB(drulmakGrabSoldierA, 20020, tGrabA, C_drulmakGrabSoldierEnter, 0)
+GRAB(drulmakGrabSoldierA2, 20021, tGrabBack, 0, C_drulmakGrabSoldierKill)
+GRAB(drulmakGrabSoldierB, 20030, tGrabB, C_drulmakGrabSoldierNearEnter, 0)
+GRAB(drulmakGrabSoldierB2, 20031, tGrabBack, 0, C_drulmakGrabSoldierKill)
+GRAB(drulmakGrabSoldierC, 20040, tGrabC, C_drulmakGrabSoldierEnter, 0)
+GRAB(drulmakGrabSoldierC2, 20041, tGrabBack, 0, C_drulmakGrabSoldierKill)
+GRAB(drulmakGrabSoldierD, 10220, tGrabD, C_drulmakGrabSoldierEnter, 0)
+GRAB(drulmakGrabSoldierD2, 10221, tGrabD2, 0, 0)
+GRAB(drulmakGrabSoldierD3, 10222, tGrabBack, 0, C_drulmakGrabSoldierKill)
+#undef GRAB
 
 namespace {
+bool alive(const LEVEL_OBJECT* o, uint32_t serial) { return o && o->serial == serial && o->health > 0; }
+// Its target soldier: the soldier a script named its target, else its AI block's target.
+LEVEL_OBJECT* targetSoldier(LEVEL_OBJECT* c) {
+  const void* scripted = aiScriptTarget(c);
+  for (int32_t i = 0; scripted && i < gCharacterCount; ++i)
+    if (gCharacterList[i] == scripted && isSoldier(gCharacterList[i])) return gCharacterList[i];
+  return isSoldier(c->ai->target) ? c->ai->target : nullptr;
+}
+// Lets go of the soldier it holds, alive: he comes out of his grabbed state.
+void letGoAlive(LEVEL_OBJECT* c, LEVEL_OBJECT* held) {
+  suppReleaseGrabbed(c, held);
+  c->grabLink = nullptr;
+  if (held->ai) controlStateSet(held, &uniReleased, CST_BLEND_01);
+}
 void holdTarget(LEVEL_OBJECT* c) {
-  LEVEL_OBJECT* soldier = c->ai->target;
-  if (!isSoldier(soldier)) return;
+  LEVEL_OBJECT* soldier = targetSoldier(c);
+  if (!soldier || soldier->grabLink) return;
+  // A grab started over another lets the first soldier go.
+  if (LEVEL_OBJECT* old = c->ai->holding; old && old != gPlayerLevelObject && old->grabLink == c) letGoAlive(c, old);
   suppGrabCharacter(c, soldier, &uniHeld, DRULMAK_BONE_HOLD, 0);
 }
 }  // namespace
+bool drulmakIsSoldierGrab(const CONTROL_STATE* s) {
+  for (const CONTROL_STATE* g : {&drulmakGrabSoldierA, &drulmakGrabSoldierA2, &drulmakGrabSoldierB, &drulmakGrabSoldierB2,
+                                 &drulmakGrabSoldierC, &drulmakGrabSoldierC2, &drulmakGrabSoldierD, &drulmakGrabSoldierD2,
+                                 &drulmakGrabSoldierD3})
+    if (s == g) return true;
+  return false;
+}
+void drulmakReleaseBrokenGrab(LEVEL_OBJECT* c) {
+  if (!placed(c)) return;
+  LEVEL_OBJECT* held = c->ai->holding;
+  if (!held || held == gPlayerLevelObject || held->grabLink != c || drulmakIsSoldierGrab(c->ai->currentState)) return;
+  letGoAlive(c, held);
+}
+int32_t drulmakGrabSoldierKill(LEVEL_OBJECT* c, const CONTROL_STATE*) {
+  if (!placed(c)) return 1;
+  LEVEL_OBJECT* soldier = c->ai->holding;
+  if (!soldier || soldier->grabLink != c) return 1;
+  suppReleaseGrabbed(c, soldier);
+  c->grabLink = nullptr;
+  // Killed in its grip: the soldier drops dead where it lets go of him.
+  if (soldier->health > 0) {
+    DAMAGE_REACTION dies;
+    dies.death = &uniDeathFall;
+    pickupApplyDamage(soldier, c, soldier->health, 0.0f, nullptr, &dies);
+  }
+  if (soldier->ai && soldier->ai->currentState != &uniDeathFall) controlStateSet(soldier, &uniDeathFall, CST_BLEND_01);
+  return 1;
+}
 int32_t drulmakGrabSoldierEnter(LEVEL_OBJECT* c, const CONTROL_STATE*) {
   if (placed(c)) holdTarget(c);
   return 1;
@@ -101,6 +166,8 @@ int32_t drulmakGrabSoldierNearEnter(LEVEL_OBJECT* c, const CONTROL_STATE*) {
 
 void drulmakChaseInit(LEVEL_OBJECT* c) {
   if (!c) return;
+  gDrulmakChaseSoldier = nullptr;
+  gDrulmakChaseSoldierSerial = 0;
   c->stateFlags |= BOSS_FLAG;
   c->flags |= 4u;
   if (c->sceneObject) c->sceneObject->flags |= 0x80000000u;
@@ -109,6 +176,16 @@ void drulmakChaseInit(LEVEL_OBJECT* c) {
 int32_t drulmakChasePreUpdate(LEVEL_OBJECT* c) {
   if (!placed(c)) return 1;
   stateAiUpdateFallState(c);
+  // In its running states (flags A 0x800) it meets the floor and the walls as the hero's own
+  // pass meets them: its room's mesh and the room beyond a portal near it, both probes.
+  const CONTROL_STATE* s = c->ai->currentState;
+  if (s && (s->stateFlags & DRULMAK_CHASE_GROUND_STATE)) {
+    const xmathVector at = positionOf(c);
+    ROOM* room = roomGet(c->sceneObject->room);
+    ROOM* beyond = roomGet(collisionFindRoomBeyondPortal(c->sceneObject->room, &at, 0.315f));
+    if (room && room->sceneObject)
+      collisionFloorAndWalls(c, room->sceneObject, beyond ? beyond->sceneObject : nullptr, 1, 0);
+  }
   return 1;
 }
 int32_t drulmakChaseHit(LEVEL_OBJECT* c, LEVEL_OBJECT*, int16_t, uint32_t) {
@@ -122,6 +199,8 @@ int32_t drulmakChaseFindSoldier(LEVEL_OBJECT* c, const CONTROL_TRANSITION*) {
   LEVEL_OBJECT* soldier = nearestSoldier(c);
   if (!soldier) return 0;
   c->ai->target = soldier;
+  gDrulmakChaseSoldier = soldier;
+  gDrulmakChaseSoldierSerial = soldier->serial;
   gBossServices.trigger(c, 42);
   ++gDrulmakChaseSoldiers;
   return 1;
@@ -147,6 +226,14 @@ int32_t drulmakChaseGrabSoldierEnter(LEVEL_OBJECT* c, const CONTROL_STATE*) {
 int32_t drulmakChaseGrabSoldier2Enter(LEVEL_OBJECT* c, const CONTROL_STATE*) {
   gBossServices.sound(c, "drulmchasegrab2");
   return 1;
+}
+
+// The soldier the chase took last, while he lives (the scripts' snaps and targets name him).
+LEVEL_OBJECT* chaseHeldCharacter() {
+  LEVEL_OBJECT* s = gDrulmakChaseSoldier;
+  for (int32_t i = 0; s && i < gCharacterCount; ++i)
+    if (gCharacterList[i] == s) return alive(s, gDrulmakChaseSoldierSerial) ? s : nullptr;
+  return nullptr;
 }
 
 void drulmakChaseRoar(LEVEL_OBJECT* c) {

@@ -361,6 +361,7 @@ void drulmakInit(LEVEL_OBJECT* c) {
 int32_t drulmakPreUpdate(LEVEL_OBJECT* c) {
   if (!placed(c)) return 1;
   stateAiUpdateFallState(c);
+  drulmakReleaseBrokenGrab(c);
   if (c != gDrulmak) return 1;
   clampHealth(c);
   // Out of the state its claws struck in, they may strike again.
@@ -598,7 +599,8 @@ int32_t drulmakPitEnter(LEVEL_OBJECT* c, const CONTROL_STATE*) {
   teleport(c, {8.088f, -115.277f, 191.410f});
   setHeading(c, 3.407f);
   for (float& v : B().launch) v = 0;
-  if (LEVEL_OBJECT* hero = gPlayerLevelObject; placed(hero)) {
+  // The hero back in his default state, unless the pit has already taken him.
+  if (LEVEL_OBJECT* hero = gPlayerLevelObject; placed(hero) && hero->health > 0) {
     controlStateSet(hero, &gPlayerDefaultState, 0);
     xmathVector at = positionOf(hero);
     at.y = DRULMAK_FLOOR;

@@ -84,8 +84,13 @@ int32_t drulmakHeroStateCallback(int32_t step, LEVEL_OBJECT* hero, const CONTROL
 const CONTROL_STATE* drulmakHeroGrabState(int32_t which);
 // A roar of the alert code on a chase creature: two roars (volumes 50 and 15).
 void drulmakChaseRoar(LEVEL_OBJECT* creature);
-// The chase's soldier count (grows by one each time the creature finds one).
+// The chase's soldier count (grows by one each time the creature finds one), and the soldier it
+// found last (the boss pointer's soldier slot) with his serial.
 extern int32_t gDrulmakChaseSoldiers;
+extern LEVEL_OBJECT* gDrulmakChaseSoldier;
+extern uint32_t gDrulmakChaseSoldierSerial;
+// The state flag A bit of the chase creature's running states, in which it meets the ground.
+constexpr uint64_t DRULMAK_CHASE_GROUND_STATE = 0x800;
 
 // States (their tables are in drulmak.cpp); the two charge states are written by the stalactite
 // contact (their speed), so they are not const.
@@ -99,8 +104,13 @@ extern const CONTROL_STATE drulmakEntranceRoar, drulmakEntrance2, drulmakEntranc
 extern const CONTROL_STATE_DEF gDrulmakDef;
 extern const CONTROL_STATE drulmakChaseIdle, drulmakChaseRoarState, drulmakChaseGrabHero, drulmakChaseGrabSoldier,
     drulmakChaseGrabSoldier2;
-extern const CONTROL_STATE drulmakGrabSoldierA, drulmakGrabSoldierB, drulmakGrabSoldierC, drulmakGrabSoldierD;
+extern const CONTROL_STATE drulmakGrabSoldierA, drulmakGrabSoldierB, drulmakGrabSoldierC, drulmakGrabSoldierD,
+    drulmakGrabSoldierA2, drulmakGrabSoldierB2, drulmakGrabSoldierC2, drulmakGrabSoldierD2, drulmakGrabSoldierD3;
 extern const CONTROL_STATE_DEF gDrulmakChaseDef;
+// Whether the state is one of the battle creature's soldier grabs; a soldier it holds out of them
+// (the grab broken off before its end) is let go, alive.
+bool drulmakIsSoldierGrab(const CONTROL_STATE* state);
+void drulmakReleaseBrokenGrab(LEVEL_OBJECT* creature);
 
 #define DRULMAK_DECLARE_Destroy(fn) void fn(LEVEL_OBJECT* character);
 #define DRULMAK_DECLARE_Override(fn) void fn(LEVEL_OBJECT* character);
@@ -147,6 +157,7 @@ extern const CONTROL_STATE_DEF gDrulmakChaseDef;
   X(State, drulmakDeathEnd)               \
   X(State, drulmakGrabSoldierEnter)       \
   X(State, drulmakGrabSoldierNearEnter)   \
+  X(State, drulmakGrabSoldierKill)        \
   X(Condition, drulmakIsNearHero)         \
   X(Condition, drulmakIsBattleStarted)    \
   X(Condition, drulmakIsSwipeLeft)        \

@@ -57,10 +57,6 @@ void missionObjectSetUp(LEVEL_OBJECT*) { PENDING_CALL(); }
 // --- called by the game commands (bosses/setpieces.h) ---
 #include "bosses/setpieces.h"
 // placeholders until the set pieces land: each records its name and what it was given
-LEVEL_OBJECT* chaseHeldCharacter() {
-  PENDING_CALL();
-  return nullptr;
-}
 void freakSetTarget(LEVEL_OBJECT*, const void* target) { pending::recordf("freakSetTarget %s", target ? "record" : "none"); }
 int32_t cubeSetUp(LEVEL_OBJECT* v0, int32_t v1, float v2, float v3) {
   pending::recordf("cubeSetUp %s %d %.2f %.2f", v0 ? "object" : "none", int(v1), double(v2), double(v3));

@@ -30,7 +30,7 @@ struct SCRIPT_WORD {
 constexpr int32_t SCRIPT_SLOTS = 32;
 constexpr int32_t SCRIPT_STACK_WORDS = 64;
 constexpr int32_t SCRIPT_OPCODES = 36;
-constexpr int32_t GAME_COMMAND_COUNT = 296;
+constexpr int32_t GAME_COMMAND_COUNT = 297;
 constexpr uint32_t SCRIPT_NULL_INSTRUCTION = 0xFFFFFFFFu;
 
 struct SCRIPT_THREAD {

@@ -38,6 +38,7 @@
 #include "ai/Stateai.h"
 #include "ai/ai.h"
 #include "ai/aimessages.h"
+#include "ai/charactions.h"
 #include "ai/harekfightneeds.h"
 #include "ai/harekneeds.h"
 #include "ai/scriptorders.h"
@@ -1809,6 +1810,16 @@ CMD(CS_freak) {
   return 1;
 }
 
+// Row 296: character a0 starts its action a1 of the character-action table; while its state
+// cannot be broken off the command asks again next frame. An action its type lacks is logged.
+CMD(CS_char_action) {
+  (void)e;
+  LEVEL_OBJECT* c = made(s, a[0], "CHAR ACTION");
+  const int32_t action = I(s, a, 1);
+  if (s->refused) return -1;
+  return characterActionStart(c, action) == CHAR_ACTION_WAITING ? 0 : 1;
+}
+
 CMD(CS_group_snap_floor) {
   (void)e;
   executorForEachCharacter(s, a[0], a, [](int64_t, LEVEL_OBJECT* object, const SCRIPT_WORD*) {
@@ -2447,6 +2458,13 @@ template <>
 struct OPERAND<'R'> {
   static const void* read(SCRIPT_STEP*, const SCRIPT_WORD& w, xmathVector*) { return recordArg(w); }
 };
+// The MISSION_OBJECT of a character, placed-object or 12-byte record operand (null for others).
+template <>
+struct OPERAND<'M'> {
+  static const void* read(SCRIPT_STEP*, const SCRIPT_WORD& w, xmathVector*) {
+    return address(executorOperandMissionObject(w));
+  }
+};
 template <>
 struct OPERAND<'O'> {
   static LEVEL_OBJECT* read(SCRIPT_STEP* s, const SCRIPT_WORD& w, xmathVector*) { return objectArg(s, w); }
@@ -2645,8 +2663,9 @@ CMD(CS_pickup_kind_set) {
   if (source) pickupSetKindState(source, kind);
   return 1;
 }
-// Row 145 keeps its label CS_arena_group: it switches a camera drone's body sweep.
-PASS(CS_arena_group, zoneFlagObject, 'R', 'I')
+// Row 145 keeps its label CS_arena_group: it switches a camera drone's body sweep; the drone is
+// found by the MISSION_OBJECT its operand names.
+PASS(CS_arena_group, zoneFlagObject, 'M', 'I')
 // Rows 148 and 149 keep their labels `CS_rig_gun_fire` and `CS_rig_gun_stop`: they are the troop
 // transport's patrol (the transport, the object at the patrol's centre, the radius, the fire
 // interval) and its stop.
@@ -3095,6 +3114,7 @@ const GAME_COMMAND gGameCommands[GAME_COMMAND_COUNT + 1] = {
     {CS_room_hidden, 2, "CS_room_hidden"},  // 293
     {CS_room_shown, 2, "CS_room_shown"},  // 294
     {CS_m7_psys_kind, 1, "CS_m7_psys_kind"},  // 295: the vortex goes (CS_vortex_go)
+    {CS_char_action, 2, "CS_char_action"},  // 296: our own, the character-action table
     {nullptr, 0, nullptr},
 };
 

@@ -12,11 +12,16 @@
 #include <string>
 #include <vector>
 
+#include "ai/charactions.h"
 #include "ai/harek.h"
+#include "ai/unistate.h"
+#include "core/gamestate.h"
 #include "bosses/boss_world.h"
 #include "bosses/drulmak.h"
 #include "bosses/drulmak_arena.h"
 #include "bosses/misc_ai.h"
+#include "bosses/setpieces.h"
+#include "bosses/void_arena.h"
 #include "camera/gamecam.h"
 #include "collision/room.h"
 #include "core/inputxb.h"
@@ -25,6 +30,7 @@
 #include "drulmakwriter.h"
 #include "miscaiwriter.h"
 #include "naviwriter.h"
+#include "voiddroidmodels.h"
 #include "roommodelwriter.h"
 #include "level/missionplace.h"
 #include "level/Executor.h"
@@ -45,6 +51,9 @@ class Drulmak : public BossWorld {
     model = std::make_unique<scene_test::OwnedModel>(toollib::drulmakModelSpec("drulmak.mdl"));
     for (const toollib::AnimSpec& a : toollib::drulmakAnimSpecs()) model->add(a);
     list(&model->model);
+    chaseModel = std::make_unique<scene_test::OwnedModel>(toollib::drulmakModelSpec("drulmakchase.mdl"));
+    for (const toollib::AnimSpec& a : toollib::drulmakChaseAnimSpecs()) chaseModel->add(a);
+    list(&chaseModel->model);
     // The six spike models the creature's init loads for its stalactites.
     for (const toollib::ModelSpec& s : toollib::spikeModelSpecs()) {
       spikes.push_back(std::make_unique<scene_test::OwnedModel>(s));
@@ -63,6 +72,8 @@ class Drulmak : public BossWorld {
     gDrulmakThrowCountA = gDrulmakThrowCountB = 0;
     gBodyTemperature = 0;
     gMissionCounter = 0;
+    gHarekFailCountdown = -1.0f;
+    gGameFlags &= ~GAME_FLAG_MISSION_FAILED;
     tweaks = gGameCamTweaks;
   }
   GAME_CAMERA_TWEAKS tweaks;
@@ -74,6 +85,8 @@ class Drulmak : public BossWorld {
     gStartPoint = 0;
     gBodyTemperature = 0;
     gMissionCounter = 0;
+    gHarekFailCountdown = -1.0f;
+    gGameFlags &= ~GAME_FLAG_MISSION_FAILED;
     BossWorld::TearDown();
   }
   // The corridor with the cavern's records; the hero and the creature are made, the ceiling points
@@ -86,7 +99,7 @@ class Drulmak : public BossWorld {
     if (more) more(m);
     load(m);
     if (!roomGet(DRULMAK_ARENA_ROOM)) {
-      roomModel("cavern", toollib::drulmakCavernRoom());
+      roomModel("cavern", toollib::drulmakCavernRoom(cavernFaces));
       ASSERT_NE(roomCreate(&scene, "cavern", 0, DRULMAK_ARENA_ROOM), nullptr);
     }
     hero = Mission_CreateCharacter(&scene, test_support::missionRecordAddress(MT_CHARACTER, 0), 1, nullptr);
@@ -105,6 +118,7 @@ class Drulmak : public BossWorld {
     if (firstFrame) frames(1);
   }
   bool firstFrame = true;
+  bool cavernFaces = false;  // the cavern's middle floor in its face set too
   // A character put at a point of a room facing the heading (radians, 0 along +z), as a
   // teleport puts it.
   static void putAt(LEVEL_OBJECT* o, float x, float y, float z, int32_t room, float heading = -1) {
@@ -150,7 +164,7 @@ class Drulmak : public BossWorld {
         n += o->kind == STALACTITE_KIND && o->kindData && (static_cast<const ICE_STALACTITE*>(o->kindData)->state & 1) == kind;
     return n;
   }
-  std::unique_ptr<scene_test::OwnedModel> model;
+  std::unique_ptr<scene_test::OwnedModel> model, chaseModel;
   std::vector<std::unique_ptr<scene_test::OwnedModel>> spikes;
   toollib::DrulmakCavern cavern;
   LEVEL_OBJECT* creature = nullptr;
@@ -331,18 +345,26 @@ TEST_F(Drulmak, TheHerosPitCheckWaitsForTheBattleAndRunsOnce) {
   frames(30);
   gDrulmakBattleStarted = 1;
   frames(30);
-  EXPECT_EQ(pendingCount("harekEnterPitDeath"), 0);
+  EXPECT_EQ(count("hero: harekCollapse"), 0);
   gDrulmakBattleStarted = 0;
   // Fallen into the pit ring, on its floor 22.5 below.
   putAt(hero, kCentreX + 16.0f, DRULMAK_FLOOR - toollib::kDrulmakCavernPitDepth, kCentreZ, DRULMAK_ARENA_ROOM);
   frames(30);
   EXPECT_LT(hero->floorHeight, DRULMAK_FLOOR - 5.0f);
-  EXPECT_EQ(pendingCount("harekEnterPitDeath"), 0) << "before the battle has started";
+  EXPECT_EQ(count("hero: harekCollapse"), 0) << "before the battle has started";
+  EXPECT_GT(hero->health, 0.0f);
   gDrulmakBattleStarted = 1;  // the hero's entrance code
   frames(1);
-  EXPECT_EQ(pendingCount("harekEnterPitDeath"), 1);
+  EXPECT_EQ(count("hero: harekCollapse"), 1) << "he dies where he fell";
+  EXPECT_FLOAT_EQ(hero->health, 0.0f);
+  EXPECT_FALSE(gGameFlags & GAME_FLAG_MISSION_FAILED);
   frames(30);
-  EXPECT_EQ(pendingCount("harekEnterPitDeath"), 1) << "once a battle";
+  EXPECT_EQ(count("hero: harekCollapse"), 1) << "once a battle";
+  // The mission's death flow: it fails 2.0 s after the fall.
+  frames(60 * 2 - 40);
+  EXPECT_FALSE(gGameFlags & GAME_FLAG_MISSION_FAILED);
+  frames(15);
+  EXPECT_TRUE(gGameFlags & GAME_FLAG_MISSION_FAILED);
 }
 
 TEST_F(Drulmak, AHeroWhoFallsIntoThePitHoldingTheCreatureLetsGoAtOnce) {
@@ -354,15 +376,16 @@ TEST_F(Drulmak, AHeroWhoFallsIntoThePitHoldingTheCreatureLetsGoAtOnce) {
   controlStateSet(hero, &harekDrulmakSeq9920, 0);
   ASSERT_TRUE(heroUntil("harekDrulmakSeq9921", 120));
   ASSERT_EQ(hero->ai->holding, creature);
-  EXPECT_EQ(pendingCount("harekEnterPitDeath"), 0);
   // Down in the pit with the creature still in his hands.
   const float pit = DRULMAK_FLOOR - toollib::kDrulmakCavernPitDepth;
   putAt(hero, kCentreX + 16.0f, pit, kCentreZ, DRULMAK_ARENA_ROOM);
   putAt(creature, kCentreX + 16.5f, pit, kCentreZ, DRULMAK_ARENA_ROOM);
   // (Its update runs once a camera has seen it there.)
   frames(2);
-  EXPECT_EQ(pendingCount("harekEnterPitDeath"), 1);
+  EXPECT_EQ(name(hero), "harekCollapse");
+  EXPECT_FLOAT_EQ(hero->health, 0.0f);
   EXPECT_EQ(hero->ai->holding, nullptr) << "they let go of each other";
+  EXPECT_EQ(creature->grabLink, nullptr);
 }
 
 TEST_F(Drulmak, AThrowIntoThePitCostsItsShareAndItClimbsOutWithAShockwave) {
@@ -419,6 +442,196 @@ TEST_F(Drulmak, AThrowIntoThePitCostsItsShareAndItClimbsOutWithAShockwave) {
   ASSERT_TRUE(until("drulmakClimb", 300));
   EXPECT_EQ(count("drulmak: drulmakPit"), 0);
   EXPECT_NEAR(creature->health, 10000.0f - 2 * 2666.6666f, 1.0f);
+}
+
+// ---- the character-action table ----
+namespace {
+// A state of the chase creature's running kind (flags A 0x800), as the chase's tables would give.
+const CONTROL_STATE kRunning = {"running", 0, 0, 1, 1, nullptr, 0, 0, 0, 0, nullptr, DRULMAK_CHASE_GROUND_STATE};
+const CONTROL_STATE kStanding = {"standing", 0, 0, 1, 1, nullptr, 0, 0, 0, 0, nullptr, 0};
+}  // namespace
+
+class DrulmakActions : public Drulmak {
+ protected:
+  // The creature the cavern writer places, with soldiers of the corridor beside it; each script of the list
+  // is added in order (script i).
+  void beginWith(toollib::DrulmakCavernSpec spec, std::vector<xmathVector> at,
+                 const std::function<std::vector<toollib::ScriptAsm>(int32_t creature, int32_t firstSoldier)>& scripts) {
+    firstFrame = false;
+    int32_t first = -1;
+    begin(spec, [&](MissionWriter& m) {
+      const int32_t grunt = m.addCharacterType("grunt", toollib::guardType());
+      for (const xmathVector& p : at) {
+        const int32_t i = m.addCharacter("soldier" + std::to_string(m.characters.size()), grunt, p.x, p.y, p.z, p.x < 10 ? 0 : 1);
+        if (first < 0) first = i;
+      }
+      for (const toollib::ScriptAsm& s : scripts(cavern.creature, first)) m.addScript(s);
+    });
+    for (size_t k = 0; k < at.size(); ++k) {
+      LEVEL_OBJECT* s = aiCreateCharacter(test_support::missionRecordAddress(MT_CHARACTER, first + int32_t(k)), -1, nullptr, nullptr);
+      ASSERT_NE(s, nullptr);
+      soldiers.push_back(s);
+      watch(s, "soldier" + std::to_string(k));
+    }
+    frames(1);
+  }
+  void run(int32_t script) {
+    ASSERT_NE(scriptStart(&gScriptExecutor, 0, script, nullptr, 1, 0), nullptr);
+  }
+  // Frames while the creature is in a state whose name starts with the text (at most n).
+  bool untilOut(const std::string& prefix, int n = 600) {
+    for (int i = 0; i < n && state().rfind(prefix, 0) == 0; ++i) frames(1);
+    return state().rfind(prefix, 0) != 0;
+  }
+  static toollib::ScriptAsm action(int32_t creature, uint32_t number) {
+    return toollib::ScriptAsm().character(creature).imm(number).cs("char_action");
+  }
+  std::vector<LEVEL_OBJECT*> soldiers;
+};
+
+TEST_F(DrulmakActions, TheChaseCreaturesRoarAndGrabsComeFromTheScripts) {
+  toollib::DrulmakCavernSpec spec;
+  spec.chase = true;
+  // Its roar, then (waiting for the roar to end) the grab of the soldier it found; then the hero.
+  beginWith(spec, {{16.0f, 0, 1.0f}}, [](int32_t c, int32_t) {
+    return std::vector<toollib::ScriptAsm>{action(c, 0).ret(), action(c, 0).character(c).imm(2).cs("char_action").ret(), action(c, 1).ret()};
+  });
+  ASSERT_EQ(miscbossTypeOf(creature), DRULMAK_CHASE_TYPE);
+  LEVEL_OBJECT* soldier = soldiers[0];
+  // The idle finds the soldier within 3.5: its target, the chase's soldier.
+  ASSERT_TRUE(until("drulmakChaseIdle", 5));
+  for (int i = 0; i < 240 && creature->ai->target != soldier; ++i) frames(1);
+  ASSERT_EQ(creature->ai->target, soldier);
+  EXPECT_EQ(gDrulmakChaseSoldier, soldier);
+  EXPECT_EQ(chaseHeldCharacter(), soldier);
+  EXPECT_GE(count("trigger 42"), 1) << "Boss Stage Completed";
+  trace.clear();
+  run(1);
+  frames(2);
+  EXPECT_EQ(state(), "drulmakChaseRoarState");
+  EXPECT_EQ(count("sound drulmchaseroar"), 1);
+  frames(30);
+  EXPECT_EQ(state(), "drulmakChaseRoarState") << "the grab waits for the roar";
+  ASSERT_TRUE(until("drulmakChaseGrabSoldier", 120));
+  EXPECT_EQ(count("trigger 42"), 1) << "leaving the roar";
+  EXPECT_EQ(soldier->grabLink, creature);
+  EXPECT_EQ(creature->ai->holding, soldier);
+  EXPECT_EQ(count("sound drulmchasegrab"), 1);
+  // 1.1 s later its second grab animation.
+  frames(60);
+  EXPECT_EQ(state(), "drulmakChaseGrabSoldier");
+  frames(10);
+  EXPECT_EQ(state(), "drulmakChaseGrabSoldier2");
+  EXPECT_EQ(count("sound drulmchasegrab2"), 1);
+  ASSERT_TRUE(until("drulmakChaseIdle", 120));
+  // The hero's grab: he is held on its hold bone.
+  run(2);
+  ASSERT_TRUE(until("drulmakChaseGrabHero", 5));
+  EXPECT_EQ(name(hero), "harekDrulmakChaseSeq8501");
+  EXPECT_EQ(hero->grabLink, creature);
+}
+
+TEST_F(DrulmakActions, AnActionTheTypeLacksIsLoggedAndTheScriptGoesOn) {
+  toollib::DrulmakCavernSpec spec;
+  spec.chase = true;
+  beginWith(spec, {}, [](int32_t c, int32_t) {
+    return std::vector<toollib::ScriptAsm>{action(c, 7).character(c).imm(0).cs("char_action").ret()};
+  });
+  run(0);
+  frames(2);
+  EXPECT_NE(std::string(gDebugText).find("no action 7 for character type 30"), std::string::npos) << gDebugText;
+  EXPECT_EQ(state(), "drulmakChaseRoarState") << "the next command ran";
+}
+
+TEST_F(DrulmakActions, EachOfTheBattleCreaturesFourGrabsHoldsItsTargetSoldierAndKillsHim) {
+  gStartPoint = 3;  // outside the arena, where the scripts hand it soldiers
+  struct Case {
+    uint32_t action;
+    const char* first;
+    const char* last;
+  } cases[] = {{0, "drulmakGrabSoldierA", "drulmakGrabSoldierA2"},
+               {1, "drulmakGrabSoldierB", "drulmakGrabSoldierB2"},
+               {2, "drulmakGrabSoldierC", "drulmakGrabSoldierC2"},
+               {3, "drulmakGrabSoldierD", "drulmakGrabSoldierD3"}};
+  beginWith({}, {{12.0f, 0, 2.0f}, {13.0f, 0, -2.0f}, {15.0f, 0, 2.0f}, {16.0f, 0, -2.0f}}, [&](int32_t c, int32_t s) {
+    std::vector<toollib::ScriptAsm> out;
+    for (const Case& k : cases)
+      out.push_back(toollib::ScriptAsm().character(c).imm(0).character(s + int32_t(k.action)).cs("set_target")
+                        .character(c).imm(k.action).cs("char_action").ret());
+    return out;
+  });
+  pinHero(17.0f, 0.0f);  // 3.0 from the creature: near enough for the grab that asks
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.first);
+    LEVEL_OBJECT* soldier = soldiers[k.action];
+    run(int32_t(k.action));
+    ASSERT_TRUE(until(k.first, 5));
+    EXPECT_EQ(soldier->grabLink, creature) << "held on its hold bone";
+    EXPECT_EQ(creature->ai->holding, soldier);
+    ASSERT_TRUE(until(k.last, 240));
+    EXPECT_GT(soldier->health, 0.0f) << "alive until the grab's end";
+    ASSERT_TRUE(untilOut("drulmakGrabSoldier"));
+    EXPECT_EQ(count(std::string("drulmak: ") + k.last), 1);
+    EXPECT_FLOAT_EQ(soldier->health, 0.0f);
+    EXPECT_EQ(soldier->grabLink, nullptr) << "let go of";
+    EXPECT_EQ(creature->ai->holding, nullptr);
+    EXPECT_EQ(name(soldier).rfind("uni", 0), 0u) << name(soldier);
+  }
+  for (LEVEL_OBJECT* s : soldiers) EXPECT_FLOAT_EQ(s->health, 0.0f);
+}
+
+TEST_F(DrulmakActions, TheGrabThatAsksForTheHeroTakesNobodyWithHimFarAway) {
+  gStartPoint = 3;
+  beginWith({}, {{13.0f, 0, 2.0f}}, [](int32_t c, int32_t s) {
+    return std::vector<toollib::ScriptAsm>{
+        toollib::ScriptAsm().character(c).imm(0).character(s).cs("set_target").character(c).imm(1).cs("char_action").ret()};
+  });
+  pinHero(4.0f, 0.0f);  // 10.0 away
+  run(0);
+  ASSERT_TRUE(until("drulmakGrabSoldierB", 5));
+  EXPECT_EQ(soldiers[0]->grabLink, nullptr);
+  ASSERT_TRUE(untilOut("drulmakGrabSoldier"));
+  EXPECT_GT(soldiers[0]->health, 0.0f) << "nobody to kill";
+}
+
+TEST_F(DrulmakActions, AGrabBrokenOffBeforeItsEndLetsTheSoldierGoAlive) {
+  gStartPoint = 3;
+  beginWith({}, {{13.0f, 0, 2.0f}}, [](int32_t c, int32_t s) {
+    return std::vector<toollib::ScriptAsm>{
+        toollib::ScriptAsm().character(c).imm(0).character(s).cs("set_target").character(c).imm(0).cs("char_action").ret()};
+  });
+  pinHero(17.0f, 0.0f);
+  run(0);
+  ASSERT_TRUE(until("drulmakGrabSoldierA", 5));
+  ASSERT_EQ(soldiers[0]->grabLink, creature);
+  // Its fight takes it out of the grab (as a charge does): the soldier goes, alive.
+  controlStateSet(creature, &drulmakCharge, 0);
+  frames(2);
+  EXPECT_EQ(soldiers[0]->grabLink, nullptr);
+  EXPECT_EQ(creature->ai->holding, nullptr);
+  frames(120);
+  EXPECT_GT(soldiers[0]->health, 0.0f);
+}
+
+// ---- the chase creature's ground ----
+TEST_F(Drulmak, TheChaseCreatureMeetsTheGroundOnlyInItsRunningStates) {
+  toollib::DrulmakCavernSpec spec = toollib::DrulmakCavernSpec::inCavern();
+  spec.chase = true;
+  spec.x = kCentreX - 4.0f;  // on the middle floor's faces
+  cavernFaces = true;
+  begin(spec);
+  ASSERT_EQ(miscbossTypeOf(creature), DRULMAK_CHASE_TYPE);
+  // The hero beside it, so that the camera sees it and it runs.
+  putAt(hero, kCentreX, DRULMAK_FLOOR, kCentreZ, DRULMAK_ARENA_ROOM);
+  // Standing: the characters' pass of the cavern's faces finds no floor for it.
+  creature->ai->currentState = &kStanding;
+  creature->floorContactHeight = -999999.875f;
+  frames(5);
+  EXPECT_LT(creature->floorContactHeight, -999999.0f);
+  // Running: its own ground collision finds the cavern's floor under it.
+  creature->ai->currentState = &kRunning;
+  frames(2);
+  EXPECT_NEAR(creature->floorContactHeight, DRULMAK_FLOOR, 0.05f) << where(creature).y << " " << creature->topHeight;
 }
 
 // ---- the arena ----
@@ -604,5 +817,35 @@ TEST_F(Zones, ACooledHeroPassesTheScannerUnseen) {
   pinHero(15, 0);
   frames(5);
   EXPECT_EQ(count("trigger 48"), 1) << "Body scan detected Ravvik, once while inside";
+}
+
+// ---- the scripts' switch on the camera drones (row 145) ----
+class DroneSwitch : public BossWorld {
+ protected:
+  scene_test::OwnedModel drone{toollib::voidCameraModelSpec()};
+};
+
+TEST_F(DroneSwitch, AScriptSwitchesTheDroneItsRecordNamesAndNoOther) {
+  list(&drone.model);
+  MissionWriter m = corridor();
+  const int32_t a = m.addObject(2, 0, 0, 0), b = m.addObject(4, 0, 0, 0);
+  // The scripts name the drone's mission object through a record of the mission, as they name
+  // every object.
+  const int32_t named = m.addRecord12("drone a", a);
+  m.addScript(toollib::ScriptAsm().record12(named).imm(1).cs("arena_group").ret());
+  m.addScript(toollib::ScriptAsm().record12(named).imm(0).cs("arena_group").ret());
+  start(m);
+  LEVEL_OBJECT* first = voidCameraCreate(object(a), nullptr, 1.0f, 0, 0.0f, 10.0f, 0, 0);
+  LEVEL_OBJECT* second = voidCameraCreate(object(b), nullptr, 1.0f, 0, 0.0f, 10.0f, 0, 0);
+  ASSERT_NE(first, nullptr);
+  ASSERT_NE(second, nullptr);
+  ASSERT_NE(scriptStart(&gScriptExecutor, 0, 0, nullptr, 1, 0), nullptr);
+  frames(2);
+  EXPECT_EQ(voidCameraOf(first)->sweepTurnsBody, 1);
+  EXPECT_EQ(voidCameraOf(second)->sweepTurnsBody, 0);
+  ASSERT_NE(scriptStart(&gScriptExecutor, 0, 1, nullptr, 1, 0), nullptr);
+  frames(2);
+  EXPECT_EQ(voidCameraOf(first)->sweepTurnsBody, 0);
+  EXPECT_EQ(voidCameraOf(second)->sweepTurnsBody, 0);
 }
 }  // namespace

@@ -149,7 +149,7 @@ TEST_F(Executor, TheVerifierRefusesBadScriptsAlone) {
   std::vector<Case> cases;
   cases.push_back({"null instruction", ScriptAsm().raw(0xFFFFFFFFu), "Script contains NULL instruction"});
   cases.push_back({"unknown opcode", ScriptAsm().raw(5).ret(), "unknown opcode"});
-  cases.push_back({"command 296", ScriptAsm().cmd(296).ret(), "command number"});
+  cases.push_back({"command past the table", ScriptAsm().cmd(uint32_t(GAME_COMMAND_COUNT)).ret(), "command number"});
   cases.push_back({"pops more than pushed", ScriptAsm().imm(1).cmd(kCall).ret(), "call target"});
   cases.push_back({"pop below zero", ScriptAsm().cmd(kWait).ret(), "pops more"});
   cases.push_back({"no return", ScriptAsm().imm(1), "past the block"});

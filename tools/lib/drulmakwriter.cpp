@@ -36,14 +36,15 @@ std::vector<AnimSpec> drulmakAnimSpecs() {
     bool loops;
   };
   static const Row kRows[] = {
-      {100, 1.0f, true},    {20000, 1.0f, false}, {20020, 1.0f, false}, {20021, 1.5f, false}, {20022, 1.0f, false},
-      {20030, 1.0f, false}, {20040, 1.0f, false}, {20041, 1.0f, false}, {20060, 2.0f, false}, {20200, 1.0f, false},
-      {20201, 1.0f, true},  {20211, 1.0f, false}, {20300, 1.0f, false}, {20301, 1.0f, true},  {20302, 1.0f, false},
-      {20400, 0.5f, false}, {20401, 1.0f, true},  {20402, 0.5f, false}, {20403, 1.0f, true},  {20404, 0.5f, false},
-      {20500, 0.5f, false}, {20501, 0.5f, false}, {20600, 1.0f, false}, {20601, 1.0f, true},  {20602, 1.0f, false},
-      {20810, 1.0f, true},  {20812, 1.0f, false}, {20900, 1.0f, false}, {20910, 3.0f, false}, {20920, 1.0f, false},
-      {20930, 1.0f, false}, {20931, 1.0f, false}, {20940, 1.0f, false}, {20941, 1.0f, true},  {20950, 1.0f, false},
-      {20960, 1.0f, false}, {20961, 1.0f, false}, {10220, 1.0f, false}, {10221, 1.0f, false}, {10222, 1.0f, false},
+      {100, 1.0f, true}, {20000, 1.0f, false}, {20020, 1.0f, false}, {20021, 1.5f, false}, {20022, 1.0f, false},
+      {20030, 1.0f, false}, {20031, 1.0f, false}, {20040, 1.0f, false}, {20041, 1.0f, false}, {20060, 2.0f, false},
+      {20200, 1.0f, false}, {20201, 1.0f, true}, {20211, 1.0f, false}, {20300, 1.0f, false}, {20301, 1.0f, true},
+      {20302, 1.0f, false}, {20400, 0.5f, false}, {20401, 1.0f, true}, {20402, 0.5f, false}, {20403, 1.0f, true},
+      {20404, 0.5f, false}, {20500, 0.5f, false}, {20501, 0.5f, false}, {20600, 1.0f, false}, {20601, 1.0f, true},
+      {20602, 1.0f, false}, {20810, 1.0f, true}, {20812, 1.0f, false}, {20900, 1.0f, false}, {20910, 3.0f, false},
+      {20920, 1.0f, false}, {20930, 1.0f, false}, {20931, 1.0f, false}, {20940, 1.0f, false}, {20941, 1.0f, true},
+      {20950, 1.0f, false}, {20960, 1.0f, false}, {20961, 1.0f, false}, {10220, 1.0f, false}, {10221, 1.0f, false},
+      {10222, 1.0f, false},
   };
   std::vector<AnimSpec> out;
   for (const Row& r : kRows) {
@@ -65,7 +66,14 @@ std::vector<AnimSpec> drulmakAnimSpecs() {
   return out;
 }
 
-RoomModelSpec drulmakCavernRoom() {
+std::vector<AnimSpec> drulmakChaseAnimSpecs() {
+  std::vector<AnimSpec> out = drulmakAnimSpecs();
+  for (AnimSpec& a : out)
+    if (a.id == 100) a.flags &= ~0x1u;
+  return out;
+}
+
+RoomModelSpec drulmakCavernRoom(bool floorFaces) {
   constexpr float side = 2.0f;
   const int32_t cells = int32_t(2.0f * kDrulmakCavernHalfSide / side);
   NaviFloorPlan plan;
@@ -89,6 +97,10 @@ RoomModelSpec drulmakCavernRoom() {
   spec.meshMin = {plan.x0, plan.y0 - 1.0f, plan.z0};
   spec.meshMax = {plan.x0 + 2.0f * kDrulmakCavernHalfSide, kDrulmakCavernFloor + 12.0f, plan.z0 + 2.0f * kDrulmakCavernHalfSide};
   spec.navi = naviFromFloorPlan(plan);
+  // The middle floor's faces: a square inside it, at the floor's height.
+  if (floorFaces)
+    naviAddCeiling(*spec.navi, kDrulmakCavernCentreX - 8.0f, kDrulmakCavernCentreZ - 8.0f, kDrulmakCavernCentreX + 8.0f,
+                   kDrulmakCavernCentreZ + 8.0f, kDrulmakCavernFloor);
   return spec;
 }
 
@@ -97,10 +109,11 @@ DrulmakCavern drulmakCavern(MissionWriter& m, const DrulmakCavernSpec& spec) {
   while (m.rooms.size() < size_t(kDrulmakCavernRoom)) m.rooms.push_back({"unbuilt" + std::to_string(m.rooms.size()), 0});
   if (m.rooms.size() == size_t(kDrulmakCavernRoom)) m.rooms.push_back({"cavern", 0});
   CharTypeSpec t;
-  t.typeIndex = 18;
+  t.typeIndex = spec.chase ? 30 : 18;
   t.maxHealth = 10000;
   t.killReward = 5;
-  out.creature = m.addCharacter("drulmak", m.addCharacterType("drulmak", t), spec.x, spec.y, spec.z, spec.room);
+  const char* model = spec.chase ? "drulmakchase" : "drulmak";
+  out.creature = m.addCharacter(model, m.addCharacterType(model, t), spec.x, spec.y, spec.z, spec.room);
   // The ceiling points: characters never made, each of a group's members on a ring.
   CharTypeSpec point;
   point.typeIndex = -1;

@@ -1,7 +1,7 @@
 #pragma once
 // The creature battle's fixtures: the creature's model (a chain of bones long enough for the
 // bones its tests name, 3 and 84 among them) with the animations of its tables, and the cavern's
-// records added to a mission: the creature (character type 18), four groups "Stalag Group 1" to
+// records added to a mission: the creature (character type 18, or 30 for the chase), four groups "Stalag Group 1" to
 // "4" of ceiling points, zones from placed items of kinds 4 and 5 and a cleansing point.
 #include <cstdint>
 #include <string>
@@ -17,6 +17,9 @@ ModelSpec drulmakModelSpec(const std::string& name = "drulmak");
 // Every animation of the creature's states: the idles and the loops that wait loop, the rest
 // play once (each one second unless its state needs longer).
 std::vector<AnimSpec> drulmakAnimSpecs();
+// The chase's creature (its model "drulmakchase"): the same, but its idle plays once, so that its
+// end looks for a soldier to take.
+std::vector<AnimSpec> drulmakChaseAnimSpecs();
 
 // The cavern (room 20 of the mission): a square of floor at the arena's height (-96.99) around
 // its centre (15.0, 205.783), a round floor in the middle of radius 12 and around it a ring of pit
@@ -25,7 +28,9 @@ constexpr int32_t kDrulmakCavernRoom = 20;
 constexpr float kDrulmakCavernCentreX = 15.0f, kDrulmakCavernCentreZ = 205.783f, kDrulmakCavernFloor = -96.99f;
 constexpr float kDrulmakCavernIsland = 12.0f, kDrulmakCavernPitOuter = 20.0f, kDrulmakCavernPitDepth = 22.5f;
 constexpr float kDrulmakCavernHalfSide = 26.0f;
-RoomModelSpec drulmakCavernRoom();
+// With floorFaces, the room's face set holds the middle floor (a square of half side 8 round
+// the centre) for the collision that meets floors by faces.
+RoomModelSpec drulmakCavernRoom(bool floorFaces = false);
 
 struct DrulmakCavernSpec {
   // Members of each group by its number 1..4 (a negative count leaves the group out).
@@ -37,6 +42,7 @@ struct DrulmakCavernSpec {
   int32_t room = 1;       // the room of the creature, the points and the zones
   float pointY = 3.0f;    // the height of the ceiling points
   float pointsDx = 0;     // the ceiling points' grid lies this far along x from the creature
+  bool chase = false;     // the chase's creature (character type 30) in place of the battle's
   // In the cavern: the creature stands on its middle floor 8.0 from the centre towards -x, 4.0
   // short of the pit; the ceiling points over the middle floor; all in room 20.
   static DrulmakCavernSpec inCavern() {
