@@ -67,18 +67,31 @@ for args in "" "MISSION 1"; do
   fi
   echo "smoke: the game started${args:+ with $args}, ran and shut down cleanly; d3d.log holds the start-up in order"
 done
-# The headless mission run: MISSION 1 started directly, played by the recorded pad rows of
-# scripts/mission-run.keys on the frame clock; the game must exit 0 when the frames are done, and
-# an end the run trace shows must be result 1 ("Mission Complete"). The keys are timed for the
-# harness's mission; on the demo mission the play does not yet always reach the soldier.
+# The headless mission run: MISSION 1 of the demo set started directly, played by the recorded
+# keys and pad rows of scripts/demo-run.keys on the frame clock, with the hint boxes switched off
+# in the settings (as the options' tips switch leaves them) and save slot 1 empty. The save point
+# writes slot 1; the run must reach "Mission Complete" (trace "mission result 1") before its
+# frame limit and exit 0.
 mission_out=$build/smoke-mission.log
+mission_frames=${RAVVIK_MISSION_FRAMES:-1500}
+set_hints() {
+  if [ -f Ravvik.INI ] && grep -q '^InfoDialogs=' Ravvik.INI; then
+    sed -i "s/^InfoDialogs=[0-9]*/InfoDialogs=$1/" Ravvik.INI
+  elif [ "$1" = 0 ]; then
+    printf '[Settings]\r\nInfoDialogs=0\r\n' >>Ravvik.INI
+  fi
+}
+set_hints 0
+rm -f Save/Ravvik01.SAV
 # shellcheck disable=SC2086
-if ! RAVVIK_FRAMES=${RAVVIK_MISSION_FRAMES:-1500} RAVVIK_KEYS=$top/scripts/mission-run.keys RAVVIK_TRACE=1 \
+if ! RAVVIK_FRAMES=$mission_frames RAVVIK_KEYS=$top/scripts/demo-run.keys RAVVIK_TRACE=1 \
     timeout 600 "$build/ravvik" MISSION 1 2>"$mission_out"; then
+  set_hints 1
   cat "$mission_out" >&2
   echo "smoke: the headless mission run failed" >&2
   exit 1
 fi
+set_hints 1
 check_log
 if grep -E '^keys: ' "$mission_out" >&2; then
   echo "smoke: the mission run's key script has lines the game could not use" >&2
@@ -86,12 +99,16 @@ if grep -E '^keys: ' "$mission_out" >&2; then
 fi
 result=$(tr -d '\r' <"$mission_out" | sed -n 's/^trace: \([0-9]*\) mission result \(.*\)$/\1 \2/p' | head -n 1)
 if [ -z "$result" ]; then
-  echo "smoke: MISSION 1 ran its frames headless on its recorded pad and ended cleanly, before the mission's end"
+  echo "smoke: the headless mission run did not reach the mission's end in $mission_frames frames" >&2
+  exit 1
 elif [ "${result#* }" != 1 ]; then
   echo "smoke: the headless mission run ended with result ${result#* }, not 1 (Mission Complete)" >&2
   exit 1
-else
-  echo "smoke: MISSION 1 played from its recorded pad to \"Mission Complete\" on frame ${result%% *}"
 fi
+if [ ! -s Save/Ravvik01.SAV ]; then
+  echo "smoke: the mission run's save point did not write save slot 1" >&2
+  exit 1
+fi
+echo "smoke: MISSION 1 played from its recorded keys through its save point (slot 1 saved) to \"Mission Complete\" on frame ${result%% *}"
 # Screenshots of a real window: the movies and the front end's frame.
 bash "$top/scripts/movieshots.sh" "$build"

@@ -698,7 +698,9 @@ TEST(HeroDemo, TheDemoSetCarriesTheGeneratedHeroModel) {
   for (const toollib::DemoFile& f : toollib::demoFiles())
     if (f.name == "harek.all" && f.dir == "data") {
       found = true;
-      EXPECT_EQ(f.content, toollib::heroModelBundle());
+      // The generated hero of the run mission, whose foot capsules reach a soldier beside him.
+      for (const toollib::DemoBundle& b : toollib::demoMissionCharacterBundles())
+        if (b.path == "data\\harek.all") EXPECT_EQ(f.content, b.bytes);
     }
   EXPECT_TRUE(found);
 }

@@ -34,8 +34,10 @@
 #include "ai/controlstate.h"
 #include "ai/weapons.h"
 #include "frontend/hud.h"
+#include "frontend/savepoint.h"
 #include "game/game.h"
 #include "game/hooks.h"
+#include "game/keyscript.h"
 #include "game/mainloop.h"
 #include "host/dinput8.h"
 #include "core/platform/vyx/settings.h"
@@ -218,6 +220,12 @@ class Runner {
   void tearDown() {
     if (controller_ >= 0) dinput_test_detach_controller(controller_);
     controller_ = -1;
+    if (keys) {
+      mainSetPassHooks(nullptr, nullptr);
+      keyScriptDetachPad(keys);
+      host_set_clock(test_support::TestClock::read);
+      keys = nullptr;
+    }
     ReleaseInputDevices();
     gPadHeld = gPadPrev = 0;
     if (started_) gameLevelShutdown(1);
@@ -270,7 +278,15 @@ class Runner {
     ranrot_seed(seed);
     useful_seed_random(seed);
     std::srand(seed);
-    controller_ = dinput_test_attach_controller("Run Pad", 0, 0, false);
+    if (keys) {
+      // A key script plays as the executable plays it: its keys through the event queue and its
+      // pad rows on its own recorded controller at the pass hooks, on the frame clock, counted
+      // from the frame loop's first pass.
+      gTotalFrameCount = 0;
+      keyScriptRun(keys, false);
+    } else {
+      controller_ = dinput_test_attach_controller("Run Pad", 0, 0, false);
+    }
     PadInit(&gPad, 0, 0);
     inputDefaultButtonMap(&gPad);
     inputSetGameMode();
@@ -292,7 +308,7 @@ class Runner {
     for (; next_ < input.size() && input[next_].frame <= frame_; ++next_) apply(input[next_]);
     recorder.see(frame_, buttons_, x_, y_);
     now_ += 17;
-    test_support::TestClock::setMs(now_);
+    if (!keys) test_support::TestClock::setMs(now_);
     gFrameTime = 1.0f / 60.0f;
     mainRunPass();
     if (observing) observe();
@@ -346,6 +362,9 @@ class Runner {
   }
 
   bool observing = true;  // off: no trace and no hashes, only the passes and the mission's end
+  // A key script played in place of the pad table (set before start; the tables passed to run
+  // are then left empty).
+  KEY_SCRIPT* keys = nullptr;
   std::vector<std::string> trace;
   std::vector<uint32_t> traceFrames;  // the frame of each event
   std::vector<uint64_t> hashes;
@@ -372,6 +391,7 @@ class Runner {
     shots_ = 0;
     door_.clear();
     listed_ = "rooms listed";
+    handler_ = nullptr;
     resultSeen_ = false;
   }
   void apply(const PadRow& r) {
@@ -423,6 +443,14 @@ class Runner {
       if (shots > shots_) event("soldier fires");
       shots_ = shots;
     }
+    // The screens pushed over the level: the save point and the hint box.
+    const MAIN_HANDLER* h = mainCurrentHandler();
+    if (h != handler_ && handler_) {
+      if (h == &gSavePointHandler) event("handler save point");
+      else if (h == &gDialogueBoxHandler) event("handler message box");
+      else if (h == &gGameHandler) event("handler game");
+    }
+    handler_ = h;
     if (gAlarmLevel != alarm_) event("alarm " + std::to_string(gAlarmLevel));
     alarm_ = gAlarmLevel;
     if (const DOOR* d = door()) {
@@ -466,6 +494,7 @@ class Runner {
   int32_t alert_ = -1, shots_ = 0;  // the soldier's alert level and his shots in flight
   std::string door_;
   std::string listed_ = "rooms listed";
+  const MAIN_HANDLER* handler_ = nullptr;
   bool resultSeen_ = false;
 };
 

@@ -129,9 +129,9 @@ TEST_F(DemoSet, TheDemoMissionReadsFromTheArchive) {
   const float x = missionF32(root, uint32_t(heroObject) + 48), z = missionF32(root, uint32_t(heroObject) + 56);
   EXPECT_GE(std::min({x - 0, 10 - x, z + 5, 5 - z}), 4.0f) << x << " " << z;
   for (uint8_t ok : root->scriptOk) EXPECT_TRUE(ok);
-  // The soldier of type 0 and the camera of type 3, whole character types the AI's check accepts,
-  // each naming a model the set carries as a bundle of that name.
-  ASSERT_EQ(root->tables[MT_CHARACTER].count, 3u);
+  // The soldier of type 0, a whole character type the AI's check accepts, naming a model the set
+  // carries as a bundle of that name; the security camera is a prop placed in room B.
+  ASSERT_EQ(root->tables[MT_CHARACTER].count, 2u);
   std::set<std::string> bundles;
   for (const toollib::DemoFile& f : toollib::demoFiles()) bundles.insert(gamePath(f));
   struct Character {
@@ -140,8 +140,7 @@ TEST_F(DemoSet, TheDemoMissionReadsFromTheArchive) {
     int16_t typeIndex;
     const char* model;
   };
-  for (const Character c : {Character{toollib::DemoMissionIds::kSoldier, "soldier", 0, "soldier"},
-                            Character{toollib::DemoMissionIds::kCamera, "camera", 3, "seccam"}}) {
+  for (const Character c : {Character{toollib::DemoMissionIds::kSoldier, "soldier", 0, "soldier"}}) {
     SCOPED_TRACE(c.name);
     const int64_t record = missionRecord(root, MT_CHARACTER, c.index);
     EXPECT_STREQ(missionText(root, uint32_t(record)), c.name);
@@ -159,6 +158,20 @@ TEST_F(DemoSet, TheDemoMissionReadsFromTheArchive) {
   ASSERT_EQ(root->tables[MT_WEAPON].count, 1u);
   EXPECT_STREQ(missionText(root, root->tables[MT_WEAPON].offset), "MP5K");
   EXPECT_EQ(root->tables[MT_SECCAM].count, 1u);
+  // The camera's object is placed on the model class "seccam", whose bundle the set carries.
+  const int64_t cameraObject = missionPointer(root, root->tables[MT_SECCAM].offset);
+  ASSERT_GE(cameraObject, 0);
+  bool cameraPlaced = false;
+  for (uint32_t i = 0; i < root->tables[MT_PLACED].count; ++i) {
+    const uint32_t placed = uint32_t(missionRecord(root, MT_PLACED, int64_t(i)));
+    if (missionPointer(root, placed + 8) != cameraObject) continue;
+    const int64_t cls = missionPointer(root, placed + 4);
+    ASSERT_GE(cls, 0);
+    EXPECT_STREQ(missionText(root, uint32_t(cls) + 4), "seccam");
+    cameraPlaced = true;
+  }
+  EXPECT_TRUE(cameraPlaced);
+  EXPECT_EQ(bundles.count("data\\seccam.all"), 1u);
   const std::vector<int32_t> types = {8, 0, 8, 8, 27, 3, 5, 30, 39, 17, 12};
   ASSERT_EQ(root->tables[MT_TRIGGER].count, types.size());
   for (size_t t = 0; t < types.size(); ++t)

@@ -942,17 +942,19 @@ DemoBundle demoMission() {
   const int32_t hall = m.addGroup("demo_hall");
   const int32_t roomB = m.addRoom("demo_hall", hall);
 
-  // The soldier (type 0, carrying an MP5K) and the security camera (type 3) in room B, made once
-  // it stands.
+  // The soldier (type 0, carrying an MP5K) in room B, made once it stands.
   CharTypeSpec soldierType = guardType();
   soldierType.typeIndex = 0;
   const int32_t soldierTypeIndex = m.addCharacterType("soldier", soldierType);
   const int32_t soldier = m.addCharacter("soldier", soldierTypeIndex, 13, 0, -3, roomB);
-  CharTypeSpec camType;
-  camType.typeIndex = 3;
-  const int32_t camera = m.addCharacter("camera", m.addCharacterType("seccam", camType), 19.5f, 2.5f, 3.5f, roomB);
-  // The camera looks back towards the doorway (-x).
-  m.objects[size_t(m.characters[size_t(camera)].object)].yaw = -1.5707964f;
+  // The security camera is a prop placed in B (model class "seccam"): room B's build makes it and
+  // sets it up as the group's camera. It looks back towards the doorway (-x).
+  MissionWriter::ModelClass camClass;
+  camClass.model = "seccam";
+  m.modelClasses.push_back(camClass);
+  const int32_t cameraObject = m.addObject(19.5f, 2.5f, 3.5f, roomB);
+  m.objects[size_t(cameraObject)].yaw = -1.5707964f;
+  m.placed.push_back({int32_t(m.modelClasses.size()) - 1, cameraObject});
   const int32_t guards = m.addCharacterGroup({soldier});
   MissionWriter::Weapon gun("MP5K", 4.0f);
   gun.model = "mp5k.mdl";
@@ -977,7 +979,7 @@ DemoBundle demoMission() {
   m.assignments.push_back({soldier, int32_t(m.routes.size() - 1), 1, 0});
   // The camera's narrow sweep over the doorway side of B; the soldier's group is sent.
   MissionWriter::SecurityCamera cam;
-  cam.object = m.characters[size_t(camera)].object;
+  cam.object = cameraObject;
   cam.sweeps = 1;
   cam.sweepRange = 40;
   cam.fieldOfView = 60;
@@ -1030,11 +1032,11 @@ DemoBundle demoMission() {
   m.addScript(ScriptAsm().record12(transport).cmd(28).record12(transport).route(flight).imm(1).cmd(150).ret(), 1);
 
   // Group 0's trigger streams group 1 in a quarter of a second after it stands; once group 1
-  // stands, the soldier and the camera are made.
+  // stands, the soldier is made.
   const int32_t streamScript = m.addScript(ScriptAsm().immf(0.25f).cmd(8).group(hall).imm(0).cmd(60).ret());
   m.triggers.push_back({MissionRef{MT_LEVELGROUP, 0}, streamScript, 8, {0xFFFFFFFFu}, 0, 0, -1});
   const int32_t made =
-      m.addScript(ScriptAsm().character(soldier).cs("create_char").character(camera).cs("create_char").ret());
+      m.addScript(ScriptAsm().character(soldier).cs("create_char").ret());
   m.triggers.push_back({MissionRef{MT_LEVELGROUP, hall}, made, 8, {0xFFFFFFFFu}, 0, 0, -1});
 
   // The watched events: the route's points (counted three times), the end of the soldier's path,
@@ -1054,10 +1056,11 @@ DemoBundle demoMission() {
 }
 
 std::vector<DemoBundle> demoMissionCharacterBundles() {
-  std::vector<DemoBundle> out = {{"data\\harek.all", heroModelBundle()}};
-  // The soldier (with his gun's mount), his gun and the security camera: the run mission's own
-  // models.
+  std::vector<DemoBundle> out;
+  // The hero (with feet whose capsules reach a soldier beside him), the soldier (with his gun's
+  // mount), his gun and the security camera: the run mission's own models.
   for (const auto& [path, bytes] : runMissionBundles()) {
+    if (path == "data\\harek.all") out.push_back({path, bytes});
     if (path == "data\\grunt.all") out.push_back({"data\\soldier.all", bytes});
     if (path == "data\\seccam.all" || path == "data\\mp5k.mdl") out.push_back({path, bytes});
   }
@@ -1143,8 +1146,6 @@ std::vector<DemoFile> demoFiles() {
   for (const DemoBundle& p : demoGalleryPacks()) add(p.path, p.bytes);
   for (const DemoBundle& b : demoChallengeBundles()) add(b.path, b.bytes);
   for (const DemoBundle& l : demoChallengeLevels()) add(l.path, l.bytes);
-  // The hero's generated model with every animation his state tables name.
-  add("data\\harek.all", heroModelBundle());
   // The grunt's generated model with its bone capsules and striking animations.
   add("data\\grunt.all", soldierModelBundle());
   // The rat's generated model with its three animations.
@@ -1153,8 +1154,9 @@ std::vector<DemoFile> demoFiles() {
   add("data\\mount_helm_left.all", helmetModelBundle(0));
   add("data\\mount_helm_right.all", helmetModelBundle(1));
   add("data\\mount_helm_back.all", helmetModelBundle(2));
-  for (const DemoBundle& b : demoMissionCharacterBundles())
-    if (b.path != "data\\harek.all") add(b.path, b.bytes);
+  // The mission's characters: the hero's generated model with every animation his state tables
+  // name, the soldier, his gun and the camera.
+  for (const DemoBundle& b : demoMissionCharacterBundles()) add(b.path, b.bytes);
   for (const DemoImage& i : demoImages()) add(i.path, i.bytes);
   for (const DemoBundle& p : demoTexturePacks()) add(p.path, p.bytes);
   for (const DemoBundle& p : demoScreenPacks()) add(p.path, p.bytes);

@@ -66,7 +66,7 @@ std::string demoCredits();
 // B stands. The soldier's death completes the mission. Room A also holds a spinning light and a
 // troop transport.
 struct DemoMissionIds {
-  static constexpr int32_t kHero = 0, kSoldier = 1, kCamera = 2;  // characters
+  static constexpr int32_t kHero = 0, kSoldier = 1;  // characters (the camera is a placed prop)
   // Triggers, in the order they are listed.
   static constexpr int32_t kGroupLoaded = 0, kNearDoor = 1, kStreamHall = 2, kHallLoaded = 3, kRoutePoint = 4,
                            kEndOfPath = 5, kCameraSeen = 6, kRedAlert = 7, kSoldierSeen = 8, kDetected = 9,
@@ -76,8 +76,9 @@ struct DemoMissionIds {
 };
 DemoBundle demoMission();
 // The models of the mission's characters, each a bundle of its own: the hero ("data\\harek.all",
-// every animation his state tables name), the soldier ("data\\soldier.all", with the mount his
-// gun is worn on), his gun ("data\\mp5k.mdl") and the camera ("data\\seccam.all").
+// every animation his state tables name, feet whose capsules reach a soldier beside him), the
+// soldier ("data\\soldier.all", with the mount his gun is worn on), his gun ("data\\mp5k.mdl")
+// and the camera ("data\\seccam.all").
 std::vector<DemoBundle> demoMissionCharacterBundles();
 // The mission's two level-group bundles: "data\\demo_room.all" (room A: a walled, lit room 0..10
 // on x with a doorway in its east wall, its pane, and the door's model with its animations) and
