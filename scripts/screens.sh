@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Runs the game on the demo data in a window of a virtual X server (Xvfb) and checks screenshots
 # of what the window shows: the legal screen's still image during the start-up's hold, the demo
-# room seen through the game camera once the level runs, the debug menu opened with F12, and the
-# disc-error screen's words when a start-up bundle cannot be read.
+# room seen through the game camera once the level runs, the debug menu opened with F12, room B
+# through the open door on the recorded demo run, and the disc-error screen's words when a start-up bundle cannot be read.
 # screens.sh BUILD_DIR; the screenshots are kept in BUILD_DIR/screens.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
@@ -112,6 +112,20 @@ sleep 1
 python3 "$top/scripts/xkey.py" F12
 until_seen 20 menu words "---- MAIN DEBUG MENU ----" || fail "F12 did not show the debug menu"
 echo "screens: F12 opens the debug menu ($(cat "$out/menu.check"))"
+stop
+
+# Room B through the open door: the demo run's recorded keys and pad rows (scripts/demo-run.keys,
+# on the frame clock) pass the save point, run the hero across room A, and the door's trigger
+# opens the door on the hall beyond; its purple floor and mustard walls must come into view.
+# The hint boxes are off and save slot 1 empty, as for the smoke's headless run of the same keys.
+prepare hall
+printf '[Settings]\r\nInfoDialogs=0\r\n' >>"$out/hall/Ravvik.INI"
+rm -f "$out/hall/Save/Ravvik01.SAV"
+export RAVVIK_KEYS=$top/scripts/demo-run.keys
+start hall MISSION 1
+unset RAVVIK_KEYS
+until_seen 240 hall hall 8 || fail "room B never came into view through the open door"
+echo "screens: the open door shows room B beyond it ($(cat "$out/hall.check"))"
 stop
 
 # The disc-error screen: a start-up bundle missing from the archive.

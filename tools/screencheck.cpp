@@ -10,6 +10,9 @@
 //                                    horizon of a view that looks at the hero's feet), and at
 //                                    most PERCENT of the screen shows anything else (the clear
 //                                    colour, the HUD)
+//   screencheck hall SHOT.ppm PERCENT  the demo's room B (the hall beyond the door) is in view:
+//                                    its floor's and walls' colours cover at least PERCENT of
+//                                    the screen
 //   screencheck dim SHOT.ppm TEXT OTHER  lines showing TEXT and OTHER are among the screen's
 //                                    lines, TEXT's drawn at most seven tenths as bright as
 //                                    OTHER's (a disabled menu entry beside an enabled one)
@@ -347,6 +350,22 @@ int checkRoom(const Image& shot, double otherPercent) {
   return floorShare >= 50 && wallShare >= 90 && otherShare <= otherPercent ? 0 : 1;
 }
 
+// Samples every fourth pixel: the share of the screen in room B's floor or wall colour.
+int checkHall(const Image& shot, double hallPercent) {
+  const uint32_t floorColour = toollib::kDemoHallFloorColour & 0xFFFFFF, wallColour = toollib::kDemoHallWallColour & 0xFFFFFF;
+  size_t all = 0, floor = 0, wall = 0;
+  for (uint32_t y = 0; y < shot.height; y += 4)
+    for (uint32_t x = 0; x < shot.width; x += 4) {
+      ++all;
+      floor += distance(shot.at(x, y), floorColour) <= 24;
+      wall += distance(shot.at(x, y), wallColour) <= 24;
+    }
+  const double floorShare = 100.0 * double(floor) / double(std::max<size_t>(all, 1)),
+               wallShare = 100.0 * double(wall) / double(std::max<size_t>(all, 1));
+  std::printf("screencheck: the hall's floor %.1f%% and walls %.1f%% of the screen\n", floorShare, wallShare);
+  return floorShare + wallShare >= hallPercent && floor > 0 && wall > 0 ? 0 : 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -354,7 +373,7 @@ int main(int argc, char** argv) {
   const bool pair = mode == "dim" || mode == "bright";
   if (argc != (pair ? 5 : mode == "logo" ? 3 : 4)) {
     std::fprintf(stderr,
-                 "usage: screencheck picture SHOT.ppm N | screencheck words SHOT.ppm TEXT | screencheck room SHOT.ppm "
+                 "usage: screencheck picture SHOT.ppm N | screencheck words SHOT.ppm TEXT | screencheck room|hall SHOT.ppm "
                  "PERCENT | screencheck dim|bright SHOT.ppm TEXT OTHER | screencheck logo SHOT.ppm\n");
     return 2;
   }
@@ -366,6 +385,7 @@ int main(int argc, char** argv) {
   if (mode == "picture") return checkPicture(shot, size_t(std::strtoul(argv[3], nullptr, 10)));
   if (mode == "words") return checkWords(shot, argv[3]);
   if (mode == "room") return checkRoom(shot, std::strtod(argv[3], nullptr));
+  if (mode == "hall") return checkHall(shot, std::strtod(argv[3], nullptr));
   if (mode == "logo") return checkLogo(shot);
   if (pair) return checkDim(shot, argv[3], argv[4], mode == "dim");
   std::fprintf(stderr, "screencheck: unknown check %s\n", argv[1]);

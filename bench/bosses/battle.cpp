@@ -349,9 +349,10 @@ void traceBackEndDown() {
   ini_forget();
   gTraceBackEnd = false;
 }
-// The Vorsaad pair's frames: each draws his cape on the trace device, so the pair runs fewer
-// than the others to stay within a minute under the sanitizers.
-constexpr int kVorsaadFrames = 1500;
+// The Vorsaad pair's frames: 10,000 as the other battles run; each draws his cape on the trace
+// device, so a quick run (the check that the programs still run) takes 1,500 to stay within a
+// minute under the sanitizers.
+int vorsaadFrames() { return ratio_quick() ? 1500 : kFrames; }
 // Frames on the trace device, each frame's calls dropped as it ends.
 void tracedFrames(World& w, int n) {
   for (int i = 0; i < n; ++i) {
@@ -367,7 +368,7 @@ void BM_VorsaadFrames(benchmark::State& state) {
     w.vorsaadObject = aiCreateCharacter(World::record(MT_CHARACTER, kRats + 1), -1, nullptr, nullptr);
     if (w.vorsaadObject) vorsaadStartBattle(w.vorsaadObject);
   }
-  for (auto _ : state) tracedFrames(w, kVorsaadFrames);
+  for (auto _ : state) tracedFrames(w, vorsaadFrames());
   state.counters["cape"] = double(gVorsaadCape.mesh.particleCount);
 }
 void BM_NoVorsaadFrames(benchmark::State& state) {
@@ -378,7 +379,7 @@ void BM_NoVorsaadFrames(benchmark::State& state) {
     w.vorsaadObject = nullptr;
     w.frames(2);
   }
-  for (auto _ : state) tracedFrames(w, kVorsaadFrames);
+  for (auto _ : state) tracedFrames(w, vorsaadFrames());
   traceBackEndDown();
 }
 BENCHMARK(BM_VorsaadFrames)->Iterations(1)->Unit(benchmark::kMillisecond);

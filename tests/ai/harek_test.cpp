@@ -700,7 +700,9 @@ TEST(HeroDemo, TheDemoSetCarriesTheGeneratedHeroModel) {
       found = true;
       // The generated hero of the run mission, whose foot capsules reach a soldier beside him.
       for (const toollib::DemoBundle& b : toollib::demoMissionCharacterBundles())
-        if (b.path == "data\\harek.all") EXPECT_EQ(f.content, b.bytes);
+        if (b.path == "data\\harek.all") {
+          EXPECT_EQ(f.content, b.bytes);
+        }
     }
   EXPECT_TRUE(found);
 }

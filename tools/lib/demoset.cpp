@@ -1084,7 +1084,7 @@ namespace {
 void addDemoRoomPane(GroupRoomSpec& room) { room.glass.push_back(demoRoomPane()); }
 
 // The demo's two level groups: the room the hero starts in (a green floor, orange walls) and the
-// hall beyond its doorway.
+// hall beyond its doorway (a purple floor, mustard walls).
 std::vector<GroupBundleSpec> demoGroups(bool drawn) {
   GroupBundleSpec room, hall;
   room.rooms.push_back(walledRoom("demo_room", 0, false, true, kDemoRoomFloorColour, kDemoRoomWallColour));
@@ -1094,7 +1094,7 @@ std::vector<GroupBundleSpec> demoGroups(bool drawn) {
   room.textures.push_back({64, 64, 1});
   // The sliding door of the doorway, with its opening and closing, goes with room A.
   room.kindModels.push_back(doorModel(kDemoDoorModel));
-  hall.rooms.push_back(walledRoom("demo_hall", 10, true, false, kDemoRoomFloorColour, kDemoRoomWallColour));
+  hall.rooms.push_back(walledRoom("demo_hall", 10, true, false, kDemoHallFloorColour, kDemoHallWallColour));
   // Room B's climb zone: a ladder up the far wall at x 18..19, z -4.5..-3.5, climbed facing -z.
   NaviZoneSpec climb;
   climb.min = {18, 0, -4.5f};

@@ -92,7 +92,10 @@ GlassDefSpec demoRoomPane();
 // The packed-resource files of the rooms' drawn floors and walls (each room's white texture set
 // and mesh), read beside the bundles; and the flat colours (ARGB) the rooms are drawn in.
 std::vector<DemoBundle> demoGroupFiles();
+// Room A (the hero's) has a green floor and orange walls; room B (the hall beyond the door) a
+// purple floor and mustard walls, so a screenshot tells the two apart.
 constexpr uint32_t kDemoRoomFloorColour = 0xFF3C7846u, kDemoRoomWallColour = 0xFFB4783Cu;
+constexpr uint32_t kDemoHallFloorColour = 0xFF8C3C50u, kDemoHallWallColour = 0xFFC8B43Cu;
 
 // The pictures loaded by path: the mouse pointer and the round shadow the renderer's start loads,
 // the dossier device's frame pieces "qx_extras.tga" and its portraits "bio.tga" (8 x 4 cells), and the
