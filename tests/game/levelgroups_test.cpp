@@ -407,6 +407,9 @@ TEST_F(LevelGroups, TheDemoMissionStreamsItsSecondRoomInAndAPathCrossesTheDoorwa
   gCheatDisableMissionCountdown = 1;
   start(toollib::demoMission().bytes);
   MemoryBundles::threaded = true;  // the streamed bundles arrive from a reader thread, as from the disc
+  // Room B's placed camera loads its model while the level runs, waiting on the reader thread
+  // with the frame timer: the clock must move as it is read, or the wait never ends.
+  test_support::TestClock::step = 1000;
   ASSERT_NE(roomGet(0), nullptr);
   EXPECT_EQ(roomGet(1), nullptr) << "the second room is not there while the level starts";
   const int took = passUntilBuilt(1, 600);

@@ -93,8 +93,15 @@ class RendTest : public ::testing::Test {
     ini_forget();
     d3d8host::clear_faults();
     std::filesystem::current_path(old_);
+  }
+  // The folder goes once the test's own members have gone: a derived fixture's scratch folder
+  // made inside it changes back into it as it goes.
+  ~RendTest() override {
     std::error_code ec;
-    std::filesystem::remove_all(dir_, ec);
+    if (!dir_.empty()) {
+      std::filesystem::current_path(old_, ec);
+      std::filesystem::remove_all(dir_, ec);
+    }
   }
   // The settings file's text, kept in memory (the start-up reads [Render] from it and writes
   // its corrections back into it).
