@@ -52,13 +52,10 @@
 #include "render/object.h"
 #include "render/world.h"
 #include "roommodelwriter.h"
+#include "boss_room.h"
 
 // Lists a model with the game's models, and takes it out again.
-inline void bossBattleListModel(MODEL* m) {
-  m->next = gModelHead;
-  if (gModelHead) gModelHead->prev = m;
-  gModelHead = m;
-}
+inline void bossBattleListModel(MODEL* m) { fuzz_support::listModel(m); }
 inline void bossBattleUnlistModel(MODEL* m) {
   if (m->prev) m->prev->next = m->next;
   else gModelHead = m->next;
@@ -159,21 +156,6 @@ MODEL* heroModel() {
   std::fprintf(stderr, "failed check: %s\n", message);
   std::abort();
 }
-// The mission's room 0 ("room0", x and z -20..20), its model made once.
-void makeRoom(SCENE* scene) {
-  static MODEL model;
-  static std::vector<uint8_t> bytes;
-  if (bytes.empty()) {
-    toollib::RoomModelSpec s;
-    s.meshMin = {-20, -1, -20};
-    s.meshMax = {20, 5, 20};
-    bytes = toollib::roomModelBytes(s);
-    model.name = "room0";
-    roomModelAttach(&model, bytes.data(), bytes.size());
-    bossBattleListModel(&model);
-  }
-  roomCreate(scene, "room0", 0, 0);
-}
 void putStandIn(LEVEL_OBJECT* o, uint8_t where) {
   if (!o || !o->sceneObject || where >= 16) return;
   const float x = -5.0f + 3.0f * float(where), z = float(int(where % 5) - 2) * 3.0f;
@@ -236,7 +218,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   controlStateClearList();
   gobjInit();
   zoneReset();
-  makeRoom(&scene);
+  fuzz_support::makeBossRoom(&scene);
   if (battle.heroDriven) {
     // As the mission start does: the weapon rows take their records, the pool starts empty.
     WepControl_Init();

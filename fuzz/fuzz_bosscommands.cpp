@@ -53,6 +53,7 @@
 #include "render/world.h"
 #include "roommodelwriter.h"
 #include "vorsaadarena.h"
+#include "boss_room.h"
 
 namespace {
 [[noreturn]] void unlisted(const char*) { std::abort(); }
@@ -62,27 +63,6 @@ constexpr uint32_t kRows[] = {243, 232, 233, 234, 235, 240, 241, 265, 123, 23,  
                               173, 174, 191, 192, 193, 195, 245, 253};
 constexpr size_t kFirstMachineRow = 41;  // rows from here on take a machine's record first
 constexpr size_t kFirstVorsaadRow = 1, kVorsaadRows = 7;  // 232-235, 240, 241, 265
-
-void listModel(MODEL* m) {
-  m->next = gModelHead;
-  if (gModelHead) gModelHead->prev = m;
-  gModelHead = m;
-}
-// The mission's room 0, its model made once.
-void makeRoom(SCENE* scene) {
-  static MODEL model;
-  static std::vector<uint8_t> bytes;
-  if (bytes.empty()) {
-    toollib::RoomModelSpec s;
-    s.meshMin = {-20, -1, -20};
-    s.meshMax = {20, 5, 20};
-    bytes = toollib::roomModelBytes(s);
-    model.name = "room0";
-    roomModelAttach(&model, bytes.data(), bytes.size());
-    listModel(&model);
-  }
-  roomCreate(scene, "room0", 0, 0);
-}
 
 toollib::MissionWriter world() {
   toollib::MissionWriter m = toollib::tinyMission(0, "room0");
@@ -188,7 +168,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (const toollib::AnimSpec& a : toollib::vorsaadAnimSpecs()) out.back()->add(a);
     out.push_back(new toollib::OwnedModel(toollib::vorsaadSphereModelSpec()));
     out.push_back(new toollib::OwnedModel(toollib::vorsaadTubeModelSpec()));
-    for (toollib::OwnedModel* o : out) listModel(&o->model);
+    for (toollib::OwnedModel* o : out) fuzz_support::listModel(&o->model);
     return out;
   }();
   (void)vorsaad;
@@ -262,7 +242,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   gMissionScene = &scene;
   // The mission's level group stands loaded, its room built: the characters are made in it.
   if (gMissionRoot->tables[MT_LEVELGROUP].count > 0) gMissionRoot->data[missionRecord(gMissionRoot, MT_LEVELGROUP, 0) + 8] = 1;
-  makeRoom(&scene);
+  fuzz_support::makeBossRoom(&scene);
   executorAlloc(&gScriptExecutor);
   executorReset(&gScriptExecutor);
   gobjInit();

@@ -32,7 +32,6 @@ namespace {
 constexpr uint32_t WF_STUNNED = 1u << 26;         // level-object worldFlags: the struggle runs
 constexpr uint32_t BF_KNOCKED_DOWN = 1u << 16;    // level-object behaviourFlags
 constexpr uint32_t BF_DRULMAK_STRUCK = 1u << 29;  // the Drulmak's grab has dealt its damage
-constexpr uint64_t SF_HOLD_BLOW = 1u << 8;        // a hold state's blow is under way
 constexpr float kPi = 3.14159265f;
 
 uint64_t flagsOf(const LEVEL_OBJECT* o) {

@@ -26,7 +26,18 @@
 namespace {
 using kelvamorr_world::KelvamorrWorld;
 
-class Kelvamorr : public KelvamorrWorld {};
+class Kelvamorr : public KelvamorrWorld {
+ protected:
+  // Frames until the rush's end takes its random stop (forced); false when 3000 pass without it.
+  bool runToHisStop() {
+    force({TAKE});
+    for (int i = 0; i < 3000; ++i) {
+      frames(1);
+      if (name(boss) == "kelvaStop") return true;
+    }
+    return false;
+  }
+};
 
 struct ArenaCase {
   const char* name;
@@ -551,13 +562,7 @@ TEST_F(Kelvamorr, TheHeavySwipeSlamsEveryOnePointFourSecondsWhileItPlaysAndEndsW
 TEST_F(Kelvamorr, TheStrikeTakenInHisStopPlaysVoiceLineFive) {
   startBattle(KELVAMORR_TYPE);
   pinHero(18.2f, 0);
-  force({TAKE});  // the rush end's random stop
-  bool stopped = false;
-  for (int i = 0; i < 3000 && !stopped; ++i) {
-    frames(1);
-    stopped = name(boss) == "kelvaStop";
-  }
-  ASSERT_TRUE(stopped) << name(boss);
+  ASSERT_TRUE(runToHisStop()) << name(boss);
   const xmathVector b = where(boss);
   const float* m = boss->sceneObject->placement[gMatrixBuffer & 1].m;
   pinHero(b.x - m[8], b.z - m[10]);
@@ -575,13 +580,7 @@ TEST_F(Kelvamorr, OpenAndFacedByTheHeroWithinReachHeIsOfferedTheGrabAndHeldByThe
   startBattle(KELVAMORR_TYPE);
   watch(hero, "hero");
   pinHero(18.2f, 0);
-  force({TAKE});  // the rush end's random stop
-  bool stopped = false;
-  for (int i = 0; i < 3000 && !stopped; ++i) {
-    frames(1);
-    stopped = name(boss) == "kelvaStop";
-  }
-  ASSERT_TRUE(stopped) << name(boss);
+  ASSERT_TRUE(runToHisStop()) << name(boss);
   const xmathVector b = where(boss);
   const float* m = boss->sceneObject->placement[gMatrixBuffer & 1].m;
   const float hx = b.x + m[8] * 1.5f, hz = b.z + m[10] * 1.5f;
