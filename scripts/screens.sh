@@ -2,7 +2,9 @@
 # Runs the game on the demo data in a window of a virtual X server (Xvfb) and checks screenshots
 # of what the window shows: the legal screen's still image during the start-up's hold, the demo
 # room seen through the game camera once the level runs, the debug menu opened with F12, room B
-# through the open door on the recorded demo run, and the disc-error screen's words when a start-up bundle cannot be read.
+# through the open door on the recorded demo run (in the window, and in the game's own shots of
+# room A with room B through its doorway), and the disc-error screen's words when a start-up
+# bundle cannot be read.
 # screens.sh BUILD_DIR; the screenshots are kept in BUILD_DIR/screens.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
@@ -118,14 +120,40 @@ stop
 # on the frame clock) pass the save point, run the hero across room A, and the door's trigger
 # opens the door on the hall beyond; its purple floor and mustard walls must come into view.
 # The hint boxes are off and save slot 1 empty, as for the smoke's headless run of the same keys.
+# The game itself saves shots of the frames in which the hero, past the door's trigger, runs up to
+# the doorway (he is through it by frame 1110): in one of them the game camera, still in room A,
+# must show room A's floor and walls and, through the open doorway, room B's.
 prepare hall
 printf '[Settings]\r\nInfoDialogs=0\r\n' >>"$out/hall/Ravvik.INI"
 rm -f "$out/hall/Save/Ravvik01.SAV"
-export RAVVIK_KEYS=$top/scripts/demo-run.keys
+doorway_frames=$(seq 1092 4 1108)
+{
+  cat "$top/scripts/demo-run.keys"
+  for f in $doorway_frames; do echo "$f shot doorway$f"; done
+} >"$out/hall.keys"
+export RAVVIK_KEYS=$out/hall.keys RAVVIK_SCREENSHOTS=1
 start hall MISSION 1
-unset RAVVIK_KEYS
+unset RAVVIK_KEYS RAVVIK_SCREENSHOTS
 until_seen 240 hall hall 8 || fail "room B never came into view through the open door"
 echo "screens: the open door shows room B beyond it ($(cat "$out/hall.check"))"
+last=$(echo "$doorway_frames" | tail -n 1)
+for _ in $(seq 1 120); do
+  [ -s "$out/hall/doorway$last.bmp" ] && break
+  kill -0 "$game" 2>/dev/null || break
+  sleep 0.5
+done
+sleep 1
+seen_doorway=""
+for f in $doorway_frames; do
+  [ -s "$out/hall/doorway$f.bmp" ] || continue
+  convert "$out/hall/doorway$f.bmp" -depth 8 "ppm:$out/doorway$f.ppm"
+  if "$check" doorway "$out/doorway$f.ppm" 2 >"$out/doorway$f.check"; then
+    seen_doorway=$f
+    break
+  fi
+done
+[ -n "$seen_doorway" ] || fail "no shot of frames $(echo $doorway_frames) shows room A and, through the doorway, room B"
+echo "screens: frame $seen_doorway shows room A and room B through the doorway ($(cat "$out/doorway$seen_doorway.check"))"
 stop
 
 # The disc-error screen: a start-up bundle missing from the archive.

@@ -13,6 +13,9 @@
 //   screencheck hall SHOT.ppm PERCENT  the demo's room B (the hall beyond the door) is in view:
 //                                    its floor's and walls' colours cover at least PERCENT of
 //                                    the screen
+//   screencheck doorway SHOT.ppm PERCENT  room B seen from room A through the open door: room
+//                                    A's floor and wall colours and room B's floor and wall
+//                                    colours each cover at least PERCENT of the screen
 //   screencheck dim SHOT.ppm TEXT OTHER  lines showing TEXT and OTHER are among the screen's
 //                                    lines, TEXT's drawn at most seven tenths as bright as
 //                                    OTHER's (a disabled menu entry beside an enabled one)
@@ -366,6 +369,28 @@ int checkHall(const Image& shot, double hallPercent) {
   return floorShare + wallShare >= hallPercent && floor > 0 && wall > 0 ? 0 : 1;
 }
 
+// Samples every fourth pixel: the shares of the screen in room A's floor and wall colours and in
+// room B's; each of the four must reach the share given.
+int checkDoorway(const Image& shot, double eachPercent) {
+  const uint32_t colours[4] = {toollib::kDemoRoomFloorColour & 0xFFFFFF, toollib::kDemoRoomWallColour & 0xFFFFFF,
+                               toollib::kDemoHallFloorColour & 0xFFFFFF, toollib::kDemoHallWallColour & 0xFFFFFF};
+  size_t all = 0, counts[4] = {};
+  for (uint32_t y = 0; y < shot.height; y += 4)
+    for (uint32_t x = 0; x < shot.width; x += 4) {
+      ++all;
+      for (int i = 0; i < 4; ++i) counts[i] += distance(shot.at(x, y), colours[i]) <= 24;
+    }
+  double shares[4];
+  bool holds = true;
+  for (int i = 0; i < 4; ++i) {
+    shares[i] = 100.0 * double(counts[i]) / double(std::max<size_t>(all, 1));
+    holds = holds && counts[i] > 0 && shares[i] >= eachPercent;
+  }
+  std::printf("screencheck: room A's floor %.1f%% and walls %.1f%%, room B's floor %.1f%% and walls %.1f%% of the screen\n",
+              shares[0], shares[1], shares[2], shares[3]);
+  return holds ? 0 : 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -373,8 +398,8 @@ int main(int argc, char** argv) {
   const bool pair = mode == "dim" || mode == "bright";
   if (argc != (pair ? 5 : mode == "logo" ? 3 : 4)) {
     std::fprintf(stderr,
-                 "usage: screencheck picture SHOT.ppm N | screencheck words SHOT.ppm TEXT | screencheck room|hall SHOT.ppm "
-                 "PERCENT | screencheck dim|bright SHOT.ppm TEXT OTHER | screencheck logo SHOT.ppm\n");
+                 "usage: screencheck picture SHOT.ppm N | screencheck words SHOT.ppm TEXT | screencheck room|hall|doorway "
+                 "SHOT.ppm PERCENT | screencheck dim|bright SHOT.ppm TEXT OTHER | screencheck logo SHOT.ppm\n");
     return 2;
   }
   Image shot;
@@ -386,6 +411,7 @@ int main(int argc, char** argv) {
   if (mode == "words") return checkWords(shot, argv[3]);
   if (mode == "room") return checkRoom(shot, std::strtod(argv[3], nullptr));
   if (mode == "hall") return checkHall(shot, std::strtod(argv[3], nullptr));
+  if (mode == "doorway") return checkDoorway(shot, std::strtod(argv[3], nullptr));
   if (mode == "logo") return checkLogo(shot);
   if (pair) return checkDim(shot, argv[3], argv[4], mode == "dim");
   std::fprintf(stderr, "screencheck: unknown check %s\n", argv[1]);

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "demoset.h"
 #include "savewriter.h"
 
 namespace fs = std::filesystem;
@@ -192,6 +193,38 @@ TEST_F(ScreenCheck, TheTitleDoorShowsTheLogoOverAClearBand) {
   dark.save(at("dark.ppm"));
   EXPECT_EQ(run("screencheck", "logo " + at("dark.ppm")).status, 1);
   EXPECT_EQ(run("screencheck", "logo " + at("door.ppm") + " extra").status, 2);
+}
+
+// Room B through the doorway of room A: each of the two rooms' floor and wall colours must cover
+// its share of the screen. The doorway drawn as a black band, or either room alone, fails.
+TEST_F(ScreenCheck, TheDoorwayShotShowsBothRoomsColours) {
+  auto paint = [](Screen& s, uint32_t x0, uint32_t w, uint32_t floorColour, uint32_t wallColour) {
+    auto rgb = [](uint32_t c, int shift) { return uint8_t((c >> shift) & 0xFF); };
+    s.fill(x0, 40, w, 200, rgb(wallColour, 16), rgb(wallColour, 8), rgb(wallColour, 0));
+    s.fill(x0, 240, w, 240, rgb(floorColour, 16), rgb(floorColour, 8), rgb(floorColour, 0));
+  };
+  struct Case {
+    const char* name;
+    bool roomA, roomB;
+    int status;
+  };
+  for (const Case& c : {Case{"both", true, true, 0}, Case{"blackband", true, false, 1}, Case{"inside", false, true, 1}}) {
+    Screen s;
+    if (c.roomA) paint(s, 0, 480, toollib::kDemoRoomFloorColour, toollib::kDemoRoomWallColour);
+    if (c.roomB) paint(s, c.roomA ? 480 : 0, c.roomA ? 160 : 640, toollib::kDemoHallFloorColour, toollib::kDemoHallWallColour);
+    const std::string shot = at(std::string(c.name) + ".ppm");
+    s.save(shot);
+    const ToolRun r = run("screencheck", "doorway " + shot + " 2");
+    EXPECT_EQ(r.status, c.status) << c.name << ": " << r.out;
+  }
+  // A narrow doorway: room B in a strip a sixteenth of the screen wide holds a share of 2 in a
+  // hundred for its floor and its walls, not one of 5.
+  Screen sliver;
+  paint(sliver, 0, 600, toollib::kDemoRoomFloorColour, toollib::kDemoRoomWallColour);
+  paint(sliver, 600, 40, toollib::kDemoHallFloorColour, toollib::kDemoHallWallColour);
+  sliver.save(at("sliver.ppm"));
+  EXPECT_EQ(run("screencheck", "doorway " + at("sliver.ppm") + " 2").status, 0);
+  EXPECT_EQ(run("screencheck", "doorway " + at("sliver.ppm") + " 5").status, 1);
 }
 
 // Dim against bright: a disabled entry at a third of the others' brightness is dim and not
