@@ -105,7 +105,7 @@ TEST_F(DemoMissionRun, StandingStillTheSoldierWalksHisRouteBehindTheLockedDoor) 
   EXPECT_EQ(gAlarmLevel, 0);
 }
 
-// The hero runs to the door: its trigger 1 m before it opens it (the portal's flags open), and the
+// The hero runs to the door: its trigger (within 4 m of a marker 1 m before it) opens it (the portal's flags open), and the
 // soldier at the end of his route sights him through the doorway.
 TEST_F(DemoMissionRun, TheHerosApproachOpensTheDoorOnRoomB) {
   ASSERT_TRUE(startDemo(1, 30)) << (gMissionRefusal ? gMissionRefusal : "");
@@ -128,8 +128,8 @@ TEST_F(DemoMissionRun, TheHerosApproachOpensTheDoorOnRoomB) {
 // The executable's recorded play of the demo run (scripts/demo-run.keys), played the way the
 // executable plays it, its keys through the event queue and its pad rows on its recorded
 // controller at the frame loop's pass hooks: the save point passed with a save made in slot 1,
-// the soldier's route, the walk to the door, the camera's alarm, and the hero's kicks killing the
-// soldier: "Mission Complete", on the frame the executable's trace shows it.
+// the soldier's route, the walk to the door (opened by its trigger before he reaches it), the
+// camera's alarm, and the hero's kicks killing the soldier: "Mission Complete", on the frame the executable's trace shows it.
 TEST_F(DemoMissionRun, TheExecutablesRecordedPlaySavesAtTheSavePointAndReachesMissionComplete) {
   const std::string text = demoKeysText();
   ASSERT_FALSE(text.empty()) << "scripts/demo-run.keys not found";
@@ -144,9 +144,9 @@ TEST_F(DemoMissionRun, TheExecutablesRecordedPlaySavesAtTheSavePointAndReachesMi
                               "trigger 8 \"Level Group Fully Loaded\"", "handler save point", "handler game",
                               "trigger 27 \"Route point reached\"", "trigger 27 \"Route point reached\"",
                               "trigger 27 \"Route point reached\"", "trigger 3 \"End of Path\"",
-                              "trigger 5 \"Security Camera Seen Player\"", "trigger 30 \"Red Alert\"", "alarm 3",
                               "trigger 0 \"Player Proximity\"", "door isOpen 1 animation 0 portal 17",
-                              "rooms listed A B", "soldier HUNTING", "soldier uniHitReaction",
+                              "rooms listed A B", "trigger 5 \"Security Camera Seen Player\"",
+                              "trigger 30 \"Red Alert\"", "alarm 3", "soldier HUNTING", "soldier uniHitReaction",
                               "trigger 39 \"Character seen player\"", "soldier uniKnockDown",
                               "trigger 12 \"Character killed\"", "handler save point", "result 1"}))
       << all();

@@ -1000,8 +1000,8 @@ DemoBundle demoMission() {
   // Group 0 stands: the door is locked until the hero comes near it, and the objective is done.
   m.scripts[2].code =
       ScriptAsm().room(0).text(kDemoDoorName).imm(2).imm(0).cs("door_cmd").objective(0).cmd(263).ret().words;
-  // The marker of the room's proximity trigger stands 1 m before the door; reached, the door is
-  // unlocked and opened.
+  // The marker of the room's proximity trigger stands 1 m before the door; the hero within 4 m of
+  // it, the door is unlocked and opened.
   m.objects[1].position[0] = Ids::kDoorX - 1.0f;
   m.objects[1].position[2] = 0;
   const int32_t openScript = m.addScript(ScriptAsm()
@@ -1018,7 +1018,9 @@ DemoBundle demoMission() {
                                              .ret());
   const int32_t complete = m.triggers[Ids::kNearDoor].script;  // the mission is complete
   m.triggers[Ids::kNearDoor].script = openScript;
-  m.triggers[Ids::kNearDoor].params = {floatWord(1.0f)};
+  // Proximity is measured every 30 to 37 frames: within 4 m of the marker it fires before the
+  // running hero reaches the door (within 1 m he could pass it between two measures).
+  m.triggers[Ids::kNearDoor].params = {floatWord(4.0f)};
 
   // A spinning light on the far wall (a placed pickup of kind 34), switched on by a start-up script
   // with row 23 once its room has had a second to stand: orange, 0.15 rad a frame.
