@@ -95,19 +95,11 @@ void set(LEVEL_OBJECT* o, const CONTROL_STATE* s) {
   if (o->ai && o->ai->currentState != s) controlStateSet(o, s, kBlend);
 }
 float nowSeconds() { return gWorldTime; }
-// A piece's name: a placed object's is its model class's, any other object's its own.
-const char* pieceName(const LEVEL_OBJECT* o) {
-  const MISSION_ROOT* r = gMissionRoot;
-  const int64_t cls = r && o->classDef ? missionOffsetOf(r, o->classDef) : -1;
-  if (cls >= 0 && missionIndexOf(r, MT_MODELCLASS, cls) >= 0)
-    if (const char* n = missionText(r, uint32_t(cls))) return n;
-  return levelObjectGetName(o);
-}
 LEVEL_OBJECT* findNamed(const char* name, int32_t* count) {
   LEVEL_OBJECT* found = nullptr;
   *count = 0;
   for (LEVEL_OBJECT* o = gLevelObjectList; o; o = o->next)
-    if (!std::strcmp(pieceName(o), name)) {
+    if (!std::strcmp(levelObjectPlacedName(o), name)) {
       if (!found) found = o;
       ++*count;
     }
@@ -245,7 +237,7 @@ void kelva68Init(LEVEL_OBJECT* boss) {
   LEVEL_OBJECT* hoists[3] = {};
   int32_t k = 0;
   for (LEVEL_OBJECT* o = gLevelObjectList; o; o = o->next)
-    if (!std::strcmp(pieceName(o), "m1_hydrotank_hoist") && placed(o) && k < 3) hoists[k++] = o;
+    if (!std::strcmp(levelObjectPlacedName(o), "m1_hydrotank_hoist") && placed(o) && k < 3) hoists[k++] = o;
   if (k < 3) return stateAiRefuse(__FILE__, __LINE__, "cannot find the three hydro tank hoists!");
   int32_t rooms[3];
   for (int i = 0; i < 3; ++i) {
@@ -621,7 +613,7 @@ LEVEL_OBJECT* nearestCrate(LEVEL_OBJECT* boss) {
   LEVEL_OBJECT* best = nullptr;
   float bestD = 10.0f;
   for (LEVEL_OBJECT* o = gLevelObjectList; o; o = o->next) {
-    if (!placed(o) || (o->flags & LOBJ_CARRIED) || std::strcmp(pieceName(o), "crate1_3")) continue;
+    if (!placed(o) || (o->flags & LOBJ_CARRIED) || std::strcmp(levelObjectPlacedName(o), "crate1_3")) continue;
     const float d = flat(pos(o), pos(boss));
     if (d <= bestD) best = o, bestD = d;
   }

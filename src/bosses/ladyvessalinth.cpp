@@ -178,18 +178,9 @@ void buildRakeLines() {
   }
 }
 
-// A placed object's name is its model class's (the class record's first word); any other
-// object's is the pool's.
-const char* objectName(const LEVEL_OBJECT* o) {
-  const MISSION_ROOT* r = gMissionRoot;
-  const int64_t cls = r && o->classDef ? missionOffsetOf(r, o->classDef) : -1;
-  if (cls >= 0 && missionIndexOf(r, MT_MODELCLASS, cls) >= 0)
-    if (const char* n = missionText(r, uint32_t(cls))) return n;
-  return levelObjectGetName(o);
-}
 LEVEL_OBJECT* findNamed(const char* name) {
   for (LEVEL_OBJECT* o = gLevelObjectList; o; o = o->next)
-    if (live(o) && strcasecmp(objectName(o), name) == 0) return o;
+    if (live(o) && strcasecmp(levelObjectPlacedName(o), name) == 0) return o;
   return nullptr;
 }
 bool isGenerator(const LEVEL_OBJECT* o) {

@@ -264,6 +264,9 @@ const xmathMatrix* levelObjectGetItemMatrix(const PLACED_ENTRY_VIEW* entry, int3
 int32_t levelObjectIsPointInModelBox(const LEVEL_OBJECT* object, const xmathVector* point);
 // Names: a class record's and a mission entry's name is their first word.
 const char* levelObjectGetName(const LEVEL_OBJECT* object);
+// A placed object's name is its model class's (the class record's first word); any other
+// object's is levelObjectGetName's.
+const char* levelObjectPlacedName(const LEVEL_OBJECT* object);
 // Writes "lobj_dump_NN.txt" (NN counting the calls) in the folder given (null: the working
 // folder); answers false when the file cannot be written.
 bool levelObjectDumpActive(const char* folder = nullptr);

@@ -135,6 +135,14 @@ int32_t levelObjectIsPointInModelBox(const LEVEL_OBJECT* object, const xmathVect
   return p.x >= lo.x && p.x <= hi.x && p.y >= lo.y && p.y <= hi.y && p.z >= lo.z && p.z <= hi.z;
 }
 
+const char* levelObjectPlacedName(const LEVEL_OBJECT* object) {
+  const MISSION_ROOT* r = gMissionRoot;
+  const int64_t cls = r && object && object->classDef ? missionOffsetOf(r, object->classDef) : -1;
+  if (cls >= 0 && missionIndexOf(r, MT_MODELCLASS, cls) >= 0)
+    if (const char* n = missionText(r, uint32_t(cls))) return n;
+  return levelObjectGetName(object);
+}
+
 const char* levelObjectGetName(const LEVEL_OBJECT* object) {
   if (!object) return "?";
   if (object->objClass > 2) {
