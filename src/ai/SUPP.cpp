@@ -167,9 +167,16 @@ void link(LEVEL_OBJECT* holder, LEVEL_OBJECT* held) {
   if (held->ai) held->ai->aiFlags &= ~CS_AI_MIRROR;
   if (holder->ai) holder->ai->holding = held;
 }
+// The holder's pose is read from its state's animation: a model without that animation (damaged
+// or mismatched data) keeps both where they stand rather than stopping the game.
 void attach(LEVEL_OBJECT* holder, LEVEL_OBJECT* held, uint32_t hb, uint32_t b) {
-  if (holder->sceneObject && held->sceneObject)
-    objectGrabObject(holder->sceneObject, hb, stateAnimation(holder), held->sceneObject, b, stateAnimation(held), 0);
+  if (!holder->sceneObject || !held->sceneObject) return;
+  const int32_t anim = stateAnimation(holder);
+  if (anim < 0 || !objectFindAnimation(holder->sceneObject, uint32_t(anim))) {
+    plat_debug_printf("grab refused: holder has no animation %d\n", int(anim));
+    return;
+  }
+  objectGrabObject(holder->sceneObject, hb, anim, held->sceneObject, b, stateAnimation(held), 0);
 }
 float yawOf(const LEVEL_OBJECT* o, uint32_t copy) {
   return o->sceneObject ? xmathWrapAngle(xmathMatrixYaw(&o->sceneObject->placement[copy & 1])) : 0.0f;

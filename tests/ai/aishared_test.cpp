@@ -329,6 +329,26 @@ TEST_F(AiShared, GrabbingAHeldHeroChangesNothing) {
   EXPECT_EQ(first->flags & 0x400, 0u);
 }
 
+TEST_F(AiShared, AHolderWithoutItsStatesAnimationHoldsInPlace) {
+  animation(901, 1.0f, true);
+  // The holder's state plays 902, which its model lacks: the grab links both but moves no one.
+  static const CONTROL_STATE lifting = {"lifting", 902, 0, 1, 1, nullptr, 0, 0, 0, 0, nullptr, 0};
+  static const CONTROL_STATE held = {"held", 901, 0, 1, 1, nullptr, 0, 0, 0, 0, nullptr, 0};
+  static const CONTROL_STATE_DEF def = {"d", &lifting, 1, 0, ~uint64_t(0), 0, 0, 0, 0, nullptr, nullptr, nullptr};
+  LEVEL_OBJECT* holder = placed(0, 0, 0);
+  holder->ai->currentState = &lifting;
+  LEVEL_OBJECT* other = character(&def, "other");
+  for (xmathMatrix& m : other->sceneObject->placement) m.m[12] = 3, m.m[14] = 4;
+  suppGrabCharacter(holder, other, &held, 1, 1);
+  EXPECT_EQ(holder->grabLink, other);
+  EXPECT_EQ(other->grabLink, holder);
+  EXPECT_EQ(other->sceneObject->wearer, nullptr);
+  EXPECT_FLOAT_EQ(other->sceneObject->placement[0].m[12], 3.0f);
+  EXPECT_FLOAT_EQ(other->sceneObject->placement[0].m[14], 4.0f);
+  suppReleaseGrabbed(holder, other);
+  EXPECT_EQ(other->grabLink, nullptr);
+}
+
 TEST(SuppLines, TheSeventeenthDebugLineIsDropped) {
   suppClearDebugLines();
   for (int i = 0; i < 17; ++i) {
