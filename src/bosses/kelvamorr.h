@@ -159,6 +159,12 @@ struct KELVA68_BATTLE {
   bool cameraTaken = false;       // the kill's camera holds the view
   const char* queuedVoice = nullptr;  // the script waiting behind the current one
   const char* lastVoice = nullptr;    // the last script the voice player started
+
+  // the strikes (takedowns):
+
+  // the attacks and the grab and carry:
+
+  // the crates, the death walk and the lowering:
 };
 // How a voice line meets the boss's current one.
 enum : int32_t { KELVA68_VOICE_WAIT = 0, KELVA68_VOICE_INTERRUPT, KELVA68_VOICE_QUEUE };
@@ -176,6 +182,12 @@ extern const CONTROL_STATE kelva68Default, kelva68Stance, kelva68Stalk, kelva68A
     kelva68Charge, kelva68Run, kelva68Taunt, kelva68Swipe, kelva68HeavySwipe, kelva68Driven, kelva68TankHit,
     kelva68Recover, kelva68Dazed, kelva68DeathWalk, kelva68Dying, kelva68BlockCounter, kelva68CrateFetch, kelva68CrateThrow,
     kelva68Dead;
+// The strikes' states (the hero's takedowns and the boss's side of them).
+
+// The attacks' states (leap, charge, run, swipes, the hub, the grab and carry).
+
+// The crates', the death walk's and the lowering's states.
+
 // The tank front box's test of a point.
 bool kelva68InTankBox(const xmathVector& p);
 // A tank hit from the hitter (the boss or the hero).
@@ -296,7 +308,19 @@ xmathVector kelva68CrateTarget(LEVEL_OBJECT* boss);
   X(Condition, kelva68CrateDue)       \
   X(Condition, kelva68CrateGone)      \
   X(Condition, kelva68Killed)         \
-  X(Condition, kelva68WalkDone)
+  X(Condition, kelva68WalkDone)       \
+  KELVAMORR68_STRIKE_CALLBACKS(X)     \
+  KELVAMORR68_ATTACK_CALLBACKS(X)     \
+  KELVAMORR68_CRATE_CALLBACKS(X)
+
+// The strikes' callbacks.
+#define KELVAMORR68_STRIKE_CALLBACKS(X)
+
+// The attacks' callbacks.
+#define KELVAMORR68_ATTACK_CALLBACKS(X)
+
+// The crates', the death walk's and the lowering's callbacks.
+#define KELVAMORR68_CRATE_CALLBACKS(X)
 
 enum KELVAMORR_CALLBACK : uint16_t {
   KELVAMORR_CB_FIRST_ = DRULMAK_CB_END_ - 1,  // the entries follow the ice-cavern creature's

@@ -196,6 +196,12 @@ const CONTROL_STATE kelva68CrateFetch = {"kelva68CrateFetch", 10021 | M, 0, 1, 1
 const CONTROL_STATE kelva68CrateThrow = {"kelva68CrateThrow", 13106 | M, 0, 1, 1, tThrow, 1, C_kelva68CrateThrowEnter, 0, 0, nullptr, 0};
 const CONTROL_STATE kelva68Dead = {"kelva68Dead", 9700, 0, 1, 1, nullptr, 0, 0, 0, 0, nullptr, csBit(5)};
 
+// ---- the strikes' tables and states ----
+
+// ---- the attacks' tables and states ----
+
+// ---- the crates', the death walk's and the lowering's tables and states ----
+
 // The bridge row of the crate carry (13103): its lead-in and lead-out, each on to the queued move
 // once its animation has played.
 #include "ai/stateaineeds.h"
