@@ -22,7 +22,7 @@ stamp="2026-03-14 09:26:53"
 check=$build/tools/screencheck
 files=$build/tools/frontfiles
 export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$top/tests/support/lsan.supp}
-export LP_NUM_THREADS=${LP_NUM_THREADS:-0}
+export LP_NUM_THREADS=${LP_NUM_THREADS:-0} MESA_SHADER_CACHE_DISABLE=${MESA_SHADER_CACHE_DISABLE:-true}
 export SDL_AUDIODRIVER=dummy ALSOFT_DRIVERS=null
 
 if [ -z "${RAVVIK_FRONTEND_INSIDE:-}" ]; then

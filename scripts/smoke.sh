@@ -9,7 +9,7 @@ export SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy ALSOFT_DRIVERS=null
 export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$top/tests/support/lsan.supp}
 # The software GL driver rasterises on the calling thread: no driver thread is still exiting
 # when the leak checker stops the finished game.
-export LP_NUM_THREADS=${LP_NUM_THREADS:-0}
+export LP_NUM_THREADS=${LP_NUM_THREADS:-0} MESA_SHADER_CACHE_DISABLE=${MESA_SHADER_CACHE_DISABLE:-true}
 demo=$build/demo
 bash "$top/scripts/demo-data.sh" "$build" "$demo"
 export XDG_CONFIG_HOME=$demo/config

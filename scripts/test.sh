@@ -7,8 +7,8 @@ cd "$top"
 jobs=$(nproc)
 export SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy ALSOFT_DRIVERS=null
 # The software GL driver rasterises on the calling thread: no driver thread is still exiting
-# when the leak checker stops a finished process.
-export LP_NUM_THREADS=${LP_NUM_THREADS:-0}
+# when the leak checker stops a finished process, and no shader-cache writer thread either.
+export LP_NUM_THREADS=${LP_NUM_THREADS:-0} MESA_SHADER_CACHE_DISABLE=${MESA_SHADER_CACHE_DISABLE:-true}
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$top/tests/support/lsan.supp}

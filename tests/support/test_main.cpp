@@ -29,6 +29,9 @@ int main(int argc, char** argv) {
   // The software GL driver rasterises on the calling thread: no driver threads come and go
   // while the leak checker stops the process at exit, and parallel test runs share the cores.
   setenv("LP_NUM_THREADS", "0", 0);
+  // Nor does its shader cache keep a writer thread, which exits while the leak checker stops the
+  // process at exit and has crashed the checker's thread-stopping step under load.
+  setenv("MESA_SHADER_CACHE_DISABLE", "true", 0);
   // Tests run in the folder that holds them (ctest's working folder, build/.../tests) even
   // when started from elsewhere, so the logs and scratch files they write never land in the
   // source tree. Should that fail, scratch files go to the system's temporary folder rather
