@@ -942,51 +942,10 @@ DemoBundle demoMission() {
   const int32_t hall = m.addGroup("demo_hall");
   const int32_t roomB = m.addRoom("demo_hall", hall);
 
-  // The soldier (type 0, carrying an MP5K) in room B, made once it stands.
-  CharTypeSpec soldierType = guardType();
-  soldierType.typeIndex = 0;
-  const int32_t soldierTypeIndex = m.addCharacterType("soldier", soldierType);
-  const int32_t soldier = m.addCharacter("soldier", soldierTypeIndex, 13, 0, -3, roomB);
-  // The security camera is a prop placed in B (model class "seccam"): room B's build makes it and
-  // sets it up as the group's camera. It looks back towards the doorway (-x).
-  MissionWriter::ModelClass camClass;
-  camClass.model = "seccam";
-  m.modelClasses.push_back(camClass);
-  const int32_t cameraObject = m.addObject(19.5f, 2.5f, 3.5f, roomB);
-  m.objects[size_t(cameraObject)].yaw = -1.5707964f;
-  m.placed.push_back({int32_t(m.modelClasses.size()) - 1, cameraObject});
-  const int32_t guards = m.addCharacterGroup({soldier});
-  MissionWriter::Weapon gun("MP5K", 4.0f);
-  gun.model = "mp5k.mdl";
-  gun.shotsPerBurst = 5;
-  gun.rateOfFire = 0.15f;
-  gun.reloadTime = 1.0f;
-  m.weapons.push_back(gun);
-  m.typeWeapons.resize(size_t(soldierTypeIndex) + 1);
-  m.typeWeapons[size_t(soldierTypeIndex)].push_back({"GUN", 0});
-  // His route of three points, walked once; each point names the marker the route-point trigger
-  // watches.
-  const int32_t routeMarker = m.addObject(16.0f, 0, -0.5f, roomB);
-  MissionWriter::Route route;
-  for (const auto& [x, z] : {std::pair{16.0f, -3.0f}, {16.0f, 2.0f}, {14.0f, 2.0f}}) {
-    MissionWriter::RoutePoint p;
-    p.position[0] = x, p.position[2] = z;
-    p.room = roomB;
-    p.object = routeMarker;
-    route.points.push_back(p);
-  }
-  m.routes.push_back(route);
-  m.assignments.push_back({soldier, int32_t(m.routes.size() - 1), 1, 0});
-  // The camera's narrow sweep over the doorway side of B; the soldier's group is sent.
-  MissionWriter::SecurityCamera cam;
-  cam.object = cameraObject;
-  cam.sweeps = 1;
-  cam.sweepRange = 40;
-  cam.fieldOfView = 60;
-  cam.range = 12;
-  cam.guards = guards;
-  cam.investigate[0] = 12;
-  m.cameras.push_back(cam);
+  // The soldier (type 0, carrying an MP5K) in room B, made once it stands, and the security
+  // camera placed there.
+  const RunGuardRoom guard = runMissionGuardRoom(m, roomB, "soldier", 12);
+  const int32_t soldier = guard.soldier;
 
   // The sliding door in the doorway between A and B, in A's table, turned to span the doorway.
   MissionWriter::RoomRecord door;
@@ -1047,9 +1006,9 @@ DemoBundle demoMission() {
   const int32_t nothing = m.addScript(ScriptAsm().nop().ret());
   const int32_t soldierObject = m.characters[size_t(soldier)].object;
   const int32_t heroObject = m.characters[Ids::kHero].object;
-  m.triggers.push_back({MissionRef{MT_OBJECT, routeMarker}, nothing, 27, {}, 2, 3, -1});
+  m.triggers.push_back({MissionRef{MT_OBJECT, guard.routeMarker}, nothing, 27, {}, 2, 3, -1});
   m.triggers.push_back({MissionRef{MT_OBJECT, soldierObject}, nothing, 3, {}, 0, 0, -1});
-  m.triggers.push_back({MissionRef{MT_OBJECT, cam.object}, nothing, 5, {}, 0, 0, -1});
+  m.triggers.push_back({MissionRef{MT_OBJECT, guard.cameraObject}, nothing, 5, {}, 0, 0, -1});
   m.triggers.push_back({MissionRef{MT_OBJECT, heroObject}, nothing, 30, {}, 0, 0, -1});
   m.triggers.push_back({MissionRef{MT_OBJECT, soldierObject}, nothing, 39, {}, 0, 0, -1});
   m.triggers.push_back({MissionRef{MT_OBJECT, soldierObject}, nothing, 17, {}, 0, 0, -1});

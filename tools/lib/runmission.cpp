@@ -14,6 +14,58 @@
 
 namespace toollib {
 
+RunGuardRoom runMissionGuardRoom(MissionWriter& m, int32_t roomB, const char* typeName, float cameraRange, bool emptyRoute) {
+  // The soldier (type 0) in B.
+  CharTypeSpec soldierType = guardType();
+  soldierType.typeIndex = 0;
+  const int32_t soldierTypeIndex = m.addCharacterType(typeName, soldierType);
+  const int32_t soldier = m.addCharacter("soldier", soldierTypeIndex, 13, 0, -3, roomB);
+  // The security camera is a prop placed in B (model class "seccam"): room B's build makes it,
+  // then sets it up as the group's camera. It looks back towards the doorway (-x).
+  MissionWriter::ModelClass camClass;
+  camClass.model = "seccam";
+  m.modelClasses.push_back(camClass);
+  const int32_t cameraObject = m.addObject(19.5f, 2.5f, 3.5f, roomB);
+  m.objects[size_t(cameraObject)].yaw = -1.5707964f;
+  m.placed.push_back({int32_t(m.modelClasses.size()) - 1, cameraObject});
+  const int32_t guards = m.addCharacterGroup({soldier});
+
+  // The soldier's gun and his route of three points, walked once.
+  MissionWriter::Weapon gun("MP5K", 4.0f);
+  gun.model = "mp5k.mdl";
+  gun.shotsPerBurst = 5;
+  gun.rateOfFire = 0.15f;
+  gun.reloadTime = 1.0f;
+  m.weapons.push_back(gun);
+  m.typeWeapons.resize(size_t(soldierTypeIndex) + 1);
+  m.typeWeapons[size_t(soldierTypeIndex)].push_back({"GUN", 0});
+  // Each point names the one marker the route-point trigger watches.
+  const int32_t routeMarker = m.addObject(16.0f, 0, -0.5f, roomB);
+  MissionWriter::Route route;
+  if (!emptyRoute)
+    for (const auto& [x, z] : {std::pair{16.0f, -3.0f}, {16.0f, 2.0f}, {14.0f, 2.0f}}) {
+      MissionWriter::RoutePoint p;
+      p.position[0] = x, p.position[2] = z;
+      p.room = roomB;
+      p.object = routeMarker;
+      route.points.push_back(p);
+    }
+  m.routes.push_back(route);
+  m.assignments.push_back({soldier, int32_t(m.routes.size() - 1), 1, 0});
+
+  // The security camera: a narrow sweep over the doorway side of B; the soldier's group is sent.
+  MissionWriter::SecurityCamera cam;
+  cam.object = cameraObject;
+  cam.sweeps = 1;
+  cam.sweepRange = 40;
+  cam.fieldOfView = 60;
+  cam.range = cameraRange;
+  cam.guards = guards;
+  cam.investigate[0] = 12;
+  m.cameras.push_back(cam);
+  return {soldier, routeMarker, cameraObject};
+}
+
 namespace {
 uint32_t floatBits(float f) {
   uint32_t bits;
@@ -36,53 +88,9 @@ MissionWriter build(RunDamage* damage) {
   // The characters: the hero in A; the soldier (type 0) in B.
   m.types.push_back({"harek", 1, 100, 100.0f, 0, -1});
   m.characters.push_back({"hero", 0, m.addObject(Ids::kHeroStart[0], Ids::kHeroStart[1], Ids::kHeroStart[2], roomA), 0});
-  CharTypeSpec soldierType = guardType();
-  soldierType.typeIndex = 0;
-  const int32_t soldierTypeIndex = m.addCharacterType("grunt", soldierType);
-  const int32_t soldier = m.addCharacter("soldier", soldierTypeIndex, 13, 0, -3, roomB);
-  // The security camera is a prop placed in B: room B's build makes it, then sets it up as the
-  // group's camera. It looks back towards the doorway (-x).
-  MissionWriter::ModelClass camClass;
-  camClass.model = "seccam";
-  m.modelClasses.push_back(camClass);
-  const int32_t cameraObject = m.addObject(19.5f, 2.5f, 3.5f, roomB);
-  m.objects[size_t(cameraObject)].yaw = -1.5707964f;
-  m.placed.push_back({int32_t(m.modelClasses.size()) - 1, cameraObject});
-  const int32_t guards = m.addCharacterGroup({soldier});
-
-  // The soldier's gun and his route of three points, walked once.
-  MissionWriter::Weapon gun("MP5K", 4.0f);
-  gun.model = "mp5k.mdl";
-  gun.shotsPerBurst = 5;
-  gun.rateOfFire = 0.15f;
-  gun.reloadTime = 1.0f;
-  m.weapons.push_back(gun);
-  m.typeWeapons.resize(size_t(soldierTypeIndex) + 1);
-  m.typeWeapons[size_t(soldierTypeIndex)].push_back({"GUN", 0});
-  // Each point names the one marker the route-point trigger watches.
-  const int32_t routeMarker = m.addObject(16.0f, 0, -0.5f, roomB);
-  MissionWriter::Route route;
-  if (!(damage && *damage == RunDamage::EmptyRoute))
-    for (const auto& [x, z] : {std::pair{16.0f, -3.0f}, {16.0f, 2.0f}, {14.0f, 2.0f}}) {
-      MissionWriter::RoutePoint p;
-      p.position[0] = x, p.position[2] = z;
-      p.room = roomB;
-      p.object = routeMarker;
-      route.points.push_back(p);
-    }
-  m.routes.push_back(route);
-  m.assignments.push_back({soldier, 0, 1, 0});
-
-  // The security camera: a narrow sweep over the doorway side of B; the soldier's group is sent.
-  MissionWriter::SecurityCamera cam;
-  cam.object = cameraObject;
-  cam.sweeps = 1;
-  cam.sweepRange = 40;
-  cam.fieldOfView = 60;
-  cam.range = 8;  // from 1.5 m inside B: it sees the hero come through the open door
-  cam.guards = guards;
-  cam.investigate[0] = 12;
-  m.cameras.push_back(cam);
+  // The camera's range 8: from 1.5 m inside B it sees the hero come through the open door.
+  const RunGuardRoom guard = runMissionGuardRoom(m, roomB, "grunt", 8, damage && *damage == RunDamage::EmptyRoute);
+  const int32_t soldier = guard.soldier, routeMarker = guard.routeMarker, cameraObject = guard.cameraObject;
 
   // The door in the doorway between A and B, in A's table, turned to span the doorway (z).
   MissionWriter::RoomRecord door;
@@ -132,7 +140,7 @@ MissionWriter build(RunDamage* damage) {
   // The route's points: counted three times.
   m.triggers.push_back({MissionRef{MT_OBJECT, routeMarker}, nothing, 27, {}, 2, 3, -1});
   m.triggers.push_back({MissionRef{MT_OBJECT, soldierObject}, nothing, 3, {}, 0, 0, -1});
-  m.triggers.push_back({MissionRef{MT_OBJECT, cam.object}, nothing, 5, {}, 0, 0, -1});
+  m.triggers.push_back({MissionRef{MT_OBJECT, cameraObject}, nothing, 5, {}, 0, 0, -1});
   m.triggers.push_back({MissionRef{MT_OBJECT, heroObject}, nothing, 30, {}, 0, 0, -1});
   m.triggers.push_back({MissionRef{MT_OBJECT, soldierObject}, nothing, 39, {}, 0, 0, -1});
   m.triggers.push_back({MissionRef{MT_OBJECT, heroObject}, nothing, 17, {}, 0, 0, -1});

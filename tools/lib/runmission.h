@@ -29,6 +29,16 @@ struct RunMissionIds {
 // The mission.
 MissionWriter runMission();
 
+// Room B's guard, as both our small missions have him: the soldier of type 0 (of the type name
+// given) with his MP5K walking a route of three points once (none when emptyRoute), and the
+// security camera placed in B sweeping over the doorway side with the range given, sending his
+// group. Answers the soldier's character index, his route's marker object and the camera's object.
+struct RunGuardRoom {
+  int32_t soldier, routeMarker, cameraObject;
+};
+RunGuardRoom runMissionGuardRoom(MissionWriter& m, int32_t roomB, const char* typeName, float cameraRange,
+                            bool emptyRoute = false);
+
 // The bundles and loose files the run mission reads: (path, bytes). The rooms' group bundles
 // ("data\\run_a.all", "data\\run_b.all": each room with its world data, the door with its opening
 // and closing in room A's), and the character models, each a bundle of its own with its capsules:
