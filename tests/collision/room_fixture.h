@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 
+#include "ai/ai.h"
 #include "collision/room.h"
 #include "core/pending.h"
 #include "level/levelobj.h"
@@ -39,6 +40,9 @@ class RoomTest : public ::testing::Test {
     roomInit();
   }
   void TearDown() override {
+    // Shots still in flight hold the rooms' portals: they go with the rooms, as a mission's end
+    // takes them.
+    projectileReleaseAll();
     levelObjectDestroyAll();
     roomReleaseRenderObjects();
     roomDestroyAll();

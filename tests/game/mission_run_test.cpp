@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -269,3 +270,33 @@ TEST_F(MissionRun, TheRunListsThePlaceholdersItReached) {
 }
 
 }  // namespace
+
+namespace {
+// The run mission whose door's trigger never fires: the door stays shut and locked.
+std::vector<uint8_t> shutDoorMission() {
+  toollib::MissionWriter m = toollib::runMission();
+  for (toollib::MissionWriter::Trigger& t : m.triggers)
+    if (t.type == 0 && !t.params.empty()) {
+      const float never = 0.001f;
+      std::memcpy(&t.params[0], &never, 4);
+    }
+  return m.file();
+}
+}  // namespace
+
+// With its trigger never firing the door stays shut and locked: the recorded play's run across
+// room A ends against it.
+TEST_F(MissionRun, TheShutDoorStopsTheRunningHero) {
+  ASSERT_TRUE(start(1, shutDoorMission(), toollib::runMissionBundles())) << (gMissionRefusal ? gMissionRefusal : "");
+  float furthest = -100;
+  for (int i = 0; i < 720 && !ended(); ++i) {
+    pass(recordedPlay());
+    if (gPlayerLevelObject) furthest = std::max(furthest, gPlayerLevelObject->sceneObject->placement[gMatrixBuffer].m[12]);
+  }
+  EXPECT_EQ(std::count(trace.begin(), trace.end(), "trigger 0 \"Player Proximity\""), 0);
+  ASSERT_NE(gPlayerLevelObject, nullptr);
+  // He ran up to the door (the play's run ends on frame 700) and no further.
+  EXPECT_GT(furthest, 9.0f);
+  EXPECT_LT(furthest, 10.0f) << "the door stands at x 10";
+  EXPECT_EQ(gPlayerSceneObject->room, 0) << "in room A";
+}
