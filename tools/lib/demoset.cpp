@@ -914,14 +914,8 @@ DemoBundle demoFrontEndParticleSet() {
 }
 
 namespace {
-uint32_t floatWord(float f) {
-  uint32_t bits;
-  std::memcpy(&bits, &f, 4);
-  return bits;
-}
-
-constexpr const char* kDemoDoorModel = "door_slide_ab";
-constexpr const char* kDemoDoorName = "ab";
+constexpr const char* kDemoDoorModel = kRunDoorModel;
+constexpr const char* kDemoDoorName = kRunDoorName;
 }  // namespace
 
 DemoBundle demoMission() {
@@ -979,7 +973,7 @@ DemoBundle demoMission() {
   m.triggers[Ids::kNearDoor].script = openScript;
   // Proximity is measured every 30 to 37 frames: within 4 m of the marker it fires before the
   // running hero reaches the door (within 1 m he could pass it between two measures).
-  m.triggers[Ids::kNearDoor].params = {floatWord(4.0f)};
+  m.triggers[Ids::kNearDoor].params = {runFloatWord(4.0f)};
 
   // A spinning light on the far wall (a placed pickup of kind 34), switched on by a start-up script
   // with row 23 once its room has had a second to stand: orange, 0.15 rad a frame.

@@ -66,15 +66,15 @@ RunGuardRoom runMissionGuardRoom(MissionWriter& m, int32_t roomB, const char* ty
   return {soldier, routeMarker, cameraObject};
 }
 
-namespace {
-uint32_t floatBits(float f) {
+uint32_t runFloatWord(float f) {
   uint32_t bits;
   std::memcpy(&bits, &f, 4);
   return bits;
 }
 
-constexpr const char* kDoorModel = "door_slide_ab";
-constexpr const char* kDoorName = "ab";
+namespace {
+constexpr const char* kDoorModel = kRunDoorModel;
+constexpr const char* kDoorName = kRunDoorName;
 
 MissionWriter build(RunDamage* damage) {
   using Ids = RunMissionIds;
@@ -136,7 +136,7 @@ MissionWriter build(RunDamage* damage) {
   m.triggers.push_back({MissionRef{MT_LEVELGROUP, groupA}, loaded, 8, {0xFFFFFFFFu}, 0, 0, -1});
   // Proximity is measured every 30 to 37 frames: within 4 m of the marker it fires before the
   // running hero reaches the door.
-  m.triggers.push_back({MissionRef{MT_OBJECT, marker}, openScript, 0, {floatBits(4.0f)}, 0, 0, -1});
+  m.triggers.push_back({MissionRef{MT_OBJECT, marker}, openScript, 0, {runFloatWord(4.0f)}, 0, 0, -1});
   // The route's points: counted three times.
   m.triggers.push_back({MissionRef{MT_OBJECT, routeMarker}, nothing, 27, {}, 2, 3, -1});
   m.triggers.push_back({MissionRef{MT_OBJECT, soldierObject}, nothing, 3, {}, 0, 0, -1});

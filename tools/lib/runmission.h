@@ -26,6 +26,13 @@ struct RunMissionIds {
   static constexpr float kDoorX = 10.0f;
 };
 
+// The sliding door between rooms A and B of both our small missions: its model and its name.
+constexpr const char* kRunDoorModel = "door_slide_ab";
+constexpr const char* kRunDoorName = "ab";
+
+// A float's bits as a mission record's word.
+uint32_t runFloatWord(float f);
+
 // The mission.
 MissionWriter runMission();
 
