@@ -61,6 +61,13 @@ int32_t lastRoomOfWalk(int32_t room, const xmathVector* from, const xmathVector*
 
 // ---- arithmetic ----
 
+AI_GRAB_FIELDS levelObjectAiBlock(LEVEL_OBJECT* o) {
+  AI_DATA* a = o ? o->ai : nullptr;
+  if (!a) return {};
+  return {&a->heading, &a->secondHeading, &a->rootScaleH, &a->rootScaleV, &a->heightCorrection, &a->heightCorrectionTime,
+          &a->animScaleY};
+}
+
 float aiGetRelativeHeading(const xmathMatrix* m, const xmathVector* a, const xmathVector* b) {
   const xmathVector d{a->x - b->x, a->y - b->y, a->z - b->z};
   xmathVector l;

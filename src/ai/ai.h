@@ -70,6 +70,8 @@ struct AI_DATA {
   float rootScaleH = 1.0f;
   float rootScaleV = 1.0f;
   float rootTurnTotal = 0.0f;
+  float secondHeading = 0.0f;      // the heading a grab of the player's last left him with
+  float animScaleY = 1.0f;         // the vertical scale of his animations (camera animations follow it)
   float rootMoveTotal[3] = {};
   uint32_t aiFlags = 0;               // CS_AI_* and the other Parts' bits
   int16_t queueCount = 0;
@@ -228,9 +230,11 @@ void harekNavigationRefresh(LEVEL_OBJECT* object);
 bool harekIsInStrikeState(LEVEL_OBJECT* object);
 // The player character's room.
 extern int32_t gPlayerRoom;
-// The AI block of a level object as grabs and camera animations use it; null without one.
+// The AI block's fields of a level object as grabs and camera animations use them: its heading,
+// second heading, root-motion scales, height correction and animation height scale; all null
+// without an AI block.
 #include "render/sceneneeds.h"
-AI_GRAB_FIELDS* levelObjectAiBlock(LEVEL_OBJECT* levelObject);
+AI_GRAB_FIELDS levelObjectAiBlock(LEVEL_OBJECT* levelObject);
 
 // ---- shared AI routines: heading and step arithmetic, carried items, targets, curve
 // followers, smoothed values and matrix movers ----

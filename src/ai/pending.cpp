@@ -23,11 +23,6 @@ int16_t harekIsAirborne(LEVEL_OBJECT*) {
   return 0;
 }
 void harekNavigationRefresh(LEVEL_OBJECT*) { PENDING_CALL(); }
-// placeholder until the AI lands: no level object has an AI block yet
-AI_GRAB_FIELDS* levelObjectAiBlock(LEVEL_OBJECT*) {
-  PENDING_CALL();
-  return nullptr;
-}
 
 // placeholders until the move queue and combos, the hero, the soldiers' fight and
 // the generic AI states land

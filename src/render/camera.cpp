@@ -580,7 +580,7 @@ void cameraEvaluateAnimation(CAMERA_ANIM_TRACK* r, float time, xmathMatrix* out)
                     r->track->frameTime, out);
   if (!r->object) return;
   if (r->object->levelObject) {
-    if (AI_GRAB_FIELDS* ai = scenehooks::levelObjectAiBlock(r->object->levelObject)) out->m[13] *= ai->animScaleY;
+    if (const AI_GRAB_FIELDS ai = scenehooks::levelObjectAiBlock(r->object->levelObject)) out->m[13] *= *ai.animScaleY;
   }
   xmathMultiplyMatrix(out, &base, out);
 }

@@ -180,21 +180,21 @@ void objectGetGrabMotionScale(SCENE_OBJECT* A, int32_t animA, SCENE_OBJECT* B, c
   out->vertical = Y == 0 ? 1.0f : (dy1 - dy2 + std::fabs(Y)) / std::fabs(Y);
   out->verticalOffset = dy2 - dy1;
   out->turnA = std::atan2(pa.x - pb.x, pa.z - pb.z) - std::atan2(pa.x - pm.x, pa.z - pm.z);
-  const AI_GRAB_FIELDS* ai = B->levelObject ? scenehooks::levelObjectAiBlock(B->levelObject) : nullptr;
-  out->turnB = yawOf(*M) + out->turnA - (ai ? ai->heading : 0.0f);
+  const AI_GRAB_FIELDS ai = B->levelObject ? scenehooks::levelObjectAiBlock(B->levelObject) : AI_GRAB_FIELDS{};
+  out->turnB = yawOf(*M) + out->turnA - (ai ? *ai.heading : 0.0f);
   out->distanceDifference = d1 - d2;
 }
 
 void objectAddAIVerticalCorrection(SCENE_OBJECT* o, float value, float time) {
   if (value == 0 || !o->levelObject) return;
-  AI_GRAB_FIELDS* ai = scenehooks::levelObjectAiBlock(o->levelObject);
+  const AI_GRAB_FIELDS ai = scenehooks::levelObjectAiBlock(o->levelObject);
   if (!ai) return;
-  if (ai->verticalCorrectionTime == 0) {
-    ai->verticalCorrection = value;
-    ai->verticalCorrectionTime = time;
+  if (*ai.verticalCorrectionTime == 0) {
+    *ai.verticalCorrection = value;
+    *ai.verticalCorrectionTime = time;
   } else {
-    ai->verticalCorrection = (ai->verticalCorrection + value) / 2;
-    ai->verticalCorrectionTime = (ai->verticalCorrectionTime + time) / 2;
+    *ai.verticalCorrection = (*ai.verticalCorrection + value) / 2;
+    *ai.verticalCorrectionTime = (*ai.verticalCorrectionTime + time) / 2;
   }
 }
 
@@ -208,10 +208,10 @@ void objectGrabObject(SCENE_OBJECT* A, uint32_t boneA, int32_t animA, SCENE_OBJE
   B->wearKind = WEAR_GRABBED;
   B->secondWearBone = uint8_t(boneB);
   const uint32_t f = gMatrixBuffer & 1, p = gPrevMatrixBuffer & 1;
-  AI_GRAB_FIELDS* aiA = A->levelObject ? scenehooks::levelObjectAiBlock(A->levelObject) : nullptr;
-  AI_GRAB_FIELDS* aiB = B->levelObject ? scenehooks::levelObjectAiBlock(B->levelObject) : nullptr;
-  if (aiA) aiA->heading = yawOf(A->placement[f]);
-  if (aiB) aiB->heading = yawOf(B->placement[f]);
+  AI_GRAB_FIELDS aiA = A->levelObject ? scenehooks::levelObjectAiBlock(A->levelObject) : AI_GRAB_FIELDS{};
+  AI_GRAB_FIELDS aiB = B->levelObject ? scenehooks::levelObjectAiBlock(B->levelObject) : AI_GRAB_FIELDS{};
+  if (aiA) *aiA.heading = yawOf(A->placement[f]);
+  if (aiB) *aiB.heading = yawOf(B->placement[f]);
   xmathMatrix M;
   objectGetGrabMatrix(A, boneA, animA, B, boneB, animB, &M);
   const ANIMATION* a = objectFindAnimation(A, uint32_t(animA));
@@ -232,7 +232,7 @@ void objectGrabObject(SCENE_OBJECT* A, uint32_t boneA, int32_t animA, SCENE_OBJE
       if (A == gPlayerSceneObject && method == 0) objectAddAIVerticalCorrection(A, by - M.m[13], quarter);
       else B->placement[0].m[13] = B->placement[1].m[13] = M.m[13];
       if (!aiB) B->placement[f] = B->placement[p];
-      else aiB->heading = yawOf(M);
+      else *aiB.heading = yawOf(M);
       break;
     }
     case 3:
@@ -242,12 +242,12 @@ void objectGrabObject(SCENE_OBJECT* A, uint32_t boneA, int32_t animA, SCENE_OBJE
       GRAB_MOTION_SCALE s;
       objectGetGrabMotionScale(A, animA, B, &M, method, &s);
       if (s.vertical == 1 && s.verticalOffset != 0) objectAddAIVerticalCorrection(A, s.verticalOffset, quarter);
-      aiA->heading += s.turnA;
-      aiB->heading += s.turnB;
-      aiA->horizontalScale = s.horizontal;
-      if (method == 4) aiA->verticalScale = aiB->verticalScale = s.vertical;
+      *aiA.heading += s.turnA;
+      *aiB.heading += s.turnB;
+      *aiA.horizontalScale = s.horizontal;
+      if (method == 4) *aiA.verticalScale = *aiB.verticalScale = s.vertical;
       const xmathVector t = positionOf(B->placement[f]);
-      xmathRotationMatrixY(&B->placement[f], aiB->heading);
+      xmathRotationMatrixY(&B->placement[f], *aiB.heading);
       B->placement[f].m[12] = t.x, B->placement[f].m[13] = t.y, B->placement[f].m[14] = t.z;
       B->placement[p] = B->placement[f];
       break;
@@ -265,17 +265,17 @@ void objectGrabObject(SCENE_OBJECT* A, uint32_t boneA, int32_t animA, SCENE_OBJE
       xmathVector r;
       xmathTransformDirection(&turn, &off, &r);
       xmathMatrix np;
-      xmathRotationMatrixY(&np, aiA->heading - dy);
+      xmathRotationMatrixY(&np, *aiA.heading - dy);
       np.m[12] = pb.x + r.x, np.m[13] = pb.y + r.y, np.m[14] = pb.z + r.z;
       A->placement[0] = A->placement[1] = np;
-      aiA->heading = yawOf(np);
+      *aiA.heading = yawOf(np);
       break;
     }
     default:
       break;
   }
   if ((method == 3 || method == 4 || method == 7 || method == 6) && A == gPlayerSceneObject && aiA)
-    aiA->secondHeading = aiA->heading;
+    *aiA.secondHeading = *aiA.heading;
   for (SCENE_OBJECT* o : {A, B}) {
     o->poseDirty[0] = o->poseDirty[1] = 1;
     if (o->levelObject) {

@@ -31,8 +31,8 @@ int32_t collisionGetPushOut(LEVEL_OBJECT* lo, const xmathVector* start, const xm
 void levelObjectClearCollisionClearance(LEVEL_OBJECT* lo) {
   if (sHooks.levelObjectClearCollisionClearance) sHooks.levelObjectClearCollisionClearance(lo);
 }
-AI_GRAB_FIELDS* levelObjectAiBlock(LEVEL_OBJECT* lo) {
-  return sHooks.levelObjectAiBlock ? sHooks.levelObjectAiBlock(lo) : nullptr;
+AI_GRAB_FIELDS levelObjectAiBlock(LEVEL_OBJECT* lo) {
+  return sHooks.levelObjectAiBlock ? sHooks.levelObjectAiBlock(lo) : AI_GRAB_FIELDS{};
 }
 SCENE_OBJECT** levelObjectSceneObject(LEVEL_OBJECT* lo) {
   return sHooks.levelObjectSceneObject ? sHooks.levelObjectSceneObject(lo) : nullptr;

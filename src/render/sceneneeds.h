@@ -41,15 +41,20 @@ struct LOS_RAY_RESULT {
   int32_t hit = 0;
   xmathVector point{0, 0, 0}, normal{0, 0, 0};
 };
-// The AI-block fields grabs and camera animations write and read.
+// The AI-block fields grabs and camera animations write and read, where the character code keeps
+// them; all null for a level object without an AI block.
 struct AI_GRAB_FIELDS {
-  float heading = 0;
-  float secondHeading = 0;
-  float horizontalScale = 1;
-  float verticalScale = 1;
-  float verticalCorrection = 0;
-  float verticalCorrectionTime = 0;
-  float animScaleY = 1;
+  float* heading = nullptr;
+  float* secondHeading = nullptr;
+  float* horizontalScale = nullptr;
+  float* verticalScale = nullptr;
+  float* verticalCorrection = nullptr;
+  float* verticalCorrectionTime = nullptr;
+  float* animScaleY = nullptr;
+  explicit operator bool() const {
+    return heading && secondHeading && horizontalScale && verticalScale && verticalCorrection && verticalCorrectionTime &&
+           animScaleY;
+  }
 };
 // A fractal noise channel of the effects code.
 struct NOISE_CHANNEL {
@@ -74,7 +79,7 @@ struct SCENE_GAME_HOOKS {
                                  int32_t room, xmathVector* push, int32_t objects, float height);  // none: 0
   void (*levelObjectClearCollisionClearance)(LEVEL_OBJECT* levelObject);
   // Characters: the level object's AI block (none: no AI block).
-  AI_GRAB_FIELDS* (*levelObjectAiBlock)(LEVEL_OBJECT* levelObject);
+  AI_GRAB_FIELDS (*levelObjectAiBlock)(LEVEL_OBJECT* levelObject);
   // Level objects: the scene-object slot, the first flag word (0x800000 frozen), the class byte
   // (0 for a character) and the room.
   SCENE_OBJECT** (*levelObjectSceneObject)(LEVEL_OBJECT* levelObject);  // none: null
@@ -110,7 +115,7 @@ void collisionUpdateObjectRoom(LEVEL_OBJECT* levelObject, const xmathVector* pos
 int32_t collisionGetPushOut(LEVEL_OBJECT* levelObject, const xmathVector* start, const xmathVector* target,
                             int32_t room, xmathVector* push, int32_t objects, float height);
 void levelObjectClearCollisionClearance(LEVEL_OBJECT* levelObject);
-AI_GRAB_FIELDS* levelObjectAiBlock(LEVEL_OBJECT* levelObject);
+AI_GRAB_FIELDS levelObjectAiBlock(LEVEL_OBJECT* levelObject);
 SCENE_OBJECT** levelObjectSceneObject(LEVEL_OBJECT* levelObject);
 uint32_t levelObjectFlags(LEVEL_OBJECT* levelObject);
 void levelObjectAddFlags(LEVEL_OBJECT* levelObject, uint32_t flags);

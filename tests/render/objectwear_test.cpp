@@ -208,10 +208,20 @@ TEST_F(WearTest, BoneAccessReadsTheFinishedCopyAndWritesTheCustomStates) {
 }
 
 // Characters' AI blocks through the hooks, for the grabs that scale and turn them.
-AI_GRAB_FIELDS gAiA, gAiB;
+struct AiFields {
+  float heading = 0, secondHeading = 0, horizontalScale = 1, verticalScale = 1, verticalCorrection = 0,
+        verticalCorrectionTime = 0, animScaleY = 1;
+};
+AiFields gAiA, gAiB;
 LEVEL_OBJECT* const kLevelA = reinterpret_cast<LEVEL_OBJECT*>(0x100);
 LEVEL_OBJECT* const kLevelB = reinterpret_cast<LEVEL_OBJECT*>(0x200);
-AI_GRAB_FIELDS* aiOf(LEVEL_OBJECT* lo) { return lo == kLevelA ? &gAiA : (lo == kLevelB ? &gAiB : nullptr); }
+AI_GRAB_FIELDS fieldsOf(AiFields& f) {
+  return {&f.heading, &f.secondHeading, &f.horizontalScale, &f.verticalScale, &f.verticalCorrection,
+          &f.verticalCorrectionTime, &f.animScaleY};
+}
+AI_GRAB_FIELDS aiOf(LEVEL_OBJECT* lo) {
+  return lo == kLevelA ? fieldsOf(gAiA) : (lo == kLevelB ? fieldsOf(gAiB) : AI_GRAB_FIELDS{});
+}
 
 class GrabAiTest : public WearTest {
  protected:
@@ -225,7 +235,7 @@ class GrabAiTest : public WearTest {
     h.collisionUpdateObjectRoom = nullptr;
     h.collisionFreeLevelObject = nullptr;
     sceneSetGameHooks(h);
-    gAiA = gAiB = AI_GRAB_FIELDS{};
+    gAiA = gAiB = AiFields{};
     held = object(&wearerModel->model);
     const xmathVector at{2, 0, 3};
     objectSetPosition(held, &at);
