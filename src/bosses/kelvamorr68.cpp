@@ -1111,7 +1111,7 @@ int32_t kelva68Hit(LEVEL_OBJECT* boss, LEVEL_OBJECT* attacker, int16_t zone, uin
 // ---- strikes ----
 void kelva68StrikeCheck(LEVEL_OBJECT* boss) {
   // Never while he is dazed or carries something; the finishing takedown in his dying loop.
-  if (!battle(boss) || Kelvamorr_IsInLoopState(boss) || gKelva68.crate) return;
+  if (!battle(boss) || Kelvamorr_IsInLoopState(boss) || gKelva68.carrying) return;
   if (boss->ai && boss->ai->currentState == &kelva68Dying) miscbossOfferBossStrike(boss);
 }
 const CONTROL_STATE* kelva68StrikeState(LEVEL_OBJECT*, const CONTROL_TRANSITION*) { return nullptr; }

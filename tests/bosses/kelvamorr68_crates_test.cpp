@@ -129,6 +129,19 @@ INSTANTIATE_TEST_SUITE_P(Sides, Kelvamorr68CrateSides,
                                            SideCase{"farSide", 124.2f, 1.5707964f, 124.4f, true}),
                          [](const ::testing::TestParamInfo<SideCase>& i) { return std::string(i.param.label); });
 
+TEST_F(Kelvamorr68Crates, OnlyACrateInHisRoomIsFetched) {
+  // The arena's two crates stand in another room, within reach of him.
+  standAt(123.5f, 1.0f, 1.5707964f);
+  frames(300);
+  EXPECT_TRUE(traced("boss: kelva68CrateFetch").empty());
+  EXPECT_TRUE(traced("boss: kelva68CratePickUp").empty());
+  LEVEL_OBJECT* moved = prop("crate1_3");
+  ASSERT_NE(moved, nullptr);
+  levelObjectSetRoom(moved, boss->sceneObject->room);
+  ASSERT_GT(until("kelva68CrateApproach", 900), 0) << "he sets off for it";
+  EXPECT_EQ(gKelva68.crate, moved);
+}
+
 TEST_F(Kelvamorr68Crates, TheHoldPointIsOnHisSideOfTheObjectAndFartherFromTheTank) {
   struct Case {
     bool tank;
