@@ -330,6 +330,16 @@ TEST_F(Kelvamorr68Crates, TheLoweringSwitchesTheArenasBeaconsAndSmokeOnAndTheArr
   ASSERT_EQ(beacons.size(), 2u);
   levelObjectSetRoom(beacons[0], gKelva68.rooms[1]);  // in an arena room; the other stays outside
   ASSERT_EQ(hero->ai->bossOpponent, boss);
+  // The smoke's systems answer handles of their own (this world loads no such definition), so
+  // that its stop shows.
+  static uint32_t (*plain)(const char*, LEVEL_OBJECT*, const xmathVector*);
+  static uint32_t next;
+  plain = gBossServices.effect;
+  next = 0x7F000001u;
+  gBossServices.effect = [](const char* n, LEVEL_OBJECT* on, const xmathVector* at) {
+    const uint32_t h = plain(n, on, at);
+    return n && !std::strcmp(n, "tanklowersmoke") ? next++ : h;
+  };
   boss->health = 20;
   for (int i = 0; i < 60 && gKelva68.hoist != KELVA68_HOIST_LOWERING; ++i) frames(1);
   ASSERT_EQ(gKelva68.hoist, KELVA68_HOIST_LOWERING);
@@ -339,6 +349,7 @@ TEST_F(Kelvamorr68Crates, TheLoweringSwitchesTheArenasBeaconsAndSmokeOnAndTheArr
   EXPECT_NE(beacons[0]->sceneObject->handler, nullptr) << "the arena's beacon blinks";
   EXPECT_EQ(beacons[1]->sceneObject->handler, nullptr) << "one outside the arena rooms stays dark";
   EXPECT_EQ(hero->ai->bossOpponent, boss);
+  for (uint32_t h : gKelva68.lowerSmoke) EXPECT_NE(h, 0u);
   frames(30);
   EXPECT_EQ(traced("effect tanklowersmoke").size(), 4u) << "once a lowering";
   for (int i = 0; i < 600 && gKelva68.hoist != KELVA68_HOIST_LOWERED; ++i) frames(1);
