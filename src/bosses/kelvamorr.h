@@ -165,7 +165,24 @@ struct KELVA68_BATTLE {
   // the attacks and the grab and carry:
 
   // the crates, the death walk and the lowering:
+  uint16_t crateSerial = 0;        // the serial the crate had when he chose it (a freed one differs)
+  bool carrying = false;           // the crate is in his hands
+  bool crateFarSide = false;       // taken from its far side: carried turned by pi
+  bool cratePath = false;          // the approach follows a path (else it walks straight)
+  int32_t pickedUp = 0;            // the number of objects picked up
+  xmathVector holdPoint{0, 0, 0};  // where he stands to pick the crate up
+  bool walkPath = false;           // the death walk follows a path to its action point
+  xmathVector walkTo{0, 0, 0};     // the action point's position
+  bool lowering = false;           // the lowering's smoke, beacons and alarm run
+  uint32_t alarm = 0;              // the alarm script looping at the tank, 0 none
+  LEVEL_OBJECT* beacons[8] = {};   // the alarm beacons switched on, with their serials
+  uint16_t beaconSerials[8] = {};
+  int32_t beaconCount = 0;
+  uint32_t rangeFlags = 0;         // KELVA68_RANGE_* while the hero is far
 };
+// The two boss flags of the long-range behaviour (bits of KELVA68_BATTLE::rangeFlags), set while
+// the hero stands beyond 15.0.
+enum : uint32_t { KELVA68_RANGE_FAR = 1u << 0, KELVA68_RANGE_SEEK = 1u << 1 };
 // How a voice line meets the boss's current one.
 enum : int32_t { KELVA68_VOICE_WAIT = 0, KELVA68_VOICE_INTERRUPT, KELVA68_VOICE_QUEUE };
 // The boss says a line: dropped while he speaks (wait), cutting him off, or queued behind.
@@ -187,6 +204,19 @@ extern const CONTROL_STATE kelva68Default, kelva68Stance, kelva68Stalk, kelva68A
 // The attacks' states (leap, charge, run, swipes, the hub, the grab and carry).
 
 // The crates', the death walk's and the lowering's states.
+extern const CONTROL_STATE kelva68CrateApproach, kelva68CratePickUp, kelva68CrateCarry, kelva68CrateWindUp,
+    kelva68DeathStagger, kelva68DeathTurn, kelva68DeathKneel, kelva68DeathSlam;
+// The point he picks an object up from: 1.6 beside it along its own x axis (3.2 for the hydro
+// tank), on the side nearer him; farSide tells the side against that axis.
+xmathVector kelva68HoldPoint(const LEVEL_OBJECT* boss, const LEVEL_OBJECT* object, bool* farSide);
+// A blow while he carries the crate: it flies 2.0 ahead of him.
+void kelva68ThrowCarriedCrate(LEVEL_OBJECT* boss);
+// The boss's frame: the carried crate in his hands and his room, the long-range flags.
+void kelva68CratesFrame(LEVEL_OBJECT* boss);
+// The tank's frame after its hoists moved: the smoke, the beacons and the alarm while it comes
+// down, and what its arrival changes; the stop ends the effects (the battle's end).
+void kelva68LoweringEffects(LEVEL_OBJECT* boss);
+void kelva68LoweringStop();
 
 // The tank front box's test of a point.
 bool kelva68InTankBox(const xmathVector& p);
@@ -320,7 +350,19 @@ xmathVector kelva68CrateTarget(LEVEL_OBJECT* boss);
 #define KELVAMORR68_ATTACK_CALLBACKS(X)
 
 // The crates', the death walk's and the lowering's callbacks.
-#define KELVAMORR68_CRATE_CALLBACKS(X)
+#define KELVAMORR68_CRATE_CALLBACKS(X)    \
+  X(State, kelva68CrateFetchEnter)        \
+  X(State, kelva68CrateApproachEnter)     \
+  X(State, kelva68CrateApproachUpdate)    \
+  X(State, kelva68CratePickUpEnter)       \
+  X(State, kelva68CrateHoldUpdate)        \
+  X(State, kelva68DeathStaggerEnter)      \
+  X(State, kelva68DeathSlamEnter)         \
+  X(Condition, kelva68CrateLost)          \
+  X(Condition, kelva68AtHoldPoint)        \
+  X(Condition, kelva68AwayFromHoldPoint)  \
+  X(Condition, kelva68FacesCrate)         \
+  X(Condition, kelva68NoWalkPoint)
 
 enum KELVAMORR_CALLBACK : uint16_t {
   KELVAMORR_CB_FIRST_ = DRULMAK_CB_END_ - 1,  // the entries follow the ice-cavern creature's

@@ -18,6 +18,7 @@
 #include "bosses/miscboss.h"
 #include "camera/gamecam.h"
 #include "collision/room.h"
+#include "collision/roomneeds.h"
 #include "core/gamestate.h"
 #include "core/main.h"
 #include "core/platform/vyx/plat.h"
@@ -164,12 +165,14 @@ const CONTROL_TRANSITION tRun[] = {{&kelva68Taunt, CS_TARGET_STATE, 0, kBlend, {
 const CONTROL_TRANSITION tHeavy[] = {{&kelva68Default, CS_TARGET_STATE, 0, kBlend, {ended}}};
 const CONTROL_TRANSITION tDriven[] = {{&kelva68Recover, CS_TARGET_STATE, 0, kBlend, {after(3.0f)}}};
 const CONTROL_TRANSITION tTankHit[] = {
-    {&kelva68DeathWalk, CS_TARGET_STATE, 0, kBlend, {ended, cb(C_kelva68Killed)}},
+    {&kelva68DeathStagger, CS_TARGET_STATE, 0, kBlend, {ended, cb(C_kelva68Killed)}},
     {&kelva68Recover, CS_TARGET_STATE, 0, kBlend, {ended}},
 };
-const CONTROL_TRANSITION tWalk[] = {{&kelva68Dying, CS_TARGET_STATE, 0, kBlend, {cb(C_kelva68WalkDone)}}};
+const CONTROL_TRANSITION tWalk[] = {{&kelva68DeathKneel, CS_TARGET_STATE, 0, kBlend, {cb(C_kelva68WalkDone)}}};
 const CONTROL_TRANSITION tFetch[] = {
     {&kelva68Default, CS_TARGET_STATE, 0, kBlend, {cb(C_kelva68CrateGone)}},
+    {&kelva68CrateApproach, CS_TARGET_STATE, 0, kBlend, {cb(C_kelva68AwayFromHoldPoint)}},
+    {&kelva68CratePickUp, CS_TARGET_STATE, 0, kBlend, {cb(C_kelva68FacesCrate)}},
     {&kelva68Default, CS_TARGET_STATE, 0, kBlend, {after(7.5f)}},
 };
 const CONTROL_TRANSITION tThrow[] = {{&kelva68Default, CS_TARGET_STATE, 0, kBlend, {ended}}};
@@ -189,10 +192,10 @@ const CONTROL_STATE kelva68HeavySwipe = {"kelva68HeavySwipe", 12000 | M, 0, 1, 1
 const CONTROL_STATE kelva68Driven = {"kelva68Driven", 14021 | M, 0, 1, 1, tDriven, 1, C_kelva68DrivenEnter, C_kelva68DrivenUpdate, 0, nullptr, csBit(0)};
 const CONTROL_STATE kelva68TankHit = {"kelva68TankHit", 11303 | M, 0, 1, 1, tTankHit, 2, C_kelva68TankHitEnter, 0, C_kelva68TankHitExit, nullptr, csBit(0)};
 const CONTROL_STATE kelva68Recover = {"kelva68Recover", 9600 | M, 0, 1, 1, tBack, 1, 0, 0, 0, nullptr, 0};
-const CONTROL_STATE kelva68DeathWalk = {"kelva68DeathWalk", 14011, 0, 1, 1, tWalk, 1, C_kelva68DeathWalkUpdate, 0, 0, nullptr, csBit(0)};
+const CONTROL_STATE kelva68DeathWalk = {"kelva68DeathWalk", 14011, 0, 1, 1, tWalk, 1, 0, C_kelva68DeathWalkUpdate, 0, nullptr, csBit(0)};
 const CONTROL_STATE kelva68Dying = {"kelva68Dying", 14027, 0, 1, 1, nullptr, 0, 0, 0, 0, nullptr, 0};
 const CONTROL_STATE kelva68BlockCounter = {"kelva68BlockCounter", 14028, 0, 1.5f, 1, tBack, 1, 0, 0, 0, nullptr, 0};
-const CONTROL_STATE kelva68CrateFetch = {"kelva68CrateFetch", 10021 | M, 0, 1, 1, tFetch, 2, 0, C_kelva68CrateFetchUpdate, 0, nullptr, 0};
+const CONTROL_STATE kelva68CrateFetch = {"kelva68CrateFetch", 10131 | M, 0, 1, 1, tFetch, 4, C_kelva68CrateFetchEnter, C_kelva68CrateFetchUpdate, 0, nullptr, 0};
 const CONTROL_STATE kelva68CrateThrow = {"kelva68CrateThrow", 13106 | M, 0, 1, 1, tThrow, 1, C_kelva68CrateThrowEnter, 0, 0, nullptr, 0};
 const CONTROL_STATE kelva68Dead = {"kelva68Dead", 9700, 0, 1, 1, nullptr, 0, 0, 0, 0, nullptr, csBit(5)};
 
@@ -201,6 +204,44 @@ const CONTROL_STATE kelva68Dead = {"kelva68Dead", 9700, 0, 1, 1, nullptr, 0, 0, 
 // ---- the attacks' tables and states ----
 
 // ---- the crates', the death walk's and the lowering's tables and states ----
+namespace {
+// The fetch: the approach to the hold point; the pick-up, the carry between its lead-in and
+// lead-out, the wind-up and the throw, each given up when the crate is gone.
+const CONTROL_TRANSITION tCrateApproach[] = {
+    {&kelva68Default, CS_TARGET_STATE, 0, kBlend, {cb(C_kelva68CrateGone)}},
+    {&kelva68CrateFetch, CS_TARGET_STATE, 0, kBlend, {cb(C_kelva68AtHoldPoint)}},
+    {&kelva68Default, CS_TARGET_STATE, 0, kBlend, {after(10.0f)}},
+};
+const CONTROL_TRANSITION tCratePickUp[] = {
+    {&kelva68Default, CS_TARGET_STATE, 0, kBlend, {cb(C_kelva68CrateLost)}},
+    {&kelva68CrateCarry, CS_TARGET_STATE, C_stateAiBridgeIn, kBlend, {ended}},
+};
+const CONTROL_TRANSITION tCrateCarry[] = {
+    {&kelva68Default, CS_TARGET_STATE, 0, kBlend, {cb(C_kelva68CrateLost)}},
+    {&kelva68CrateWindUp, CS_TARGET_STATE, C_stateAiBridgeOut, kBlend, {ended}},
+};
+const CONTROL_TRANSITION tCrateWindUp[] = {
+    {&kelva68Default, CS_TARGET_STATE, 0, kBlend, {cb(C_kelva68CrateLost)}},
+    {&kelva68CrateThrow, CS_TARGET_STATE, 0, kBlend, {ended}},
+};
+// The death walk: the stagger finds the action point (none: straight to the dying loop), the
+// turn, the walk, the kneel and the slam.
+const CONTROL_TRANSITION tDeathStagger[] = {
+    {&kelva68Dying, CS_TARGET_STATE, 0, kBlend, {cb(C_kelva68NoWalkPoint)}},
+    {&kelva68DeathTurn, CS_TARGET_STATE, 0, kBlend, {ended}},
+};
+const CONTROL_TRANSITION tDeathTurn[] = {{&kelva68DeathWalk, CS_TARGET_STATE, 0, kBlend, {ended}}};
+const CONTROL_TRANSITION tDeathKneel[] = {{&kelva68DeathSlam, CS_TARGET_STATE, 0, kBlend, {ended}}};
+const CONTROL_TRANSITION tDeathSlam[] = {{&kelva68Dying, CS_TARGET_STATE, 0, kBlend, {ended}}};
+}  // namespace
+const CONTROL_STATE kelva68CrateApproach = {"kelva68CrateApproach", 10021 | M, 0, 1, 1, tCrateApproach, 3, C_kelva68CrateApproachEnter, C_kelva68CrateApproachUpdate, 0, nullptr, 0};
+const CONTROL_STATE kelva68CratePickUp = {"kelva68CratePickUp", 13100 | M, 0, 1.5f, 1, tCratePickUp, 2, C_kelva68CratePickUpEnter, 0, 0, nullptr, 0};
+const CONTROL_STATE kelva68CrateCarry = {"kelva68CrateCarry", 13103 | M, 0, 1.2f, 1, tCrateCarry, 2, 0, C_kelva68CrateHoldUpdate, 0, nullptr, 0};
+const CONTROL_STATE kelva68CrateWindUp = {"kelva68CrateWindUp", 13105 | M, 0, 1, 1, tCrateWindUp, 2, 0, C_kelva68CrateHoldUpdate, 0, nullptr, 0};
+const CONTROL_STATE kelva68DeathStagger = {"kelva68DeathStagger", 14015, 0, 1, 1, tDeathStagger, 2, C_kelva68DeathStaggerEnter, 0, 0, nullptr, csBit(0)};
+const CONTROL_STATE kelva68DeathTurn = {"kelva68DeathTurn", 14016, 0, 1, 1, tDeathTurn, 1, 0, 0, 0, nullptr, csBit(0)};
+const CONTROL_STATE kelva68DeathKneel = {"kelva68DeathKneel", 14017, 0, 1, 1, tDeathKneel, 1, 0, 0, 0, nullptr, csBit(0)};
+const CONTROL_STATE kelva68DeathSlam = {"kelva68DeathSlam", 14018, 0, 1, 1, tDeathSlam, 1, C_kelva68DeathSlamEnter, 0, 0, nullptr, csBit(0)};
 
 // The bridge row of the crate carry (13103): its lead-in and lead-out, each on to the queued move
 // once its animation has played.
@@ -296,6 +337,7 @@ void kelva68Destroy(LEVEL_OBJECT* boss) {
   if (boss != gKelva68.boss) return;
   if (gTimeScale != 1.0f) gTimeScale = 1.0f;
   if (gKelva68.cameraTaken) gameCamClearOverride();
+  kelva68LoweringStop();
   gKelva68 = KELVA68_BATTLE{};
   if (gKelvamorr == boss) gKelvamorr = nullptr;
 }
@@ -467,6 +509,7 @@ void hoistUpdate(LEVEL_OBJECT* boss) {
     for (LEVEL_OBJECT* h : b.hoists) setHeight(h, b.hoistY);
     if (b.hoistY > kHoistUp) b.hoist = KELVA68_HOIST_UP;
   }
+  kelva68LoweringEffects(boss);
 }
 bool thrownOrDriven(const LEVEL_OBJECT* o) {
   return o && o->ai && (o->ai->currentState == &kelva68Driven);
@@ -576,6 +619,7 @@ int32_t kelva68PreUpdate(LEVEL_OBJECT* boss) {
   tankHits(boss);
   gasAndSparks(boss);
   fightDoor();
+  kelva68CratesFrame(boss);
   return 1;
 }
 
@@ -615,29 +659,45 @@ int32_t kelva68TargetWithin4(LEVEL_OBJECT* boss, const CONTROL_TRANSITION*) { re
 int32_t kelva68TargetWithin1_3(LEVEL_OBJECT* boss, const CONTROL_TRANSITION*) { return heroDistance(boss) <= 1.3f; }
 int32_t kelva68TargetBeyond5(LEVEL_OBJECT* boss, const CONTROL_TRANSITION*) { return heroDistance(boss) > 5.0f; }
 namespace {
+// The nearest crate within 50.0 in his room that no one carries and is not in flight.
 LEVEL_OBJECT* nearestCrate(LEVEL_OBJECT* boss) {
   LEVEL_OBJECT* best = nullptr;
-  float bestD = 10.0f;
+  float bestD = 50.0f;
+  const int32_t room = roomOf(boss);
   for (LEVEL_OBJECT* o = gLevelObjectList; o; o = o->next) {
-    if (!placed(o) || (o->flags & LOBJ_CARRIED) || std::strcmp(levelObjectPlacedName(o), "crate1_3")) continue;
+    if (!placed(o) || (o->flags & LOBJ_CARRIED) || (o->linkWord & LOBJ_LINK_DESTROYED) || roomOf(o) != room) continue;
+    if ((gKelva68.carrying && o == gKelva68.crate) || aiObjectThrowFrames(o) > 0) continue;
+    if (std::strcmp(levelObjectPlacedName(o), "crate1_3")) continue;
     const float d = flat(pos(o), pos(boss));
     if (d <= bestD) best = o, bestD = d;
   }
   return best;
 }
+// The crate he chose while it stands (a destroyed or freed one is gone, whatever took its place).
+LEVEL_OBJECT* crateLive() {
+  LEVEL_OBJECT* c = gKelva68.crate;
+  if (!c || c->serial != gKelva68.crateSerial || (c->linkWord & LOBJ_LINK_DESTROYED) || !c->sceneObject) return nullptr;
+  return c;
+}
 }  // namespace
 int32_t kelva68CrateDue(LEVEL_OBJECT* boss, const CONTROL_TRANSITION*) {
-  if (!battle(boss) || heroDistance(boss) <= 5.0f) return 0;
-  gKelva68.crate = nearestCrate(boss);
-  return gKelva68.crate != nullptr;
+  if (!battle(boss) || heroDistance(boss) <= 5.0f || gKelva68.carrying) return 0;
+  LEVEL_OBJECT* c = nearestCrate(boss);
+  if (!c || flat(pos(c), pos(boss)) > 10.0f) return 0;
+  gKelva68.crate = c;
+  gKelva68.crateSerial = c->serial;
+  return 1;
 }
 int32_t kelva68CrateGone(LEVEL_OBJECT* boss, const CONTROL_TRANSITION*) {
-  return !placed(gKelva68.crate) || heroDistance(boss) < 3.0f;
+  return !crateLive() || heroDistance(boss) < 3.0f;
 }
 int32_t kelva68Killed(LEVEL_OBJECT*, const CONTROL_TRANSITION*) { return gKelva68.damageLevel == 4; }
 int32_t kelva68WalkDone(LEVEL_OBJECT* boss, const CONTROL_TRANSITION*) {
-  // Without an action point to walk to the walk ends at once.
-  return !gKelva68.walkPoint || (boss->ai && boss->ai->timeInState > 4.0f);
+  // At the action point (the path's end or within 1.0 of it), or stuck on the way for 10 s.
+  KELVA68_BATTLE& b = gKelva68;
+  if (!b.walkPoint) return 1;
+  if (!b.walkPath && flat(pos(boss), b.walkTo) <= 1.0f) return 1;
+  return boss->ai && boss->ai->timeInState >= 10.0f;
 }
 
 // ---- state callbacks ----
@@ -742,19 +802,25 @@ int32_t kelva68TankHitExit(LEVEL_OBJECT*, const CONTROL_STATE*) {
   }
   return 1;
 }
-int32_t kelva68DeathWalkUpdate(LEVEL_OBJECT* boss, const CONTROL_STATE*) {
-  // The walk heads for the nearest of the mission's action points (turning four times as fast);
-  // with none the dying loop follows at once.
-  gKelva68.walkPoint = Mission_FindNearestPoint(boss, 0, nullptr);
-  if (gKelva68.walkPoint && boss->ai) boss->ai->fastTurnFactor = 4.0f;
+int32_t kelva68DeathWalkUpdate(LEVEL_OBJECT* boss, const CONTROL_STATE* s) {
+  // Along the path to the action point the stagger found; without a path straight at it, turning
+  // four times as fast. The walk's animation plays on until he arrives.
+  KELVA68_BATTLE& b = gKelva68;
+  if (!b.walkPoint || !boss->ai) return 1;
+  if (boss->sceneObject && !objectIsAnimationPlaying(boss->sceneObject, s->backgroundAnimId & CS_ANIM_ID_MASK))
+    controlStateStartBackgroundAnim(boss, s, s->backgroundAnimId, kBlend, 1);
+  if (b.walkPath && aiMoveFollowPath(boss) == 1) b.walkPath = false;
+  if (!b.walkPath)
+    boss->ai->heading = xmathWrapAngle(boss->ai->heading + suppTurnTowardsPoint(boss, &b.walkTo, boss->ai->turnSpeedMax * 4.0f, boss->ai->turnSpeedAccel * 4.0f));
   return 1;
 }
 int32_t kelva68CrateFetchUpdate(LEVEL_OBJECT* boss, const CONTROL_STATE*) {
-  LEVEL_OBJECT* c = gKelva68.crate;
-  if (!placed(c)) return 1;
+  // At the hold point he turns to the crate, twice as fast within 3.0 of it.
+  LEVEL_OBJECT* c = crateLive();
+  if (!c || !boss->ai) return 1;
   const xmathVector p = pos(c);
-  if (boss->ai) boss->ai->heading = xmathWrapAngle(boss->ai->heading + suppTurnTowardsPoint(boss, &p, boss->ai->turnSpeedMax, boss->ai->turnSpeedAccel));
-  if (flat(p, pos(boss)) <= 1.6f) set(boss, &kelva68CrateThrow);
+  const float k = flat(p, pos(boss)) <= 3.0f ? 2.0f : 1.0f;
+  boss->ai->heading = xmathWrapAngle(boss->ai->heading + suppTurnTowardsPoint(boss, &p, boss->ai->turnSpeedMax * k, boss->ai->turnSpeedAccel * k));
   return 1;
 }
 xmathVector kelva68CrateTarget(LEVEL_OBJECT* boss) {
@@ -775,14 +841,240 @@ int32_t kelva68DazedEnter(LEVEL_OBJECT* boss, const CONTROL_STATE*) {
   return 1;
 }
 int32_t kelva68CrateThrowEnter(LEVEL_OBJECT* boss, const CONTROL_STATE*) {
-  LEVEL_OBJECT* c = gKelva68.crate;
-  if (!placed(c)) return 1;
+  LEVEL_OBJECT* c = crateLive();
+  gKelva68.carrying = false;
+  gKelva68.crate = nullptr;
+  if (!c) return 1;
   gKelva68.crateAim = kelva68CrateTarget(boss);
   c->health = 1;
   CreateThrowCrateObjectWithGravity(boss, c, &gKelva68.crateAim, 300, 12.0f, -1.0f);
-  gKelva68.crate = nullptr;
   return 1;
 }
+
+// ---- crates ----
+namespace {
+constexpr const char* kAlarmScript = "hydrotank_alarm";
+constexpr xmathVector kLowerSmoke[4] = {{131.0f, 1.0f, 6.5f}, {127.0f, 1.0f, 6.5f}, {131.0f, 1.0f, 12.4f}, {127.0f, 1.0f, 12.4f}};
+// The states in which the crate stays in his hands.
+bool holdingState(const LEVEL_OBJECT* boss) {
+  const CONTROL_STATE* s = boss->ai ? boss->ai->currentState : nullptr;
+  return s == &kelva68CratePickUp || s == &bossLeadIn13102 || s == &kelva68CrateCarry || s == &bossLeadOut13104 ||
+         s == &kelva68CrateWindUp;
+}
+// The crate before his chest, turned with him (by pi more when taken from its far side), in his room.
+void holdCrate(LEVEL_OBJECT* boss, LEVEL_OBJECT* c) {
+  const xmathMatrix& m = boss->sceneObject->placement[gMatrixBuffer & 1];
+  const float turn = gKelva68.crateFarSide ? -1.0f : 1.0f;
+  xmathMatrix held = m;
+  for (int k : {0, 1, 2, 8, 9, 10}) held.m[k] = m.m[k] * turn;
+  held.m[12] = m.m[12] + m.m[8] * 0.6f;
+  held.m[13] = m.m[13] + 2.0f;
+  held.m[14] = m.m[14] + m.m[10] * 0.6f;
+  for (xmathMatrix& p : c->sceneObject->placement) p = held;
+  c->sceneObject->poseDirty[0] = c->sceneObject->poseDirty[1] = 1;
+  if (roomOf(c) != roomOf(boss) && roomOf(boss) >= 0) levelObjectSetRoom(c, roomOf(boss));
+}
+// The crate leaves his hands without a throw: it falls where it is.
+void letCrateFall() {
+  LEVEL_OBJECT* c = crateLive();
+  gKelva68.carrying = false;
+  gKelva68.crate = nullptr;
+  if (c) levelObjectDropToFloor(c, 0.0f);
+}
+bool facesPoint(const LEVEL_OBJECT* boss, const xmathVector& p, float dot) {
+  const xmathVector b = pos(boss), f = fwd(boss);
+  const float x = p.x - b.x, z = p.z - b.z, l = std::sqrt(x * x + z * z);
+  return l < 1e-4f || (f.x * x + f.z * z) / l >= dot;
+}
+// The action point of an entry of the mission's lists: its object's position and room.
+bool actionPointAt(const void* entry, xmathVector* at, int32_t* room) {
+  const MISSION_ROOT* r = gMissionRoot;
+  const int64_t e = r && entry ? missionOffsetOf(r, entry) : -1;
+  const int64_t record = e >= 0 ? missionPointer(r, uint32_t(e)) : -1;
+  const int64_t mo = record >= 0 ? missionPointer(r, uint32_t(record) + 8) : -1;
+  if (mo < 0 || missionIndexOf(r, MT_OBJECT, mo) < 0) return false;
+  *at = {missionF32(r, uint32_t(mo) + 48), missionF32(r, uint32_t(mo) + 52), missionF32(r, uint32_t(mo) + 56)};
+  *room = missionI32(r, uint32_t(mo) + 64);
+  return true;
+}
+void dustSlam(LEVEL_OBJECT* boss) {
+  const xmathVector p = pos(boss);
+  gBossServices.effect("dustslam", nullptr, &p);
+  gBossServices.effect("m1plasterdust", nullptr, &p);
+}
+void startAlarm() {
+  KELVA68_BATTLE& b = gKelva68;
+  // A loaded script keeps its handle and is started again when it ends; one the sound tables
+  // lack plays through the shared service once.
+  if (SNDSCRIPT_INSTRUCTION* data = sndscript_find(kAlarmScript))
+    b.alarm = sndemit_play_object_soundscript(b.tank, data, 50.0f, __FILE__, __LINE__);
+  else
+    gBossServices.sound(b.tank, kAlarmScript);
+}
+void beaconsOn() {
+  KELVA68_BATTLE& b = gKelva68;
+  b.beaconCount = 0;
+  for (LEVEL_OBJECT* o = gLevelObjectList; o && b.beaconCount < 8; o = o->next) {
+    if (!placed(o) || (o->linkWord & LOBJ_LINK_DESTROYED) || !inArena(o)) continue;
+    if (std::strcmp(levelObjectPlacedName(o), "Alarm_Beacon_01")) continue;
+    effectsSetRedBlink(o, 1);
+    b.beacons[b.beaconCount] = o;
+    b.beaconSerials[b.beaconCount++] = o->serial;
+  }
+}
+void beaconsOff() {
+  KELVA68_BATTLE& b = gKelva68;
+  for (int32_t i = 0; i < b.beaconCount; ++i) {
+    LEVEL_OBJECT* o = b.beacons[i];
+    if (o && o->serial == b.beaconSerials[i] && !(o->linkWord & LOBJ_LINK_DESTROYED)) effectsSetRedBlink(o, 0);
+    b.beacons[i] = nullptr;
+  }
+  b.beaconCount = 0;
+}
+}  // namespace
+
+xmathVector kelva68HoldPoint(const LEVEL_OBJECT* boss, const LEVEL_OBJECT* object, bool* farSide) {
+  if (farSide) *farSide = false;
+  if (!placed(object)) return placed(boss) ? pos(boss) : xmathVector{0, 0, 0};
+  const float* m = object->sceneObject->placement[gMatrixBuffer & 1].m;
+  float ax = m[0], az = m[2];
+  const float l = std::sqrt(ax * ax + az * az);
+  if (l < 1e-5f) ax = 1, az = 0;
+  else ax /= l, az /= l;
+  const float d = object == gKelva68.tank ? 3.2f : 1.6f;
+  const xmathVector c = pos(object);
+  const xmathVector nearSide{c.x + ax * d, c.y, c.z + az * d}, otherSide{c.x - ax * d, c.y, c.z - az * d};
+  if (!placed(boss) || flat(pos(boss), nearSide) <= flat(pos(boss), otherSide)) return nearSide;
+  if (farSide) *farSide = true;
+  return otherSide;
+}
+void kelva68ThrowCarriedCrate(LEVEL_OBJECT* boss) {
+  KELVA68_BATTLE& b = gKelva68;
+  if (!b.carrying || !placed(boss)) return;
+  LEVEL_OBJECT* c = crateLive();
+  b.carrying = false;
+  b.crate = nullptr;
+  if (!c) return;
+  const xmathVector p = pos(boss), f = fwd(boss);
+  b.crateAim = {p.x + f.x * 2.0f, p.y, p.z + f.z * 2.0f};
+  c->health = 1;
+  CreateThrowCrateObjectWithGravity(boss, c, &b.crateAim, 300, 12.0f, -1.0f);
+}
+void kelva68CratesFrame(LEVEL_OBJECT* boss) {
+  KELVA68_BATTLE& b = gKelva68;
+  // Far from the hero he keeps to his long-range behaviour.
+  if (heroDistance(boss) > 15.0f) b.rangeFlags |= KELVA68_RANGE_FAR | KELVA68_RANGE_SEEK;
+  else b.rangeFlags &= ~(KELVA68_RANGE_FAR | KELVA68_RANGE_SEEK);
+  if (!b.carrying) return;
+  LEVEL_OBJECT* c = crateLive();
+  if (!c) {
+    b.carrying = false;
+    b.crate = nullptr;
+  } else if (!holdingState(boss)) {
+    letCrateFall();  // taken out of the carry by something other than the throw
+  } else {
+    holdCrate(boss, c);
+  }
+}
+void kelva68LoweringEffects(LEVEL_OBJECT* boss) {
+  KELVA68_BATTLE& b = gKelva68;
+  if (b.hoist == KELVA68_HOIST_LOWERING) {
+    if (!b.lowering) {
+      b.lowering = true;
+      for (int i = 0; i < 4; ++i) b.lowerSmoke[i] = gBossServices.effect("tanklowersmoke", nullptr, &kLowerSmoke[i]);
+      beaconsOn();
+      startAlarm();
+    } else if (b.alarm && !sndscript_is_playing(b.alarm)) {
+      startAlarm();
+    }
+    return;
+  }
+  if (!b.lowering) return;
+  kelva68LoweringStop();
+  if (b.hoist == KELVA68_HOIST_LOWERED) {
+    // Down: the fight camera frames the arena, no longer the boss.
+    if (LEVEL_OBJECT* h = hero()) {
+      const float fa = 0.75f, fb = 0.06f;
+      uint32_t a, c;
+      std::memcpy(&a, &fa, 4);
+      std::memcpy(&c, &fb, 4);
+      harekSetBossOpponent(h, nullptr, 4, a, c);
+    }
+  }
+  (void)boss;
+}
+void kelva68LoweringStop() {
+  KELVA68_BATTLE& b = gKelva68;
+  b.lowering = false;
+  for (uint32_t& h : b.lowerSmoke)
+    if (h) kill_particle_system(h, 1), h = 0;
+  beaconsOff();
+  if (b.alarm) sndscript_stop(b.alarm, 0), b.alarm = 0;
+}
+
+int32_t kelva68CrateFetchEnter(LEVEL_OBJECT* boss, const CONTROL_STATE*) {
+  KELVA68_BATTLE& b = gKelva68;
+  if (!crateLive()) {
+    b.crate = battle(boss) ? nearestCrate(boss) : nullptr;
+    if (b.crate) b.crateSerial = b.crate->serial;
+  }
+  if (LEVEL_OBJECT* c = crateLive()) b.holdPoint = kelva68HoldPoint(boss, c, &b.crateFarSide);
+  return 1;
+}
+int32_t kelva68CrateApproachEnter(LEVEL_OBJECT* boss, const CONTROL_STATE*) {
+  KELVA68_BATTLE& b = gKelva68;
+  b.cratePath = aiRequestPathToPoint(boss, &b.holdPoint, roomOf(boss), nullptr) && boss->ai && boss->ai->path.points &&
+                boss->ai->path.count > 0;
+  return 1;
+}
+int32_t kelva68CrateApproachUpdate(LEVEL_OBJECT* boss, const CONTROL_STATE*) {
+  KELVA68_BATTLE& b = gKelva68;
+  if (!boss->ai) return 1;
+  if (b.cratePath && aiMoveFollowPath(boss) == 1) b.cratePath = false;
+  // Without a path (or at its end) he heads straight for the point.
+  if (!b.cratePath)
+    boss->ai->heading = xmathWrapAngle(boss->ai->heading + suppTurnTowardsPoint(boss, &b.holdPoint, boss->ai->turnSpeedMax, boss->ai->turnSpeedAccel));
+  return 1;
+}
+int32_t kelva68CratePickUpEnter(LEVEL_OBJECT* boss, const CONTROL_STATE*) {
+  KELVA68_BATTLE& b = gKelva68;
+  LEVEL_OBJECT* c = crateLive();
+  if (!c || b.carrying) return 1;
+  b.carrying = true;
+  ++b.pickedUp;
+  holdCrate(boss, c);
+  return 1;
+}
+int32_t kelva68CrateHoldUpdate(LEVEL_OBJECT* boss, const CONTROL_STATE* s) { return kelva68TurnToTarget(boss, s); }
+int32_t kelva68DeathStaggerEnter(LEVEL_OBJECT* boss, const CONTROL_STATE*) {
+  // The nearest of the mission's action points, walked to along a path where there is one.
+  KELVA68_BATTLE& b = gKelva68;
+  b.walkPath = false;
+  b.walkPoint = Mission_FindNearestPoint(boss, 0, nullptr);
+  if (!b.walkPoint) b.walkPoint = Mission_FindNearestPoint(boss, 1, nullptr);
+  int32_t room = -1;
+  if (b.walkPoint && !actionPointAt(b.walkPoint, &b.walkTo, &room)) b.walkPoint = nullptr;
+  if (!b.walkPoint || !boss->ai) return 1;
+  boss->ai->fastTurnFactor = 4.0f;
+  b.walkPath = aiRequestPathToPoint(boss, &b.walkTo, room, nullptr) && boss->ai->path.points && boss->ai->path.count > 0;
+  return 1;
+}
+int32_t kelva68DeathSlamEnter(LEVEL_OBJECT* boss, const CONTROL_STATE*) {
+  dustSlam(boss);
+  return 1;
+}
+int32_t kelva68CrateLost(LEVEL_OBJECT*, const CONTROL_TRANSITION*) { return !crateLive(); }
+int32_t kelva68AtHoldPoint(LEVEL_OBJECT* boss, const CONTROL_TRANSITION*) {
+  return flat(pos(boss), gKelva68.holdPoint) <= 0.5f;
+}
+int32_t kelva68AwayFromHoldPoint(LEVEL_OBJECT* boss, const CONTROL_TRANSITION*) {
+  return flat(pos(boss), gKelva68.holdPoint) > 0.5f;
+}
+int32_t kelva68FacesCrate(LEVEL_OBJECT* boss, const CONTROL_TRANSITION*) {
+  LEVEL_OBJECT* c = crateLive();
+  return c && facesPoint(boss, pos(c), 0.95f);
+}
+int32_t kelva68NoWalkPoint(LEVEL_OBJECT*, const CONTROL_TRANSITION*) { return gKelva68.walkPoint == nullptr; }
 
 // ---- blows ----
 int32_t kelva68Hit(LEVEL_OBJECT* boss, LEVEL_OBJECT* attacker, int16_t zone, uint32_t) {
@@ -803,6 +1095,7 @@ int32_t kelva68Hit(LEVEL_OBJECT* boss, LEVEL_OBJECT* attacker, int16_t zone, uin
   }
   const uint32_t r = effectsRandom() % 100;
   gBossServices.headAnim(r < 33 ? 4 : r < 66 ? 3 : 2);
+  kelva68ThrowCarriedCrate(boss);
   kelva68Damage(boss, attacker);
   const float now = nowSeconds();
   if (effectsRandom() % 5 == 0 && now - gKelva68.lastBlock >= 2.0f) {
@@ -818,7 +1111,7 @@ int32_t kelva68Hit(LEVEL_OBJECT* boss, LEVEL_OBJECT* attacker, int16_t zone, uin
 // ---- strikes ----
 void kelva68StrikeCheck(LEVEL_OBJECT* boss) {
   // Never while he is dazed or carries something; the finishing takedown in his dying loop.
-  if (!battle(boss) || Kelvamorr_IsInLoopState(boss) || gKelva68.crate) return;
+  if (!battle(boss) || Kelvamorr_IsInLoopState(boss) || gKelva68.carrying) return;
   if (boss->ai && boss->ai->currentState == &kelva68Dying) miscbossOfferBossStrike(boss);
 }
 const CONTROL_STATE* kelva68StrikeState(LEVEL_OBJECT*, const CONTROL_TRANSITION*) { return nullptr; }

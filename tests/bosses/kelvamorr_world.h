@@ -54,6 +54,7 @@ class KelvamorrWorld : public boss_world::BossWorld {
     t.maxHealth = health;
     t.startHealth = int16_t(health);
     m.addCharacter(boss68 ? characterName : std::string("kelvamorr"), m.addCharacterType("kelvamorr", t), x, 0, z, 1);
+    for (const xmathVector& p : actionPointsAt) m.actionPoints[0].push_back({m.addObject(p.x, p.y, p.z, 1), 1, -1});
     start(m);
     boss = characters.at(0);
     watch(boss, "boss");
@@ -116,6 +117,7 @@ class KelvamorrWorld : public boss_world::BossWorld {
   bool withSky = true;  // the mission's bundles loaded the night sky  // the heavy swipe's animation length, when a test gives one
   std::string characterName = "Kelvamorr 1968";
   std::map<std::string, int> copies;
+  std::vector<xmathVector> actionPointsAt;  // the mission's action points (first list, room 1)
   std::unique_ptr<scene_test::OwnedModel> bossModel;
   std::map<std::string, std::unique_ptr<scene_test::OwnedModel>> propModels;
   std::map<std::string, std::unique_ptr<test_support::CrateModel>> solidModels;

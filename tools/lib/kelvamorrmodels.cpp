@@ -53,7 +53,9 @@ std::vector<KelvamorrProp> kelvamorr68Arena() {
           {"crate1_3", 120.0f, -5.0f, 0.0f},
           {"crate1_3", 122.0f, -5.0f, 2.0f},
           {"DOOR_ANI_S_O_FIGHTSHUT", 115.0f, -5.0f, 0.0f},
-          {"blowup_freaktube", 121.0f, -5.0f, -12.4f}};
+          {"blowup_freaktube", 121.0f, -5.0f, -12.4f},
+          {"Alarm_Beacon_01", 124.0f, -1.0f, 4.0f},  // the alarm beacons the tank's lowering switches on
+          {"Alarm_Beacon_01", 134.0f, -1.0f, 4.0f}};
 }
 std::vector<std::string> kelvamorr68RoomNames() { return {"l2_030", "l2_029", "l2_031"}; }
 std::vector<std::string> kelvamorr68TankModels() {
@@ -69,7 +71,8 @@ KelvamorrSolid kelvamorrTallBlock() { return {"kelvawall", {-0.5f, 0, -0.5f}, {0
 ModelSpec kelvamorrSkySpec() { return boneChain("SURFACE_SKY_NIGHT.MDL", 1, 1.0f, 0); }
 
 std::vector<std::string> kelvamorr68PieceModels() {
-  return {"m1hydrotank.mdl", "m1hoist.mdl", "crate1_3.mdl", "blowup_freaktube.mdl"};
+  return {"m1hydrotank.mdl", "m1hoist.mdl", "crate1_3.mdl", "blowup_freaktube.mdl",
+          "alarm_beacon_01.mdl"};  // the alarm beacons
 }
 Kelvamorr68ArenaRecords kelvamorr68Mission(MissionWriter& m, const Kelvamorr68ArenaSpec& spec) {
   Kelvamorr68ArenaRecords out;
@@ -101,6 +104,7 @@ Kelvamorr68ArenaRecords kelvamorr68Mission(MissionWriter& m, const Kelvamorr68Ar
   place("m1hydrotank.mdl", "m1 hydro tank", spec.tanks, 128.99f, 1.7f, 8.64712f, 0);
   place("m1hoist.mdl", "m1_hydrotank_hoist", spec.hoists, 129.0f, 2.51f, 9.0f, 3.0f);
   place("crate1_3.mdl", "crate1_3", spec.crates, 120.0f, -5.0f, 0.0f, 2.0f);
+  place("alarm_beacon_01.mdl", "Alarm_Beacon_01", spec.beacons, 124.0f, -1.0f, 4.0f, 4.0f);  // the alarm beacons
   for (int32_t i = 0; i < spec.doors; ++i) {
     MissionWriter::RoomRecord r;
     r.room = hall;

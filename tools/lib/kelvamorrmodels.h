@@ -46,6 +46,7 @@ ModelSpec kelvamorrSkySpec();
 // ("blowup_freaktube.mdl") in room 3. Each piece can be left out or doubled.
 struct Kelvamorr68ArenaSpec {
   int32_t tanks = 1, hoists = 3, crates = 2, doors = 1, tubes = 1;
+  int32_t beacons = 2;  // the alarm beacons "Alarm_Beacon_01" ("alarm_beacon_01.mdl") in the first arena room
   bool rooms = true;
   std::string bossName = "Kelvamorr 1968";
   float bossX = 129.0f, bossZ = 2.0f, bossHealth = 100.0f;
