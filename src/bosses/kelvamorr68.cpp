@@ -716,6 +716,7 @@ int32_t kelva68HeavyUpdate(LEVEL_OBJECT* boss, const CONTROL_STATE* s) {
 int32_t kelva68DrivenEnter(LEVEL_OBJECT* boss, const CONTROL_STATE*) {
   KELVA68_BATTLE& b = gKelva68;
   UniState_HeroReleaseGrab(boss);
+  if (LEVEL_OBJECT* h = hero(); h && h->grabLink == boss) suppReleaseGrabbed(h, boss);
   b.drive = KELVA68_DRIVE_RUNNING;
   if (!b.driveToTank) b.driveHeading = float(effectsRandom() % 6283) / 1000.0f;
   b.driveToTank = false;
@@ -878,7 +879,8 @@ bool takedownState(const CONTROL_STATE* s) {
 // He holds a crate (or the hero) in his hands.
 bool carrying(const LEVEL_OBJECT* boss) {
   const LEVEL_OBJECT* c = gKelva68.crate;
-  return boss->grabLink || (placed(c) && (c->flags & LOBJ_CARRIED));
+  const LEVEL_OBJECT* h = hero();
+  return (h && h->ai && h->ai->grabPartner == boss) || (placed(c) && (c->flags & LOBJ_CARRIED));
 }
 float dot2(const xmathVector& a, const xmathVector& b) { return a.x * b.x + a.z * b.z; }
 // Turns a character to face a point on the ground (heading and placement alike).
