@@ -530,6 +530,8 @@ void tankHits(LEVEL_OBJECT* boss) {
   if (!b.tankUsable || !kelva68InTankBox(root)) return;
   b.hitLatch = now;
   kelva68SmashTank(boss);
+  // Slammed in the hero's hands, he leaves them for the tank hit.
+  if (LEVEL_OBJECT* h = hero(); h && h->grabLink == boss) suppReleaseGrabbed(h, boss);
   set(boss, &kelva68TankHit);
 }
 void voiceQueue(LEVEL_OBJECT* boss) {

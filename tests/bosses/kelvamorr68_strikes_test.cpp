@@ -364,6 +364,23 @@ INSTANTIATE_TEST_SUITE_P(States, Kelvamorr68Slam,
                                            SlamCase{"throw", &fightState62}),
                          [](const ::testing::TestParamInfo<SlamCase>& i) { return std::string(i.param.label); });
 
+// Slammed into the lowered tank in the hero's hands, he leaves them for the tank hit.
+TEST_F(Kelvamorr68Strikes, TheRearSlamIntoTheLoweredTankTakesHimOutOfTheHerosHands) {
+  startFinal();
+  lowerTank();
+  boss->health = 0.9f * start;
+  place(hero, 129.0f, 5.35f, 0.001f);
+  for (xmathMatrix& m : hero->sceneObject->placement) m.m[13] = -5.0f;
+  pinned = false;
+  placeAt(129.0f, -5.0f, 6.35f);
+  suppGrabCharacterInPlace(hero, boss, &kelva68RearSlam, 0, 0, 1);
+  ASSERT_EQ(hero->grabLink, boss);
+  frames(2);
+  EXPECT_EQ(gKelva68.damageLevel, 1);
+  EXPECT_EQ(name(boss), "kelva68TankHit");
+  EXPECT_EQ(hero->grabLink, nullptr);
+}
+
 TEST_F(Kelvamorr68Strikes, OutOfTheTankBoxTheSlamBreaksNothing) {
   startFinal();
   lowerTank();
