@@ -322,6 +322,38 @@ TEST_F(Kelvamorr68Strikes, TheRearTakedownSlamsHimIntoTheWallAhead) {
   EXPECT_EQ(hero->grabLink, nullptr) << "let go at the end";
 }
 
+// With the tank lowered, a hero facing +z turns both towards it; facing away from +z, neither turns.
+TEST_F(Kelvamorr68Strikes, TheRearTakedownTurnsBothToTheLoweredTankWhenTheHeroFacesPlusZ) {
+  startFinal();
+  lowerTank();
+  for (float heroHeading : {0.3f, kPi / 2 + 0.2f}) {
+    SCOPED_TRACE(heroHeading);
+    frames(8 * 60 + 10);
+    boss->health = 60;
+    stand(16, 0, heroHeading);
+    controlStateSet(boss, &kelva68Recover, 0);
+    heroAt(16 - std::sin(heroHeading), -std::cos(heroHeading), heroHeading);
+    frames(1);
+    ASSERT_TRUE(gKelva68.tankUsable);
+    ASSERT_EQ(take(false), &harekKelvamorrSeq15000);
+    const bool turned = heroHeading < 1.0f;  // only the first faces within 60 degrees of +z
+    // The tank's centre lies along (113, 7.35) from them.
+    const float l = std::sqrt(113.0f * 113.0f + 7.35f * 7.35f);
+    const float tx = 113.0f / l, tz = 7.35f / l;
+    for (LEVEL_OBJECT* o : {hero, boss}) {
+      const xmathVector f = fwdOf(o);
+      if (turned) {
+        EXPECT_NEAR(f.x, tx, 0.05f);
+        EXPECT_NEAR(f.z, tz, 0.05f);
+      } else {
+        EXPECT_NEAR(f.x, std::sin(heroHeading), 0.01f);
+        EXPECT_NEAR(f.z, std::cos(heroHeading), 0.01f);
+      }
+    }
+    controlStateSet(boss, &kelva68Recover, 0);
+  }
+}
+
 // With nothing within reach ahead the hero lets him go unhurt.
 TEST_F(Kelvamorr68Strikes, TheRearTakedownWithNothingAheadLetsHimGo) {
   startInCorridor();
