@@ -1168,17 +1168,27 @@ int32_t kelvaDefeatExit(LEVEL_OBJECT* boss, const CONTROL_STATE* s) {
   return 1;
 }
 const CONTROL_STATE* kelvamorrHeroGrabState(int32_t which) {
+  // The final battle's rear takedown: grabbed (15000), pushed (15001) and slammed (15002); its
+  // arena has no finisher spot of the first battle's.
+  if (gKelva68.arena) {
+    static const CONTROL_STATE* const rear[3] = {&kelva68RearGrabbed, &kelva68RearPushed, &kelva68RearSlam};
+    return which >= 0 && which < 3 ? rear[which] : nullptr;
+  }
   if (!gKelva.arena) return nullptr;
   static const CONTROL_STATE* const partners[4] = {&kelvaStrike15006, &kelvaStrike15007, &kelvaStrike15008,
                                                    &kelvaStrike15009};
   return which >= 0 && which < 4 ? partners[which] : nullptr;
 }
 int32_t kelvamorrHeroStateCallback(int32_t step, LEVEL_OBJECT* h, const CONTROL_STATE* s) {
-  LEVEL_OBJECT* boss = gKelva.arena ? gKelva.boss : nullptr;
+  LEVEL_OBJECT* boss = gKelva.arena ? gKelva.boss : gKelva68.arena ? gKelva68.boss : nullptr;
   if (!boss || !placed(h)) return 1;
   // The tackle: the hero lies under the boss until it ends.
   if (s == &harekKelvamorrSeq15009 && step == HAREK_SEQ_EXIT && boss->grabLink == h) suppReleaseGrabbed(boss, h);
   return 1;
+}
+bool kelvamorrSceneryRay(LEVEL_OBJECT* boss, const xmathVector& from, const xmathVector& to) {
+  LEVEL_OBJECT* met = nullptr;
+  return placed(boss) && runRay(boss, from, to, &met);
 }
 
 // ---- the truck run ----

@@ -161,6 +161,12 @@ struct KELVA68_BATTLE {
   const char* lastVoice = nullptr;    // the last script the voice player started
 
   // the strikes (takedowns):
+  const CONTROL_STATE* strikeOffered = nullptr;  // the hero's state of the takedown on offer, null none
+  int32_t strikeKind = 0;         // KELVA68_STRIKE_* of the offer, or of the takedown taken last
+  int32_t drive = 0;              // what the front grab's drive met (KELVA68_DRIVE_*)
+  float driveHeading = 0;         // the drive's heading: at the tank when both turned to it, else random
+  bool driveToTank = false;       // the front grab turned both towards the lowered tank
+  bool finished = false;          // the finishing takedown's defeat has run
 
   // the attacks and the grab and carry:
 
@@ -199,7 +205,19 @@ extern const CONTROL_STATE kelva68Default, kelva68Stance, kelva68Stalk, kelva68A
     kelva68Charge, kelva68Run, kelva68Taunt, kelva68Swipe, kelva68HeavySwipe, kelva68Driven, kelva68TankHit,
     kelva68Recover, kelva68Dazed, kelva68DeathWalk, kelva68Dying, kelva68BlockCounter, kelva68CrateFetch, kelva68CrateThrow,
     kelva68Dead;
-// The strikes' states (the hero's takedowns and the boss's side of them).
+// The strikes' states (the hero's takedowns and the boss's side of them): held at the front grab
+// (14025m), the drive's two impacts (14022m low, 14023m high) and the recovery (14024m); the rear
+// takedown grabbed (15000m), pushed (15001m), slammed (15002m), hitting (15003m), let go with
+// nothing ahead (15004m) and recovering (15005m); the finishing takedown (14010).
+enum : int32_t { KELVA68_STRIKE_NONE = 0, KELVA68_STRIKE_FINISH, KELVA68_STRIKE_FRONT, KELVA68_STRIKE_REAR };
+enum : int32_t { KELVA68_DRIVE_RUNNING = 0, KELVA68_DRIVE_LOW, KELVA68_DRIVE_HIGH };
+extern const CONTROL_STATE kelva68Held, kelva68HitLow, kelva68HitHigh, kelva68DrivenRecover, kelva68RearGrabbed,
+    kelva68RearPushed, kelva68RearSlam, kelva68RearImpact, kelva68RearLetGo, kelva68RearRecover, kelva68Finish;
+// The rear takedown's rays: 7.12917 ahead of the boss at 0.4, 0.7, 1.0 and 1.3 above his feet.
+bool kelva68SomethingAhead(LEVEL_OBJECT* boss);
+// The room's faces or a level object other than a character between the two points (the rays of
+// both battles' runs into the scenery).
+bool kelvamorrSceneryRay(LEVEL_OBJECT* boss, const xmathVector& from, const xmathVector& to);
 
 // The attacks' states (leap, charge, run, swipes, the hub, the grab and carry).
 
@@ -344,7 +362,16 @@ xmathVector kelva68CrateTarget(LEVEL_OBJECT* boss);
   KELVAMORR68_CRATE_CALLBACKS(X)
 
 // The strikes' callbacks.
-#define KELVAMORR68_STRIKE_CALLBACKS(X)
+#define KELVAMORR68_STRIKE_CALLBACKS(X) \
+  X(State, kelva68HeldEnter)            \
+  X(State, kelva68ImpactEnter)          \
+  X(State, kelva68RearUpdate)           \
+  X(State, kelva68RearLetGoEnter)       \
+  X(State, kelva68ReleaseExit)          \
+  X(State, kelva68FinishEnter)          \
+  X(State, kelva68FinishUpdate)         \
+  X(Condition, kelva68DriveLow)         \
+  X(Condition, kelva68DriveHigh)
 
 // The attacks' callbacks.
 #define KELVAMORR68_ATTACK_CALLBACKS(X)

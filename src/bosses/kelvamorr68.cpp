@@ -13,6 +13,7 @@
 #include "ai/harek.h"
 #include "ai/harekneeds.h"
 #include "ai/soldierFight.h"
+#include "ai/unistate.h"
 #include "bosses/bossservices.h"
 #include "bosses/kelvamorr.h"
 #include "bosses/miscboss.h"
@@ -163,7 +164,12 @@ const CONTROL_TRANSITION tLeap[] = {{&kelva68Dazed, CS_TARGET_STATE, 0, kBlend, 
 const CONTROL_TRANSITION tDazed[] = {{&kelva68Default, CS_TARGET_STATE, 0, kBlend, {after(2.0f)}}};
 const CONTROL_TRANSITION tRun[] = {{&kelva68Taunt, CS_TARGET_STATE, 0, kBlend, {looped}}, {&kelva68Taunt, CS_TARGET_STATE, 0, kBlend, {ended}}};
 const CONTROL_TRANSITION tHeavy[] = {{&kelva68Default, CS_TARGET_STATE, 0, kBlend, {ended}}};
-const CONTROL_TRANSITION tDriven[] = {{&kelva68Recover, CS_TARGET_STATE, 0, kBlend, {after(3.0f)}}};
+// The front grab's drive ends where it meets the scenery (low or high), else after 5 s.
+const CONTROL_TRANSITION tDriven[] = {
+    {&kelva68HitLow, CS_TARGET_STATE, 0, kBlend, {cb(C_kelva68DriveLow)}},
+    {&kelva68HitHigh, CS_TARGET_STATE, 0, kBlend, {cb(C_kelva68DriveHigh)}},
+    {&kelva68DrivenRecover, CS_TARGET_STATE, 0, kBlend, {after(5.0f)}},
+};
 const CONTROL_TRANSITION tTankHit[] = {
     {&kelva68DeathStagger, CS_TARGET_STATE, 0, kBlend, {ended, cb(C_kelva68Killed)}},
     {&kelva68Recover, CS_TARGET_STATE, 0, kBlend, {ended}},
@@ -189,7 +195,7 @@ const CONTROL_STATE kelva68Run = {"kelva68Run", 11004 | M, 0, 1, 1, tRun, 2, C_k
 const CONTROL_STATE kelva68Taunt = {"kelva68Taunt", 200 | M, 0, 1, 1, tBack, 1, 0, 0, 0, nullptr, csBit(30 + 32)};
 const CONTROL_STATE kelva68Swipe = {"kelva68Swipe", 12001 | M, 0, 1, 1, tBack, 1, 0, C_kelva68TurnToTarget, 0, nullptr, 0};
 const CONTROL_STATE kelva68HeavySwipe = {"kelva68HeavySwipe", 12000 | M, 0, 1, 1, tHeavy, 1, 0, C_kelva68HeavyUpdate, 0, nullptr, csBit(30 + 32)};
-const CONTROL_STATE kelva68Driven = {"kelva68Driven", 14021 | M, 0, 1, 1, tDriven, 1, C_kelva68DrivenEnter, C_kelva68DrivenUpdate, 0, nullptr, csBit(0)};
+const CONTROL_STATE kelva68Driven = {"kelva68Driven", 14021 | M, 0, 1, 1, tDriven, 3, C_kelva68DrivenEnter, C_kelva68DrivenUpdate, 0, nullptr, csBit(0)};
 const CONTROL_STATE kelva68TankHit = {"kelva68TankHit", 11303 | M, 0, 1, 1, tTankHit, 2, C_kelva68TankHitEnter, 0, C_kelva68TankHitExit, nullptr, csBit(0)};
 const CONTROL_STATE kelva68Recover = {"kelva68Recover", 9600 | M, 0, 1, 1, tBack, 1, 0, 0, 0, nullptr, 0};
 const CONTROL_STATE kelva68DeathWalk = {"kelva68DeathWalk", 14011, 0, 1, 1, tWalk, 1, 0, C_kelva68DeathWalkUpdate, 0, nullptr, csBit(0)};
@@ -200,6 +206,27 @@ const CONTROL_STATE kelva68CrateThrow = {"kelva68CrateThrow", 13106 | M, 0, 1, 1
 const CONTROL_STATE kelva68Dead = {"kelva68Dead", 9700, 0, 1, 1, nullptr, 0, 0, 0, 0, nullptr, csBit(5)};
 
 // ---- the strikes' tables and states ----
+namespace {
+constexpr uint64_t kHeld = csBit(0);  // the hero's takedown plays out: blows do not reach him
+const CONTROL_TRANSITION tHeldByHero[] = {{&kelva68Driven, CS_TARGET_STATE, 0, kBlend, {ended}}};
+const CONTROL_TRANSITION tImpact[] = {{&kelva68DrivenRecover, CS_TARGET_STATE, 0, kBlend, {ended}}};
+const CONTROL_TRANSITION tRearGrabbed[] = {{&kelva68RearPushed, CS_TARGET_STATE, 0, kBlend, {ended}}};
+// Pushed with nothing met ahead, the hero lets him go.
+const CONTROL_TRANSITION tRearPushed[] = {{&kelva68RearLetGo, CS_TARGET_STATE, 0, kBlend, {ended}}};
+const CONTROL_TRANSITION tRearSlam[] = {{&kelva68RearImpact, CS_TARGET_STATE, 0, kBlend, {ended}}};
+const CONTROL_TRANSITION tRearImpact[] = {{&kelva68RearRecover, CS_TARGET_STATE, 0, kBlend, {ended}}};
+}  // namespace
+const CONTROL_STATE kelva68Held = {"kelva68Held", 14025 | M, 0, 1, 1, tHeldByHero, 1, C_kelva68HeldEnter, 0, 0, nullptr, kHeld};
+const CONTROL_STATE kelva68HitLow = {"kelva68HitLow", 14022 | M, 0, 1, 1, tImpact, 1, C_kelva68ImpactEnter, 0, 0, nullptr, kHeld};
+const CONTROL_STATE kelva68HitHigh = {"kelva68HitHigh", 14023 | M, 0, 1, 1, tImpact, 1, C_kelva68ImpactEnter, 0, 0, nullptr, kHeld};
+const CONTROL_STATE kelva68DrivenRecover = {"kelva68DrivenRecover", 14024 | M, 0, 1, 1, tBack, 1, 0, 0, 0, nullptr, 0};
+const CONTROL_STATE kelva68RearGrabbed = {"kelva68RearGrabbed", 15000 | M, 0, 1, 1, tRearGrabbed, 1, 0, C_kelva68RearUpdate, 0, nullptr, kHeld};
+const CONTROL_STATE kelva68RearPushed = {"kelva68RearPushed", 15001 | M, 0, 1, 1, tRearPushed, 1, 0, C_kelva68RearUpdate, 0, nullptr, kHeld};
+const CONTROL_STATE kelva68RearSlam = {"kelva68RearSlam", 15002 | M, 0, 1, 1, tRearSlam, 1, 0, 0, 0, nullptr, kHeld};
+const CONTROL_STATE kelva68RearImpact = {"kelva68RearImpact", 15003 | M, 0, 1, 1, tRearImpact, 1, C_kelva68ImpactEnter, 0, 0, nullptr, kHeld};
+const CONTROL_STATE kelva68RearLetGo = {"kelva68RearLetGo", 15004 | M, 0, 1, 1, tBack, 1, C_kelva68RearLetGoEnter, 0, C_kelva68ReleaseExit, nullptr, 0};
+const CONTROL_STATE kelva68RearRecover = {"kelva68RearRecover", 15005 | M, 0, 1, 1, tBack, 1, 0, 0, C_kelva68ReleaseExit, nullptr, 0};
+const CONTROL_STATE kelva68Finish = {"kelva68Finish", 14010, 0, 1, 1, nullptr, 0, C_kelva68FinishEnter, C_kelva68FinishUpdate, 0, nullptr, kHeld};
 
 // ---- the attacks' tables and states ----
 
@@ -511,8 +538,10 @@ void hoistUpdate(LEVEL_OBJECT* boss) {
   }
   kelva68LoweringEffects(boss);
 }
+// Driven by the front grab, slammed by the rear takedown, or in the soldiers' two thrown states.
 bool thrownOrDriven(const LEVEL_OBJECT* o) {
-  return o && o->ai && (o->ai->currentState == &kelva68Driven);
+  const CONTROL_STATE* s = o && o->ai ? o->ai->currentState : nullptr;
+  return s && (s == &kelva68Driven || s == &kelva68RearSlam || s == &fightState58 || s == &fightState62);
 }
 // The hero thrown into the lowered tank breaks it too (once a throw), capping nothing.
 void heroTankHit() {
@@ -544,6 +573,8 @@ void tankHits(LEVEL_OBJECT* boss) {
   if (!b.tankUsable || !kelva68InTankBox(root)) return;
   b.hitLatch = now;
   kelva68SmashTank(boss);
+  // Slammed in the hero's hands, he leaves them for the tank hit.
+  if (LEVEL_OBJECT* h = hero(); h && h->grabLink == boss) suppReleaseGrabbed(h, boss);
   set(boss, &kelva68TankHit);
 }
 void voiceQueue(LEVEL_OBJECT* boss) {
@@ -742,15 +773,39 @@ int32_t kelva68HeavyUpdate(LEVEL_OBJECT* boss, const CONTROL_STATE* s) {
   }
   return 1;
 }
+// The drive of the front grab: out of the hero's hands, at the tank when the grab turned both to
+// it, else in a random direction, 0.24 a frame along his heading while the way is clear.
 int32_t kelva68DrivenEnter(LEVEL_OBJECT* boss, const CONTROL_STATE*) {
-  if (boss->ai) boss->ai->heading = float(effectsRandom() % 628) / 100.0f;
+  KELVA68_BATTLE& b = gKelva68;
+  UniState_HeroReleaseGrab(boss);
+  if (LEVEL_OBJECT* h = hero(); h && h->grabLink == boss) suppReleaseGrabbed(h, boss);
+  b.drive = KELVA68_DRIVE_RUNNING;
+  if (!b.driveToTank) b.driveHeading = float(effectsRandom() % 6283) / 1000.0f;
+  b.driveToTank = false;
+  if (boss->ai) boss->ai->heading = b.driveHeading;
   return 1;
 }
 int32_t kelva68DrivenUpdate(LEVEL_OBJECT* boss, const CONTROL_STATE*) {
-  if (!boss->ai) return 1;
-  const xmathVector f = fwd(boss);
-  boss->ai->frameMotion[0] += f.x * 0.24f * gFrameTime * 60.0f;
-  boss->ai->frameMotion[2] += f.z * 0.24f * gFrameTime * 60.0f;
+  KELVA68_BATTLE& b = gKelva68;
+  if (!boss->ai || b.drive != KELVA68_DRIVE_RUNNING) return 1;
+  boss->ai->heading = b.driveHeading;
+  // Two rays along his heading from 0.5 behind to 0.5 ahead: at his knees and at his full height.
+  const xmathVector p = pos(boss);
+  const float dx = std::sin(b.driveHeading), dz = std::cos(b.driveHeading);
+  auto at = [&](float along, float up) { return xmathVector{p.x + dx * along, p.y + up, p.z + dz * along}; };
+  const bool low = kelvamorrSceneryRay(boss, at(-0.5f, 0.5f), at(0.5f, 0.5f));
+  const bool high = kelvamorrSceneryRay(boss, at(-0.5f, 1.5f), at(0.5f, 1.5f));
+  if (!low && !high) {
+    const float step = 0.24f * gFrameTime * 60.0f;
+    boss->ai->frameMotion[0] += dx * step;
+    boss->ai->frameMotion[2] += dz * step;
+    return 1;
+  }
+  // Met at his knees, what stands round his feet breaks too; a wall throws him high, a low
+  // obstacle low.
+  if (low) destructBlowUpInRadius(roomOf(boss), &p, 3.0f);
+  gBossServices.effect("dustslam", nullptr, &p);
+  b.drive = high ? KELVA68_DRIVE_HIGH : KELVA68_DRIVE_LOW;
   return 1;
 }
 namespace {
@@ -1109,9 +1164,192 @@ int32_t kelva68Hit(LEVEL_OBJECT* boss, LEVEL_OBJECT* attacker, int16_t zone, uin
 }
 
 // ---- strikes ----
-void kelva68StrikeCheck(LEVEL_OBJECT* boss) {
-  // Never while he is dazed or carries something; the finishing takedown in his dying loop.
-  if (!battle(boss) || Kelvamorr_IsInLoopState(boss) || gKelva68.carrying) return;
-  if (boss->ai && boss->ai->currentState == &kelva68Dying) miscbossOfferBossStrike(boss);
+namespace {
+bool takedownState(const CONTROL_STATE* s) {
+  for (const CONTROL_STATE* t : {&kelva68Held, &kelva68Driven, &kelva68HitLow, &kelva68HitHigh, &kelva68RearGrabbed,
+                                 &kelva68RearPushed, &kelva68RearSlam, &kelva68RearImpact, &kelva68Finish})
+    if (s == t) return true;
+  return false;
 }
-const CONTROL_STATE* kelva68StrikeState(LEVEL_OBJECT*, const CONTROL_TRANSITION*) { return nullptr; }
+// He holds a crate (or the hero) in his hands.
+bool carrying(const LEVEL_OBJECT* boss) {
+  const LEVEL_OBJECT* c = gKelva68.crate;
+  const LEVEL_OBJECT* h = hero();
+  return (h && h->ai && h->ai->grabPartner == boss) || (placed(c) && gKelva68.carrying);
+}
+float dot2(const xmathVector& a, const xmathVector& b) { return a.x * b.x + a.z * b.z; }
+// Turns a character to face a point on the ground (heading and placement alike).
+void faceTowards(LEVEL_OBJECT* o, const xmathVector& at) {
+  if (!placed(o) || !o->ai) return;
+  const xmathVector p = pos(o);
+  const float h = std::atan2(at.x - p.x, at.z - p.z);
+  o->ai->heading = xmathWrapAngle(h);
+  const float c = std::cos(h), sn = std::sin(h);
+  for (xmathMatrix& m : o->sceneObject->placement) {
+    m.m[0] = c, m.m[1] = 0, m.m[2] = -sn;
+    m.m[4] = 0, m.m[5] = 1, m.m[6] = 0;
+    m.m[8] = sn, m.m[9] = 0, m.m[10] = c;
+  }
+  o->sceneObject->poseDirty[0] = o->sceneObject->poseDirty[1] = 1;
+}
+void heroTo(const CONTROL_STATE* s) {
+  if (LEVEL_OBJECT* h = hero(); h && h->ai && h->ai->currentState != s) controlStateSet(h, s, kBlend);
+}
+}  // namespace
+
+// Offered only while the hero is out of rage and the boss stands free: not dazed, not in a tank
+// hit, his death or a takedown, and carrying nothing.
+void kelva68StrikeCheck(LEVEL_OBJECT* boss) {
+  KELVA68_BATTLE& b = gKelva68;
+  b.strikeOffered = nullptr;
+  if (!battle(boss) || !boss->ai) return;
+  miscbossOfferStrikeAs(boss, -1);
+  LEVEL_OBJECT* h = hero();
+  const CONTROL_STATE* s = boss->ai->currentState;
+  if (!h || !h->ai || h->ai->rageActive || Kelvamorr_IsInLoopState(boss) || carrying(boss)) return;
+  if (s == &kelva68TankHit || s == &kelva68DeathWalk || s == &kelva68Dead || takedownState(s)) return;
+  const xmathVector bp = pos(boss), hp = pos(h), bf = fwd(boss), hf = fwd(h);
+  int32_t kind = KELVA68_STRIKE_NONE;
+  if (s == &kelva68Dying) {
+    // The finishing takedown from the point a metre behind him.
+    const xmathVector behind{bp.x - bf.x, bp.y, bp.z - bf.z};
+    if (flat(hp, behind) <= 1.0f) kind = KELVA68_STRIKE_FINISH;
+  } else {
+    const float d = flat(hp, bp);
+    if (d < 1e-4f) return;
+    const xmathVector toHero{(hp.x - bp.x) / d, 0, (hp.z - bp.z) / d};
+    const xmathVector toBoss{-toHero.x, 0, -toHero.z};
+    if (s == &kelva68Taunt && d <= 1.0f && dot2(bf, toHero) > 0.8f && dot2(hf, toBoss) > 0.8f) {
+      kind = KELVA68_STRIKE_FRONT;
+    } else if (d >= 0.5f && d <= 2.0f && dot2(bf, toBoss) > 0.8f && dot2(bf, hf) > 0.8f &&
+               nowSeconds() - b.lastStrike >= 8.0f) {
+      kind = KELVA68_STRIKE_REAR;
+    }
+  }
+  if (kind == KELVA68_STRIKE_NONE) return;
+  b.strikeKind = kind;
+  b.strikeOffered = kind == KELVA68_STRIKE_REAR ? &harekKelvamorrSeq15000 : &harekGrabHold;
+  miscbossOfferStrikeAs(boss, kind == KELVA68_STRIKE_FRONT ? BOSS_STRIKE_FRONT : BOSS_STRIKE_BACK);
+}
+
+// Asked with a transition: the hero's state of the takedown on offer. Taken (no transition): the
+// takedown starts, with the next scripted line, and the offer is cleared.
+const CONTROL_STATE* kelva68StrikeState(LEVEL_OBJECT* h, const CONTROL_TRANSITION* t) {
+  KELVA68_BATTLE& b = gKelva68;
+  const CONTROL_STATE* offered = b.strikeOffered;
+  LEVEL_OBJECT* boss = b.boss;
+  if (!offered || t) return offered;
+  b.strikeOffered = nullptr;
+  if (!placed(boss) || !placed(h) || !h->ai) return nullptr;
+  b.lastStrike = nowSeconds();
+  kelva68ScriptedLine(boss);
+  const xmathVector tank = kTankCentre;
+  const float toTank = flat(pos(h), tank);
+  switch (b.strikeKind) {
+    case KELVA68_STRIKE_FINISH:
+      suppGrabCharacterInPlace(h, boss, &kelva68Finish, 0, 0, 1);
+      return &harekGrabHold;
+    case KELVA68_STRIKE_FRONT: {
+      // Facing the lowered tank from beyond 5.0 (within 0.95993 rad), the hero drives him at it.
+      const xmathVector hp = pos(h), hf = fwd(h);
+      const float l = toTank > 1e-4f ? toTank : 1.0f;
+      const float cosine = (hf.x * (tank.x - hp.x) + hf.z * (tank.z - hp.z)) / l;
+      b.driveToTank = b.tankUsable && toTank > 5.0f && cosine >= std::cos(0.95993f);
+      if (b.driveToTank) {
+        faceTowards(h, tank);
+        faceTowards(boss, tank);
+        b.driveHeading = boss->ai ? boss->ai->heading : 0.0f;
+      }
+      suppGrabCharacterInPlace(h, boss, &kelva68Held, 0, 0, 1);
+      return &harekGrabHold;
+    }
+    case KELVA68_STRIKE_REAR:
+      if (b.tankUsable && fwd(h).z > 0.5f) {
+        faceTowards(h, tank);
+        faceTowards(boss, tank);
+      }
+      return &harekKelvamorrSeq15000;
+    default:
+      return nullptr;
+  }
+}
+
+namespace {
+// The impact of a takedown: what breaks round him, 40 damage (never his last point), the hurt
+// voice, the explosion with its dust and a shock.
+void takedownImpact(LEVEL_OBJECT* boss) {
+  const xmathVector p = pos(boss);
+  destructBlowUpInRadius(roomOf(boss), &p, 5.0f);
+  const float dmg = std::fmin(40.0f, boss->health - 1.0f);
+  if (dmg > 0) boss->health -= dmg;
+  gBossServices.headAnim(3);
+  kelva68Voice(boss, "kelvahurt", KELVA68_VOICE_INTERRUPT);
+  gBossServices.sound(boss, "explosion");
+  gBossServices.effect("dustslam", nullptr, &p);
+  gBossServices.effect("m1plasterdust", nullptr, &p);
+  gBossServices.shake(&p, 2.0f, 0);
+}
+}  // namespace
+bool kelva68SomethingAhead(LEVEL_OBJECT* boss) {
+  if (!placed(boss)) return false;
+  const xmathVector p = pos(boss), f = fwd(boss);
+  for (float up : {0.4f, 0.7f, 1.0f, 1.3f}) {
+    const xmathVector from{p.x, p.y + up, p.z}, to{p.x + f.x * 7.12917f, p.y + up, p.z + f.z * 7.12917f};
+    if (kelvamorrSceneryRay(boss, from, to)) return true;
+  }
+  return false;
+}
+int32_t kelva68HeldEnter(LEVEL_OBJECT* boss, const CONTROL_STATE*) {
+  kelva68Growl(boss);
+  return 1;
+}
+int32_t kelva68ImpactEnter(LEVEL_OBJECT* boss, const CONTROL_STATE*) {
+  takedownImpact(boss);
+  return 1;
+}
+// Grabbed and pushed from behind: the hero slams him into what the rays meet ahead; the hero's
+// own slam takes him along.
+int32_t kelva68RearUpdate(LEVEL_OBJECT* boss, const CONTROL_STATE*) {
+  LEVEL_OBJECT* h = hero();
+  const CONTROL_STATE* hs = h && h->ai ? h->ai->currentState : nullptr;
+  if (hs == &harekKelvamorrSeq15002 || hs == &harekKelvamorrSeq15003 || kelva68SomethingAhead(boss)) {
+    set(boss, &kelva68RearSlam);
+    if (hs == &harekKelvamorrSeq15000 || hs == &harekKelvamorrSeq15001) heroTo(&harekKelvamorrSeq15002);
+  }
+  return 1;
+}
+// Nothing ahead: the hero lets go of him and stands.
+int32_t kelva68RearLetGoEnter(LEVEL_OBJECT* boss, const CONTROL_STATE*) {
+  LEVEL_OBJECT* h = hero();
+  if (h && h->grabLink == boss) suppReleaseGrabbed(h, boss);
+  const CONTROL_STATE* hs = h && h->ai ? h->ai->currentState : nullptr;
+  if (hs == &harekKelvamorrSeq15000 || hs == &harekKelvamorrSeq15001) heroTo(&harekIdle);
+  return 1;
+}
+int32_t kelva68ReleaseExit(LEVEL_OBJECT* boss, const CONTROL_STATE*) {
+  LEVEL_OBJECT* h = hero();
+  if (h && h->grabLink == boss) suppReleaseGrabbed(h, boss);
+  return 1;
+}
+// The finishing takedown: his panel goes, the hero lets go of his target; 4 s on what stands
+// round him blows up and he is beaten.
+int32_t kelva68FinishEnter(LEVEL_OBJECT*, const CONTROL_STATE*) {
+  gKelva68.finished = false;
+  hudRemoveBossModel();
+  if (LEVEL_OBJECT* h = hero()) harekSetTarget(h, nullptr);
+  return 1;
+}
+int32_t kelva68FinishUpdate(LEVEL_OBJECT* boss, const CONTROL_STATE*) {
+  // The hero's hold locks him on to the one he holds: the finished boss stays no target.
+  if (LEVEL_OBJECT* h = hero(); h && h->ai && h->ai->target == boss) harekSetTarget(h, nullptr);
+  if (gKelva68.finished || !boss->ai || boss->ai->timeInState < 4.0f) return 1;
+  gKelva68.finished = true;
+  const xmathVector p = pos(boss);
+  destructBlowUpInRadius(roomOf(boss), &p, 15.0f);
+  miscbossBossDefeated(boss);
+  if (LEVEL_OBJECT* h = hero(); h && h->grabLink == boss) suppReleaseGrabbed(h, boss);
+  set(boss, &kelva68Dead);
+  return 1;
+}
+int32_t kelva68DriveLow(LEVEL_OBJECT*, const CONTROL_TRANSITION*) { return gKelva68.drive == KELVA68_DRIVE_LOW; }
+int32_t kelva68DriveHigh(LEVEL_OBJECT*, const CONTROL_TRANSITION*) { return gKelva68.drive == KELVA68_DRIVE_HIGH; }
