@@ -97,7 +97,7 @@ class Kelvamorr68Strikes : public Kelvamorr68 {
 // ---- when each takedown is offered ----
 struct OfferCase {
   const char* label;
-  const char* bossState;  // "taunt", "recover", "dazed", "dying", "tankhit"
+  const char* bossState;  // "taunt", "recover", "dazed", "dying", "carry" (a crate), "tankhit"
   float along, side;      // the hero's place from the boss, along his facing and to his side
   float heroTurn;         // the hero's heading less the boss's
   bool rage, carrying;
@@ -115,6 +115,7 @@ TEST_P(Kelvamorr68Offer, EachTakedownIsOfferedOnlyInItsConditions) {
                            : st == "recover" ? &kelva68Recover
                            : st == "dazed"   ? &kelva68Dazed
                            : st == "dying"   ? &kelva68Dying
+                           : st == "carry"   ? &kelva68CrateCarry
                                              : &kelva68TankHit;
   controlStateSet(boss, s, 0);
   float h = heading + c.heroTurn;
@@ -128,6 +129,8 @@ TEST_P(Kelvamorr68Offer, EachTakedownIsOfferedOnlyInItsConditions) {
     objectWearOnBone(boss->sceneObject, 0, crate->sceneObject);
     crate->flags |= LOBJ_CARRIED;
     gKelva68.crate = crate;
+    gKelva68.crateSerial = crate->serial;
+    gKelva68.carrying = true;
   }
   frames(1);
   ASSERT_EQ(boss->ai->currentState, s) << name(boss);
@@ -151,7 +154,7 @@ INSTANTIATE_TEST_SUITE_P(
         OfferCase{"frontBossLooksAside", "taunt", 0.0f, 0.8f, 3 * kPi / 2, false, false, ""},
         OfferCase{"frontOutsideTheTaunt", "recover", 0.8f, 0, kPi, false, false, ""},
         OfferCase{"frontInRage", "taunt", 0.8f, 0, kPi, true, false, ""},
-        OfferCase{"frontCarrying", "taunt", 0.8f, 0, kPi, false, true, ""},
+        OfferCase{"frontCarrying", "carry", 0.8f, 0, kPi, false, true, ""},
         OfferCase{"rearBehind", "recover", -1.0f, 0, 0, false, false, "rear"},
         OfferCase{"rearAtTheTaunt", "taunt", -1.9f, 0, 0, false, false, "rear"},
         OfferCase{"rearTooClose", "recover", -0.4f, 0, 0, false, false, ""},
@@ -161,7 +164,7 @@ INSTANTIATE_TEST_SUITE_P(
         OfferCase{"rearInRage", "recover", -1.0f, 0, 0, true, false, ""},
         OfferCase{"rearDazed", "dazed", -1.0f, 0, 0, false, false, ""},
         OfferCase{"rearInATankHit", "tankhit", -1.0f, 0, 0, false, false, ""},
-        OfferCase{"rearCarrying", "recover", -1.0f, 0, 0, false, true, ""},
+        OfferCase{"rearCarrying", "carry", -1.0f, 0, 0, false, true, ""},
         OfferCase{"finishBehindHim", "dying", -1.0f, 0, 0, false, false, "finish"},
         OfferCase{"finishNearThePoint", "dying", -1.9f, 0, kPi, false, false, "finish"},
         OfferCase{"finishBeyondThePoint", "dying", -2.1f, 0, 0, false, false, ""},
