@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "ai/harek.h"
 #include "bosses/kelvamorr.h"
 #include "collision/room.h"
 #include "collision/roommodel.h"
@@ -73,8 +74,16 @@ inline void makeProps(BossBattle& b, const std::vector<toollib::KelvamorrProp>& 
     }
   }
 }
+// The hero's fighting buttons, bit by bit of the frame's first byte: action, punch, kick, jump,
+// crouch, lock-on, claws and the extra button (bit 7 also lands the harness's blow on the boss).
+inline const uint64_t kFightButtons[8] = {BTN_ACTION, BTN_PUNCH, BTN_KICK, BTN_JUMP,
+                                          BTN_CROUCH, BTN_LOCK,  BTN_CLAWS, BTN_EXTRA};
+// The boss and, driven by the pad on the generated hero model, the hero he fights: his grabs,
+// carries and throws take the hero, and the hero's strikes and grabs take him.
 inline void addBoss(BossBattle& b, int32_t type, const char* name) {
   models();
+  b.heroDriven = true;
+  b.heroButtons = kFightButtons;
   toollib::CharTypeSpec t;
   t.typeIndex = int16_t(type);
   t.styleSet = 4;
