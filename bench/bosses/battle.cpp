@@ -304,11 +304,11 @@ struct HeroPadRow {
 };
 constexpr int32_t kHeroCycle = 300;
 constexpr HeroPadRow kHeroScript[] = {
-    {0, 0, -32000, 0},         {45, 1u << 4, -12000, 0},  {60, 1u << 4 | 1u << 2, 0, 0},
-    {66, 1u << 4, 0, 0},       {80, 1u << 4 | 1u << 2, 0, 0}, {86, 1u << 4, 0, 0},
-    {100, 1u << 4 | 1u << 3, 0, 0}, {106, 1u << 4, 0, 0}, {130, 0, 0, 32000},
-    {160, 1u << 0, 0, 0},      {166, 0, 32000, 0},        {200, 0, -32000, -20000},
-    {240, 1u << 3, 0, 0},      {246, 1u << 2, 0, 0},      {252, 0, 0, 0},
+    {0, 0, 0, -32000},              {70, 1u << 4, 0, -12000},      {90, 1u << 4 | 1u << 2, 0, 0},
+    {96, 1u << 4, 0, 0},            {110, 1u << 4 | 1u << 2, 0, 0}, {116, 1u << 4, 0, 0},
+    {130, 1u << 4 | 1u << 3, 0, 0}, {136, 1u << 4, 0, 0},          {150, 0, 32000, 0},
+    {180, 1u << 0, 0, 0},           {186, 0, 0, 32000},            {230, 0, -32000, -20000},
+    {260, 1u << 3, 0, 0},           {266, 1u << 2, 0, 0},          {272, 0, 0, 0},
 };
 struct ScriptedHero {
   int pad = -1;
@@ -327,6 +327,8 @@ struct ScriptedHero {
       for (xmathMatrix& m : h->sceneObject->placement) m.m[12] = 18, m.m[13] = 0, m.m[14] = 0;
       h->sceneObject->room = 1;
       h->health = h->maxHealth;
+      // His own first state, as the mission start gives it to a character that has none.
+      h->ai->currentState = nullptr;
       Mission_SetCharacterStartState(h);
     }
   }
@@ -374,6 +376,7 @@ void BM_KelvamorrFinalFrames(benchmark::State& state) {
   state.counters["started"] = gKelva68.arena ? 1 : 0;
   for (auto _ : state) hero.frames(w, kelvamorrFrames());
   state.counters["battle"] = gKelva68.arena ? 1 : 0;
+  // The script moved him (off his start along the corridor).
   state.counters["hero_moved"] = w.heroObject && std::fabs(w.heroObject->sceneObject->placement[0].m[12] - 18) > 0.5f;
   hero.end(w);
 }
