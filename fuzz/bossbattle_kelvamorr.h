@@ -80,19 +80,26 @@ inline const uint64_t kFightButtons[8] = {BTN_ACTION, BTN_PUNCH, BTN_KICK, BTN_J
                                           BTN_CROUCH, BTN_LOCK,  BTN_CLAWS, BTN_EXTRA};
 // The boss and, driven by the pad on the generated hero model, the hero he fights: his grabs,
 // carries and throws take the hero, and the hero's strikes and grabs take him.
-inline void addBoss(BossBattle& b, int32_t type, const char* name) {
+inline void addBoss(BossBattle& b, int32_t type, const char* name, float x = 4.0f) {
   models();
   b.heroDriven = true;
   b.heroButtons = kFightButtons;
+  // The hero locked on to him, as his lock-on leaves him: the strike scan asks the boss each frame.
+  b.started = [](BossBattle&, LEVEL_OBJECT* boss) {
+    if (gPlayerLevelObject && boss) harekSetTarget(gPlayerLevelObject, boss);
+  };
   toollib::CharTypeSpec t;
   t.typeIndex = int16_t(type);
   t.styleSet = 4;
-  b.mission->addCharacter(name, b.mission->addCharacterType("kelvamorr", t), 4, 0, 0, 0);
+  b.mission->addCharacter(name, b.mission->addCharacterType("kelvamorr", t), x, 0, 0, 0);
 }
 }  // namespace bossbattle_kelvamorr
 
 inline void bossBattleKelvamorr(BossBattle& b) {
-  bossbattle_kelvamorr::addBoss(b, KELVAMORR_TYPE, "kelvamorr");
+  // The fifth byte (his arena counts four props) sets him off the hero (at x 2): odd, 1.8 away,
+  // where he rushes and ends open to the hero's strikes; even, 1.4, within his melee reach, where
+  // his grab of the hero is among his first choices.
+  bossbattle_kelvamorr::addBoss(b, KELVAMORR_TYPE, "kelvamorr", (b.bytes[4] & 1) ? 3.8f : 3.4f);
   b.makeObjects = [](BossBattle& battle) { bossbattle_kelvamorr::makeProps(battle, toollib::kelvamorrArena()); };
 }
 inline void bossBattleKelvamorr68(BossBattle& b) {
