@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "ai/harek.h"
 #include "bosses/kelvamorr.h"
 #include "collision/room.h"
 #include "collision/roommodel.h"
@@ -73,17 +74,32 @@ inline void makeProps(BossBattle& b, const std::vector<toollib::KelvamorrProp>& 
     }
   }
 }
-inline void addBoss(BossBattle& b, int32_t type, const char* name) {
+// The hero's fighting buttons, bit by bit of the frame's first byte: action, punch, kick, jump,
+// crouch, lock-on, claws and the extra button (bit 7 also lands the harness's blow on the boss).
+inline const uint64_t kFightButtons[8] = {BTN_ACTION, BTN_PUNCH, BTN_KICK, BTN_JUMP,
+                                          BTN_CROUCH, BTN_LOCK,  BTN_CLAWS, BTN_EXTRA};
+// The boss and, driven by the pad on the generated hero model, the hero he fights: his grabs,
+// carries and throws take the hero, and the hero's strikes and grabs take him.
+inline void addBoss(BossBattle& b, int32_t type, const char* name, float x = 4.0f) {
   models();
+  b.heroDriven = true;
+  b.heroButtons = kFightButtons;
+  // The hero locked on to him, as his lock-on leaves him: the strike scan asks the boss each frame.
+  b.started = [](BossBattle&, LEVEL_OBJECT* boss) {
+    if (gPlayerLevelObject && boss) harekSetTarget(gPlayerLevelObject, boss);
+  };
   toollib::CharTypeSpec t;
   t.typeIndex = int16_t(type);
   t.styleSet = 4;
-  b.mission->addCharacter(name, b.mission->addCharacterType("kelvamorr", t), 4, 0, 0, 0);
+  b.mission->addCharacter(name, b.mission->addCharacterType("kelvamorr", t), x, 0, 0, 0);
 }
 }  // namespace bossbattle_kelvamorr
 
 inline void bossBattleKelvamorr(BossBattle& b) {
-  bossbattle_kelvamorr::addBoss(b, KELVAMORR_TYPE, "kelvamorr");
+  // The fifth byte (his arena counts four props) sets him off the hero (at x 2): odd, 1.8 away,
+  // where he rushes and ends open to the hero's strikes; even, 1.4, within his melee reach, where
+  // his grab of the hero is among his first choices.
+  bossbattle_kelvamorr::addBoss(b, KELVAMORR_TYPE, "kelvamorr", (b.bytes[4] & 1) ? 3.8f : 3.4f);
   b.makeObjects = [](BossBattle& battle) { bossbattle_kelvamorr::makeProps(battle, toollib::kelvamorrArena()); };
 }
 inline void bossBattleKelvamorr68(BossBattle& b) {

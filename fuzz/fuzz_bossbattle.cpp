@@ -88,6 +88,9 @@ struct BossBattle {
   // among them), his control state and the projectiles then run each frame; the arenas without
   // him run as before.
   bool heroDriven = false;
+  // The eight buttons of the frame's first byte for a driven hero, bit by bit (null: the set
+  // pieces' buttons, kHeroButtons).
+  const uint64_t* heroButtons = nullptr;
   // Models listed for this run only (an arena whose models differ from run to run).
   std::vector<std::unique_ptr<toollib::OwnedModel>> owned;
   toollib::OwnedModel* addModel(const toollib::ModelSpec& spec, const std::vector<toollib::AnimSpec>& anims) {
@@ -132,10 +135,11 @@ int8_t heroAxis(uint8_t bits) {
   static const int8_t kValues[4] = {0, 40, -127, 127};
   return kValues[bits & 3];
 }
-void heroPad(uint8_t held, uint8_t second) {
+void heroPad(uint8_t held, uint8_t second, const uint64_t* table = nullptr) {
+  if (!table) table = kHeroButtons;
   uint64_t buttons = 0;
   for (int b = 0; b < 8; ++b)
-    if (held & (1u << b)) buttons |= kHeroButtons[b];
+    if (held & (1u << b)) buttons |= table[b];
   gPadHeld = buttons;
   gPad.leftX = gPad.leftProcX = heroAxis(second);
   gPad.leftY = gPad.leftProcY = heroAxis(second >> 2);
@@ -259,7 +263,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     gPadPrev = gPadHeld;
     gPadHeld = uint64_t(held) | uint64_t(second) << 8;
     if (battle.heroDriven) {
-      heroPad(held, second);
+      heroPad(held, second, battle.heroButtons);
       // A director camera's shot (the rig gun's climb-in) runs first, as the game's pre-update
       // runs it.
       if (gDirectorCamActive) dcamUpdate();

@@ -38,6 +38,9 @@ int main(int argc, char** argv) {
     ok &= fuzz_seeds::write(dir, "arena" + a + "_doubled", seed(arena, {1, 2, 1, 1, 1, 1, 1, 1}, strikes));
     ok &= fuzz_seeds::write(dir, "arena" + a + "_mash", seed(arena, {1, 1, 1, 1, 1, 1, 1, 1}, mash));
   }
+  // The first battle with the boss within his melee reach of the hero (its fifth byte even).
+  ok &= fuzz_seeds::write(dir, "arena0_reach", seed(KELVAMORR, {1, 1, 1, 1, 0, 1, 1, 1}, mash));
+  ok &= fuzz_seeds::write(dir, "arena0_reach_still", seed(KELVAMORR, {1, 1, 1, 1, 2, 1, 1, 1}, strikes));
   // The cavern: every group of its own size and two zones; then group 3 left out and group 1
   // oversized with a third zone; then group 2 doubled.
   ok &= fuzz_seeds::write(dir, "drulmak_whole", seed(DRULMAK, {0xFE, 0x10}, strikes));

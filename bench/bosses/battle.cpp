@@ -2,8 +2,9 @@
 // on the stack: the corridor of two floored rooms of our writers, the hero standing in the far
 // room and twenty rats scuttling along routes in the near one, beside the same frames without
 // the rats. The ratio is what the rats add to the world's frames. Beside them, ten thousand frames
-// of Kelvamorr's final battle (the hero standing as the scripted one does, the boss fighting round
-// the hydro tank in its arena rooms) and the same frames with the boss absent.
+// of Kelvamorr's final battle (the hero on his own states, played by a script of pad rows: he
+// walks at the boss, locks on, punches, kicks and steps aside; the boss fighting round the hydro
+// tank in its arena rooms) and the same frames, under the same script, with the boss absent.
 // Beside them too, the magnetic vortex crossing the corridor the same way, the void arena's
 // battle with the Brontavex beside the same arena without it, and three void droids hunting the
 // hero with two camera drones sweeping along a route.
@@ -18,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "ai/SUPP.h"
 #include "ai/Stateai.h"
 #include "ai/ai.h"
 #include "ai/controlstate.h"
@@ -48,7 +50,9 @@
 #include "game/hooks.h"
 #include "game/mainloop.h"
 #include "heromodel.h"
+#include "core/inputxb.h"
 #include "host/d3d8host.h"
+#include "host/dinput8.h"
 #include "host/win32.h"
 #include "pc/pcrend.h"
 #include "core/platform/vyx/settings.h"
@@ -290,20 +294,100 @@ KelvamorrArena& kelvamorrArena() {
   static KelvamorrArena a(world());
   return a;
 }
+// The scripted hero: a row holds from its frame on (the controller's buttons in its own
+// numbering, its left stick, y down); the script plays again every kHeroCycle frames. Button 2 is
+// his punch, 3 his kick, 0 his jump and 4 his lock-on.
+struct HeroPadRow {
+  int32_t frame;
+  uint32_t buttons;
+  int16_t x, y;
+};
+constexpr int32_t kHeroCycle = 300;
+constexpr HeroPadRow kHeroScript[] = {
+    {0, 0, 0, -32000},              {70, 1u << 4, 0, -12000},      {90, 1u << 4 | 1u << 2, 0, 0},
+    {96, 1u << 4, 0, 0},            {110, 1u << 4 | 1u << 2, 0, 0}, {116, 1u << 4, 0, 0},
+    {130, 1u << 4 | 1u << 3, 0, 0}, {136, 1u << 4, 0, 0},          {150, 0, 32000, 0},
+    {180, 1u << 0, 0, 0},           {186, 0, 0, 32000},            {230, 0, -32000, -20000},
+    {260, 1u << 3, 0, 0},           {266, 1u << 2, 0, 0},          {272, 0, 0, 0},
+};
+struct ScriptedHero {
+  int pad = -1;
+  uint32_t buttons = 0;
+  int16_t x = 0, y = 0;
+  // The hero back at his start on his own first state, the controller his pad reads.
+  void begin(World& w) {
+    if (pad < 0) {
+      pad = dinput_test_attach_controller("Bench Pad", 0, 0, false);
+      PadInit(&gPad, 0, 0);
+      inputDefaultButtonMap(&gPad);
+      inputSetGameMode();
+    }
+    set({0, 0, 0, 0});
+    if (LEVEL_OBJECT* h = w.heroObject) {
+      for (xmathMatrix& m : h->sceneObject->placement) m.m[12] = 18, m.m[13] = 0, m.m[14] = 0;
+      h->sceneObject->room = 1;
+      h->health = h->maxHealth;
+      // His own first state, as the mission start gives it to a character that has none.
+      h->ai->currentState = nullptr;
+      Mission_SetCharacterStartState(h);
+    }
+  }
+  void set(const HeroPadRow& r) {
+    for (int b = 0; b < 16; ++b)
+      if (((buttons ^ r.buttons) >> b) & 1) dinput_test_set_button(pad, b, (r.buttons >> b) & 1);
+    if (r.x != x) dinput_test_set_axis(pad, 0, r.x);
+    if (r.y != y) dinput_test_set_axis(pad, 1, r.y);
+    buttons = r.buttons, x = r.x, y = r.y;
+  }
+  // The frames with the script's rows played into the controller as they fall due.
+  void frames(World& w, int n) {
+    for (int f = 0; f < n; ++f) {
+      const int32_t at = f % kHeroCycle;
+      for (const HeroPadRow& r : kHeroScript)
+        if (r.frame == at) set(r);
+      w.frames(1);
+    }
+  }
+  // Standing again, as the other benchmarks have him.
+  void end(World& w) {
+    set({0, 0, 0, 0});
+    w.frames(1);
+    if (LEVEL_OBJECT* h = w.heroObject) {
+      if (h->grabLink) suppReleaseGrabbed(h->grabLink, h);
+      h->ai->currentState = &kStill;
+      for (xmathMatrix& m : h->sceneObject->placement) m.m[12] = 18, m.m[13] = 0, m.m[14] = 0;
+      h->sceneObject->room = 1;
+      h->health = h->maxHealth;
+    }
+  }
+};
+ScriptedHero& scriptedHero() {
+  static ScriptedHero h;
+  return h;
+}
+int kelvamorrFrames() { return ratio_quick() ? 1500 : kFrames; }
 void BM_KelvamorrFinalFrames(benchmark::State& state) {
   World& w = world();
   w.dropRats();
   KelvamorrArena& a = kelvamorrArena();
+  ScriptedHero& hero = scriptedHero();
+  hero.begin(w);
   a.start(w);
   state.counters["started"] = gKelva68.arena ? 1 : 0;
-  for (auto _ : state) w.frames(kFrames);
+  for (auto _ : state) hero.frames(w, kelvamorrFrames());
   state.counters["battle"] = gKelva68.arena ? 1 : 0;
+  // The script moved him (off his start along the corridor).
+  state.counters["hero_moved"] = w.heroObject && std::fabs(w.heroObject->sceneObject->placement[0].m[12] - 18) > 0.5f;
+  hero.end(w);
 }
 void BM_KelvamorrAbsentFrames(benchmark::State& state) {
   World& w = world();
   w.dropRats();
   kelvamorrArena().stop(w);
-  for (auto _ : state) w.frames(kFrames);
+  ScriptedHero& hero = scriptedHero();
+  hero.begin(w);
+  for (auto _ : state) hero.frames(w, kelvamorrFrames());
+  hero.end(w);
 }
 BENCHMARK(BM_KelvamorrFinalFrames)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_KelvamorrAbsentFrames)->Iterations(1)->Unit(benchmark::kMillisecond);

@@ -158,6 +158,7 @@ const CONTROL_TRANSITION tRush[] = {
 };
 // The rush end takes its rows in order: the random stop before the lunge.
 const CONTROL_TRANSITION tRushEnd[] = {
+    {&kelvaFallHold, CS_TARGET_STATE, 0, kBlend, {cb(C_kelvaFalling)}},
     {&kelvaStop, CS_TARGET_STATE, 0, kBlend, {csCond(CSCOND_RANDOM, 10)}},
     {&kelvaLunge, CS_TARGET_STATE, 0, kBlend, {cb(C_kelvaAheadClear)}},
     {&kelvaStop, CS_TARGET_STATE, 0, kBlend, {}},
@@ -249,6 +250,11 @@ const CONTROL_TRANSITION tWait[] = {{&kelvaBarrelAim, CS_TARGET_STATE, 0, kBlend
 const CONTROL_TRANSITION tAim[] = {{&kelvaBarrelWatch, CS_TARGET_STATE, 0, kBlend, {ended}}};
 const CONTROL_TRANSITION tWatch[] = {{&kelvaIdle, CS_TARGET_STATE, 0, kBlend, {cb(C_kelvaBarrelLanded)}}};
 const CONTROL_TRANSITION tReaction[] = {{&kelvaIdle, CS_TARGET_STATE, 0, kBlend, {ended}}};
+// His fall holds him until he stands on the floor again (or, should nothing ever stop it, for 5 s).
+const CONTROL_TRANSITION tFallHold[] = {
+    {&kelvaIdle, CS_TARGET_STATE, 0, kBlend, {cb(C_kelvaLanded)}},
+    {&kelvaIdle, CS_TARGET_STATE, 0, kBlend, {after(5.0f)}},
+};
 constexpr uint64_t kGuarded = csBit(0);
 // The state's enter starts its own animation (the machine leaves the table's alone).
 constexpr uint64_t kOwnAnim = csBit(29);
@@ -305,7 +311,7 @@ const CONTROL_STATE kelvaBarrelWatch = {"kelvaBarrelWatch", 100, 0, 1, 1, tWatch
 const CONTROL_STATE kelvaKnockDown = {"kelvaKnockDown", 9700, 0, 1, 1, tReaction, N(tReaction), C_kelvaKnockDownEnter, 0, 0, nullptr, kGuarded};
 const CONTROL_STATE kelvaHeavyHit = {"kelvaHeavyHit", 9401, 0, 1, 1, tReaction, N(tReaction), 0, 0, 0, nullptr, 0};
 const CONTROL_STATE kelvaMediumHit = {"kelvaMediumHit", 9461, 0, 1, 1, tReaction, N(tReaction), 0, 0, 0, nullptr, 0};
-const CONTROL_STATE kelvaFallHold = {"kelvaFallHold", 100, 0, 1, 1, nullptr, 0, 0, 0, 0, nullptr, 0};
+const CONTROL_STATE kelvaFallHold = {"kelvaFallHold", 100, 0, 1, 1, tFallHold, N(tFallHold), 0, 0, 0, nullptr, 0};
 const CONTROL_STATE kelvaDead = {"kelvaDead", 9700, 0, 1, 1, nullptr, 0, 0, 0, 0, nullptr, csBit(5)};
 #undef N
 
@@ -563,6 +569,8 @@ int32_t kelvaPreUpdate(LEVEL_OBJECT* boss) {
   }
   if (!battle(boss)) return 1;
   stateAiUpdateFallState(boss);
+  // Off an edge (a truck's roof, say) he falls in the hold until he lands.
+  if (kelvaFalling(boss, nullptr)) controlStateSet(boss, &kelvaFallHold, kBlend);
   // The fires of the tipped trucks light one a second.
   for (int i = 0; i < 2; ++i) {
     KELVA_TRUCK& t = gKelva.trucks[i];
@@ -635,6 +643,24 @@ int32_t kelvaTruckDone(LEVEL_OBJECT*, const CONTROL_TRANSITION*) {
 int32_t kelvaFacesHero(LEVEL_OBJECT* boss, const CONTROL_TRANSITION*) { return facingDot(boss) < -0.99f; }
 int32_t kelvaHeroWasNear(LEVEL_OBJECT*, const CONTROL_TRANSITION*) { return (gKelva.flags & KELVA_HERO_NEAR_THROW) != 0; }
 int32_t kelvaBarrelLanded(LEVEL_OBJECT*, const CONTROL_TRANSITION*) { return !(gKelva.flags & KELVA_BARREL_FLYING); }
+// He falls when the hero's own test of a fall (his floor more than 1.0 below his feet) finds him
+// so while he follows the floor: not in the leap, which leaves the floor on purpose, nor while the
+// hero holds him or his strikes place him.
+int32_t kelvaFalling(LEVEL_OBJECT* boss, const CONTROL_TRANSITION*) {
+  if (!placed(boss) || !boss->ai || !battle(boss)) return 0;
+  const CONTROL_STATE* s = boss->ai->currentState;
+  for (const CONTROL_STATE* own : {&kelvaLeapWindUp, &kelvaLeap, &kelvaFallHold, &kelvaDead, &kelvaStrike15006,
+                                   &kelvaStrike15007, &kelvaStrike15008, &kelvaStrike15009})
+    if (s == own) return 0;
+  if (boss->grabLink && (boss->stateFlags & (1u << 4))) return 0;  // held
+  // The fall state kept above: he follows the floor while no airborne animation plays.
+  return (boss->ai->flags & AI_FLAG_FOLLOWS_FLOOR) && UniState_CondAboveFloor(boss, nullptr);
+}
+// Landed: the height pass stood him on his floor (it stops his fall there).
+int32_t kelvaLanded(LEVEL_OBJECT* boss, const CONTROL_TRANSITION*) {
+  if (!placed(boss) || boss->floorHeight == CS_NO_FLOOR_HEIGHT) return 1;
+  return boss->fallSpeed == 0 && !UniState_CondAboveFloor(boss, nullptr);
+}
 
 // ---- state callbacks ----
 int32_t kelvaIdleEnter(LEVEL_OBJECT* boss, const CONTROL_STATE*) {
@@ -934,6 +960,8 @@ int32_t kelvaWalkInEnter(LEVEL_OBJECT* boss, const CONTROL_STATE*) {
   for (int32_t i = 1; i < 4; ++i)
     if (flat(b, kReturnPoints[i]) < flat(b, kReturnPoints[best])) best = i;
   setPosition(boss, kReturnPoints[best]);
+  // His floor is the one under the return point now: the roof's would stand him up on it again.
+  levelObjectFindFloor(boss, &kReturnPoints[best], 0);
   return 1;
 }
 
@@ -1131,6 +1159,9 @@ int32_t kelvaBehindEnter(LEVEL_OBJECT* boss, const CONTROL_STATE*) {
 int32_t kelvaNotHeld(LEVEL_OBJECT*, const CONTROL_TRANSITION*) { return gKelva.grabFailed; }
 int32_t kelvaReleaseExit(LEVEL_OBJECT* boss, const CONTROL_STATE*) {
   UniState_HeroReleaseGrab(boss);
+  // The hero's side of the hold is let go above; his own held marks and link go with it, or he
+  // would stay pinned as held for the rest of the fight.
+  if (LEVEL_OBJECT* h = hero(); h && boss->grabLink == h) suppReleaseGrabbed(h, boss);
   return 1;
 }
 
@@ -1391,7 +1422,12 @@ const CONTROL_STATE* kelvaStrikeState(LEVEL_OBJECT* h, const CONTROL_TRANSITION*
   gOffered = nullptr;
   if (gKelva.boss && gKelva.boss->ai && gKelva.boss->ai->currentState == &kelvaStop) kelvaVoiceLine(5);
   if (offered == &kelvaGrabbedFromBehind) {
-    if (gKelva.boss && h) suppGrabCharacterInPlace(h, gKelva.boss, &kelvaGrabbedFromBehind, 0, 0, 1);
+    if (gKelva.boss && h) {
+      // The hero takes his hold first: the grab poses the boss by the holder's animation, and the
+      // strike's own state has none.
+      if (h->ai) controlStateSet(h, &harekGrabHold, 0);
+      suppGrabCharacterInPlace(h, gKelva.boss, &kelvaGrabbedFromBehind, 0, 0, 1);
+    }
     return &harekGrabHold;
   }
   return offered;

@@ -322,7 +322,9 @@ xmathVector kelva68CrateTarget(LEVEL_OBJECT* boss);
   X(Condition, kelvaTruckDone)       \
   X(Condition, kelvaFacesHero)       \
   X(Condition, kelvaHeroWasNear)     \
-  X(Condition, kelvaBarrelLanded)
+  X(Condition, kelvaBarrelLanded)    \
+  X(Condition, kelvaFalling)         \
+  X(Condition, kelvaLanded)
 
 #define KELVAMORR68_CALLBACKS(X)      \
   X(Init, kelva68Init)                \

@@ -514,6 +514,124 @@ TEST_F(Kelvamorr, TheHerosFirstFallMakesHimLaughOnce) {
   EXPECT_TRUE(gKelva.flags & KELVA_LAUGHED);
 }
 
+// Lifted off the floor (as a blast throws him) he falls; more than a metre up the fall is his
+// hold, which the floor ends when it stops him: then he fights on from his idle. Standing he never
+// takes it.
+struct LiftCase {
+  float height;
+  bool hold;
+};
+class KelvamorrFall : public KelvamorrWorld, public ::testing::WithParamInterface<LiftCase> {};
+TEST_P(KelvamorrFall, OffTheFloorHeFallsInHisHoldUntilHeLands) {
+  const LiftCase& c = GetParam();
+  startBattle(KELVAMORR_TYPE);
+  pinHero(11.0f, 0);  // out of reach: he stands and approaches in turn
+  frames(120);
+  EXPECT_TRUE(traced("boss: kelvaFallHold").empty()) << "on the floor";
+  for (xmathMatrix& m : boss->sceneObject->placement) m.m[13] = c.height;
+  boss->sceneObject->poseDirty[0] = boss->sceneObject->poseDirty[1] = 1;
+  float last = c.height;
+  int held = 0;
+  for (int i = 0; i < 300; ++i) {
+    frames(1);
+    const float y = where(boss).y;
+    EXPECT_LE(y, last + 1e-4f) << "frame " << i << ": he only goes down";
+    last = y;
+    if (name(boss) == "kelvaFallHold") ++held;
+    else if (held || i > 120) break;
+  }
+  EXPECT_NEAR(where(boss).y, 0.0f, 0.01f) << "the floor stopped him";
+  EXPECT_NE(name(boss), "kelvaFallHold");
+  if (!c.hold) {
+    EXPECT_EQ(held, 0);
+    return;
+  }
+  // Free fall from the height: the whole of it is the hold, give or take the frames of its edges.
+  const float fallFrames = std::sqrt(2.0f * c.height / 9.81f) * 60.0f;
+  EXPECT_GT(held, int(fallFrames * 0.6f)) << "held while he falls";
+  EXPECT_LT(held, int(fallFrames * 1.6f) + 4) << "and left once he landed";
+  EXPECT_TRUE(inTraceOrder(trace, {"boss: kelvaFallHold", "boss: kelvaIdle"}));
+  EXPECT_EQ(traced("boss: kelvaFallHold").size(), 1u) << "one fall, one hold";
+}
+INSTANTIATE_TEST_SUITE_P(Heights, KelvamorrFall,
+                         ::testing::Values(LiftCase{0.8f, false}, LiftCase{3.0f, true}, LiftCase{6.0f, true}));
+
+// In his own arena: on a truck's roof (above 16.0) his walk in takes him down to the nearest of
+// the four return points; standing on the arena's floor it leaves him where he is.
+struct RoofCase {
+  float x, y, z;      // where he stands
+  xmathVector after;  // where his walk in leaves him
+};
+class KelvamorrRoof : public KelvamorrWorld, public ::testing::WithParamInterface<RoofCase> {};
+TEST_P(KelvamorrRoof, FromATruckRoofHisWalkInReturnsHimToTheNearestReturnPoint) {
+  const RoofCase& c = GetParam();
+  arenaRoom = true;
+  startBattle(KELVAMORR_TYPE);
+  ASSERT_TRUE(gKelva.arena);
+  putInArena(boss, c.x, c.z, c.y);
+  trace.clear();
+  // He stands where he was put (his first walk in, on a roof, takes him down at once).
+  bool down = false;
+  for (int i = 0; i < 600 && !down; ++i) {
+    arenaFrames(1, c.x + 2.5f, c.z);  // the hero beside him, on the arena's floor
+    down = where(boss).y < c.y - 0.05f;
+  }
+  EXPECT_EQ(down, c.y > 16.0f);
+  const xmathVector at = where(boss);
+  EXPECT_NEAR(at.x, c.after.x, 0.01f);
+  EXPECT_NEAR(at.y, c.after.y, 0.05f);
+  EXPECT_NEAR(at.z, c.after.z, 0.01f);
+  if (down) {
+    EXPECT_FALSE(traced("boss: kelvaWalkIn").empty()) << "by his walk in";
+  }
+  arenaFrames(60, c.x + 2.5f, c.z);
+  EXPECT_NEAR(where(boss).y, 12.5f, 0.05f) << "on the arena's floor";
+  EXPECT_TRUE(traced("boss: kelvaFallHold").empty()) << "taken down, not fallen";
+}
+INSTANTIATE_TEST_SUITE_P(Roofs, KelvamorrRoof,
+                         ::testing::Values(RoofCase{0, 16.5f, -25, {-1, 12.5f, -21}},
+                                           RoofCase{-20, 16.5f, -27, {-19, 12.5f, -22.3f}},
+                                           RoofCase{-10, 12.5f, -34, {-10, 12.5f, -34}}));
+
+// The melee grab's carry in his own arena: with the hero 2.0 to 8.0 from the fuel tanks' corner he
+// carries him there, and the fuel tank his ray meets 6.47241 ahead is marked to burn at the taunt
+// (three fires); with the tank not ahead nothing burns; with the hero away from the corner the
+// carry makes for the middle of the arena.
+struct CarryCase {
+  float bossZ, heroZ;   // on the line x = -5 through the fuel tank at z -42
+  xmathVector target;
+  size_t fires;
+};
+class KelvamorrCarry : public KelvamorrWorld, public ::testing::WithParamInterface<CarryCase> {};
+TEST_P(KelvamorrCarry, TheCarryMakesForTheFuelTanksCornerAndBurnsTheTankItsRayMeets) {
+  const CarryCase& c = GetParam();
+  arenaRoom = true;
+  startBattle(KELVAMORR_TYPE);
+  ASSERT_TRUE(gKelva.arena);
+  ASSERT_NE(prop("kelvabattle_tank"), nullptr);
+  putInArena(boss, -5.0f, c.bossZ);
+  bool grab = false;
+  for (int i = 0; i < 6000 && !grab; ++i) {
+    arenaFrames(1, -5.0f, c.heroZ);
+    grab = name(boss) == "kelvaGrabHero";
+  }
+  ASSERT_TRUE(grab) << "one melee choice in four is the grab";
+  pinned = false;
+  // The carry (which may take no longer than a frame when he already faces its target) ends in
+  // the taunt; its target stands until the next grab.
+  for (int i = 0; i < 1200 && name(boss) != "kelvaTaunt"; ++i) frames(1);
+  ASSERT_EQ(name(boss), "kelvaTaunt");
+  EXPECT_NEAR(gKelva.carryTarget.x, c.target.x, 1e-4f);
+  EXPECT_NEAR(gKelva.carryTarget.y, c.target.y, 1e-4f);
+  EXPECT_NEAR(gKelva.carryTarget.z, c.target.z, 1e-4f);
+  EXPECT_EQ(traced("effect firedrop").size(), c.fires);
+  EXPECT_EQ(gKelva.tankBurst, c.fires > 0);
+}
+INSTANTIATE_TEST_SUITE_P(Targets, KelvamorrCarry,
+                         ::testing::Values(CarryCase{-35.0f, -36.2f, {-5, 13.5f, -40}, 3},
+                                           CarryCase{-36.0f, -34.8f, {-5, 13.5f, -40}, 0},
+                                           CarryCase{-20.0f, -21.2f, {-16.5f, 12.5f, -29}, 0}));
+
 // The swipe he takes in reach of a hero before him is the heavy one or one of the three front
 // swipes, and its animation is the one he plays; with the hero behind him, the back swipes.
 TEST_F(Kelvamorr, HisSwipesAreTheHeavyOrTheFrontOnesBeforeTheHeroAndPlayTheirAnimation) {
@@ -595,6 +713,46 @@ TEST_F(Kelvamorr, OpenAndFacedByTheHeroWithinReachHeIsOfferedTheGrabAndHeldByThe
   EXPECT_EQ(q->heroQuery(hero, &asked), &kelvaGrabbedFromBehind);
   EXPECT_EQ(gStrikeTargetFrontObject, boss) << "offered";
   // (Taking it plays the hero's hold, whose animation the generated hero lacks.)
+}
+
+// Taken, the grab is the hero's hold of him: the hero holds him, posed by the hold's animation,
+// while he plays 10014 and then 10013 with voice line 3; at its end both let go and he fights on.
+TEST_F(Kelvamorr, TakenTheGrabIsTheHerosHoldOfHimUntilBothLetGo) {
+  startBattle(KELVAMORR_TYPE);
+  watch(hero, "hero");
+  pinHero(18.2f, 0);
+  ASSERT_TRUE(runToHisStop()) << name(boss);
+  const xmathVector b = where(boss);
+  const float* m = boss->sceneObject->placement[gMatrixBuffer & 1].m;
+  const float hx = b.x + m[8] * 1.5f, hz = b.z + m[10] * 1.5f;
+  pinHero(hx, hz);
+  place(hero, hx, hz, std::atan2(-m[8], -m[10]) + (m[8] > 0 ? 2.0f * 3.14159265f : 0.0f));
+  harekSetTarget(hero, boss);
+  frames(1);
+  pinned = false;
+  ASSERT_TRUE(gKelva.flags & KELVA_OPEN) << name(boss);
+  const CS_CALLBACK* q = controlStateCallback(boss->ai->stateDef->heroQuery, CS_CB_DEF_HERO_QUERY);
+  ASSERT_NE(q, nullptr);
+  // Taken as the strike's end takes it: the answered state is the hero's next.
+  ASSERT_EQ(q->heroQuery(hero, nullptr), &harekGrabHold);
+  EXPECT_EQ(name(hero), "harekGrabHold");
+  EXPECT_TRUE(gKelva.flags & KELVA_STRUCK);
+  EXPECT_EQ(hero->grabLink, boss);
+  EXPECT_EQ(boss->grabLink, hero);
+  EXPECT_EQ(boss->sceneObject->wearer, hero->sceneObject) << "posed in the hero's hold";
+  EXPECT_EQ(name(boss), "kelvaGrabbedFromBehind");
+  frames(1);
+  EXPECT_EQ(traced("sound kelvavoice3").size(), 1u);
+  auto inHold = [&] { return name(boss) == "kelvaGrabbedFromBehind" || name(boss) == "kelvaGrabbedFromBehindEnd"; };
+  for (int i = 0; i < 600 && inHold(); ++i) frames(1);
+  EXPECT_FALSE(inHold()) << "he fights on";
+  EXPECT_TRUE(inTraceOrder(trace, {"boss: kelvaGrabbedFromBehind", "boss: kelvaGrabbedFromBehindEnd"}));
+  EXPECT_FALSE(boss->stateFlags & (1u << 4)) << "no longer marked as held";
+  EXPECT_EQ(traced("sound soldiergrab").size(), 1u) << "the grab's end sounds";
+  EXPECT_EQ(boss->grabLink, nullptr);
+  EXPECT_EQ(hero->grabLink, nullptr);
+  EXPECT_EQ(boss->sceneObject->wearer, nullptr);
+  EXPECT_EQ(traced("sound kelvavoice3").size(), 1u) << "the line plays once";
 }
 
 // The hero letting go of him plays the soldiers' grab sound.

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "bosses/boss_world.h"
+#include "naviwriter.h"
 #include "bosses/kelvamorr.h"
 #include "kelvamorrmodels.h"
 #include "level/levelobj.h"
@@ -29,6 +30,7 @@ class KelvamorrWorld : public boss_world::BossWorld {
     }
     list(&bossModel->model);
     // The first arena's trucks and fuel tank are boxes the rays meet, under the night sky.
+    if (!boss68 && arenaRoom) makeArenaRoom();
     if (!boss68) {
       for (const toollib::KelvamorrSolid& b : toollib::kelvamorrSolidProps()) solid(b);
       solid(toollib::kelvamorrLowBlock());
@@ -48,6 +50,7 @@ class KelvamorrWorld : public boss_world::BossWorld {
         ASSERT_NE(roomCreate(&scene, name.c_str(), 0, int32_t(2 + i)), nullptr);
       }
     MissionWriter m = corridor();
+    if (!boss68 && arenaRoom) m.rooms.push_back({"kelvaarena", 0});  // room 2, of the corridor's group
     toollib::CharTypeSpec t;
     t.typeIndex = int16_t(type);
     t.styleSet = 4;
@@ -73,7 +76,7 @@ class KelvamorrWorld : public boss_world::BossWorld {
     if (solidModels.count(p.name)) return makeSolid(p.name, p.x, p.y, p.z);
     xmathMatrix m;
     xmathTranslationMatrix(&m, p.x, p.y, p.z);
-    LEVEL_OBJECT* o = levelObjectCreate(&scene, &propModels.at(p.name)->model, &m, 0, 0, 0);
+    LEVEL_OBJECT* o = levelObjectCreate(&scene, &propModels.at(p.name)->model, &m, 0, inArena(p.x, p.z) ? kArenaRoom : 0, 0);
     EXPECT_NE(o, nullptr);
     if (o) o->health = o->maxHealth = 10;
     return o;
@@ -87,13 +90,53 @@ class KelvamorrWorld : public boss_world::BossWorld {
   // vehicles of the class "Truck" (kind 10), anything else a plain placed prop.
   LEVEL_OBJECT* makeSolid(const std::string& name, float x, float y, float z) {
     static LEVEL_OBJECT_CLASS truck{"Truck", 10};
-    LEVEL_OBJECT* o = solidModels.at(name)->place(&scene, x, y, z, int16_t(x < 10 ? 0 : 1));
+    LEVEL_OBJECT* o = solidModels.at(name)->place(&scene, x, y, z, inArena(x, z) ? kArenaRoom : int16_t(x < 10 ? 0 : 1));
     if (!o) return o;
     o->health = o->maxHealth = 10;
     if (name == "kelvabattle_tank") o->kind = 15;
     else if (name.rfind("kelvatruck", 0) == 0) o->classDef = &truck;
     else o->kind = 15;
     return o;
+  }
+  // ---- the first battle's own arena (opt-in, before startBattle) ----
+  // Its room (id 2) with a floor at the arena's height 12.5 over x -25..5, z -45..-15, where the
+  // trucks, the barrel, the fuel tank and the battle's fixed points stand; the props whose place
+  // lies in it are made in it. The trucks' roofs are floor cells of their own, 4.0 up (16.5),
+  // under each truck's middle: truck 0's at x -1..1, z -27..-23, truck 1's at x -21..-19,
+  // z -29..-25.
+  static constexpr int16_t kArenaRoom = 2;
+  static constexpr float kArenaFloor = 12.5f;
+  bool arenaRoom = false;
+  bool inArena(float x, float z) const { return arenaRoom && !boss68 && x >= -25 && x <= 5 && z >= -45 && z <= -15; }
+  void makeArenaRoom() {
+    toollib::NaviFloorPlan plan;
+    plan.rows.assign(15, std::string(15, '.'));
+    for (int row : {9, 10}) plan.rows[size_t(row)][12] = '4';
+    for (int row : {8, 9}) plan.rows[size_t(row)][2] = '4';
+    plan.side = 2.0f;
+    plan.x0 = -25.0f, plan.z0 = -45.0f, plan.y0 = kArenaFloor;
+    toollib::RoomModelSpec spec;
+    spec.meshMin = {-25.0f, kArenaFloor - 1.0f, -45.0f};
+    spec.meshMax = {5.0f, kArenaFloor + 12.0f, -15.0f};
+    spec.navi = toollib::naviFromFloorPlan(plan);
+    roomModel("kelvaarena", spec);
+    ASSERT_NE(roomCreate(&scene, "kelvaarena", 0, kArenaRoom), nullptr);
+  }
+  // A character put at a point of the arena, standing at the height given (its floor by default).
+  static void putInArena(LEVEL_OBJECT* o, float x, float z, float y = kArenaFloor) {
+    for (xmathMatrix& m : o->sceneObject->placement) m.m[12] = x, m.m[13] = y, m.m[14] = z;
+    o->sceneObject->room = kArenaRoom;
+    o->sceneObject->poseDirty[0] = o->sceneObject->poseDirty[1] = 1;
+    o->fallSpeed = 0;
+    o->floor = nullptr;  // the height pass finds his floor at the new place
+  }
+  // Frames with the hero held at an arena point (the corridor's pin is let go).
+  void arenaFrames(int n, float heroX, float heroZ) {
+    pinned = false;
+    for (int i = 0; i < n; ++i) {
+      putInArena(hero, heroX, heroZ);
+      frames(1);
+    }
   }
   LEVEL_OBJECT* prop(const std::string& name) const {
     for (LEVEL_OBJECT* o : arena)

@@ -62,8 +62,9 @@ std::vector<std::string> kelvamorr68TankModels() {
   return {"hydro_tank_01.mdl", "hydro_tank_02.mdl", "hydro_tank_03.mdl", "hydro_tank_05.mdl"};
 }
 std::vector<KelvamorrSolid> kelvamorrSolidProps() {
-  return {{"kelvatruck2", {-1.2f, 0, -2.5f}, {1.2f, 2.6f, 2.5f}},
-          {"kelvatruck4", {-1.2f, 0, -2.5f}, {1.2f, 2.6f, 2.5f}},
+  // The trucks' roofs stand above 16.0 over the arena's floor of 12.5.
+  return {{"kelvatruck2", {-1.2f, 0, -2.5f}, {1.2f, 3.8f, 2.5f}},
+          {"kelvatruck4", {-1.2f, 0, -2.5f}, {1.2f, 3.8f, 2.5f}},
           {"kelvabattle_tank", {-0.6f, 0, -0.6f}, {0.6f, 2.4f, 0.6f}}};
 }
 KelvamorrSolid kelvamorrLowBlock() { return {"kelvalowblock", {-0.5f, 0, -0.5f}, {0.5f, 0.8f, 0.5f}}; }
