@@ -65,7 +65,7 @@ std::vector<KelvamorrSolid> kelvamorrSolidProps() {
   // The trucks' roofs stand above 16.0 over the arena's floor of 12.5.
   return {{"kelvatruck2", {-1.2f, 0, -2.5f}, {1.2f, 3.8f, 2.5f}},
           {"kelvatruck4", {-1.2f, 0, -2.5f}, {1.2f, 3.8f, 2.5f}},
-          {"kelvabattle_tank", {-0.6f, 0, -0.6f}, {0.6f, 2.4f, 0.6f}}};
+          {"kelvabattle_tank", {-1.0f, 0, -1.0f}, {1.0f, 2.4f, 1.0f}}};
 }
 KelvamorrSolid kelvamorrLowBlock() { return {"kelvalowblock", {-0.5f, 0, -0.5f}, {0.5f, 0.8f, 0.5f}}; }
 KelvamorrSolid kelvamorrTallBlock() { return {"kelvawall", {-0.5f, 0, -0.5f}, {0.5f, 3.0f, 0.5f}}; }
