@@ -566,3 +566,8 @@ bool stateAiIsFightLocked(LEVEL_OBJECT* c) {
 // The soldiers' state tables hold no surrender state, so no character is ever in one and the
 // lock-on never refuses a candidate for it.
 bool stateAiInSurrender(LEVEL_OBJECT*) { return false; }
+// A live soldier: of a soldier type, active (in play, not hidden, carried or destroyed, with a
+// current state) and not dead.
+bool stateAiIsLiveSoldier(LEVEL_OBJECT* c) {
+  return c && c->ai && stateAiIsSoldier(c) && stateAiIsActive(c) && c->health > 0;
+}

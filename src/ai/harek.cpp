@@ -35,6 +35,10 @@ CONTROL_STATE_DEF gHarekStateDef = {
     HAREK_CB_harekAttackWarning, nullptr, nullptr, nullptr, HAREK_CB_harekGrabEvent, HAREK_CB_harekDestroy,
     HAREK_CB_harekHit, HAREK_CB_harekDeath, 0, 0, 0};
 
+// The GOD option: the player takes no damage and does not collapse.
+int32_t gPlayerInvulnerable = 0;
+// The hero's animation speed as the rage step sets it (the rage speed, and 1.0 after).
+float gPlayerAnimSpeed = 1.0f;
 int32_t gHarekSpecialView = 0, gHarekSpecialViewForced = 0, gHarekWallMode = 0, gHarekEventFlag = 0,
         gHarekBossCameraMode = 0;
 uint32_t gHarekBossCameraValues[2] = {};

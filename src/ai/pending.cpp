@@ -4,13 +4,8 @@
 #include "core/pending.h"
 #include "core/pendingf.h"
 
-// placeholder until the characters land
-int32_t gPlayerInvulnerable = 0;
-
 // placeholder until the control states and the hero land
 #include "level/levelobj.h"
-float gPlayerAnimSpeed = 1.0f;
-LEVEL_OBJECT* gControlStateTracked = nullptr;
 void controlStateSet(LEVEL_OBJECT*, int32_t, int32_t) { PENDING_CALL(); }
 
 #include "ai/statehooks.h"
@@ -33,11 +28,6 @@ const CONTROL_STATE gPlayerBlownUpState = {"harekBlownUp", 0, 0, 1, 1, nullptr, 
 
 // ---- called by the hero ----
 #include "ai/harekneeds.h"
-// placeholder until the generic AI states, the character types and the senses land
-bool stateAiIsLiveSoldier(LEVEL_OBJECT* c) {
-  PENDING_CALL();
-  return c && c->ai && c->health > 0;
-}
 // placeholder until the front end's cheat flags land
 #include "ai/strikes.h"
 uint8_t gCheatFlag4 = 0;
