@@ -202,7 +202,7 @@ TEST_F(Flow, FrameUpdateRunsItsStepsInOrder) {
   // The frame's whole step list as far as the steps are still placeholders; the built ones
   // (the script executor, the level objects, the volume check, the reward messages, the
   // player room, the height pass, the alarm lighting, the heartbeat, the activate press, the
-  // mines and the tripwires) have
+  // mines, the tripwires, the AI debug lines and the vitals' questions to the hero) have
   // tests of their own through the game's frame.
   EXPECT_TRUE(exactSteps(calls, {// the world update
                                  "worldSetFrameCameraMatrix",
