@@ -286,6 +286,8 @@ void suppDrawDebugLines() {
   for (int32_t i = 0; i < gSuppDebugLineCount; ++i)
     add_prim_3d_line(gSuppDebugLines[i].from, gSuppDebugLines[i].to, gSuppDebugLines[i].colour);
 }
+// The world update draws the stored lines once a frame; they stay until the next clear.
+void aiDebugLines() { suppDrawDebugLines(); }
 
 // ---- texts ----
 

@@ -553,3 +553,21 @@ void aiDrawViewCone(LEVEL_OBJECT* c) {
   m.m[13] += 0.75f;
   roomQueueViewConeDraw(&m, (1.0f - cosine) * 0.5f, range, 1.0f);
 }
+
+// ---- what the game flow and the hero's lock-on ask ----
+
+// Locked in a fight: another character holds this one in a grab (the grab links the two and the
+// holder's AI block names whom it holds). Nobody heals while held.
+bool stateAiIsFightLocked(LEVEL_OBJECT* c) {
+  if (!c || !c->ai) return false;
+  LEVEL_OBJECT* holder = c->grabLink;
+  return holder && holder != c && holder->ai && holder->ai->holding == c;
+}
+// The soldiers' state tables hold no surrender state, so no character is ever in one and the
+// lock-on never refuses a candidate for it.
+bool stateAiInSurrender(LEVEL_OBJECT*) { return false; }
+// A live soldier: of a soldier type, active (in play, not hidden, carried or destroyed, with a
+// current state) and not dead.
+bool stateAiIsLiveSoldier(LEVEL_OBJECT* c) {
+  return c && c->ai && stateAiIsSoldier(c) && stateAiIsActive(c) && c->health > 0;
+}

@@ -10,6 +10,7 @@
 #include "ai/statehooks.h"
 #include "collision/aineeds.h"
 #include "collision/navi.h"
+#include "collision/navineeds.h"
 #include "collision/roomneeds.h"
 #include "collision/collision.h"
 #include "core/gamestate.h"
@@ -627,4 +628,14 @@ void aiGatherZoneTriangles(const NAVI_ZONE* box, ROOM* room) {
   }
   const xmathVector corners[2] = {box->min, box->max};
   naviGatherTrianglesInBox(room, corners, &gZoneTriangles, 1.0f);
+}
+
+// A sideways push (the navigation's teeter push off a ledge): the level-object pass adds (x, z)
+// to the character's position on each of the next `frames` frames. A new push replaces one that
+// is still running.
+void aiPushCharacter(LEVEL_OBJECT* character, float x, float z, int32_t frames) {
+  if (!character || !character->ai) return;
+  character->ai->pushStep[0] = x;
+  character->ai->pushStep[1] = z;
+  character->ai->pushFrames = frames > 0 ? frames : 0;
 }

@@ -29,6 +29,9 @@
 
 LEVEL_OBJECT* gCharacterList[CS_MAX_CHARACTERS];
 int32_t gCharacterCount = 0;
+// The character the module tracks besides the player: the game runs its control-state step
+// beside the player's each frame. No code names one, so the second step stays idle.
+LEVEL_OBJECT* gControlStateTracked = nullptr;
 int32_t gStatePass = 0;
 int32_t gStatePassCount = 0;
 float gStateFrameTime = 0.0f;

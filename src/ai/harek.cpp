@@ -11,6 +11,7 @@
 #include "ai/SUPP.h"
 #include "ai/ai.h"
 #include "ai/harekneeds.h"
+#include "ai/heightneeds.h"
 #include "ai/statehooks.h"
 #include "ai/unistate.h"
 #include "camera/camera.h"
@@ -34,6 +35,10 @@ CONTROL_STATE_DEF gHarekStateDef = {
     HAREK_CB_harekAttackWarning, nullptr, nullptr, nullptr, HAREK_CB_harekGrabEvent, HAREK_CB_harekDestroy,
     HAREK_CB_harekHit, HAREK_CB_harekDeath, 0, 0, 0};
 
+// The GOD option: the player takes no damage and does not collapse.
+int32_t gPlayerInvulnerable = 0;
+// The hero's animation speed as the rage step sets it (the rage speed, and 1.0 after).
+float gPlayerAnimSpeed = 1.0f;
 int32_t gHarekSpecialView = 0, gHarekSpecialViewForced = 0, gHarekWallMode = 0, gHarekEventFlag = 0,
         gHarekBossCameraMode = 0;
 uint32_t gHarekBossCameraValues[2] = {};
@@ -449,6 +454,10 @@ void harekSetStruckObject(LEVEL_OBJECT* o, LEVEL_OBJECT* object) {
   if (object && gRelockOnHit && o->ai->target) harekSetTarget(o, object);
 }
 LEVEL_OBJECT* harekGetStruckObject(LEVEL_OBJECT* o) { return o && o->ai ? o->ai->struckObject : nullptr; }
+// Whom the last attack struck belongs to the state that made it: every state change forgets it.
+void harekClearStateAttack(LEVEL_OBJECT* o) {
+  if (o && o->ai) o->ai->struckObject = nullptr;
+}
 void harekOnObjectContact(LEVEL_OBJECT* o, LEVEL_OBJECT* other) {
   if (o && o->ai && other && other == o->ai->headingSource) harekSetStruckObject(o, other);
 }
@@ -475,6 +484,25 @@ LEVEL_OBJECT* losPlayerTarget() {
 bool harekIsHiddenOnSpecialFloor(LEVEL_OBJECT* o) { return flag(o, HF_HIDDEN) && flag(o, HF_SPECIAL_FLOOR); }
 bool harekIsInWallMode(LEVEL_OBJECT* o) { return flag(o, HF_WALL); }
 bool harekClimbedOffTop(LEVEL_OBJECT* o) { return flag(o, HF_CLIMBED_OFF); }
+// In the air: at least 0.05 above the ground beneath him (his floor height, or the room's
+// geometry straight below when that lies higher).
+int16_t harekIsAirborne(LEVEL_OBJECT* o) {
+  return o && o->sceneObject && UniState_HeightAboveGround(o) >= 0.05f ? 1 : 0;
+}
+// The player's floor bookkeeping of a frame: the last floor triangle he stood on, whether he
+// sticks to the floor, and his special-floor mark. The navigation marks him when he steps onto a
+// special triangle; a known floor without the special flag takes the mark off again, and the AI
+// block's special-floor bit (which sets his body radius) follows the mark.
+void harekNavigationRefresh(LEVEL_OBJECT* o) {
+  if (!o || !o->ai) return;
+  if (o->floor && o->floor != gPlayerLastFloor) gPlayerLastFloor = o->floor;
+  gPlayerFollowsFloor = int16_t(stateAiFollowsFloor(o));
+  if (o->floor && !(o->floor->flags & NAVI_SPECIAL)) harekSetOnSpecialFloor(o, false);
+  if (flag(o, HF_SPECIAL_FLOOR))
+    o->ai->flags |= AI_FLAG_SPECIAL_FLOOR;
+  else
+    o->ai->flags &= ~AI_FLAG_SPECIAL_FLOOR;
+}
 uint32_t harekFlagWord() { return gPlayerLevelObject && gPlayerLevelObject->ai ? gPlayerLevelObject->ai->charFlags : 0; }
 
 void harekPlayNextQuip() {

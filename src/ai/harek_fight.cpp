@@ -11,6 +11,7 @@
 #include "ai/harek_tablewords.h"
 #include "ai/harekfightneeds.h"
 #include "ai/harekneeds.h"
+#include "ai/statehooks.h"
 #include "ai/unistate.h"
 #include "core/gamestate.h"
 #include "core/inputxb.h"
@@ -617,3 +618,7 @@ void harekClawDamage(LEVEL_OBJECT* hero, LEVEL_OBJECT* victim) {
   if (kClawDamageText < TEXT_UI_COUNT && table.ui[kClawDamageText])
     textAddMessage(table.ui[kClawDamageText], 2.0f, 1);
 }
+
+// The jump attack lands in a second state: the characters its blow has already struck keep the
+// soldier fight's mark, so that the landing does not strike them again.
+bool harekStateKeepsFightMarks(const CONTROL_STATE* newState) { return newState == &harekJumpAttackLand; }

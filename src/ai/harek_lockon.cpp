@@ -509,3 +509,8 @@ int32_t harekDrawMarkerRecord(LEVEL_OBJECT* hero, AI_VISIBLE_NOTE* record, bool 
   gHarekLastMarker.drawn = 1;
   return 1;
 }
+
+// The world update's slot for the hero's target selection. The fight target is picked by the
+// lock-on in his pre-update and the look target every 0.5 s by the level-object pass, so nothing
+// is left to choose here; the slot stays so the frame's step order reads as it is laid out.
+void heroSelectTarget() {}

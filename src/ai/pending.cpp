@@ -4,34 +4,11 @@
 #include "core/pending.h"
 #include "core/pendingf.h"
 
-// placeholder until the characters land
-int32_t gPlayerInvulnerable = 0;
-
 // placeholder until the control states and the hero land
 #include "level/levelobj.h"
-float gPlayerAnimSpeed = 1.0f;
-LEVEL_OBJECT* gControlStateTracked = nullptr;
 void controlStateSet(LEVEL_OBJECT*, int32_t, int32_t) { PENDING_CALL(); }
-void aiDebugLines() { PENDING_CALL(); }
-void heroSelectTarget() { PENDING_CALL(); }
-bool stateAiIsFightLocked(LEVEL_OBJECT*) {
-  PENDING_CALL();
-  return false;
-}
-int16_t harekIsAirborne(LEVEL_OBJECT*) {
-  PENDING_CALL();
-  return 0;
-}
-void harekNavigationRefresh(LEVEL_OBJECT*) { PENDING_CALL(); }
 
-// placeholders until the move queue and combos, the hero, the soldiers' fight and
-// the generic AI states land
 #include "ai/statehooks.h"
-bool harekStateKeepsFightMarks(const CONTROL_STATE*) {
-  PENDING_CALL();
-  return false;
-}
-void harekClearStateAttack(LEVEL_OBJECT*) { PENDING_CALL(); }
 // --- called by rooms and level objects ---
 #include "collision/roomneeds.h"
 // placeholders until the hero and the generic AI states land
@@ -48,28 +25,12 @@ const CONTROL_STATE harekSpecialState = {"harekSpecial", 0, 0, 1, 1, nullptr, 0,
 // placeholder until the hero's blown-up state lands
 const CONTROL_STATE gPlayerBlownUpState = {"harekBlownUp", 0, 0, 1, 1, nullptr, 0, 0, 0, 0, nullptr, 0};
 
-// --- called by level objects (the per-frame pass, destroy, creation, the mount) ---
-// placeholder until the hero's strikes land
-void harekRefreshStrikeTarget() { PENDING_CALL(); }
 
 // ---- called by the hero ----
 #include "ai/harekneeds.h"
-// placeholder until the generic AI states, the character types and the senses land
-bool stateAiIsLiveSoldier(LEVEL_OBJECT* c) {
-  PENDING_CALL();
-  return c && c->ai && c->health > 0;
-}
-bool stateAiInSurrender(LEVEL_OBJECT*) {
-  PENDING_CALL();
-  return false;
-}
 // placeholder until the front end's cheat flags land
 #include "ai/strikes.h"
 uint8_t gCheatFlag4 = 0;
-// --- called by the navigation mesh and the collision pass ---
-#include "collision/navineeds.h"
-// placeholder until the shared AI's pushes land
-void aiPushCharacter(LEVEL_OBJECT*, float, float, int32_t) { PENDING_CALL(); }
 
 // ---- called by the generic AI ----
 #include "ai/Stateai.h"

@@ -86,7 +86,6 @@ void alarmCheckHunters();
 
 // Characters (ai).
 void headLookChooseHeroTarget();
-void harekRefreshStrikeTarget();
 void proximityMessageUpdate();
 extern int32_t gAlarmReactionDelay;
 void aiObjectForgetDestroyed(LEVEL_OBJECT* object);

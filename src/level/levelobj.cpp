@@ -17,6 +17,7 @@
 #include "ai/AIOBJECT.h"
 #include "ai/ai.h"
 #include "ai/controlstate.h"
+#include "ai/soldierFight.h"
 #include "camera/camera.h"
 #include "camera/gamecam.h"
 #include "level/mission.h"
@@ -244,7 +245,7 @@ void runModuleTimers() {
   if (gLookTargetTimer <= 0) {
     gLookTargetTimer = 0.5f;
     headLookChooseHeroTarget();
-    harekRefreshStrikeTarget();
+    soldierFightScanStrikeTargets();
   }
   gProximityTimer -= gFrameTime;
   if (gProximityTimer <= 0) {

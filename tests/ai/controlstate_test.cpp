@@ -6,6 +6,7 @@
 #include <functional>
 #include <string>
 
+#include "ai/harek.h"
 #include "ai/statehooks.h"
 #include "core/pending.h"
 #include "core/platform/vyx/plat.h"
@@ -752,6 +753,34 @@ TEST_F(ControlStateTest, ClawCheckStartsTheHandsThatDisagree) {
 
 namespace {
 using namespace state_test;
+
+// Every state change of the player forgets whom his last attack struck and takes the soldier
+// fight's marks off the characters, except the jump attack's landing, which belongs to the same
+// blow; other characters' changes touch neither.
+TEST_F(ControlStateTest, ThePlayersChangeForgetsHisStruckObjectAndOnlyTheJumpAttacksLandingKeepsTheMarks) {
+  LEVEL_OBJECT* hero = character(&kDef, "hero");
+  LEVEL_OBJECT* foe = character(&kDef, "foe");
+  LEVEL_OBJECT* other = character(&kDef, "other");
+  gPlayerLevelObject = hero;
+  struct Case {
+    const CONTROL_STATE* state;
+    bool marksKept;
+  } cases[] = {{&harekJumpAttackLand, true}, {&sWalk, false}, {&harekJumpAttack, false}, {&sIdle, false}};
+  for (const Case& c : cases) {
+    foe->worldFlags = (1u << 6) | 1u;
+    hero->ai->struckObject = foe;
+    ASSERT_EQ(controlStateSet(hero, c.state, 0), 1) << c.state->name;
+    EXPECT_EQ(hero->ai->currentState, c.state);
+    EXPECT_EQ(foe->worldFlags, c.marksKept ? (1u << 6) | 1u : 1u) << c.state->name;
+    EXPECT_EQ(hero->ai->struckObject, nullptr) << c.state->name;
+  }
+  other->ai->struckObject = foe;
+  foe->worldFlags = 1u << 6;
+  controlStateSet(other, &sWalk, 0);
+  EXPECT_EQ(other->ai->struckObject, foe) << "not the player";
+  EXPECT_EQ(foe->worldFlags, 1u << 6);
+  gPlayerLevelObject = nullptr;
+}
 
 TEST_F(ControlStateTest, PlayerChangeClearsFightMarksAndForcedStartRestarts) {
   LEVEL_OBJECT* hero = character(&kDef, "hero");

@@ -7,6 +7,7 @@
 #include <cfloat>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <memory>
 
 #include "ai/SUPP.h"
@@ -555,6 +556,31 @@ TEST_F(HeroLock, ABumpedSoldierIsNotBumpedAgain) {
   harekSetHeadingSource(hero, s, 5.0f);
   harekRunningBumpUpdate(hero, &harekSlide);
   EXPECT_EQ(s->ai->currentState, before) << "once bumped, never again";
+}
+
+// Only a live soldier is bumped: a character of no soldier type, one out of play and a dead one
+// are left standing.
+TEST_F(HeroLock, OnlyALiveSoldierIsBumped) {
+  harekForceState(hero, &harekSlide);
+  stepFrames(30);
+  ASSERT_EQ(hero->ai->currentState, &harekSlide);
+  struct Case {
+    const char* label;
+    std::function<void(LEVEL_OBJECT*)> change;
+    bool bumped;
+  } cases[] = {{"a soldier", [](LEVEL_OBJECT*) {}, true},
+               {"no character type", [](LEVEL_OBJECT* s) { s->classDef = nullptr; }, false},
+               {"out of play", [](LEVEL_OBJECT* s) { s->flags |= 0x400; }, false},
+               {"dead", [](LEVEL_OBJECT* s) { s->health = 0; }, false}};
+  for (const Case& c : cases) {
+    LEVEL_OBJECT* s = soldier(0, z() + 2.0f, c.label);
+    c.change(s);
+    harekSetHeadingSource(hero, s, 5.0f);
+    harekRunningBumpUpdate(hero, &harekSlide);
+    EXPECT_EQ(bool(s->typeFlags & (1u << 21)), c.bumped) << c.label;
+    harekSetHeadingSource(hero, nullptr, 0);
+    s->flags |= 0x400;  // out of the way of the next case
+  }
 }
 
 TEST_F(HeroLock, TheCameraRecordTellsSteadyStillAndFixedHeading) {

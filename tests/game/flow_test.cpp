@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "ai/SUPP.h"
 #include "ai/ai.h"
 #include "camera/camera.h"
 #include "collision/collision.h"
@@ -31,6 +32,8 @@
 #include "psys/psysdef.h"
 #include "render/camera.h"
 #include "render/object.h"
+#include "render/xbprim.h"
+#include "render/xbrendlist.h"
 #include "render/sceneneeds.h"
 #include "render/world.h"
 #include "support/hints.h"
@@ -199,15 +202,11 @@ TEST_F(Flow, FrameUpdateRunsItsStepsInOrder) {
   // The frame's whole step list as far as the steps are still placeholders; the built ones
   // (the script executor, the level objects, the volume check, the reward messages, the
   // player room, the height pass, the alarm lighting, the heartbeat, the activate press, the
-  // mines and the tripwires) have
+  // mines, the tripwires, the AI debug lines and the vitals' questions to the hero) have
   // tests of their own through the game's frame.
   EXPECT_TRUE(exactSteps(calls, {// the world update
-                                 "worldSetFrameCameraMatrix", "aiDebugLines",
-                                 "alarmSoundStep",
-                                 "heroSelectTarget",
-                                 // per level object: the player (the face-level checks are built)
-                                 // the vitals
-                                 "harekIsAirborne", "harekNavigationRefresh"}));
+                                 "worldSetFrameCameraMatrix",
+                                 "alarmSoundStep"}));
   EXPECT_EQ(count(calls, "drulmakHudStep"), 0u);
 
   // A cutscene script holds the whole update.
@@ -215,6 +214,31 @@ TEST_F(Flow, FrameUpdateRunsItsStepsInOrder) {
   gCutsceneScriptHold = 1;
   gameUpdate();
   EXPECT_TRUE(pending::calls().empty());
+}
+
+// The AI's stored debug lines are drawn by every world update, each as a line of its colour,
+// until the AI clears them.
+TEST_F(Flow, TheWorldUpdateDrawsTheStoredAiDebugLines) {
+  gLevelObjectList = &player;
+  PRIM_POOLS& pool = gPrimPools[gOtherRenderList & 1];
+  suppClearDebugLines();
+  const xmathVector a{1, 2, 3}, b{4, 5, 6}, c{7, 8, 9};
+  suppAddDebugLine(&a, &b, 0xFF0000u, 0.2f);
+  suppAddDebugLine(&b, &c, 0x00FF00u, 0.0f);
+  for (int frame = 0; frame < 2; ++frame) {
+    pool.lineCount = 0;
+    gameUpdate();
+    ASSERT_EQ(pool.lineCount, 2u) << "frame " << frame;
+    EXPECT_EQ(pool.lines[0].colour0, 0xFF0000u);
+    EXPECT_FLOAT_EQ(pool.lines[0].p0[1], 2.2f) << "raised by its lift";
+    EXPECT_FLOAT_EQ(pool.lines[0].p1[2], 6.0f);
+    EXPECT_EQ(pool.lines[1].colour1, 0x00FF00u);
+    EXPECT_FLOAT_EQ(pool.lines[1].p1[0], 7.0f);
+  }
+  suppClearDebugLines();
+  pool.lineCount = 0;
+  gameUpdate();
+  EXPECT_EQ(pool.lineCount, 0u);
 }
 
 TEST_F(Flow, PreUpdateRunsTheDirectorCameraOnlyWhileItHasTheView) {

@@ -6,7 +6,9 @@
 #include "ai/cog.h"
 #include "ai/ai.h"
 #include "ai/harek.h"
+#include "ai/heightneeds.h"
 #include "collision/collision.h"
+#include "collision/navi.h"
 #include "core/inputxb.h"
 #include "core/main.h"
 #include "core/pending.h"
@@ -411,4 +413,80 @@ TEST_F(Vitals, EachFrameSetsTheTuningValueTheBlinkBitAndClearsStaleHitCounters) 
   EXPECT_LT(gToxicLevel, 2.0f) << "an old exposure drains";
   EXPECT_TRUE(playerAi.flags & AI_FLAG_RAGE);
   cogReset();
+}
+
+// The vitals ask the hero whether he is in the air: at least 0.05 above his floor.
+TEST_F(Vitals, TheFallingFlagFollowsTheHerosHeightAboveHisFloor) {
+  struct Case {
+    float floor, height;
+    uint32_t falling;
+  } cases[] = {{0.0f, 0.0f, 0}, {0.0f, 0.04f, 0}, {0.0f, 0.05f, 1}, {0.0f, 2.0f, 1}, {3.0f, 3.01f, 0}, {3.0f, 1.0f, 0}};
+  for (const Case& c : cases) {
+    player.floorHeight = c.floor;
+    for (xmathMatrix& m : playerObject.placement) m.m[13] = c.height;
+    gamePlayerVitals();
+    EXPECT_EQ(uint32_t(gPlayerStats.falling), c.falling) << c.height << " over " << c.floor;
+  }
+}
+
+// The navigation refresh keeps the player's last floor, whether he sticks to it, and his
+// special-floor mark, which the next frame's body radius reads.
+TEST_F(Vitals, TheNavigationRefreshKeepsTheLastFloorAndTheSpecialFloorMark) {
+  NAVI_TRIANGLE special, plain;
+  special.flags = NAVI_SPECIAL;
+  plain.flags = 0;
+  player.floorHeight = 0.0f;
+  gPlayerLastFloor = nullptr;
+  gPlayerFollowsFloor = 0;
+  // The navigation marked him as he stepped onto the special triangle.
+  player.floor = &special;
+  playerAi.charFlags |= HF_SPECIAL_FLOOR;
+  gamePlayerVitals();
+  EXPECT_EQ(gPlayerLastFloor, &special);
+  EXPECT_EQ(gPlayerFollowsFloor, 1) << "no airborne animation plays";
+  EXPECT_TRUE(playerAi.flags & AI_FLAG_SPECIAL_FLOOR);
+  gamePlayerVitals();
+  EXPECT_FLOAT_EQ(player.radius, 0.3f);
+  // Off it: the mark goes, and the radius is the plain one from the frame after.
+  player.floor = &plain;
+  gamePlayerVitals();
+  EXPECT_EQ(gPlayerLastFloor, &plain);
+  EXPECT_FALSE(harekIsOnSpecialFloor(&player));
+  EXPECT_FALSE(playerAi.flags & AI_FLAG_SPECIAL_FLOOR);
+  gamePlayerVitals();
+  EXPECT_FLOAT_EQ(player.radius, 0.365f);
+  // No floor this frame: the last one stays, and so does a mark.
+  player.floor = nullptr;
+  playerAi.charFlags |= HF_SPECIAL_FLOOR;
+  gamePlayerVitals();
+  EXPECT_EQ(gPlayerLastFloor, &plain);
+  EXPECT_TRUE(playerAi.flags & AI_FLAG_SPECIAL_FLOOR);
+  playerAi.charFlags &= ~HF_SPECIAL_FLOOR;
+  playerAi.flags = 0;
+  gPlayerLastFloor = nullptr;
+}
+
+// Held in another character's grab, the hero is in combat and does not heal; a link to a
+// character that does not hold him is no lock.
+TEST_F(Vitals, NobodyHealsWhileHeldInAGrab) {
+  AI_DATA holderAi;
+  LEVEL_OBJECT holder;
+  holder.ai = &holderAi;
+  struct Case {
+    const char* label;
+    LEVEL_OBJECT* link;
+    LEVEL_OBJECT* holdersHold;
+    bool locked;
+  } cases[] = {{"held", &holder, &player, true},
+               {"linked, not held", &holder, nullptr, false},
+               {"free", nullptr, &player, false}};
+  for (const Case& c : cases) {
+    player.health = 50.0f;
+    player.grabLink = c.link;
+    holderAi.holding = c.holdersHold;
+    gameHealthRegen();
+    EXPECT_EQ(gPlayerStats.inCombat, c.locked ? 1u : 0u) << c.label;
+    EXPECT_EQ(player.health > 50.0f, !c.locked) << c.label;
+  }
+  player.grabLink = nullptr;
 }

@@ -10,9 +10,11 @@
 #include "psys/bodyfire.h"
 #include "ai/ai.h"
 #include "ai/controlstate.h"
+#include "ai/soldierFight.h"
 #include "camera/camera.h"
 #include "collision/room_fixture.h"
 #include "collision/collide.h"
+#include "collision/navineeds.h"
 #include "collision/roomneeds.h"
 #include "core/ranrot.h"
 #include "level/security.h"
@@ -182,14 +184,22 @@ TEST_F(LevelObjectPassTest, TheHeroLetsGoOfAnObjectBeingDestroyed) {
 
 TEST_F(LevelObjectPassTest, ModuleTimersRunAtTheirPeriods) {
   gAlarmReactionDelay = 3;
-  for (int i = 0; i < 8; ++i) levelObjectUpdateAll();  // 2 s in frames of 0.25 s
+  // The strike-target refresh drops whatever the record held (with no hero it finds nobody):
+  // a stale front target planted before each frame shows the frames in which it ran.
+  LEVEL_OBJECT* stale = make();
+  std::vector<int> refreshed;
+  for (int i = 0; i < 8; ++i) {  // 2 s in frames of 0.25 s
+    gStrikeTargetFrontObject = stale;
+    gStrikeTargetCount = 2;
+    levelObjectUpdateAll();
+    if (!gStrikeTargetFrontObject && gStrikeTargetCount == 0) refreshed.push_back(i);
+  }
+  ASSERT_EQ(refreshed.size(), 4u);
+  for (size_t i = 1; i < refreshed.size(); ++i) EXPECT_EQ(refreshed[i] - refreshed[i - 1], 2) << "every 0.5 s";
+  gStrikeTargetFrontObject = nullptr;
+  gStrikeTargetCount = 0;
   const auto calls = pending::calls();
-  struct Case {
-    const char* name;
-    size_t runs;
-  };
-  for (Case c : {Case{"harekRefreshStrikeTarget", 4}, Case{"alarmCheckHunters", 8}})
-    EXPECT_EQ(count(calls, c.name), c.runs) << c.name;
+  EXPECT_EQ(count(calls, "alarmCheckHunters"), 8u);
   EXPECT_EQ(gAlarmReactionDelay, 0) << "counted down to 0, not below";
 }
 
@@ -230,6 +240,27 @@ TEST_F(LevelObjectPassTest, PushStepsMoveThisFramesPlacementForTheirFrames) {
   EXPECT_FLOAT_EQ(m.m[12], 7.0f);
   EXPECT_FLOAT_EQ(m.m[14], -1.0f);
   EXPECT_EQ(o->ai->pushFrames, 0);
+}
+
+// The navigation's teeter push hands the AI block a step and a frame count; a second push
+// replaces one still running, and the pass stops when the frames run out.
+TEST_F(LevelObjectPassTest, ACharactersPushRunsItsFramesAndANewPushReplacesIt) {
+  LEVEL_OBJECT* o = make();
+  o->ai = new AI_DATA();
+  const float x0 = o->sceneObject->placement[gPrevMatrixBuffer].m[12];
+  const float z0 = o->sceneObject->placement[gPrevMatrixBuffer].m[14];
+  aiPushCharacter(o, 1.0f, 0.0f, 6);
+  for (int i = 0; i < 2; ++i) levelObjectUpdateAll();
+  aiPushCharacter(o, 0.0f, 0.5f, 3);
+  EXPECT_EQ(o->ai->pushFrames, 3);
+  for (int i = 0; i < 5; ++i) levelObjectUpdateAll();
+  const xmathMatrix& m = o->sceneObject->placement[gPrevMatrixBuffer];
+  EXPECT_FLOAT_EQ(m.m[12], x0 + 2.0f);
+  EXPECT_FLOAT_EQ(m.m[14], z0 + 1.5f);
+  EXPECT_EQ(o->ai->pushFrames, 0);
+  aiPushCharacter(o, 1.0f, 1.0f, -2);
+  EXPECT_EQ(o->ai->pushFrames, 0) << "no frames, no push";
+  aiPushCharacter(nullptr, 1.0f, 1.0f, 6);  // nothing to push
 }
 
 TEST_F(LevelObjectPassTest, AnEndedFallIsFreedAndLetsGo) {
