@@ -200,6 +200,8 @@ extern const CONTROL_STATE kelva68Default, kelva68Stance, kelva68Stalk, kelva68A
 extern const CONTROL_STATE kelva68AttackHub, kelva68CloseAttack, kelva68SideStepA, kelva68SideStepB,
     kelva68LeapLand, kelva68DazedLand, kelva68Lunge, kelva68ChargeGrab, kelva68GrabHold, kelva68GrabLift,
     kelva68GrabWalk, kelva68GrabTurn, kelva68GrabSlam, kelva68GrabThrow, kelva68GrabLetGo;
+// A clear line at knee height from the boss to the hero (no room face, no object but characters).
+bool kelva68ClearView(LEVEL_OBJECT* boss);
 // The hero's counter-attack states: a grab attempt fails while he has stood in one for 0.3 s.
 bool kelva68HeroCounters(const LEVEL_OBJECT* hero);
 // The grab and carry's throw target from where the boss stands: the nearest breakable placed

@@ -663,15 +663,15 @@ int32_t kelva68PreUpdate(LEVEL_OBJECT* boss) {
 // ---- conditions ----
 int32_t kelva68CanLeap(LEVEL_OBJECT* boss, const CONTROL_TRANSITION*) {
   const float d = heroDistance(boss);
-  return d >= 1.3f && d <= 5.0f && towardHero(boss) > 0.5f;
+  return d >= 1.3f && d <= 5.0f && towardHero(boss) > 0.5f && kelva68ClearView(boss);
 }
 int32_t kelva68CanCharge(LEVEL_OBJECT* boss, const CONTROL_TRANSITION*) {
   const float d = heroDistance(boss);
-  return d <= 4.5f && (d < 2.0f || towardHero(boss) >= 0.5f);
+  return d <= 4.5f && (d < 2.0f || towardHero(boss) >= 0.5f) && kelva68ClearView(boss);
 }
 int32_t kelva68CanRun(LEVEL_OBJECT* boss, const CONTROL_TRANSITION*) {
   const float d = heroDistance(boss);
-  return d >= 2.0f && d <= 6.0f && towardHero(boss) > 0.5f;
+  return d >= 2.0f && d <= 6.0f && towardHero(boss) > 0.5f && kelva68ClearView(boss);
 }
 namespace {
 // The deck: a kind stays current for at most nine tests, then another not yet used this cycle.
@@ -771,8 +771,8 @@ void hurtHeroShare(float share) {
 bool heroInvulnerable(const LEVEL_OBJECT* h) {
   return gPlayerInvulnerable || !h->ai || !h->ai->currentState || (h->ai->currentState->stateFlags & csBit(0));
 }
-// A clear line at knee height from the boss to the hero: no room face and no object but the two.
-bool clearView(LEVEL_OBJECT* boss) {
+}  // namespace
+bool kelva68ClearView(LEVEL_OBJECT* boss) {
   LEVEL_OBJECT* h = hero();
   if (!h || !placed(boss)) return false;
   xmathVector from = pos(boss), to = pos(h);
@@ -783,6 +783,7 @@ bool clearView(LEVEL_OBJECT* boss) {
   const LOS_OBJECT_HIT* met = losFindNearestObjectHit(boss, walk, room, &from, &to, 0, 0.0f);
   return !met->hit || !met->object || met->object == h || met->object->ai;
 }
+namespace {
 void turnTowards(LEVEL_OBJECT* boss, const xmathVector& p, float factor) {
   if (boss->ai)
     boss->ai->heading = xmathWrapAngle(boss->ai->heading + suppTurnTowardsPoint(boss, &p, boss->ai->turnSpeedMax * factor, boss->ai->turnSpeedAccel));
@@ -901,7 +902,7 @@ int32_t kelva68HeavyTaunt(LEVEL_OBJECT* boss, const CONTROL_TRANSITION*) {
 int32_t kelva68GrabDue(LEVEL_OBJECT* boss, const CONTROL_TRANSITION*) {
   if (!battle(boss) || nowSeconds() - gKelva68.lastGrab < 10.0f) return 0;
   const float d = heroDistance(boss);
-  return d >= 1.0f && d <= 1.5f && towardHero(boss) > 0.5f && clearView(boss);
+  return d >= 1.0f && d <= 1.5f && towardHero(boss) > 0.5f && kelva68ClearView(boss);
 }
 
 // The leap: sped so its root motion covers the way to the hero (unscaled without root motion),
@@ -1014,7 +1015,7 @@ int32_t kelva68RunExit(LEVEL_OBJECT* boss, const CONTROL_STATE*) {
 int32_t kelva68GrabHoldEnter(LEVEL_OBJECT* boss, const CONTROL_STATE*) {
   LEVEL_OBJECT* h = hero();
   const float d = heroDistance(boss);
-  if (!battle(boss) || !h || d > 1.5f || (d > 0.75f && towardHero(boss) < 0.5f) || heroInvulnerable(h) || !clearView(boss))
+  if (!battle(boss) || !h || d > 1.5f || (d > 0.75f && towardHero(boss) < 0.5f) || heroInvulnerable(h) || !kelva68ClearView(boss))
     return 1;
   suppGrabCharacter(boss, h, &harekKelvamorrSeq9810, 0, 0);
   if (!holdsHero(boss)) return 1;

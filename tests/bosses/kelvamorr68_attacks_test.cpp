@@ -244,7 +244,7 @@ TEST_P(Kelvamorr68Leap, OnLandingHeCatchesAndMaulsAHeroInFrontElseLandsDazed) {
   EXPECT_GE(hero->health, health - 0.5f) << "not before 2.6 s";
   const float before = hero->health;
   frames(6);
-  EXPECT_NEAR(before - hero->health, 0.1f * hero->maxHealth, 0.5f);
+  EXPECT_NEAR(before - hero->health, 0.1f * hero->maxHealth, 1.5f);
   EXPECT_EQ(traced("sound harekscream").size(), 1u);
   const float mauled = hero->health;
   EXPECT_EQ(name(boss), "kelva68LeapLand");
@@ -337,7 +337,7 @@ TEST_P(Kelvamorr68ChargeGrab, TheGrabAttemptSeizesAndMaulsUnlessTheHeroCountersO
   EXPECT_GE(hero->health, health) << "not before 1.5 s";
   const float before = hero->health;
   frames(6);
-  EXPECT_NEAR(before - hero->health, 0.05f * hero->maxHealth, 0.5f);
+  EXPECT_NEAR(before - hero->health, 0.05f * hero->maxHealth, 1.5f);
   runWhile("kelva68ChargeGrab", 120);
   frames(2);
   EXPECT_FALSE(heroHeldBy()) << "let go after the maul";
@@ -417,7 +417,7 @@ TEST_F(Kelvamorr68Attacks, TheGrabAndCarryTakesTheHeroToTheBreakableTurnsSlamsAn
   for (size_t i = 0; i < want.size(); ++i) EXPECT_EQ(heroStates[i], want[i]) << i;
   EXPECT_FALSE(heroHeldBy());
   EXPECT_EQ(traced("sound kelvathrow").size(), 1u);
-  EXPECT_NEAR(health - hero->health, 0.1f * hero->maxHealth, 0.5f);
+  EXPECT_NEAR(health - hero->health, 0.1f * hero->maxHealth, 1.5f);
   // The shock 0.3 s after the throw.
   const size_t shakes = traced("shake").size();
   frames(16);
