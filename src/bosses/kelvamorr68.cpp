@@ -160,11 +160,11 @@ const CONTROL_TRANSITION tPick[] = {
     {&kelva68Stance, CS_TARGET_STATE, 0, kBlend, {}},
 };
 const CONTROL_TRANSITION tBack[] = {{&kelva68Default, CS_TARGET_STATE, 0, kBlend, {ended}}};
-// The charge: the lunge when the way ahead is blocked, the grab attempt within reach; he gives up
-// after 4 s.
+// The charge: after a moment's run the lunge when the way ahead is blocked, the grab attempt
+// within reach; he gives up after 4 s.
 const CONTROL_TRANSITION tCharge[] = {
-    {&kelva68Lunge, CS_TARGET_STATE, 0, kBlend, {cb(C_kelva68ChargeBlocked)}},
-    {&kelva68ChargeGrab, CS_TARGET_STATE, 0, kBlend, {cb(C_kelva68TargetWithin1)}},
+    {&kelva68Lunge, CS_TARGET_STATE, 0, kBlend, {after(0.05f), cb(C_kelva68ChargeBlocked)}},
+    {&kelva68ChargeGrab, CS_TARGET_STATE, 0, kBlend, {after(0.05f), cb(C_kelva68TargetWithin1)}},
     {&kelva68Default, CS_TARGET_STATE, 0, kBlend, {after(4.0f)}},
 };
 const CONTROL_TRANSITION tToHub[] = {{&kelva68AttackHub, CS_TARGET_STATE, 0, kBlend, {ended}}};

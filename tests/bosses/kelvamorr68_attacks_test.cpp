@@ -293,6 +293,8 @@ TEST_F(Kelvamorr68Attacks, TheChargeLungesWhenTheWayAheadIsBlocked) {
   pinHero(18.0f, 4.5f);
   controlStateSet(boss, &kelva68Charge, 0);
   frames(2);
+  EXPECT_EQ(name(boss), "kelva68Charge") << "a moment's run first";
+  runWhile("kelva68Charge", 10);
   EXPECT_EQ(name(boss), "kelva68Lunge");
   runWhile("kelva68Lunge", 120);
   EXPECT_EQ(name(boss), "kelva68Stalk");
