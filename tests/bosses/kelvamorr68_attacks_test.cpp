@@ -119,6 +119,49 @@ TEST_F(Kelvamorr68Attacks, AKindStaysCurrentForNineTestsAndTheTenthTakesAnUnused
   EXPECT_LE(loops, 10 * 60 + 5);
 }
 
+struct StalkGrabCase {
+  const char* label;
+  float sinceGrab;  // seconds since his last grab of the hero
+  float distance;   // the hero straight ahead
+  bool grabs;
+};
+class Kelvamorr68StalkGrab : public Kelvamorr68Attacks, public ::testing::WithParamInterface<StalkGrabCase> {};
+TEST_P(Kelvamorr68StalkGrab, TheStalkGrabsAndCarriesTheHeroOnlyTenSecondsAfterHisLastGrabAndCloseInFront) {
+  const StalkGrabCase& c = GetParam();
+  startAt(12.0f, 0.0f, kHalfPi);
+  pinHero(12.0f + c.distance, 0.0f);
+  controlStateSet(boss, &kelva68Stalk, 0);
+  frames(1);
+  gKelva68.lastGrab = gWorldTime - c.sinceGrab;
+  force({SKIP, TAKE});  // not the attack pick; the grab and carry's half chance
+  const size_t from = trace.size();
+  for (int i = 0; i < 70 && firstAfter(from).empty(); ++i) frames(1);
+  EXPECT_EQ(!traced("boss: kelva68GrabHold").empty(), c.grabs) << firstAfter(from);
+}
+INSTANTIATE_TEST_SUITE_P(Grabs, Kelvamorr68StalkGrab,
+                         ::testing::Values(StalkGrabCase{"due", 11.0f, 1.2f, true},
+                                           StalkGrabCase{"tooSoon", 9.0f, 1.2f, false},
+                                           StalkGrabCase{"tooClose", 11.0f, 0.9f, false},
+                                           StalkGrabCase{"tooFar", 11.0f, 1.6f, false}),
+                         [](const ::testing::TestParamInfo<StalkGrabCase>& i) { return std::string(i.param.label); });
+
+TEST_F(Kelvamorr68Attacks, AtHalfHealthTheStalkPlaysFasterAndCoversMoreGround) {
+  startAt(12.0f, 0.0f, kHalfPi);
+  pinHero(15.0f, 0.0f);
+  for (float share : {0.8f, 0.5f}) {
+    SCOPED_TRACE(share);
+    boss->health = share * start;
+    controlStateSet(boss, &kelva68Default, 0);
+    frames(1);
+    ASSERT_EQ(name(boss), "kelva68Stalk");
+    frames(2);
+    const ANIM_INSTANCE* bg = objectFindAnimationInstance(boss->sceneObject, uint32_t(boss->ai->backgroundAnim));
+    ASSERT_NE(bg, nullptr);
+    EXPECT_FLOAT_EQ(bg->speed, share <= 0.5f ? 1.5f : 1.0f);
+    EXPECT_FLOAT_EQ(boss->ai->rootScaleH, share <= 0.5f ? 1.2f : 1.0f);
+  }
+}
+
 // ---- the close attacks ----
 struct CloseCase {
   const char* label;
