@@ -242,6 +242,8 @@ extern const CONTROL_STATE harekVorsaadSeq11001, harekVorsaadSeq11002, harekSqua
     harekScriptLoop8220, harekScriptLoop8221, harekScriptSkippable10016, harekScriptLoop10024, harekScriptSeq10018,
     harekScriptSeq10060, harekScriptSeq10061, harekScriptSeq10062, harekScriptHold10042, harekScriptSeq10066,
     harekScriptSeq10031, harekDeathSequence11020;
+// Seized by Kelvamorr's charge (9800) and held by his leap (9951).
+extern const CONTROL_STATE harekKelvamorrSeq9800, harekKelvamorrSeq9951;
 extern const CONTROL_STATE* const gHarekSetPieceStates[];
 extern const int32_t gHarekSetPieceStateCount;
 // The Vessalinth throw's lightning is on (arcs over the hero's body); the Drulmak finale's spike

@@ -622,6 +622,9 @@ const CONTROL_TRANSITION t9813[] = {to(&harekKelvamorrSeq9813, 0, ended())};
 const CONTROL_TRANSITION t9814[] = {to(&harekKelvamorrSeq9814, 0, ended())};
 const CONTROL_TRANSITION t9815[] = {to(&harekKelvamorrSeq9816, 0, ended())};
 const CONTROL_TRANSITION t9816[] = {to(&harekKelvamorrSeq9816B, 0, ended())};
+// Seized by the charge and held by the leap: held until the boss lets him go.
+const CONTROL_TRANSITION t9800[] = {to(&harekKelvamorrSeq9800, 0, ended())};
+const CONTROL_TRANSITION t9951[] = {to(&harekKelvamorrSeq9951, 0, ended())};
 const CONTROL_TRANSITION t15000[] = {to(&harekKelvamorrSeq15001, 0, ended()),
                                      to(&harekKelvamorrSeq15001, 0, cb(H(harekCondKelvamorrTankAhead)))};
 const CONTROL_TRANSITION t15001[] = {to(&harekKelvamorrSeq15002, 0, cb(H(harekCondKelvamorrTankAhead)))};
@@ -705,6 +708,8 @@ S(harekKelvamorrSeq9814, 9814 | M, 1, t9814, H(harekClearFlag10), H(harekSetPiec
 S(harekKelvamorrSeq9815, 9815 | M, 1, t9815, 0, H(harekSetPieceUpdate), C_stateAiReleaseGrabbed, 0x3)
 S(harekKelvamorrSeq9816, 9816 | M, 1, t9816, 0, 0, 0, 0x3)
 S(harekKelvamorrSeq9816B, 9816 | M, 1, tGetUpByTarget, H(harekClearFlag14), 0, H(harekReturnTrue), 0x80003)
+S(harekKelvamorrSeq9800, 9800, 1, t9800, H(harekClearFlag10), H(harekSetPieceUpdate), H(harekSetFlag10), 0x1)
+S(harekKelvamorrSeq9951, 9951 | M, 1, t9951, H(harekClearFlag10), H(harekSetPieceUpdate), H(harekSetFlag10), 0x1)
 S(harekKelvamorrSeq15000, 15000, 1, t15000, H(harekKelvamorrSeq15000Enter), 0, H(harekKelvamorrSeqExit), 0x1)
 S(harekKelvamorrSeq15001, 15001, 1, t15001, H(harekKelvamorrSeq15001Enter), 0, H(harekKelvamorrSeqExit), 0x1)
 S(harekKelvamorrSeq15002, 15002, 1, t15002, H(harekKelvamorrSeq15002Enter), 0, H(harekKelvamorrSeqExit), 0x1)
@@ -796,6 +801,7 @@ const CONTROL_STATE* const gHarekSetPieceStates[] = {
     &harekScriptSkippable10016, &harekScriptLoop10024, &harekScriptSeq10018, &harekScriptSeq10060,
     &harekScriptSeq10061, &harekScriptSeq10062, &harekScriptHold10042, &harekScriptSeq10066, &harekScriptSeq10031,
     &harekDeathSequence11020,
+    &harekKelvamorrSeq9800, &harekKelvamorrSeq9951,
     &harekVoidDroidFinisherFront, &harekVoidDroidFinisherBack,
 };
 const CONTROL_STATE* harekVoidDroidFinisher(int32_t front) {

@@ -118,6 +118,9 @@ float rootLength(LEVEL_OBJECT* o, uint32_t id) {
 void set(LEVEL_OBJECT* o, const CONTROL_STATE* s) {
   if (o->ai && o->ai->currentState != s) controlStateSet(o, s, kBlend);
 }
+}  // namespace
+float kelvamorrRootLength(LEVEL_OBJECT* o, uint32_t id) { return rootLength(o, id); }
+namespace {
 void turnTo(LEVEL_OBJECT* o, const xmathVector& p) {
   if (!o->ai) return;
   o->ai->heading = xmathWrapAngle(o->ai->heading + suppTurnTowardsPoint(o, &p, o->ai->turnSpeedMax * gKelva.speedFactor, o->ai->turnSpeedAccel));

@@ -169,6 +169,18 @@ struct KELVA68_BATTLE {
   bool finished = false;          // the finishing takedown's defeat has run
 
   // the attacks and the grab and carry:
+  int32_t swipe = 0;                  // the swipe animation chosen at the swipe's entry
+  float leapScale = 1.0f;             // the leap's root-motion scale to the hero (1 unscaled)
+  bool leapLanded = false;            // the landing's catch was tried
+  bool caught = false;                // the boss holds the hero (leap catch or charge seize)
+  bool mauled = false;                // this hold's maul was dealt
+  float seizedAt = 0;                 // the time in the grab attempt the hero was seized
+  bool grabFailed = false;            // the grab attempt or the grab and carry missed
+  LEVEL_OBJECT* throwTarget = nullptr;  // what the carry throws the hero at (null: the tank or none)
+  bool throwAtTank = false;
+  xmathVector throwAt{0, 0, 0};       // the target's point
+  bool throwing = false;              // the hero was thrown from his hands
+  bool shockDone = false;             // the throw's shock was made
 
   // the crates, the death walk and the lowering:
   uint16_t crateSerial = 0;        // the serial the crate had when he chose it (a freed one differs)
@@ -220,6 +232,23 @@ bool kelva68SomethingAhead(LEVEL_OBJECT* boss);
 bool kelvamorrSceneryRay(LEVEL_OBJECT* boss, const xmathVector& from, const xmathVector& to);
 
 // The attacks' states (leap, charge, run, swipes, the hub, the grab and carry).
+extern const CONTROL_STATE kelva68AttackHub, kelva68CloseAttack, kelva68SideStepA, kelva68SideStepB,
+    kelva68LeapLand, kelva68DazedLand, kelva68Lunge, kelva68ChargeGrab, kelva68GrabHold, kelva68GrabLift,
+    kelva68GrabWalk, kelva68GrabTurn, kelva68GrabSlam, kelva68GrabThrow, kelva68GrabLetGo;
+// A clear line at knee height from the boss to the hero (no room face, no object but characters).
+bool kelva68ClearView(LEVEL_OBJECT* boss);
+// The hero's counter-attack states: a grab attempt fails while he has stood in one for 0.3 s.
+bool kelva68HeroCounters(const LEVEL_OBJECT* hero);
+// The grab and carry's throw target from where the boss stands: the nearest breakable placed
+// object (no crate) at his height in his room within 25.0, or the usable tank when it is closer
+// than three times that; answers false when there is neither.
+bool kelva68PickThrowTarget(LEVEL_OBJECT* boss);
+// A hold of the hero that his state no longer plays (a blow, a smash, its end) lets him go.
+void kelva68ReleaseStrayHold(LEVEL_OBJECT* boss);
+// The leap's root motion (its flight and landing together), 0 without any.
+float kelva68LeapLength(LEVEL_OBJECT* boss);
+// The ground length of an animation's root motion on the character's model, 0 without it.
+float kelvamorrRootLength(LEVEL_OBJECT* character, uint32_t animation);
 
 // The crates', the death walk's and the lowering's states.
 extern const CONTROL_STATE kelva68CrateApproach, kelva68CratePickUp, kelva68CrateCarry, kelva68CrateWindUp,
@@ -376,7 +405,36 @@ xmathVector kelva68CrateTarget(LEVEL_OBJECT* boss);
   X(Condition, kelva68DriveHigh)
 
 // The attacks' callbacks.
-#define KELVAMORR68_ATTACK_CALLBACKS(X)
+#define KELVAMORR68_ATTACK_CALLBACKS(X)   \
+  X(State, kelva68StalkUpdate)            \
+  X(State, kelva68SwipeEnter)             \
+  X(State, kelva68LeapEnter)              \
+  X(State, kelva68LeapUpdate)             \
+  X(State, kelva68LeapLandEnter)          \
+  X(State, kelva68LeapLandUpdate)         \
+  X(State, kelva68ChargeEnter)            \
+  X(State, kelva68ChargeGrabEnter)        \
+  X(State, kelva68ChargeGrabUpdate)       \
+  X(State, kelva68RunEnter)               \
+  X(State, kelva68RunExit)                \
+  X(State, kelva68GrabHoldEnter)          \
+  X(State, kelva68GrabLiftEnter)          \
+  X(State, kelva68GrabWalkUpdate)         \
+  X(State, kelva68GrabTurnUpdate)         \
+  X(State, kelva68GrabSlamEnter)          \
+  X(State, kelva68GrabThrowEnter)         \
+  X(State, kelva68GrabLetGoEnter)         \
+  X(State, kelva68GrabLetGoUpdate)        \
+  X(Condition, kelva68HeavyDue)           \
+  X(Condition, kelva68HeavyTaunt)         \
+  X(Condition, kelva68GrabDue)            \
+  X(Condition, kelva68LeapMissed)         \
+  X(Condition, kelva68ChargeBlocked)      \
+  X(Condition, kelva68TargetWithin1)      \
+  X(Condition, kelva68NotHolding)         \
+  X(Condition, kelva68HoldDone)           \
+  X(Condition, kelva68AtThrowPoint)       \
+  X(Condition, kelva68FacesThrowTarget)
 
 // The crates', the death walk's and the lowering's callbacks.
 #define KELVAMORR68_CRATE_CALLBACKS(X)    \

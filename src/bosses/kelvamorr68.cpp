@@ -17,6 +17,7 @@
 #include "bosses/bossservices.h"
 #include "bosses/kelvamorr.h"
 #include "bosses/miscboss.h"
+#include "collision/los.h"
 #include "camera/gamecam.h"
 #include "collision/room.h"
 #include "collision/roomneeds.h"
@@ -144,12 +145,14 @@ const CONTROL_TRANSITION tStance[] = {
     {&kelva68CrateFetch, CS_TARGET_STATE, 0, kBlend, {looped, cb(C_kelva68CrateDue)}},
     {&kelva68AttackPick, CS_TARGET_STATE, 0, kBlend, {looped, csCond(CSCOND_RANDOM, half)}},
     {&kelva68Stalk, CS_TARGET_STATE, 0, kBlend, {looped, cb(C_kelva68TargetWithin4)}},
-    {&kelva68Swipe, CS_TARGET_STATE, 0, kBlend, {looped, csCond(CSCOND_RANDOM, 256), cb(C_kelva68TargetWithin1_3)}},
+    {&kelva68CloseAttack, CS_TARGET_STATE, 0, kBlend, {looped, csCond(CSCOND_RANDOM, 256), cb(C_kelva68TargetWithin1_3)}},
 };
 const CONTROL_TRANSITION tStalk[] = {
     {&kelva68Stance, CS_TARGET_STATE, 0, kBlend, {looped, cb(C_kelva68TargetBeyond5)}},
     {&kelva68AttackPick, CS_TARGET_STATE, 0, kBlend, {looped, csCond(CSCOND_RANDOM, half)}},
-    {&kelva68Swipe, CS_TARGET_STATE, 0, kBlend, {looped, cb(C_kelva68TargetWithin1_3)}},
+    {&kelva68GrabHold, CS_TARGET_STATE, 0, kBlend, {looped, csCond(CSCOND_RANDOM, half), cb(C_kelva68GrabDue)}},
+    {&kelva68CloseAttack, CS_TARGET_STATE, 0, kBlend, {looped, cb(C_kelva68TargetWithin1_3)}},
+    {&kelva68Stalk, CS_TARGET_STATE, 0, kBlend, {looped, csCond(CSCOND_RANDOM, 204)}},
 };
 // The attack pick: the current kind's attack when its test holds, else the stance.
 const CONTROL_TRANSITION tPick[] = {
@@ -159,11 +162,22 @@ const CONTROL_TRANSITION tPick[] = {
     {&kelva68Stance, CS_TARGET_STATE, 0, kBlend, {}},
 };
 const CONTROL_TRANSITION tBack[] = {{&kelva68Default, CS_TARGET_STATE, 0, kBlend, {ended}}};
-// A leap that caught no one lands him dazed.
-const CONTROL_TRANSITION tLeap[] = {{&kelva68Dazed, CS_TARGET_STATE, 0, kBlend, {ended}}};
+// The charge: after a moment's run the lunge when the way ahead is blocked, the grab attempt
+// within reach; he gives up after 4 s.
+const CONTROL_TRANSITION tCharge[] = {
+    {&kelva68Lunge, CS_TARGET_STATE, 0, kBlend, {after(0.05f), cb(C_kelva68ChargeBlocked)}},
+    {&kelva68ChargeGrab, CS_TARGET_STATE, 0, kBlend, {after(0.05f), cb(C_kelva68TargetWithin1)}},
+    {&kelva68Default, CS_TARGET_STATE, 0, kBlend, {after(4.0f)}},
+};
+const CONTROL_TRANSITION tToHub[] = {{&kelva68AttackHub, CS_TARGET_STATE, 0, kBlend, {ended}}};
+// The leap's flight ends in its landing, where he catches the hero or lands dazed.
+const CONTROL_TRANSITION tLeap[] = {{&kelva68LeapLand, CS_TARGET_STATE, 0, kBlend, {ended}}};
 const CONTROL_TRANSITION tDazed[] = {{&kelva68Default, CS_TARGET_STATE, 0, kBlend, {after(2.0f)}}};
 const CONTROL_TRANSITION tRun[] = {{&kelva68Taunt, CS_TARGET_STATE, 0, kBlend, {looped}}, {&kelva68Taunt, CS_TARGET_STATE, 0, kBlend, {ended}}};
-const CONTROL_TRANSITION tHeavy[] = {{&kelva68Default, CS_TARGET_STATE, 0, kBlend, {ended}}};
+const CONTROL_TRANSITION tHeavy[] = {
+    {&kelva68Taunt, CS_TARGET_STATE, 0, kBlend, {ended, cb(C_kelva68HeavyTaunt)}},
+    {&kelva68AttackHub, CS_TARGET_STATE, 0, kBlend, {ended}},
+};
 // The front grab's drive ends where it meets the scenery (low or high), else after 5 s.
 const CONTROL_TRANSITION tDriven[] = {
     {&kelva68HitLow, CS_TARGET_STATE, 0, kBlend, {cb(C_kelva68DriveLow)}},
@@ -186,15 +200,15 @@ const CONTROL_TRANSITION tThrow[] = {{&kelva68Default, CS_TARGET_STATE, 0, kBlen
 
 const CONTROL_STATE kelva68Default = {"kelva68Default", 100, 0, 1, 1, tDefault, 1, 0, 0, 0, nullptr, 0};
 const CONTROL_STATE kelva68Stance = {"kelva68Stance", 10131 | M, 0, 1, 1, tStance, 4, C_kelva68StanceEnter, C_kelva68TurnToTarget, 0, nullptr, 0};
-const CONTROL_STATE kelva68Stalk = {"kelva68Stalk", 10021 | M, 0, 1, 1, tStalk, 3, C_kelva68StalkEnter, C_kelva68TurnToTarget, 0, nullptr, 0};
+const CONTROL_STATE kelva68Stalk = {"kelva68Stalk", 10021 | M, 0, 1, 1, tStalk, 5, C_kelva68StalkEnter, C_kelva68StalkUpdate, 0, nullptr, 0};
 const CONTROL_STATE kelva68AttackPick = {"kelva68AttackPick", CS_BRANCH, CS_BRANCH, 1, 1, tPick, 4, 0, 0, 0, nullptr, 0};
-const CONTROL_STATE kelva68Leap = {"kelva68Leap", 13010 | M, 0, 1, 1, tLeap, 1, C_kelva68AttackStart, 0, 0, nullptr, 0};
+const CONTROL_STATE kelva68Leap = {"kelva68Leap", 13010 | M, 0, 1, 1, tLeap, 1, C_kelva68LeapEnter, C_kelva68LeapUpdate, 0, nullptr, 0};
 const CONTROL_STATE kelva68Dazed = {"kelva68Dazed", 14026 | M, 0, 1, 1, tDazed, 1, C_kelva68DazedEnter, 0, 0, nullptr, 0};
-const CONTROL_STATE kelva68Charge = {"kelva68Charge", 11041 | M, 0, 1, 1, tBack, 1, C_kelva68AttackStart, C_kelva68TurnToTarget, 0, nullptr, 0};
-const CONTROL_STATE kelva68Run = {"kelva68Run", 11004 | M, 0, 1, 1, tRun, 2, C_kelva68AttackStart, 0, 0, nullptr, 0};
+const CONTROL_STATE kelva68Charge = {"kelva68Charge", 10131 | M, 0, 1, 1, tCharge, 3, C_kelva68ChargeEnter, C_kelva68TurnToTarget, 0, nullptr, 0};
+const CONTROL_STATE kelva68Run = {"kelva68Run", 11004 | M, 0, 1, 1, tRun, 2, C_kelva68RunEnter, 0, C_kelva68RunExit, nullptr, 0};
 const CONTROL_STATE kelva68Taunt = {"kelva68Taunt", 200 | M, 0, 1, 1, tBack, 1, 0, 0, 0, nullptr, csBit(30 + 32)};
-const CONTROL_STATE kelva68Swipe = {"kelva68Swipe", 12001 | M, 0, 1, 1, tBack, 1, 0, C_kelva68TurnToTarget, 0, nullptr, 0};
-const CONTROL_STATE kelva68HeavySwipe = {"kelva68HeavySwipe", 12000 | M, 0, 1, 1, tHeavy, 1, 0, C_kelva68HeavyUpdate, 0, nullptr, csBit(30 + 32)};
+const CONTROL_STATE kelva68Swipe = {"kelva68Swipe", 12001 | M, 0, 1, 1, tToHub, 1, C_kelva68SwipeEnter, C_kelva68TurnToTarget, 0, nullptr, CSF_KEEP_ANIMS};
+const CONTROL_STATE kelva68HeavySwipe = {"kelva68HeavySwipe", 12000 | M, 0, 1, 1, tHeavy, 2, 0, C_kelva68HeavyUpdate, 0, nullptr, csBit(30 + 32)};
 const CONTROL_STATE kelva68Driven = {"kelva68Driven", 14021 | M, 0, 1, 1, tDriven, 3, C_kelva68DrivenEnter, C_kelva68DrivenUpdate, 0, nullptr, csBit(0)};
 const CONTROL_STATE kelva68TankHit = {"kelva68TankHit", 11303 | M, 0, 1, 1, tTankHit, 2, C_kelva68TankHitEnter, 0, C_kelva68TankHitExit, nullptr, csBit(0)};
 const CONTROL_STATE kelva68Recover = {"kelva68Recover", 9600 | M, 0, 1, 1, tBack, 1, 0, 0, 0, nullptr, 0};
@@ -229,6 +243,72 @@ const CONTROL_STATE kelva68RearRecover = {"kelva68RearRecover", 15005 | M, 0, 1,
 const CONTROL_STATE kelva68Finish = {"kelva68Finish", 14010, 0, 1, 1, nullptr, 0, C_kelva68FinishEnter, C_kelva68FinishUpdate, 0, nullptr, kHeld};
 
 // ---- the attacks' tables and states ----
+namespace {
+// The hub after a swipe: a sidestep, the grab and carry, a crate, another close attack or the stalk.
+const CONTROL_TRANSITION tHub[] = {
+    {&kelva68SideStepA, CS_TARGET_STATE, 0, kBlend, {csCond(CSCOND_RANDOM, 30)}},
+    {&kelva68SideStepB, CS_TARGET_STATE, 0, kBlend, {csCond(CSCOND_RANDOM, 30)}},
+    {&kelva68GrabHold, CS_TARGET_STATE, 0, kBlend, {csCond(CSCOND_RANDOM, 153)}},
+    {&kelva68CrateFetch, CS_TARGET_STATE, 0, kBlend, {cb(C_kelva68CrateDue)}},
+    {&kelva68CloseAttack, CS_TARGET_STATE, 0, kBlend, {cb(C_kelva68TargetWithin1_3)}},
+    {&kelva68Stalk, CS_TARGET_STATE, 0, kBlend, {}},
+};
+const CONTROL_TRANSITION tClose[] = {
+    {&kelva68HeavySwipe, CS_TARGET_STATE, 0, kBlend, {cb(C_kelva68HeavyDue)}},
+    {&kelva68Swipe, CS_TARGET_STATE, 0, kBlend, {}},
+};
+const CONTROL_TRANSITION tSideStep[] = {
+    {&kelva68Default, CS_TARGET_STATE, 0, kBlend, {ended}},
+    {&kelva68Default, CS_TARGET_STATE, 0, kBlend, {looped}},
+};
+// The landing: dazed when the catch missed; a caught hero is mauled at 2.6 s and let go at 3.6 s.
+const CONTROL_TRANSITION tLeapLand[] = {
+    {&kelva68DazedLand, CS_TARGET_STATE, 0, kBlend, {cb(C_kelva68LeapMissed)}},
+    {&kelva68Default, CS_TARGET_STATE, 0, kBlend, {after(3.6f)}},
+};
+const CONTROL_TRANSITION tDazedLand[] = {{&kelva68Dazed, CS_TARGET_STATE, 0, kBlend, {ended}}};
+// The grab attempt: back to the fight when it missed, 0.5 s after the maul when it held.
+const CONTROL_TRANSITION tChargeGrab[] = {
+    {&kelva68Default, CS_TARGET_STATE, 0, kBlend, {ended, cb(C_kelva68NotHolding)}},
+    {&kelva68Default, CS_TARGET_STATE, 0, kBlend, {cb(C_kelva68HoldDone)}},
+};
+// The grab and carry: hold, lift, walk to the throw target, turn, slam, throw, let go.
+const CONTROL_TRANSITION tGrabHold[] = {
+    {&kelva68Default, CS_TARGET_STATE, 0, kBlend, {cb(C_kelva68NotHolding)}},
+    {&kelva68GrabLift, CS_TARGET_STATE, 0, kBlend, {ended}},
+};
+const CONTROL_TRANSITION tGrabLift[] = {
+    {&kelva68Default, CS_TARGET_STATE, 0, kBlend, {cb(C_kelva68NotHolding)}},
+    {&kelva68GrabWalk, CS_TARGET_STATE, 0, kBlend, {ended}},
+};
+const CONTROL_TRANSITION tGrabWalk[] = {
+    {&kelva68Default, CS_TARGET_STATE, 0, kBlend, {cb(C_kelva68NotHolding)}},
+    {&kelva68GrabTurn, CS_TARGET_STATE, 0, kBlend, {cb(C_kelva68AtThrowPoint)}},
+    {&kelva68GrabTurn, CS_TARGET_STATE, 0, kBlend, {after(4.0f)}},
+};
+const CONTROL_TRANSITION tGrabTurn[] = {
+    {&kelva68Default, CS_TARGET_STATE, 0, kBlend, {cb(C_kelva68NotHolding)}},
+    {&kelva68GrabSlam, CS_TARGET_STATE, 0, kBlend, {cb(C_kelva68FacesThrowTarget)}},
+    {&kelva68GrabSlam, CS_TARGET_STATE, 0, kBlend, {after(2.0f)}},
+};
+const CONTROL_TRANSITION tGrabSlam[] = {{&kelva68GrabThrow, CS_TARGET_STATE, 0, kBlend, {ended}}};
+const CONTROL_TRANSITION tGrabThrow[] = {{&kelva68GrabLetGo, CS_TARGET_STATE, 0, kBlend, {ended}}};
+}  // namespace
+const CONTROL_STATE kelva68AttackHub = {"kelva68AttackHub", CS_BRANCH, CS_BRANCH, 1, 1, tHub, 6, 0, 0, 0, nullptr, 0};
+const CONTROL_STATE kelva68CloseAttack = {"kelva68CloseAttack", CS_BRANCH, CS_BRANCH, 1, 1, tClose, 2, 0, 0, 0, nullptr, 0};
+const CONTROL_STATE kelva68SideStepA = {"kelva68SideStepA", 11023 | M, 0, 1, 1, tSideStep, 2, 0, 0, 0, nullptr, 0};
+const CONTROL_STATE kelva68SideStepB = {"kelva68SideStepB", 11024 | M, 0, 1, 1, tSideStep, 2, 0, 0, 0, nullptr, 0};
+const CONTROL_STATE kelva68LeapLand = {"kelva68LeapLand", 13011 | M, 0, 1, 1, tLeapLand, 2, C_kelva68LeapLandEnter, C_kelva68LeapLandUpdate, 0, nullptr, 0};
+const CONTROL_STATE kelva68DazedLand = {"kelva68DazedLand", 13015 | M, 0, 1, 1, tDazedLand, 1, 0, 0, 0, nullptr, 0};
+const CONTROL_STATE kelva68Lunge = {"kelva68Lunge", 11041 | M, 0, 1, 1, tBack, 1, 0, 0, 0, nullptr, 0};
+const CONTROL_STATE kelva68ChargeGrab = {"kelva68ChargeGrab", 13000 | M, 0, 1, 1, tChargeGrab, 2, C_kelva68ChargeGrabEnter, C_kelva68ChargeGrabUpdate, 0, nullptr, 0};
+const CONTROL_STATE kelva68GrabHold = {"kelva68GrabHold", 13028 | M, 0, 1, 1, tGrabHold, 2, C_kelva68GrabHoldEnter, 0, 0, nullptr, 0};
+const CONTROL_STATE kelva68GrabLift = {"kelva68GrabLift", 13021 | M, 0, 1, 1, tGrabLift, 2, C_kelva68GrabLiftEnter, 0, 0, nullptr, 0};
+const CONTROL_STATE kelva68GrabWalk = {"kelva68GrabWalk", 13023 | M, 0, 1, 1, tGrabWalk, 3, 0, C_kelva68GrabWalkUpdate, 0, nullptr, 0};
+const CONTROL_STATE kelva68GrabTurn = {"kelva68GrabTurn", 13024 | M, 0, 1, 1, tGrabTurn, 3, 0, C_kelva68GrabTurnUpdate, 0, nullptr, 0};
+const CONTROL_STATE kelva68GrabSlam = {"kelva68GrabSlam", 13025 | M, 0, 1, 1, tGrabSlam, 1, C_kelva68GrabSlamEnter, 0, 0, nullptr, 0};
+const CONTROL_STATE kelva68GrabThrow = {"kelva68GrabThrow", 13026 | M, 0, 1, 1, tGrabThrow, 1, C_kelva68GrabThrowEnter, 0, 0, nullptr, 0};
+const CONTROL_STATE kelva68GrabLetGo = {"kelva68GrabLetGo", 13027 | M, 0, 1, 1, tBack, 1, C_kelva68GrabLetGoEnter, C_kelva68GrabLetGoUpdate, 0, nullptr, 0};
 
 // ---- the crates', the death walk's and the lowering's tables and states ----
 namespace {
@@ -644,6 +724,7 @@ int32_t kelva68PreUpdate(LEVEL_OBJECT* boss) {
     gHeroSeen = true;
   }
   stateAiUpdateFallState(boss);
+  kelva68ReleaseStrayHold(boss);
   hoistUpdate(boss);
   voiceQueue(boss);
   tankStages(boss);
@@ -657,15 +738,15 @@ int32_t kelva68PreUpdate(LEVEL_OBJECT* boss) {
 // ---- conditions ----
 int32_t kelva68CanLeap(LEVEL_OBJECT* boss, const CONTROL_TRANSITION*) {
   const float d = heroDistance(boss);
-  return d >= 1.3f && d <= 5.0f && towardHero(boss) > 0.5f;
+  return d >= 1.3f && d <= 5.0f && towardHero(boss) > 0.5f && kelva68ClearView(boss);
 }
 int32_t kelva68CanCharge(LEVEL_OBJECT* boss, const CONTROL_TRANSITION*) {
   const float d = heroDistance(boss);
-  return d <= 4.5f && (d < 2.0f || towardHero(boss) >= 0.5f);
+  return d <= 4.5f && (d < 2.0f || towardHero(boss) >= 0.5f) && kelva68ClearView(boss);
 }
 int32_t kelva68CanRun(LEVEL_OBJECT* boss, const CONTROL_TRANSITION*) {
   const float d = heroDistance(boss);
-  return d >= 2.0f && d <= 6.0f && towardHero(boss) > 0.5f;
+  return d >= 2.0f && d <= 6.0f && towardHero(boss) > 0.5f && kelva68ClearView(boss);
 }
 namespace {
 // The deck: a kind stays current for at most nine tests, then another not yet used this cycle.
@@ -760,6 +841,334 @@ int32_t kelva68AttackStart(LEVEL_OBJECT* boss, const CONTROL_STATE* s) {
   b.attackKind = k;
   b.kindUses = 0;
   (void)boss;
+  return 1;
+}
+
+// ---- attacks ----
+namespace {
+bool holdsHero(const LEVEL_OBJECT* boss) {
+  const LEVEL_OBJECT* h = hero();
+  return h && boss && h->grabLink == boss && boss->grabLink == h && (h->stateFlags & (1u << 4));
+}
+void heroTo(const CONTROL_STATE* s) {
+  if (LEVEL_OBJECT* h = hero(); h && h->ai && h->ai->currentState != s) controlStateSet(h, s, kBlend);
+}
+// The hero loses a share of his maximum health (never below 0).
+void hurtHeroShare(float share) {
+  LEVEL_OBJECT* h = hero();
+  if (!h) return;
+  h->health = std::fmax(0.0f, h->health - share * h->maxHealth);
+}
+bool heroInvulnerable(const LEVEL_OBJECT* h) {
+  return gPlayerInvulnerable || !h->ai || !h->ai->currentState || (h->ai->currentState->stateFlags & csBit(0));
+}
+}  // namespace
+bool kelva68ClearView(LEVEL_OBJECT* boss) {
+  LEVEL_OBJECT* h = hero();
+  if (!h || !placed(boss)) return false;
+  xmathVector from = pos(boss), to = pos(h);
+  from.y += 0.5f, to.y += 0.5f;
+  const int32_t room = roomOf(boss);
+  if (losTestRoomGeometry(&from, room, &to, nullptr, 0.0f, 0)->code != LOS_CLEAR) return false;
+  const LOS_ROOM_WALK* walk = losTraceRooms(room, &from, &to, 1, 1, 0);
+  const LOS_OBJECT_HIT* met = losFindNearestObjectHit(boss, walk, room, &from, &to, 0, 0.0f);
+  return !met->hit || !met->object || met->object == h || met->object->ai;
+}
+namespace {
+void turnTowards(LEVEL_OBJECT* boss, const xmathVector& p, float factor) {
+  if (boss->ai)
+    boss->ai->heading = xmathWrapAngle(boss->ai->heading + suppTurnTowardsPoint(boss, &p, boss->ai->turnSpeedMax * factor, boss->ai->turnSpeedAccel));
+}
+// A hand's point: its bone where the model has one and its pose is of where he stands (a pose
+// left from before a move lies far off), else at his chest 0.4 ahead.
+xmathVector handPoint(const LEVEL_OBJECT* o, uint32_t bone) {
+  const SCENE_OBJECT* so = o->sceneObject;
+  if (so->model && so->boneMatrices[gMatrixBuffer & 1] && modelFindBoneIndex(so->model, bone) >= 0) {
+    xmathVector p;
+    objectGetBonePosition(so, &p, bone, 0, 0);
+    if (flat(p, pos(o)) <= 1.5f) return p;
+  }
+  const xmathVector p = pos(o), f = fwd(o);
+  return {p.x + f.x * 0.4f, p.y + 1.1f, p.z + f.z * 0.4f};
+}
+float dist3(const xmathVector& a, const xmathVector& b) {
+  const float x = a.x - b.x, y = a.y - b.y, z = a.z - b.z;
+  return std::sqrt(x * x + y * y + z * z);
+}
+constexpr uint32_t kLeftHand = 0x200000, kRightHand = 0x400000;
+// The two pairs of hands meet: one hand within 0.85 of one of the other's, or the middles within 0.6.
+bool handsClose(const LEVEL_OBJECT* boss, const LEVEL_OBJECT* h) {
+  const xmathVector b[2] = {handPoint(boss, kLeftHand), handPoint(boss, kRightHand)};
+  const xmathVector p[2] = {handPoint(h, kLeftHand), handPoint(h, kRightHand)};
+  for (const xmathVector& x : b)
+    for (const xmathVector& y : p)
+      if (dist3(x, y) <= 0.85f) return true;
+  const xmathVector mb{(b[0].x + b[1].x) / 2, (b[0].y + b[1].y) / 2, (b[0].z + b[1].z) / 2};
+  const xmathVector mp{(p[0].x + p[1].x) / 2, (p[0].y + p[1].y) / 2, (p[0].z + p[1].z) / 2};
+  return dist3(mb, mp) <= 0.6f;
+}
+// The boss's hold of the hero starts: the camera's second focus, the time, the next scripted line.
+void holdStarted(LEVEL_OBJECT* boss) {
+  gKelva68.lastGrab = nowSeconds();
+  kelva68ScriptedLine(boss);
+}
+bool holdingState(const CONTROL_STATE* s) {
+  return s == &kelva68LeapLand || s == &kelva68ChargeGrab || s == &kelva68GrabHold || s == &kelva68GrabLift ||
+         s == &kelva68GrabWalk || s == &kelva68GrabTurn || s == &kelva68GrabSlam || s == &kelva68GrabThrow;
+}
+}  // namespace
+// A hold the boss's state no longer plays (a blow, a smash, its end) lets the hero go: he gets up.
+void kelva68ReleaseStrayHold(LEVEL_OBJECT* boss) {
+  LEVEL_OBJECT* h = hero();
+  if (!holdsHero(boss) || (boss->ai && holdingState(boss->ai->currentState))) return;
+  suppReleaseGrabbed(boss, h);
+  gameCamSetSecondaryFocus(nullptr);
+  const CONTROL_STATE* s = h->ai ? h->ai->currentState : nullptr;
+  if (s == &harekKelvamorrSeq9800 || s == &harekKelvamorrSeq9951 || s == &harekKelvamorrSeq9810 ||
+      s == &harekKelvamorrSeq9812 || s == &harekKelvamorrSeq9813 || s == &harekKelvamorrSeq9814)
+    heroTo(&harekGetUpA);
+}
+bool kelva68HeroCounters(const LEVEL_OBJECT* h) {
+  static const CONTROL_STATE* const kCounters[6] = {&harekBlockHigh,   &harekBlockLow,           &harekRollAStrike,
+                                                    &harekRollBStrike, &harekCrouchKickToCrouch, &harekCrouchKickToStand};
+  if (!h || !h->ai) return false;
+  for (const CONTROL_STATE* s : kCounters)
+    if (h->ai->currentState == s) return true;
+  return false;
+}
+bool kelva68PickThrowTarget(LEVEL_OBJECT* boss) {
+  KELVA68_BATTLE& b = gKelva68;
+  b.throwTarget = nullptr;
+  b.throwAtTank = false;
+  const xmathVector at = pos(boss), f = fwd(boss);
+  b.throwAt = {at.x + f.x * 2.0f, at.y, at.z + f.z * 2.0f};
+  float best = 25.0f;
+  for (LEVEL_OBJECT* o = gLevelObjectList; o; o = o->next) {
+    if (!placed(o) || o->ai || o == b.tank || (o->flags & LOBJ_CARRIED) || roomOf(o) != roomOf(boss)) continue;
+    const DESTRUCT_PART* part = destructPartOf(o);
+    if (!part || part->locked || part->state != DESTRUCT_INTACT) continue;
+    if (!std::strcmp(levelObjectPlacedName(o), "crate1_3")) continue;
+    const xmathVector p = pos(o);
+    const float d = flat(p, at);
+    if (std::fabs(p.y - at.y) > 1.5f || d > best) continue;
+    best = d;
+    b.throwTarget = o;
+    b.throwAt = p;
+  }
+  if (b.tankUsable && placed(b.tank)) {
+    const float d = flat(kTankCentre, at);
+    if (!b.throwTarget || d < 3.0f * best) {
+      b.throwTarget = nullptr;
+      b.throwAtTank = true;
+      b.throwAt = {kTankCentre.x, at.y, kTankCentre.z};
+    }
+  }
+  return b.throwTarget || b.throwAtTank;
+}
+float kelva68LeapLength(LEVEL_OBJECT* boss) {
+  return kelvamorrRootLength(boss, 13010) + kelvamorrRootLength(boss, 13011);
+}
+
+int32_t kelva68StalkUpdate(LEVEL_OBJECT* boss, const CONTROL_STATE* s) {
+  kelva68TurnToTarget(boss, s);
+  // At half health or less he stalks faster.
+  if (gKelva68.arena && boss->ai && boss->ai->backgroundAnim >= 0 && boss->health * 2.0f <= float(gKelva68.startHealth))
+    objectSetAnimationSpeed(boss->sceneObject, uint32_t(boss->ai->backgroundAnim), 1.5f);
+  return 1;
+}
+int32_t kelva68SwipeEnter(LEVEL_OBJECT* boss, const CONTROL_STATE* s) {
+  static const uint32_t kSwipes[9] = {12000, 12001, 12003, 12001, 12004, 12006, 12004, 12002, 12005};
+  gBossServices.sound(boss, "kelvaswipe");
+  gKelva68.swipe = int32_t(kSwipes[effectsRandom() % 9]);
+  if (s) controlStateStartBackgroundAnim(boss, s, uint32_t(gKelva68.swipe) | M, kBlend, 1);
+  return 1;
+}
+int32_t kelva68HeavyDue(LEVEL_OBJECT* boss, const CONTROL_TRANSITION*) {
+  if (!battle(boss) || !gKelva68.tankUsable || fwd(boss).z <= 0) return 0;
+  return effectsRandom() % 1000 < 300;
+}
+int32_t kelva68HeavyTaunt(LEVEL_OBJECT* boss, const CONTROL_TRANSITION*) {
+  return battle(boss) && gKelva68.tankUsable && fwd(boss).z > 0.5f;
+}
+int32_t kelva68GrabDue(LEVEL_OBJECT* boss, const CONTROL_TRANSITION*) {
+  if (!battle(boss) || nowSeconds() - gKelva68.lastGrab < 10.0f) return 0;
+  const float d = heroDistance(boss);
+  return d >= 1.0f && d <= 1.5f && towardHero(boss) > 0.5f && kelva68ClearView(boss);
+}
+
+// The leap: sped so its root motion covers the way to the hero (unscaled without root motion),
+// turning at half speed in the air.
+int32_t kelva68LeapEnter(LEVEL_OBJECT* boss, const CONTROL_STATE* s) {
+  kelva68AttackStart(boss, s);
+  const float len = kelva68LeapLength(boss);
+  gKelva68.leapScale = len > 1e-4f ? heroDistance(boss) / len : 1.0f;
+  if (boss->ai) boss->ai->rootScaleH = gKelva68.leapScale;
+  return 1;
+}
+int32_t kelva68LeapUpdate(LEVEL_OBJECT* boss, const CONTROL_STATE*) {
+  if (LEVEL_OBJECT* h = hero()) turnTowards(boss, pos(h), 0.5f);
+  return 1;
+}
+int32_t kelva68LeapLandEnter(LEVEL_OBJECT* boss, const CONTROL_STATE*) {
+  KELVA68_BATTLE& b = gKelva68;
+  if (boss->ai) boss->ai->rootScaleH = b.leapScale;
+  b.leapLanded = b.caught = b.mauled = false;
+  return 1;
+}
+int32_t kelva68LeapLandUpdate(LEVEL_OBJECT* boss, const CONTROL_STATE*) {
+  KELVA68_BATTLE& b = gKelva68;
+  LEVEL_OBJECT* h = hero();
+  if (!boss->ai || !h) return 1;
+  const float t = boss->ai->timeInState;
+  if (!b.leapLanded && t >= 0.8f) {
+    // Landed: he catches a hero who stands within 2.5 in front of him.
+    b.leapLanded = true;
+    if (!heroInvulnerable(h) && heroDistance(boss) <= 2.5f && towardHero(boss) > 0.5f) {
+      suppGrabCharacter(boss, h, &harekKelvamorrSeq9951, 0, 0);
+      b.caught = holdsHero(boss);
+      if (b.caught) holdStarted(boss);
+    }
+  }
+  if (b.caught && !b.mauled && t >= 2.6f && holdsHero(boss)) {
+    b.mauled = true;
+    hurtHeroShare(0.1f);
+    gBossServices.sound(h, "harekscream");
+  }
+  return 1;
+}
+int32_t kelva68LeapMissed(LEVEL_OBJECT*, const CONTROL_TRANSITION*) { return gKelva68.leapLanded && !gKelva68.caught; }
+
+// The charge: a run at the hero into the lunge or the grab attempt.
+int32_t kelva68ChargeEnter(LEVEL_OBJECT* boss, const CONTROL_STATE* s) {
+  kelva68AttackStart(boss, s);
+  return 1;
+}
+int32_t kelva68ChargeBlocked(LEVEL_OBJECT* boss, const CONTROL_TRANSITION*) {
+  return soldierFightIsBlockedAhead(boss, 0.8f, 1.0f, 1) ? 1 : 0;
+}
+int32_t kelva68TargetWithin1(LEVEL_OBJECT* boss, const CONTROL_TRANSITION*) { return heroDistance(boss) <= 1.0f; }
+int32_t kelva68ChargeGrabEnter(LEVEL_OBJECT*, const CONTROL_STATE*) {
+  KELVA68_BATTLE& b = gKelva68;
+  b.caught = b.mauled = b.grabFailed = false;
+  b.seizedAt = 0;
+  return 1;
+}
+int32_t kelva68ChargeGrabUpdate(LEVEL_OBJECT* boss, const CONTROL_STATE*) {
+  KELVA68_BATTLE& b = gKelva68;
+  LEVEL_OBJECT* h = hero();
+  if (!boss->ai || !h) return 1;
+  const float t = boss->ai->timeInState;
+  if (b.caught) {
+    if (!b.mauled && t - b.seizedAt >= 1.5f && holdsHero(boss)) {
+      b.mauled = true;
+      hurtHeroShare(0.05f);
+    }
+    return 1;
+  }
+  if (b.grabFailed) return 1;
+  // A hero who has held a counter for 0.3 s breaks the grab.
+  if (kelva68HeroCounters(h) && h->ai->timeInState > 0.3f) {
+    b.grabFailed = true;
+    return 1;
+  }
+  if (heroInvulnerable(h) || !handsClose(boss, h)) return 1;
+  suppGrabCharacter(boss, h, &harekKelvamorrSeq9800, 0, 0);
+  b.caught = holdsHero(boss);
+  if (b.caught) {
+    b.seizedAt = t;
+    holdStarted(boss);
+  }
+  return 1;
+}
+int32_t kelva68NotHolding(LEVEL_OBJECT* boss, const CONTROL_TRANSITION*) { return !holdsHero(boss); }
+int32_t kelva68HoldDone(LEVEL_OBJECT* boss, const CONTROL_TRANSITION*) {
+  // The seized hero is let go half a second after the maul.
+  const KELVA68_BATTLE& b = gKelva68;
+  return b.caught && b.mauled && boss->ai && boss->ai->timeInState - b.seizedAt >= 2.0f;
+}
+
+// The run past the hero: he is the one the hero keeps in view; its end opens him to the rear
+// takedown at once.
+int32_t kelva68RunEnter(LEVEL_OBJECT* boss, const CONTROL_STATE* s) {
+  kelva68AttackStart(boss, s);
+  if (LEVEL_OBJECT* h = hero(); h && battle(boss)) harekSetTarget(h, boss);
+  return 1;
+}
+int32_t kelva68RunExit(LEVEL_OBJECT* boss, const CONTROL_STATE*) {
+  const ANIM_INSTANCE* bg = boss->ai && boss->ai->backgroundAnim >= 0
+                                ? objectFindAnimationInstance(boss->sceneObject, uint32_t(boss->ai->backgroundAnim))
+                                : nullptr;
+  if (bg && ((bg->events & ANIM_EVENT_LOOPED) || (bg->flags & ANIM_ENDED))) gKelva68.lastStrike = nowSeconds() - 100.0f;
+  return 1;
+}
+
+// The grab and carry of the hero to the throw target.
+int32_t kelva68GrabHoldEnter(LEVEL_OBJECT* boss, const CONTROL_STATE*) {
+  LEVEL_OBJECT* h = hero();
+  const float d = heroDistance(boss);
+  if (!battle(boss) || !h || d > 1.5f || (d > 0.75f && towardHero(boss) < 0.5f) || heroInvulnerable(h) || !kelva68ClearView(boss))
+    return 1;
+  suppGrabCharacter(boss, h, &harekKelvamorrSeq9810, 0, 0);
+  if (!holdsHero(boss)) return 1;
+  gameCamSetSecondaryFocus(boss);
+  holdStarted(boss);
+  kelva68PickThrowTarget(boss);
+  return 1;
+}
+int32_t kelva68GrabLiftEnter(LEVEL_OBJECT* boss, const CONTROL_STATE*) {
+  if (holdsHero(boss)) heroTo(&harekKelvamorrSeq9812);
+  return 1;
+}
+int32_t kelva68GrabWalkUpdate(LEVEL_OBJECT* boss, const CONTROL_STATE*) {
+  if (!holdsHero(boss)) return 1;
+  heroTo(&harekKelvamorrSeq9813);
+  turnTowards(boss, gKelva68.throwAt, 1.0f);
+  return 1;
+}
+int32_t kelva68AtThrowPoint(LEVEL_OBJECT* boss, const CONTROL_TRANSITION*) {
+  return flat(pos(boss), gKelva68.throwAt) <= 2.0f;
+}
+int32_t kelva68GrabTurnUpdate(LEVEL_OBJECT* boss, const CONTROL_STATE*) {
+  turnTowards(boss, gKelva68.throwAt, 1.2f);
+  return 1;
+}
+int32_t kelva68FacesThrowTarget(LEVEL_OBJECT* boss, const CONTROL_TRANSITION*) {
+  const xmathVector b = pos(boss), f = fwd(boss), p = gKelva68.throwAt;
+  const float x = p.x - b.x, z = p.z - b.z, l = std::sqrt(x * x + z * z);
+  return l < 1e-4f || (f.x * x + f.z * z) / l > 0.95f;
+}
+int32_t kelva68GrabSlamEnter(LEVEL_OBJECT* boss, const CONTROL_STATE*) {
+  if (holdsHero(boss)) heroTo(&harekKelvamorrSeq9814);
+  return 1;
+}
+int32_t kelva68GrabThrowEnter(LEVEL_OBJECT* boss, const CONTROL_STATE*) {
+  gKelva68.throwing = holdsHero(boss);
+  if (!gKelva68.throwing) return 1;
+  heroTo(&harekKelvamorrSeq9815);
+  gBossServices.sound(boss, "kelvathrow");
+  return 1;
+}
+int32_t kelva68GrabLetGoEnter(LEVEL_OBJECT* boss, const CONTROL_STATE*) {
+  KELVA68_BATTLE& b = gKelva68;
+  LEVEL_OBJECT* h = hero();
+  b.shockDone = true;
+  if (!h || !b.throwing) return 1;
+  // The hero leaves his hands thrown (his throw may have ended a moment before the boss's).
+  b.throwing = false;
+  if (holdsHero(boss)) suppReleaseGrabbed(boss, h);
+  gameCamSetSecondaryFocus(nullptr);
+  if (h->ai && h->ai->currentState == &harekKelvamorrSeq9815) heroTo(&harekKelvamorrSeq9816);
+  hurtHeroShare(0.1f);
+  b.shockDone = false;
+  return 1;
+}
+int32_t kelva68GrabLetGoUpdate(LEVEL_OBJECT* boss, const CONTROL_STATE*) {
+  KELVA68_BATTLE& b = gKelva68;
+  if (b.shockDone || !boss->ai || boss->ai->timeInState < 0.3f) return 1;
+  b.shockDone = true;
+  const xmathVector at = hero() ? pos(hero()) : pos(boss);
+  gBossServices.shake(&at, 2.0f, 0);
+  gBossServices.effect("groundburst", nullptr, &at);
   return 1;
 }
 int32_t kelva68HeavyUpdate(LEVEL_OBJECT* boss, const CONTROL_STATE* s) {

@@ -32,6 +32,8 @@ std::vector<AnimSpec> kelvamorrAnimSpecs(float leapMotion) {
   for (uint16_t id : kOnce) {
     AnimSpec a = anim(id, 1.0f, 0);
     if (id == 11041 && leapMotion > 0) a.totalMotion = {0, 0, leapMotion, 0};
+    // The final battle's leap flies as far (its landing moves no further).
+    if (id == 13010 && leapMotion > 0) a.totalMotion = {0, 0, leapMotion, 0};
     out.push_back(a);
   }
   return out;

@@ -11,7 +11,8 @@
 
 namespace toollib {
 ModelSpec kelvamorrModelSpec(const std::string& name = "kelvamorr");
-// Both tables' animations; the leap's (11041) with the given ground motion (0: none).
+// Both tables' animations; the leaps' (11041, and the final battle's 13010) with the given ground
+// motion (0: none).
 std::vector<AnimSpec> kelvamorrAnimSpecs(float leapMotion = 0.0f);
 // A prop of the arenas under the name the battle looks for.
 ModelSpec kelvamorrPropSpec(const std::string& name);
