@@ -1601,9 +1601,6 @@ void faceTowards(LEVEL_OBJECT* o, const xmathVector& at) {
   }
   o->sceneObject->poseDirty[0] = o->sceneObject->poseDirty[1] = 1;
 }
-void heroTo(const CONTROL_STATE* s) {
-  if (LEVEL_OBJECT* h = hero(); h && h->ai && h->ai->currentState != s) controlStateSet(h, s, kBlend);
-}
 }  // namespace
 
 // Offered only while the hero is out of rage and the boss stands free: not dazed, not in a tank
