@@ -5,6 +5,7 @@
 // dynamics while the camera looks at a smoothed point above the character.
 #include "ai/AIOBJECT.h"
 #include "camera/gamecam.h"
+#include "ai/harekfightneeds.h"
 
 #include <algorithm>
 #include <cmath>
@@ -664,6 +665,10 @@ void gameCamInitRecord(GAME_CAMERA* c) {
   sMaxFightFrameOverride = 0;
 }
 
+void gameCamSetStanceFlag() {
+  if (gGameCamera) gGameCamera->framing.modeFlags |= GCM_STANCE;
+}
+
 int32_t gameCamCreateOrDestroy(SCENE_OBJECT* object, uint32_t stage) {
   switch (stage) {
     case 0: {
@@ -683,6 +688,7 @@ int32_t gameCamCreateOrDestroy(SCENE_OBJECT* object, uint32_t stage) {
       xmathIdentityMatrix(&object->placement[0]);
       xmathIdentityMatrix(&object->placement[1]);
       gameCamInitRecord(c);
+      c->framing.modeFlags |= GCM_STANCE;
       c->objects.renderObject = object;
       CAMERA* cam = object->scene ? cameraCreate(object) : nullptr;
       c->objects.camera = cam;

@@ -67,6 +67,7 @@ struct GAME_CAMERA_DYNAMICS {
 };
 
 // Mode flag bits.
+constexpr uint32_t GCM_STANCE = 1u << 15;       // set at creation and on each fight-stance entry; nothing reads it
 constexpr uint32_t GCM_HOLD_FRAME = 1u << 20;   // the frame was taken by hold-and-restore (every snap too)
 constexpr uint32_t GCM_RESET = 1u << 21;        // reset behind the hero requested
 constexpr uint32_t GCM_TURN_POSITIVE = 1u << 22;

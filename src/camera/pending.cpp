@@ -12,6 +12,5 @@ int32_t gGameCamTargetId = -1;
 int32_t gGameCamSetupMode = 0;
 // --- called by the hero's fight ---
 #include "ai/harekfightneeds.h"
-// placeholder until the game camera's fight focus lands
-void gameCamSetStanceFlag() { PENDING_CALL(); }
+// placeholder until the game camera's rage value lands
 void gameCamSetRageValue(float) { PENDING_CALL(); }

@@ -3,19 +3,11 @@
 #include "collision/collision.h"
 #include "core/pending.h"
 
-// placeholder until the player's position lands
-const float* snd_player_position() {
-  PENDING_CALL();
-  return nullptr;
-}
-
-// placeholder until rooms, collision, line of sight and navigation land
+// the room module's counters and debug switches
 uint32_t gCollisionContactCount = 0;
 uint32_t gRoomSkipObjectRefresh = 0;
 uint32_t gRoomDebugSwitch = 0;
 uint32_t gVolumeDebugSwitch = 0;
-void roomDrawDebugDoorsAndLifts(int32_t) { PENDING_CALL(); }
-void roomDrawPlayerRoomDebug(int32_t) { PENDING_CALL(); }
 
 // --- called by rooms, portals and level objects ---
 #include "collision/roomneeds.h"

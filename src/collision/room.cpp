@@ -1,5 +1,7 @@
 // Rooms and the room table.
 #include "collision/room.h"
+#include "level/lift.h"
+#include "level/door.h"
 
 #include "psys/electricgrid.h"
 
@@ -379,6 +381,26 @@ void roomApplyMountCamera() {
 }
 
 void roomPlayerStep(int32_t room) { roomUpdatePlayerRoom(roomGet(room)); }
+
+const float* snd_player_position() { return gPlayerSceneObject ? &gPlayerPosition.x : nullptr; }
+
+void roomDrawDebugDoorsAndLifts(int32_t roomId) {
+  const ROOM* room = roomGet(roomId);
+  if (!room) return;
+  for (int32_t i = 0; i < room->objectCount && i < ROOM_MAX_OBJECTS; ++i) {
+    const LEVEL_OBJECT* o = room->objects[i];
+    if (!o || !o->sceneObject || (!doorOf(o) && !liftOf(o))) continue;
+    roomDrawModelBox(&o->sceneObject->placement[gMatrixBuffer & 1], o->sceneObject->model);
+  }
+}
+
+// While the room debug switch is on, the box of the player's room.
+void roomDrawPlayerRoomDebug(int32_t roomId) {
+  if (!gRoomDebugSwitch) return;
+  const ROOM* room = roomGet(roomId);
+  if (!room || !room->sceneObject) return;
+  roomDrawModelBox(&room->sceneObject->placement[gMatrixBuffer & 1], room->sceneObject->model);
+}
 
 bool roomAddClawPoint(ROOM* room, void* record) {
   if (!room || !record) return false;

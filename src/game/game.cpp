@@ -15,6 +15,7 @@
 #include "camera/camera.h"
 #include "camera/dcam.h"
 #include "camera/dcamzone.h"
+#include "camera/gamecam.h"
 #include "collision/collision.h"
 #include "collision/portal.h"
 #include "collision/room.h"
@@ -367,7 +368,8 @@ void gameWorldUpdate() {
   dcamTargetStep();
   gunClearLaserSights();
   gCollisionContactCount = 0;
-  worldSetFrameCameraMatrix(gCurrentCamera);
+  // The camera-matrix pointer follows this frame's copy of the current camera's placement.
+  gCameraMatrix = gCurrentCamera ? &gCurrentCamera->placement[gPrevMatrixBuffer & 1] : nullptr;
   gWorldFlags &= ~kWorldFlagsPerFrame;
   gHudButtonPromptMask = 0;
   aiDebugLines();
@@ -403,6 +405,7 @@ void gameWorldUpdate() {
   gamePlayerVitals();
   gamePlayerVolumeCheck();
   rewardMessageUpdate();
+  textUpdatePositionalMessages();
   roomPlayerStep(gPlayerRoom);
   if (gRoomDebugSwitch) roomDrawDebugDoorsAndLifts(gPlayerRoom);
   if (gShowCameraBoxes) dcamDrawZoneBoxes();

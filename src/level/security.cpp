@@ -122,7 +122,7 @@ void sighted(uint32_t index, LEVEL_OBJECT* o) {
   s.cooldown = SECCAM_COOLDOWN_FRAMES;
   const xmathVector point{f32(rec + 36), f32(rec + 40), f32(rec + 44)};
   Mission_SendGroupToInvestigate(guards, &point, missionRoomOf(rec), s.investigateTriangle);
-  if (rose && gSensesState == 0) effectsShowCameraSighting(missionObject, gFrameCount);
+  if (rose && gSensesState == 0) effectsShowCameraSighting(missionObject, &s, gFrameCount);
 }
 
 void updateCamera(uint32_t index, LEVEL_OBJECT* o) {

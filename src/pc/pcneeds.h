@@ -37,7 +37,6 @@ class Texture_Palette;
 extern Texture_Palette gSystemTextures[2];
 extern uint8_t gSystemTexturesLoaded[2];
 void rend_release_system_textures();  // the second pack is loaded unless the language is 2 or 4
-void xbprim_reset_recorder_colours();  // the recorder's last material-colour and light-colour pointers
 
 // --- later parts of this back end (drawing, shaders, movies, screen effects, skinning) ---
 void rend_clear_draw_stats();

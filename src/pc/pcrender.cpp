@@ -211,7 +211,7 @@ void rend_init_resources() {
 
 void rend_reset_draw_state() {
   rend_forget_draw_state();
-  xbprim_reset_recorder_colours();
+  xbox_forget_colour_records();
 }
 
 void rend_begin_scene() {

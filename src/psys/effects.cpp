@@ -33,7 +33,10 @@ uint32_t effectsSeedRandom(uint32_t seed) {
 #include "core/main.h"
 #include "level/levelobj.h"
 #include "level/mission.h"
+#include "level/securityneeds.h"
+#include "ai/meleeneeds.h"
 #include "psys/ParticleManager.h"
+#include "psys/debris.h"
 #include "psys/ParticleSystem.h"
 #include "psys/effectsneeds.h"
 #include "psys/fxprims.h"
@@ -328,6 +331,21 @@ void effectsShutdown() {
 }
 
 void effectsSetCamera(CAMERA* camera) { gEffectsCamera = camera; }
+
+float gEffectsScreenTimer = 0.0f;
+SIGHTING_DISPLAY gSightingDisplay;
+
+void effectsShowCameraSighting(const void* cameraRecord, const void* cameraState, uint32_t frame) {
+  gSightingDisplay = SIGHTING_DISPLAY{frame, cameraRecord, cameraState};
+}
+
+// What the layer keeps from one level to the next goes: the timed destructions still pending
+// (their objects were the last level's), the hit screen effect's time and the last sighting.
+void effectsResetState() {
+  for (DELAYED_DESTROY& e : gEffectsDelayedDestroy) e = DELAYED_DESTROY{};
+  gEffectsScreenTimer = 0.0f;
+  gSightingDisplay = SIGHTING_DISPLAY{};
+}
 
 void effectsMasonryDust(const xmathVector* point, const xmathVector* direction, int32_t room) {
   if (!point || !direction) return;

@@ -14,10 +14,6 @@
 uint32_t gEffectsSwitch = 1;
 
 
-// placeholder until the game effects, screen effects, decals,
-// snow and lightning land
-void effectsResetState() { PENDING_CALL(); }
-void screenfxSetDefaults() { PENDING_CALL(); }
 
 
 // --- called by rooms and level objects (view cones, senses highlight, effects, electric floors) ---
@@ -45,7 +41,6 @@ void miscEffectsStartScreenSparkle(float x, float y, float size, float speed) {
 #include "ai/meleeneeds.h"
 // placeholder until the claw contact effect lands
 void effectsStartClawContact(LEVEL_OBJECT*, const xmathVector*, uint32_t) { PENDING_CALL(); }
-float gEffectsScreenTimer = 0.0f;
 // --- called by the hero's fight ---
 #include "ai/harekfightneeds.h"
 
@@ -66,9 +61,6 @@ void effectsObjectLandingPuff(LEVEL_OBJECT*, float) { PENDING_CALL(); }
 // placeholders until the game effects of shots and impacts land
 void effectsRicochetSparks(const xmathVector*, const xmathVector*, int32_t) { PENDING_CALL(); }
 
-// placeholder until the security cameras' effects land
-#include "level/securityneeds.h"
-void effectsShowCameraSighting(const void*, uint32_t) { PENDING_CALL(); }
 
 // --- called by the game effects (psys/effectsneeds.h) ---
 #include "psys/effectsneeds.h"
@@ -84,5 +76,3 @@ void effectsStopArcsAt(const xmathVector* v0, int32_t v1) { pending::recordf("ef
 void effectsSparkAt(const xmathVector* v0, int32_t v1) { pending::recordf("effectsSparkAt %s %d", v0 ? "point" : "none", int(v1)); }
 // --- called by the stalactite rules (collision/objcollneeds.h) ---
 #include "collision/objcollneeds.h"
-// placeholder until the screen effects' object list lands
-void screenfxReplaceObject(SCENE_OBJECT*, SCENE_OBJECT*) { PENDING_CALL(); }

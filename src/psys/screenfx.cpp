@@ -1,6 +1,7 @@
 // Screen effects: field rings and links, the senses grain and sparkles, portal quads, the room
 // kind for the weather and the blur parameters.
 #include "psys/screenfx.h"
+#include "collision/objcollneeds.h"
 
 #include <cmath>
 
@@ -356,5 +357,29 @@ int32_t screenfxRoomKind(CAMERA* camera, ROOM** room, int32_t* flag) {
 
 void screenfxClearBlur() { gScreenBlurStrength = 0.0f; }
 void screenfxKickBlur() { gScreenBlurSpread = 3.0f; }
+
+// The first slot of the field list naming the old object names the new one instead (a shattered
+// stalactite's broken model keeps its ring).
+void screenfxReplaceObject(SCENE_OBJECT* old, SCENE_OBJECT* replacement) {
+  if (!old) return;
+  for (int32_t i = 0; i < gVorsaadFXCount && i < VORSAADFX_MAX; ++i) {
+    VorsaadFX& e = gVorsaadFX[i];
+    if (e.objectA == old) {
+      e.objectA = replacement;
+      return;
+    }
+    if (e.object == old) {
+      e.object = replacement;
+      return;
+    }
+  }
+}
+// A level starts with the full-screen blur off and unspread and no sparkle waiting: a hit at
+// the end of the last level must not carry its kick into the next.
+void screenfxSetDefaults() {
+  gScreenBlurStrength = 0.0f;
+  gScreenBlurSpread = 1.0f;
+  gScreenfxSparkleCount = 0;
+}
 void screenfxNoopEnter() {}
 void screenfxNoopLeave() {}

@@ -283,6 +283,10 @@ float findForward(const ANIMATION* a, float time, ANIM_CRITERIA criteria) {
 }
 }  // namespace
 
+// Our animation files carry no exit points (no key marks where a move may end), so no
+// animation stands at one and the floor lock that waits for one never takes hold.
+int32_t objectAnimationAtExitPoint(const SCENE_OBJECT*) { return 0; }
+
 float objectFindAnimKeyTime(const SCENE_OBJECT*, const ANIMATION* a, float time, ANIM_CRITERIA criteria) {
   ASSERT(criteria, "Please pass a pointer to a criteria function!");
   return findForward(a, time, criteria);

@@ -27,17 +27,6 @@
 // --- called by the Direct3D back end before their modules land ---
 #include "pc/pcneeds.h"
 
-// placeholder until the render lists lands
-void xbprim_reset_recorder_colours() { PENDING_CALL(); }
-void worldSetFrameCameraMatrix(CAMERA*) { PENDING_CALL(); }
-// placeholder until the reward messages land: their switch and their draw
-uint32_t gRewardMessagesSwitch = 1;
-void rewardMessagesDraw() { PENDING_CALL(); }
-// placeholder until the animations' exit points land: none is at one
-int32_t objectAnimationAtExitPoint(const SCENE_OBJECT*) {
-  PENDING_CALL();
-  return 0;
-}
 // placeholder until the animations' foot events land: none
 int32_t objectGetAnimFootEventTimes(const ANIMATION*, float* times, int32_t max, uint32_t* firstSide) {
   PENDING_CALL();

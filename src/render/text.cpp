@@ -339,6 +339,12 @@ void textShowSkillReward(const char* title, const char* subtitle, float seconds,
 
 bool textRewardActive() { return gBanner.flags & 1u; }
 
+// The game's draw asks for the reward messages while their switch is on; the banner is stepped
+// and drawn in one go by rewardMessageUpdate in the world update, so by the draw there is
+// nothing of it left to put on screen. The switch stays for the inspector.
+uint32_t gRewardMessagesSwitch = 1;
+void rewardMessagesDraw() {}
+
 void rewardMessageUpdate() {
   REWARD_BANNER& b = gBanner;
   if (!(b.flags & 1u)) return;

@@ -132,5 +132,3 @@ const WORLD_GAME_HOOKS& worldGameHooks();
 const float* snd_camera_prev_matrix();
 
 // ---- scenes and the cameras of a frame (what the game flow uses) ----
-// The frame's camera-matrix pointer: this frame's copy of the camera's matrix.
-void worldSetFrameCameraMatrix(CAMERA* camera);

@@ -3,6 +3,8 @@
 // when a fight focus ends, its operations and its tweak menu.
 #include <gtest/gtest.h>
 
+#include "ai/harekfightneeds.h"
+
 #include <array>
 #include <cmath>
 #include <cstring>
@@ -123,6 +125,17 @@ TEST_F(CameraFrame, TheCameraFollowsTheHeroAndLooksAtHisFocus) {
   EXPECT_NEAR(m[1], 0.0f, 1e-4f) << "a level horizon";
 }
 
+// The camera is made with its stance flag set; the hero's fight stance sets it again, and no
+// other bit of the mode word moves with it.
+TEST_F(CameraFrame, TheStanceFlagIsSetAtCreationAndByTheFightStance) {
+  makeLevel();
+  GAME_CAMERA& c = cam();
+  EXPECT_TRUE(c.framing.modeFlags & GCM_STANCE);
+  c.framing.modeFlags = GCM_RESET;
+  gameCamSetStanceFlag();
+  EXPECT_EQ(c.framing.modeFlags, GCM_RESET | GCM_STANCE);
+}
+
 // ---------------------------------------------------------------- no camera
 
 TEST_F(CameraFrame, WithoutACameraEveryOperationAnswersNothing) {
@@ -150,6 +163,7 @@ TEST_F(CameraFrame, WithoutACameraEveryOperationAnswersNothing) {
   gameCamSaveView();
   gameCamOnCameraAnimationEnd(nullptr, nullptr);
   gameCamReleaseDistantFightFocus(nullptr);
+  gameCamSetStanceFlag();
   EXPECT_EQ(gameCamCreateOrDestroy(&object, 1), 1);
   EXPECT_EQ(gameCamCreateOrDestroy(&object, 2), 1) << "a second destroy is harmless";
   EXPECT_EQ(gameCamCreateOrDestroy(&object, 3), 0);

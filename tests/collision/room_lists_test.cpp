@@ -7,6 +7,8 @@
 
 #include "psys/screenfx.h"
 #include "render/camera.h"
+#include "collision/collide.h"
+#include "collision/collision.h"
 #include "collision/room_fixture.h"
 #include "ai/ai.h"
 #include "collision/roomneeds.h"
@@ -142,6 +144,36 @@ TEST_F(RoomTest, DebugBoxesHaveEightCornersAndTwelveEdges) {
   pending::clear();
   roomDrawModelBox(nullptr, nullptr);
   EXPECT_EQ(count(pending::calls(), "modelCollisionBox"), 0u) << "no model, no box";
+}
+
+// The player room's debug display draws the room's box while the room debug switch is on, and
+// nothing for a room that is not there or with the switch off.
+TEST_F(RoomTest, ThePlayerRoomsDebugDisplayDrawsItsBoxWhileSwitchedOn) {
+  buildCorridor(2);
+  const MODEL* roomModel = gRoomTable[1]->sceneObject->model;
+  COLLISION_DEF box;
+  box.min = {-1, 0, -1};
+  box.max = {1, 2, 1};
+  collisionDefAttach(roomModel, box);
+  struct Case {
+    uint32_t debugSwitch;
+    int32_t room;
+    uint32_t lines;
+  };
+  for (const Case& c : {Case{0, 1, 0}, Case{1, 1, 12}, Case{1, 7, 0}, Case{1, -1, 0}}) {
+    SCOPED_TRACE(testing::Message() << "switch " << c.debugSwitch << " room " << c.room);
+    gRoomDebugSwitch = c.debugSwitch;
+    xbprim_reset_pools(int32_t(gOtherRenderList & 1));
+    roomDrawPlayerRoomDebug(c.room);
+    EXPECT_EQ(recordingPool().lineCount, c.lines);
+  }
+  gRoomDebugSwitch = 0;
+  collisionDefDetach(roomModel);
+  // A room of no doors or lifts draws no door boxes.
+  xbprim_reset_pools(int32_t(gOtherRenderList & 1));
+  roomDrawDebugDoorsAndLifts(1);
+  roomDrawDebugDoorsAndLifts(99);
+  EXPECT_EQ(recordingPool().lineCount, 0u);
 }
 
 TEST_F(RoomTest, DirectorCameraRecordsAreFreedWithTheirRoomAndTheCurrentOneLetGo) {

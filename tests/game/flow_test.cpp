@@ -3,6 +3,11 @@
 #include <gtest/gtest.h>
 
 #include "camera/dcam.h"
+#include "psys/screenfx.h"
+#include "ai/meleeneeds.h"
+#include "level/securityneeds.h"
+#include "psys/debris.h"
+#include "camera/gamecam.h"
 #include "psys/bulletimpact.h"
 #include "psys/snow.h"
 #include "psys/glass.h"
@@ -113,8 +118,15 @@ TEST_F(Flow, LevelStartResetsAndStartsEveryModuleInOrder) {
   gPathSearchRunning = 1;
   const xmathVector at{1, 0, 1};
   pauseRegisterStartPoint(2, &at, "left from the last level");
+  // What the last level left in the effects: a kicked blur, a hit effect's time, a timed
+  // destruction still pending and a camera's sighting.
+  gScreenBlurSpread = 3.0f;
+  gEffectsScreenTimer = 2.0f;
+  LEVEL_OBJECT lastLevels;
+  gEffectsDelayedDestroy[4] = {&lastLevels, 5.0f};
+  int lastSighting = 0;
+  gSightingDisplay = SIGHTING_DISPLAY{9, &lastSighting, &lastSighting};
   mainPushHandler(&gGameHandler);
-  Names calls = pending::calls();
   // The pause's start-point register starts empty.
   EXPECT_EQ(pauseStartPointCount(), 0);
   // The rooms start empty, with no marked room (and the level-object pool made ready with them).
@@ -122,7 +134,13 @@ TEST_F(Flow, LevelStartResetsAndStartsEveryModuleInOrder) {
   EXPECT_EQ(gRoomCount, 0);
   EXPECT_EQ(gGlassPaneCount, 0) << "the glass pools start empty";
   EXPECT_EQ(gGlassShardCount, 0);
-  EXPECT_TRUE(exactSteps(calls, {"screenfxSetDefaults", "effectsResetState"}));
+  // The screen effects start with their defaults and the game effects forget the last level.
+  EXPECT_EQ(gScreenBlurSpread, 1.0f);
+  EXPECT_EQ(gScreenBlurStrength, 0.0f);
+  EXPECT_EQ(gEffectsScreenTimer, 0.0f);
+  for (const DELAYED_DESTROY& d : gEffectsDelayedDestroy) EXPECT_EQ(d.object, nullptr);
+  EXPECT_EQ(gSightingDisplay.cameraRecord, nullptr);
+  EXPECT_EQ(gSightingDisplay.cameraState, nullptr);
   // The decal ring and, on a snow mission, the snow system are made with the level.
   EXPECT_NE(gBulletDecals.decals, nullptr);
   EXPECT_TRUE(gSnow.setUp);
@@ -205,9 +223,13 @@ TEST_F(Flow, FrameUpdateRunsItsStepsInOrder) {
   // mines, the tripwires, the AI debug lines and the vitals' questions to the hero) have
   // tests of their own through the game's frame.
   EXPECT_TRUE(exactSteps(calls, {// the world update
-                                 "worldSetFrameCameraMatrix",
                                  "alarmSoundStep"}));
   EXPECT_EQ(count(calls, "drulmakHudStep"), 0u);
+  // The camera-matrix pointer follows this frame's copy of the current camera's placement.
+  if (gCurrentCamera)
+    EXPECT_EQ(gCameraMatrix, &gCurrentCamera->placement[gPrevMatrixBuffer & 1]);
+  else
+    EXPECT_EQ(gCameraMatrix, nullptr);
 
   // A cutscene script holds the whole update.
   pending::clear();
@@ -257,9 +279,7 @@ TEST_F(Flow, PreUpdateRunsTheDirectorCameraOnlyWhileItHasTheView) {
 
 TEST_F(Flow, DrawRunsItsStepsInOrderAndNothingBeforeTheNextMission) {
   gameDraw();
-  Names calls = pending::calls();
-  EXPECT_TRUE(exactSteps(calls, {"rewardMessagesDraw",
-                                 "roomDrawPlayerRoomDebug"}));
+  EXPECT_TRUE(pending::calls().empty()) << "every step of the draw is built";
   pending::clear();
   gNextMissionPending = 1;
   gameDraw();

@@ -3,6 +3,9 @@
 // kept under another seed, the recorder's tables, and its damaged variants refused or skipped.
 #include "mission_run.h"
 
+#include "collision/collision.h"
+#include "render/text.h"
+
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -268,7 +271,11 @@ TEST_F(MissionRun, TheRunListsThePlaceholdersItReached) {
                               "controlStatePlayerStep", "controlStateFrameReset", "naviBlockAround",
                               "harekStateKeepsFightMarks", "harekClearStateAttack", "aiDebugLines",
                               "heroSelectTarget", "harekRefreshStrikeTarget", "harekIsAirborne",
-                              "stateAiIsFightLocked", "harekNavigationRefresh", "stateAiInSurrender"})
+                              "stateAiIsFightLocked", "harekNavigationRefresh", "stateAiInSurrender",
+                              "screenfxSetDefaults", "effectsResetState", "worldSetFrameCameraMatrix",
+                              "snd_player_position", "rewardMessagesDraw", "roomDrawPlayerRoomDebug",
+                              "xbprim_reset_recorder_colours", "effectsShowCameraSighting",
+                              "gameCamSetStanceFlag", "objectAnimationAtExitPoint"})
     EXPECT_EQ(std::count(reached.begin(), reached.end(), std::string(retired)), 0) << retired << " in: " << list;
 }
 
@@ -303,3 +310,31 @@ TEST_F(MissionRun, TheShutDoorStopsTheRunningHero) {
   EXPECT_LT(furthest, 10.0f) << "the door stands at x 10";
   EXPECT_EQ(gPlayerSceneObject->room, 0) << "in room A";
 }
+
+namespace mission_run {
+namespace {
+
+// The sound listener's player position is the hero's, as the room pass last took it from his
+// placement; a message placed by the hero in his room is shown by the world update's step.
+TEST_F(MissionRun, TheListenerFollowsTheHeroAndAMessageNearHimIsShown) {
+  ASSERT_TRUE(start(1));
+  run(recordedPlay(), 200);
+  ASSERT_NE(gPlayerLevelObject, nullptr);
+  const float* heard = snd_player_position();
+  ASSERT_NE(heard, nullptr);
+  const xmathMatrix& p = gPlayerLevelObject->sceneObject->placement[gMatrixBuffer & 1];
+  EXPECT_NEAR(heard[0], p.m[12], 1e-4f);
+  EXPECT_NEAR(heard[1], p.m[13], 1e-4f);
+  EXPECT_NEAR(heard[2], p.m[14], 1e-4f);
+
+  const float at[3] = {heard[0], heard[1], heard[2]};
+  textAddPositionalMessage(int16_t(gPlayerRoom), at, 5.0f, "near the hero", 0, 1.0f);
+  const float far[3] = {heard[0] + 500.0f, heard[1], heard[2]};
+  textAddPositionalMessage(int16_t(gPlayerRoom), far, 1.0f, "far away", 0, 1.0f);
+  ASSERT_EQ(textPositionalMessageCount(), 2);
+  run(recordedPlay(), 2);
+  EXPECT_EQ(textPositionalMessageCount(), 1) << "the near one was shown, the far one waits";
+}
+
+}  // namespace
+}  // namespace mission_run

@@ -3,6 +3,8 @@
 // hero walks into and out of its view cone.
 #include <gtest/gtest.h>
 
+#include "level/securityneeds.h"
+
 #include <algorithm>
 #include <cmath>
 #include <memory>
@@ -157,9 +159,11 @@ TEST_F(Security, ACameraSweepsOutRestsAndSweepsBack) {
 // Behind the camera the hero is not seen.
 TEST_F(Security, ACameraDoesNotSeeTheHeroBehindIt) {
   start(cameraMission(1));
+  gSightingDisplay = SIGHTING_DISPLAY{};
   place(hero, 4, -3, 0);
   run(40);
   EXPECT_FALSE(sighted());
+  EXPECT_EQ(gSightingDisplay.cameraState, nullptr) << "no sighting to show";
   EXPECT_EQ(gAlarmLevel, 0);
   EXPECT_FALSE(guard->worldFlags & (1u << 15));
 }
@@ -168,11 +172,18 @@ TEST_F(Security, ACameraDoesNotSeeTheHeroBehindIt) {
 // camera's order, the cooldown running down.
 TEST_F(Security, ACameraSeesTheHeroInFrontOfIt) {
   start(cameraMission(1));
+  gSightingDisplay = SIGHTING_DISPLAY{};
   place(hero, 4, 3, 0);
+  const uint32_t before = gFrameCount;
   run(2);
   const SECURITY_CAMERA_STATE* s = securityCameraState(0);
   EXPECT_TRUE(sighted());
   EXPECT_EQ(gAlarmLevel, 3);
+  // The alarm rose with the senses view off: the effects were handed the sighting.
+  EXPECT_EQ(gSightingDisplay.cameraState, s);
+  EXPECT_NE(gSightingDisplay.cameraRecord, nullptr);
+  EXPECT_GE(gSightingDisplay.frame, before);
+  EXPECT_LE(gSightingDisplay.frame, gFrameCount);
   EXPECT_TRUE(guard->worldFlags & (1u << 15)) << "sent to investigate";
   EXPECT_TRUE(guard->worldFlags & (1u << 23)) << "on the camera's order";
   EXPECT_FLOAT_EQ(stateAiData(guard)->sightPosition[0], 4.0f);

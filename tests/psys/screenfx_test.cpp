@@ -11,6 +11,7 @@
 #include "core/platform/vyx/plat.h"
 #include "core/platform/vyx/settings.h"
 #include "psys/fxprims_fixture.h"
+#include "collision/objcollneeds.h"
 #include "psys/screenfx.h"
 #include "render/camera.h"
 #include "render/object.h"
@@ -165,6 +166,28 @@ TEST_F(ScreenfxDraw, ALinkWithoutTargetDrawsAlongItsObjectsZAxis) {
     EXPECT_NEAR(m.m[13], 0.0f, 1e-5f);
     EXPECT_GE(m.m[12], 0.0f);
   }
+}
+
+// A replaced object takes the old one's place in the first slot naming it, at either end of a
+// link; later slots and unlisted objects are left alone.
+TEST_F(ScreenfxDraw, AReplacedObjectTakesTheFirstSlotNamingIt) {
+  SCENE_OBJECT* a = objectCreate(scene_, nullptr, nullptr);
+  SCENE_OBJECT* b = objectCreate(scene_, nullptr, nullptr);
+  SCENE_OBJECT* fresh = objectCreate(scene_, nullptr, nullptr);
+  screenfxAddFieldLink(a, b, 1.0f, 1.0f);
+  screenfxAddRing(b, 1.0f, 0.5f);
+  screenfxReplaceObject(b, fresh);
+  EXPECT_EQ(gVorsaadFX[0].objectA, a);
+  EXPECT_EQ(gVorsaadFX[0].object, fresh) << "the link's end";
+  EXPECT_EQ(gVorsaadFX[1].object, b) << "only the first slot";
+  screenfxReplaceObject(a, fresh);
+  EXPECT_EQ(gVorsaadFX[0].objectA, fresh) << "the link's start";
+  SCENE_OBJECT* unlisted = objectCreate(scene_, nullptr, nullptr);
+  screenfxReplaceObject(unlisted, a);
+  EXPECT_EQ(gVorsaadFX[0].objectA, fresh);
+  EXPECT_EQ(gVorsaadFX[0].object, fresh);
+  EXPECT_EQ(gVorsaadFX[1].object, b);
+  screenfxReset();
 }
 
 TEST_F(ScreenfxDraw, TheSeventhFieldEffectIsLoggedAndDropped) {

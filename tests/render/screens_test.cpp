@@ -188,6 +188,13 @@ TEST_F(Screens, ColourHelpersRecordScaledCappedCopies) {
   const float* w = vecArg(ambient[1]);
   EXPECT_EQ(std::vector<float>(w, w + 4), (std::vector<float>{1, 1, 1, 1}));
 
+  // The records stay the last ones made until the draw state is reset for a new scene.
+  EXPECT_EQ(xbox_last_object_colour(), reinterpret_cast<const xmathVector4*>(m));
+  EXPECT_EQ(xbox_last_light_colour(), reinterpret_cast<const xmathVector4*>(l));
+  rend_reset_draw_state();
+  EXPECT_EQ(xbox_last_object_colour(), nullptr);
+  EXPECT_EQ(xbox_last_light_colour(), nullptr);
+
   gAmbientLightScale = ambientScale;
   std::memcpy(gLightColourScale, lightScale, sizeof lightScale);
 }
