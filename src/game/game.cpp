@@ -376,7 +376,6 @@ void gameWorldUpdate() {
   projectileSpawnStep();
   aiObjectUpdateSecurityCameras();
   aiObjectTrackGunZone();
-  alarmSoundStep();
   dcamEaseBorder(gCurrentCamera);
   dcamUpdateZoneCameras();
   heroSelectTarget();

@@ -18,7 +18,6 @@ ALARM_LEVEL gAlarmTable[4] = {
     {2.0f, 1.0f, 1.0f, 0.5f, 1u << 5},
 };
 uint8_t gAlarmFlashFinished = 0;
-void alarmSoundStep() { PENDING_CALL(); }
 // --- called by rooms and level objects ---
 #include "collision/roomneeds.h"
 
@@ -28,8 +27,6 @@ void alarmSoundStep() { PENDING_CALL(); }
 // --- called by rooms and level objects (claw points, doors, destroy, the per-frame pass) ---
 // placeholder until the explosion and crate sounds land
 void levelObjectPlayLandingSounds(LEVEL_OBJECT*) { PENDING_CALL(); }
-// placeholder until the game commands land
-void alarmCheckHunters() { PENDING_CALL(); }
 
 // --- called by the navigation mesh and the collision pass ---
 #include "collision/navineeds.h"
@@ -58,9 +55,6 @@ int32_t missionGaugeWord() {
 // --- called by level-group building and unloading (level/loadneeds.h) ---
 #include "level/loadneeds.h"
 
-// placeholders until the challenge table and the vent gas land
-void Mission_MarkChallengeStartPoint(int32_t) { PENDING_CALL(); }
-void executorForgetVentGasSound() { PENDING_CALL(); }
 
 // placeholder until the dialogue display lands: no dialogue is up
 #include "level/securitystates.h"

@@ -203,7 +203,6 @@ TEST_F(Flow, FrameUpdateRunsItsStepsInOrder) {
   // tests of their own through the game's frame.
   EXPECT_TRUE(exactSteps(calls, {// the world update
                                  "worldSetFrameCameraMatrix", "aiDebugLines",
-                                 "alarmSoundStep",
                                  "heroSelectTarget",
                                  // per level object: the player (the face-level checks are built)
                                  // the vitals

@@ -265,7 +265,8 @@ TEST_F(MissionRun, TheRunListsThePlaceholdersItReached) {
   RecordProperty("placeholders", list);
   for (const char* retired : {"levelObjectAiBlock", "Mission_GetModel", "FE_LoadMission", "stateAiPathToSearchPoint",
                               "stateAiFollowsFloor", "stateAiUpdateFallState", "stateAiGenericReturnState",
-                              "controlStatePlayerStep", "controlStateFrameReset", "naviBlockAround"})
+                              "controlStatePlayerStep", "controlStateFrameReset", "naviBlockAround",
+                              "alarmSoundStep", "alarmCheckHunters", "executorForgetVentGasSound"})
     EXPECT_EQ(std::count(reached.begin(), reached.end(), std::string(retired)), 0) << retired << " in: " << list;
 }
 
