@@ -25,8 +25,6 @@ uint8_t gAlarmFlashFinished = 0;
 // --- called by the characters' shared routines ---
 #include "level/aineeds.h"
 // --- called by rooms and level objects (claw points, doors, destroy, the per-frame pass) ---
-// placeholder until the explosion and crate sounds land
-void levelObjectPlayLandingSounds(LEVEL_OBJECT*) { PENDING_CALL(); }
 
 // --- called by the navigation mesh and the collision pass ---
 #include "collision/navineeds.h"
@@ -87,11 +85,6 @@ void securityCameraAddWatch(LEVEL_OBJECT*, const char* entry, int32_t bit, int32
 // placeholder until the level objects' end of the player's plasma bursts lands
 #include "psys/effectsneeds.h"
 void levelObjectPlasmaBurstsEnded() { PENDING_CALL(); }
-// placeholder until the model classes' debris material is read: none (0)
-int32_t levelObjectDebrisMaterial(LEVEL_OBJECT*) {
-  PENDING_CALL();
-  return 0;
-}
 
 // placeholder until the level objects' shake record lands: the strength is recorded
 void levelObjectShake(LEVEL_OBJECT*, float strength) { pending::recordf("levelObjectShake %.3f", double(strength)); }
