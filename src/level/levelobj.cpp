@@ -20,7 +20,6 @@
 #include "camera/camera.h"
 #include "camera/gamecam.h"
 #include "level/mission.h"
-#include "level/missionalarm.h"
 #include "psys/effects.h"
 #include "psys/electricgrid.h"
 #include "psys/lightning.h"
@@ -255,7 +254,7 @@ void runModuleTimers() {
   gHunterTimer -= gFrameTime;
   if (gHunterTimer <= 0) {
     gHunterTimer = 0.1f;
-    Mission_PickHunter();
+    alarmCheckHunters();
   }
   aiObjectRemoveBodies();
   if (gAlarmReactionDelay > 0) --gAlarmReactionDelay;

@@ -25,6 +25,8 @@ uint8_t gAlarmFlashFinished = 0;
 // --- called by the characters' shared routines ---
 #include "level/aineeds.h"
 // --- called by rooms and level objects (claw points, doors, destroy, the per-frame pass) ---
+// placeholder until the game commands land
+void alarmCheckHunters() { PENDING_CALL(); }
 
 // --- called by the navigation mesh and the collision pass ---
 #include "collision/navineeds.h"

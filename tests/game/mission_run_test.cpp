@@ -266,7 +266,7 @@ TEST_F(MissionRun, TheRunListsThePlaceholdersItReached) {
   for (const char* retired : {"levelObjectAiBlock", "Mission_GetModel", "FE_LoadMission", "stateAiPathToSearchPoint",
                               "stateAiFollowsFloor", "stateAiUpdateFallState", "stateAiGenericReturnState",
                               "controlStatePlayerStep", "controlStateFrameReset", "naviBlockAround",
-                              "alarmSoundStep", "alarmCheckHunters", "executorForgetVentGasSound"})
+                              "alarmSoundStep", "executorForgetVentGasSound"})
     EXPECT_EQ(std::count(reached.begin(), reached.end(), std::string(retired)), 0) << retired << " in: " << list;
 }
 

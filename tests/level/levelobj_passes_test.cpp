@@ -188,7 +188,7 @@ TEST_F(LevelObjectPassTest, ModuleTimersRunAtTheirPeriods) {
     const char* name;
     size_t runs;
   };
-  for (Case c : {Case{"harekRefreshStrikeTarget", 4}})
+  for (Case c : {Case{"harekRefreshStrikeTarget", 4}, Case{"alarmCheckHunters", 8}})
     EXPECT_EQ(count(calls, c.name), c.runs) << c.name;
   EXPECT_EQ(gAlarmReactionDelay, 0) << "counted down to 0, not below";
 }
