@@ -378,7 +378,6 @@ void gameWorldUpdate() {
   projectileSpawnStep();
   aiObjectUpdateSecurityCameras();
   aiObjectTrackGunZone();
-  alarmSoundStep();
   dcamEaseBorder(gCurrentCamera);
   dcamUpdateZoneCameras();
   heroSelectTarget();

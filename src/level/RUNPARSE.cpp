@@ -2264,6 +2264,10 @@ bool isGasVent(const char* name) { return strncasecmp(name, "gasvent", 7) == 0; 
 SNDSCRIPT_INSTRUCTION* gGasVentLoopSFX = nullptr;  // our own content; null plays nothing
 uint32_t gGasVentLoop = 0;
 }  // namespace
+
+// The save point forgets the hiss's handle: a later gas vent starts its own loop without
+// stopping one the save point's screen has already outlived.
+void executorForgetVentGasSound() { gGasVentLoop = 0; }
 CMD(CS_vent_gas) {
   (void)e;
   const char* name = executorTextArg(s, a[0]);

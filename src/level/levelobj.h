@@ -250,7 +250,6 @@ FALL_RECORD* levelObjectMakeFallRecord(SCENE_OBJECT* object, const float rates[3
 int32_t levelObjectSwapToDamagedModel(LEVEL_OBJECT* object, int32_t separate);
 // The separate object that shows a placed object's damaged model (placed objects only).
 LEVEL_OBJECT* levelObjectCreateDamagedObject(LEVEL_OBJECT* object, MODEL* model, int32_t unused);
-void levelObjectPlayLandingSounds(LEVEL_OBJECT* object);
 // The door blast within a radius of a destroyed object.
 void doorBlastInRadius(LEVEL_OBJECT* object, float radius);
 // A placed mission object's entry as this module reads it: the level object made from it (or

@@ -27,10 +27,12 @@
 #include "level/missiondata.h"
 #include "level/missionplace.h"
 #include "psys/effects.h"
+#include "psys/effectsneeds.h"
 #include "psys/gobj.h"
 #include "render/camera.h"
 #include "render/model.h"
 #include "render/object.h"
+#include "sound/sndemit.h"
 
 extern int32_t gSensesState;
 
@@ -101,6 +103,14 @@ LEVEL_OBJECT* levelObjectCreateDamagedObject(LEVEL_OBJECT* o, MODEL* model, int3
                                                &placement);
   if (d) d->floor = o->floor;
   return d;
+}
+
+// The debris material of a placed object: the i32 at offset 28 of its model class (0, wood,
+// for an object without a model class of the mission).
+int32_t levelObjectDebrisMaterial(LEVEL_OBJECT* o) {
+  if (!o || o->objClass != 1 || !o->classDef || !gMissionRoot) return 0;
+  const int64_t at = missionOffsetOf(gMissionRoot, o->classDef);
+  return at >= 0 ? int32_t(missionU32(gMissionRoot, uint32_t(at) + 28)) : 0;
 }
 
 int32_t levelObjectSwapToDamagedModel(LEVEL_OBJECT* o, int32_t separate) {
@@ -433,7 +443,10 @@ int32_t levelObjectStepFall(SCENE_OBJECT* so, FALL_RECORD* f) {
   if (now.m[13] <= floor) {
     if (!f->landed) {
       if (o) effectsObjectLandingPuff(o, 0.1f);
-      if (o && f->landingSound) levelObjectPlayLandingSounds(o);
+      if (o && f->landingSound) {
+        if (gExplosionSFX) sndemit_play_object_soundscript(o, gExplosionSFX, 0.0f, __FILE__, __LINE__);
+        if (gCrateBlowupSFX) sndemit_play_object_soundscript(o, gCrateBlowupSFX, 0.0f, __FILE__, __LINE__);
+      }
       f->landed = 1;
     }
     now.m[13] = floor;

@@ -122,7 +122,6 @@ const char* Mission_ActImageDataPath();
 // The default start point of a mission number.
 int32_t missionDefaultStartPoint(int32_t mission);
 void scriptExecutorStep(EXECUTOR* executor);
-void alarmSoundStep();
 void securityReset();
 void tasksReset();
 void taskDrawCountdownTimer();
@@ -190,5 +189,9 @@ void Mission_UpdateStrikeLevel();
 uint32_t Mission_IsStrikeThreshold();
 int32_t Mission_NextStrikeThreshold();
 extern uint8_t gStrikeLevelRedraw;  // the HUD redraws its strike level
+// The challenge table: one byte per start point (START_POINT_COUNT), set once that start point
+// has been reached in challenge mode; the save point marks it. Start points outside the table
+// are ignored.
+extern uint8_t gChallengeStartPoints[];
 void Mission_MarkChallengeStartPoint(int32_t startPoint);
 void executorForgetVentGasSound();

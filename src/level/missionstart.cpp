@@ -421,6 +421,12 @@ void Mission_ForgetCreatedObject(LEVEL_OBJECT* object) {
   if (slot && *slot == object) *slot = nullptr;
 }
 
+uint8_t gChallengeStartPoints[START_POINT_COUNT] = {};
+
+void Mission_MarkChallengeStartPoint(int32_t startPoint) {
+  if (startPoint >= 0 && startPoint < START_POINT_COUNT) gChallengeStartPoints[startPoint] = 1;
+}
+
 int32_t missionDefaultStartPoint(int32_t mission) {
   return mission >= 0 && mission < FE_MISSION_NUMBERS ? gMissionStartPoints[mission] : 0;
 }

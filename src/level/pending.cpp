@@ -18,7 +18,6 @@ ALARM_LEVEL gAlarmTable[4] = {
     {2.0f, 1.0f, 1.0f, 0.5f, 1u << 5},
 };
 uint8_t gAlarmFlashFinished = 0;
-void alarmSoundStep() { PENDING_CALL(); }
 // --- called by rooms and level objects ---
 #include "collision/roomneeds.h"
 
@@ -26,8 +25,6 @@ void alarmSoundStep() { PENDING_CALL(); }
 // --- called by the characters' shared routines ---
 #include "level/aineeds.h"
 // --- called by rooms and level objects (claw points, doors, destroy, the per-frame pass) ---
-// placeholder until the explosion and crate sounds land
-void levelObjectPlayLandingSounds(LEVEL_OBJECT*) { PENDING_CALL(); }
 // placeholder until the game commands land
 void alarmCheckHunters() { PENDING_CALL(); }
 
@@ -58,9 +55,6 @@ int32_t missionGaugeWord() {
 // --- called by level-group building and unloading (level/loadneeds.h) ---
 #include "level/loadneeds.h"
 
-// placeholders until the challenge table and the vent gas land
-void Mission_MarkChallengeStartPoint(int32_t) { PENDING_CALL(); }
-void executorForgetVentGasSound() { PENDING_CALL(); }
 
 // placeholder until the dialogue display lands: no dialogue is up
 #include "level/securitystates.h"
@@ -93,11 +87,6 @@ void securityCameraAddWatch(LEVEL_OBJECT*, const char* entry, int32_t bit, int32
 // placeholder until the level objects' end of the player's plasma bursts lands
 #include "psys/effectsneeds.h"
 void levelObjectPlasmaBurstsEnded() { PENDING_CALL(); }
-// placeholder until the model classes' debris material is read: none (0)
-int32_t levelObjectDebrisMaterial(LEVEL_OBJECT*) {
-  PENDING_CALL();
-  return 0;
-}
 
 // placeholder until the level objects' shake record lands: the strength is recorded
 void levelObjectShake(LEVEL_OBJECT*, float strength) { pending::recordf("levelObjectShake %.3f", double(strength)); }

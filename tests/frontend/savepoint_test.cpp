@@ -538,8 +538,10 @@ TEST_F(SavePointTest, InChallengeModeContinuingSetsTheReturnToTheChallengesWhile
     gGameFlags = GAME_FLAG_CHALLENGE | c.field << 6;
     gFeReturnToChallenge = 2;
     gStartPoint = 83;
+    gChallengeStartPoints[83] = 0;
     mainPushHandler(saveSavePointHandler());
-    EXPECT_TRUE(test_support::inOrder(pending::calls(), {"Mission_MarkChallengeStartPoint"}));
+    EXPECT_EQ(gChallengeStartPoints[83], 1) << "the start point is marked reached in the challenge table";
+    EXPECT_EQ(gChallengeStartPoints[82], 0);
     for (int i = 0; i < 80 && savePointView().phase != 2; ++i) pass();
     for (int i = 0; i < 3 && savePointView().menu != 0; ++i) pass({kRight});
     pass({kAccept});

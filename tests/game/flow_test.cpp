@@ -217,13 +217,11 @@ TEST_F(Flow, FrameUpdateRunsItsStepsInOrder) {
   gLevelObjectList = &player;
   gameUpdate();
   Names calls = pending::calls();
-  // The frame's whole step list as far as the steps are still placeholders; the built ones
-  // (the script executor, the level objects, the volume check, the reward messages, the
-  // player room, the height pass, the alarm lighting, the heartbeat, the activate press, the
-  // mines, the tripwires, the AI debug lines and the vitals' questions to the hero) have
-  // tests of their own through the game's frame.
-  EXPECT_TRUE(exactSteps(calls, {// the world update
-                                 "alarmSoundStep"}));
+  // No step of the world update is a placeholder: its steps (the script executor, the level
+  // objects, the volume check, the reward messages, the player room, the height pass, the alarm
+  // lighting, the heartbeat, the activate press, the mines, the tripwires, the AI debug lines and
+  // the vitals' questions to the hero) have tests of their own through the game's frame.
+  EXPECT_TRUE(exactSteps(calls, Names{}));
   EXPECT_EQ(count(calls, "drulmakHudStep"), 0u);
   // The camera-matrix pointer follows this frame's copy of the current camera's placement.
   if (gCurrentCamera)

@@ -275,7 +275,8 @@ TEST_F(MissionRun, TheRunListsThePlaceholdersItReached) {
                               "screenfxSetDefaults", "effectsResetState", "worldSetFrameCameraMatrix",
                               "snd_player_position", "rewardMessagesDraw", "roomDrawPlayerRoomDebug",
                               "xbprim_reset_recorder_colours", "effectsShowCameraSighting",
-                              "gameCamSetStanceFlag", "objectAnimationAtExitPoint"})
+                              "gameCamSetStanceFlag", "objectAnimationAtExitPoint",
+                              "alarmSoundStep", "executorForgetVentGasSound"})
     EXPECT_EQ(std::count(reached.begin(), reached.end(), std::string(retired)), 0) << retired << " in: " << list;
 }
 

@@ -16,6 +16,7 @@
 #include "game/game_frame.h"
 #include "level/levelobj.h"
 #include "psys/gobj.h"
+#include "psys/effectsneeds.h"
 #include "ai/weapons.h"
 #include "core/pending.h"
 #include "level/mission.h"
@@ -40,6 +41,8 @@ class Blast : public GameFrame {
     m.modelClasses.push_back({"crate.mdl", 10, 0, 0});
     m.modelClassNames.push_back({0, "Crate", "crate_damaged.mdl"});
     m.modelClassNames.push_back({1, "Hydrant Wheel", ""});
+    m.modelClasses.push_back({"crate.mdl", 10, 0, 0});  // a metal crate's class, placed by no entry
+    m.modelClasses.back().material = 9;
     m.placed.push_back({0, m.addObject(5, 0, 0, 0)});
     m.placed.push_back({1, m.addObject(6, 0, 0, 0)});
     makeCharacters(m);
@@ -157,6 +160,29 @@ TEST_F(Blast, ATiltedDropBouncesUntilItStandsUpright) {
     levelObjectDestroy(o);
   }
   EXPECT_GE(bounces, 1) << "some drop landed tilted";
+}
+
+// The debris material is read from a placed object's model class; an object whose class record
+// is not a model class of the mission, or that is no placed object, is wood.
+TEST_F(Blast, TheDebrisMaterialComesFromThePlacedObjectsModelClass) {
+  struct Case {
+    int32_t modelClass;  // -1: the test's own class record outside the mission
+    uint8_t objClass;
+    int32_t material;
+  } cases[] = {{0, 1, 0}, {2, 1, 9}, {2, 255, 0}, {-1, 1, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.modelClass);
+    LEVEL_OBJECT* o = crate.place(&scene, 5.0f, 0, 0, 0);
+    ASSERT_NE(o, nullptr);
+    if (c.modelClass >= 0)
+      Mission_AttachPlacedObject(test_support::missionRecordAddress(MT_PLACED, 0), o,
+                                 test_support::missionRecordAddress(MT_MODELCLASS, c.modelClass), 0, -1);
+    else
+      o->classDef = plain;
+    o->objClass = c.objClass;
+    EXPECT_EQ(levelObjectDebrisMaterial(o), c.material);
+    levelObjectDestroy(o);
+  }
 }
 
 // A blast by the opening at x 10 reaches a prop beyond it; one farther than the radius, or a blast

@@ -271,3 +271,31 @@ INSTANTIATE_TEST_SUITE_P(Cases, ActionPointTurn,
                                          TurnCase{"alreadyFacing", 0.02f, nullptr}),
                          [](const testing::TestParamInfo<TurnCase>& i) { return std::string(i.param.what); });
 }  // namespace
+
+// The hunter: the first listed character whose sight (12.0) reaches the hero is marked, and
+// only while few others hunt (a mission object with flag bit 6 counts as many until its
+// character has worldFlags bit 18); the walk stops at him either way.
+TEST_F(Alarm, TheFirstCharacterInSightOfTheHeroIsPickedAsHunter) {
+  MissionWriter m = corridor();
+  m.objects[size_t(m.characters[1].object)].flags = 1u << 6;
+  start(m);
+  for (LEVEL_OBJECT* g : guards) g->ai->currentState = &kStill;
+  constexpr uint32_t kHunter = 1u << 16, kCounted = 1u << 18;
+  struct Case {
+    float nearX;  // the near guard's x; the hero stands at 18, the far guard at 12
+    uint32_t nearWorld;
+    std::vector<bool> picked;
+  };
+  for (const Case& c : {Case{3, kCounted, {false, true}}, Case{7, kCounted, {true, false}},
+                        Case{7, 0, {false, false}}, Case{4, 0, {false, true}}}) {
+    put(guards[0], c.nearX, 0, 0);
+    for (LEVEL_OBJECT* g : guards) g->worldFlags = 0;
+    guards[0]->worldFlags = c.nearWorld;
+    Mission_PickHunter();
+    std::vector<bool> picked;
+    for (LEVEL_OBJECT* g : guards) picked.push_back((g->worldFlags & kHunter) != 0);
+    EXPECT_EQ(picked, c.picked) << c.nearX << " " << c.nearWorld;
+  }
+  EXPECT_FALSE(hero->worldFlags & kHunter) << "never the hero";
+}
+

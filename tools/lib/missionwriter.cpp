@@ -587,6 +587,7 @@ void MissionWriter::writePlacedTables(ChunkBody& b) const {
     b.put32(o + 48, k.flags);
     b.put32(o + 96, k.word96);
     b.put32(o + 100, k.useMessage);
+    b.put32(o + 28, uint32_t(k.material));
     b.put32(o + 40, uint32_t(k.type));
     uint32_t bits;
     std::memcpy(&bits, &k.strikeDamage, 4);

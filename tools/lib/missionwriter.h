@@ -256,8 +256,8 @@ class MissionWriter {
   };
   std::vector<ActionPoint> actionPoints[2];
   // Model classes (104 bytes): the model file name, hit points, class flags, the word at 96; the
-  // type at 40, the view cone's cosine and range (76 and 80) and the damage of a strike (84) and
-  // of the claws (88).
+  // type at 40, the view cone's cosine and range (76 and 80), the damage of a strike (84) and
+  // of the claws (88), and the debris material (28).
   struct ModelClass {
     std::string model;
     int32_t hitPoints = 10;
@@ -268,6 +268,7 @@ class MissionWriter {
     float clawDamage = 0;
     float coneCosine = 0, coneRange = 0;
     uint32_t useMessage = 0;  // at 100: the text a usable object says when nothing works on it
+    int32_t material = 0;     // at 28: the debris material (0 wood, 2 metal, ...)
   };
   std::vector<ModelClass> modelClasses;
   // The names a model class may carry: its own (at 0) and its damaged model's (at 8); empty for
