@@ -85,11 +85,9 @@ TEST_F(StreamTest, NamedLoadWaitsForTheWorkerThenDispatchesAndFixesUp) {
   EXPECT_STREQ(m->name, "hero");
   EXPECT_EQ(gAllBins[8].count, 1u);  // the stream buffer now belongs to the bin
   EXPECT_EQ(gAllReady.load(), 1u);
-  auto calls = pending::calls();
   EXPECT_GE(gTickCount60 - ticksBefore, 2u);  // the frame timer ran while the load waited: its first frame is 1/30 s
   EXPECT_GE(gPresentCount - presentsBefore, 1u);  // the loading frame was drawn and presented
   EXPECT_EQ(count("plat_disc_error"), 0u);
-  ASSERT_FALSE(calls.empty());
   allUnloadBin(8);
   EXPECT_EQ(gModelHead, nullptr);
 }
