@@ -23,6 +23,7 @@
 #include "heromodel.h"
 #include "level/levelobj.h"
 #include "modelwriter.h"
+#include "render/all.h"
 #include "render/chunkfile.h"
 #include "render/model.h"
 #include "render/object.h"
@@ -125,5 +126,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (SCENE_OBJECT* so = gScene.objects; so;) so = objectReap(so);
   stateAiForget(c);
   controlStateClearList();
+  // What a type's init loaded for the level (the squad leader's knife bundle) goes as a level's
+  // end takes it, so the runs never fill the bin.
+  allUnloadBin(0);
   return 0;
 }
