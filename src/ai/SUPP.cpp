@@ -144,6 +144,17 @@ int32_t turnTowards(LEVEL_OBJECT* c, LEVEL_OBJECT* t) {
 }  // namespace
 int32_t suppTurnTowardsHero(LEVEL_OBJECT* c) { return turnTowards(c, gPlayerLevelObject); }
 int32_t suppTurnTowardsTarget(LEVEL_OBJECT* c) { return turnTowards(c, suppGetCurrentTarget(c)); }
+void suppSetHeading(LEVEL_OBJECT* o, float heading) {
+  if (!o || !o->ai || !o->sceneObject) return;
+  o->ai->heading = heading;
+  const float c = std::cos(heading), s = std::sin(heading);
+  for (xmathMatrix& m : o->sceneObject->placement) {
+    m.m[0] = c, m.m[1] = 0, m.m[2] = -s;
+    m.m[4] = 0, m.m[5] = 1, m.m[6] = 0;
+    m.m[8] = s, m.m[9] = 0, m.m[10] = c;
+  }
+  o->sceneObject->poseDirty[0] = o->sceneObject->poseDirty[1] = 1;
+}
 
 // ---- holding ----
 

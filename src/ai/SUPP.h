@@ -33,6 +33,9 @@ LEVEL_OBJECT* suppGetCurrentTarget(LEVEL_OBJECT* character);
 float suppTurnTowardsPoint(LEVEL_OBJECT* character, const xmathVector* point, float maxRate, float acceleration);
 int32_t suppTurnTowardsHero(LEVEL_OBJECT* character);
 int32_t suppTurnTowardsTarget(LEVEL_OBJECT* character);
+// Sets the character's heading (radians, as given) and turns both copies of his placement to it
+// about their own position.
+void suppSetHeading(LEVEL_OBJECT* character, float heading);
 
 // Holding.
 void suppGrabCharacter(LEVEL_OBJECT* holder, LEVEL_OBJECT* held, const CONTROL_STATE* state, uint32_t holderBone,

@@ -56,17 +56,7 @@ xmathVector position(const LEVEL_OBJECT* o) {
 }
 int32_t roomOf(const LEVEL_OBJECT* o) { return o && o->sceneObject ? o->sceneObject->room : -1; }
 // The heading, with both placement matrices turned to it about their own position.
-void setHeading(LEVEL_OBJECT* o, float heading) {
-  const float h = wrap(heading);
-  o->ai->heading = h;
-  const float c = std::cos(h), s = std::sin(h);
-  for (xmathMatrix& m : o->sceneObject->placement) {
-    m.m[0] = c, m.m[1] = 0, m.m[2] = -s;
-    m.m[4] = 0, m.m[5] = 1, m.m[6] = 0;
-    m.m[8] = s, m.m[9] = 0, m.m[10] = c;
-  }
-  o->sceneObject->poseDirty[0] = o->sceneObject->poseDirty[1] = 1;
-}
+void setHeading(LEVEL_OBJECT* o, float heading) { suppSetHeading(o, wrap(heading)); }
 // A named effect at a point of the hero's room.
 void effectAt(const char* name, const xmathVector& at, int32_t room, float scale = 1.0f) {
   create_particle_system(name, &at, nullptr, nullptr, -1, scale, scenehooks::gameScene(), room, 0);

@@ -58,7 +58,7 @@ constexpr uint32_t half = 512;  // CSCOND_RANDOM's probability 1/2
 
 // The fixed arena.
 constexpr xmathVector kTankCentre{129.0f, -3.5f, 7.35f};
-constexpr float kTankX = 128.99f, kTankZ = 8.64712f, kTankRaised = 1.7f, kTankLowered = -3.71f;
+constexpr float kTankRaised = 1.7f, kTankLowered = -3.71f;
 constexpr float kHoistRaised = 2.51f, kHoistUp = -0.9f;
 constexpr const char* kRoomNames[3] = {"l2_030", "l2_029", "l2_031"};
 
@@ -1589,17 +1589,9 @@ bool carrying(const LEVEL_OBJECT* boss) {
 float dot2(const xmathVector& a, const xmathVector& b) { return a.x * b.x + a.z * b.z; }
 // Turns a character to face a point on the ground (heading and placement alike).
 void faceTowards(LEVEL_OBJECT* o, const xmathVector& at) {
-  if (!placed(o) || !o->ai) return;
+  if (!placed(o)) return;
   const xmathVector p = pos(o);
-  const float h = std::atan2(at.x - p.x, at.z - p.z);
-  o->ai->heading = xmathWrapAngle(h);
-  const float c = std::cos(h), sn = std::sin(h);
-  for (xmathMatrix& m : o->sceneObject->placement) {
-    m.m[0] = c, m.m[1] = 0, m.m[2] = -sn;
-    m.m[4] = 0, m.m[5] = 1, m.m[6] = 0;
-    m.m[8] = sn, m.m[9] = 0, m.m[10] = c;
-  }
-  o->sceneObject->poseDirty[0] = o->sceneObject->poseDirty[1] = 1;
+  suppSetHeading(o, xmathWrapAngle(std::atan2(at.x - p.x, at.z - p.z)));
 }
 }  // namespace
 
