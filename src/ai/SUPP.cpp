@@ -187,6 +187,9 @@ void attach(LEVEL_OBJECT* holder, LEVEL_OBJECT* held, uint32_t hb, uint32_t b) {
     plat_debug_printf("grab refused: holder has no animation %d\n", int(anim));
     return;
   }
+  // One let go without being taken off (a hold ended from the held one's side leaves the model
+  // worn) is taken off its old holder first: a model is worn by one wearer at a time.
+  if (held->sceneObject->wearer) objectUnwear(held->sceneObject);
   objectGrabObject(holder->sceneObject, hb, anim, held->sceneObject, b, stateAnimation(held), 0);
 }
 float yawOf(const LEVEL_OBJECT* o, uint32_t copy) {
@@ -201,7 +204,7 @@ void suppGrabCharacter(LEVEL_OBJECT* holder, LEVEL_OBJECT* held, const CONTROL_S
   if (hero) {
     // Already held: his held marks and a partner stand.
     if ((held->stateFlags & (1u << 4)) && held->grabLink) return;
-    harekEndGrab(held);
+    UniState_HeroReleaseGrab(held);
   }
   if (held->ai) controlStateSet(held, state, 32);
   held->typeFlags |= TYPE_HELD;

@@ -12,7 +12,6 @@ void controlStateSet(LEVEL_OBJECT*, int32_t, int32_t) { PENDING_CALL(); }
 // --- called by rooms and level objects ---
 #include "collision/roomneeds.h"
 // placeholders until the hero and the generic AI states land
-void harekEndGrab(LEVEL_OBJECT*) { PENDING_CALL(); }
 int32_t harekSpecialCondition(LEVEL_OBJECT*, const CONTROL_TRANSITION*) {
   PENDING_CALL();
   return 0;

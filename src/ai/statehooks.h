@@ -30,9 +30,8 @@ int32_t stateAiSetDefaultReturn(LEVEL_OBJECT* character, const CONTROL_STATE* st
 void headLookRelease(LEVEL_OBJECT* character);
 // The game camera tells the hero's head-look each frame whether it holds its angles in close view.
 void headLookSetCameraHold(LEVEL_OBJECT* hero, int32_t held);
-// The hero: his own grab's end, steering modes, the stick's heading relative to
+// The hero: steering modes, the stick's heading relative to
 // him (false when the stick rests), whether he refuses to be held, his special state's condition.
-void harekEndGrab(LEVEL_OBJECT* hero);
 void harekSetSteerNone(LEVEL_OBJECT* hero);
 void harekSetSteerFree(LEVEL_OBJECT* hero);
 bool harekStickHeading(LEVEL_OBJECT* hero, float* heading);

@@ -4,12 +4,15 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <utility>
 #include <vector>
 
 #include "collision/navi.h"
 #include "ai/SUPP.h"
 #include "ai/ai.h"
+#include "ai/controlstate.h"
 #include "ai/state_runner.h"
+#include "ai/unistate.h"
 #include "core/pending.h"
 #include "core/useful.h"
 #include "core/ranrot.h"
@@ -347,6 +350,59 @@ TEST_F(AiShared, AHolderWithoutItsStatesAnimationHoldsInPlace) {
   EXPECT_FLOAT_EQ(other->sceneObject->placement[0].m[14], 4.0f);
   suppReleaseGrabbed(holder, other);
   EXPECT_EQ(other->grabLink, nullptr);
+}
+
+// A hero let go from his own side (his hit reaction's release) stays worn by the one who held
+// him; a later grab takes him off that holder first. A hero who holds someone when he is seized
+// lets go of him, and the one he held is told.
+TEST_F(AiShared, ASeizedHeroIsTakenOffHisOldHolderAndLetsGoOfHisOwn) {
+  static std::vector<std::pair<LEVEL_OBJECT*, int32_t>> told;
+  struct Grab {
+    static void fn(LEVEL_OBJECT* self, LEVEL_OBJECT*, int32_t kind) { told.push_back({self, kind}); }
+  };
+  static std::vector<CS_CALLBACK> table(gControlStateCallbacks, gControlStateCallbacks + gControlStateCallbackCount);
+  if (table.size() == gControlStateCallbackCount) table.push_back(csGrabCallback("grab", Grab::fn));
+  controlStateUseCallbacks(table.data(), table.size());
+  told.clear();
+  animation(900, 1.0f, true);
+  animation(901, 1.0f, true);
+  static const CONTROL_STATE idle = {"idle", 900, 0, 1, 1, nullptr, 0, 0, 0, 0, nullptr, 0};
+  static const CONTROL_STATE held = {"held", 901, 0, 1, 1, nullptr, 0, 0, 0, 0, nullptr, 0};
+  static const CONTROL_STATE_DEF def = {"d", &idle, 1, 0, ~uint64_t(0), 0, 0, 0, 0, nullptr, nullptr, nullptr};
+  CONTROL_STATE_DEF toldDef = def;
+  toldDef.grab = uint16_t(table.size() - 1);
+  LEVEL_OBJECT* hero = character(&def, "hero");
+  LEVEL_OBJECT* first = character(&toldDef, "first");
+  LEVEL_OBJECT* second = character(&def, "second");
+  gPlayerLevelObject = hero;
+
+  suppGrabCharacter(first, hero, &held, 1, 1);
+  ASSERT_EQ(hero->sceneObject->wearer, first->sceneObject);
+  UniState_ReleaseGrab(hero);
+  ASSERT_EQ(told.size(), 1u);
+  EXPECT_EQ(told[0].first, first);
+  EXPECT_EQ(hero->grabLink, nullptr);
+  EXPECT_EQ(hero->sceneObject->wearer, first->sceneObject);
+  suppGrabCharacter(second, hero, &held, 1, 1);
+  EXPECT_EQ(hero->sceneObject->wearer, second->sceneObject);
+  EXPECT_EQ(hero->grabLink, second);
+  suppReleaseGrabbed(second, hero);
+  suppReleaseGrabbed(first, hero);
+
+  // The hero holds `first`; `second` seizes him.
+  told.clear();
+  controlStateSet(hero, &idle, 0);
+  controlStateSet(first, &idle, 0);
+  suppHoldCharacter(hero, first, &held, 1, 1);
+  ASSERT_EQ(hero->grabLink, first);
+  suppGrabCharacter(second, hero, &held, 1, 1);
+  ASSERT_EQ(told.size(), 1u);
+  EXPECT_EQ(told[0].first, first);
+  EXPECT_EQ(told[0].second, UNI_GRAB_RELEASED);
+  EXPECT_EQ(first->sceneObject->wearer, nullptr);
+  EXPECT_EQ(hero->grabLink, second);
+  EXPECT_EQ(hero->sceneObject->wearer, second->sceneObject);
+  suppReleaseGrabbed(second, hero);
 }
 
 TEST(SuppLines, TheSeventeenthDebugLineIsDropped) {
