@@ -1,6 +1,7 @@
 // Kelvamorr's first battle: the arena of the two trucks and the barrel, the three phases, the
 // leap, the rush and its openings, the truck sequence and the barrel's flight.
 #include "bosses/kelvamorr.h"
+#include "bosses/kelvamorr_shared.h"
 
 #include "ai/harekseqneeds.h"
 #include "bosses/bosses.h"
@@ -41,6 +42,7 @@
 KELVA_BATTLE gKelva;
 LEVEL_OBJECT* gKelvamorr = nullptr;
 
+using namespace kelva_shared;
 namespace {
 constexpr float kPi = 3.141592653589793f;
 constexpr uint32_t kBlend = CST_BLEND_01;
@@ -63,24 +65,6 @@ constexpr int32_t kFireRingSprite = 6;  // the sprite page's ring
 // The run into the scenery's two rays: at his knees and at his full height above his feet.
 constexpr float kKneeRay = 0.5f, kFullRay = 1.5f;
 
-xmathVector pos(const LEVEL_OBJECT* o) {
-  const float* m = o->sceneObject->placement[gMatrixBuffer & 1].m;
-  return {m[12], m[13], m[14]};
-}
-xmathVector fwd(const LEVEL_OBJECT* o) {
-  const float* m = o->sceneObject->placement[gMatrixBuffer & 1].m;
-  return {m[8], m[9], m[10]};
-}
-float flat(const xmathVector& a, const xmathVector& b) {
-  const float x = a.x - b.x, z = a.z - b.z;
-  return std::sqrt(x * x + z * z);
-}
-bool placed(const LEVEL_OBJECT* o) { return o && o->sceneObject; }
-LEVEL_OBJECT* hero() { return placed(gPlayerLevelObject) ? gPlayerLevelObject : nullptr; }
-float heroDistance(const LEVEL_OBJECT* boss) {
-  LEVEL_OBJECT* h = hero();
-  return h && placed(boss) ? flat(pos(h), pos(boss)) : 1e9f;
-}
 // The dot of the boss's facing with the direction from the hero to the boss: -1 faces the hero.
 float facingDot(const LEVEL_OBJECT* boss) {
   LEVEL_OBJECT* h = hero();
@@ -114,9 +98,6 @@ float rootLength(LEVEL_OBJECT* o, uint32_t id) {
   float turn = 0;
   animTotalMotion(a, &m, &turn);
   return std::sqrt(m.x * m.x + m.z * m.z);
-}
-void set(LEVEL_OBJECT* o, const CONTROL_STATE* s) {
-  if (o->ai && o->ai->currentState != s) controlStateSet(o, s, kBlend);
 }
 }  // namespace
 float kelvamorrRootLength(LEVEL_OBJECT* o, uint32_t id) { return rootLength(o, id); }
@@ -925,9 +906,6 @@ float dotToward(const LEVEL_OBJECT* boss, const xmathVector& p) {
   const xmathVector b = pos(boss), f = fwd(boss);
   const float x = b.x - p.x, z = b.z - p.z, l = std::sqrt(x * x + z * z);
   return l < 1e-5f ? -1.0f : (f.x * x + f.z * z) / l;
-}
-void heroTo(const CONTROL_STATE* s) {
-  if (LEVEL_OBJECT* h = hero(); h && h->ai && h->ai->currentState != s) controlStateSet(h, s, kBlend);
 }
 bool holdsHero(const LEVEL_OBJECT* boss) { return boss && hero() && boss->grabLink == hero(); }
 // The class name of a placed object ("Truck" for the vehicles), empty without one.

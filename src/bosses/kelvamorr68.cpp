@@ -16,6 +16,7 @@
 #include "ai/unistate.h"
 #include "bosses/bossservices.h"
 #include "bosses/kelvamorr.h"
+#include "bosses/kelvamorr_shared.h"
 #include "bosses/miscboss.h"
 #include "collision/los.h"
 #include "camera/gamecam.h"
@@ -40,6 +41,7 @@
 #include "sound/sndscript.h"
 
 KELVA68_BATTLE gKelva68;
+using namespace kelva_shared;
 namespace {
 // The hero's move of the last frame per second, and where he stood.
 xmathVector gHeroVelocity{0, 0, 0}, gHeroLast{0, 0, 0};
@@ -62,24 +64,6 @@ constexpr float kTankRaised = 1.7f, kTankLowered = -3.71f;
 constexpr float kHoistRaised = 2.51f, kHoistUp = -0.9f;
 constexpr const char* kRoomNames[3] = {"l2_030", "l2_029", "l2_031"};
 
-xmathVector pos(const LEVEL_OBJECT* o) {
-  const float* m = o->sceneObject->placement[gMatrixBuffer & 1].m;
-  return {m[12], m[13], m[14]};
-}
-xmathVector fwd(const LEVEL_OBJECT* o) {
-  const float* m = o->sceneObject->placement[gMatrixBuffer & 1].m;
-  return {m[8], m[9], m[10]};
-}
-float flat(const xmathVector& a, const xmathVector& b) {
-  const float x = a.x - b.x, z = a.z - b.z;
-  return std::sqrt(x * x + z * z);
-}
-bool placed(const LEVEL_OBJECT* o) { return o && o->sceneObject; }
-LEVEL_OBJECT* hero() { return placed(gPlayerLevelObject) ? gPlayerLevelObject : nullptr; }
-float heroDistance(const LEVEL_OBJECT* boss) {
-  LEVEL_OBJECT* h = hero();
-  return h && placed(boss) ? flat(pos(h), pos(boss)) : 1e9f;
-}
 // The dot of the boss's facing with the direction to the hero: 1 faces him.
 float towardHero(const LEVEL_OBJECT* boss) {
   LEVEL_OBJECT* h = hero();
@@ -93,9 +77,6 @@ void setHeight(LEVEL_OBJECT* o, float y) {
   if (!placed(o)) return;
   for (xmathMatrix& m : o->sceneObject->placement) m.m[13] = y;
   o->sceneObject->poseDirty[0] = o->sceneObject->poseDirty[1] = 1;
-}
-void set(LEVEL_OBJECT* o, const CONTROL_STATE* s) {
-  if (o->ai && o->ai->currentState != s) controlStateSet(o, s, kBlend);
 }
 float nowSeconds() { return gWorldTime; }
 LEVEL_OBJECT* findNamed(const char* name, int32_t* count) {
@@ -849,9 +830,6 @@ namespace {
 bool holdsHero(const LEVEL_OBJECT* boss) {
   const LEVEL_OBJECT* h = hero();
   return h && boss && h->grabLink == boss && boss->grabLink == h && (h->stateFlags & (1u << 4));
-}
-void heroTo(const CONTROL_STATE* s) {
-  if (LEVEL_OBJECT* h = hero(); h && h->ai && h->ai->currentState != s) controlStateSet(h, s, kBlend);
 }
 // The hero loses a share of his maximum health (never below 0).
 void hurtHeroShare(float share) {
