@@ -30,7 +30,9 @@
 #include "missionwriter.h"
 #include "naviwriter.h"
 #include "render/scene_fixture.h"
+#include "psys/ParticleManager.h"
 #include "psys/bodyfire.h"
+#include "psys/gobj.h"
 #include "render/world.h"
 #include "support/mission_fixture.h"
 
@@ -53,6 +55,10 @@ class KindRooms : public room_test::RoomTest {
   void TearDown() override {
     // A collected item's view holds its model: it goes with the models.
     effectsFreePickupView();
+    // The scene's effects (a muzzle flash's light among them) go with it, as a destroyed scene's do.
+    particlemgr_clear_scene(&scene);
+    // The general objects (the HUD's dog-tag pop-up among them) go as a level's end kills them.
+    gobjKillAll();
     for (int i = 0; i < 4; ++i) worldReapDestroyed();
     levelObjectDestroyAll();
     for (int i = 0; i < 8; ++i) levelObjectUpdateAll();

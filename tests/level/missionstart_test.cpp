@@ -69,6 +69,8 @@ class MissionStart : public room_test::RoomTest {
   }
   void TearDown() override {
     mainResetHandlers();
+    // The end screen a completed mission pushed paused the world; it went with the handlers.
+    gGamePaused = 0;
     // The groups' bins go as the mission's unload lets them go: a slot left in use would have
     // the next test's start release its bin (the first group's bin is the shared models' 2).
     Mission_UnloadAllGroupBins();
