@@ -14,6 +14,7 @@
 #include "ai/ai.h"
 #include "ai/controlstate.h"
 #include "ai/footprint.h"
+#include "ai/kindneeds.h"
 #include "ai/height.h"
 #include "ai/weapons.h"
 #include "bosses/bosses.h"
@@ -591,6 +592,17 @@ void miscObjectSwitch(LEVEL_OBJECT* o, int32_t on) {
     return;
   }
   s->flags = on ? (s->flags | SPIN_ON) : (s->flags & ~SPIN_ON);
+}
+
+// A placed object of kind 30 needs nothing of the set pieces at its creation: it keeps its
+// model and placement, and the mission's set pieces find it by its kind code (28) when they
+// take it over.
+void missionObjectSetUp(LEVEL_OBJECT*) {}
+
+// Mission 8 keeps no counter of its own for the HUD's status gauge: a target of 0 draws none.
+void mission8GaugeCounter(float* count, float* target) {
+  if (count) *count = 0.0f;
+  if (target) *target = 0.0f;
 }
 
 // The placed pickups of kinds 32 and 34.

@@ -21,19 +21,11 @@
 
 // --- called by the HUD ---
 #include "bosses/bosses.h"
-// placeholder until mission 8's set piece lands: no counter
-void mission8GaugeCounter(float* count, float* target) {
-  PENDING_CALL();
-  *count = 0.0f;
-  *target = 0.0f;
-}
 
 // --- called by level-group unloading (level/loadneeds.h) ---
 #include "level/loadneeds.h"
 
 // --- called by the damage routine on the hero's death ---
-// placeholder until the mounted gun and the turret set pieces land
-void bossEndGunModeOnDeath() { PENDING_CALL(); }
 
 // --- called by the hero's hits ---
 #include "ai/harekneeds.h"
@@ -51,8 +43,6 @@ int32_t bossHeroBlow(LEVEL_OBJECT*) {
 void waterJetsStartNear(int32_t, const xmathVector*, float) { PENDING_CALL(); }
 // --- called by the placed-object kinds (ai/kindneeds.h) ---
 #include "ai/kindneeds.h"
-// placeholders until the set pieces' own set-ups land
-void missionObjectSetUp(LEVEL_OBJECT*) { PENDING_CALL(); }
 
 // --- called by the game commands (bosses/setpieces.h) ---
 #include "bosses/setpieces.h"
@@ -74,41 +64,6 @@ int32_t cubeSetActiveByName(const char* name, int32_t on) {
 #include "ai/harekseqneeds.h"
 #include "bosses/vorsaad.h"
 #include "bosses/ladyvessalinth.h"
-// placeholders until the bosses and set pieces land: each module's callback in a hero state is
-// recorded and goes on; no module offers a state to grab into, none is ready, nothing carries him
-#include "bosses/brontavex.h"
-#include "bosses/drulmak.h"
-#include "bosses/tolvoleader.h"
-#include "bosses/VoidDroid.h"
-#include "bosses/kelvamorr.h"
-int32_t bossHeroStateCallback(int32_t module, int32_t step, LEVEL_OBJECT* hero, const CONTROL_STATE* state) {
-  if (module == HAREK_SEQ_VORSAAD) return vorsaadHeroStateCallback(step, hero, state);
-  if (module == HAREK_SEQ_DRULMAK) return drulmakHeroStateCallback(step, hero, state);
-  if (module == HAREK_SEQ_SQUAD_LEADER) return tolvoHeroStateCallback(step, hero, state);
-  if (module == HAREK_SEQ_BRONTAVEX) return brontavexHeroState(step, hero, state);
-  if (module == HAREK_SEQ_VOID_DROID) return voidDroidHeroState(step, hero, state);
-  if (module == HAREK_SEQ_VESSALINTH) return vessalinthHeroStateCallback(step, hero, state);
-  if (module == HAREK_SEQ_KELVAMORR) return kelvamorrHeroStateCallback(step, hero, state);
-  pending::recordf("bossHeroStateCallback %d %d %s", int(module), int(step), state ? state->name : "none");
-  return 1;
-}
-const CONTROL_STATE* bossHeroGrabState(int32_t module, int32_t which) {
-  if (module == HAREK_SEQ_DRULMAK) return drulmakHeroGrabState(which);
-  if (module == HAREK_SEQ_VESSALINTH) return vessalinthHeroGrabState(which);
-  if (module == HAREK_SEQ_KELVAMORR) return kelvamorrHeroGrabState(which);
-  pending::recordf("bossHeroGrabState %d %d", int(module), int(which));
-  return nullptr;
-}
-// the hold's escape comes after 10 s without the button
-float drulmakEscapeLimit() {
-  PENDING_CALL();
-  return 10.0f;
-}
-void drulmakNoteEscape(float time, LEVEL_OBJECT*) { pending::recordf("drulmakNoteEscape %.2f", double(time)); }
-int32_t drulmakChaseRoom() {
-  PENDING_CALL();
-  return 0;
-}
 LEVEL_OBJECT* setPieceHeroCarrier() {
   PENDING_CALL();
   return nullptr;
