@@ -25,8 +25,6 @@
 // --- called by level-group unloading (level/loadneeds.h) ---
 #include "level/loadneeds.h"
 
-// --- called by the damage routine on the hero's death ---
-
 // --- called by the hero's hits ---
 #include "ai/harekneeds.h"
 // placeholder until the bosses land: their blows are ordinary, none holds or releases the hero
@@ -37,33 +35,12 @@ int32_t bossHeroBlow(LEVEL_OBJECT*) {
 // placeholders until the set pieces that placed items create land
 #include "level/placeneeds.h"
 
-// --- called by the weapons' hits on the mounted hero and the turret gun's impacts ---
-#include "ai/weaponneeds.h"
-// placeholder until the mission's water jets land
-void waterJetsStartNear(int32_t, const xmathVector*, float) { PENDING_CALL(); }
-// --- called by the placed-object kinds (ai/kindneeds.h) ---
-#include "ai/kindneeds.h"
-
-// --- called by the game commands (bosses/setpieces.h) ---
-#include "bosses/setpieces.h"
-// placeholders until the set pieces land: each records its name and what it was given
-void freakSetTarget(LEVEL_OBJECT*, const void* target) { pending::recordf("freakSetTarget %s", target ? "record" : "none"); }
-int32_t cubeSetUp(LEVEL_OBJECT* v0, int32_t v1, float v2, float v3) {
-  pending::recordf("cubeSetUp %s %d %.2f %.2f", v0 ? "object" : "none", int(v1), double(v2), double(v3));
-  return 0;
-}
-int32_t cubeSetActiveByName(const char* name, int32_t on) {
-  pending::recordf("cubeSetActiveByName %s %d", name, int(on));
-  return 0;
-}
-
 // --- called by the falling-object and stalactite rules (collision/objcollneeds.h) ---
 #include "collision/objcollneeds.h"
 // --- called by the hero's set-piece states (ai/harekseqneeds.h) ---
-#include "ai/controlstate.h"
 #include "ai/harekseqneeds.h"
-#include "bosses/vorsaad.h"
-#include "bosses/ladyvessalinth.h"
+// placeholders until the carrying and fixed-character set pieces land: nothing carries the hero,
+// nothing releases him, no character is fixed
 LEVEL_OBJECT* setPieceHeroCarrier() {
   PENDING_CALL();
   return nullptr;
