@@ -39,16 +39,7 @@ int32_t bossHeroBlow(LEVEL_OBJECT*) {
 #include "collision/objcollneeds.h"
 // --- called by the hero's set-piece states (ai/harekseqneeds.h) ---
 #include "ai/harekseqneeds.h"
-// placeholders until the carrying and fixed-character set pieces land: nothing carries the hero,
-// nothing releases him, no character is fixed
-LEVEL_OBJECT* setPieceHeroCarrier() {
-  PENDING_CALL();
-  return nullptr;
-}
-int32_t setPieceCarrierReleased() {
-  PENDING_CALL();
-  return 0;
-}
+// placeholder until the fixed-character set piece lands: no character is fixed
 LEVEL_OBJECT* setPieceFixedCharacter() {
   PENDING_CALL();
   return nullptr;
