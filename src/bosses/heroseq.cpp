@@ -48,3 +48,7 @@ const CONTROL_STATE* bossHeroGrabState(int32_t module, int32_t which) {
   plat_debug_printf("hero set piece: no module %d to grab into (%d)\n", int(module), int(which));
   return nullptr;
 }
+
+// The character whose state the hero's set-piece state 9823 sets: no set piece names one (and the
+// set-piece module offers no state to set it into), so there is none.
+LEVEL_OBJECT* setPieceFixedCharacter() { return nullptr; }

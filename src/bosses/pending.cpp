@@ -37,10 +37,3 @@ int32_t bossHeroBlow(LEVEL_OBJECT*) {
 
 // --- called by the falling-object and stalactite rules (collision/objcollneeds.h) ---
 #include "collision/objcollneeds.h"
-// --- called by the hero's set-piece states (ai/harekseqneeds.h) ---
-#include "ai/harekseqneeds.h"
-// placeholder until the fixed-character set piece lands: no character is fixed
-LEVEL_OBJECT* setPieceFixedCharacter() {
-  PENDING_CALL();
-  return nullptr;
-}

@@ -30,6 +30,7 @@ TEST(HeroSetPieceDispatch, ModulesWithoutAStateToGrabIntoMakeNoGrabAndLogNothing
     EXPECT_EQ(bossHeroGrabState(m, 0), nullptr) << m;
     EXPECT_STREQ(gDebugText, "") << m;
   }
+  EXPECT_EQ(setPieceFixedCharacter(), nullptr) << "no set piece names a fixed character";
   // The built modules offer their own states.
   EXPECT_EQ(bossHeroGrabState(HAREK_SEQ_DRULMAK, 0), drulmakHeroGrabState(0));
   EXPECT_NE(bossHeroGrabState(HAREK_SEQ_DRULMAK, 0), nullptr);
