@@ -20,7 +20,7 @@ TEST(HeroSetPieceDispatch, AnUnknownModuleIsLoggedAndTheStateGoesOn) {
   gDebugText[0] = 0;
   EXPECT_EQ(bossHeroGrabState(-1, 0), nullptr);
   EXPECT_NE(std::string(gDebugText).find("no module -1"), std::string::npos) << gDebugText;
-  EXPECT_TRUE(pending::calls().empty()) << "nothing is recorded as a placeholder";
+  EXPECT_TRUE(pending::calls().empty()) << "the dispatch records nothing";
 }
 
 TEST(HeroSetPieceDispatch, ModulesWithoutAStateToGrabIntoMakeNoGrabAndLogNothing) {
