@@ -13,6 +13,7 @@
 #include "bosses/drulmak.h"
 #include "bosses/setpieces.h"
 #include "collision/collide.h"
+#include "ai/harekseqneeds.h"
 #include "collision/room.h"
 #include "core/gamestate.h"
 #include "level/levelobj.h"
@@ -163,6 +164,10 @@ int32_t drulmakGrabSoldierNearEnter(LEVEL_OBJECT* c, const CONTROL_STATE*) {
   if (std::sqrt((a.x - b.x) * (a.x - b.x) + (a.z - b.z) * (a.z - b.z)) <= 5.0f) holdTarget(c);
   return 1;
 }
+
+// The hero's scripted run into the cavern (his states 9960 to 9962) ends at a spot on the
+// cavern's floor level: the room the chase names for it is the arena room.
+int32_t drulmakChaseRoom() { return DRULMAK_ARENA_ROOM; }
 
 void drulmakChaseInit(LEVEL_OBJECT* c) {
   if (!c) return;

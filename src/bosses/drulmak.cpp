@@ -750,7 +750,9 @@ int32_t drulmakHeroStateCallback(int32_t step, LEVEL_OBJECT* hero, const CONTROL
     b.thrown = 0;
     b.throwFactor = 1.0f;
     b.struggleOn = 1;
+    b.escaped = 0;
     const float seconds = 2.0f - 0.25f * float(gBossPhase);
+    b.swingSeconds = seconds;
     if (!b.firstStunSaid) {
       b.firstStunSaid = 1;
       gBossServices.text(530);
@@ -779,6 +781,14 @@ int32_t drulmakHeroStateCallback(int32_t step, LEVEL_OBJECT* hero, const CONTROL
     if (hero->ai->holding == c) suppReleaseGrabbed(hero, c);
   }
   return 1;
+}
+
+float drulmakEscapeLimit() { return B().swingSeconds; }
+void drulmakNoteEscape(float time, LEVEL_OBJECT* target) {
+  DRULMAK_BATTLE& b = B();
+  b.escapeTime = time;
+  b.escapeTarget = target;
+  b.escaped = 1;
 }
 
 // The face-to-face finish's points: the hero in front of the cornered creature in the arena.

@@ -61,6 +61,13 @@ struct DRULMAK_BATTLE {
   float chargeSpeedFactor = 1.0f;
   // The claws and the head strike the hero once a state: the state they last struck in.
   const CONTROL_STATE* clawStruckIn = nullptr;
+  // The tail swing lasts as long as its stick waggle; the hero lets go (the throw) when the
+  // action button is pressed after 1.0 s, or when that time has run out: the moment and the
+  // struggle target he let go of are kept.
+  float swingSeconds = 2.0f;
+  float escapeTime = 0;
+  LEVEL_OBJECT* escapeTarget = nullptr;
+  uint32_t escaped = 0;
 };
 extern DRULMAK_BATTLE gDrulmakBattle;
 extern LEVEL_OBJECT* gDrulmak;

@@ -13,12 +13,15 @@
 #include "ai/unistate.h"
 #include "bosses/bossservices.h"
 #include "bosses/miscboss.h"
+#include "bosses/setpieces.h"
 #include "collision/pathfind.h"
 #include "core/gamestate.h"
+#include "core/platform/vyx/plat.h"
 #include "core/ranrot.h"
 #include "level/destruct.h"
 #include "level/levelobj.h"
 #include "level/mission.h"
+#include "level/missiondata.h"
 #include "psys/bodyfire.h"
 #include "psys/effects.h"
 #include "render/object.h"
@@ -328,4 +331,40 @@ int32_t freakToggleGives5413(LEVEL_OBJECT*, const CONTROL_TRANSITION*) {
 int32_t freakToggleGives5412(LEVEL_OBJECT*, const CONTROL_TRANSITION*) {
   freakAttackToggle = 1;
   return 1;
+}
+
+// ---- game command 284 ----
+namespace {
+// The object made for a mission record: a mission object's own, or that of the mission object a
+// character's or placed item's record names.
+LEVEL_OBJECT* madeFor(const void* record) {
+  if (!record || !gMissionRoot) return nullptr;
+  if (LEVEL_OBJECT** slot = Mission_CreatedSlot(record)) return *slot;
+  const int64_t at = missionOffsetOf(gMissionRoot, record);
+  const int64_t object = at >= 0 ? missionPointer(gMissionRoot, uint32_t(at) + 8) : -1;
+  LEVEL_OBJECT** slot = object >= 0 ? Mission_CreatedSlot(missionAddress(gMissionRoot, object)) : nullptr;
+  return slot ? *slot : nullptr;
+}
+}  // namespace
+
+// The script sets the freak on a target: it hunts it along a path from where it stands (the path
+// chase, which falls on it within reach and gives up when it is lost). A freak bursting its tube
+// takes the target and finishes the burst first; one held, burning or dying keeps its state. A
+// target that is not made yet is logged.
+void freakSetTarget(LEVEL_OBJECT* freak, const void* target) {
+  if (!freak || !freak->ai || miscbossTypeOf(freak) != FREAK_TYPE) {
+    plat_debug_printf("freak: not a freak\n");
+    return;
+  }
+  LEVEL_OBJECT* t = madeFor(target);
+  if (!t || t == freak || !t->sceneObject) {
+    plat_debug_printf("freak target: not created\n");
+    return;
+  }
+  const CONTROL_STATE* now = freak->ai->currentState;
+  if (freak->grabLink || (now && (now->stateFlags & kGuarded))) return;
+  freak->ai->target = t;
+  if (SOLDIER_FIGHT* f = soldierFightData(freak)) f->foe = t;
+  if (now == &freakBreakOut || now == &freakBurst) return;
+  controlStateSet(freak, &freakPathChase, 0);
 }

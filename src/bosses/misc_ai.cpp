@@ -14,6 +14,7 @@
 #include "ai/ai.h"
 #include "ai/controlstate.h"
 #include "ai/footprint.h"
+#include "ai/kindneeds.h"
 #include "ai/height.h"
 #include "ai/weapons.h"
 #include "bosses/bosses.h"
@@ -174,6 +175,10 @@ void miscAiStopCoolants(LEVEL_GROUP* group) {
   }
 }
 
+// A hydrant's wheel destroyed: the missions place no water jets beside their hydrants, so none
+// starts; the wheel's own kill (its trigger and damaged model) is all that happens.
+void waterJetsStartNear(int32_t, const xmathVector*, float) {}
+
 namespace {
 // The hydrant wheel nearest the point within the distance (a placed object of that class).
 LEVEL_OBJECT* nearestHydrantWheel(const xmathVector& at, float within) {
@@ -278,6 +283,12 @@ void miscObjectRegisterBox(void* box) {
   t.extent = v.largest;
   t.room = int16_t(v.room);
 }
+
+// The cube commands name a cube by an object or by a name, but the watched boxes are the mission's
+// own bounding boxes, made and switched on at the mission start from their triggers: no object or
+// name makes another, so both answer 0 and the command logs that the cube was not created.
+int32_t cubeSetUp(LEVEL_OBJECT*, int32_t, float, float) { return 0; }
+int32_t cubeSetActiveByName(const char*, int32_t) { return 0; }
 
 void miscAiResetBoxes() {
   for (CUBE_TARGET& t : gCubeTargets) t = CUBE_TARGET{};
@@ -591,6 +602,17 @@ void miscObjectSwitch(LEVEL_OBJECT* o, int32_t on) {
     return;
   }
   s->flags = on ? (s->flags | SPIN_ON) : (s->flags & ~SPIN_ON);
+}
+
+// A placed object of kind 30 needs nothing of the set pieces at its creation: it keeps its
+// model and placement, and the mission's set pieces find it by its kind code (28) when they
+// take it over.
+void missionObjectSetUp(LEVEL_OBJECT*) {}
+
+// Mission 8 keeps no counter of its own for the HUD's status gauge: a target of 0 draws none.
+void mission8GaugeCounter(float* count, float* target) {
+  if (count) *count = 0.0f;
+  if (target) *target = 0.0f;
 }
 
 // The placed pickups of kinds 32 and 34.

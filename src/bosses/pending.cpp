@@ -21,19 +21,9 @@
 
 // --- called by the HUD ---
 #include "bosses/bosses.h"
-// placeholder until mission 8's set piece lands: no counter
-void mission8GaugeCounter(float* count, float* target) {
-  PENDING_CALL();
-  *count = 0.0f;
-  *target = 0.0f;
-}
 
 // --- called by level-group unloading (level/loadneeds.h) ---
 #include "level/loadneeds.h"
-
-// --- called by the damage routine on the hero's death ---
-// placeholder until the mounted gun and the turret set pieces land
-void bossEndGunModeOnDeath() { PENDING_CALL(); }
 
 // --- called by the hero's hits ---
 #include "ai/harekneeds.h"
@@ -45,79 +35,5 @@ int32_t bossHeroBlow(LEVEL_OBJECT*) {
 // placeholders until the set pieces that placed items create land
 #include "level/placeneeds.h"
 
-// --- called by the weapons' hits on the mounted hero and the turret gun's impacts ---
-#include "ai/weaponneeds.h"
-// placeholder until the mission's water jets land
-void waterJetsStartNear(int32_t, const xmathVector*, float) { PENDING_CALL(); }
-// --- called by the placed-object kinds (ai/kindneeds.h) ---
-#include "ai/kindneeds.h"
-// placeholders until the set pieces' own set-ups land
-void missionObjectSetUp(LEVEL_OBJECT*) { PENDING_CALL(); }
-
-// --- called by the game commands (bosses/setpieces.h) ---
-#include "bosses/setpieces.h"
-// placeholders until the set pieces land: each records its name and what it was given
-void freakSetTarget(LEVEL_OBJECT*, const void* target) { pending::recordf("freakSetTarget %s", target ? "record" : "none"); }
-int32_t cubeSetUp(LEVEL_OBJECT* v0, int32_t v1, float v2, float v3) {
-  pending::recordf("cubeSetUp %s %d %.2f %.2f", v0 ? "object" : "none", int(v1), double(v2), double(v3));
-  return 0;
-}
-int32_t cubeSetActiveByName(const char* name, int32_t on) {
-  pending::recordf("cubeSetActiveByName %s %d", name, int(on));
-  return 0;
-}
-
 // --- called by the falling-object and stalactite rules (collision/objcollneeds.h) ---
 #include "collision/objcollneeds.h"
-// --- called by the hero's set-piece states (ai/harekseqneeds.h) ---
-#include "ai/controlstate.h"
-#include "ai/harekseqneeds.h"
-#include "bosses/vorsaad.h"
-#include "bosses/ladyvessalinth.h"
-// placeholders until the bosses and set pieces land: each module's callback in a hero state is
-// recorded and goes on; no module offers a state to grab into, none is ready, nothing carries him
-#include "bosses/brontavex.h"
-#include "bosses/drulmak.h"
-#include "bosses/tolvoleader.h"
-#include "bosses/VoidDroid.h"
-#include "bosses/kelvamorr.h"
-int32_t bossHeroStateCallback(int32_t module, int32_t step, LEVEL_OBJECT* hero, const CONTROL_STATE* state) {
-  if (module == HAREK_SEQ_VORSAAD) return vorsaadHeroStateCallback(step, hero, state);
-  if (module == HAREK_SEQ_DRULMAK) return drulmakHeroStateCallback(step, hero, state);
-  if (module == HAREK_SEQ_SQUAD_LEADER) return tolvoHeroStateCallback(step, hero, state);
-  if (module == HAREK_SEQ_BRONTAVEX) return brontavexHeroState(step, hero, state);
-  if (module == HAREK_SEQ_VOID_DROID) return voidDroidHeroState(step, hero, state);
-  if (module == HAREK_SEQ_VESSALINTH) return vessalinthHeroStateCallback(step, hero, state);
-  if (module == HAREK_SEQ_KELVAMORR) return kelvamorrHeroStateCallback(step, hero, state);
-  pending::recordf("bossHeroStateCallback %d %d %s", int(module), int(step), state ? state->name : "none");
-  return 1;
-}
-const CONTROL_STATE* bossHeroGrabState(int32_t module, int32_t which) {
-  if (module == HAREK_SEQ_DRULMAK) return drulmakHeroGrabState(which);
-  if (module == HAREK_SEQ_VESSALINTH) return vessalinthHeroGrabState(which);
-  if (module == HAREK_SEQ_KELVAMORR) return kelvamorrHeroGrabState(which);
-  pending::recordf("bossHeroGrabState %d %d", int(module), int(which));
-  return nullptr;
-}
-// the hold's escape comes after 10 s without the button
-float drulmakEscapeLimit() {
-  PENDING_CALL();
-  return 10.0f;
-}
-void drulmakNoteEscape(float time, LEVEL_OBJECT*) { pending::recordf("drulmakNoteEscape %.2f", double(time)); }
-int32_t drulmakChaseRoom() {
-  PENDING_CALL();
-  return 0;
-}
-LEVEL_OBJECT* setPieceHeroCarrier() {
-  PENDING_CALL();
-  return nullptr;
-}
-int32_t setPieceCarrierReleased() {
-  PENDING_CALL();
-  return 0;
-}
-LEVEL_OBJECT* setPieceFixedCharacter() {
-  PENDING_CALL();
-  return nullptr;
-}

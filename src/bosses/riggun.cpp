@@ -10,6 +10,7 @@
 
 #include "ai/Stateai.h"
 #include "ai/weapons.h"
+#include "bosses/bosses.h"
 #include "bosses/bossservices.h"
 #include "bosses/heli.h"
 #include "bosses/void_arena.h"
@@ -775,3 +776,7 @@ void rigDrawTargetIndicator() {
   add_prim_sprite(nullptr, 460, int32_t(in.x * 512.0f - 10.0f), int32_t(in.y * 448.0f - 11.0f), 50000,
                   int32_t(0.04f * 512.0f), int32_t(0.048f * 448.0f), in.colour, 1.0f, 0, 0);
 }
+
+// The hero died while the rig gun had the view: the gun stays manned (it has no way out of that
+// state) and the death handler fails the mission at once, so nothing of the gun changes here.
+void bossEndGunModeOnDeath() {}

@@ -524,6 +524,29 @@ int32_t tolvoHeroStateCallback(int32_t step, LEVEL_OBJECT* h, const CONTROL_STAT
   return 1;
 }
 
+// ---- the pinned hero's carrier ----
+// The thrown knife that pins the hero carries him while it flies: his pinned state copies the
+// carrier's placement each frame. The knife is a scene object of its own and no level object, so
+// a record outside the world's lists stands for it and holds only its scene object.
+namespace {
+LEVEL_OBJECT gKnifeCarrier;
+}  // namespace
+LEVEL_OBJECT* setPieceHeroCarrier() {
+  const SQUAD_LEADER_KNIFE& k = B().knife;
+  if (!gSquadLeader || !k.object || !k.free) {
+    gKnifeCarrier.sceneObject = nullptr;
+    return nullptr;
+  }
+  gKnifeCarrier.sceneObject = k.object;
+  return &gKnifeCarrier;
+}
+// The knife lets the hero go once it has turned back, or when it is no longer in flight (the
+// throw broken off or over), so that a pinned hero is never left hanging.
+int32_t setPieceCarrierReleased() {
+  const SQUAD_LEADER_KNIFE& k = B().knife;
+  return !gSquadLeader || !k.object || !k.free || k.returning ? 1 : 0;
+}
+
 // ---- state callbacks ----
 int32_t tolvoTurnToHero(LEVEL_OBJECT* boss, const CONTROL_STATE*) {
   if (placed(boss) && placed(hero()))

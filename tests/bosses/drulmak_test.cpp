@@ -14,6 +14,7 @@
 
 #include "ai/charactions.h"
 #include "ai/harek.h"
+#include "ai/harekseqneeds.h"
 #include "ai/unistate.h"
 #include "core/gamestate.h"
 #include "bosses/boss_world.h"
@@ -268,6 +269,41 @@ TEST_F(Drulmak, AtPhaseTwoTheWindowsAreShorter) {
   ASSERT_TRUE(heroUntil("harekDrulmakSeq9921", 120));
   EXPECT_FLOAT_EQ(gPad.waggleTimeLeft, 1.5f);
   EXPECT_EQ(gPad.waggleTarget, 5080);
+}
+
+// Without the button the swing lasts as long as its waggle (2.0 s at phase 0) and then lets go:
+// the moment and the creature the hero held are kept for the throw.
+TEST_F(Drulmak, WithoutTheButtonTheSwingLetsGoWhenItsWaggleRunsOut) {
+  begin();
+  gDrulmakBattleStarted = 1;
+  frames(2);
+  gBossVulnerable = 1;
+  gStrikeTargetFrontObject = creature;
+  controlStateSet(hero, &harekDrulmakSeq9920, 0);
+  ASSERT_TRUE(heroUntil("harekDrulmakSeq9921", 120));
+  EXPECT_FLOAT_EQ(drulmakEscapeLimit(), 2.0f);
+  EXPECT_EQ(gDrulmakBattle.escaped, 0u);
+  frames(60 * 2 - 10);
+  EXPECT_EQ(name(hero), "harekDrulmakSeq9921") << "still swinging before the waggle's end";
+  ASSERT_TRUE(heroUntil("harekDrulmakSeq9922", 30));
+  EXPECT_EQ(gDrulmakBattle.escaped, 1u);
+  EXPECT_NEAR(gDrulmakBattle.escapeTime, 2.0f, 1.5f / 60.0f);
+  EXPECT_EQ(gDrulmakBattle.escapeTarget, hero->ai->target);
+}
+
+// At phase two the waggle, and with it the swing, is half a second shorter.
+TEST_F(Drulmak, AtPhaseTwoTheSwingLetsGoHalfASecondSooner) {
+  begin();
+  gDrulmakBattleStarted = 1;
+  frames(2);
+  gBossPhase = 2;
+  gBossVulnerable = 1;
+  gStrikeTargetFrontObject = creature;
+  controlStateSet(hero, &harekDrulmakSeq9920, 0);
+  ASSERT_TRUE(heroUntil("harekDrulmakSeq9921", 120));
+  EXPECT_FLOAT_EQ(drulmakEscapeLimit(), 1.5f);
+  ASSERT_TRUE(heroUntil("harekDrulmakSeq9922", 60 * 2));
+  EXPECT_NEAR(gDrulmakBattle.escapeTime, 1.5f, 1.5f / 60.0f);
 }
 
 TEST_F(Drulmak, AThrowWithTheCountersAtTheirStartCostsAQuarterAndAFifteenth) {

@@ -11,6 +11,7 @@
 #include "ai/soldierFight.h"
 #include "bosses/boss_world.h"
 #include "bosses/freak.h"
+#include "level/Executor.h"
 #include "level/mission.h"
 #include "psys/lightning.h"
 #include "psys/ParticleManager.h"
@@ -38,6 +39,21 @@ class Freak : public BossWorld {
     if (ratX >= 0) addRat(m, ratX, 0);
     start(m);
   }
+  // One freak at x 2 and the rat at x 8, with a script that sets the freak on the rat.
+  void makeWithScript() {
+    model = std::make_unique<scene_test::OwnedModel>(toollib::freakModelSpec("freak.mdl"));
+    for (const toollib::AnimSpec& a : toollib::freakAnimSpecs()) model->add(a);
+    list(&model->model);
+    MissionWriter m = corridor();
+    toollib::CharTypeSpec t;
+    t.typeIndex = FREAK_TYPE;
+    t.hearingRange = 1.0f;
+    const int32_t freak = m.addCharacter("freak0", m.addCharacterType("freak", t), 2, 0, 0, 0);
+    const int32_t rat = addRat(m, 8.0f, 0);
+    m.addScript(toollib::ScriptAsm().character(freak).character(rat).cs("freak").ret());
+    start(m);
+  }
+  void runScript() { ASSERT_NE(scriptStart(&gScriptExecutor, 0, 0, nullptr, 1, 0), nullptr); }
   LEVEL_OBJECT* f(size_t i) const { return characters.at(i); }
   std::unique_ptr<scene_test::OwnedModel> model;
 };
@@ -151,5 +167,29 @@ TEST_F(Freak, TheBreakOutBurstsItsTubeAfter2point6Seconds) {
   EXPECT_TRUE(traced("sound glass_smash").empty()) << "2.5 s";
   frames(12);
   EXPECT_EQ(traced("sound glass_smash").size(), 1u);
+}
+// A script sets the freak on the rat, beyond its own foe range: it takes the rat as its target and
+// hunts it along a path.
+TEST_F(Freak, AScriptSetsItOnATargetThatItHuntsAlongAPath) {
+  makeWithScript();
+  pinHero(19.5f, 0);
+  watch(f(0), "freak");
+  frames(2);
+  EXPECT_NE(f(0)->ai->target, f(1)) << "6.0 away, beyond a third of its hearing";
+  runScript();
+  frames(1);
+  EXPECT_EQ(f(0)->ai->target, f(1));
+  EXPECT_EQ(traced("freak: freakPathChase").size(), 1u);
+}
+
+// Bursting its tube, it takes the target but finishes the burst first.
+TEST_F(Freak, ABurstingFreakTakesTheTargetButFinishesItsBurst) {
+  makeWithScript();
+  pinHero(19.5f, 0);
+  aiStructSetScriptedState(f(0), 32);
+  runScript();
+  frames(1);
+  EXPECT_EQ(name(f(0)), "freakBreakOut");
+  EXPECT_EQ(f(0)->ai->target, f(1));
 }
 }  // namespace

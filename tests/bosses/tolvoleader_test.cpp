@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "ai/harekseqneeds.h"
 #include "bosses/boss_world.h"
 #include "bosses/freak.h"
 #include "bosses/tolvoleader.h"
@@ -257,6 +258,35 @@ TEST_F(SquadLeader, TheThrownKnifePinsTheHeroAndTakes13PercentAndFreesHimWhenItT
   EXPECT_GT(pinnedFrames, 0);
   EXPECT_FLOAT_EQ(full - hero->health, std::trunc(hero->maxHealth * 0.13f)) << "once";
   EXPECT_NE(hero->ai->currentState, &harekAttachedToObject) << "freed as the knife came back";
+}
+
+// While pinned the hero rides the flying knife: his placement is the knife's each frame, until
+// it turns back and lets him go.
+TEST_F(SquadLeader, ThePinnedHeroRidesTheKnifeUntilItTurns) {
+  make();
+  pinHero(16, 0);
+  force({TAKE});
+  ASSERT_TRUE(until(&tolvoThrow30001, 120));
+  for (int i = 0; i < 150 && hero->ai->currentState != &harekAttachedToObject; ++i) frames(1);
+  ASSERT_EQ(hero->ai->currentState, &harekAttachedToObject);
+  pinned = false;  // the knife carries him now
+  const SCENE_OBJECT* knife = gSquadLeaderBattle.knife.object;
+  ASSERT_NE(knife, nullptr);
+  int carried = 0;
+  float start = hero->sceneObject->placement[gMatrixBuffer & 1].m[12];
+  for (int i = 0; i < 150 && hero->ai->currentState == &harekAttachedToObject; ++i) {
+    frames(1);
+    if (hero->ai->currentState != &harekAttachedToObject) break;
+    const float* h = hero->sceneObject->placement[gMatrixBuffer & 1].m;
+    const float* k = knife->placement[gMatrixBuffer & 1].m;
+    EXPECT_NEAR(h[12], k[12], 1e-3f) << i;
+    EXPECT_NEAR(h[14], k[14], 1e-3f) << i;
+    ++carried;
+  }
+  EXPECT_GT(carried, 0);
+  EXPECT_NE(hero->ai->currentState, &harekAttachedToObject) << "let go as the knife turned";
+  EXPECT_EQ(setPieceCarrierReleased(), 1);
+  EXPECT_NE(hero->sceneObject->placement[gMatrixBuffer & 1].m[12], start) << "carried away from where it struck";
 }
 
 TEST_F(SquadLeader, TheSlashingKnifeHurtsTheHeroOncePerSlash) {
