@@ -863,3 +863,15 @@ int32_t brontavexGunnerTurn(LEVEL_OBJECT* c, const CONTROL_STATE* s) {
   if (placed(c)) stateAiTurnToActionPoint(c, s);
   return 1;
 }
+
+// How the hero takes its blows: each close swipe throws him off to its side, the plain blow and
+// the charge hit him into his set-piece reaction (with its sound on the boss), and the pound and
+// the skid stagger him; any other state's blow is an ordinary one.
+int32_t brontavexHeroBlow(const LEVEL_OBJECT* boss) {
+  const CONTROL_STATE* s = boss && boss->ai ? boss->ai->currentState : nullptr;
+  if (s == &sSwipePos) return BOSS_BLOW_THROW_A;
+  if (s == &sSwipeNeg) return BOSS_BLOW_THROW_B;
+  if (s == &sBlow || s == &brontavexCharge) return BOSS_BLOW_SET_PIECE;
+  if (s == &brontavexPound || s == &brontavexSkid) return BOSS_BLOW_STAGGER_LONG;
+  return BOSS_BLOW_NONE;
+}

@@ -34,6 +34,8 @@ extern const CONTROL_STATE brontavexWait, brontavexHub, brontavexIdle, brontavex
     brontavexFling2, brontavexEnd, brontavexRest;
 // The arena gunners' loop (scripted row 55): the aim that begins it.
 extern const CONTROL_STATE brontavexGunnerAim;
+// The kind of blow (BOSS_BLOW_*) the boss's current state deals the hero.
+int32_t brontavexHeroBlow(const LEVEL_OBJECT* boss);
 
 // The boss's charge speed now (1.0 at the charge's start, up to 1.2 + 0.1 x phase).
 float brontavexChargeSpeed();

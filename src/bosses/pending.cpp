@@ -27,11 +27,6 @@
 
 // --- called by the hero's hits ---
 #include "ai/harekneeds.h"
-// placeholder until the bosses land: their blows are ordinary, none holds or releases the hero
-int32_t bossHeroBlow(LEVEL_OBJECT*) {
-  PENDING_CALL();
-  return BOSS_BLOW_NONE;
-}
 // placeholders until the set pieces that placed items create land
 #include "level/placeneeds.h"
 

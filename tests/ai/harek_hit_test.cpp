@@ -16,6 +16,11 @@
 #include "ai/soldierFight.h"
 #include "ai/statehooks.h"
 #include "ai/unistate.h"
+#include "bosses/brontavex.h"
+#include "bosses/drulmak.h"
+#include "bosses/kelvamorr.h"
+#include "bosses/ladyvessalinth.h"
+#include "bosses/tolvoleader.h"
 #include "core/gamestate.h"
 #include "core/inputxb.h"
 #include "camera/camera.h"
@@ -143,6 +148,55 @@ INSTANTIATE_TEST_SUITE_P(
                     BlockCase{"lowBlockStanding", HF_LOW_BLOCK, 4, 0, false, "harekBlockHigh", false},
                     BlockCase{"noBlock", 0, 1, 0, false, "uniHitReaction", true}),
     [](const testing::TestParamInfo<BlockCase>& i) { return std::string(i.param.what); });
+
+// The bosses' blows the hit callback treats apart, by the attacker's type and current state.
+TEST_F(HeroHits, BossBlowsTakeTheHeroIntoTheirOwnReactionsByTheBosssState) {
+  struct Case {
+    const char* what;
+    int32_t type;
+    const CONTROL_STATE* bossState;
+    const char* heroState;
+    float healthAfter;  // -1: any hurt
+    int32_t grabVariant;  // -1: not read
+  };
+  const Case cases[] = {
+      {"kelvamorr tackle staggers", 4, &kelvaTackle, "harekKnockBack", 1000.0f, -1},
+      {"kelvamorr heavy swipe staggers", 4, &kelva68HeavySwipe, "harekKnockBack", 1000.0f, -1},
+      {"kelvamorr idle is ordinary", 4, &kelvaIdle, "uniHitReaction", -1.0f, -1},
+      {"squad leader stun blow knocks down", 13, &tolvoStunBlow10007, "harekKnockedDown", 900.0f, -1},
+      {"squad leader slash is ordinary", 13, &tolvoSlash30015, "uniHitReaction", -1.0f, -1},
+      {"drulmak swipe grabs the other way", 18, &drulmakSwipeLeft, "", 550.0f, 1},
+      {"drulmak charge end grabs", 18, &drulmakChargeEnd, "", 550.0f, 0},
+      {"drulmak pound does not grab", 18, &drulmakPound, "uniHitReaction", -1.0f, -1},
+      {"vessalinth slam knocks down", 24, &vSlam, "harekKnockedDown", 970.0f, -1},
+      {"vessalinth run is ordinary", 24, &vRun, "uniHitReaction", -1.0f, -1},
+      {"brontavex charge is the set-piece hit", 8, &brontavexCharge, "harekSetPieceHit3030", -1.0f, -1},
+      {"brontavex idle is ordinary", 8, &brontavexIdle, "uniHitReaction", -1.0f, -1},
+  };
+  loadFighters();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    into(&harekFightStance);
+    hero->health = 1000.0f;
+    hero->behaviourFlags &= ~(1u << 29);  // the creature's first grab hurts him again
+    gDrulmakGrabVariant = -1;
+    guard->typeId = c.type;
+    guard->ai->currentState = c.bossState;
+    EXPECT_EQ(hit(guard), 1);
+    const std::string now = hero->ai->currentState ? hero->ai->currentState->name : "";
+    if (c.grabVariant >= 0) {
+      EXPECT_TRUE(now == "harekDrulmakGrabbedA" || now == "harekDrulmakGrabbedB") << now;
+      EXPECT_EQ(gDrulmakGrabVariant, c.grabVariant);
+    } else {
+      EXPECT_EQ(now, c.heroState);
+    }
+    if (c.healthAfter >= 0) {
+      EXPECT_FLOAT_EQ(hero->health, c.healthAfter);
+    } else {
+      EXPECT_LT(hero->health, 1000.0f);
+    }
+  }
+}
 
 TEST_F(HeroHits, HitsAreRefusedInCutscenesSpecialViewLockedStatesAndWhileHeld) {
   struct Case {

@@ -239,17 +239,19 @@ TEST_F(SetPieces, TheScriptRowsThatNameTheHerosStatesPutHimIntoThem) {
   EXPECT_EQ(gCameraZoneHold, 0);
 }
 
-// Being carried: the hero follows the carrier's placement until it lets him go; the squad
-// leader's carry hurts him by 13 % of his health once.
-TEST_F(SetPieces, TheSquadLeadersCarryHurtsOnceAndTheCarryEndsOnlyWhenReleased) {
+// Being carried: the squad leader's carry hurts him by 13 % of his health once; with no knife of
+// his in flight to carry him (the ride itself is the squad leader's test), nothing holds him and
+// the carry ends at once.
+TEST_F(SetPieces, TheSquadLeadersCarryHurtsOnceAndWithoutHisKnifeEndsAtOnce) {
   enter(&harekIdle);
   harekCarriedBySquadLeader(hero);
   EXPECT_EQ(hero->ai->currentState, &harekAttachedToObject);
   EXPECT_FLOAT_EQ(hero->health, 870.0f);
   harekCarriedBySquadLeader(hero);
   EXPECT_FLOAT_EQ(hero->health, 870.0f) << "already carried";
-  stepWorld(120);
-  EXPECT_EQ(hero->ai->currentState, &harekAttachedToObject) << "no release word";
+  stepWorld(10);
+  EXPECT_NE(hero->ai->currentState, &harekAttachedToObject) << "released: no carrier";
+  EXPECT_FLOAT_EQ(hero->health, 870.0f);
 }
 
 TEST(SetPieceTables, EverySetPieceStatePassesTheChecker) {
