@@ -5,6 +5,8 @@
 // dynamics while the camera looks at a smoothed point above the character.
 #include "ai/AIOBJECT.h"
 #include "camera/gamecam.h"
+#include "collision/roomneeds.h"
+#include "ai/harekneeds.h"
 #include "ai/harekfightneeds.h"
 
 #include <algorithm>
@@ -2145,3 +2147,13 @@ void gameCamEndLookAtObject() {
 
 void gameCamHeadLookAt(LEVEL_OBJECT* looker, LEVEL_OBJECT* target) { gameCamLookAtObject(looker, target); }
 void gameCamHeadLookRelease(LEVEL_OBJECT*) { gameCamEndLookAtObject(); }
+
+// The camera-target id the room module resets to -1 at every level's set-up: the game camera
+// follows its target by its level object, so no target id is ever chosen and -1 stands.
+int32_t gGameCamTargetId = -1;
+// The camera's set-up mode, in which the claws button is left to the camera: the camera has no
+// set-up mode of its own, so the claws button always reaches the hero.
+int32_t gGameCamSetupMode = 0;
+// The game camera's rage value, cleared when the hero's rage ends: the camera keeps no rage view,
+// so there is nothing to clear.
+void gameCamSetRageValue(float) {}

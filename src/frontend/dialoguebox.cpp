@@ -185,3 +185,7 @@ void dialogueBoxShow(int32_t textId) {
 }
 
 int32_t dialogueBoxPendingText() { return gBox.text; }
+
+// The one-time hints already shown, a bit each: every caller tests and sets its own bit; the
+// level initialisation clears them for a level the mission loader starts, a save restores them.
+uint32_t gInfoDialogsShown = 0;

@@ -186,3 +186,10 @@ void FE_GALLERY_Leave(FE_SCREEN*) {
   gMenuSoundsMuted = 0;
   gGalleryOwnsBack = 0;
 }
+
+// The path of a language's own file (the title screen's image, the act images): the game installs
+// it at start-up; before that callers take their plain name.
+const char* (*gFeLanguageFilePath)(const char* name) = nullptr;
+// A word of the front end that the main loop clears before the first handler is pushed; nothing
+// in the front end reads it.
+uint32_t gFeStartupWord = 0;

@@ -118,3 +118,8 @@ void gameOverLeave(int32_t covered) {
 
 MAIN_HANDLER gPauseMenu2Handler = {MAIN_HANDLER_FREEZE_WORLD | MAIN_HANDLER_TIMED_DESTROY, gameOverEnter, nullptr,
                                    gameOverUpdate, gameOverDraw, gameOverLeave};
+
+// Whether a game-over is already pending, which would keep the game's overlay checks from pushing
+// the game-over screen again: the screen freezes the game while it is up and nothing else defers
+// it, so none is ever pending.
+uint32_t gGameOverPending = 0;

@@ -20,7 +20,6 @@ extern uint32_t gGameOverPending;
 extern uint32_t gInfoDialogsShown;    // hints already shown
 extern uint32_t gMission1HintsEnabled;
 extern uint32_t gHudSwitch;           // the HUD is drawn (the inspector's "HUD" switch, core)
-extern uint32_t gHudTimedEventActive;
 extern uint32_t gHudClockRunning;     // the countdown clock runs (hudClockStep is called)
 
 void hudInit();
@@ -151,6 +150,8 @@ HUD_DOGTAG* hudDogTag();
 // ---------------------------------------------------------------- the prompt and markers
 void hudEventStart(int32_t kind, float duration, uint32_t mask, int32_t fadeInTicks, int32_t fadeOutTicks);
 void hudEventStop();
+// The HUD's timed event: whether the prompt is up.
+bool hudEventActive();
 void hudEventClear();
 void hudEventRequest();
 void hudEventDrawText();

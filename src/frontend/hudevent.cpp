@@ -90,6 +90,8 @@ void hudEventStart(int32_t k, float duration, uint32_t mask, int32_t fadeInTicks
 
 void hudEventStop() { gHudEvent.state &= ~kActive; }
 
+bool hudEventActive() { return (gHudEvent.state & kActive) != 0; }
+
 void hudEventClear() { gHudEvent = HUD_EVENT{}; }
 
 void hudEventRequest() {
@@ -246,3 +248,8 @@ void hudDrawGroundPointer(HUD_EVENT* record, const xmathMatrix* heroMatrix, floa
   const float nearEdge = kArrowDistance * u - s;
   flatSquare(&m, 448, kPointerColour, 0.0f, nearEdge + s, s, 0.0f, 1.0f);
 }
+
+// The action-prompt billboard a mission object asks for over the hero (the manned turret's post
+// draw): the HUD's prompts are its STRIKE text and ground markers, and no billboard image or size
+// is given, so nothing is drawn over him.
+void hudDrawActionPromptBillboard(LEVEL_OBJECT*) {}

@@ -161,7 +161,7 @@ void gameFallDamage() {
 void gameHeartbeatRumble() {
   if ((gPauseState & 2) || gDirectorCamActive) return;
   GAME_FLOW_STATE& s = gameFlowState();
-  if (gHudTimedEventActive && gDangerLevel < 0.8f) gDangerLevel = 0.8f;
+  if (hudEventActive() && gDangerLevel < 0.8f) gDangerLevel = 0.8f;
   if (s.heartbeatOn > 0.0f) {
     inputRequestRumble(&gPad, 0, kHeartbeatRumble);
     s.heartbeatOn -= gFrameTime;
@@ -191,7 +191,7 @@ void gameMission1Hints() {
   bool target = playerHasTarget();
   if (!(gInfoDialogsShown & HINT_SENSES) && !target && p.z < 82.0f) showHintOnce(HINT_SENSES, 380);
   if (!(gInfoDialogsShown & HINT_STEALTH) && !target && p.z < 67.0f) showHintOnce(HINT_STEALTH, 379);
-  if (!(gInfoDialogsShown & HINT_STRIKE) && gHudTimedEventActive && harekIsInStrikeState(gPlayerLevelObject))
+  if (!(gInfoDialogsShown & HINT_STRIKE) && hudEventActive() && harekIsInStrikeState(gPlayerLevelObject))
     showHintOnce(HINT_STRIKE, 378);
   if (!(gInfoDialogsShown & HINT_GRAB) && !gDirectorCamActive && p.z < 0.8f) {
     xmathVector grab{-28.0f, 0.0f, 0.8f};

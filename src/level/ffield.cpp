@@ -660,3 +660,25 @@ int32_t ffieldBlocksNavStep(const NAVI_TRIANGLE* from, const NAVI_TRIANGLE* to) 
   }
   return blocks;
 }
+
+// The electric walls of the arenas draw as a force field's quad, never flickering: the quad's
+// corners are the wall's, the block sorts at their centre, and the texture scroll, kept once for
+// every wall, moves on once per frame however many walls are drawn.
+void electricWallDrawQuad(const xmathVector quad[4], uint32_t inner, uint32_t outer, const CAMERA* camera) {
+  static FFIELD_STATE wall;
+  static uint32_t scrolledFrame = ~0u;
+  static float scroll[2] = {0, 0};
+  if (!quad || !camera) return;
+  xmathIdentityMatrix(&wall.matrix);
+  xmathVector centre{0, 0, 0};
+  for (int k = 0; k < 4; ++k) {
+    wall.corners[k] = quad[k];
+    centre = add(centre, quad[k]);
+  }
+  centre = scale(centre, 0.25f);
+  wall.matrix.m[12] = centre.x, wall.matrix.m[13] = centre.y, wall.matrix.m[14] = centre.z;
+  const bool first = scrolledFrame != gFrameCount;
+  wall.scrollU = scroll[0], wall.scrollV = scroll[1];
+  ffieldDrawQuad(&wall, camera, inner, outer, false);
+  if (first) scroll[0] = wall.scrollU, scroll[1] = wall.scrollV, scrolledFrame = gFrameCount;
+}

@@ -1,4 +1,5 @@
 // The level-object pool, its passes and the rooms' object lists; creation and placement.
+#include "psys/effectsneeds.h"
 #include "level/levelobj.h"
 #include "level/missionstates.h"
 #include "ai/sensesmark.h"
@@ -14,6 +15,7 @@
 #include "core/gamestate.h"
 #include "core/main.h"
 #include "core/platform/vyx/plat.h"
+#include "core/ranrot.h"
 #include "ai/AIOBJECT.h"
 #include "ai/ai.h"
 #include "ai/controlstate.h"
@@ -21,6 +23,7 @@
 #include "camera/camera.h"
 #include "camera/gamecam.h"
 #include "level/mission.h"
+#include "level/missionalarm.h"
 #include "psys/effects.h"
 #include "psys/electricgrid.h"
 #include "psys/lightning.h"
@@ -79,6 +82,57 @@ void copyPreviousPlacement(LEVEL_OBJECT* o) {
 }
 }  // namespace
 
+namespace {
+// Shakes given this frame: each object stands moved by its offset until the next frame's pass
+// takes the offset back, so a shake is a one-frame jolt and never moves the object for good.
+struct SHAKE {
+  LEVEL_OBJECT* object;
+  float dx, dz;
+  uint32_t pass;  // the pass the shake was given after
+};
+constexpr int32_t kShakeSlots = 16;
+SHAKE gShakes[kShakeSlots];
+uint32_t gShakePass = 0;  // counts the level-object passes
+// Shakes scale their strength by this (no object gives a scale of its own).
+constexpr float kShakeScale = 1.0f;
+
+void moveBy(LEVEL_OBJECT* o, float dx, float dz) {
+  for (xmathMatrix& m : o->sceneObject->placement) m.m[12] += dx, m.m[14] += dz;
+}
+// Takes back the offset of a shake, when its object still stands.
+void settle(SHAKE& s) {
+  if (s.object && s.object->sceneObject) moveBy(s.object, -s.dx, -s.dz);
+  s = SHAKE{};
+}
+// At the top of a pass: takes back every shake given since the last one.
+void settleShakes() {
+  ++gShakePass;
+  for (SHAKE& s : gShakes)
+    if (s.object && s.pass != gShakePass) settle(s);
+}
+// Drops the shake of an object that leaves: its offset no longer matters.
+void forgetShake(const LEVEL_OBJECT* o) {
+  for (SHAKE& s : gShakes)
+    if (s.object == o) s = SHAKE{};
+}
+}  // namespace
+
+void levelObjectShake(LEVEL_OBJECT* o, float strength) {
+  if (!o || !o->sceneObject || !(strength > 0.0f) || destroyed(o)) return;
+  SHAKE* slot = nullptr;
+  for (SHAKE& s : gShakes)
+    if (s.object == o) settle(s);
+  for (SHAKE& s : gShakes)
+    if (!s.object) {
+      slot = &s;
+      break;
+    }
+  if (!slot) return;  // as many objects shaken this frame as there are slots
+  const float r = strength * kShakeScale;
+  *slot = SHAKE{o, float(ranrot_float(-r, r)), float(ranrot_float(-r, r)), gShakePass};
+  moveBy(o, slot->dx, slot->dz);
+}
+
 void levelObjectInitPool() {
   gFreeList = nullptr;
   for (int32_t i = LEVEL_OBJECT_POOL_SIZE - 1; i >= 0; --i) {
@@ -90,6 +144,7 @@ void levelObjectInitPool() {
   gLevelObjectCount = 0;
   gSerial = 0;
   gLookTargetTimer = gProximityTimer = gHunterTimer = 0;
+  for (SHAKE& sh : gShakes) sh = SHAKE{};
 }
 
 int32_t levelObjectFreeCount() {
@@ -159,6 +214,7 @@ void levelObjectDestroy(LEVEL_OBJECT* object) {
       gPlayerLevelObject->ai->target == object)
     gPlayerLevelObject->ai->target = nullptr;
   levelObjectClearReferences(object);
+  forgetShake(object);
   effectsRemoveGroundMarker(object);
   effectsForgetDelayedDestroy(object);
   Mission_ForgetCreatedObject(object);
@@ -255,7 +311,7 @@ void runModuleTimers() {
   gHunterTimer -= gFrameTime;
   if (gHunterTimer <= 0) {
     gHunterTimer = 0.1f;
-    alarmCheckHunters();
+    Mission_PickHunter();
   }
   aiObjectRemoveBodies();
   if (gAlarmReactionDelay > 0) --gAlarmReactionDelay;
@@ -303,6 +359,7 @@ void firstLoopLiveObject(LEVEL_OBJECT* o) {
 void levelObjectUpdateAll() {
   if (gGameFlags & 0x4) return;
   regroup();
+  settleShakes();
   runModuleTimers();
   gLevelObjectsMarkedVisible = 0;
   for (LEVEL_OBJECT* o = gLevelObjectList; o;) {
@@ -757,3 +814,7 @@ void levelObjectClearFlags(LEVEL_OBJECT* levelObject, uint32_t flags) {
   if (levelObject) levelObject->flags &= ~flags;
 }
 uint8_t levelObjectClass(LEVEL_OBJECT* levelObject) { return levelObject ? levelObject->objClass : 0xFF; }
+
+// The end of the player's plasma bursts: the effect lowers its own count, and no level object
+// waits on it, so nothing more happens.
+void levelObjectPlasmaBurstsEnded() {}

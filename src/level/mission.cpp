@@ -1002,3 +1002,7 @@ int32_t Mission_CheckStrikeLevel() {
   Mission_UpdateStrikeLevel();
   return gStrikeLevel > before;
 }
+
+// The mission's gauge word that the HUD's status gauge reads under level flag 0x400: no mission
+// fills it, so it reads 0 and the gauge shows nothing from it.
+int32_t missionGaugeWord() { return 0; }

@@ -468,3 +468,16 @@ void (*gMissionRestartLevelHook)() = nullptr;
 void Mission_RestartLevel() {
   if (gMissionRestartLevelHook) gMissionRestartLevelHook();
 }
+
+// The alarm lighting's table, per alarm level: colour scale, flash period in seconds and the
+// missions without the flash (level 3 does not flash in mission 5). The game flow's alarm
+// lighting and the HUD's alarm tint read it.
+ALARM_LEVEL gAlarmTable[4] = {
+    {1.0f, 1.0f, 1.0f, 1.0f, 0},
+    {1.0f, 1.0f, 1.5f, 2.0f, 0},
+    {1.5f, 1.5f, 1.0f, 1.0f, 0},
+    {2.0f, 1.0f, 1.0f, 0.5f, 1u << 5},
+};
+// The alarm flash's finished bit: the game flow's alarm lighting sets it when a flash has run its
+// course, and every alarm change clears it.
+uint8_t gAlarmFlashFinished = 0;

@@ -1,5 +1,6 @@
 // Placed objects and markers of the mission, model objects made by number, item kinds, and the
 // placed items of rooms handed to their creators.
+#include "level/commandneeds.h"
 #include "level/missionplace.h"
 
 #include <cmath>
@@ -433,3 +434,8 @@ int32_t Mission_HasUsableNear(LEVEL_OBJECT* c, const CONTROL_TRANSITION*) {
   }
   return 0;
 }
+
+// The giving of an item to a placed-object entry or another record (script command 70): the
+// item's object leaves the world, which the command does itself. A record keeps no carried item
+// that anything later reads, so nothing is stored.
+void Mission_SetCarriedRecord(void*, void*) {}

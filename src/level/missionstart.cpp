@@ -36,6 +36,7 @@
 #include "level/door.h"
 #include "level/mission.h"
 #include "level/missionneeds.h"
+#include "ai/stateaineeds.h"
 #include "level/missionplace.h"
 #include "level/pickupuse.h"
 #include "level/placeneeds.h"
@@ -479,6 +480,7 @@ int32_t Mission_Start(SCENE* scene, const char* name, int32_t fullLoad) {
   const uint8_t restart = gMissionRestartFlag;
   gMissionFrameCount = 0;
   gMissionLoading = 1;
+  gMissionStartRunning = 1;
   gLevelSoundBank = -1;
   gSensesVision = 0.0f;
   // Invisibility outlasts a start only with the invulnerability option on.
@@ -615,6 +617,7 @@ int32_t Mission_Start(SCENE* scene, const char* name, int32_t fullLoad) {
     }
   }
   gMissionLoading = 0;
+  gMissionStartRunning = 0;
   if (gMissionRefusal) {
     // Back to the front end: nothing of the damaged mission stays. Its objects go before its
     // rooms, whose portals the doors among them still hold.
@@ -640,3 +643,20 @@ int32_t Mission_Start(SCENE* scene, const char* name, int32_t fullLoad) {
   missionStartTimer(mission, gStartPoint);
   return 1;
 }
+
+// The debug option "Unlock all doors" (the GOD option of the command line, set and cleared by the
+// main loop): doors open without their keys and force fields shock no one.
+int32_t gUnlockAllDoors = 0;
+// The level's sound bank slot: the level groups' build loads it, the mission start and the game's
+// level shutdown forget it (-1 for none).
+int32_t gLevelSoundBank = -1;
+// Whether the shared effects bundle is in: the game's level shutdown clears it.
+uint32_t gMissionEffectsLoaded = 0;
+// Set while the mission start runs: level groups load synchronously meanwhile.
+uint8_t gMissionLoading = 0;
+// Set while the mission start runs, as character creation asks: a character made meanwhile takes
+// its first state in the start's own pass over the characters, once the loading is over.
+int32_t gMissionStartRunning = 0;
+// The level's start-state flag, which would put a character made by the level into its start state
+// a second time: no level sets it.
+int32_t gLevelStartStateFlag = 0;

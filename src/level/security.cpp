@@ -1,5 +1,6 @@
 // Security cameras: set-up when their level group is built, the sweep and the watch of each
 // frame, the view cone against the hero's bones, and the cones drawn in the senses view.
+#include "level/commandneeds.h"
 #include "level/security.h"
 
 #include <cmath>
@@ -35,6 +36,7 @@
 #include "ai/AIOBJECT.h"
 #include "collision/roomneeds.h"
 #include "sound/music.h"
+#include "frontend/hud.h"
 
 SNDSCRIPT_INSTRUCTION* gKlaxxon_02SFX = nullptr;
 
@@ -570,6 +572,14 @@ int32_t securitySpottedMusic(LEVEL_OBJECT* c) {
   }
   return stateAiSoldierPreUpdate(c);
 }
+// A dialogue is up while the message box holds a hint it will show: hints are on and one is
+// asked for. The devices keep their spotted music and their messages back meanwhile.
+int32_t securityDialogueUp(LEVEL_OBJECT*, const CONTROL_TRANSITION*) {
+  return gMission1HintsEnabled && gDialogueBoxRequest ? 1 : 0;
+}
+// The exit of the devices' waiting states: no dialogue keeps a seen mark of its own (the box's
+// one-time hints keep theirs in gInfoDialogsShown), so the exit only lets the state go.
+int32_t securityMarkDialogue(LEVEL_OBJECT*, const CONTROL_STATE*) { return 1; }
 int32_t securityNearHero(LEVEL_OBJECT* c, const CONTROL_TRANSITION*) {
   return inHeroRoom(c) && suppExactDistance(c, heroOf()) <= 2.5f;
 }
@@ -610,3 +620,7 @@ int32_t securityShowMessage(LEVEL_OBJECT* c, const CONTROL_STATE*) {
   aiStructShowMessageFor(c);
   return 1;
 }
+
+// The watch bits a script adds to a security camera (command 77): the cameras sweep and report the
+// hero without any such bits, and nothing reads them, so the command changes nothing.
+void securityCameraAddWatch(LEVEL_OBJECT*, const char*, int32_t, int32_t) {}

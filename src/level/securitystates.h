@@ -9,9 +9,9 @@
 #include "ai/soldierFight.h"
 #include "ai/strikes.h"
 
-// Conditions named by the devices' tables whose work stands as a placeholder in its owner's
-// pending.cpp: the usable-near query of the placed objects, the route-point object of the route
-// walk, the pending proximity message and the dialogue display.
+// Conditions named by the devices' tables and owned by other modules: the usable-near query of
+// the placed objects, the route-point object of the route walk, the pending proximity message;
+// and the security devices' own dialogue check (the message box's hint).
 int32_t Mission_HasUsableNear(LEVEL_OBJECT* character, const CONTROL_TRANSITION* transition);
 int32_t stateAiRoutePointHasObject(LEVEL_OBJECT* character, const CONTROL_TRANSITION* transition);
 int32_t stateAiPathToRouteObject(LEVEL_OBJECT* character, const CONTROL_STATE* state);

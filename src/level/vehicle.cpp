@@ -535,3 +535,7 @@ constexpr CONTROL_STATE_DEF vehicleDef(const char* name) {
 }  // namespace
 const CONTROL_STATE_DEF gVehicleDefs[5] = {vehicleDef("vehicle0"), vehicleDef("vehicle1"), vehicleDef("vehicle2"),
                                            vehicleDef("vehicle3"), vehicleDef("vehicle4")};
+
+// A claw striking one of a vehicle's part bones: the vehicles keep no damaged parts, and the
+// strike's sparks and sound are the claw strike's own, so the part hit changes nothing.
+void vehicleClawPartHit(LEVEL_OBJECT*, int32_t, const xmathVector*) {}

@@ -425,3 +425,6 @@ void rend_shutdown() {
   gInScene = 0;
   d3d_log_printf("Graphic System Shutdown Complete.\r\n");
 }
+
+// A scale value of the renderer that the game-state reset sets back to 1.0; no draw reads it.
+float gRendObjectScale = 1.0f;

@@ -564,3 +564,8 @@ void pcscreenfx_reset_target() {
 // without its own pass).
 void pcscreenfx_senses_view() { pcscreenfx_stealth_pass(); }
 void pcscreenfx_select_backbuffer() { pcscreenfx_reset_target(); }
+
+// The overlay characters' composition with effects buffers in use: they are drawn into the
+// current effects target after the world, and the frame's flush to the back buffer carries them
+// with the rest of the picture, so there is nothing more to compose.
+void pcscreenfx_overlay_composite() {}

@@ -15,7 +15,9 @@ using game_frame_test::GameFrame;
 using game_frame_test::kStill;
 
 // The guard made second has ordinal 1: his sight runs on every fourth frame of the game's own,
-// phased by it, and he spots the hero who stands in front of him.
+// phased by it, and he spots the hero who stands in front of him. Hunting with the hero in his
+// sight and no other hunter about, the level-object pass picks him as the hunter: he takes the
+// signal and goes at the hero agitated.
 TEST_F(GameFrame, AGuardOfOrdinalOneSeesTheHeroOnHisSliceOfTheFrames) {
   makeCharacters();
   ASSERT_EQ(guard->aiOrdinal & 3, 1);
@@ -25,7 +27,7 @@ TEST_F(GameFrame, AGuardOfOrdinalOneSeesTheHeroOnHisSliceOfTheFrames) {
   frames(8);
   EXPECT_EQ(gSuppSliceCounter, slice + 8) << "once a frame";
   frames(240);
-  EXPECT_EQ(guard->ai->alertLevel, HUNTING);
+  EXPECT_EQ(guard->ai->alertLevel, AGITATED) << "the picked hunter's signal taken";
   EXPECT_TRUE(stateAiData(guard)->hasSighting);
 }
 
@@ -281,5 +283,46 @@ INSTANTIATE_TEST_SUITE_P(Openings, GameFrameOpening,
                          ::testing::Values(OpeningCase{"open", 0, 0, 1}, OpeningCase{"flags_bit_17", 0x20000, 0, 1},
                                            OpeningCase{"type_word_bit_17", 0, 0x2, 0}),
                          [](const ::testing::TestParamInfo<OpeningCase>& i) { return std::string(i.param.label); });
+
+// A shaken crate jolts sideways for the frame it is shaken in, by no more than the strength and
+// never up or down, and stands where it stood again from the next frame on; a crate destroyed
+// while shaken leaves nothing to take back.
+TEST_F(GameFrame, AShakenObjectJoltsForOneFrameAndComesBackToRest) {
+  makeCharacters();
+  scene_test::OwnedModel crate(scene_test::chain("crate.mdl", 1));
+  xmathMatrix at;
+  xmathIdentityMatrix(&at);
+  at.m[12] = 6, at.m[14] = 1.5f;
+  LEVEL_OBJECT* prop = levelObjectCreate(&scene, &crate.model, &at, 0, 0, 0);
+  ASSERT_NE(prop, nullptr);
+  view({1, 1.5f, 0}, 0, 0, 0);
+  frames(30);
+  auto where = [&](int copy) {
+    const xmathMatrix& m = prop->sceneObject->placement[copy];
+    return xmathVector{m.m[12], m.m[13], m.m[14]};
+  };
+  bool moved = false;
+  for (int i = 0; i < 8; ++i) {
+    const xmathVector rest = where(0);
+    levelObjectShake(prop, 0.25f);
+    for (int copy : {0, 1}) {
+      const xmathVector p = where(copy);
+      EXPECT_LE(std::fabs(p.x - rest.x), 0.25f + 1e-5f);
+      EXPECT_LE(std::fabs(p.z - rest.z), 0.25f + 1e-5f);
+      moved = moved || p.x != rest.x || p.z != rest.z;
+    }
+    EXPECT_FLOAT_EQ(where(0).y, rest.y) << "never up or down";
+    levelObjectShake(prop, 0.25f);  // shaken again before the frame: from rest, not on top
+    EXPECT_LE(std::fabs(where(0).x - rest.x), 0.25f + 1e-5f);
+    EXPECT_LE(std::fabs(where(0).z - rest.z), 0.25f + 1e-5f);
+    frames(1);
+    EXPECT_NEAR(where(0).x, rest.x, 1e-4f) << "back at rest, shake " << i;
+    EXPECT_NEAR(where(0).z, rest.z, 1e-4f);
+  }
+  EXPECT_TRUE(moved) << "a shake moves the object";
+  levelObjectShake(prop, 0.25f);
+  levelObjectDestroy(prop);
+  frames(3);
+}
 
 }  // namespace

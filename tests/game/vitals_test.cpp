@@ -37,7 +37,7 @@ struct Vitals : testing::Test {
     gFrameTime = 0.1f;
     gDirectorCamActive = 0;
     gPauseState = 0;
-    gHudTimedEventActive = 0;
+    hudEventClear();
     gInfoDialogsShown = 0;
     gPad.doubleTapped = 0;
     gameResetState();
@@ -271,11 +271,12 @@ TEST_F(Vitals, HeartbeatPulsesAndGapsFollowTheDangerLevel) {
   EXPECT_FALSE(frame(1.0f));
   gDirectorCamActive = 0;
   // The HUD's timed event raises the danger to at least 0.8.
-  gHudTimedEventActive = 1;
+  hudEventStart(0, 10000.0f, 2, 10, 8);  // the STRIKE prompt is up
+  ASSERT_TRUE(hudEventActive());
   gDangerLevel = 0.1f;
   gameHeartbeatRumble();
   EXPECT_EQ(gDangerLevel, 0.8f);
-  gHudTimedEventActive = 0;
+  hudEventStop();
   gEffectsHeartbeat = 0.0f;
 }
 

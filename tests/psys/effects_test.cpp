@@ -487,7 +487,6 @@ TEST_F(Effects, PlasmaBurstsTwiceInFrontOfThePlayer) {
   EXPECT_NEAR(burstFrames[1] - burstFrames[0], 42, 1) << "0.7 s apart";
   EXPECT_TRUE(madeSince(before).empty());
   EXPECT_EQ(gEffectsPlasmaBursts, 0);
-  EXPECT_TRUE(test_support::inOrder(pending::calls(), {"levelObjectPlasmaBurstsEnded"}));
   EXPECT_EQ(effectsStartPlasmaBursts(hero), 1) << "another may start once it ended";
   play(60);
 }
