@@ -3,12 +3,13 @@
 // (149), passengers (151, 160) and fire.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 
 #include "bosses/flight_world.h"
 #include "bosses/troopcoop.h"
-#include "core/pending.h"
+#include "ai/weapons.h"
 #include "level/vehicle.h"
 
 namespace {
@@ -39,9 +40,11 @@ class Troopcoop : public FlightWorld {
     t = troopcoopRecord(ship);
     ASSERT_NE(t, nullptr);
   }
-  static int countCalls(const std::string& start) {
-    int n = 0;
-    for (const std::string& c : pending::calls()) n += c.rfind(start, 0) == 0 ? 1 : 0;
+  // The live bullets a shooter has in the air.
+  static int32_t bulletsOf(const LEVEL_OBJECT* shooter) {
+    int32_t n = 0;
+    for (PROJECTILE_SLOT* s = gProjectilePool.kinds[PK_BULLET]; s; s = s->kindNext)
+      n += (s->flags & PROJECTILE_LIVE) && s->record && s->record->owner == shooter ? 1 : 0;
     return n;
   }
 
@@ -63,11 +66,11 @@ TEST_F(Troopcoop, TheVehicleRowMakesAHoveringTransport) {
   EXPECT_FLOAT_EQ(t->fireInterval, -1.0f);
   for (const TROOPCOOP_THRUSTER& th : t->thrusters) EXPECT_GE(th.mount, 0);
   const xmathVector before = where(ship);
-  pending::clear();
   frames(120);
   const xmathVector after = where(ship);
   EXPECT_LT(std::hypot(after.x - before.x, after.z - before.z), 0.5f);
-  EXPECT_EQ(countCalls("Weapon_FireAtTarget"), 0);
+  EXPECT_EQ(t->shots, 0);
+  EXPECT_EQ(bulletsOf(ship), 0);
 }
 
 // A ring of 32 waypoints at its own place: one arrival a frame, and after 32 the head is back at
@@ -146,11 +149,16 @@ TEST_F(Troopcoop, PatrolBanksAQuarterAsHardAndFiresEveryHalfInterval) {
   const float a = xmathWrapAngleSigned(t->attitude[1] - std::atan2(-(8.0f - p.z), 5.0f - p.x));
   EXPECT_NEAR(t->bankTarget, std::fmax(-0.9f, std::fmin(0.9f, a)) * 0.25f, 0.02f);
   // The shots.
-  pending::clear();
-  frames(180);
-  const int shots = countCalls("Weapon_FireAtTarget target 0.50");
+  const int32_t before = t->shots;
+  int32_t inFlight = 0;
+  for (int i = 0; i < 180; ++i) {
+    frames(1);
+    inFlight = std::max(inFlight, bulletsOf(ship));
+  }
+  const int shots = t->shots - before;
   EXPECT_GE(shots, 5);
   EXPECT_LE(shots, 7);
+  EXPECT_GE(inFlight, 1) << "each shot is a bullet of the transport's in the air";
   runScript(stop);
   EXPECT_EQ(t->mode, 0);
   EXPECT_EQ(t->count, 0);
