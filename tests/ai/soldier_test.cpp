@@ -91,8 +91,8 @@ class SoldierTest : public state_test::StateRunner {
       if (m->prev) m->prev->next = m->next;
       else if (gModelHead == m.get()) gModelHead = m->next;
       if (m->next) m->next->prev = m->prev;
+      m->prev = m->next = nullptr;
     }
-    floorModels.clear();
     collisionDefDetach(&crateModel);
     gStateAiCharacterName = nullptr;
     gPlayerLevelObject = nullptr;
@@ -179,7 +179,8 @@ class SoldierTest : public state_test::StateRunner {
   std::vector<uint8_t> body;
   LEVEL_OBJECT weapon;
   MODEL roomModelRecord;
-  std::vector<std::unique_ptr<MODEL>> floorModels;  // floors that tests lay in rooms 1 and 2
+  // Floors that tests lay in rooms 1 and 2, kept until the scene that held the rooms is reaped.
+  std::vector<std::unique_ptr<MODEL>> floorModels;
   std::vector<std::vector<uint8_t>> floorBytes;
   MODEL crateModel;
   std::vector<std::unique_ptr<SCENE_OBJECT>> crates;
