@@ -4,11 +4,9 @@
 #include "core/pending.h"
 #include "core/pendingf.h"
 
-
 #include "ai/statehooks.h"
 // --- called by rooms and level objects ---
 #include "collision/roomneeds.h"
-
 
 // ---- called by the hero ----
 #include "ai/harekneeds.h"
@@ -29,7 +27,6 @@
 // --- called by the weapons ---
 #include "ai/weaponneeds.h"
 #include "ai/weapons.h"
-
 
 // --- called by the game commands (ai/scriptorders.h) ---
 #include "ai/scriptorders.h"

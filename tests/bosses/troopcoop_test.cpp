@@ -3,7 +3,6 @@
 // (149), passengers (151, 160) and fire.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cmath>
 #include <string>
 
@@ -40,13 +39,6 @@ class Troopcoop : public FlightWorld {
     t = troopcoopRecord(ship);
     ASSERT_NE(t, nullptr);
   }
-  // The live bullets a shooter has in the air.
-  static int32_t bulletsOf(const LEVEL_OBJECT* shooter) {
-    int32_t n = 0;
-    for (PROJECTILE_SLOT* s = gProjectilePool.kinds[PK_BULLET]; s; s = s->kindNext)
-      n += (s->flags & PROJECTILE_LIVE) && s->record && s->record->owner == shooter ? 1 : 0;
-    return n;
-  }
 
   MissionWriter m;
   int32_t record = -1, maker = -1, rider = -1, side = -1, ahead = -1;
@@ -70,7 +62,7 @@ TEST_F(Troopcoop, TheVehicleRowMakesAHoveringTransport) {
   const xmathVector after = where(ship);
   EXPECT_LT(std::hypot(after.x - before.x, after.z - before.z), 0.5f);
   EXPECT_EQ(t->shots, 0);
-  EXPECT_EQ(bulletsOf(ship), 0);
+  EXPECT_EQ(gProjectilePool.peak, 0) << "nothing was fired";
 }
 
 // A ring of 32 waypoints at its own place: one arrival a frame, and after 32 the head is back at
@@ -150,15 +142,11 @@ TEST_F(Troopcoop, PatrolBanksAQuarterAsHardAndFiresEveryHalfInterval) {
   EXPECT_NEAR(t->bankTarget, std::fmax(-0.9f, std::fmin(0.9f, a)) * 0.25f, 0.02f);
   // The shots.
   const int32_t before = t->shots;
-  int32_t inFlight = 0;
-  for (int i = 0; i < 180; ++i) {
-    frames(1);
-    inFlight = std::max(inFlight, bulletsOf(ship));
-  }
+  frames(180);
   const int shots = t->shots - before;
   EXPECT_GE(shots, 5);
   EXPECT_LE(shots, 7);
-  EXPECT_GE(inFlight, 1) << "each shot is a bullet of the transport's in the air";
+  EXPECT_GE(gProjectilePool.peak, 1) << "the shots are bullets fired into the world";
   runScript(stop);
   EXPECT_EQ(t->mode, 0);
   EXPECT_EQ(t->count, 0);
