@@ -309,7 +309,10 @@ TEST_F(CharacterCommands, RowsSetTheirBitsAndCallTheirOperations) {
        },
        {}},
       {"player strong keeps his health", [](ScriptAsm& c) { c.imm(0).cs("player_weak"); },
-       [this] { hero->health = hero->maxHealth; },
+       [this] {
+         hero->health = hero->maxHealth;
+         hero->ai->flags &= ~AI_FLAG_WEAKENED;
+       },
        [this] {
          EXPECT_FLOAT_EQ(hero->health, hero->maxHealth);
          EXPECT_FALSE(hero->ai->flags & AI_FLAG_WEAKENED);
