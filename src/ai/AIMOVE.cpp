@@ -792,8 +792,6 @@ const xmathMatrix* aiMoveGetFrame(LEVEL_OBJECT*, const xmathMatrix* m) { return 
 // ---------------------------------------------------------------- the generic AI's entries
 
 bool aiMoveCanWalkStraight(LEVEL_OBJECT* c, const xmathVector* move) {
-  // Until floor height and line of sight land, tests may answer the walk themselves.
-  if (gStateAiWalkStandIn) return gStateAiWalkStandIn(c, move);
   return aiMoveCanWalkStraight(c, move, 0.0f, 1) != 0;
 }
 int32_t aiRequestPathToPoint(LEVEL_OBJECT* c, const xmathVector* point, int32_t room, LEVEL_OBJECT* goal) {

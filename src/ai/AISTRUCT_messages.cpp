@@ -101,3 +101,6 @@ bool aiStructHasPendingMessage(LEVEL_OBJECT* c) { return aiStructFindMessageFor(
 void aiStructShowMessageFor(LEVEL_OBJECT* c) {
   if (AI_MESSAGE* m = aiStructFindMessageFor(c)) aiStructShowMessage(m);
 }
+// A message carries no music of its own (neither of the adder's two numbers is given that
+// meaning), so a security device's pending message never starts the spotted music.
+int32_t aiStructPendingMessageMusic(LEVEL_OBJECT*) { return -1; }

@@ -22,6 +22,7 @@
 #include "core/useful.h"
 #include "level/levelobj.h"
 #include "level/mission.h"
+#include "level/placeneeds.h"
 #include "render/object.h"
 #include "render/xbprim.h"
 
@@ -570,4 +571,39 @@ bool stateAiInSurrender(LEVEL_OBJECT*) { return false; }
 // current state) and not dead.
 bool stateAiIsLiveSoldier(LEVEL_OBJECT* c) {
   return c && c->ai && stateAiIsSoldier(c) && stateAiIsActive(c) && c->health > 0;
+}
+
+// ---- the watched placed objects ----
+namespace {
+// Each slot keeps the object and the serial it had when it was listed: a destroyed object (serial
+// 0) or a pool slot made into another object frees the slot.
+struct WatchedSlot {
+  LEVEL_OBJECT* object = nullptr;
+  uint16_t serial = 0;
+};
+WatchedSlot gWatchedPlaced[STATEAI_WATCHED_MAX];
+bool slotTaken(const WatchedSlot& w) { return w.object && w.serial != 0 && w.object->serial == w.serial; }
+}  // namespace
+
+void stateAiWatchPlacedObject(LEVEL_OBJECT* o) {
+  if (!o || o->serial == 0) return;
+  WatchedSlot* free = nullptr;
+  for (WatchedSlot& w : gWatchedPlaced) {
+    if (slotTaken(w)) {
+      if (w.object == o) return;  // listed already
+    } else if (!free) {
+      free = &w;
+    }
+  }
+  if (free) *free = {o, o->serial};  // with all eight taken nothing is listed
+}
+
+int32_t stateAiWatchedPlacedObjects(LEVEL_OBJECT** out, int32_t capacity) {
+  int32_t n = 0;
+  for (const WatchedSlot& w : gWatchedPlaced)
+    if (slotTaken(w)) {
+      if (out && n < capacity) out[n] = w.object;
+      ++n;
+    }
+  return n;
 }

@@ -437,6 +437,12 @@ STATEAI_DEF_CALLBACKS(STATEAI_DECLARE)
 // The callback table's entries of this module, in the order of STATEAI_CALLBACK.
 #define STATEAI_TABLE_ENTRY(kind, fn) cs##kind##Callback(#fn, fn),
 
+// ---- the watched placed objects ----
+// Placed objects whose model class asks it are listed when they are made, in the first free of
+// eight slots (none when all are taken); a slot frees itself when its object is destroyed.
+constexpr int32_t STATEAI_WATCHED_MAX = 8;
+int32_t stateAiWatchedPlacedObjects(LEVEL_OBJECT** out, int32_t capacity);
+
 // ---- voices ----
 // The voice entries; each names a sound script of ours, silent while the bank lacks it.
 enum : int32_t {

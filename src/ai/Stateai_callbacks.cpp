@@ -19,6 +19,7 @@
 #include "level/aineeds.h"
 #include "level/levelobj.h"
 #include "level/mission.h"
+#include "level/securitystates.h"
 #include "collision/navi.h"
 #include "collision/room.h"
 #include "ai/controlstate.h"
@@ -592,6 +593,14 @@ int32_t stateAiFallBackToDefault(LEVEL_OBJECT* c, const CONTROL_STATE* s) {
   if (d && d != s && c->ai->timeInState > 0.5f) controlStateSet(c, d, 0);
   return 1;
 }
+// The security devices' walk to the object of their route point: their route points name no
+// object to walk to, so the condition never holds and the walk's enter finds no path (its state
+// leaves at once through its refused-enter transition).
+int32_t stateAiRoutePointHasObject(LEVEL_OBJECT*, const CONTROL_TRANSITION*) { return 0; }
+int32_t stateAiPathToRouteObject(LEVEL_OBJECT*, const CONTROL_STATE*) { return 0; }
+// The hero state a twitching body would hand itself to when the hero's condition held (it never
+// does): were it entered, it would give the character back to his own definition's first state.
+const CONTROL_STATE harekSpecialState = {"harekSpecial", 0, 0, 1, 1, nullptr, 0, 0, C_stateAiFallBackToDefault, 0, nullptr, 0};
 
 // ---- the floor ----
 int32_t stateAiFollowsFloor(const LEVEL_OBJECT* o) {

@@ -296,6 +296,23 @@ int32_t Weapon_SoldierShoot(LEVEL_OBJECT* soldier, int32_t useFacing, int32_t fi
   return 1;
 }
 
+// The shot of a gun that no carried weapon record describes (the troop transport's): a bullet from
+// the point at the target's chest, its direction off by up to (1 - accuracy) x 0.1 on each
+// horizontal axis (a full accuracy never misses by aim), in the shooter's room.
+void Weapon_FireAtTarget(LEVEL_OBJECT* shooter, const xmathVector* from, LEVEL_OBJECT* target, float accuracy) {
+  if (!from || !target || !target->sceneObject) return;
+  if (!(accuracy >= 0.0f)) accuracy = 0.0f;  // NaN too
+  if (accuracy > 1.0f) accuracy = 1.0f;
+  xmathVector to = positionOf(target);
+  to.y += 1.0f;
+  xmathVector direction = unit(sub(to, *from));
+  const float miss = (1.0f - accuracy) * 0.1f;
+  direction.x += (2.0f * fraction() - 1.0f) * miss;
+  direction.z += (2.0f * fraction() - 1.0f) * miss;
+  const int32_t room = levelObjectRoom(shooter ? shooter : target);
+  WepTypes_FireBullet(from, &direction, room, shooter, &gWeaponTypes[WT_MP5K]);
+}
+
 void Weapon_FireFlamethrower(LEVEL_OBJECT* soldier, LEVEL_OBJECT* target, float duration) {
   if (soldier && soldier->ai && soldier->ai->carriedWeapon && !(soldier->worldFlags & (1u << 27)))
     WepTypes_FireFlame(soldier, target, duration);

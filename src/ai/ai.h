@@ -209,7 +209,6 @@ extern LEVEL_OBJECT* gControlStateTracked;  // the character the control-state m
 void controlStateResetModule();
 void controlStateFrameReset();
 void controlStatePlayerStep(LEVEL_OBJECT** object);
-void controlStateSet(LEVEL_OBJECT* object, int32_t state, int32_t mode);
 void aiDebugLines();
 void heroSelectTarget();
 void headLookUpdateAll();

@@ -9,6 +9,7 @@
 #include <cmath>
 
 #include "ai/SUPP.h"
+#include "ai/scriptorders.h"
 #include "ai/ai.h"
 #include "ai/harekneeds.h"
 #include "ai/heightneeds.h"
@@ -641,3 +642,15 @@ bool harekEyeHeight(LEVEL_OBJECT* hero, float* height) {
   *height = p.y;
   return true;
 }
+
+// ---- what the universal twitch states and the weakening command ask of the hero ----
+// A body twitching on the floor may hand itself to a hero state when the hero's condition holds;
+// no hero state or condition of ours takes a twitching body over, so the condition never holds
+// (the state it would lead to stands beside the generic AI's fallback).
+int32_t harekSpecialCondition(LEVEL_OBJECT*, const CONTROL_TRANSITION*) { return 0; }
+
+// The weakening command sets the hero's health and weakened flag itself; the hero has no weakened
+// state or recovery timing of his own, so he goes on in the state he is in and the timing given
+// changes nothing.
+void harekEnterWeakenedState(LEVEL_OBJECT*) {}
+void harekSetRecoveryTiming(float) {}

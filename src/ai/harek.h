@@ -151,8 +151,9 @@ extern const CONTROL_STATE harekIdle, harekIdleBranch, harekIdleFidgetA, harekId
     harekActivate, harekActivateEnd;
 // The idle with its mirrorable bit, as the Parts that return the hero to standing name it.
 extern const CONTROL_STATE& gPlayerDefaultState;
-// The hero's blown-up state (the standard shockwave collide skips a hero in it).
-extern const CONTROL_STATE gPlayerBlownUpState;
+// The hero's blown-up state: the knock-down, whose enter marks him down (behaviour bit 16) until he
+// gets up; the standard shockwave collide skips a hero in it.
+extern const CONTROL_STATE& gPlayerBlownUpState;
 // Every movement state (for tests and tools).
 extern const CONTROL_STATE* const gHarekMovementStates[];
 extern const int32_t gHarekMovementStateCount;
@@ -557,8 +558,6 @@ enum HAREK_CALLBACK : uint16_t {
 #define HAREK_DECLARE(kind, fn) HAREK_DECLARE_##kind(fn)
 HAREK_CALLBACKS(HAREK_DECLARE)
 #undef HAREK_DECLARE
-// The hero's timed reaction (gas, a blast): the reaction's length, its recovery, and two modes.
-void heroStartReaction(float seconds, float recovery, int32_t kind, int32_t mode);
 // The hero's finishing strike on a disabled void droid from its front (1) or its back (0).
 const CONTROL_STATE* harekVoidDroidFinisher(int32_t front);
 // The two finishing states on a disabled void droid: the droid's module takes it into its own

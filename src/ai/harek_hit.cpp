@@ -488,6 +488,8 @@ S(harekGrabRelease, 4731 | M, 1, tGrabRelease, H(harekGrabHoldEnter), 0, H(harek
 S(harekGrabApproachEnd, 4732 | M, 1, tGrabApproachEnd, 0, 0, H(harekReturnTrue), 0x1)
 #undef S
 
+const CONTROL_STATE& gPlayerBlownUpState = harekKnockedDown;
+
 const CONTROL_STATE* const gHarekHitStates[] = {
     &harekGrabBranch, &harekGrab, &harekGrabMiss, &harekGrabTake, &harekHoldIdle, &harekHoldWalk, &harekHoldPunch,
     &harekHoldPunchEnd, &harekThrow, &harekThrowEnd, &harekKnockedDown, &harekGetUpB, &harekGetUpA, &harekCollapseB,

@@ -118,6 +118,11 @@ void stateAiScriptWatchTarget(LEVEL_OBJECT* c) {
   if (ready(c)) controlStateSet(c, &aiState261, 0);
 }
 
+// The carry command's state: no carry state stands in the generic AI's tables, and the
+// character's carried objects go by their own orders (the hung object below), so turning it on or
+// off leaves the character as he is.
+void stateAiScriptCarry(LEVEL_OBJECT*, int32_t) {}
+
 // ---- the hung object ----
 
 void aiHangCarriedObject(LEVEL_OBJECT* carrier, LEVEL_OBJECT* item) {

@@ -25,6 +25,8 @@
 #include "core/ranrot.h"
 #include "level/levelobj.h"
 #include "level/mission.h"
+#include "sound/sndemit.h"
+#include "sound/sndscript.h"
 
 namespace {
 using namespace soldier_tables;
@@ -322,7 +324,16 @@ float soldierFightDealMeleeDamage(LEVEL_OBJECT* attacker, LEVEL_OBJECT* victim, 
   } else {
     pickupApplyDamage(victim, attacker, damage, 1.0f);
   }
+  // The hero's own hit sound is his hit callback's; everyone else grunts here.
+  if (victim && victim != hero() && !(flagsA(victim) & (1u << 31))) soldierFightPlayHitSound(victim);
   return damage;
+}
+
+// The hit grunt: our own sound script on the character, silent while the bank lacks it.
+void soldierFightPlayHitSound(LEVEL_OBJECT* c) {
+  if (!c) return;
+  if (SNDSCRIPT_INSTRUCTION* s = sndscript_find("soldier_hit_grunt"))
+    sndemit_play_object_soundscript(c, s, 0.0f, __FILE__, __LINE__);
 }
 
 // ---- the hero's repeated attacks ----

@@ -87,8 +87,6 @@ extern const CONTROL_STATE bossLeadIn13102, bossLeadOut13104;
 extern const CONTROL_STATE freakIdle;
 
 // Stand-ins the placeholders answer through until their modules land (tests set them).
-using StateAiWalkFn = bool (*)(LEVEL_OBJECT* character, const xmathVector* move);
-extern StateAiWalkFn gStateAiWalkStandIn;
 using StateAiCreateFn = LEVEL_OBJECT* (*)(void* missionCharacter, const char* model);
 extern StateAiCreateFn gStateAiCreateStandIn;
 // An explosion of the radius at the point (the electrocuted captive's end).

@@ -30,6 +30,8 @@
 #include "sound/sndemit.h"
 #include "sound/sndscript.h"
 
+uint8_t& gCheatFlag4 = gUnlockFlags[3];
+
 namespace {
 constexpr float kPi = 3.14159265f, kQuarter = 0.7853982f, kHalf = 1.5707964f, kFull = 6.2831855f;
 const STRIKE_POSE_LIMITS kStealth = {kQuarter, kHalf, 0.6f, 0.5f, 1};

@@ -70,8 +70,10 @@ int32_t strikesCountRewardPickups();
 constexpr int32_t STRIKE_DOG_TAG_MODEL = 36, STRIKE_REWARD_MODEL = 37;
 // The most dog tags one drop makes: a type's reward value comes from mission data.
 constexpr int32_t STRIKE_MAX_DOG_TAGS = 16;
-// The front end's fourth cheat flag: while it is set the strikes drop no dog tags.
-extern uint8_t gCheatFlag4;
+// The fourth of the save record's four front-end flags (the last of the unlock flags, set when the
+// last mission is completed or by the title screen's unlock code): while it is set the strikes
+// drop no dog tags.
+extern uint8_t& gCheatFlag4;
 constexpr uint32_t STRIKE_REWARD_MARK = 1u << 26;
 
 // ---- finishing moves ----

@@ -223,7 +223,7 @@ void updateClouds() {
     if (t >= 3.0f) {
       t = 0;
       gHudFlags |= 1u << 6;
-      heroStartReaction(1.5f, 1.5f, 1, 1);
+      heroStagger(1.5f, 1.5f, 1, 1);
     }
   } else {
     t = std::fmax(0.0f, t - 0.05f * gFrameTime);

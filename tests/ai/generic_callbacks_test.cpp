@@ -46,7 +46,6 @@ class GenericCallbacks : public state_test::StateRunner {
     StateRunner::SetUp();
     animation(1, 1.0f, true);
     roomInit();
-    gStateAiWalkStandIn = nullptr;
   }
   void TearDown() override {
     dropFloor();

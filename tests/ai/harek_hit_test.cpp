@@ -355,6 +355,20 @@ INSTANTIATE_TEST_SUITE_P(
                     KnockDownCase{"noHealth", 0.0f, "harekKnockedDown harekCollapseB"}),
     [](const testing::TestParamInfo<KnockDownCase>& i) { return std::string(i.param.what); });
 
+// The blown-up state that blasts, bosses and the hurt command put the hero into is the knock-down:
+// he is marked down and gets up again instead of staying in it for good.
+TEST_F(HeroHits, TheBlownUpHeroIsKnockedDownAndGetsUp) {
+  loadFighters();
+  hero->health = 500.0f;
+  hero->ai->returnState = &harekFightStance;
+  hero->ai->target = guard;
+  into(&gPlayerBlownUpState);
+  EXPECT_EQ(hero->ai->currentState, &harekKnockedDown);
+  EXPECT_TRUE(hero->behaviourFlags & (1u << 16));
+  EXPECT_EQ(joined(frames(80)), "harekKnockedDown harekGetUpB harekFightStance");
+  EXPECT_EQ(hero->behaviourFlags & (1u << 16), 0u);
+}
+
 // ---- grabs, holds, throws ----
 struct GrabCase {
   const char* what;

@@ -1,11 +1,16 @@
 // Placed objects and characters through the game's own frame: a camera prop of the corridor
 // mission, seen by the view, queues its cone with its model class's two values; a crate falling
-// from high onto the guard crushes him.
+// from high onto the guard crushes him; the generic AI's eight watched placed objects.
 #include <gtest/gtest.h>
 
+#include <vector>
+
+#include "ai/Stateai.h"
 #include "ai/ai.h"
 #include "collision/objcoll.h"
 #include "collision/room.h"
+#include "level/levelobj.h"
+#include "level/placeneeds.h"
 #include "support/crate_model.h"
 #include "game/game_frame.h"
 
@@ -70,3 +75,36 @@ TEST_F(GameFrame, ACrateFallingFromHighCrushesTheGuard) {
 }
 
 }  // namespace
+
+// Placed objects are watched in eight slots: the ninth is not listed, listing one twice keeps one
+// slot, and a destroyed object's slot goes to the next one listed.
+TEST_F(GameFrame, EightPlacedObjectsAreWatchedAndADestroyedOneFreesItsSlot) {
+  toollib::MissionWriter m = twoRooms();
+  makeCharacters(m);
+  scene_test::OwnedModel model(scene_test::chain("crate.mdl", 1));
+  xmathMatrix at;
+  xmathIdentityMatrix(&at);
+  const int32_t before = stateAiWatchedPlacedObjects(nullptr, 0);
+  ASSERT_EQ(before, 0) << "a new mission's objects are all made afresh";
+  std::vector<LEVEL_OBJECT*> objects;
+  for (int i = 0; i < STATEAI_WATCHED_MAX + 1; ++i) {
+    at.m[12] = float(i);
+    LEVEL_OBJECT* o = levelObjectCreate(&scene, &model.model, &at, 0, 0, 0);
+    ASSERT_NE(o, nullptr);
+    o->objClass = 1;
+    objects.push_back(o);
+    stateAiWatchPlacedObject(o);
+  }
+  stateAiWatchPlacedObject(objects[0]);
+  LEVEL_OBJECT* listed[STATEAI_WATCHED_MAX + 1] = {};
+  ASSERT_EQ(stateAiWatchedPlacedObjects(listed, STATEAI_WATCHED_MAX + 1), STATEAI_WATCHED_MAX);
+  for (int i = 0; i < STATEAI_WATCHED_MAX; ++i) EXPECT_EQ(listed[i], objects[size_t(i)]);
+  levelObjectDestroy(objects[3]);
+  EXPECT_EQ(stateAiWatchedPlacedObjects(nullptr, 0), STATEAI_WATCHED_MAX - 1);
+  stateAiWatchPlacedObject(objects[STATEAI_WATCHED_MAX]);
+  ASSERT_EQ(stateAiWatchedPlacedObjects(listed, STATEAI_WATCHED_MAX + 1), STATEAI_WATCHED_MAX);
+  EXPECT_EQ(listed[3], objects[STATEAI_WATCHED_MAX]) << "the freed slot";
+  for (LEVEL_OBJECT* o : objects)
+    if (o != objects[3]) levelObjectDestroy(o);
+  EXPECT_EQ(stateAiWatchedPlacedObjects(nullptr, 0), 0);
+}

@@ -21,6 +21,7 @@
 #include "ai/stateaineeds.h"
 #include "chartypewriter.h"
 #include "collision/collide.h"
+#include "collision/navi.h"
 #include "collision/room.h"
 #include "collision/roommodel.h"
 #include "core/gamestate.h"
@@ -32,6 +33,7 @@
 #include "render/object.h"
 #include "render/xbprim.h"
 #include "render/xbrendlist.h"
+#include "naviwriter.h"
 #include "roommodelwriter.h"
 
 namespace {
@@ -45,8 +47,6 @@ inline int32_t grenadesInFlight() {
 
 std::vector<std::pair<LEVEL_OBJECT*, int32_t>> gFired;
 void recordTrigger(LEVEL_OBJECT* subject, int32_t type) { gFired.push_back({subject, type}); }
-bool gWalkClear = true;
-bool walkAnswer(LEVEL_OBJECT*, const xmathVector*) { return gWalkClear; }
 const char* gName = nullptr;
 const char* nameAnswer(const LEVEL_OBJECT*) { return gName; }
 int count(int32_t type) {
@@ -67,9 +67,8 @@ class SoldierTest : public state_test::StateRunner {
     gFired.clear();
     gStateAiTrigger = recordTrigger;
     buildRoom();
-    gStateAiWalkStandIn = walkAnswer;
     gStateAiCharacterName = nameAnswer;
-    gWalkClear = true, gName = nullptr;
+    gName = nullptr;
     gAlarmLevel = 0;
     gGameFlags = 0;
     gSuppSliceCounter = 0;
@@ -87,8 +86,14 @@ class SoldierTest : public state_test::StateRunner {
     else if (gModelHead == &roomModelRecord) gModelHead = roomModelRecord.next;
     if (roomModelRecord.next) roomModelRecord.next->prev = roomModelRecord.prev;
     roomModelRecord = MODEL{};
+    for (auto& m : floorModels) {
+      roomModelDetach(m.get());
+      if (m->prev) m->prev->next = m->next;
+      else if (gModelHead == m.get()) gModelHead = m->next;
+      if (m->next) m->next->prev = m->prev;
+      m->prev = m->next = nullptr;
+    }
     collisionDefDetach(&crateModel);
-    gStateAiWalkStandIn = nullptr;
     gStateAiCharacterName = nullptr;
     gPlayerLevelObject = nullptr;
     gAlarmLevel = 0;
@@ -174,6 +179,9 @@ class SoldierTest : public state_test::StateRunner {
   std::vector<uint8_t> body;
   LEVEL_OBJECT weapon;
   MODEL roomModelRecord;
+  // Floors that tests lay in rooms 1 and 2, kept until the scene that held the rooms is reaped.
+  std::vector<std::unique_ptr<MODEL>> floorModels;
+  std::vector<std::vector<uint8_t>> floorBytes;
   MODEL crateModel;
   std::vector<std::unique_ptr<SCENE_OBJECT>> crates;
 };
@@ -428,20 +436,44 @@ TEST_F(SoldierTest, HearingRangeIsStrict) {
   EXPECT_FALSE(stateAiHearsCharacter(d, h, 0.5f));
 }
 
+// A melee soldier sees only what he could walk to: a gap in the floor between him and the hero
+// hides the hero from him, while a whole floor does not; an armed soldier's eye line does not
+// need the walk.
 TEST_F(SoldierTest, AMeleeSoldierDoesNotSeeOverAGap) {
   toollib::CharTypeSpec s;
   s.typeIndex = 1;
   LEVEL_OBJECT* o = soldier(type(s), nullptr, true);
+  LEVEL_OBJECT* armed = soldier(type(s), nullptr);
   LEVEL_OBJECT* h = makeHero(6);
   EXPECT_TRUE(stateAiUsesLowLine(o));
-  gWalkClear = false;
-  EXPECT_FALSE(stateAiCanSeeCharacter(o, 1.0f, h, 1, nullptr));
-  gWalkClear = true;
-  EXPECT_TRUE(stateAiCanSeeCharacter(o, 1.0f, h, 1, nullptr));
-  // An armed soldier's eye line does not need the walk.
-  LEVEL_OBJECT* armed = soldier(type(s), nullptr);
-  gWalkClear = false;
-  EXPECT_TRUE(stateAiCanSeeCharacter(armed, 1.0f, h, 1, nullptr));
+  // Room 1: a floor 3 cells wide from z = -1 to 8 under the soldiers, with or without two cells
+  // missing at z 2..4; the soldiers stand on it (their rooms stay 0, where the eye lines run).
+  for (bool gap : {true, false}) {
+    SCOPED_TRACE(gap ? "a gap" : "a whole floor");
+    std::vector<std::string> rows(9, "...");
+    if (gap) rows[3] = rows[4] = "###";
+    floorModels.push_back(std::make_unique<MODEL>());
+    MODEL& m = *floorModels.back();
+    m.name = gap ? "soldiergap" : "soldierfloor";
+    m.next = gModelHead;
+    if (gModelHead) gModelHead->prev = &m;
+    gModelHead = &m;
+    toollib::NaviFloorPlan plan;
+    plan.rows = rows;
+    plan.x0 = -1.5f, plan.z0 = -1.0f;
+    toollib::RoomModelSpec spec;
+    spec.navi = toollib::naviFromFloorPlan(plan);
+    spec.meshMin = {-50, -5, -50}, spec.meshMax = {50, 20, 50};
+    floorBytes.push_back(toollib::roomModelBytes(spec));
+    ASSERT_TRUE(roomModelAttach(&m, floorBytes.back().data(), floorBytes.back().size()));
+    ASSERT_NE(roomCreate(&scene, m.name, 0, gap ? 1 : 2), nullptr);
+    const xmathVector at{0, 0, 0};
+    o->floor = armed->floor = naviEnsureTriangle(nullptr, roomGet(gap ? 1 : 2), &at);
+    ASSERT_NE(o->floor, nullptr);
+    EXPECT_EQ(stateAiCanSeeCharacter(o, 1.0f, h, 1, nullptr), !gap);
+    EXPECT_TRUE(stateAiCanSeeCharacter(armed, 1.0f, h, 1, nullptr));
+  }
+  o->floor = armed->floor = nullptr;
 }
 
 TEST_F(SoldierTest, ASoldierInTheLineKeepsTheTarget) {

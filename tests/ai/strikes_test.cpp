@@ -339,6 +339,20 @@ TEST_F(Strikes, TheCheatFlagDropsNoTagsAndAHugeCountIsCut) {
   EXPECT_EQ(strikesCountRewardPickups(), STRIKE_MAX_DOG_TAGS);
 }
 
+// The cheat flag is the last of the four unlock flags that a save record brings back (set when the
+// last mission is completed, or by the title screen's unlock code): with it set no tags drop.
+TEST_F(Strikes, TheLastUnlockFlagStopsTheTags) {
+  load(2.0f, 0, 0, 1);
+  gUnlockFlags[3] = 1;
+  strikeDropRewards(guard, 1.5f, 5);
+  EXPECT_EQ(strikesCountRewardPickups(), 0);
+  gUnlockFlags[3] = 0;
+  gUnlockFlags[0] = gUnlockFlags[1] = gUnlockFlags[2] = 1;  // the other three do not stop them
+  strikeDropRewards(guard, 1.5f, 5);
+  EXPECT_EQ(strikesCountRewardPickups(), 5);
+  gUnlockFlags[0] = gUnlockFlags[1] = gUnlockFlags[2] = 0;
+}
+
 TEST_F(Strikes, TheMissionsStrikeReactionChoosesTheRowTheCrouchingHeroPlays) {
   writerReaction = 3;
   load(0.8f);

@@ -159,6 +159,56 @@ TEST_F(Weapons, ThePoolHoldsTwoHundredAndGivesSlotsBackAtTheFrame) {
   EXPECT_NE(WepTypes_FireBullet(&at, &dir, 0, guard, &gWeaponTypes[WT_MP5K]), nullptr) << "the level's end frees them all";
 }
 
+// A gun without a weapon record (the troop transport's) fires a bullet of the shooter's at the
+// target's chest: dead on at full accuracy, within a tenth on each horizontal axis at none; an
+// accuracy that is not a number counts as none, and without a target nothing is fired.
+TEST_F(Weapons, AShotAtATargetAimsAtTheChestWithinItsAccuracy) {
+  makeWith({});
+  const float* h = hero->sceneObject->placement[gMatrixBuffer & 1].m;
+  const xmathVector chest{h[12], h[13] + 1.0f, h[14]};
+  const xmathVector from{chest.x - 6.0f, chest.y + 2.0f, chest.z + 1.0f};
+  const auto aim = [&] {
+    const xmathVector d{chest.x - from.x, chest.y - from.y, chest.z - from.z};
+    const float l = std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z);
+    return xmathVector{d.x / l, d.y / l, d.z / l};
+  }();
+  const auto shoot = [&](float accuracy) {
+    const int32_t before = live();
+    Weapon_FireAtTarget(guard, &from, hero, accuracy);
+    EXPECT_EQ(live(), before + 1);
+    PROJECTILE_SLOT* newest = nullptr;
+    for (PROJECTILE_SLOT* p = gProjectilePool.kinds[PK_BULLET]; p; p = p->kindNext)
+      if (p->flags & PROJECTILE_LIVE) newest = p;
+    return newest ? newest->record : nullptr;
+  };
+  const PROJECTILE* exact = shoot(1.0f);
+  ASSERT_NE(exact, nullptr);
+  EXPECT_EQ(exact->owner, guard);
+  EXPECT_NEAR(exact->position.x, from.x, 1e-4f);
+  EXPECT_NEAR(exact->direction.x, aim.x, 1e-4f);
+  EXPECT_NEAR(exact->direction.y, aim.y, 1e-4f);
+  EXPECT_NEAR(exact->direction.z, aim.z, 1e-4f);
+  float widest = 0;
+  for (float accuracy : {0.0f, std::numeric_limits<float>::quiet_NaN()}) {
+    for (int i = 0; i < 40; ++i) {
+      const PROJECTILE* p = shoot(accuracy);
+      ASSERT_NE(p, nullptr);
+      ASSERT_TRUE(std::isfinite(p->direction.x) && std::isfinite(p->direction.z));
+      // The miss is added before the direction is made a unit: undo that scale to compare.
+      const float k = std::fabs(p->direction.y) > 1e-6f ? aim.y / p->direction.y : 1.0f;
+      const float dx = p->direction.x * k - aim.x, dz = p->direction.z * k - aim.z;
+      EXPECT_LE(std::fabs(dx), 0.1f + 1e-4f);
+      EXPECT_LE(std::fabs(dz), 0.1f + 1e-4f);
+      widest = std::fmax(widest, std::fmax(std::fabs(dx), std::fabs(dz)));
+    }
+    projectileReleaseAll();
+  }
+  EXPECT_GT(widest, 0.02f) << "no accuracy misses by aim";
+  const int32_t before = live();
+  Weapon_FireAtTarget(guard, &from, nullptr, 1.0f);
+  EXPECT_EQ(live(), before);
+}
+
 // A shot's wall is found when it is fired: its life is the time to the wall, whatever the type's
 // life; it crosses the rooms of its walk and ends at the wall with a bullet mark.
 TEST_F(Weapons, AShotLivesUntilItsWallAndCrossesTheRoomsOnItsWay) {

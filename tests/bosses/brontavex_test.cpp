@@ -200,7 +200,7 @@ TEST_F(Brontavex, AChargeStopsAtOnceWhileTheHeroIsDown) {
     SCOPED_TRACE(s->name);
     place(b, 5, 0, 1.5707964f);
     controlStateSet(b, s, 0);
-    hero->ai->currentState = &gPlayerBlownUpState;
+    controlStateSet(hero, &gPlayerBlownUpState, 0);  // knocked down: his animation keeps him there
     frames(1);
     EXPECT_EQ(name(b), "brontavexChargeStop");
     hero->ai->currentState = &game_frame_test::kStill;
@@ -447,7 +447,7 @@ TEST_F(VoidArenaPosts, TwoPostsBuildNoWalls) {
 TEST_F(Brontavex, ABlownUpHeroIsPushedBackInButNotHurt) {
   startArena();
   frames(3);
-  hero->ai->currentState = &gPlayerBlownUpState;
+  controlStateSet(hero, &gPlayerBlownUpState, 0);
   place(hero, 7 + 2.0f * 0.7071f + 0.5f, 2 + 2.0f * 0.7071f + 0.5f);
   const float before = hero->health;
   frames(1);

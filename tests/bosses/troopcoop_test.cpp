@@ -8,7 +8,7 @@
 
 #include "bosses/flight_world.h"
 #include "bosses/troopcoop.h"
-#include "core/pending.h"
+#include "ai/weapons.h"
 #include "level/vehicle.h"
 
 namespace {
@@ -39,11 +39,6 @@ class Troopcoop : public FlightWorld {
     t = troopcoopRecord(ship);
     ASSERT_NE(t, nullptr);
   }
-  static int countCalls(const std::string& start) {
-    int n = 0;
-    for (const std::string& c : pending::calls()) n += c.rfind(start, 0) == 0 ? 1 : 0;
-    return n;
-  }
 
   MissionWriter m;
   int32_t record = -1, maker = -1, rider = -1, side = -1, ahead = -1;
@@ -63,11 +58,11 @@ TEST_F(Troopcoop, TheVehicleRowMakesAHoveringTransport) {
   EXPECT_FLOAT_EQ(t->fireInterval, -1.0f);
   for (const TROOPCOOP_THRUSTER& th : t->thrusters) EXPECT_GE(th.mount, 0);
   const xmathVector before = where(ship);
-  pending::clear();
   frames(120);
   const xmathVector after = where(ship);
   EXPECT_LT(std::hypot(after.x - before.x, after.z - before.z), 0.5f);
-  EXPECT_EQ(countCalls("Weapon_FireAtTarget"), 0);
+  EXPECT_EQ(t->shots, 0);
+  EXPECT_EQ(gProjectilePool.peak, 0) << "nothing was fired";
 }
 
 // A ring of 32 waypoints at its own place: one arrival a frame, and after 32 the head is back at
@@ -146,11 +141,12 @@ TEST_F(Troopcoop, PatrolBanksAQuarterAsHardAndFiresEveryHalfInterval) {
   const float a = xmathWrapAngleSigned(t->attitude[1] - std::atan2(-(8.0f - p.z), 5.0f - p.x));
   EXPECT_NEAR(t->bankTarget, std::fmax(-0.9f, std::fmin(0.9f, a)) * 0.25f, 0.02f);
   // The shots.
-  pending::clear();
+  const int32_t before = t->shots;
   frames(180);
-  const int shots = countCalls("Weapon_FireAtTarget target 0.50");
+  const int shots = t->shots - before;
   EXPECT_GE(shots, 5);
   EXPECT_LE(shots, 7);
+  EXPECT_GE(gProjectilePool.peak, 1) << "the shots are bullets fired into the world";
   runScript(stop);
   EXPECT_EQ(t->mode, 0);
   EXPECT_EQ(t->count, 0);

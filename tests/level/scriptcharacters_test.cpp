@@ -300,14 +300,24 @@ TEST_F(CharacterCommands, RowsSetTheirBitsAndCallTheirOperations) {
          EXPECT_FALSE(guard->typeFlags & bit(20));
        },
        {}},
-      {"pickup obj", [](ScriptAsm& c) { c.character(1).imm(1).cs("pickup_obj"); }, nullptr, nullptr, {"stateAiScriptCarry 1"}},
+      {"pickup obj leaves the guard as he is", [](ScriptAsm& c) { c.character(1).imm(1).cs("pickup_obj"); }, nullptr,
+       [this] { EXPECT_FLOAT_EQ(guard->health, guard->maxHealth) << "the script runs on past it"; }, {}},
       {"player weak", [](ScriptAsm& c) { c.imm(1).cs("player_weak"); }, nullptr,
        [this] {
          EXPECT_NEAR(hero->health, hero->maxHealth / 10.0f, 1.0f) << "a tenth, and the frame's regeneration";
          EXPECT_TRUE(hero->ai->flags & AI_FLAG_WEAKENED);
        },
-       {"harekEnterWeakenedState", "harekSetRecoveryTiming 1.50"}},
-      {"player strong", [](ScriptAsm& c) { c.imm(0).cs("player_weak"); }, nullptr, nullptr, {"harekSetRecoveryTiming 15.00"}},
+       {}},
+      {"player strong keeps his health", [](ScriptAsm& c) { c.imm(0).cs("player_weak"); },
+       [this] {
+         hero->health = hero->maxHealth;
+         hero->ai->flags &= ~AI_FLAG_WEAKENED;
+       },
+       [this] {
+         EXPECT_FLOAT_EQ(hero->health, hero->maxHealth);
+         EXPECT_FALSE(hero->ai->flags & AI_FLAG_WEAKENED);
+       },
+       {}},
       {"set target", [](ScriptAsm& c) { c.charGroup(0).imm(0).character(0).cs("set_target"); }, nullptr,
        [this] { EXPECT_EQ(aiScriptTarget(guard), hero); }, {}},
       {"set target on a record without an object", [](ScriptAsm& c) { c.character(1).imm(0).character(3).cs("set_target"); },
