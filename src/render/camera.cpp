@@ -390,7 +390,8 @@ void cameraFadeOut(CAMERA* c, float time) {
 // clamped to 0..255.
 void cameraFadeToColour(CAMERA* c, int32_t r, int32_t g, int32_t b, float time, int32_t mode) {
   if (!c) return;
-  auto channel = [](int32_t v) { return uint32_t(v < 0 ? 0 : v > 255 ? 255 : v); };
+  // Kept at the primitive layer's half scale (128 full), as the fade's quad is drawn.
+  auto channel = [](int32_t v) { return (uint32_t(v < 0 ? 0 : v > 255 ? 255 : v) + 1) >> 1; };
   const float t = time > 0.0f && std::isfinite(time) ? time : 0.0f;
   if (mode == 0) cameraFadeOut(c, t);
   else cameraFadeIn(c, t);

@@ -269,13 +269,13 @@ TEST_F(CameraTest, FogBlendsOverTwoSecondsExceptOnANewCamera) {
 TEST_F(CameraTest, AFadeToAColourRunsOutOrInByItsMode) {
   CAMERA* c = cameraCreate(&object);
   cameraFadeToColour(c, 10, 20, 30, 2.0f, 0);
-  EXPECT_EQ(c->fadeColour, 10u | 20u << 8 | 30u << 16);
+  EXPECT_EQ(c->fadeColour, 5u | 10u << 8 | 15u << 16) << "at the primitives' half scale";
   cameraUpdate(c, 1.0f);
   EXPECT_FLOAT_EQ(c->fadeLevel, 0.5f);
   cameraFadeToColour(c, 10, 20, 30, 4.0f, 1);
   cameraUpdate(c, 1.0f);
   EXPECT_FLOAT_EQ(c->fadeLevel, 0.25f);
-  EXPECT_EQ(c->fadeColour, 10u | 20u << 8 | 30u << 16) << "fading in keeps the colour";
+  EXPECT_EQ(c->fadeColour, 5u | 10u << 8 | 15u << 16) << "fading in keeps the colour";
   for (float t : {0.0f, -1.0f, std::nanf("")}) {
     cameraFadeToColour(c, 0, 0, 0, t, 0);
     EXPECT_EQ(c->fadeLevel, 1.0f);
@@ -283,7 +283,7 @@ TEST_F(CameraTest, AFadeToAColourRunsOutOrInByItsMode) {
     EXPECT_EQ(c->fadeLevel, 0.0f);
   }
   cameraFadeToColour(c, 999, -3, 128, 0.0f, 0);
-  EXPECT_EQ(c->fadeColour, 255u | 0u << 8 | 128u << 16) << "channels clamped";
+  EXPECT_EQ(c->fadeColour, 128u | 0u << 8 | 64u << 16) << "channels clamped";
   cameraFadeOut(c, 1.0f);
   EXPECT_EQ(c->fadeColour, 0u) << "a plain fade is black";
 }
