@@ -11,13 +11,12 @@ struct SCENE_OBJECT;
 struct NAVI_TRIANGLE;
 struct CAMERA;
 
-// Effects: beams drawn for a camera, muzzle flashes, sparks, bullet marks, dust and the impact
+// Effects: beams drawn for a camera, muzzle flashes, ricochet sparks, bullet marks, dust and the impact
 // model on a character's bone.
 void effectsDrawBeam(CAMERA* camera, const xmathVector* from, const xmathVector* to, float width, uint8_t r, uint8_t g,
                      uint8_t b, uint8_t a);
 void effectsMuzzleFlash(SCENE_OBJECT* weapon, const xmathVector* offset, float scale);
-void effectsRicochetSparks(const xmathVector* point, const xmathVector* direction, int32_t room);
-#include "psys/bulletimpact.h"  // bulletImpactHit
+#include "psys/bulletimpact.h"  // bulletImpactHit, bulletImpactWallSpark
 void effectsDustCloud(const xmathVector* point, int32_t room);
 // A shot striking a character at a point of a bone (index), travelling along the direction.
 void effectsCharacterImpact(LEVEL_OBJECT* character, const xmathVector* point, const xmathVector* direction,

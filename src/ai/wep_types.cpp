@@ -377,7 +377,7 @@ void WepTypes_ImpactBullet(PROJECTILE_SLOT* s) {
   } else if (kind == HIT_OBJECT && p->struck) {
     if (p->struck != gPlayerLevelObject) {
       const xmathVector r = reflect(d, p->hitNormal);
-      effectsRicochetSparks(&p->hitPoint, &r, projectileRoom(p));
+      bulletImpactWallSpark(&p->hitPoint, &r, projectileRoom(p));
     }
     if (p->struck->kind == 24 && ranrot_int(0, 1000) > 700) effectsExplosion(&p->hitPoint, float(ranrot_float(0.5f, 0.9f)));
   }

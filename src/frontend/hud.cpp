@@ -24,6 +24,7 @@
 #include "level/mission.h"
 #include "psys/effects.h"
 #include "psys/gobj.h"
+#include "psys/misceffects.h"
 #include "render/Print.h"
 #include "render/camera.h"
 #include "render/text.h"
@@ -635,7 +636,7 @@ void dogTagUpdate(gobj* g) {
       break;
     case 1:
       if (d.state & (1u << 31)) {
-        miscEffectsStartScreenSparkle(444.0f, 34.0f, 1.0f, 1.0f);
+        miscEffectsPulseCreate(444, 34, 1.0f, 1.0f);
         d.state &= ~(1u << 31);
       }
       setAlpha(d, 128.0f);

@@ -23,7 +23,7 @@ void doorSetupPressurePads(LEVEL_OBJECT* object);
 void aiObjectInitSecurityCameras(LEVEL_GROUP* group);
 void WepControl_KillInLevelGroup(LEVEL_GROUP* group);
 void footprintsRemoveInGroup(LEVEL_GROUP* group);
-// Effects (psys/pending.cpp).
+// Effects (psys/ParticleManager.cpp, psys/effects.cpp).
 void psysRemoveInGroup(LEVEL_GROUP* group);
 void effectsReleaseGroupEffect(LEVEL_GROUP* group);
 // Set pieces (bosses/pending.cpp).

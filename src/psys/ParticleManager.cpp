@@ -11,6 +11,7 @@
 #include "core/handle.h"
 #include "core/inspector.h"
 #include "core/platform/vyx/plat.h"
+#include "level/loadneeds.h"
 #include "level/missiondata.h"
 #include "psys/ParticleSystem.h"
 #include "psys/effects.h"
@@ -575,6 +576,21 @@ void particlemgr_clear_scene(SCENE* scene) {
   hemisphere_clear_scene(scene);
   fxlight_clear_scene(scene);
   shockwaveClearScene(scene);
+}
+
+// A level group going: the systems standing in its rooms go at once (the rooms go with the group,
+// so nothing would draw or wake them again); systems without a room stay.
+void psysRemoveInGroup(LEVEL_GROUP* group) {
+  if (!group || !M.blockArray) return;
+  for (ParticleSystem* s = M.live; s;) {
+    ParticleSystem* next = s->next;
+    if (s->room >= 0 && Mission_GetRoomLevelGroup(s->room) == group) {
+      unlinkLive(s);
+      if (s->carrier) s->carrier->child = nullptr;
+      delete s;
+    }
+    s = next;
+  }
 }
 
 uint32_t find_nearest_particle_system(const xmathVector* position, const char* name, int32_t prefix,

@@ -40,6 +40,9 @@ uint32_t effectsSeedRandom(uint32_t seed) {
 #include "psys/ParticleSystem.h"
 #include "psys/effectsneeds.h"
 #include "psys/fxprims.h"
+#include "psys/misceffects.h"
+#include "psys/scriptfx.h"
+#include "level/loadneeds.h"
 #include "render/all.h"
 #include "render/model.h"
 #include "render/object.h"
@@ -54,6 +57,7 @@ const char* const kEffectModelFiles[EFFECT_MODEL_COUNT] = {"muzzle_flash.mdl", "
                                                            "slash_impact.mdl", "seeing_stars.mdl"};
 uint32_t gEffectsDustCloud = 0, gEffectsBloodMist = 0, gEffectsClawSparks = 0, gEffectsClawSound = 0;
 CAMERA* gEffectsCamera = nullptr;
+uint32_t gEffectsSwitch = 1;
 SNDSCRIPT_INSTRUCTION* gClawHitSFX = nullptr;
 SNDSCRIPT_INSTRUCTION* gExplosionSFX = nullptr;
 SNDSCRIPT_INSTRUCTION* gExploGrenadeSFX = nullptr;
@@ -370,6 +374,37 @@ void effectsClawSparks(const xmathVector* point, const xmathVector* normal) {
     gEffectsClawSound = sndemit_play_object_soundscript(gPlayerLevelObject, gClawHitSFX, 0.0f, __FILE__, __LINE__);
   static const float kColour[3] = {0.75f, 1.0f, 1.0f};
   fxlight_create(point, kColour, 1.0f, 2.0f, 0.5f, gameScene(), gPlayerRoom);
+}
+
+// A claw meeting a character in a melee hit: the claw sparks at the contact, flying back along
+// the hero's facing as they do where his claws strike an object. The spark bone names the hand;
+// the sparks are one shared system, so both hands make the same effect.
+void effectsStartClawContact(LEVEL_OBJECT* hero, const xmathVector* point, uint32_t) {
+  if (!hero || !point || !hero->sceneObject) return;
+  const xmathMatrix& m = hero->sceneObject->placement[gPrevMatrixBuffer & 1];
+  const xmathVector back{-m.m[8], -m.m[9], -m.m[10]};
+  effectsClawSparks(point, &back);
+}
+
+// Where a falling object first touches the floor: one burst of the shared dust cloud at its
+// position raised by the given height.
+void effectsObjectLandingPuff(LEVEL_OBJECT* object, float fraction) {
+  if (!object || !object->sceneObject) return;
+  const xmathMatrix& m = object->sceneObject->placement[gMatrixBuffer & 1];
+  const xmathVector at{m.m[12], m.m[13] + fraction, m.m[14]};
+  effectsDustCloud(&at);
+}
+
+// A level group going keeps nothing of the layer's own: its particle systems went with the
+// group's rooms (psysRemoveInGroup) and the shared burst systems have no room. Nothing to free.
+void effectsReleaseGroupEffect(LEVEL_GROUP*) {}
+
+// The script's sparks at a placement: a burst of the given number of orange sparks 1.5 above it
+// (none for a count of 0 or less; the spark ring holds 200).
+void effectsSparkAt(const xmathVector* point, int32_t count) {
+  if (!point || count <= 0) return;
+  const xmathVector at{point->x, point->y + 1.5f, point->z};
+  miscEffectsSparkBurst(&at, count < 200 ? count : 200, 0.04f, 1, 0.6f);
 }
 
 void effectsExplosion(const xmathVector* point, float size, int32_t kind) {

@@ -64,8 +64,6 @@ void create_particle_system(const char* name, const xmathVector* position, float
 // ---- what the world render pass draws and reads of the effects ----
 // The senses view's state and force flag and the blur strength are in psys/senses.h and
 // psys/screenfx.h.
-// A screen sparkle at a point of the virtual screen (the HUD's dog-tag pop-up starts one).
-void miscEffectsStartScreenSparkle(float x, float y, float size, float speed);
 
 // ---- what kills and falls of level objects ask of the effects ----
 struct LEVEL_OBJECT;

@@ -26,6 +26,7 @@
 #include "psys/effects.h"
 #include "psys/glass.h"
 #include "psys/gobj.h"
+#include "psys/scriptfx.h"
 #include "render/camera.h"
 #include "render/model.h"
 #include "render/object.h"
@@ -344,6 +345,19 @@ gobj* electricBoltCreate(const xmathVector* start, int32_t startRoom, const xmat
   collisionSegmentQueryInit(8, &b->query, SEGMENT_QUERY_CAPACITY);
   boltToggle(b);
   return g;
+}
+
+// The script's end of the bolts at a placement: every scripted bolt with an end within 0.5 of the
+// point goes. The script's value is not read: a bolt has nothing to end with it.
+void effectsStopArcsAt(const xmathVector* point, int32_t) {
+  if (!point) return;
+  constexpr float kTouch = 0.5f;
+  // A kill keeps the record on the alive list until the flush, so the walk goes on past it.
+  for (gobj* g = gGobjAliveList; g; g = g->next) {
+    if (!g->alive || g->type != GOBJ_ELECTRIC_BOLT || !g->buffer) continue;
+    const ELECTRIC_BOLT* b = static_cast<const ELECTRIC_BOLT*>(g->buffer);
+    if (xmathDistance(&b->start, point) <= kTouch || xmathDistance(&b->end, point) <= kTouch) gobjKill(g);
+  }
 }
 
 // ---------------------------------------------------------------- electrified fences

@@ -375,6 +375,7 @@ void cameraFadeIn(CAMERA* c, float time) {
 }
 
 void cameraFadeOut(CAMERA* c, float time) {
+  c->fadeColour = 0;  // a plain fade is black
   c->fadeDirection = 0;
   if (time == 0) {
     c->fadeLevel = 1;
@@ -382,6 +383,44 @@ void cameraFadeOut(CAMERA* c, float time) {
   } else {
     c->fadeRate = 1.0f / time;
   }
+}
+
+// The scripts' fade to a colour: mode 0 fades the screen out to the colour over the time, any
+// other mode fades it in from the colour (a time that is not above 0: at once). Channels are
+// clamped to 0..255.
+void cameraFadeToColour(CAMERA* c, int32_t r, int32_t g, int32_t b, float time, int32_t mode) {
+  if (!c) return;
+  // Kept at the primitive layer's half scale (128 full), as the fade's quad is drawn.
+  auto channel = [](int32_t v) { return (uint32_t(v < 0 ? 0 : v > 255 ? 255 : v) + 1) >> 1; };
+  const float t = time > 0.0f && std::isfinite(time) ? time : 0.0f;
+  if (mode == 0) cameraFadeOut(c, t);
+  else cameraFadeIn(c, t);
+  c->fadeColour = channel(r) | channel(g) << 8 | channel(b) << 16;
+}
+
+// The render camera has no mode parameters of its own: the game camera's modes are set through
+// its own commands, so the scripts' eight values change nothing here.
+void cameraSetModeParams(CAMERA*, const float*) {}
+
+// The scripts' fog: fog on, blending over two seconds to the distance and intensity given (the
+// colour and the two further values stay). A value that is not a number, or a distance that is
+// not above 0, changes nothing.
+void cameraSetFogValues(CAMERA* c, float distance, float intensity) {
+  if (!c || !(distance > 0.0f) || !std::isfinite(distance) || !std::isfinite(intensity)) return;
+  cameraEnableFog(c);
+  float colour[4] = {c->fogTarget[FOG_RED], c->fogTarget[FOG_GREEN], c->fogTarget[FOG_BLUE],
+                     std::fmin(std::fmax(intensity, 0.0f), 128.0f)};
+  cameraSetFog(c, distance, colour, c->fogTarget[FOG_VALUE6], c->fogTarget[FOG_VALUE5], 0);
+}
+
+// The scripts' fog colours: the first colour with the first value as its intensity becomes the
+// fog's, blended over two seconds; the camera has one fog colour, so the second value and
+// colour are not kept.
+void cameraSetFogColours(CAMERA* c, float intensity, float, const uint8_t colours[6]) {
+  if (!c || !colours || !std::isfinite(intensity)) return;
+  float colour[4] = {float(colours[0]), float(colours[1]), float(colours[2]),
+                     std::fmin(std::fmax(intensity, 0.0f), 128.0f)};
+  cameraSetFog(c, c->fogTarget[FOG_DISTANCE], colour, c->fogTarget[FOG_VALUE6], c->fogTarget[FOG_VALUE5], 0);
 }
 
 void cameraSetCaptions(CAMERA* c, const char* l1, const char* l2, const char* l3, float duration, float fade) {

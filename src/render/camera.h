@@ -147,6 +147,7 @@ struct CAMERA {
   float fadeLevel = 0;
   float fadeRate = 1.0f;
   int32_t fadeDirection = 1;
+  uint32_t fadeColour = 0;  // red, green, blue from the low byte; black unless a script chose one
   char captions[3][100] = {};
   int32_t captionCount = 0;
   float captionStart = 0, captionEnd = 0;
@@ -190,11 +191,12 @@ void cameraBuildProjections(xmathMatrix* screen, xmathMatrix* clip, xmathMatrix*
                             float sy, float cx, float cy, float depthScale, float nearDistance, float farDistance,
                             float guardWidth, float guardHeight, int32_t parallel);
 
-// Script-driven settings of the current camera: the mode parameters, the fog's two values and
-// colours, and a fade to a colour.
+// Script-driven settings of the current camera: the mode parameters (kept nowhere), the fog's
+// distance and intensity, its colour and intensity (the second pair is not kept), and a fade to
+// or from a colour (mode 0 out, else in). A plain cameraFadeOut fades to black again.
 void cameraSetModeParams(CAMERA* camera, const float values[8]);
-void cameraSetFogValues(CAMERA* camera, float a, float b);
-void cameraSetFogColours(CAMERA* camera, float a, float b, const uint8_t colours[6]);
+void cameraSetFogValues(CAMERA* camera, float distance, float intensity);
+void cameraSetFogColours(CAMERA* camera, float intensity, float second, const uint8_t colours[6]);
 void cameraFadeToColour(CAMERA* camera, int32_t r, int32_t g, int32_t b, float time, int32_t mode);
 
 // ---- shake ----

@@ -349,3 +349,7 @@ void objectPrintMatrix(const xmathMatrix* m) {
     plat_debug_printf("%3.3f %3.3f, %3.3f %3.3f\n", double(m->m[4 * r]), double(m->m[4 * r + 1]),
                       double(m->m[4 * r + 2]), double(m->m[4 * r + 3]));
 }
+
+// The rooms of our data carry no animation of their own for a handler to drive (a room's render
+// object is posed once where it stands), so the scripts' four settings change nothing.
+void objectSetRoomAnimHandler(SCENE_OBJECT*, int32_t, int32_t) {}

@@ -287,6 +287,24 @@ float findForward(const ANIMATION* a, float time, ANIM_CRITERIA criteria) {
 // animation stands at one and the floor lock that waits for one never takes hold.
 int32_t objectAnimationAtExitPoint(const SCENE_OBJECT*) { return 0; }
 
+// Foot events are the footstep bits of the bone 0 channel: 0x400000 the first foot, 0x800000 the
+// second (the footsteps of the control states read the same bits while the animation plays).
+int32_t objectGetAnimFootEventTimes(const ANIMATION* a, float* times, int32_t max, uint32_t* firstSide) {
+  constexpr uint32_t kFirstFoot = 0x400000, kSecondFoot = 0x800000;
+  if (firstSide) *firstSide = 0;
+  if (!times || max <= 0) return 0;
+  const Keys k = boneZeroKeys(a);
+  int32_t n = 0;
+  for (uint32_t i = 0; k.first && i < k.count && n < max; ++i) {
+    const uint32_t word = k.word(i);
+    if (!(word & (kFirstFoot | kSecondFoot))) continue;
+    if (n == 0 && firstSide) *firstSide = (word & kFirstFoot) ? 0 : 1;
+    times[n++] = k.time(i);
+  }
+  if (n < max) times[n] = -1.0f;
+  return n;
+}
+
 float objectFindAnimKeyTime(const SCENE_OBJECT*, const ANIMATION* a, float time, ANIM_CRITERIA criteria) {
   ASSERT(criteria, "Please pass a pointer to a criteria function!");
   return findForward(a, time, criteria);

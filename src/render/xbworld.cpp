@@ -167,7 +167,8 @@ void clearDestinationAlpha() {
       6u, first, 2u, static_cast<const VERTEX_BUFFER*>(vb));
 }
 
-// The camera's screen fade: a black full-screen quad over its view.
+// The camera's screen fade: a full-screen quad over its view, black unless a script chose the
+// fade's colour.
 void drawScreenFade(CAMERA* camera) {
   PrintTraceLabel("Cam Screen Fade");
   PRIM_BLOCK* b = primsOpen(camera, nullptr, PRIMORDER_OVERLAY);
@@ -176,7 +177,7 @@ void drawScreenFade(CAMERA* camera) {
   primsSetBlend(b, 3);
   primsSetUnitScreenTransform(b, 0.0f, 0.0f);
   const float positions[12] = {0, 0, 0, 1, 0, 0, 0, 1, 0, 1, 1, 0};
-  const uint32_t colour = (lowByte(camera->fadeLevel * 128.0f)) << 24;
+  const uint32_t colour = (lowByte(camera->fadeLevel * 128.0f)) << 24 | (camera->fadeColour & 0xFFFFFFu);
   primsAddStripCopyUntextured(b, 4, positions, &colour, 0);
   primsClose(b);
 }

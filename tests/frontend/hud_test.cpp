@@ -11,6 +11,8 @@
 #include "core/useful.h"
 #include "frontend/hud_fixture.h"
 #include "frontend/pause.h"
+#include "psys/gobj.h"
+#include "psys/misceffects.h"
 #include "render/light.h"
 #include "sound/music.h"
 #include "support/hints.h"
@@ -352,7 +354,15 @@ TEST_F(HudTest, DogTagPopUpFadesInHoldsFadesOutAndTakesTagsOnTheWay) {
   auto phase = [] { return hudDogTag() ? (hudDogTag()->state >> 15) & 7 : 99u; };
   for (int i = 0; i < 20; ++i) frame();
   EXPECT_EQ(phase(), 1u);
-  EXPECT_EQ(count(pending::calls(), "miscEffectsStartScreenSparkle 444 34 1.0 1.0"), 1u);
+  // The hold starts the sparkle once: a spinning-sprite pulse at (444, 34), size and speed 1.
+  GOBJ_LIST pulses;
+  gobjFindByType(GOBJ_TYPE_PULSE, &pulses);
+  ASSERT_EQ(pulses.count, 1);
+  const PULSE_DATA* pulse = reinterpret_cast<const PULSE_DATA*>(pulses.objects[0]->user);
+  EXPECT_EQ(pulse->x, 444);
+  EXPECT_EQ(pulse->y, 34);
+  EXPECT_FLOAT_EQ(pulse->size, 35.0f);
+  EXPECT_FLOAT_EQ(pulse->spinSpeed, 5.0f);
   EXPECT_EQ(hudDogTag()->colour >> 24, 128u);
   for (int i = 0; i < 31; ++i) frame();
   EXPECT_EQ(phase(), 2u);

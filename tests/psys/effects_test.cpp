@@ -13,6 +13,9 @@
 #include "core/handle.h"
 #include "core/inputxb.h"
 #include "core/pending.h"
+#include "ai/meleeneeds.h"
+#include "level/loadneeds.h"
+#include "level/missiondata.h"
 #include "psys/effects.h"
 #include "psys/effects_frame.h"
 #include "psys/gobj.h"
@@ -21,6 +24,7 @@
 #include <cmath>
 #include "sound/sndscript.h"
 #include "support/calls.h"
+#include "support/mission_fixture.h"
 
 namespace {
 
@@ -490,3 +494,94 @@ TEST_F(Effects, PlasmaBurstsTwiceInFrontOfThePlayer) {
   EXPECT_EQ(effectsStartPlasmaBursts(hero), 1) << "another may start once it ended";
   play(60);
 }
+
+namespace {
+
+// A claw that meets a character strikes the claw sparks at the contact, flying back along the
+// hero's facing, with the claw sound and the light, whichever hand's spark bone is named.
+TEST_F(Effects, AClawContactSparksBackAlongTheHerosFacing) {
+  gClawHitSFX = gBang;
+  const xmathMatrix& facing = hero->sceneObject->placement[gPrevMatrixBuffer & 1];
+  const xmathVector back{-facing.m[8], -facing.m[9], -facing.m[10]};
+  const xmathVector at{4.2f, 1.3f, 0.5f};
+  // The frame the sparks take when struck along the reverse of the facing.
+  particlemgr_clear_scene(nullptr);
+  effectsClawSparks(&at, &back);
+  ASSERT_NE(particlemgr_get(gEffectsClawSparks), nullptr);
+  const xmathMatrix expected = particlemgr_get(gEffectsClawSparks)->emitter;
+  for (uint32_t bone : {0x800000u, 0x1000000u}) {
+    SCOPED_TRACE(bone);
+    particlemgr_clear_scene(nullptr);
+    gEffectsClawSound = 0;
+    const size_t lit = lights().size();
+    effectsStartClawContact(hero, &at, bone);
+    EXPECT_EQ(systems(), (std::vector<std::string>{"clawspark"}));
+    const ParticleSystem* s = particlemgr_get(gEffectsClawSparks);
+    ASSERT_NE(s, nullptr);
+    EXPECT_NEAR(s->emitter.m[12], at.x, 1e-5f);
+    EXPECT_NEAR(s->emitter.m[13], at.y, 1e-5f);
+    for (int k = 0; k < 12; ++k) EXPECT_NEAR(s->emitter.m[k], expected.m[k], 1e-5f) << "back along the facing: " << k;
+    EXPECT_NE(gEffectsClawSound, 0u);
+    EXPECT_EQ(lights().size(), lit + 1);
+  }
+  particlemgr_clear_scene(nullptr);
+  effectsStartClawContact(nullptr, &at, 0x800000);
+  effectsStartClawContact(hero, nullptr, 0x800000);
+  EXPECT_TRUE(systems().empty());
+}
+
+// A falling object's first touch of the floor is one burst of the dust cloud at it.
+TEST_F(Effects, ALandingPuffIsADustBurstAtTheObject) {
+  particlemgr_clear_scene(nullptr);
+  put(guard, 7, 2, 0);
+  effectsObjectLandingPuff(guard, 0.1f);
+  EXPECT_EQ(systems(), (std::vector<std::string>{"dustcloud"}));
+  const ParticleSystem* s = particlemgr_get(gEffectsDustCloud);
+  ASSERT_NE(s, nullptr);
+  EXPECT_NEAR(s->emitter.m[12], 7.0f, 1e-5f);
+  EXPECT_NEAR(s->emitter.m[13], 0.1f, 1e-5f) << "raised by the height given";
+  EXPECT_NEAR(s->emitter.m[14], 2.0f, 1e-5f);
+  effectsObjectLandingPuff(nullptr, 0.1f);
+  EXPECT_EQ(systems().size(), 1u);
+}
+
+// The corridor's two rooms in one group and a third room in a second group.
+class GroupEffects : public effects_frame_test::EffectsFrame {
+ protected:
+  void SetUp() override {
+    toollib::MissionWriter m = twoRooms();
+    m.groups.push_back({"far", -1});
+    m.rooms.push_back({"far0", 1});
+    setUpLevel(kNames, m);
+    gMissionRoot->data[missionRecord(gMissionRoot, MT_LEVELGROUP, 1) + 8] = 1;
+  }
+  static LEVEL_GROUP* group(int32_t k) {
+    return static_cast<LEVEL_GROUP*>(test_support::missionRecordAddress(MT_LEVELGROUP, k));
+  }
+  static uint32_t systemIn(const char* name, int32_t room) {
+    const xmathVector at{5, 1, 0};
+    const uint32_t h = create_particle_system(name, &at, nullptr, nullptr, -1, 1.0f, gGameScene, -1, 0);
+    set_particle_system_room(h, room);
+    return h;
+  }
+};
+
+// Unloading a group takes the systems standing in its rooms at once; the other group's and those
+// without a room stay.
+TEST_F(GroupEffects, UnloadingAGroupRemovesTheSystemsInItsRooms) {
+  particlemgr_clear_scene(nullptr);
+  const uint32_t far = systemIn("masonrydust", 2), near = systemIn("masonrydust", 0), roomless = systemIn("quenbyexplo", -1);
+  ASSERT_TRUE(far && near && roomless);
+  ASSERT_EQ(Mission_GetRoomLevelGroup(2), group(1));
+  Mission_UnloadLevelGroup(group(1));
+  EXPECT_FALSE(particle_system_exists(far));
+  EXPECT_TRUE(particle_system_exists(near));
+  EXPECT_TRUE(particle_system_exists(roomless));
+  play(2);
+  EXPECT_TRUE(particle_system_exists(near)) << "the frames run on over the systems left";
+  psysRemoveInGroup(group(0));
+  EXPECT_FALSE(particle_system_exists(near));
+  EXPECT_TRUE(particle_system_exists(roomless));
+}
+
+}  // namespace

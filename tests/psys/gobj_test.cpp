@@ -12,6 +12,7 @@
 #include "core/platform/vyx/plat.h"
 #include "frontend/hud_fixture.h"
 #include "psys/gobj.h"
+#include "psys/misceffects.h"
 #include "support/fatal.h"
 
 namespace {
@@ -225,7 +226,16 @@ TEST_F(Gobj, TheDogTagPopUpIsAGeneralObject) {
   EXPECT_EQ(hudDogTag(), gHudDogTag->buffer);
   for (int i = 0; i < 200 && gHudDogTag; ++i) frame();
   EXPECT_EQ(gHudDogTag, nullptr);
-  EXPECT_EQ(gGobjAliveCount, 0) << "killed and flushed";
+  // Left: the sparkle its hold started, a pulse that ends once it has been drawn past its swell.
+  GOBJ_LIST left;
+  gobjFindByType(GOBJ_TYPE_PULSE, &left);
+  EXPECT_EQ(left.count, 1);
+  EXPECT_EQ(gGobjAliveCount, 1) << "the pop-up killed and flushed";
+  for (int i = 0; i < 60; ++i) {
+    draw();
+    frame();
+  }
+  EXPECT_EQ(gGobjAliveCount, 0) << "the pulse done and flushed";
   hudShowDogTagCounter(1, 0, 5.0f, 0.0f);
   ASSERT_NE(hudDogTag(), nullptr);
   gobjKillAll();

@@ -20,6 +20,7 @@
 #include "psys/glass.h"
 #include "psys/gobj.h"
 #include "psys/lightning.h"
+#include "psys/misceffects.h"
 #include "render/xbprim.h"
 #include "host/le.h"
 #include "ownedmodel.h"
@@ -333,6 +334,64 @@ TEST_F(Electricity, ABoltShocksTheCharactersOnItsSegment) {
   EXPECT_FLOAT_EQ(guard->health, 100.0f);
   EXPECT_LT(hero->health, 80.0f) << "half a second at 60 a second";
   EXPECT_GT(hero->ai->arcTimer, 0.0f);
+}
+
+// The script's row 13 ends the bolts with an end at its placement; a bolt elsewhere stays.
+TEST_F(Electricity, TheScriptEndsTheBoltsThatTouchItsPlacement) {
+  toollib::MissionWriter m = corridor();
+  using toollib::ScriptAsm;
+  const int32_t make =
+      m.addScript(ScriptAsm().character(0).character(1).immf(0.05f).imm(1).imm(6).imm(0).immf(0).cmd(14).ret());
+  const int32_t stopAtGuard = m.addScript(ScriptAsm().character(1).imm(0).cmd(13).ret());
+  const int32_t stopAtHero = m.addScript(ScriptAsm().character(0).imm(1).cmd(13).ret());
+  start(m);
+  runScript(make);
+  runScript(make);
+  const xmathVector a{1, 0.5f, 5}, b{2, 0.5f, 5};
+  gobj* apart = electricBoltCreate(&a, 0, &b, 0, 0.05f, 1, 8, 0.0f, 0.0f);
+  ASSERT_NE(apart, nullptr);
+  ASSERT_EQ(alive(GOBJ_ELECTRIC_BOLT).size(), 3u);
+  runScript(stopAtGuard);
+  std::vector<gobj*> left = alive(GOBJ_ELECTRIC_BOLT);
+  ASSERT_EQ(left.size(), 1u) << "both bolts of the two characters end at the guard's placement";
+  EXPECT_EQ(left[0], apart);
+  play(2);
+  EXPECT_EQ(alive(GOBJ_ELECTRIC_BOLT).size(), 1u);
+  runScript(stopAtHero);
+  EXPECT_EQ(alive(GOBJ_ELECTRIC_BOLT).size(), 1u) << "nothing left touches the hero's placement";
+}
+
+// Row 157 throws its count of sparks from 1.5 above the placement; a count of 0 throws none.
+TEST_F(Electricity, TheScriptThrowsSparksAboveItsPlacement) {
+  toollib::MissionWriter m = corridor();
+  using toollib::ScriptAsm;
+  const int32_t bolt =
+      m.addScript(ScriptAsm().character(0).character(1).immf(0.05f).imm(1).imm(6).imm(0).immf(0).cmd(14).ret());
+  const int32_t five = m.addScript(ScriptAsm().character(1).imm(5).cmd(157).ret());
+  const int32_t none = m.addScript(ScriptAsm().character(1).imm(0).cmd(157).ret());
+  start(m);
+  runScript(bolt);  // its end is the guard's placement as the rows read it
+  const std::vector<gobj*> bolts = alive(GOBJ_ELECTRIC_BOLT);
+  ASSERT_EQ(bolts.size(), 1u);
+  const xmathVector at = static_cast<const ELECTRIC_BOLT*>(bolts[0]->buffer)->end;
+  miscEffectsClearSparks();
+  auto live = [] {
+    std::vector<const SPARK*> out;
+    for (const SPARK& s : gSparks)
+      if (s.alive) out.push_back(&s);
+    return out;
+  };
+  runScript(none);
+  EXPECT_TRUE(live().empty());
+  runScript(five);
+  const std::vector<const SPARK*> sparks = live();
+  ASSERT_EQ(sparks.size(), 5u);
+  for (const SPARK* s : sparks) {
+    // One frame at 0.04 a world frame from the burst's point.
+    EXPECT_NEAR(s->position[0], at.x, 0.1f);
+    EXPECT_NEAR(s->position[1], at.y + 1.5f, 0.1f);
+    EXPECT_NEAR(s->position[2], at.z, 0.1f);
+  }
 }
 
 TEST_F(Electricity, AFenceShocksOnceAndAnElectrocutedCharacterPassesIt) {

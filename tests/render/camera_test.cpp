@@ -264,6 +264,61 @@ TEST_F(CameraTest, FogBlendsOverTwoSecondsExceptOnANewCamera) {
   EXPECT_EQ(c->fogBlend, 1.0f);
 }
 
+// The scripts' fade: mode 0 fades out to the colour, any other in from it; a time that is not
+// above 0 is at once.
+TEST_F(CameraTest, AFadeToAColourRunsOutOrInByItsMode) {
+  CAMERA* c = cameraCreate(&object);
+  cameraFadeToColour(c, 10, 20, 30, 2.0f, 0);
+  EXPECT_EQ(c->fadeColour, 5u | 10u << 8 | 15u << 16) << "at the primitives' half scale";
+  cameraUpdate(c, 1.0f);
+  EXPECT_FLOAT_EQ(c->fadeLevel, 0.5f);
+  cameraFadeToColour(c, 10, 20, 30, 4.0f, 1);
+  cameraUpdate(c, 1.0f);
+  EXPECT_FLOAT_EQ(c->fadeLevel, 0.25f);
+  EXPECT_EQ(c->fadeColour, 5u | 10u << 8 | 15u << 16) << "fading in keeps the colour";
+  for (float t : {0.0f, -1.0f, std::nanf("")}) {
+    cameraFadeToColour(c, 0, 0, 0, t, 0);
+    EXPECT_EQ(c->fadeLevel, 1.0f);
+    cameraFadeToColour(c, 0, 0, 0, t, 2);
+    EXPECT_EQ(c->fadeLevel, 0.0f);
+  }
+  cameraFadeToColour(c, 999, -3, 128, 0.0f, 0);
+  EXPECT_EQ(c->fadeColour, 128u | 0u << 8 | 64u << 16) << "channels clamped";
+  cameraFadeOut(c, 1.0f);
+  EXPECT_EQ(c->fadeColour, 0u) << "a plain fade is black";
+}
+
+// The scripts' fog: on, blending to the distance and intensity, or to a colour and intensity;
+// values that are no numbers (or no distance) change nothing; the mode parameters change nothing.
+TEST_F(CameraTest, TheScriptsFogSwitchesOnAndBlends) {
+  CAMERA* c = cameraCreate(&object);
+  c->flags &= ~CAMERA_NEW;
+  cameraSetFogValues(c, 40.0f, 200.0f);
+  EXPECT_TRUE(c->flags & (1u << 20));
+  EXPECT_EQ(c->fogBlend, 0.0f) << "a blend, not a jump";
+  EXPECT_EQ(c->fogTarget[FOG_DISTANCE], 40.0f);
+  EXPECT_EQ(c->fogTarget[FOG_INTENSITY], 128.0f) << "intensity clamped to 128";
+  EXPECT_EQ(c->fogTarget[FOG_RED], 64.0f) << "the colour stays";
+  EXPECT_EQ(c->fogTarget[FOG_VALUE5], 1.0f);
+  const uint8_t colours[6] = {200, 100, 50, 1, 2, 3};
+  cameraSetFogColours(c, 64.0f, 99.0f, colours);
+  EXPECT_EQ(c->fogTarget[FOG_RED], 200.0f);
+  EXPECT_EQ(c->fogTarget[FOG_GREEN], 100.0f);
+  EXPECT_EQ(c->fogTarget[FOG_BLUE], 50.0f);
+  EXPECT_EQ(c->fogTarget[FOG_INTENSITY], 64.0f);
+  EXPECT_EQ(c->fogTarget[FOG_DISTANCE], 40.0f) << "the distance stays";
+  float before[FOG_VALUES];
+  std::memcpy(before, c->fogTarget, sizeof before);
+  cameraSetFogValues(c, std::nanf(""), 1.0f);
+  cameraSetFogValues(c, 0.0f, 1.0f);
+  cameraSetFogValues(c, 10.0f, std::nanf(""));
+  cameraSetFogColours(c, std::nanf(""), 0.0f, colours);
+  cameraSetFogColours(c, 1.0f, 0.0f, nullptr);
+  const float values[8] = {1, 2, 3, 4, 5, 6, 7, 8};
+  cameraSetModeParams(c, values);
+  EXPECT_EQ(std::memcmp(before, c->fogTarget, sizeof before), 0);
+}
+
 TEST_F(CameraTest, CaptionsStopAtTheFirstMissingLine) {
   CAMERA* c = cameraCreate(&object);
   gWorldTime = 3;

@@ -2,7 +2,9 @@
 // searches, the airborne state and a bone's matrix at a time.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <iterator>
 
 #include "scene_fixture.h"
 #include "support/fatal.h"
@@ -32,12 +34,16 @@ class QueryTest : public SceneTest {
     hop.totalMotion = {1, 2, 1, 0};
     hop.channels.push_back({{0, 3, 0x20}, {0, 6, 0x4000}, {0, 9, 0x20}});
     hopAnim = walker->add(hop);
+    toollib::AnimSpec stride = anim(4);
+    stride.channels.push_back({{0, 3, 0x800000}, {0, 6, 0x20}, {0, 9, 0x400000}, {0, 12, 0xC00000}});
+    strideAnim = walker->add(stride);
     o = object(&walker->model);
   }
   OwnedModel* walker = nullptr;
   ANIMATION* walkAnim = nullptr;
   ANIMATION* jumpAnim = nullptr;
   ANIMATION* hopAnim = nullptr;
+  ANIMATION* strideAnim = nullptr;
   SCENE_OBJECT* o = nullptr;
 };
 
@@ -136,6 +142,36 @@ TEST_F(QueryTest, KeySearchesStartFromTheirTime) {
   EXPECT_FLOAT_EQ(objectFindAnimKeyTimeBackward(o, hopAnim, 0.25f, animCriteriaBit5), 3 * ft);
   EXPECT_EQ(objectFindAnimKeyTime(o, walkAnim, -1, animCriteriaBit5), -1);  // no event channel
   EXPECT_FATAL(objectFindAnimKeyTime(o, hopAnim, -1, nullptr), "Please pass a pointer to a criteria function!");
+}
+
+// Foot events are the footstep keys of bone 0's channel (0x400000 first foot, 0x800000 second),
+// in order; the list ends with -1 when shorter than asked.
+TEST_F(QueryTest, FootEventTimesAreTheFootstepKeysInOrder) {
+  const float ft = 1.0f / 30;
+  float times[5];
+  std::fill(std::begin(times), std::end(times), 7.0f);
+  uint32_t side = 9;
+  ASSERT_EQ(objectGetAnimFootEventTimes(strideAnim, times, 5, &side), 3);
+  EXPECT_FLOAT_EQ(times[0], 3 * ft);
+  EXPECT_FLOAT_EQ(times[1], 9 * ft);
+  EXPECT_FLOAT_EQ(times[2], 12 * ft);
+  EXPECT_EQ(times[3], -1.0f);
+  EXPECT_EQ(times[4], 7.0f) << "nothing written past the end mark";
+  EXPECT_EQ(side, 1u) << "the first event is the second foot's";
+  // Asked for fewer: that many, no end mark.
+  std::fill(std::begin(times), std::end(times), 7.0f);
+  EXPECT_EQ(objectGetAnimFootEventTimes(strideAnim, times, 2, &side), 2);
+  EXPECT_EQ(times[2], 7.0f);
+  // No foot keys (hop), no channel (walk), no animation: none, the side 0.
+  for (const ANIMATION* a : {static_cast<const ANIMATION*>(hopAnim), static_cast<const ANIMATION*>(walkAnim),
+                             static_cast<const ANIMATION*>(nullptr)}) {
+    side = 9;
+    EXPECT_EQ(objectGetAnimFootEventTimes(a, times, 5, &side), 0);
+    EXPECT_EQ(times[0], -1.0f);
+    EXPECT_EQ(side, 0u);
+  }
+  EXPECT_EQ(objectGetAnimFootEventTimes(strideAnim, times, 0, &side), 0);
+  EXPECT_EQ(objectGetAnimFootEventTimes(strideAnim, nullptr, 5, nullptr), 0);
 }
 
 TEST_F(QueryTest, AnAnimationIsAirborneFromItsAirborneKeyOn) {

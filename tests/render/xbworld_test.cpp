@@ -720,6 +720,30 @@ TEST_F(XbworldTest, AFullScreenFadeDrawsABlackQuadAtFullAlpha) {
   EXPECT_EQ(render_list_camera_lists(camera_)->overlay[gOtherRenderList], nullptr);
 }
 
+// A script's fade to a colour covers the view in that colour; a plain fade out is black again.
+TEST_F(XbworldTest, AFadeToAColourDrawsItsColourAndAPlainFadeIsBlackAgain) {
+  struct Case {
+    int32_t r, g, b;
+    bool plainAfter;
+    uint32_t drawn;
+  } cases[] = {{255, 0, 0, false, 0xFFFF0000u}, {16, 32, 300, false, 0xFF1020FFu}, {-5, 255, 0, false, 0xFF00FF00u},
+               {255, 255, 255, true, 0xFF000000u}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.r);
+    cameraFadeToColour(camera_, c.r, c.g, c.b, 0.0f, 0);
+    EXPECT_EQ(camera_->fadeLevel, 1.0f) << "a time of 0 covers at once";
+    if (c.plainAfter) cameraFadeOut(camera_, 0.0f);
+    const uint32_t before = gPrimVertexBuffer->writeCount;
+    pass();
+    ASSERT_EQ(gPrimVertexBuffer->writeCount, before + 4);
+    const PRIM_VERTEX* v = reinterpret_cast<const PRIM_VERTEX*>(gPrimVertexBuffer->writePtr) - 4;
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(v[i].colour, c.drawn);
+    gRenderListPtr = gRenderLists[gOtherRenderList].main;
+    render_list_clear_camera_lists(camera_);
+  }
+  camera_->fadeLevel = 0.0f;
+}
+
 TEST_F(XbworldTest, CaptionLinesGoTheFrameTheWorldTimeReachesTheirEnd) {
   camera_->captionCount = 2;
   camera_->captionStart = 1.0f;
