@@ -490,6 +490,9 @@ bool harekClimbedOffTop(LEVEL_OBJECT* o) { return flag(o, HF_CLIMBED_OFF); }
 int16_t harekIsAirborne(LEVEL_OBJECT* o) {
   return o && o->sceneObject && UniState_HeightAboveGround(o) >= 0.05f ? 1 : 0;
 }
+// The player's last floor triangle and whether he sticks to the floor (the height pass reads both).
+NAVI_TRIANGLE* gPlayerLastFloor = nullptr;
+int16_t gPlayerFollowsFloor = 0;
 // The player's floor bookkeeping of a frame: the last floor triangle he stood on, whether he
 // sticks to the floor, and his special-floor mark. The navigation marks him when he steps onto a
 // special triangle; a known floor without the special flag takes the mark off again, and the AI

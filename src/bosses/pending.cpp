@@ -3,7 +3,6 @@
 #include "core/pending.h"
 #include "core/pendingf.h"
 
-// placeholder until the bosses and the mission set pieces land
 #include "bosses/bosses.h"
 
 
@@ -13,8 +12,6 @@
 // ---- called by the generic AI's tables ----
 #include "ai/Stateai.h"
 #include "ai/stateaineeds.h"
-// placeholder until the bosses land: their states the soldier tables reach, as empty records (the
-// boss's own state hands the character back to his definition's first state)
 
 // --- called by the floor height pass ---
 #include "ai/heightneeds.h"
@@ -27,7 +24,7 @@
 
 // --- called by the hero's hits ---
 #include "ai/harekneeds.h"
-// placeholders until the set pieces that placed items create land
+// --- called by the placed items (level/placeneeds.h) ---
 #include "level/placeneeds.h"
 
 // --- called by the falling-object and stalactite rules (collision/objcollneeds.h) ---

@@ -81,6 +81,8 @@ void levelObjectDropToFloor(LEVEL_OBJECT* object, float speed, int32_t sound = 0
 struct FALL_RECORD;
 // One step of a fall; 0 once the fall has ended.
 int32_t levelObjectStepFall(SCENE_OBJECT* object, FALL_RECORD* fall);
+// The alarm's check of the characters still hunting the hero.
+void alarmCheckHunters();
 
 // Characters (ai).
 void headLookChooseHeroTarget();

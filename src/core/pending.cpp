@@ -39,12 +39,3 @@ void recordf(const char* format, ...) {
 }
 }  // namespace pending
 
-// --- called by the floor height pass ---
-// (declared by the caller, ai/heightneeds.h)
-// placeholder until the hero's floor tracking lands: no last floor, he does not follow the floor
-#include <cstdint>
-struct NAVI_TRIANGLE;
-extern NAVI_TRIANGLE* gPlayerLastFloor;
-extern int16_t gPlayerFollowsFloor;
-NAVI_TRIANGLE* gPlayerLastFloor = nullptr;
-int16_t gPlayerFollowsFloor = 0;

@@ -311,7 +311,7 @@ void runModuleTimers() {
   gHunterTimer -= gFrameTime;
   if (gHunterTimer <= 0) {
     gHunterTimer = 0.1f;
-    Mission_PickHunter();
+    alarmCheckHunters();
   }
   aiObjectRemoveBodies();
   if (gAlarmReactionDelay > 0) --gAlarmReactionDelay;

@@ -15,9 +15,7 @@ using game_frame_test::GameFrame;
 using game_frame_test::kStill;
 
 // The guard made second has ordinal 1: his sight runs on every fourth frame of the game's own,
-// phased by it, and he spots the hero who stands in front of him. Hunting with the hero in his
-// sight and no other hunter about, the level-object pass picks him as the hunter: he takes the
-// signal and goes at the hero agitated.
+// phased by it, and he spots the hero who stands in front of him.
 TEST_F(GameFrame, AGuardOfOrdinalOneSeesTheHeroOnHisSliceOfTheFrames) {
   makeCharacters();
   ASSERT_EQ(guard->aiOrdinal & 3, 1);
@@ -27,7 +25,7 @@ TEST_F(GameFrame, AGuardOfOrdinalOneSeesTheHeroOnHisSliceOfTheFrames) {
   frames(8);
   EXPECT_EQ(gSuppSliceCounter, slice + 8) << "once a frame";
   frames(240);
-  EXPECT_EQ(guard->ai->alertLevel, AGITATED) << "the picked hunter's signal taken";
+  EXPECT_EQ(guard->ai->alertLevel, HUNTING);
   EXPECT_TRUE(stateAiData(guard)->hasSighting);
 }
 

@@ -299,21 +299,3 @@ TEST_F(Alarm, TheFirstCharacterInSightOfTheHeroIsPickedAsHunter) {
   }
   EXPECT_FALSE(hero->worldFlags & kHunter) << "never the hero";
 }
-
-// The level-object pass picks a hunter every 0.1 s of frame time.
-TEST_F(Alarm, TheLevelObjectPassPicksAHunterEveryTenthOfASecond) {
-  MissionWriter m = corridor();
-  start(m);
-  for (LEVEL_OBJECT* g : guards) g->ai->currentState = &kStill;
-  hero->ai->currentState = &kStill;
-  constexpr uint32_t kHunter = 1u << 16;
-  gFrameTime = 1.0f / 32;
-  std::vector<bool> picked;
-  for (int i = 0; i < 9; ++i) {
-    guards[1]->worldFlags &= ~kHunter;
-    levelObjectUpdateAll();
-    picked.push_back((guards[1]->worldFlags & kHunter) != 0);
-  }
-  EXPECT_EQ(picked, (std::vector<bool>{true, false, false, false, true, false, false, false, true}));
-  EXPECT_FALSE(guards[0]->worldFlags & kHunter) << "the near guard is out of sight";
-}
