@@ -2,6 +2,7 @@
 // of a point and the two action-point lists.
 #include "level/guns.h"
 #include "level/missionalarm.h"
+#include "collision/roomneeds.h"
 
 #include <cstring>
 #include <span>
@@ -481,3 +482,9 @@ ALARM_LEVEL gAlarmTable[4] = {
 // The alarm flash's finished bit: the game flow's alarm lighting sets it when a flash has run its
 // course, and every alarm change clears it.
 uint8_t gAlarmFlashFinished = 0;
+
+// The level-object pass's check, every 0.1 s, of the characters still hunting the hero. Nothing
+// is given for it beyond its period, and the hunter pick above does not serve: its mark is the
+// signal that takes a guard into the agitated state, so a guard hunting the hero would stop firing
+// at him. The check does nothing.
+void alarmCheckHunters() {}

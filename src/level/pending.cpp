@@ -13,8 +13,6 @@
 // --- called by the characters' shared routines ---
 #include "level/aineeds.h"
 // --- called by rooms and level objects (claw points, doors, destroy, the per-frame pass) ---
-// placeholder until the hunter check lands
-void alarmCheckHunters() { PENDING_CALL(); }
 
 // --- called by the navigation mesh and the collision pass ---
 #include "collision/navineeds.h"

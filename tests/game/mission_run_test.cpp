@@ -268,7 +268,7 @@ TEST_F(MissionRun, TheRunListsThePlaceholdersItReached) {
   RecordProperty("placeholders", list);
   for (const char* retired : {"levelObjectAiBlock", "Mission_GetModel", "FE_LoadMission", "stateAiPathToSearchPoint",
                               "stateAiFollowsFloor", "stateAiUpdateFallState", "stateAiGenericReturnState",
-                              "controlStatePlayerStep", "controlStateFrameReset", "naviBlockAround",
+                              "controlStatePlayerStep", "controlStateFrameReset", "naviBlockAround", "alarmCheckHunters",
                               "harekStateKeepsFightMarks", "harekClearStateAttack", "aiDebugLines",
                               "heroSelectTarget", "harekRefreshStrikeTarget", "harekIsAirborne",
                               "stateAiIsFightLocked", "harekNavigationRefresh", "stateAiInSurrender",

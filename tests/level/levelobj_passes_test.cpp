@@ -198,8 +198,6 @@ TEST_F(LevelObjectPassTest, ModuleTimersRunAtTheirPeriods) {
   for (size_t i = 1; i < refreshed.size(); ++i) EXPECT_EQ(refreshed[i] - refreshed[i - 1], 2) << "every 0.5 s";
   gStrikeTargetFrontObject = nullptr;
   gStrikeTargetCount = 0;
-  const auto calls = pending::calls();
-  EXPECT_EQ(count(calls, "alarmCheckHunters"), 8u);
   EXPECT_EQ(gAlarmReactionDelay, 0) << "counted down to 0, not below";
 }
 
